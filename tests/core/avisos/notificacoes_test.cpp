@@ -74,9 +74,11 @@ TEST_F(NotificacoesTest, NoShapeOfSecretReachesTheDesktop) {
     for (const apoio::FormaDeSegredo& f : formas) {
         SCOPED_TRACE(f.nome);
         avisar(f.texto, f.texto, ++id);
-        // Cut 240 characters in, six characters into the secret.
+        // Cut 240 characters in, six characters into the secret as it was written. The tail
+        // keeps the body past the cut after the redaction too, which may shorten it (a whole
+        // web token is one mark, longer than its signature alone).
         const qsizetype antes = 240 - 6 - f.texto.indexOf(f.segredo);
-        avisar(QString(antes, u'z') + f.texto, u"Ana"_qs, ++id);
+        avisar(QString(antes, u'z') + f.texto + QString(240, u'z'), u"Ana"_qs, ++id);
     }
     ASSERT_TRUE(apoio::girarAte([&] { return servico.avisos.size() == 2 * formas.size(); }));
     const QString marca = QString::fromUtf16(RedatorDeSegredos::kMarca);

@@ -6,6 +6,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 
@@ -72,13 +73,22 @@ TEST_F(CanalSftp, KindsReadsAndListings) {
     EXPECT_EQ(aguardar(canal_sftp::tipo(cliente, em(u"sub"_s))), true);
     EXPECT_EQ(aguardar(canal_sftp::tipo(cliente, em(u"nada"_s))), std::nullopt);
 
-    const qint64 tudo = -1;
+    const qint64 tudo = 1'000'000;
     const qint64 pouco = 10;
     EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"a.txt"_s), tudo))->size(), 100'000);
     EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"a.txt"_s), pouco)), QByteArray(10, 'a'));
     EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"nada"_s), tudo)), std::nullopt);
     // A folder is no file to read.
     EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"sub"_s), tudo)), std::nullopt);
+    // A read always has a ceiling: none is refused before the server is asked.
+    EXPECT_THROW(aguardar(canal_sftp::ler(cliente, em(u"a.txt"_s), -1)), ErroDeArgumento);
+    EXPECT_THROW(aguardar(canal_sftp::lerInteiro(cliente, em(u"a.txt"_s), -1)), ErroDeArgumento);
+    // A whole read takes a file that fits its ceiling exactly and refuses one a byte larger,
+    // never handing back the first bytes as if they were all.
+    EXPECT_EQ(aguardar(canal_sftp::lerInteiro(cliente, em(u"a.txt"_s), 100'000))->size(), 100'000);
+    EXPECT_THROW(aguardar(canal_sftp::lerInteiro(cliente, em(u"a.txt"_s), 99'999)), nucleo::LeituraExcedida);
+    EXPECT_EQ(aguardar(canal_sftp::lerInteiro(cliente, em(u"nada"_s), 10)), std::nullopt);
+    EXPECT_EQ(aguardar(canal_sftp::lerInteiro(cliente, em(u"sub"_s), 10)), std::nullopt);
 
     EXPECT_FALSE(aguardar(canal_sftp::passaPorLink(cliente, em(u"sub/novo.txt"_s))));
     EXPECT_TRUE(aguardar(canal_sftp::passaPorLink(cliente, em(u"atalho/novo.txt"_s))));
@@ -119,7 +129,7 @@ TEST_F(CanalSftp, WritesReplaceWholeFilesAndKeepTheirMode) {
 
     // Without a connection nothing is reached.
     const std::shared_ptr<ClienteSsh> nenhum;
-    EXPECT_EQ(falhaDe(canal_sftp::ler(nenhum, script, -1)), u"Sem conexão com o servidor."_s);
+    EXPECT_EQ(falhaDe(canal_sftp::ler(nenhum, script, 1'000)), u"Sem conexão com o servidor."_s);
 }
 
 TEST_F(CanalSftp, FileCallsShareOneSessionOfTheConnection) {
@@ -128,17 +138,19 @@ TEST_F(CanalSftp, FileCallsShareOneSessionOfTheConnection) {
     sshd.parar();
     sshd.acrescentarAoConfig(u"LogLevel VERBOSE"_s);
     ASSERT_TRUE(sshd.iniciar());
-    aguardar(terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    aguardar(
+        terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     cliente = terminal.clienteSsh();
     ASSERT_TRUE(cliente);
     const auto sessoes = [&] {
         QFile log(sshd.registro());
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Starting session: subsystem 'sftp'")) : -1;
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("Starting session: subsystem 'sftp'"))
+                                             : -1;
     };
     ASSERT_EQ(sessoes(), 0);
 
     aguardar(canal_sftp::gravar(cliente, em(u"a/b.txt"_s), "um"));
-    EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"a/b.txt"_s), -1)), std::optional<QByteArray>("um"));
+    EXPECT_EQ(aguardar(canal_sftp::ler(cliente, em(u"a/b.txt"_s), 1'000)), std::optional<QByteArray>("um"));
     EXPECT_EQ(aguardar(canal_sftp::listar(cliente, em(u"a"_s))).size(), 1);
     EXPECT_EQ(aguardar(canal_sftp::tipo(cliente, em(u"a"_s))), std::optional<bool>(true));
     aguardar(canal_sftp::remover(cliente, em(u"a/b.txt"_s)));
