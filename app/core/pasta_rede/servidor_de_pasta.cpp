@@ -747,8 +747,13 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
     } else if (rota == u"/criar-arquivo"_s) {
         const QString c = confinar(parametro(p, u"c"_s));
         co_await nucleo::executar([cerca, c](nucleo::Andamento&) {
-            // Anything there, a link included, is in the way.
-            if (entradaSemSeguir(*cerca, c)) throw Falha(409);
+            // Anything there, a link included, is in the way; a missing parent is not made.
+            try {
+                if (entradaSemSeguir(*cerca, c)) throw Falha(409);
+            } catch (const ForaDaCerca& e) {
+                if (e.codigo() == MotivoDaRecusa::ausente) throw std::runtime_error("não criei o arquivo");
+                throw;
+            }
             nucleo::OpcoesDeGravacao opcoes;
             opcoes.somenteNovo = true;
             cerca->gravar(c, QByteArrayView(), opcoes);
@@ -756,8 +761,8 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
         ok();
     } else if (rota == u"/criar-pasta"_s) {
         const QString c = confinar(parametro(p, u"c"_s));
+        if (c == u".") throw Falha(409);
         co_await nucleo::executar([cerca, c](nucleo::Andamento&) {
-            if (entradaSemSeguir(*cerca, c)) throw Falha(409);
             // One folder: a missing parent is not made.
             const auto [pai, nome] = paiENome(c);
             Descritor pasta;
@@ -767,6 +772,7 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
                 if (e.codigo() == MotivoDaRecusa::ausente) throw std::runtime_error("não criei a pasta");
                 throw;
             }
+            // Anything there, a link included, is in the way.
             if (::mkdirat(pasta.fd(), QFile::encodeName(nome).constData(), 0777) != 0) {
                 if (errno == EEXIST) throw Falha(409);
                 throw std::runtime_error(std::string("não criei a pasta: ") + std::strerror(errno));
