@@ -140,3 +140,46 @@ TEST(EmuladorComCores, ALinesNumberStaysWithItsLine) {
     ASSERT_TRUE(numeroDe(u"depois"_s));
     EXPECT_GT(*numeroDe(u"depois"_s), antes);
 }
+
+// What a shell writes never hangs the screen nor writes past its memory, and the sequences
+// around the guards still draw as before. Each case is written in the pieces given (a
+// sequence may be cut anywhere between two writes).
+TEST(EmuladorComCores, HostileOutputEndsAndTheScreenStaysWhole) {
+    struct Caso {
+        const char* nome;
+        QStringList partes;
+        QString texto;
+    };
+    const Caso casos[] = {
+        {"a repeat of a drawn character", {u"─\x1b[4bx"_s}, u"─────x"_s},
+        {"a repeat before any character", {u"\x1b[3bok"_s}, u"ok"_s},
+        {"a repeat cut between writes", {u"\x1b["_s, u"3"_s, u"b"_s, u"ok"_s}, u"ok"_s},
+        {"a repeat of a mark drawn alone", {u"a\x1b[5G\u0301\x1b[3bz"_s}, u"a   z"_s},
+        {"a repeat with a leader", {u"\x1b[?5bok"_s}, u"ok"_s},
+        {"a repeat after a title ended by an escape", {u"x\x1b]0;t\x1b[2b"_s}, u"xxx"_s},
+        {"a repeat after a title ended by a bell", {u"x\x1b]0;t\x07\x1b[2b"_s}, u"xxx"_s},
+        {"more parameters than the screen keeps",
+         {u"\x1b["_s + QString(40, u';') + u"Hok"_s, u"\x1b["_s + QString(20, u':'),
+          QString(20, u':') + u"m!"_s},
+         u"ok!"_s},
+        {"a C1 control", {u"a\u009bb"_s}, u"a\uFFFDb"_s},
+    };
+    for (const Caso& c : casos) {
+        EmuladorDeTerminal e(20, 4);
+        for (const QString& parte : c.partes)
+            e.escrever(parte);
+        EXPECT_EQ(e.texto(), c.texto) << c.nome;
+    }
+
+    // A wide character needs two cells: the screen never has fewer columns, and the shell is
+    // told the size it really has.
+    EmuladorDeTerminal e(10, 3);
+    int colunasDitas = 0;
+    e.aoRedimensionar = [&](int colunas, int) { colunasDitas = colunas; };
+    e.redimensionar(1, 0);
+    EXPECT_EQ(e.colunas(), 2);
+    EXPECT_EQ(e.linhas(), 1);
+    EXPECT_EQ(colunasDitas, 2);
+    e.escrever(u"👩"_s);
+    EXPECT_EQ(e.texto(), u"👩"_s);
+}

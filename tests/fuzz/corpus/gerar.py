@@ -211,6 +211,13 @@ def terminal():
            b"\x1b[99999999X\x1b[99999999P\x1b[99999999b\x1bP" + b"q" * 200 + b"\x1b\\")
     gravar("terminal", "utf8.txt", b"\x03\x28\x0a" + "ação 日本語 \u0301\u200d👩‍👩‍👧 \ufffd".encode() + b"\xff\xfe\xc3" + b"\xe2\x80")
     gravar("terminal", "rolagem.txt", b"\x7f\x14\x03" + b"linha\r\n" * 400)
+    # Inputs that once crashed or hung the screen: a wide character on a screen resized to one
+    # column, a repeat before any character was drawn (and after a mark drawn alone), and a
+    # sequence with more parameters than libvterm keeps.
+    gravar("terminal", "largo_numa_coluna.txt", b"\x01\x00\x00abcd" + "👩\u200d👽".encode())
+    gravar("terminal", "repeticao_sem_caractere.txt", b"\x07\x50\x20\x1b[1;31b" + b"b" * 40 +
+           "x\x1b[5G\u0301\x1b[3b\x1b[b".encode())
+    gravar("terminal", "parametros_demais.txt", b"\x019H\x1b[" + b";" * 40 + b"H\x1b[" + b":" * 40 + b"m")
 
 
 pdfs()
