@@ -60,23 +60,38 @@ private:
 
 TEST(ExecutarGit, OutputIsCappedDecodedAndAnExitCodeIsAResult) {
     QTemporaryDir d;
+    // Past the cap the run is stopped there: the text is cut at the cap, marked, and no exit
+    // code of a run that did not end on its own is given. What would have come after never
+    // comes (the mark is left only by a run that was waited for).
+    const QString marca = d.filePath(u"esperou"_s);
     const ResultadoDeProcesso grande =
-        rodar(u"/bin/sh"_s, {u"-c"_s, u"head -c 600000 /dev/zero | tr '\\000' a; exit 1"_s}, d.path());
-    EXPECT_EQ(grande.codigo, 1);
+        rodar(u"/bin/sh"_s,
+              {u"-c"_s, u"head -c 600000 /dev/zero | tr '\\000' a; sleep 20; touch '"_s + marca + u"'"_s},
+              d.path());
+    EXPECT_EQ(grande.codigo, -1);
     EXPECT_EQ(grande.saida, QString(524'288, u'a'));
     EXPECT_TRUE(grande.saidaGitTruncada);
     EXPECT_FALSE(grande.utf8GitInvalido);
     EXPECT_GT(grande.pid, 0);
+    EXPECT_FALSE(QFile::exists(marca));
+    // Standard error alone passing the cap stops the run too.
+    const ResultadoDeProcesso erro =
+        rodar(u"/bin/sh"_s, {u"-c"_s, u"head -c 700000 /dev/zero >&2; printf depois"_s}, d.path());
+    EXPECT_EQ(erro.codigo, -1);
+    EXPECT_TRUE(erro.saidaGitTruncada);
+    EXPECT_EQ(erro.erro.size(), 524'288);
+    EXPECT_EQ(erro.saida, QString());
 
-    // Both streams at once, so neither can block the child; stderr alone passing the cap
-    // also sets the flag.
-    const ResultadoDeProcesso ambos = rodar(
-        u"/bin/sh"_s, {u"-c"_s, u"head -c 700000 /dev/zero >&2; printf 'a\\377b'"_s}, d.path());
-    EXPECT_EQ(ambos.codigo, 0);
+    // Both streams are drained at once, so neither can block the child: far more than a pipe
+    // holds on standard error before standard output, both under the cap; the exit code is
+    // the run's, and bytes that are not UTF-8 are marked.
+    const ResultadoDeProcesso ambos =
+        rodar(u"/bin/sh"_s, {u"-c"_s, u"head -c 300000 /dev/zero >&2; printf 'a\\377b'; exit 3"_s}, d.path());
+    EXPECT_EQ(ambos.codigo, 3);
     EXPECT_EQ(ambos.saida, u"a\uFFFDb"_s);
     EXPECT_TRUE(ambos.utf8GitInvalido);
-    EXPECT_TRUE(ambos.saidaGitTruncada);
-    EXPECT_EQ(ambos.erro.size(), 524'288);
+    EXPECT_FALSE(ambos.saidaGitTruncada);
+    EXPECT_EQ(ambos.erro.size(), 300'000);
 
     const ResultadoDeProcesso limpo = rodar(u"/bin/sh"_s, {u"-c"_s, u"printf 'olá'"_s}, d.path());
     EXPECT_EQ(limpo.saida, u"olá"_s);
