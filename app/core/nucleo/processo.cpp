@@ -256,7 +256,7 @@ QMap<QString, QString> ambienteBase() {
 }
 
 QMap<QString, QString> ambienteBase(const QMap<QString, QString>& aplicacao) {
-    static const QSet<QString> permitidas{u"PATH"_s, u"HOME"_s, u"TMP"_s,  u"TEMP"_s,
+    static const QSet<QString> permitidas{u"PATH"_s,   u"HOME"_s, u"TMP"_s,      u"TEMP"_s,
                                           u"TMPDIR"_s, u"LANG"_s, u"LANGUAGE"_s, u"TZ"_s};
     QMap<QString, QString> base;
     for (auto i = aplicacao.cbegin(); i != aplicacao.cend(); ++i) {
@@ -287,8 +287,9 @@ Processo::Processo(Pedido pedido, QObject* pai)
     _processo->setProcessChannelMode(_pedido.canais);
     if (_pedido.entradaNula) _processo->setStandardInputFile(QProcess::nullDevice());
     // Runs in the child between fork and exec: only async-signal-safe calls.
-    _processo->setChildProcessModifier([] {
-        ::setpgid(0, 0);
+    _processo->setChildProcessModifier([sessao = _pedido.novaSessao] {
+        // A session leader leads its own group as well.
+        if (!sessao || ::setsid() < 0) ::setpgid(0, 0);
         // Every descriptor above 2 closes at exec (Qt's own start pipe is already
         // close-on-exec, so it still reports a failed exec).
         if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
@@ -366,7 +367,13 @@ QList<Membro> Processo::membrosVivos() const {
 
 QCoro::Task<ResultadoDaParada> Processo::parar(qint64 gracaMs, qint64 prazoMs) {
     if (_pid <= 0) co_return ResultadoDaParada{true, {}};
-    co_return co_await pararArvore(_pid, _inicio, _marca, gracaMs, prazoMs);
+    const qint64 desde = relogio::agoraMs();
+    ResultadoDaParada r = co_await pararArvore(_pid, _inicio, _marca, gracaMs, prazoMs);
+    // The child itself is gone once it is collected: until then its pid still names it (a
+    // zombie), and its end has not been told. Qt collects it from the event loop.
+    if (r.todosEncerrados && rodando())
+        co_await esperarFim(qMax<qint64>(kPassoMs, gracaMs + prazoMs - (relogio::agoraMs() - desde)));
+    co_return r;
 }
 
 ResultadoDaParada Processo::pararJa(qint64 prazoMs) {
@@ -385,7 +392,8 @@ ResultadoDaParada Processo::pararJa(qint64 prazoMs) {
         ::usleep(kPassoMs * 1000);
         membros = membrosVivos();
     }
-    if (_processo->state() != QProcess::NotRunning) _processo->waitForFinished(int(qMax<qint64>(0, prazoMs - relogioLocal.elapsed())));
+    if (_processo->state() != QProcess::NotRunning)
+        _processo->waitForFinished(int(qMax<qint64>(0, prazoMs - relogioLocal.elapsed())));
     membros = membrosVivos();
     r.todosEncerrados = membros.isEmpty();
     r.restantes = membros;
@@ -403,8 +411,9 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
     auto receber = [&](QByteArray& destino, QProcess::ProcessChannel canal) {
         q.setReadChannel(canal);
         while (true) {
-            const qint64 teto = canal == QProcess::StandardError && limites.tetoDoErro >= 0 ? limites.tetoDoErro
-                                                                                         : limites.tetoDeBytes;
+            const qint64 teto = canal == QProcess::StandardError && limites.tetoDoErro >= 0
+                                    ? limites.tetoDoErro
+                                    : limites.tetoDeBytes;
             const qint64 cabe = teto - destino.size();
             const QByteArray pedaco = q.read(qMax<qint64>(1, qMin<qint64>(cabe + 1, 65536)));
             if (pedaco.isEmpty()) break;
@@ -420,10 +429,12 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
             if (canal == QProcess::StandardOutput && aoPedaco) aoPedaco(pedaco);
         }
     };
-    QObject::connect(&q, &QProcess::readyReadStandardOutput, &excedeu,
-                     [&] { if (!r.saidaExcedeu) receber(r.saida, QProcess::StandardOutput); });
-    QObject::connect(&q, &QProcess::readyReadStandardError, &excedeu,
-                     [&] { if (!r.saidaExcedeu) receber(r.erro, QProcess::StandardError); });
+    QObject::connect(&q, &QProcess::readyReadStandardOutput, &excedeu, [&] {
+        if (!r.saidaExcedeu) receber(r.saida, QProcess::StandardOutput);
+    });
+    QObject::connect(&q, &QProcess::readyReadStandardError, &excedeu, [&] {
+        if (!r.saidaExcedeu) receber(r.erro, QProcess::StandardError);
+    });
     r.iniciou = co_await p->iniciar();
     r.pid = p->pid();
     if (!r.iniciou) {
@@ -437,7 +448,8 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
     // Ends on the first of: the child's end, the ceiling, the limit of time.
     espera_com_prazo::Gatilho fim;
     QObject::connect(&q, &QProcess::finished, &fim, &espera_com_prazo::Gatilho::disparou);
-    QObject::connect(&excedeu, &espera_com_prazo::Gatilho::disparou, &fim, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(&excedeu, &espera_com_prazo::Gatilho::disparou, &fim,
+                     &espera_com_prazo::Gatilho::disparou);
     relogio::Temporizador prazo;
     bool esgotou = false;
     QObject::connect(&prazo, &relogio::Temporizador::disparou, &fim, [&] {

@@ -45,6 +45,9 @@ struct Pedido {
     bool entradaNula = true;
     // Only a detached long task keeps running after this program ends.
     bool sobreviveASaida = false;
+    // The child leads a session of its own, not only a group (a run whose end must be
+    // proven as a whole: no terminal's signals reach it).
+    bool novaSessao = false;
 };
 
 // One live member of a tree, as read from /proc.

@@ -20,8 +20,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Live processes whose command line holds `trecho` (a number no other test uses).
-QList<qint64> vivosCom(const QString& trecho) {
+// Live processes whose command line holds `trecho` (a number no other test uses), or is
+// exactly it when `exata`: the shells that start a program hold its command line too.
+QList<qint64> vivosCom(const QString& trecho, bool exata = false) {
     QList<qint64> achados;
     const QStringList nomes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& nome : nomes) {
@@ -36,8 +37,11 @@ QList<qint64> vivosCom(const QString& trecho) {
         QFile f(u"/proc/"_s + nome + u"/cmdline"_s);
         if (!f.open(QIODevice::ReadOnly)) continue;
         QByteArray c = f.read(4096);
+        while (c.endsWith('\0'))
+            c.chop(1);
         c.replace('\0', ' ');
-        if (QString::fromUtf8(c).contains(trecho)) achados << pid;
+        const QString linha = QString::fromUtf8(c);
+        if (exata ? linha == trecho : linha.contains(trecho)) achados << pid;
     }
     return achados;
 }
@@ -56,7 +60,8 @@ QCoro::Task<nucleo::SaidaPorLinhas> porLinhas(QString script, qint64 ms, QString
 
 TEST(EsperaDeProcesso, LinesComeAsTheyArePrintedAndTheEndKeepsItsCode) {
     QStringList linhas;
-    const auto s = apoio::aguardar(porLinhas(u"printf 'um\\n\\n  dois  \\nresto'; exit 3"_s, 10'000, &linhas));
+    const auto s =
+        apoio::aguardar(porLinhas(u"printf 'um\\n\\n  dois  \\nresto'; exit 3"_s, 10'000, &linhas));
     EXPECT_TRUE(s.iniciou);
     EXPECT_TRUE(s.noPrazo);
     EXPECT_TRUE(s.terminouSozinho);
@@ -68,7 +73,8 @@ TEST(EsperaDeProcesso, LinesComeAsTheyArePrintedAndTheEndKeepsItsCode) {
     // A program that is not there: it never started, and the wait says so at once.
     std::function<void(QString)> semLinhas;
     std::function<void(QProcess*)> semRegistro;
-    const auto ausente = apoio::aguardar(nucleo::rodarPorLinhas(u"/nao/ha/programa"_s, {}, 10'000, semLinhas, semRegistro));
+    const auto ausente =
+        apoio::aguardar(nucleo::rodarPorLinhas(u"/nao/ha/programa"_s, {}, 10'000, semLinhas, semRegistro));
     EXPECT_FALSE(ausente.iniciou);
     EXPECT_FALSE(ausente.terminouSozinho);
     EXPECT_EQ(ausente.codigo, -1);
@@ -84,7 +90,8 @@ TEST(EsperaDeProcesso, TheLimitOfTimeAndTheCeilingStopTheWholeTree) {
     };
     const Caso casos[] = {
         // Silent past its limit, with a detached grandchild and one in a session of its own.
-        {"prazo", u"( sleep 983 & ); setsid sleep 983 & echo pronto; sleep 983"_s, 1'500, false, u"sleep 983"_s},
+        {"prazo", u"( sleep 983 & ); setsid sleep 983 & echo pronto; sleep 983"_s, 1'500, false,
+         u"sleep 983"_s},
         // Endless output: cut at the ceiling, not read into memory.
         {"teto", u"sleep 982 & yes lumora"_s, 60'000, true, u"sleep 982"_s},
     };
@@ -129,11 +136,14 @@ TEST(EsperaDeProcesso, AStopThatCouldNotEndATreeNamesWhatStillRuns) {
     pedido.argumentos = {u"-c"_s, u"setsid sh -c \"trap '' TERM; exec sleep 981\" & wait"_s};
     nucleo::Processo p(pedido);
     ASSERT_TRUE(apoio::aguardar(p.iniciar()));
-    ASSERT_TRUE(ate([] { return !vivosCom(u"sleep 981"_s).isEmpty(); }));
-    const qint64 teimoso = vivosCom(u"sleep 981"_s).value(0);
+    // The sleep itself, once it runs with TERM ignored (not the shells above it, whose
+    // command lines hold its own).
+    ASSERT_TRUE(ate([] { return vivosCom(u"sleep 981"_s, true).size() == 1; }));
+    const qint64 teimoso = vivosCom(u"sleep 981"_s, true).value(0);
 
     // TERM only, no time for KILL: it runs on and the stop says so, by its command line.
-    const nucleo::ResultadoDaParada r = apoio::aguardar(nucleo::pararArvore(p.pid(), p.inicio(), p.marca(), 300, 0));
+    const nucleo::ResultadoDaParada r =
+        apoio::aguardar(nucleo::pararArvore(p.pid(), p.inicio(), p.marca(), 300, 0));
     EXPECT_FALSE(r.todosEncerrados);
     ASSERT_EQ(r.restantes.size(), 1);
     EXPECT_EQ(r.restantes.first().pid, teimoso);

@@ -128,6 +128,9 @@ TEST(FilhoEmPty, ASecondTerminalsShellHoldsOnlyItsOwnTerminal) {
     for (auto [k, v] : ambienteMinimo().asKeyValueRange())
         env.insert(k, v);
     env.insert(u"SO_ESTA"_s, u"sim"_s);
+    // A home of its own: the shell reads no start-up file of whoever runs the tests.
+    QTemporaryDir casa;
+    env.insert(u"HOME"_s, casa.path());
     auto primeiro = apoio::aguardar(PtyIsolado::iniciar(u"/bin/bash"_s, env, 80, 24, QDir::tempPath()));
     auto segundo = apoio::aguardar(PtyIsolado::iniciar(u"/bin/bash"_s, env, 80, 24, QDir::tempPath()));
     QString saida;
@@ -137,9 +140,11 @@ TEST(FilhoEmPty, ASecondTerminalsShellHoldsOnlyItsOwnTerminal) {
     // As the person sees it from inside: the shell's own descriptors (0, 1, 2 and bash's
     // copy of its terminal), then those of ls (0, 1, 2 and the folder it lists with).
     segundo->write("echo ini''cio; ls -l /proc/$$/fd; echo me''io; ls -l /proc/self/fd; echo f''im\n");
-    ASSERT_TRUE(apoio::girarAte([&] { return saida.contains(u"\nfim"_s); })) << saida.toStdString();
-    const QMap<int, QString> doShell = listados(saida, u"\ninicio"_s, u"\nmeio"_s);
-    const QMap<int, QString> doLs = listados(saida, u"\nmeio"_s, u"\nfim"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return saida.contains(u"fim\r\n"_s); })) << saida.toStdString();
+    // Each marker as printed, ended by the terminal's line end: the typed line holds none of
+    // them, and the line editor may write its own controls before the first output.
+    const QMap<int, QString> doShell = listados(saida, u"inicio\r\n"_s, u"meio\r\n"_s);
+    const QMap<int, QString> doLs = listados(saida, u"meio\r\n"_s, u"fim\r\n"_s);
     const QString terminal = doShell.value(0);
     EXPECT_TRUE(terminal.startsWith(u"/dev/pts/"_s)) << saida.toStdString();
     EXPECT_TRUE(doShell.contains(1) && doShell.contains(2)) << saida.toStdString();
@@ -157,7 +162,7 @@ TEST(FilhoEmPty, ASecondTerminalsShellHoldsOnlyItsOwnTerminal) {
     segundo->write("env; echo fim-do-''env\n");
     ASSERT_TRUE(apoio::girarAte([&] { return saida.contains(u"\nfim-do-env"_s); })) << saida.toStdString();
     QSet<QString> nomes;
-    static const QRegularExpression variavel(u"\\n([A-Za-z_][A-Za-z0-9_]*)="_s);
+    static const QRegularExpression variavel(u"[\\r\\n]([A-Za-z_][A-Za-z0-9_]*)="_s);
     for (const QRegularExpressionMatch& m : variavel.globalMatch(saida))
         nomes.insert(m.captured(1));
     const QSet<QString> doBash{u"PWD"_s, u"OLDPWD"_s, u"SHLVL"_s, u"_"_s};
