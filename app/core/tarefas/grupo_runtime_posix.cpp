@@ -115,13 +115,13 @@ QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz) {
     return ordem;
 }
 
-QCoro::Task<std::optional<ResultadoDeProcesso>> executarProcessoComPrazo(QString programa,
-                                                                       QStringList argumentos,
-                                                                       qint64 prazoMs) {
+QCoro::Task<std::optional<ResultadoDeProcesso>>
+executarProcessoComPrazo(QString programa, QStringList argumentos, qint64 prazoMs) {
     nucleo::Pedido pedido;
     pedido.programa = programa;
     pedido.argumentos = std::move(argumentos);
-    const nucleo::Resultado r = co_await nucleo::executar(std::move(pedido), {kTetoDoProcessoComPrazo, prazoMs});
+    const nucleo::Resultado r =
+        co_await nucleo::executar(std::move(pedido), {kTetoDoProcessoComPrazo, prazoMs});
     if (!r.iniciou) throw ErroDeEstado(u"Não consegui iniciar "_s + programa + u": "_s + r.erroDeInicio);
     // Out of time, or more output than any listing holds: the run was stopped, its tree with it.
     if (!r.completo()) co_return std::nullopt;
@@ -139,11 +139,15 @@ GrupoRuntimePosix::GrupoRuntimePosix(QString arquivoPid, QString arquivoLiberaca
     : _arquivoPid(std::move(arquivoPid)), _arquivoLiberacao(std::move(arquivoLiberacao)),
       _lerPid(std::move(lerPid)), _liberar(std::move(liberar)), _controlar(std::move(controlar)) {}
 
-QString GrupoRuntimePosix::envolver(const QString& comando) const {
-    const QString interno = u"umask 077; printf \"%s\\n\" \"$$\" > "_s + terminal::aspasDeShell(_arquivoPid) +
-                            u"; i=0; while [ ! -f "_s + terminal::aspasDeShell(_arquivoLiberacao) +
-                            u" ]; do i=$((i+1)); [ \"$i\" -lt 200 ] || exit 125; sleep 0.05; done; exec sh -c "_s +
-                            terminal::aspasDeShell(comando);
+QString GrupoRuntimePosix::envolver(const QString& comando, bool jaLider) const {
+    const QString interno =
+        u"umask 077; printf \"%s\\n\" \"$$\" > "_s + terminal::aspasDeShell(_arquivoPid) +
+        u"; i=0; while [ ! -f "_s + terminal::aspasDeShell(_arquivoLiberacao) +
+        u" ]; do i=$((i+1)); [ \"$i\" -lt 200 ] || exit 125; sleep 0.05; done; exec sh -c "_s +
+        terminal::aspasDeShell(comando);
+    // setsid(1) forks when its caller leads a group already: the leader would not be the
+    // process that was started.
+    if (jaLider) return u"exec sh -c "_s + terminal::aspasDeShell(interno);
     return u"if command -v setsid >/dev/null 2>&1; then exec setsid -w sh -c "_s +
            terminal::aspasDeShell(interno) +
            u"; elif command -v perl >/dev/null 2>&1; then exec perl -MPOSIX -e "_s +
@@ -155,7 +159,8 @@ QCoro::Task<> GrupoRuntimePosix::admitir() {
     const qint64 inicio = relogio::agoraMs();
     std::optional<QString> lido;
     while (true) {
-        if (relogio::agoraMs() - inicio >= kPrazoDaAdmissaoMs) throw ErroDeEstado(tarefas::textoGrupoNaoProtegido());
+        if (relogio::agoraMs() - inicio >= kPrazoDaAdmissaoMs)
+            throw ErroDeEstado(tarefas::textoGrupoNaoProtegido());
         const auto leitura = co_await espera_com_prazo::comPrazo(_lerPid(), kPrazoDoControleMs);
         if (!leitura) throw ErroDePrazo(u"leitura do pid do grupo"_s);
         if (*leitura && !(*leitura)->trimmed().isEmpty()) {
@@ -182,8 +187,7 @@ QCoro::Task<> GrupoRuntimePosix::admitir() {
     };
     auto espera5 = espera_com_prazo::comPrazo(liberacao(_liberar), kPrazoDoControleMs);
     const auto pronto5 = co_await std::move(espera5);
-    if (!pronto5)
-        throw ErroDePrazo(u"liberação do grupo"_s);
+    if (!pronto5) throw ErroDePrazo(u"liberação do grupo"_s);
 }
 
 QCoro::Task<QList<qint64>> GrupoRuntimePosix::_membrosVivos() {
@@ -194,7 +198,8 @@ QCoro::Task<QList<qint64>> GrupoRuntimePosix::_membrosVivos() {
     const QString resposta = co_await _controlar(pergunta);
     static const QRegularExpression quebras(u"[\r\n]+"_s);
     QStringList linhas = resposta.trimmed().split(quebras, Qt::SkipEmptyParts);
-    if (linhas.isEmpty() || linhas.last().trimmed() != u"__OK__") throw ErroDeEstado(tarefas::textoTerminoNaoComprovado());
+    if (linhas.isEmpty() || linhas.last().trimmed() != u"__OK__")
+        throw ErroDeEstado(tarefas::textoTerminoNaoComprovado());
     linhas.removeLast();
     QList<qint64> vivos;
     for (const QString& l : std::as_const(linhas)) {
@@ -248,7 +253,8 @@ QCoro::Task<QString> GrupoRuntimePosix::controlarLocal(QString texto) {
     nucleo::Pedido pedido;
     pedido.programa = u"sh"_s;
     pedido.argumentos = QStringList{u"-c"_s, texto};
-    const nucleo::Resultado r = co_await nucleo::executar(std::move(pedido), {kSaidaDoControle, kPrazoDoControleMs});
+    const nucleo::Resultado r =
+        co_await nucleo::executar(std::move(pedido), {kSaidaDoControle, kPrazoDoControleMs});
     if (r.prazoEsgotado) throw ErroDePrazo(u"controle"_s);
     if (!r.completo() || !r.saiuNormalmente || r.codigo != 0) throw ErroDeEstado(u"controle"_s);
     co_return QString::fromLatin1(r.saida);

@@ -29,8 +29,10 @@ public:
                       Controle controlar);
 
     // The shell text that, run by "sh -c", starts `comando` as a group leader behind the
-    // start barrier (setsid, else perl; with neither it exits 125).
-    QString envolver(const QString& comando) const;
+    // start barrier (setsid, else perl; with neither it exits 125). `jaLider`: the shell is
+    // started as the leader of a session of its own (the runner's Pedido::novaSessao), so it
+    // only waits at the barrier and keeps its own pid as the group's.
+    QString envolver(const QString& comando, bool jaLider = false) const;
     // Waits (5 s at most) for the wrapper's pid file, checks that the pid leads its own
     // group and releases it. Throws the translated "O cliente não iniciou em um grupo de
     // processos protegido." otherwise.
@@ -81,9 +83,8 @@ QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz);
 
 // Runs a program directly (no shell) on the process runner; none when `prazoMs` passes first
 // or its output passes 16 MiB (its tree is then stopped). Throws when it cannot start.
-QCoro::Task<std::optional<ResultadoDeProcesso>> executarProcessoComPrazo(QString programa,
-                                                                       QStringList argumentos,
-                                                                       qint64 prazoMs);
+QCoro::Task<std::optional<ResultadoDeProcesso>>
+executarProcessoComPrazo(QString programa, QStringList argumentos, qint64 prazoMs);
 
 // The group error texts.
 QString textoGrupoNaoProtegido();

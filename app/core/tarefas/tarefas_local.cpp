@@ -9,13 +9,13 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/diagnostico/log_local.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/espera_de_processo.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
-#include "core/base/relogio.h"
-#include "core/base/sinal_de_fim.h"
-#include "core/diagnostico/log_local.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
@@ -26,12 +26,13 @@
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas_ssh.h"
 #include "core/terminal/saida_de_comando.h"
-#include "core/texto/redator.h"
-#include "plataforma/pastas.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "plataforma/pastas.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,6 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 #include <csignal>
 #include <unistd.h>
@@ -76,9 +76,9 @@ QString roteiroDeExecucao(const QString& pasta) {
     const QString temporario = codigo + u".tmp"_s;
     using tarefas::literalShell;
     return u"#!/bin/sh\n"_s + u"/bin/sh "_s + literalShell(comando) + u" >> "_s + literalShell(saida) +
-           u" 2>&1\n"_s + u"lumora_rc=$?\n"_s + u"printf '%s\\n' \"$lumora_rc\" > "_s + literalShell(temporario) +
-           u"\n"_s + u"mv -f "_s + literalShell(temporario) + u" "_s + literalShell(codigo) + u"\n"_s +
-           u"exit \"$lumora_rc\"\n"_s;
+           u" 2>&1\n"_s + u"lumora_rc=$?\n"_s + u"printf '%s\\n' \"$lumora_rc\" > "_s +
+           literalShell(temporario) + u"\n"_s + u"mv -f "_s + literalShell(temporario) + u" "_s +
+           literalShell(codigo) + u"\n"_s + u"exit \"$lumora_rc\"\n"_s;
 }
 
 // The launcher's own two streams (not the command's), kept to 16,384 bytes in arrival order.
@@ -143,7 +143,8 @@ void Tarefas::exigirDono(const Tarefa& tarefa) const {
 }
 
 void Tarefas::_adicionarEvento(Tarefa& t, QString tipo, QString rotulo, QString detalhe) {
-    t.eventos.append(EventoTarefa{std::move(tipo), std::move(rotulo), std::move(detalhe), relogio::agoraMs()});
+    t.eventos.append(
+        EventoTarefa{std::move(tipo), std::move(rotulo), std::move(detalhe), relogio::agoraMs()});
     if (t.eventos.size() > 200) t.eventos.remove(0, t.eventos.size() - 200);
 }
 
@@ -187,7 +188,9 @@ LimitesTarefaLonga Tarefas::calcularLimitesAtuais(const Tarefa& tarefa) const {
 
 LimitesTarefaLonga Tarefas::limites(const QString& id) {
     Tarefa* t = _porIdEditavel(id);
-    if (!t) return LimitesTarefaLonga::calcular(Store::instance().hardwareTarefaLonga(), PerfilTarefaLonga::recomendado);
+    if (!t)
+        return LimitesTarefaLonga::calcular(Store::instance().hardwareTarefaLonga(),
+                                            PerfilTarefaLonga::recomendado);
     if (t->limitesAdmitidos) return *t->limitesAdmitidos;
     t->limitesAdmitidos = pertenceAContaAtual(*t)
                               ? calcularLimitesAtuais(*t)
@@ -208,9 +211,8 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
     // One admission at a time, in call order; a failed one lets the next through.
     std::function<QCoro::Task<Tarefa>()> passo =
         [this, zona = std::move(zona), comando = std::move(comando), conversaId = std::move(conversaId),
-         titulo = std::move(titulo), opcoes = std::move(opcoes), dono]() {
-            return _iniciarAdmitido(zona, comando, conversaId, titulo, opcoes, dono);
-        };
+         titulo = std::move(titulo), opcoes = std::move(opcoes),
+         dono]() { return _iniciarAdmitido(zona, comando, conversaId, titulo, opcoes, dono); };
     const Tarefa admitida = co_await _admissao.executar<Tarefa>(std::move(passo));
     if (!admitida.remota) co_return admitida;
     // An SSH launch runs after the admission is let go: a host that hangs holds only its own
@@ -235,14 +237,16 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
             const QString daConversa = conversa->conta.trimmed().toLower();
             const QString local = s.contaLocal().trimmed().toLower();
             const bool convidado = local.isEmpty() || local.endsWith(u"@aparelho.local"_s);
-            if (daConversa != local && !(daConversa.isEmpty() && convidado)) throw ErroDeEstado(textoContaMudou());
+            if (daConversa != local && !(daConversa.isEmpty() && convidado))
+                throw ErroDeEstado(textoContaMudou());
         }
     }
 
     QString pasta = opcoes.pasta.value_or(QString()).trimmed();
     const bool remota = opcoes.ssh.has_value();
     // A companion's fence holds folders of this computer only.
-    if (remota && zona.cercaDaSinapse) throw ErroDeEstado(idioma::t(u"A Zerudad só usa pastas locais liberadas."_s));
+    if (remota && zona.cercaDaSinapse)
+        throw ErroDeEstado(idioma::t(u"A Zerudad só usa pastas locais liberadas."_s));
     // A companion with its own fence works in its first folder, and nowhere outside it.
     if (zona.cercaDaSinapse) {
         if (pasta.isEmpty()) pasta = zona.cercaDaSinapse->value(0);
@@ -257,7 +261,8 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
     if (opcoes.porIA) {
         co_await Permissoes::instance().exigirComando(zona, capacidade, comando, opcoes.escopo);
     } else if (Permissoes::instance().de(zona, capacidade) == Permissao::negar) {
-        throw ErroDeEstado(idioma::t(CapacidadeInfo::nome(capacidade)) + idioma::t(u" está desligado nos Ajustes."_s));
+        throw ErroDeEstado(idioma::t(CapacidadeInfo::nome(capacidade)) +
+                           idioma::t(u" está desligado nos Ajustes."_s));
     }
     if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
     HostDaTarefa host;
@@ -269,7 +274,9 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
         alvo.destinoSsh = opcoes.ssh;
         host.servidor = tarefas_ssh::servidor(opcoes.ssh->host, opcoes.ssh->porta);
         if (const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(alvo)) {
-            host.hardware = [cliente] { return hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente); };
+            host.hardware = [cliente] {
+                return hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
+            };
             host.espacoLivre = [cliente](QString lugar) {
                 return metricas_projeto::espacoLivreProjetoSsh(cliente, std::move(lugar));
             };
@@ -360,7 +367,8 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         // turn (a protected command is the turn's own wait, checked by it).
         if (!tarefa.protegerConclusao && !tarefa.pastaDeTrabalho.trimmed().isEmpty()) {
             const QString projeto = tarefa.pastaDeTrabalho.trimmed();
-            const std::optional<SnapshotDoProjeto> snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
+            const std::optional<SnapshotDoProjeto> snapshot =
+                co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
             const std::optional<TicketDeComando> ticket =
                 co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
             // The task may end after its turn: the ticket outlives the turn's closing.
@@ -373,8 +381,9 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);
         pastas::tornarPrivada(pasta);
         if (tarefa.politicaRede == u"bloqueada")
-            throw ErroDeEstado(idioma::t(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de "
-                                         u"rede verificável. A tarefa não foi iniciada."_s));
+            throw ErroDeEstado(
+                idioma::t(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de "
+                          u"rede verificável. A tarefa não foi iniciada."_s));
         if (Tarefa* t = _porIdEditavel(id)) {
             t->saidaArquivo = pasta + u"/output.log"_s;
             t->estadoArquivo = pasta + u"/exit.code"_s;
@@ -387,14 +396,16 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         ArquivoAtomico::Opcoes privado;
         privado.modoPosix = 0600;
         co_await ArquivoAtomico::gravarBytes(pasta + u"/command.sh"_s, tarefa.comando.toUtf8(), privado);
-        co_await ArquivoAtomico::gravarBytes(pasta + u"/run.sh"_s, roteiroDeExecucao(pasta).toUtf8(), privado);
+        co_await ArquivoAtomico::gravarBytes(pasta + u"/run.sh"_s, roteiroDeExecucao(pasta).toUtf8(),
+                                             privado);
         {
             QFile log(pasta + u"/output.log"_s);
             if (!log.open(QIODevice::Append))
                 throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, log.fileName());
             log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-        const QString cwd = tarefa.pastaDeTrabalho.trimmed().isEmpty() ? QDir::currentPath() : tarefa.pastaDeTrabalho;
+        const QString cwd =
+            tarefa.pastaDeTrabalho.trimmed().isEmpty() ? QDir::currentPath() : tarefa.pastaDeTrabalho;
         const QString nice = QString::number(limites(id).nice);
 
         QString programa = u"/usr/bin/nice"_s;
@@ -414,14 +425,17 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
                 [zona, arquivoLiberacao]() -> QCoro::Task<> {
                     ContextoDeEdicao::conferir(zona);
                     QFile f(arquivoLiberacao);
-                    if (!f.open(QIODevice::WriteOnly)) throw ErroDeArquivo(u"Não consegui liberar o grupo."_s, arquivoLiberacao);
+                    if (!f.open(QIODevice::WriteOnly))
+                        throw ErroDeArquivo(u"Não consegui liberar o grupo."_s, arquivoLiberacao);
                     co_return;
                 },
                 &GrupoRuntimePosix::controlarLocal);
             QStringList palavras;
             for (const QString& p : std::as_const(argumentos))
                 palavras << tarefas::literalShell(p);
-            const QString envolto = grupo->envolver(tarefas::literalShell(programa) + u' ' + palavras.join(u' '));
+            // The runner starts it in a session of its own (below): the launcher is the group.
+            const QString envolto =
+                grupo->envolver(tarefas::literalShell(programa) + u' ' + palavras.join(u' '), true);
             programa = u"sh"_s;
             argumentos = {u"-c"_s, envolto};
             _grupos.insert(id, grupo);
@@ -443,6 +457,7 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         pedido.argumentos = argumentos;
         pedido.pasta = cwd;
         pedido.sobreviveASaida = true;
+        pedido.novaSessao = static_cast<bool>(grupo);
         std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
                                                    [](nucleo::Processo* p) { p->deleteLater(); });
         QProcess* q = &processo->qprocess();
@@ -504,8 +519,12 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             t->marcaDaArvore = processo->marca();
         }
         // The launcher's life is tracked until it ends (its streams are read until then).
-        _acompanhar(id, [](std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> { co_await fim->aguardar(); }(fimDoIniciador),
-                    true);
+        _acompanhar(
+            id,
+            [](std::shared_ptr<SinalDeFim> fim) -> QCoro::Task<> {
+                co_await fim->aguardar();
+            }(fimDoIniciador),
+            true);
         if (grupo) {
             _codigosProtegidos.insert(id, fimDoIniciador);
             co_await grupo->admitir();
@@ -531,9 +550,11 @@ QCoro::Task<> Tarefas::_anotarFalhaDoIniciador(QString id, int codigo, QString c
     const QString mecanismo = t->mecanismoIsolamento.isEmpty() ? u"cmd"_s : t->mecanismoIsolamento;
     const QString nota =
         u"\n[Lumora] "_s +
-        idioma::t(u"O comando não registrou o próprio código de saída: o processo que o inicia terminou antes."_s) +
+        idioma::t(
+            u"O comando não registrou o próprio código de saída: o processo que o inicia terminou antes."_s) +
         u" ("_s + mecanismo + u", rc="_s + QString::number(codigo) + u")\n"_s +
-        (aparado.isEmpty() ? u"[Lumora] "_s + idioma::t(u"O iniciador não deixou mensagem de erro."_s) : aparado) +
+        (aparado.isEmpty() ? u"[Lumora] "_s + idioma::t(u"O iniciador não deixou mensagem de erro."_s)
+                           : aparado) +
         u"\n"_s;
     QFile f(t->saidaArquivo);
     if (f.open(QIODevice::Append) && f.write(nota.toUtf8()) >= 0 && f.flush()) {
@@ -698,7 +719,8 @@ std::optional<QString> lerSaidaDoArquivo(const QString& caminho) {
     bool cortado = false;
     const QByteArray bytes = caudaDoArquivo(f, kCaudaDaSaida, cortado);
     QString texto = saida_de_comando::decodificarSaidaDeComando(bytes);
-    if (cortado || texto.size() > kSaidaGuardada) texto = u"[... início cortado ...]\n"_s + texto.right(kSaidaGuardada);
+    if (cortado || texto.size() > kSaidaGuardada)
+        texto = u"[... início cortado ...]\n"_s + texto.right(kSaidaGuardada);
     return texto;
 }
 
@@ -765,7 +787,8 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
     if (const auto processo = _processos.take(id); processo && processo->rodando()) {
         auto guardado = std::make_shared<std::shared_ptr<nucleo::Processo>>(processo);
-        QObject::connect(processo.get(), &nucleo::Processo::terminou, processo.get(), [guardado] { guardado->reset(); });
+        QObject::connect(processo.get(), &nucleo::Processo::terminou, processo.get(),
+                         [guardado] { guardado->reset(); });
     }
     _limparMonitor(id);
     const Tarefa copia = *t;
@@ -800,7 +823,8 @@ QCoro::Task<> Tarefas::_verificarTarefaLocal(QString id) {
     _verificando.remove(id);
     const Tarefa* t = _porIdEditavel(id);
     if (t && t->estado == EstadoTarefa::rodando && _codigosRecebidos.contains(id))
-        QMetaObject::invokeMethod(this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> Tarefas::_verificarRecursosLocal(Tarefa referencia) {
@@ -902,8 +926,8 @@ QCoro::Task<Tarefas::ParadaDaArvore> Tarefas::pararArvoreLocal(Tarefa tarefa) {
     nucleo::ResultadoDaParada r;
     r.todosEncerrados = true;
     if (tarefa.pid && *tarefa.pid > 0)
-        r = co_await nucleo::pararArvore(*tarefa.pid, tarefa.inicioDoPid.value_or(0), tarefa.marcaDaArvore, 600,
-                                         3'000);
+        r = co_await nucleo::pararArvore(*tarefa.pid, tarefa.inicioDoPid.value_or(0), tarefa.marcaDaArvore,
+                                         600, 3'000);
     co_return ParadaDaArvore{r.todosEncerrados, r.frase()};
 }
 
@@ -1028,8 +1052,9 @@ QCoro::Task<bool> Tarefas::retomar(QString id) {
             const QString maquina = _maquinaDe(referencia);
             int rodando = 0;
             for (const Tarefa& o : std::as_const(_tarefas))
-                if (o.id != id && o.tipo == models::TipoTarefa::comando && o.estado == EstadoTarefa::rodando &&
-                    o.remota == referencia.remota && !maquina.isEmpty() && _maquinaDe(o) == maquina)
+                if (o.id != id && o.tipo == models::TipoTarefa::comando &&
+                    o.estado == EstadoTarefa::rodando && o.remota == referencia.remota &&
+                    !maquina.isEmpty() && _maquinaDe(o) == maquina)
                     ++rodando;
             if (rodando >= calcularLimitesAtuais(referencia).processosLocais) co_return false;
             const bool ok = co_await _controlarFocoComando(id, false);
@@ -1068,7 +1093,8 @@ QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
         if (!cliente || !tarefas_ssh::idValido(id)) co_return false;
         // The host's limits need its hardware, probed once per task.
         if (!pausando && !_hardwarePorTarefa.contains(id)) {
-            const HardwareTarefaLonga hardware = co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
+            const HardwareTarefaLonga hardware =
+                co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
             const Tarefa* depois = _registrada(referencia);
             if (!depois || !pertenceAContaAtual(*depois)) co_return false;
             _hardwarePorTarefa.insert(id, hardware);
@@ -1093,8 +1119,8 @@ QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
     if (referencia.remota) {
         const int nucleos = _hardwarePorTarefa.contains(id) ? _hardwarePorTarefa.value(id).nucleos : 1;
         QString script = controle_foco_tarefa::scriptControleFocoPosix(
-            l.cpuPercentual, l.memoriaMb, l.nice, nucleos, pausando, *referencia.pid, l.processosPorTarefa, id,
-            comUnidade ? referencia.alvoIsolamento : QString());
+            l.cpuPercentual, l.memoriaMb, l.nice, nucleos, pausando, *referencia.pid, l.processosPorTarefa,
+            id, comUnidade ? referencia.alvoIsolamento : QString());
         r = co_await tarefas_ssh::executarControleFoco(cliente, std::move(script));
     } else {
         // The script acts on the stored pid: only while it still names the task's process.
@@ -1109,14 +1135,16 @@ QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
     co_return r.ok;
 }
 
-void Tarefas::_guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados, std::optional<int> nice) {
+void Tarefas::_guardarPrioridadeEfetiva(Tarefa& t, const LimitesTarefaLonga& aplicados,
+                                        std::optional<int> nice) {
     if (!nice) throw ErroDeEstado(u"Prioridade efetiva ausente na retomada."_s);
     Json j = aplicados.toJson();
     j["nice"] = *nice;
     t.limitesAdmitidos = LimitesTarefaLonga::deJson(j);
     t.niceSolicitado = aplicados.nice;
     if (t.limitesAdmitidos && *nice != aplicados.nice)
-        _adicionarEvento(t, u"prioridade_parcial"_s, u"Prioridade reduzida preservada"_s, QString::number(*nice));
+        _adicionarEvento(t, u"prioridade_parcial"_s, u"Prioridade reduzida preservada"_s,
+                         QString::number(*nice));
 }
 
 QCoro::Task<> Tarefas::pararTudo() {
@@ -1126,7 +1154,8 @@ QCoro::Task<> Tarefas::pararTudo() {
         QStringList ids;
         QHash<QString, quint64> instancias;
         for (const Tarefa& t : std::as_const(_tarefas))
-            if (pertenceAContaAtual(t) && (acompanhamentos(t.id) > 0 || ativa(t.estado)) && !instancias.contains(t.id)) {
+            if (pertenceAContaAtual(t) && (acompanhamentos(t.id) > 0 || ativa(t.estado)) &&
+                !instancias.contains(t.id)) {
                 ids << t.id;
                 instancias.insert(t.id, t.instancia);
             }
@@ -1150,8 +1179,10 @@ QCoro::Task<> Tarefas::pararTudo() {
 
 // ---- The protected wait
 
-QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shared_ptr<SinalDeFim> cancelamento,
-                                                           qint64 prazoMs, std::function<void(const Tarefa&)> conferir) {
+QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id,
+                                                           std::shared_ptr<SinalDeFim> cancelamento,
+                                                           qint64 prazoMs,
+                                                           std::function<void(const Tarefa&)> conferir) {
     const Tarefa* registrada = _porIdEditavel(id);
     if (!registrada || !_conclusaoProtegida.contains(id))
         throw CheckpointRuntimeIncompleto(u"task_missing_protected_admission"_s);
@@ -1177,7 +1208,8 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
             const Tarefa t = atual();
             if (cancelado()) throw CheckpointRuntimeIncompleto(u"task_turn_cancelled"_s);
             if (relogio::agoraMs() > prazoMs) throw CheckpointRuntimeIncompleto(u"task_deadline_exceeded"_s);
-            if (t.estado == EstadoTarefa::pausada) throw CheckpointRuntimeIncompleto(u"task_paused_during_wait"_s);
+            if (t.estado == EstadoTarefa::pausada)
+                throw CheckpointRuntimeIncompleto(u"task_paused_during_wait"_s);
             if (t.estado != EstadoTarefa::rodando) break;
             // Every 100 ms, or as soon as the task changes or the turn is cancelled.
             espera_com_prazo::Gatilho gatilho;
@@ -1186,12 +1218,14 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
                 QObject::connect(cancelamento.get(), &SinalDeFim::completou, &gatilho,
                                  &espera_com_prazo::Gatilho::disparou);
             relogio::Temporizador passo;
-            QObject::connect(&passo, &relogio::Temporizador::disparou, &gatilho, &espera_com_prazo::Gatilho::disparou);
+            QObject::connect(&passo, &relogio::Temporizador::disparou, &gatilho,
+                             &espera_com_prazo::Gatilho::disparou);
             passo.iniciar(100);
             co_await espera_com_prazo::proximo(gatilho);
         }
         const Tarefa fim = atual();
-        if (!grupo && fim.nivelIsolamento != u"forte") throw CheckpointRuntimeIncompleto(u"task_tree_unverified"_s);
+        if (!grupo && fim.nivelIsolamento != u"forte")
+            throw CheckpointRuntimeIncompleto(u"task_tree_unverified"_s);
         const qint64 resta = prazoMs - relogio::agoraMs();
         if (resta <= 0) throw ErroDePrazo(u"task_deadline"_s);
         if (!codigoPendente) throw CheckpointRuntimeIncompleto(u"task_process_unverified"_s);
@@ -1199,10 +1233,10 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
             co_await s->aguardar();
             co_return true;
         };
-        auto espera1 = espera_com_prazo::comPrazo(esperaDoCodigo(codigoPendente), std::min<qint64>(resta, 2'000));
+        auto espera1 =
+            espera_com_prazo::comPrazo(esperaDoCodigo(codigoPendente), std::min<qint64>(resta, 2'000));
         const auto pronto1 = co_await std::move(espera1);
-        if (!pronto1)
-            throw ErroDePrazo(u"task_deadline"_s);
+        if (!pronto1) throw ErroDePrazo(u"task_deadline"_s);
         conferir(atual());
         if (grupo) {
             auto encerrar = [](std::shared_ptr<GrupoRuntimePosix> g) -> QCoro::Task<bool> {
@@ -1211,8 +1245,7 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
             };
             auto espera2 = espera_com_prazo::comPrazo(encerrar(grupo), std::max<qint64>(1, resta));
             const auto pronto2 = co_await std::move(espera2);
-            if (!pronto2)
-                throw ErroDePrazo(u"task_deadline"_s);
+            if (!pronto2) throw ErroDePrazo(u"task_deadline"_s);
         }
         // The group's end is not the tree's: descendants that left it (a new session)
         // still carry the mark, and the wait goes on only once none is left.
@@ -1227,24 +1260,25 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
             co_await eu->drenarMonitores(std::move(ids));
             co_return true;
         };
-        auto espera3 = espera_com_prazo::comPrazo(drenar(this, id), std::max<qint64>(1, prazoMs - relogio::agoraMs()));
+        auto espera3 =
+            espera_com_prazo::comPrazo(drenar(this, id), std::max<qint64>(1, prazoMs - relogio::agoraMs()));
         const auto pronto3 = co_await std::move(espera3);
-        if (!pronto3)
-            throw ErroDePrazo(u"task_deadline"_s);
+        if (!pronto3) throw ErroDePrazo(u"task_deadline"_s);
         const Tarefa final_ = atual();
         conferir(final_);
         if (cancelado()) throw CheckpointRuntimeIncompleto(u"task_turn_cancelled_final"_s);
         if (!final_.codigoDeSaida) throw CheckpointRuntimeIncompleto(u"task_exit_code_missing"_s);
         if (!final_.fim) throw CheckpointRuntimeIncompleto(u"task_end_time_missing"_s);
-        if (final_.estado == EstadoTarefa::parada) throw CheckpointRuntimeIncompleto(u"task_stopped_during_final"_s);
+        if (final_.estado == EstadoTarefa::parada)
+            throw CheckpointRuntimeIncompleto(u"task_stopped_during_final"_s);
         auto gravar = [](Tarefas* eu) -> QCoro::Task<bool> {
             co_await eu->persistir();
             co_return true;
         };
-        auto espera4 = espera_com_prazo::comPrazo(gravar(this), std::max<qint64>(1, prazoMs - relogio::agoraMs()));
+        auto espera4 =
+            espera_com_prazo::comPrazo(gravar(this), std::max<qint64>(1, prazoMs - relogio::agoraMs()));
         const auto pronto4 = co_await std::move(espera4);
-        if (!pronto4)
-            throw ErroDePrazo(u"task_deadline"_s);
+        if (!pronto4) throw ErroDePrazo(u"task_deadline"_s);
         conferir(atual());
         limpar();
         co_return atual();
@@ -1262,7 +1296,8 @@ QCoro::Task<Tarefa> Tarefas::aguardarEncerramentoProtegido(QString id, std::shar
     }
 }
 
-QCoro::Task<> Tarefas::_falharEsperaProtegida(QString id, quint64 instancia, std::shared_ptr<nucleo::Processo> processo,
+QCoro::Task<> Tarefas::_falharEsperaProtegida(QString id, quint64 instancia,
+                                              std::shared_ptr<nucleo::Processo> processo,
                                               std::shared_ptr<GrupoRuntimePosix> grupo) {
     const Tarefa* t = _porIdEditavel(id);
     if (t && t->instancia == instancia && pertenceAContaAtual(*t) && ativa(t->estado)) {

@@ -67,10 +67,11 @@ TEST_F(MissoesArquivo, AWriteStoresVersionTwoNewestFirstAndALoadReadsItBack) {
     PoliticaTarefasLongas politica;
     politica.simultaneas = 4;
     politica.orcamentoCentavos = 250;
-    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(1'000, u"a"_s, u"linux local"_s, u"local:x"_s, u"m1"_s, u"meta a"_s,
-                                                {u" critério 1 "_s, u"  "_s}, politica, u"proj"_s, u"p1"_s)));
-    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(2'000, u"b"_s, u"linux local"_s, u"local:x"_s, u"m2"_s, u"meta b"_s,
-                                                {}, politica, QString(), u"p1"_s)));
+    ASSERT_TRUE(
+        aguardar(missoes().iniciarCiclo(1'000, u"a"_s, u"linux local"_s, u"local:x"_s, u"m1"_s, u"meta a"_s,
+                                        {u" critério 1 "_s, u"  "_s}, politica, u"proj"_s, u"p1"_s)));
+    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(2'000, u"b"_s, u"linux local"_s, u"local:x"_s, u"m2"_s,
+                                                u"meta b"_s, {}, politica, QString(), u"p1"_s)));
     const Json topo = lerArquivo();
     EXPECT_EQ(topo.value("versao", 0), 2);
     ASSERT_EQ(topo["missoes"].size(), 2u);
@@ -84,12 +85,29 @@ TEST_F(MissoesArquivo, AWriteStoresVersionTwoNewestFirstAndALoadReadsItBack) {
     QStringList chaves;
     for (auto it = topo["missoes"][1].begin(); it != topo["missoes"][1].end(); ++it)
         chaves << QString::fromStdString(it.key());
-    EXPECT_EQ(chaves, (QStringList{u"id"_s, u"conversa_id"_s, u"pedido"_s, u"provedor_id"_s, u"modelo"_s,
-                                   u"iniciada_em"_s, u"atualizada_em"_s, u"estado"_s, u"ciclo"_s, u"plano"_s,
-                                   u"ultima_mensagem_id"_s, u"ultimo_checkpoint"_s, u"proximo_passo"_s,
-                                   u"executor"_s, u"projeto_id"_s, u"executor_id"_s,
-                                   u"orcamento_maximo_centavos"_s, u"custo_centavos"_s, u"assinatura_progresso"_s,
-                                   u"repeticoes_sem_progresso"_s, u"falhas"_s, u"tarefas"_s, u"marcos"_s}));
+    EXPECT_EQ(chaves, (QStringList{u"id"_s,
+                                   u"conversa_id"_s,
+                                   u"pedido"_s,
+                                   u"provedor_id"_s,
+                                   u"modelo"_s,
+                                   u"iniciada_em"_s,
+                                   u"atualizada_em"_s,
+                                   u"estado"_s,
+                                   u"ciclo"_s,
+                                   u"plano"_s,
+                                   u"ultima_mensagem_id"_s,
+                                   u"ultimo_checkpoint"_s,
+                                   u"proximo_passo"_s,
+                                   u"executor"_s,
+                                   u"projeto_id"_s,
+                                   u"executor_id"_s,
+                                   u"orcamento_maximo_centavos"_s,
+                                   u"custo_centavos"_s,
+                                   u"assinatura_progresso"_s,
+                                   u"repeticoes_sem_progresso"_s,
+                                   u"falhas"_s,
+                                   u"tarefas"_s,
+                                   u"marcos"_s}));
 
     missoes().reiniciarParaTeste();
     aguardar(missoes().carregar());
@@ -108,11 +126,14 @@ TEST_F(MissoesArquivo, AWriteStoresVersionTwoNewestFirstAndALoadReadsItBack) {
 // A mission's request and plan may quote a command with its secret: the file holds none of it.
 TEST_F(MissoesArquivo, TheFileKeepsNoShapeOfSecretTheRequestOrThePlanQuoted) {
     const auto formas = apoio::formasDeSegredo();
+    // One mission per shape, all running at once in the same file.
+    PoliticaTarefasLongas politica;
+    politica.simultaneas = formas.size();
     qint64 quando = 1'000;
     for (const apoio::FormaDeSegredo& f : formas) {
         ASSERT_TRUE(aguardar(missoes().iniciarCiclo(quando += 1'000, QString::fromUtf8(f.nome),
                                                     u"linux local"_s, u"local:x"_s, u"m1"_s, f.texto,
-                                                    {f.texto}, PoliticaTarefasLongas{}, QString(), u"p1"_s)))
+                                                    {f.texto}, politica, QString(), u"p1"_s)))
             << f.nome;
     }
     QFile arquivo(MissoesLongas::caminhoDoArquivo());
@@ -126,7 +147,8 @@ TEST_F(MissoesArquivo, TheFileKeepsNoShapeOfSecretTheRequestOrThePlanQuoted) {
 TEST_F(MissoesArquivo, ALoadKeepsTheLaterDuplicateReadsUnknownStatesAsPausedAndSkipsBadMilestones) {
     Json marcos = Json::array({Json{{"quando", 1.0}, {"ciclo", 1}}, Json{{"quando", -5}, {"ciclo", 1}},
                                Json{{"quando", 8'640'000'000'000'001}, {"ciclo", 1}},
-                               Json{{"quando", 10}, {"ciclo", -1}}, Json{{"quando", 20}, {"ciclo", 2}, {"checkpoint", true}},
+                               Json{{"quando", 10}, {"ciclo", -1}},
+                               Json{{"quando", 20}, {"ciclo", 2}, {"checkpoint", true}},
                                Json{{"quando", 30}, {"ciclo", 3}, {"checkpoint", "sim"}}});
     for (int i = 0; i < 400; ++i)
         marcos.push_back(Json{{"quando", 100 + i}, {"ciclo", 4}});
@@ -135,13 +157,14 @@ TEST_F(MissoesArquivo, ALoadKeepsTheLaterDuplicateReadsUnknownStatesAsPausedAndS
     desconhecido["marcos"] = marcos;
     Json semEstado = missaoJson("m3", "d", 5);
     semEstado.erase("estado");
-    const Json topo = {{"versao", 9},
-                       {"missoes", Json::array({missaoJson("m1", "c", 10), desconhecido, semEstado,
-                                                missaoJson("", "e", 1), missaoJson("m5", "", 1), 7})},
-                       {"regressoes", Json::array({Json{{"id", "r1"}, {"origem_hash", "h"},
-                                                        {"codigos_falha", Json::array({"b", "a", " ", "b"})}},
-                                                   Json{{"id", " "}, {"origem_hash", "h2"}},
-                                                   Json{{"id", "r3"}, {"origem_hash", ""}}})}};
+    const Json topo = {
+        {"versao", 9},
+        {"missoes", Json::array({missaoJson("m1", "c", 10), desconhecido, semEstado, missaoJson("", "e", 1),
+                                 missaoJson("m5", "", 1), 7})},
+        {"regressoes",
+         Json::array(
+             {Json{{"id", "r1"}, {"origem_hash", "h"}, {"codigos_falha", Json::array({"b", "a", " ", "b"})}},
+              Json{{"id", " "}, {"origem_hash", "h2"}}, Json{{"id", "r3"}, {"origem_hash", ""}}})}};
     escrever(json::bytes(topo));
     aguardar(missoes().carregar());
 
@@ -167,8 +190,8 @@ TEST_F(MissoesArquivo, AFileThatIsNotJsonIsCopiedAsideOnceAndReplacedByTheNextWr
     ASSERT_EQ(copias.size(), 1);
     EXPECT_TRUE(copias.first().startsWith(u"missions.json.corrupt-"_s));
 
-    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(1'000, u"a"_s, QString(), QString(), u"m"_s, u"meta"_s, {}, {},
-                                                QString(), u"p"_s)));
+    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(1'000, u"a"_s, QString(), QString(), u"m"_s, u"meta"_s, {},
+                                                {}, QString(), u"p"_s)));
     EXPECT_EQ(copiasAParte().size(), 1) << "copied once";
     EXPECT_EQ(lerArquivo()["missoes"].size(), 1u);
 
@@ -179,8 +202,8 @@ TEST_F(MissoesArquivo, AFileThatIsNotJsonIsCopiedAsideOnceAndReplacedByTheNextWr
 }
 
 TEST_F(MissoesArquivo, RapidMutationsShareWritesAndTheLastWriteCarriesEverything) {
-    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(1'000, u"a"_s, QString(), QString(), u"m"_s, u"meta"_s, {}, {},
-                                                QString(), u"p"_s)));
+    ASSERT_TRUE(aguardar(missoes().iniciarCiclo(1'000, u"a"_s, QString(), QString(), u"m"_s, u"meta"_s, {},
+                                                {}, QString(), u"p"_s)));
     const qint64 antes = missoes().gravacoesFeitas();
     std::vector<QCoro::Task<>> pendentes;
     for (int i = 0; i < 50; ++i)
@@ -223,8 +246,8 @@ protected:
     void TearDown() override { missoes().reiniciarParaTeste(); }
     std::optional<MissaoLonga> iniciar(const QString& conversa, qint64 agora = 1'000,
                                        const QString& projeto = u"proj"_s) {
-        return aguardar(missoes().iniciarCiclo(agora, conversa, u"linux local"_s, u"local:x"_s, u"m"_s, u"meta"_s,
-                                               {}, politica, projeto, u"p1"_s));
+        return aguardar(missoes().iniciarCiclo(agora, conversa, u"linux local"_s, u"local:x"_s, u"m"_s,
+                                               u"meta"_s, {}, politica, projeto, u"p1"_s));
     }
     std::optional<DecisaoDaMissao> fechar(const Message& m, std::optional<qint64> custo = std::nullopt,
                                           qint64 agora = 5'000) {
@@ -278,7 +301,10 @@ TEST_F(MissaoCiclo, AChangedProjectPausesTheMissionAndFailsTheTurnWithItsText) {
 TEST_F(MissaoCiclo, ClosingWeighsProofBudgetRepeatsAndTheSameAnswerOnce) {
     const Json valida{{"etapa", "concluida"},
                       {"comprovante",
-                       {{"estado", "concluida"}, {"tipo", "acao"}, {"persistencia_confirmada", true}, {"acoes_confirmadas", 1}}}};
+                       {{"estado", "concluida"},
+                        {"tipo", "acao"},
+                        {"persistencia_confirmada", true},
+                        {"acoes_confirmadas", 1}}}};
     struct Caso {
         const char* nome;
         Message resposta;
@@ -289,20 +315,20 @@ TEST_F(MissaoCiclo, ClosingWeighsProofBudgetRepeatsAndTheSameAnswerOnce) {
         bool continua;
     };
     const QList<Caso> casos{
-        {"a valid proof", resposta(u"r1"_s, models::statusConcluida, valida), 5, 0, EstadoMissaoLonga::concluida,
-         QString(), false},
+        {"a valid proof", resposta(u"r1"_s, models::statusConcluida, valida), 5, 0,
+         EstadoMissaoLonga::concluida, QString(), false},
         {"a plain answer without actions", resposta(u"r1"_s, models::statusConcluida), 0, 0,
          EstadoMissaoLonga::concluida, QString(), false},
-        {"a blank answer without actions", resposta(u"r1"_s, models::statusConcluida, std::nullopt, u"  "_s), 0, 0,
-         EstadoMissaoLonga::pausada,
+        {"a blank answer without actions", resposta(u"r1"_s, models::statusConcluida, std::nullopt, u"  "_s),
+         0, 0, EstadoMissaoLonga::pausada,
          u"A resposta terminou sem comprovante e sem nenhuma ação executada; a missão aguarda a próxima instrução."_s,
          false},
         {"a cancelled answer", resposta(u"r1"_s, models::statusCancelada), 0, 0, EstadoMissaoLonga::parada,
          u"A pessoa interrompeu a execução."_s, false},
         {"the budget reached", resposta(u"r1"_s, models::statusFalhou, registroRetomavel("s1")), 100, 100,
          EstadoMissaoLonga::limiteAtingido, u"A missão alcançou o orçamento máximo configurado."_s, false},
-        {"a zero budget never limits", resposta(u"r1"_s, models::statusFalhou, registroRetomavel("s1")), 100'000, 0,
-         EstadoMissaoLonga::ativa, u"depois do passo 2"_s, true},
+        {"a zero budget never limits", resposta(u"r1"_s, models::statusFalhou, registroRetomavel("s1")),
+         100'000, 0, EstadoMissaoLonga::ativa, u"depois do passo 2"_s, true},
         {"no safe point", resposta(u"r1"_s, models::statusFalhou), 0, 0, EstadoMissaoLonga::pausada,
          u"Não existe um ponto seguro confirmado para retomar."_s, false},
     };
@@ -349,7 +375,8 @@ TEST_F(MissaoCiclo, ARetryWhoseProgressRepeatsTwicePausesAndNetworkLossFollowsTh
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->continuar);
     EXPECT_EQ(d->missao.estado, EstadoMissaoLonga::pausada);
-    EXPECT_EQ(d->missao.proximoPasso, u"Dois ciclos terminaram no mesmo checkpoint; revise antes de repetir."_s);
+    EXPECT_EQ(d->missao.proximoPasso,
+              u"Dois ciclos terminaram no mesmo checkpoint; revise antes de repetir."_s);
     EXPECT_EQ(d->missao.repeticoesSemProgresso, 2);
     ASSERT_EQ(d->missao.falhas.size(), 3);
     EXPECT_EQ(d->missao.falhas.last().codigo, u"processo_reiniciado"_s);
@@ -382,16 +409,17 @@ protected:
         m.estado = EstadoMissaoLonga::pausada;
         m.ciclo = 3;
         m.ultimoCheckpoint = u"cp"_s;
-        m.falhas = {FalhaDaMissao{1, u"x"_s, u"rede_indisponivel"_s}, FalhaDaMissao{2, u"y"_s, u"arquivo_ocupado"_s},
+        m.falhas = {FalhaDaMissao{1, u"x"_s, u"rede_indisponivel"_s},
+                    FalhaDaMissao{2, u"y"_s, u"arquivo_ocupado"_s},
                     FalhaDaMissao{3, u"z"_s, u"rede_indisponivel"_s}};
         m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
         missoes()._definirParaTeste({m});
     }
     void TearDown() override { missoes().reiniciarParaTeste(); }
-    static void avaliar(qint64 agora, const char* nota, const QString& motivo, const QString& conversa = u"c"_s,
-                        const QString& status = u"failed"_s) {
-        aguardar(missoes().registrarFeedbackParaRegressao(agora, QString::fromLatin1(nota), conversa, status, u"r1"_s,
-                                                          motivo));
+    static void avaliar(qint64 agora, const char* nota, const QString& motivo,
+                        const QString& conversa = u"c"_s, const QString& status = u"failed"_s) {
+        aguardar(missoes().registrarFeedbackParaRegressao(agora, QString::fromLatin1(nota), conversa, status,
+                                                          u"r1"_s, motivo));
     }
 };
 
@@ -424,7 +452,8 @@ TEST_F(MissoesRegressao, AThumbsDownMakesOneScenarioAThumbsUpWithdrawsItAndOther
     EXPECT_EQ(c.criadoEm, 1'000);
     EXPECT_EQ(c.atualizadoEm, 2'000);
     EXPECT_EQ(c.estadoResposta, u"failed"_s);
-    EXPECT_EQ(c.cenario, u"Manter a missao bloqueada ate uma falha de ferramenta ter recuperacao comprovada."_s);
+    EXPECT_EQ(c.cenario,
+              u"Manter a missao bloqueada ate uma falha de ferramenta ter recuperacao comprovada."_s);
     EXPECT_EQ(missoes().aguardandoRevisao().size(), 1);
 
     // "offensive" does not withdraw it; a thumbs-up does, once; reviewing a withdrawn one does nothing.
@@ -473,8 +502,8 @@ TEST_F(MissoesRegressao, TheSanitisedSummaryListsThirtyMissionsWithTenKeysAndNoT
     for (auto it = primeira.begin(); it != primeira.end(); ++it)
         chaves << QString::fromStdString(it.key());
     EXPECT_EQ(chaves, (QStringList{u"estado"_s, u"ciclo"_s, u"duracao_segundos"_s, u"provedor"_s, u"modelo"_s,
-                                   u"custo_centavos"_s, u"tarefas_rodando"_s, u"falhas"_s, u"tem_checkpoint"_s,
-                                   u"seguro_fechar"_s}));
+                                   u"custo_centavos"_s, u"tarefas_rodando"_s, u"falhas"_s,
+                                   u"tem_checkpoint"_s, u"seguro_fechar"_s}));
     EXPECT_EQ(primeira["duracao_segundos"], 1) << "1,999 ms is one whole second";
     EXPECT_EQ(r["missoes"][29]["duracao_segundos"], 2) << "m1 lasted 2,001 ms; m0 is the 31st";
     EXPECT_FALSE(QString::fromStdString(r.dump()).contains(u"segredo"_s));
@@ -483,7 +512,8 @@ TEST_F(MissoesRegressao, TheSanitisedSummaryListsThirtyMissionsWithTenKeysAndNoT
 
 TEST(MissaoProximoPasso, TheWaitsForTasksAndTheReasonsReadInTheInterfaceLanguage) {
     Idioma::aplicar(u"en"_s);
-    EXPECT_EQ(proximoPassoLegivel(u" Aguardando a tarefa t-9 terminar. "_s), u"Waiting for task t-9 to finish."_s);
+    EXPECT_EQ(proximoPassoLegivel(u" Aguardando a tarefa t-9 terminar. "_s),
+              u"Waiting for task t-9 to finish."_s);
     EXPECT_EQ(proximoPassoLegivel(u"Aguardando 3 tarefa(s) durável(is) terminar(em)."_s),
               u"Waiting for 3 durable task(s) to finish."_s);
     EXPECT_EQ(proximoPassoLegivel(u"A missão alcançou o orçamento máximo configurado."_s),
@@ -491,5 +521,6 @@ TEST(MissaoProximoPasso, TheWaitsForTasksAndTheReasonsReadInTheInterfaceLanguage
     // A safe point the model wrote stays as it is.
     EXPECT_EQ(proximoPassoLegivel(u"depois do passo 2"_s), u"depois do passo 2"_s);
     Idioma::aplicar(u"pt"_s);
-    EXPECT_EQ(proximoPassoLegivel(u"Aguardando a tarefa t-9 terminar."_s), u"Aguardando a tarefa t-9 terminar."_s);
+    EXPECT_EQ(proximoPassoLegivel(u"Aguardando a tarefa t-9 terminar."_s),
+              u"Aguardando a tarefa t-9 terminar."_s);
 }

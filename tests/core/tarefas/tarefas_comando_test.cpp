@@ -138,7 +138,8 @@ protected:
     }
     static Tarefa atual(const QString& id) { return *tarefas().porId(id); }
     static bool esperarFim(const QString& id) {
-        return girarAte([&] { return atual(id).estado != EstadoTarefa::rodando && tarefas().acompanhamentos(id) == 0; });
+        return girarAte(
+            [&] { return atual(id).estado != EstadoTarefa::rodando && tarefas().acompanhamentos(id) == 0; });
     }
     static OpcoesDoComando protegida() {
         OpcoesDoComando o;
@@ -163,9 +164,10 @@ TEST_F(TarefasDeComando, ACommandLeavesItsFolderItsEndAndItsCatalogueRecord) {
     EXPECT_EQ(lerArquivo(pasta + u"/command.sh"_s), comando.toUtf8());
     auto p = [](const QString& x) -> QString { return u"'"_s + x + u"'"_s; };
     const QString esperado = u"#!/bin/sh\n/bin/sh "_s + p(pasta + u"/command.sh"_s) + u" >> "_s +
-                             p(pasta + u"/output.log"_s) + u" 2>&1\nlumora_rc=$?\nprintf '%s\\n' \"$lumora_rc\" > "_s +
-                             p(pasta + u"/exit.code.tmp"_s) + u"\nmv -f "_s + p(pasta + u"/exit.code.tmp"_s) + u" "_s +
-                             p(pasta + u"/exit.code"_s) + u"\nexit \"$lumora_rc\"\n"_s;
+                             p(pasta + u"/output.log"_s) +
+                             u" 2>&1\nlumora_rc=$?\nprintf '%s\\n' \"$lumora_rc\" > "_s +
+                             p(pasta + u"/exit.code.tmp"_s) + u"\nmv -f "_s + p(pasta + u"/exit.code.tmp"_s) +
+                             u" "_s + p(pasta + u"/exit.code"_s) + u"\nexit \"$lumora_rc\"\n"_s;
     EXPECT_EQ(QString::fromUtf8(lerArquivo(pasta + u"/run.sh"_s)), esperado);
 
     ASSERT_TRUE(esperarFim(t.id));
@@ -176,7 +178,8 @@ TEST_F(TarefasDeComando, ACommandLeavesItsFolderItsEndAndItsCatalogueRecord) {
     EXPECT_TRUE(fim.fim);
     EXPECT_EQ(lerArquivo(pasta + u"/exit.code"_s), "3\n");
     // The limits were fixed at admission.
-    EXPECT_EQ(fim.limitesAdmitidos, Store::instance().limitesParaHardware(Store::instance().hardwareTarefaLonga()));
+    EXPECT_EQ(fim.limitesAdmitidos,
+              Store::instance().limitesParaHardware(Store::instance().hardwareTarefaLonga()));
     EXPECT_EQ(fim.donoLocal, Store::instance().chaveDoDonoDasTarefas());
 
     aguardar(tarefas().persistir());
@@ -188,11 +191,13 @@ TEST_F(TarefasDeComando, ACommandLeavesItsFolderItsEndAndItsCatalogueRecord) {
     QStringList chaves;
     for (auto it = registro.begin(); it != registro.end(); ++it)
         chaves << QString::fromStdString(it.key());
-    EXPECT_EQ(chaves.join(u','),
-              u"id,titulo,comando,conversa_id,dono_local,limites_admitidos,remota,tipo,conversa_filha_id,modelo,"
-              "estado,codigo_saida,inicio,fim,pid,saida_arquivo,estado_arquivo,pasta_trabalho,politica_rede,"
-              "nivel_isolamento,mecanismo_isolamento,diagnostico_isolamento,alvo_isolamento,escopo,"
-              "orcamento_tokens,tokens_usados,permissoes_herdadas,eventos"_s);
+    EXPECT_EQ(
+        chaves.join(u','),
+        u"id,titulo,comando,conversa_id,dono_local,limites_admitidos,remota,tipo,conversa_filha_id,modelo,"
+        "estado,codigo_saida,inicio,fim,pid,pid_inicio,marca_arvore,saida_arquivo,estado_arquivo,"
+        "pasta_trabalho,politica_rede,"
+        "nivel_isolamento,mecanismo_isolamento,diagnostico_isolamento,alvo_isolamento,escopo,"
+        "orcamento_tokens,tokens_usados,permissoes_herdadas,eventos"_s);
     // A command's output lives in its log, never in the catalogue.
     EXPECT_FALSE(registro.contains("saida"));
 
@@ -209,8 +214,9 @@ TEST_F(TarefasDeComando, SecretsACommandHoldsOrPrintsAreKeptOnlyWhereTheCommandN
     // The redactor's own shapes: a provider key, a hosting token and a password assignment.
     const QStringList segredos{u"sk-abcdefghijklmnopqrstuvwx"_s, u"ghp_abcdefghijklmnopqrstuvwxyz0123"_s,
                                u"hunter2hunter2"_s};
-    const QString comando = u"echo 'chave sk-abcdefghijklmnopqrstuvwx'; echo ghp_abcdefghijklmnopqrstuvwxyz0123; "
-                            "echo password=hunter2hunter2; echo fim"_s;
+    const QString comando =
+        u"echo 'chave sk-abcdefghijklmnopqrstuvwx'; echo ghp_abcdefghijklmnopqrstuvwxyz0123; "
+        "echo password=hunter2hunter2; echo fim"_s;
     const Tarefa t = iniciar(comando);
     const QString pasta = Tarefas::pastaDasTarefas() + u'/' + t.id;
     // The launcher still runs the real command.
@@ -276,7 +282,8 @@ TEST_F(TarefasDeComando, QuotesInCommandsAndFoldersRunUnchanged) {
 TEST_F(TarefasDeComando, ARestartFindsARunningTaskAndFollowsItToItsEnd) {
     QTemporaryDir sinal;
     const QString liberar = sinal.path() + u"/liberar"_s;
-    const Tarefa t = iniciar(u"echo antes; while [ ! -f '"_s + liberar + u"' ]; do sleep 0.05; done; echo depois"_s);
+    const Tarefa t =
+        iniciar(u"echo antes; while [ ! -f '"_s + liberar + u"' ]; do sleep 0.05; done; echo depois"_s);
     ASSERT_TRUE(girarAte([&] { return atual(t.id).saida == u"antes\n"_s; }));
     // The program "restarts": the service forgets everything but its files; the command runs on.
     tarefas().esquecerParaTeste();
@@ -351,7 +358,8 @@ TEST_F(TarefasDeComando, AnUnreadableCatalogueIsKeptAsideAndReplacedByTheNextWri
     gravarArquivo(caminho, json::bytes(Json{{"versao", 1}, {"tarefas", Json::array({ruim})}}));
     aguardar(tarefas().carregarComandos());
     EXPECT_TRUE(tarefas().tudo().isEmpty());
-    const QStringList copias = QDir(Tarefas::pastaDasTarefas()).entryList({u"commands.json.corrupt-*"_s}, QDir::Files);
+    const QStringList copias =
+        QDir(Tarefas::pastaDasTarefas()).entryList({u"commands.json.corrupt-*"_s}, QDir::Files);
     ASSERT_EQ(copias.size(), 1);
     EXPECT_EQ(lerArquivo(Tarefas::pastaDasTarefas() + u'/' + copias.first()), lerArquivo(caminho));
 
@@ -504,7 +512,8 @@ TEST_F(TarefasDeComando, AFreezeThatMeetsAStrangersProcessUndoesItselfAndLeavesT
     if (::geteuid() != 0 || QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
         GTEST_SKIP() << "another user's process needs root and setpriv";
     // One child runs as another user: the walk stops at it, and what it froze is thawed again.
-    const Tarefa t = iniciar(u"sleep 300 & sleep 300 & setpriv --reuid=65534 --regid=65534 --clear-groups sleep 300 & wait"_s);
+    const Tarefa t = iniciar(
+        u"sleep 300 & sleep 300 & setpriv --reuid=65534 --regid=65534 --clear-groups sleep 300 & wait"_s);
     ASSERT_TRUE(t.pid);
     QList<qint64> pids;
     ASSERT_TRUE(girarAte([&] {
@@ -545,9 +554,10 @@ TEST_F(TarefasDeComando, AResumeStoresTheNiceTheTreeReallyGot) {
         EXPECT_EQ(retomada.eventos.last().detalhe, u"19"_s);
     }
     for (const qint64 pid : arvore(*t.pid)) {
-        const QList<QByteArray> campos = lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s)
-                                              .mid(lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s).lastIndexOf(')') + 2)
-                                              .split(' ');
+        const QList<QByteArray> campos =
+            lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s)
+                .mid(lerArquivo(u"/proc/"_s + QString::number(pid) + u"/stat"_s).lastIndexOf(')') + 2)
+                .split(' ');
         ASSERT_GT(campos.size(), 17);
         EXPECT_EQ(campos[16].toInt(), esperado) << pid;
     }
@@ -574,14 +584,16 @@ TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAbove
         ASSERT_TRUE(t.pid);
         ASSERT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 512);
         // Until the tree holds what it was started to hold, as the real listing shows it.
-        ASSERT_TRUE(girarAte([&] {
-            QProcess ps;
-            ps.start(u"ps"_s, {u"-axo"_s, u"pid=,ppid=,rss="_s});
-            ps.waitForFinished(10'000);
-            return tarefas::memoriaArvoreUnixBytes(QString::fromLatin1(ps.readAllStandardOutput()), *t.pid) >=
-                       c.minimoBytes &&
-                   arvore(*t.pid).size() >= 2;
-        }, 20'000));
+        ASSERT_TRUE(girarAte(
+            [&] {
+                QProcess ps;
+                ps.start(u"ps"_s, {u"-axo"_s, u"pid=,ppid=,rss="_s});
+                ps.waitForFinished(10'000);
+                return tarefas::memoriaArvoreUnixBytes(QString::fromLatin1(ps.readAllStandardOutput()),
+                                                       *t.pid) >= c.minimoBytes &&
+                       arvore(*t.pid).size() >= 2;
+            },
+            20'000));
         const QList<qint64> pids = arvore(*t.pid);
         ASSERT_TRUE(aguardar(tarefas().pausar(t.id)));
         aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
@@ -625,15 +637,17 @@ TEST_F(TarefasDeComando, ALauncherThatEndsWithoutTheCommandsCodeLeavesANote) {
     const Tarefa fim = atual(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
     EXPECT_EQ(fim.codigoDeSaida, 137);
-    const QString nota = u"\n[Lumora] O comando não registrou o próprio código de saída: o processo que o inicia "
-                         u"terminou antes. (monitor Lumora, rc=137)\n[Lumora] O iniciador não deixou mensagem de erro.\n"_s;
+    const QString nota =
+        u"\n[Lumora] O comando não registrou o próprio código de saída: o processo que o inicia "
+        u"terminou antes. (monitor Lumora, rc=137)\n[Lumora] O iniciador não deixou mensagem de erro.\n"_s;
     EXPECT_EQ(QString::fromUtf8(lerArquivo(fim.saidaArquivo)), nota);
     EXPECT_EQ(fim.saida, nota);
     EXPECT_FALSE(QFileInfo::exists(fim.estadoArquivo));
     // Support sees it in the local log, with the code and that the launcher said nothing.
     LogLocal::instance().esperarTudoParaTeste();
     bool registrado = false;
-    for (const QByteArray& linha : lerArquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s)).split('\n')) {
+    for (const QByteArray& linha :
+         lerArquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s)).split('\n')) {
         const std::optional<Json> j = json::tentarLer(QString::fromUtf8(linha));
         if (!j || json::qs(j->value("evento", Json())) != u"tarefa_iniciador_falhou") continue;
         registrado = true;
@@ -653,8 +667,9 @@ TEST_F(TarefasDeComando, AFolderThatIsGoneOrABlockedNetworkNeverRuns) {
     aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"bloqueada"_s));
     const Tarefa t = iniciar(u"touch nunca"_s);
     EXPECT_EQ(t.estado, EstadoTarefa::falhou);
-    EXPECT_EQ(t.saida, u"Bad state: A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
-                       u"verificável. A tarefa não foi iniciada."_s);
+    EXPECT_EQ(t.saida,
+              u"Bad state: A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
+              u"verificável. A tarefa não foi iniciada."_s);
     EXPECT_FALSE(t.pid);
 
     // A person's start stops only at a door set to refuse.
@@ -733,7 +748,8 @@ TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoi
     ASSERT_TRUE(esperarFim(t.id));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
     ASSERT_TRUE(girarAte([] { return CheckpointsComandos::instance().pendentes() == 0; }));
-    ASSERT_TRUE(girarAte([&] { return registros() == QStringList{u"capturado"_s}; })) << registros().join(u',').toStdString();
+    ASSERT_TRUE(girarAte([&] { return registros() == QStringList{u"capturado"_s}; }))
+        << registros().join(u',').toStdString();
 
     // A stopped command has no exit code to capture against: its record keeps waiting.
     const Tarefa parada = iniciar(u"sleep 300"_s, o);
@@ -750,24 +766,25 @@ TEST_F(TarefasDeComando, AProtectedCommandRunsInItsOwnGroupAndItsEndIsProven) {
     const Tarefa t = iniciar(u"echo protegido; sleep 0.2 &"_s, protegida());
     const QString pasta = Tarefas::pastaDasTarefas() + u'/' + t.id;
     EXPECT_TRUE(QFileInfo::exists(pasta + u"/checkpoint.release"_s));
-    const qint64 grupo = QString::fromLatin1(lerArquivo(pasta + u"/checkpoint.pgid"_s)).trimmed().toLongLong();
+    const qint64 grupo =
+        QString::fromLatin1(lerArquivo(pasta + u"/checkpoint.pgid"_s)).trimmed().toLongLong();
     EXPECT_EQ(grupo, t.pid);
     auto cancelamento = std::make_shared<SinalDeFim>();
-    const Tarefa fim = aguardar(tarefas().aguardarEncerramentoProtegido(t.id, cancelamento,
-                                                                        relogio::agoraMs() + 30'000,
-                                                                        [](const Tarefa&) {}));
+    const Tarefa fim = aguardar(tarefas().aguardarEncerramentoProtegido(
+        t.id, cancelamento, relogio::agoraMs() + 30'000, [](const Tarefa&) {}));
     EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
     EXPECT_EQ(fim.codigoDeSaida, 0);
     EXPECT_EQ(fim.saida, u"protegido\n"_s);
     // The background sleep of the group was ended with it.
     QProcess ps;
-    ps.start(u"sh"_s, {u"-c"_s, u"ps -eo pgid=,stat= | awk '$1 == "_s + QString::number(grupo) + u" && $2 !~ /^Z/'"_s});
+    ps.start(u"sh"_s, {u"-c"_s, u"ps -eo pgid=,stat= | awk '$1 == "_s + QString::number(grupo) +
+                                    u" && $2 !~ /^Z/'"_s});
     ps.waitForFinished();
     EXPECT_TRUE(ps.readAllStandardOutput().trimmed().isEmpty());
     // A task is waited for in this way once.
     EXPECT_EQ(detalheDe([&] {
-                  aguardar(tarefas().aguardarEncerramentoProtegido(t.id, cancelamento, relogio::agoraMs() + 1'000,
-                                                                   [](const Tarefa&) {}));
+                  aguardar(tarefas().aguardarEncerramentoProtegido(
+                      t.id, cancelamento, relogio::agoraMs() + 1'000, [](const Tarefa&) {}));
               }),
               u"task_missing_protected_admission"_s);
 }
@@ -779,7 +796,8 @@ TEST_F(TarefasDeComando, TheProtectedWaitFailsClosedAndStopsTheTask) {
     // An unprotected task changes nothing.
     const Tarefa livre = iniciar(u"sleep 300"_s);
     EXPECT_EQ(detalheDe([&] {
-                  aguardar(tarefas().aguardarEncerramentoProtegido(livre.id, semCancelar, relogio::agoraMs() + 1'000, nada));
+                  aguardar(tarefas().aguardarEncerramentoProtegido(livre.id, semCancelar,
+                                                                   relogio::agoraMs() + 1'000, nada));
               }),
               u"task_missing_protected_admission"_s);
     EXPECT_EQ(atual(livre.id).estado, EstadoTarefa::rodando);
@@ -787,11 +805,13 @@ TEST_F(TarefasDeComando, TheProtectedWaitFailsClosedAndStopsTheTask) {
 
     // Paused during the wait: the wait fails and the task is stopped.
     const Tarefa pausada = iniciar(u"sleep 300"_s, protegida());
-    auto espera = tarefas().aguardarEncerramentoProtegido(pausada.id, semCancelar, relogio::agoraMs() + 60'000, nada);
+    auto espera =
+        tarefas().aguardarEncerramentoProtegido(pausada.id, semCancelar, relogio::agoraMs() + 60'000, nada);
     ASSERT_TRUE(aguardar(tarefas().pausar(pausada.id)));
     EXPECT_EQ(detalheDe([&] { aguardar(std::move(espera)); }), u"task_paused_during_wait"_s);
     EXPECT_EQ(atual(pausada.id).estado, EstadoTarefa::parada);
-    EXPECT_TRUE(girarAte([&] { return !Tarefas::pidVivo(pausada.pid) || estadoDoProcesso(*pausada.pid) == u"Z"_s; }));
+    EXPECT_TRUE(
+        girarAte([&] { return !Tarefas::pidVivo(pausada.pid) || estadoDoProcesso(*pausada.pid) == u"Z"_s; }));
 
     // The caller's own check stops the wait.
     const Tarefa conferida = iniciar(u"sleep 300"_s, protegida());
@@ -806,8 +826,8 @@ TEST_F(TarefasDeComando, TheProtectedWaitFailsClosedAndStopsTheTask) {
     // A cancelled turn.
     const Tarefa cancelada = iniciar(u"sleep 300"_s, protegida());
     auto cancelamento = std::make_shared<SinalDeFim>();
-    auto esperaCancelada =
-        tarefas().aguardarEncerramentoProtegido(cancelada.id, cancelamento, relogio::agoraMs() + 60'000, nada);
+    auto esperaCancelada = tarefas().aguardarEncerramentoProtegido(cancelada.id, cancelamento,
+                                                                   relogio::agoraMs() + 60'000, nada);
     cancelamento->completar();
     EXPECT_EQ(detalheDe([&] { aguardar(std::move(esperaCancelada)); }), u"task_turn_cancelled"_s);
     EXPECT_EQ(atual(cancelada.id).estado, EstadoTarefa::parada);
@@ -820,7 +840,8 @@ TEST_F(TarefasDeComando, AProtectedWaitWithNoTimeLeftIsATimeout) {
     ASSERT_TRUE(girarAte([&] { return atual(t.id).estado != EstadoTarefa::rodando; }));
     auto sinal = std::make_shared<SinalDeFim>();
     EXPECT_EQ(detalheDe([&] {
-                  aguardar(tarefas().aguardarEncerramentoProtegido(t.id, sinal, relogio::agoraMs(), [](const Tarefa&) {}));
+                  aguardar(tarefas().aguardarEncerramentoProtegido(t.id, sinal, relogio::agoraMs(),
+                                                                   [](const Tarefa&) {}));
               }),
               u"prazo:task_deadline"_s);
 }
@@ -883,7 +904,8 @@ TEST(GrupoRuntimePosix, AGroupThatIgnoresTermEndsByKillAndAProofNeedsItsEndMark)
     QProcess processo;
     // Leader and child both ignore TERM (the child inherits it); the mark says the command runs.
     const QString marca = pasta.path() + u"/rodando"_s;
-    processo.start(u"sh"_s, {u"-c"_s, g.envolver(u"trap '' TERM; sleep 300 & touch '"_s + marca + u"'; wait"_s)});
+    processo.start(u"sh"_s,
+                   {u"-c"_s, g.envolver(u"trap '' TERM; sleep 300 & touch '"_s + marca + u"'; wait"_s)});
     ASSERT_TRUE(processo.waitForStarted());
     aguardar(g.admitir());
     ASSERT_EQ(g.pgid(), processo.processId());
@@ -916,25 +938,30 @@ TEST(GrupoRuntimePosix, AGroupThatIgnoresTermEndsByKillAndAProofNeedsItsEndMark)
             aguardar(sem.encerrarEConferir());
             ADD_FAILURE() << "comprovou";
         } catch (const ErroDeEstado& e) {
-            EXPECT_EQ(e.mensagem(), u"Não foi possível comprovar o término do cliente e de seus subprocessos. O "
-                                    u"checkpoint permanece incompleto."_s);
+            EXPECT_EQ(e.mensagem(),
+                      u"Não foi possível comprovar o término do cliente e de seus subprocessos. O "
+                      u"checkpoint permanece incompleto."_s);
         }
     }
 }
 
 TEST(ProcessosDaTarefa, TreesEndChildrenFirstAndTheRootLast) {
-    EXPECT_EQ(tarefas::pidsParaEncerrar(u"10 1\n11 10\r\n12 11\n13 10\n"_s, 10), (QList<qint64>{12, 11, 13, 10}));
+    EXPECT_EQ(tarefas::pidsParaEncerrar(u"10 1\n11 10\r\n12 11\n13 10\n"_s, 10),
+              (QList<qint64>{12, 11, 13, 10}));
     // A cycle is visited once; junk lines are skipped; a root missing from the listing comes last.
-    EXPECT_EQ(tarefas::pidsParaEncerrar(u"10 11\n11 10\n x y\n0 10\n-3 10\n7\n"_s, 10), (QList<qint64>{11, 10}));
+    EXPECT_EQ(tarefas::pidsParaEncerrar(u"10 11\n11 10\n x y\n0 10\n-3 10\n7\n"_s, 10),
+              (QList<qint64>{11, 10}));
     EXPECT_EQ(tarefas::pidsParaEncerrar(u""_s, 42), (QList<qint64>{42}));
     EXPECT_EQ(tarefas::literalShell(u"it's"_s), u"'it'\"'\"'s'"_s);
 
-    const auto r = aguardar(tarefas::executarProcessoComPrazo(u"/bin/sh"_s, {u"-c"_s, u"echo um; echo dois >&2; exit 4"_s}, 10'000));
+    const auto r = aguardar(tarefas::executarProcessoComPrazo(
+        u"/bin/sh"_s, {u"-c"_s, u"echo um; echo dois >&2; exit 4"_s}, 10'000));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->codigo, 4);
     EXPECT_EQ(r->saida, u"um\n"_s);
     EXPECT_EQ(r->erro, u"dois\n"_s);
-    EXPECT_THROW(aguardar(tarefas::executarProcessoComPrazo(u"/nao/ha/programa"_s, {}, 10'000)), ErroDeEstado);
+    EXPECT_THROW(aguardar(tarefas::executarProcessoComPrazo(u"/nao/ha/programa"_s, {}, 10'000)),
+                 ErroDeEstado);
 }
 
 TEST(RecursosDaArvore, TheMemoryOfATreeCountsEachDescendantOnce) {
@@ -948,7 +975,8 @@ TEST(RecursosDaArvore, TheMemoryOfATreeCountsEachDescendantOnce) {
         {"root, children and a grandchild; a stranger left out",
          u"  10 1 100\n11 10 20\r\n12 11 3\n13 10 7\n99 1 5000\n"_s, 10, 130 * 1024},
         {"extra columns, a header, blank lines and junk are tolerated",
-         u"PID PPID RSS\n\n10 1 4 sh -c x\n11 10 2\nx 10 9\n12 x 9\n13 10 y\n14 10\n0 10 50\n"_s, 10, 6 * 1024},
+         u"PID PPID RSS\n\n10 1 4 sh -c x\n11 10 2\nx 10 9\n12 x 9\n13 10 y\n14 10\n0 10 50\n"_s, 10,
+         6 * 1024},
         {"a negative size counts as nothing", u"10 1 -5\n11 10 8\n"_s, 10, 8 * 1024},
         {"a cycle in the parent links is walked once", u"10 11 1\n11 10 2\n12 11 4\n"_s, 10, 7 * 1024},
         {"a root missing from the listing still has its children", u"11 10 2\n12 11 4\n"_s, 10, 6 * 1024},
@@ -969,10 +997,14 @@ TEST(ControleFocoTarefa, ScriptsRefuseBadArgumentsAndOutputsAreReadStrictly) {
     EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, false, 123, 16, u"t1"_s,
                                                             u"lumora-task-t2"_s),
               u"exit 1"_s);
-    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 20, 4, false, 123, 16, u"t1"_s, {}), u"exit 1"_s);
-    EXPECT_NE(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 20, 4, true, 123, 16, u"t1"_s, {}), u"exit 1"_s);
-    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, true, 0, 16, u"t1"_s, {}), u"exit 1"_s);
-    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, true, 9, 16, u"t 1;rm"_s, {}), u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 20, 4, false, 123, 16, u"t1"_s, {}),
+              u"exit 1"_s);
+    EXPECT_NE(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 20, 4, true, 123, 16, u"t1"_s, {}),
+              u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, true, 0, 16, u"t1"_s, {}),
+              u"exit 1"_s);
+    EXPECT_EQ(controle_foco_tarefa::scriptControleFocoPosix(50, 1024, 10, 4, true, 9, 16, u"t 1;rm"_s, {}),
+              u"exit 1"_s);
     EXPECT_EQ(controle_foco_tarefa::limiteThreads(16), 256);
     EXPECT_EQ(controle_foco_tarefa::limiteThreads(1), 64);
     EXPECT_EQ(controle_foco_tarefa::limiteThreads(9000), 4096);
@@ -983,9 +1015,11 @@ TEST(ControleFocoTarefa, ScriptsRefuseBadArgumentsAndOutputsAreReadStrictly) {
         std::optional<int> nice;
     };
     const Caso casos[] = {
-        {u"OK\n"_s, true, std::nullopt},   {u"OK NICE:10"_s, true, 10},       {u"OK NICE:19\n"_s, true, 19},
-        {u"OK NICE:20"_s, false, std::nullopt}, {u"OK NICE:20 DARWIN"_s, true, 20}, {u"OK NICE:9"_s, false, std::nullopt},
-        {u"OK NICE:21"_s, false, std::nullopt}, {u"ok"_s, false, std::nullopt},     {std::nullopt, false, std::nullopt},
+        {u"OK\n"_s, true, std::nullopt},        {u"OK NICE:10"_s, true, 10},
+        {u"OK NICE:19\n"_s, true, 19},          {u"OK NICE:20"_s, false, std::nullopt},
+        {u"OK NICE:20 DARWIN"_s, true, 20},     {u"OK NICE:9"_s, false, std::nullopt},
+        {u"OK NICE:21"_s, false, std::nullopt}, {u"ok"_s, false, std::nullopt},
+        {std::nullopt, false, std::nullopt},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.saida.value_or(u"(nada)"_s).toStdString());
@@ -1091,7 +1125,8 @@ TEST_F(TarefasDeComando, AdoptedGuestTasksKeepTheirNewOwnerAcrossARestart) {
     const QString convidado = Store::chaveDasTarefasDaConta(u"visita@aparelho.local"_s);
     const QString outra = Store::chaveDasTarefasDaConta(u"bia@exemplo.com"_s);
     const QString ana = Store::chaveDasTarefasDaConta(u"ana@exemplo.com"_s);
-    tarefas()._definirParaTeste({tarefa("sem_dono", QString()), tarefa("da_visita", convidado), tarefa("da_bia", outra)});
+    tarefas()._definirParaTeste(
+        {tarefa("sem_dono", QString()), tarefa("da_visita", convidado), tarefa("da_bia", outra)});
     tarefas().adotarTarefasConvidadas(u"visita@aparelho.local"_s, u"ana@exemplo.com"_s);
     EXPECT_EQ(atual(u"sem_dono"_s).donoLocal, QString()) << "only the guest's";
     tarefas().adotarTarefasConvidadas(QString(), u"ana@exemplo.com"_s);
