@@ -261,8 +261,10 @@ QCoro::Task<MetricasProjeto> coletarMetricasProjetoSsh(std::shared_ptr<ClienteSs
 QCoro::Task<std::optional<qint64>> espacoLivreProjetoSsh(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     if (!cliente) co_return std::nullopt;
     const QString pasta = caminho.trimmed().isEmpty() ? u"."_qs : caminho;
+    // Held to its time on the host too, as the scripts are: a "df" that never answers must not
+    // run on there after this side gave up.
     const terminal::SaidaRemota r = co_await terminal::executarNoServidor(
-        cliente, u"df -Pk -- "_qs + literal(pasta) + u" 2>/dev/null | awk 'END {print $4}'"_qs, 6'000);
+        cliente, comandoSsh(u"df -Pk -- \"$1\" 2>/dev/null | awk 'END {print $4}'"_qs, 4, pasta), 6'000);
     if (!r.erro.isEmpty()) co_return std::nullopt;
     const std::optional<qint64> kib = inteiroNaoNegativo(QString::fromUtf8(r.saida));
     if (!kib) co_return std::nullopt;

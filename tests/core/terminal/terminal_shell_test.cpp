@@ -13,6 +13,7 @@
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
+#include "core/terminal/terminal_entrega.h"
 #include "data/store.h"
 #include "plataforma/pastas.h"
 
@@ -118,7 +119,8 @@ TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {
     const auto aberturas = std::count_if(registros.cbegin(), registros.cend(),
                                          [](const auto& h) { return h.second == u"aberto"_s; });
     EXPECT_EQ(aberturas, 1);
-    EXPECT_EQ(historico().first(), (std::pair<QString, QString>{u"abrir terminal em "_s + pasta.path(), u"aberto"_s}));
+    EXPECT_EQ(historico().first(),
+              (std::pair<QString, QString>{u"abrir terminal em "_s + pasta.path(), u"aberto"_s}));
     // The shell runs in that folder with the terminal type set.
     t->emulador().digitar(u"echo \"[$PWD|$TERM]\"\r"_s);
     const QString esperado = u"["_s + pasta.path() + u"|xterm-256color]"_s;
@@ -147,13 +149,17 @@ TEST_F(TerminalLocal, TheShellIsTheEnvironmentsElseBash) {
         {QByteArray("bash"), u"/bin/bash"_s}};
     int n = 0;
     for (const auto& [shell, esperado] : casos) {
-        if (shell) qputenv("SHELL", *shell);
-        else qunsetenv("SHELL");
+        if (shell)
+            qputenv("SHELL", *shell);
+        else
+            qunsetenv("SHELL");
         const auto t = Terminais::instance().de(u"shell-"_s + QString::number(++n));
         ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
         t->emulador().digitar(u"echo \"<$0>\"\r"_s);
-        EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"<"_s + esperado + u">"_s); }))
-            << esperado.toStdString() << ": " << t->emulador().texto().toStdString();
+        EXPECT_TRUE(apoio::girarAte([&] {
+            return t->emulador().texto().contains(u"<"_s + esperado + u">"_s);
+        })) << esperado.toStdString()
+            << ": " << t->emulador().texto().toStdString();
         EXPECT_EQ(t->titulo(), u"bash"_s);
     }
     qputenv("SHELL", "/bin/bash");
@@ -236,7 +242,8 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_FALSE(falso->digitado.contains(u"cd --"_s));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(arquivo).path())) << "the file and its folder are gone";
     // The person's screen shows the command that ran.
-    EXPECT_TRUE(t->emulador().texto().contains(u"/it'\"'\"'s here' && false"_s)) << t->emulador().texto().toStdString();
+    EXPECT_TRUE(t->emulador().texto().contains(u"/it'\"'\"'s here' && false"_s))
+        << t->emulador().texto().toStdString();
     // The echo of the typed line stays in the text; only the marker line goes.
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
     EXPECT_FALSE(falso->textoLimpo().contains(QRegularExpression(u"\\[lumora id=\\w+ rc=1\\]"_s)));
@@ -248,14 +255,16 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_TRUE(pwd->textoLimpo().contains(pasta)) << pwd->textoLimpo().toStdString();
 
     // Output that prints a marker of its own does not end the run nor give its code.
-    const auto falsa = aguardar(t->rodar(Zona{}, u"printf '\\n[lumora rc=0]\\n[lumora id=x rc=0]\\n'; sleep 0.3; false"_s, pasta, QString()));
+    const auto falsa = aguardar(t->rodar(
+        Zona{}, u"printf '\\n[lumora rc=0]\\n[lumora id=x rc=0]\\n'; sleep 0.3; false"_s, pasta, QString()));
     ASSERT_TRUE(falsa);
     EXPECT_EQ(falsa->codigo, 1);
     EXPECT_TRUE(falsa->texto.contains(u"[lumora rc=0]"_s));
 
     EXPECT_EQ(aguardar(t->rodar(Zona{}, u"   "_s, pasta, QString())), std::nullopt);
     const auto h = historico();
-    EXPECT_TRUE(h.contains(std::pair<QString, QString>{u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && pwd"_s, u"executado pela IA"_s}));
+    EXPECT_TRUE(h.contains(std::pair<QString, QString>{
+        u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && pwd"_s, u"executado pela IA"_s}));
 }
 
 // A command the shell would read as unfinished ends at once with the shell's own syntax
@@ -323,8 +332,9 @@ TEST_F(TerminalLocal, AHereDocumentRunsWhole) {
     liberar();
     QTemporaryDir pasta;
     const auto t = Terminais::instance().de(u"c8"_s);
-    const auto s = aguardar(t->rodar(Zona{}, u"cat > nota.txt <<'FIM'\nprimeira\n\tsegunda\nFIM\ncat nota.txt"_s,
-                                     pasta.path(), QString()));
+    const auto s =
+        aguardar(t->rodar(Zona{}, u"cat > nota.txt <<'FIM'\nprimeira\n\tsegunda\nFIM\ncat nota.txt"_s,
+                          pasta.path(), QString()));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->codigo, 0);
     QFile nota(pasta.path() + u"/nota.txt"_s);
@@ -376,7 +386,8 @@ TEST_F(TerminalLocal, ABusyTerminalIsNotTypedInto) {
     liberar();
     QTemporaryDir pasta;
     const auto t = Terminais::instance().de(u"c7"_s);
-    const auto pergunta = rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
+    const auto pergunta =
+        rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
     ASSERT_TRUE(pergunta);
     EXPECT_TRUE(pergunta->esperandoResposta);
     EXPECT_EQ(pergunta->textoDoComando(), u"Nome?"_s);
@@ -392,8 +403,9 @@ TEST_F(TerminalLocal, ABusyTerminalIsNotTypedInto) {
         aguardar(t->rodar(Zona{}, u"touch nao-devia"_s, pasta.path(), QString()));
         ADD_FAILURE() << "typed into the person's program";
     } catch (const ErroDeEstado& e) {
-        EXPECT_EQ(e.mensagem(), u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo antes "
-                                u"de rodar outro comando."_s);
+        EXPECT_EQ(e.mensagem(),
+                  u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo antes "
+                  u"de rodar outro comando."_s);
     }
     EXPECT_FALSE(QFileInfo::exists(pasta.path() + u"/nao-devia"_s));
     EXPECT_TRUE(apoio::girarAte([&] { return !t->shellNaFrente(); })) << "the person's program still runs";
@@ -455,7 +467,12 @@ std::vector<CasoDeTeclas> casosDeTeclas() {
         {"five ^D", cru("echo fim\x04\x04\x04\x04\x04 > saida"), 0, "fim\x04\x04\x04\x04\x04\n"},
         {"^E", cru("echo X\x05 > saida"), 0, "X\x05\n"},
         {"a leading ESC[201~", cru("\x1b[201~echo X > saida"), 127, ""},
-        {"^U", cru("echo harmless\x15" "echo X > saida"), 0, "harmless\x15" "echo X\n"},
+        {"^U",
+         cru("echo harmless\x15"
+             "echo X > saida"),
+         0,
+         "harmless\x15"
+         "echo X\n"},
     };
 }
 
@@ -472,6 +489,9 @@ TEST_F(TerminalLocal, TheCommandShownOnTheScreenSurvivesTheLineEditorsRedraw) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->codigo, 0);
         ASSERT_GT(s->digitado.size(), t->emulador().colunas()) << "the typed line wraps";
+        // The screen is fed at its own pace: what the shell printed up to the marker, the line
+        // editor's redraw included, is drawn before the screen is looked at.
+        t->entrega().descarregar();
         const QString inicio = (u"cd -- '"_s + pasta.path() + u"' && echo xxxxxxxxxx"_s);
         const QStringList linhas = t->emulador().linhasDeTexto();
         const auto achada = std::find_if(linhas.crbegin(), linhas.crend(),
@@ -479,7 +499,8 @@ TEST_F(TerminalLocal, TheCommandShownOnTheScreenSurvivesTheLineEditorsRedraw) {
         ASSERT_NE(achada, linhas.crend()) << t->emulador().texto().right(1200).toStdString();
         EXPECT_TRUE(t->emulador().corDe(inicio).has_value()) << "shown in grey";
         // The shell's output follows, and the prompt drawn again under the notice took the echo.
-        EXPECT_TRUE(t->emulador().texto().contains(u"\n"_s + QString(30 + 40 * i, u'x').left(60)));
+        EXPECT_TRUE(t->emulador().texto().contains(u"\n"_s + QString(30 + 40 * i, u'x').left(60)))
+            << t->emulador().texto().right(1200).toStdString();
     }
 }
 
@@ -506,14 +527,16 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
 
     // A question waits for the answer: every answer with a key in it is refused, and the
     // question then reads exactly the one answer typed.
-    const auto pergunta =
-        rodarComRelogio(t, u"printf 'Continuar? [s/n] '; read r; printf '[%s]' \"$r\" > resposta"_s, pasta.path());
+    const auto pergunta = rodarComRelogio(
+        t, u"printf 'Continuar? [s/n] '; read r; printf '[%s]' \"$r\" > resposta"_s, pasta.path());
     ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
     for (const CasoDeTeclas& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())), entrada_shell::EntradaRecusada);
+        EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())),
+                     entrada_shell::EntradaRecusada);
     }
-    EXPECT_THROW(aguardar(t->responder(Zona{}, u"s\rrm -rf x"_s, false, QString())), entrada_shell::EntradaRecusada);
+    EXPECT_THROW(aguardar(t->responder(Zona{}, u"s\rrm -rf x"_s, false, QString())),
+                 entrada_shell::EntradaRecusada);
     aguardar(t->responder(Zona{}, u"s"_s, true, QString()));
     EXPECT_TRUE(apoio::girarAte([&] { return lido(pasta.filePath(u"resposta"_s)) == "[s]"; }))
         << lido(pasta.filePath(u"resposta"_s)).toStdString();
@@ -524,8 +547,8 @@ TEST_F(TerminalLocal, SeveralLinesWithTabsRunExactly) {
     liberar();
     QTemporaryDir pasta;
     const auto t = Terminais::instance().de(u"c11"_s);
-    const auto s = aguardar(t->rodar(Zona{}, u"printf '%s\\n' \"a\tb\" > saida\nprintf '\tc\\n' >> saida\n\n"_s,
-                                     pasta.path(), QString()));
+    const auto s = aguardar(t->rodar(
+        Zona{}, u"printf '%s\\n' \"a\tb\" > saida\nprintf '\tc\\n' >> saida\n\n"_s, pasta.path(), QString()));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->codigo, 0);
     EXPECT_EQ(lido(pasta.filePath(u"saida"_s)), "a\tb\n\tc\n");
@@ -615,7 +638,8 @@ TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOf
     EXPECT_EQ(segredo->codigo, 0);
     EXPECT_EQ(segredo->textoDoComando(), u"token=abc"_s) << segredo->texto.toStdString();
     ASSERT_TRUE(segredo->marca);
-    EXPECT_FALSE(QFileInfo::exists(u"/tmp/lumora-"_s + *segredo->marca)) << "the server's file and folder are gone";
+    EXPECT_FALSE(QFileInfo::exists(u"/tmp/lumora-"_s + *segredo->marca))
+        << "the server's file and folder are gone";
 
     for (const CasoDeTeclas& c : casosDeTeclas()) {
         SCOPED_TRACE(c.nome);
@@ -624,13 +648,16 @@ TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOf
         ASSERT_TRUE(s);
         EXPECT_EQ(s->codigo, c.codigo) << s->texto.toStdString();
         EXPECT_EQ(lido(pasta + u"/saida"_s), c.escrito);
-        EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())), entrada_shell::EntradaRecusada);
+        EXPECT_THROW(aguardar(t->responder(Zona{}, c.comando, true, QString())),
+                     entrada_shell::EntradaRecusada);
     }
-    const auto linhas = aguardar(t->rodar(Zona{}, u"printf 'a\\n' > saida\nprintf '\\tb\\n' >> saida"_s, pasta, QString()));
+    const auto linhas =
+        aguardar(t->rodar(Zona{}, u"printf 'a\\n' > saida\nprintf '\\tb\\n' >> saida"_s, pasta, QString()));
     ASSERT_TRUE(linhas);
     EXPECT_EQ(linhas->codigo, 0);
     EXPECT_EQ(lido(pasta + u"/saida"_s), "a\n\tb\n");
-    EXPECT_THROW(aguardar(t->responder(Zona{}, cru("y\x04"), true, QString())), entrada_shell::EntradaRecusada);
+    EXPECT_THROW(aguardar(t->responder(Zona{}, cru("y\x04"), true, QString())),
+                 entrada_shell::EntradaRecusada);
     EXPECT_TRUE(t->aberto()) << "no payload ended the server's shell";
 
     t->emulador().digitar(u"echo pessoa\r"_s);
@@ -638,7 +665,8 @@ TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOf
     t->emulador().digitar(u"exit\r"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
     const QString historico = sshd.casa() + u"/.bash_history"_s;
-    ASSERT_TRUE(apoio::girarAte([&] { return lido(historico).contains("echo pessoa"); })) << lido(historico).toStdString();
+    ASSERT_TRUE(apoio::girarAte([&] { return lido(historico).contains("echo pessoa"); }))
+        << lido(historico).toStdString();
     const QByteArray h = lido(historico);
     EXPECT_FALSE(h.contains("token=abc")) << h.toStdString();
     EXPECT_FALSE(h.contains("lumora")) << h.toStdString();
