@@ -26,7 +26,6 @@ struct EmuladorDeTerminal::Interno {
     // Where the output stream stands between writes, for the repeat guard below.
     enum class Fluxo { texto, escape, csi, csiDescartado, cadeia, escapeNaCadeia };
     Fluxo fluxo = Fluxo::texto;
-    bool escapeComIntermediario = false;
     int separadoresDoCsi = 0;
     // Whether the last character the screen drew surely took one column or more. libvterm
     // repeats that character for "CSI n b" by stepping its width: with none drawn yet, or a
@@ -190,35 +189,30 @@ QByteArray comRepeticaoSegura(EmuladorDeTerminal::Interno& d, const QString& tex
             case Fluxo::texto:
                 if (c == esc) {
                     d.fluxo = Fluxo::escape;
-                    d.escapeComIntermediario = false;
                 } else if (c >= 0x20 && c != 0x7F) {
                     d.ultimoTemLargura = temLargura(c);
                 }
                 break;
             case Fluxo::escape:
-                if (c == esc) {
-                    d.escapeComIntermediario = false;
-                } else if (c == can || c == sub) {
+                if (c == can || c == sub) {
                     d.fluxo = Fluxo::texto;
                 } else if (c >= 0x20 && c <= 0x2F) {
-                    d.escapeComIntermediario = true;
-                } else if (!d.escapeComIntermediario && c == u'[') {
+                    // An intermediate: libvterm still opens a sequence or a string on the
+                    // next '[', ']' or 'P'.
+                } else if (c == u'[') {
                     d.fluxo = Fluxo::csi;
                     d.separadoresDoCsi = 0;
-                } else if (!d.escapeComIntermediario && (c == u']' || c == u'P')) {
+                } else if (c == u']' || c == u'P') {
                     d.fluxo = Fluxo::cadeia;
                 } else if (c >= 0x30 && c <= 0x7E) {
                     d.fluxo = Fluxo::texto;
-                } else if (c >= 0x80) {
-                    // Not part of a sequence: libvterm drops the escape and draws it.
-                    d.fluxo = Fluxo::texto;
-                    d.ultimoTemLargura = false;
                 }
+                // Anything else (another ESC, a control, a character past ASCII) leaves the
+                // escape open: libvterm runs controls and passes over the rest, as here.
                 break;
             case Fluxo::csi:
                 if (c == esc) {
                     d.fluxo = Fluxo::escape;
-                    d.escapeComIntermediario = false;
                 } else if (c == can || c == sub) {
                     d.fluxo = Fluxo::texto;
                 } else if (c == u';' || c == u':') {
@@ -253,7 +247,6 @@ QByteArray comRepeticaoSegura(EmuladorDeTerminal::Interno& d, const QString& tex
             case Fluxo::escapeNaCadeia:
                 // ESC \ ends the string; any other escape ends it and starts anew.
                 d.fluxo = Fluxo::escape;
-                d.escapeComIntermediario = false;
                 if (c == u'\\')
                     d.fluxo = Fluxo::texto;
                 else

@@ -163,6 +163,12 @@ TEST(EmuladorComCores, HostileOutputEndsAndTheScreenStaysWhole) {
           QString(20, u':') + u"m!"_s},
          u"ok!"_s},
         {"a C1 control", {u"a\u009bb"_s}, u"a\uFFFDb"_s},
+        {"a repeat after an escape left open past a character beyond ASCII", {u"\x1b\u00e9[3bok"_s}, u"ok"_s},
+        {"a repeat after an escape with an intermediate", {u"\x1b([3bok"_s}, u"ok"_s},
+        {"a drawn character repeated after an escape with an intermediate", {u"x\x1b([2by"_s}, u"xxxy"_s},
+        {"too many parameters after an escape with an intermediate",
+         {u"\x1b'["_s + QString(24, u';') + u"Hok"_s},
+         u"ok"_s},
     };
     for (const Caso& c : casos) {
         EmuladorDeTerminal e(20, 4);

@@ -218,6 +218,10 @@ def terminal():
     gravar("terminal", "repeticao_sem_caractere.txt", b"\x07\x50\x20\x1b[1;31b" + b"b" * 40 +
            "x\x1b[5G\u0301\x1b[3b\x1b[b".encode())
     gravar("terminal", "parametros_demais.txt", b"\x019H\x1b[" + b";" * 40 + b"H\x1b[" + b":" * 40 + b"m")
+    # An escape left open across characters past ASCII, and one with an intermediate, still
+    # open a sequence on the next '['.
+    gravar("terminal", "escape_aberto.txt", b"\x07\x50\x20\x1b\xec\xec\xec[1;31bok")
+    gravar("terminal", "escape_com_intermediario.txt", b"\x071;\x1b'[" + b";" * 24 + b"H\x1b([2bok")
 
 
 pdfs()
