@@ -261,7 +261,7 @@ QMap<QString, QString> ambienteBase(const QMap<QString, QString>& aplicacao) {
     QMap<QString, QString> base;
     for (auto i = aplicacao.cbegin(); i != aplicacao.cend(); ++i) {
         const QString maiusculo = i.key().toUpper();
-        if (permitidas.contains(maiusculo) || maiusculo.startsWith(u"LC_"_s)) base.insert(i.key(), i.value());
+        if (permitidas.contains(maiusculo) || i.key().startsWith(u"LC_"_s)) base.insert(i.key(), i.value());
     }
     return base;
 }
@@ -435,17 +435,9 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
     QObject::connect(&q, &QProcess::readyReadStandardError, &excedeu, [&] {
         if (!r.saidaExcedeu) receber(r.erro, QProcess::StandardError);
     });
-    r.iniciou = co_await p->iniciar();
-    r.pid = p->pid();
-    if (!r.iniciou) {
-        r.erroDeInicio = p->erroDeInicio();
-        co_return r;
-    }
-    if (!entrada.isNull()) {
-        q.write(entrada);
-        q.closeWriteChannel();
-    }
-    // Ends on the first of: the child's end, the ceiling, the limit of time.
+    // Ends on the first of: the child's end, the ceiling, the limit of time. The limit counts
+    // from before the start: the start's own wait is part of the run, and a clock moved
+    // while the child already runs must find the limit armed.
     espera_com_prazo::Gatilho fim;
     QObject::connect(&q, &QProcess::finished, &fim, &espera_com_prazo::Gatilho::disparou);
     QObject::connect(&excedeu, &espera_com_prazo::Gatilho::disparou, &fim,
@@ -456,11 +448,22 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
         esgotou = true;
         Q_EMIT fim.disparou();
     });
-    if (q.state() != QProcess::NotRunning) {
-        prazo.iniciar(limites.prazoMs);
-        co_await espera_com_prazo::proximo(fim);
+    prazo.iniciar(limites.prazoMs);
+    r.iniciou = co_await p->iniciar();
+    r.pid = p->pid();
+    if (!r.iniciou) {
         prazo.parar();
+        r.erroDeInicio = p->erroDeInicio();
+        co_return r;
     }
+    if (!entrada.isNull()) {
+        q.write(entrada);
+        q.closeWriteChannel();
+    }
+    // The trigger only sees what fires while it waits: a limit or a ceiling already passed
+    // during the start ends the wait before it begins.
+    if (q.state() != QProcess::NotRunning && !esgotou && !r.saidaExcedeu) co_await espera_com_prazo::proximo(fim);
+    prazo.parar();
     r.prazoEsgotado = esgotou && q.state() != QProcess::NotRunning;
     if (r.prazoEsgotado || r.saidaExcedeu) {
         QObject::disconnect(&q, nullptr, &excedeu, nullptr);

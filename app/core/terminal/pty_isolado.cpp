@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QFile>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QTimer>
 
@@ -134,7 +135,7 @@ void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
         // Output held back for the interface side is not lost to the end's limit.
         if (codigo && !saidaAcabou && cheio()) esperaDoFim = agora + std::chrono::seconds(1);
         if (codigo && (saidaAcabou || agora >= *esperaDoFim)) break;
-        if (termios modos {}; ::tcgetattr(mestre, &modos) == 0)
+        if (termios modos{}; ::tcgetattr(mestre, &modos) == 0)
             entradaOculta = !(modos.c_lflag & ECHO) && (modos.c_lflag & ICANON);
         if (parar) {
             if (!codigo) {
@@ -149,7 +150,8 @@ void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
         auto prazo = agora + std::chrono::milliseconds(50);
         for (const auto& t : {lote, matarEm, esperaDoFim})
             if (t && *t < prazo) prazo = *t;
-        const int ms = int(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(prazo - agora).count()));
+        const int ms = int(std::max<qint64>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(prazo - agora).count()));
         const bool ler = !saidaAcabou && !cheio();
         const short eventos = short((ler ? POLLIN : 0) | (saidaAcabou || aEscrever.isEmpty() ? 0 : POLLOUT));
         // Not watched at all when nothing is asked of it: a hang-up would wake poll at once.
@@ -208,7 +210,7 @@ void PtyIsolado::Trabalhador::trabalhar(nucleo::PedidoDePty pedido) {
 }
 
 QCoro::Task<std::shared_ptr<PtyIsolado>> PtyIsolado::iniciar(QString shell, QHash<QString, QString> ambiente,
-                                                            int colunas, int linhas, QString pasta) {
+                                                             int colunas, int linhas, QString pasta) {
     std::shared_ptr<PtyIsolado> pty(new PtyIsolado);
     auto t = std::make_shared<Trabalhador>();
     pty->_trabalhador = t;
@@ -289,11 +291,36 @@ void PtyIsolado::kill() {
 void PtyIsolado::_chegou(const QByteArray& bytes) {
     if (terminou()) return;
     const QString texto = _decodificador.decode(bytes);
+    if (texto.isEmpty()) return;
+    // Held while nothing listens, and behind what is still held, so the order is kept.
+    if (!_ouvida || !_guardada.isEmpty()) {
+        _guardada += texto;
+        return;
+    }
+    Q_EMIT saida(texto);
+}
+
+void PtyIsolado::connectNotify(const QMetaMethod& sinal) {
+    QObject::connectNotify(sinal);
+    if (_ouvida || sinal != QMetaMethod::fromSignal(&PtyIsolado::saida)) return;
+    _ouvida = true;
+    // After the caller's connections are all made: never inside its connect.
+    if (!_guardada.isEmpty())
+        QMetaObject::invokeMethod(this, &PtyIsolado::_entregarGuardada, Qt::QueuedConnection);
+}
+
+void PtyIsolado::_entregarGuardada() {
+    const QString texto = std::exchange(_guardada, QString());
     if (!texto.isEmpty()) Q_EMIT saida(texto);
 }
 
 void PtyIsolado::_terminou(int codigo) {
     if (terminou()) return;
     _codigo = codigo;
+    // The end comes after the last output: behind a delivery still queued.
+    if (_ouvida && !_guardada.isEmpty()) {
+        QMetaObject::invokeMethod(this, [this, codigo] { Q_EMIT terminouCom(codigo); }, Qt::QueuedConnection);
+        return;
+    }
     Q_EMIT terminouCom(codigo);
 }

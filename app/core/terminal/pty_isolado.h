@@ -23,7 +23,7 @@ public:
     // worker's error text (a missing program or folder), or "o shell não abriu" when the
     // worker ends before the shell is ready; nothing is left running then.
     static QCoro::Task<std::shared_ptr<PtyIsolado>> iniciar(QString shell, QHash<QString, QString> ambiente,
-                                                           int colunas, int linhas, QString pasta);
+                                                            int colunas, int linhas, QString pasta);
     ~PtyIsolado() override;
 
     qint64 pid() const { return _pid; }
@@ -44,20 +44,29 @@ public:
     struct Trabalhador;
 
 Q_SIGNALS:
-    // Decoded output; never empty.
+    // Decoded output; never empty. What the shell writes before anything listens (its first
+    // prompt may come before the start's caller resumes) is held and delivered, in order,
+    // right after the first connection.
     void saida(const QString& texto);
     // Once, after the last output.
     void terminouCom(int codigo);
     // Internal: the start's outcome arrived.
     void _inicio();
 
+protected:
+    void connectNotify(const QMetaMethod& sinal) override;
+
 private:
     PtyIsolado() = default;
     void _chegou(const QByteArray& bytes);
     void _terminou(int codigo);
+    void _entregarGuardada();
 
     std::shared_ptr<Trabalhador> _trabalhador;
     qint64 _pid = 0;
     std::optional<int> _codigo;
     QStringDecoder _decodificador{QStringDecoder::Utf8};
+    // Output that came before anything listened to `saida`.
+    QString _guardada;
+    bool _ouvida = false;
 };
