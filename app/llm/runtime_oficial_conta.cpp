@@ -9,6 +9,7 @@
 #include "core/nucleo/executar_por_linhas.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
+#include "core/nucleo/processo_solto.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "llm/registry.h"
@@ -386,7 +387,7 @@ bool abrirNoTerminal(const QString& caminho) {
         if (programa.isEmpty()) continue;
         // A terminal window of the person's desktop, with their session's environment: it is
         // theirs to use and close, and outlives this program.
-        if (QProcess::startDetached(programa, {QString::fromLatin1(term.antes), caminho})) return true;
+        if (nucleo::abrirSolto(programa, {QString::fromLatin1(term.antes), caminho})) return true;
     }
     return false;
 }
@@ -568,7 +569,7 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
     }
     // The client's own sign-in opens the person's browser and waits for it: it runs detached
     // with their session's environment, and is theirs to finish.
-    if (!QProcess::startDetached(caminho, argumentosDeLogin(runtimeId)))
+    if (!nucleo::abrirSolto(caminho, argumentosDeLogin(runtimeId)))
         throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
     r.mensagem = t(u"Autenticação iniciada pelo cliente oficial. Ao concluir, volte e toque em Testar.");
     co_return r;

@@ -3,6 +3,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/nucleo/processo_solto.h"
 #include "core/projetos/projeto.h"
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
@@ -130,9 +131,9 @@ std::optional<QString> Previa::arquivoAusente(const QUrl& endereco, const std::o
 std::function<bool(QString, QStringList, QUrl)>& Previa::abridor() {
     static std::function<bool(QString, QStringList, QUrl)> f = [](QString programa, QStringList argumentos, QUrl url) {
         if (programa.isEmpty()) return abrir_externo::abrir(url);
-        // The person's own browser, opened detached with their environment and given only a
-        // checked web address: it is theirs and outlives this program.
-        return QProcess::startDetached(programa, argumentos);
+        // The person's own browser, given only a checked web address: it is theirs and
+        // outlives this program.
+        return nucleo::abrirSolto(programa, argumentos);
     };
     return f;
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/nucleo/processo.h"
+#include "core/nucleo/processo_solto.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,14 +48,10 @@ QStringList IdeExterna::argumentosPara(const std::optional<QString>& arquivo, co
 }
 
 void IdeExterna::abrir(const std::optional<QString>& arquivo, const QString& pasta) const {
-    // The person's own editor, opened detached with their whole environment (its display,
-    // its session): it is theirs and outlives this program, so it is not one of its children.
-    QProcess p;
-    p.setProgram(lancador);
-    p.setArguments(argumentosPara(arquivo, pasta));
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    if (!p.startDetached()) throw ErroDeEstado(p.errorString());
+    // The person's own editor, with their whole environment (its display, its session): it
+    // is theirs and outlives this program, so it is not one of its children.
+    QString erro;
+    if (!nucleo::abrirSolto(lancador, argumentosPara(arquivo, pasta), &erro)) throw ErroDeEstado(erro);
 }
 
 namespace IdeExternas {
