@@ -1,5 +1,7 @@
 #include "core/obsidian/armazem_do_cofre.h"
 
+#include "core/nucleo/trabalho.h"
+
 #include "core/base/json.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
@@ -35,9 +37,11 @@ using nucleo::MotivoDaRecusa;
     case MotivoDaRecusa::nulo:
     case MotivoDaRecusa::controle:
     case MotivoDaRecusa::raiz:
-        throw CaminhoForaDoCofre(u"Caminho \""_s + caminho + u"\" recusado: use um nome sem caracteres de controle."_s);
+        throw CaminhoForaDoCofre(u"Caminho \""_s + caminho +
+                                 u"\" recusado: use um nome sem caracteres de controle."_s);
     case MotivoDaRecusa::especial:
-        throw ErroDoCofre(u"\""_s + caminho + u"\" não é uma nota: é um FIFO, um soquete ou um dispositivo."_s);
+        throw ErroDoCofre(u"\""_s + caminho +
+                          u"\" não é uma nota: é um FIFO, um soquete ou um dispositivo."_s);
     case MotivoDaRecusa::ausente:
     case MotivoDaRecusa::naoEArquivo:
         throw ErroDoCofre(u"Não existe nota em \""_s + caminho + u"\"."_s);
@@ -68,9 +72,7 @@ struct Pasta {
     }
 };
 
-} // namespace
-
-QCoro::Task<QList<ItemDoCofre>> ArmazemPasta::listar() {
+QList<ItemDoCofre> listarPasta(const QString& _raiz) {
     const Cerca cerca = cercaDe(_raiz);
     QList<ItemDoCofre> itens;
     // Depth first, in name order inside a folder; links are neither listed nor entered, and
@@ -97,13 +99,16 @@ QCoro::Task<QList<ItemDoCofre>> ArmazemPasta::listar() {
             if (fstatat(dirfd(p.dir), e->d_name, &entrada.st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             entradas.push_back(std::move(entrada));
         }
-        std::sort(entradas.begin(), entradas.end(), [](const Entrada& a, const Entrada& b) { return a.nome < b.nome; });
+        std::sort(entradas.begin(), entradas.end(),
+                  [](const Entrada& a, const Entrada& b) { return a.nome < b.nome; });
         QStringList subpastas;
         for (const Entrada& e : entradas) {
             if (S_ISLNK(e.st.st_mode)) continue;
-            if (relativo.isEmpty() && (e.nome == u".obsidian"_s || e.nome == u".trash"_s || e.nome == u".git"_s))
+            if (relativo.isEmpty() &&
+                (e.nome == u".obsidian"_s || e.nome == u".trash"_s || e.nome == u".git"_s))
                 continue;
-            const QString rel = (relativo.isEmpty() ? QString() : relativo + u'/') + QString(e.nome).replace(u'\\', u'/');
+            const QString rel =
+                (relativo.isEmpty() ? QString() : relativo + u'/') + QString(e.nome).replace(u'\\', u'/');
             if (S_ISDIR(e.st.st_mode)) {
                 subpastas << rel;
                 continue;
@@ -111,18 +116,19 @@ QCoro::Task<QList<ItemDoCofre>> ArmazemPasta::listar() {
             if (!S_ISREG(e.st.st_mode) || !rel.endsWith(u".md"_s)) continue;
             const qint64 ms = qint64(e.st.st_mtim.tv_sec) * 1000 + qint64(e.st.st_mtim.tv_nsec) / 1'000'000;
             itens << ItemDoCofre{rel, ms};
-            if (itens.size() >= kMaximoDeNotas) co_return itens;
+            if (itens.size() >= ArmazemDoCofre::kMaximoDeNotas) return itens;
         }
-        for (auto it = subpastas.crbegin(); it != subpastas.crend(); ++it) pilha << *it;
+        for (auto it = subpastas.crbegin(); it != subpastas.crend(); ++it)
+            pilha << *it;
     }
-    co_return itens;
+    return itens;
 }
 
-QCoro::Task<QString> ArmazemPasta::ler(QString caminho) {
+QString lerNota(const QString& _raiz, const QString& caminho) {
     const Cerca cerca = cercaDe(_raiz);
     QByteArray bytes;
     try {
-        bytes = cerca.ler(caminho, kMaximoDeBytes);
+        bytes = cerca.ler(caminho, ArmazemDoCofre::kMaximoDeBytes);
     } catch (const nucleo::LeituraExcedida&) {
         throw ErroDoCofre(u"Nota grande demais: \""_s + caminho + u"\"."_s);
     } catch (const nucleo::FalhaDeLeitura&) {
@@ -130,19 +136,10 @@ QCoro::Task<QString> ArmazemPasta::ler(QString caminho) {
     } catch (const ForaDaCerca& e) {
         traduzir(e, caminho, u"Não consegui ler \""_s + caminho + u"\"."_s);
     }
-    co_return QString::fromUtf8(bytes);
+    return QString::fromUtf8(bytes);
 }
 
-QCoro::Task<bool> ArmazemPasta::existe(QString caminho) {
-    const Cerca cerca = cercaDe(_raiz);
-    try {
-        co_return cerca.existe(caminho);
-    } catch (const ForaDaCerca& e) {
-        traduzir(e, caminho, u"Não consegui abrir \""_s + caminho + u"\"."_s);
-    }
-}
-
-QCoro::Task<> ArmazemPasta::gravar(QString caminho, QString texto, ModoGravacao modo) {
+void gravarNota(const QString& _raiz, const QString& caminho, const QString& texto, ModoGravacao modo) {
     const Cerca cerca = cercaDe(_raiz);
     // The temporary file is the fence's: a unique name made O_EXCL | O_NOFOLLOW in the note's
     // folder opened beneath the root, so nothing planted beside the note is ever written.
@@ -157,15 +154,44 @@ QCoro::Task<> ArmazemPasta::gravar(QString caminho, QString texto, ModoGravacao 
         if (e.codigo() == MotivoDaRecusa::eLink)
             throw ErroDoCofre(modo == ModoGravacao::criar
                                   ? u"Já existe: \""_s + caminho + u"\"."_s
-                                  : u"\""_s + caminho + u"\" é um link: a nota não é gravada através dele."_s);
+                                  : u"\""_s + caminho +
+                                        u"\" é um link: a nota não é gravada através dele."_s);
         traduzir(e, caminho, u"Não consegui gravar \""_s + caminho + u"\"."_s);
     }
-    co_return;
+}
+
+} // namespace
+
+QCoro::Task<QList<ItemDoCofre>> ArmazemPasta::listar() {
+    // A walk of thousands of notes: on a worker, never on the interface thread.
+    co_return co_await nucleo::executar([raiz = _raiz](nucleo::Andamento&) { return listarPasta(raiz); });
+}
+
+QCoro::Task<QString> ArmazemPasta::ler(QString caminho) {
+    co_return co_await nucleo::executar(
+        [raiz = _raiz, caminho](nucleo::Andamento&) { return lerNota(raiz, caminho); });
+}
+
+QCoro::Task<bool> ArmazemPasta::existe(QString caminho) {
+    const Cerca cerca = cercaDe(_raiz);
+    try {
+        co_return cerca.existe(caminho);
+    } catch (const ForaDaCerca& e) {
+        traduzir(e, caminho, u"Não consegui abrir \""_s + caminho + u"\"."_s);
+    }
+}
+
+QCoro::Task<> ArmazemPasta::gravar(QString caminho, QString texto, ModoGravacao modo) {
+    // The write ends with an fsync: on a worker.
+    co_await nucleo::executar(
+        [raiz = _raiz, caminho, texto, modo](nucleo::Andamento&) { gravarNota(raiz, caminho, texto, modo); });
 }
 
 QCoro::Task<QString> ArmazemPasta::lerConfiguracao(QString nome) {
     const QString base = QFileInfo(nome).fileName();
-    const auto semConfiguracao = [&base] { return ErroDoCofre(u"Sem configuração \""_s + base + u"\" no cofre."_s); };
+    const auto semConfiguracao = [&base] {
+        return ErroDoCofre(u"Sem configuração \""_s + base + u"\" no cofre."_s);
+    };
     if (base.isEmpty() || base == u"." || base == u"..") throw semConfiguracao();
     const Cerca cerca = cercaDe(_raiz);
     try {
@@ -188,7 +214,8 @@ QString ArmazemAndroid::nomeDoCanal() {
 namespace {
 
 QCoro::Task<Json> chamar(QString metodo, Json argumentos) {
-    co_return co_await CanalDeMetodos::de(ArmazemAndroid::nomeDoCanal()).invocar(std::move(metodo), std::move(argumentos));
+    co_return co_await CanalDeMetodos::de(ArmazemAndroid::nomeDoCanal())
+        .invocar(std::move(metodo), std::move(argumentos));
 }
 
 QString baseDe(const QString& nome) {
@@ -234,7 +261,8 @@ QCoro::Task<> ArmazemAndroid::gravar(QString caminho, QString texto, ModoGravaca
 }
 
 QCoro::Task<QString> ArmazemAndroid::lerConfiguracao(QString nome) {
-    Json args{{"uri", json::utf8(_uri)}, {"caminho", json::utf8(u".obsidian/"_s + baseDe(nome))}, {"config", true}};
+    Json args{
+        {"uri", json::utf8(_uri)}, {"caminho", json::utf8(u".obsidian/"_s + baseDe(nome))}, {"config", true}};
     const Json r = co_await chamar(u"ler"_s, std::move(args));
     co_return r.is_null() ? QString() : json::formaDeTexto(r);
 }

@@ -34,10 +34,9 @@ QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos
     pedido.pasta = std::move(pasta);
     pedido.argumentos = QStringList{u"--literal-pathspecs"_s} + argumentos;
     pedido.limites = nucleo::Limites{kLimiteDaSaidaPrivada, restante, kLimiteDosErrosPrivados};
-    // Its commands (listings, rev-parse, add, write-tree) start no merge driver, diff program
-    // or ssh command, and the refresh switches the filters of its staging off itself: the
-    // fixed options are all they need, with no query before each run.
-    pedido.neutralizadores = QStringList{};
+    // Its add and diff would start a filter the project's attributes name and any
+    // configuration defines (the global one included): the executor asks git which are
+    // configured and switches each off, as for every other git run.
     const nucleo::ResultadoGit g = co_await nucleo::executarGit(std::move(pedido));
     if (!g.parada.todosEncerrados) falha("checkpoint_private_git_not_terminated");
     if (!g.ok() || g.codigo < 0) co_return falhou;

@@ -6,17 +6,21 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <climits>
 #include <http_parser.h>
 
 namespace {
 
 // The most taken from a socket in one step.
 constexpr qint64 kPedacoDaEntrada = 65'536;
+// What one pass over a connection's input takes before it lets other work run.
+constexpr qint64 kLoteDaEntrada = 4 * kPedacoDaEntrada;
 
 } // namespace
 
@@ -123,6 +127,7 @@ private:
     Fase _fase = Fase::Espiando;
     qint64 _espiados = 0; // bytes of the first head already fed while peeking
     QByteArray _entrada;  // bytes read but not yet parsed
+    bool _continuacaoMarcada = false;
     Pedido _pedido;
     QByteArray _nomeAtual;
     bool _ultimoFoiValor = false;
@@ -250,6 +255,11 @@ int Conexao::aoCorpo(http_parser* p, const char* at, size_t len) {
         c->_erro = 413;
         return 1;
     }
+    // The whole body's room at once when its length is announced (within the ceiling): a
+    // large upload grows by doubling otherwise, each step copying everything so far.
+    if (c->_pedido.corpo.isEmpty() && p->content_length != ULLONG_MAX)
+        c->_pedido.corpo.reserve(
+            qsizetype(qMin<quint64>(quint64(c->_corpoMaximo), quint64(len) + p->content_length)));
     c->_pedido.corpo.append(at, qsizetype(len));
     return 0;
 }
@@ -294,9 +304,24 @@ void Conexao::aoLer() {
         if (_mensagemPronta) return despachar();
     }
     // A piece at a time, each parsed before the next is taken: what waits here is never more
-    // than one piece, and the parser's own limits hold the head and the body.
+    // than one piece, and the parser's own limits hold the head and the body. One pass takes
+    // a few pieces and leaves the rest to the next turn of the event loop, so a large upload
+    // never holds the thread it is served on.
+    qint64 nestaVez = 0;
     while (_socket && _fase == Fase::Lendo && !_mensagemPronta && _socket->bytesAvailable() > 0) {
-        _entrada.append(_socket->read(kPedacoDaEntrada));
+        if (nestaVez >= kLoteDaEntrada) {
+            if (!_continuacaoMarcada) {
+                _continuacaoMarcada = true;
+                QTimer::singleShot(0, this, [this] {
+                    _continuacaoMarcada = false;
+                    aoLer();
+                });
+            }
+            return;
+        }
+        const QByteArray pedaco = _socket->read(kPedacoDaEntrada);
+        nestaVez += pedaco.size();
+        _entrada.append(pedaco);
         processarEntrada();
     }
 }

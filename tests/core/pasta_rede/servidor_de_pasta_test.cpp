@@ -431,11 +431,15 @@ TEST_F(Compartilhando, AWriteOf100MiBFromAPairedDeviceNeverHoldsTheInterfaceThre
                        u"--data-binary"_s,
                        u"@"_s + origem.path() + u"/grande.bin"_s,
                        u"https://127.0.0.1:%1/gravar?c=sub/grande.bin"_s.arg(servidor().porta())};
+    // The watch starts once the device runs: starting it is the test's own work (a fork of
+    // this sanitized program, which holds the file above in memory), not the server's.
+    nucleo::Processo dispositivo(curl);
+    ASSERT_TRUE(aguardar(dispositivo.iniciar())) << dispositivo.erroDeInicio().toStdString();
     apoio::VigiaDaInterface vigia;
-    const nucleo::Resultado r = aguardar(nucleo::executar(curl, nucleo::Limites{4096, 300'000}), 360'000);
+    ASSERT_TRUE(aguardar(dispositivo.esperarFim(300'000), 360'000));
     EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo().toStdString();
-    ASSERT_TRUE(r.completo()) << r.erroDeInicio.toStdString() << r.erro.toStdString();
-    EXPECT_EQ(r.saida, "200") << r.erro.toStdString();
+    EXPECT_EQ(dispositivo.qprocess().readAllStandardOutput(), "200")
+        << dispositivo.qprocess().readAllStandardError().toStdString();
     QFile gravado(raiz + u"/sub/grande.bin"_s);
     ASSERT_TRUE(gravado.open(QIODevice::ReadOnly));
     EXPECT_TRUE(gravado.readAll() == bytes);
