@@ -213,7 +213,26 @@ TEST(ClassificadorDeComando, NothingItCannotProveReadOnlyIsARead) {
         {u"cat ~/.ssh/config"_s, R::leitura, kLeitura, false},
         {u"ls ~/.ssh ./nc ./ftp"_s, R::leitura, kLeitura, false},
         {u"rsync -a src/ copia/"_s, R::escrita, kEscrita, false},
-        // Proven reads.
+        // Options of read programs that run a program or write a file, by any prefix the
+        // program itself accepts.
+        {u"git grep --open='touch X' a"_s, R::escrita, kEscrita, false},
+        {u"git grep --open-files-in-pager='touch X' a"_s, R::escrita, kEscrita, false},
+        {u"git grep -O'touch X' a"_s, R::escrita, kEscrita, false},
+        {u"git log --ext-diff -p"_s, R::escrita, kEscrita, false},
+        {u"git log --outp=F"_s, R::escrita, kEscrita, false},
+        {u"git diff --textconv"_s, R::escrita, kEscrita, false},
+        {u"sort --out=F in.txt"_s, R::escrita, kEscrita, false},
+        {u"sort --compress-prog=P -S 100K big.txt"_s, R::escrita, kEscrita, false},
+        {u"ag --pager CMD foo"_s, R::escrita, kEscrita, false},
+        {u"ack --pager=CMD foo"_s, R::escrita, kEscrita, false},
+        {u"ack --pag=CMD foo"_s, R::escrita, kEscrita, false},
+        {u"rg --pre ./conv foo"_s, R::escrita, kEscrita, false},
+        {u"rg -z foo"_s, R::escrita, kEscrita, false},
+        {u"tree -o F ."_s, R::escrita, kEscrita, false},
+        // Proven reads, options on their programs' lists included.
+        {u"git grep -n --count foo"_s, R::leitura, kLeitura, false},
+        {u"sort -r -k2 in.txt"_s, R::leitura, kLeitura, false},
+        {u"rg -n --glob '*.cpp' foo"_s, R::leitura, kLeitura, false},
         {u"ls -la && git status"_s, R::leitura, kLeitura, false},
         {u"grep -rn TODO src | head -20"_s, R::leitura, kLeitura, false},
         {u"command -v rg"_s, R::escrita, kEscrita, false},
