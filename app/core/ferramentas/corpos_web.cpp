@@ -9,6 +9,7 @@
 #include "core/ferramentas/captura_local.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/leitor_de_pagina.h"
+#include "core/nucleo/cerca.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -23,6 +24,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What a captured page's picture may weigh.
+constexpr qint64 kTetoDaCaptura = 32 << 20;
 
 QString textoDoArgumento(const ChamadaDeFerramenta& c, const char* chave) {
     const Json* v = json::campo(c.argumentos, chave);
@@ -113,9 +117,11 @@ QCoro::Task<Acao> capturarPaginaLocal(ChamadaDeFerramenta c) {
     if (!recusa && endereco.scheme().toLower() == u"file"_s) {
         const QString arquivo = QDir::cleanPath(endereco.toLocalFile());
         if (QFileInfo::exists(arquivo)) {
-            // Links resolved on both sides, so a link cannot lead out of the project.
-            const QString real = QFileInfo(arquivo).canonicalFilePath();
-            const QString pastaReal = QFileInfo(*pasta).canonicalFilePath();
+            // Links resolved on both sides, so a link cannot lead out of the project (and a
+            // conversation with no local project has no folder to resolve).
+            const QString real = nucleo::caminhoReal(arquivo);
+            const std::optional<QString> pastaReal =
+                pasta ? std::optional<QString>(nucleo::caminhoReal(*pasta)) : std::nullopt;
             recusa = CercaDeCapturaLocal::recusa(QUrl::fromLocalFile(real).toString(), naCerca, pastaReal);
         } else {
             recusa = u"Arquivo não encontrado: "_s + arquivo;
@@ -195,12 +201,20 @@ QCoro::Task<Acao> capturarNavegador(ChamadaDeFerramenta c) {
             const QString esquema = url.scheme().toLower();
             if (url.isValid() && (esquema == u"http"_s || esquema == u"https"_s)) endereco = url.toString();
             const QString caminho = j.contains("path") ? json::formaDeTexto(j["path"]) : QString();
-            QFile arquivo(caminho);
-            if (!caminho.isEmpty() && arquivo.exists() && arquivo.open(QIODevice::ReadOnly)) {
+            // The capture's picture, read as a regular file only (never a FIFO) and under a
+            // ceiling: a path the bridge names is not trusted to be either.
+            std::optional<QByteArray> bytes;
+            if (!caminho.isEmpty() && QFileInfo::exists(caminho)) {
+                try {
+                    bytes = nucleo::Cerca(u"/"_s).ler(caminho, kTetoDaCaptura);
+                } catch (const std::exception&) {
+                }
+            }
+            if (bytes) {
                 const QString mime = j.contains("mime") && !j["mime"].is_null()
                                          ? json::formaDeTexto(j["mime"])
                                          : u"image/jpeg"_s;
-                imagens << ImagemB64{arquivo.readAll().toBase64(), mime};
+                imagens << ImagemB64{bytes->toBase64(), mime};
             }
         }
     }

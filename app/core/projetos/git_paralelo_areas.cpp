@@ -5,6 +5,7 @@
 
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/texto/idioma.h"
 
 #include <QCryptographicHash>
@@ -100,7 +101,7 @@ QCoro::Task<> GitParalelo::_limpo(QString pasta) const {
 namespace {
 
 QString real(const QString& caminho) {
-    return QFileInfo(caminho).canonicalFilePath();
+    return nucleo::caminhoReal(caminho);
 }
 
 bool dentroOuIgual(const QString& caminho, const QString& pasta) {
@@ -350,7 +351,9 @@ QString sha256(const QByteArray& bytes) {
 // The entries of the untracked files of `pasta`, read within the two byte limits.
 Json naoRastreados(const QString& pasta, const QString& lista, qint64& total) {
     Json entradas = Json::array();
-    const QString pastaReal = QFileInfo(pasta).canonicalFilePath();
+    const QString pastaReal = nucleo::caminhoReal(pasta);
+    if (pastaReal.isEmpty()) incompleta();
+    const nucleo::Cerca cercaDaPasta(pastaReal);
     static const QRegularExpression drive(u"^[A-Za-z]:"_s);
     for (const QString& nome : lista.split(QChar(0), Qt::SkipEmptyParts)) {
         QString barras = nome;
@@ -359,8 +362,10 @@ Json naoRastreados(const QString& pasta, const QString& lista, qint64& total) {
         for (const QString& parte : barras.split(u'/'))
             if (parte == u".." || parte == u".git") incompleta();
         const QString caminho = pastaReal + u'/' + nome;
-        const QString pai = QFileInfo(QFileInfo(caminho).path()).canonicalFilePath();
-        if (pai.isEmpty() || !dentroOuIgual(pai, pastaReal)) incompleta();
+        // The entry's folder, links followed, stays in the area (the entry itself is looked at
+        // without following it).
+        const QString pai = QFileInfo(caminho).path();
+        if (pai != pastaReal && !cercaDaPasta.contem(pai)) incompleta();
         struct stat st {};
         const QByteArray nativo = QFile::encodeName(caminho);
         if (::lstat(nativo.constData(), &st) != 0) incompleta();

@@ -35,6 +35,9 @@ namespace inteligencia_projeto {
 
 namespace {
 
+// The project index is a JSON file of ours; one past this is not read (and is made again).
+constexpr qint64 kTetoDoIndice = 64 << 20;
+
 QString erroDoSistema(int codigo) {
     return QString::fromLocal8Bit(std::strerror(codigo));
 }
@@ -196,7 +199,7 @@ std::optional<MapaDoProjeto> _lerIndice(const QString& arquivoDoIndice, const QS
     QFile f(arquivoDoIndice);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     try {
-        const std::optional<Json> j = json::tentarLer(f.readAll(), 64);
+        const std::optional<Json> j = json::tentarLer(nucleo::lerDispositivo(f, kTetoDoIndice, arquivoDoIndice), 64);
         if (!j) return std::nullopt;
         std::optional<MapaDoProjeto> m = MapaDoProjeto::fromJson(*j);
         if (!m || m->raiz != raiz) return std::nullopt;

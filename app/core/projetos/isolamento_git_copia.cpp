@@ -156,7 +156,7 @@ bool AreaIsoladaCopia::_ignorar(const QString& relativo) {
 QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projeto projeto, QString tarefaId,
                                                                           QString raizWorktrees, Zona zona) {
     if (projeto.remoto() || projeto.naRede()) co_return {};
-    const QString raiz = QFileInfo(projeto.caminho).canonicalFilePath();
+    const QString raiz = nucleo::caminhoReal(projeto.caminho);
     if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return {};
     const QString raizDasAreas = IsolamentoGit::resolverRaiz(raizWorktrees);
     const QString area =
@@ -167,8 +167,8 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
     bool comGit = false;
     try {
         copia.origem = raiz;
-        copia.destino = QFileInfo(area).canonicalFilePath();
-        copia.raizDasAreas = QFileInfo(raizDasAreas).canonicalFilePath();
+        copia.destino = nucleo::caminhoReal(area);
+        copia.raizDasAreas = nucleo::caminhoReal(raizDasAreas);
         co_await IsolamentoGit::_trabalhoNaZona(zona, [&copia](nucleo::Andamento& andamento) {
             copia.andamento = &andamento;
             copia.pasta(QString());

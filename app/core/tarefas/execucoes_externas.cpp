@@ -5,6 +5,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
@@ -16,6 +17,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// This program's own JSON file: more than this is not one of ours.
+constexpr qint64 kTetoDoArquivo = 16 << 20;
 
 constexpr char kEsquemaDoHistorico[] = "lumora.external-executions.v1";
 
@@ -109,7 +113,7 @@ QCoro::Task<> ExecucoesExternas::carregar() {
     try {
         QFile f(arquivo);
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("não abriu");
-        const Json j = json::ler(f.readAll());
+        const Json j = json::ler(nucleo::lerDispositivo(f, kTetoDoArquivo, arquivo));
         if (!j.is_object() || j.value("schema", Json()) != kEsquemaDoHistorico)
             formatoDoRegistro(u"Histórico de executor incompatível."_s);
         if (const Json* lista = json::campo(j, "executions"); lista && lista->is_array()) {

@@ -5,6 +5,7 @@
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "plataforma/pastas.h"
@@ -18,6 +19,9 @@
 #include <QStringDecoder>
 
 namespace {
+
+// This program's own JSON file: more than this is not one of ours.
+constexpr qint64 kTetoDoArquivo = 16 << 20;
 
 constexpr char kEsquemaDoCatalogo[] = "lumora.executor-catalog.v1";
 
@@ -396,7 +400,7 @@ QCoro::Task<> CatalogoExecutoresExternos::carregar() {
     try {
         QFile f(arquivo);
         if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("não abriu");
-        const Json j = json::ler(f.readAll());
+        const Json j = json::ler(nucleo::lerDispositivo(f, kTetoDoArquivo, arquivo));
         if (!j.is_object() || j.value("schema", Json()) != kEsquemaDoCatalogo)
             formato(QStringLiteral("Catálogo de executores incompatível."));
         QList<ConfiguracaoExecutorExterno> lidas;

@@ -6,6 +6,7 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/relato_automatico.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/projetos/checkpoint.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
@@ -28,6 +29,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// This program's own JSON file: more than this is not one of ours.
+constexpr qint64 kTetoDoArquivo = 16 << 20;
 
 // One more failure in the mission's history, which keeps only the latest ones.
 void acrescentarFalha(MissaoLonga& m, qint64 em, const QString& motivo, const FalhaOperacional& falha) {
@@ -444,7 +448,7 @@ QCoro::Task<> MissoesLongas::carregar() {
     try {
         QFile f(caminho);
         if (!f.open(QIODevice::ReadOnly)) throw json::ErroDeFormato("não consegui ler " + caminho.toStdString());
-        const Json topo = json::ler(f.readAll());
+        const Json topo = json::ler(nucleo::lerDispositivo(f, kTetoDoArquivo, caminho));
         if (!topo.is_object()) throw json::ErroDeFormato("o estado das missões não é um objeto");
         if (const Json* lista = json::campo(topo, "missoes"); lista && lista->is_array())
             for (const Json& v : *lista) {

@@ -2,6 +2,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
 
@@ -44,6 +45,9 @@ QString chaveDoRecibo(const QString& dono, const QString& aparelho, const QStrin
 } // namespace paralelas_execucao_unica
 
 namespace {
+
+// A run's receipt is a small JSON file of ours.
+constexpr qint64 kTetoDoRecibo = 1 << 20;
 
 // The lock file held with an exclusive lock for as long as this value lives.
 class TravaDoRecibo {
@@ -117,7 +121,7 @@ QCoro::Task<Json> ExecucaoUnicaParalela::_travado(Operacao operacao, Conferir co
     QFile arquivo(caminho);
     if (arquivo.exists()) {
         if (!arquivo.open(QIODevice::ReadOnly)) throw std::runtime_error("não li o recibo");
-        const Json recibo = json::ler(arquivo.readAll());
+        const Json recibo = json::ler(nucleo::lerDispositivo(arquivo, kTetoDoRecibo, caminho));
         arquivo.close();
         conferir();
         if (recibo.is_object() && textoDe(recibo, "digest") == digest && textoDe(recibo, "state") == u"done") {

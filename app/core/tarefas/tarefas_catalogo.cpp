@@ -7,6 +7,7 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "core/projetos/fluxo_git.h"
@@ -22,6 +23,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// This program's own JSON file: more than this is not one of ours.
+constexpr qint64 kTetoDoArquivo = 16 << 20;
 
 QString textoOuVazio(const Json& m, const char* chave) {
     const auto it = m.find(chave);
@@ -391,7 +395,7 @@ namespace {
 QList<Tarefa> lerCatalogo(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) throw json::ErroDeFormato("não consegui ler " + caminho.toStdString());
-    const Json topo = json::ler(f.readAll());
+    const Json topo = json::ler(nucleo::lerDispositivo(f, kTetoDoArquivo, caminho));
     if (!topo.is_object()) throw json::ErroDeFormato("o catálogo não é um objeto");
     QList<Tarefa> lidas;
     const auto it = topo.find("tarefas");
@@ -460,7 +464,7 @@ QCoro::Task<> Tarefas::carregarAgentes() {
         try {
             QFile f(caminho);
             if (!f.open(QIODevice::ReadOnly)) throw json::ErroDeFormato("não consegui ler " + caminho.toStdString());
-            const Json topo = json::ler(f.readAll());
+            const Json topo = json::ler(nucleo::lerDispositivo(f, kTetoDoArquivo, caminho));
             if (!topo.is_object()) throw json::ErroDeFormato("o catálogo não é um objeto");
             const auto it = topo.find("tarefas");
             if (it != topo.end() && !it->is_null()) {

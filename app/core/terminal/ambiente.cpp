@@ -4,6 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/terminal/sonda_ambiente.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -25,20 +26,29 @@ QString FerramentaDoSistema::comoInstalar() const {
 
 namespace ambiente {
 
+namespace {
+constexpr qint64 kTetoDaListaDeShells = 1 << 20;
+} // namespace
+
 QString shellLocal(const QString& doAmbiente, const QString& shells) {
     const auto executavel = [](const QString& c) {
         const QFileInfo f(c);
         return f.isAbsolute() && f.isFile() && f.isExecutable();
     };
     if (!doAmbiente.isEmpty() && executavel(doAmbiente)) {
-        QFile lista(shells);
-        if (!lista.exists()) return doAmbiente;
-        if (lista.open(QIODevice::ReadOnly)) {
-            const QString real = QFileInfo(doAmbiente).canonicalFilePath();
-            for (const QByteArray& bruta : lista.readAll().split('\n')) {
+        if (!QFileInfo::exists(shells)) return doAmbiente;
+        // The system's list of login shells: a small regular file (never a FIFO), read whole.
+        std::optional<QByteArray> texto;
+        try {
+            texto = nucleo::Cerca(u"/"_s).ler(shells, kTetoDaListaDeShells);
+        } catch (const std::exception&) {
+        }
+        if (texto) {
+            const QString real = nucleo::caminhoReal(doAmbiente);
+            for (const QByteArray& bruta : texto->split('\n')) {
                 const QString linha = QString::fromLocal8Bit(bruta.trimmed());
                 if (linha.isEmpty() || linha.startsWith(u'#')) continue;
-                if (linha == doAmbiente || QFileInfo(linha).canonicalFilePath() == real) return doAmbiente;
+                if (linha == doAmbiente || nucleo::caminhoReal(linha) == real) return doAmbiente;
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "core/terminal/ssh_config.h"
 
+#include "core/nucleo/cerca.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -118,9 +120,15 @@ QCoro::Task<QList<HostSsh>> hostsDoSsh() {
     const QString raiz = *pasta;
     // Named first (see core/base/gcc12.h).
     QFuture<QList<HostSsh>> leitura = QtConcurrent::run([raiz] {
-        QFile f(raiz + u"/.ssh/config"_s);
-        if (!f.open(QIODevice::ReadOnly)) return QList<HostSsh>{};
-        return lerConfigSsh(QString::fromUtf8(f.readAll()), raiz);
+        // The person's own file, wherever a link of theirs leads, but read as a regular file
+        // only (a FIFO there never holds the worker) and under a ceiling.
+        QByteArray texto;
+        try {
+            texto = nucleo::Cerca(u"/"_s).ler(raiz + u"/.ssh/config"_s, 4 << 20);
+        } catch (const std::exception&) {
+            return QList<HostSsh>{};
+        }
+        return lerConfigSsh(QString::fromUtf8(texto), raiz);
     });
     co_return co_await leitura;
 }
