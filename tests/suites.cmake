@@ -47,6 +47,10 @@ if(NOT EXISTS "${lista_cache}" OR "${programa}" IS_NEWER_THAN "${lista_cache}")
       "add_test([=[${prefixo}${suite}]=] [==[${vigia}]==] [==[${programa}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([=[${prefixo}${suite}]=] PROPERTIES WORKING_DIRECTORY [==[${pasta}]==]"
       " ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${tempo} COST ${n})\n")
+    # A suite that measures how long the interface thread is held runs with nothing beside it.
+    if(suite MATCHES "SemTravar$")
+      string(APPEND texto "set_tests_properties([=[${prefixo}${suite}]=] PROPERTIES RUN_SERIAL TRUE)\n")
+    endif()
   endforeach()
   file(WRITE "${lista_cache}" "${texto}")
 endif()

@@ -26,7 +26,10 @@ qint64 restanteAte(qint64 prazoMs) {
 
 } // namespace
 
-QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos, qint64 prazoMs) {
+namespace {
+
+QCoro::Task<GitResult> gitPrivado(QString pasta, QStringList argumentos, qint64 prazoMs,
+                                  std::optional<QStringList> neutralizadores) {
     const GitResult falhou;
     const qint64 restante = restanteAte(prazoMs);
     if (restante <= 0) co_return falhou;
@@ -35,8 +38,9 @@ QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos
     pedido.argumentos = QStringList{u"--literal-pathspecs"_s} + argumentos;
     pedido.limites = nucleo::Limites{kLimiteDaSaidaPrivada, restante, kLimiteDosErrosPrivados};
     // Its add and diff would start a filter the project's attributes name and any
-    // configuration defines (the global one included): the executor asks git which are
-    // configured and switches each off, as for every other git run.
+    // configuration defines (the global one included): unless the caller knows them, the
+    // executor asks git which are configured and switches each off, as for every git run.
+    pedido.neutralizadores = std::move(neutralizadores);
     const nucleo::ResultadoGit g = co_await nucleo::executarGit(std::move(pedido));
     if (!g.parada.todosEncerrados) falha("checkpoint_private_git_not_terminated");
     if (!g.ok() || g.codigo < 0) co_return falhou;
@@ -48,6 +52,17 @@ QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos
     r.ok = g.codigo == 0;
     r.saida = texto;
     co_return r;
+}
+
+} // namespace
+
+QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos, qint64 prazoMs) {
+    co_return co_await gitPrivado(std::move(pasta), std::move(argumentos), prazoMs, std::nullopt);
+}
+
+QCoro::Task<GitResult> _gitPrivadoLimitadoSemConsulta(QString pasta, QStringList argumentos, qint64 prazoMs,
+                                                      QStringList neutralizadores) {
+    co_return co_await gitPrivado(std::move(pasta), std::move(argumentos), prazoMs, std::move(neutralizadores));
 }
 
 QList<QStringList> lotesDeAdicao(qsizetype tamanhoDoPrefixo, const QStringList& entradas) {
@@ -79,7 +94,9 @@ QCoro::Task<> _refrescarIndicePrivado(QString worktree, QStringList entradas, st
     // Hooks are looked up inside a file, so none can run.
     QStringList prefixo{u"-c"_s, u"core.fsmonitor=false"_s, u"-c"_s, u"core.hooksPath="_s + ponteiro};
     auto rodar = [&](QStringList argumentos) -> QCoro::Task<GitResult> {
-        GitResult r = co_await _gitPrivadoLimitado(worktree, prefixo + argumentos, prazoMs);
+        // The refresh asks for its filters itself and switches them off in the prefix: its
+        // runs (config, rev-parse, add, write-tree) start nothing else of the repository's.
+        GitResult r = co_await _gitPrivadoLimitadoSemConsulta(worktree, prefixo + argumentos, prazoMs, {});
         if (conferir) conferir();
         co_return r;
     };

@@ -34,6 +34,10 @@ inline constexpr qsizetype kLimiteDoLoteDeAdicao = 16'000;
 // `ok` false, no code and empty `saida` (a started git's whole tree is stopped). Throws only
 // "checkpoint_private_git_not_terminated", when a stopped tree was not seen gone.
 QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos, qint64 prazoMs);
+// As above, with the options that switch the configured programs off already known (the
+// index refresh asks for its filters itself): no query before the run.
+QCoro::Task<GitResult> _gitPrivadoLimitadoSemConsulta(QString pasta, QStringList argumentos, qint64 prazoMs,
+                                                      QStringList neutralizadores);
 
 // The staging batches of `entradas` after a prefix of `tamanhoDoPrefixo` characters: in
 // order, each within kLimiteDoLoteDeAdicao by the budget above (a path too long for any

@@ -21,6 +21,7 @@ namespace {
 constexpr qint64 kPedacoDaEntrada = 65'536;
 // What one pass over a connection's input takes before it lets other work run.
 constexpr qint64 kLoteDaEntrada = 4 * kPedacoDaEntrada;
+constexpr qint64 kBufferDoSocket = 16 * kPedacoDaEntrada;
 
 } // namespace
 
@@ -158,6 +159,9 @@ Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
     _pedido.origem = socket->peerAddress();
 
     ++_servidor->_conexoes;
+    // The socket takes (and, over TLS, decrypts) at most this much ahead of the parser: the
+    // rest waits in the system's buffer, so one event never handles a whole upload.
+    socket->setReadBufferSize(kBufferDoSocket);
     connect(socket, &QTcpSocket::readyRead, this, &Conexao::aoLer);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
         if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->enviou();

@@ -125,6 +125,8 @@ QString textoDasCelulas(const std::vector<VTermScreenCell>& celulas) {
 // A wide character needs two cells: libvterm writes the second one past a one-column
 // screen's edge.
 constexpr int kMenosColunas = 2;
+// A screen of one line makes libvterm erase past its rows once lines scroll: two at least.
+constexpr int kMenosLinhas = 2;
 
 // Whether libvterm surely draws the character one column wide or more. Marks, format
 // characters, the Hangul vowels and finals that join a syllable, unassigned and private
@@ -263,7 +265,7 @@ QByteArray comRepeticaoSegura(EmuladorDeTerminal::Interno& d, const QString& tex
 
 EmuladorDeTerminal::EmuladorDeTerminal(int colunas, int linhas, int rolagem)
     : _d(std::make_unique<Interno>()), _colunas(std::max(colunas, kMenosColunas)),
-      _linhas(std::max(linhas, 1)) {
+      _linhas(std::max(linhas, kMenosLinhas)) {
     _d->rolagem = rolagem;
     _d->vt = vterm_new(_linhas, _colunas);
     vterm_set_utf8(_d->vt, 1);
@@ -316,7 +318,7 @@ void EmuladorDeTerminal::colocarCursor(int linha, int coluna) {
 
 void EmuladorDeTerminal::redimensionar(int colunas, int linhas) {
     _colunas = std::max(colunas, kMenosColunas);
-    _linhas = std::max(linhas, 1);
+    _linhas = std::max(linhas, kMenosLinhas);
     vterm_set_size(_d->vt, _linhas, _colunas);
     if (aoRedimensionar) aoRedimensionar(_colunas, _linhas);
     _avisar();

@@ -232,7 +232,11 @@ TEST_F(CofreObsidianTeste, TheTextCacheFollowsChangesAndForgetsDeletedNotes) {
     EXPECT_EQ(CofreObsidian::instance()._notasNoCache(), 1) << "a deleted note leaves the cache";
 }
 
-TEST_F(CofreObsidianTeste, SearchingFourThousandNotesNeverHoldsTheInterfaceThread) {
+// Measures of the interface thread run alone (their suite's name ends in "SemTravar"): other
+// suites' processes would take its processor and memory.
+class CofreObsidianSemTravar : public CofreObsidianTeste {};
+
+TEST_F(CofreObsidianSemTravar, SearchingFourThousandNotesNeverHoldsTheInterfaceThread) {
     // 4,000 notes of about 3 KB in 40 folders, accented text to fold; four hold the term.
     const QString paragrafo = QString(u"Reunião de planejamento com decisões e ações pendentes. "_s).repeated(54);
     for (int i = 0; i < CofreObsidian::kMaximoExaminadas; ++i)
@@ -242,6 +246,8 @@ TEST_F(CofreObsidianTeste, SearchingFourThousandNotesNeverHoldsTheInterfaceThrea
         SCOPED_TRACE(vez);
         apoio::VigiaDaInterface vigia;
         const auto r = rodar(u"obsidian_buscar"_s, Json{{"consulta", "agulha planejamento"}});
+        // The figure, in the test report (--gtest_output=xml).
+        RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
         EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo().toStdString();
         QStringList a = achados(r.saida);
         a.sort();

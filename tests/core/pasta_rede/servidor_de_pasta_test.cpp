@@ -411,7 +411,10 @@ TEST_F(Compartilhando, TheKeyIsCheckedByExactSchemeAndBodiesWithoutItAreCappedBe
     EXPECT_EQ(QFileInfo(raiz + u"/g.bin"_s).size(), 65536);
 }
 
-TEST_F(Compartilhando, AWriteOf100MiBFromAPairedDeviceNeverHoldsTheInterfaceThread) {
+// Measures of the interface thread run alone (their suite's name ends in "SemTravar").
+class CompartilhandoSemTravar : public Compartilhando {};
+
+TEST_F(CompartilhandoSemTravar, AWriteOf100MiBFromAPairedDeviceNeverHoldsTheInterfaceThread) {
     // The device is another process (curl), so the interface thread serves the write alone.
     QTemporaryDir origem;
     QByteArray bytes(100 << 20, '\0');
@@ -437,6 +440,8 @@ TEST_F(Compartilhando, AWriteOf100MiBFromAPairedDeviceNeverHoldsTheInterfaceThre
     ASSERT_TRUE(aguardar(dispositivo.iniciar())) << dispositivo.erroDeInicio().toStdString();
     apoio::VigiaDaInterface vigia;
     ASSERT_TRUE(aguardar(dispositivo.esperarFim(300'000), 360'000));
+    // The figure, in the test report (--gtest_output=xml).
+    RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
     EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo().toStdString();
     EXPECT_EQ(dispositivo.qprocess().readAllStandardOutput(), "200")
         << dispositivo.qprocess().readAllStandardError().toStdString();

@@ -2,6 +2,7 @@
 // against real git on temporary repositories (a bare one as the remote where one is
 // needed) and a real second process holding the repository's lock file.
 
+#include "core/nucleo/processo.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/snapshots_projeto.h"
 
@@ -565,16 +566,20 @@ TEST_F(AreasParalelas, AStoppedRebaseContinuesInTheAreaAndAMergeFinishesInTheOri
 
 TEST_F(AreasParalelas, AnotherProcessHoldingTheLockFailsTheSectionAtOnce) {
     const QString comum = git(repo, {u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-common-dir"_s});
-    QProcess segurando;
-    segurando.start(u"flock"_s, {u"-o"_s, comum + u"/lumora-paralelo.lock"_s, u"-c"_s, u"echo pronto; sleep 60"_s});
-    ASSERT_TRUE(segurando.waitForReadyRead(20'000));
+    // Through the runner, so its stop takes the shell and the sleep flock started too.
+    nucleo::Pedido pedido;
+    pedido.programa = u"flock"_s;
+    pedido.argumentos = {u"-o"_s, comum + u"/lumora-paralelo.lock"_s, u"-c"_s, u"echo pronto; sleep 60"_s};
+    nucleo::Processo segurando(pedido);
+    ASSERT_TRUE(aguardar(segurando.iniciar())) << segurando.erroDeInicio().toStdString();
+    // Its "pronto" may already have come while the start was awaited.
+    ASSERT_TRUE(segurando.qprocess().bytesAvailable() > 0 || segurando.qprocess().waitForReadyRead(20'000));
     std::function<QCoro::Task<int>(SecaoGitParalela)> corpo = [](SecaoGitParalela) -> QCoro::Task<int> {
         ADD_FAILURE() << "the body ran under another process's lock";
         co_return 1;
     };
     EXPECT_THROW(aguardar(paralelo._exclusivo<int>(repo, corpo, {})), std::runtime_error);
-    segurando.kill();
-    segurando.waitForFinished();
+    EXPECT_TRUE(segurando.pararJa().todosEncerrados);
     // Released, and the queue was freed: the next section runs.
     std::function<QCoro::Task<int>(SecaoGitParalela)> roda = [](SecaoGitParalela s) -> QCoro::Task<int> {
         co_return s->ativo ? 7 : 0;

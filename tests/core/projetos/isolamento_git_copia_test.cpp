@@ -39,7 +39,8 @@ void escreverProjeto(const QString& projeto, int arquivos) {
 
 } // namespace
 
-TEST(AreaIsoladaCopiaGrande, CopyingAndInspecting200MiBNeverHoldTheInterfaceThread) {
+// Measures of the interface thread run alone (their suite's name ends in "SemTravar").
+TEST(AreaIsoladaCopiaSemTravar, CopyingAndInspecting200MiBNeverHoldTheInterfaceThread) {
     QTemporaryDir pasta;
     const QString projeto = pasta.path() + u"/proj"_s;
     escreverProjeto(projeto, 200);
@@ -50,6 +51,8 @@ TEST(AreaIsoladaCopiaGrande, CopyingAndInspecting200MiBNeverHoldTheInterfaceThre
         area = apoio::aguardar(IsolamentoGit::preparar(projetoEm(projeto), u"m-grande"_s, false, 15, false,
                                                        pasta.path() + u"/areas"_s),
                                600'000);
+        // The figure, in the test report (--gtest_output=xml).
+        RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
         EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
             << vigia.resumo().toStdString();
     }

@@ -184,7 +184,8 @@ TEST(EmuladorComCores, HostileOutputEndsAndTheScreenStaysWhole) {
     e.aoRedimensionar = [&](int colunas, int) { colunasDitas = colunas; };
     e.redimensionar(1, 0);
     EXPECT_EQ(e.colunas(), 2);
-    EXPECT_EQ(e.linhas(), 1);
+    // Nor fewer than two lines: libvterm erases past a one-line screen once it scrolls.
+    EXPECT_EQ(e.linhas(), 2);
     EXPECT_EQ(colunasDitas, 2);
     e.escrever(u"👩"_s);
     EXPECT_EQ(e.texto(), u"👩"_s);
