@@ -320,6 +320,16 @@ void EmuladorDeTerminal::redimensionar(int colunas, int linhas) {
     _colunas = std::max(colunas, kMenosColunas);
     _linhas = std::max(linhas, kMenosLinhas);
     vterm_set_size(_d->vt, _linhas, _colunas);
+    // The scrolling region goes back to the whole screen, as a resize does in xterm: libvterm
+    // keeps a region taller than the new screen and writes past its rows on the next line
+    // feeds. Setting the region homes the cursor, so it is put back where it was.
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(_d->vt), &cursor);
+    // CAN first: a sequence of the shell's left open by the resize ends there, so the two
+    // below are read as sequences of their own.
+    const QByteArray margens = "\x18\x1b[r\x1b[" + QByteArray::number(cursor.row + 1) + ';' +
+                               QByteArray::number(cursor.col + 1) + 'H';
+    vterm_input_write(_d->vt, margens.constData(), size_t(margens.size()));
     if (aoRedimensionar) aoRedimensionar(_colunas, _linhas);
     _avisar();
 }

@@ -15,6 +15,7 @@
 #include "apoio/repositorio_git.h"
 
 #include "core/base/sinal_de_fim.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,13 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();
         pessoa.instalar();
+        // The machine these tests run on may be busy with other suites: its real load must not
+        // pause their tasks (that protection has tests of its own).
+        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        coletorAntes = recursos_tarefa_longa::coletorLocal();
+        recursos_tarefa_longa::coletorLocal() = []() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
+            co_return std::nullopt;
+        };
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
         projeto.caminho = raiz;
@@ -49,8 +57,11 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         MissoesLongas::instance().reiniciarParaTeste();
         Ferramentas::reiniciarParaTeste();
+        recursos_tarefa_longa::coletorLocal() = coletorAntes;
+        RecursosTarefaLonga::instance().reiniciarParaTeste();
         PermissoesTeste::TearDown();
     }
+    RecursosTarefaLonga::Coletor coletorAntes;
     OpcoesDaChamada opcoes() const {
         OpcoesDaChamada o;
         o.projeto = projeto;
