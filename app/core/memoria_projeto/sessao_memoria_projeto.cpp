@@ -297,8 +297,7 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
         try {
             const bool repositorio = co_await _temRepositorioGit(z);
             if (repositorio) {
-                CheckpointsGitProjeto git(
-                    projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
+                CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
                 co_await git.registrar(portaveis, true, objetivo, mensagem.id, conversa.id);
             }
             validar();

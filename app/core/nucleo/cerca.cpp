@@ -534,7 +534,7 @@ bool Cerca::contem(const QString& caminho) const {
             }
             if (rel == u".") return false;
             // Nothing there: a link to nothing would be followed by the write itself.
-            struct stat st {};
+            struct stat st{};
             if (::fstatat(_fd, nativo(rel).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 return false;
             rel = paiENome(rel).first;

@@ -462,7 +462,8 @@ QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entra
     }
     // The trigger only sees what fires while it waits: a limit or a ceiling already passed
     // during the start ends the wait before it begins.
-    if (q.state() != QProcess::NotRunning && !esgotou && !r.saidaExcedeu) co_await espera_com_prazo::proximo(fim);
+    if (q.state() != QProcess::NotRunning && !esgotou && !r.saidaExcedeu)
+        co_await espera_com_prazo::proximo(fim);
     prazo.parar();
     r.prazoEsgotado = esgotou && q.state() != QProcess::NotRunning;
     if (r.prazoEsgotado || r.saidaExcedeu) {

@@ -151,7 +151,7 @@ QString absolutoSob(const QString& raiz, const QString& relativo) {
 // The entry itself at `relativo`, a link not followed, its folder opened through the fence;
 // none when nothing is there.
 std::optional<struct stat> entradaSemSeguir(const Cerca& cerca, const QString& relativo) {
-    struct stat st {};
+    struct stat st{};
     if (relativo == u".") {
         const Descritor raiz = cerca.abrirPasta(relativo);
         if (::fstat(raiz.fd(), &st) != 0) throw ForaDaCerca(MotivoDaRecusa::sistema, relativo, errno);
@@ -173,7 +173,7 @@ QList<std::pair<QString, struct stat>> entradasDe(Descritor pasta) {
     pasta.liberar();
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        struct stat st {};
+        struct stat st{};
         if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         r.append({QFile::decodeName(e->d_name), st});
     }
@@ -221,7 +221,7 @@ struct Estado {
 };
 
 Estado estadoDe(const Descritor& d) {
-    struct stat st {};
+    struct stat st{};
     Estado e;
     if (::fstat(d.fd(), &st) != 0) return e;
     e.regular = S_ISREG(st.st_mode);
@@ -299,7 +299,7 @@ void andar(Descritor pasta, const QString& relativo, Busca& b) {
     while (const dirent* e = ::readdir(d)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         if (b.achados.size() >= b.teto || ++b.entradas > ServidorDePasta::kEntradasDaBusca) break;
-        struct stat st {};
+        struct stat st{};
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const QString nome = QFile::decodeName(e->d_name);
         const QString rel = relativo.isEmpty() ? nome : relativo + u'/' + nome;
@@ -681,7 +681,7 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
                     tamanho = 0;
                     try {
                         const Descritor alvo = cerca->abrirParaLer(c == u"." ? nome : c + u'/' + nome);
-                        struct stat doAlvo {};
+                        struct stat doAlvo{};
                         if (::fstat(alvo.fd(), &doAlvo) == 0) tamanho = qint64(doAlvo.st_size);
                     } catch (const ForaDaCerca&) {
                     }
@@ -851,7 +851,7 @@ QCoro::Task<> ServidorDePasta::_ler(std::shared_ptr<const Cerca> cerca, QString 
     const Aberto aberto = co_await nucleo::executar([cerca, relativo](nucleo::Andamento&) {
         Aberto a;
         a.fd = std::make_shared<Descritor>(cerca->abrirParaLer(relativo));
-        struct stat st {};
+        struct stat st{};
         if (::fstat(a.fd->fd(), &st) != 0) throw ForaDaCerca(MotivoDaRecusa::sistema, relativo, errno);
         a.tamanho = qint64(st.st_size);
         return a;

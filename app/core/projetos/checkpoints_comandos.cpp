@@ -428,8 +428,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     std::exception_ptr semPonto;
     try {
         const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
-        CheckpointsGitProjeto git(
-            escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
+        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
         ponto =
             co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
                                    u"observado-"_s + p.registro, escopo->conversa);

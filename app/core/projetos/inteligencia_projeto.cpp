@@ -199,7 +199,8 @@ std::optional<MapaDoProjeto> _lerIndice(const QString& arquivoDoIndice, const QS
     QFile f(arquivoDoIndice);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     try {
-        const std::optional<Json> j = json::tentarLer(nucleo::lerDispositivo(f, kTetoDoIndice, arquivoDoIndice), 64);
+        const std::optional<Json> j =
+            json::tentarLer(nucleo::lerDispositivo(f, kTetoDoIndice, arquivoDoIndice), 64);
         if (!j) return std::nullopt;
         std::optional<MapaDoProjeto> m = MapaDoProjeto::fromJson(*j);
         if (!m || m->raiz != raiz) return std::nullopt;

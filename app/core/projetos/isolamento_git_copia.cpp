@@ -245,7 +245,7 @@ std::optional<QString> hashSemLink(const nucleo::Cerca& cerca, const QString& re
     }
     const nucleo::Descritor fd(::openat(pasta.fd(), QFile::encodeName(nome).constData(),
                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
+    struct stat st{};
     if (!fd.valido() || ::fstat(fd.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray bloco(kBloco, Qt::Uninitialized);

@@ -62,7 +62,8 @@ QCoro::Task<GitResult> _gitPrivadoLimitado(QString pasta, QStringList argumentos
 
 QCoro::Task<GitResult> _gitPrivadoLimitadoSemConsulta(QString pasta, QStringList argumentos, qint64 prazoMs,
                                                       QStringList neutralizadores) {
-    co_return co_await gitPrivado(std::move(pasta), std::move(argumentos), prazoMs, std::move(neutralizadores));
+    co_return co_await gitPrivado(std::move(pasta), std::move(argumentos), prazoMs,
+                                  std::move(neutralizadores));
 }
 
 QList<QStringList> lotesDeAdicao(qsizetype tamanhoDoPrefixo, const QStringList& entradas) {

@@ -8,10 +8,10 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/leitura_limitada.h"
-#include "data/db.h"
-#include "data/store.h"
 #include "core/projetos/fluxo_git.h"
 #include "core/texto/redator.h"
+#include "data/db.h"
+#include "data/store.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>

@@ -823,8 +823,7 @@ QCoro::Task<> Tarefas::_verificarTarefaLocal(QString id) {
     _verificando.remove(id);
     const Tarefa* t = _porIdEditavel(id);
     if (t && t->estado == EstadoTarefa::rodando && _codigosRecebidos.contains(id))
-        QMetaObject::invokeMethod(
-            this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> Tarefas::_verificarRecursosLocal(Tarefa referencia) {

@@ -518,7 +518,7 @@ struct DiscoComoServidor {
     nucleo::SistemaRemoto sistema() {
         return nucleo::SistemaRemoto{[this](const QString& c) -> std::optional<nucleo::TipoRemoto> {
                                          chamadas << u"lstat "_s + c;
-                                         struct stat st {};
+                                         struct stat st{};
                                          if (::lstat(QFile::encodeName(c).constData(), &st) != 0)
                                              return std::nullopt;
                                          if (S_ISLNK(st.st_mode)) return nucleo::TipoRemoto::link;
