@@ -330,6 +330,13 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              cartao->definir({u"low"_s, u"high"_s}, u"low"_s, u"low"_s, v);
              return cartao;
          }},
+        // A level a custom provider's /models names, which the card shows as its title.
+        {"reasoning card's level",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             auto* cartao = new CartaoDeRaciocinio(j);
+             cartao->definir({v, u"high"_s}, v, v, u"m1"_s);
+             return cartao;
+         }},
     };
 
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {

@@ -4,6 +4,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_literal.h"
 #include "core/texto/texto_traduzivel.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -88,6 +89,8 @@ CartaoDeRaciocinio::CartaoDeRaciocinio(QWidget* pai) : QFrame(pai) {
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
     _titulo = new QLabel;
+    // A level a custom provider names is its own text: shown as written, never as markup.
+    _titulo->setTextFormat(Qt::PlainText);
     _titulo->setObjectName(u"nivel-de-esforco-selecionado"_s);
     QFont fonte = tema::atual().fonte(tema::Papel::tituloDeLista);
     fonte.setWeight(QFont::DemiBold);
@@ -212,7 +215,7 @@ void CartaoDeRaciocinio::_redesenhar() {
         if (!_arrastando) _deslizante->setValue(indiceExibido());
     }
     const QString frase = model_sheet::fraseDoNivelDeRaciocinio(nivel);
-    _deslizante->setToolTip(frase.isEmpty() ? titulo : titulo + u": "_s + frase);
+    _deslizante->setToolTip(texto_literal::dicaLiteral(frase.isEmpty() ? titulo : titulo + u": "_s + frase));
     _deslizante->setAccessibleName(titulo);
     _deslizante->setStyleSheet(
         u"QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"

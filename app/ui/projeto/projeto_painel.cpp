@@ -19,6 +19,7 @@
 #include "ui/pasta_remota/pasta_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/texto_literal.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
 
 #include <QDir>
@@ -128,7 +129,8 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
             QMenu menu(this);
             menu.setObjectName(QStringLiteral("menu-de-editores"));
             for (const IdeExterna& e : std::as_const(_editores)) {
-                QAction* a = menu.addAction(e.nome);
+                // An editor's name as the system gives it: its '&' marks no shortcut key.
+                QAction* a = menu.addAction(texto_literal::textoDeBotao(e.nome));
                 connect(a, &QAction::triggered, this, [this, e] { abrirNoEditor(e); });
             }
             menu.exec(_editor->mapToGlobal(QPoint(0, _editor->height())));
