@@ -44,34 +44,8 @@ QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
 }
 
-struct Saida {
-    bool iniciou = false;
-    bool terminou = false; // before its limit, not killed
-    int codigo = -1;
-    QString texto;
-};
+using Saida = runtime_oficial::SaidaDoCliente;
 
-// Runs a client with an argument list, both output channels merged; each complete line
-// goes to `aoLinha`. npm fetches from the registry itself, so it sees the proxy settings.
-// (A coroutine: no default arguments, see core/base/gcc12.h.)
-QCoro::Task<Saida> rodar(QString caminho, QStringList argumentos, qint64 limiteMs,
-                         std::function<void(QString)> aoLinha, bool rede) {
-    nucleo::Pedido pedido;
-    pedido.programa = std::move(caminho);
-    pedido.argumentos = std::move(argumentos);
-    pedido.canais = QProcess::MergedChannels;
-    if (rede) pedido.ambiente = nucleo::ambienteComProxy();
-    QStringList linhas;
-    std::function<void(QString)> guardar = [&linhas, aoLinha](QString linha) {
-        linhas << linha;
-        if (aoLinha) aoLinha(linha);
-    };
-    const nucleo::Resultado r = co_await nucleo::executarPorLinhas(
-        std::move(pedido), nucleo::Limites{kTetoDaSaida, limiteMs}, std::move(guardar));
-    Saida s{.iniciou = r.iniciou, .terminou = r.completo() && r.saiuNormalmente, .texto = linhas.join(u'\n')};
-    s.codigo = s.terminou ? r.codigo : -1;
-    co_return s;
-}
 
 // The installer (npm): as rodar, and stopped with its whole tree by a cancel, which
 // finds it in `registrar` while it runs.
@@ -325,7 +299,7 @@ QCoro::Task<EstadoRuntimeOficial> estadoClaude(QString caminho) {
     e.instalado = true;
     e.podeInformarLogin = true;
     QStringList argumentos{QStringLiteral("auth"), QStringLiteral("status")};
-    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, false);
+    const Saida s = co_await runtime_oficial::rodarCliente(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, false);
     if (!s.terminou) {
         e.mensagem = s.iniciou ? t(u"O cliente oficial não respondeu a tempo.")
                                : t(u"O cliente oficial não pôde ser aberto.");
@@ -349,7 +323,7 @@ QCoro::Task<EstadoRuntimeOficial> estadoPelaVersao(QString caminho) {
     EstadoRuntimeOficial e;
     e.instalado = true;
     QStringList argumentos{QStringLiteral("--version")};
-    const Saida s = co_await rodar(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, false);
+    const Saida s = co_await runtime_oficial::rodarCliente(caminho, std::move(argumentos), kLimiteDoClienteMs, {}, false);
     if (!s.terminou) {
         e.podeInformarLogin = true;
         e.mensagem = s.iniciou ? t(u"O cliente oficial não respondeu a tempo.")
@@ -433,6 +407,26 @@ FalhaRuntimeOficial::FalhaRuntimeOficial(const QString& mensagem)
     : std::runtime_error("Exception: " + mensagem.toStdString()), _mensagem(mensagem) {}
 
 namespace runtime_oficial {
+
+QCoro::Task<SaidaDoCliente> rodarCliente(QString caminho, QStringList argumentos, qint64 limiteMs,
+                                         std::function<void(QString)> aoLinha, bool rede) {
+    nucleo::Pedido pedido;
+    pedido.programa = std::move(caminho);
+    pedido.argumentos = std::move(argumentos);
+    pedido.canais = QProcess::MergedChannels;
+    if (rede) pedido.ambiente = nucleo::ambienteComProxy();
+    QStringList linhas;
+    std::function<void(QString)> guardar = [&linhas, aoLinha](QString linha) {
+        linhas << linha;
+        if (aoLinha) aoLinha(linha);
+    };
+    const nucleo::Resultado r = co_await nucleo::executarPorLinhas(
+        std::move(pedido), nucleo::Limites{kTetoDaSaida, limiteMs}, std::move(guardar));
+    SaidaDoCliente s{.iniciou = r.iniciou, .terminou = r.completo() && r.saiuNormalmente, .texto = linhas.join(u'\n')};
+    s.codigo = s.terminou ? r.codigo : -1;
+    co_return s;
+}
+
 
 qint64 tempoEsperadoDaInstalacaoMs(const QString& id) {
     if (id == u"gemini") return 180'000;
@@ -595,7 +589,7 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
     }
     if (runtimeId == u"codex") sessaoDeLogin().reset();
     QStringList argumentos = argumentosDeLogout(runtimeId);
-    const Saida s = co_await rodar(*caminho, std::move(argumentos), kLimiteDoLogoutMs, {}, false);
+    const Saida s = co_await runtime_oficial::rodarCliente(*caminho, std::move(argumentos), kLimiteDoLogoutMs, {}, false);
     if (!s.terminou || s.codigo != 0) {
         const QString saida = s.texto.trimmed();
         if (!saida.isEmpty()) throw FalhaRuntimeOficial(saida);

@@ -5,8 +5,10 @@
 // start of its own sign-in and sign-out. The subscription and its token stay in the
 // client: nothing here reads or keeps them.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -73,5 +75,19 @@ QString localizarExecutavel(const QString& comando);
 std::optional<QStringList>& pastasAntesDoPathParaTeste();
 // An address a client gave that may be opened in the browser: https, or http on loopback.
 bool enderecoSeguroParaAbrir(const QString& endereco);
+
+// What a client run left.
+struct SaidaDoCliente {
+    bool iniciou = false;
+    bool terminou = false; // before its limit, not killed
+    int codigo = -1;
+    QString texto; // its lines, both channels, joined
+};
+// Runs a client (or npm) through the runner with an argument list, both channels merged and
+// its output under a ceiling; each complete line goes to `aoLinha` as it comes. With `rede`
+// it sees the proxy settings (npm fetches from the registry itself). (A coroutine: no
+// default arguments, see core/base/gcc12.h.)
+QCoro::Task<SaidaDoCliente> rodarCliente(QString caminho, QStringList argumentos, qint64 limiteMs,
+                                         std::function<void(QString)> aoLinha, bool rede);
 
 } // namespace runtime_oficial

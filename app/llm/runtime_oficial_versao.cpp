@@ -1,6 +1,5 @@
 #include "llm/runtime_oficial_versao.h"
 
-#include "core/nucleo/executar_por_linhas.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -13,9 +12,6 @@ namespace {
 constexpr qint64 kVersaoMs = 8'000;
 constexpr qint64 kRegistroMs = 20'000;
 constexpr qint64 kInstalacaoMs = 600'000;
-
-// A version line, a registry answer, an installer's progress: more is not one of them.
-constexpr qint64 kTetoDaSaida = 8'388'608;
 
 bool atualizando = false;
 
@@ -34,20 +30,10 @@ QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limite
     const QString caminho = npm ? QStandardPaths::findExecutable(programa)
                                 : runtime_oficial::localizarExecutavel(programa);
     if (caminho.isEmpty()) co_return s;
-    nucleo::Pedido pedido;
-    pedido.programa = caminho;
-    pedido.argumentos = std::move(argumentos);
-    pedido.canais = QProcess::MergedChannels;
-    if (npm) pedido.ambiente = nucleo::ambienteComProxy();
-    QStringList linhas;
-    std::function<void(QString)> guardar = [&linhas, aoLinha](QString linha) {
-        linhas << linha;
-        if (aoLinha) aoLinha(linha);
-    };
-    const nucleo::Resultado r = co_await nucleo::executarPorLinhas(
-        std::move(pedido), nucleo::Limites{kTetoDaSaida, limiteMs}, std::move(guardar));
-    s.ok = r.completo() && r.saiuNormalmente && r.codigo == 0;
-    s.texto = linhas.join(u'\n');
+    const runtime_oficial::SaidaDoCliente r =
+        co_await runtime_oficial::rodarCliente(caminho, std::move(argumentos), limiteMs, std::move(aoLinha), npm);
+    s.ok = r.terminou && r.codigo == 0;
+    s.texto = r.texto;
     co_return s;
 }
 
