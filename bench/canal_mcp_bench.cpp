@@ -117,9 +117,17 @@ void BM_RespostasDe4MiB(benchmark::State& estado) {
     CanalHttpMcp canal(servidor);
     aguardar(canal.abrir());
     const Json params{{"name", "grande"}, {"arguments", Json::object()}};
+    // Every answer is checked whole (its text is all of the body but the few bytes around it):
+    // a figure of cut or empty answers would measure nothing.
+    bool inteiras = true;
+    auto conferir = [&inteiras](const Json& r) {
+        const Json* texto = r.contains("content") ? &r["content"][0]["text"] : nullptr;
+        inteiras = inteiras && texto && texto->is_string() &&
+                   qint64(texto->get_ref<const std::string&>().size()) > mcp::kTetoDaResposta - 128;
+    };
     // A first round so that the allocator's pools are in place before the measure.
     for (int i = 0; i < emVoo; ++i)
-        benchmark::DoNotOptimize(aguardar(canal.chamar(QStringLiteral("tools/call"), params)));
+        conferir(aguardar(canal.chamar(QStringLiteral("tools/call"), params)));
     const qint64 antes = memoriaKiB("VmRSS");
     zerarPico();
     qint64 pico = 0;
@@ -128,9 +136,10 @@ void BM_RespostasDe4MiB(benchmark::State& estado) {
         for (int i = 0; i < emVoo; ++i)
             tarefas.push_back(canal.chamar(QStringLiteral("tools/call"), params));
         for (auto& t : tarefas)
-            benchmark::DoNotOptimize(aguardar(std::move(t)));
+            conferir(aguardar(std::move(t)));
         pico = std::max(pico, memoriaKiB("VmHWM"));
     }
+    if (!inteiras) estado.SkipWithError("uma resposta não chegou inteira");
     estado.SetBytesProcessed(estado.iterations() * emVoo * mcp::kTetoDaResposta);
     estado.counters["pico_acima_do_inicio_MiB"] = double(std::max<qint64>(0, pico - antes)) / 1024.0;
     estado.counters["por_resposta_MiB"] = double(std::max<qint64>(0, pico - antes)) / 1024.0 / emVoo;

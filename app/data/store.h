@@ -283,11 +283,9 @@ public:
 
     // ---- Vault names and secret-carrying operations (store_segredos.cpp)
 
-    // A vault that fails reads as no key.
+    // A provider key; none when nothing is stored. A vault that fails raises
+    // CofreIndisponivel: a locked vault is never an empty key to send, show or overwrite.
     QCoro::Task<std::optional<QString>> readKey(QString nome);
-    // The same read, but a vault that fails raises CofreIndisponivel: a screen that would
-    // show or overwrite the key must not take a locked vault for an empty one.
-    QCoro::Task<std::optional<QString>> lerChave(QString nome);
     QCoro::Task<> writeKey(QString nome, QString valor);
     // A key the vault could not remove raises CofreIndisponivel.
     QCoro::Task<> deleteKey(QString nome);

@@ -141,8 +141,10 @@ QCoro::Task<bool> Store::setContarUsoIaLocal(bool v) {
     return _gravar(ch::contarUsoIaLocal, v);
 }
 bool Store::chaveNaNuvem() const {
-    // Off until the person chooses it: the key would leave this device.
-    return _bool(ch::chaveNaNuvem, false);
+    // On unless the person switched it off (Ajustes > Conexões). A value already stored, by
+    // this version or an earlier one whose default was off, is read as it is: only an unset
+    // key takes the default.
+    return _bool(ch::chaveNaNuvem, true);
 }
 QCoro::Task<bool> Store::setChaveNaNuvem(bool v) {
     return _gravar(ch::chaveNaNuvem, v);

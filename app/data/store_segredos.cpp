@@ -86,10 +86,6 @@ QCoro::Task<> Store::_apagarIgnorando(QString nome) {
 // ---- Provider and web-search keys
 
 QCoro::Task<std::optional<QString>> Store::readKey(QString nome) {
-    return _lerOuNada(ch::cofreApiKey + nome);
-}
-
-QCoro::Task<std::optional<QString>> Store::lerChave(QString nome) {
     std::exception_ptr falha;
     std::optional<QString> valor;
     try {
@@ -116,8 +112,17 @@ QCoro::Task<> Store::deleteKey(QString nome) {
     if (falha) throw CofreIndisponivel::de(falha);
 }
 
+// A web-search key is read as strictly as a provider key: a vault that fails is never "no key".
 QCoro::Task<std::optional<QString>> Store::readSearchKey(QString id) {
-    return _lerOuNada(ch::cofreSearchKey + id);
+    std::exception_ptr falha;
+    std::optional<QString> valor;
+    try {
+        valor = co_await _cofre->ler(ch::cofreSearchKey + id);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) throw CofreIndisponivel::de(falha);
+    co_return valor;
 }
 
 QCoro::Task<> Store::writeSearchKey(QString id, QString valor) {

@@ -52,7 +52,6 @@
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/destino_do_aviso.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 #include "ui/navegacao/navegador.h"
 
@@ -240,9 +239,6 @@ void ligarAvisos() {
         DescricaoDoAviso d = DescricaoDoAviso::deTexto(texto);
         d.duracaoMs = 6'000;
         AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);
-    };
-    ServicosDoDestino::instance().atualizarNaoLidas = [] {
-        return AppState::instance().sessaoDaConta().atualizarNaoLidas();
     };
 }
 

@@ -1,10 +1,11 @@
 #include "main/telas_por_link.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
-#include "core/app_state/canal_executor/canal_do_executor.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
@@ -119,12 +120,10 @@ QCoro::Task<bool> confirmarPareamento(PareamentoExecutorDoLink) {
     co_return resultado == QDialog::Accepted;
 }
 
-void ligarLinks(QStringList argumentos) {
-    DeepLinks& links = DeepLinks::instance();
-    links.abrirLinkDoAviso = [](QString link) { _abrirLinkDoAviso(link); };
-    links.abrirVersaoNova = &_abrirVersaoNova;
-    links.confirmarPareamento = &confirmarPareamento;
+void ligarDestinos() {
     ServicosDoDestino& destinos = ServicosDoDestino::instance();
+    // Opening the notices refreshes the unread count the rail and the account menu show.
+    destinos.atualizarNaoLidas = [] { return AppState::instance().sessaoDaConta().atualizarNaoLidas(); };
     destinos.abrirConversaPorLink = &abrirConversa;
     destinos.conversaAberta = [] {
         const auto& aberta = AppState::instance().conversaAberta().atual();
@@ -134,6 +133,14 @@ void ligarLinks(QStringList argumentos) {
     // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
     destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
     destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
+}
+
+void ligarLinks(QStringList argumentos) {
+    DeepLinks& links = DeepLinks::instance();
+    links.abrirLinkDoAviso = [](QString link) { _abrirLinkDoAviso(link); };
+    links.abrirVersaoNova = &_abrirVersaoNova;
+    links.confirmarPareamento = &confirmarPareamento;
+    ligarDestinos();
     assincrono::soltar(
         links.iniciar(
             &abrirConversa, &aceitarPareamento, std::move(argumentos),

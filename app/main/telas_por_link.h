@@ -33,6 +33,9 @@ QWidget* telaDaAtualizacao(QWidget* janela);
 // Asks the person over the main window; false without a page to ask over.
 QCoro::Task<bool> confirmarPareamento(PareamentoExecutorDoLink pareamento);
 
+// What the destinations of notices use: opening a conversation, the open one, the update
+// screen, the tasks panel and its tab, and the unread count of the notices.
+void ligarDestinos();
 // After the main window's first frame: the deep links with the launch arguments, the
 // notices' link opener, and the socket through which later launches hand their links over.
 void ligarLinks(QStringList argumentos);

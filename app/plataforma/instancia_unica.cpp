@@ -3,9 +3,14 @@
 #include "plataforma/pastas.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +68,26 @@ bool janelaPrincipalResponde(int limiteMs) {
     QLocalSocket sonda;
     sonda.connectToServer(caminho);
     return sonda.waitForConnected(limiteMs);
+}
+
+bool sozinhoNaCasa(const QString& pasta) {
+    static std::mutex guarda;
+    // One descriptor per folder, kept open (and so locked) until the process ends.
+    static QHash<QString, int> travas;
+    const std::lock_guard trancado(guarda);
+    const QString caminho = QDir(pasta).absoluteFilePath(QStringLiteral("lumora.trava"));
+    int fd = travas.value(caminho, -1);
+    if (fd < 0) {
+        fd = ::open(QFile::encodeName(caminho).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return false;
+        travas.insert(caminho, fd);
+    }
+    // An exclusive lock is had only when no other process holds the shared one. It goes
+    // back to shared at once (also after a refusal, which drops the lock this process
+    // held), so later processes see this one.
+    const bool sozinho = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::flock(fd, LOCK_SH | LOCK_NB);
+    return sozinho;
 }
 
 } // namespace instancia_unica

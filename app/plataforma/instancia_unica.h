@@ -25,6 +25,11 @@ bool entregar(const QString& link, int limiteMs = 3'000);
 // Whether a main window answers on the socket (a file nobody answers is left over from a
 // window that ended without removing it).
 bool janelaPrincipalResponde(int limiteMs = 500);
+// The home's lock: a file in the data folder `pasta` that every process asking here holds
+// shared from its first call to its end, so it stands for that process's whole life even
+// while the process is frozen or stopped. True when no other process holds it; false when
+// one does, or when the lock cannot be had (then another may be running).
+bool sozinhoNaCasa(const QString& pasta);
 
 } // namespace instancia_unica
 

@@ -1,5 +1,6 @@
 #include "apoio/sshd_local.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,9 +81,13 @@ void SshdLocal::_escreverConfig() {
                      .arg(d)
                      .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("no"))
                      .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("prohibit-password"))
-                     .arg(_pedidosNoRegistro ? QStringLiteral(" /usr/lib/openssh/sftp-server -e -l INFO 2>>'%1'")
-                                                   .arg(registroDeArquivos())
-                                             : QStringLiteral(" internal-sftp"))
+                     .arg(_atrasoDosArquivosSeg > 0
+                              ? QStringLiteral(" /bin/sleep %1; exec /usr/lib/openssh/sftp-server")
+                                    .arg(_atrasoDosArquivosSeg)
+                          : _pedidosNoRegistro
+                              ? QStringLiteral(" /usr/lib/openssh/sftp-server -e -l INFO 2>>'%1'")
+                                    .arg(registroDeArquivos())
+                              : QStringLiteral(" internal-sftp"))
                      .toUtf8());
 }
 
@@ -114,6 +119,15 @@ bool SshdLocal::iniciar() {
 }
 
 SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
+    // The test user's shell start-up (pyenv's rehash) takes a lock file for a moment; a login
+    // a test cut short while it held it leaves it behind, and every later login to this
+    // server then waits on it until the test's limit. One a minute old is nobody's.
+    // The home of the account the logins run as, not the test's own HOME.
+    const passwd* conta = ::getpwuid(::getuid());
+    const QString daConta = conta && conta->pw_dir ? QString::fromLocal8Bit(conta->pw_dir) : QDir::homePath();
+    const QFileInfo trava(daConta + QStringLiteral("/.pyenv/shims/.pyenv-shim"));
+    if (trava.exists() && trava.lastModified().secsTo(QDateTime::currentDateTime()) > 60)
+        QFile::remove(trava.filePath());
     const QString arquivoDoPid = _pasta.filePath(QStringLiteral("sshd.pid"));
     QFile::remove(arquivoDoPid);
     const qint64 inicioDoRegistro = QFileInfo(registro()).size();

@@ -37,6 +37,9 @@ public:
     // the next start.
     void registrarPedidosDeArquivos() { _pedidosNoRegistro = true; }
     QString registroDeArquivos() const { return _pasta.filePath(QStringLiteral("sftp.log")); }
+    // Each file session's server starts only this many seconds after it is asked for (a
+    // slow server: the opening waits that long for its answer); takes effect at the next start.
+    void atrasarArquivosEmSeg(int segundos) { _atrasoDosArquivosSeg = segundos; }
     // Password logins for the test user with this password; takes effect at the next start.
     void permitirSenha(const QString& senha) { _senha = senha; }
     // The sessions' home folder is a private folder (casa()) instead of the user's own;
@@ -57,6 +60,7 @@ private:
     QString _senha;
     bool _casaPrivada = false;
     bool _pedidosNoRegistro = false;
+    int _atrasoDosArquivosSeg = 0;
     QStringList _extras;
     enum class Inicio { pronto, portaTomada, falhou };
     Inicio _iniciarUmaVez();

@@ -110,7 +110,8 @@ TEST(CofreSecretServiceSemBarramento, WithNoVaultReachableSecretsAreRefusedAndNe
     EXPECT_THROW(apoio::aguardar(Store::instance().writeKey(QStringLiteral("openai"),
                                                             QStringLiteral("sk-em-claro-nunca-4410"))),
                  CofreIndisponivel);
-    EXPECT_FALSE(apoio::aguardar(Store::instance().readKey(QStringLiteral("openai"))).has_value());
+    // Nor is an unreachable vault read as "no key".
+    EXPECT_THROW(apoio::aguardar(Store::instance().readKey(QStringLiteral("openai"))), CofreIndisponivel);
     EXPECT_TRUE(arquivosCom("sk-em-claro-nunca-4410").isEmpty());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
 }

@@ -56,17 +56,16 @@ TEST_F(SegredosTeste, SecretsGoToTheVaultNeverToThePreferences) {
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_openai")));
 }
 
-TEST_F(SegredosTeste, VaultFailuresAreRefusalsForWritesAndNoneForReads) {
+TEST_F(SegredosTeste, VaultFailuresAreRefusalsForWritesAndProviderKeyReads) {
     aguardar(store().writeKey(QStringLiteral("openai"), QStringLiteral("sk-1")));
     cofre->falharLeituras = cofre->falharGravacoes = cofre->falharRemocoes = true;
     cofre->textoDaFalha = QStringLiteral("Secret Service fora do ar");
 
-    EXPECT_FALSE(aguardar(store().readKey(QStringLiteral("openai"))).has_value());
     EXPECT_FALSE(aguardar(store().readSshPassword(QStringLiteral("h"), 22, QStringLiteral("u"))).has_value());
     EXPECT_TRUE(aguardar(store().tokensNavegador()).isEmpty());
-    // A provider key's strict read and its deletion say the vault failed: a screen must
-    // not take a locked vault for an empty key, nor a kept key for a deleted one.
-    EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().lerChave(QStringLiteral("openai"))); }),
+    // A provider key's read and its deletion say the vault failed: no caller may take a
+    // locked vault for an empty key, nor a kept key for a deleted one.
+    EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().readKey(QStringLiteral("openai"))); }),
               QStringLiteral("Secret Service fora do ar"));
     EXPECT_EQ(mensagemDoCofre([&] { aguardar(store().deleteKey(QStringLiteral("openai"))); }),
               QStringLiteral("Secret Service fora do ar"));

@@ -20,6 +20,7 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/desktop/arranque.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -268,6 +269,9 @@ QCoro::Task<> AppState::boot() {
         estado->sessaoDaConta().pararCarregamentoDaConta();
         depuracao::escrever(QStringLiteral("[conta] não concluí a restauração no boot: ") +
                             depuracao::textoDoErro(falha));
+        // The account key stayed in a vault that did not answer: the person is told, nothing was sent.
+        if (falha_de_sync::cofreNaoRespondeu(falha))
+            estado->sincronia().mostrarErroDeSincronia(falha_de_sync::fraseDoCofreQueNaoRespondeu());
     };
     assincrono::soltar(revisarEContinuar(this), QStringLiteral("[conta] "));
     // The missions that were in progress when the program stopped; not waited for. A child

@@ -112,6 +112,9 @@ QCoro::Task<> AppState::encerrar() {
         Projetos::instance().fechar();
         co_await Projetos::instance().gravacoesFeitas();
     });
+    // What the stopped turns, tasks and connections changed in the missions reaches their file.
+    passos.emplace_back(QStringLiteral("gravacao_das_missoes"),
+                        [] { return MissoesLongas::instance().aguardarGravacoes(); });
     passos.emplace_back(QStringLiteral("banco"), [] { return Db::instance().fechar(); });
     passos.emplace_back(QStringLiteral("log_fim"),
                         [] { return registrarNoLog(QStringLiteral("encerramento_concluido")); });

@@ -1,5 +1,6 @@
 #include "core/app_state/erro_para_tela.h"
 
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/texto/redator.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
@@ -62,6 +63,7 @@ QString erroParaTela(const std::optional<QString>& erro, bool souAdmin) {
                                                     Idioma::codigo());
     // Administrators see the stored text, with secrets of provider answers taken out.
     if (souAdmin) return RedatorDeSegredos::redigir(t);
+    if (t.startsWith(u"cofre indisponível: ")) return falha_de_sync::fraseDoCofreQueNaoRespondeu();
     if (t.startsWith(u"cerca_sinapse: ")) return t.mid(15);
     if (t.startsWith(u"requisicao_recusada: "))
         return idioma::t(

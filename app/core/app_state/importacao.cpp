@@ -9,7 +9,10 @@
 #include "core/texto/redator.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "data/store_preferencias.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QUuid>
 #include <algorithm>
@@ -55,6 +58,20 @@ bool mesmaFala(const Message& guardada, const Fala& fala) {
     return guardada.role == fala.papel && guardada.text().trimmed() == textoGuardado(fala).trimmed();
 }
 
+// How many lines of each conversation's history the import wrote, by conversation id, in a
+// file beside the database (each database its own, opened once per process): the count stays
+// when the person removes imported lines here, so those lines never come back.
+QCoro::Task<std::shared_ptr<Preferencias>> registroDasLinhasImportadas() {
+    static auto& abertos = *new QHash<QString, std::shared_ptr<Preferencias>>;
+    const QString caminho = QFileInfo(Db::instance().caminho()).absoluteDir().filePath(u"importacoes.json"_s);
+    if (const auto it = abertos.constFind(caminho); it != abertos.cend()) co_return *it;
+    std::shared_ptr<Preferencias> aberto = co_await Preferencias::abrir(caminho);
+    // Another import may have opened it while this one read the file.
+    if (const auto it = abertos.constFind(caminho); it != abertos.cend()) co_return *it;
+    abertos.insert(caminho, aberto);
+    co_return aberto;
+}
+
 } // namespace
 
 namespace app_state {
@@ -95,19 +112,22 @@ QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora
     }
     const QList<Message> mensagens = co_await Db::instance().listMessages(id);
     if (dono.mudou(sessao)) co_return false;
+    const std::shared_ptr<Preferencias> registro = co_await registroDasLinhasImportadas();
+    if (dono.mudou(sessao)) co_return false;
 
-    // What an earlier import wrote, by index, and whether the person went on with it.
+    // What an earlier import wrote, by index. Every index below `vistas` was written once:
+    // one missing now was removed here (deleted, regenerated, cut by an edit) and stays out.
     QHash<qsizetype, Message> importadas;
-    bool continuada = false;
     qint64 maisNova = 0;
+    qsizetype vistas = 0;
     for (const Message& m : mensagens) {
         maisNova = std::max(maisNova, m.createdAt);
         const qsizetype i = indiceDaImportacao(id, m.id);
-        if (i >= 0)
-            importadas.insert(i, m);
-        else
-            continuada = true;
+        if (i < 0) continue;
+        importadas.insert(i, m);
+        vistas = std::max(vistas, i + 1);
     }
+    if (guardada) vistas = std::max<qsizetype>(vistas, registro->lerInteiro(id).value_or(0));
 
     const qint64 em = conversa.modificadaEm.toMSecsSinceEpoch();
     auto nova = [&](qsizetype i, qint64 quando) {
@@ -117,30 +137,9 @@ QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora
         return m;
     };
 
-    if (!continuada || !guardada) {
-        // Only the import wrote here: the stored copy is the history, rewritten whole when
-        // it changed.
-        bool iguais = guardada && importadas.size() == conversa.falas.size();
-        for (qsizetype i = 0; iguais && i < conversa.falas.size(); ++i) {
-            const auto it = importadas.constFind(i);
-            iguais = it != importadas.cend() && mesmaFala(*it, conversa.falas[i]);
-        }
-        if (iguais && guardada->title == conversa.titulo) co_return false;
-        Conversation c(id, conversa.titulo, provedor ? provedor->id : QString(),
-                       provedor ? provedor->model : QString(), em, em, dono.conta);
-        c.projeto = conversa.nomeDaFonte;
-        c.sincroniza = false;
-        c.vision = true;
-        QList<Message> novas;
-        for (qsizetype i = 0; i < conversa.falas.size(); ++i)
-            novas << nova(i, em + i);
-        co_await Db::instance().upsertConversation(c);
-        co_await Db::instance().replaceMessages(id, novas);
-        co_return true;
-    }
-
-    // The person went on with it: their messages and the conversation's settings stay; only
-    // lines of the history change in place, and new lines come after everything stored.
+    // Nothing is deleted, so a message written here meanwhile (a first prompt sent while this
+    // waited) stays: lines of the history change in place, and new ones come after everything
+    // stored.
     QList<Message> escrever;
     for (qsizetype i = 0; i < conversa.falas.size(); ++i) {
         if (const auto it = importadas.constFind(i); it != importadas.cend()) {
@@ -148,21 +147,35 @@ QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora
             Message m = nova(i, it->createdAt);
             m.updatedAt = app_state::nowMs();
             escrever << m;
-        } else {
+        } else if (i >= vistas) {
             maisNova = std::max(maisNova + 1, em + i);
             escrever << nova(i, maisNova);
         }
     }
-    const bool novoTitulo = guardada->title != conversa.titulo;
-    if (escrever.isEmpty() && !novoTitulo) co_return false;
-    Conversation c = *guardada;
-    c.title = conversa.titulo;
-    c.updatedAt = std::max(c.updatedAt, maisNova);
+    if (guardada && escrever.isEmpty() && guardada->title == conversa.titulo) co_return false;
+
+    Conversation c(id, conversa.titulo, provedor ? provedor->id : QString(),
+                   provedor ? provedor->model : QString(), em, em, dono.conta);
+    c.projeto = conversa.nomeDaFonte;
+    c.sincroniza = false;
+    c.vision = true;
+    if (guardada) {
+        // Read again just before the write, so the person's changes since the first read
+        // (another model, a folder) stay; a conversation deleted meanwhile is not brought back.
+        const std::optional<Conversation> agora = co_await Db::instance().getConversation(id);
+        if (!agora || dono.mudou(sessao)) co_return false;
+        c = *agora;
+        c.title = conversa.titulo;
+        c.updatedAt = std::max(c.updatedAt, maisNova);
+    }
     co_await Db::instance().upsertConversation(c);
     for (const Message& m : std::as_const(escrever)) {
         if (dono.mudou(sessao)) co_return false;
         co_await Db::instance().upsertMessage(m);
     }
+    const qsizetype todas = std::max(vistas, conversa.falas.size());
+    if (registro->lerInteiro(id) != todas && !co_await registro->gravar(id, qint64(todas)))
+        depuracao::escrever(u"[importador] não gravei as linhas já importadas de "_s + id);
     co_return true;
 }
 

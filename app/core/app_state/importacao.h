@@ -3,8 +3,10 @@
 // Beside `AppState`, as free functions over its services: writing conversations read from other
 // assistants' histories as local conversations of the current account, filed in a folder
 // named after their source. Importing is idempotent: the same history keeps one identity,
-// is rewritten when it changed and left alone when it did not. Work started for one
-// account stops quietly when the local account changes.
+// its changed lines are rewritten in place, its new lines come after everything stored, and
+// it is left alone when it did not change. Nothing the conversation holds is deleted, and a
+// line the person removed here never comes back. Work started for one account stops quietly
+// when the local account changes.
 
 #include "core/conversas/importador.h"
 

@@ -138,6 +138,7 @@ Json Automacao::toJson() const {
     o["pendente_sync"] = pendenteSync;
     o["executar_agora_em"] = executarAgoraEm;
     o["executar_agora_confirmado_em"] = executarAgoraConfirmadoEm;
+    if (aguardandoConfirmacao) o["aguardando_confirmacao"] = true;
     return o;
 }
 
@@ -175,6 +176,7 @@ std::optional<Automacao> Automacao::fromJson(const Json& o, bool recuperarInterr
     a.executarAgoraEm = numeroDe(o, "executar_agora_em");
     a.executarAgoraConfirmadoEm = numeroDe(o, "executar_agora_confirmado_em");
 
+    a.aguardandoConfirmacao = verdadeiro(o, "aguardando_confirmacao");
     a.ativa = falsoSoSeGuardadoFalso(o, "ativa");
     a.pendenteSync = falsoSoSeGuardadoFalso(o, "pendente_sync");
     const bool rodava = verdadeiro(o, "executando");
@@ -291,6 +293,7 @@ QCoro::Task<> Automacoes::carregar() {
     }
     const qint64 agora = relogio::agoraMs();
     _vencidasAoCarregar.clear();
+    _perguntadas.clear();
     for (const Automacao& a : std::as_const(_lista))
         if (a.proximaExecucao <= agora) _vencidasAoCarregar.insert(a.id);
     _relogio = std::make_unique<relogio::Temporizador>();
@@ -360,6 +363,11 @@ QCoro::Task<> Automacoes::verificarVencidas() {
         const Automacao* a = _achar(id);
         if (!a || !a->ativa || a->executando || a->proximaExecucao > agora) continue;
         try {
+            if (a->aguardandoConfirmacao) {
+                if (!co_await _perguntarSeAguarda(id, false)) continue;
+                a = _achar(id);
+                if (!a || !a->ativa || a->executando || a->proximaExecucao > agora) continue;
+            }
             co_await _despachar(id, agora, false);
         } catch (...) {
             if (!primeiraFalha) primeiraFalha = std::current_exception();
@@ -372,7 +380,43 @@ QCoro::Task<> Automacoes::executarAgora(QString id) {
     const Automacao* a = _achar(id);
     // A run whose task still runs is not started twice.
     if (!a || a->executando) co_return;
+    if (a->aguardandoConfirmacao && !co_await _perguntarSeAguarda(id, true)) co_return;
+    a = _achar(id);
+    if (!a || a->executando) co_return;
     co_await _despachar(id, relogio::agoraMs(), true);
+}
+
+QCoro::Task<> Automacoes::confirmarNesteAparelho(QString id) {
+    Automacao* a = _achar(id);
+    if (!a || !a->aguardandoConfirmacao) co_return;
+    a->aguardandoConfirmacao = false;
+    if (a->ultimoEstado == kAguardandoConfirmacao) a->ultimoEstado.clear();
+    co_await _persistir();
+    _avisar(false);
+}
+
+QCoro::Task<bool> Automacoes::_perguntarSeAguarda(QString id, bool deNovo) {
+    const Automacao* a = _achar(id);
+    if (!a) co_return false;
+    if (!a->aguardandoConfirmacao) co_return true;
+    const QString versao = a->id + QChar(0) + a->instrucao + QChar(0) + a->perfil + QChar(0) + a->conversaId;
+    if (!confirmarPedidoRemoto || (!deNovo && _perguntadas.contains(versao))) co_return false;
+    _perguntadas.insert(versao);
+    const Automacao copia = *a;
+    bool sim = false;
+    try {
+        sim = co_await confirmarPedidoRemoto(copia);
+    } catch (...) {
+        depuracao::escrever(u"[automacoes] confirmação recusada: "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+    // What was confirmed is what the person saw: a sync that changed it meanwhile waits again.
+    const Automacao* viva = _achar(id);
+    if (!sim || !viva || viva->instrucao != copia.instrucao || viva->perfil != copia.perfil ||
+        viva->conversaId != copia.conversaId)
+        co_return false;
+    co_await confirmarNesteAparelho(id);
+    co_return true;
 }
 
 QCoro::Task<> Automacoes::executarPedidoRemoto(QString id) {
@@ -389,6 +433,11 @@ QCoro::Task<> Automacoes::executarPedidoRemoto(QString id) {
         sim = false;
     }
     if (!sim) co_return;
+    // The person saw this instruction and said yes here: it counts as the confirmation.
+    if (const Automacao* viva = _achar(id); viva && viva->instrucao == copia.instrucao &&
+                                            viva->perfil == copia.perfil &&
+                                            viva->conversaId == copia.conversaId)
+        co_await confirmarNesteAparelho(id);
     co_await executarAgora(id);
 }
 
@@ -521,6 +570,9 @@ QCoro::Task<> Automacoes::atualizar(FrequenciaAutomacao frequencia, QString id, 
     if (opcoes.perfil) a->perfil = opcoes.perfil->trimmed();
     if (opcoes.provedorId) a->provedorId = opcoes.provedorId->trimmed();
     if (opcoes.intervaloMinutos) a->intervaloMinutos = automacoes::limitarIntervalo(*opcoes.intervaloMinutos);
+    // Edited here, by the person: what it runs is theirs now.
+    a->aguardandoConfirmacao = false;
+    if (a->ultimoEstado == kAguardandoConfirmacao) a->ultimoEstado.clear();
     a->pendenteSync = true;
     co_await _persistir();
     _avisar(true);
@@ -619,8 +671,9 @@ Json Automacoes::paraSincronia() const {
     Json lista = Json::array();
     for (const Automacao& a : _lista) {
         Json e = a.toJson();
-        // The interval never leaves this device.
+        // The interval and the confirmation here never leave this device.
         e.erase("intervalo_minutos");
+        e.erase("aguardando_confirmacao");
         e["aparelho_id"] = json::js(a.aparelhoId.isEmpty() ? _idAparelho : a.aparelhoId);
         lista.push_back(std::move(e));
     }
@@ -685,6 +738,11 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
                                     depuracao::textoDoErro(std::current_exception()));
             }
             if (!a) continue;
+            // What the account says of this device's confirmation is never taken: a record new
+            // here, or one that runs something else than the local one, waits for the person.
+            a->aguardandoConfirmacao = !local || local->aguardandoConfirmacao ||
+                                       a->instrucao != local->instrucao || a->perfil != local->perfil ||
+                                       a->conversaId != local->conversaId;
             if (local && local->revisao > a->revisao) {
                 // The account holds an older revision: the local one stays and goes up again.
                 Automacao mantida = *local;
@@ -709,6 +767,7 @@ QCoro::Task<QStringList> Automacoes::aplicarSincronia(Json recebidas, QString id
                 a->executarAgoraConfirmadoEm =
                     std::max(local->executarAgoraConfirmadoEm, a->executarAgoraConfirmadoEm);
             }
+            if (a->aguardandoConfirmacao && !a->executando) a->ultimoEstado = kAguardandoConfirmacao;
             if (a->executarAgoraConfirmadoEm < a->executarAgoraEm) {
                 a->executarAgoraConfirmadoEm = a->executarAgoraEm;
                 if (!agora.contains(id)) agora << id;
@@ -746,6 +805,7 @@ void Automacoes::reiniciarParaTeste() {
     _apagadas.clear();
     _emDespacho.clear();
     _vencidasAoCarregar.clear();
+    _perguntadas.clear();
     _conclusoesSemDono.clear();
     _estadoInvalido.reset();
     _relogio.reset();

@@ -80,6 +80,10 @@ struct Automacao {
     bool pendenteSync = true;
     qint64 executarAgoraEm = 0;
     qint64 executarAgoraConfirmadoEm = 0;
+    // Kept on this device only ("aguardando_confirmacao", never sent nor taken from the
+    // account): the record came from the account new to this device, or with another
+    // instruction, profile or conversation, and runs only once the person confirmed it here.
+    bool aguardandoConfirmacao = false;
 
     // Every stored key (not the in-memory flag); empty texts and an unset last run left out.
     Json toJson() const;
@@ -103,8 +107,13 @@ public:
     std::function<bool(const Automacao&)> permiteExecutar;
     // Starts one account sync of the automations, not waited for.
     std::function<void()> sincronizarConta;
-    // The person's answer before a run asked for from another device; none refuses.
+    // The person's answer before a run asked for from another device, and before the first
+    // run of a record the account brought (see Automacao::aguardandoConfirmacao); none refuses.
     std::function<QCoro::Task<bool>(Automacao)> confirmarPedidoRemoto;
+
+    // The state a waiting record shows.
+    static inline const QString kAguardandoConfirmacao =
+        QStringLiteral("aguardando confirmação neste aparelho");
 
     const QList<Automacao>& todas() const { return _lista; }
     std::optional<Automacao> porId(const QString& id) const;
@@ -118,11 +127,15 @@ public:
     // stays) and arms the 20-second due check. Runs nothing.
     QCoro::Task<> carregar();
     // Dispatches every active, idle automation whose time has come, one after another; one
-    // that was due for several periods runs once. A failure to record a failed start is
-    // rethrown after the others were dispatched.
+    // that was due for several periods runs once. One waiting for confirmation asks the
+    // person once per version (through `confirmarPedidoRemoto`) and stays until a yes. A
+    // failure to record a failed start is rethrown after the others were dispatched.
     QCoro::Task<> verificarVencidas();
-    // A manual run now; an unknown id does nothing.
+    // A manual run now; an unknown id does nothing, one waiting for confirmation asks first.
     QCoro::Task<> executarAgora(QString id);
+    // The person confirmed the record here: it runs on schedule from now on, until the account
+    // changes what it runs.
+    QCoro::Task<> confirmarNesteAparelho(QString id);
     // A run asked for from another device: never while it runs, and only once the person
     // said yes through `confirmarPedidoRemoto`.
     QCoro::Task<> executarPedidoRemoto(QString id);
@@ -184,6 +197,9 @@ private:
     Automacoes() = default;
     Automacao* _achar(const QString& id);
     QCoro::Task<> _despachar(QString id, qint64 quando, bool manual);
+    // Asks the person about a waiting record; `deNovo` asks even when this version was asked
+    // about already. True once it is confirmed.
+    QCoro::Task<bool> _perguntarSeAguarda(QString id, bool deNovo);
     // Chains one write behind the earlier ones; the caller gets its own write's outcome.
     QCoro::Task<> _persistir();
     QCoro::Task<> _persistirAgora();
@@ -194,6 +210,8 @@ private:
     QMap<QString, qint64> _apagadas;
     QSet<QString> _emDespacho;
     QSet<QString> _vencidasAoCarregar;
+    // The waiting versions (id, instruction, profile, conversation) already put to the person.
+    QSet<QString> _perguntadas;
     // Task id to final state, for ends that came before their run learnt the id.
     QHash<QString, QString> _conclusoesSemDono;
     FilaSerial _gravacao;

@@ -26,9 +26,16 @@ Q_SIGNALS:
     void disparou();
 };
 
-// Awaits the gatilho's next firing. Later firings before the resumption are ignored, and
-// the resumption comes from the event loop; QCoro's own signal awaiter breaks when a
-// signal fires twice before it resumes.
+// Awaits the gatilho's next firing. Later firings before the resumption are ignored (QCoro's
+// own signal awaiter breaks when a signal fires twice before it resumes), and the resumption
+// is a queued call, never a call from inside the code that fired: that code may be walking
+// its own lists (a channel failing every waiting request) or be a timer of the waiter's own
+// frame, and the waiter running on there would change or destroy them under it.
+// The queued call runs in whichever event loop turns next: the one the wait was awaited in,
+// or a loop started inside it since (a modal dialog, a menu, a synchronous wait). It is not
+// held back until the loop it was awaited in turns again, as deferred deletions are: a
+// nested loop that waits for this very waiter (QCoro::waitFor, a dialog waiting for a
+// result) would then never end, and every wait would stall while a menu is open.
 struct EsperaDoGatilho {
     Gatilho* gatilho;
     bool await_ready() const noexcept { return false; }

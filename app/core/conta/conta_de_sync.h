@@ -35,7 +35,8 @@ public:
     virtual std::optional<PerfilDeSync> provedorDaCasa() const { return std::nullopt; }
     // The open conversation's profile, else the chosen one, else the first; none without profiles.
     virtual std::optional<PerfilDeSync> provedorAtivo() const { return std::nullopt; }
-    // The in-memory session key, else the stored key, else the empty text.
+    // The in-memory session key, else the stored key, else the empty text; a vault that
+    // cannot be read raises CofreIndisponivel.
     virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
     // The signed-in account's id; "" when none.
     virtual QString idDaConta() const { return {}; }

@@ -29,14 +29,10 @@ QSet<QString> conversasQuePrecisamDeVoce() {
     QSet<QString> ids;
     try {
         const Tarefas& tarefas = Tarefas::instance();
-        std::optional<QString> dono;
-        for (const Tarefa& t : tarefas.tudo()) {
-            if (t.estado != models::EstadoTarefa::pausada) continue;
-            if (!t.donoLocal.isEmpty() && !dono) dono = Store::instance().chaveDoDonoDasTarefas();
-            const bool daConta =
-                t.donoLocal.isEmpty() ? tarefas.conversaVisivel(t.conversaId) : t.donoLocal == *dono;
-            if (daConta) ids.insert(t.conversaId);
-        }
+        for (const Tarefa& t : tarefas.tudo())
+            if (t.estado == models::EstadoTarefa::pausada && !t.conversaId.isEmpty() &&
+                tarefas.pertenceAContaAtual(t))
+                ids.insert(t.conversaId);
         for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
             const bool espera = m.estado == EstadoMissaoLonga::pausada ||
                                 m.estado == EstadoMissaoLonga::limiteAtingido ||

@@ -55,7 +55,8 @@ std::optional<PareamentoExecutorDoLink> deep_links::pareamentoExecutorDoLink(con
     const QUrlQuery consulta(url);
     const QString secret = consulta.queryItemValue(QStringLiteral("secret"), QUrl::FullyDecoded);
     const QString conversa = consulta.queryItemValue(QStringLiteral("conversation"), QUrl::FullyDecoded);
-    if (secret.size() < 32 || secret.size() > 96 || !push::ehIdDeConversa(conversa)) return std::nullopt;
+    // Panels send secrets of 32 to 96 characters and of 64 to 193: every length either may send pairs.
+    if (secret.size() < 32 || secret.size() > 193 || !push::ehIdDeConversa(conversa)) return std::nullopt;
     return PareamentoExecutorDoLink{seg[0], secret, conversa};
 }
 

@@ -4,6 +4,7 @@
 #include "core/diagnostico/falha_operacional.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
+#include "data/store_cofre.h"
 
 namespace falha_de_sync {
 
@@ -33,7 +34,24 @@ std::optional<int> statusHttp(std::exception_ptr falha) {
     return std::nullopt;
 }
 
+bool cofreNaoRespondeu(std::exception_ptr falha) {
+    try {
+        if (falha) std::rethrow_exception(falha);
+    } catch (const CofreIndisponivel&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+QString fraseDoCofreQueNaoRespondeu() {
+    return idioma::t(
+        u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. Desbloqueie o "
+        u"cofre e tente de novo."_qs);
+}
+
 QString textoDaFalhaDeSync(std::exception_ptr falha) {
+    if (cofreNaoRespondeu(falha)) return fraseDoCofreQueNaoRespondeu();
     if (falhaDeRede(falha))
         return idioma::t(u"Não consegui falar com o servidor agora. Vou tentar de novo sozinho."_qs);
     const auto status = statusHttp(falha);
@@ -43,6 +61,7 @@ QString textoDaFalhaDeSync(std::exception_ptr falha) {
 }
 
 QString textoDaFalhaDePreparo(std::exception_ptr falha) {
+    if (cofreNaoRespondeu(falha)) return fraseDoCofreQueNaoRespondeu();
     if (falhaDeRede(falha))
         return idioma::t(
             u"A conexão falhou. Seu texto continua na caixa. Confira a internet e tente novamente."_qs);

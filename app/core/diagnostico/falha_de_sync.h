@@ -28,11 +28,16 @@ QCoro::Task<> cancelarEmSilencio(AssinaturaDeFluxo* assinatura);
 // The HTTP status of an LlmException; none for any other failure.
 std::optional<int> statusHttp(std::exception_ptr falha);
 
-// The translated text for a sync pass that a failure ended: network, expired session
-// (401/403) or anything else.
+// Whether the failure is the system's vault not giving a key (CofreIndisponivel).
+bool cofreNaoRespondeu(std::exception_ptr falha);
+// The translated sentence for a key the vault did not give: nothing went out without it.
+QString fraseDoCofreQueNaoRespondeu();
+
+// The translated text for a sync pass that a failure ended: the vault, network, expired
+// session (401/403) or anything else.
 QString textoDaFalhaDeSync(std::exception_ptr falha);
-// The translated text for a message that could not be prepared for sending: network,
-// expired session (401 only) or the attachments.
+// The translated text for a message that could not be prepared for sending: the vault,
+// network, expired session (401 only) or the attachments.
 QString textoDaFalhaDePreparo(std::exception_ptr falha);
 
 } // namespace falha_de_sync

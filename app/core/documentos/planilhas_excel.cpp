@@ -23,20 +23,98 @@ const QString kRelDoc = u"http://schemas.openxmlformats.org/officeDocument/2006/
     throw json::ErroDeFormato(mensagem.toStdString());
 }
 
-// Formulas that reach outside the workbook (other programs, the network, files): a text the
-// model copied from elsewhere that begins with "=" and holds one of these is kept as text.
-bool formulaDeFora(const QString& formula) {
-    static const QRegularExpression externa(
-        u"\\b(WEBSERVICE|IMPORTXML|IMPORTDATA|IMPORTHTML|IMPORTFEED|IMPORTRANGE|FILTERXML|HYPERLINK|CALL|"
-        u"REGISTER|REGISTER\\.ID|EXEC|RTD|DDE)\\s*\\("_s,
-        QRegularExpression::CaseInsensitiveOption);
-    // A pipe outside quoted text is the dynamic data exchange form (=cmd|' /c …'!A1).
-    bool emAspas = false;
-    for (const QChar c : formula) {
-        if (c == u'"') emAspas = !emAspas;
-        else if (c == u'|' && !emAspas) return true;
+// The functions a formula written here may call: arithmetic, statistics, text, dates, logic,
+// lookups and finance inside the workbook. Anything else (a function that fetches from the
+// network, runs a program, builds a reference from text or reads the file's path) is not one.
+const QSet<QString>& funcoesPermitidas() {
+    static const QSet<QString> nomes = [] {
+        const QString todos =
+            u"ABS AGGREGATE AND AVERAGE AVERAGEA AVERAGEIF AVERAGEIFS CEILING CEILING.MATH CHAR CHOOSE "
+            u"CLEAN CODE COLUMN COLUMNS CONCAT CONCATENATE CORREL COUNT COUNTA COUNTBLANK COUNTIF "
+            u"COUNTIFS DATE DATEDIF DATEVALUE DAY DAYS EDATE EOMONTH EVEN EXACT EXP FALSE FILTER FIND "
+            u"FLOOR FLOOR.MATH FV HLOOKUP HOUR IF IFERROR IFNA IFS INDEX INT IRR ISBLANK ISERROR ISEVEN "
+            u"ISLOGICAL ISNA ISNUMBER ISODD ISTEXT LARGE LEFT LEN LN LOG LOG10 LOOKUP LOWER MATCH MAX "
+            u"MAXA MAXIFS MEDIAN MID MIN MINA MINIFS MINUTE MOD MODE MODE.SNGL MONTH N NA NETWORKDAYS NOT "
+            u"NOW NPER NPV ODD OR PERCENTILE PERCENTILE.INC PI PMT POWER PRODUCT PROPER PV QUARTILE "
+            u"QUARTILE.INC QUOTIENT RAND RANDBETWEEN RANK RANK.EQ RATE REPLACE REPT RIGHT ROUND ROUNDDOWN "
+            u"ROUNDUP ROW ROWS SEARCH SECOND SEQUENCE SIGN SMALL SORT SQRT STDEV STDEV.P STDEV.S "
+            u"SUBSTITUTE SUBTOTAL SUM SUMIF SUMIFS SUMPRODUCT SWITCH T TEXT TEXTJOIN TIME TODAY TRANSPOSE "
+            u"TRIM TRUE TRUNC UNIQUE UPPER VALUE VAR VAR.P VAR.S VLOOKUP WEEKDAY WEEKNUM WORKDAY XLOOKUP "
+            u"XMATCH XOR YEAR"_s;
+        const QStringList lista = todos.split(u' ', Qt::SkipEmptyParts);
+        return QSet<QString>(lista.cbegin(), lista.cend());
+    }();
+    return nomes;
+}
+
+// Why a formula reaches outside the workbook, or none when it stays inside: every function
+// is one of funcoesPermitidas, and every reference is a cell, a range, a name or a sheet of
+// this workbook. Another workbook ("[1]", "'[x.xlsx]S'!A1", "'C:\\…'!A1", "Livro.xlsx!Nome"),
+// an address ("'http://…'!A1"), table brackets and the exchange form ("=cmd|' /c …'!A1") are
+// refused; texts in double quotes are only texts.
+std::optional<QString> foraDaPastaDeTrabalho(const QString& formula) {
+    const QString f = formula.startsWith(u'=') ? formula.mid(1) : formula;
+    const qsizetype n = f.size();
+    auto letra = [](QChar c) { return c.isLetter() || c == u'_' || c == u'\\'; };
+    auto deNome = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.' || c == u'\\'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = f[i];
+        if (c == u'"') {
+            for (++i; i < n; ++i)
+                if (f[i] == u'"') {
+                    if (i + 1 < n && f[i + 1] == u'"')
+                        ++i;
+                    else
+                        break;
+                }
+            if (i >= n) return u"texto sem aspas de fechamento"_s;
+            ++i;
+        } else if (c == u'\'') {
+            // A quoted sheet name: of this workbook only, and followed by "!".
+            QString nome;
+            for (++i; i < n; ++i) {
+                if (f[i] == u'\'') {
+                    if (i + 1 < n && f[i + 1] == u'\'') {
+                        nome += u'\'';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                nome += f[i];
+            }
+            if (i >= n) return u"nome de aba sem aspas de fechamento"_s;
+            ++i;
+            if (i >= n || f[i] != u'!') return u"texto entre aspas simples que não é uma aba"_s;
+            for (const QChar x : nome)
+                if (x == u'[' || x == u']' || x == u'/' || x == u'\\' || x == u':')
+                    return u"referência a outro arquivo ou endereço: '"_s + nome + u"'"_s;
+        } else if (c == u'|') {
+            return u"troca dinâmica de dados com outro programa"_s;
+        } else if (c == u'[' || c == u']') {
+            return u"referência entre colchetes (outra pasta de trabalho ou tabela)"_s;
+        } else if (letra(c)) {
+            const qsizetype inicio = i;
+            while (i < n && deNome(f[i]))
+                ++i;
+            const QString nome = f.mid(inicio, i - inicio);
+            qsizetype j = i;
+            while (j < n && f[j] == u' ')
+                ++j;
+            if (j < n && f[j] == u'(') {
+                QString funcao = nome.toUpper();
+                for (const QString& prefixo : {u"_XLFN."_s, u"_XLWS."_s})
+                    if (funcao.startsWith(prefixo)) funcao = funcao.mid(prefixo.size());
+                if (!funcoesPermitidas().contains(funcao))
+                    return u"função fora da lista permitida: "_s + nome;
+            } else if (i < n && f[i] == u'!' && nome.contains(u'.')) {
+                return u"nome de outra pasta de trabalho: "_s + nome;
+            }
+        } else {
+            ++i;
+        }
     }
-    return externa.match(formula).hasMatch();
+    return std::nullopt;
 }
 
 QString textoEmLinha(const QString& r, const QString& estilo, const QString& texto) {
@@ -50,6 +128,9 @@ QString celulaDeFormula(const QString& r, const QString& estilo, const QString& 
     QString f = bruta.trimmed();
     if (f.startsWith(u'=')) f.remove(0, 1);
     if (f.isEmpty()) falhar(u"A fórmula está vazia."_s);
+    if (const auto motivo = foraDaPastaDeTrabalho(f))
+        falhar(u"A fórmula de "_s + r + u" foi recusada ("_s + *motivo +
+               u"): só funções de cálculo e referências desta pasta de trabalho são aceitas."_s);
     return u"<c r=\""_s + r + u'"' + estilo + u"><f>"_s + PlanilhasExcel::_xml(f) + u"</f><v></v></c>"_s;
 }
 
@@ -128,7 +209,10 @@ QString PlanilhasExcel::_celula(const QString& r, const Json* formula, const Jso
         return u"<c r=\""_s + r + u'"' + estilo + u" t=\"b\"><v>"_s + (v.get<bool>() ? u"1"_s : u"0"_s) +
                u"</v></c>"_s;
     const QString texto = json::formaDeTexto(v);
-    if (texto.startsWith(u'=') && texto.size() > 1 && !formulaDeFora(texto)) return celulaDeFormula(r, estilo, texto);
+    // A text the model copied from elsewhere that begins with "=" is a formula only when it
+    // stays inside the workbook; otherwise it is kept as the text it is.
+    if (texto.startsWith(u'=') && texto.size() > 1 && !foraDaPastaDeTrabalho(texto))
+        return celulaDeFormula(r, estilo, texto);
     return textoEmLinha(r, estilo, texto);
 }
 

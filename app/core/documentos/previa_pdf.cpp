@@ -7,6 +7,7 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroSignal>
@@ -19,19 +20,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The one rendering under way: its number (0 when none) and when it began.
+// The one rendering under way: its number (0 when none) and when it began; and how many
+// renderings still hold a thread, those given up for included.
 std::mutex trava;
 quint64 atual = 0;
 quint64 ultimo = 0;
 QElapsedTimer desde;
+int emCurso = 0;
+std::chrono::milliseconds abandono = previa_pdf::kAbandono;
+std::function<void()> antesDeDesenhar;
 
 bool ocupadoSemTrava() {
-    return atual != 0 && desde.isValid() && desde.elapsed() < previa_pdf::kAbandono.count();
+    if (emCurso >= previa_pdf::kRenderizacoesPresas) return true;
+    return atual != 0 && desde.isValid() && desde.elapsed() < abandono.count();
 }
 
 void terminar(quint64 numero) {
     const std::lock_guard guarda(trava);
     if (atual == numero) atual = 0;
+    --emCurso;
+}
+
+// The renderings' own threads: the rasteriser cannot be stopped inside a page, so a file that
+// keeps it drawing holds its thread for good, and only these threads, never the shared pool
+// every document read, pagination and Office edit runs on. A rendering starts only on a free
+// one, so none ever waits in a queue behind a stuck one.
+QThreadPool& poolDasRenderizacoes() {
+    static auto* p = [] {
+        // Never destroyed: a stuck rendering must not hold the program's exit.
+        auto* pool = new QThreadPool;
+        pool->setObjectName(u"renderizacoes_pdf"_s);
+        pool->setMaxThreadCount(previa_pdf::kRenderizacoesPresas);
+        return pool;
+    }();
+    return *p;
 }
 
 const QString kNumero = u"([-+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"_s;
@@ -44,6 +66,12 @@ int desenhar(const QByteArray& bytes, double dpi, int maximo, int maiorLado,
                              bool (*)(void*), void*);
     static const auto f = reinterpret_cast<Desenhar>(modulo_opcional::resolver(u"Pdf"_s, "lumora_pdf_desenhar"));
     if (!f) return -1;
+    std::function<void()> antes;
+    {
+        const std::lock_guard guarda(trava);
+        antes = antesDeDesenhar;
+    }
+    if (antes) antes();
     struct Contexto {
         const std::function<void(const QImage&)>* aoTerPagina;
         const std::function<bool()>* parar;
@@ -154,6 +182,7 @@ QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int l
         if (ocupadoSemTrava()) co_return std::nullopt;
         numero = ++ultimo;
         atual = numero;
+        ++emCurso;
         desde.start();
     }
     const int w = std::clamp(largura, kMenorLargura, kMaiorLargura);
@@ -168,13 +197,19 @@ QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int l
         return r;
     };
     auto vigia = std::make_unique<QFutureWatcher<std::optional<QByteArray>>>();
-    const QFuture<std::optional<QByteArray>> futuro = QtConcurrent::run(trabalho);
+    const QFuture<std::optional<QByteArray>> futuro = QtConcurrent::run(&poolDasRenderizacoes(), trabalho);
     vigia->setFuture(futuro);
     if (!futuro.isFinished()) {
         const auto pronto = co_await qCoro(vigia.get(), &QFutureWatcherBase::finished, espera);
         if (!pronto) co_return std::nullopt;
     }
     co_return futuro.result();
+}
+
+void _paraTestes(std::function<void()> antes, std::chrono::milliseconds depoisDe) {
+    const std::lock_guard guarda(trava);
+    antesDeDesenhar = std::move(antes);
+    abandono = depoisDe;
 }
 
 } // namespace previa_pdf

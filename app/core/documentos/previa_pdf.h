@@ -20,6 +20,9 @@ constexpr std::chrono::milliseconds kEspera{12'000};
 // A rendering still running this long after its start is given up for: it can no longer
 // keep every later preview from starting.
 constexpr std::chrono::milliseconds kAbandono{60'000};
+// Renderings run on threads of their own, this many at most: once this many given-up
+// renderings still hold theirs, every request gets nothing at once.
+constexpr int kRenderizacoesPresas = 2;
 
 struct Caixa {
     double altura = 0;
@@ -36,8 +39,12 @@ std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes);
 // The rendering itself, on the calling thread: PNG of the first page at `largura` pixels on
 // the page's largest possible side (32..2048).
 std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura);
-// True while a rendering runs (and has not been given up for).
+// True while a rendering runs (and has not been given up for), or while every rendering
+// thread is held.
 bool ocupado();
+// For tests: `antes` runs on the rendering's thread before the rasteriser draws (nothing: no
+// call), and a rendering is given up for after `abandono`.
+void _paraTestes(std::function<void()> antes, std::chrono::milliseconds abandono = kAbandono);
 
 // A document's pages in order at `dpi` (lowered for a page whose largest side would pass
 // kMaiorLadoDaPagina pixels), each handed to `aoTerPagina` as it is drawn; at most `maximo`

@@ -71,6 +71,15 @@ int statusDaRecusa(nucleo::MotivoDaRecusa motivo) {
     }
 }
 
+// The request names this server as the browser was sent to it: "127.0.0.1:<port>" or
+// "localhost:<port>". Any other name is a page of another site whose name was pointed at this
+// machine, which must not read the preview even with its token.
+bool hostDaPrevia(const QByteArray& host, quint16 porta) {
+    const QByteArray h = host.trimmed().toLower();
+    const QByteArray p = ':' + QByteArray::number(porta);
+    return h == "127.0.0.1" + p || h == "localhost" + p;
+}
+
 QByteArray valorDoCookie(const QByteArray& cabecalho, const QByteArray& nome) {
     for (const QByteArray& parte : cabecalho.split(';')) {
         const QByteArray p = parte.trimmed();
@@ -187,9 +196,13 @@ QString ServidorPrevia::_mime(const QString& caminho) {
 
 namespace {
 
-void atenderEstatico(const nucleo::Cerca& cerca, const QString& token, const QString& cookie,
+void atenderEstatico(const nucleo::Cerca& cerca, quint16 porta, const QString& token, const QString& cookie,
                      const QHash<QString, QString>& sobreposicoes, const servidor_http::Pedido& pedido,
                      servidor_http::Resposta* resposta) {
+    if (!hostDaPrevia(pedido.cabecalho("Host"), porta)) {
+        resposta->responder(403, "", "text/plain; charset=utf-8");
+        return;
+    }
     // The raw target, split into segments before decoding: "%2F" inside a segment stays in it.
     QByteArray alvo = pedido.alvo;
     if (const qsizetype q = alvo.indexOf('?'); q >= 0) alvo.truncate(q);
@@ -281,7 +294,8 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Estatico>> ServidorPrevia::_servidor
     Estatico* cru = s.get();
     s->http.rotaPadrao([cru](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
         try {
-            atenderEstatico(*cru->cerca, cru->token, cru->cookie, cru->sobreposicoes, p, r);
+            atenderEstatico(*cru->cerca, cru->http.porta(), cru->token, cru->cookie, cru->sobreposicoes, p,
+                            r);
         } catch (...) {
             if (!r->iniciada()) r->responder(500, "", "text/plain; charset=utf-8");
         }
@@ -369,7 +383,8 @@ QCoro::Task<bool> ServidorPrevia::_portaAtiva(std::shared_ptr<Php> php) {
     const bool ligou = co_await socket.connectToHost(local, php->porta, QIODevice::ReadWrite,
                                                      std::chrono::milliseconds(250));
     if (!ligou) co_return false;
-    const QByteArray pedido = "GET /.lumora-ping?n=" + desafio + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray pedido = "GET /.lumora-ping?n=" + desafio +
+                              " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(php->porta) + "\r\n\r\n";
     s.write(pedido);
     QByteArray resposta;
     for (int i = 0; i < 20 && resposta.size() < 16 * 1024; ++i) {
@@ -439,6 +454,7 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusar
     pedido.ambiente.insert(u"LUMORA_PREVIEW_TOKEN"_s, php->token);
     pedido.ambiente.insert(u"LUMORA_PREVIEW_COOKIE"_s, _nomeCookie(php->porta));
     pedido.ambiente.insert(u"LUMORA_PREVIEW_ROOT"_s, raiz);
+    pedido.ambiente.insert(u"LUMORA_PREVIEW_PORT"_s, QString::number(php->porta));
     pedido.ambiente.insert(u"LUMORA_PREVIEW_PING"_s, QString::fromLatin1(php->sinal));
     pedido.canais = QProcess::MergedChannels;
     php->processo = std::make_unique<nucleo::Processo>(std::move(pedido));
@@ -499,6 +515,13 @@ $token = (string) getenv('LUMORA_PREVIEW_TOKEN');
 $cookie = (string) getenv('LUMORA_PREVIEW_COOKIE');
 $sinal = (string) getenv('LUMORA_PREVIEW_PING');
 $raiz = realpath((string) getenv('LUMORA_PREVIEW_ROOT'));
+// Only this machine's names for this port: a page whose own name was pointed here reads nothing.
+$porta = (string) getenv('LUMORA_PREVIEW_PORT');
+$host = strtolower((string) ($_SERVER['HTTP_HOST'] ?? ''));
+if ($porta === '' || ($host !== '127.0.0.1:' . $porta && $host !== 'localhost:' . $porta)) {
+    http_response_code(403);
+    exit;
+}
 $uri = $_SERVER['REQUEST_URI'] ?? '/';
 $caminho = rawurldecode((string) (parse_url($uri, PHP_URL_PATH) ?? '/'));
 if ($caminho === '') $caminho = '/';
@@ -532,6 +555,14 @@ $abaixo = fn($a, $b) => $sep === '\\' ? stripos($a, $b) === 0 : str_starts_with(
 if ($candidato === false || !($igual($candidato, $raiz) || $abaixo($candidato, $raiz . $sep)) || !is_file($candidato)) {
     http_response_code(404);
     exit;
+}
+// The same rule for where links lead: a plain name that resolves to a dot file or into a dot
+// folder is not served either.
+foreach (explode($sep, substr($candidato, strlen($raiz))) as $segmento) {
+    if ($segmento !== '' && $segmento[0] === '.') {
+        http_response_code(404);
+        exit;
+    }
 }
 if (preg_match('/\.(php|phtml)$/i', $candidato)) {
     $_SERVER['SCRIPT_FILENAME'] = $candidato;

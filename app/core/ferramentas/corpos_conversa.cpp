@@ -94,12 +94,66 @@ QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
                                       u"Esta versão do aplicativo não entrega entre conversas."_s, chat);
     const QString alvo = chat.trimmed();
     const QString mensagem = ferramentas::textoOpcional(c.argumentos, "mensagem").trimmed();
+    const QString naoEntreguei = idioma::t(u"Não entreguei"_s);
+    if (alvo.isEmpty() || mensagem.isEmpty())
+        co_return ferramentas::acaoDe(c, false, naoEntreguei, u"Diga qual conversa e o que mandar."_s, chat);
+
+    // The conversation is found before anything is asked: the person sees its own title, and
+    // picks one when the words name several.
+    const QString achadas = co_await entregar(alvo, QString(), c.conversaId);
+    if (!achadas.startsWith(u"candidatas:"_s))
+        co_return ferramentas::acaoDe(c, false, naoEntreguei, achadas, chat);
+    QList<std::pair<QString, QString>> candidatas; // id, title as offered
+    if (const std::optional<Json> lista = json::tentarLer(achadas.mid(11)); lista && lista->is_array())
+        for (const Json& e : *lista) {
+            const QString id = ferramentas::textoOpcional(e, "id");
+            const QString titulo = ferramentas::textoOpcional(e, "titulo").simplified();
+            if (!id.isEmpty()) candidatas << std::pair{id, titulo};
+        }
+    if (candidatas.isEmpty())
+        co_return ferramentas::acaoDe(c, false, naoEntreguei,
+                                      u"Nao achei conversa com \""_s + alvo + u"\"."_s, chat);
+    // Titles offered as options are told apart: a repeat (or none) gets its number in the list.
+    for (qsizetype i = 0; i < candidatas.size(); ++i) {
+        QString& titulo = candidatas[i].second;
+        const bool repetido = std::any_of(candidatas.cbegin(), candidatas.cend(), [&](const auto& outra) {
+            return &outra != &candidatas[i] && outra.second.compare(titulo, Qt::CaseInsensitive) == 0;
+        });
+        if (titulo.isEmpty() || repetido)
+            titulo = (titulo.isEmpty() ? idioma::t(u"Conversa sem título"_s) : titulo) + u" ("_s +
+                     QString::number(i + 1) + u')';
+        titulo.truncate(PerguntaParaPessoa::kMaximoDaOpcao);
+    }
+    const QString motivo = TEXTO_TRADUZIVEL(u"uma mensagem vai para outra conversa"_s);
+    std::pair<QString, QString> escolhida = candidatas.first();
+    if (candidatas.size() > 1) {
+        // A closed door refuses before the person is asked to pick.
+        if (Permissoes::instance().de(c.zona, Capacidade::agentes) == Permissao::negar)
+            co_await Permissoes::instance().exigirConfirmacao(
+                c.zona, Capacidade::agentes, u"Para a conversa: "_s + alvo + u"\n\n"_s + mensagem, motivo,
+                true);
+        QStringList opcoes;
+        for (const auto& [id, titulo] : std::as_const(candidatas))
+            opcoes << titulo;
+        PerguntaParaPessoa pergunta{.pergunta = idioma::t(u"Para qual conversa vai esta mensagem?"_s) +
+                                                u"\n\n"_s + mensagem,
+                                    .opcoes = opcoes,
+                                    .permitirOutra = false};
+        const std::optional<QString> resposta = co_await PerguntaParaPessoa::perguntar(c.zona, pergunta);
+        const auto it = std::find_if(candidatas.cbegin(), candidatas.cend(), [&](const auto& x) {
+            return resposta && x.second.compare(*resposta, Qt::CaseInsensitive) == 0;
+        });
+        if (it == candidatas.cend())
+            co_return ferramentas::acaoDe(
+                c, false, naoEntreguei,
+                u"A pessoa não escolheu para qual conversa mandar; nada foi entregue. Não insista."_s, chat);
+        escolhida = *it;
+    }
     // A prompt placed in another conversation starts a turn there: the person sees where it
     // goes and what it says, every time.
-    const QString pedido = u"Para a conversa: "_s + alvo + u"\n\n"_s + mensagem;
-    const QString motivo = TEXTO_TRADUZIVEL(u"uma mensagem vai para outra conversa"_s);
+    const QString pedido = u"Para a conversa: "_s + escolhida.second + u"\n\n"_s + mensagem;
     co_await Permissoes::instance().exigirConfirmacao(c.zona, Capacidade::agentes, pedido, motivo, true);
-    const QString r = co_await entregar(alvo, mensagem, c.conversaId);
+    const QString r = co_await entregar(escolhida.first, mensagem, c.conversaId);
     if (r.startsWith(u"ok:"_s)) {
         const QString titulo = r.mid(3);
         co_return ferramentas::acaoDe(
@@ -108,7 +162,7 @@ QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
                 u"\". A outra conversa responde por conta dela; não fique esperando aqui."_s,
             chat);
     }
-    co_return ferramentas::acaoDe(c, false, idioma::t(u"Não entreguei"_s), r, chat);
+    co_return ferramentas::acaoDe(c, false, naoEntreguei, r, chat);
 }
 
 QCoro::Task<Acao> planoDeTrabalho(ChamadaDeFerramenta c) {

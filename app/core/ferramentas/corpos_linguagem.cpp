@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/formato_texto.h"
 #include "core/lsp/lsp.h"
 #include "core/lsp/lsp_resumo.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -23,10 +24,14 @@ Alvo alvoDe(const ChamadaDeFerramenta& c) {
     std::optional<Projeto> projeto = c.projeto;
     if (!projeto) projeto = Projetos::instance().atual();
     if (!projeto || projeto->remoto() || projeto->naRede())
-        throw ErroDeEstado(idioma::t(u"As ferramentas de linguagem funcionam em projetos deste computador."_s));
+        throw ErroDeEstado(
+            idioma::t(u"A análise de linguagem precisa de um projeto local neste computador. Em "
+                      u"projeto remoto, use o LSP do Desk/remote pareado."_s));
+    const QString raiz = Projetos::instance().pastaDeTrabalhoDe(c.zona, projeto);
     const QString caminho = ferramentas::textoOpcional(c.argumentos, "caminho").trimmed();
-    if (caminho.isEmpty()) throw json::ErroDeFormato("caminho é obrigatório");
-    return Alvo{projeto->caminho, caminho};
+    if (caminho.isEmpty())
+        throw json::ErroDeFormato(idioma::t(u"Informe o arquivo do projeto."_s).toStdString());
+    return Alvo{raiz, caminho};
 }
 
 int posicao(const ChamadaDeFerramenta& c, const char* chave, const QString& nome) {
@@ -37,14 +42,18 @@ QCoro::Task<Acao> definicao(ChamadaDeFerramenta c) {
     const Alvo a = alvoDe(c);
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
     const ResultadoLsp r = co_await Lsp::instance().definicao(a.raiz, a.caminho, linha, coluna);
-    co_return ferramentas::acaoDe(c, true, a.caminho, ResumoLsp::definicao(r.dados, a.raiz, r.servidor), a.caminho);
+    co_return ferramentas::acaoDe(c, true,
+                                  idioma::t(u"Achou definição em %1"_s).arg(ferramentas::_base(a.caminho)),
+                                  ResumoLsp::definicao(r.dados, a.raiz, r.servidor), r.servidor);
 }
 
 QCoro::Task<Acao> descricao(ChamadaDeFerramenta c) {
     const Alvo a = alvoDe(c);
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
     const ResultadoLsp r = co_await Lsp::instance().hover(a.raiz, a.caminho, linha, coluna);
-    co_return ferramentas::acaoDe(c, true, a.caminho, ResumoLsp::descricao(r.dados, r.servidor), a.caminho);
+    co_return ferramentas::acaoDe(c, true,
+                                  idioma::t(u"Leu descrição em %1"_s).arg(ferramentas::_base(a.caminho)),
+                                  ResumoLsp::descricao(r.dados, r.servidor), r.servidor);
 }
 
 QCoro::Task<Acao> chamadas(ChamadaDeFerramenta c) {
@@ -54,53 +63,76 @@ QCoro::Task<Acao> chamadas(ChamadaDeFerramenta c) {
     const bool saida = direcao != u"entrada";
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
     const ResultadoLsp r = co_await Lsp::instance().chamadas(a.raiz, a.caminho, linha, coluna, entrada, saida);
-    co_return ferramentas::acaoDe(c, true, a.caminho, ResumoLsp::chamadas(r.dados, a.raiz, r.servidor), a.caminho);
+    co_return ferramentas::acaoDe(c, true,
+                                  idioma::t(u"Mapeou chamadas em %1"_s).arg(ferramentas::_base(a.caminho)),
+                                  ResumoLsp::chamadas(r.dados, a.raiz, r.servidor), r.servidor);
 }
 
 QCoro::Task<Acao> cru(ChamadaDeFerramenta c, const QString& qual) {
     const Alvo a = alvoDe(c);
+    const QString nome = ferramentas::_base(a.caminho);
     ResultadoLsp r;
+    QString rotulo;
     if (qual == u"diagnosticos") {
         r = co_await Lsp::instance().diagnosticar(a.raiz, a.caminho);
+        rotulo = idioma::t(u"Diagnosticou %1"_s).arg(nome);
     } else if (qual == u"simbolos") {
         r = co_await Lsp::instance().simbolos(a.raiz, a.caminho);
+        rotulo = idioma::t(u"Leu símbolos de %1"_s).arg(nome);
     } else {
         const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
         r = co_await Lsp::instance().referencias(a.raiz, a.caminho, linha, coluna);
+        rotulo = idioma::t(u"Encontrou referências em %1"_s).arg(nome);
     }
-    co_return ferramentas::acaoDe(c, true, a.caminho, json::texto(r.toJson()), a.caminho);
+    co_return ferramentas::acaoDe(c, true, rotulo, json::texto(r.toJson()), r.servidor);
 }
 
 QCoro::Task<Acao> renomear(ChamadaDeFerramenta c) {
     const Alvo a = alvoDe(c);
-    const QString novo = ferramentas::textoOpcional(c.argumentos, "novo_nome");
+    const QString novo = ferramentas::textoOpcional(c.argumentos, "novo_nome").trimmed();
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
     const std::vector<EdicaoLsp> edicoes =
         co_await Lsp::instance().prepararRenomeacao(a.raiz, a.caminho, linha, coluna, novo);
     if (edicoes.empty())
         throw ErroDeEstado(idioma::t(u"O servidor da linguagem não encontrou referências para renomear."_s));
-    // Each file is written as a write made by the AI: the fence checks its real path and the
-    // turn's checkpoint keeps its earlier content.
+    // Each file is written as a write made by the AI, in the file's own format (its byte-order
+    // mark and line breaks): the fence checks its real path and the turn's checkpoint keeps its
+    // earlier content.
     QStringList escritos;
+    int adicionadas = 0, removidas = 0;
     for (const EdicaoLsp& e : edicoes) {
         const QString resolvido = Projetos::instance().resolver(c.zona, e.caminho, c.projeto, true);
+        auto anterior = std::make_shared<QString>();
+        auto preparado = std::make_shared<QString>(e.conteudo);
         arquivos::OpcoesDeGravacao opcoes;
         opcoes.porIA = true;
-        opcoes.adaptarFormato = false;
+        opcoes.adaptarFormato = true;
+        opcoes.aoPrepararTexto = [preparado](QString t) { *preparado = std::move(t); };
         const auto guardarAntes = c.guardarAntes;
-        opcoes.antesDeGravar = [guardarAntes, resolvido](bool existia, QByteArray antes) -> QCoro::Task<> {
+        opcoes.antesDeGravar = [anterior, guardarAntes, resolvido](bool existia,
+                                                                   QByteArray antes) -> QCoro::Task<> {
+            *anterior = existia ? formato_texto::decodificarTextoComBom(antes) : QString();
             co_await guardarAntes(resolvido, existia, antes);
         };
         co_await arquivos::gravar(c.zona, e.caminho, e.conteudo, c.projeto, std::move(opcoes));
-        const QByteArray gravados = e.conteudo.toUtf8();
+        const QByteArray gravados = preparado->toUtf8();
         co_await c.guardarDepois(resolvido, gravados);
         std::optional<Projeto> projeto = c.projeto;
         InteligenciaProjeto::instance().invalidar(projeto, e.caminho);
+        const auto [mais, menos] = ferramentas::_contarLinhas(*anterior, *preparado);
+        adicionadas += mais;
+        removidas += menos;
         escritos << e.caminho;
     }
-    const QString saida = idioma::t(u"Renomeado para %1 em %2 arquivo(s):"_s).arg(novo, QString::number(escritos.size())) +
-                          u"\n"_s + escritos.join(u'\n');
-    co_return ferramentas::acaoDe(c, true, a.caminho, saida, a.caminho);
+    const QString quantos = QString::number(escritos.size());
+    co_return Acao{.nome = c.ferramenta->nome,
+                   .ok = true,
+                   .rotulo = idioma::t(u"Renomeou %1 em %2 arquivo(s)"_s).arg(novo, quantos),
+                   .saida = idioma::t(u"Renomeação semântica aplicada em %1 arquivo(s) (+%2 -%3)."_s)
+                                .arg(quantos, QString::number(adicionadas), QString::number(removidas)),
+                   .detalhe = escritos.join(u'\n'),
+                   .adicionadas = adicionadas,
+                   .removidas = removidas};
 }
 
 } // namespace

@@ -90,17 +90,48 @@ struct Porta {
     QString nome;
 };
 
-QString comandoDaPorta(const QString& marcador, const QString& sql) {
-    const QString q = terminal::aspasDeShell(sql);
-    if (marcador == u"wp-config.php"_s) return u"wp db query "_s + q + u" --skip-column-names"_s;
+// The Django door runs manage.py with the first Python the shell finds, once: a failed query
+// is never run again by another interpreter.
+const QString kPythonDoDjango = u"\"$(command -v python3 || command -v python)\" manage.py "_s;
+
+// What names the database engine behind Django's default connection.
+QString sondaDoDjango() {
+    return kPythonDoDjango + u"shell -c "_s +
+           terminal::aspasDeShell(u"from django.db import connection; print(connection.vendor)"_s);
+}
+
+// The command of a door for a checked statement; none for an engine it cannot hold to reading
+// (`motor`: what the Django probe printed). Each database runs it inside a read-only
+// transaction, SQLite's shell in its read-only, safe mode (no file functions, no extensions).
+std::optional<QString> comandoDaPorta(const QString& marcador, const QString& sql,
+                                      const QString& motor = {}) {
+    const QString emTransacao = u"START TRANSACTION READ ONLY;\n"_s + sql + u";\nROLLBACK;\n"_s;
+    if (marcador == u"wp-config.php"_s)
+        return u"wp db query "_s + terminal::aspasDeShell(emTransacao) + u" --skip-column-names"_s;
     if (marcador == u"artisan"_s) {
         QString emPhp = sql;
         emPhp.replace(u"\\"_s, u"\\\\"_s);
         emPhp.replace(u"'"_s, u"\\'"_s);
         return u"php artisan tinker --execute="_s +
-               terminal::aspasDeShell(u"echo json_encode(DB::select('"_s + emPhp + u"'));"_s);
+               terminal::aspasDeShell(
+                   u"$c = DB::connection(); $d = $c->getDriverName(); "
+                   u"if ($d === 'mysql' || $d === 'mariadb') $c->statement('START TRANSACTION READ ONLY'); "
+                   u"elseif ($d === 'pgsql') $c->statement('BEGIN READ ONLY'); "
+                   u"elseif ($d === 'sqlite') $c->statement('PRAGMA query_only = ON'); "
+                   u"else throw new Exception('consulta somente leitura indisponível para ' . $d); "
+                   u"try { echo json_encode($c->select('"_s +
+                   emPhp + u"')); } finally { if ($d !== 'sqlite') $c->statement('ROLLBACK'); }"_s);
     }
-    return u"printf %s "_s + q + u" | python3 manage.py dbshell || printf %s "_s + q + u" | python manage.py dbshell"_s;
+    if (motor == u"sqlite"_s)
+        return u"printf %s "_s + terminal::aspasDeShell(sql) + u" | "_s + kPythonDoDjango +
+               u"dbshell -- -readonly -safe"_s;
+    if (motor == u"postgresql"_s)
+        return u"printf %s "_s + terminal::aspasDeShell(u"BEGIN READ ONLY;\n"_s + sql + u";\nROLLBACK;\n"_s) +
+               u" | "_s + kPythonDoDjango + u"dbshell -- -q -v ON_ERROR_STOP=1"_s;
+    if (motor == u"mysql"_s)
+        return u"printf %s "_s + terminal::aspasDeShell(emTransacao) + u" | "_s + kPythonDoDjango +
+               u"dbshell"_s;
+    return std::nullopt;
 }
 
 QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
@@ -149,14 +180,33 @@ QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
     // through PHP, which has none.
     if (escolhida->marcador != u"artisan"_s && checado.contains(u'\\')) co_return recusada;
     const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
+    const Acao semTerminal{.nome = nome,
+                           .ok = false,
+                           .rotulo = idioma::t(u"Não consultei"_s),
+                           .saida = u"O terminal não abriu."_s,
+                           .detalhe = escolhida->nome};
+    QString motor;
+    if (escolhida->marcador == u"manage.py"_s) {
+        const std::optional<SaidaDoComando> sonda =
+            co_await terminal->rodar(c.zona, sondaDoDjango(), projeto->caminho, QString());
+        if (!sonda) co_return semTerminal;
+        // The engine's name is the last line the probe printed.
+        const QStringList linhas = sonda->textoDoComando().trimmed().split(u'\n');
+        if (sonda->deuCerto() && !linhas.isEmpty()) motor = linhas.last().trimmed();
+    }
+    const std::optional<QString> comando = comandoDaPorta(escolhida->marcador, checado, motor);
+    if (!comando)
+        co_return Acao{
+            .nome = nome,
+            .ok = false,
+            .rotulo = idioma::t(u"Não achei como falar com o banco"_s),
+            .saida = u"Só sei manter em leitura os bancos SQLite, PostgreSQL e MySQL do Django; este projeto "
+                     u"respondeu \""_s +
+                     cortado(motor, 60) + u"\". Diga qual comando o projeto usa para consultar o banco."_s,
+            .detalhe = escolhida->nome};
     const std::optional<SaidaDoComando> saida =
-        co_await terminal->rodar(c.zona, comandoDaPorta(escolhida->marcador, checado), projeto->caminho, QString());
-    if (!saida)
-        co_return Acao{.nome = nome,
-                       .ok = false,
-                       .rotulo = idioma::t(u"Não consultei"_s),
-                       .saida = u"O terminal não abriu."_s,
-                       .detalhe = escolhida->nome};
+        co_await terminal->rodar(c.zona, *comando, projeto->caminho, QString());
+    if (!saida) co_return semTerminal;
     // What the command printed, without the shell's echo of it (the model reads no screen).
     QString texto = saida->textoDoComando().trimmed();
     if (texto.isEmpty()) texto = u"A consulta não devolveu linha nenhuma."_s;
@@ -198,6 +248,12 @@ bool consultaSomenteLeitura(const QString& sql, QString* checado) {
         u"pg_rotate_logfile|pg_switch_wal|nextval|setval|dblink\\w*|copy|xp_cmdshell|sys_exec|sys_eval)\\b"_s,
         QRegularExpression::CaseInsensitiveOption);
     if (efeitos.match(t).hasMatch()) return false;
+    // SQLite's shell: its file, editor and extension functions and table functions, and a
+    // line that starts with "." (its own commands: ".shell", ".output", ".load").
+    static const QRegularExpression doSqlite(
+        u"\\b(writefile|readfile|edit|load_extension|fsdir|zipfile|zipfile_cds|fts3_tokenizer)\\b|(^|\\n)\\s*\\."_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (doSqlite.match(t).hasMatch()) return false;
     if (checado) *checado = t;
     return true;
 }

@@ -8,6 +8,8 @@
 #include "core/texto/idioma.h"
 #include "equipe/coordenador_equipes.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace corpos_trabalhadores {
@@ -22,6 +24,24 @@ QString texto(const ChamadaDeFerramenta& c, const char* chave) {
 
 bool doTrabalhador(const QString& conversaId) {
     return Tarefas::instance().porConversaFilha(conversaId).has_value();
+}
+
+// A token budget the model gave: a number, its fraction dropped. One past what a 64-bit count
+// holds (1e300, 9.3e18) has no integer value and is refused.
+qint64 orcamentoDe(const Json& v) {
+    if (!v.is_number()) throw json::ErroDeFormato("orcamento_tokens precisa ser um número");
+    if (v.is_number_unsigned()) {
+        const quint64 n = v.get<quint64>();
+        if (n > quint64(std::numeric_limits<qint64>::max()))
+            throw json::ErroDeFormato("orcamento_tokens fora do intervalo aceito");
+        return qint64(n);
+    }
+    if (v.is_number_integer()) return v.get<qint64>();
+    const double d = v.get<double>();
+    // 2^63 is exact as a double: every double from -2^63 up to below it truncates to a qint64.
+    constexpr double limite = 9'223'372'036'854'775'808.0;
+    if (!(d >= -limite && d < limite)) throw json::ErroDeFormato("orcamento_tokens fora do intervalo aceito");
+    return qint64(d);
 }
 
 // The worker task `id` when it was started from this conversation.
@@ -45,8 +65,7 @@ QCoro::Task<Acao> delegar(ChamadaDeFerramenta c) {
     Tarefas::OpcoesDoTrabalhador opcoes;
     opcoes.escopo = texto(c, "escopo");
     if (const Json* orcamento = json::campo(c.argumentos, "orcamento_tokens")) {
-        if (!orcamento->is_number()) throw json::ErroDeFormato("orcamento_tokens precisa ser um número");
-        opcoes.orcamentoTokens = qint64(orcamento->get<double>());
+        opcoes.orcamentoTokens = orcamentoDe(*orcamento);
     }
     opcoes.permissoesHerdadas = Permissoes::instance().fotografia(c.zona);
     opcoes.perfil = texto(c, "perfil");
@@ -122,10 +141,7 @@ QCoro::Task<Acao> criarEquipe(ChamadaDeFerramenta c) {
     for (const Json& f : *frentes) {
         if (!f.is_object()) throw ErroDeEstado(u"Frente inválida."_s);
         qint64 orcamento = 0;
-        if (const Json* o = json::campo(f, "orcamento_tokens")) {
-            if (!o->is_number()) throw json::ErroDeFormato("orcamento_tokens precisa ser um número");
-            orcamento = qint64(o->get<double>());
-        }
+        if (const Json* o = json::campo(f, "orcamento_tokens")) orcamento = orcamentoDe(*o);
         lista << FrenteAgente(ferramentas::conjunto(f, "dependencias"), ferramentas::textoOpcional(f, "id").trimmed(),
                               orcamento, ferramentas::conjunto(f, "ownership"),
                               ferramentas::textoOpcional(f, "perfil").trimmed(),

@@ -234,25 +234,49 @@ QCoro::Task<Acao> capturarNavegador(ChamadaDeFerramenta c) {
                    .imagens = imagens};
 }
 
+// What the person is asked before an action in the browser. Its first two words are the action
+// and, for an address, its site (scheme, host and port): an answer "always" covers the same
+// action on the same site only. An address to open is shown whole, and a project's PHP file
+// says that its code runs here.
+QString pedidoDoNavegador(const QString& acao, const QUrl& url, const QString& arquivoLocal) {
+    if (acao != u"open_url") return acao + u" na aba aberta do navegador"_s;
+    const QString origem = url.scheme().toLower() + u"://"_s + url.host().toLower() +
+                           (url.port() >= 0 ? u':' + QString::number(url.port()) : QString());
+    QString texto = u"open_url "_s + origem + u" — abrir no navegador: "_s + url.toString();
+    if (arquivoLocal.isEmpty()) return texto;
+    const QString extensao = QFileInfo(arquivoLocal).suffix().toLower();
+    if (extensao == u"php" || extensao == u"phtml")
+        return texto + u" (prévia PHP de "_s + arquivoLocal +
+               u": o código PHP do projeto roda neste computador a cada página aberta)"_s;
+    return texto + u" (prévia de "_s + arquivoLocal + u')';
+}
+
 QCoro::Task<Acao> agirNoNavegador(ChamadaDeFerramenta c) {
     const QString acao = textoDoArgumento(c, "acao");
     if (acao.isEmpty()) throw json::ErroDeFormato("Informe a ação.");
-    co_await autorizarOuRecusar(c.zona, Capacidade::navegador, u"agir no navegador: "_s + acao);
     const auto agir = Ferramentas::instance().agirNoNavegador;
-    if (!agir)
-        co_return falhou(c, idioma::t(u"Navegador não conectado"_s),
-                         u"Conecte a extensão Lumora no Chrome, Edge ou Safari."_s, acao);
+    const auto semNavegador = [&c, &acao] {
+        return falhou(c, idioma::t(u"Navegador não conectado"_s),
+                      u"Conecte a extensão Lumora no Chrome, Edge ou Safari."_s, acao);
+    };
     Json argumentos = c.argumentos;
     QString arquivoLocal;
     QString detalhe = acao;
     if (acao == u"open_url") {
+        // The address is prepared first, so the question names the one that will open.
+        if (!agir) co_return semNavegador();
         const AberturaNoNavegador::Preparo preparo =
             co_await AberturaNoNavegador::_prepararAberturaNoNavegador(
                 c.ferramenta, textoDoArgumento(c, "url"), c.projeto, c.zona);
         if (preparo.falha) co_return *preparo.falha;
+        co_await autorizarOuRecusar(c.zona, Capacidade::navegador,
+                                    pedidoDoNavegador(acao, preparo.url, preparo.caminhoLocal));
         argumentos["url"] = json::utf8(preparo.url.toString());
         arquivoLocal = preparo.caminhoLocal;
         detalhe = arquivoLocal.isEmpty() ? preparo.url.toString() : arquivoLocal;
+    } else {
+        co_await autorizarOuRecusar(c.zona, Capacidade::navegador, pedidoDoNavegador(acao, {}, {}));
+        if (!agir) co_return semNavegador();
     }
     const QString resposta = co_await agir(acao, argumentos);
     const bool feito = !resposta.startsWith(u"Não foi possível"_s);

@@ -7,6 +7,7 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/texto_traduzivel.h"
+#include "data/store_cofre.h"
 #include "plataforma/gravador_de_audio.h"
 
 #include <QDir>
@@ -234,6 +235,12 @@ QCoro::Task<QString> transcrever(QString caminho) {
         co_return (campo->is_string() ? json::qs(*campo) : QString::fromStdString(campo->dump())).trimmed();
     } catch (const ErroDoDitado&) {
         throw;
+    } catch (const CofreIndisponivel& e) {
+        // The recording never leaves without the key; the person is told why.
+        depuracao::escrever(u"[ditado] "_s + e.mensagem());
+        throw ErroDoDitado(
+            QStringLiteral(TEXTO_TRADUZIVEL("O cofre de senhas do sistema não respondeu — nada foi enviado "
+                                            "sem a chave. Desbloqueie o cofre e tente de novo.")));
     } catch (...) {
         depuracao::escrever(u"[ditado] "_s + depuracao::textoDoErro(std::current_exception()));
         throw ErroDoDitado(falhou);

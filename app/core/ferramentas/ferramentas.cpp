@@ -69,6 +69,8 @@ struct CheckpointDaChamada {
     QString turnoId;
     QString caminhoPedido; // the argument "caminho" when it is a text
     std::optional<Projeto> projeto;
+    // The project the conversation names (an isolated area's turn runs in a copy of it).
+    QString projetoEsperado;
 };
 
 // The permission bits of a file of this computer (links not followed); none elsewhere, for
@@ -94,6 +96,13 @@ QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QStr
         c->caminhoPedido.isEmpty() ? std::nullopt : std::optional(c->caminhoPedido), caminho);
     c->checkpoint =
         Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId, modoLocal(c->projeto, caminho, existia));
+    // The turn's first change records where it ran: the project the conversation names then.
+    if (!c->checkpoint->lugar) {
+        const QString nome = c->projetoEsperado.trimmed();
+        const std::optional<Projeto> nomeado =
+            nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
+        c->checkpoint->lugar = LugarDoCheckpoint::de(nomeado ? nomeado : c->projeto);
+    }
     if (c->aoAtualizar) {
         const CheckpointDoTurno atual = *c->checkpoint;
         co_await c->aoAtualizar(atual);
@@ -351,6 +360,7 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     checkpoint->aoAtualizar = opcoes.aoAtualizarCheckpoint;
     checkpoint->turnoId = opcoes.turnoId;
     checkpoint->projeto = projeto;
+    checkpoint->projetoEsperado = opcoes.projetoEsperado;
     if (const Json* c = json::campo(argumentos, "caminho"); c && c->is_string())
         checkpoint->caminhoPedido = json::qs(*c);
 

@@ -1,6 +1,7 @@
 #include "core/ferramentas/pesquisa_web.h"
 
 #include "core/base/relogio.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/rede/transport_http.h"
 #include "data/store.h"
@@ -297,7 +298,8 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::testar(ServidorPesquisa servi
         usada.reset();
         try {
             usada = co_await _store->readSearchKey(servidor.id);
-        } catch (...) {
+        } catch (const CofreIndisponivel&) {
+            throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
         }
     }
     co_return co_await _pesquisarNo(servidor, u"Lumora pesquisa teste"_s, usada, 3);
@@ -309,9 +311,11 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::pesquisar(QString consulta, i
         throw FalhaPesquisa(
             u"Nenhum servidor personalizado está ativo. Use a pesquisa nativa do provedor."_s);
     std::optional<QString> chave;
+    // A key the vault did not give is never a search without it, nor "needs a key".
     try {
         chave = co_await _store->readSearchKey(servidor->id);
-    } catch (...) {
+    } catch (const CofreIndisponivel&) {
+        throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
     }
     co_return co_await _pesquisarNo(*servidor, consulta, chave, limite);
 }

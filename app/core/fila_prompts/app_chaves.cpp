@@ -188,6 +188,15 @@ QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelho
             if (!temConteudo) {
                 co_await Store::instance().salvarConteudoDaFila(pareamento, conteudo);
                 if (!vida.viva()) co_return;
+                // The server relays the key without the executor's signature: the person
+                // compares its fingerprint with the executor's before trusting the queue.
+                const std::optional<Conversation> local = co_await Db::instance().byRemoteId(conversaRemota);
+                if (!vida.viva()) co_return;
+                if (local) {
+                    estadoDasFilas().impressoesNovas.insert(local->id,
+                                                            ChavesDaFila::impressaoDoConteudo(conteudo));
+                    anfitriao().filasMudaram();
+                }
             }
             // The same keys again: only a later expiry is taken.
             const qint64 expiraEm = expiraMs / 1000;

@@ -69,6 +69,7 @@ void EstadoFilasPrompts::limpar() {
     envelopesRecebidos.clear();
     entregasDeChave.clear();
     conflitosDeChave.clear();
+    impressoesNovas.clear();
     itensIlegiveis.clear();
     ++geracao;
 }
@@ -250,6 +251,10 @@ QStringList avisosDaFila(const QString& conversaId) {
         avisos << idioma::t(QStringLiteral("Alguns pedidos da fila compartilhada não puderam ser abertos neste "
                                            "aparelho e ficaram de fora."));
     return avisos;
+}
+
+QString impressaoDaChaveNova(const QString& conversaId) {
+    return estadoDasFilas().impressoesNovas.value(conversaId);
 }
 
 } // namespace FilasDePrompts

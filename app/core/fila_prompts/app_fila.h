@@ -121,6 +121,9 @@ public:
     // Conversations for whose queue the server relayed keys other than the ones kept here
     // (the kept ones stay).
     QSet<QString> conflitosDeChave;
+    // Fingerprints of the content keys this device began to use since start, by
+    // conversation: the person compares them with the other device's.
+    QHash<QString, QString> impressoesNovas;
     // Items of each conversation's shared queue that did not open at the last application.
     QHash<QString, QSet<QString>> itensIlegiveis;
 
@@ -144,8 +147,8 @@ struct FalhaDaFila {
     bool operator==(const FalhaDaFila&) const = default;
 };
 
-// Subsystem services the turn, the drain and the queue panel call; the shared-queue
-// runner is still missing.
+// Services the turn, the drain and the queue panel call; the shared queue's client and
+// runner are in fila_compartilhada.cpp.
 namespace FilasDePrompts {
 
 std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId);
@@ -171,12 +174,15 @@ QList<FalhaDaFila> falhasDaFila(const QString& conversaId);
 QString _motivoDeFalhaDaFila(const Json& item);
 // What the queue panel warns about for the conversation's shared queue, translated.
 QStringList avisosDaFila(const QString& conversaId);
+// The fingerprint of the conversation's queue content key when this device began to use it
+// since start (made here or received from the executor); empty otherwise.
+QString impressaoDaChaveNova(const QString& conversaId);
 // Runs a claimed shared item's turn on this executor device. Nobody waits for it.
 QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
                                          std::shared_ptr<FilaRemota> fila);
-// Binds the conversation to its shared queue before a send. Only a conversation that
-// syncs, is not a shared chat, with an account and a sync provider has one; the
-// shared-queue runner does not exist yet, so nothing is bound or created.
+// Binds the conversation to its shared queue before a send, building its client (from the
+// saved state, or a new queue when `criarFila`) when it has none. Only a conversation that
+// syncs, is not a shared chat, with an account and a sync provider has one.
 QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila = false,
                                         bool atualizar = false);
 // Adds the prompt to the conversation's shared queue; `indisponivel` when it has none or

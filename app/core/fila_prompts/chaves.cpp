@@ -170,6 +170,25 @@ QString ChavesDaFila::digestPublica(const QByteArray& publica) {
     return QString::fromLatin1(QCryptographicHash::hash(publica, QCryptographicHash::Sha256).toHex());
 }
 
+QString ChavesDaFila::impressaoDoConteudo(const QString& conteudo) {
+    QByteArray bytes;
+    try {
+        bytes = deB64(conteudo);
+    } catch (const ChaveDaFilaInvalida&) {
+        return {};
+    }
+    if (bytes.size() != kTamanhoDaChave) return {};
+    // A label of its own: the fingerprint is no digest any other use of the key makes.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayLiteral("lumora-fila-impressao|"));
+    hash.addData(bytes);
+    const QString hex = QString::fromLatin1(hash.result().left(10).toHex()).toUpper();
+    QStringList grupos;
+    for (qsizetype i = 0; i < hex.size(); i += 4)
+        grupos << hex.mid(i, 4);
+    return grupos.join(u' ');
+}
+
 // ---- Envelopes
 
 QByteArray ChavesDaFila::_derivarAgora(const ParDeChavesDaFila& proprio, const QByteArray& outraPublica,

@@ -61,6 +61,10 @@ public:
     static QCoro::Task<QByteArray> publicaDe(QByteArray privada);
     // SHA-256 of the 32 raw bytes in lower-case hex; refuses other sizes and all zeros.
     static QString digestPublica(const QByteArray& publica);
+    // What a person compares between devices for a queue's content key (base64url): 20
+    // upper-case hex digits of a labelled SHA-256 of the key, in groups of four. The key
+    // itself cannot be read back from it. Empty for a text that is not a key.
+    static QString impressaoDoConteudo(const QString& conteudo);
 
     static QCoro::Task<QByteArray> _derivar(ParDeChavesDaFila proprio, QByteArray outraPublica,
                                             EscopoDaChaveDaFila escopo);

@@ -221,6 +221,8 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
             co_await s.salvarConteudoDaFila(canal->id, novo);
             if (!vida.viva()) co_return;
             conteudo = novo;
+            // Shown so that the person can compare it with what the other devices receive.
+            estadoDasFilas().impressoesNovas.insert(id, ChavesDaFila::impressaoDoConteudo(novo));
         }
     }
     // A device that does not run the queue waits for its key from the executor.

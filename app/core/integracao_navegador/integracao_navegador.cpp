@@ -8,6 +8,7 @@
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/abertura_de_pagina.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/trabalho.h"
 #include "core/rede/servidor_http.h"
 #include "data/store.h"
 
@@ -40,6 +41,52 @@ QString textoDe(const Json& mensagem, const char* chave) {
 bool verdadeiro(const Json& mensagem, const char* chave) {
     const Json* v = json::campo(mensagem, chave);
     return v && v->is_boolean() && v->get<bool>();
+}
+
+// The answers' contents, read on a worker: each may be most of a 16 MiB frame.
+
+std::optional<QString> textoDaAba(const Json& r) {
+    const QString texto = textoDe(r, "text").trimmed();
+    const Json* visual = json::campo(r, "visual");
+    const bool temVisual = visual && visual->is_object();
+    if (!verdadeiro(r, "ok") || (texto.isEmpty() && !temVisual)) return std::nullopt;
+    Json saida = Json::object();
+    if (const QString t = textoDe(r, "title").trimmed(); !t.isEmpty()) saida["title"] = json::utf8(t);
+    if (const QString u = textoDe(r, "url").trimmed(); !u.isEmpty()) saida["url"] = json::utf8(u);
+    saida["text"] = json::utf8(texto);
+    if (temVisual) saida["visual"] = *visual;
+    if (const Json* rede = json::campo(r, "rede"); rede && rede->is_object()) saida["rede"] = *rede;
+    return QString::fromStdString(json::compacto(saida));
+}
+
+std::optional<QByteArray> bytesDaCaptura(const Json& r) {
+    const Json* dados = json::campo(r, "dataUrl");
+    if (!verdadeiro(r, "ok") || !dados || !dados->is_string()) return std::nullopt;
+    const std::string& texto = dados->get_ref<const std::string&>();
+    static constexpr std::string_view prefixo = "data:image/png;base64,";
+    if (!texto.starts_with(prefixo)) return std::nullopt;
+    const QByteArray base64 =
+        QByteArray::fromRawData(texto.data() + prefixo.size(), qsizetype(texto.size() - prefixo.size()));
+    // The decoded size is known before decoding: a capture over the ceiling is never decoded.
+    if (base64.size() / 4 * 3 > IntegracaoNavegador::kMaximoDaCaptura + 3) return std::nullopt;
+    QByteArray bytes = QByteArray::fromBase64(base64);
+    if (bytes.isEmpty() || bytes.size() > IntegracaoNavegador::kMaximoDaCaptura) return std::nullopt;
+    return bytes;
+}
+
+std::optional<QList<ItemDoHistorico>> itensDoHistorico(const Json& r) {
+    if (!verdadeiro(r, "ok")) return std::nullopt;
+    QList<ItemDoHistorico> itens;
+    const Json* lista = json::campo(r, "items");
+    if (!lista || !lista->is_array()) return itens;
+    int vistos = 0;
+    for (const Json& e : *lista) {
+        if (vistos++ >= IntegracaoNavegador::kMaximoDoHistorico) break;
+        if (!e.is_object()) continue;
+        const Json* hora = json::campo(e, "time");
+        itens << ItemDoHistorico{textoDe(e, "title"), textoDe(e, "domain"), hora ? *hora : Json()};
+    }
+    return itens;
 }
 
 } // namespace
@@ -143,13 +190,70 @@ void IntegracaoNavegador::_aceitar(QWebSocket* ws) {
     ws->setMaxAllowedIncomingMessageSize(16 * 1024 * 1024);
     ws->setParent(nullptr);
     _conexoes << ws;
-    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& t) { _mensagem(ws, t); });
-    connect(ws, &QWebSocket::disconnected, this, [this, ws] { _desconectar(ws); });
+    connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& t) { _receber(ws, t); });
+    connect(ws, &QWebSocket::disconnected, this, [this, ws] { _aoFechar(ws); });
+}
+
+void IntegracaoNavegador::_receber(QWebSocket* ws, const QString& texto) {
+    auto it = _filas.find(ws);
+    if (it != _filas.end()) {
+        if (it->espera + texto.size() > kEsperaMaxima)
+            return _enviar(ws, Json{{"type", "error"}, {"message", "busy"}});
+        it->espera += texto.size();
+        it->quadros.append(Quadro{texto, false});
+        return;
+    }
+    if (texto.size() <= kQuadroPequeno) return _mensagem(ws, json::tentarLer(texto));
+    // The reader starts at once and takes this frame to a worker; frames that come meanwhile
+    // wait behind it.
+    _filas.insert(ws, Fila{{Quadro{texto, false}}, texto.size()});
+    assincrono::soltar(_lerFila(QPointer<QWebSocket>(ws)), u"[navegador] "_s);
+}
+
+void IntegracaoNavegador::_aoFechar(QWebSocket* ws) {
+    // Frames that came before the closing are still read, an answer among them.
+    if (auto it = _filas.find(ws); it != _filas.end()) {
+        it->quadros.append(Quadro{QString(), true});
+        return;
+    }
+    _desconectar(ws);
+}
+
+QCoro::Task<> IntegracaoNavegador::_lerFila(QPointer<QWebSocket> ws) {
+    QWebSocket* chave = ws.data();
+    while (ws) {
+        auto it = _filas.find(chave);
+        // The bridge stopped or the connection went: nothing more of it is read.
+        if (it == _filas.end()) co_return;
+        if (it->quadros.isEmpty()) {
+            _filas.erase(it);
+            co_return;
+        }
+        Quadro quadro = it->quadros.takeFirst();
+        it->espera -= quadro.texto.size();
+        if (quadro.fim) {
+            _filas.erase(it);
+            _desconectar(chave);
+            co_return;
+        }
+        std::optional<Json> lido;
+        try {
+            lido = co_await nucleo::executar(
+                [texto = std::move(quadro.texto)](nucleo::Andamento&) { return json::tentarLer(texto); },
+                nucleo::OpcoesDoTrabalho{.dono = this});
+        } catch (const nucleo::TrabalhoCancelado&) {
+            // The bridge itself is gone.
+            co_return;
+        }
+        if (!ws || !_filas.contains(chave)) co_return;
+        _mensagem(chave, std::move(lido));
+    }
 }
 
 void IntegracaoNavegador::_desconectar(QWebSocket* ws) {
     const bool estava = _clientes.remove(ws) + _pedidos.remove(ws) > 0;
     _ordemDosClientes.remove(ws);
+    _filas.remove(ws);
     _conexoes.removeAll(ws);
     // A command sent over this connection will never be answered: it fails now.
     for (const auto& p : std::as_const(_pendentes))
@@ -167,10 +271,9 @@ void IntegracaoNavegador::_enviar(QWebSocket* ws, const Json& mensagem) {
     }
 }
 
-void IntegracaoNavegador::_mensagem(QWebSocket* ws, const QString& texto) {
-    const auto lido = json::tentarLer(texto);
+void IntegracaoNavegador::_mensagem(QWebSocket* ws, std::optional<Json> lido) {
     if (!lido || !lido->is_object()) return _enviar(ws, Json{{"type", "error"}, {"message", "invalid_json"}});
-    const Json& m = *lido;
+    Json& m = *lido;
     const QString tipo = textoDe(m, "type");
     const qint64 agora = relogio::agoraMs();
     if (tipo == u"request_pair"_s) {
@@ -233,7 +336,7 @@ void IntegracaoNavegador::_mensagem(QWebSocket* ws, const QString& texto) {
         assincrono::soltar(revogar(_clientes.value(ws).id), u"[navegador] "_s);
         return;
     }
-    if (tipo == u"result"_s) return _aoResultado(ws, m);
+    if (tipo == u"result"_s) return _aoResultado(ws, std::move(m));
     if (tipo == u"tab"_s) {
         _atualizarAba(ws, m);
         Q_EMIT mudou();
@@ -249,10 +352,10 @@ void IntegracaoNavegador::_atualizarAba(QWebSocket* ws, const Json& m) {
     if (!url.trimmed().isEmpty()) it->url = url;
 }
 
-void IntegracaoNavegador::_aoResultado(QWebSocket* ws, const Json& m) {
+void IntegracaoNavegador::_aoResultado(QWebSocket* ws, Json m) {
     const QString id = textoDe(m, "id");
-    if (const auto p = _pendentes.value(id); p && p->conexao == ws) p->terminar(m, QString());
     _atualizarAba(ws, m);
+    if (const auto p = _pendentes.value(id); p && p->conexao == ws) p->terminar(std::move(m), QString());
     Q_EMIT mudou();
 }
 
@@ -285,6 +388,7 @@ QCoro::Task<> IntegracaoNavegador::parar() {
     _pedidos.clear();
     _clientes.clear();
     _ordemDosClientes.clear();
+    _filas.clear();
     for (const auto& p : std::as_const(_pendentes)) p->terminar(std::nullopt, u"integração encerrada"_s);
     _pendentes.clear();
     for (QWebSocket* ws : std::as_const(_conexoes)) {
@@ -400,7 +504,7 @@ QCoro::Task<Json> IntegracaoNavegador::_pedir(QString acao, Json campos) {
     co_await futuro;
     if (_pendentes.value(id) == pendente) _pendentes.remove(id);
     if (!pendente->resposta) throw FalhaDoNavegador(pendente->falha);
-    co_return *pendente->resposta;
+    co_return std::move(*pendente->resposta);
 }
 
 QCoro::Task<std::optional<QString>> IntegracaoNavegador::lerAbaAtiva() {
@@ -411,17 +515,12 @@ QCoro::Task<std::optional<QString>> IntegracaoNavegador::lerAbaAtiva() {
     } catch (...) {
         co_return std::nullopt;
     }
-    const QString texto = textoDe(r, "text").trimmed();
-    const Json* visual = json::campo(r, "visual");
-    const bool temVisual = visual && visual->is_object();
-    if (!verdadeiro(r, "ok") || (texto.isEmpty() && !temVisual)) co_return std::nullopt;
-    Json saida = Json::object();
-    if (const QString t = textoDe(r, "title").trimmed(); !t.isEmpty()) saida["title"] = json::utf8(t);
-    if (const QString u = textoDe(r, "url").trimmed(); !u.isEmpty()) saida["url"] = json::utf8(u);
-    saida["text"] = json::utf8(texto);
-    if (temVisual) saida["visual"] = *visual;
-    if (const Json* rede = json::campo(r, "rede"); rede && rede->is_object()) saida["rede"] = *rede;
-    co_return QString::fromStdString(json::compacto(saida));
+    try {
+        co_return co_await nucleo::executar([r = std::move(r)](nucleo::Andamento&) { return textoDaAba(r); },
+                                            nucleo::OpcoesDoTrabalho{.dono = this});
+    } catch (const nucleo::TrabalhoCancelado&) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<std::optional<QByteArray>> IntegracaoNavegador::capturarAbaAtiva() {
@@ -432,14 +531,13 @@ QCoro::Task<std::optional<QByteArray>> IntegracaoNavegador::capturarAbaAtiva() {
     } catch (...) {
         co_return std::nullopt;
     }
-    const QString dados = textoDe(r, "dataUrl");
-    if (!verdadeiro(r, "ok") || !dados.startsWith(u"data:image/png;base64,"_s)) co_return std::nullopt;
-    const QByteArray base64 = dados.mid(dados.indexOf(u',') + 1).toLatin1();
-    // The decoded size is known before decoding: a capture over the ceiling is never decoded.
-    if (base64.size() / 4 * 3 > kMaximoDaCaptura + 3) co_return std::nullopt;
-    const QByteArray bytes = QByteArray::fromBase64(base64);
-    if (bytes.isEmpty() || bytes.size() > kMaximoDaCaptura) co_return std::nullopt;
-    co_return bytes;
+    try {
+        co_return co_await nucleo::executar(
+            [r = std::move(r)](nucleo::Andamento&) { return bytesDaCaptura(r); },
+            nucleo::OpcoesDoTrabalho{.dono = this});
+    } catch (const nucleo::TrabalhoCancelado&) {
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<QString> IntegracaoNavegador::agir(QString acao, Json campos) {
@@ -460,19 +558,17 @@ QCoro::Task<QString> IntegracaoNavegador::agir(QString acao, Json campos) {
 
 QCoro::Task<QList<ItemDoHistorico>> IntegracaoNavegador::lerHistorico(int dias) {
     Json campos{{"days", dias < 1 ? 7 : dias}};
-    const Json r = co_await _pedir(u"read_history"_s, std::move(campos));
-    if (!verdadeiro(r, "ok")) throw FalhaDoNavegador(u"history_permission_required"_s);
-    QList<ItemDoHistorico> itens;
-    const Json* lista = json::campo(r, "items");
-    if (!lista || !lista->is_array()) co_return itens;
-    int vistos = 0;
-    for (const Json& e : *lista) {
-        if (vistos++ >= kMaximoDoHistorico) break;
-        if (!e.is_object()) continue;
-        const Json* hora = json::campo(e, "time");
-        itens << ItemDoHistorico{textoDe(e, "title"), textoDe(e, "domain"), hora ? *hora : Json()};
+    Json r = co_await _pedir(u"read_history"_s, std::move(campos));
+    std::optional<QList<ItemDoHistorico>> itens;
+    try {
+        itens =
+            co_await nucleo::executar([r = std::move(r)](nucleo::Andamento&) { return itensDoHistorico(r); },
+                                      nucleo::OpcoesDoTrabalho{.dono = this});
+    } catch (const nucleo::TrabalhoCancelado&) {
+        throw FalhaDoNavegador(u"integração encerrada"_s);
     }
-    co_return itens;
+    if (!itens) throw FalhaDoNavegador(u"history_permission_required"_s);
+    co_return std::move(*itens);
 }
 
 QCoro::Task<bool> IntegracaoNavegador::permiteHistorico() {

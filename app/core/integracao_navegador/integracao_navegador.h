@@ -12,6 +12,10 @@
 // token is compared in time that does not depend on where it differs; an extension can only
 // tighten the site policy, never open it to every site; a command whose connection closes
 // fails at once instead of waiting out its time limit.
+//
+// Frames are read as JSON off the interface thread (a screenshot's frame is up to 16 MiB),
+// each connection's in the order they came, its closing after them; so are the large
+// answers' contents (the tab's text, the capture's Base64, the history).
 
 #include "core/base/json.h"
 
@@ -71,6 +75,12 @@ public:
     static constexpr int kTentativasDoCodigo = 5;
     static constexpr qint64 kMaximoDaCaptura = 9'437'184;
     static constexpr int kMaximoDoHistorico = 300;
+    // A frame up to this many characters, with nothing of its connection still being read,
+    // is read at once: the trip to a worker would cost more than reading it.
+    static constexpr qsizetype kQuadroPequeno = 64 * 1024;
+    // The characters of one connection's frames waiting to be read; a frame beyond this is
+    // refused with "busy" (an extension sends one answer per command).
+    static constexpr qsizetype kEsperaMaxima = 32 * 1024 * 1024;
 
     // The port `iniciar` binds (tests choose 0 and read `portaAtual`).
     quint16 porta = portaParaEscutar;
@@ -109,13 +119,26 @@ private:
         QString nome;
         quint64 ordem = 0;
     };
+    // One connection's frames waiting for their turn to be read; `fim`: the connection
+    // closed after them.
+    struct Quadro {
+        QString texto;
+        bool fim = false;
+    };
+    struct Fila {
+        QList<Quadro> quadros;
+        qsizetype espera = 0;
+    };
     void _aceitar(QWebSocket* ws);
-    void _mensagem(QWebSocket* ws, const QString& texto);
+    void _receber(QWebSocket* ws, const QString& texto);
+    void _aoFechar(QWebSocket* ws);
+    QCoro::Task<> _lerFila(QPointer<QWebSocket> ws);
+    void _mensagem(QWebSocket* ws, std::optional<Json> lido);
     void _desconectar(QWebSocket* ws);
     void _enviar(QWebSocket* ws, const Json& mensagem);
     QCoro::Task<> _concluirPareamento(QPointer<QWebSocket> ws, QString nome);
     QCoro::Task<Json> _pedir(QString acao, Json campos);
-    void _aoResultado(QWebSocket* ws, const Json& mensagem);
+    void _aoResultado(QWebSocket* ws, Json mensagem);
     void _atualizarAba(QWebSocket* ws, const Json& mensagem);
     QList<QWebSocket*> _clientesEmOrdem() const;
 
@@ -123,6 +146,8 @@ private:
     QHash<QWebSocket*, quint64> _ordemDosClientes;
     QHash<QString, std::shared_ptr<Pendente>> _pendentes;
     QHash<QWebSocket*, Pedido> _pedidos;
+    // A connection is here while a reader works through its frames.
+    QHash<QWebSocket*, Fila> _filas;
     std::unique_ptr<servidor_http::ServidorHttp> _servidor;
     QList<QWebSocket*> _conexoes;
     QMap<QString, QString> _tokens;

@@ -25,6 +25,7 @@ QCoro::Task<QString> LojaPlugins::_baixar(QString endereco) {
     // A client of its own for every call, closed whatever happens.
     std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
     transport::PedidoHttp pedido(url, "GET");
+    pedido.limiteConexaoMs = kLimiteDaConexaoMs;
     pedido.limiteCabecalhoMs = 30'000;
     std::unique_ptr<transport::RespostaHttp> resposta;
     QByteArray corpo;

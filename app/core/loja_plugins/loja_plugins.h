@@ -30,6 +30,8 @@ class LojaPlugins {
 public:
     static LojaPlugins& instance();
     static constexpr qint64 kTetoDoCorpo = 524'288;
+    // A store that does not finish connecting (TLS included) within this is given up.
+    static constexpr qint64 kLimiteDaConexaoMs = 20'000;
 
     // The house catalogue: "/plugins/catalogo.json" on the house service.
     static QString catalogoDaCasa();

@@ -1,5 +1,6 @@
 #include "core/mcp/canal_mcp.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
@@ -32,10 +33,6 @@ QString textoDe(const Json& o, const char* chave) {
     return v && v->is_string() ? json::qs(*v) : QString();
 }
 
-bool ehNotificacao(const Json& mensagem) {
-    return json::campo(mensagem, "id") == nullptr;
-}
-
 QString textoDoTempo(qint64 ms) {
     return u"A ferramenta MCP excedeu "_s + QString::number(ms / 1000) + u" segundos."_s;
 }
@@ -56,6 +53,37 @@ const QString& processoTerminou() {
 constexpr qint64 kPedacoDaSaida = 65'536;
 // Of each burst of diagnostics, this much reaches the log; the rest is read and dropped.
 constexpr qint64 kTetoDoDiagnostico = 4'000;
+
+// A stop given up after this many rounds of this long each leaves the tree to the
+// program's own end.
+constexpr int kVoltasDaParada = 12;
+constexpr qint64 kPrazoDaParadaMs = 5'000;
+
+// The runner goes away from the event loop: a stop may end inside one of its own signals.
+std::shared_ptr<nucleo::Processo> novoProcesso(nucleo::Pedido pedido) {
+    return std::shared_ptr<nucleo::Processo>(new nucleo::Processo(std::move(pedido)),
+                                             [](nucleo::Processo* p) { p->deleteLater(); });
+}
+
+// SIGKILL to the server's whole tree now, and no wait here for it to go: the stop goes on
+// from the event loop and holds the runner until it has seen every member gone, so a member
+// slow to die never holds the caller, and the runner's own destructor finds nothing left.
+void encerrarSemEsperar(std::shared_ptr<nucleo::Processo> processo, const QString& slug) {
+    auto parada = [](std::shared_ptr<nucleo::Processo> p) -> QCoro::Task<> {
+        nucleo::ResultadoDaParada r;
+        for (int volta = 0; volta < kVoltasDaParada; ++volta) {
+            r = co_await p->parar(0, kPrazoDaParadaMs);
+            if (r.todosEncerrados) co_return;
+        }
+        throw std::runtime_error(r.frase().toStdString());
+    };
+    assincrono::soltar(parada(std::move(processo)), u"[mcp "_s + slug + u"] "_s);
+}
+
+QString respostaGrandeDemais() {
+    return idioma::t(u"A resposta do servidor MCP passou do limite de %1 MB e foi recusada."_s)
+        .arg(mcp::kTetoDaResposta / 1'048'576);
+}
 
 QString linhaLongaDemais() {
     return idioma::t(u"O servidor MCP mandou uma linha maior que o limite de %1 MB; a sessão foi encerrada."_s)
@@ -134,7 +162,7 @@ CanalProcessoMcp::~CanalProcessoMcp() {
         _processo->qprocess().disconnect(this);
         _processo->disconnect(this);
         // The shell, the server under it and anything they started end with the channel.
-        _processo->pararJa(2'000);
+        encerrarSemEsperar(std::move(_processo), _servidor.slug());
     }
     // Requests still waiting must end too, not hang with the channel gone.
     _terminou();
@@ -151,7 +179,7 @@ QCoro::Task<> CanalProcessoMcp::abrir() {
     // The server speaks on its standard input; it sees the base environment only (variables
     // it needs are set on its command line).
     pedido.entradaNula = false;
-    _processo = std::make_unique<nucleo::Processo>(std::move(pedido));
+    _processo = novoProcesso(std::move(pedido));
     QProcess& q = _processo->qprocess();
     connect(&q, &QProcess::readyReadStandardOutput, this, &CanalProcessoMcp::_lerSaida);
     connect(&q, &QProcess::readyReadStandardError, this, &CanalProcessoMcp::_lerErros);
@@ -275,6 +303,9 @@ void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
             _notificar(nome);
             return;
         }
+        // A request's id is a text or an integer; any other (null included) makes no request
+        // of it, and nothing is answered.
+        if (!id->is_string() && !id->is_number_integer()) return;
         if (nome == u"ping") {
             _mandar(Json{{"jsonrpc", "2.0"}, {"id", *id}, {"result", Json::object()}});
         } else {
@@ -314,7 +345,7 @@ void CanalProcessoMcp::_cortar(const QString& motivo) {
     _processo->disconnect(this);
     _terminou();
     // SIGKILL to the whole tree: a server that floods its output is not asked to end.
-    _processo->pararJa(1'000);
+    encerrarSemEsperar(_processo, _servidor.slug());
 }
 
 QCoro::Task<> CanalProcessoMcp::fechar() {
@@ -461,7 +492,7 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
     if (!notificacao || status >= 400) {
         QCORO_FOREACH(const QByteArray& pedaco, resposta->pedacos()) {
             lidos += pedaco.size();
-            if (lidos > mcp::kTetoDaResposta) throw falha(u"resposta do servidor MCP passou de 4 MB"_s);
+            if (lidos > mcp::kTetoDaResposta) throw falha(respostaGrandeDemais());
             if (lerComoFluxo) {
                 examinar(divisor.alimentar(pedaco));
                 if (achada) break;

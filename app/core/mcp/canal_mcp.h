@@ -108,7 +108,8 @@ private:
     // Ends the session for `motivo` (the waiting requests fail with it) and kills the tree.
     void _cortar(const QString& motivo);
 
-    std::unique_ptr<nucleo::Processo> _processo;
+    // Shared with a stop that outlives the channel.
+    std::shared_ptr<nucleo::Processo> _processo;
     QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
     qint64 _ultimoId = 0;
     // The line being received, never more than kTetoDaLinha.

@@ -23,6 +23,18 @@ bool ehDaPropriaMaquina(const QString& host) {
     return h == u"localhost" || h == u"127.0.0.1" || h == u"::1" || h == u"[::1]";
 }
 
+bool mesmaOrigem(const QString& a, const QString& b) {
+    const auto x = analisar(a);
+    const auto y = analisar(b);
+    if (!x || !y) return false;
+    auto portaDe = [](const QUrl& u) {
+        const QString esquema = u.scheme().toLower();
+        return u.port(esquema == u"https" ? 443 : esquema == u"http" ? 80 : -1);
+    };
+    return x->scheme().compare(y->scheme(), Qt::CaseInsensitive) == 0 &&
+           x->host().compare(y->host(), Qt::CaseInsensitive) == 0 && portaDe(*x) == portaDe(*y);
+}
+
 std::optional<QString> recusa(const QString& endereco, bool temToken) {
     if (endereco.trimmed().isEmpty()) return u"Falta o endereço do servidor."_s;
     const auto url = analisar(endereco);

@@ -16,5 +16,8 @@ std::optional<QString> recusa(const QString& endereco, bool temToken);
 std::optional<QString> aviso(const QString& endereco);
 // "localhost", "127.0.0.1", "::1" or "[::1]", in any case; nothing else counts.
 bool ehDaPropriaMaquina(const QString& host);
+// Both addresses have the same scheme, host and port (a missing port is the scheme's own): a
+// token saved for one is only ever sent to the other then.
+bool mesmaOrigem(const QString& a, const QString& b);
 
 } // namespace CercaMcp

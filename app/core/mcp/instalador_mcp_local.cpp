@@ -125,22 +125,120 @@ constexpr qint64 kTetoDaSaida = 8'388'608;
 // Runs node or npm to its end with both channels merged; each complete non-empty line goes
 // to `aoLinha` as it comes.
 QCoro::Task<nucleo::Resultado> rodarPorLinhas(QString programa, QStringList argumentos, qint64 prazoMs,
-                                              std::function<void(QString)> aoLinha) {
+                                              std::function<void(QString)> aoLinha, QString pasta = {}) {
     nucleo::Pedido pedido;
     pedido.programa = std::move(programa);
     pedido.argumentos = std::move(argumentos);
+    pedido.pasta = std::move(pasta);
     pedido.canais = QProcess::MergedChannels;
-    // npm fetches the package's dependencies itself: it needs the proxy settings.
-    pedido.ambiente = nucleo::ambienteComProxy();
+    pedido.ambiente = nucleo::ambienteBase();
     co_return co_await nucleo::executarPorLinhas(std::move(pedido), nucleo::Limites{kTetoDaSaida, prazoMs},
                                                  std::move(aoLinha));
 }
 
-QCoro::Task<> npmInstall(QString prefixo, QString arquivo, InstaladorMcpLocal::AoProgresso aoProgresso) {
+// One entry of the reviewed lock that npm must fetch: its key in the lock, its address on the
+// registry and its published SHA-512.
+struct Dependencia {
+    QString chave;
+    QString endereco;
+    QString integridade;
+};
+
+const Json* objetoEm(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v && v->is_object() ? v : nullptr;
+}
+
+QString textoEm(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+bool doRegistry(const QString& endereco) {
+    const QUrl u(endereco, QUrl::StrictMode);
+    return u.isValid() && u.scheme() == u"https" &&
+           u.host().compare(InstaladorMcpLocal::hostDoRegistry(), Qt::CaseInsensitive) == 0 &&
+           u.userInfo().isEmpty();
+}
+
+// The reviewed lock's other entries, each checked: a lock of format 2 or 3 whose root asks for
+// the package at its reviewed version alone, whose entry for the package is the verified
+// archive, and whose every other entry is an exact version served by the registry's host with
+// its SHA-512 (or lies inside an archive already verified). Anything else is refused: npm would
+// pick a dependency nobody reviewed.
+QList<Dependencia> dependenciasDoLock(const ItemDaLojaMcp& item, const QString& tarball,
+                                      const QString& integridade) {
+    const auto recusar = [] {
+        return ErroDoInstalador(u"As dependências revisadas deste pacote não conferem."_s);
+    };
+    const Json& lock = item.lockNpm;
+    if (!lock.is_object()) throw recusar();
+    const Json* formato = json::campo(lock, "lockfileVersion");
+    if (!formato || !formato->is_number_integer() ||
+        (formato->get<qint64>() != 2 && formato->get<qint64>() != 3))
+        throw recusar();
+    const Json* pacotes = objetoEm(lock, "packages");
+    const Json* raiz = pacotes ? objetoEm(*pacotes, "") : nullptr;
+    const Json* pedidas = raiz ? objetoEm(*raiz, "dependencies") : nullptr;
+    if (!pedidas || pedidas->size() != 1 ||
+        textoEm(*pedidas, item.pacoteNpm.toUtf8().constData()) != item.versaoNpm)
+        throw recusar();
+    for (const char* outra : {"devDependencies", "optionalDependencies", "peerDependencies"})
+        if (json::campo(*raiz, outra)) throw recusar();
+    const std::string principal = "node_modules/" + item.pacoteNpm.toStdString();
+    const Json* topo = objetoEm(*pacotes, principal.c_str());
+    if (!topo || textoEm(*topo, "version") != item.versaoNpm || textoEm(*topo, "resolved") != tarball ||
+        textoEm(*topo, "integrity") != integridade)
+        throw recusar();
+    QList<Dependencia> lista;
+    for (const auto& [chave, entrada] : pacotes->items()) {
+        if (chave.empty() || chave == principal) continue;
+        const QString nome = QString::fromStdString(chave);
+        if (!entrada.is_object() || !nome.startsWith(u"node_modules/"_s) ||
+            nome.split(u'/').contains(u".."_s) || json::campo(entrada, "link"))
+            throw recusar();
+        if (const Json* dentro = json::campo(entrada, "inBundle");
+            dentro && dentro->is_boolean() && dentro->get<bool>())
+            continue;
+        Dependencia d{nome, textoEm(entrada, "resolved"), textoEm(entrada, "integrity")};
+        if (!mcp_loja::versaoExata(textoEm(entrada, "version")) || !doRegistry(d.endereco) ||
+            !d.integridade.startsWith(u"sha512-"_s))
+            throw recusar();
+        lista << d;
+    }
+    return lista;
+}
+
+// The lock and package file npm installs from: every archive is a verified file in the
+// install's own folder, so npm fetches and resolves nothing.
+void gravarProjetoDoLock(const ItemDaLojaMcp& item, const QString& prefixo,
+                         const QHash<QString, QString>& arquivos) {
+    Json lock = item.lockNpm;
+    for (auto it = arquivos.begin(); it != arquivos.end(); ++it)
+        lock["packages"][it.key().toStdString()]["resolved"] = json::utf8(u"file:"_s + it.value());
+    const Json& raiz = lock["packages"][""];
+    const QString nome = textoEm(raiz, "name");
+    const QString versao = textoEm(raiz, "version");
+    const Json pacote = {{"name", json::utf8(nome.isEmpty() ? u"lumora-mcp"_s : nome)},
+                         {"version", json::utf8(versao.isEmpty() ? u"0.0.0"_s : versao)},
+                         {"private", true},
+                         {"dependencies", raiz["dependencies"]}};
+    for (const auto& [arquivo, conteudo] :
+         {std::pair{u"/package.json"_s, pacote}, std::pair{u"/package-lock.json"_s, lock}}) {
+        QFile f(prefixo + arquivo);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(json::bytes(conteudo)) < 0 ||
+            !f.flush())
+            throw ErroDoInstalador(u"Não consegui gravar "_s + f.fileName() + u"."_s);
+    }
+}
+
+QCoro::Task<> npmCi(QString prefixo, InstaladorMcpLocal::AoProgresso aoProgresso) {
     auto ultima = std::make_shared<QString>();
-    const QStringList argumentos = {u"install"_s,        u"--prefix"_s,        prefixo,
-                                    u"--no-audit"_s,     u"--no-fund"_s,       u"--progress=false"_s,
-                                    u"--ignore-scripts"_s, arquivo};
+    // Offline: what the lock does not name is never fetched nor resolved; nothing of the
+    // packages' own scripts runs.
+    const QStringList argumentos = {u"ci"_s,        u"--prefix"_s,         prefixo,
+                                    u"--offline"_s, u"--ignore-scripts"_s, u"--no-audit"_s,
+                                    u"--no-fund"_s, u"--progress=false"_s};
     std::function<void(QString)> aoLinha = [ultima, aoProgresso](QString linha) {
         linha = linha.trimmed();
         if (linha.isEmpty()) return;
@@ -148,7 +246,7 @@ QCoro::Task<> npmInstall(QString prefixo, QString arquivo, InstaladorMcpLocal::A
         avisar(aoProgresso, u"Instalando dependências"_s, *ultima);
     };
     const nucleo::Resultado saida =
-        co_await rodarPorLinhas(InstaladorMcpLocal::programaNpm(), argumentos, 30 * 60'000, aoLinha);
+        co_await rodarPorLinhas(InstaladorMcpLocal::programaNpm(), argumentos, 30 * 60'000, aoLinha, prefixo);
     if (!saida.iniciou) throw ErroDoInstalador(u"Node.js/npm não foi encontrado neste computador."_s);
     if (!saida.completo() || !saida.saiuNormalmente || saida.codigo != 0) {
         const QString codigo = QString::number(saida.codigo);
@@ -248,8 +346,10 @@ QCoro::Task<> InstaladorMcpLocal::_validarNode() {
 }
 
 QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgresso aoProgresso, QString comando) {
-    if (item.estado() != u"disponivel") throw ErroDoInstalador(u"Em implementação"_s);
-    if (!item.instalacaoNpmGerenciada()) co_return comando.trimmed();
+    // Only a managed package is installed: any other command line is not the installer's to
+    // hand back as reviewed (the page shows it and asks first).
+    if (item.estado() != u"disponivel" || !item.instalacaoNpmGerenciada())
+        throw ErroDoInstalador(u"Em implementação"_s);
     // The version becomes a folder name and the executable a path part: neither is used
     // before it passes its pattern, whatever the catalogue or the registry say.
     if (!mcp_loja::versaoExata(item.versaoNpm) || !nomeDeExecutavelValido(item.binNpm))
@@ -264,6 +364,7 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
         !meta.integridade.startsWith(u"sha512-"_s))
         throw ErroDoInstalador(u"O registry não devolveu um pacote verificável."_s);
     const QByteArray publicado = QByteArray::fromBase64(meta.integridade.mid(7).toLatin1());
+    const QList<Dependencia> dependencias = dependenciasDoLock(item, meta.tarball, meta.integridade);
 
     const QString base = pastaBase().isEmpty() ? pastas::suporteDoApp() : pastaBase();
     const QString raiz = base + u"/mcp/"_s + slugSeguro(item.slug);
@@ -306,9 +407,26 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
                 throw ErroDoInstalador(u"O pacote baixado não confere com o SHA-256 revisado."_s);
         }
         renomear(parcial, verificado);
+        // Every archive the lock names, each checked against its SHA-512 before npm sees it.
+        const QString pacotes = preparo + u"/.pacotes"_s;
+        if (!QDir().mkpath(pacotes)) throw ErroDoInstalador(u"Não consegui criar "_s + pacotes + u"."_s);
+        QHash<QString, QString> arquivos;
+        arquivos.insert(u"node_modules/"_s + item.pacoteNpm, u".pacotes/0.tgz"_s);
+        renomear(verificado, pacotes + u"/0.tgz"_s);
+        for (qsizetype i = 0; i < dependencias.size(); ++i) {
+            const Dependencia& d = dependencias[i];
+            const QString relativo = u".pacotes/"_s + QString::number(i + 1) + u".tgz"_s;
+            const QString destino = preparo + u"/"_s + relativo;
+            co_await baixar(d.endereco, destino, aoProgresso);
+            if (!_iguais(resumos(destino).first, QByteArray::fromBase64(d.integridade.mid(7).toLatin1())))
+                throw ErroDoInstalador(u"Uma dependência baixada não confere com o SHA-512 revisado."_s);
+            arquivos.insert(d.chave, relativo);
+        }
+        gravarProjetoDoLock(item, preparo, arquivos);
         avisar(aoProgresso, u"Instalando dependências"_s,
                u"O npm está montando o servidor numa pasta privada do Lumora."_s);
-        co_await npmInstall(preparo, verificado, aoProgresso);
+        co_await npmCi(preparo, aoProgresso);
+        apagarPasta(pacotes);
         if (!existeArquivo(_executavelEm(preparo, item.binNpm)))
             throw ErroDoInstalador(u"O pacote terminou sem criar o executável "_s + item.binNpm + u"."_s);
         const QFileInfo atual(instalacao);

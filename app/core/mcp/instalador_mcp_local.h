@@ -3,8 +3,10 @@
 // Installs the exact npm package version the store reviewed into a private folder under
 // Application Support: Node.js checked, the registry's metadata read, the archive streamed to
 // disk and checked against the published SHA-512 (and the store's reviewed SHA-256 when it has
-// one), npm run on that archive without lifecycle scripts, the new folder swapped in with a
-// rollback, and the command that starts the installed executable given back.
+// one), every dependency of the catalogue's reviewed lock fetched and checked against the
+// lock's SHA-512, `npm ci` run offline on that lock without lifecycle scripts (so no range is
+// resolved at install time), the new folder swapped in with a rollback, and the command that
+// starts the installed executable given back.
 
 #include "core/mcp/mcp_loja.h"
 

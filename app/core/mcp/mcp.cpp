@@ -585,6 +585,15 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
     } else if (!servidor.urlNoCofre) {
         co_await apagarUrlIgnorando(slug);
     }
+    // A record that replaces the slug without a token of its own never inherits the old one
+    // (it may point elsewhere); a failed test below puts it back with the old record.
+    if (anterior && anterior->temToken() && servidor.token.isEmpty()) {
+        try {
+            co_await store.apagarTokenMcp(slug);
+        } catch (...) {
+            depuracao::escrever(u"[mcp] não apaguei o token de "_s + slug);
+        }
+    }
     if (anterior) _desconectar(slug);
     _servidores.removeIf([&](const ServidorMcp& s) { return s.slug() == slug; });
     const ServidorMcp novo = servidor.comToken(servidor.token);
@@ -715,6 +724,7 @@ QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool man
     // (another device or the account could otherwise choose what runs here), so every incoming
     // process record is a reference.
     QList<ServidorMcp> entrada;
+    std::exception_ptr falhaDoCofre;
     for (ServidorMcp s : daConta) {
         const QString slug = s.slug();
         if (slug.isEmpty() || slug == kSlugDaCasa) continue;
@@ -725,10 +735,27 @@ QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool man
         QString token = s.token;
         if (!token.isEmpty()) {
             co_await store.salvarTokenMcp(slug, token);
-        } else if (const auto atual = porSlug(slug); atual && !atual->token.isEmpty()) {
-            token = atual->token;
         } else {
-            token = store.tokensMcp().value(slug);
+            const auto atual = porSlug(slug);
+            const QString guardado =
+                atual && !atual->token.isEmpty() ? atual->token : store.tokensMcp().value(slug);
+            const bool propriaDaqui = atual && !atual->comando.isEmpty() && !atual->referenciaLocal;
+            if (guardado.isEmpty() || propriaDaqui) {
+                token = guardado;
+            } else if (atual && !atual->processoLocal() && !s.processoLocal() &&
+                       CercaMcp::mesmaOrigem(atual->url, s.url)) {
+                token = guardado;
+            } else {
+                // The token was given for another address (or for none this device still
+                // knows): a record that points the slug elsewhere never receives it, and the
+                // entry goes, so no later record can claim it. A record that says it has a
+                // token is then the error of a missing credential (step 8).
+                try {
+                    co_await store.apagarTokenMcp(slug);
+                } catch (...) {
+                    if (!falhaDoCofre) falhaDoCofre = std::current_exception();
+                }
+            }
         }
         entrada << s.comToken(token);
     }
@@ -760,7 +787,6 @@ QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool man
     }
     _servidores = lista;
     // 6: tokens of the servers that left.
-    std::exception_ptr falhaDoCofre;
     for (const ServidorMcp& s : std::as_const(substituidos)) {
         if (!s.temToken() || porSlug(s.slug())) continue;
         try {
@@ -916,7 +942,9 @@ QList<FerramentaSpec> Mcp::especsPara(const QSet<QString>& slugs) const {
 QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos, QString conversaId) {
     if (kGenericas.contains(nome)) {
         auto generica = _executarGenerica(std::move(zona), nome, std::move(argumentos), conversaId);
-        co_return co_await std::move(generica);
+        ResultadoMcp r = co_await std::move(generica);
+        r.texto = mcp::recorteParaOModelo(r.texto);
+        co_return r;
     }
     const QStringList partes = nome.split(u"__"_s);
     if (partes.size() < 3) throw falhaMcp(u"Nome de ferramenta MCP inválido: "_s + nome);
@@ -945,8 +973,12 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
         conhecida = procurar();
     }
     const Json argumentosDaChamada = argumentos.is_object() ? argumentos : Json::object();
-    // The person sees every argument that is sent: a webhook address and secret included.
-    const QString resumo = servidor.nome + u": "_s + ferramenta + u' ' + mcp::resumirArgumentosMcp(argumentosDaChamada);
+    // The person sees every argument that is sent, a secret one (a webhook's secret, a
+    // password the schema marks) as a mark only: the prompt and the permission history keep
+    // this text.
+    const QString resumo =
+        servidor.nome + u": "_s + ferramenta + u' ' +
+        mcp::resumirArgumentosMcp(argumentosDaChamada, conhecida ? conhecida->inputSchema.json() : Json());
     // A tool the server did not list cannot prove it is harmless: it is confirmed like a
     // destructive one.
     Permissoes& permissoes = Permissoes::instance();
@@ -983,10 +1015,12 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
     const Json* erro = json::campo(resultado, "isError");
     if (!erro || !erro->is_boolean() || !erro->get<bool>()) {
         if (r.texto.isEmpty() && r.imagens.isEmpty()) r.texto = json::texto(resultado);
+        // A process answer may run to megabytes: the turn takes what other tools give it.
+        r.texto = mcp::recorteParaOModelo(r.texto);
         co_return r;
     }
     if (mcp::_ferramentaSumiu(r.texto)) co_await sumiu(canal);
-    throw falhaMcp(r.texto.isEmpty() ? u"O servidor devolveu erro."_s : r.texto);
+    throw falhaMcp(r.texto.isEmpty() ? u"O servidor devolveu erro."_s : mcp::recorteParaOModelo(r.texto));
 }
 
 // ---- Categories and conversation rules

@@ -1,6 +1,7 @@
 #include "core/mcp/mcp_loja.h"
 
 #include "core/base/espera_com_prazo.h"
+#include "core/mcp/cerca_mcp.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
 
@@ -118,6 +119,7 @@ ItemDaLojaMcp ItemDaLojaMcp::fromJson(const Json& v) {
     i.pacoteNpm = textoDe(v, "pacote_npm");
     i.versaoNpm = textoDe(v, "versao_npm");
     i.binNpm = textoDe(v, "bin_npm");
+    if (const auto it = v.find("lock_npm"); it != v.end() && it->is_object()) i.lockNpm = *it;
     i.usaContaDeclarado = flagDe(v, "usa_conta");
     i.recomendado = flagDe(v, "recomendado");
     i.exclusivo = flagDe(v, "exclusivo");
@@ -140,7 +142,7 @@ ItemDaLojaMcp ItemDaLojaMcp::fromJson(const Json& v) {
 QString ItemDaLojaMcp::estado() const {
     const QString emImplementacao = u"em_implementacao"_s;
     if (candidato && !curadoria) return emImplementacao;
-    if (!curadoria) return estadoDeclarado;
+    if (!curadoria) return naoRevisadoSeSolto(estadoDeclarado);
     if (!curadoria->homologada() || usaContaDeclarado) return emImplementacao;
     if (ferramentas.isEmpty()) return emImplementacao;
     for (const FerramentaDaLoja& f : ferramentas)
@@ -151,12 +153,25 @@ QString ItemDaLojaMcp::estado() const {
     if (local() && !pacoteNpm.isEmpty() && !mcp_loja::versaoExata(versaoNpm)) return emImplementacao;
     const QString s = slug.trimmed().toLower().replace(u'-', u'_');
     if (s == u"chrome_devtools" || s == u"chrome_devtools_mcp")
-        return curadoria->telemetriaDesligada() && curadoria->cruxDesligado() ? estadoDeclarado : emImplementacao;
-    return estadoDeclarado;
+        return curadoria->telemetriaDesligada() && curadoria->cruxDesligado()
+                   ? naoRevisadoSeSolto(estadoDeclarado)
+                   : emImplementacao;
+    return naoRevisadoSeSolto(estadoDeclarado);
+}
+
+QString ItemDaLojaMcp::naoRevisadoSeSolto(const QString& estado) const {
+    // A command line from the catalogue is code run here at every start: only the managed
+    // install (an exact version, checked before it runs) counts as reviewed.
+    if (estado == u"disponivel" && local() && !instalacaoNpmGerenciada())
+        return QString::fromUtf16(mcp_loja::kNaoRevisado);
+    return estado;
 }
 
 bool ItemDaLojaMcp::instalacaoNpmGerenciada() const {
-    return !comando.isEmpty() && !pacoteNpm.isEmpty() && !versaoNpm.isEmpty() && !binNpm.isEmpty();
+    // Without the reviewed lock, npm would pick the dependencies' versions at install time:
+    // that is no reviewed install.
+    return !comando.isEmpty() && !pacoteNpm.isEmpty() && !versaoNpm.isEmpty() && !binNpm.isEmpty() &&
+           lockNpm.is_object();
 }
 
 bool ItemDaLojaMcp::usaConta() const {
@@ -219,6 +234,10 @@ QCoro::Task<ResultadoLojaMcp> buscarLojaMcpDetalhado(QString baseUrl, QNetworkAc
     try {
         const QUrl base(baseUrl.trimmed(), QUrl::StrictMode);
         if (!base.isValid() || base.host().isEmpty()) throw json::ErroDeFormato("base");
+        // The catalogue says what runs here: a plain-http answer could be anyone's on the way.
+        const QString esquema = base.scheme().toLower();
+        if (esquema != u"https" && !(esquema == u"http" && CercaMcp::ehDaPropriaMaquina(base.host())))
+            throw json::ErroDeFormato("esquema");
         QUrl url;
         url.setScheme(base.scheme());
         url.setHost(base.host());

@@ -68,6 +68,9 @@ struct ItemDaLojaMcp {
     QString visibilidade = QStringLiteral("fechada");
     QString url, comando;
     QString pacoteNpm, versaoNpm, binNpm;
+    // The reviewed package-lock of the install ("lock_npm"): every dependency with its exact
+    // version, address and SHA-512. Nothing when the catalogue has none.
+    Json lockNpm;
     bool usaContaDeclarado = false;
     bool recomendado = false;
     bool exclusivo = false;
@@ -86,11 +89,17 @@ struct ItemDaLojaMcp {
     // of the wrong JSON kind.
     static ItemDaLojaMcp fromJson(const Json& valor);
 
+    // "disponivel", "em_implementacao", a declared state, or "nao_revisado": a local item
+    // that is not a managed install (its catalogue command would run as written), offered
+    // only with that command shown and confirmed by the person.
     QString estado() const;
     bool local() const { return !comando.isEmpty(); }
     bool instalacaoNpmGerenciada() const;
     bool usaConta() const;
     bool compativelCom(const QString& plataforma) const;
+    // `estado` for a managed or remote item; "nao_revisado" in place of "disponivel" for the
+    // other local ones.
+    QString naoRevisadoSeSolto(const QString& estado) const;
 };
 
 struct ResultadoLojaMcp {
@@ -101,12 +110,14 @@ struct ResultadoLojaMcp {
 namespace mcp_loja {
 
 inline constexpr qint64 kPrazoMs = 10'000;
+inline constexpr char16_t kNaoRevisado[] = u"nao_revisado";
 
 // "^\d+\.\d+\.\d+(-prerelease)?(+build)?$": an exact version, no ranges or tags.
 bool versaoExata(const QString& versao);
 
 // The catalogue at the base URL's scheme, host and port, path "/mcp/catalogo.json", no
-// credentials, at most 10 s; never throws: every failure is the error text.
+// credentials, at most 10 s; over https only (plain http to this machine alone, as tests
+// serve it); never throws: every failure is the error text.
 QCoro::Task<ResultadoLojaMcp> buscarLojaMcpDetalhado(QString baseUrl, QNetworkAccessManager* cliente);
 inline QCoro::Task<ResultadoLojaMcp> buscarLojaMcpDetalhado(QString baseUrl) {
     return buscarLojaMcpDetalhado(std::move(baseUrl), nullptr);

@@ -1,5 +1,8 @@
 #include "core/mcp/resultado_mcp.h"
 
+#include "core/terminal/terminal_entrega.h"
+#include "core/texto/redator.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -129,8 +132,69 @@ QString _tamanhoDoBase64(qsizetype caracteres) {
     return QString::number(bytes) + u" bytes"_s;
 }
 
-QString resumirArgumentosMcp(const Json& argumentos) {
-    const QString texto = json::texto(encurtar(argumentos, 0));
+namespace {
+
+bool argumentoSecreto(const std::string& nome, const Json* propriedade) {
+    const QString n = QString::fromStdString(nome);
+    if (RedatorDeSegredos::chaveDeSegredo(n) || n.contains(u"segredo", Qt::CaseInsensitive)) return true;
+    if (!propriedade || !propriedade->is_object()) return false;
+    const Json* formato = json::campo(*propriedade, "format");
+    return formato && formato->is_string() &&
+           json::qs(*formato).compare(u"password", Qt::CaseInsensitive) == 0;
+}
+
+// The value with kSegredoOculto in place of every secret member, the schema followed as deep
+// as it describes the value.
+Json semSegredos(const Json& valor, const Json* esquema, int nivel) {
+    if (nivel > 16) return valor;
+    const Json* propriedades =
+        esquema && esquema->is_object() ? json::campo(*esquema, "properties") : nullptr;
+    if (valor.is_object()) {
+        Json copia = Json::object();
+        for (auto it = valor.begin(); it != valor.end(); ++it) {
+            const Json* propriedade = propriedades && propriedades->is_object()
+                                          ? json::campo(*propriedades, it.key().c_str())
+                                          : nullptr;
+            copia[it.key()] = argumentoSecreto(it.key(), propriedade)
+                                  ? Json(json::utf8(QString::fromUtf16(kSegredoOculto)))
+                                  : semSegredos(*it, propriedade, nivel + 1);
+        }
+        return copia;
+    }
+    if (valor.is_array()) {
+        const Json* itens = esquema && esquema->is_object() ? json::campo(*esquema, "items") : nullptr;
+        Json copia = Json::array();
+        for (const Json& v : valor)
+            copia.push_back(semSegredos(v, itens, nivel + 1));
+        return copia;
+    }
+    return valor;
+}
+
+} // namespace
+
+QString recorteParaOModelo(const QString& texto) {
+    const qsizetype n = texto.size();
+    if (n <= kTetoDoTextoParaOModelo) return texto;
+    qsizetype cabeca = kTetoDoTextoParaOModelo * 3 / 4;
+    qsizetype cauda = n - kTetoDoTextoParaOModelo / 4;
+    if (texto[cabeca - 1].isHighSurrogate()) --cabeca;
+    if (texto[cauda].isLowSurrogate()) ++cauda;
+    QString r = texto.left(cabeca);
+    r += u"\n[... "_s + terminal_entrega::_milhar(cauda - cabeca) + u" caracteres omitidos de "_s +
+         terminal_entrega::_milhar(n) +
+         u" do resultado desta ferramenta MCP. Se precisar do trecho omitido, peça ao servidor uma parte "
+         u"menor "
+         u"(um filtro, uma página ou um intervalo).]\n"_s;
+    r += QStringView(texto).mid(cauda);
+    return r;
+}
+
+QString resumirArgumentosMcp(const Json& argumentos, const Json& esquema) {
+    // The redactor first: it marks what it recognises; the names and the schema then put the
+    // one mark people read here in place of every secret member.
+    const Json visiveis = semSegredos(RedatorDeSegredos::jsonRedigido(argumentos), &esquema, 0);
+    const QString texto = json::texto(encurtar(visiveis, 0));
     if (texto.size() <= 5'000) return texto;
     return texto.left(5'000) + u"… [prévia limitada]"_s;
 }

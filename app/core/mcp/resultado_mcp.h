@@ -28,8 +28,18 @@ inline constexpr qsizetype kTetoDaImagemB64 = 5'242'880;
 ResultadoMcp conteudoMcpParaOModelo(const Json& conteudo);
 // The decoded size of base64 text: "1023 bytes", "1 KB", "1.0 MB".
 QString _tamanhoDoBase64(qsizetype caracteres);
-// Texts cut at 600 characters, lists at 20 items, objects at 40 entries, 5 levels; the JSON at
-// 5,000 characters.
-QString resumirArgumentosMcp(const Json& argumentos);
+// What a person sees (and the permission history keeps) of a call's arguments: a member whose
+// name marks a secret ("segredo", "secret", "token", "password", "api_key", …) or whose
+// property in `esquema` (the tool's input schema) has "format": "password" reads
+// kSegredoOculto, every other text passes through the secret redactor; then texts cut at 600
+// characters, lists at 20 items, objects at 40 entries, 5 levels; the JSON at 5,000 characters.
+inline constexpr char16_t kSegredoOculto[] = u"[segredo]";
+// What a tool result adds to a turn, at most, as the command tools' outputs are held.
+inline constexpr qsizetype kTetoDoTextoParaOModelo = 16'000;
+// A text longer than kTetoDoTextoParaOModelo keeps its first three quarters of that and its
+// last quarter around a note of how many characters of how many were left out; a shorter
+// one as it is. No cut separates a surrogate pair.
+QString recorteParaOModelo(const QString& texto);
+QString resumirArgumentosMcp(const Json& argumentos, const Json& esquema = Json());
 
 } // namespace mcp

@@ -134,6 +134,14 @@ public:
 
 } // namespace
 
+QString semControles(QStringView texto) {
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (const QChar c : texto)
+        if (!ehControle(c.unicode())) limpo.append(c);
+    return limpo;
+}
+
 std::optional<qsizetype> primeiroControle(QStringView texto, bool naColagem) {
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const QChar c = texto[i];

@@ -61,6 +61,9 @@ private:
 // control, DEL, a C1 control, or half of a surrogate pair alone (no encoding carries it as
 // it is). TAB and LF pass when `naColagem`. None when there is none.
 std::optional<qsizetype> primeiroControle(QStringView texto, bool naColagem);
+// Outside text for a terminal's screen without its C0 and C1 controls (and DEL): it cannot move
+// the cursor, recolour or draw a prompt there.
+QString semControles(QStringView texto);
 // `texto` as typed keys, then Enter when `enter`. Throws EntradaRecusada naming the first
 // control it holds.
 Digitavel linha(const QString& texto, bool enter);

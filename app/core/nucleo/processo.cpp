@@ -554,15 +554,34 @@ void tornarColhedor() {
 }
 
 void encerrarTodos() {
+    // The trees are taken by their identities while the registry is held (an object leaves it
+    // only under the same lock), and killed through those, never through the objects: a
+    // runner on another thread may end and destroy its own meanwhile.
+    struct Arvore {
+        qint64 pid;
+        quint64 inicio;
+        QString marca;
+    };
     Registro& r = registro();
-    QList<Processo*> parar;
+    QList<Arvore> arvores;
     {
         QMutexLocker l(&r.trava);
         for (auto i = r.vivos.cbegin(); i != r.vivos.cend(); ++i)
-            if (!i.value()) parar << i.key();
+            if (!i.value() && i.key()->pid() > 0)
+                arvores << Arvore{i.key()->pid(), i.key()->inicio(), i.key()->marca()};
     }
-    for (Processo* p : std::as_const(parar))
-        p->pararJa(500);
+    QElapsedTimer relogioLocal;
+    relogioLocal.start();
+    for (const Arvore& a : std::as_const(arvores)) {
+        QList<Membro> membros = membrosDe(a.pid, a.inicio, a.marca);
+        while (!membros.isEmpty()) {
+            sinalizarTodos(membros, SIGKILL);
+            colherAdotados(pidsDe(membros));
+            if (relogioLocal.elapsed() >= 500) break;
+            ::usleep(kPassoMs * 1000);
+            membros = membrosDe(a.pid, a.inicio, a.marca);
+        }
+    }
 }
 
 void registrarFilhoDireto(qint64 pid) {

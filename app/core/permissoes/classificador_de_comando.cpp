@@ -22,6 +22,12 @@ const QString kPermissoesRecursivas = TEXTO_TRADUZIVEL(u"mudança recursiva de p
 const QString kCodigoBaixado = TEXTO_TRADUZIVEL(u"execução de código baixado da rede"_s);
 const QString kCodigoQueRodaComandos = TEXTO_TRADUZIVEL(u"código embutido que roda outros comandos"_s);
 const QString kAninhado = TEXTO_TRADUZIVEL(u"comando aninhado além do limite de inspeção"_s);
+const QString kCodigoEmbutido = TEXTO_TRADUZIVEL(u"código de um interpretador escrito no próprio comando"_s);
+const QString kCodigoDeFora = TEXTO_TRADUZIVEL(u"código que um shell ou interpretador lê da entrada"_s);
+const QString kNomeIncerto = TEXTO_TRADUZIVEL(u"programa cujo nome só se sabe ao rodar"_s);
+const QString kOpcaoQueRoda = TEXTO_TRADUZIVEL(u"opção que roda outro programa ou grava um arquivo"_s);
+const QString kForaDaVerificacao = TEXTO_TRADUZIVEL(u"programa que roda outros comandos fora desta verificação"_s);
+const QString kRemocaoRemota = TEXTO_TRADUZIVEL(u"remoção ou reescrita no servidor remoto"_s);
 
 struct PadraoDestrutivo {
     QString motivo;
@@ -45,7 +51,7 @@ const QList<PadraoDestrutivo>& destrutivos() {
              kInsensivel)},
         {kSistema,
          QRegularExpression(uR"(\b(mkfs(?:\.\w+)?|format(?:\.com)?\s+[a-z]:|diskpart|dd\s+[^\n;]*\bof=/dev/|)"
-                            uR"(docker\s+system\s+prune|kubectl\s+delete)\b)"_s,
+                            uR"(docker\s+(?:system|volume|image|container|network|builder)\s+prune|kubectl\s+delete)\b)"_s,
                             kInsensivel)},
     };
     return padroes;
@@ -163,6 +169,33 @@ struct Achados {
 
 void percorrer(const QString& texto, int profundidade, Achados& a);
 
+// The text with what stands between quotes blanked (the quotes stay), so a ">" inside an
+// argument is not read as a redirect.
+QString semTextoEntreAspas(const QString& texto) {
+    QString t = texto;
+    QChar aspas;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (aspas.isNull()) {
+            if (c == u'\\') {
+                ++i;
+            } else if (c == u'"' || c == u'\'') {
+                aspas = c;
+            }
+            continue;
+        }
+        if (c == aspas) {
+            aspas = QChar();
+        } else if (aspas == u'"' && c == u'\\' && i + 1 < t.size()) {
+            t[i] = u'x';
+            t[++i] = u'x';
+        } else {
+            t[i] = u'x';
+        }
+    }
+    return t;
+}
+
 // The program a word names: quotes are already gone; a leading backslash, the folder and
 // ".exe" go too, so "\rm", "'rm'" and "/bin/rm" are all "rm".
 QString programaDe(const QString& palavra) {
@@ -190,7 +223,7 @@ qsizetype depoisDasOpcoes(const QStringList& w, qsizetype i, const QSet<QString>
 
 const QSet<QString> kPalavrasDoShell = {u"if"_s,    u"then"_s,  u"else"_s, u"elif"_s,   u"do"_s,
                                         u"while"_s, u"until"_s, u"!"_s,    u"coproc"_s, u"fi"_s,
-                                        u"done"_s,  u"esac"_s,  u"$"_s,    u"{"_s,      u"}"_s};
+                                        u"done"_s,  u"esac"_s,  u"{"_s,      u"}"_s};
 const QSet<QString> kShells = {u"sh"_s,   u"bash"_s, u"dash"_s, u"zsh"_s, u"ksh"_s,
                                u"mksh"_s, u"fish"_s, u"ash"_s,  u"csh"_s, u"tcsh"_s};
 const QSet<QString> kClientesDeRede = {u"curl"_s,
@@ -214,7 +247,11 @@ const QSet<QString> kClientesDeRede = {u"curl"_s,
                                        u"invoke-webrequest"_s,
                                        u"iwr"_s,
                                        u"invoke-restmethod"_s,
-                                       u"irm"_s};
+                                       u"irm"_s,
+                                       u"aws"_s,
+                                       u"gsutil"_s,
+                                       u"s3cmd"_s,
+                                       u"rclone"_s};
 const QSet<QString> kDispositivosInofensivos = {u"/dev/null"_s,   u"/dev/stdout"_s, u"/dev/stderr"_s,
                                                 u"/dev/tty"_s,    u"/dev/zero"_s,   u"/dev/random"_s,
                                                 u"/dev/urandom"_s};
@@ -246,6 +283,10 @@ const QHash<QString, QSet<QString>>& prefixosQueRodamOResto() {
          {u"-u"_s, u"--unit"_s, u"-p"_s, u"--property"_s, u"-E"_s, u"--setenv"_s, u"--uid"_s, u"--gid"_s,
           u"-M"_s, u"--machine"_s}},
         {u"firejail"_s, {}},
+        {u"pkexec"_s, {u"--user"_s}},
+        {u"unshare"_s, {}},
+        {u"nsenter"_s, {u"-t"_s, u"--target"_s, u"-S"_s, u"--setuid"_s, u"-G"_s, u"--setgid"_s}},
+        {u"setpriv"_s, {}},
     };
     return tabela;
 }
@@ -295,6 +336,11 @@ void analisarCodigoDeShell(const QString& codigo, int profundidade, Achados& a) 
     a.rede = a.rede || dentro.rede;
 }
 
+// A word that hands the program its input: a redirect, a here-document or a here-string.
+bool leEntrada(const QString& palavra) {
+    return palavra.startsWith(u'<') && !palavra.startsWith(u"<>");
+}
+
 // A shell run with its arguments: code given with -c is walked; without code nor script it
 // reads its code from standard input.
 void analisarShell(const QString& programa, const QStringList& args, bool depoisDePipe, int profundidade,
@@ -331,9 +377,9 @@ void analisarShell(const QString& programa, const QStringList& args, bool depois
         if (i < args.size()) analisarCodigoDeShell(args[i], profundidade, a);
         return;
     }
-    const bool semScript = i >= args.size() || args[i] == u"-" || args[i] == u"<" || args[i] == u"/dev/stdin";
+    const bool semScript = i >= args.size() || args[i] == u"-" || args[i] == u"/dev/stdin" || leEntrada(args[i]);
     if (semScript && depoisDePipe) a.codigoDeFora = true;
-    if (args.contains(u"<"_s)) a.codigoDeFora = true;
+    if (std::any_of(args.cbegin(), args.cend(), leEntrada)) a.codigoDeFora = true;
 }
 
 // An interpreter run with its arguments: inline code is read for what it calls.
@@ -343,25 +389,47 @@ void analisarInterpretador(const QString& programa, const QStringList& args, boo
     qsizetype i = 0;
     if (programa == u"deno" && !args.isEmpty() && args.first() == u"eval") {
         if (args.size() > 1) analisarCodigo(args.mid(1).join(u' '), a);
+        a.destruir(kCodigoEmbutido);
         return;
+    }
+    // Modules that serve or reach the network on their own.
+    static const QRegularExpression moduloDeRede(
+        uR"(^-M-?(?:IO::Socket|Socket|LWP|Net::|HTTP::|Mojo::UserAgent|URI::Fetch))"_s);
+    for (qsizetype k = 0; k < args.size(); ++k) {
+        if (moduloDeRede.match(args[k]).hasMatch()) a.rede = true;
+        if (args[k] == u"-m" && k + 1 < args.size() &&
+            (args[k + 1] == u"http.server" || args[k + 1] == u"SimpleHTTPServer" || args[k + 1] == u"smtpd" ||
+             args[k + 1] == u"ftplib" || args[k + 1] == u"xmlrpc.server"))
+            a.rede = true;
     }
     for (; i < args.size(); ++i) {
         const QString& o = args[i];
         if (o == u"--" || !ehOpcao(o)) break;
+        // perl's "-i" (alone or in a cluster, "-pi", "-i.bak") rewrites the files it is given.
+        if (programa.startsWith(u"perl") && !o.startsWith(u"--")) {
+            for (qsizetype k = 1; k < o.size(); ++k) {
+                if (o[k] == u'i') a.destruir(kSobrescrita);
+                // Letters whose value is the rest of the word (a module, a folder, code).
+                if (QStringView(u"MmIxeEl0C").contains(o[k])) break;
+            }
+        }
         // "-e", and clusters that end with it ("-ne", "-lpe"), take the code next.
         const bool codigo = opcoesDeCodigo.contains(o) ||
                             (!o.startsWith(u"--") && (o.endsWith(u'e') || o.endsWith(u'E')) && o.size() <= 5);
         if (codigo) {
+            // Its calls give the reason where they tell one; whatever they are, code no one
+            // can read here is confirmed.
             if (i + 1 < args.size()) analisarCodigo(args[i + 1], a);
+            a.destruir(kCodigoEmbutido);
             // An inline script may be followed by more code options; each is read.
             ++i;
         }
     }
-    const bool semScript = i >= args.size() || args[i] == u"-" || args[i] == u"<" || args[i] == u"/dev/stdin";
+    const bool semScript = i >= args.size() || args[i] == u"-" || args[i] == u"/dev/stdin" || leEntrada(args[i]);
     const bool algumCodigo =
         std::any_of(args.cbegin(), args.cend(), [](const QString& o) { return opcoesDeCodigo.contains(o); });
     if (semScript && !algumCodigo && depoisDePipe) a.codigoDeFora = true;
-    if (args.contains(u"<"_s)) a.codigoDeFora = true;
+    if (std::any_of(args.cbegin(), args.cend(), leEntrada)) a.codigoDeFora = true;
 }
 
 // One simple command (its words up to a separator).
@@ -377,6 +445,12 @@ void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achado
         if (atribuicao.match(palavra).hasMatch() || kPalavrasDoShell.contains(palavra) || p.isEmpty()) {
             ++i;
             continue;
+        }
+        // A variable, a substitution or what follows one ("$a", "${a}", "$(…) -rf", "`…` -rf"):
+        // the program is known only when the shell runs the line.
+        if (palavra.contains(u'$') || palavra.startsWith(u'-')) {
+            a.destruir(kNomeIncerto);
+            return;
         }
         const QStringList args = w.mid(i + 1);
         const auto continuarEm = [&i](qsizetype j) { i = j; };
@@ -445,6 +519,50 @@ void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achado
                     analisarCodigoDeShell(args[k + 1], profundidade, a);
             return;
         }
+        if (p == u"script") {
+            // "-c", also at the end of a cluster ("-qc"), takes the command next.
+            for (qsizetype k = 0; k + 1 < args.size(); ++k)
+                if (args[k] == u"--command" || (ehOpcao(args[k]) && !args[k].startsWith(u"--") && args[k].endsWith(u'c')))
+                    analisarCodigoDeShell(args[k + 1], profundidade, a);
+            return;
+        }
+        if (p == u"sg") {
+            // sg group [-c] command
+            const QStringList resto = args.mid(1);
+            if (!resto.isEmpty())
+                analisarCodigoDeShell((resto.first() == u"-c" ? resto.mid(1) : resto).join(u' '), profundidade, a);
+            return;
+        }
+        if (p == u"at" || p == u"batch") {
+            // Its commands come from its input, unless it lists, removes or reads a file.
+            static const QSet<QString> semEntrada = {u"-l"_s, u"-r"_s, u"-d"_s, u"-c"_s, u"-f"_s};
+            if (std::none_of(args.cbegin(), args.cend(), [](const QString& o) { return semEntrada.contains(o); }))
+                a.codigoDeFora = true;
+            return;
+        }
+        if (p == u"tmux" || p == u"screen" || p == u"byobu") {
+            // They start shells and type into them where nothing here sees what runs; only
+            // their listings are left alone.
+            static const QSet<QString> listagens = {
+                u"ls"_s,           u"list-sessions"_s, u"list-windows"_s,  u"list-panes"_s,    u"list-clients"_s,
+                u"list-buffers"_s, u"list-keys"_s,     u"list-commands"_s, u"has-session"_s,   u"has"_s,
+                u"-V"_s,           u"-v"_s,            u"-ls"_s,           u"-list"_s,         u"--version"_s};
+            static const QSet<QString> comValor = {u"-L"_s, u"-S"_s, u"-f"_s, u"-T"_s};
+            const qsizetype j = depoisDasOpcoes(w, i + 1, comValor);
+            const QString primeiro = j < w.size() ? w[j] : (args.isEmpty() ? QString() : args.first());
+            if (!listagens.contains(primeiro)) a.destruir(kForaDaVerificacao);
+            return;
+        }
+        if (p == u"alias") {
+            for (const QString& definicao : args)
+                if (const qsizetype igual = definicao.indexOf(u'='); igual > 0)
+                    analisarCodigoDeShell(definicao.mid(igual + 1), profundidade, a);
+            return;
+        }
+        if (p == u"trap") {
+            if (!args.isEmpty() && !ehOpcao(args.first())) analisarCodigoDeShell(args.first(), profundidade, a);
+            return;
+        }
         if (p == u"source" || p == u".") {
             if (args.contains(u"<"_s) || args.contains(u"/dev/stdin"_s) || (args.isEmpty() && depoisDePipe))
                 a.codigoDeFora = true;
@@ -470,6 +588,21 @@ void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achado
         // Network clients; ssh runs the rest of the line on the other host.
         if (kClientesDeRede.contains(p)) {
             a.rede = true;
+            if (p == u"aws" || p == u"gsutil" || p == u"s3cmd") {
+                static const QSet<QString> remocoes = {u"rm"_s, u"rb"_s, u"del"_s, u"delete"_s, u"purge"_s};
+                for (const QString& o : args)
+                    if (remocoes.contains(o) || o.startsWith(u"delete-") || o.startsWith(u"terminate-") ||
+                        o == u"--delete" || o == u"--delete-removed")
+                        a.destruir(kRemocaoRemota);
+            }
+            if (p == u"rclone") {
+                // sync makes the destination equal to the source: what the source lacks goes.
+                static const QSet<QString> remocoes = {u"sync"_s,     u"delete"_s, u"deletefile"_s, u"purge"_s,
+                                                       u"rmdir"_s,    u"rmdirs"_s, u"move"_s,       u"moveto"_s,
+                                                       u"cleanup"_s,  u"dedupe"_s, u"bisync"_s};
+                const qsizetype j = depoisDasOpcoes(w, i + 1);
+                if (j < w.size() && remocoes.contains(w[j])) a.destruir(kRemocaoRemota);
+            }
             if (p == u"ssh") {
                 static const QSet<QString> valor = {u"-b"_s, u"-c"_s, u"-D"_s, u"-E"_s, u"-e"_s, u"-F"_s,
                                                     u"-I"_s, u"-i"_s, u"-J"_s, u"-L"_s, u"-l"_s, u"-m"_s,
@@ -512,10 +645,50 @@ void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achado
                     a.destruir(dispositivoDestrutivo(o.mid(3)) ? kSistema : kSobrescrita);
             return;
         }
-        if (p == u"mv" || p == u"cp" || p == u"tee" || p == u"install" || p == u"ln") {
+        if (p == u"mv" || p == u"cp" || p == u"tee" || p == u"install" || p == u"ln" || p == u"tar") {
             for (const QString& o : args)
                 if (dispositivoDestrutivo(o)) a.destruir(kSistema);
             if (p == u"mv" && !args.isEmpty() && args.last() == u"/dev/null") a.destruir(kSobrescrita);
+            // tee truncates its files unless it appends; ln -f replaces what the link's name held.
+            if (p == u"tee" && std::any_of(opcoes.cbegin(), opcoes.cend(), [](const QString& o) {
+                    return !ehOpcao(o) && !kDispositivosInofensivos.contains(o);
+                }) && !opcoes.contains(u"-a"_s) && !opcoes.contains(u"--append"_s))
+                a.destruir(kSobrescrita);
+            if (p == u"ln" && std::any_of(opcoes.cbegin(), opcoes.cend(), [](const QString& o) {
+                    return o == u"--force" || (ehOpcao(o) && !o.startsWith(u"--") && o.contains(u'f'));
+                }))
+                a.destruir(kSobrescrita);
+            if (p == u"tar" && std::any_of(args.cbegin(), args.cend(), [](const QString& o) {
+                    return o == u"--remove-files" || o == u"--unlink-first" || o == u"--recursive-unlink";
+                }))
+                a.destruir(kSobrescrita);
+            return;
+        }
+        if (p == u"sed") {
+            // Edits in place rewrite files that exist ("-i", "-i.bak", "-ni", "--in-place").
+            if (std::any_of(opcoes.cbegin(), opcoes.cend(), [](const QString& o) {
+                    if (o.startsWith(u"--in-place")) return true;
+                    if (!ehOpcao(o) || o.startsWith(u"--")) return false;
+                    for (qsizetype k = 1; k < o.size(); ++k) {
+                        if (o[k] == u'i') return true;
+                        if (o[k] == u'e' || o[k] == u'f' || o[k] == u'l') return false; // the rest is a value
+                    }
+                    return false;
+                }))
+                a.destruir(kSobrescrita);
+            return;
+        }
+        if (p == u"crontab") {
+            // -r removes the table; a file operand replaces it.
+            if (std::any_of(opcoes.cbegin(), opcoes.cend(), [](const QString& o) {
+                    return (ehOpcao(o) && o.contains(u'r')) || !ehOpcao(o);
+                }))
+                a.destruir(kSobrescrita);
+            return;
+        }
+        if (p == u"openssl") {
+            static const QSet<QString> deRede = {u"s_client"_s, u"s_server"_s, u"s_time"_s, u"ocsp"_s};
+            if (!args.isEmpty() && deRede.contains(args.first())) a.rede = true;
             return;
         }
         if (p == u"chmod" || p == u"chown" || p == u"chgrp") {
@@ -535,6 +708,7 @@ void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achado
             for (qsizetype k = 0; k < args.size(); ++k) {
                 const QString& o = args[k];
                 if (o == u"-delete") a.destruir(kRemocao);
+                if (o == u"-fprint" || o == u"-fprint0" || o == u"-fprintf" || o == u"-fls") a.destruir(kSobrescrita);
                 if (o == u"-exec" || o == u"-execdir" || o == u"-ok" || o == u"-okdir") {
                     // Every file found goes: a bulk removal.
                     if (k + 1 < args.size() && programaDe(args[k + 1]) == u"rm") a.destruir(kRemocao);
@@ -544,6 +718,8 @@ void analisarSegmento(QStringList w, bool depoisDePipe, int profundidade, Achado
             }
             return;
         }
+        // A reading program given an option that runs a program or writes a file.
+        if (ComandoDeConsulta::opcaoQueRodaOuGrava(w.mid(i))) a.destruir(kOpcaoQueRoda);
         // Any other program: what it does is not known here (it is not a proven read).
         return;
     }
@@ -565,6 +741,14 @@ void percorrer(const QString& texto, int profundidade, Achados& a) {
             a.destruir(kSistema);
     }
     if (texto.contains(u"/dev/tcp/"_s) || texto.contains(u"/dev/udp/"_s)) a.rede = true;
+    // A redirect that truncates a file (">", ">|", "&>", "1>"), quoted texts aside: nothing here
+    // knows the file is new, so it may overwrite one that exists.
+    static const QRegularExpression truncamento(uR"x((?<![<>&])(?:[0-9]*|&)>\|?(?![>&(])\s*([^\s;&|()<>]+))x"_s);
+    const QString foraDeAspas = semTextoEntreAspas(texto);
+    for (auto it = truncamento.globalMatch(foraDeAspas); it.hasNext();) {
+        const QString alvo = it.next().captured(1);
+        if (!alvo.startsWith(u"/dev/")) a.destruir(kSobrescrita);
+    }
 
     const QStringList palavras = ClassificadorDeComando::_palavrasDoComando(texto);
     QStringList segmento;
@@ -587,7 +771,28 @@ void percorrer(const QString& texto, int profundidade, Achados& a) {
             depoisDePipe = false;
     }
     if (!segmento.isEmpty()) analisarSegmento(segmento, depoisDePipe, profundidade, a);
-    if (a.codigoDeFora && a.rede) a.destruir(kCodigoBaixado);
+    // Code a shell or an interpreter reads from a pipe, a file or a here-document is code no
+    // one reads here; from the network it is downloaded code.
+    if (a.codigoDeFora) a.destruir(a.rede ? kCodigoBaixado : kCodigoDeFora);
+}
+
+// A forge command line that deletes on the server: "gh repo delete", "glab release delete",
+// "gh api -X DELETE …".
+bool cliApagaNoServidor(const QString& texto) {
+    const QStringList palavras = ClassificadorDeComando::_palavrasDoComando(texto);
+    for (qsizetype i = 0; i < palavras.size(); ++i) {
+        if (!nomeiaCliDeRepositorio(palavras[i])) continue;
+        for (qsizetype k = i + 1; k < palavras.size() && !ehPalavraSeparadora(palavras[k]); ++k) {
+            const QString& a = palavras[k];
+            if (k == i + 2 && a == u"delete") return true;
+            if ((a == u"-X" || a == u"--method") && k + 1 < palavras.size() &&
+                palavras[k + 1].compare(u"DELETE"_s, Qt::CaseInsensitive) == 0)
+                return true;
+            if (a.compare(u"--method=DELETE"_s, Qt::CaseInsensitive) == 0 || a.compare(u"-XDELETE"_s, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether the line is made only of commands that read (searches, listings, prints, git
@@ -610,14 +815,61 @@ QStringList ClassificadorDeComando::_palavrasDoComando(const QString& texto) {
     QStringList palavras;
     QString atual;
     bool aberta = false;
-    QChar aspas; // null outside quotes
+    QChar aspas; // null outside quotes; kAnsi inside $'…'
+    constexpr QChar kAnsi = QChar(0x1);
     auto fechar = [&] {
         if (aberta) palavras << atual;
         atual.clear();
         aberta = false;
     };
+    // A word that reads as a Windows path keeps its backslashes as folder separators.
+    auto caminhoDoWindows = [&] {
+        static const QRegularExpression unidade(uR"(^(?:[A-Za-z]:|\.{1,2}$|\\))"_s);
+        return unidade.match(atual).hasMatch() || atual.contains(u'\\');
+    };
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const QChar c = texto.at(i);
+        if (aspas == kAnsi) {
+            // The shell's $'…': backslash escapes as C writes them.
+            if (c == u'\'') {
+                aspas = QChar();
+            } else if (c == u'\\' && i + 1 < texto.size()) {
+                const QChar e = texto.at(++i);
+                static const QHash<QChar, QChar> simples = {
+                    {u'n', u'\n'}, {u't', u'\t'}, {u'r', u'\r'},   {u'a', QChar(7)},  {u'b', QChar(8)},
+                    {u'e', QChar(27)}, {u'E', QChar(27)}, {u'f', QChar(12)}, {u'v', QChar(11)}};
+                auto numero = [&](int base, int maximo) {
+                    QString digitos;
+                    while (digitos.size() < maximo && i + 1 < texto.size()) {
+                        bool ok = false;
+                        QString(texto.at(i + 1)).toUInt(&ok, base);
+                        if (!ok) break;
+                        digitos += texto.at(++i);
+                    }
+                    return digitos;
+                };
+                if (simples.contains(e)) {
+                    atual += simples.value(e);
+                } else if (e == u'x' || e == u'u' || e == u'U') {
+                    const QString d = numero(16, e == u'x' ? 2 : (e == u'u' ? 4 : 8));
+                    if (d.isEmpty())
+                        atual += u'\\' + QString(e);
+                    else {
+                        const char32_t ponto = d.toUInt(nullptr, 16);
+                        atual += QString::fromUcs4(&ponto, 1);
+                    }
+                } else if (e >= u'0' && e <= u'7') {
+                    --i;
+                    const QString d = numero(8, 3);
+                    atual += QChar(char16_t(d.toUInt(nullptr, 8)));
+                } else {
+                    atual += e; // \\, \', \" and any other
+                }
+            } else {
+                atual += c;
+            }
+            continue;
+        }
         if (!aspas.isNull()) {
             if (c == aspas) {
                 aspas = QChar();
@@ -629,7 +881,10 @@ QStringList ClassificadorDeComando::_palavrasDoComando(const QString& texto) {
             }
             continue;
         }
-        if (c == u'"' || c == u'\'') {
+        if (c == u'$' && i + 1 < texto.size() && (texto.at(i + 1) == u'\'' || texto.at(i + 1) == u'"')) {
+            aspas = texto.at(++i) == u'\'' ? kAnsi : QChar(u'"');
+            aberta = true;
+        } else if (c == u'"' || c == u'\'') {
             aspas = c;
             aberta = true;
         } else if (ehSeparador(c)) {
@@ -638,6 +893,10 @@ QStringList ClassificadorDeComando::_palavrasDoComando(const QString& texto) {
         } else if (c.isSpace()) {
             fechar();
         } else if (c == u'\\' && i + 1 < texto.size() && texto.at(i + 1).isSpace()) {
+            atual += texto.at(++i);
+            aberta = true;
+        } else if (c == u'\\' && i + 1 < texto.size() && !caminhoDoWindows()) {
+            // The shell drops the backslash and keeps the character: "r\m" is "rm".
             atual += texto.at(++i);
             aberta = true;
         } else {
@@ -700,11 +959,34 @@ bool ClassificadorDeComando::_gitDestrutivo(const ComandoGit& git) {
     const QStringList& args = git.argumentos;
     const bool comForca = std::any_of(args.cbegin(), args.cend(), forca);
     if (git.verbo == u"push" && comForca) return true;
+    // A refspec with "+" forces it, one with ":" first deletes the remote branch; a mirror
+    // push or --delete removes what the remote has and this repository lacks.
+    if (git.verbo == u"push" &&
+        std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
+            return a == u"--mirror" || a == u"--delete" || a == u"-d" || a == u"--prune" ||
+                   (!a.startsWith(u'-') && (a.startsWith(u'+') || a.startsWith(u':') || a.contains(u":+")));
+        }))
+        return true;
+    // History and objects dropped for good.
+    if (git.verbo == u"reflog" && !args.isEmpty() && (args.first() == u"expire" || args.first() == u"delete"))
+        return true;
+    if ((git.verbo == u"gc" &&
+         std::any_of(args.cbegin(), args.cend(), [](const QString& a) { return a.startsWith(u"--prune"); })) ||
+        git.verbo == u"prune")
+        return true;
+    if (git.verbo == u"update-ref" && (args.contains(u"-d"_s) || args.contains(u"--stdin"_s))) return true;
+    if (git.verbo == u"filter-branch" || git.verbo == u"filter-repo") return true;
     if (git.verbo == u"reset" && args.contains(u"--hard"_s)) return true;
     if (git.verbo == u"clean" && comForca) return true;
     // Uncommitted edits are thrown away: paths checked out over them, a restore of the
     // working tree, a forced switch, a dropped stash, a deleted unmerged branch, removed files.
-    if (git.verbo == u"checkout" && (args.contains(u"--"_s) || args.contains(u"."_s) || comForca))
+    // Paths checked out of a commit ("git checkout HEAD src/a.c") are overwritten as well.
+    const qsizetype operandos = std::count_if(args.cbegin(), args.cend(), [](const QString& a) { return !a.startsWith(u'-'); });
+    const bool criaRamo = std::any_of(args.cbegin(), args.cend(), [](const QString& a) {
+        return a == u"-b" || a == u"-B" || a == u"--orphan" || a == u"-t" || a == u"--track";
+    });
+    if (git.verbo == u"checkout" &&
+        (args.contains(u"--"_s) || args.contains(u"."_s) || comForca || (operandos >= 2 && !criaRamo)))
         return true;
     if (git.verbo == u"restore" && (!(args.contains(u"--staged"_s) || args.contains(u"-S"_s)) ||
                                     args.contains(u"--worktree"_s) || args.contains(u"-W"_s)))
@@ -759,6 +1041,7 @@ AnaliseDeComando ClassificadorDeComando::analisar(const QString& comando) {
     });
     Achados achados;
     percorrer(k, 0, achados);
+    if (cliApagaNoServidor(k)) achados.destruir(kRemocaoRemota);
     const bool usaRede =
         achados.rede || padraoDeRede().match(k).hasMatch() || _cliDeRepositorioUsaRede(k) || gitDeRede;
 

@@ -73,6 +73,7 @@ struct OpcoesDeLeitura {
     QStringList proibidas = {}; // long names that run a program or write a file: never a read,
                                 // whatever prefix of them is given
     bool numero = false;        // "-20" (head, tail, grep's context, git's count)
+    QStringView curtasProibidas = {}; // letters that run a program or write a file
 };
 
 enum class ValorDaLonga { nenhum, obrigatorio, opcional };
@@ -124,6 +125,29 @@ bool soOpcoesDeLeitura(const QStringList& argumentos, const OpcoesDeLeitura& reg
         }
     }
     return true;
+}
+
+// Whether an option in `argumentos` (up to "--") runs a program or writes a file: one of the
+// program's forbidden long names by any prefix, or one of its forbidden letters in a cluster.
+bool temOpcaoQueRodaOuGrava(const QStringList& argumentos, const OpcoesDeLeitura& regras) {
+    for (const QString& a : argumentos) {
+        if (a == u"--") return false;
+        if (a.size() < 2 || a[0] != u'-') continue;
+        if (a.startsWith(u"--")) {
+            const qsizetype igual = a.indexOf(u'=');
+            const QString nome = a.mid(2, igual < 0 ? -1 : igual - 2);
+            if (nome.isEmpty()) continue;
+            for (const QString& p : regras.proibidas)
+                if (p.startsWith(nome)) return true;
+            continue;
+        }
+        // Letters up to the first one that takes a value (the rest of the word is its value).
+        for (qsizetype j = 1; j < a.size(); ++j) {
+            if (regras.curtasProibidas.contains(a[j])) return true;
+            if (regras.curtasComValor.contains(a[j]) || !regras.curtas.contains(a[j])) break;
+        }
+    }
+    return false;
 }
 
 const QHash<QString, OpcoesDeLeitura>& opcoesDosProgramas() {
@@ -260,7 +284,9 @@ const QHash<QString, OpcoesDeLeitura>& opcoesDosProgramas() {
                              u"help"_qs,
                              u"version"_qs,
                              u"ignore-file="_qs},
-                            {u"pre"_qs, u"pre-glob"_qs, u"hostname-bin"_qs, u"search-zip"_qs}});
+                            {u"pre"_qs, u"pre-glob"_qs, u"hostname-bin"_qs, u"search-zip"_qs},
+                            false,
+                            u"z"});
         p.insert(u"ag"_qs, {u"isSwvlLcoQuUatfz0",
                             u"GgABCmW",
                             {u"ignore-case"_qs,
@@ -477,7 +503,9 @@ const QHash<QString, OpcoesDeLeitura>& opcoesDosProgramas() {
                                u"prune"_qs, u"matchdirs"_qs, u"ignore-case"_qs, u"gitignore"_qs,
                                u"timefmt="_qs, u"sort="_qs, u"dirsfirst"_qs, u"filesfirst"_qs, u"info"_qs,
                                u"fromfile"_qs, u"noindent"_qs, u"help"_qs, u"version"_qs},
-                              {u"output"_qs}});
+                              {u"output"_qs},
+                              false,
+                              u"o"});
         p.insert(u"sort"_qs, {u"bdfghiMnRrsucCzmV",
                               u"ktST",
                               {u"ignore-leading-blanks"_qs,
@@ -507,7 +535,9 @@ const QHash<QString, OpcoesDeLeitura>& opcoesDosProgramas() {
                                u"zero-terminated"_qs,
                                u"help"_qs,
                                u"version"_qs},
-                              {u"output"_qs, u"compress-program"_qs}});
+                              {u"output"_qs, u"compress-program"_qs},
+                              false,
+                              u"o"});
         p.insert(u"uniq"_qs, {u"cdDiuz",
                               u"fsw",
                               {u"count"_qs, u"repeated"_qs, u"all-repeated[=]"_qs, u"skip-fields="_qs,
@@ -768,7 +798,8 @@ const QHash<QString, OpcoesDeLeitura>& opcoesDoGit() {
                                u"all-match"_qs,
                                u"quiet"_qs},
                               proibidas,
-                              true});
+                              true,
+                              u"O"});
         s.insert(u"blame"_qs, {u"bslnfpetcwM",
                                u"LSC",
                                {u"root"_qs,         u"show-stats"_qs,        u"show-name"_qs,
@@ -967,6 +998,27 @@ bool ComandoDeConsulta::segmentoSomenteLeitura(const QStringList& palavras) {
         if (operandos > 1) return false;
     }
     return true;
+}
+
+bool ComandoDeConsulta::opcaoQueRodaOuGrava(const QStringList& palavras) {
+    if (palavras.isEmpty()) return false;
+    const QString nome = nomeDoComando(palavras.first());
+    const QStringList argumentos = palavras.mid(1);
+    if (nome == u"git") {
+        // Options before the subcommand that set configuration or the programs git runs.
+        qsizetype i = 0;
+        for (; i < argumentos.size() && argumentos[i].startsWith(u'-'); ++i) {
+            const QString& o = argumentos[i];
+            if (o == u"-c" || o.startsWith(u"--config-env") || o.startsWith(u"--exec-path")) return true;
+            if (o == u"-C" || o == u"--git-dir" || o == u"--work-tree" || o == u"--namespace") ++i;
+        }
+        if (i >= argumentos.size()) return false;
+        const auto regras = opcoesDoGit().constFind(argumentos[i]);
+        return regras != opcoesDoGit().constEnd() && temOpcaoQueRodaOuGrava(argumentos.mid(i + 1), *regras);
+    }
+    if (!comandosDeLeitura().contains(nome)) return false;
+    const auto regras = opcoesDosProgramas().constFind(nome);
+    return regras != opcoesDosProgramas().constEnd() && temOpcaoQueRodaOuGrava(argumentos, *regras);
 }
 
 QString ComandoDeConsulta::_semAspasExternas(const QString& texto) {

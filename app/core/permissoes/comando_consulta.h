@@ -14,6 +14,10 @@ public:
     static bool somenteLeitura(const QString& linha);
     // One segment of `_separar` (program and arguments) that only reads.
     static bool segmentoSomenteLeitura(const QStringList& palavras);
+    // One segment of a reading program given an option that runs another program or writes a
+    // file (a pager, an output file, an external diff, a preprocessor), by any prefix the
+    // program accepts.
+    static bool opcaoQueRodaOuGrava(const QStringList& palavras);
 
     // The line split into segments of words at ";", "&", "|" and line ends; none when
     // it holds something the classifier refuses (expansions, redirections, groups,

@@ -189,6 +189,9 @@ ResultadoValidacaoPlugin ValidadorPluginLumora::validar(const ManifestoPluginLum
     for (const DefinicaoServidorMcp& d : m.mcpServidores) {
         proprios.insert(d.slug);
         if (!slugValido.match(d.slug).hasMatch()) p << u"Identificador de servidor MCP inválido: "_s + d.slug + u"."_s;
+        // The built-in server's slug (Mcp::kSlugDaCasa): a plugin's server under it would be
+        // hidden from every list of the person's servers.
+        if (d.slug == u"lumora_casa") p << u"O identificador lumora_casa é reservado ao servidor embutido."_s;
         const QUrl url(d.url, QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != u"https" || url.authority().isEmpty() || url.host().isEmpty())
             p << u"O servidor MCP "_s + d.slug + u" precisa de uma URL HTTPS."_s;

@@ -1,14 +1,18 @@
 #include "core/projetos/arquivos_do_executor.h"
 
 #include "core/base/arquivo_atomico.h"
+#include "core/base/assincrono.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/canal_sftp.h"
+#include "core/texto/idioma.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -33,6 +37,79 @@ QString base(const QString& relativo) {
 void exigirPermissaoArquivos(const Zona& zona) {
     if (Permissoes::instance().de(zona, Capacidade::arquivos) == Permissao::negar)
         recusar("files_permission_denied");
+}
+
+// The paired panels' reads the person was asked about in this run of the program, by owner,
+// project and pairing: a question still open, or a no.
+struct ConsentimentosDoPainel {
+    QSet<QString> pendentes;
+    QHash<QString, Zona> recusados;
+    // The permissions whose changes drop a no whose door left "perguntar".
+    QPointer<Permissoes> observadas;
+};
+
+ConsentimentosDoPainel& consentimentos() {
+    static ConsentimentosDoPainel c;
+    return c;
+}
+
+QString chaveDoPainel(const Zona& zona, const Projeto& projeto, const QString& pareamento) {
+    return zona.donoDasPermissoes.value_or(QString()) + u'\n' + projeto.identidadeNoCatalogo() + u'\n' +
+           pareamento;
+}
+
+// What the door remembers a yes by: hashed whole (the '|' makes it so), so no other request
+// of the door signs alike.
+QString lembrancaDoPainel(const QString& pareamento) {
+    return u"painel-executor|"_s + pareamento;
+}
+
+void observarNiveis() {
+    ConsentimentosDoPainel& c = consentimentos();
+    Permissoes& perm = Permissoes::instance();
+    if (c.observadas == &perm) return;
+    c.observadas = &perm;
+    QObject::connect(&perm, &Permissoes::mudou, &perm, [] {
+        ConsentimentosDoPainel& c = consentimentos();
+        for (auto it = c.recusados.begin(); it != c.recusados.end();) {
+            bool ainda = false;
+            try {
+                ainda = Permissoes::instance().de(it.value(), Capacidade::arquivos) == Permissao::perguntar;
+            } catch (...) {
+            }
+            it = ainda ? std::next(it) : c.recusados.erase(it);
+        }
+    });
+}
+
+QCoro::Task<> perguntarPeloPainel(Zona zona, QString nomeDoProjeto, QString pareamento, QString chave) {
+    bool sim = false;
+    try {
+        const Permissoes& perm = Permissoes::instance();
+        PedidoDeAutorizacao pedido;
+        // Asked once for the pairing: the dialog offers no "always" of its own.
+        pedido.tipo = TipoDePedido::confirmacao;
+        pedido.motivo = u"o painel Web pareado quer ver os arquivos deste projeto"_s;
+        pedido.pedido = idioma::t(u"Listar e ler os arquivos do projeto"_s) + u'\n' + nomeDoProjeto;
+        // A copy: the hook may be replaced while the person thinks.
+        const auto callback = perm.aoPedirAutorizacao;
+        if (callback) {
+            auto perguntando = callback(zona, Capacidade::arquivos, pedido);
+            sim = co_await std::move(perguntando);
+        }
+        // An answer given while the door left "perguntar" counts for nothing.
+        Permissoes& depois = Permissoes::instance();
+        if (sim && depois.de(zona, Capacidade::arquivos) == Permissao::perguntar)
+            co_await depois.lembrarSempre(zona, Capacidade::arquivos, lembrancaDoPainel(pareamento));
+    } catch (...) {
+        sim = false;
+    }
+    ConsentimentosDoPainel& c = consentimentos();
+    c.pendentes.remove(chave);
+    if (!sim) {
+        observarNiveis();
+        c.recusados.insert(chave, zona);
+    }
 }
 
 void exigirLeitura(const Zona& zona, const QString& absoluto) {
@@ -299,6 +376,23 @@ bool ArquivosDoExecutor::textoPermitido(const QString& relativo) {
     if (nomes.contains(nome)) return true;
     const qsizetype ponto = nome.lastIndexOf(u'.');
     return ponto >= 0 && extensoes.contains(nome.mid(ponto));
+}
+
+void ArquivosDoExecutor::exigirConsentimentoDoPainel(const Zona& zona, const Projeto& projeto,
+                                                     const QString& pareamento) {
+    Permissoes& perm = Permissoes::instance();
+    const Permissao nivel = perm.de(zona, Capacidade::arquivos);
+    if (nivel == Permissao::permitir) return;
+    if (nivel == Permissao::negar) recusar("files_permission_denied");
+    if (perm.jaLiberado(zona, Capacidade::arquivos, lembrancaDoPainel(pareamento))) return;
+    ConsentimentosDoPainel& c = consentimentos();
+    const QString chave = chaveDoPainel(zona, projeto, pareamento);
+    if (!c.pendentes.contains(chave) && !c.recusados.contains(chave)) {
+        c.pendentes.insert(chave);
+        assincrono::soltar(perguntarPeloPainel(zona, projeto.nome, pareamento, chave),
+                           u"[arquivos-do-executor] "_s);
+    }
+    recusar("files_permission_denied");
 }
 
 qsizetype ArquivosDoExecutor::corteUtf8(const QByteArray& bytes, qsizetype limite) {

@@ -38,6 +38,14 @@ public:
     // size, readable), truncated. Folders first, then names without regard to case.
     static QCoro::Task<Json> listar(Zona zona, Projeto projeto, QString caminho, std::shared_ptr<ClienteSsh> sftp);
 
+    // Whether the panel of `pareamento` may list and read this project now. At "negar" and,
+    // at "perguntar", until the person answers: the refusal "files_permission_denied", never a
+    // wait (the channel's poll goes on). At "perguntar" the person is asked once per project
+    // and pairing: a yes is kept with the door's remembered approvals (forgotten when the
+    // door's level changes), a no until the level changes or the program ends.
+    static void exigirConsentimentoDoPainel(const Zona& zona, const Projeto& projeto,
+                                            const QString& pareamento);
+
     // A clean relative path with "/" separators; "" names the project root. Throws
     // "invalid_relative_path".
     static QString normalizarRelativo(const QString& caminho);

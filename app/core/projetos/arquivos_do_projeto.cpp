@@ -10,6 +10,7 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/fluxo_git.h"
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/terminal.h"
@@ -68,9 +69,9 @@ bool dentroDoCaminho(const QString& raiz, const QString& caminho) {
 QString noProjeto(const Zona& zona, const QString& caminho, const Projeto& alvo) {
     const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
     if (!alvo.remoto() && !alvo.naRede() && !dentroDaPasta(alvo.caminho, resolvido))
-        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+        throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
     if ((alvo.remoto() || alvo.naRede()) && !dentroDoCaminho(alvo.caminho, resolvido))
-        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+        throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
     return resolvido;
 }
 
@@ -728,7 +729,7 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
     // paired device's by their text here and by the device, which resolves its links.
     if (alvo->remoto() || alvo->naRede() ? !dentroDoCaminho(alvo->caminho, resolvido)
                                          : !dentroDaPasta(alvo->caminho, resolvido))
-        throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+        throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
     return resolvido;
 }
 
@@ -756,7 +757,7 @@ QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
 QCoro::Task<> semLinkNoServidor(std::shared_ptr<ClienteSsh> cliente, Projeto projeto, QString caminho) {
     if (!cliente) co_return;
     const bool link = co_await canal_sftp::passaPorLinkAbaixoDe(cliente, projeto.caminho, caminho);
-    if (link) throw ErroDeEstado(u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    if (link) throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
 }
 
 } // namespace
@@ -979,6 +980,8 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta,
         else if (!QDir().mkpath(lixeira))
             throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
     }
+    // A project in a git repository keeps the trash out of its commits before anything goes in.
+    if (!cliente && !rede) co_await FluxoGit::deixarLixeiraForaDoGit(alvo.caminho);
     const QString nome = QFileInfo(de).fileName();
     QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
     for (int n = 1;; ++n) {

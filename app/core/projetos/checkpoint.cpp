@@ -34,6 +34,7 @@ QString pastaDoCheckpoint(const QString& id);
 QString referenciaDe(const QString& id, const QString& caminho);
 QString referenciaAntiga(const QString& id, const QString& digest);
 void limparAntigos(const QString& raiz, const QString& atual);
+void marcarTipo(const QString& pasta, const QString& id);
 void pastaProtegida(const QString& pasta, bool criar);
 void protegerEntrada(const QString& caminho, bool pasta);
 char tipoSemSeguir(const QString& caminho);
@@ -89,7 +90,9 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
     // The root and the turn's folder are there (and private) even for a turn that only
     // creates files, so the cleanup counts every turn.
     pastaProtegida(pastaDoCofre(), true);
+    const bool nova = tipoSemSeguir(pastaDoCheckpoint(c.id)) == '-';
     pastaProtegida(pastaDoCheckpoint(c.id), true);
+    if (nova) marcarTipo(pastaDoCheckpoint(c.id), c.id);
     // The before-state goes to the vault now and is not kept here: a turn touching many
     // large files holds one of them at a time, not all.
     ArquivoDoCheckpoint a{.caminho = chave, .referencia = referenciaDe(c.id, chave), .existia = existia};
@@ -212,6 +215,76 @@ ArquivoDoCheckpoint* CheckpointDoTurno::arquivo(const QString& caminho) {
     return nullptr;
 }
 
+const ArquivoDoCheckpoint* CheckpointDoTurno::arquivo(const QString& caminho) const {
+    return const_cast<CheckpointDoTurno*>(this)->arquivo(caminho);
+}
+
+LugarDoCheckpoint LugarDoCheckpoint::de(const std::optional<Projeto>& projeto) {
+    LugarDoCheckpoint l;
+    if (!projeto) return l;
+    l.onde = projeto->remoto() ? u"ssh"_qs : projeto->naRede() ? u"rede"_qs : u"local"_qs;
+    l.caminho = projeto->caminho;
+    if (projeto->remoto()) {
+        l.host = projeto->host;
+        l.usuario = projeto->usuario;
+        l.porta = projeto->porta;
+    } else {
+        l.dono = projeto->dono;
+    }
+    return l;
+}
+
+bool LugarDoCheckpoint::mesmo(const LugarDoCheckpoint& outro) const {
+    auto identidade = [](const LugarDoCheckpoint& l) {
+        Projeto p;
+        p.onde = l.onde;
+        p.caminho = l.caminho;
+        p.host = l.host;
+        p.usuario = l.usuario;
+        p.porta = l.porta;
+        p.dono = l.dono;
+        return p.identidadeEstavel();
+    };
+    return identidade(*this) == identidade(outro);
+}
+
+QString LugarDoCheckpoint::descricao() const {
+    if (onde == u"ssh")
+        return usuario + u'@' + host + (porta == 22 ? QString() : u':' + QString::number(porta)) + u':' +
+               caminho;
+    if (caminho.trimmed().isEmpty()) return idioma::t(u"este computador"_qs);
+    return caminho;
+}
+
+Json LugarDoCheckpoint::paraJson() const {
+    Json j{{"onde", json::js(onde)}, {"caminho", json::js(caminho)}};
+    if (onde == u"ssh") {
+        j["host"] = json::js(host);
+        j["usuario"] = json::js(usuario);
+        j["porta"] = porta;
+    } else if (!dono.isEmpty()) {
+        j["dono"] = json::js(dono);
+    }
+    return j;
+}
+
+std::optional<LugarDoCheckpoint> LugarDoCheckpoint::deJson(const Json& o) {
+    if (!o.is_object()) return std::nullopt;
+    auto texto = [&o](const char* chave) {
+        const Json* v = json::campo(o, chave);
+        return v && v->is_string() ? json::qs(*v) : QString();
+    };
+    LugarDoCheckpoint l;
+    l.onde = texto("onde");
+    if (l.onde != u"local" && l.onde != u"ssh" && l.onde != u"rede") return std::nullopt;
+    l.caminho = texto("caminho");
+    l.host = texto("host");
+    l.usuario = texto("usuario");
+    l.dono = texto("dono");
+    if (const Json* p = json::campo(o, "porta"); p && p->is_number_integer()) l.porta = int(p->get<qint64>());
+    return l;
+}
+
 Json CheckpointDoTurno::paraJson() const {
     Json lista = Json::array();
     for (const ArquivoDoCheckpoint& a : arquivos) {
@@ -237,6 +310,7 @@ Json CheckpointDoTurno::paraJson() const {
     }
     Json j{{"id", json::js(id)}, {"criado_em", criadoEm}, {"estado", json::js(estado)}, {"arquivos", lista}};
     if (restauradoEm > 0) j["restaurado_em"] = restauradoEm;
+    if (lugar) j["lugar"] = lugar->paraJson();
     return j;
 }
 
@@ -267,6 +341,7 @@ std::optional<CheckpointDoTurno> CheckpointDoTurno::deJson(const Json& o) {
     c.estado = texto(o, "estado");
     if (c.estado.isEmpty()) c.estado = u"ativo"_qs;
     c.restauradoEm = numero(o, "restaurado_em");
+    if (const Json* l = json::campo(o, "lugar")) c.lugar = LugarDoCheckpoint::deJson(*l);
     if (const Json* lista = json::campo(o, "arquivos"); lista && lista->is_array())
         for (const Json& e : *lista) {
             if (!e.is_object() || texto(e, "caminho").isEmpty()) continue;
@@ -429,13 +504,42 @@ QString digestLidoDeVolta(const QString& arquivo, const QString& chave) {
     return hash.hex();
 }
 
-// Removes the oldest turn folders (by modification time) beyond the newest 40; the current
-// turn's own folder is never removed. Links and files in the root are left alone.
+// The file in a checkpoint's folder that names its kind.
+const QString kArquivoDoTipo = u"tipo"_qs;
+
+// A checkpoint's kind by its id: a command's capture, a going-back backup, or a turn.
+QByteArray tipoDoId(const QString& id) {
+    if (id.startsWith(u"comando-"_qs)) return "comando";
+    if (id.startsWith(u"voltar-"_qs)) return "voltar";
+    return "turno";
+}
+
+void marcarTipo(const QString& pasta, const QString& id) {
+    QFile f(pasta + u'/' + kArquivoDoTipo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(tipoDoId(id)) < 0) return;
+    f.close();
+    protegerEntrada(f.fileName(), false);
+}
+
+// The kind a folder's mark names; a folder of an earlier version, without one, is a turn's.
+QByteArray tipoDaPasta(const QString& pasta) {
+    const QString marca = pasta + u'/' + kArquivoDoTipo;
+    if (tipoSemSeguir(marca) != 'f') return "turno";
+    QFile f(marca);
+    if (!f.open(QIODevice::ReadOnly)) return "turno";
+    const QByteArray tipo = f.read(16).trimmed();
+    return tipo == "comando" || tipo == "voltar" ? tipo : QByteArray("turno");
+}
+
+// Removes the oldest folders (by modification time) of the current checkpoint's kind beyond
+// the newest 40 of that kind; the current checkpoint's own folder is never removed, nor a
+// folder of another kind. Links and files in the root are left alone.
 void limparAntigos(const QString& raiz, const QString& atual) {
+    const QByteArray tipo = tipoDaPasta(atual);
     QFileInfoList pastas;
     for (const QFileInfo& i :
          QDir(raiz).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        if (tipoSemSeguir(i.filePath()) == 'd') pastas << i;
+        if (tipoSemSeguir(i.filePath()) == 'd' && tipoDaPasta(i.filePath()) == tipo) pastas << i;
     if (pastas.size() <= Checkpoints::kTurnosGuardados) return;
     std::stable_sort(pastas.begin(), pastas.end(), [](const QFileInfo& a, const QFileInfo& b) {
         return a.lastModified() < b.lastModified();

@@ -85,6 +85,28 @@ struct ArquivoDoCheckpoint {
     bool mudou() const;
 };
 
+// Where a turn changed its files: a folder of this computer (none for a turn without a
+// project), an SSH server's folder with its user, host and port, or another device's shared
+// folder. An undo acts there only; it never reaches a place the conversation names later.
+struct LugarDoCheckpoint {
+    // "local", "ssh" or "rede".
+    QString onde = QStringLiteral("local");
+    QString caminho;
+    QString host;
+    QString usuario;
+    int porta = 22;
+    // The owner of a local or shared folder.
+    QString dono;
+
+    static LugarDoCheckpoint de(const std::optional<Projeto>& projeto);
+    // The same place, as the project's stable identity compares them.
+    bool mesmo(const LugarDoCheckpoint& outro) const;
+    // "user@host:port/folder", the folder, or "este computador" translated.
+    QString descricao() const;
+    Json paraJson() const;
+    static std::optional<LugarDoCheckpoint> deJson(const Json& objeto);
+};
+
 // The checkpoint of one turn: its id is the turn's answer id.
 struct CheckpointDoTurno {
     QString id;
@@ -94,11 +116,14 @@ struct CheckpointDoTurno {
     QList<ArquivoDoCheckpoint> arquivos;
     // When every change was undone; 0 otherwise.
     qint64 restauradoEm = 0;
+    // Where the turn ran; none in checkpoints stored before the place was recorded.
+    std::optional<LugarDoCheckpoint> lugar;
 
     // Not fully restored, and some changed file is not restored yet whose before-state is
     // still at hand (a turn whose vault folder was cleaned up offers no undo it could not do).
     bool podeDesfazer() const;
     ArquivoDoCheckpoint* arquivo(const QString& caminho);
+    const ArquivoDoCheckpoint* arquivo(const QString& caminho) const;
 
     // The stored form (the "checkpoint" of a message's task record): no file bytes, only
     // their digests. `deJson` answers none for anything that is not such an object; it also
@@ -187,7 +212,9 @@ class Checkpoints {
 public:
     // Files larger than this are not kept for undo.
     static constexpr qint64 kLimiteDeBytes = 8'388'608;
-    // Turn folders the vault keeps: recording a turn removes the oldest beyond these.
+    // Folders the vault keeps of each kind (a turn's, a command's capture "comando-…", a
+    // going-back backup "voltar-…"): recording one removes the oldest of its own kind beyond
+    // these, so many commands never take a turn's undo away.
     static constexpr int kTurnosGuardados = 40;
 
     // The checkpoint with the before-state of `chave` recorded the first time that key is

@@ -25,6 +25,8 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +38,8 @@ constexpr int kArquivosPorCheckpoint = 100;
 constexpr qint64 kBytesPorCaptura = 33'554'432;
 // The git output of one listing of changed names.
 constexpr qint64 kLimiteDaListagem = 1'048'576;
+// The paths one record names as changed but not kept.
+constexpr int kNaoGuardadosPorRegistro = 200;
 
 QString hex(const QByteArray& bytes) {
     return RevisaoDoCheckpoint::sha256(bytes);
@@ -53,6 +57,45 @@ QString linha(const QByteArray& saida) {
 // is already its mark is none) is never copied into a checkpoint.
 bool temSegredo(const std::optional<QByteArray>& bytes) {
     return bytes && RedatorDeSegredos::temSegredo(QString::fromUtf8(*bytes));
+}
+
+// The entries no snapshot holds: those git ignores in the project (a folder it collapses
+// ends in "/") and untracked files of a sensitive name, each with what it is now: on this
+// computer its change time and size, over SSH nothing (only new names are seen there). None
+// when git could not list them.
+QCoro::Task<std::optional<QHash<QString, QString>>> foraDosSnapshots(ComandoProjeto comando, QString raiz,
+                                                                     bool local) {
+    ComandoProjeto::Opcoes opcoes;
+    opcoes.teto = kLimiteDaListagem;
+    const QStringList argsIgnorados{u"ls-files"_s,           u"-z"_s,          u"--others"_s, u"--ignored"_s,
+                                    u"--exclude-standard"_s, u"--directory"_s, u"--"_s,       u"."_s};
+    const auto ignorados = co_await comando.git(argsIgnorados, opcoes);
+    const QStringList argsSoltos{u"ls-files"_s,           u"-z"_s, u"--others"_s,
+                                 u"--exclude-standard"_s, u"--"_s, u"."_s};
+    const auto soltos = co_await comando.git(argsSoltos, opcoes);
+    if (ignorados.codigo != 0 || soltos.codigo != 0) co_return std::nullopt;
+    QStringList entradas;
+    for (const QByteArray& bruto : ignorados.saida.split('\0'))
+        entradas << QString::fromUtf8(bruto);
+    for (const QByteArray& bruto : soltos.saida.split('\0'))
+        if (const QString c = QString::fromUtf8(bruto); ArquivosDoExecutor::sensivel(c)) entradas << c;
+    QHash<QString, QString> r;
+    for (const QString& entrada : std::as_const(entradas)) {
+        if (entrada.isEmpty() || entrada == u".lumora/"_s || entrada.startsWith(u".lumora/"_s)) continue;
+        QString estado;
+        if (local) {
+            struct stat st{};
+            const QString absoluto = raiz + u'/' + (entrada.endsWith(u'/') ? entrada.chopped(1) : entrada);
+            if (::lstat(QFile::encodeName(absoluto).constData(), &st) == 0)
+                estado = QString::number(qint64(st.st_mtim.tv_sec)) + u'.' +
+                         QString::number(qint64(st.st_mtim.tv_nsec)) + u'/' +
+                         QString::number(qint64(st.st_ctim.tv_sec)) + u'.' +
+                         QString::number(qint64(st.st_ctim.tv_nsec)) + u'/' +
+                         QString::number(qint64(st.st_size));
+        }
+        r.insert(entrada, estado);
+    }
+    co_return r;
 }
 
 // HEAD's commit, HEAD's branch ref and the hash of the index file of the repository of
@@ -221,6 +264,63 @@ std::optional<QString> CheckpointsComandos::caminhoSeguro(const QString& relativ
 QCoro::Task<std::optional<TicketDeComando>>
 CheckpointsComandos::antes(QString idDoComando, QString turno, QString pasta,
                            std::optional<SnapshotDoProjeto> snapshot) {
+    std::optional<TicketDeComando> ticket;
+    std::exception_ptr falha;
+    try {
+        ticket = co_await _antes(idDoComando, turno, pasta, snapshot);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // Decided: from here the ticket (or nothing) holds the snapshot's ref.
+    if (snapshot) SnapshotsProjeto::emPreparo().remove(snapshot->referencia);
+    // A snapshot no ticket came of is of no use: its ref goes now (a ticket's, with its capture).
+    if (snapshot && snapshot->tipo == u"git"_s)
+        if (const std::shared_ptr<EscopoCheckpointComando> escopo = _escopos.value(turno))
+            co_await _podarSnapshots(escopo, ticket ? snapshot->referencia : QString(),
+                                     ticket ? QString() : snapshot->referencia);
+    if (falha) std::rethrow_exception(falha);
+    co_return ticket;
+}
+
+QCoro::Task<> CheckpointsComandos::_podarSnapshots(std::shared_ptr<EscopoCheckpointComando> escopo,
+                                                   QString manter, QString descartar) {
+    try {
+        if (escopo->projeto.naRede() ||
+            (escopo->projeto.remoto() && (!escopo->cliente || terminal::conexaoEncerrada(*escopo->cliente))))
+            co_return;
+        QSet<QString> esperando{manter};
+        for (const Pendente& p : std::as_const(_tickets))
+            if (const Json* ref = json::campo(p.campos, "ref"); ref && ref->is_string())
+                esperando.insert(json::qs(*ref));
+        const ComandoProjeto comando = escopo->comando();
+        const QStringList argsLista{u"for-each-ref"_s, u"--format=%(refname)"_s, u"refs/lumora/checkpoints/"_s};
+        const auto lista = co_await comando.git(argsLista);
+        if (lista.codigo != 0) co_return;
+        static const QRegularExpression refValida(u"^refs/lumora/checkpoints/[A-Za-z0-9_.-]+$"_s);
+        // A snapshot made for a command whose ticket is still being made is no leftover.
+        const QSet<QString> emPreparo = SnapshotsProjeto::emPreparo();
+        QByteArray pedidos;
+        for (const QByteArray& bruto : lista.saida.split('\n')) {
+            const QString ref = QString::fromUtf8(bruto).trimmed();
+            if (!refValida.match(ref).hasMatch() || esperando.contains(ref)) continue;
+            if (ref == descartar || !emPreparo.contains(ref)) pedidos += "delete " + ref.toUtf8() + '\n';
+        }
+        if (pedidos.isEmpty()) co_return;
+        const QStringList argsApagar{u"update-ref"_s, u"--stdin"_s};
+        ComandoProjeto::Opcoes opcoes;
+        opcoes.entrada = pedidos;
+        const auto apagados = co_await comando.git(argsApagar, opcoes);
+        if (apagados.codigo != 0)
+            depuracao::escrever(u"[checkpoint-comando] refs de snapshot ficaram: "_s + apagados.erro);
+    } catch (...) {
+        depuracao::escrever(u"[checkpoint-comando] refs de snapshot ficaram: "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
+}
+
+QCoro::Task<std::optional<TicketDeComando>>
+CheckpointsComandos::_antes(QString idDoComando, QString turno, QString pasta,
+                            std::optional<SnapshotDoProjeto> snapshot) {
     const std::shared_ptr<EscopoCheckpointComando> escopo = _escopos.value(turno);
     if (!escopo || !snapshot || snapshot->tipo != u"git") co_return std::nullopt;
     if (!escopo->permitido || !escopo->permitido()) co_return std::nullopt;
@@ -287,7 +387,13 @@ CheckpointsComandos::antes(QString idDoComando, QString turno, QString pasta,
     co_await gravarRegistro(pastaDosRegistros, registro, aguardando);
     if (_tickets.size() >= kTicketsPendentes) throw ErroDeEstado(u"command_checkpoint_pending_limit"_s);
     const QString prefixo = raizReal == *raizDoGit ? QString() : raizReal.mid(raizDoGit->size() + 1);
-    _tickets.insert(idDoComando, Pendente{escopo, registro, *raizDoGit, prefixo, linha(base.saida), campos});
+    // Ignored and sensitive untracked files are in no snapshot: what the command does to them
+    // is seen by their state.
+    const std::optional<QHash<QString, QString>> ignorados =
+        co_await foraDosSnapshots(comando, raizDoProjeto, !projeto.remoto());
+    escopo->conferir();
+    _tickets.insert(idDoComando, Pendente{escopo, registro, *raizDoGit, prefixo, linha(base.saida), campos,
+                                          false, ignorados.value_or(QHash<QString, QString>())});
     co_return TicketDeComando{idDoComando, snapshot->id};
 }
 
@@ -296,12 +402,17 @@ QCoro::Task<> CheckpointsComandos::finalizarComando(QString chave) {
     if (i == _tickets.cend()) co_return;
     Pendente p = *i;
     _tickets.erase(i);
+    const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
+    QString refDoComando;
+    if (const Json* ref = json::campo(p.campos, "ref"); ref && ref->is_string()) refDoComando = json::qs(*ref);
     std::exception_ptr falhou;
     try {
         co_await _capturar(std::move(p));
     } catch (...) {
         falhou = std::current_exception();
     }
+    // The command's checkpoint ended: its snapshot (and any an earlier run left) goes.
+    co_await _podarSnapshots(escopo, QString(), refDoComando);
     if (falhou)
         depuracao::escrever(u"[checkpoint-comando] não capturei o comando "_s + chave + u": "_s +
                             depuracao::textoDoErro(falhou));
@@ -332,20 +443,24 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         arvore = co_await SnapshotsProjeto::arvoreAtualRemota(p.escopo->cliente, p.raiz);
     else
         arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
-    if (!arvore) throw ErroDeEstado(u"git write-tree"_s);
+    if (!arvore) throw ErroDeEstado(u"command_checkpoint_tree_failed"_s);
     p.escopo->conferir();
     const QStringList args1{u"diff-tree"_s,    u"-r"_s,          u"-z"_s,    u"--raw"_s,
                             u"--no-renames"_s, u"--no-abbrev"_s, p.baseline, *arvore};
     ComandoProjeto::Opcoes listagem;
     listagem.teto = kLimiteDaListagem;
     const auto diff = co_await comando.git(args1, listagem);
-    if (diff.codigo != 0) throw ErroDeEstado(diff.erro.trimmed());
+    if (diff.codigo != 0) throw ErroDeEstado(u"command_checkpoint_diff_failed"_s);
     // ":<old mode> <new mode> <old id> <new id> <status>" NUL path NUL, for every change.
     struct Mudanca {
         QString relativo;
         QString doRepositorio;
+        // The snapshot's blob, empty when the file was not in it.
+        QString objetoAntes;
     };
     QList<Mudanca> mudancas;
+    // What the command changed that no checkpoint keeps, named in the record for the undo.
+    QSet<QString> naoGuardados;
     const QList<QByteArray> partes = diff.saida.split('\0');
     for (qsizetype k = 0; k + 1 < partes.size(); k += 2) {
         const QList<QByteArray> campos = partes[k].split(' ');
@@ -358,7 +473,12 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
             relativo = doRepositorio.mid(prefixo.size() + 1);
         }
         const std::optional<QString> seguro = caminhoSeguro(relativo);
-        if (!seguro) continue;
+        if (!seguro) {
+            // The app's own ".lumora" state is no file of the person's.
+            const QString limpo = QDir::cleanPath(relativo);
+            if (limpo != u".lumora"_s && !limpo.startsWith(u".lumora/"_s)) naoGuardados.insert(limpo);
+            continue;
+        }
         // A link or a submodule, before or after the command, is no file content an undo
         // could put back: the command keeps no checkpoint rather than one that leaves it out.
         auto arquivoComum = [](const QByteArray& modo) {
@@ -366,17 +486,41 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         };
         if (!arquivoComum(antesModo) || !arquivoComum(depoisModo))
             throw ErroDeEstado(u"command_checkpoint_not_file"_s);
-        mudancas << Mudanca{*seguro, doRepositorio};
+        mudancas << Mudanca{*seguro, doRepositorio,
+                            antesModo == "000000" ? QString() : QString::fromLatin1(campos[2])};
     }
     Json registro = p.campos;
+    const auto anotarNaoGuardados = [&] {
+        if (naoGuardados.isEmpty()) return;
+        QStringList lista(naoGuardados.cbegin(), naoGuardados.cend());
+        lista.sort();
+        Json nomes = Json::array();
+        for (const QString& n : lista.mid(0, kNaoGuardadosPorRegistro))
+            nomes.push_back(json::js(n));
+        registro["nao_guardados"] = nomes;
+    };
+    {
+        const std::optional<QHash<QString, QString>> ignorados =
+            co_await foraDosSnapshots(comando, raizDoProjeto, !p.escopo->projeto.remoto());
+        p.escopo->conferir();
+        if (ignorados)
+            for (auto i = ignorados->cbegin(); i != ignorados->cend(); ++i) {
+                const auto antes = p.ignoradosAntes.constFind(i.key());
+                if (antes == p.ignoradosAntes.cend() || *antes != i.value())
+                    naoGuardados.insert(i.key().endsWith(u'/') ? i.key().chopped(1) : i.key());
+            }
+        // One that went away is as lost to the undo.
+        for (auto i = p.ignoradosAntes.cbegin(); i != p.ignoradosAntes.cend(); ++i)
+            if (ignorados && !ignorados->contains(i.key()))
+                naoGuardados.insert(i.key().endsWith(u'/') ? i.key().chopped(1) : i.key());
+    }
     if (mudancas.isEmpty()) {
+        anotarNaoGuardados();
         registro["estado"] = "sem_delta_publico";
         co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
         co_return;
     }
-    if (mudancas.size() > kArquivosPorCheckpoint)
-        throw ErroDeEstado(u"o comando mudou "_s + QString::number(mudancas.size()) +
-                           u" arquivos; o checkpoint guarda até 100"_s);
+    if (mudancas.size() > kArquivosPorCheckpoint) throw ErroDeEstado(u"command_checkpoint_file_count"_s);
     std::optional<CheckpointDoTurno> checkpoint;
     QList<AlteracaoArquivoRuntime> alteracoes;
     const QString idDoCheckpoint = u"comando-"_s + p.registro;
@@ -385,14 +529,28 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     qint64 total = 0;
     for (const Mudanca& m : std::as_const(mudancas)) {
         p.escopo->conferir();
-        const QStringList args2{u"cat-file"_s, u"blob"_s, p.baseline + u':' + m.doRepositorio};
-        const auto antes = co_await comando.git(args2, blob);
+        // The snapshot's bytes: none when the file was new; a blob that cannot be read, or one
+        // above what a checkpoint keeps, leaves the command without a checkpoint rather than
+        // one that would undo the file to nothing.
+        std::optional<QByteArray> anterior;
+        if (!m.objetoAntes.isEmpty()) {
+            const auto tamanho = co_await comando.git({u"cat-file"_s, u"-s"_s, m.objetoAntes});
+            if (tamanho.codigo != 0) throw ErroDeEstado(u"command_checkpoint_blob_failed"_s);
+            bool ok = false;
+            const qint64 bytes = QString::fromLatin1(tamanho.saida).trimmed().toLongLong(&ok);
+            if (!ok || bytes > Checkpoints::kLimiteDeBytes)
+                throw ErroDeEstado(u"command_checkpoint_file_limit"_s);
+            const auto antes = co_await comando.git({u"cat-file"_s, u"blob"_s, m.objetoAntes}, blob);
+            if (antes.codigo != 0) throw ErroDeEstado(u"command_checkpoint_blob_failed"_s);
+            anterior = antes.saida;
+        }
         const QString absoluto = raizDoProjeto + u'/' + m.relativo;
         const std::optional<QByteArray> depois = co_await p.escopo->lerAtual(zona, absoluto);
-        const std::optional<QByteArray> anterior =
-            antes.codigo == 0 ? std::optional(antes.saida) : std::optional<QByteArray>();
         if (Checkpoints::hashEstado(anterior) == Checkpoints::hashEstado(depois)) continue;
-        if (temSegredo(anterior) || temSegredo(depois)) continue;
+        if (temSegredo(anterior) || temSegredo(depois)) {
+            naoGuardados.insert(m.relativo);
+            continue;
+        }
         total += anterior.value_or(QByteArray()).size() + depois.value_or(QByteArray()).size();
         if (total > kBytesPorCaptura) throw ErroDeEstado(u"command_checkpoint_total_limit"_s);
         checkpoint = Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
@@ -405,6 +563,7 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         alteracoes << AlteracaoArquivoRuntime{absoluto, anterior, depois};
     }
     p.escopo->conferir();
+    anotarNaoGuardados();
     if (!checkpoint) {
         registro["estado"] = "sem_delta_publico";
         co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
@@ -460,10 +619,10 @@ namespace {
 constexpr int kRegistrosListados = 100;
 
 const QStringList& chavesDoRegistro() {
-    static const QStringList chaves{u"v"_s,        u"id"_s,     u"conta"_s,      u"projeto"_s,
-                                    u"geracao"_s,  u"turno"_s,  u"conversa"_s,   u"comando"_s,
-                                    u"baseline"_s, u"ref"_s,    u"head"_s,       u"branch"_s,
-                                    u"indice"_s,   u"estado"_s, u"checkpoint"_s, u"ponto"_s};
+    static const QStringList chaves{
+        u"v"_s,        u"id"_s,      u"conta"_s,      u"projeto"_s, u"geracao"_s,      u"turno"_s,
+        u"conversa"_s, u"comando"_s, u"baseline"_s,   u"ref"_s,     u"head"_s,         u"branch"_s,
+        u"indice"_s,   u"estado"_s,  u"checkpoint"_s, u"ponto"_s,   u"nao_guardados"_s};
     return chaves;
 }
 
@@ -485,6 +644,33 @@ std::optional<Json> objetoUtf8(const QByteArray& bytes) {
     const std::optional<Json> lido = json::tentarLer(texto);
     if (!lido || !lido->is_object()) return std::nullopt;
     return lido;
+}
+
+// A text field of a record, or empty.
+QString textoDoRegistro(const Json& registro, const char* chave) {
+    const Json* v = json::campo(registro, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+// Each record of `turno` in `pasta` for this account and project, but those whose id is in
+// `pular`: valid names only, within the record's size, their id matching their name.
+void cadaRegistroDoTurno(const QString& pasta, const QString& conta, const QString& projeto,
+                         const QString& turno, const QSet<QString>& pular,
+                         const std::function<void(const Json&)>& cada) {
+    static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
+    for (const QString& nome :
+         QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        if (!nomeValido.match(nome).hasMatch() || pular.contains(nome.chopped(5))) continue;
+        const std::optional<QByteArray> bytes = lerRegistro(QDir(pasta).filePath(nome));
+        if (!bytes || bytes->size() > kLimiteDoRegistro) continue;
+        const std::optional<Json> registro = objetoUtf8(*bytes);
+        if (!registro) continue;
+        if (textoDoRegistro(*registro, "id") != nome.chopped(5) ||
+            textoDoRegistro(*registro, "conta") != conta ||
+            textoDoRegistro(*registro, "projeto") != projeto || textoDoRegistro(*registro, "turno") != turno)
+            continue;
+        cada(*registro);
+    }
 }
 
 // Whether `caminho` lies strictly inside the folder `raiz` (both clean absolute paths).
@@ -578,27 +764,29 @@ int CheckpointsComandos::semCapturaDoTurno(const EscopoCheckpointComando& escopo
     QSet<QString> esperando;
     for (const Pendente& p : _tickets)
         esperando.insert(p.registro);
-    const QString chave = escopo.chave();
-    const QString identidade = escopo.projeto.identidadeNoCatalogo();
-    static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
     int n = 0;
-    const QStringList nomes =
-        QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QString& nome : nomes) {
-        if (!nomeValido.match(nome).hasMatch() || esperando.contains(nome.chopped(5))) continue;
-        const std::optional<QByteArray> bytes = lerRegistro(QDir(pasta).filePath(nome));
-        if (!bytes || bytes->size() > kLimiteDoRegistro) continue;
-        const std::optional<Json> registro = objetoUtf8(*bytes);
-        if (!registro) continue;
-        auto texto = [&](const char* k) {
-            const Json* v = json::campo(*registro, k);
-            return v && v->is_string() ? json::qs(*v) : QString();
-        };
-        if (texto("id") == nome.chopped(5) && texto("conta") == chave && texto("projeto") == identidade &&
-            texto("turno") == turno && texto("estado") == u"aguardando_codigo_final")
-            ++n;
-    }
+    cadaRegistroDoTurno(pasta, escopo.chave(), escopo.projeto.identidadeNoCatalogo(), turno, esperando,
+                        [&n](const Json& registro) {
+                            if (textoDoRegistro(registro, "estado") == u"aguardando_codigo_final") ++n;
+                        });
     return n;
+}
+
+QStringList CheckpointsComandos::naoGuardadosDoTurno(const EscopoCheckpointComando& escopo,
+                                                     const QString& turno) const {
+    const QString pasta = pastaDosRegistros(escopo);
+    if (turno.isEmpty() || !QFileInfo(pasta).isDir() || QFileInfo(pasta).isSymLink()) return {};
+    QSet<QString> nomes;
+    cadaRegistroDoTurno(pasta, escopo.chave(), escopo.projeto.identidadeNoCatalogo(), turno, {},
+                        [&nomes](const Json& registro) {
+                            const Json* lista = json::campo(registro, "nao_guardados");
+                            if (!lista || !lista->is_array()) return;
+                            for (const Json& n : *lista)
+                                if (n.is_string() && !json::qs(n).isEmpty()) nomes.insert(json::qs(n));
+                        });
+    QStringList r(nomes.cbegin(), nomes.cend());
+    r.sort();
+    return r;
 }
 
 QCoro::Task<ResultadoDeRestauracao>

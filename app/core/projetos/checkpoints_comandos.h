@@ -11,10 +11,14 @@
 // what a command changed is undone with the rest of the turn. A capture holds at most 100
 // files and 33,554,432 bytes of before and after contents ("command_checkpoint_total_limit");
 // a link or a submodule among the changes, before or after, leaves the command without a
-// checkpoint ("command_checkpoint_not_file"). Captured records are listed and restored by
-// scope. A project on an SSH server is handled the same way through its connection: git runs
-// on the server (ComandoProjeto) and its files are read and restored over SFTP; a project of
-// a paired device gets no ticket.
+// checkpoint ("command_checkpoint_not_file"), as do more than 100 changed files
+// ("command_checkpoint_file_count"), a snapshot file above 8,388,608 bytes
+// ("command_checkpoint_file_limit") or one whose bytes cannot be read
+// ("command_checkpoint_blob_failed"), and a listing of the changes that fails
+// ("command_checkpoint_tree_failed", "command_checkpoint_diff_failed"). Captured records are listed and
+// restored by scope. A project on an SSH server is handled the same way through its connection: git runs on
+// the server (ComandoProjeto) and its files are read and restored over SFTP; a project of a paired device
+// gets no ticket.
 
 #include "core/base/json.h"
 #include "core/permissoes/zona.h"
@@ -103,6 +107,8 @@ public:
     // scope, without a git snapshot, when the scope does not allow checkpoints now, when
     // the folder is not the project's root, for a paired device's project or for an SSH
     // project whose scope has no connection.
+    // The snapshot's ref is deleted when no ticket comes of it, and a ticket's once its
+    // command ended (captured or not); with it go those of commands no ticket waits for.
     // Writes the record (state "aguardando_codigo_final") before answering. Fails with
     // "invalid_command_checkpoint" for a bad command id or ref and with
     // "command_checkpoint_pending_limit" when 100 tickets already wait.
@@ -125,6 +131,10 @@ public:
     // while they ran), so what they changed is in no checkpoint. The records of the scope's
     // folder are read as `listar` reads them (names, size, keys, account and project).
     int semCapturaDoTurno(const EscopoCheckpointComando& escopo, const QString& turno) const;
+    // The project-relative paths the captured commands of that turn changed but kept no
+    // checkpoint of: a file whose content holds a secret, a sensitive path, a file git
+    // ignores (never in a snapshot). Their undo cannot put them back. Sorted, each once.
+    QStringList naoGuardadosDoTurno(const EscopoCheckpointComando& escopo, const QString& turno) const;
 
     // The captured records of the scope's folder (nothing created), newest file first: at
     // most 100, only
@@ -163,8 +173,19 @@ private:
         Json campos;
         // Kept when its turn closes.
         bool aposOTurno = false;
+        // The entries git ignored before the command (a folder it collapses ends in "/"), by
+        // path relative to the project, with what they were (on this computer: time and
+        // size; over SSH only the names are known).
+        QHash<QString, QString> ignoradosAntes;
     };
     CheckpointsComandos() = default;
+    QCoro::Task<std::optional<TicketDeComando>> _antes(QString idDoComando, QString turno, QString pasta,
+                                                       std::optional<SnapshotDoProjeto> snapshot);
+    // Deletes the snapshot refs ("refs/lumora/checkpoints/…") of the scope's repository that
+    // no waiting ticket holds, `manter` aside: the checkpoint of their command ended, or
+    // expired with an earlier run of the program. A failure is only a debug line.
+    QCoro::Task<> _podarSnapshots(std::shared_ptr<EscopoCheckpointComando> escopo, QString manter,
+                                  QString descartar = {});
     QCoro::Task<> _capturar(Pendente p);
     QCoro::Task<> _capturarAutorizado(Pendente p, Zona zona);
     QCoro::Task<ResultadoDeRestauracao> _restaurarAutorizado(std::shared_ptr<EscopoCheckpointComando> escopo,

@@ -433,27 +433,83 @@ QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::listar() {
     co_return co_await _listar(repo);
 }
 
+namespace {
+
+// The trailer of a point's commit that names its record.
+const QString kTrailerDoPonto = u"Lumora-Ponto"_s;
+
+} // namespace
+
 QCoro::Task<QList<PontoGitProjeto>> CheckpointsGitProjeto::_listar(const Repositorio&) {
-    QList<PontoGitProjeto> lista;
-    const QStringList nomes = co_await _nomesDosRegistros();
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    // The newest points first, from git itself: the task branches' commits carry their
+    // record's id, and git lists them newest first. Records git names none of (points made
+    // before the id went into their commit) fill what is left, in the folder's order.
+    QStringList ids;
+    const QStringList argsLog{
+        u"log"_s, u"--format=%(trailers:key="_s + kTrailerDoPonto + u",valueonly)%x00"_s,
+        u"--glob=refs/heads/lumora/tarefa-*"_s, u"-n"_s, QString::number(kPontosListados)};
+    const ComandoProjeto comando = _comando();
+    const ComandoProjeto::Resultado log = co_await comando.git(argsLog);
+    _validar();
+    if (log.codigo == 0)
+        for (const QByteArray& parte : log.saida.split('\0')) {
+            const QString id = linha(parte);
+            if (id64.match(id).hasMatch() && !ids.contains(id)) ids << id;
+        }
     static const QRegularExpression nomeValido(u"^[a-f0-9]{64}\\.json$"_s);
-    int lidos = 0;
-    for (const QString& nome : nomes) {
-        if (!nomeValido.match(nome).hasMatch()) continue;
-        if (++lidos > kPontosListados) break;
+    for (const QString& nome : co_await _nomesDosRegistros()) {
+        if (ids.size() >= kPontosListados) break;
+        if (nomeValido.match(nome).hasMatch() && !ids.contains(nome.left(64))) ids << nome.left(64);
+    }
+    QList<PontoGitProjeto> lista;
+    // Many points share a branch and a commit: each tip and each ancestry is asked once.
+    QHash<QString, std::optional<QString>> tips;
+    QHash<QString, bool> publicados;
+    for (const QString& id : std::as_const(ids)) {
         std::optional<PontoGitProjeto> ponto;
         try {
-            ponto = co_await _ponto(nome.left(64));
+            ponto = co_await _ponto(id);
         } catch (const json::ErroDeFormato&) {
             // An unreadable or invalid record is passed over; anything else ends the listing.
             continue;
         }
-        if (ponto && co_await _publicado(*ponto)) lista << *ponto;
+        if (!ponto) continue;
+        if (!tips.contains(ponto->branch))
+            tips.insert(ponto->branch, co_await _ref(u"refs/heads/"_s + ponto->branch));
+        const std::optional<QString> tip = tips.value(ponto->branch);
+        if (!tip) continue;
+        const QString chave = ponto->commit + u' ' + *tip;
+        if (!publicados.contains(chave)) {
+            const QStringList args{u"merge-base"_s, u"--is-ancestor"_s, ponto->commit, *tip};
+            const ComandoProjeto doAncestral = _comando();
+            publicados.insert(chave, (co_await doAncestral.git(args)).codigo == 0);
+        }
+        if (publicados.value(chave)) lista << *ponto;
     }
     std::stable_sort(lista.begin(), lista.end(), [](const PontoGitProjeto& a, const PontoGitProjeto& b) {
         return a.criadoEm > b.criadoEm;
     });
     co_return lista;
+}
+
+QCoro::Task<std::optional<PontoGitProjeto>>
+CheckpointsGitProjeto::_pontoDoCommit(QString commit, QString branch, const Repositorio& repo) {
+    static const QRegularExpression id64(u"^[a-f0-9]{64}$"_s);
+    const QStringList argsId{u"show"_s, u"-s"_s,
+                             u"--format=%(trailers:key="_s + kTrailerDoPonto + u",valueonly)"_s, commit};
+    const QString id = co_await _texto(argsId);
+    if (id64.match(id).hasMatch()) {
+        std::optional<PontoGitProjeto> ponto;
+        try {
+            ponto = co_await _ponto(id);
+        } catch (const json::ErroDeFormato&) {
+        }
+        if (ponto && ponto->commit == commit && ponto->branch == branch) co_return ponto;
+    }
+    for (const PontoGitProjeto& p : co_await _listar(repo))
+        if (p.commit == commit && p.branch == branch) co_return p;
+    co_return std::nullopt;
 }
 
 QCoro::Task<QStringList> CheckpointsGitProjeto::_nomesDosRegistros() {
@@ -506,19 +562,15 @@ CheckpointsGitProjeto::_registrar(QList<ArquivoDoCheckpoint> arquivos, bool conf
     if (const std::optional<PontoGitProjeto> existente = co_await _ponto(id))
         co_return co_await _registrarDeNovo(*existente, repo);
 
-    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
     const QString tag =
         sha256Hex(QString(conversa + QChar(0) + repo.base + QChar(0) + repo.branchUsuario).toUtf8()).left(16);
     const QString branch = u"lumora/tarefa-"_s + tag;
     const QString referencia = u"refs/heads/"_s + branch;
     const std::optional<QString> tip = co_await _ref(referencia);
     const QString pai = tip.value_or(repo.base);
-    const PontoGitProjeto* doPai = nullptr;
-    for (const PontoGitProjeto& p : pontos)
-        if (p.branch == branch && p.commit == pai) {
-            doPai = &p;
-            break;
-        }
+    std::optional<PontoGitProjeto> registroDoPai;
+    if (tip) registroDoPai = co_await _pontoDoCommit(pai, branch, repo);
+    const PontoGitProjeto* doPai = registroDoPai ? &*registroDoPai : nullptr;
     if (tip && !doPai) throw estado("checkpoint_parent_metadata_missing");
 
     QList<ArquivoDoCheckpoint> mantidos;
@@ -586,8 +638,11 @@ CheckpointsGitProjeto::_registrar(QList<ArquivoDoCheckpoint> arquivos, bool conf
         QString guardada = RedatorDeSegredos::sanitizarDiagnostico(descricao);
         guardada.replace(u'\r', u' ').replace(u'\n', u' ');
         descricao = guardada.left(kDescricao);
-        const QStringList argsCommit{u"commit-tree"_s,         arvore, u"-p"_s, pai, u"-m"_s,
-                                     u"Lumora: "_s + descricao};
+        // The record's id as a trailer: the point is found from its commit without a listing.
+        const QStringList argsCommit{u"commit-tree"_s, arvore,
+                                     u"-p"_s,          pai,
+                                     u"-m"_s,          u"Lumora: "_s + descricao,
+                                     u"-m"_s,          kTrailerDoPonto + u": "_s + id};
         commit = co_await _texto(argsCommit, env);
     } catch (...) {
         falha = std::current_exception();
@@ -702,14 +757,10 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
                                                                                     Repositorio repo) {
     const std::optional<PontoGitProjeto> alvo = co_await _conhecido(pedido);
 
-    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
     const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
-    const PontoGitProjeto* recente = nullptr;
-    for (const PontoGitProjeto& p : pontos)
-        if (tip && p.commit == *tip && p.branch == alvo->branch) {
-            recente = &p;
-            break;
-        }
+    std::optional<PontoGitProjeto> doTip;
+    if (tip) doTip = co_await _pontoDoCommit(*tip, alvo->branch, repo);
+    const PontoGitProjeto* recente = doTip ? &*doTip : nullptr;
     if (!recente || repo.base != alvo->base || repo.branchUsuario != alvo->branchUsuario)
         throw estado("checkpoint_base_changed");
     const QStringList argsIndice{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--cached"_s,
@@ -996,14 +1047,10 @@ QCoro::Task<ResultadoDeRestauracao> CheckpointsGitProjeto::_restaurarBackup(Chec
 QCoro::Task<QList<QPair<QString, bool>>> CheckpointsGitProjeto::mudancasDoVoltar(PontoGitProjeto pedido) {
     const Repositorio repo = co_await _raiz();
     const std::optional<PontoGitProjeto> alvo = co_await _conhecido(pedido);
-    const QList<PontoGitProjeto> pontos = co_await _listar(repo);
     const std::optional<QString> tip = co_await _ref(u"refs/heads/"_s + alvo->branch);
-    const PontoGitProjeto* recente = nullptr;
-    for (const PontoGitProjeto& p : pontos)
-        if (tip && p.commit == *tip && p.branch == alvo->branch) {
-            recente = &p;
-            break;
-        }
+    std::optional<PontoGitProjeto> doTip;
+    if (tip) doTip = co_await _pontoDoCommit(*tip, alvo->branch, repo);
+    const PontoGitProjeto* recente = doTip ? &*doTip : nullptr;
     if (!recente) throw estado("checkpoint_base_changed");
     QStringList caminhos = recente->arquivos.keys();
     for (const QString& c : alvo->arquivos.keys())

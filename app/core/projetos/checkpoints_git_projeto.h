@@ -171,6 +171,11 @@ private:
                                                            QString descricao, QString turno, QString conversa);
     QCoro::Task<std::optional<PontoGitProjeto>> _registrarDeNovo(PontoGitProjeto ponto, Repositorio repo);
     QCoro::Task<QList<PontoGitProjeto>> _listar(const Repositorio& repo);
+    // The point whose commit is `commit` on `branch`: read by the id its commit carries
+    // ("Lumora-Ponto: <id>"), else among the listed ones (points recorded before the id was
+    // written into the commit); none when no record is that commit's.
+    QCoro::Task<std::optional<PontoGitProjeto>> _pontoDoCommit(QString commit, QString branch,
+                                                               const Repositorio& repo);
     QCoro::Task<std::optional<CheckpointDoTurno>> _voltar(PontoGitProjeto ponto);
     QCoro::Task<std::optional<CheckpointDoTurno>> _voltarTravado(PontoGitProjeto ponto, Repositorio repo);
     QCoro::Task<QList<CheckpointDoTurno>> _listarBackups();

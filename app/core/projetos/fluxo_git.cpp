@@ -1,7 +1,11 @@
 #include "core/projetos/fluxo_git.h"
 
+#include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -54,7 +58,10 @@ bool FluxoGit::caminhoValido(const QString& caminho) {
 std::optional<QString> FluxoGit::_caminhoRelativoSeguro(const QString& caminho) {
     QString c = caminho.trimmed();
     c.replace(u'\\', u'/');
-    if (c.isEmpty() || c.startsWith(u'/') || c.contains(u':') || c.contains(QChar(0))) return std::nullopt;
+    // A ':' is a file name's letter here; only a drive's absolute form ("C:/x") is refused.
+    static const QRegularExpression unidade(u"^[A-Za-z]:/"_s);
+    if (c.isEmpty() || c.startsWith(u'/') || unidade.match(c).hasMatch() || c.contains(QChar(0)))
+        return std::nullopt;
     for (const QString& parte : c.split(u'/')) {
         if (parte.isEmpty() || parte == u"." || parte == u"..") return std::nullopt;
         QString nome = parte.toLower();
@@ -63,6 +70,85 @@ std::optional<QString> FluxoGit::_caminhoRelativoSeguro(const QString& caminho) 
         if (nome == u".git") return std::nullopt;
     }
     return c;
+}
+
+const QString& FluxoGit::pastaDaLixeira() {
+    static const QString nome = u".lumora-trash"_s;
+    return nome;
+}
+
+QStringList FluxoGit::foraDaLixeira() {
+    // The whole tree, as a bare "add --all" takes it, less every trash folder of the
+    // repository wherever the command runs from (the project may be a folder of it).
+    return {u":/"_s, u":(exclude,glob,top)**/"_s + pastaDaLixeira() + u"/**"_s};
+}
+
+QCoro::Task<bool> FluxoGit::deixarLixeiraForaDoGit(QString pasta) {
+    ResultadoDeProcesso r;
+    try {
+        const QStringList comum{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-common-dir"_s};
+        r = co_await git_paralelo::executarGitLocal(programaGit(), comum, pasta);
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[lixeira] git nao respondeu em "_s + pasta + u": "_s +
+                            QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    QString gitComum = r.saida;
+    while (gitComum.endsWith(u'\n'))
+        gitComum.chop(1);
+    if (r.codigo != 0 || r.saidaGitTruncada || r.utf8GitInvalido || !QDir::isAbsolutePath(gitComum))
+        co_return false;
+    static const QString exclusao = u"info/exclude"_s;
+    const QByteArray linha = (pastaDaLixeira() + u'/').toUtf8();
+    try {
+        const nucleo::Cerca cerca(gitComum);
+        QByteArray atual;
+        if (cerca.existe(exclusao)) atual = cerca.ler(exclusao, 1024 * 1024);
+        for (const QByteArray& l : atual.split('\n')) {
+            const QByteArray limpa = l.trimmed();
+            if (limpa == linha || limpa == '/' + linha || limpa == linha.chopped(1) ||
+                limpa == '/' + linha.chopped(1))
+                co_return true;
+        }
+        if (!atual.isEmpty() && !atual.endsWith('\n')) atual += '\n';
+        atual += "# Items deleted in Lumora wait here; they are never committed.\n" + linha + '\n';
+        nucleo::OpcoesDeGravacao opcoes;
+        opcoes.criarPastas = true;
+        cerca.gravar(exclusao, atual, opcoes);
+    } catch (const std::exception& e) {
+        depuracao::escrever(u"[lixeira] nao gravei info/exclude em "_s + gitComum + u": "_s +
+                            QString::fromUtf8(e.what()));
+        co_return false;
+    }
+    co_return true;
+}
+
+ExecutorDeGit FluxoGit::executorDoEnvio(ExecutorDeGit executor, ExecutorDeGit credenciais) {
+    if (!executor) executor = &FluxoGit::_executar;
+    return [executor, credenciais](QString programa, QStringList argumentos,
+                                   QString pasta) -> QCoro::Task<ResultadoDeProcesso> {
+        if (programa != programaGit() || argumentos.value(0) != u"push")
+            co_return co_await executor(std::move(programa), std::move(argumentos), std::move(pasta));
+        const QStringList perguntaOrigem{u"remote"_s, u"get-url"_s, u"--push"_s, u"origin"_s};
+        const ResultadoDeProcesso origemLida = co_await executor(programaGit(), perguntaOrigem, pasta);
+        const QString origem = origemLida.codigo == 0 ? origemLida.saida.trimmed() : QString();
+        if (origem.startsWith(u"https://"_s, Qt::CaseInsensitive)) {
+            if (!credenciais) throw FalhaGitParalelo(u"token_git"_s);
+            co_return co_await credenciais(std::move(programa), std::move(argumentos), std::move(pasta));
+        }
+        // "ssh://…", or the short form "[user@]host:path" whose host part has no "/".
+        static const QRegularExpression curta(u"^[^/:]+:"_s);
+        const bool ssh = origem.startsWith(u"ssh://"_s, Qt::CaseInsensitive) ||
+                         origem.startsWith(u"git+ssh://"_s, Qt::CaseInsensitive) ||
+                         (!origem.contains(u"://"_s) && curta.match(origem).hasMatch());
+        const QString agente = qEnvironmentVariable("SSH_AUTH_SOCK");
+        if (!ssh || agente.isEmpty())
+            co_return co_await executor(std::move(programa), std::move(argumentos), std::move(pasta));
+        // The key agent of the person's session serves this push alone.
+        const QMap<QString, QString> ambiente{{u"SSH_AUTH_SOCK"_s, agente}};
+        co_return co_await git_paralelo::executarGitLocalCom(
+            std::move(programa), std::move(argumentos), std::move(pasta), ambiente, git_paralelo::kPrazoMs);
+    };
 }
 
 QString FluxoGit::urlNoTexto(const QString& texto) {
@@ -156,9 +242,15 @@ QCoro::Task<ResultadoGit> FluxoGit::commit(QString mensagem) const {
     const QStringList assinatura{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
     const ResultadoGit assina = co_await _rodar(programaGit(), assinatura);
     if (assina.ok && assina.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
-    const QStringList tudo{u"add"_s, u"--all"_s};
+    // Everything but the trash, which also leaves the index if something staged it before
+    // (deleted keys and .env files wait there).
+    const QStringList tudo = QStringList{u"add"_s, u"--all"_s, u"--"_s} + foraDaLixeira();
     const ResultadoGit adicionar = co_await _rodar(programaGit(), tudo);
     if (!adicionar.ok) co_return adicionar;
+    const QStringList semLixeira{u"reset"_s, u"-q"_s, u"--"_s,
+                                 u":(glob,top)**/"_s + pastaDaLixeira() + u"/**"_s};
+    const ResultadoGit tirar = co_await _rodar(programaGit(), semLixeira);
+    if (!tirar.ok) co_return tirar;
     const QStringList registrar{u"commit"_s, u"-m"_s, m};
     co_return co_await _rodar(programaGit(), registrar);
 }

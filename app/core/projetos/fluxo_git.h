@@ -141,6 +141,22 @@ public:
     // The base branch rule of atualizarComBase.
     static bool branchBaseValida(const QString& nome);
 
+    // The folder of a project where deleted items wait (its root's ".lumora-trash"), and the
+    // pathspecs that keep every such folder of the repository out of what a commit stages.
+    static const QString& pastaDaLixeira();
+    static QStringList foraDaLixeira();
+    // Writes ".lumora-trash/" into the repository's info/exclude (in its common git folder,
+    // so every worktree sees it) unless a line there already names it. False when `pasta` is
+    // not in a local repository or the file could not be written; never throws.
+    static QCoro::Task<bool> deixarLixeiraForaDoGit(QString pasta);
+
+    // The runner "Enviar branch" gives the flow: `executor` for every command but a push; a
+    // push by the origin `executor` reads: an https origin through `credenciais` (the hosting
+    // token kept for its GitHub or GitLab; none kept fails "token_git", another host
+    // "host_git"), an SSH origin ("user@host:path", "ssh://…") through the local runner with
+    // this program's SSH_AUTH_SOCK added to that one call, any other through `executor`.
+    static ExecutorDeGit executorDoEnvio(ExecutorDeGit executor, ExecutorDeGit credenciais);
+
     // "Atualiza " and the first three changed files.
     static QString sugerirMensagem(const EstadoGit& estado);
     static QString urlNoTexto(const QString& texto);
@@ -165,8 +181,9 @@ public:
     static bool nomeDeBranchValido(const QString& nome);
     static bool referenciaValida(const QString& ref);
     static bool caminhoValido(const QString& caminho);
-    // The trimmed path with "/" separators; none when empty, absolute, with ":" or NUL,
-    // or with an empty, ".", ".." or ".git" part (any case, trailing dots and spaces).
+    // The trimmed path with "/" separators; none when empty, absolute (a drive's "C:/" too),
+    // with NUL, or with an empty, ".", ".." or ".git" part (any case, trailing dots and
+    // spaces). A ':' elsewhere is a letter of the name.
     static std::optional<QString> _caminhoRelativoSeguro(const QString& caminho);
 
 private:

@@ -158,7 +158,8 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
         QDir().mkpath(QFileInfo(alvo).path());
         co_await ArquivoAtomico::gravarTexto(alvo, conteudo);
         co_await aplicarModo(_pasta, alvo, anterior.modo);
-        const QStringList marcar{u"add"_s, u"--"_s, relativo};
+        // That one path: a '*' or a leading ':' of its name is no pattern nor magic.
+        const QStringList marcar{u"add"_s, u"--"_s, u":(literal)"_s + relativo};
         const ResultadoGit adicionado = co_await _rodar(u"git"_s, marcar);
         if (adicionado.ok) {
             ResultadoGit ok;

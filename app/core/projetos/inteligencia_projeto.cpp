@@ -22,6 +22,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <dirent.h>
@@ -73,6 +74,15 @@ struct Caminhada {
     QList<ArquivoIndexado> arquivos;
     bool truncado = false;
     int lidos = 0;
+    // What is left of the entry budget, and when the walk's time ends.
+    qint64 entradasRestantes = kMaximoDeEntradas;
+    std::chrono::steady_clock::time_point prazo = std::chrono::steady_clock::time_point::max();
+    // Whether the budget ran out (then the map is truncated).
+    bool esgotou() {
+        if (!truncado && (entradasRestantes < 0 || std::chrono::steady_clock::now() >= prazo))
+            truncado = true;
+        return truncado;
+    }
 };
 
 // Walks one folder (relative path, "" for the root), depth first in name order, entering
@@ -105,6 +115,9 @@ void caminhar(Caminhada& c, const QString& relativo) {
     errno = 0;
     while (dirent* e = readdir(p.dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        // Every entry counts against the walk's budget: a folder of millions is never held whole.
+        --c.entradasRestantes;
+        if (c.esgotou()) return;
         entradas.push_back({QByteArray(e->d_name), e->d_type});
         errno = 0;
     }
@@ -115,7 +128,7 @@ void caminhar(Caminhada& c, const QString& relativo) {
     std::sort(entradas.begin(), entradas.end(), [](const Entrada& a, const Entrada& b) { return a.nome < b.nome; });
     const int pasta = dirfd(p.dir);
     for (const Entrada& e : entradas) {
-        if (c.truncado) return;
+        if (c.esgotou()) return;
         unsigned char tipo = e.tipo;
         struct stat st {};
         bool temStat = false;
@@ -127,7 +140,9 @@ void caminhar(Caminhada& c, const QString& relativo) {
         const QString nome = QFile::decodeName(e.nome);
         const QString rel = relativo.isEmpty() ? nome : relativo + u'/' + nome;
         if (tipo == DT_DIR) {
-            if (_pastaIgnorada(nome)) continue;
+            // A folder whose whole content the rules ignore ("target/", ".venv/") is never
+            // listed: as with git, nothing under it comes back.
+            if (_pastaIgnorada(nome) || c.regras.ignora(rel + u'/')) continue;
             caminhar(c, rel);
             continue;
         }
@@ -211,7 +226,7 @@ std::optional<MapaDoProjeto> _lerIndice(const QString& arquivoDoIndice, const QS
 }
 
 Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QString& arquivoDoIndice,
-                  qint64 agoraMs) {
+                  qint64 agoraMs, LimitesDaCaminhada limites) {
     Varredura v;
     const std::optional<MapaDoProjeto> anterior = _lerIndice(arquivoDoIndice, raiz);
     Caminhada c;
@@ -221,6 +236,8 @@ Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QSt
         for (const ArquivoIndexado& a : anterior->arquivos)
             c.anteriores.insert(a.caminho, a);
     c.regras = Ignorador::criar(raiz);
+    c.entradasRestantes = limites.entradas;
+    c.prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<qint64>(limites.ms, 0));
     try {
         caminhar(c, QString());
     } catch (const std::exception& e) {

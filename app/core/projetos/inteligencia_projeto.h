@@ -129,6 +129,9 @@ struct MapaDoProjeto {
 namespace inteligencia_projeto {
 
 inline constexpr int kMaximoDeArquivos = 5'000;
+// A walk also stops (the map truncated) after this many folder entries seen or this long.
+inline constexpr qint64 kMaximoDeEntradas = 200'000;
+inline constexpr qint64 kPrazoDaCaminhadaMs = 10'000;
 inline constexpr qint64 kMaiorArquivo = 524'288;
 inline constexpr int kMaximoDeSimbolos = 40;
 inline constexpr int kMaximoDeImportacoes = 80;
@@ -202,10 +205,16 @@ struct Varredura {
     QString erro; // the listing or index write failed; nothing is cached
     int lidos = 0; // files read (not taken over)
 };
+// The budget of one walk: folder entries seen, and real time.
+struct LimitesDaCaminhada {
+    qint64 entradas = kMaximoDeEntradas;
+    qint64 ms = kPrazoDaCaminhadaMs;
+};
 // One scan: the stored index read as the previous map, the root listed against it and the
-// changed paths, and the new index written. Runs on any thread.
+// changed paths, and the new index written. A folder the index never enters or the
+// project's rules ignore is not listed at all. Runs on any thread.
 Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QString& arquivoDoIndice,
-                  qint64 agoraMs);
+                  qint64 agoraMs, LimitesDaCaminhada limites = {});
 // Writes a map as the index file, atomically (the previous file stays until the new one
 // replaces it). Throws ErroDeArquivo.
 void _gravarIndice(const MapaDoProjeto& mapa, const QString& arquivoDoIndice, const QString& sufixo);

@@ -119,13 +119,14 @@ QCoro::Task<> _buscarUpstreamSemBloquear(QString raiz) {
     }
 }
 
-QCoro::Task<bool> _marcarArea(QString area) {
+QCoro::Task<bool> _marcarArea(QString area, QString base) {
     const QStringList args{u"rev-parse"_s, u"--absolute-git-dir"_s};
     const GitResult dir = co_await _git(area, args);
     if (!dir.ok || dir.saida.isEmpty()) co_return false;
     try {
         const QString marca = QDir(dir.saida).filePath(QString::fromLatin1(kMarca));
-        const QString nome = nucleo::caminhoReal(area);
+        QString nome = nucleo::caminhoReal(area);
+        if (!base.trimmed().isEmpty()) nome += u'\n' + base.trimmed();
         co_await ArquivoAtomico::gravarTexto(marca, nome);
         co_return true;
     } catch (...) {
@@ -176,7 +177,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     const GitResult adicao = co_await _git(raiz, argsAdicao);
     if (!adicao.ok)
         throw ErroDeEstado(QStringLiteral("Não foi possível criar a área isolada: ") + adicao.saida);
-    co_await _marcarArea(area);
+    co_await _marcarArea(area, head.saida);
 
     const qint64 prazo = relogio::agoraMs() + kPrazoDoPreparoMs;
     const auto validar = [zona, prazo] {

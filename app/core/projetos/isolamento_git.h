@@ -74,6 +74,10 @@ public:
     // be applied; the area then stays in place.
     virtual QCoro::Task<QStringList> aplicar(Zona zona = {}) = 0;
 
+    // Why the area is still on disk once applied (its private repository holds commits the
+    // task made); empty when it went.
+    QString motivoDaPreservacao;
+
 protected:
     static Projeto projetoNaArea(const Projeto& real, const QString& caminho);
     static QString trocarCaminho(const QString& texto, const QString& area, const QString& raiz);
@@ -137,8 +141,11 @@ public:
     static constexpr qint64 kLimiteDeBytes = 805'306'368;
     static constexpr int kLimiteDeArquivos = 30'000;
 
-    AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho, QList<QPair<QString, QString>> hashesIniciais,
-                     std::optional<QString> notasIniciais, bool comGit);
+    // `commitDoSnapshot`: the private repository's commit made at preparation (empty without
+    // one: the changes are then found by the hashes alone).
+    AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho,
+                     QList<QPair<QString, QString>> hashesIniciais, std::optional<QString> notasIniciais,
+                     bool comGit, QString commitDoSnapshot = {});
 
     QString caminho() const override { return _caminho; }
     Projeto projeto() const override { return projetoNaArea(_projeto, _caminho); }
@@ -154,10 +161,19 @@ public:
         QString status;
         QString caminho;
     };
-    // The changes by the snapshot repository, or by the initial hashes without one.
+    // The changes against what was copied. With the snapshot repository: its comparison with
+    // the snapshot commit (so a commit the task made there hides nothing), completed by the
+    // initial hashes for every file git does not see (ignored ones: .env, local settings).
+    // Throws when a change cannot be listed (a file of the copy that cannot be read).
     QCoro::Task<QList<_MudancaCofre>> _mudancas(Zona zona) const;
     QCoro::Task<QList<_MudancaCofre>> _mudancasComGit() const;
     QList<_MudancaCofre> _mudancasPorHashes(const Zona& zona) const;
+    // The initial hashes of the files these changes touch: only they must still be as they
+    // were in the real project for the changes to apply.
+    QList<QPair<QString, QString>> _hashesDasMudancas(const QList<_MudancaCofre>& mudancas) const;
+    // Whether the private repository's HEAD is no longer the snapshot commit (the task made
+    // commits there, or its answer cannot be read).
+    QCoro::Task<bool> _headMudou() const;
 
     const QString& raiz() const { return _raiz; }
     // SHA-256 of every copied file by path relative to the project folder, in copy order.
@@ -165,6 +181,7 @@ public:
     // The project notes (".lumora/notas.md") at preparation, when there were any.
     const std::optional<QString>& notasIniciais() const { return _notasIniciais; }
     bool comGit() const { return _comGit; }
+    const QString& commitDoSnapshot() const { return _commitDoSnapshot; }
     bool aplicada = false;
 
     // Copies the project folder under the area root (links and generated folders left out)
@@ -184,6 +201,7 @@ private:
     QList<QPair<QString, QString>> _hashesIniciais;
     std::optional<QString> _notasIniciais;
     bool _comGit = false;
+    QString _commitDoSnapshot;
 };
 
 // One git run: `ok` for exit code 0; `saida` is standard output then standard error,
@@ -198,8 +216,11 @@ struct GitResult {
 struct WorktreeGerenciada {
     QString caminho;
     QDateTime modificadaEm;
-    // Its git status failed or printed anything.
+    // What removing it would lose (perdas is empty when nothing): changes its status shows,
+    // commits made in it since it was made, a task kept for resumption, or a status that
+    // could not be read.
     bool suja = true;
+    QStringList perdas;
     // Its common git folder is not its own ".git": a linked worktree of another repository.
     bool ehWorktree = false;
     // It carries the mark written when the area was made; nothing else is ever deleted.
@@ -216,6 +237,8 @@ namespace IsolamentoGit {
 
 // The name of the mark file kept in an area's git folder.
 inline constexpr const char* kMarca = "lumora-area";
+// Beside it, the file that keeps an area for its task's resumption.
+inline constexpr const char* kMarcaDeRetomada = "lumora-retomada";
 
 // The configured root in canonical form when not blank, else "areas_de_tarefa" in
 // Application Support.
@@ -237,8 +260,12 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
 
 // The folders directly under the root (blank: the default root), newest first.
 QCoro::Task<QList<WorktreeGerenciada>> listar(QString raiz);
-// Removes one clean, marked area; true when it is gone.
-QCoro::Task<bool> remover(WorktreeGerenciada area);
+// Removes one marked area; true when it is gone. An area that would lose something (its
+// perdas, read again here) goes only with `aceitarPerdas`, once the person saw that list.
+QCoro::Task<bool> remover(WorktreeGerenciada area, bool aceitarPerdas = false);
+// Marks an area as kept for the resumption of its task: no clean-up takes it. False when the
+// mark could not be written.
+QCoro::Task<bool> guardarParaRetomada(QString area);
 // Removes the oldest clean areas beyond the limit (≤0: 15; else 1..100); how many went.
 QCoro::Task<int> limparAntigas(QString raiz, qint64 limite);
 // How many clean areas a clean-up keeps for a stored limit.
@@ -264,10 +291,14 @@ QCoro::Task<GitResult> _git(QString pasta, QStringList argumentos, QMap<QString,
 // git configuration is read.
 QMap<QString, QString> _ambienteDoCofre();
 
-// Writes the mark into the area's git folder: the area's canonical path. False when the
-// folder has no git folder or the write failed.
-QCoro::Task<bool> _marcarArea(QString area);
+// Writes the mark into the area's git folder: the area's canonical path, then on a line of
+// its own the commit the area started from (a worktree's base, a copy's snapshot) when
+// given. False when the folder has no git folder or the write failed.
+QCoro::Task<bool> _marcarArea(QString area, QString base = {});
 // Whether the folder's git folder holds the mark naming this very folder.
 QCoro::Task<bool> _marcada(QString pasta);
+// The folder as the root's listing sees it (path, whether it is a worktree, its mark, what
+// removing it would lose); its time is left to the caller.
+QCoro::Task<WorktreeGerenciada> _lerArea(QString pasta);
 
 } // namespace IsolamentoGit

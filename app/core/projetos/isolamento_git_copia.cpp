@@ -106,13 +106,14 @@ struct Copia {
     }
 };
 
-QCoro::Task<bool> criarCofre(QString pasta) {
+// The private repository's snapshot commit; none when git could not make the repository.
+QCoro::Task<std::optional<QString>> criarCofre(QString pasta) {
     const QMap<QString, QString> ambiente = IsolamentoGit::_ambienteDoCofre();
     const QStringList argsInicio{u"init"_s, u"--quiet"_s};
     const GitResult inicio = co_await IsolamentoGit::_git(pasta, argsInicio, ambiente);
     if (!inicio.ok) {
         depuracao::escrever(u"[area-isolada] cofre sem git: "_s + inicio.saida);
-        co_return false;
+        co_return std::nullopt;
     }
     co_await IsolamentoGit::_marcarArea(pasta);
     const QList<QStringList> passos{
@@ -128,16 +129,24 @@ QCoro::Task<bool> criarCofre(QString pasta) {
         const GitResult r = co_await IsolamentoGit::_git(pasta, passo, ambiente);
         if (!r.ok) throw ErroDeEstado(idioma::t(u"Falha ao preparar cofre local: "_s) + r.saida);
     }
-    co_return true;
+    const QStringList argsCommit{u"rev-parse"_s, u"--verify"_s, u"HEAD^{commit}"_s};
+    const GitResult commit = co_await IsolamentoGit::_git(pasta, argsCommit, ambiente);
+    if (!commit.ok || commit.saida.isEmpty())
+        throw ErroDeEstado(idioma::t(u"Falha ao preparar cofre local: "_s) + commit.saida);
+    // The mark now also names the snapshot, so the clean-up sees a commit the task makes.
+    co_await IsolamentoGit::_marcarArea(pasta, commit.saida);
+    co_return commit.saida;
 }
 
 } // namespace
 
 AreaIsoladaCopia::AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho,
                                    QList<QPair<QString, QString>> hashesIniciais,
-                                   std::optional<QString> notasIniciais, bool comGit)
+                                   std::optional<QString> notasIniciais, bool comGit,
+                                   QString commitDoSnapshot)
     : _projeto(std::move(projetoReal)), _raiz(std::move(raiz)), _caminho(std::move(caminho)),
-      _hashesIniciais(std::move(hashesIniciais)), _notasIniciais(std::move(notasIniciais)), _comGit(comGit) {}
+      _hashesIniciais(std::move(hashesIniciais)), _notasIniciais(std::move(notasIniciais)), _comGit(comGit),
+      _commitDoSnapshot(std::move(commitDoSnapshot)) {}
 
 bool AreaIsoladaCopia::_ignorar(const QString& relativo) {
     static const QSet<QString> geradas{u".git"_s,         u".dart_tool"_s, u".gradle"_s, u".idea"_s,
@@ -164,7 +173,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
     if (!QDir().mkpath(area)) co_return {};
     std::exception_ptr falha;
     Copia copia;
-    bool comGit = false;
+    std::optional<QString> snapshot;
     try {
         copia.origem = raiz;
         copia.destino = nucleo::caminhoReal(area);
@@ -174,7 +183,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
             copia.pasta(QString());
             copia.andamento = nullptr;
         });
-        comGit = co_await criarCofre(area);
+        snapshot = co_await criarCofre(area);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -187,7 +196,8 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
         std::rethrow_exception(falha);
     }
     co_return std::make_shared<AreaIsoladaCopia>(std::move(projeto), raiz, copia.destino,
-                                                 std::move(copia.hashes), std::move(copia.notas), comGit);
+                                                 std::move(copia.hashes), std::move(copia.notas),
+                                                 snapshot.has_value(), snapshot.value_or(QString()));
 }
 
 // The snapshot repository reads no configuration of the person's (global or system): no

@@ -19,6 +19,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
 #include "core/projetos/isolamento_git_copia.h"
+#include "core/texto/idioma.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -447,15 +448,23 @@ QCoro::Task<QStringList> AreaIsoladaGit::aplicar(Zona zona) {
 // ---- The copy area
 
 QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancas(Zona zona) const {
-    if (_comGit) {
-        QList<_MudancaCofre> r = co_await _mudancasComGit();
-        ContextoDeEdicao::conferir(zona);
-        co_return r;
-    }
-    // Every file of the area hashed: on a worker, the zone checked here meanwhile.
     QList<_MudancaCofre> r;
+    if (_comGit && !_commitDoSnapshot.isEmpty()) {
+        r = co_await _mudancasComGit();
+        ContextoDeEdicao::conferir(zona);
+    }
+    // Every file of the area hashed: on a worker, the zone checked here meanwhile. A path git
+    // already listed keeps git's status (it also sees a mode that changed).
+    QList<_MudancaCofre> porHashes;
     co_await IsolamentoGit::_trabalhoNaZona(
-        zona, [this, &r](nucleo::Andamento&) { r = _mudancasPorHashes(Zona{}); });
+        zona, [this, &porHashes](nucleo::Andamento&) { porHashes = _mudancasPorHashes(Zona{}); });
+    QSet<QString> vistos;
+    for (const _MudancaCofre& m : std::as_const(r))
+        vistos.insert(m.caminho);
+    for (const _MudancaCofre& m : std::as_const(porHashes))
+        if (!vistos.contains(m.caminho)) r.append(m);
+    std::sort(r.begin(), r.end(),
+              [](const _MudancaCofre& a, const _MudancaCofre& b) { return a.caminho < b.caminho; });
     co_return r;
 }
 
@@ -465,7 +474,9 @@ QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancasC
     const SaidaDaInspecao intencao = co_await gitDaInspecao(_caminho, argsIntencao, ambiente);
     if (!intencao.ok)
         throw ErroDeEstado(u"Não foi possível preparar os arquivos novos do cofre: "_s + intencao.texto);
-    const QStringList argsDiff{u"diff"_s, u"--name-status"_s, u"--no-renames"_s, u"-z"_s, u"HEAD"_s, u"--"_s};
+    // Against the snapshot commit, not HEAD: a commit the task made in the copy moves HEAD.
+    const QStringList argsDiff{u"diff"_s, u"--name-status"_s, u"--no-renames"_s,
+                               u"-z"_s,   _commitDoSnapshot,  u"--"_s};
     const SaidaDaInspecao diff = co_await gitDaInspecao(_caminho, argsDiff, ambiente);
     if (!diff.ok) throw ErroDeEstado(u"Não foi possível comparar o cofre: "_s + diff.texto);
     QList<_MudancaCofre> r;
@@ -474,6 +485,14 @@ QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancasC
         r.append({status, caminho});
     }
     co_return r;
+}
+
+QCoro::Task<bool> AreaIsoladaCopia::_headMudou() const {
+    if (!_comGit) co_return false;
+    const QStringList argsHead{u"rev-parse"_s, u"--verify"_s, u"HEAD^{commit}"_s};
+    const SaidaDaInspecao head =
+        co_await gitDaInspecao(_caminho, argsHead, IsolamentoGit::_ambienteDoCofre());
+    co_return !head.ok || _commitDoSnapshot.isEmpty() || head.saida.trimmed() != _commitDoSnapshot;
 }
 
 QList<AreaIsoladaCopia::_MudancaCofre> AreaIsoladaCopia::_mudancasPorHashes(const Zona& zona) const {
@@ -494,8 +513,13 @@ QList<AreaIsoladaCopia::_MudancaCofre> AreaIsoladaCopia::_mudancasPorHashes(cons
             if (S_ISDIR(s.st_mode)) {
                 pendentes << rel;
             } else if (S_ISREG(s.st_mode)) {
-                if (const std::optional<QString> h = hashSemLink(_caminho + u'/' + rel))
-                    presentes.insert(rel, *h);
+                // A file that cannot be read is not a deletion: the list would be incomplete.
+                const std::optional<QString> h = hashSemLink(_caminho + u'/' + rel);
+                if (!h && !existeSemLink(_caminho + u'/' + rel)) continue;
+                if (!h)
+                    throw ErroDeEstado(u"Não consegui ler "_s + rel +
+                                       u" na cópia segura; ela foi preservada em "_s + _caminho + u"."_s);
+                presentes.insert(rel, *h);
             }
         }
     }
@@ -525,7 +549,7 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaCopia::inspecionar(bool validarDes
     QSet<QString> iniciais;
     for (const auto& [caminho, hash] : _hashesIniciais)
         iniciais.insert(caminho);
-    if (co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesIniciais, zona))
+    if (co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesDasMudancas(mudancas), zona))
         r.motivo = u"O projeto de destino mudou durante a tarefa."_s;
     if (r.motivo.isEmpty()) {
         for (const _MudancaCofre& m : mudancas) {
@@ -622,13 +646,26 @@ void restaurarDaTransacao(const QString& copia, const QString& real, const Guard
 
 } // namespace
 
+QList<QPair<QString, QString>>
+AreaIsoladaCopia::_hashesDasMudancas(const QList<_MudancaCofre>& mudancas) const {
+    QSet<QString> tocados;
+    for (const _MudancaCofre& m : mudancas)
+        tocados.insert(m.caminho);
+    QList<QPair<QString, QString>> r;
+    for (const auto& par : _hashesIniciais)
+        if (tocados.contains(par.first)) r.append(par);
+    return r;
+}
+
 QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     if (aplicada) co_return QStringList{};
+    const QList<_MudancaCofre> mudancas = co_await _mudancas(zona);
+    // Only the files the task changed must be as they were: a log the project writes
+    // meanwhile (a running server's) is no conflict.
     if (const std::optional<QString> mudado =
-            co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesIniciais, zona))
+            co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesDasMudancas(mudancas), zona))
         throw ErroDeEstado(u"O projeto real mudou durante a tarefa ("_s + *mudado +
                            u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
-    const QList<_MudancaCofre> mudancas = co_await _mudancas(zona);
     QSet<QString> iniciais;
     for (const auto& [caminho, hash] : _hashesIniciais)
         iniciais.insert(caminho);
@@ -744,6 +781,12 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     }
     QDir(transacao).removeRecursively();
     aplicada = true;
+    // Commits the task made in the copy are its own record of the work: the copy stays.
+    if (co_await _headMudou()) {
+        motivoDaPreservacao =
+            idioma::t(u"A tarefa fez commits na cópia segura; ela foi mantida em "_s) + _caminho + u"."_s;
+        co_return resultado;
+    }
     co_await limparAreaAplicadaComRetentativa(_caminho);
     co_return resultado;
 }

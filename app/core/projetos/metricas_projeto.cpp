@@ -74,7 +74,6 @@ MetricasProjeto percorrerPasta(const QString& caminho, qint64 itens, qint64 mili
         const QFileInfo f = it.fileInfo();
         // Folders, links, sockets and devices cost time but are not counted.
         if (f.isSymLink() || !f.isFile()) continue;
-        if (it.filePath().contains(u"/.git/"_qs)) continue;
         if (!f.exists()) {
             // Gone or unreadable between the listing and its metadata.
             m.parcial = true;

@@ -39,7 +39,8 @@ inline constexpr qint64 kLimiteDeArquivos = 100'000;
 inline constexpr qint64 kLimiteDoPercursoMs = 6'000;
 
 // Collects the metrics of a local folder on a worker thread (at most kLimiteDeArquivos files
-// and kLimiteDoPercursoMs of walking, else partial); none when it is not a folder.
+// and kLimiteDoPercursoMs of walking, else partial); none when it is not a folder. Every
+// regular file counts, git's own under ".git" too, as the walk on an SSH host counts them.
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho);
 // The walk alone, synchronous, with its own bounds (what the worker runs).
 MetricasProjeto percorrerPasta(const QString& caminho, qint64 itens, qint64 milissegundos);

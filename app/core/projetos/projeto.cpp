@@ -7,6 +7,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
+#include "core/projetos/fluxo_git.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -679,6 +680,10 @@ void Projetos::abrir(Projeto projeto) {
     _mudou();
     if (pedirEspelho) pedirEspelho();
     if (aoAbrir) aoAbrir(projeto.nome);
+    // A trash made before its repository learned to leave it out of commits.
+    if (!projeto.remoto() && !projeto.naRede() &&
+        QFileInfo(projeto.caminho + u'/' + FluxoGit::pastaDaLixeira()).isDir())
+        assincrono::soltar(FluxoGit::deixarLixeiraForaDoGit(projeto.caminho), u"[lixeira] "_s);
 }
 
 QCoro::Task<> Projetos::renomearConexao(Projeto projeto, QString apelido) {

@@ -1,13 +1,16 @@
 #pragma once
 
 // Snapshots a project's working tree gets before a shell command runs: the whole work
-// tree (tracked and untracked files, not the ignored ones) written as a commit of its own
+// tree (tracked and untracked files, not the ignored ones, nor on this computer untracked
+// ones of a sensitive name) written as a commit of its own
 // under "refs/lumora/checkpoints/<id>", through a private index, so neither the person's
 // index nor their branch moves. A folder outside git gets no snapshot (no plain copy is
 // made); the command tools say so with `semDesfazerDeComando`.
 
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -45,4 +48,11 @@ public:
     static QCoro::Task<std::optional<QString>> arvoreAtualRemota(std::shared_ptr<ClienteSsh> cliente, QString raiz);
     // The ref a snapshot id lives under.
     static QString referenciaDe(const QString& id);
+    // Refs of snapshots made in this run whose command's checkpoint is still being decided:
+    // no clean-up of leftovers takes them (the interface thread's).
+    static QSet<QString>& emPreparo();
+    // The untracked, not ignored files of the work tree of `raiz` (paths relative to it) whose
+    // name is sensitive (ArquivosDoExecutor::sensivel): no snapshot on this computer holds
+    // them. Fails with git's error.
+    static QCoro::Task<QStringList> naoRastreadosSensiveis(QString raiz);
 };

@@ -769,10 +769,8 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKe
     const QString marcador = _marcador();
     const ProviderProfile copia = perfil;
     const auto ferramentas = co_await provarCicloDeFerramentas(apiKey, marcador, modelo, copia, transporte);
-    if (!ferramentas.aprovado)
-        co_return _gravar(perfil, modelo, EstadoCertificacaoCode::reprovado, ferramentas.detalhe, assinatura,
-                          {{ProvaCode::ferramentas, ferramentas}});
-
+    // Whether the model can chat at all is told apart from the code matrix: the streamed short
+    // answer runs even when the tool round failed, and the probes after it do not.
     const auto curta = co_await respostaCurta(
         apiKey,
         pedidoDoUsuario(QStringLiteral("Responda somente com ") + marcador + ptTexto(", sem pontuação.")),
@@ -781,6 +779,9 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKe
         curta.integra()
             ? ResultadoProvaCode{true, ptTexto(TEXTO_TRADUZIVEL("Streaming entregou conteúdo e término."))}
             : falha(ptTexto(TEXTO_TRADUZIVEL("Streaming não entregou delta e término de forma íntegra.")));
+    if (!ferramentas.aprovado)
+        co_return _gravar(perfil, modelo, EstadoCertificacaoCode::reprovado, ferramentas.detalhe, assinatura,
+                          {{ProvaCode::ferramentas, ferramentas}, {ProvaCode::streaming, streaming}});
     const auto timeout = co_await _provarTimeoutReal(apiKey, modelo, copia, transporte);
     const auto contexto = co_await provarContextoLongo(apiKey, _limiteContextoConfigurado(copia, modelo),
                                                        marcador, modelo, copia, transporte);

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -140,6 +141,32 @@ std::optional<Json> formaGuardada(const Json& o) {
 } // namespace
 
 // ---- The proof
+
+DiagnosticoDeComprovante DiagnosticoDeComprovante::daExecucao(const ExecucaoDaTarefa* execucao,
+                                                              qint64 acoesMateriais) {
+    static const QStringList kEtapas{u"analisando"_s, u"planejando"_s, u"executando"_s, u"verificando"_s,
+                                     u"revisando"_s,  u"concluida"_s,  u"bloqueada"_s,  u"falhou"_s};
+    static const QStringList kEstados{u"concluida"_s, u"transferida"_s, u"bloqueada"_s, u"falhou"_s,
+                                      u"cancelada"_s};
+    const auto filtrar = [](const std::optional<QString>& palavra, const QStringList& conhecidas) {
+        if (!palavra) return std::string("ausente");
+        return conhecidas.contains(*palavra) ? palavra->toStdString() : std::string("desconhecido");
+    };
+    const auto contido = [](qint64 n) { return std::clamp<qint64>(n, 0, 1'000'000); };
+    const std::optional<ComprovanteDaTarefa> prova = execucao ? execucao->comprovante() : std::nullopt;
+    Json mapa = Json::object();
+    mapa["execucao_presente"] = execucao != nullptr;
+    mapa["comprovante_presente"] = prova.has_value();
+    mapa["etapa_execucao"] = filtrar(execucao ? std::optional(execucao->etapa()) : std::nullopt, kEtapas);
+    mapa["estado_comprovante"] = filtrar(prova ? std::optional(prova->estado) : std::nullopt, kEstados);
+    mapa["persistencia_confirmada"] = prova && prova->persistenciaConfirmada;
+    mapa["acoes_materiais"] = contido(acoesMateriais);
+    mapa["acoes_confirmadas"] = contido(prova ? prova->acoesConfirmadas : 0);
+    mapa["pendencias_execucao"] = contido(execucao ? execucao->pendencias().size() : 0);
+    mapa["pendencias_comprovante"] = contido(prova ? prova->pendencias.size() : 0);
+    mapa["falhas_comprovante"] = contido(prova ? prova->falhas.size() : 0);
+    return DiagnosticoDeComprovante(std::move(mapa));
+}
 
 bool ComprovanteDaTarefa::valido() const {
     return estado == u"concluida" && persistenciaConfirmada && acoesConfirmadas > 0 && falhas.isEmpty() &&

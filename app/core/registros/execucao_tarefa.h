@@ -44,6 +44,25 @@ struct ComprovanteDaTarefa {
     Json toJson() const;
 };
 
+class ExecucaoDaTarefa;
+
+// What a problem report may say of a job's proof: known state words, flags and bounded counts,
+// never a text of the conversation. The map's ten keys, in order: "execucao_presente",
+// "comprovante_presente", "etapa_execucao", "estado_comprovante", "persistencia_confirmada",
+// "acoes_materiais", "acoes_confirmadas", "pendencias_execucao", "pendencias_comprovante",
+// "falhas_comprovante". A state word outside its known set reads "desconhecido", a missing one
+// "ausente"; counts are held to 0..1,000,000.
+class DiagnosticoDeComprovante {
+public:
+    // Of a record (none: no record) and the material actions the caller counted in its message.
+    static DiagnosticoDeComprovante daExecucao(const ExecucaoDaTarefa* execucao, qint64 acoesMateriais);
+    const Json& diagnosticoComprovante() const { return _mapa; }
+
+private:
+    explicit DiagnosticoDeComprovante(Json mapa) : _mapa(std::move(mapa)) {}
+    Json _mapa;
+};
+
 // One entry of the tool journal.
 struct RegistroDoDiario {
     QString id;

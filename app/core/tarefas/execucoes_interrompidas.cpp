@@ -6,10 +6,20 @@
 #include "data/db.h"
 #include "plataforma/instancia_unica.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace execucoes_interrompidas {
 
 QCoro::Task<int> recuperar() {
     if (janela_secundaria::janelaSecundaria() || instancia_unica::janelaPrincipalResponde()) co_return 0;
+    // A main window whose interface thread is frozen (or a process stopped) answers no
+    // socket, yet its answers may still be streaming: the home's lock it holds says so.
+    const QString pasta = QFileInfo(Db::instance().caminho()).absolutePath();
+    const bool sozinho =
+        co_await QtConcurrent::run([pasta] { return instancia_unica::sozinhoNaCasa(pasta); });
+    if (!sozinho) co_return 0;
     QList<Message> abertas = co_await Db::instance().listMessagesEmAndamento();
     const qint64 agora = relogio::agoraMs();
     for (Message& m : abertas) {

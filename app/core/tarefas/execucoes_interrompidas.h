@@ -12,7 +12,8 @@ namespace execucoes_interrompidas {
 // Every assistant answer still "streaming", oldest first, is blocked as interrupted
 // (`retomada_duravel::prepararInterrupcao`, one time for all) and saved. Returns how many.
 // Nothing is touched in a secondary window process, nor while another main window of this
-// person answers: their answers may still be streaming for real.
+// person answers or another process holds the home's lock (`instancia_unica::sozinhoNaCasa`,
+// taken here for this process's life): their answers may still be streaming for real.
 QCoro::Task<int> recuperar();
 
 } // namespace execucoes_interrompidas

@@ -511,6 +511,7 @@ QCoro::Task<> MissoesLongas::_persistir() {
         auto cadeia = [](MissoesLongas* eu) -> QCoro::Task<> {
             while (eu->_proxima) {
                 const auto rodada = std::exchange(eu->_proxima, nullptr);
+                eu->_emCurso = rodada;
                 try {
                     co_await eu->_persistirAgora();
                 } catch (...) {
@@ -521,6 +522,7 @@ QCoro::Task<> MissoesLongas::_persistir() {
                 }
                 rodada->fim->completar();
             }
+            eu->_emCurso.reset();
             eu->_cadeiaRodando = false;
         };
         // The chain starts on the next turn of the event loop, so every change of this turn is
@@ -530,6 +532,14 @@ QCoro::Task<> MissoesLongas::_persistir() {
     }
     co_await minha->fim->aguardar();
     if (minha->falha) std::rethrow_exception(minha->falha);
+}
+
+QCoro::Task<> MissoesLongas::aguardarGravacoes() {
+    while (_cadeiaRodando) {
+        const std::shared_ptr<Rodada> rodada = _proxima ? _proxima : _emCurso;
+        if (!rodada || rodada->fim->completado()) break;
+        co_await rodada->fim->aguardar();
+    }
 }
 
 QCoro::Task<> MissoesLongas::_persistirAgora() {
@@ -733,15 +743,11 @@ QCoro::Task<std::optional<DecisaoDaMissao>> MissoesLongas::concluirCiclo(qint64 
         m->estado = transferida ? EstadoMissaoLonga::aguardandoTarefa : EstadoMissaoLonga::pausada;
         if (e) m->ultimoCheckpoint = checkpointDe(*e);
         m->proximoPasso = transferida ? kTransferida : semAcoesMateriais ? kSemAcao : kSemComprovante;
-        if (!transferida && (!semAcoesMateriais || e)) {
-            std::optional<Json> diagnostico;
-            if (e)
-                diagnostico = Json{{"etapa", json::js(e->etapaEfetiva())},
-                                   {"tem_comprovante", prova.has_value()},
-                                   {"acoes_materiais", materiais}};
-            RelatoAutomatico::contar(u"missao longa terminou sem comprovante verificavel"_s, std::nullopt,
-                                     u"missao_longa"_s, u"tarefa_longa"_s, diagnostico);
-        }
+        if (!transferida && (!semAcoesMateriais || e))
+            RelatoAutomatico::contar(
+                u"missao longa terminou sem comprovante verificavel"_s, std::nullopt, u"missao_longa"_s,
+                u"tarefa_longa"_s,
+                DiagnosticoDeComprovante::daExecucao(e ? &*e : nullptr, materiais).diagnosticoComprovante());
         co_return co_await parar();
     }
     if (a.status == QLatin1String(models::statusCancelada)) {

@@ -269,6 +269,9 @@ public:
 
     // Schedules a write of the whole state; the returned task carries its failure.
     QCoro::Task<> _persistir();
+    // Ends once every write asked for so far (and any asked for while waiting) is made; never
+    // throws (a failed write is logged by the chain).
+    QCoro::Task<> aguardarGravacoes();
 
     // Test-only: what is held, replaced (no write).
     void _definirParaTeste(QList<MissaoLonga> missoes);
@@ -296,6 +299,8 @@ private:
 
     struct Rodada;
     std::shared_ptr<Rodada> _proxima;
+    // The round the chain is writing.
+    std::shared_ptr<Rodada> _emCurso;
     bool _cadeiaRodando = false;
     qint64 _gravacoesFeitas = 0;
 };

@@ -5,6 +5,7 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
+#include "plataforma/pastas.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -84,7 +85,8 @@ ExecucaoUnicaParalela::ExecucaoUnicaParalela() : _pasta(CasaLumora::raiz() + u"/
 
 QCoro::Task<Json> ExecucaoUnicaParalela::executar(Operacao operacao, QString aparelho, Conferir conferir,
                                                   QString dono, QString digest, QString pareamento,
-                                                  QString chaveDoCanal, QString pedidoId) const {
+                                                  QString chaveDoCanal, QString pedidoId,
+                                                  qint64 validoAte) const {
     conferir();
     if (dono.isEmpty() || aparelho.isEmpty() || pareamento.isEmpty() || pedidoId.isEmpty() || digest.isEmpty())
         throw json::ErroDeFormato("invalid_executor_task");
@@ -99,7 +101,7 @@ QCoro::Task<Json> ExecucaoUnicaParalela::executar(Operacao operacao, QString apa
     std::exception_ptr falha;
     Json resposta;
     try {
-        resposta = co_await _travado(std::move(operacao), conferir, chave, digest, chaveDoCanal);
+        resposta = co_await _travado(std::move(operacao), conferir, chave, digest, chaveDoCanal, validoAte);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -110,9 +112,12 @@ QCoro::Task<Json> ExecucaoUnicaParalela::executar(Operacao operacao, QString apa
 }
 
 QCoro::Task<Json> ExecucaoUnicaParalela::_travado(Operacao operacao, Conferir conferir, QString chave,
-                                                  QString digest, QString chaveDoCanal) const {
+                                                  QString digest, QString chaveDoCanal,
+                                                  qint64 validoAte) const {
     conferir();
-    if (!QDir().mkpath(_pasta)) throw std::runtime_error("não criei a pasta dos recibos");
+    // The receipts name the person's requests and seal their answers: this user's alone.
+    pastas::tornarPrivada(_pasta);
+    if (!QFileInfo(_pasta).isDir()) throw std::runtime_error("não criei a pasta dos recibos");
     conferir();
     const TravaDoRecibo trava(_pasta + u'/' + chave + u".lock"_s);
     conferir();
@@ -133,11 +138,14 @@ QCoro::Task<Json> ExecucaoUnicaParalela::_travado(Operacao operacao, Conferir co
         throw json::ErroDeFormato("previous_execution_uncertain");
     }
 
+    ArquivoAtomico::Opcoes privado;
+    privado.modoPosix = 0600;
     Json iniciado = Json::object();
     iniciado["state"] = "started";
     iniciado["digest"] = json::js(digest);
-    const QString textoIniciado = json::texto(iniciado);
-    co_await ArquivoAtomico::gravarTexto(caminho, textoIniciado);
+    if (validoAte > 0) iniciado["expires_at"] = validoAte;
+    const QByteArray textoIniciado = json::bytes(iniciado);
+    co_await ArquivoAtomico::gravarBytes(caminho, textoIniciado, privado);
     conferir();
     const Json inteira = co_await operacao();
     const Json resposta = paralelas_execucao_unica::limitarRespostaParalela(inteira);
@@ -149,10 +157,35 @@ QCoro::Task<Json> ExecucaoUnicaParalela::_travado(Operacao operacao, Conferir co
     feito["digest"] = json::js(digest);
     feito["nonce"] = json::js(selada.nonce);
     feito["ciphertext"] = json::js(selada.ciphertext);
-    const QString textoFeito = json::texto(feito);
-    co_await ArquivoAtomico::gravarTexto(caminho, textoFeito);
+    if (validoAte > 0) feito["expires_at"] = validoAte;
+    const QByteArray textoFeito = json::bytes(feito);
+    co_await ArquivoAtomico::gravarBytes(caminho, textoFeito, privado);
     conferir();
     co_return resposta;
+}
+
+int ExecucaoUnicaParalela::removerVencidos(qint64 agora) const {
+    int removidos = 0;
+    const QDir pasta(_pasta);
+    for (const QString& nome : pasta.entryList({u"*.json"_s}, QDir::Files | QDir::NoSymLinks)) {
+        const QString caminho = pasta.filePath(nome);
+        const QString trava = caminho.chopped(5) + u".lock"_s;
+        try {
+            // A delivery of this request may be running in another process: its receipt stays.
+            const TravaDoRecibo minha(trava);
+            QFile arquivo(caminho);
+            if (!arquivo.open(QIODevice::ReadOnly)) continue;
+            const Json recibo = json::ler(nucleo::lerDispositivo(arquivo, kTetoDoRecibo, caminho));
+            arquivo.close();
+            const Json* validade = json::campo(recibo, "expires_at");
+            if (!validade || !validade->is_number_integer() || validade->get<qint64>() > agora) continue;
+            if (QFile::remove(caminho)) ++removidos;
+            QFile::remove(trava);
+        } catch (...) {
+            // Held, unreadable or malformed: left as it is.
+        }
+    }
+    return removidos;
 }
 
 QCoro::Task<Json> DespachanteParalelasExecutor::atender(Json pedido) const {

@@ -47,17 +47,24 @@ public:
     using Operacao = std::function<QCoro::Task<Json>()>;
 
     // Runs `operacao` once for this identity and payload digest and answers its (bounded)
-    // answer; a later call with the same identity and digest answers the stored one.
+    // answer; a later call with the same identity and digest answers the stored one. The
+    // receipt (0600, in a 0700 folder) keeps `validoAte`, the request's validity in seconds
+    // since the epoch (0: none known).
     // Throws json::ErroDeFormato "invalid_executor_task" (an empty identity text or digest,
     // nothing touched), "executor_task_in_progress" (another process holds the lock) or
     // "previous_execution_uncertain" (a receipt left "started", or for another digest);
     // `conferir`'s and the operation's failures pass through (a "started" receipt stays).
     QCoro::Task<Json> executar(Operacao operacao, QString aparelho, Conferir conferir, QString dono,
-                               QString digest, QString pareamento, QString chaveDoCanal, QString pedidoId) const;
+                               QString digest, QString pareamento, QString chaveDoCanal, QString pedidoId,
+                               qint64 validoAte = 0) const;
+    // At start: removes the receipts (and their lock files) whose request's validity ended by
+    // `agora` (seconds since the epoch); one whose lock another process holds, or that keeps
+    // no validity, stays. Answers how many went. Never throws.
+    int removerVencidos(qint64 agora) const;
 
 private:
     QCoro::Task<Json> _travado(Operacao operacao, Conferir conferir, QString chave, QString digest,
-                               QString chaveDoCanal) const;
+                               QString chaveDoCanal, qint64 validoAte) const;
 
     QString _pasta;
     // Queue key -> the completion of the latest caller of that key.

@@ -99,4 +99,29 @@ qint64 memoriaArvoreUnixBytes(const QString& listagem, qint64 raiz) {
     return _somarMemoriaArvore(bytes, pais, raiz);
 }
 
+std::optional<quint64> tempoDeCpuDoStat(const QByteArray& linha) {
+    // The name between parentheses may hold anything, ')' and spaces included: the fields
+    // start after the last one.
+    const qsizetype fim = linha.lastIndexOf(')');
+    if (fim < 0) return std::nullopt;
+    const QList<QByteArray> campos = linha.mid(fim + 1).simplified().split(' ');
+    // Counted from the state (field 3): utime, stime, cutime and cstime are fields 14 to 17.
+    if (campos.size() < 15) return std::nullopt;
+    quint64 ticks = 0;
+    for (qsizetype i = 11; i <= 14; ++i) {
+        bool ok = false;
+        const qint64 v = campos[i].toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        ticks += quint64(std::max<qint64>(v, 0));
+    }
+    return ticks;
+}
+
+std::optional<double> cpuEntreLeituras(qint64 ticks, qint64 ms, long ticksPorSegundo, int processadores) {
+    if (ms <= 0 || ticksPorSegundo <= 0) return std::nullopt;
+    const double segundosDeCpu = double(std::max<qint64>(ticks, 0)) / double(ticksPorSegundo);
+    const double percentual = segundosDeCpu * 100'000.0 / double(ms) / double(std::max(processadores, 1));
+    return std::clamp(percentual, 0.0, 100.0);
+}
+
 } // namespace tarefas

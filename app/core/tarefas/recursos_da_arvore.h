@@ -4,8 +4,10 @@
 // the root and every descendant found through parent ids. Values only; running "ps" is
 // the task service's.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
 
 namespace tarefas {
 
@@ -19,6 +21,14 @@ int _contarArvore(const QHash<qint64, qint64>& pais, qint64 raiz);
 // machine: the sum of the members' percents (a comma read as a decimal point, a negative value
 // as 0) divided by `processadores` (1 when not above 0), held to 0..100.
 double cpuArvorePercentual(const QString& listagem, qint64 raiz, int processadores);
+// The CPU time in clock ticks one line of /proc/<pid>/stat records: user and system time, the
+// process's own and that of the children it waited for. None for a line that cannot be read
+// (no closing parenthesis after the name, too few fields, a field that is no number).
+std::optional<quint64> tempoDeCpuDoStat(const QByteArray& linha);
+// The share of the whole machine a tree used between two readings: `ticks` of CPU time spent
+// over `ms` of real time, divided by `processadores` (1 when not above 0), held to 0..100.
+// None without an interval or a tick rate.
+std::optional<double> cpuEntreLeituras(qint64 ticks, qint64 ms, long ticksPorSegundo, int processadores);
 // The resident memory in bytes of the root's tree in the text of "ps -axo pid=,ppid=,rss=":
 // lines need a pid above 0, a parent id and a resident size in KiB (a negative size counts as
 // 0); other lines (headers, blanks, non-numeric pids) are skipped, extra columns ignored.

@@ -1,6 +1,7 @@
 #include "core/tarefas/retomada_duravel.h"
 
 #include "core/ferramentas/ferramentas.h"
+#include "core/permissoes/comando_consulta.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/redator.h"
 
@@ -63,7 +64,7 @@ RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerrame
     e.rotulo = rotulo.trimmed().isEmpty() ? pedido.nome : RedatorDeSegredos::redigir(rotulo.trimmed());
     e.estado = u"iniciada"_s;
     e.iniciouEm = agora;
-    e.temEfeito = ferramentas::ferramentaTemEfeito(pedido.nome);
+    e.temEfeito = temEfeito(pedido);
     execucao.acrescentarAoDiario(e, agora);
     return e;
 }
@@ -116,11 +117,28 @@ bool dependeDoEstado(const QString& ferramenta) {
     return nomes.contains(ferramenta);
 }
 
-void protegerEfeito(QHash<QString, RespostaFerramenta>& protegidos, const QString& assinatura,
-                    const RespostaFerramenta& resultado) {
-    // The project changed: what a command saw or a write left may not hold any more.
+bool temEfeito(const PedidoFerramenta& pedido) {
+    if (!ferramentas::ferramentaTemEfeito(pedido.nome)) return false;
+    if (pedido.nome != u"rodar_comando") return true;
+    // Only a command line the classifier proves read-only is a read; anything it cannot
+    // parse with certainty stays an effect.
+    const Json* comando = json::campo(pedido.argumentos, "comando");
+    return !(comando && comando->is_string() && ComandoDeConsulta::somenteLeitura(json::qs(*comando)));
+}
+
+namespace {
+
+bool ehComando(const QString& ferramenta) {
+    return ferramenta == u"rodar_comando" || ferramenta == u"rodar_em_segundo_plano";
+}
+
+// Inserts a confirmed effect; the earlier results that depended on the project as it was
+// and `livre` lets go stop protecting.
+template <class Livre>
+void protegerComRegra(QHash<QString, RespostaFerramenta>& protegidos, const QString& assinatura,
+                      const RespostaFerramenta& resultado, Livre livre) {
     for (auto it = protegidos.begin(); it != protegidos.end();) {
-        if (it.key() != assinatura && it->ok && dependeDoEstado(it->nome))
+        if (it.key() != assinatura && it->ok && dependeDoEstado(it->nome) && livre(*it))
             it = protegidos.erase(it);
         else
             ++it;
@@ -128,15 +146,29 @@ void protegerEfeito(QHash<QString, RespostaFerramenta>& protegidos, const QStrin
     protegidos.insert(assinatura, resultado);
 }
 
+} // namespace
+
+void protegerEfeito(QHash<QString, RespostaFerramenta>& protegidos, const QString& assinatura,
+                    const RespostaFerramenta& resultado, const QSet<QString>& idsAnteriores) {
+    // The project changed: what a command of this turn saw or a write left may not hold any
+    // more. A command confirmed before the interruption is not this turn's to repeat.
+    protegerComRegra(protegidos, assinatura, resultado, [&idsAnteriores](const RespostaFerramenta& r) {
+        return !(ehComando(r.nome) && idsAnteriores.contains(r.id));
+    });
+}
+
 QHash<QString, RespostaFerramenta> efeitosProtegidos(const std::optional<ExecucaoDaTarefa>& execucao) {
     QHash<QString, RespostaFerramenta> efeitos;
     if (!execucao) return efeitos;
     // Later entries of the same call replace earlier ones; failed and still open entries
-    // leave the call free to run again.
+    // leave the call free to run again. A journalled command (never one proven read-only:
+    // those are no effect) stays protected whatever came after it: a push, a publish or a
+    // POST is not repeated by a resumed turn, only by the person.
     for (const RegistroDoDiario& e : execucao->diario()) {
         if (!e.temEfeito || e.assinatura.isEmpty()) continue;
         if (e.confirmado()) {
-            protegerEfeito(efeitos, e.assinatura, respostaDe(e));
+            protegerComRegra(efeitos, e.assinatura, respostaDe(e),
+                             [](const RespostaFerramenta& r) { return !ehComando(r.nome); });
         } else if (e.estadoIncerto()) {
             RespostaFerramenta r;
             r.id = e.id;

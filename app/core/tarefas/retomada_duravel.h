@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -52,15 +53,21 @@ void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido
 QList<RespostaFerramenta> resultadosDoDiario(const std::optional<ExecucaoDaTarefa>& execucao);
 // What a turn answers instead of running an effectful call again, by signature: the stored
 // result of a confirmed call, or an order to inspect first for a call left uncertain.
-// A confirmed call whose result depends on the project as it is then (a command, a file
-// written or edited) protects only until another effect is confirmed after it: running the
-// tests again after a fix, or writing back a file that changed, runs for real.
+// A confirmed file written or edited protects only until another effect is confirmed after
+// it: writing back a file that changed runs for real. A confirmed command stays protected:
+// after an interruption only the person runs it again.
 QHash<QString, RespostaFerramenta> efeitosProtegidos(const std::optional<ExecucaoDaTarefa>& execucao);
-// Keeps a confirmed effect in a turn's protected map by the rule above.
+// Keeps a confirmed effect in a turn's protected map. A result of this turn that depends on
+// the project as it is (a command, a file written or edited) protects only until another
+// effect is confirmed after it: running the tests again after a fix runs for real. A command
+// from the journal the turn resumed (its id among `idsAnteriores`) keeps protecting.
 void protegerEfeito(QHash<QString, RespostaFerramenta>& protegidos, const QString& assinatura,
-                    const RespostaFerramenta& resultado);
+                    const RespostaFerramenta& resultado, const QSet<QString>& idsAnteriores = {});
 // Whether a tool's confirmed result only holds while the project stays as it was.
 bool dependeDoEstado(const QString& ferramenta);
+// Whether a call is an effect: a tool that writes, except a shell command the classifier
+// proves read-only.
+bool temEfeito(const PedidoFerramenta& pedido);
 
 // Where a resumed turn stands: the last uncertain action, else the last confirmed one.
 QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao);

@@ -63,6 +63,9 @@ std::optional<Tarefa> Tarefas::porId(const QString& id) const {
 }
 
 bool Tarefas::pertenceAContaAtual(const Tarefa& tarefa) const {
+    // A record kept before tasks had owners is the account's that sees its conversation, or
+    // this computer's when it has none.
+    if (tarefa.donoLocal.isEmpty()) return tarefa.conversaId.isEmpty() || conversaVisivel(tarefa.conversaId);
     Store& s = Store::instance();
     return s.preferenciasCarregadas() && tarefa.donoLocal == s.chaveDoDonoDasTarefas();
 }
@@ -452,6 +455,7 @@ void Tarefas::esquecerParaTeste() {
     _ultimaMedicaoCpu.clear();
     _ultimaContagemProcessos.clear();
     _excessosDeCpu.clear();
+    _leiturasDeCpu.clear();
     _tarefas.clear();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The registry of background tasks (commands and delegated workers). So far it holds
-// what the central state object and the list's status marks read: the tasks, the
-// visibility test of conversations the state object installs, stopping a task, and
-// starting and concluding delegated workers (kept in memory only).
+// The registry of background tasks: commands run on this machine or on an SSH host, and
+// delegated workers and parallel requests. It starts, follows, pauses, resumes, guides and
+// stops them, watches their disk, memory, CPU and process limits, keeps them in
+// "commands.json" and "agents.json" across restarts (recovering the commands still running),
+// and answers who owns each.
 
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/models_lista.h"
@@ -259,7 +260,9 @@ public:
     // nothing when the conversation is no worker's.
     QCoro::Task<> registrarEventoDaConversaFilha(QString conversaId, QString tipo, QString rotulo,
                                                  QString detalhe = {});
-    // The task is the current local account's.
+    // The task is the current local account's: its owner is the account's key, or it has
+    // none and its conversation is visible to the account. Every screen and every stop uses
+    // this one rule.
     bool pertenceAContaAtual(const Tarefa& tarefa) const;
     // The same registry entry, not merely a task with the same id.
     static bool mesmaEntrada(const Tarefa& a, const Tarefa& b) {
@@ -509,6 +512,9 @@ private:
     QCoro::Task<> _falhouAoIniciar(QString id, QString erro);
     QCoro::Task<> _anotarFalhaDoIniciador(QString id, int codigo, QString capturado);
     QCoro::Task<> _persistirAgora();
+    // Writes the catalogue now, not on the next turn of the event loop: a task's end state is
+    // on disk before the rest of its end (the wait for its tree, its output's redaction) runs.
+    void _gravarFimAgora();
     QCoro::Task<> _recuperar(QString id);
     void _monitorarLocal(const QString& id);
     void _pulsarLocal(const QString& id);
@@ -571,6 +577,8 @@ private:
     QHash<QString, qint64> _ultimaMedicaoCpu;
     QHash<QString, qint64> _ultimaContagemProcessos;
     QHash<QString, int> _excessosDeCpu;
+    // A tree's last CPU reading: its CPU ticks and the real time, in ms of a steady clock.
+    QHash<QString, std::pair<quint64, qint64>> _leiturasDeCpu;
     QHash<QString, std::optional<double>> _cpuDaTarefa;
     QHash<QString, std::optional<qint64>> _memoriaDaTarefa;
     QHash<QString, HardwareTarefaLonga> _hardwarePorTarefa;

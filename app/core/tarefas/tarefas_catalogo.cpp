@@ -3,12 +3,14 @@
 #include "core/tarefas/tarefas.h"
 
 #include "core/base/arquivo_atomico.h"
+#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/projetos/fluxo_git.h"
+#include "core/tarefas/paralelas_execucao_unica.h"
 #include "core/texto/redator.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -368,6 +370,12 @@ QCoro::Task<> Tarefas::persistir() {
     if (minha->falha) std::rethrow_exception(minha->falha);
 }
 
+void Tarefas::_gravarFimAgora() {
+    // The write starts at once and, with no unreadable file to keep aside first, is done
+    // before this returns; a crash right after a stop reloads the task stopped.
+    assincrono::soltar(_persistirAgora(), u"[tarefas] falha ao persistir: "_s);
+}
+
 QCoro::Task<> Tarefas::_persistirAgora() {
     if (_estadoInvalidoPendente) {
         if (QFile::exists(*_estadoInvalidoPendente)) co_await ArquivoAtomico::preservarInvalido(*_estadoInvalidoPendente);
@@ -412,6 +420,8 @@ QList<Tarefa> lerCatalogo(const QString& caminho) {
 } // namespace
 
 QCoro::Task<> Tarefas::carregarComandos() {
+    // The start also lets go of the once-only receipts of parallel requests no longer valid.
+    ExecucaoUnicaParalela().removerVencidos(relogio::agoraMs() / 1000);
     _tarefas.removeIf([](const Tarefa& t) { return t.tipo == models::TipoTarefa::comando; });
     _estadoInvalidoPendente.reset();
     const QString caminho = pastaDasTarefas() + u"/commands.json"_s;

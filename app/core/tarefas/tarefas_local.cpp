@@ -634,12 +634,46 @@ void Tarefas::_limparMonitor(const QString& id) {
     _ultimaMedicaoCpu.remove(id);
     _ultimaContagemProcessos.remove(id);
     _excessosDeCpu.remove(id);
+    _leiturasDeCpu.remove(id);
     _ultimoDiscoRemoto.remove(id);
     _ultimaAmostraRemota.remove(id);
     _excessosDeCpuRemotos.remove(id);
 }
 
 namespace tarefas {
+
+namespace {
+
+// A position of `bytes` at a UTF-8 character's start, at `posicao` or before it.
+qsizetype inicioDeCaractere(const QByteArray& bytes, qsizetype posicao) {
+    while (posicao > 0 && (uchar(bytes[posicao]) & 0xC0) == 0x80)
+        --posicao;
+    return posicao;
+}
+
+// Where a run of bytes with no line end can be cut, `sobreposicao` bytes or more before its
+// end, so that no secret crosses the cut: around it (a secret is shorter than `sobreposicao`),
+// redacting both sides apart gives what redacting them together gives. Tries a few places
+// further back; without a safe one, the first.
+qsizetype corteSemSegredo(const QByteArray& bytes, qsizetype sobreposicao) {
+    constexpr int kTentativas = 32;
+    constexpr qsizetype kPasso = 4'096;
+    const qsizetype primeiro = inicioDeCaractere(bytes, bytes.size() - sobreposicao);
+    for (int i = 0; i < kTentativas; ++i) {
+        const qsizetype corte = inicioDeCaractere(bytes, primeiro - i * kPasso);
+        if (corte <= 0) break;
+        const qsizetype desde = inicioDeCaractere(bytes, std::max<qsizetype>(corte - sobreposicao, 0));
+        const QByteArray antes = bytes.mid(desde, corte - desde);
+        const QByteArray depois = bytes.mid(corte, sobreposicao);
+        const QString juntos = RedatorDeSegredos::redigir(QString::fromUtf8(antes + depois));
+        const QString separados = RedatorDeSegredos::redigir(QString::fromUtf8(antes)) +
+                                  RedatorDeSegredos::redigir(QString::fromUtf8(depois));
+        if (juntos == separados) return corte;
+    }
+    return primeiro;
+}
+
+} // namespace
 
 bool redigirArquivoDeSaidaAgora(const QString& caminho) {
     // Through the fence, as every read of the task folder: a FIFO in place of the log would
@@ -657,8 +691,13 @@ bool redigirArquivoDeSaidaAgora(const QString& caminho) {
         ::close(bruto);
         return false;
     }
-    // A block ends at a line end, so a secret on one line is never split between two.
+    // A block ends at a line end, so a secret on one line is never split between two. Output
+    // without line ends (progress drawn with "\r", one endless line) is cut every few blocks
+    // where no secret crosses the cut: memory stays a few blocks whatever the file holds.
     constexpr qint64 kBloco = 1 << 20;
+    constexpr qsizetype kMaiorLinha = 2 * kBloco;
+    // Longer than any secret the redactor knows (a key block is a few KiB).
+    constexpr qsizetype kSobreposicao = 64 << 10;
     QSaveFile saida(caminho);
     bool mudou = false;
     QByteArray resto;
@@ -674,8 +713,12 @@ bool redigirArquivoDeSaidaAgora(const QString& caminho) {
     saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     while (!entrada.atEnd()) {
         resto += entrada.read(kBloco);
-        const qsizetype fimDeLinha = entrada.atEnd() ? resto.size() - 1 : resto.lastIndexOf('\n');
-        if (fimDeLinha < 0) continue; // one long line: read on until it ends
+        qsizetype fimDeLinha = entrada.atEnd() ? resto.size() - 1 : resto.lastIndexOf('\n');
+        if (fimDeLinha < 0) {
+            // One long line: read on up to the bound, then cut it where no secret crosses.
+            if (resto.size() < kMaiorLinha) continue;
+            fimDeLinha = corteSemSegredo(resto, kSobreposicao) - 1;
+        }
         if (!passar(resto.left(fimDeLinha + 1))) {
             saida.cancelWriting();
             return false;
@@ -784,6 +827,7 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     t->codigoDeSaida = codigo;
     t->estado = codigo == 0 ? EstadoTarefa::terminou : EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
+    _gravarFimAgora();
     // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
     if (const auto processo = _processos.take(id); processo && processo->rodando()) {
         auto guardado = std::make_shared<std::shared_ptr<nucleo::Processo>>(processo);
@@ -948,6 +992,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
     if (!t) co_return false;
     if (!ativa(t->estado)) co_return false;
     if (t->tipo == models::TipoTarefa::comando) {
+        // The person may also stop a command an older version left without an owner.
         if (!pertenceAContaAtual(*t) && !t->donoLocal.isEmpty()) co_return false;
         const Tarefa referencia = *t;
         // An SSH task's tree is ended on its host first; without a connection there (or when
@@ -985,11 +1030,14 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         t->escrever(u"\n[parada por você]\n"_s);
         // What the stop could not end is named, never called gone.
         if (parada && !parada->todosEncerrados) t->escrever(u"["_s + parada->frase + u"]\n"_s);
+        _gravarFimAgora();
         // A stopped command has no exit code to capture against.
         if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
             CheckpointsComandos::instance().abandonar(chave);
         _limparMonitor(id);
-        co_await _redigirSaidaDoFim(id);
+        // The log is replaced by its redacted copy only once nothing of the tree can still
+        // write to it (a writer left would go on into the old, unlinked file).
+        if (!parada || parada->todosEncerrados) co_await _redigirSaidaDoFim(id);
         assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
         Q_EMIT mudou();
         co_return true;
@@ -1003,6 +1051,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
     t->fim = relogio::agoraMs();
     t->escrever(u"\n[agente cancelado por você]\n"_s);
     _adicionarEvento(*t, u"cancelamento"_s, u"Trabalho cancelado pela pessoa"_s);
+    _gravarFimAgora();
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
     Q_EMIT mudou();
     co_return true;

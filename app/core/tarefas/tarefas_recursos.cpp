@@ -6,6 +6,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/metricas_projeto.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <chrono>
 #include <cmath>
 #include <unistd.h>
 
@@ -110,9 +112,31 @@ QCoro::Task<std::optional<int>> Tarefas::_medirProcessosArvoreLocal(Tarefa taref
 
 QCoro::Task<std::optional<double>> Tarefas::_medirCpuArvoreLocal(Tarefa tarefa) {
     if (!tarefa.pid || *tarefa.pid <= 0) co_return std::nullopt;
-    const std::optional<QString> listagem = co_await listarProcessos(u"pid=,ppid=,%cpu="_s);
-    if (!listagem) co_return std::nullopt;
-    co_return tarefas::cpuArvorePercentual(soDaArvore(*listagem, tarefa), *tarefa.pid, processadoresDoSistema());
+    // The CPU time the tree spent since the last reading over the real time between them, not
+    // "ps %cpu" (a lifetime average: a task idle for an hour could spin long before it showed).
+    // A member that ended since takes its time with it; what it spent is not counted.
+    quint64 ticks = 0;
+    for (const nucleo::Membro& m :
+         nucleo::membrosDe(*tarefa.pid, tarefa.inicioDoPid.value_or(0), tarefa.marcaDaArvore)) {
+        const QString caminho = u"/proc/"_s + QString::number(m.pid) + u"/stat"_s;
+        QFile f(caminho);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        try {
+            ticks += tarefas::tempoDeCpuDoStat(nucleo::lerDispositivo(f, 4'096, caminho)).value_or(0);
+        } catch (...) {
+            // Gone or unreadable between the listing and the read: counts nothing.
+        }
+    }
+    const qint64 agora = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    const std::optional<std::pair<quint64, qint64>> antes =
+        _leiturasDeCpu.contains(tarefa.id) ? std::optional(_leiturasDeCpu.value(tarefa.id)) : std::nullopt;
+    _leiturasDeCpu.insert(tarefa.id, {ticks, agora});
+    // The first reading only starts the interval.
+    if (!antes) co_return std::nullopt;
+    co_return tarefas::cpuEntreLeituras(qint64(ticks) - qint64(antes->first), agora - antes->second,
+                                        ::sysconf(_SC_CLK_TCK), processadoresDoSistema());
 }
 
 // ---- The four checks
@@ -189,6 +213,7 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     t->escrever(u"\n"_s + mensagem + u"\n"_s);
+    _gravarFimAgora();
     const Tarefa referencia = *t;
     const auto processo = _processos.take(id);
     std::optional<ParadaDaArvore> parada;
@@ -221,7 +246,8 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     _limparMonitor(id);
     LogLocal::instance().registrar(evento, u"aviso"_s,
                                    Json{{"tarefa", json::utf8(id)}, {"remota", referencia.remota}});
-    co_await _redigirSaidaDoFim(id);
+    // Only once nothing of the tree can still write to the log it replaces.
+    if (!parada || parada->todosEncerrados) co_await _redigirSaidaDoFim(id);
     try {
         co_await persistir();
     } catch (...) {
@@ -440,8 +466,7 @@ QCoro::Task<int> Tarefas::aplicarPerfilAoTrabalhoAtual() {
             for (const Tarefa& t : std::as_const(_tarefas)) {
                 if (t.tipo != models::TipoTarefa::comando || t.estado != EstadoTarefa::rodando) continue;
                 ++porMaquina[_maquinaDe(t)];
-                if (t.donoLocal.isEmpty() ? conversaVisivel(t.conversaId) : pertenceAContaAtual(t))
-                    restouDaConta = true;
+                if (pertenceAContaAtual(t)) restouDaConta = true;
             }
             const QString motivo = idioma::t(u"Tarefa pausada para respeitar o perfil de recursos escolhido."_s);
             for (const QString& id : std::as_const(pausadas)) {

@@ -40,13 +40,12 @@ constexpr qint64 kPrazoDaVerificacaoMs = 20'000;
 constexpr qint64 kIntervaloDaAmostraMs = 10'000;
 constexpr qint64 kIntervaloDoDiscoMs = 30'000;
 constexpr qint64 kTetoDaAmostra = 262'144;
-// A launch script normally ends within a second or two (the unit's pid is polled for 2 s);
-// one that hangs fails the task instead of holding the connection.
-constexpr qint64 kPrazoDoLancamentoMs = 60'000;
 constexpr qint64 kTetoDoLancamento = 65'536;
 // The focus control and the unit's stop: what they print is short; more is a failure.
 constexpr qint64 kPrazoDoControleMs = 13'000;
 constexpr qint64 kTetoDoControle = 256;
+// Ending a launch that went unanswered: TERM for two seconds, then KILL, then the proof.
+constexpr qint64 kPrazoDaParadaDoLancamentoMs = 20'000;
 
 const QString kSemConexao = TEXTO_TRADUZIVEL(u"Sem conexão com o servidor."_s);
 const QString kRedeBloqueada = TEXTO_TRADUZIVEL(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
@@ -56,6 +55,12 @@ const QString kDiagnosticoMonitorado = TEXTO_TRADUZIVEL(u"A sessão systemd do u
                                        u"tarefa sem prometer uma cerca nativa."_s);
 const QString kProtegidaNoSsh = TEXTO_TRADUZIVEL(u"A conclusão protegida ainda não é oferecida em servidores SSH. Rode o comando sem aguardar a prova."_s);
 const QString kLancamentoSemResposta = TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa."_s);
+const QString kTalvezNaUnidade =
+    TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela "
+                     u"parou: ela pode ainda estar rodando no servidor, na unidade %1."_s);
+const QString kTalvezNaPasta =
+    TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela "
+                     u"parou: ela pode ainda estar rodando no servidor, a partir de %1."_s);
 QString identidadeDoWrapper(qint64 pid, const QString& id) {
     return u"args=$(ps -p "_s + QString::number(pid) + u" -o args=)\n"_s + u"case \"$args\" in *\"/"_s + id +
            u"/run.sh\"*) ;; *) exit 1;; esac\n"_s;
@@ -79,6 +84,13 @@ int limiteThreadsSystemd(int processosPorTarefa) {
 } // namespace isolamento_tarefa
 
 namespace tarefas_ssh {
+
+qint64& prazoDoLancamentoMs() {
+    // A launch script normally ends within a second or two (the unit's pid is polled for 2 s);
+    // one that hangs is ended instead of holding the connection.
+    static qint64 prazo = 60'000;
+    return prazo;
+}
 
 bool idValido(const QString& id) {
     static const QRegularExpression valido(u"^[A-Za-z0-9_-]+$"_s);
@@ -195,6 +207,54 @@ QString scriptPararArvore(qint64 pid, const QString& id, bool continuar) {
     s += u"kill_tree "_s + QString::number(pid) + u"\n"_s;
     if (continuar) s += u"for p in $membros; do kill -CONT \"$p\" 2>/dev/null || true; done\n"_s;
     return s;
+}
+
+QString scriptPararLancamento(const QString& id, bool systemd) {
+    if (!idValido(id)) return u"exit 1\n"_s;
+    const QString u = literalShell(unidade(id));
+    QStringList linhas{
+        // The wrapper's command line ends with its "run.sh". The launch script holds the line that
+        // names the task's folder; it is split here so that this script's own command line never
+        // matches it.
+        u"alvo='/.lumora/tasks/"_s + id + u"/run.sh'"_s,
+        u"p1='dir=\"$HOME/.lumora/tasks/'"_s,
+        u"p2='"_s + id + u"\"'"_s,
+        // A table that cannot be read proves nothing: the caller reports the task as possibly alive.
+        u"membros() {"_s,
+        u"  tabela=$(ps -eo pid=,stat=,args=) || return 1"_s,
+        u"  [ -n \"$tabela\" ] || return 1"_s,
+        u"  printf '%s\\n' \"$tabela\" | while read -r p e a; do"_s,
+        u"    [ \"$p\" = \"$$\" ] && continue"_s,
+        u"    case \"$e\" in Z*) continue ;; esac"_s,
+        u"    case \"$a\" in *\"$alvo\"|*\"$p1$p2\"*) printf '%s\\n' \"$p\" ;; esac"_s,
+        u"  done"_s,
+        u"}"_s,
+        u"kill_tree() {"_s,
+        u"  for child in $(ps -eo pid=,ppid= | awk -v p=\"$1\" '$2 == p {print $1}'); do"_s,
+        u"    kill_tree \"$child\" \"$2\""_s,
+        u"  done"_s,
+        u"  kill -\"$2\" \"$1\" 2>/dev/null || true"_s,
+        u"}"_s,
+        systemd ? u"systemctl --user stop "_s + u + u" >/dev/null 2>&1 || true"_s : QString(),
+        u"i=0"_s,
+        u"while [ \"$i\" -lt 30 ]; do"_s,
+        u"  vivos=$(membros) || break"_s,
+        systemd ? u"  if [ -z \"$vivos\" ] && ! systemctl --user is-active --quiet "_s + u +
+                      u" 2>/dev/null; then"_s
+                : u"  if [ -z \"$vivos\" ]; then"_s,
+        u"    printf 'FIM\\n'"_s,
+        u"    exit 0"_s,
+        u"  fi"_s,
+        u"  sinal=TERM"_s,
+        u"  [ \"$i\" -ge 20 ] && sinal=KILL"_s,
+        u"  for p in $vivos; do kill_tree \"$p\" \"$sinal\"; done"_s,
+        u"  sleep 0.1"_s,
+        u"  i=$((i + 1))"_s,
+        u"done"_s,
+        u"printf 'VIVO\\n'"_s,
+    };
+    linhas.removeAll(QString());
+    return linhas.join(u'\n') + u'\n';
 }
 
 QString scriptMemoriaAoRetomar(qint64 pid, const QString& id) {
@@ -368,10 +428,24 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
             systemd ? tarefas_ssh::scriptIniciarSystemd(id, l, bloquear) : tarefas_ssh::scriptIniciarNohup();
         const QString script = tarefas_ssh::scriptLancamento(id, tarefa.comando, linha, inicio);
         if (const Tarefa* atual = _porIdEditavel(id)) exigirDono(*atual);
-        const terminal::SaidaRemota r =
-            co_await terminal::executarNoServidorLimitado(cliente, script, kPrazoDoLancamentoMs, kTetoDoLancamento);
-        if (!r.erro.isEmpty())
-            throw ErroDeEstado(r.erro == u"tempo esgotado" ? idioma::t(kLancamentoSemResposta) : r.erro);
+        const terminal::SaidaRemota r = co_await terminal::executarNoServidorLimitado(
+            cliente, script, tarefas_ssh::prazoDoLancamentoMs(), kTetoDoLancamento);
+        if (r.erro == u"tempo esgotado") {
+            // The command may have started before the host went quiet: it is ended over a new
+            // channel, and the task fails only once nothing of it is left there. Otherwise it is
+            // followed through its exit code, saying where it may still run.
+            if (co_await tarefas_ssh::pararLancamento(cliente, id, systemd))
+                throw ErroDeEstado(idioma::t(kLancamentoSemResposta));
+            t = _porIdEditavel(id);
+            if (!t || t->instancia != tarefa.instancia) co_return;
+            t->diagnosticoIsolamento = systemd ? idioma::t(kTalvezNaUnidade).arg(tarefas_ssh::unidade(id))
+                                               : idioma::t(kTalvezNaPasta).arg(dir);
+            t->escrever(t->diagnosticoIsolamento + u'\n');
+            co_await persistir();
+            _monitorarRemota(id);
+            co_return;
+        }
+        if (!r.erro.isEmpty()) throw ErroDeEstado(r.erro);
         if (r.codigo.value_or(-1) != 0) {
             const QString texto = QString::fromUtf8(r.saidaDeErro).trimmed();
             throw ErroDeEstado(texto.isEmpty() ? idioma::t(u"A tarefa não começou: "_s) + u"rc="_s +
@@ -532,6 +606,13 @@ QCoro::Task<> pararArvore(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QStri
     if (!r.erro.isEmpty() && r.erro != u"tempo esgotado") throw ErroDeEstado(r.erro);
 }
 
+QCoro::Task<bool> pararLancamento(std::shared_ptr<ClienteSsh> cliente, QString id, bool systemd) {
+    if (!cliente || !idValido(id)) co_return false;
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidorLimitado(
+        cliente, scriptPararLancamento(id, systemd), kPrazoDaParadaDoLancamentoMs, kTetoDoControle);
+    co_return r.erro.isEmpty() && !r.excedeu && r.codigo == 0 && r.saida.trimmed() == "FIM";
+}
+
 QCoro::Task<> pararUnidade(std::shared_ptr<ClienteSsh> cliente, QString unidade) {
     const QString nome = unidade.trimmed();
     if (!cliente || nome.isEmpty()) co_return;
@@ -557,6 +638,12 @@ QCoro::Task<> pararProcessosDaTarefa(Tarefa tarefa, std::shared_ptr<ClienteSsh> 
         co_return;
     }
     if (!cliente) co_return;
+    // A launch that went unanswered left no pid: its tree is found by the task's id.
+    if (!tarefa.pid || *tarefa.pid <= 0) {
+        co_await tarefas_ssh::pararLancamento(cliente, tarefa.id,
+                                              tarefa.mecanismoIsolamento == u"systemd/cgroup");
+        co_return;
+    }
     if (tarefa.mecanismoIsolamento == u"systemd/cgroup") {
         try {
             co_await tarefas_ssh::pararUnidade(cliente, tarefa.alvoIsolamento);

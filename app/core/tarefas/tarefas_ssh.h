@@ -26,6 +26,8 @@ int limiteThreadsSystemd(int processosPorTarefa);
 
 namespace tarefas_ssh {
 
+// How long the launch script may take: 60 s (tests shorten it).
+qint64& prazoDoLancamentoMs();
 // The task ids the host may see: letters, digits, "_" and "-", at least one.
 bool idValido(const QString& id);
 // "$HOME/.lumora/tasks/" + id, "$HOME" left for the host's shell to expand.
@@ -63,6 +65,12 @@ Verificacao lerVerificacao(const QString& resposta);
 // the task's wrapper (its command line holds "/<id>/run.sh"): a reused pid is left alone.
 // `continuar` (a frozen tree): every member is then sent SIGCONT, so the TERM is delivered.
 QString scriptPararArvore(qint64 pid, const QString& id, bool continuar = false);
+// After a launch that did not answer in time (no pid is known): the unit stopped (systemd), then
+// every process whose command line ends with the task's "run.sh" (its wrapper) or holds the
+// launch script's folder line, each with its descendants, TERM for 2 s and then KILL, until
+// none is left (and the unit is no longer active): "FIM", or "VIVO" after 3 s. "exit 1\n" for
+// an invalid id.
+QString scriptPararLancamento(const QString& id, bool systemd);
 // The wrapper's identity check, then "ps -axo pid=,ppid=,rss=".
 QString scriptMemoriaAoRetomar(qint64 pid, const QString& id);
 
@@ -82,6 +90,8 @@ std::optional<AmostraSsh> lerAmostraSsh(const QString& saida, std::optional<qint
 QString servidor(const QString& host, int porta);
 // Runs scriptPararArvore on the host (10 s); quiet on a time-out, other failures thrown.
 QCoro::Task<> pararArvore(std::shared_ptr<ClienteSsh> cliente, qint64 pid, QString id, bool continuar);
+// Runs scriptPararLancamento on the host (20 s); true only when it answered "FIM".
+QCoro::Task<bool> pararLancamento(std::shared_ptr<ClienteSsh> cliente, QString id, bool systemd);
 // "systemctl --user stop '<unit>'" on the host; nothing for an empty name.
 QCoro::Task<> pararUnidade(std::shared_ptr<ClienteSsh> cliente, QString unidade);
 // The focus-control script (controle_foco_tarefa) run by the host's /bin/sh: at most 256 bytes
@@ -93,7 +103,8 @@ QCoro::Task<ResultadoControleFoco> executarControleFoco(std::shared_ptr<ClienteS
 namespace tarefas {
 // Ends a task's processes where they run: on this computer its tree; on its host over
 // `cliente` (nothing without one) its systemd unit (errors ignored), then its tree, a paused
-// tree continued after the TERM so that it is delivered.
+// tree continued after the TERM so that it is delivered; a task without a pid (its launch went
+// unanswered) through pararLancamento.
 QCoro::Task<> pararProcessosDaTarefa(Tarefa tarefa, std::shared_ptr<ClienteSsh> cliente);
 } // namespace tarefas
 

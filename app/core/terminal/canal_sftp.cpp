@@ -129,13 +129,102 @@ void removerTemporario(const Sessao& s, const QByteArray& temporario) {
     if (nova.sftp()) sftp_unlink(nova.sftp(), temporario.constData());
 }
 
-// Renames `de` over `para`. A plain rename does not replace an existing file on every
-// server: the old one is moved aside first and comes back when the new one cannot take its
-// place. False (and `para` as it was) when the rename failed.
+// A server's atomic replace (OpenSSH's "posix-rename@openssh.com" extension): the request
+// goes on the session's channel and its status is read back there, the session carrying
+// nothing else meanwhile (every call runs alone on it). None when the server does not offer
+// the extension; else whether the rename was made (on a failure the server's status is the
+// session's error).
+std::optional<bool> renomearAtomicoSftp(const Sessao& s, const QByteArray& de, const QByteArray& para) {
+    static constexpr char kExtensao[] = "posix-rename@openssh.com";
+    sftp_session sftp = s.sftp();
+    if (sftp_extension_supported(sftp, kExtensao, "1") != 1) return std::nullopt;
+    const auto numero = [](QByteArray& b, quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        b.append(bytes, 4);
+    };
+    const auto texto = [&numero](QByteArray& b, const QByteArray& t) {
+        numero(b, quint32(t.size()));
+        b.append(t);
+    };
+    const quint32 id = ++sftp->id_counter;
+    QByteArray corpo;
+    corpo.append(char(SSH_FXP_EXTENDED));
+    numero(corpo, id);
+    texto(corpo, QByteArray(kExtensao));
+    texto(corpo, de);
+    texto(corpo, para);
+    QByteArray pacote;
+    numero(pacote, quint32(corpo.size()));
+    pacote += corpo;
+    for (qsizetype feito = 0; feito < pacote.size();) {
+        const int n =
+            ssh_channel_write(sftp->channel, pacote.constData() + feito, uint32_t(pacote.size() - feito));
+        if (n <= 0) return false;
+        feito += n;
+    }
+    const auto lerTudo = [sftp](char* destino, quint32 tamanho) {
+        for (quint32 lido = 0; lido < tamanho;) {
+            const int n = ssh_channel_read(sftp->channel, destino + lido, tamanho - lido, 0);
+            if (n <= 0) return false;
+            lido += quint32(n);
+        }
+        return true;
+    };
+    const auto numeroEm = [](const char* b) {
+        return (quint32(quint8(b[0])) << 24) | (quint32(quint8(b[1])) << 16) | (quint32(quint8(b[2])) << 8) |
+               quint32(quint8(b[3]));
+    };
+    char cabeca[4];
+    if (!lerTudo(cabeca, 4)) return false;
+    const quint32 tamanho = numeroEm(cabeca);
+    // A status answer is a type, an id, a code and two short texts.
+    if (tamanho < 9 || tamanho > 65'536) return false;
+    QByteArray resposta(qsizetype(tamanho), Qt::Uninitialized);
+    if (!lerTudo(resposta.data(), tamanho)) return false;
+    if (quint8(resposta[0]) != SSH_FXP_STATUS || numeroEm(resposta.constData() + 1) != id) return false;
+    const quint32 codigo = numeroEm(resposta.constData() + 5);
+    sftp->errnum = int(codigo);
+    return codigo == SSH_FX_OK;
+}
+
+// The name the old file waits under while a server without an atomic replace puts a new one
+// in its place: beside the target and fixed by its name, so the next access finds it after a
+// connection dropped between the two renames.
+QByteArray reservaDe(const QByteArray& alvo) {
+    const qsizetype barra = alvo.lastIndexOf('/');
+    return alvo.left(barra + 1) + '.' + alvo.mid(barra + 1) + ".lumora-antigo";
+}
+
+// Test seam: the replace as on a server without an atomic one, with a step between its two
+// renames.
+std::function<void()>& entreAsRenomeacoes() {
+    static std::function<void()> passo;
+    return passo;
+}
+
+// A target that a dropped replace left missing comes back from its reserve. True when it did.
+bool voltarDaReserva(const Sessao& s, const QByteArray& alvo) {
+    const QByteArray reserva = reservaDe(alvo);
+    sftp_attributes a = sftp_lstat(s.sftp(), reserva.constData());
+    if (!a) return false;
+    const bool arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
+    sftp_attributes_free(a);
+    return arquivo && sftp_rename(s.sftp(), reserva.constData(), alvo.constData()) == SSH_OK;
+}
+
+// Renames `de` over `para`, in one step where the server offers an atomic replace. A plain
+// rename does not replace an existing file on every server: the old one is then moved aside
+// to its reserve first and comes back when the new one cannot take its place (or, after a
+// drop, at the next access). False (and `para` as it was) when the rename failed.
 bool renomearPorCimaSftp(const Sessao& s, const QByteArray& de, const QByteArray& para) {
+    if (!entreAsRenomeacoes())
+        if (const std::optional<bool> atomico = renomearAtomicoSftp(s, de, para)) return *atomico;
     if (sftp_rename(s.sftp(), de.constData(), para.constData()) == SSH_OK) return true;
-    const QByteArray reserva = de + ".antigo";
+    const QByteArray reserva = reservaDe(para);
+    // One an earlier drop left after the new file was in place is no longer needed.
+    sftp_unlink(s.sftp(), reserva.constData());
     if (sftp_rename(s.sftp(), para.constData(), reserva.constData()) != SSH_OK) return false;
+    if (entreAsRenomeacoes()) entreAsRenomeacoes()();
     if (sftp_rename(s.sftp(), de.constData(), para.constData()) != SSH_OK) {
         sftp_rename(s.sftp(), reserva.constData(), para.constData());
         return false;
@@ -181,6 +270,7 @@ QCoro::Task<std::optional<AtributosRemotos>> atributos(std::shared_ptr<ClienteSs
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho](const Sessao& s) -> Resultado<std::optional<AtributosRemotos>> {
         sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+        if (!a && s.naoExiste() && voltarDaReserva(s, c)) a = sftp_lstat(s.sftp(), c.constData());
         if (!a) {
             if (s.naoExiste()) return {std::optional<AtributosRemotos>(), {}};
             return {std::nullopt, s.erro(u"Não consegui ver"_s, caminho)};
@@ -201,6 +291,7 @@ QCoro::Task<std::optional<bool>> tipo(std::shared_ptr<ClienteSsh> cliente, QStri
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho](const Sessao& s) -> Resultado<std::optional<bool>> {
         sftp_attributes a = sftp_lstat(s.sftp(), c.constData());
+        if (!a && s.naoExiste() && voltarDaReserva(s, c)) a = sftp_lstat(s.sftp(), c.constData());
         if (!a) {
             if (s.naoExiste()) return {std::optional<bool>(), {}};
             return {std::nullopt, s.erro(u"Não consegui ver"_s, caminho)};
@@ -238,6 +329,7 @@ QCoro::Task<std::optional<QByteArray>> ler(std::shared_ptr<ClienteSsh> cliente, 
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho, limite](const Sessao& s) -> Resultado<std::optional<QByteArray>> {
         sftp_attributes a = sftp_stat(s.sftp(), c.constData());
+        if (!a && s.naoExiste() && voltarDaReserva(s, c)) a = sftp_stat(s.sftp(), c.constData());
         if (!a) {
             if (s.naoExiste()) return {std::optional<QByteArray>(), {}};
             return {std::nullopt, s.erro(u"Não consegui ler"_s, caminho)};
@@ -337,9 +429,11 @@ QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString cami
             return Resultado<bool>{std::nullopt, erro};
         };
         if (!criarPais(s, c)) return falha(u"Não consegui criar a pasta de"_s);
-        // The old file's mode is kept.
+        // The old file's mode is kept (a target an earlier replace left missing is back first).
         mode_t modo = 0644;
-        if (sftp_attributes a = sftp_stat(s.sftp(), c.constData())) {
+        sftp_attributes antigo = sftp_stat(s.sftp(), c.constData());
+        if (!antigo && s.naoExiste() && voltarDaReserva(s, c)) antigo = sftp_stat(s.sftp(), c.constData());
+        if (sftp_attributes a = antigo) {
             if (a->type == SSH_FILEXFER_TYPE_DIRECTORY) {
                 sftp_attributes_free(a);
                 return {std::nullopt, u"Já existe uma pasta com esse nome: "_s + caminho};
@@ -570,11 +664,21 @@ QCoro::Task<> substituir(std::shared_ptr<ClienteSsh> cliente, QString de, QStrin
     const QByteArray a = de.toUtf8();
     const QByteArray b = para.toUtf8();
     auto passo = [a, b, de](const Sessao& s) -> Resultado<bool> {
+        if (sftp_attributes antigo = sftp_lstat(s.sftp(), b.constData()))
+            sftp_attributes_free(antigo);
+        else if (s.naoExiste())
+            voltarDaReserva(s, b);
         if (!renomearPorCimaSftp(s, a, b)) return {std::nullopt, s.erro(u"Não consegui mover"_s, de)};
         return {true, {}};
     };
     co_await naSessao<bool>(cliente, passo);
 }
+
+namespace teste {
+void trocaEmDoisPassos(std::function<void()> entreOsPassos) {
+    entreAsRenomeacoes() = std::move(entreOsPassos);
+}
+} // namespace teste
 
 QCoro::Task<> criarUmaPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho, int modo) {
     const QByteArray c = caminho.toUtf8();

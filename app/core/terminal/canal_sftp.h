@@ -113,9 +113,18 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
 // Writes `bytes` into the existing file in place (truncated first): the same file, never a
 // new one put there, so a lock file stays held while it is written.
 QCoro::Task<> escreverNoLugar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
-// Renames `de` over `para`, replacing it (on a server whose rename does not replace, the old
-// file is moved aside for that moment and comes back when the rename fails).
+// Renames `de` over `para`, replacing it in one step where the server offers an atomic
+// replace ("posix-rename@openssh.com"). On a server without one the old file is moved aside
+// to "." + its name + ".lumora-antigo" for that moment and comes back when the rename fails;
+// after a connection dropped between the two renames, the next access to the target (a
+// read, its attributes or kind, a write, a replace) puts it back from there. Writes replace
+// their target the same way.
 QCoro::Task<> substituir(std::shared_ptr<ClienteSsh> cliente, QString de, QString para);
+namespace teste {
+// Replaces as on a server without an atomic replace, running `entreOsPassos` (on the worker
+// thread) between the two renames; an empty function goes back to the server's own.
+void trocaEmDoisPassos(std::function<void()> entreOsPassos);
+} // namespace teste
 // Creates one folder; fails when something is there or its parent is missing.
 QCoro::Task<> criarUmaPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho, int modo = 0700);
 // Removes one folder, which must be empty.

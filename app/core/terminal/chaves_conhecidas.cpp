@@ -83,7 +83,9 @@ std::optional<QString> ChavesConhecidas::guardadaDoServidor(const QString& host,
 }
 
 QCoro::Task<> ChavesConhecidas::confiar(QString host, int porta, QString tipo, QString chave) {
-    _chaves[chaveDe(host, porta)].insert(tipo, chave);
+    QMap<QString, QString>& doServidor = _chaves[chaveDe(host, porta)];
+    doServidor.clear();
+    doServidor.insert(tipo, chave);
     co_await _gravar();
 }
 

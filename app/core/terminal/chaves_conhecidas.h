@@ -35,7 +35,8 @@ public:
     Reconhecimento conferir(const QString& host, int porta, const QString& tipo, const QString& chave) const;
     // The stored key of that type, else the first one stored for the server.
     std::optional<QString> guardadaDoServidor(const QString& host, int porta, const QString& tipo) const;
-    // Stores the key (replacing one of the same type for the server) and saves.
+    // Stores the key as the server's only one and saves: trusting a changed key, of whatever
+    // type, leaves none of the server's earlier keys trusted.
     QCoro::Task<> confiar(QString host, int porta, QString tipo, QString chave);
     QString paraJson() const;
 

@@ -144,7 +144,14 @@ public:
         return p;
     }
 
-    bool aberto() const { return sessao && ssh_is_connected(sessao); }
+    // Whether the session is connected, read under the session's turn when it is free, else
+    // as the last holder of the turn left it: a long command of another channel never makes
+    // the interface thread wait, nor is libssh's state read beside it.
+    bool aberto() const {
+        std::unique_lock<std::mutex> vez(_vez, std::try_to_lock);
+        if (vez.owns_lock()) _abertoVisto = sessao && ssh_is_connected(sessao);
+        return _abertoVisto;
+    }
 
     // One command on its own channel; its standard output until the server closes it.
     // Calls from several workers take turns: a libssh session is not thread-safe. With a
@@ -154,6 +161,7 @@ public:
     terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs, qint64 teto = -1,
                                    const std::optional<QByteArray>& entrada = std::nullopt) {
         std::lock_guard<std::mutex> vez(_vez);
+        const AnotarAberto anotar{*this};
         terminal::SaidaRemota r;
         ssh_channel canal = ssh_channel_new(sessao);
         if (!canal) {
@@ -234,6 +242,7 @@ public:
     // thread-safe.
     template <typename F> auto naVez(F passo) {
         std::lock_guard<std::mutex> vez(_vez);
+        const AnotarAberto anotar{*this};
         return passo(sessao);
     }
 
@@ -246,5 +255,13 @@ public:
     std::atomic<int> canaisAbertos{0};
 
 private:
-    std::mutex _vez;
+    // Leaves what `aberto` answers as the session is when the turn ends (declared after the
+    // turn's lock, so it runs while the lock is still held).
+    struct AnotarAberto {
+        const ClienteSsh& c;
+        ~AnotarAberto() { c._abertoVisto = c.sessao && ssh_is_connected(c.sessao); }
+    };
+    mutable std::mutex _vez;
+    // What `aberto` answers while another holds the turn.
+    mutable std::atomic<bool> _abertoVisto{false};
 };

@@ -282,6 +282,18 @@ QCoro::Task<> ConexaoAutomatica::registrarUso(DestinoAutomatico destino) {
     co_await definir(std::move(destino), true);
 }
 
+void ConexaoAutomatica::observar(DestinoAutomatico destino, SessaoAutomatica sessao) {
+    _carregar();
+    const QString chave = chaveDe(destino);
+    if (!_ativa(chave) || !sessao.conectado) return;
+    _conhecidos.insert(chave, destino);
+    _esperas.remove(chave);
+    _tentativas.remove(chave);
+    _estados.insert(chave, EstadoAutoConexao::conectada);
+    _acompanhar(chave, sessao, _geracao);
+    Q_EMIT mudou();
+}
+
 QCoro::Task<> ConexaoAutomatica::tentarAgora(DestinoAutomatico destino) {
     _carregar();
     const QString chave = chaveDe(destino);

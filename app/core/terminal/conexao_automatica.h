@@ -77,6 +77,9 @@ public:
     QCoro::Task<> definirGlobal(bool ligado);
     // The person connected to it by hand: on, unless the person switched it off.
     QCoro::Task<> registrarUso(DestinoAutomatico destino);
+    // A connection made by hand succeeded: while the destination is switched on (with the
+    // global switch on) it is watched as an automatic one, its retries dropped.
+    void observar(DestinoAutomatico destino, SessaoAutomatica sessao);
     // One attempt at once; also for a destination parked on its credential or identity.
     QCoro::Task<> tentarAgora(DestinoAutomatico destino);
 

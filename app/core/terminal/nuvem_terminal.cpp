@@ -4,6 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/entrada_shell.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 
@@ -14,19 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The server's error text from outside: its control characters go, so it cannot move the
-// cursor or change the colours of what follows.
-QString semControles(const QString& texto) {
-    QString limpo;
-    limpo.reserve(texto.size());
-    for (const QChar c : texto) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f)) continue;
-        limpo.append(c);
-    }
-    return limpo;
-}
 
 // "dados" as text: absent is empty, a string as is, any other value by its text form.
 QString textoDoCampo(const Json& objeto, const char* chave) {
@@ -125,9 +113,12 @@ void NuvemTerminal::_enviar(const Json& mensagem) {
 }
 
 void NuvemTerminal::_escreverErro(const QString& texto) {
-    entrega().descarregar();
-    _emulador.escrever(u"\r\n\x1b[31m"_s + semControles(texto) + u"\x1b[0m\r\n"_s);
-    Q_EMIT telaMudou();
+    // In its turn after the output before it, which is drawn at its pace.
+    const QString linha = u"\r\n\x1b[31m"_s + entrada_shell::semControles(texto) + u"\x1b[0m\r\n"_s;
+    entrega().aSeguir([this, linha] {
+        _emulador.escrever(linha);
+        Q_EMIT telaMudou();
+    });
 }
 
 void NuvemTerminal::_soltarCanal() {

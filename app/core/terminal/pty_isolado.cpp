@@ -52,7 +52,7 @@ struct PtyIsolado::Trabalhador {
     // stops reading (the shell then waits on its full terminal), so a flood never piles up
     // in the interface thread's queue.
     std::atomic<qint64> emTransito{0};
-    static constexpr qint64 maiorEmTransito = 4 * 1024 * 1024;
+    static constexpr qint64 maiorEmTransito = PtyIsolado::maiorEmTransito;
     void entregue(qint64 n) {
         if (emTransito.fetch_sub(n) >= maiorEmTransito) {
             const char c = 1;

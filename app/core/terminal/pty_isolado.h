@@ -19,6 +19,10 @@
 class PtyIsolado : public QObject {
     Q_OBJECT
 public:
+    // Output bytes read from a shell and not yet handled on the interface thread: past this
+    // the reader stops reading (the shell then waits), here and for an SSH shell alike.
+    static constexpr qint64 maiorEmTransito = 4 * 1024 * 1024;
+
     // Starts `shell` without arguments in `pasta` with exactly `ambiente`. Fails with the
     // worker's error text (a missing program or folder), or "o shell não abriu" when the
     // worker ends before the shell is ready; nothing is left running then.

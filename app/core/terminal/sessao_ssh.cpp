@@ -1,12 +1,14 @@
 #include "core/terminal/sessao_ssh.h"
 
 #include "core/terminal/cliente_ssh.h"
+#include "core/terminal/pty_isolado.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
 
 #include <chrono>
+#include <thread>
 
 struct SessaoSsh::Compartilhado {
     std::shared_ptr<ClienteSsh> cliente;
@@ -19,15 +21,20 @@ struct SessaoSsh::Compartilhado {
     int colunas = 0, linhas = 0;
     bool redimensionar = false;
     bool matar = false;
+    // Bytes read and not yet handled on the interface thread: past the PTY's cap the reader
+    // stops reading, the channel's window stays shut and the server holds the rest.
+    std::atomic<qint64> emTransito{0};
 };
 
 namespace {
 
-void entregar(const QPointer<SessaoSsh>& dono, QString texto) {
+void entregar(const std::shared_ptr<SessaoSsh::Compartilhado>& c, QString texto, qint64 bytes) {
+    c->emTransito += bytes;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [dono, texto = std::move(texto)] {
-            if (dono) Q_EMIT dono->saida(texto);
+        [c, texto = std::move(texto), bytes] {
+            if (const QPointer<SessaoSsh> dono = c->dono) Q_EMIT dono->saida(texto);
+            c->emTransito -= bytes;
         },
         Qt::QueuedConnection);
 }
@@ -48,6 +55,7 @@ void ler(std::shared_ptr<SessaoSsh::Compartilhado> c) {
         }
         QByteArray lido, lidoDoErro;
         bool fim = false;
+        const bool cheio = c->emTransito.load() >= PtyIsolado::maiorEmTransito;
         c->cliente->naVez([&](ssh_session sessao) {
             for (const QByteArray& b : escritas) {
                 qsizetype feito = 0;
@@ -66,6 +74,8 @@ void ler(std::shared_ptr<SessaoSsh::Compartilhado> c) {
                 fim = true;
                 return;
             }
+            // Writes and the kill still go through while the interface side catches up.
+            if (cheio) return;
             char bloco[16'384];
             for (int i = 0; i < 16; ++i) {
                 const int n = ssh_channel_read_nonblocking(c->canal, bloco, sizeof bloco, 0);
@@ -85,7 +95,7 @@ void ler(std::shared_ptr<SessaoSsh::Compartilhado> c) {
         });
         QString texto = saida.decode(lido);
         texto += erro.decode(lidoDoErro);
-        if (!texto.isEmpty()) entregar(c->dono, std::move(texto));
+        if (!texto.isEmpty()) entregar(c, std::move(texto), lido.size() + lidoDoErro.size());
         if (fim) break;
         if (lido.isEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
@@ -135,14 +145,17 @@ std::shared_ptr<SessaoSsh> SessaoSsh::abrir(std::shared_ptr<ClienteSsh> cliente,
 SessaoSsh::~SessaoSsh() {
     if (!_c) return;
     _c->parar = true;
-    // A thread that never started leaves the channel to this object.
+    // A thread that never started leaves the channel to this object. It is closed on a thread
+    // of its own: another channel's long command may hold the connection's turn, and this
+    // runs on the interface thread.
     if (!_c->dono && _c->canal) {
-        auto c = _c;
-        c->cliente->naVez([&](ssh_session) {
-            ssh_channel_close(c->canal);
-            ssh_channel_free(c->canal);
-            c->canal = nullptr;
-        });
+        std::thread([c = _c] {
+            c->cliente->naVez([&](ssh_session) {
+                ssh_channel_close(c->canal);
+                ssh_channel_free(c->canal);
+                c->canal = nullptr;
+            });
+        }).detach();
     }
 }
 

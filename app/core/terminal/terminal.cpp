@@ -1,16 +1,20 @@
 #include "core/terminal/terminal.h"
 
+#include "core/terminal/identidade_pendente.h"
+
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
-#include "core/texto/idioma.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/entrada_shell.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/saida_de_comando.h"
-#include "core/texto/redator.h"
 #include "core/terminal/terminal_estado.h"
-#include "core/base/assincrono.h"
-#include "core/base/espera_com_prazo.h"
+#include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroFuture>
@@ -35,12 +39,20 @@ IdentidadeDoServidorMudou::IdentidadeDoServidorMudou(const QString& host, int po
                              .toStdString()),
       host(host), porta(porta) {}
 
+IdentidadeDesconhecida::IdentidadeDesconhecida(const QString& host, int porta)
+    : std::runtime_error(QString(QStringLiteral("a identidade de ") + host + u':' + QString::number(porta) +
+                                 QStringLiteral(" ainda não é conhecida"))
+                             .toStdString()),
+      host(host), porta(porta) {}
+
 namespace terminal {
 
 TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro) {
     try {
         if (erro) std::rethrow_exception(erro);
     } catch (const IdentidadeDoServidorMudou&) {
+        return TipoDaFalhaSsh::identidade;
+    } catch (const IdentidadeDesconhecida&) {
         return TipoDaFalhaSsh::identidade;
     } catch (const std::exception& e) {
         const QString t = QString::fromUtf8(e.what()).toLower();
@@ -151,6 +163,10 @@ QString motivoDaFalha(std::exception_ptr erro, bool usouChave, bool usouSenha) {
         return idioma::t(u"A identidade de "_qs) + e.host +
                idioma::t(u" mudou desde a última vez. Ou o servidor foi reinstalado, ou tem alguém no meio do "
                          u"caminho. Não conecte até ter certeza."_qs);
+    } catch (const IdentidadeDesconhecida& e) {
+        return idioma::t(u"Este aparelho ainda não conhece a identidade de "_qs) + e.host +
+               idioma::t(u". A conexão automática parou antes de entregar qualquer credencial; confira a "
+                         u"identidade no aviso ou conecte à mão."_qs);
     } catch (...) {
     }
     const QString t = textoDoErro(erro).toLower();
@@ -251,17 +267,9 @@ QString Terminal::nomeDoArquivoDeConversa(const QString& nome) {
     return limpo;
 }
 
-QStringList Terminal::comandosDoArquivo(const QString& nome, const QString& texto) {
-    // A piece of 48 KiB is 64 KiB of Base64: far below what one exec request may carry.
-    constexpr qsizetype kPedaco = 48 * 1024;
+QString Terminal::comandoDoArquivo(const QString& nome) {
     const QString arquivo = u"~/.lumora/chats/"_qs + nomeDoArquivoDeConversa(nome);
-    const QByteArray bytes = texto.toUtf8();
-    QStringList comandos;
-    for (qsizetype i = 0; i < bytes.size(); i += kPedaco)
-        comandos << u"umask 077 && mkdir -p ~/.lumora/chats && printf %s \""_qs +
-                        QString::fromLatin1(bytes.mid(i, kPedaco).toBase64()) + u"\" | base64 -d >> "_qs + arquivo +
-                        u" && chmod 600 "_qs + arquivo;
-    return comandos;
+    return u"umask 077 && mkdir -p ~/.lumora/chats && cat >> "_qs + arquivo + u" && chmod 600 "_qs + arquivo;
 }
 
 QCoro::Task<bool> Terminal::arquivarChat(QString nome, QString texto, bool podePerguntar) {
@@ -296,16 +304,88 @@ QCoro::Task<bool> Terminal::arquivarChat(QString nome, QString texto, bool podeP
     }
     // The connection the answer was for may be gone by now.
     if (!*permitido || e->dono != this || _cliente != cliente) co_return false;
-    for (const QString& comando : comandosDoArquivo(nome, RedatorDeSegredos::redigir(texto))) {
-        const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, comando, 20'000);
-        if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0)
-            throw std::runtime_error(
-                (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro).toStdString());
-    }
+    const QByteArray comando = comandoDoArquivo(nome).toUtf8();
+    const QByteArray bytes = RedatorDeSegredos::redigir(texto).toUtf8();
+    // 20 s for every 48 KiB begun, as the server is given for any write of that size.
+    const qint64 limiteMs = 20'000 * (1 + bytes.size() / (48 * 1024));
+    // Named first (see core/base/gcc12.h).
+    QFuture<terminal::SaidaRemota> escrita = QtConcurrent::run([cliente, comando, bytes, limiteMs] {
+        return cliente->executar(comando, limiteMs, 64 * 1024, bytes);
+    });
+    const terminal::SaidaRemota r = co_await escrita;
+    if (!r.erro.isEmpty() || r.codigo.value_or(1) != 0)
+        throw std::runtime_error(
+            (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro)
+                .toStdString());
     co_return true;
 }
 
+namespace {
+
+// The unknown identities automatic connections stopped at, by "host:port", in arrival order.
+QList<DesafioDeIdentidade>& pendentes() {
+    static QList<DesafioDeIdentidade> lista;
+    return lista;
+}
+
+qsizetype pendenteDe(const QString& host, int porta) {
+    const QList<DesafioDeIdentidade>& lista = pendentes();
+    for (qsizetype i = 0; i < lista.size(); ++i)
+        if (lista[i].host == host && lista[i].porta == porta) return i;
+    return -1;
+}
+
+} // namespace
+
 namespace terminal {
+
+QList<DesafioDeIdentidade> identidadesPendentes() {
+    return pendentes();
+}
+
+void esquecerIdentidadesPendentes() {
+    pendentes().clear();
+}
+
+void deixarIdentidadePendente(const DesafioDeIdentidade& desafio) {
+    const qsizetype i = pendenteDe(desafio.host, desafio.porta);
+    if (i >= 0)
+        pendentes()[i] = desafio;
+    else
+        pendentes().append(desafio);
+    const QString onde = entrada_shell::semControles(desafio.host) + u':' + QString::number(desafio.porta);
+    const QString texto =
+        idioma::t(u"A conexão automática com "_qs) + onde +
+        idioma::t(u" parou: este aparelho ainda não conhece a identidade do servidor. Toque para "
+                  u"conferi-la."_qs);
+    const QString host = desafio.host;
+    const int porta = desafio.porta;
+    std::function<void()> aoTocar = [host, porta] {
+        assincrono::soltar(terminal::conferirIdentidadePendente(host, porta), u"[terminal] "_qs);
+    };
+    assincrono::soltar(Notificacoes::instance().avisar(texto, idioma::t(u"Identidade do servidor"_qs),
+                                                       Notificacoes::idPadrao, std::nullopt,
+                                                       std::move(aoTocar)),
+                       u"[terminal] "_qs);
+}
+
+QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta) {
+    const qsizetype i = pendenteDe(host, porta);
+    const auto pergunta = Terminal::ganchoPerguntaDeIdentidade();
+    if (i < 0 || !pergunta) co_return false;
+    const DesafioDeIdentidade desafio = pendentes()[i];
+    const bool confia = co_await pergunta(desafio);
+    if (!confia) co_return false;
+    // Another key may have been presented meanwhile: only the one the person saw is trusted.
+    const qsizetype agora = pendenteDe(host, porta);
+    if (agora < 0 || pendentes()[agora].impressao != desafio.impressao ||
+        pendentes()[agora].tipo != desafio.tipo)
+        co_return false;
+    pendentes().removeAt(agora);
+    co_await ChavesConhecidas::instance().confiar(desafio.host, desafio.porta, desafio.tipo,
+                                                  desafio.impressao);
+    co_return true;
+}
 
 QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
                                  std::function<void(QString)> anotada, std::function<void()> depoisDaPergunta) {
@@ -325,6 +405,13 @@ QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impres
         if (r == Reconhecimento::trocado)
             throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, tipo, guardada.value_or(u"?"_qs), impressao);
         throw std::runtime_error("host key refused by the person");
+    }
+    if (r == Reconhecimento::novo && !perguntar) {
+        // A connection nobody watches trusts no first contact: DNS or a network position would
+        // be enough to stand in for the server.
+        deixarIdentidadePendente(
+            DesafioDeIdentidade{servidor.host, servidor.porta, tipo, impressao, guardada, r});
+        throw IdentidadeDesconhecida(servidor.host, servidor.porta);
     }
     if (r == Reconhecimento::novo) {
         co_await conhecidas.confiar(servidor.host, servidor.porta, tipo, impressao);
@@ -357,6 +444,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     usuario = servidor.usuario;
     porta = servidor.porta;
     chave = servidor.chave;
+    apelido = servidor.apelido.trimmed();
     contaDoDiario = DiarioDeConexoes::instance().conta();
     anotarConexao(EventoDeConexao::conectando);
     falha.clear();
@@ -496,6 +584,7 @@ QCoro::Task<> Terminal::desconectar() {
     usuario.clear();
     porta = 22;
     chave.clear();
+    apelido.clear();
     co_await fechar();
     antigo.reset();
     if (tinha) avisarMudanca();

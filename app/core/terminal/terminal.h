@@ -72,6 +72,9 @@ struct Servidor {
     int porta = 22;
     // A private key file; may be empty.
     QString chave;
+    // The name the person knows the server by (a place's name, an ~/.ssh/config alias); may
+    // be empty.
+    QString apelido;
 };
 
 // How a connection is made: a key given as PEM text instead of the server's key file,
@@ -117,8 +120,11 @@ std::optional<QString> conferirFormulario(const QString& servidor, const QString
 
 // The host-identity decision of every connection: a known key passes; asked (`perguntar` and
 // the question hook set), the person's trust stores the key, a refusal of a changed one
-// throws IdentidadeDoServidorMudou; unasked, a new key is trusted and `anotada` gets the
-// grey note "Identidade anotada: <type> <fingerprint>", a changed one throws.
+// throws IdentidadeDoServidorMudou. A connection that may not ask (`perguntar` false) trusts
+// no new key: it throws IdentidadeDesconhecida and leaves the key pending for the person
+// (identidade_pendente.h). One that may ask but has no hook to ask with trusts a new key and
+// `anotada` gets the grey note "Identidade anotada: <type> <fingerprint>". A changed key
+// unasked throws IdentidadeDoServidorMudou.
 // `depoisDaPergunta` runs after the person answered (an account check may throw there).
 QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
                                  std::function<void(QString)> anotada, std::function<void()> depoisDaPergunta);
@@ -129,9 +135,10 @@ QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impres
 QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::optional<QString> senha,
                                                   std::optional<QString> senhaDaChave);
 
-// A program (by its file name) whose input is code: a shell, a language interpreter, a
-// database console or a remote shell.
-bool ehInterpretador(const QString& programa);
+// A bare confirmation: empty, y, n, yes, no, s, sim, não, q or digits (letters in either
+// case, blanks around). Only such an answer, typed to the AI's own command while it still
+// holds the terminal, skips the command check.
+bool ehConfirmacaoSimples(const QString& texto);
 
 // How long a command may stay silent before the runner acts: 45 s for syntax checks,
 // 300 s otherwise; the whole run may last 2,700 s.
@@ -241,6 +248,8 @@ public:
     int porta = 22;
     // The key file of the server in use; may be empty.
     QString chave;
+    // The nickname the server in use was connected under; may be empty.
+    QString apelido;
     // The interactive shell is running (a shell is open).
     bool shellRodando = false;
     bool aberto() const { return shellRodando; }
@@ -273,7 +282,8 @@ public:
     void dispose();
     void limparFalha();
     // A notice framed by CR LF in an SGR colour (31 red, 33 yellow, 36 cyan, 90 grey), after
-    // everything the shell printed before it.
+    // everything the shell printed before it; its control characters (escape sequences'
+    // ESC among them) are dropped, so outside text in it stays plain.
     void escreverNaTela(const QString& texto, int sgr);
     // A connection to the server is being made.
     bool conectando = false;
@@ -321,13 +331,14 @@ public:
     // The archive's file name: every character outside letters, digits, ".", "_" and "-"
     // becomes "_"; a name of dots only gets a leading "_".
     static QString nomeDoArquivoDeConversa(const QString& nome);
-    // The commands that append `texto` (UTF-8, in Base64 pieces small enough for one request)
-    // to ~/.lumora/chats/<nome>; the folder and the file only ever readable by their owner.
-    static QStringList comandosDoArquivo(const QString& nome, const QString& texto);
+    // The command that appends its standard input to ~/.lumora/chats/<nome>; the folder and
+    // the file only ever readable by their owner. The text goes on the standard input: a
+    // command line is readable by every user of the server.
+    static QString comandoDoArquivo(const QString& nome);
     // Appends `texto`, with its secrets redacted, to the named file of ~/.lumora/chats on the
     // server, when the person allowed it (asking once when `podePerguntar`). False when nothing
     // was written: no live client, not allowed, or the connection changed meanwhile. Throws when
-    // the server refused the write; a piece already written stays.
+    // the server refused the write; what was already written stays.
     QCoro::Task<bool> arquivarChat(QString nome, QString texto, bool podePerguntar = true);
     // When the last connection was made (ms since the epoch) and how long it took.
     std::optional<qint64> conectadoDesde;
@@ -358,7 +369,9 @@ public:
     // in the shell's history (see entrada_shell). It ends at the marker, when the shell
     // ends, or by the silence rule (Ctrl-C, or a wait for an answer at what looks like a
     // prompt). A shell whose terminal another program holds is not typed into: the AI's own
-    // earlier command still waiting gets Ctrl-C first, anything else fails the run. None for
+    // earlier command still waiting gets Ctrl-C first, anything else fails the run. On a
+    // server the holder is read before each run on a command channel of the same connection
+    // (the shell's process id found when it opened); one that cannot be read fails it too. None for
     // an empty command or when the terminal cannot be opened; a file that cannot be made
     // fails the run (EntradaRecusada).
     QCoro::Task<std::optional<SaidaDoComando>> rodar(Zona zona, QString comando, std::optional<QString> pasta,
@@ -367,13 +380,17 @@ public:
     // text (after 0.9 s of quiet, at most 20 s and 40,000 characters; at once when the AI's
     // command that waited for the answer reaches its marker). Text holding a control
     // character is refused (EntradaRecusada) and nothing is typed; so is every answer to a
-    // password prompt (ErroDeEstado). Text that lands at the shell's prompt or in an
-    // interpreter passes the terminal door's command check first. "O terminal não está
-    // aberto." when no shell is open.
+    // password prompt (ErroDeEstado). Every answer passes the terminal door's command check
+    // first, the program that will read it named under it ("# digitado em <program>") unless
+    // the shell's prompt reads it; only a bare confirmation (terminal::ehConfirmacaoSimples)
+    // to the AI's own command that waits, while that command still holds the terminal (the
+    // same foreground process group, its marker not shown), skips it. An approved answer is
+    // not typed when another program took the terminal meanwhile (ErroDeEstado). On a server
+    // the terminal's holder is read over the connection. "O terminal não está aberto." when
+    // no shell is open.
     QCoro::Task<QString> responder(Zona zona, QString texto, bool enter, QString escopo);
-    // What reads the local shell's input runs it as code (its prompt, an interpreter).
-    bool shellEsperaCodigo() const;
-    // The shell itself holds its terminal (no program it started is in the foreground).
+    // The shell on this computer holds its own terminal (no program it started is in the
+    // foreground); false on an SSH terminal, whose holder is read on the server.
     bool shellNaFrente() const;
 
     // Listens to this terminal's changes (its shell opened or ended, a connection made,
@@ -400,7 +417,7 @@ private:
     QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);
     // The shell asks for a password: its terminal hides what is typed (this computer), or
     // the screen's last line asks for one.
-    bool _pedeSenha();
+    QCoro::Task<bool> _pedeSenha();
     QCoro::Task<> _liberarShell();
     void _morreu(const std::shared_ptr<PtyIsolado>& qual);
     void _morreuSsh(const std::shared_ptr<SessaoSsh>& qual);

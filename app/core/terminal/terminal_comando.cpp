@@ -101,7 +101,10 @@ std::optional<int> codigoDaExecucao(const QString& texto, const std::optional<QS
     return ok ? std::optional<int>(codigo) : std::nullopt;
 }
 
-bool pareceEsperandoResposta(const QString& texto) {
+bool pareceEsperandoResposta(const QString& bruto) {
+    // The sequences a program draws its prompt with (a pager's erase to the line's end after
+    // its ":") are no part of it.
+    const QString texto = contexto_interno::limparControlesDeTerminal(bruto);
     if (texto.isEmpty() || texto.endsWith(u'\n') || texto.endsWith(u'\r')) return false;
     static const QRegularExpression quebras(u"[\r\n]+"_s);
     const QStringList pedacos = texto.split(quebras);
@@ -392,12 +395,10 @@ QString CapturaDeComando::toString() const {
 
 namespace terminal {
 
-bool ehInterpretador(const QString& programa) {
-    static const QRegularExpression nome(
-        uR"(^(?:sh|bash|dash|zsh|ksh|mksh|fish|ash|csh|tcsh|busybox|python[0-9.]*|pypy[0-9.]*|node|nodejs|)"
-        uR"(deno|bun|perl[0-9.]*|ruby|irb|php[0-9.]*|lua(?:jit)?|R|julia|ghci|erl|iex|tclsh|wish|psql|mysql|)"
-        uR"(mariadb|sqlite3|mongosh?|redis-cli|ssh|telnet|nc|ncat|socat)$)"_s);
-    return nome.match(programa).hasMatch();
+bool ehConfirmacaoSimples(const QString& texto) {
+    static const QRegularExpression simples(u"^(?:|y|n|yes|no|s|sim|não|q|[0-9]+)$"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    return simples.match(texto.trimmed()).hasMatch();
 }
 
 qint64 silencioMaximoParaComandoMs(const QString& comando) {

@@ -237,66 +237,117 @@ void EntregaAoTerminal::receber(const QString& pedaco) {
     if (pedaco.isEmpty()) return;
     const QString filtrado = cortador.filtrar(pedaco);
     if (filtrado.isEmpty()) return;
-    _fila.push_back(filtrado);
+    _fila.push_back(Item{filtrado, {}});
     _pendentes += filtrado.size();
     if (_pendentes > limiteDaFila) _descartarMiolo();
     _agendar();
 }
 
+void EntregaAoTerminal::aSeguir(std::function<void()> acao) {
+    if (!acao) return;
+    if (_fila.empty()) {
+        acao();
+        return;
+    }
+    _fila.push_back(Item{{}, std::move(acao)});
+    _agendar();
+}
+
 void EntregaAoTerminal::_entregar() {
     _tickPendente = false;
-    if (_fila.empty()) return;
+    const std::weak_ptr<EntregaAoTerminal*> vivo = _vivo;
     QString slice;
-    while (!_fila.empty() && slice.size() < fatia) {
-        QString& frente = _fila.front();
-        const qsizetype cabe = fatia - slice.size();
-        if (frente.size() <= cabe) {
-            slice += frente;
+    qsizetype gasto = 0;
+    auto escreverFatia = [this, &slice] {
+        if (slice.isEmpty()) return;
+        const QString t = std::exchange(slice, QString());
+        _pendentes -= t.size();
+        _escrever(t);
+    };
+    while (!_fila.empty() && gasto < fatia) {
+        Item& frente = _fila.front();
+        if (frente.acao) {
+            // The text before it goes first; the work may queue more or clear the queue.
+            const std::function<void()> acao = std::move(frente.acao);
+            _fila.pop_front();
+            escreverFatia();
+            acao();
+            if (vivo.expired()) return;
+            continue;
+        }
+        QString& texto = frente.texto;
+        const qsizetype cabe = fatia - gasto;
+        if (texto.size() <= cabe) {
+            slice += texto;
+            gasto += texto.size();
             _fila.pop_front();
             continue;
         }
         qsizetype corte = cabe;
-        if (corte > 0 && frente[corte - 1].isHighSurrogate()) --corte;
+        if (corte > 0 && texto[corte - 1].isHighSurrogate()) --corte;
         if (corte <= 0) break;
-        slice += QStringView(frente).left(corte);
-        frente.remove(0, corte);
+        slice += QStringView(texto).left(corte);
+        gasto += corte;
+        texto.remove(0, corte);
         break;
     }
-    _pendentes -= slice.size();
-    if (!slice.isEmpty()) _escrever(slice);
+    escreverFatia();
+    if (vivo.expired()) return;
     if (!_fila.empty()) _agendar();
 }
 
 void EntregaAoTerminal::_descartarMiolo() {
     qint64 removidos = 0;
+    // Work waiting in the dropped part is kept, ahead of what is left.
+    std::deque<Item> mantidos;
     while (_fila.size() > 1 && _pendentes > limiteDaFila / 2) {
-        removidos += _fila.front().size();
-        _pendentes -= _fila.front().size();
+        Item& velho = _fila.front();
+        if (velho.acao) {
+            mantidos.push_back(std::move(velho));
+        } else {
+            removidos += velho.texto.size();
+            _pendentes -= velho.texto.size();
+        }
         _fila.pop_front();
     }
-    QString& velho = _fila.front();
-    const qsizetype quebra = velho.indexOf(u'\n');
-    if (quebra >= 0 && quebra != velho.size() - 1) {
-        removidos += quebra + 1;
-        _pendentes -= quebra + 1;
-        velho.remove(0, quebra + 1);
+    if (!_fila.front().acao) {
+        QString& velho = _fila.front().texto;
+        const qsizetype quebra = velho.indexOf(u'\n');
+        if (quebra >= 0 && quebra != velho.size() - 1) {
+            removidos += quebra + 1;
+            _pendentes -= quebra + 1;
+            velho.remove(0, quebra + 1);
+        }
     }
     _descartados += removidos;
     const QString aviso = u"\x1b[0m\r\n\x1b[2m[… "_s + terminal_entrega::_milhar(_descartados) + u' ' +
                           Idioma::texto(u"caracteres da saída passaram rápido demais para a tela; o fim continua abaixo"_s) +
                           u" …]\x1b[0m\r\n"_s;
-    _fila.push_front(aviso);
+    _fila.push_front(Item{aviso, {}});
     _pendentes += aviso.size();
+    while (!mantidos.empty()) {
+        _fila.push_front(std::move(mantidos.back()));
+        mantidos.pop_back();
+    }
 }
 
 void EntregaAoTerminal::descarregar() {
     _tickPendente = false;
     ++_geracao;
+    const std::weak_ptr<EntregaAoTerminal*> vivo = _vivo;
     QString tudo;
-    tudo.reserve(_pendentes);
-    for (const QString& t : _fila)
-        tudo += t;
-    _fila.clear();
+    while (!_fila.empty()) {
+        Item item = std::move(_fila.front());
+        _fila.pop_front();
+        if (!item.acao) {
+            tudo += item.texto;
+            _pendentes -= item.texto.size();
+            continue;
+        }
+        if (!tudo.isEmpty()) _escrever(std::exchange(tudo, QString()));
+        item.acao();
+        if (vivo.expired()) return;
+    }
     _pendentes = 0;
     if (!tudo.isEmpty()) _escrever(tudo);
 }
@@ -304,9 +355,15 @@ void EntregaAoTerminal::descarregar() {
 void EntregaAoTerminal::descartar() {
     _tickPendente = false;
     ++_geracao;
-    _fila.clear();
+    std::deque<Item> fila = std::exchange(_fila, {});
     _pendentes = 0;
     cortador.coluna = 0;
     cortador.omitidos = 0;
     cortador._altoRetido = QChar();
+    const std::weak_ptr<EntregaAoTerminal*> vivo = _vivo;
+    for (Item& item : fila)
+        if (item.acao) {
+            item.acao();
+            if (vivo.expired()) return;
+        }
 }

@@ -58,7 +58,9 @@ private:
 
 // Paced delivery of a shell's text to the emulator: at most `fatia` characters per tick of
 // 16 ms; more than `limiteDaFila` waiting drops the oldest down to half of it, with a dim
-// notice of all that was dropped so far. Interface thread only.
+// notice of all that was dropped so far. Work that must see the screen after what came
+// before it (a notice, a look at the prompt) waits in the queue in its place, so it never
+// makes a flood be written all at once. Interface thread only.
 class EntregaAoTerminal {
 public:
     // Runs the callback once after that many milliseconds (a single-shot timer by default).
@@ -67,9 +69,13 @@ public:
     ~EntregaAoTerminal();
 
     void receber(const QString& pedaco);
-    // Writes everything queued at once.
+    // Runs `acao` once everything received before it is on the screen: at once when nothing
+    // waits, else in its place among the paced slices. A flood's drop keeps it; discarding
+    // the queue runs it.
+    void aSeguir(std::function<void()> acao);
+    // Writes everything queued at once (running what waits in it, in order).
     void descarregar();
-    // Drops everything queued and forgets the line being cut.
+    // Drops the text queued, runs what waited in it, and forgets the line being cut.
     void descartar();
 
     qint64 pendentes() const { return _pendentes; }
@@ -87,7 +93,12 @@ private:
 
     std::function<void(const QString&)> _escrever;
     Agendar _agendarFn;
-    std::deque<QString> _fila;
+    // Text on its way, or work that waits for the text before it (`acao` set).
+    struct Item {
+        QString texto;
+        std::function<void()> acao;
+    };
+    std::deque<Item> _fila;
     qint64 _pendentes = 0;
     qint64 _descartados = 0;
     // The pending tick, by generation: a cancelled tick finds another number.

@@ -41,8 +41,20 @@ struct Terminal::Estado {
     // The marker id of the AI's run that went silent waiting for an answer: until that
     // marker shows or the next run starts, the shell is busy with that command.
     std::optional<QString> marcaPendente;
-    // The command checkpoint of the AI's last run, until its exit code is read.
+    // The foreground process group of the shell's terminal when that run went waiting (none
+    // when it could not be read), what the shell printed since, and whether that marker has
+    // shown in it: the command then ended and no longer reads what is typed.
+    std::optional<qint64> frenteDaPendente;
+    std::shared_ptr<CapturaDeComando> vigiaDaPendente;
+    bool pendenteAcabou = false;
+    // The SSH shell's process id on the server, found when it opened; none when it could not
+    // be told (the AI's runs are then refused: who holds the terminal cannot be read).
+    std::optional<qint64> pidRemoto;
+    // The command checkpoint of the AI's last run, until its exit code is read, and the marker
+    // id of that run (never the snapshot's id: the snapshot is in the project's refs, where the
+    // command could read it and print its marker).
     std::optional<TicketDeComando> ticketPendente;
+    std::optional<QString> marcaDoTicket;
     // Completed by the next chunk of output.
     std::shared_ptr<SinalDeFim> aoChegar;
     // Chunks of output received from the current shell.
@@ -51,8 +63,13 @@ struct Terminal::Estado {
     // other's output and markers.
     FilaSerial comandos;
     // The shell's line editor asked for bracketed paste (it takes pasted text literally:
-    // tabs are no completion and line breaks wait for the end of the paste).
+    // tabs are no completion and line breaks wait for the end of the paste). Only the editor
+    // decides: the mode is taken from the first ESC[?2004h or ESC[?2004l seen while
+    // `colagemAberta`, that is while the shell draws a prompt nothing was typed at yet (its
+    // first one, the one after a run's marker); what programs print at other times is not
+    // the editor's.
     bool colagemProtegida = false;
+    bool colagemAberta = false;
     // Who listens to this terminal's changes, by the id `ouvir` gave.
     QList<std::pair<int, std::function<void()>>> ouvintes;
     int proximoOuvinte = 1;

@@ -41,16 +41,56 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The bracketed-paste mode the first such sequence in `t` sets; none without one.
+std::optional<bool> modoDeColagem(QStringView t) {
+    const qsizetype liga = t.indexOf(u"\x1b[?2004h"_s);
+    const qsizetype desliga = t.indexOf(u"\x1b[?2004l"_s);
+    if (liga < 0 && desliga < 0) return std::nullopt;
+    return desliga < 0 || (liga >= 0 && liga < desliga);
+}
+
+// A run's marker showed in `cauda`: the shell draws its prompt after it. The mode comes from
+// what follows the marker, else from the next output until something is typed.
+void depoisDaMarca(Terminal::Estado& e, const QString& cauda, const QString& id) {
+    const qsizetype marca = cauda.lastIndexOf(u"[lumora id="_s + id + u" rc="_s);
+    const qsizetype fim = marca < 0 ? -1 : cauda.indexOf(u']', marca);
+    const std::optional<bool> modo = fim < 0 ? std::nullopt : modoDeColagem(QStringView(cauda).mid(fim + 1));
+    e.colagemAberta = !modo;
+    if (modo) e.colagemProtegida = *modo;
+}
+
 // Every chunk of the shell's output: the screen first, then the command's capture.
 void rotear(const std::shared_ptr<Terminal::Estado>& e, const QString& texto) {
     if (!e->dono) return;
     ++e->pedacos;
-    const qsizetype liga = texto.lastIndexOf(u"\x1b[?2004h"_s);
-    const qsizetype desliga = texto.lastIndexOf(u"\x1b[?2004l"_s);
-    if (liga >= 0 || desliga >= 0) e->colagemProtegida = liga > desliga;
+    if (e->colagemAberta)
+        if (const std::optional<bool> modo = modoDeColagem(texto)) {
+            e->colagemProtegida = *modo;
+            e->colagemAberta = false;
+        }
     e->dono->entrega().receber(texto);
     if (const std::shared_ptr<CapturaDeComando> c = e->captura) c->write(texto);
+    if (const std::shared_ptr<CapturaDeComando> v = e->vigiaDaPendente; v && e->marcaPendente) {
+        v->write(texto);
+        // The marker ends with "]": only a chunk holding one may have finished it.
+        if (!e->pendenteAcabou && texto.contains(u']') &&
+            terminal::codigoDaExecucao(v->cauda(), *e->marcaPendente)) {
+            e->pendenteAcabou = true;
+            depoisDaMarca(*e, v->cauda(), *e->marcaPendente);
+        }
+    }
     if (const std::shared_ptr<SinalDeFim> s = std::exchange(e->aoChegar, nullptr)) s->completar();
+}
+
+QCoro::Task<std::optional<qint64>> pidDoShellRemoto(std::shared_ptr<ClienteSsh> cliente,
+                                                    std::optional<qint64> anterior);
+
+// The AI's run that waited for an answer is no longer waited on.
+void esquecerPendente(Terminal::Estado& e) {
+    e.marcaPendente.reset();
+    e.frenteDaPendente.reset();
+    e.vigiaDaPendente.reset();
+    e.pendenteAcabou = false;
 }
 
 // Wakes whatever waits for the shell's next output: its end is news too.
@@ -114,8 +154,14 @@ Capacidade Terminal::capacidade() const {
 }
 
 void Terminal::escreverNaTela(const QString& texto, int sgr) {
-    entrega().descarregar();
-    emulador().escrever(u"\r\n\x1b["_s + QString::number(sgr) + u'm' + texto + u"\x1b[0m\r\n"_s);
+    // A notice may carry outside text (a synced project's host and user, a server's failure
+    // text): without its controls it cannot move the cursor, recolour or draw a prompt.
+    const QString linha =
+        u"\r\n\x1b["_s + QString::number(sgr) + u'm' + entrada_shell::semControles(texto) + u"\x1b[0m\r\n"_s;
+    // After the output that came before it, in its turn: a flood waiting to be drawn is never
+    // written all at once for a notice.
+    EmuladorDeTerminal* tela = &emulador();
+    entrega().aSeguir([tela, linha] { tela->escrever(linha); });
 }
 
 void Terminal::limparFalha() {
@@ -188,9 +234,12 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
     const Capacidade porta = capacidade();
     const std::shared_ptr<Estado> e = _e;
     if (permissoes.de(zona, porta) == Permissao::negar) {
-        falha = idioma::t(u"Bloqueado: "_s) + idioma::t(CapacidadeInfo::nome(porta)) +
-                idioma::t(u" está desligado nos Ajustes."_s);
-        escreverNaTela(falha, 33);
+        const QString bloqueio = idioma::t(u"Bloqueado: "_s) + idioma::t(CapacidadeInfo::nome(porta)) +
+                                 idioma::t(u" está desligado nos Ajustes."_s);
+        // Said once on the screen: a view built again asks to open again, and the screen
+        // already holds the notice.
+        if (falha != bloqueio) escreverNaTela(bloqueio, 33);
+        falha = bloqueio;
         const QString pedido = u"abrir terminal"_s;
         const QString decisao = u"bloqueado"_s;
         co_await permissoes.anotar(zona, porta, pedido, decisao);
@@ -223,6 +272,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         e->pty = pty;
         e->pedacos = 0;
         e->colagemProtegida = false;
+        e->colagemAberta = true;
         PtyIsolado* p = pty.get();
         // The shell holds its terminal's state weakly: a state that kept its closing shell, and the
         // shell's callbacks that kept the state, would keep each other alive.
@@ -240,7 +290,9 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
             if (qual && e->fechando == qual)
                 QTimer::singleShot(0, [guardado = std::move(e->fechando)] {});
         });
-        tela.aoDigitar = [fraco](const QString& t) {
+        tela.aoDigitar = [estado, fraco](const QString& t) {
+            // Whatever is typed, the prompt it lands at is no longer the one being drawn.
+            if (const auto e = estado.lock()) e->colagemAberta = false;
             if (const auto pty = fraco.lock()) pty->write(t.toUtf8());
         };
         tela.aoRedimensionar = [fraco](int colunas, int linhas) {
@@ -297,6 +349,7 @@ QCoro::Task<> Terminal::_abrirSsh() {
     e->sessaoSsh = sessao;
     e->pedacos = 0;
     e->colagemProtegida = false;
+    e->colagemAberta = true;
     SessaoSsh* s = sessao.get();
     // Held weakly, as the local shell holds it.
     const std::weak_ptr<Estado> estado = e;
@@ -311,13 +364,18 @@ QCoro::Task<> Terminal::_abrirSsh() {
         if (e->dono && qual) e->dono->_morreuSsh(qual);
         if (qual && e->fechandoSsh == qual) QTimer::singleShot(0, [guardada = std::move(e->fechandoSsh)] {});
     });
-    tela.aoDigitar = [fraca](const QString& t) {
+    tela.aoDigitar = [estado, fraca](const QString& t) {
+        if (const auto e = estado.lock()) e->colagemAberta = false;
         if (const auto s = fraca.lock()) s->write(t.toUtf8());
     };
     tela.aoRedimensionar = [fraca](int colunas, int linhas) {
         if (const auto s = fraca.lock()) s->resize(colunas, linhas);
     };
     s->iniciar();
+    // Who holds the server's terminal is read through the shell's process id.
+    const std::optional<qint64> anterior = std::exchange(e->pidRemoto, std::nullopt);
+    const std::optional<qint64> pid = co_await pidDoShellRemoto(cliente, anterior);
+    if (e->dono == this && e->sessaoSsh == sessao) e->pidRemoto = pid;
 }
 
 void Terminal::_morreuSsh(const std::shared_ptr<SessaoSsh>& qual) {
@@ -325,7 +383,7 @@ void Terminal::_morreuSsh(const std::shared_ptr<SessaoSsh>& qual) {
     const bool eraAtual = _e->sessaoSsh == qual;
     shellRodando = eraAtual ? false : shellRodando;
     if (eraAtual) {
-        _e->marcaPendente.reset();
+        esquecerPendente(*_e);
         _esquecerTicket();
         acordarEsperas(*_e);
         QTimer::singleShot(0, [guardada = std::move(_e->sessaoSsh)] {});
@@ -345,7 +403,7 @@ void Terminal::_morreuSsh(const std::shared_ptr<SessaoSsh>& qual) {
 void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
     if (descartado || (_e->pty && _e->pty != qual)) return;
     shellRodando = false;
-    _e->marcaPendente.reset();
+    esquecerPendente(*_e);
     _esquecerTicket();
     acordarEsperas(*_e);
     if (_e->pty) QTimer::singleShot(0, [guardado = std::move(_e->pty)] {});
@@ -357,7 +415,6 @@ void Terminal::_morreu(const std::shared_ptr<PtyIsolado>& qual) {
 }
 
 QCoro::Task<> Terminal::fechar() {
-    entrega().descarregar();
     if (const std::shared_ptr<SessaoSsh> s = _e->sessaoSsh) {
         // Its end still comes and writes the closing notice.
         _e->sessaoSsh.reset();
@@ -370,7 +427,7 @@ QCoro::Task<> Terminal::fechar() {
         _e->fechando = p;
         p->kill();
     }
-    _e->marcaPendente.reset();
+    esquecerPendente(*_e);
     _esquecerTicket();
     shellRodando = false;
     acordarEsperas(*_e);
@@ -386,17 +443,20 @@ namespace {
 // believes it is: after the prompt (and whatever was typed after it), drawn again below the
 // notice. The editor draws a line longer than the screen again by moving up from its prompt's
 // row, so a notice written under that row would be overwritten by the redrawn line.
+// Written in its turn after the output before it, so the line it redraws is the one on the
+// screen then.
 void anunciarAcimaDaLinha(Terminal& t, const QString& texto, int sgr) {
-    t.entrega().descarregar();
-    EmuladorDeTerminal& tela = t.emulador();
-    const EmuladorDeTerminal::Cursor cursor = tela.cursor();
-    qsizetype inicio = 0;
-    const QStringList fim = tela.ultimasLinhasDeTexto(tela.linhas(), &inicio);
-    const qsizetype onde = cursor.linha - inicio;
-    QString linha = onde >= 0 && onde < fim.size() ? fim[onde] : QString();
-    // The line's text drops its trailing blanks ("$ " is "$"); the cursor's column does not.
-    linha = linha.left(cursor.coluna).leftJustified(cursor.coluna, u' ');
-    tela.escrever(u"\r\n\x1b["_s + QString::number(sgr) + u'm' + texto + u"\x1b[0m\r\n"_s + linha);
+    EmuladorDeTerminal* tela = &t.emulador();
+    t.entrega().aSeguir([tela, texto, sgr] {
+        const EmuladorDeTerminal::Cursor cursor = tela->cursor();
+        qsizetype inicio = 0;
+        const QStringList fim = tela->ultimasLinhasDeTexto(tela->linhas(), &inicio);
+        const qsizetype onde = cursor.linha - inicio;
+        QString linha = onde >= 0 && onde < fim.size() ? fim[onde] : QString();
+        // The line's text drops its trailing blanks ("$ " is "$"); the cursor's column does not.
+        linha = linha.left(cursor.coluna).leftJustified(cursor.coluna, u' ');
+        tela->escrever(u"\r\n\x1b["_s + QString::number(sgr) + u'm' + texto + u"\x1b[0m\r\n"_s + linha);
+    });
 }
 
 // What the program types into the shell: only what the shell input's checks made.
@@ -480,36 +540,136 @@ QList<QByteArray> camposDoProcesso(qint64 pid) {
     return linha.mid(linha.lastIndexOf(')') + 2).split(' ');
 }
 
+// The file name of a process's program as it was started (its first argument: "-bash" for a
+// login shell); "?" when it cannot be read.
+QString programaDoProcesso(qint64 pid) {
+    QFile linhaDeComando(u"/proc/"_s + QString::number(pid) + u"/cmdline"_s);
+    if (!linhaDeComando.open(QIODevice::ReadOnly)) return u"?"_s;
+    QByteArray argumentos;
+    try {
+        argumentos = nucleo::lerDispositivo(linhaDeComando, 65'536, linhaDeComando.fileName());
+    } catch (const std::exception&) {
+        return u"?"_s;
+    }
+    const QString programa =
+        QFileInfo(QString::fromUtf8(argumentos.left(argumentos.indexOf('\0')))).fileName();
+    return programa.isEmpty() ? u"?"_s : programa;
+}
+
+// Who holds a shell's terminal: its foreground process group, whether that is the shell's
+// own, and the program of that group's leader.
+struct FrenteDoShell {
+    qint64 grupo = 0;
+    bool doShell = true;
+    QString programa;
+};
+
+std::optional<FrenteDoShell> frenteLocal(const PtyIsolado& p) {
+    const QList<QByteArray> campos = camposDoProcesso(p.pid());
+    if (campos.size() < 6) return std::nullopt;
+    FrenteDoShell f;
+    f.grupo = campos[5].toLongLong();
+    f.doShell = f.grupo <= 0 || f.grupo == p.pid() || f.grupo == campos[2].toLongLong();
+    f.programa = programaDoProcesso(f.doShell ? p.pid() : f.grupo);
+    return f;
+}
+
+// The same read on the server, on a command channel of the shell's own connection: the
+// shell's terminal's foreground group and its own group, then the program of that
+// group's leader.
+QCoro::Task<std::optional<FrenteDoShell>> frenteRemota(std::shared_ptr<ClienteSsh> cliente, qint64 pid) {
+    const QString p = QString::number(pid);
+    const QString comando =
+        u"ps -o tpgid= -o pgid= -p "_s + p + u" && ps -o comm= -p $(ps -o tpgid= -p "_s + p + u")"_s;
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidorLimitado(cliente, comando, 10'000, 4'096);
+    if (!r.erro.isEmpty() || r.excedeu) co_return std::nullopt;
+    const QStringList linhas = QString::fromUtf8(r.saida).split(u'\n');
+    const QStringList numeros = linhas.value(0).simplified().split(u' ');
+    if (numeros.size() != 2) co_return std::nullopt;
+    bool okFrente = false, okGrupo = false;
+    const qint64 frente = numeros[0].toLongLong(&okFrente);
+    const qint64 grupo = numeros[1].toLongLong(&okGrupo);
+    if (!okFrente || !okGrupo || frente <= 0 || grupo <= 0) co_return std::nullopt;
+    FrenteDoShell f;
+    f.grupo = frente;
+    f.doShell = frente == grupo;
+    f.programa = linhas.value(1).trimmed();
+    if (f.programa.isEmpty()) f.programa = u"?"_s;
+    co_return f;
+}
+
+// Who holds the terminal's shell now; none without a shell or when it cannot be read.
+QCoro::Task<std::optional<FrenteDoShell>> frenteDoShell(std::shared_ptr<Terminal::Estado> e,
+                                                        std::shared_ptr<ClienteSsh> cliente) {
+    if (e->sessaoSsh) {
+        const std::optional<qint64> pid = e->pidRemoto;
+        if (!pid || !cliente) co_return std::nullopt;
+        co_return co_await frenteRemota(cliente, *pid);
+    }
+    if (const std::shared_ptr<PtyIsolado> p = e->pty) co_return frenteLocal(*p);
+    co_return std::nullopt;
+}
+
+// The shell itself holds its terminal. On this computer, without the process table nothing
+// tells otherwise; a server whose holder cannot be read counts as busy.
+QCoro::Task<bool> shellLivre(std::shared_ptr<Terminal::Estado> e, std::shared_ptr<ClienteSsh> cliente) {
+    const bool remoto = bool(e->sessaoSsh);
+    const std::optional<FrenteDoShell> f = co_await frenteDoShell(e, std::move(cliente));
+    co_return f ? f->doShell : !remoto;
+}
+
+// The process id of the SSH shell just opened on `cliente`: the shell is a child of the
+// server's process of this connection, as is the command run on another of its channels, and
+// the only one of them with a terminal (the earlier shell of the same connection, still
+// closing, left aside). Its terminal is set up just after it starts: looked for a few times.
+QCoro::Task<std::optional<qint64>> pidDoShellRemoto(std::shared_ptr<ClienteSsh> cliente,
+                                                    std::optional<qint64> anterior) {
+    const QString fora = QString::number(anterior.value_or(0));
+    const QString comando =
+        u"n=0; while :; do l=$(ps -A -o pid= -o ppid= -o tty= | awk -v p=\"$PPID\" -v x="_s + fora +
+        u" '$2 == p && $1 != x && $3 != \"?\" && $3 != \"??\" { print $1 }'); [ -n \"$l\" ] && break; "
+        u"n=$((n + 1)); [ $n -ge 50 ] && break; sleep 0.1; done; printf '%s\\n' \"$l\""_s;
+    const terminal::SaidaRemota r =
+        co_await terminal::executarNoServidorLimitado(cliente, comando, 15'000, 4'096);
+    if (!r.erro.isEmpty() || r.excedeu) co_return std::nullopt;
+    const QStringList pids = QString::fromUtf8(r.saida).split(u'\n', Qt::SkipEmptyParts);
+    if (pids.size() != 1) co_return std::nullopt;
+    bool ok = false;
+    const qint64 pid = pids.first().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0) co_return std::nullopt;
+    co_return pid;
+}
+
 } // namespace
 
 bool Terminal::shellNaFrente() const {
-    // A server's processes cannot be seen from here.
-    if (_e->sessaoSsh) return true;
+    if (_e->sessaoSsh) return false;
     const auto p = _e->pty;
     if (!p) return false;
-    const QList<QByteArray> campos = camposDoProcesso(p->pid());
     // Without the process table nothing tells otherwise.
-    if (campos.size() < 6) return true;
-    const qint64 frente = campos[5].toLongLong();
-    return frente <= 0 || frente == p->pid();
+    const std::optional<FrenteDoShell> f = frenteLocal(*p);
+    return !f || f->doShell;
 }
 
 QCoro::Task<> Terminal::_liberarShell() {
     const std::shared_ptr<Estado> e = _e;
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (e->marcaPendente) {
         // The AI's own earlier command still waits for an answer: it is given up.
-        e->marcaPendente.reset();
+        esquecerPendente(*e);
         digitar(*this, entrada_shell::interrupcao());
         co_await esperarPasso(e, nullptr);
-        for (int i = 0; i < 10 && e->dono == this && shellRodando && !shellNaFrente(); ++i)
+        for (int i = 0; i < 10 && e->dono == this && shellRodando && !co_await shellLivre(e, cliente); ++i)
             co_await esperarPasso(e, nullptr);
     }
-    if (e->dono == this && shellRodando && !shellNaFrente())
+    if (e->dono == this && shellRodando && !co_await shellLivre(e, cliente))
         throw ErroDeEstado(idioma::t(u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo "
                                      u"antes de rodar outro comando."_s));
 }
 
 void Terminal::_esquecerTicket() {
+    _e->marcaDoTicket.reset();
     if (const std::optional<TicketDeComando> t = std::exchange(_e->ticketPendente, std::nullopt))
         CheckpointsComandos::instance().abandonar(t->chave);
 }
@@ -535,7 +695,14 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     std::optional<TicketDeComando> ticket;
     if (pasta) ticket = co_await _checkpointAntes(*pasta, escopo);
     if (e->dono != this) co_return std::nullopt;
-    if (ticket) e->ticketPendente = ticket;
+    // A marker id of the run's own, fresh and random, kept only in the line typed into the
+    // shell: not the snapshot's (its ref is in the project), not the command file's (the
+    // command may read the path it is sourced from).
+    const QString id = idDaMarca();
+    if (ticket) {
+        e->ticketPendente = ticket;
+        e->marcaDoTicket = id;
+    }
     // A run that types nothing keeps no ticket.
     auto semTicket = [this, e, ticket] {
         if (ticket && e->dono == this && e->ticketPendente && e->ticketPendente->chave == ticket->chave)
@@ -572,8 +739,6 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
         semTicket();
         co_return std::nullopt;
     }
-    // The ticket's id when the project was kept, else one of its own.
-    const QString id = ticket ? ticket->id : idDaMarca();
     // The command is never typed: a line editor would take its controls for keys and the
     // shell's history would keep it. It waits in a private file on the shell's side, and a
     // fixed line sources it.
@@ -591,7 +756,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
             lado = entrada_shell::ladoLocal();
             base = pastas::execucaoPrivada();
         }
-        guardado = co_await entrada_shell::guardarComando(lado, base, id, linha);
+        guardado = co_await entrada_shell::guardarComando(lado, base, idDaMarca(), linha);
+        guardado->linha = entrada_shell::linhaQueRoda(guardado->arquivo, id);
     } catch (const entrada_shell::EntradaRecusada&) {
         semArquivo = std::current_exception();
     } catch (const std::exception& x) {
@@ -632,6 +798,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
         if (saida.marca)
             if (const auto codigo = terminal::codigoDaExecucao(captura->cauda(), id)) {
                 saida.codigo = codigo;
+                depoisDaMarca(*e, captura->cauda(), id);
                 break;
             }
         if (e->dono != this || !shellRodando) {
@@ -648,7 +815,11 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
             if (calado && terminal::pareceEsperandoResposta(captura->cauda())) {
                 saida.esperandoResposta = true;
                 // Still running: an answer may finish it and bring its marker.
-                if (saida.marca) e->marcaPendente = id;
+                if (saida.marca) {
+                    esquecerPendente(*e);
+                    e->marcaPendente = id;
+                    e->vigiaDaPendente = std::make_shared<CapturaDeComando>(16'000);
+                }
                 break;
             }
             digitar(*this, entrada_shell::interrupcao());
@@ -657,68 +828,75 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
         }
     }
     if (e->captura == captura) e->captura.reset();
+    // Who holds the terminal while the command waits: an answer skips the check only while
+    // that is still so.
+    if (saida.esperandoResposta && e->marcaPendente == id) {
+        const std::optional<FrenteDoShell> frente = co_await frenteDoShell(e, cliente);
+        if (e->dono == this && e->marcaPendente == id && frente) e->frenteDaPendente = frente->grupo;
+    }
     saida.texto = captura->toString();
     anotarConexao(EventoDeConexao::comando, std::nullopt, (relogio::agoraUs() - enviadoUs) / 1'000, saida.codigo);
     if (saida.codigo && ticket) {
-        if (e->ticketPendente && e->ticketPendente->chave == ticket->chave) e->ticketPendente.reset();
+        if (e->ticketPendente && e->ticketPendente->chave == ticket->chave) {
+            e->ticketPendente.reset();
+            e->marcaDoTicket.reset();
+        }
         co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
     }
     co_return saida;
 }
 
-bool Terminal::shellEsperaCodigo() const {
-    // On a server every typed line is taken as code, unless it answers the AI's own command.
-    if (_e->sessaoSsh) return !_e->marcaPendente;
-    const auto p = _e->pty;
-    if (!p) return false;
-    const QList<QByteArray> doShell = camposDoProcesso(p->pid());
-    // Without the process table: treat it as code.
-    if (doShell.size() < 6) return true;
-    const qint64 frente = doShell[5].toLongLong();
-    // The shell itself reads the next line: at its prompt what is typed there is a command;
-    // while the AI's command that waits for an answer runs, the shell reads for it (a
-    // builtin such as read), and what was approved with that command decides.
-    if (frente <= 0 || frente == p->pid()) return !_e->marcaPendente;
-    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numero = false;
-        const qint64 id = pid.toLongLong(&numero);
-        if (!numero) continue;
-        const QList<QByteArray> c = camposDoProcesso(id);
-        if (c.size() < 3 || c[2].toLongLong() != frente) continue;
-        QFile linhaDeComando(u"/proc/"_s + pid + u"/cmdline"_s);
-        if (!linhaDeComando.open(QIODevice::ReadOnly)) return true;
-        // Only the program's path, the first word, is needed: the rest may be long.
-        const QByteArray argumentos = linhaDeComando.read(65536);
-        const QString programa = QFileInfo(QString::fromUtf8(argumentos.left(argumentos.indexOf('\0')))).fileName();
-        if (terminal::ehInterpretador(programa)) return true;
-    }
-    return false;
-}
-
-bool Terminal::_pedeSenha() {
-    if (_e->pty && _e->pty->entradaOculta()) return true;
-    // A server's terminal modes cannot be seen from here: its prompt's words tell.
-    entrega().descarregar();
-    return entrada_shell::pedeSenha(emulador().ultimasLinhasDeTexto(3).join(u'\n'));
+QCoro::Task<bool> Terminal::_pedeSenha() {
+    const std::shared_ptr<Estado> e = _e;
+    if (e->pty && e->pty->entradaOculta()) co_return true;
+    // A server's terminal modes cannot be seen from here: its prompt's words tell, once the
+    // output that came before is on the screen (drawn at its pace, never all at once).
+    const auto naTela = std::make_shared<SinalDeFim>();
+    entrega().aSeguir([naTela] { naTela->completar(); });
+    co_await naTela->aguardar();
+    if (e->dono != this || !e->emulador) co_return false;
+    co_return entrada_shell::pedeSenha(e->emulador->ultimasLinhasDeTexto(3).join(u'\n'));
 }
 
 QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool enter, QString escopo) {
     if (!shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
     // Refused before anyone is asked to approve it: its controls would be keys to the line editor.
     const entrada_shell::Digitavel digitado = entrada_shell::linha(texto, enter);
-    if (_pedeSenha())
-        throw ErroDeEstado(idioma::t(u"O terminal está pedindo uma senha. A IA não responde senhas: peça à pessoa "
-                                     u"para digitá-la no terminal."_s));
-    // What is typed at the shell's prompt, or into an interpreter, runs as code.
-    if (shellEsperaCodigo()) {
-        const Capacidade porta = capacidade();
-        co_await Permissoes::instance().exigirComando(zona, porta, texto, escopo);
-    }
     const std::shared_ptr<Estado> e = _e;
+    const bool senha = co_await _pedeSenha();
     if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+    if (senha)
+        throw ErroDeEstado(
+            idioma::t(u"O terminal está pedindo uma senha. A IA não responde senhas: peça à pessoa "
+                      u"para digitá-la no terminal."_s));
+    const std::shared_ptr<ClienteSsh> cliente = _cliente;
+    // Whatever reads the answer may run it: the shell's prompt, a pager's "!", an editor's
+    // ":!", a shell inside another program. Only a bare confirmation to the AI's own command,
+    // while that command still holds the terminal, passes unchecked.
+    const std::optional<FrenteDoShell> frente = co_await frenteDoShell(e, cliente);
+    if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+    const bool daPendente = e->marcaPendente && !e->pendenteAcabou && frente && e->frenteDaPendente &&
+                            frente->grupo == *e->frenteDaPendente;
+    if (!daPendente || !terminal::ehConfirmacaoSimples(texto)) {
+        // The person is told which program reads it, unless the shell's own prompt does.
+        const bool noPrompt = frente && frente->doShell && !(e->marcaPendente && !e->pendenteAcabou);
+        QString pedido = texto;
+        if (!noPrompt)
+            pedido += u"\n# "_s + idioma::t(u"digitado em "_s) + (frente ? frente->programa : u"?"_s);
+        const Capacidade porta = capacidade();
+        co_await Permissoes::instance().exigirComando(zona, porta, pedido, escopo);
+        if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+        // What was approved was an answer to that program: another one reads nothing of it.
+        const std::optional<FrenteDoShell> agora = co_await frenteDoShell(e, cliente);
+        if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
+        if (frente && (!agora || agora->grupo != frente->grupo))
+            throw ErroDeEstado(idioma::t(u"Outro programa passou a ocupar o terminal enquanto a resposta era "
+                                         u"conferida; nada foi digitado."_s));
+    }
     const std::shared_ptr<CapturaDeComando> antes = e->captura;
     const std::optional<QString> pendente = e->marcaPendente;
     const std::optional<TicketDeComando> ticket = e->ticketPendente;
+    const std::optional<QString> marcaDoTicket = e->marcaDoTicket;
     bool terminouOPendente = false;
     auto captura = std::make_shared<CapturaDeComando>(40'000);
     e->captura = captura;
@@ -730,7 +908,8 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         co_await esperarPasso(e, captura);
         // The command that waited for this answer has finished: nothing more comes.
         if (pendente && terminal::codigoDaExecucao(captura->cauda(), *pendente)) {
-            if (e->marcaPendente == pendente) e->marcaPendente.reset();
+            depoisDaMarca(*e, captura->cauda(), *pendente);
+            if (e->marcaPendente == pendente) esquecerPendente(*e);
             terminouOPendente = true;
             break;
         }
@@ -745,9 +924,10 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
     }
     if (e->captura == captura) e->captura = antes;
     // The command that waited has shown its exit code: its checkpoint is taken now.
-    if (terminouOPendente && ticket && pendente == ticket->id && e->ticketPendente &&
+    if (terminouOPendente && ticket && pendente == marcaDoTicket && e->ticketPendente &&
         e->ticketPendente->chave == ticket->chave) {
         e->ticketPendente.reset();
+        e->marcaDoTicket.reset();
         co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
     }
     co_return terminal::saidaSemEco(captura->toString(), digitado.texto(), pendente);

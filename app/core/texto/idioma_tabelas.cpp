@@ -400,6 +400,14 @@ constexpr Entrada tabelaGeral[] = {
      u"The system's password vault did not answer — the saved key was not deleted.",
      u"El almacén de contraseñas del sistema no respondió — la clave guardada no se borró.",
      u"システムのパスワード保管庫が応答しませんでした — 保存済みのキーは削除されていません。"},
+    {u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. Desbloqueie o cofre e tente "
+     u"de novo.",
+     u"The system's password vault did not answer — nothing was sent without the key. Unlock the vault and try "
+     u"again.",
+     u"El almacén de contraseñas del sistema no respondió — no se envió nada sin la clave. Desbloquea el "
+     u"almacén e inténtalo de nuevo.",
+     u"システムのパスワード保管庫が応答しませんでした — キーなしでは何も送信していません。保管庫のロックを解除して、"
+     u"もう一度お試しください。"},
     {u"Chave guardada no cofre, que não abriu agora. Digite só para trocar.",
      u"Key kept in the vault, which did not open now. Type only to replace it.",
      u"Clave guardada en el almacén, que no se abrió ahora. Escribe solo para cambiarla.",

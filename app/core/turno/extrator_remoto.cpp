@@ -3,6 +3,7 @@
 #include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_http.h"
 #include "data/store.h"
+#include "data/store_cofre.h"
 #include "sync/zu_sync.h"
 
 #include <QNetworkAccessManager>
@@ -50,7 +51,12 @@ QCoro::Task<LeituraDoc> _pedir(Json corpo, Interprete interpretar, qint64 prazo)
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     const auto casa = conta ? conta->provedorDaCasa() : std::nullopt;
     if (!casa) co_return motivo(u"sem conta para ler no servidor"_s);
-    const QString chave = co_await conta->keyOf(casa->id);
+    QString chave;
+    try {
+        chave = co_await conta->keyOf(casa->id);
+    } catch (const CofreIndisponivel&) {
+        co_return motivo(u"o cofre de senhas do sistema não respondeu; nada foi enviado sem a chave"_s);
+    }
     if (Store::instance().geracaoContaLocal() != geracao)
         co_return motivo(u"conta alterada durante a leitura"_s);
     if (chave.isEmpty()) co_return motivo(u"sem conta para ler no servidor"_s);

@@ -5,6 +5,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/ajustes/chave_na_nuvem_ui.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/conexoes/conexoes_page.h"
@@ -21,7 +22,8 @@
 
 using namespace Qt::StringLiterals;
 
-ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, ServicosDasConexoes servicos, QWidget* pai)
+ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, ServicosDasConexoes servicos,
+                           QWidget* pai, Religador& religador)
     : QWidget(pai), _cofre(cofre), _ponte(ponte) {
     setObjectName(u"conexoes"_s);
     auto* fora = new QVBoxLayout(this);
@@ -47,6 +49,11 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
     QVBoxLayout* coluna = nullptr;
     pilha->addWidget(componentes::pagina(coluna));
     coluna->addWidget(componentes::divisor());
+
+    // The SSH keys of the connections made by hand and the account's vault.
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Chaves SSH"_s), "tituloDeLista"));
+    coluna->addWidget(new InterruptorChaveNaNuvem(religador));
+    coluna->addSpacing(tema::espaco::m);
 
     // The note vault.
     coluna->addWidget(componentes::rotulo(u"Obsidian"_s, "tituloDeLista"));

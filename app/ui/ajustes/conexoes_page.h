@@ -1,8 +1,9 @@
 #pragma once
 
 // The connections of the settings: the workspaces centre embedded (every place, the SSH
-// servers among them: ui/conexoes/conexoes_page.h), the note vault (choose its folder, test
-// it, disconnect) and the browser extension's bridge (on or off, a pairing code, the pending request to
+// servers among them: ui/conexoes/conexoes_page.h), whether SSH keys go to the account's
+// vault (and deleting those that went: ui/ajustes/chave_na_nuvem_ui.h), the note vault (choose its folder,
+// test it, disconnect) and the browser extension's bridge (on or off, a pairing code, the pending request to
 // confirm, the paired browsers with their tab and a way to revoke each, the site policy).
 
 #include "core/app_state/servicos.h"
@@ -21,7 +22,8 @@ class ConexoesPage : public QWidget {
     Q_OBJECT
 public:
     explicit ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte,
-                          ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(), QWidget* pai = nullptr);
+                          ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(),
+                          QWidget* pai = nullptr, Religador& religador = servicos::religador());
 
     // The centre's height in the page: its list and a place's detail side by side on a
     // wide window, the vault and the extension below it.

@@ -48,6 +48,8 @@ DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const PedidoDe
     // Exactly what will run, whatever it begins with.
     const QString pedido = pedidoDaPorta.pedido;
     QString motivo;
+    // Where a network request goes, as the check named it.
+    QString destinos;
     switch (_tipo) {
     case Tipo::umaVez:
         titulo = idioma::t(u"Aprovar antes de gravar"_s);
@@ -63,12 +65,17 @@ DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const PedidoDe
     case Tipo::rede:
         titulo = idioma::t(u"Liberar rede nesta tarefa"_s);
         nota = idioma::t(u"A liberação vale somente para este destino durante esta tarefa."_s);
+        if (!pedidoDaPorta.motivo.isEmpty())
+            destinos = idioma::t(u"Destinos"_s) + u": "_s + idioma::t(pedidoDaPorta.motivo);
         break;
     case Tipo::comum:
         titulo = idioma::t(u"A IA quer executar isto"_s);
         nota = idioma::t(u"Leia antes de aceitar. Não há desfazer."_s);
         break;
     }
+    // A reason the door gave is shown whatever the kind.
+    if (motivo.isEmpty() && _tipo != Tipo::rede && !pedidoDaPorta.motivo.isEmpty())
+        motivo = idioma::t(pedidoDaPorta.motivo);
     setWindowTitle(titulo);
 
     auto* coluna = new QVBoxLayout(this);
@@ -91,6 +98,12 @@ DialogoDeAutorizacao::DialogoDeAutorizacao(Capacidade capacidade, const PedidoDe
         aviso->setObjectName(u"motivo"_s);
         aviso->setStyleSheet(u"color: "_s + tema::css(tema::atual().cores().erro) + u';');
         coluna->addWidget(aviso);
+    }
+    if (!destinos.isEmpty()) {
+        auto* rotuloDestinos = componentes::rotulo(destinos);
+        rotuloDestinos->setObjectName(u"destinos"_s);
+        rotuloDestinos->setWordWrap(true);
+        coluna->addWidget(rotuloDestinos);
     }
 
     // Commands, paths and changes are read as they are: a fixed-width, selectable box.

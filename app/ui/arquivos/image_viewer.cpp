@@ -279,10 +279,10 @@ int custoEmKb(const QImage& imagem) {
 
 } // namespace
 
-QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave) {
+QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave, qint64 maiorCorpo) {
     const QString k = chave + u'|' + fonte;
     if (const QImage* guardada = imagensDaWeb().object(k)) co_return ImagemDaWeb{*guardada, QString(), {}};
-    ImagemDaWeb r = co_await baixarImagemDaWeb(fonte, kMaiorImagemDaWeb);
+    ImagemDaWeb r = co_await baixarImagemDaWeb(fonte, maiorCorpo);
     if (r.imagem) imagensDaWeb().insert(k, new QImage(*r.imagem), custoEmKb(*r.imagem));
     co_return r;
 }

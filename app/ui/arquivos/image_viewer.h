@@ -153,7 +153,7 @@ inline constexpr qint64 kMaiorImagemDaWeb = 20 * 1024 * 1024;
 QCoro::Task<ImagemDaWeb> baixarImagemDaWeb(QString fonte, qint64 maiorCorpo);
 // The same, kept for the session key `chave` (a few dozen megabytes of pictures at most), so
 // paging back or a second card of the same link does not fetch again.
-QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave);
+QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave, qint64 maiorCorpo = kMaiorImagemDaWeb);
 // What imagemDaWeb kept for that key and source, or none.
 std::optional<QImage> imagemDaWebGuardada(const QString& fonte, const QString& chave);
 // Test-only: forget every kept picture.

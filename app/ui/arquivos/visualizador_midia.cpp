@@ -622,13 +622,31 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             auto* caixa = new QWidget;
             auto* col = new QVBoxLayout(caixa);
             col->setContentsMargins(0, 0, 0, 0);
+            // It starts playing as soon as it is prepared, with the page's playback bar under it.
             auto* reprodutor = new ReprodutorDoVideo(*arquivo, 16.0 / 9.0, false);
             reprodutor->setObjectName(u"visualizador-midia-video"_s);
+            reprodutor->semControlesNoQuadro();
             col->addWidget(reprodutor, 1);
+            auto* controles = new ControlesDeReproducao;
+            controles->hide();
+            col->addWidget(controles);
+            connect(controles, &ControlesDeReproducao::alternar, reprodutor, &ReprodutorDoVideo::tocar);
+            connect(controles, &ControlesDeReproducao::buscar, reprodutor, &ReprodutorDoVideo::irParaFracao);
+            connect(reprodutor, &ReprodutorDoVideo::andamentoMudou, controles, [reprodutor, controles] {
+                controles->definir(reprodutor->tocando(), reprodutor->posicaoMs(), reprodutor->duracaoMs());
+            });
             QPointer<QWidget> alvo = caixa;
-            connect(reprodutor, &ReprodutorDoVideo::estadoMudou, this, [this, alvo, reprodutor] {
-                if (!alvo || !reprodutor->falhou()) return;
+            connect(reprodutor, &ReprodutorDoVideo::estadoMudou, this, [this, alvo, reprodutor, controles] {
+                if (!alvo) return;
+                if (reprodutor->pronto()) {
+                    controles->definir(false, reprodutor->posicaoMs(), reprodutor->duracaoMs());
+                    controles->show();
+                    if (!reprodutor->tocando()) reprodutor->tocar();
+                    return;
+                }
+                if (!reprodutor->falhou()) return;
                 reprodutor->hide();
+                controles->hide();
                 auto* aviso =
                     _aviso(u"filme"_s, idioma::t(u"O vídeo abre no reprodutor do sistema."_s), false);
                 auto* tocar = componentes::botao(idioma::t(u"Reproduzir"_s), "preenchido");

@@ -79,6 +79,7 @@ QString AutomacoesPainel::nomeDoEstado(const QString& e) {
     if (e == u"terminou") return idioma::t(u"Terminou"_s);
     if (e == u"falhou") return idioma::t(u"Falhou"_s);
     if (e == u"parada") return idioma::t(u"Parada"_s);
+    if (e == u"aguardando confirmação neste aparelho") return idioma::t(e);
     // A state from another version or the account: shown as written.
     return e;
 }

@@ -344,12 +344,10 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             return _textoNoCentro(idioma::t(u"Abra um arquivo da conversa ou do projeto para visualizar."_s),
                                   u"sem-arquivo"_s);
         break;
-    case Painel::terminal: {
-        // The bench's terminal follows the open conversation: it offers where it sits.
-        auto* vista = new terminal_view::TerminalView(id, _sessao);
-        vista->mostrarLugar(true);
-        return vista;
-    }
+    case Painel::terminal:
+        // The conversation's own terminal: the bench's shortcuts place it, its view offers no
+        // placement buttons (only the loose terminal's view does).
+        return new terminal_view::TerminalView(id, _sessao);
     case Painel::biblioteca:
     case Painel::resumo:
     case Painel::navegador:
@@ -373,7 +371,6 @@ void Bancada::_reconstruir() {
             _corpoDaDoca = new terminal_view::TerminalView(id.isEmpty() ? std::nullopt : std::optional<QString>(id),
                                                            _sessao);
             _corpoDaDoca->setObjectName(u"terminal-da-doca"_s);
-            static_cast<terminal_view::TerminalView*>(_corpoDaDoca.data())->mostrarLugar(true);
             _corpoDaDoca->setProperty("chave", chave);
             _doca->layout()->addWidget(_corpoDaDoca);
             _chaveDaDoca = chave;

@@ -87,8 +87,12 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
             u"provedor-"_s + p.id, [p] { return new ProviderPage(nullptr, p); }, Navegador::atual(),
             u"ajustes"_s);
     } else if (eh(message_view::acaoRegenerar)) {
+        // The answer shown is the one asked again, wherever it sits in the conversation.
+        auto confirmar = acoes_mensagem_pessoal::confirmarRegenerar(this, mensagem, aberta.mensagens());
+        const bool sim = co_await std::move(confirmar);
+        if (!sim || !aindaValido()) co_return;
         _seguindoFim = true;
-        auto regenerar = aberta.regenerate();
+        auto regenerar = aberta.regenerate(mensagem.id);
         co_await std::move(regenerar);
     } else if (eh(message_view::acaoApagar)) {
         auto apagar = aberta.deleteMessage(mensagem.id);

@@ -10,6 +10,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/terminal/ambiente.h"
 #include "core/texto/idioma.h"
@@ -26,6 +27,7 @@
 #include "ui/chat/chat_page.h"
 #include "ui/chat/grade_do_mosaico.h"
 #include "ui/chat/guia_no_chat.h"
+#include "ui/chat/objetivo_conversa.h"
 #include "ui/conexoes/conexoes_page.h"
 #include "ui/conta/uso_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -412,6 +414,13 @@ void ChatPage::_montarTrilho() {
         u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
     c.aoAutomacoes = abrir(
         u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, DestinoDoTrilho::ajustes);
+    // The missions are followed in the bench's tasks panel, on its long-task tab, beside the chat:
+    // a screen open in the layout would cover it, so it closes first.
+    c.aoTarefas = [] {
+        TelasNoLayout::instance().fechar();
+        objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"longa"_s);
+        AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+    };
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     const DestinoDoTrilho destacado =
         TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);
@@ -784,6 +793,8 @@ QString textoDaFalha(std::exception_ptr falha) {
         return e.mensagem();
     } catch (const LlmException& e) {
         return e.mensagem;
+    } catch (const CofreIndisponivel&) {
+        return falha_de_sync::fraseDoCofreQueNaoRespondeu();
     } catch (const std::exception& e) {
         QString s = QString::fromUtf8(e.what());
         if (s.startsWith(u"Exception: "_s)) s.remove(0, 11);

@@ -1,12 +1,14 @@
 #include "ui/chat/historico_da_conversa.h"
 
 #include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/message_view.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QList>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -73,12 +75,18 @@ QString rotuloDoDia(qint64 instanteMs, qint64 agoraMs) {
     const QDate dia = diaLocal(instanteMs);
     const QDate hoje = diaLocal(agoraMs);
     const qint64 dias = dia.daysTo(hoje);
-    if (dias == 0) return u"Hoje"_s;
-    if (dias == 1) return u"Ontem"_s;
+    if (dias == 0) return idioma::t(u"Hoje"_s);
+    if (dias == 1) return idioma::t(u"Ontem"_s);
+    const bool outroAno = dia.year() != hoje.year();
+    // Each language writes a day its own way; Portuguese keeps its short lower-case months.
+    const QString& lingua = Idioma::codigo();
+    if (lingua == u"en") return QLocale(QLocale::English).toString(dia, outroAno ? u"MMM d, yyyy"_s : u"MMM d"_s);
+    if (lingua == u"es") return QLocale(QLocale::Spanish).toString(dia, outroAno ? u"d MMM yyyy"_s : u"d MMM"_s);
+    if (lingua == u"ja") return QLocale(QLocale::Japanese).toString(dia, outroAno ? u"yyyy年M月d日"_s : u"M月d日"_s);
     static const char* const meses[] = {"jan", "fev", "mar", "abr", "mai", "jun",
                                         "jul", "ago", "set", "out", "nov", "dez"};
     QString r = QString::number(dia.day()) + u" de "_s + QString::fromLatin1(meses[dia.month() - 1]);
-    if (dia.year() != hoje.year()) r += u" de "_s + QString::number(dia.year());
+    if (outroAno) r += u" de "_s + QString::number(dia.year());
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/provedores/presets.h"
 #include "core/texto/redator.h"
 #include "core/texto/idioma.h"
@@ -319,7 +320,10 @@ QCoro::Task<> FolhaDoModelo::recarregar(ProviderProfile perfil) {
         const QStringList modelos = co_await std::move(busca);
         Q_UNUSED(modelos);
     } catch (...) {
-        falha = RedatorDeSegredos::redigir(depuracao::textoDoErro(std::current_exception()));
+        const std::exception_ptr erro = std::current_exception();
+        falha = falha_de_sync::cofreNaoRespondeu(erro)
+                    ? falha_de_sync::fraseDoCofreQueNaoRespondeu()
+                    : RedatorDeSegredos::redigir(depuracao::textoDoErro(erro));
     }
     if (!eu) co_return;
     if (falha) _erro = falha;

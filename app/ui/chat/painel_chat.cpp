@@ -877,8 +877,11 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto abrir = aberta.openConversation(id);
         co_await std::move(abrir);
         if (!aberta.ehAberta(id) || !mesmaConta()) co_return;
+        auto confirmar = acoes_mensagem_pessoal::confirmarRegenerar(eu, mensagem, aberta.mensagens());
+        const bool sim = co_await std::move(confirmar);
+        if (!sim || !eu || !aberta.ehAberta(id) || !mesmaConta()) co_return;
         AreaTrabalho::instance().fecharDoMosaico(id);
-        auto regenerar = aberta.regenerate();
+        auto regenerar = aberta.regenerate(mensagem.id);
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {

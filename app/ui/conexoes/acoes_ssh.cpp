@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace conexoes_ssh {
 
 Servidor servidorDe(const Projeto& p) {
-    return Servidor{p.host, p.usuario, p.porta, p.chave.trimmed()};
+    return Servidor{p.host, p.usuario, p.porta, p.chave.trimmed(), projeto::nomeVisivel(p)};
 }
 
 QCoro::Task<bool> confirmarExclusao(QWidget* contexto) {

@@ -21,7 +21,7 @@ class SessaoDaConta;
 
 namespace conexoes_ssh {
 
-// The server of an SSH project (its key path trimmed).
+// The server of an SSH project (its key path trimmed, its visible name as the nickname).
 Servidor servidorDe(const Projeto& p);
 // Asks "Excluir conexão?" (its conversations stay in the account); true for "Excluir".
 QCoro::Task<bool> confirmarExclusao(QWidget* contexto);

@@ -8,6 +8,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/conexao_automatica.h"
@@ -653,7 +654,14 @@ QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
         co_await _conectar(p);
         co_return;
     }
-    const QString chave = co_await conta->keyOf(perfil->id);
+    QString chave;
+    try {
+        chave = co_await conta->keyOf(perfil->id);
+    } catch (const CofreIndisponivel&) {
+        // No cloud terminal is opened without the account key.
+        if (eu && eu->_par() == par) eu->_aviso(falha_de_sync::fraseDoCofreQueNaoRespondeu());
+        co_return;
+    }
     if (!eu || eu->_par() != par) co_return;
     const Json* id = json::campo(sessao, "conexao_id");
     conexoes_ssh::TerminalNaNuvem destino{perfil->baseUrl, chave, id ? json::formaDeTexto(*id) : p.nome,

@@ -3,8 +3,10 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
+#include "data/store_cofre.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
@@ -280,6 +282,9 @@ QCoro::Task<> CartaoDeProvedor::_atualizar() {
         const QStringList modelos = co_await _provedores.fetchModels(perfil);
         if (!eu) co_return;
         _perfil.models = modelos;
+    } catch (const CofreIndisponivel&) {
+        if (!eu) co_return;
+        _erro = falha_de_sync::fraseDoCofreQueNaoRespondeu();
     } catch (const LlmException& e) {
         if (!eu) co_return;
         _erro = semPrefixo(e.mensagem);

@@ -107,10 +107,26 @@ void PainelEnviar::_carregarChave() {
         return;
     }
     auto passo = [](QPointer<PainelEnviar> eu, QString id) -> QCoro::Task<> {
-        const QString lida = co_await eu->_provedores.keyOf(id);
+        // A vault that did not answer is not an empty key: nothing is sent without the key.
+        QString lida;
+        bool semCofre = false;
+        try {
+            lida = co_await eu->_provedores.keyOf(id);
+        } catch (const CofreIndisponivel&) {
+            semCofre = true;
+        }
         if (!eu || !eu->escolhido || eu->escolhido->id != id) co_return;
         eu->chave = lida;
+        eu->chaveIlegivel = semCofre;
         eu->carregandoChave = false;
+        if (semCofre) {
+            const QString frase = idioma::t(u"Não consegui ler a chave no cofre de senhas do sistema, e nada foi "
+                                            u"enviado. Desbloqueie o cofre e abra esta tela de novo."_qs);
+            eu->erroCodigo = frase;
+            eu->erroQr = frase;
+            eu->_redesenhar();
+            co_return;
+        }
         eu->_redesenhar();
         if (eu->aba == 0)
             co_await eu->_girarCodigo();
@@ -121,7 +137,7 @@ void PainelEnviar::_carregarChave() {
 }
 
 std::optional<Pacote> PainelEnviar::_montarPacote() const {
-    if (!escolhido) return std::nullopt;
+    if (!escolhido || chaveIlegivel) return std::nullopt;
     return Pacote::deProvedor(*escolhido, chave, Store::instance().localName());
 }
 
@@ -362,7 +378,7 @@ void PainelEnviar::_redesenhar() {
     connect(lista, &QComboBox::activated, this,
             [this, lista](int i) { _escolher(lista->itemData(i).toString()); });
     c->addWidget(lista);
-    if (chave.isEmpty())
+    if (chave.isEmpty() && !chaveIlegivel)
         c->addWidget(aviso(
             u"⚠"_qs,
             idioma::t(u"Este provedor não tem chave salva neste aparelho. Vai passar só a configuração — no "

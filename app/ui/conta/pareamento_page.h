@@ -58,6 +58,8 @@ public:
     // What the panel shows, for the screen and its tests.
     std::optional<ProviderProfile> escolhido;
     QString chave;
+    // The vault did not answer when the key was read: no package is made.
+    bool chaveIlegivel = false;
     bool carregandoChave = true;
     int aba = 0;
     std::optional<QString> codigo, idDaCaixa, textoQr;

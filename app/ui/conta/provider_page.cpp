@@ -192,7 +192,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
             QString chave;
             bool ilegivel = false;
             try {
-                chave = co_await pagina->_provedores.chaveOuFalha(id);
+                chave = co_await pagina->_provedores.keyOf(id);
             } catch (const CofreIndisponivel&) {
                 ilegivel = true;
             }
@@ -291,7 +291,11 @@ void ProviderPage::_criarCampos() {
     _nome->setReadOnly(_casaEmbutida);
     _url = new QLineEdit(_p.baseUrl, this);
     _url->setObjectName(QStringLiteral("urlBase"));
-    _url->setPlaceholderText(QString::fromUtf16(presets::kBaseUrlDaCasa));
+    // A server of the person's own gets a neutral example: the house address there reads as
+    // the value to type.
+    _url->setPlaceholderText(_p.presetId.value_or(QString()) == u"custom"
+                                 ? u"https://api.example.com/v1"_qs
+                                 : QString::fromUtf16(presets::kBaseUrlDaCasa));
     _campoChave = new QLineEdit(this);
     _campoChave->setObjectName(QStringLiteral("chave"));
     _campoChave->setEchoMode(QLineEdit::Password);
@@ -866,7 +870,7 @@ QCoro::Task<> ProviderPage::_test() {
         QString chave = oficial ? QString() : _campoChave->text().trimmed();
         if (chave.isEmpty() && !oficial) {
             const QString id = perfil.id;
-            chave = co_await _provedores.chaveOuFalha(id);
+            chave = co_await _provedores.keyOf(id);
             if (!eu) co_return;
         }
         if (oficial) {

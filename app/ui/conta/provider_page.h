@@ -208,8 +208,11 @@ class CartaoDeHomologacao : public QFrame {
 public:
     explicit CartaoDeHomologacao(const CertificacaoCode& veredicto, QWidget* pai = nullptr);
 
-    // "n/6": the approved probes of the six.
+    // "n/m": the approved probes of the m that ran (probes that did not run are not counted).
     QString selo() const;
+    // Whether the model chats and streams, told apart from the code matrix; empty when the
+    // streaming probe did not run.
+    QString linhaDoChat() const;
     bool seloVerde() const { return _veredicto.completa(); }
     // "Última verificação: dd/mm/yyyy · hh:mm" from the stored UTC time; empty without one.
     QString linhaDaVerificacao() const;

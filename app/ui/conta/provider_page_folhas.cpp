@@ -387,6 +387,11 @@ CartaoDeHomologacao::CartaoDeHomologacao(const CertificacaoCode& veredicto, QWid
                             .arg(tema::css(corSelo), tema::css(fundoSelo)));
     cabeca->addWidget(selo);
     coluna->addLayout(cabeca);
+    if (const QString chat = linhaDoChat(); !chat.isEmpty()) {
+        auto* l = componentes::rotulo(chat, "legenda");
+        l->setObjectName(QStringLiteral("prontidaoDoChat"));
+        coluna->addWidget(l);
+    }
     if (const QString quando = linhaDaVerificacao(); !quando.isEmpty()) {
         auto* l = componentes::rotulo(quando, "legenda");
         l->setObjectName(QStringLiteral("ultimaVerificacao"));
@@ -398,9 +403,12 @@ CartaoDeHomologacao::CartaoDeHomologacao(const CertificacaoCode& veredicto, QWid
     for (const Prova& p : kProvas) {
         const ResultadoProvaCode* r = _veredicto.prova(p.prova);
         const bool ok = r && r->aprovado;
+        // A probe that never ran (the ones after a failed tool round) is neither passed nor
+        // failed: it reads as not run, in the neutral colours.
+        const QColor cor = !r ? cores.naSuperficieVariante : ok ? verde : cores.erro;
         auto* ladrilho = new QFrame(_grade);
         ladrilho->setObjectName(u"prova-" + nomeDaProva(p.prova));
-        QColor fundo = ok ? verde : cores.erro;
+        QColor fundo = cor;
         fundo.setAlphaF(0.08);
         ladrilho->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 8px; }")
                                     .arg(ladrilho->objectName(), tema::css(fundo)));
@@ -408,28 +416,44 @@ CartaoDeHomologacao::CartaoDeHomologacao(const CertificacaoCode& veredicto, QWid
         linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
         linha->setSpacing(tema::espaco::p);
         auto* icone = new QLabel(ladrilho);
-        icone->setPixmap(
-            recursos::iconeDaInterface(ok ? QStringLiteral("marcado") : QStringLiteral("cancelar"),
-                                       ok ? verde : cores.erro)
-                .pixmap(18, 18));
+        const QString nomeDoIcone = !r   ? QStringLiteral("relogio")
+                                    : ok ? QStringLiteral("marcado")
+                                         : QStringLiteral("cancelar");
+        icone->setPixmap(recursos::iconeDaInterface(nomeDoIcone, cor).pixmap(18, 18));
         linha->addWidget(icone);
         auto* rotulo = componentes::rotulo(t(p.rotulo));
         rotulo->setWordWrap(false);
         linha->addWidget(rotulo, 1);
-        const QString detalhe =
-            r && !r->detalhe.trimmed().isEmpty() ? certificacao_modelo::textoParaMostrar(r->detalhe) : t(u"Não verificado");
+        const QString detalhe = !r ? t(u"Esta prova não rodou.")
+                                : !r->detalhe.trimmed().isEmpty()
+                                    ? certificacao_modelo::textoParaMostrar(r->detalhe)
+                                    : t(u"Não verificado");
         ladrilho->setToolTip(componentes::dicaLiteral(detalhe));
-        ladrilho->setAccessibleName(t(p.rotulo) + u": " + (ok ? t(u"Aprovado") : t(u"Reprovado")));
+        ladrilho->setAccessibleName(t(p.rotulo) + u": " +
+                                    (!r   ? t(u"Não rodou")
+                                     : ok ? t(u"Aprovado")
+                                          : t(u"Reprovado")));
         _ladrilhos << ladrilho;
     }
     _arrumar();
 }
 
 QString CartaoDeHomologacao::selo() const {
-    int n = 0;
+    int aprovadas = 0, rodadas = 0;
     for (const Prova& p : kProvas)
-        if (const ResultadoProvaCode* r = _veredicto.prova(p.prova); r && r->aprovado) ++n;
-    return QString::number(n) + u"/6";
+        if (const ResultadoProvaCode* r = _veredicto.prova(p.prova)) {
+            ++rodadas;
+            if (r->aprovado) ++aprovadas;
+        }
+    if (rodadas == 0) return t(u"Não rodou");
+    return QString::number(aprovadas) + u"/" + QString::number(rodadas);
+}
+
+QString CartaoDeHomologacao::linhaDoChat() const {
+    const ResultadoProvaCode* r = _veredicto.prova(ProvaCode::streaming);
+    if (!r) return {};
+    return r->aprovado ? t(u"Conversa: o modelo responde e transmite a resposta.")
+                       : t(u"Conversa: o modelo não transmitiu uma resposta completa.");
 }
 
 QString CartaoDeHomologacao::linhaDaVerificacao(const std::optional<QDateTime>& quando) {

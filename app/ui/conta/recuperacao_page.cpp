@@ -2,8 +2,10 @@
 
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
+#include "data/store_cofre.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
@@ -47,6 +49,8 @@ QString RecuperacaoPage::_humano(std::exception_ptr falha) {
     bool doServidor = false;
     try {
         std::rethrow_exception(falha);
+    } catch (const CofreIndisponivel&) {
+        return falha_de_sync::fraseDoCofreQueNaoRespondeu();
     } catch (const LlmException& e) {
         texto = e.mensagem;
         doServidor = e.status.has_value();
@@ -273,6 +277,10 @@ QCoro::Task<> RecuperacaoPage::_carregar() {
             const Json* c = json::campo(r, "confirmado");
             confirmado = c && c->is_boolean() && c->get<bool>();
             aguardandoCodigo = !endereco.isEmpty() && !confirmado;
+        } catch (const CofreIndisponivel&) {
+            // Without the account key nothing is asked; the person is told why.
+            if (!eu) co_return;
+            aviso = falha_de_sync::fraseDoCofreQueNaoRespondeu();
         } catch (...) {
             // A failed load shows the empty form, silently.
         }
@@ -290,6 +298,13 @@ RecuperacaoPage::_pedir(std::function<QCoro::Task<Json>(const ZeViru&)> pedido) 
     _atualizar();
     std::exception_ptr falha;
     try {
+        // A key the vault did not give at load time is read again: never a request without it.
+        if (const std::optional<ProviderProfile> sync = _provedores.syncProvider();
+            sync && _chave.isEmpty()) {
+            const QString chave = co_await _provedores.keyOf(sync->id);
+            if (!eu) co_return Desfecho::fechada;
+            _chave = chave;
+        }
         const std::optional<ZeViru> cliente = _cliente();
         if (!cliente) throw SemConta();
         co_await pedido(*cliente);

@@ -139,7 +139,8 @@ bool PainelDaFilaDaConversa::_algoAMostrar() const {
     if (!_conversaId) return false;
     const QString& id = *_conversaId;
     return !_envio.filaDe(id).isEmpty() || !FilasDePrompts::itensRodandoNaFila(id).isEmpty() ||
-           !FilasDePrompts::falhasDaFila(id).isEmpty() || !FilasDePrompts::avisosDaFila(id).isEmpty();
+           !FilasDePrompts::falhasDaFila(id).isEmpty() || !FilasDePrompts::avisosDaFila(id).isEmpty() ||
+           !FilasDePrompts::impressaoDaChaveNova(id).isEmpty();
 }
 
 QString PainelDaFilaDaConversa::_assinaturaDoQueMostra() const {
@@ -163,6 +164,7 @@ QString PainelDaFilaDaConversa::_assinaturaDoQueMostra() const {
     }
     for (const QString& aviso : FilasDePrompts::avisosDaFila(id))
         partes.push_back(json::js(aviso));
+    partes.push_back(json::js(FilasDePrompts::impressaoDaChaveNova(id)));
     for (const FalhaDaFila& f : FilasDePrompts::falhasDaFila(id))
         partes.push_back(json::js(f.id + u'\n' + f.motivo));
     return QString::fromStdString(partes.dump());
@@ -432,6 +434,25 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         rolagem->setFixedHeight(std::min(int(fila.size()) * kAlturaPorPrompt, teto));
         coluna->addWidget(rolagem);
         _listaDeEtiquetas = etiquetas;
+    }
+
+    // The fingerprint of a content key this device began to use: the server hands it over
+    // unsigned, so the person compares it with the other device's.
+    if (const QString impressao = FilasDePrompts::impressaoDaChaveNova(id); !impressao.isEmpty()) {
+        auto* linha = new QHBoxLayout;
+        linha->setSpacing(tema::espaco::p);
+        linha->addWidget(icone(u"cadeado"_s, c.primaria, 18), 0, Qt::AlignTop);
+        auto* texto = componentes::rotulo(
+            idioma::t(
+                u"Chave desta fila compartilhada: %1. Confira se os outros aparelhos mostram a mesma."_s)
+                .arg(impressao),
+            "legenda");
+        texto->setObjectName(u"impressaoDaChave"_s);
+        texto->setTextFormat(Qt::PlainText);
+        texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texto->setWordWrap(true);
+        linha->addWidget(texto, 1);
+        coluna->addLayout(linha);
     }
 
     // Warnings about the shared queue itself.

@@ -7,12 +7,15 @@
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
+#include "ui/navegacao/dialogos_da_gaveta.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -55,9 +58,13 @@ QFrame* cartao(const QString& objeto, const QString& titulo, const QStringList& 
     return c;
 }
 
+bool naoRevisado(const ItemDaLojaMcp& item) {
+    return item.estado() == QStringView(mcp_loja::kNaoRevisado);
+}
+
 // Why an offered item cannot be added here; empty when it can.
 QString impedimento(const ItemDaLojaMcp& item) {
-    if (item.estado() != u"disponivel") return idioma::t(u"Em implementação"_s);
+    if (item.estado() != u"disponivel" && !naoRevisado(item)) return idioma::t(u"Em implementação"_s);
     if (item.usaConta()) return idioma::t(u"Conecta pela sua conta Lumora."_s);
     if (item.local() && !item.compativelCom(mcp_loja::plataformaDesteAparelho()))
         return idioma::t(u"Não roda neste sistema."_s);
@@ -105,7 +112,27 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     _montarServidores();
 }
 
-McpPage* McpPage::doSistema() {
+bool McpPage::confirmarComandoNaoRevisado(QWidget* pai, const ItemDaLojaMcp& item, const QString& comando) {
+    // The command comes from the catalogue: shown as plain text, exactly as it would run.
+    QMessageBox caixa(
+        QMessageBox::Warning, idioma::t(u"Servidor não revisado"_s),
+        idioma::t(u"Ao adicionar {nome}, este comando roda neste computador agora e a cada início "
+                  u"do Lumora. Ninguém o revisou:"_s)
+                .replace(u"{nome}"_s, item.nome.isEmpty() ? item.slug : item.nome) +
+            u"\n\n"_s + comando,
+        QMessageBox::NoButton, pai);
+    caixa.setObjectName(u"confirmar-comando"_s);
+    caixa.setTextFormat(Qt::PlainText);
+    QPushButton* sim = caixa.addButton(idioma::t(u"Adicionar e rodar"_s), QMessageBox::AcceptRole);
+    sim->setObjectName(u"adicionar-e-rodar"_s);
+    QPushButton* nao = caixa.addButton(idioma::t(u"Cancelar"_s), QMessageBox::RejectRole);
+    nao->setObjectName(u"cancelar"_s);
+    caixa.setDefaultButton(nao);
+    caixa.exec();
+    return caixa.clickedButton() == sim;
+}
+
+McpPage::Servicos McpPage::servicosDoSistema() {
     Servicos s;
     s.servidores = [] { return Mcp::instance().externos(); };
     s.baseDaLoja = [] {
@@ -116,10 +143,27 @@ McpPage* McpPage::doSistema() {
     s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };
     s.adicionar = [](ServidorMcp servidor) { return Mcp::instance().adicionar(std::move(servidor), true); };
     s.instalar = &DialogoInstalacaoMcp::pedir;
+    s.confirmarComando = &McpPage::confirmarComandoNaoRevisado;
     s.ferramentasDe = [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); };
     s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance());
     s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
-    auto* pagina = new McpPage(std::move(s));
+    s.alternar = [](ServidorMcp x, bool ligado) { return Mcp::instance().alternar(std::move(x), ligado); };
+    s.renomear = [](ServidorMcp x, QString nome) {
+        return Mcp::instance().renomear(std::move(x), std::move(nome));
+    };
+    s.remover = [](ServidorMcp x) { return Mcp::instance().remover(std::move(x)); };
+    s.pedirNome = [](QWidget* pai, QString atual) {
+        dialogos_da_gaveta::PedidoDeTexto pedido;
+        pedido.titulo = idioma::t(u"Renomear servidor"_s);
+        pedido.inicial = std::move(atual);
+        pedido.rotuloOk = idioma::t(u"Salvar"_s);
+        return dialogos_da_gaveta::pedirTexto(pai, std::move(pedido));
+    };
+    return s;
+}
+
+McpPage* McpPage::doSistema() {
+    auto* pagina = new McpPage(servicosDoSistema());
     QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina, &McpPage::atualizarServidores);
     pagina->carregarLoja();
     return pagina;
@@ -161,6 +205,29 @@ void McpPage::_montarServidores() {
         QFrame* c = cartao(u"servidor-"_s + s.slug(), s.nome,
                            {s.local() ? idioma::t(u"Processo neste computador"_s) : s.url,
                             s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s)});
+        auto* controles = static_cast<QHBoxLayout*>(c->layout());
+        if (_s.alternar && !s.referenciaLocal) {
+            auto* chave = new Interruptor;
+            chave->setObjectName(u"ligado"_s);
+            chave->setCheckable(true);
+            chave->setChecked(s.ligado);
+            chave->setAccessibleName(idioma::t(u"Ligado"_s));
+            controles->addWidget(chave, 0, Qt::AlignVCenter);
+            connect(chave, &QAbstractButton::toggled, this,
+                    [this, s](bool ligado) { alternarServidor(s, ligado); });
+        }
+        if (_s.renomear && _s.pedirNome) {
+            auto* renomear = componentes::botao(idioma::t(u"Renomear"_s));
+            renomear->setObjectName(u"renomear"_s);
+            controles->addWidget(renomear, 0, Qt::AlignVCenter);
+            connect(renomear, &QPushButton::clicked, this, [this, s] { renomearServidor(s); });
+        }
+        if (_s.remover) {
+            auto* remover = componentes::botao(idioma::t(u"Remover"_s));
+            remover->setObjectName(u"remover"_s);
+            controles->addWidget(remover, 0, Qt::AlignVCenter);
+            connect(remover, &QPushButton::clicked, this, [this, s] { removerServidor(s); });
+        }
         if (!comEventos(_s, s)) {
             _servidores->addWidget(c);
             continue;
@@ -218,6 +285,10 @@ void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
     _mostrar(r.itens.isEmpty() ? idioma::t(u"A loja não tem servidores agora."_s) : QString(), false);
     for (const ItemDaLojaMcp& item : r.itens) {
         QStringList linhas = {item.descricao, item.categoria};
+        // What would run here, before anyone taps: the store did not review it.
+        if (naoRevisado(item))
+            linhas << idioma::t(u"Não revisado — roda o comando: {comando}"_s)
+                          .replace(u"{comando}"_s, item.comando);
         const QString motivo = impedimento(item);
         if (!motivo.isEmpty()) linhas << motivo;
         QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
@@ -240,11 +311,15 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
     s.permiteProjetoLocal = item.permiteProjetoLocal;
     s.permiteProjetoRemoto = item.permiteProjetoRemoto;
     if (item.local()) {
-        std::optional<QString> comando = item.comando;
-        if (item.instalacaoNpmGerenciada()) {
+        std::optional<QString> comando;
+        if (naoRevisado(item)) {
+            // The exact command, read and accepted by the person, or nothing runs.
+            if (!_s.confirmarComando || !_s.confirmarComando(this, item, item.comando)) return;
+            comando = item.comando;
+        } else if (item.instalacaoNpmGerenciada()) {
             comando = _s.instalar ? _s.instalar(this, item, item.comando) : std::nullopt;
-            if (!comando) return;
         }
+        if (!comando) return;
         s.comando = *comando;
         s.tipoExecucao = u"processo_local"_s;
     } else {
@@ -265,5 +340,58 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
                 eu->_mostrar(idioma::t(u"Servidor adicionado: {nome}"_s).replace(u"{nome}"_s, s.nome), false);
             eu->_montarServidores();
         }(eu, adicionar, s),
+        u"[mcp] "_s);
+}
+
+void McpPage::alternarServidor(const ServidorMcp& servidor, bool ligado) {
+    if (!_s.alternar) return;
+    QPointer<McpPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, std::function<QCoro::Task<>(ServidorMcp, bool)> alternar, ServidorMcp s,
+           bool ligado) -> QCoro::Task<> {
+            auto tarefa = alternar(std::move(s), ligado);
+            co_await std::move(tarefa);
+            if (eu) eu->_montarServidores();
+        }(eu, _s.alternar, servidor, ligado),
+        u"[mcp] "_s);
+}
+
+void McpPage::renomearServidor(const ServidorMcp& servidor) {
+    if (!_s.renomear || !_s.pedirNome) return;
+    QPointer<McpPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, McpPage::Servicos s, ServidorMcp servidor) -> QCoro::Task<> {
+            auto pedindo = s.pedirNome(eu, servidor.nome);
+            const std::optional<QString> nome = co_await std::move(pedindo);
+            if (!eu || !nome || nome->trimmed().isEmpty()) co_return;
+            auto tarefa = s.renomear(std::move(servidor), *nome);
+            co_await std::move(tarefa);
+            if (eu) eu->_montarServidores();
+        }(eu, _s, servidor),
+        u"[mcp] "_s);
+}
+
+void McpPage::removerServidor(const ServidorMcp& servidor) {
+    if (!_s.remover) return;
+    QPointer<McpPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, std::function<QCoro::Task<>(ServidorMcp)> remover,
+           ServidorMcp s) -> QCoro::Task<> {
+            const QString nome = s.nome;
+            std::exception_ptr falha;
+            try {
+                auto tarefa = remover(std::move(s));
+                co_await std::move(tarefa);
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            if (!eu) co_return;
+            if (falha)
+                eu->_mostrar(idioma::t(u"Não consegui apagar a credencial deste servidor do cofre seguro."_s),
+                             true);
+            else
+                eu->_mostrar(idioma::t(u"Servidor removido: {nome}"_s).replace(u"{nome}"_s, nome), false);
+            eu->_montarServidores();
+        }(eu, _s.remover, servidor),
         u"[mcp] "_s);
 }

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
@@ -40,16 +41,51 @@ namespace acoes_mensagem_pessoal {
 
 namespace {
 
-// A text field between `min` and `max` lines high, growing with its text.
-void alturaPorLinhas(QPlainTextEdit* campo, int min, int max) {
-    const int linha = campo->fontMetrics().lineSpacing();
-    const auto ajustar = [campo, linha, min, max] {
-        const int linhas = std::clamp(campo->document()->lineCount(), min, max);
-        campo->setFixedHeight(linhas * linha + 2 * (campo->frameWidth() + 6));
-    };
-    ajustar();
-    QObject::connect(campo, &QPlainTextEdit::textChanged, campo, ajustar);
-}
+// A text field between `min` and `max` lines high, growing with its text as it is laid out
+// at the field's width: a long paragraph counts every line it wraps to, not one.
+class AlturaPorLinhas : public QObject {
+public:
+    AlturaPorLinhas(QPlainTextEdit* campo, int min, int max)
+        : QObject(campo), _campo(campo), _min(min), _max(max) {
+        campo->viewport()->installEventFilter(this);
+        QObject::connect(campo, &QPlainTextEdit::textChanged, this, &AlturaPorLinhas::ajustar);
+        ajustar();
+    }
+
+    void ajustar() {
+        const QFontMetrics metricas = _campo->fontMetrics();
+        const int linha = metricas.lineSpacing();
+        // Before the first layout the viewport has no width yet: one line per paragraph.
+        const int largura = _campo->viewport()->width() - 2 * int(_campo->document()->documentMargin());
+        int linhas = 0;
+        for (const QString& paragrafo : _campo->toPlainText().split(u'\n')) {
+            if (largura <= metricas.averageCharWidth() || paragrafo.isEmpty()) {
+                ++linhas;
+                continue;
+            }
+            const QRect caixa = metricas.boundingRect(QRect(0, 0, largura, 1 << 20),
+                                                      Qt::TextWordWrap | Qt::TextWrapAnywhere, paragrafo);
+            linhas += std::max(1, (caixa.height() + linha - 1) / linha);
+            if (linhas >= _max) break;
+        }
+        linhas = std::clamp(linhas, _min, _max);
+        _campo->setFixedHeight(linhas * linha + 2 * (_campo->frameWidth() + 6));
+    }
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        // A new width of the text's area can change how many lines the text wraps to.
+        if (evento->type() == QEvent::Resize && static_cast<QResizeEvent*>(evento)->oldSize().width() !=
+                                                    static_cast<QResizeEvent*>(evento)->size().width())
+            ajustar();
+        return QObject::eventFilter(alvo, evento);
+    }
+
+private:
+    QPlainTextEdit* _campo;
+    int _min;
+    int _max;
+};
 
 // Enter (without Shift) presses `botao`, as the composer sends; Shift+Enter breaks the line.
 class EnterConfirma : public QObject {
@@ -111,7 +147,11 @@ QCoro::Task<std::optional<QString>> pedirTextoLongo(QWidget* contexto, FormaDoDi
         auto* campo = new QPlainTextEdit(forma.inicial);
         campo->setObjectName(u"campo"_s);
         campo->moveCursor(QTextCursor::End);
-        alturaPorLinhas(campo, forma.minLinhas, forma.maxLinhas);
+        // The dialog's surface and a field's fill are the same colour: the outline shows
+        // where the editable box and its lines are.
+        campo->setStyleSheet(u"QPlainTextEdit { border: 1px solid %1; }"_s.arg(
+            tema::css(tema::atual().cores().contornoVariante)));
+        new AlturaPorLinhas(campo, forma.minLinhas, forma.maxLinhas);
         coluna->addWidget(campo);
         coluna->addStretch();
         auto* linha = new QHBoxLayout;
@@ -229,6 +269,8 @@ QCoro::Task<std::optional<QString>> pedirEdicaoDaMensagem(QWidget* contexto, Mes
     forma.titulo = idioma::t(u"Editar e reenviar"_s);
     forma.inicial = mensagem.text();
     forma.rotuloOk = idioma::t(u"Reenviar"_s);
+    // Room for several lines at once: a prompt is edited, not retyped on one line.
+    forma.minLinhas = 4;
     forma.enterConfirma = true;
     // Blank included: the caller ignores blank texts.
     forma.resultado = [](const QString& t) { return std::optional<QString>(t); };
@@ -294,6 +336,22 @@ QList<largura::ItemDoPonteiro> itensDosLinks(const QStringList& links) {
     return itens;
 }
 } // namespace
+
+QCoro::Task<bool> confirmarRegenerar(QWidget* contexto, Message resposta, QList<Message> mensagens) {
+    qsizetype k = 0;
+    while (k < mensagens.size() && mensagens[k].id != resposta.id)
+        ++k;
+    bool depois = false;
+    for (qsizetype i = k + 1; i < mensagens.size() && !depois; ++i)
+        depois = mensagens[i].role != u"assistant";
+    if (!depois) co_return true;
+    if (!contexto) co_return false;
+    auto confirmar =
+        confirmarPerigo(contexto, idioma::t(u"Regenerar esta resposta?"_s),
+                        idioma::t(u"As mensagens que vieram depois dela saem da conversa e não voltam."_s),
+                        idioma::t(u"Regenerar"_s));
+    co_return co_await std::move(confirmar);
+}
 
 QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint global, EntradasDoMenu e) {
     const qint64 geracao = Store::instance().geracaoContaLocal();

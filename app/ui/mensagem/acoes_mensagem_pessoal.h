@@ -53,6 +53,11 @@ struct EntradasDoMenu {
 // "edit", "regenerate", "delete" once confirmed) is answered for the page, or none.
 QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint global, EntradasDoMenu entradas);
 
+// Before regenerating `resposta`: true at once when nothing but answers continuing it
+// follows it in `mensagens`; otherwise asks whether the messages after it may go (they
+// are deleted with it).
+QCoro::Task<bool> confirmarRegenerar(QWidget* contexto, Message resposta, QList<Message> mensagens);
+
 // The selection menu of an answer: "Copiar" (the selection), "Citar", "Criar tarefa" and
 // pinning. Copying and pinning are done here; "citar" or "criar_tarefa" is answered.
 QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint global, Message mensagem,

@@ -1,8 +1,10 @@
 #include "ui/mensagem/citacoes.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/links_da_conversa.h"
@@ -13,6 +15,8 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
@@ -445,14 +449,67 @@ QList<CitacaoFonteInline*> BibliografiaTextual::chips() const {
 
 // ==== source cards
 
+namespace {
+
+// Pictures that did not come this session: the strip lays its cards out again at every
+// width, and a failing address is not asked again each time.
+QSet<QString>& imagensQueFalharam() {
+    static QSet<QString> falhas;
+    return falhas;
+}
+
+QCoro::Task<> carregarCapa(QPointer<CapaFonte> capa, QString endereco) {
+    const image_viewer::ImagemDaWeb r =
+        co_await image_viewer::imagemDaWeb(endereco, u"fontes-da-internet"_qs, CartaoFonte::kMaiorImagem);
+    if (!r.imagem) {
+        if (imagensQueFalharam().size() >= 512) imagensQueFalharam().clear();
+        imagensQueFalharam().insert(endereco);
+    }
+    if (!capa) co_return;
+    if (r.imagem) capa->definirImagem(*r.imagem);
+    Q_EMIT capa->buscaTerminou();
+}
+
+} // namespace
+
+void CartaoFonte::_esquecerImagensQueFalharam() {
+    imagensQueFalharam().clear();
+}
+
 CapaFonte::CapaFonte(const QString& textoDaCapa, QWidget* pai) : QWidget(pai), _texto(textoDaCapa) {
     setObjectName(u"capa-fonte"_qs);
+}
+
+void CapaFonte::definirImagem(const QImage& imagem) {
+    _imagem = imagem;
+    _vista = QImage();
+    update();
 }
 
 void CapaFonte::paintEvent(QPaintEvent*) {
     const tema::Cores& c = tema::atual().cores();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The top corners follow the card's rounded border; the bottom meets the card's text.
+    const qreal raio = qMax(0, tema::raio::pequeno - 1);
+    QPainterPath contorno;
+    contorno.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, raio), raio, raio);
+    p.setClipPath(contorno);
+    if (!_imagem.isNull() && !rect().isEmpty()) {
+        // Scaled to fill the whole cover, the overflow cut evenly on both sides.
+        const qreal dpr = devicePixelRatioF();
+        const QSize caixa = (QSizeF(size()) * dpr).toSize();
+        if (_vista.isNull() || _vista.size() != caixa) {
+            const QImage escalada =
+                _imagem.scaled(caixa, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            _vista = escalada.copy(QRect(
+                QPoint((escalada.width() - caixa.width()) / 2, (escalada.height() - caixa.height()) / 2),
+                caixa));
+            _vista.setDevicePixelRatio(dpr);
+        }
+        p.drawImage(rect(), _vista);
+        return;
+    }
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
     g.setColorAt(0, c.containerPrimario);
     g.setColorAt(1, c.containerSecundario);
@@ -482,8 +539,13 @@ CartaoFonte::CartaoFonte(const WebSource& fonte, int numero, int largura, bool p
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(1, 1, 1, 1);
     coluna->setSpacing(0);
-    // Pictures named by a source are not fetched: the cover always shows the host.
     auto* capa = new CapaFonte(citacoes::_host(fonte.link), this);
+    _capa = capa;
+    // The picture a source names comes through the viewers' bounded public fetch; until it
+    // comes, and when it does not, the cover shows the host.
+    const QString imagem = fonte.imageUrl.trimmed();
+    if (image_viewer::_fonteRemota(imagem) && !imagensQueFalharam().contains(imagem))
+        assincrono::soltar(carregarCapa(capa, imagem), u"[fontes] imagem da fonte: "_qs);
     capa->setFixedHeight(pequeno ? 38 : 58);
     auto* selo = rotulo(QString::number(numero), 10.5, 700, c.naPrimaria, capa);
     selo->setObjectName(u"numero-da-fonte"_qs);

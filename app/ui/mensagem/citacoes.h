@@ -10,6 +10,7 @@
 #include "core/registros/models_partes.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -152,18 +153,28 @@ Q_SIGNALS:
     void abrirPedido(const QString& link, const QString& titulo);
 };
 
-// The cover of a source card without a picture: a gradient with the host.
+// The cover of a source card: the source's picture scaled to cover it, or, without one
+// (none named, or it did not come), a gradient with the host.
 class CapaFonte : public QWidget {
     Q_OBJECT
 public:
     explicit CapaFonte(const QString& textoDaCapa, QWidget* pai = nullptr);
     const QString& textoDaCapa() const { return _texto; }
+    void definirImagem(const QImage& imagem);
+    const QImage& imagem() const { return _imagem; }
+
+Q_SIGNALS:
+    // The fetch of the source's picture ended, shown or not.
+    void buscaTerminou();
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
 
 private:
     QString _texto;
+    QImage _imagem;
+    // The picture as last drawn, for the size it was cut to.
+    QImage _vista;
 };
 
 class CartaoFonte : public QFrame {
@@ -171,6 +182,11 @@ class CartaoFonte : public QFrame {
 public:
     CartaoFonte(const WebSource& fonte, int numero, int largura, bool pequeno, QWidget* pai = nullptr);
     bool reageAoToque() const { return _reage; }
+    CapaFonte* capa() const { return _capa; }
+    // A source's picture larger than this is not fetched to the end: the cover stays.
+    static constexpr qint64 kMaiorImagem = 2 * 1024 * 1024;
+    // Test-only: the pictures that failed are asked for again.
+    static void _esquecerImagensQueFalharam();
 
 Q_SIGNALS:
     void abrirPedido(const QString& link, const QString& titulo);
@@ -181,6 +197,7 @@ protected:
 private:
     WebSource _fonte;
     bool _reage = false;
+    CapaFonte* _capa = nullptr;
 };
 
 // Under an answer with sources: "Fontes da internet" over a sideways strip of cards.

@@ -74,12 +74,19 @@ std::optional<QString> _contaDoWhatsapp() {
 void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::optional<QString> conversaId) {
     const auto& s = ServicosDoDestino::instance();
     if (aba && s.pedirAbaDasTarefas) s.pedirAbaDasTarefas(*aba);
-    if (!conversaId) {
-        if (!navegador || !s.painelGlobalDeTarefas) return;
+    if (!navegador) return;
+    if (!conversaId && s.painelGlobalDeTarefas) {
         navegador->empurrar(paginaComTitulo(idioma::t(u"Tarefas"_qs), s.painelGlobalDeTarefas()));
         return;
     }
-    if (navegador && s.mostrarPainelDeTarefas) s.mostrarPainelDeTarefas();
+    if (!s.mostrarPainelDeTarefas) return;
+    // Without a page of every conversation's work, a notice about tasks opens the bench's
+    // tasks panel on the chat screen, in front of any screen pushed over it.
+    if (!conversaId) {
+        navegador->voltarAoInicio();
+        TelasNoLayout::instance().fechar();
+    }
+    s.mostrarPainelDeTarefas();
 }
 
 QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {

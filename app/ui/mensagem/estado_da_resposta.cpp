@@ -371,18 +371,18 @@ QString EstadoDaResposta::texto() const {
     // The elapsed time read at build, not the once-a-second clock.
     const qint64 s = (relogio::agoraMs() - _inicioMs) / 1000;
     if (_entradas.buscando)
-        palavra = u"procurando na internet"_s;
+        palavra = u"procurando na internet..."_s;
     else if (!_entradas.semTextoAinda)
-        palavra = u"digitando"_s;
+        palavra = u"digitando..."_s;
     else if (!_entradas.comRaciocinio)
-        palavra = s < 4 ? u"lendo sua mensagem"_s : u"pensando"_s;
+        palavra = s < 4 ? u"lendo sua mensagem..."_s : u"pensando..."_s;
     else if (s < 12)
-        palavra = u"pensando"_s;
+        palavra = u"pensando..."_s;
     else if (s >= 30)
-        palavra = u"terminando de pensar"_s;
+        palavra = u"terminando de pensar..."_s;
     else
-        palavra = u"pensando com calma"_s;
-    return palavra + u"..."_s;
+        palavra = u"pensando com calma..."_s;
+    return idioma::t(palavra);
 }
 
 QString EstadoDaResposta::relogioDaLinha() const {

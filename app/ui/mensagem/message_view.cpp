@@ -24,6 +24,7 @@
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/mensagem/reprodutor_do_video.h"
 #include "ui/mensagem/selecao_segura.h"
+#include "ui/mensagem/transparencia_da_midia.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,6 +54,38 @@ bool respostaEstaVisualmenteEmStreaming(const Message& m, bool transmitindo) {
 }
 
 } // namespace message_view
+
+namespace {
+
+// The media transparency card's values for a streaming answer: a house-service generation
+// (a video whose card the message already holds tells it instead). Its key is what the live
+// frame compares, so a change of the queue builds the column again.
+struct CartaoDeTransparencia {
+    bool ativa = false;
+    std::optional<double> posicao;
+    std::optional<double> estimativa;
+    QString chave() const {
+        return QString::number(ativa) + u'/' + (posicao ? QString::number(*posicao) : QString()) + u'/' +
+               (estimativa ? QString::number(*estimativa) : QString());
+    }
+};
+
+std::optional<CartaoDeTransparencia> transparenciaAoVivo(const Message& m) {
+    if (!m.geracaoAoVivo || !m.geracaoAoVivo->is_object()) return std::nullopt;
+    const Json& g = *m.geracaoAoVivo;
+    if (json::qs(g.value("provenance", Json(""))) != u"house_gpu") return std::nullopt;
+    if (json::qs(g.value("kind", Json(""))) == u"video")
+        for (const ContentPart& p : m.parts)
+            if (p.type() == u"video_gerado") return std::nullopt;
+    const QString estado = json::qs(g.value("state", Json("")));
+    CartaoDeTransparencia c;
+    c.ativa = estado == u"queued" || estado == u"running" || estado == u"finalizing";
+    c.posicao = video_gerado::numeroDoMembro(g, "queuePosition");
+    c.estimativa = video_gerado::numeroDoMembro(g, "estimatedSeconds");
+    return c;
+}
+
+} // namespace
 
 namespace {
 
@@ -138,6 +172,83 @@ protected:
 private:
     int _confortavel;
     mutable int _largura = -1;
+};
+
+// The answer's action bar: the buttons, then the meta line beside them when it fits there
+// on one line, else under them across the whole width (a narrow column, the project panel
+// open), wrapped between its words. The bar never asks for more width than its buttons, so
+// a narrow column never cuts a figure of the meta line at its edge.
+class LayoutDaBarra : public QLayout {
+public:
+    LayoutDaBarra(QWidget* botoes, QLabel* meta, int espaco) : _meta(meta), _espaco(espaco) {
+        setContentsMargins(0, 0, 0, 0);
+        addWidget(botoes);
+        addWidget(meta);
+    }
+    ~LayoutDaBarra() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { _itens << item; }
+    int count() const override { return int(_itens.size()); }
+    QLayoutItem* itemAt(int i) const override { return _itens.value(i); }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < _itens.size() ? _itens.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override { return _dispor(QRect(0, 0, largura, 0), false); }
+    QSize sizeHint() const override {
+        const QSize b = _botoes();
+        return {b.width() + _espaco + _umaLinha(), std::max(b.height(), _alturaDaMeta(_umaLinha()))};
+    }
+    QSize minimumSize() const override {
+        const int largura = _botoes().width();
+        return {largura, heightForWidth(largura)};
+    }
+    void setGeometry(const QRect& area) override {
+        QLayout::setGeometry(area);
+        _dispor(area, true);
+    }
+
+private:
+    QSize _botoes() const { return _itens.isEmpty() ? QSize() : _itens[0]->sizeHint(); }
+    int _umaLinha() const {
+        if (!_meta || _meta->text().isEmpty()) return 0;
+        return _meta->fontMetrics().horizontalAdvance(_meta->text()) + 2 * _meta->margin() +
+               _meta->contentsMargins().left() + _meta->contentsMargins().right() + 2;
+    }
+    int _alturaDaMeta(int largura) const {
+        if (!_meta || _meta->isHidden() || _meta->text().isEmpty()) return 0;
+        return std::max(_meta->heightForWidth(largura), _meta->fontMetrics().lineSpacing());
+    }
+    int _dispor(const QRect& area, bool aplicar) const {
+        if (_itens.size() < 2) return 0;
+        const QSize b = _botoes();
+        const int largura = std::max(1, area.width());
+        const int umaLinha = _umaLinha();
+        if (b.width() + _espaco + umaLinha <= largura) {
+            const int larguraDaMeta = largura - b.width() - _espaco;
+            const int alturaDaMeta = _alturaDaMeta(larguraDaMeta);
+            const int altura = std::max(b.height(), alturaDaMeta);
+            if (aplicar) {
+                _itens[0]->setGeometry(
+                    QRect(area.x(), area.y() + (altura - b.height()) / 2, b.width(), b.height()));
+                _itens[1]->setGeometry(QRect(area.x() + b.width() + _espaco,
+                                             area.y() + (altura - alturaDaMeta) / 2, larguraDaMeta,
+                                             alturaDaMeta));
+            }
+            return altura;
+        }
+        const int alturaDaMeta = _alturaDaMeta(largura);
+        if (aplicar) {
+            _itens[0]->setGeometry(QRect(area.x(), area.y(), std::min(b.width(), largura), b.height()));
+            _itens[1]->setGeometry(QRect(area.x(), area.y() + b.height(), largura, alturaDaMeta));
+        }
+        return b.height() + alturaDaMeta;
+    }
+
+    QList<QLayoutItem*> _itens;
+    QPointer<QLabel> _meta;
+    int _espaco;
 };
 
 // A widget holding `layout`, made in `dono` first: the pieces of the layout, made in `dono`,
@@ -247,7 +358,8 @@ QString MessageView::_molduraAoVivo(const QString& cabecalho, const Message& m, 
                        QString::number(_entradas.ferramentasIntercaladas.isEmpty()),
                        QString::number(_entradas.fechaResposta),
                        QString::number(_entradas.podeParar),
-                       QString::number(_entradas.mostrarCartoesDeFontes)}
+                       QString::number(_entradas.mostrarCartoesDeFontes),
+                       transparenciaAoVivo(m) ? transparenciaAoVivo(m)->chave() : QString()}
         .join(u'\x1f');
 }
 
@@ -305,6 +417,7 @@ void MessageView::_montar() {
     _fimMontado.clear();
     _indicadorDeProgresso = nullptr;
     _botaoParar = nullptr;
+    _transparencia = nullptr;
     _meta = nullptr;
     _limpar();
     _vazia = true;
@@ -370,8 +483,9 @@ void MessageView::_terminarNoLugar(const Message& m) {
     // which lays the model's name out again without it.
     auto* vivas = new QWidget(this);
     vivas->hide();
-    for (QWidget* vivo : {static_cast<QWidget*>(_indicadorDeProgresso.data()),
-                          static_cast<QWidget*>(_botaoParar.data()), static_cast<QWidget*>(_estado.data())})
+    for (QWidget* vivo :
+         {static_cast<QWidget*>(_indicadorDeProgresso.data()), static_cast<QWidget*>(_botaoParar.data()),
+          static_cast<QWidget*>(_estado.data()), static_cast<QWidget*>(_transparencia.data())})
         if (vivo) {
             _coluna->removeWidget(vivo);
             vivo->setParent(vivas);
@@ -380,6 +494,7 @@ void MessageView::_terminarNoLugar(const Message& m) {
         const componentes::SaidaConjunta juntas(vivas);
         _indicadorDeProgresso = nullptr;
         _botaoParar = nullptr;
+        _transparencia = nullptr;
         _estado = nullptr;
         _estadoDe.clear();
         _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0,
@@ -867,6 +982,21 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
         _coluna->addWidget(cab);
         _coluna->addSpacing(8 - _coluna->spacing());
     }
+    if (streaming)
+        if (const std::optional<CartaoDeTransparencia> t = transparenciaAoVivo(m)) {
+            // In a row of its own beside a stretch: the row gives the card its width of at most
+            // 380 pixels before asking its height, so its wrapped lines are never cut (a column
+            // asks a widget's height for the column's whole width, whatever its maximum).
+            auto* fila = linha();
+            auto* cartao = new TransparenciaDaMidia(t->ativa, t->posicao, t->estimativa, this);
+            cartao->setMaximumWidth(380);
+            fila->addWidget(cartao, 1);
+            fila->addStretch();
+            auto* lugar = caixa(fila, this);
+            lugar->setObjectName(u"lugar-da-transparencia"_qs);
+            _coluna->addWidget(lugar);
+            _transparencia = lugar;
+        }
     if (streaming) _estadoAoVivo(m, texto);
     if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming)
         _coluna->addWidget(_raciocinio(m.reasoning));
@@ -1025,13 +1155,10 @@ void MessageView::_barraDeAcoes(const Message& m) {
     auto* meta = rotulo(_textoDaMeta(m), tema::Papel::legenda, c.naSuperficieVariante, this);
     meta->setObjectName(u"meta-da-resposta"_qs);
     _meta = meta;
-    // A narrow column (a side panel open beside the chat) gives it a second line rather
-    // than cutting it at the edge.
     meta->setWordWrap(true);
-    meta->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    l->addSpacing(tema::espaco::p);
-    l->addWidget(meta, 1);
-    auto* barra = caixa(l, this);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* botoes = caixa(l, this);
+    auto* barra = caixa(new LayoutDaBarra(botoes, meta, tema::espaco::p), this);
     barra->setObjectName(u"barra-de-acoes"_qs);
     _coluna->addWidget(barra);
 }

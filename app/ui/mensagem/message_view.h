@@ -184,6 +184,8 @@ private:
     QString _fimMontado;
     QPointer<QWidget> _indicadorDeProgresso;
     QPointer<QWidget> _botaoParar;
+    // Where a medium the house service makes comes from, while its generation streams.
+    QPointer<QWidget> _transparencia;
     QPointer<QLabel> _meta;
     Montagens _montagens;
     // The folding panels keep their state while the view keeps its place.

@@ -1,7 +1,9 @@
 #include "ui/mensagem/previa_flutuante.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/documentos/previas_de_link.h"
+#include "core/nucleo/trabalho.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
@@ -190,9 +192,10 @@ QFont fonteDe(int px, bool negrito) {
     return f;
 }
 
-// The picture cut to fill `tamanho`, its upper corners rounded.
-QPixmap capa(const QImage& imagem, const QSize& tamanho, qreal raio) {
-    QPixmap r(tamanho);
+// The picture cut to fill `tamanho`, its upper corners rounded. Drawn into an image, not a
+// pixmap: it runs on a worker.
+QImage capa(const QImage& imagem, const QSize& tamanho, qreal raio) {
+    QImage r(tamanho, QImage::Format_ARGB32_Premultiplied);
     r.fill(Qt::transparent);
     QPainter p(&r);
     p.setRenderHint(QPainter::Antialiasing);
@@ -248,17 +251,15 @@ void CartaoPreviaDeLink::_montar() {
                   : previa && previa->rica() ? u"link-previa-rica"_qs
                                              : u"link-previa-simples"_qs);
 
-    if (previa && previa->imagem) {
-        const QImage imagem = QImage::fromData(*previa->imagem);
-        // A picture that does not decode takes no space.
-        if (!imagem.isNull()) {
-            auto* foto = new QLabel(_miolo);
-            foto->setObjectName(u"link-previa-imagem"_qs);
-            foto->setPixmap(capa(imagem, QSize(largura, 128), 11));
-            foto->setFixedSize(largura, 128);
-            semFundo(foto);
-            coluna->addWidget(foto);
-        }
+    _pedirFiguras(previa ? previa->imagem : std::nullopt, previa ? previa->icone : std::nullopt);
+    // A picture that does not decode, or is still being decoded, takes no space.
+    if (!_figuras.capa.isNull()) {
+        auto* foto = new QLabel(_miolo);
+        foto->setObjectName(u"link-previa-imagem"_qs);
+        foto->setPixmap(QPixmap::fromImage(_figuras.capa));
+        foto->setFixedSize(largura, 128);
+        semFundo(foto);
+        coluna->addWidget(foto);
     }
     auto* corpo = new QVBoxLayout();
     corpo->setContentsMargins(12, 10, 12, 12);
@@ -270,9 +271,8 @@ void CartaoPreviaDeLink::_montar() {
     icone->setObjectName(u"link-previa-icone"_qs);
     icone->setFixedSize(16, 16);
     semFundo(icone);
-    QImage bytesDoIcone = previa && previa->icone ? QImage::fromData(*previa->icone) : QImage();
-    if (!bytesDoIcone.isNull())
-        icone->setPixmap(capa(bytesDoIcone, QSize(16, 16), 3));
+    if (!_figuras.icone.isNull())
+        icone->setPixmap(QPixmap::fromImage(_figuras.icone));
     else
         icone->setPixmap(recursos::iconeDaInterface(u"globo"_qs, c.primaria).pixmap(16, 16));
     linhaDoSite->addWidget(icone);
@@ -325,6 +325,50 @@ void CartaoPreviaDeLink::_montar() {
     _miolo->show();
     updateGeometry();
     QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+}
+
+void CartaoPreviaDeLink::_pedirFiguras(const std::optional<QByteArray>& imagem,
+                                       const std::optional<QByteArray>& icone) {
+    const QByteArray a = imagem.value_or(QByteArray());
+    const QByteArray b = icone.value_or(QByteArray());
+    // The same shared bytes as last time (the card drawn again for the same entry): nothing new.
+    const auto mesmos = [](const QByteArray& x, const QByteArray& y) {
+        return x.constData() == y.constData() && x.size() == y.size();
+    };
+    if (mesmos(a, _imagemPedida) && mesmos(b, _iconePedido)) return;
+    _imagemPedida = a;
+    _iconePedido = b;
+    _figuras = {};
+    const quint64 vez = ++_vezDasFiguras;
+    if (a.isEmpty() && b.isEmpty()) return;
+    assincrono::soltar(_decodificar(a, b, vez), u"[previa] "_qs);
+}
+
+QCoro::Task<> CartaoPreviaDeLink::_decodificar(QByteArray imagem, QByteArray icone, quint64 vez) {
+    Figuras figuras;
+    try {
+        figuras = co_await nucleo::executar(
+            [imagem, icone](nucleo::Andamento&) {
+                Figuras f;
+                if (const QImage i = imagem.isEmpty() ? QImage() : QImage::fromData(imagem); !i.isNull())
+                    f.capa = capa(i, QSize(largura, 128), 11);
+                if (const QImage i = icone.isEmpty() ? QImage() : QImage::fromData(icone); !i.isNull())
+                    f.icone = capa(i, QSize(16, 16), 3);
+                return f;
+            },
+            nucleo::OpcoesDoTrabalho{.dono = this});
+    } catch (const nucleo::TrabalhoCancelado&) {
+        // The card went away: nothing of it is touched.
+        co_return;
+    }
+    // Newer bytes came meanwhile: their own decoding draws the card.
+    if (vez != _vezDasFiguras) co_return;
+    if (figuras.capa.isNull() && figuras.icone.isNull()) co_return;
+    _figuras = std::move(figuras);
+    // Drawn on the next turn of the event loop, never from here: a decoding that ends before
+    // its first wait resumes inside the `_montar` that asked for it, whose new lines a nested
+    // drawing would delete under it.
+    QMetaObject::invokeMethod(this, &CartaoPreviaDeLink::_montar, Qt::QueuedConnection);
 }
 
 QStringList CartaoPreviaDeLink::textos() const {

@@ -5,7 +5,9 @@
 // of people's messages whose safe web links are underlined, open on a click and preview
 // their page after the pointer rests on them for 350 ms (for 8 s at most).
 
+#include <QCoro/QCoroTask>
 #include <QFrame>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -66,7 +68,8 @@ private:
 // The preview of a linked page, 300 wide: its picture, the site's icon (a globe without
 // one), the site's name and host, the title, the description and the address. While the
 // account server is asked, and when it has no preview, the host and the given title
-// (unless that is the address itself).
+// (unless that is the address itself). The picture and the icon are decoded and cut on a
+// worker: the card shows them when they are ready, a card gone by then gets nothing.
 class CartaoPreviaDeLink : public QFrame {
     Q_OBJECT
 public:
@@ -79,10 +82,24 @@ public:
     QStringList textos() const;
 
 private:
+    // The picture cut to the card's top and the site's icon, each null when its bytes are
+    // none or no image.
+    struct Figuras {
+        QImage capa;
+        QImage icone;
+    };
     void _montar();
+    // Decodes the entry's bytes unless those very bytes are decoded or on their way.
+    void _pedirFiguras(const std::optional<QByteArray>& imagem, const std::optional<QByteArray>& icone);
+    QCoro::Task<> _decodificar(QByteArray imagem, QByteArray icone, quint64 vez);
 
     QUrl _uri;
     QString _titulo;
+    Figuras _figuras;
+    // The bytes the pictures are (or are being) decoded from, and which decoding is the last.
+    QByteArray _imagemPedida;
+    QByteArray _iconePedido;
+    quint64 _vezDasFiguras = 0;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _miolo = nullptr;
 };

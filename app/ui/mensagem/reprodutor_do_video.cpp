@@ -110,8 +110,13 @@ ReprodutorDoVideo::ReprodutorDoVideo(const QString& caminho, double proporcao, b
             _fadeDoBotao->setStartValue(_opacidadeDoBotao);
             _fadeDoBotao->setEndValue(tocando ? 0.0 : 1.0);
             _fadeDoBotao->start();
+            Q_EMIT andamentoMudou();
         });
-        connect(_controlador, &ControleDeMidia::posicaoMudou, this, [this] { update(); });
+        connect(_controlador, &ControleDeMidia::posicaoMudou, this, [this] {
+            update();
+            Q_EMIT andamentoMudou();
+        });
+        connect(_controlador, &ControleDeMidia::duracaoMudou, this, &ReprodutorDoVideo::andamentoMudou);
         _controlador->definirArquivo(caminho);
     } catch (...) {
         _falhou = true;
@@ -170,6 +175,26 @@ void ReprodutorDoVideo::tocar() {
     abrir_externo::abrir(QUrl::fromLocalFile(_caminho));
 }
 
+qint64 ReprodutorDoVideo::posicaoMs() const {
+    return pronto() ? std::max<qint64>(0, _controlador->posicao()) : 0;
+}
+
+qint64 ReprodutorDoVideo::duracaoMs() const {
+    return pronto() ? std::max<qint64>(0, _controlador->duracao()) : 0;
+}
+
+void ReprodutorDoVideo::irParaFracao(double fracao) {
+    const qint64 duracao = duracaoMs();
+    if (duracao <= 0) return;
+    _controlador->irPara(qint64(std::llround(double(duracao) * std::clamp(fracao, 0.0, 1.0))));
+    update();
+}
+
+void ReprodutorDoVideo::semControlesNoQuadro() {
+    _controlesNoQuadro = false;
+    update();
+}
+
 QRect ReprodutorDoVideo::_faixaDoProgresso() const {
     return {0, height() - 14, width(), 14};
 }
@@ -184,7 +209,8 @@ void ReprodutorDoVideo::_buscar(int x) {
 void ReprodutorDoVideo::mousePressEvent(QMouseEvent* evento) {
     if (evento->button() != Qt::LeftButton) return;
     _pressionado = true;
-    if (_revelado && pronto() && _faixaDoProgresso().contains(evento->position().toPoint())) {
+    if (_revelado && pronto() && _controlesNoQuadro &&
+        _faixaDoProgresso().contains(evento->position().toPoint())) {
         _arrastando = true;
         _buscar(evento->position().toPoint().x());
     }
@@ -241,6 +267,7 @@ void ReprodutorDoVideo::paintEvent(QPaintEvent*) {
         return;
     }
 
+    if (!_controlesNoQuadro) return;
     // The play button, faded out while playing.
     const double opacidade = pronto() ? _opacidadeDoBotao : 1.0;
     if (opacidade > 0.01) {

@@ -35,6 +35,14 @@ public:
     // A tap on the picture: nothing while hidden; play or pause when ready; else the file
     // goes to the desktop's own application.
     void tocar();
+    // The position and the duration in milliseconds (0 until known).
+    qint64 posicaoMs() const;
+    qint64 duracaoMs() const;
+    // To the duration times `fracao` (clamped to 0..1), rounded to the millisecond.
+    void irParaFracao(double fracao);
+    // For a page that shows its own playback bar: the picture draws neither the play button
+    // nor the progress along its bottom.
+    void semControlesNoQuadro();
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override;
@@ -43,6 +51,8 @@ public:
 Q_SIGNALS:
     // The controller is ready or failed.
     void estadoMudou();
+    // The position, the duration or whether it plays changed.
+    void andamentoMudou();
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -65,6 +75,7 @@ private:
     bool _revelado = false;
     bool _arrastando = false;
     bool _pressionado = false;
+    bool _controlesNoQuadro = true;
     double _opacidadeDoBotao = 1.0;
     QVariantAnimation* _fadeDoBotao = nullptr;
     QPushButton* _botaoRevelar = nullptr;

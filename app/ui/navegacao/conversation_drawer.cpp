@@ -108,11 +108,15 @@ QString rotuloDoGrupo(const QString& chave, const QList<Projeto>& recentes, int 
 QString quando(qint64 ms, qint64 agoraMs) {
     const qint64 passou = agoraMs - ms;
     constexpr qint64 minuto = 60'000, hora = 60 * minuto, dia = 24 * hora;
-    if (passou < minuto) return QStringLiteral("agora");
+    if (passou < minuto) return idioma::t(QStringLiteral("agora"));
     if (passou < hora) return QString::number(passou / minuto) + QStringLiteral(" min");
     if (passou < dia) return QString::number(passou / hora) + QStringLiteral(" h");
     if (passou < 7 * dia) return QString::number(passou / dia) + QStringLiteral(" d");
-    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("dd/MM"));
+    // Day and month in the order the interface's language reads them.
+    const QString& lingua = Idioma::codigo();
+    const bool mesPrimeiro = lingua == u"en" || lingua == u"ja";
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(mesPrimeiro ? QStringLiteral("MM/dd")
+                                                                                  : QStringLiteral("dd/MM"));
 }
 
 int tipoDaConversaNaLista(const QString& projeto, const QSet<QString>& remotos) {
@@ -727,6 +731,9 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     connect(&_servicos.sessaoDaConta, &SessaoDaConta::mudou, this, &ConversationDrawer::_montar);
     connect(&_servicos.ajustes, &AjustesDaConversa::mudou, this, &ConversationDrawer::_montar);
     connect(&_servicos.motor, &MotorDoTurno::mudou, this, &ConversationDrawer::_montar);
+    // The open conversation's row is marked only while no screen covers the chat: opening
+    // or closing one (Settings, the library) marks it again.
+    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &ConversationDrawer::_montar);
     if (_menuDaConta) connect(&_servicos.provedores, &Provedores::mudou, this, &ConversationDrawer::_montar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }")
@@ -1099,9 +1106,11 @@ void ConversationDrawer::_montarLista() {
     _lista->setVisible(temLista);
     _vazia->setVisible(!temLista);
     if (!temLista) {
-        // "buscando suas conversas..." is shown as written.
-        _vazia->setText(_servicos.sincronia.sincronizando()
-                            ? QStringLiteral("buscando suas conversas...")
+        // "buscando suas conversas..." is shown as written. A search that finds nothing
+        // says so: the conversations are there, the text matched none of them.
+        _vazia->setText(_servicos.sincronia.sincronizando() ? QStringLiteral("buscando suas conversas...")
+                        : !listaDeConversas.busca().trimmed().isEmpty()
+                            ? idioma::t(QStringLiteral("Nenhuma conversa encontrada."))
                             : idioma::t(QStringLiteral("Nenhuma conversa ainda.")));
         _linhas.clear();
         _assinaturaDasLinhas.clear();

@@ -455,7 +455,8 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
 QCoro::Task<> ConversationDrawer::_corrigirCredencial(Projeto projeto, QString terminalId) {
     // The SSH form with the place's server filled in; it connects the folder's terminal.
     terminal_view::OpcoesDoFormularioSsh opcoes;
-    opcoes.pre = Servidor{projeto.host, projeto.usuario, projeto.porta, projeto.chave};
+    opcoes.pre =
+        Servidor{projeto.host, projeto.usuario, projeto.porta, projeto.chave, projeto::nomeVisivel(projeto)};
     const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
     QCoro::Task<bool> formulario = terminal_view::conectarSsh(this, terminal, std::move(opcoes), _servicos.sessaoDaConta);
     co_await std::move(formulario);

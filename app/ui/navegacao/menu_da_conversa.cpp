@@ -90,11 +90,12 @@ QCoro::Task<> apagar(QWidget* gaveta, QString id, const Guarda& guarda, const Ac
     QPointer<QWidget> g = gaveta;
     auto lendo = acoes.lerConversa(id);
     const std::optional<Conversation> conversa = co_await std::move(lendo);
-    // A conversation can be on the account only when an account is signed in or it is already
-    // linked to a server copy; one that never left this device (local mode) is deleted here.
+    // A conversation syncs only while an account is signed in and it is linked to a server
+    // copy: only then does the delete reach the account and the other devices; otherwise it
+    // is deleted here.
     const bool conectada = acoes.contaConectada && acoes.contaConectada();
     const bool vinculada = conversa && !conversa->remoteId.value_or(QString()).isEmpty();
-    const bool sincronizada = conversa && conversa->sincroniza && (conectada || vinculada);
+    const bool sincronizada = conversa && conversa->sincroniza && conectada && vinculada;
     if (!g || !guarda.vale()) co_return;
     const QString corpo =
         sincronizada

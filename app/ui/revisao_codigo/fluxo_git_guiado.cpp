@@ -1,9 +1,10 @@
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
 
 #include "core/base/assincrono.h"
+#include "core/projetos/git_credenciais.h"
 #include "core/projetos/git_mensagens.h"
-#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/texto/texto_literal.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -91,7 +92,10 @@ FluxoGitGuiado::FluxoGitGuiado(PastaDoProjeto pastaDoProjeto, QString evidencias
 }
 
 FluxoGit FluxoGitGuiado::_fluxo(const QString& pasta) const {
-    return FluxoGit(HospedagemGit::github, pasta, ExecutorDeGit());
+    // "Enviar branch" authenticates: the account's hosting token for an https origin, the
+    // session's SSH key agent for an SSH one.
+    return FluxoGit(HospedagemGit::github, pasta,
+                    FluxoGit::executorDoEnvio(ExecutorDeGit(), CredenciaisGit::daConta().comoExecutor()));
 }
 
 QCoro::Task<std::optional<QString>> FluxoGitGuiado::_obterPasta() {

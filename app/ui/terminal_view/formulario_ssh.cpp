@@ -185,6 +185,12 @@ Servidor FormularioSsh::montar() const {
     s.porta = numero ? porta : 22;
     s.usuario = campoUsuario->text().trimmed();
     s.chave = campoChave->text().trimmed();
+    if (mesmoDestino()) {
+        s.apelido = _opcoes.pre->apelido.trimmed();
+    } else if (_escolhaDoSsh && s.host.compare(_escolhaDoSsh->hostName.trimmed(), Qt::CaseInsensitive) == 0 &&
+               s.usuario == _escolhaDoSsh->usuario.trimmed() && s.porta == _escolhaDoSsh->porta) {
+        s.apelido = _escolhaDoSsh->alias.trimmed();
+    }
     return s;
 }
 
@@ -209,12 +215,14 @@ std::optional<QString> FormularioSsh::senhaDaChave() const {
 
 void FormularioSsh::morrer() {
     _senhaSalva.reset();
+    _escolhaDoSsh.reset();
     for (QLineEdit* c : {campoServidor, campoPorta, campoUsuario, campoSenha, campoChave, campoSenhaDaChave})
         c->clear();
     setEnabled(false);
 }
 
 void FormularioSsh::preencher(const HostSsh& escolha) {
+    _escolhaDoSsh = escolha;
     campoServidor->setText(escolha.hostName);
     campoUsuario->setText(escolha.usuario);
     campoPorta->setText(QString::number(escolha.porta));

@@ -45,6 +45,8 @@ public:
 
     // The raw texts of server, user, port, key, password and passphrase, joined with NUL.
     QString assinatura() const;
+    // The server the fields name; its nickname is the pre-filled server's while the fields
+    // name that one, else the ~/.ssh alias picked while they name its host, user and port.
     Servidor montar() const;
     // The typed password; else the saved one while the fields name the pre-filled server.
     std::optional<QString> senhaEscolhida() const;
@@ -81,6 +83,8 @@ private:
 
     OpcoesDoFormularioSsh _opcoes;
     std::optional<QString> _senhaSalva;
+    // The last ~/.ssh choice, for its alias.
+    std::optional<HostSsh> _escolhaDoSsh;
     std::function<bool()> _conta;
     QString _status;
     bool _testando = false;

@@ -109,8 +109,7 @@ public:
 
     std::shared_ptr<Terminal> terminal() const { return _terminal; }
     // The buttons that put the terminal in the bench's dock ("Terminal embaixo") or its side
-    // panel ("Terminal ao lado"); shown by default only without a conversation id, and by the
-    // bench, whose view follows the open conversation.
+    // panel ("Terminal ao lado"); shown by default only without a conversation id.
     void mostrarLugar(bool mostrar);
     QPushButton* botaoEmbaixo() const { return _embaixo; }
     QPushButton* botaoAoLado() const { return _aoLado; }

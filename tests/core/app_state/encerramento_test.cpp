@@ -84,6 +84,29 @@ TEST_F(Encerramento, StopsTheAutomationsCheckAndWaitsForTheirWrites) {
     aguardar(std::move(mudanca));
 }
 
+// A mission change still waiting for its write when the shutdown starts is in the missions'
+// file once the shutdown ends, as the next start reads it.
+TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
+    abrirStore();
+    MissaoLonga m;
+    m.id = u"m1"_qs;
+    m.conversaId = u"c1"_qs;
+    m.pedido = u"migrar o banco"_qs;
+    m.estado = EstadoMissaoLonga::ativa;
+    m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
+    MissoesLongas::instance()._definirParaTeste({m});
+    QFile::remove(MissoesLongas::caminhoDoArquivo());
+    auto mudanca = MissoesLongas::instance().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
+    aguardar(estado().encerrar());
+    QFile f(MissoesLongas::caminhoDoArquivo());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the write was not made";
+    const Json guardado = json::ler(f.readAll());
+    ASSERT_EQ(guardado["missoes"].size(), 1u);
+    EXPECT_EQ(guardado["missoes"][0]["estado"], "pausada");
+    aguardar(std::move(mudanca));
+    MissoesLongas::instance().reiniciarParaTeste();
+}
+
 TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
     abrirStore();
     QTemporaryDir pasta;

@@ -18,6 +18,9 @@ const QString kDemorou = QStringLiteral("A resposta demorou demais e foi encerra
 const QString kSemConexao = QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes.");
 const QString kGenerico =
     QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte.");
+const QString kCofre =
+    QStringLiteral("O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
+                   "Desbloqueie o cofre e tente de novo.");
 
 struct Caso {
     const char* nome;
@@ -41,6 +44,10 @@ TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {
         {"cerca da sinapse", QStringLiteral("cerca_sinapse: Essa pasta não foi liberada."),
          QStringLiteral("Essa pasta não foi liberada.")},
         {"recusada", QStringLiteral("requisicao_recusada: HTTP 400"), kRecusada},
+        // The vault's own text may say "timeout": it is still the vault, not the provider.
+        {"cofre que nao respondeu",
+         QStringLiteral("cofre indisponível: The name org.freedesktop.secrets was not provided (timeout)"),
+         kCofre},
         {"frase legivel vence rede", QStringLiteral("rede: A IA local está desligada. (rede)"),
          QStringLiteral("A IA local está desligada.")},
         {"resposta vazia", QStringLiteral("resposta_vazia: o modelo terminou sem escrever nada"), kVazia},

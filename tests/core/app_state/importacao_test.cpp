@@ -257,3 +257,112 @@ TEST_F(Importacao, TheStartUpSyncReadsTheSyncedSourcesAgain) {
     EXPECT_EQ(aguardar(app_state::sincronizarImportacoesExternas(estado())), 0);
     qputenv("HOME", antigo);
 }
+
+namespace {
+
+// A signed-in owner ("eu") whose model answers "feito", and a history of two exchanges
+// imported into the conversation `id`, open on screen.
+class ImportacaoDepoisDaPessoa : public TurnoDoDono {
+public:
+    ConversaDeFora historia(int trocas) const {
+        ConversaDeFora c;
+        c.fonte = u"claude-code"_s;
+        c.nomeDaFonte = u"Claude Code"_s;
+        c.titulo = u"Título"_s;
+        c.caminho = u"/casa/claude-code/"_s + chave + u".jsonl"_s;
+        c.id = chave;
+        // Before the test clock: what the person does here comes after the history.
+        c.modificadaEm = QDateTime::fromMSecsSinceEpoch(1'600'000'000'000, Qt::UTC);
+        for (int i = 0; i < trocas; ++i)
+            c.falas << Fala{u"user"_s, u"Pergunta %1"_s.arg(i)}
+                    << Fala{u"assistant"_s, u"Resposta %1"_s.arg(i)};
+        return c;
+    }
+    static int importar(const ConversaDeFora& c) {
+        return aguardar(app_state::importarVarias(estado(), {c}, {}));
+    }
+    // The stored texts in their order, read from the file itself: the process's kept copy of
+    // a history knows nothing of a row a trigger wrote.
+    static QStringList textos(const QString& conversaId) {
+        db_desktop::Conexao c = aguardar(Db::instance().db());
+        const db_desktop::Linhas linhas = aguardar(
+            c.consultar(u"SELECT * FROM messages WHERE conversation_id = '%1' ORDER BY created_at, id"_s.arg(
+                conversaId)));
+        QStringList t;
+        for (const Linha& l : linhas)
+            t << Message::fromRow(l).text();
+        return t;
+    }
+    void abrir(const QString& conversaId) {
+        estado().conversaAberta().mudarAtual(*aguardar(Db::instance().getConversation(conversaId)));
+        estado().conversaAberta().mudarMensagens(mensagensDe(conversaId));
+    }
+    // The history's own id and the conversation it is imported into.
+    QString chave;
+    QString id;
+};
+
+} // namespace
+
+// The person removes imported lines here (or sends while the import waits); the history then
+// grows at its source and is imported again: nothing removed comes back, nothing of theirs is
+// lost, and the lines new at the source come after.
+TEST_F(ImportacaoDepoisDaPessoa, NothingRemovedReturnsAndNothingWrittenHereIsLost) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ImportacaoDepoisDaPessoa&)> mexer;
+        QStringList esperado;
+    };
+    const QStringList novas{u"Pergunta 2"_s, u"Resposta 2"_s};
+    const QList<Caso> casos{
+        {"an imported line deleted",
+         [](ImportacaoDepoisDaPessoa& t) {
+             t.abrir(t.id);
+             aguardar(estado().conversaAberta().deleteMessage(t.id + u":1"_s));
+         },
+         QStringList{u"Pergunta 0"_s, u"Pergunta 1"_s, u"Resposta 1"_s} + novas},
+        {"an imported answer regenerated",
+         [](ImportacaoDepoisDaPessoa& t) {
+             t.abrir(t.id);
+             aguardar(estado().conversaAberta().regenerate());
+             t.ate([&] { return !estado().motor().conversaOcupada(t.id); });
+         },
+         QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1"_s, u"feito"_s} + novas},
+        {"an imported prompt edited and resent",
+         [](ImportacaoDepoisDaPessoa& t) {
+             t.abrir(t.id);
+             aguardar(estado().conversaAberta().editAndResend(*t.guardada(t.id, t.id + u":2"_s),
+                                                              u"Pergunta 1 editada"_s));
+             t.ate([&] { return !estado().motor().conversaOcupada(t.id); });
+         },
+         QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1 editada"_s, u"feito"_s} + novas},
+        {"a first prompt stored between the import's read and its write",
+         [](ImportacaoDepoisDaPessoa& t) {
+             // The prompt lands when the import writes the conversation's row, after it read
+             // the messages: the moment a send from the screen can fall into.
+             const QString conteudo = Message::conteudoJson({ContentPart::text(u"Primeiro pedido"_s)});
+             db_desktop::Conexao c = aguardar(Db::instance().db());
+             aguardar(
+                 c.executar(uR"(CREATE TRIGGER pedido_no_meio AFTER UPDATE ON conversations WHEN NEW.id = '%1'
+                     BEGIN INSERT OR IGNORE INTO messages (id, conversation_id, role, content_json,
+                     created_at, updated_at) VALUES ('pedido', '%1', 'user', '%2', 1800000000000,
+                     1800000000000); END)"_s.arg(t.id, QString(conteudo).replace(u"'"_s, u"''"_s))));
+         },
+         QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1"_s, u"Resposta 1"_s} + novas +
+             QStringList{u"Primeiro pedido"_s}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        chave = QString::fromLatin1(caso.nome);
+        ASSERT_EQ(importar(historia(2)), 1);
+        id = Importador::idLocal(historia(2), u"eu"_s);
+        ASSERT_EQ(textos(id).size(), 4);
+        caso.mexer(*this);
+
+        EXPECT_EQ(importar(historia(3)), 1);
+        EXPECT_EQ(textos(id), caso.esperado);
+        // The same history once more changes nothing.
+        EXPECT_EQ(importar(historia(3)), 0);
+        EXPECT_EQ(textos(id), caso.esperado);
+    }
+}

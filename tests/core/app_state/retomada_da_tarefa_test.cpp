@@ -228,3 +228,40 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
 }
+
+// The turn that ran a resume ends on its own block: the same block as the record it resumed,
+// with nothing newly confirmed, offers no further resume; another block still does.
+TEST_F(Retomada, AResumedTurnThatEndsOnTheSameBlockIsBraked) {
+    const QString vazia = u"resposta_vazia: o motor terminou sem escrever uma conclusão"_s;
+    const QString freio =
+        u"A retomada foi pausada porque voltou ao mesmo bloqueio sem progresso verificável. "
+        u"Revise o diário e envie uma nova orientação para mudar a estratégia."_s;
+    const struct {
+        const char* nome;
+        QString bloqueioAnterior;
+        bool freado;
+    } casos[] = {{"the same block", vazia, true}, {"another block", u"O teste de migração falhou."_s, false}};
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        for (const Message& m : mensagensDe(c.id))
+            aguardar(Db::instance().deleteMessage(m.id));
+        Json registro = kCancelada;
+        registro["etapa"] = "falhou";
+        registro["retomada_disponivel"] = true;
+        registro["pendencias"] = Json::array({json::js(k.bloqueioAnterior)});
+        guardarTurno(registro, models::statusFalhou);
+        // The resumed turn writes only white space: the engine's empty answer, a recoverable failure.
+        transporte->passos = {evento(LlmEvent::delta(u"  \n"_s)), evento(LlmEvent::done(std::nullopt))};
+        transporte->historicos.clear();
+        ASSERT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
+        ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
+        const std::optional<Message> nova = ultimaResposta();
+        ASSERT_TRUE(nova && nova->execucao);
+        ASSERT_NE(nova->id, u"r0"_s);
+        EXPECT_EQ(nova->execucao->origemRetomadaId(), u"r0"_s);
+        EXPECT_TRUE(nova->execucao->pendencias().join(u" | "_s).contains(vazia))
+            << nova->execucao->pendencias().join(u" | "_s).toStdString();
+        EXPECT_EQ(nova->execucao->retomadaDisponivel(), !k.freado);
+        EXPECT_EQ(nova->execucao->pendencias().contains(freio), k.freado);
+    }
+}

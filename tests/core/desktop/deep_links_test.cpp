@@ -56,16 +56,20 @@ TEST(LinkDeConversa, AceitaSoUmUuidNaFormaDoEsquemaOuDoAppWeb) {
     }
 }
 
-TEST(LinkDePareamento, CodigoEmMinusculasESegredoDe32a96) {
+TEST(LinkDePareamento, CodigoEmMinusculasESegredoDe32a193) {
     struct Caso {
         QString link;
         bool aceito;
     };
     const Caso casos[] = {
-        {linkDePareamento(kCodigo, 32), true},
-        {linkDePareamento(kCodigo, 96), true},
         {linkDePareamento(kCodigo, 31), false},
-        {linkDePareamento(kCodigo, 97), false},
+        {linkDePareamento(kCodigo, 32), true},
+        {linkDePareamento(kCodigo, 63), true},
+        {linkDePareamento(kCodigo, 64), true},
+        {linkDePareamento(kCodigo, 96), true},
+        {linkDePareamento(kCodigo, 97), true},
+        {linkDePareamento(kCodigo, 193), true},
+        {linkDePareamento(kCodigo, 194), false},
         {linkDePareamento(u"pair-" + QString(32, u'A'), 40), false},
         {linkDePareamento(u"pair-" + QString(31, u'a'), 40), false},
         {linkDePareamento(u"pair-" + QString(33, u'a'), 40), false},
@@ -81,6 +85,9 @@ TEST(LinkDePareamento, CodigoEmMinusculasESegredoDe32a96) {
     const auto p = deep_links::pareamentoExecutorDoLink(linkDePareamento(kCodigo, 32));
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, (PareamentoExecutorDoLink{kCodigo, QString(32, u's'), kUuid}));
+    const auto longo = deep_links::pareamentoExecutorDoLink(linkDePareamento(kCodigo, 193));
+    ASSERT_TRUE(longo);
+    EXPECT_EQ(longo->secret, QString(193, u's'));
 }
 
 TEST(LinkDeAtualizacao, EsquemaEHostEmQualquerCaixa) {

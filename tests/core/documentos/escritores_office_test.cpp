@@ -375,6 +375,61 @@ TEST(PlanilhasExcel, NewWorkbooksHoldNumbersBooleansTextsAndFormulas) {
     EXPECT_NO_THROW(PlanilhasExcel::criar(Json::array(), QString(31, u'a')));
 }
 
+// A formula written here calls only the listed functions and names only this workbook: a text
+// that reaches out stays text, and the explicit formula key refuses it.
+TEST(PlanilhasExcel, FormulasStayInsideTheWorkbook) {
+    const struct {
+        const char* formula;
+        bool dentro;
+    } casos[] = {
+        {"=SUM(A1:B2)*2", true},
+        {"=IF(Dados!A1>0,\"sim\",\"não\")", true},
+        {"='Vendas 2024'!B3+'O''Brien'!C1", true},
+        {"=_xlfn.XLOOKUP(A1,B:B,C:C)", true},
+        {"=CONCAT(\"http://exemplo.com/\",A1)", true},
+        {"=$A$1+#REF!", true},
+        {"=round( a1 , 2 )", true},
+        {"='[x.xlsx]S'!A1", false},
+        {"=[1]Planilha1!A1", false},
+        {"='C:\\pasta\\[orcamento.xlsx]S'!A1", false},
+        {"='http://atacante.exemplo/x'!A1", false},
+        {"=Livro.xlsx!Total", false},
+        {"=Tabela1[Coluna]", false},
+        {"=cmd|' /c calc'!A1", false},
+        {"=WEBSERVICE(\"http://x\")", false},
+        {"=HYPERLINK(\"http://x\",\"aqui\")", false},
+        {"=INDIRECT(\"'[x.xlsx]S'!A1\")", false},
+        {"=CELL(\"filename\")", false},
+        {"=SUM(A1) + \"aberto", false},
+        {"='sem fim", false},
+        {"='Aba'", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.formula);
+        const Json valor = caso.formula;
+        const QString celula = PlanilhasExcel::_celula(u"A1"_s, nullptr, &valor);
+        EXPECT_EQ(celula.contains(u"<f>"_s), caso.dentro) << celula;
+        EXPECT_EQ(celula.contains(u"t=\"inlineStr\""_s), !caso.dentro) << celula;
+        const std::string falha = falhaDe([&] { PlanilhasExcel::_celula(u"A1"_s, &valor, nullptr); });
+        if (caso.dentro)
+            EXPECT_EQ(falha, "(sem falha)");
+        else
+            EXPECT_TRUE(falha.starts_with(formato(u"A fórmula de A1 foi recusada ("_s)) &&
+                        falha.ends_with(
+                            "): só funções de cálculo e referências desta pasta de trabalho são aceitas."))
+                << falha;
+    }
+    // Through an edit, the key refuses and the workbook is not written.
+    const QByteArray xlsx = PlanilhasExcel::criar(js(R"J([[1]])J"), u"Dados"_s);
+    EXPECT_EQ(falhaDe([&] {
+                  PlanilhasExcel::editar(
+                      xlsx, js(R"J([{"celula": "B1", "formula": "=IMPORTXML(\"http://x\",\"//a\")"}])J"), {});
+              }),
+              formato(u"A fórmula de B1 foi recusada (função fora da lista permitida: IMPORTXML): só funções "
+                      u"de cálculo e "
+                      u"referências desta pasta de trabalho são aceitas."_s));
+}
+
 TEST(PlanilhasExcel, EditsKeepEveryOtherCellRowAndPart) {
     // Row 3 is self-closing, row 4 and one of its cells leave out their reference, B2 has a style.
     const QString folha =

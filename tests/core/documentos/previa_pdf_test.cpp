@@ -5,8 +5,16 @@
 
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
+#include "core/documentos/documentos.h"
+#include "core/documentos/pacote_zip.h"
 
 #include <QImage>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -113,4 +121,62 @@ TEST(PreviaPdf, OneRenderingAtATime) {
     EXPECT_TRUE(apoio::aguardar(std::move(primeira)));
     EXPECT_TRUE(apoio::girarAte([] { return !previa_pdf::ocupado(); }));
     EXPECT_TRUE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64)));
+}
+
+// The rasteriser cannot be stopped inside a page: a file that keeps it drawing holds its
+// thread. Two such renderings, each given up for, leave the shared pool (here of two threads,
+// where every document read and Office edit runs) free for a docx read; with both rendering
+// threads held, a third request gets nothing and never reaches the rasteriser, even after
+// the stuck ones end.
+TEST(PreviaPdf, StuckRenderingsHoldOnlyTheirOwnThreads) {
+    using namespace std::chrono_literals;
+    QThreadPool* comum = QThreadPool::globalInstance();
+    const int linhasDoComum = comum->maxThreadCount();
+    comum->setMaxThreadCount(2);
+    std::mutex m;
+    std::condition_variable sinal;
+    bool soltar = false;
+    std::atomic<int> presas{0};
+    previa_pdf::_paraTestes(
+        [&] {
+            ++presas;
+            std::unique_lock l(m);
+            sinal.wait(l, [&] { return soltar; });
+        },
+        50ms);
+    const QByteArray pdf = pdfDePaginas({"/MediaBox [0 0 300 300]"});
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(apoio::girarAte([] { return !previa_pdf::ocupado(); })) << i;
+        EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64, 20ms))) << i;
+        EXPECT_TRUE(apoio::girarAte([&] { return presas.load() == i + 1; })) << i;
+    }
+
+    const QByteArray docx = PacoteZip::escrever(
+        {{u"word/document.xml"_s,
+          R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body><w:p>)"
+          R"(<w:r><w:t>ainda lido</w:t></w:r></w:p></w:body></w:document>)"}});
+    QFuture<Documentos::Leitura> leitura =
+        QtConcurrent::run([docx] { return Documentos::lerBytes(docx, u"carta.docx"_s); });
+    const bool lida = apoio::girarAte([&] { return leitura.isFinished(); }, 20'000);
+    EXPECT_TRUE(lida) << "a docx read waited behind the stuck renderings";
+
+    // Long past the second one's abandonment, both threads are still held.
+    QThread::msleep(200);
+    EXPECT_TRUE(previa_pdf::ocupado());
+    EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64, 20ms)));
+    {
+        const std::lock_guard l(m);
+        soltar = true;
+    }
+    sinal.notify_all();
+    leitura.waitForFinished();
+    EXPECT_EQ(leitura.result().texto, u"ainda lido"_s);
+    // Back to the real abandonment before waiting: a released rendering still drawing counts
+    // as under way again, so the wait ends only once it is done.
+    previa_pdf::_paraTestes({});
+    EXPECT_TRUE(apoio::girarAte([] { return !previa_pdf::ocupado(); }));
+    comum->waitForDone();
+    EXPECT_EQ(presas.load(), 2);
+    comum->setMaxThreadCount(linhasDoComum);
+    EXPECT_TRUE(renderizar(pdf, 64));
 }

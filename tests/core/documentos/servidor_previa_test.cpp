@@ -7,6 +7,7 @@
 
 #include "apoio/caminhos_hostis.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +36,13 @@ struct Resposta {
 };
 
 // One request with exactly this target, as raw bytes: nothing normalises the path on the way.
-Resposta pedir(quint16 porta, const QByteArray& alvo, const QByteArray& cookie = {}) {
+// `host`: the Host header; "127.0.0.1:<porta>", as a browser sends it, unless given.
+Resposta pedir(quint16 porta, const QByteArray& alvo, const QByteArray& cookie = {}, QByteArray host = {}) {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, porta);
     EXPECT_TRUE(apoio::girarAte([&] { return s.state() == QAbstractSocket::ConnectedState; }));
-    QByteArray pedido = "GET " + alvo + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (host.isEmpty()) host = "127.0.0.1:" + QByteArray::number(porta);
+    QByteArray pedido = "GET " + alvo + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
     if (!cookie.isEmpty()) pedido += "Cookie: " + cookie + "\r\n";
     s.write(pedido + "\r\n");
     QByteArray bruto;
@@ -331,6 +334,42 @@ TEST_F(ServidorPreviaTeste, RunsPhpInItsOwnFolderBehindTheTokenAndLeavesNothingB
     EXPECT_NE(s.state(), QAbstractSocket::ConnectedState) << "no server answers after encerrar";
 }
 
+// Both servers: a dot file reached through an in-root link stays hidden, and a request that
+// names another host (a rebinding page that learned the token) is refused even with it.
+TEST_F(ServidorPreviaTeste, LinksToDotFilesAndOtherHostsAreRefusedByBothServers) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
+    escrever(u"index.html"_s, "ok");
+    escrever(u"index.php"_s, "<?php echo 'php';");
+    escrever(u".env"_s, "SECRET=abc");
+    escrever(u".git/config"_s, "[core]");
+    ASSERT_TRUE(QFile::link(u".env"_s, raiz + u"/pub.txt"_s));
+    ASSERT_TRUE(QFile::link(u".git"_s, raiz + u"/cfg"_s));
+    for (const char* pagina : {"index.html", "index.php"}) {
+        SCOPED_TRACE(pagina);
+        const auto aberta = abrir(QString::fromLatin1(pagina));
+        const quint16 porta = aberta.url.port();
+        const QByteArray t = "/" + aberta.url.path().split(u'/').value(1).toLatin1();
+        const QByteArray p = ':' + QByteArray::number(porta);
+        EXPECT_EQ(pedir(porta, t + '/' + pagina).status, 200);
+        EXPECT_EQ(pedir(porta, t + '/' + pagina, {}, "localhost" + p).status, 200);
+        for (const QByteArray& alvo :
+             QByteArrayList{t + "/.env", t + "/.git/config", t + "/pub.txt", t + "/cfg/config"}) {
+            SCOPED_TRACE(alvo.toStdString());
+            const Resposta r = pedir(porta, alvo);
+            EXPECT_EQ(r.status, 404);
+            EXPECT_FALSE(r.corpo.contains("SECRET")) << r.corpo.toStdString();
+            EXPECT_FALSE(r.corpo.contains("[core]")) << r.corpo.toStdString();
+        }
+        for (const QByteArray& host :
+             QByteArrayList{"atacante.example" + p, "127.0.0.1", "localhost:1" + p, "127.0.0.1.nip.io" + p}) {
+            SCOPED_TRACE(host.toStdString());
+            const Resposta r = pedir(porta, t + '/' + pagina, {}, host);
+            EXPECT_EQ(r.status, 403);
+            EXPECT_TRUE(r.corpo.isEmpty()) << r.corpo.toStdString();
+        }
+    }
+}
+
 TEST_F(ServidorPreviaTeste, AnotherProgramOnThePhpPortIsNotTakenForTheServer) {
     ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty());
     // A program that answers every request but knows nothing of the router's secret: a port
@@ -357,3 +396,26 @@ TEST_F(ServidorPreviaTeste, AnotherProgramOnThePhpPortIsNotTakenForTheServer) {
 }
 
 } // namespace
+
+// A PHP that takes its time before it listens (a cold start, a busy machine) never holds the
+// interface thread: the start and the probes that wait for its port are awaited, not waited on.
+// Its own suite, run alone: it measures how long the interface thread is held.
+class ServidorPreviaSemTravar : public ServidorPreviaTeste {};
+
+TEST_F(ServidorPreviaSemTravar, ASlowPhpStartNeverHoldsTheInterfaceThread) {
+    const QString php = QStandardPaths::findExecutable(u"php"_s);
+    ASSERT_FALSE(php.isEmpty()) << "php-cli is part of the test machine";
+    const QString lento = fora.path() + u"/php-lento"_s;
+    {
+        QFile f(lento);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nsleep 1\nexec '" + QFile::encodeName(php) + "' \"$@\"\n");
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    ServidorPrevia::instance().programaPhp = lento;
+    escrever(u"index.php"_s, "<?php echo 'pronto';");
+    apoio::VigiaDaInterface vigia;
+    const auto aberta = abrir(u"index.php"_s);
+    EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo();
+    EXPECT_EQ(pedir(aberta.url.port(), aberta.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "pronto");
+}

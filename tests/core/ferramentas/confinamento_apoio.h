@@ -24,7 +24,7 @@ inline void esperarRecusas(const std::function<Acao(const QString&, const Json&)
         SCOPED_TRACE(json::texto(c.argumentos).toStdString());
         const Acao a = rodar(QString::fromLatin1(c.ferramenta), c.argumentos);
         EXPECT_FALSE(a.ok);
-        EXPECT_TRUE(a.saida.contains(QStringLiteral("O caminho precisa ficar dentro da pasta do projeto.")))
+        EXPECT_TRUE(a.saida.contains(QStringLiteral("A operação precisa ficar dentro do projeto.")))
             << a.saida.toStdString();
     }
 }

@@ -369,7 +369,7 @@ TEST_F(ArquivosEmSsh, ReadWriteEditAndRemoveOverSftp) {
     // A model's path stays inside the project's folder on the server too.
     a = rodar(u"escrever_arquivo"_s, Json{{"caminho", "../fora.txt"}, {"conteudo", "x"}});
     EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(a.saida.contains(u"O caminho precisa ficar dentro da pasta do projeto."_s))
+    EXPECT_TRUE(a.saida.contains(u"A operação precisa ficar dentro do projeto."_s))
         << a.saida.toStdString();
 
     // Without the connection nothing is reached.

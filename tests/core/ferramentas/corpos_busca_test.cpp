@@ -247,7 +247,7 @@ TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
     ASSERT_EQ(pessoa.perguntas.size(), 1);
     EXPECT_EQ(pessoa.perguntas.first().texto, raiz + u" (encontrar *.md)"_s);
 
-    const QString dentro = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString dentro = u"A operação precisa ficar dentro do projeto."_s;
     for (const QString& inicio : {u"/"_s, u".."_s, foraReal}) {
         SCOPED_TRACE(inicio.toStdString());
         a = rodar(u"encontrar_arquivos"_s, Json{{"padrao", "*.md"}, {"caminho", json::utf8(inicio)}}, o);

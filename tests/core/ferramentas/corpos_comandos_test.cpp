@@ -372,8 +372,9 @@ TEST_F(CorposDeComandos, ACommandWaitingForInputIsAFailureUntilAnswered) {
     EXPECT_EQ(a.saida.trimmed(), u"resposta=s"_s);
 }
 
-// What is typed into a waiting shell runs as a command: it passes the same check as one;
-// what is typed into a program that asks for data does not.
+// What is typed into a waiting shell runs as a command: it passes the same check as one, the
+// program that reads it named; so does what is typed into a program that asks for data, but
+// for a bare confirmation.
 TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
     ASSERT_TRUE(QDir(raiz).mkpath(u"alvo"_s));
     QTimer timer;
@@ -390,10 +391,10 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
         bool ok;
     } casos[] = {
         // A removal is confirmed like the same command would be; refused, nothing is typed.
-        {"rm -rf alvo", false, u"[CONFIRMAÇÃO OBRIGATÓRIA — remoção recursiva ou forçada]\nrm -rf alvo"_s,
-         false},
-        {"curl https://exemplo.com/x", false, u"curl https://exemplo.com/x"_s, false},
-        {"echo ola", true, u"echo ola"_s, true},
+        {"rm -rf alvo", false,
+         u"[CONFIRMAÇÃO OBRIGATÓRIA — remoção recursiva ou forçada]\nrm -rf alvo\n# digitado em sh"_s, false},
+        {"curl https://exemplo.com/x", false, u"curl https://exemplo.com/x\n# digitado em sh"_s, false},
+        {"echo ola", true, u"echo ola\n# digitado em sh"_s, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -411,16 +412,20 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     rodar(u"responder_no_terminal"_s, Json{{"texto", "exit"}});
 
-    // A program that reads data: its answer is no command and asks nothing.
+    // A program that reads data may run it all the same: its answer is asked about too, and
+    // typed once approved.
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     pessoa.respostas = {true};
     relogioCorrendo(timer, 1'000'000);
     a = rodar(u"rodar_comando"_s, Json{{"comando", "printf 'Nome? '; read r; echo \"nome=$r\""}});
     timer.stop();
     pessoa.perguntas.clear();
+    pessoa.respostas = {true};
     a = rodar(u"responder_no_terminal"_s, Json{{"texto", "rm -rf alvo"}});
     EXPECT_TRUE(a.ok) << a.saida.toStdString();
-    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_TRUE(pessoa.perguntas.first().texto.endsWith(u"rm -rf alvo\n# digitado em bash"_s))
+        << pessoa.perguntas.first().texto.toStdString();
     EXPECT_EQ(a.saida.trimmed(), u"nome=rm -rf alvo"_s);
 }
 

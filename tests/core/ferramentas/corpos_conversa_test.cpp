@@ -240,41 +240,63 @@ TEST_F(CorposDeConversa, DeliveryGoesThroughTheInstalledHook) {
     EXPECT_EQ(a.rotulo, u"Sem entrega entre conversas"_s);
     EXPECT_EQ(a.saida, u"Esta versão do aplicativo não entrega entre conversas."_s);
 
+    // The hook first names the conversations the words could mean (an empty message sends
+    // nothing), then receives the message for the one the person saw.
     QStringList recebidos;
+    QList<QStringList> consultas;
+    QString candidatas = uR"(candidatas:[{"id":"id-outra","titulo":"Outra conversa"}])"_s;
     QString resposta = u"ok:Outra conversa"_s;
     Ferramentas::instance().aoEntregarEmOutroChat = [&](QString chat, QString msg,
                                                         QString origem) -> QCoro::Task<QString> {
-        recebidos = {chat, msg, origem};
         // A copy: GCC 12 moves a captured name given to co_return (see core/base/gcc12.h).
+        if (msg.isEmpty()) {
+            consultas << QStringList{chat, origem};
+            const QString achadas = candidatas;
+            co_return achadas;
+        }
+        recebidos = {chat, msg, origem};
         const QString copia = resposta;
         co_return copia;
     };
-    // Nothing goes without the person: declined, the hook never runs; asked every time,
-    // with where it goes and what it says, even with the door open.
+    // Nothing goes without the person: declined, nothing is delivered; asked every time,
+    // with the title of where it goes and what it says, even with the door open.
     pessoa.respostas = {false};
     a = rodar(u"mandar_para_outro_chat"_s, args);
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(recebidos.isEmpty());
+    EXPECT_EQ(consultas, (QList<QStringList>{{u"Outra"_s, u"c1"_s}}));
     ASSERT_EQ(pessoa.perguntas.size(), 1);
     EXPECT_EQ(pessoa.perguntas.last().pedido,
-              (PedidoDeAutorizacao{TipoDePedido::confirmacao, u"Para a conversa: Outra\n\noi"_s,
+              (PedidoDeAutorizacao{TipoDePedido::confirmacao, u"Para a conversa: Outra conversa\n\noi"_s,
                                    u"uma mensagem vai para outra conversa"_s}));
     pessoa.respostas = {true, true};
     a = rodar(u"mandar_para_outro_chat"_s, args);
     ASSERT_TRUE(a.ok);
     EXPECT_EQ(pessoa.perguntas.size(), 2);
-    EXPECT_EQ(recebidos, (QStringList{u"Outra"_s, u"oi"_s, u"c1"_s}));
+    EXPECT_EQ(recebidos, (QStringList{u"id-outra"_s, u"oi"_s, u"c1"_s}));
     EXPECT_EQ(a.rotulo, u"Mandou para Outra conversa"_s);
     EXPECT_EQ(
         a.saida,
         u"Entregue em \"Outra conversa\". A outra conversa responde por conta dela; não fique esperando aqui."_s);
     EXPECT_EQ(a.detalhe, u" Outra "_s);
 
-    resposta = u"Essa e a conversa de agora — nao da para mandar para si mesma."_s;
+    resposta = u"A conversa \"Outra conversa\" esta com a fila cheia agora."_s;
     a = rodar(u"mandar_para_outro_chat"_s, args);
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Não entreguei"_s);
     EXPECT_EQ(a.saida, resposta);
+
+    // No conversation to send to: the model hears why and the person is never asked.
+    candidatas = u"Essa e a conversa de agora — nao da para mandar para si mesma."_s;
+    const qsizetype perguntasAntes = pessoa.perguntas.size();
+    recebidos.clear();
+    a = rodar(u"mandar_para_outro_chat"_s, args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.saida, candidatas);
+    EXPECT_EQ(pessoa.perguntas.size(), perguntasAntes);
+    EXPECT_TRUE(recebidos.isEmpty());
+    candidatas = uR"(candidatas:[{"id":"id-outra","titulo":"Outra conversa"}])"_s;
+    resposta = u"ok:Outra conversa"_s;
 
     // The agents door guards the delivery: refused, the hook never runs.
     aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::negar));

@@ -1,11 +1,12 @@
 // The git tools against real repositories in temporary folders, with a fake "gh" on PATH
 // (signed in or out) and a bare repository standing in for the remote.
 
-#include "core/projetos/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_git.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/fluxo_git.h"
+#include "core/projetos/revisao_do_checkpoint.h"
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
@@ -269,6 +270,50 @@ TEST_F(CorposGit, PushGoesOnlyWithTheNetworkDoorOpen) {
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(ramos(), u"feature/envio"_s);
     EXPECT_TRUE(rodar(u"git_estado"_s).saida.contains(u"remoto: sim"_s));
+}
+
+TEST_F(CorposGit, TheTrashIsNeverCommittedNorPushed) {
+    const QString remoto = QFileInfo(pasta.path()).canonicalFilePath() + u"/remoto.git"_s;
+    apoio::git(pasta.path(), {u"init"_s, u"-q"_s, u"--bare"_s, remoto});
+    git({u"remote"_s, u"add"_s, u"origin"_s, remoto});
+    git({u"switch"_s, u"-q"_s, u"-c"_s, u"feature/lixeira"_s});
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(p().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
+    const QString exclusao = raiz + u"/.git/info/exclude"_s;
+    QFile::remove(exclusao);
+
+    // A deleted .env goes to the trash; the repository learns to leave the trash out.
+    apoio::escreverArquivo(raiz + u"/.env"_s, "API_KEY=sk-live\n");
+    const QString naLixeira =
+        aguardar(arquivos_do_projeto::moverParaLixeira(Zona{}, raiz + u"/.env"_s, false, projeto));
+    ASSERT_TRUE(naLixeira.startsWith(raiz + u"/.lumora-trash/"_s)) << naLixeira.toStdString();
+    QFile f(exclusao);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().split('\n').contains(".lumora-trash/"));
+    f.close();
+    EXPECT_FALSE(git({u"status"_s, u"--porcelain"_s}).contains(u".lumora-trash"_s));
+
+    // Without that line (a trash of an older version), with the trash already staged by hand
+    // and another one in a folder the flow runs from, both commits still leave every trash out.
+    QFile::remove(exclusao);
+    apoio::escreverArquivo(raiz + u"/src/.lumora-trash/1767139200000000-id_rsa"_s, "PRIVATE KEY\n");
+    git({u"add"_s, u"--all"_s});
+    apoio::escreverArquivo(raiz + u"/src/novo.c"_s, "int x;\n");
+    const FluxoGit daPasta(HospedagemGit::github, raiz + u"/src"_s, git_paralelo::executarGitLocal);
+    const ResultadoGit c = aguardar(daPasta.commit(u"Adiciona novo.c"_s));
+    ASSERT_TRUE(c.ok) << c.saida.toStdString();
+    apoio::escreverArquivo(raiz + u"/outro.txt"_s, "y\n");
+    const Acao a = rodar(u"git_commit"_s, Json{{"mensagem", "Adiciona outro"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(
+        git({u"log"_s, u"--format="_s, u"--name-only"_s, u"HEAD~2..HEAD"_s}).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{u"outro.txt"_s, u"src/novo.c"_s}));
+    ASSERT_TRUE(rodar(u"git_push"_s).ok);
+    const QString publicado = apoio::git(remoto, {u"log"_s, u"--all"_s, u"--format="_s, u"--name-only"_s});
+    EXPECT_FALSE(publicado.contains(u".lumora-trash"_s)) << publicado.toStdString();
+    EXPECT_TRUE(publicado.contains(u"outro.txt"_s));
+    // The trashed files themselves are still in the trash.
+    EXPECT_TRUE(QFileInfo::exists(naLixeira));
 }
 
 TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {

@@ -12,6 +12,7 @@
 #include "apoio/repositorio_git.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -29,8 +30,6 @@ protected:
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
         qputenv("PATH", falsos.pasta().toUtf8() + ':' + caminhoOriginal);
-        // Each prints its arguments one per line, then what came on its input.
-        const QByteArray eco = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; [ -t 0 ] || cat";
         for (const QString& p : {u"wp"_s, u"php"_s, u"python3"_s})
             falsos.criar(p, eco);
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
@@ -56,6 +55,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(ausente)");
     }
 
+    // Prints its arguments one per line, then what came on its input.
+    const QByteArray eco = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; [ -t 0 ] || cat";
     QTemporaryDir pasta;
     apoio::ProgramasFalsos falsos;
     QByteArray caminhoOriginal;
@@ -99,6 +100,19 @@ TEST(ConsultaSomenteLeitura, OneStatementThatOnlyReads) {
         {"select nextval('pedidos_id_seq')", false, ""},
         {"select * from dblink('host=x', 'delete from t') as r(a int)", false, ""},
         {"select loaded_files, settings from t", true, "select loaded_files, settings from t"},
+        // SQLite's shell: files, the editor, extensions and its own commands.
+        {"SELECT writefile('/tmp/pwned.txt', 'x')", false, ""},
+        {"SELECT readfile('/home/eu/.ssh/id_ed25519')", false, ""},
+        {"select edit('x', 'vi')", false, ""},
+        {"select load_extension('/tmp/none')", false, ""},
+        {"select \"WriteFile\"('/tmp/x', 'y')", false, ""},
+        {"select name, data from fsdir('/etc')", false, ""},
+        {"select data from zipfile('/tmp/a.zip')", false, ""},
+        {"select fts3_tokenizer('simple')", false, ""},
+        {"select 1\n.shell touch /tmp/x", false, ""},
+        {"select 1\n  .output /tmp/x", false, ""},
+        {"select 1\n.load /tmp/none", false, ""},
+        {"select edited, readfiles, 1.5 from t", true, "select edited, readfiles, 1.5 from t"},
     };
     for (const Caso& c : casos) {
         QString checado;
@@ -163,7 +177,9 @@ TEST_F(CorposDoProjeto, QueriesRunThroughTheProjectsOwnDoorOnlyWhenTheyOnlyRead)
     a = consultar(u"SELECT post_title FROM wp_posts WHERE id = 'it''s' -- note\n;"_s);
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Consultou o banco (WordPress (wp-cli))"_s);
-    EXPECT_EQ(a.saida, u"[db]\n[query]\n[SELECT post_title FROM wp_posts WHERE id = 'it''s']\n[--skip-column-names]"_s);
+    EXPECT_EQ(a.saida,
+              u"[db]\n[query]\n[START TRANSACTION READ ONLY;\nSELECT post_title FROM wp_posts WHERE id = "
+              u"'it''s';\nROLLBACK;\n]\n[--skip-column-names]"_s);
     EXPECT_EQ(falsos.vezes(u"wp"_s), 1);
     // The database client's meta-commands never reach it.
     for (const QString& meta : {u"select 1\n\\! rm -rf ~"_s, u"select 1 \\g"_s}) {
@@ -178,16 +194,47 @@ TEST_F(CorposDoProjeto, QueriesRunThroughTheProjectsOwnDoorOnlyWhenTheyOnlyRead)
     a = consultar(u"select 'a\\b'"_s);
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Consultou o banco (Laravel (artisan tinker))"_s);
-    EXPECT_EQ(a.saida, u"[artisan]\n[tinker]\n[--execute=echo json_encode(DB::select('select \\'a\\\\b\\''));]"_s);
+    EXPECT_EQ(a.saida,
+              u"[artisan]\n[tinker]\n[--execute=$c = DB::connection(); $d = $c->getDriverName(); if ($d === "
+              u"'mysql' || "
+              u"$d === 'mariadb') $c->statement('START TRANSACTION READ ONLY'); elseif ($d === 'pgsql') "
+              u"$c->statement('BEGIN READ ONLY'); elseif ($d === 'sqlite') $c->statement('PRAGMA query_only "
+              u"= ON'); "
+              u"else throw new Exception('consulta somente leitura indisponível para ' . $d); try { echo "
+              u"json_encode($c->select('select \\'a\\\\b\\'')); } finally { if ($d !== 'sqlite') "
+              u"$c->statement('ROLLBACK'); }]"_s);
 
+    // Django: the probe names the engine, and each engine gets its own read-only client.
     QFile::remove(raiz + u"/artisan"_s);
-    a = consultar(u"show tables"_s);
-    ASSERT_TRUE(a.ok) << a.saida.toStdString();
-    EXPECT_EQ(a.rotulo, u"Consultou o banco (Django (manage.py dbshell))"_s);
-    EXPECT_EQ(a.saida, u"[manage.py]\n[dbshell]\nshow tables"_s);
+    const struct {
+        const char* motor;
+        QString saida;
+    } motores[] = {
+        {"mysql", u"[manage.py]\n[dbshell]\nSTART TRANSACTION READ ONLY;\nshow tables;\nROLLBACK;"_s},
+        {"postgresql",
+         u"[manage.py]\n[dbshell]\n[--]\n[-q]\n[-v]\n[ON_ERROR_STOP=1]\nBEGIN READ ONLY;\nshow tables;\nROLLBACK;"_s},
+        {"sqlite", u"[manage.py]\n[dbshell]\n[--]\n[-readonly]\n[-safe]\nshow tables"_s},
+    };
+    for (const auto& m : motores) {
+        falsos.criar(u"python3"_s, "if [ \"$2\" = shell ]; then echo aviso; echo " + QByteArray(m.motor) +
+                                       "; else " + eco + "; fi");
+        a = consultar(u"show tables"_s);
+        ASSERT_TRUE(a.ok) << m.motor << a.saida.toStdString();
+        EXPECT_EQ(a.rotulo, u"Consultou o banco (Django (manage.py dbshell))"_s);
+        EXPECT_EQ(a.saida, m.saida) << m.motor;
+    }
+    // An engine it cannot hold to reading is not asked at all.
+    for (const QByteArray& sonda : {QByteArray("echo oracle"), QByteArray("exit 1")}) {
+        falsos.criar(u"python3"_s, "if [ \"$2\" = shell ]; then " + sonda + "; else echo rodou >> '" +
+                                       raiz.toUtf8() + "/rodou'; fi");
+        a = consultar(u"show tables"_s);
+        EXPECT_FALSE(a.ok) << sonda.constData();
+        EXPECT_EQ(a.rotulo, u"Não achei como falar com o banco"_s);
+        EXPECT_FALSE(QFile::exists(raiz + u"/rodou"_s)) << sonda.constData();
+    }
 
     // A door that prints nothing.
-    falsos.criar(u"python3"_s, "cat > /dev/null");
+    falsos.criar(u"python3"_s, "if [ \"$2\" = shell ]; then echo sqlite; else cat > /dev/null; fi");
     a = consultar(u"select 1 from vazio"_s);
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.saida, u"A consulta não devolveu linha nenhuma."_s);
@@ -197,4 +244,68 @@ TEST_F(CorposDoProjeto, QueriesRunThroughTheProjectsOwnDoorOnlyWhenTheyOnlyRead)
     a = chamar(u"consultar_banco"_s, Json{{"sql", "select 1"}}, rede);
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Pasta em rede não tem terminal do outro lado"_s)) << a.saida.toStdString();
+}
+
+// The Django door on SQLite against a stand-in manage.py that hands dbshell to the real sqlite3
+// shell: what would write a file, read one outside, load a library or run a shell command
+// never reaches it; a query runs in the shell's read-only, safe mode, and a failing one runs once.
+TEST_F(CorposDoProjeto, TheDjangoDoorOnSqliteWritesReadsAndLoadsNothingAndRunsAFailingQueryOnce) {
+    const QStringList caminho = QString::fromUtf8(caminhoOriginal).split(u':');
+    const QString python = QStandardPaths::findExecutable(u"python3"_s, caminho);
+    ASSERT_FALSE(python.isEmpty());
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"sqlite3"_s, caminho).isEmpty());
+    // Both interpreter names lead to the real one: a second run by either would be counted.
+    for (const QString& nome : {u"python3"_s, u"python"_s})
+        falsos.criar(nome, "exec '" + python.toUtf8() + "' \"$@\"");
+    apoio::escreverArquivo(raiz + u"/manage.py"_s, R"(import os, sqlite3, sys
+a = sys.argv[1:]
+if not os.path.exists('db.sqlite3'):
+    banco = sqlite3.connect('db.sqlite3')
+    banco.executescript('create table t(a); insert into t values (1), (2);')
+    banco.close()
+if a[:1] == ['shell']:
+    print('sqlite')
+elif a[:1] == ['dbshell']:
+    extra = a[2:] if a[1:2] == ['--'] else a[1:]
+    with open('dbshell.log', 'a') as f:
+        f.write(' '.join(extra) + '\n')
+    os.execvp('sqlite3', ['sqlite3', 'db.sqlite3'] + extra)
+)");
+    QTemporaryDir fora;
+    const QString t = QFileInfo(fora.path()).canonicalFilePath();
+    apoio::escreverArquivo(t + u"/segredo.txt"_s, "segredo-de-fora");
+    auto log = [this] {
+        QFile f(raiz + u"/dbshell.log"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    const QString ataques[] = {
+        u"SELECT writefile('"_s + t + u"/pwned.txt', 'x')"_s,
+        u"SELECT readfile('"_s + t + u"/segredo.txt')"_s,
+        u"select load_extension('"_s + t + u"/none')"_s,
+        u"select name, data from fsdir('"_s + t + u"')"_s,
+        u"select 1\n.shell touch "_s + t + u"/shell.txt"_s,
+        u"select 1\n.output "_s + t + u"/saida.txt"_s,
+        u"select 1\n.load "_s + t + u"/none"_s,
+    };
+    for (const QString& sql : ataques) {
+        const Acao a = consultar(sql);
+        EXPECT_FALSE(a.ok) << sql.toStdString();
+        EXPECT_EQ(a.rotulo, u"Consulta recusada"_s) << sql.toStdString();
+        EXPECT_FALSE(a.saida.contains(u"segredo-de-fora"_s)) << sql.toStdString();
+    }
+    EXPECT_EQ(QDir(t).entryList(QDir::Files), QStringList{u"segredo.txt"_s}) << "nothing written outside";
+    EXPECT_EQ(log(), QByteArray()) << "no statement reached the shell";
+
+    Acao a = consultar(u"select count(*) from t"_s);
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_EQ(a.saida, u"2"_s);
+    EXPECT_EQ(log(), "-readonly -safe\n");
+
+    const int antes = falsos.vezes(u"python3"_s) + falsos.vezes(u"python"_s);
+    a = consultar(u"select * from tabela_que_nao_existe"_s);
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"no such table"_s)) << a.saida.toStdString();
+    EXPECT_EQ(log(), "-readonly -safe\n-readonly -safe\n") << "the failed query ran once";
+    EXPECT_EQ(falsos.vezes(u"python3"_s) + falsos.vezes(u"python"_s), antes + 2) << "the probe and the query";
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -139,14 +140,89 @@ TEST_F(CorposDaWeb, ActingOpensProjectFilesThroughThePreviewAndReportsTheExtensi
     EXPECT_EQ(a.saida, resposta);
     EXPECT_EQ(a.detalhe, u"click"_s);
 
-    // A failed preparation is the result; the extension hears nothing.
+    // A failed preparation is the result; the extension hears nothing, and the person is asked
+    // nothing, since no address would open.
+    const qsizetype perguntas = pessoa.perguntas.size();
     a = rodar(u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "about:blank"}});
     EXPECT_EQ(a.rotulo, u"Endereço vazio"_s);
     EXPECT_EQ(pedidos.size(), 2);
-    EXPECT_EQ(pessoa.perguntas.back().texto, u"agir no navegador: open_url"_s);
+    EXPECT_EQ(pessoa.perguntas.size(), perguntas);
+    EXPECT_EQ(pessoa.perguntas.back().texto, u"click na aba aberta do navegador"_s);
 
     a = rodar(u"agir_no_navegador"_s, Json::object());
     EXPECT_TRUE(a.saida.endsWith(u"Informe a ação."_s)) << a.saida.toStdString();
+}
+
+// The question names the address that will open (and says a PHP preview runs the project's
+// code); "always" covers the same action on the same site, never another site or action.
+TEST_F(CorposDaWeb, OpeningAnAddressAsksWithItAndAlwaysCoversOnlyThatSite) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
+    escrever(u"app.php"_s, "<?php echo 1;");
+    QList<QString> enviados;
+    f().agirNoNavegador = [&](QString, Json argumentos) -> QCoro::Task<QString> {
+        enviados << json::qs(argumentos["url"]);
+        co_return QString(u"Ação concluída."_s);
+    };
+    pessoa.respostas = {true};
+    ASSERT_TRUE(
+        rodar(u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "https://loja.exemplo.com/a?b=1"}})
+            .ok);
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    const QString primeira = pessoa.perguntas[0].texto;
+    EXPECT_TRUE(primeira.contains(u"https://loja.exemplo.com/a?b=1"_s)) << primeira;
+    aguardar(p().lembrarSempre(Zona{}, Capacidade::navegador, primeira));
+
+    // The same site again: remembered.
+    ASSERT_TRUE(
+        rodar(u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "https://loja.exemplo.com/outra"}})
+            .ok);
+    EXPECT_EQ(pessoa.perguntas.size(), 1);
+    // Another host, another port, another scheme and another action are asked, and refused here.
+    const struct {
+        const char* nome;
+        Json argumentos;
+        const char* mostrado;
+    } casos[] = {
+        {"another host", Json{{"acao", "open_url"}, {"url", "https://banco.exemplo.com/"}},
+         "https://banco.exemplo.com/"},
+        {"another port", Json{{"acao", "open_url"}, {"url", "https://loja.exemplo.com:8443/a"}},
+         "https://loja.exemplo.com:8443/a"},
+        {"another scheme", Json{{"acao", "open_url"}, {"url", "http://loja.exemplo.com/a"}},
+         "http://loja.exemplo.com/a"},
+        {"another action", Json{{"acao", "click"}, {"selector", "#comprar"}}, "click"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const qsizetype antes = pessoa.perguntas.size();
+        const qsizetype abertosAntes = enviados.size();
+        const Acao a = rodar(u"agir_no_navegador"_s, caso.argumentos);
+        EXPECT_FALSE(a.ok);
+        ASSERT_EQ(pessoa.perguntas.size(), antes + 1);
+        EXPECT_TRUE(pessoa.perguntas.back().texto.contains(QString::fromUtf8(caso.mostrado)))
+            << pessoa.perguntas.back().texto;
+        EXPECT_EQ(enviados.size(), abertosAntes);
+    }
+
+    // A PHP file of the project: the preview's own address, and what opening it does. (PHP's
+    // start is awaited in steps of this fixture's manual clock.)
+    pessoa.respostas = {true};
+    OpcoesDaChamada o;
+    o.projeto = projeto;
+    QCoro::Task<Acao> abrindo = Ferramentas::instance().executar(
+        Zona{}, u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "app.php"}}, u"c1"_s, o);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            relogio::RelogioManual::atual()->avancar(100);
+            return abrindo.isReady();
+        },
+        30'000));
+    const Acao php = aguardar(std::move(abrindo));
+    ASSERT_TRUE(php.ok) << php.saida;
+    const QString texto = pessoa.perguntas.back().texto;
+    ASSERT_FALSE(enviados.isEmpty());
+    EXPECT_TRUE(texto.contains(enviados.last())) << texto;
+    EXPECT_TRUE(enviados.last().startsWith(u"http://127.0.0.1:"_s)) << enviados.last();
+    EXPECT_TRUE(texto.contains(u"o código PHP do projeto roda neste computador"_s)) << texto;
 }
 
 TEST_F(CorposDaWeb, OpeningWithTheDefaultApplicationIsFencedAndAsked) {
@@ -184,7 +260,7 @@ TEST_F(CorposDaWeb, OpeningWithTheDefaultApplicationIsFencedAndAsked) {
     }
     ASSERT_TRUE(QFile::link(foraReal + u"/relatorio.pdf"_s, raiz + u"/link.pdf"_s));
     ASSERT_TRUE(QFile::link(foraReal + u"/sumiu.pdf"_s, raiz + u"/quebrado.pdf"_s));
-    const QString dentro = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString dentro = u"A operação precisa ficar dentro do projeto."_s;
     Projeto remoto = projeto;
     remoto.onde = u"ssh"_s;
     const QList<std::tuple<Json, std::optional<Projeto>, QString>> recusas = {

@@ -34,7 +34,7 @@ TEST_F(EstruturaEmSsh, CreatesMovesAndTrashesOnTheServerInsideTheProject) {
     escrever(u"docs/leia.md"_s, "leia\n");
     const QString fora = QFileInfo(outra.path()).canonicalFilePath();
     ASSERT_TRUE(QFile::link(fora, em(u"saida"_s)));
-    const QString dentro = u"erro: O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString dentro = u"erro: A operação precisa ficar dentro do projeto."_s;
     using arquivos_do_projeto::criarArquivo;
     using arquivos_do_projeto::criarPasta;
     using arquivos_do_projeto::mover;

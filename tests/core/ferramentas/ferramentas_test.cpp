@@ -329,7 +329,7 @@ TEST_F(Executor, TheBuiltInReadersAskForTheFilesDoorAndStayInsideTheProject) {
     // Outside the project nothing is asked.
     a = aguardar(f().executar(Zona{}, u"listar_pasta"_s, Json{{"caminho", "../"}}, u"c1"_s, noProjeto()));
     EXPECT_FALSE(a.ok);
-    EXPECT_TRUE(a.saida.contains(u"O caminho precisa ficar dentro da pasta do projeto."_s));
+    EXPECT_TRUE(a.saida.contains(u"A operação precisa ficar dentro do projeto."_s));
     EXPECT_EQ(pessoa.perguntas.size(), 2);
 }
 
@@ -346,7 +346,7 @@ TEST_F(Executor, TheFolderListingStaysInsideTheProjectAndTheFence) {
     }
     ASSERT_TRUE(QFile::link(foraReal, raiz + u"/fora"_s));
     ASSERT_TRUE(QFile::link(foraReal + u"/sumiu"_s, raiz + u"/quebrado"_s));
-    const QString dentro = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString dentro = u"A operação precisa ficar dentro do projeto."_s;
     struct Caso {
         QString caminho;
         bool ok;

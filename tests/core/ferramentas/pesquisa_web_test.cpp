@@ -4,6 +4,7 @@
 
 #include "core/ferramentas/pesquisa_web.h"
 
+#include "apoio/cofre_na_memoria.h"
 #include "apoio/servidor_simulado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -324,6 +325,33 @@ TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {
     EXPECT_TRUE(store.loadSearchServers().empty());
     EXPECT_EQ(falhaDe(p().pesquisar(u"x"_s, 6)),
               u"Nenhum servidor personalizado está ativo. Use a pesquisa nativa do provedor."_s);
+}
+
+// A key the vault does not give is neither "needs a key" nor a search sent without it.
+TEST_F(PesquisaWebServidores, AKeyTheVaultDoesNotGiveStopsTheSearchWithTheVaultSentence) {
+    auto novo = std::make_unique<apoio::CofreNaMemoria>();
+    apoio::CofreNaMemoria* cofre = novo.get();
+    Store::reiniciarParaTeste(std::move(novo));
+    aguardar(Store::instance().init());
+    Store& store = Store::instance();
+    stand.roteirizar("*", u"/*"_s,
+                     apoio::Roteiro::json(200, resultados(Json::array({item(u"https://um.example/"_s)}))));
+    const QString frase = u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
+                          u"Desbloqueie o cofre e tente de novo."_s;
+    for (const TipoServidorPesquisa tipo : {TipoServidorPesquisa::searxng, TipoServidorPesquisa::brave}) {
+        SCOPED_TRACE(int(tipo));
+        cofre->falharLeituras = false;
+        const ServidorPesquisa s = servidor(tipo, stand.url(), u"Busca"_s, u"s"_s);
+        aguardar(store.saveSearchServers({s.toJson()}));
+        aguardar(store.writeSearchKey(u"s"_s, u"chave-da-busca"_s));
+        aguardar(store.setActiveSearchServer(u"s"_s));
+        aguardar(p().carregar(&store));
+        ASSERT_TRUE(p().servidorAtivo());
+        cofre->falharLeituras = true;
+        EXPECT_EQ(falhaDe(p().pesquisar(u"x"_s, 6)), frase);
+        EXPECT_EQ(falhaDe(p().testar(*p().servidorAtivo(), QString())), frase);
+        EXPECT_TRUE(stand.pedidos().isEmpty());
+    }
 }
 
 TEST_F(PesquisaWebServidores, TheToolSearchesTheSelectedServerAndAnswersInOrder) {

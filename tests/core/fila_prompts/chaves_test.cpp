@@ -85,6 +85,23 @@ TEST_F(Chaves, DigestDaPublicaRecusaTamanhosErradosEZeros) {
     EXPECT_NE(ChavesDaFila::novoSegredo(), ChavesDaFila::novoSegredo());
 }
 
+// The fingerprint two devices compare: fixed for a key (computed apart from this code), other
+// for another key, and nothing for a text that is no key.
+TEST_F(Chaves, ImpressaoDaChaveDeConteudo) {
+    const QString chave = ChavesDaFila::b64(QByteArray(32, '\x07'));
+    EXPECT_EQ(ChavesDaFila::impressaoDoConteudo(chave), u"1804 3A27 AC9D DD67 6A0A"_s);
+    EXPECT_EQ(ChavesDaFila::impressaoDoConteudo(chave + u'='), u"1804 3A27 AC9D DD67 6A0A"_s);
+    EXPECT_NE(ChavesDaFila::impressaoDoConteudo(ChavesDaFila::b64(QByteArray(32, '\x08'))),
+              ChavesDaFila::impressaoDoConteudo(chave));
+    const QString nova = ChavesDaFila::novoSegredo();
+    const QString impressao = ChavesDaFila::impressaoDoConteudo(nova);
+    EXPECT_EQ(impressao.size(), 24);
+    EXPECT_FALSE(nova.contains(impressao.left(4)) && nova.contains(impressao.mid(5, 4)));
+    for (const QString& ruim : {u""_s, u"nao+e+chave"_s, ChavesDaFila::b64(QByteArray(31, '\x07')),
+                                ChavesDaFila::b64(QByteArray(33, '\x07'))})
+        EXPECT_EQ(ChavesDaFila::impressaoDoConteudo(ruim), QString()) << ruim.toStdString();
+}
+
 TEST_F(Chaves, SelarEAbrirDevolvemOSegredoSoAoDestinoESobOMesmoEscopo) {
     const ParDeChavesDaFila destino = par();
     const ParDeChavesDaFila outro = par();

@@ -265,6 +265,11 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
         return itens.size() == 1 && texto(itens[0], "state") == u"completed";
     });
     ASSERT_TRUE(aguardar(Store::instance().lerConteudoDaFila(par)));
+    // A made the content key and shows its fingerprint to compare with B's.
+    const QString impressaoDeA = FilasDePrompts::impressaoDaChaveNova(a.conversa);
+    EXPECT_EQ(impressaoDeA,
+              ChavesDaFila::impressaoDoConteudo(*aguardar(Store::instance().lerConteudoDaFila(par))));
+    ASSERT_FALSE(impressaoDeA.isEmpty());
 
     // B registers its queue key; A, with the conversation open, then delivers the envelope.
     entrar(b);
@@ -283,6 +288,8 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     entrar(b);
     aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
     EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), conteudoDeA);
+    EXPECT_EQ(FilasDePrompts::impressaoDaChaveNova(b.conversa), impressaoDeA)
+        << "B shows the fingerprint A shows for the key it received";
     const auto canais = aguardar(Store::instance().canaisFilaPrompts());
     ASSERT_EQ(canais.size(), 1u);
     EXPECT_EQ(canais[0].id, par);
@@ -832,6 +839,9 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
         const auto canais = aguardar(Store::instance().canaisFilaPrompts());
         ASSERT_EQ(canais.size(), 1u);
         EXPECT_EQ(canais[0].segredo, canalDeA);
+        // The fingerprint shown stays the one of the key made here.
+        EXPECT_EQ(FilasDePrompts::impressaoDaChaveNova(a.conversa),
+                  ChavesDaFila::impressaoDoConteudo(conteudoDeA));
     }
     filas.vinculos[kRemota]["executor_id"] = json::js(a.id);
 }
@@ -880,6 +890,8 @@ TEST_F(Seguidor, EnvelopeNaoTrocaAsChavesGuardadas) {
         EXPECT_EQ(canal().expiraEm, c.expiraS);
         EXPECT_EQ(estado().envio().estado().envelopesRecebidos.size(), c.recebido ? 1 : 0);
         EXPECT_EQ(FilasDePrompts::avisosDaFila(atual->conversa).size(), c.conflito ? 1 : 0);
+        EXPECT_EQ(FilasDePrompts::impressaoDaChaveNova(atual->conversa), QString())
+            << "no key began to be used here";
     }
 }
 

@@ -2,12 +2,15 @@
 // an extension's origin, and QWebSocket clients that set the origin header as an extension
 // does. Pairing by request and by code (with its expiry and its guess limit), hello with live
 // and revoked tokens, commands to the first client with their time limit and their failure
-// when the connection closes, and the screenshot ceiling. Time is the manual clock.
+// when the connection closes, and the screenshot ceiling. Time is the manual clock. Frames of
+// 16 MiB, sent by an extension on a thread of its own, are read without holding the interface
+// thread, in the order they came.
 
 #include "core/integracao_navegador/integracao_navegador.h"
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 
@@ -15,12 +18,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QMutex>
 #include <QNetworkAccessManager>
-#include <QRegularExpression>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QThread>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -369,6 +376,178 @@ TEST_F(IntegracaoNavegadorTeste, AnExtensionCannotOpenTheSitePolicy) {
     EXPECT_EQ(e.recebidas.size(), lidas) << "no configuration was pushed";
     EXPECT_EQ(IntegracaoNavegador::_normalizarNavegador(u"  "_s), u"Navegador"_s);
     EXPECT_EQ(IntegracaoNavegador::_normalizarNavegador(u"Mozilla Safari"_s), u"Safari"_s);
+}
+
+// An extension whose socket lives on a thread of its own, so that building, masking and
+// sending its 16 MiB frames never runs on the interface thread the test measures.
+class ExtensaoAparte {
+public:
+    explicit ExtensaoAparte(quint16 porta) {
+        _linha.start();
+        _contexto.moveToThread(&_linha);
+        noFio([this, porta] {
+            _ws = new QWebSocket(u"chrome-extension://abcdef"_s);
+            QObject::connect(_ws, &QWebSocket::textMessageReceived, _ws, [this](const QString& t) {
+                const QMutexLocker trava(&_trava);
+                _recebidas << json::ler(t);
+            });
+            QObject::connect(_ws, &QWebSocket::connected, _ws, [this] { _conectado = true; });
+            _ws->open(QUrl(u"ws://127.0.0.1:"_s + QString::number(porta) + u"/ws"_s));
+        });
+        EXPECT_TRUE(girarAte([this] { return _conectado.load(); }, 10'000));
+    }
+    ~ExtensaoAparte() {
+        QThread* aqui = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &_contexto,
+            [this, aqui] {
+                delete _ws;
+                _contexto.moveToThread(aqui);
+            },
+            Qt::BlockingQueuedConnection);
+        _linha.quit();
+        _linha.wait();
+    }
+    // Sends what `montar` builds, built and sent on the extension's thread.
+    void enviar(std::function<Json()> montar) {
+        noFio([this, montar = std::move(montar)] {
+            _ws->sendTextMessage(QString::fromStdString(json::compacto(montar())));
+        });
+    }
+    Json proxima(int& lidas) {
+        EXPECT_TRUE(girarAte([&] { return quantas() > lidas; }, 30'000));
+        const QMutexLocker trava(&_trava);
+        return _recebidas.size() > lidas ? _recebidas.at(lidas++) : Json();
+    }
+    int quantas() {
+        const QMutexLocker trava(&_trava);
+        return int(_recebidas.size());
+    }
+
+private:
+    void noFio(std::function<void()> f) {
+        QMetaObject::invokeMethod(&_contexto, std::move(f), Qt::QueuedConnection);
+    }
+
+    QThread _linha;
+    QObject _contexto;
+    QWebSocket* _ws = nullptr;
+    std::atomic<bool> _conectado{false};
+    QMutex _trava;
+    QList<Json> _recebidas;
+};
+
+// Measures of the interface thread run alone (the suite's name ends in "SemTravar").
+class IntegracaoNavegadorSemTravar : public IntegracaoNavegadorTeste {};
+
+TEST_F(IntegracaoNavegadorSemTravar, SixteenMebibyteFramesAreReadOffTheInterfaceThreadInOrder) {
+    ExtensaoAparte e(porta);
+    int lidas = 0;
+    const QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    e.enviar(
+        [codigo] { return Json{{"type", "pair"}, {"code", json::utf8(codigo)}, {"browser", "Chrome"}}; });
+    const Json par = e.proxima(lidas);
+    ASSERT_EQ(par.value("ok", false), true) << par.dump();
+    const std::string token = par.value("token", "");
+    e.enviar([token] { return Json{{"type", "hello"}, {"token", token}, {"browser", "Chrome"}}; });
+    ASSERT_EQ(e.proxima(lidas).value("ok", false), true);
+
+    // Room left in a 16 MiB frame once its other fields are in.
+    const auto enchimento = [](std::size_t usado) {
+        return std::string(16 * 1024 * 1024 - usado - 4096, 'e');
+    };
+    const QByteArray png(IntegracaoNavegador::kMaximoDaCaptura, 'p');
+    const std::string dataUrl = "data:image/png;base64," + png.toBase64().toStdString();
+    const std::string texto = std::string(15 * 1024 * 1024, 't') + "fim";
+
+    {
+        // The whole largest capture, then the rest of the frame padded.
+        std::optional<QByteArray> bytes;
+        auto corpo = [&]() -> QCoro::Task<> {
+            bytes = co_await IntegracaoNavegador::instance().capturarAbaAtiva();
+        };
+        auto t = corpo();
+        const Json c = e.proxima(lidas);
+        ASSERT_EQ(c.value("action", ""), "capture_screenshot");
+        apoio::VigiaDaInterface vigia;
+        e.enviar([id = c["id"], dataUrl, enchimento] {
+            return Json{{"type", "result"},
+                        {"id", id},
+                        {"ok", true},
+                        {"dataUrl", dataUrl},
+                        {"resto", enchimento(dataUrl.size())}};
+        });
+        aguardar(std::move(t), 60'000);
+        RecordProperty("maior_retencao_captura_ms", int(vigia.maiorRetencaoMs()));
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(*bytes, png);
+    }
+    {
+        // A tab of 15 MiB of text, with a tab update and a late answer queued behind it: the
+        // update lands after the big frame and before the next one, as they were sent.
+        std::optional<QString> aba;
+        auto corpo = [&]() -> QCoro::Task<> { aba = co_await IntegracaoNavegador::instance().lerAbaAtiva(); };
+        auto t = corpo();
+        const Json c = e.proxima(lidas);
+        ASSERT_EQ(c.value("action", ""), "read_active_tab");
+        apoio::VigiaDaInterface vigia;
+        e.enviar([id = c["id"], texto, enchimento] {
+            return Json{{"type", "result"},
+                        {"id", id},
+                        {"ok", true},
+                        {"title", "grande"},
+                        {"url", "https://a/"},
+                        {"text", texto},
+                        {"resto", enchimento(texto.size())}};
+        });
+        e.enviar([] { return Json{{"type", "tab"}, {"title", "depois"}, {"url", "https://b/"}}; });
+        aguardar(std::move(t), 60'000);
+        EXPECT_TRUE(girarAte(
+            [] { return IntegracaoNavegador::instance().clientes().first().titulo == u"depois"_s; }));
+        RecordProperty("maior_retencao_aba_ms", int(vigia.maiorRetencaoMs()));
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+        ASSERT_TRUE(aba.has_value());
+        const Json j = json::ler(*aba);
+        EXPECT_EQ(j.value("title", ""), "grande");
+        EXPECT_EQ(j.value("text", "").size(), texto.size());
+        EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().url, u"https://b/"_s);
+    }
+}
+
+TEST_F(IntegracaoNavegadorTeste, FramesBehindALargeOneKeepTheirOrderAndTheClosingComesLast) {
+    Extensao e(porta);
+    int lidas = 0;
+    parear(e, lidas);
+    std::optional<QString> aba;
+    auto corpo = [&]() -> QCoro::Task<> { aba = co_await IntegracaoNavegador::instance().lerAbaAtiva(); };
+    auto t = corpo();
+    const Json c = e.proxima(lidas);
+    // A tab update, then the answer big enough for a worker, then small frames, then the
+    // closing: the answer still arrives, the tab ends as the last frame left it.
+    e.enviar(Json{{"type", "tab"}, {"title", "um"}});
+    e.enviar(Json{{"type", "result"},
+                  {"id", c["id"]},
+                  {"ok", true},
+                  {"title", "dois"},
+                  {"text", std::string(IntegracaoNavegador::kQuadroPequeno + 1, 'x')}});
+    e.enviar(Json{{"type", "tab"}, {"title", "tres"}});
+    e.enviar(Json{{"type", "tab"}, {"title", "quatro"}});
+    QList<QString> titulos;
+    QObject ouvinte;
+    QObject::connect(&IntegracaoNavegador::instance(), &IntegracaoNavegador::mudou, &ouvinte, [&] {
+        const auto cs = IntegracaoNavegador::instance().clientes();
+        if (!cs.isEmpty() && cs.first().titulo && (titulos.isEmpty() || titulos.last() != *cs.first().titulo))
+            titulos << *cs.first().titulo;
+    });
+    e.ws->close();
+    aguardar(std::move(t), 30'000);
+    ASSERT_TRUE(aba.has_value()) << "the answer sent before the closing is read";
+    EXPECT_EQ(json::ler(*aba).value("title", ""), "dois");
+    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().isEmpty(); }));
+    EXPECT_EQ(titulos, (QList<QString>{u"um"_s, u"dois"_s, u"tres"_s, u"quatro"_s}));
 }
 
 } // namespace

@@ -3,13 +3,16 @@
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/retransmissor_tls.h"
 #include "apoio/tarefa.h"
+#include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
+#include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +111,27 @@ TEST_F(LojaDePlugins, AStoreWhoseCertificateIsNotTrustedOrThatIsNotThereIsRefuse
     fechado.close();
     apoio::ClienteTlsDeTeste::instalar(porta);
     EXPECT_TRUE(falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s))).startsWith(u"Não consegui alcançar a loja: "_s));
+}
+
+// A store that takes the connection and never finishes its handshake is given up at 20 s.
+TEST_F(LojaDePlugins, AStoreThatNeverConnectsIsGivenUpAtTwentySeconds) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    QTcpServer mudo;
+    ASSERT_TRUE(mudo.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> aceitos;
+    QObject::connect(&mudo, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = mudo.nextPendingConnection())
+            aceitos << s;
+    });
+    apoio::ClienteTlsDeTeste::instalar(mudo.serverPort());
+    QCoro::Task<QList<ItemDaLoja>> busca = LojaPlugins::instance().catalogo(endereco(u"/c"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return !aceitos.isEmpty(); }));
+    relogio.avancar(LojaPlugins::kLimiteDaConexaoMs - 1);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_FALSE(busca.isReady());
+    relogio.avancar(1);
+    EXPECT_EQ(falhaDe(std::move(busca)), QString::fromUtf16(transport::kTextoConexaoDemorou));
+    relogio::RelogioManual::desinstalar();
 }
 
 TEST_F(LojaDePlugins, ReadingACatalogueSkipsWhatCannotBeOffered) {

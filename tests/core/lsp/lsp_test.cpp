@@ -425,7 +425,11 @@ namespace {
 class ClangdReal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Lsp::_acharNoPath(u"clangd"_s)) GTEST_SKIP() << "clangd is not installed (scripts/deps installs it)";
+        if (!Lsp::_acharNoPath(u"clangd"_s)) {
+            // scripts/test installs clangd: there a missing one is a fault, never a pass.
+            if (qEnvironmentVariableIsSet("LUMORA_EXIGIR_CLANGD")) FAIL() << "clangd is not installed";
+            GTEST_SKIP() << "clangd is not installed (scripts/deps installs it)";
+        }
         raiz = QDir::cleanPath(pasta.path());
         escrever(raiz + u"/compile_flags.txt"_s, "-std=c++17\n");
         escrever(raiz + u"/soma.h"_s, "#pragma once\nint soma(int a, int b);\n");

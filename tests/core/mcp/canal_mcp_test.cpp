@@ -1,6 +1,7 @@
 #include "core/mcp/canal_mcp.h"
 
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
@@ -12,8 +13,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <string>
+#include <sys/ptrace.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -37,6 +44,27 @@ QString falhaDe(QCoro::Task<>&& t) {
         return QString::fromUtf8(e.what());
     }
     return u"(sem falha)"_s;
+}
+
+const QString kRespostaGrandeDemais =
+    u"A resposta do servidor MCP passou do limite de 4 MB e foi recusada."_s;
+
+// "inicio", x's and "fim": `n` characters.
+std::string textoMedido(qint64 n) {
+    return "inicio" + std::string(std::size_t(n - 9), 'x') + "fim";
+}
+
+// The first text of a tools/call answer is exactly textoMedido(n); compared without printing
+// megabytes when it is not.
+::testing::AssertionResult textoInteiro(const Json& resultado, qint64 n) {
+    const Json* t = resultado.contains("content") ? &resultado["content"][0]["text"] : nullptr;
+    if (!t || !t->is_string())
+        return ::testing::AssertionFailure() << "sem texto: " << resultado.dump().substr(0, 200);
+    const std::string& texto = t->get_ref<const std::string&>();
+    if (texto == textoMedido(n)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "texto de " << texto.size() << " bytes, esperado " << n << "; começa " << texto.substr(0, 12)
+           << ", termina " << texto.substr(texto.size() - std::min<std::size_t>(texto.size(), 12));
 }
 
 class CanalMcpTeste : public ::testing::Test {
@@ -98,6 +126,20 @@ TEST_F(CanalMcpTeste, AShellServerWithABannerGreetsAnswersPingsAndRefusesOtherRe
     aguardar(canal.fechar());
 }
 
+// An id must be a text or an integer: a message with a null (or any other) id is no request,
+// and nothing answers it.
+TEST_F(CanalMcpTeste, RequestsWithoutAValidIdAreNeverAnswered) {
+    CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+    aguardar(canal.abrir());
+    EXPECT_EQ(aguardar(canal.chamar(u"tools/call"_s, Json{{"name", "id_nulo"}}))["content"][0]["text"],
+              "nulos enviados");
+    // The server reads its input in order: once this answer is here it has seen any reply.
+    EXPECT_EQ(aguardar(canal.chamar(u"tools/call"_s, Json{{"name", "a__b"}}))["content"][0]["text"], "ab");
+    for (const Json& m : apoio_mcp::recebidas(pasta.path()))
+        EXPECT_FALSE(m.contains("result") || m.contains("error")) << m.dump();
+    aguardar(canal.fechar());
+}
+
 TEST_F(CanalMcpTeste, MalformedJsonAndOverlappingCallsStillMatchTheirAnswers) {
     CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
     aguardar(canal.abrir());
@@ -124,13 +166,43 @@ TEST_F(CanalMcpTeste, ALineOverTheCeilingCutsTheServerOffWithItsReason) {
         EXPECT_EQ(falhaDe(std::move(longa)), esperado);
         EXPECT_EQ(falhaDe(std::move(depois)), esperado);
         EXPECT_EQ(falhaDe(canal.chamar(u"tools/list"_s, Json::object())), u"O processo MCP terminou."_s);
-        // Cut there: the server's whole tree is gone, not left writing into a pipe nobody reads.
-        EXPECT_TRUE(canal.processo()->membrosVivos().isEmpty());
-        EXPECT_NE(::kill(pid_t(pid), 0), 0);
+        // Cut there: the server's whole tree goes, not left writing into a pipe nobody reads.
+        EXPECT_TRUE(apoio::girarAte([&] { return canal.processo()->membrosVivos().isEmpty(); }, 10'000));
+        EXPECT_TRUE(apoio::girarAte([&] { return ::kill(pid_t(pid), 0) != 0; }, 10'000));
         depuracao::desviarParaTeste(nullptr);
         EXPECT_TRUE(log.join(u'\n').contains(esperado)) << log.join(u'\n').toStdString();
         aguardar(canal.fechar());
     }
+}
+
+// Answers of 4 MiB and more, several in flight at once, arrive whole and each to its own
+// request; a line of exactly the ceiling still arrives, one byte more ends the session with
+// its reason.
+TEST_F(CanalMcpTeste, AnswersUpToTheLineCeilingArriveWholeAndOneByteMoreEndsTheSession) {
+    CanalProcessoMcp canal(processo(apoio_mcp::comandoStdio(pasta.path())));
+    aguardar(canal.abrir());
+    const qint64 quatroMiB = 4 * 1024 * 1024;
+    const qint64 tamanhos[] = {quatroMiB, quatroMiB - 1, quatroMiB + 1, 2 * quatroMiB - 4096};
+    std::vector<QCoro::Task<Json>> emVoo;
+    for (const qint64 n : tamanhos)
+        emVoo.push_back(
+            canal.chamar(u"tools/call"_s, Json{{"name", "medida"}, {"arguments", {{"texto", n}}}}));
+    for (std::size_t i = 0; i < emVoo.size(); ++i)
+        EXPECT_TRUE(textoInteiro(aguardar(std::move(emVoo[i])), tamanhos[i])) << tamanhos[i];
+
+    const Json noTeto = aguardar(canal.chamar(
+        u"tools/call"_s, Json{{"name", "medida"}, {"arguments", {{"linha", mcp::kTetoDaLinha}}}}));
+    const std::string& texto = noTeto["content"][0]["text"].get_ref<const std::string&>();
+    EXPECT_GT(qint64(texto.size()), mcp::kTetoDaLinha - 200);
+    EXPECT_TRUE(textoInteiro(noTeto, qint64(texto.size())));
+
+    const QString esperado =
+        u"O servidor MCP mandou uma linha maior que o limite de 8 MB; a sessão foi encerrada."_s;
+    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json{{"name", "medida"},
+                                                         {"arguments", {{"linha", mcp::kTetoDaLinha + 1}}}})),
+              esperado);
+    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json{{"name", "eco"}})), u"O processo MCP terminou."_s);
+    aguardar(canal.fechar());
 }
 
 TEST_F(CanalMcpTeste, TheServerSeesTheBaseEnvironmentNotThisProgramsSecrets) {
@@ -206,6 +278,90 @@ TEST(CanalMcpArvore, AGrandchildThatLeftTheGroupEndsWithTheSessionClosedOrDroppe
     }
 }
 
+// A process held at its exit: a thread of the test traces it and asks for the exit stop, so a
+// SIGKILL leaves it alive, stopped in the kernel, until `soltar` (the tracer's end lets it go).
+class SaidaPresa {
+public:
+    explicit SaidaPresa(qint64 pid)
+        : _linha([this, pid] {
+              const bool ok = ::ptrace(PTRACE_SEIZE, pid_t(pid), nullptr, PTRACE_O_TRACEEXIT) == 0;
+              std::unique_lock l(_trava);
+              _presa = ok;
+              _pronta = true;
+              _sinal.notify_all();
+              _sinal.wait(l, [this] { return _solta; });
+          }) {
+        std::unique_lock l(_trava);
+        _sinal.wait(l, [this] { return _pronta; });
+    }
+    ~SaidaPresa() { soltar(); }
+    bool presa() {
+        const std::lock_guard l(_trava);
+        return _presa;
+    }
+    void soltar() {
+        {
+            const std::lock_guard l(_trava);
+            _solta = true;
+        }
+        _sinal.notify_all();
+        if (_linha.joinable()) _linha.join();
+    }
+
+private:
+    std::mutex _trava;
+    std::condition_variable _sinal;
+    bool _pronta = false;
+    bool _presa = false;
+    bool _solta = false;
+    std::thread _linha;
+};
+
+// The server process under the channel's shell (the shell itself when it ran the server in
+// its place).
+qint64 servidorSobOShell(qint64 shell) {
+    QFile f(u"/proc/%1/task/%1/children"_s.arg(shell));
+    if (!f.open(QIODevice::ReadOnly)) return shell;
+    const qint64 filho = f.read(4096).trimmed().split(' ').value(0).toLongLong();
+    return filho > 0 ? filho : shell;
+}
+
+// However the session ends (closed, dropped, or cut for a line past the ceiling), a server
+// whose death takes long never holds the interface thread: the tree is killed there and seen
+// gone from the event loop.
+// Its own suite, run alone: it measures how long the interface thread is held.
+TEST(CanalMcpArvoreSemTravar, AServerSlowToDieNeverHoldsTheInterfaceThread) {
+    enum class Fim { Fechar, Destruir, Cortar };
+    for (const Fim fim : {Fim::Fechar, Fim::Destruir, Fim::Cortar}) {
+        SCOPED_TRACE(fim == Fim::Fechar ? "fechar" : fim == Fim::Destruir ? "destruir" : "cortar");
+        QTemporaryDir pasta;
+        ServidorMcp s;
+        s.nome = u"Teste"_s;
+        s.comando = apoio_mcp::comandoStdio(pasta.path());
+        auto canal = std::make_unique<CanalProcessoMcp>(s);
+        aguardar(canal->abrir());
+        const qint64 servidor = servidorSobOShell(canal->pid());
+        SaidaPresa presa(servidor);
+        ASSERT_TRUE(presa.presa());
+        {
+            apoio::VigiaDaInterface vigia;
+            if (fim == Fim::Fechar) aguardar(canal->fechar());
+            if (fim == Fim::Cortar) {
+                EXPECT_EQ(
+                    falhaDe(canal->chamar(u"tools/call"_s, Json{{"name", "enorme"}})),
+                    u"O servidor MCP mandou uma linha maior que o limite de 8 MB; a sessão foi encerrada."_s);
+            }
+            canal.reset();
+            EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo();
+        }
+        // Killed but held: the stop is still waiting for it.
+        EXPECT_TRUE(QFile::exists(u"/proc/"_s + QString::number(servidor)));
+        presa.soltar();
+        EXPECT_TRUE(
+            apoio::girarAte([&] { return !QFile::exists(u"/proc/"_s + QString::number(servidor)); }, 20'000));
+    }
+}
+
 // ---- HTTP channel
 
 TEST_F(CanalMcpTeste, AVersionRefusalFallsBackOnceAndDropsTheVersionHeader) {
@@ -278,7 +434,7 @@ TEST_F(CanalMcpTeste, SizeCapErrorBodiesNonServersAndStalls) {
     const Json cheio = aguardar(canal.chamar(u"tools/call"_s, Json::object()));
     EXPECT_EQ(cheio["p"].get<std::string>().size(), std::size_t(miolo));
     tamanho = mcp::kTetoDaResposta + 1;
-    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())), u"resposta do servidor MCP passou de 4 MB"_s);
+    EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())), kRespostaGrandeDemais);
 
     status = 500;
     corpoDoErro = QByteArray(200, 'a') + 'b';
@@ -302,6 +458,59 @@ TEST_F(CanalMcpTeste, SizeCapErrorBodiesNonServersAndStalls) {
     };
     CanalHttpMcp outro(http(estranho.url()));
     EXPECT_EQ(falhaDe(outro.abrir()), u"Isto não parece um servidor MCP."_s);
+}
+
+// Answers whose bodies are exactly the cap, plain or as an event stream and several in flight
+// at once, arrive whole; a body one byte over it (an event whose line alone passes it) is
+// refused with the channel's error, and the channel serves on.
+TEST_F(CanalMcpTeste, BodiesOfExactlyTheCapArriveWholeAndOneByteMoreIsRefused) {
+    auto vazia = [](const Json& id) {
+        return json::bytes(
+            Json{{"jsonrpc", "2.0"},
+                 {"id", id},
+                 {"result", {{"content", Json::array({Json{{"type", "text"}, {"text", ""}}})}}}});
+    };
+    // A JSON-RPC answer of exactly `tamanho` bytes whose one text is textoMedido(…).
+    auto respostaDe = [&](const Json& id, qint64 tamanho) -> QByteArray {
+        const QByteArray v = vazia(id);
+        const qsizetype onde = v.indexOf(R"("text":"")") + 8;
+        return v.left(onde) + QByteArray::fromStdString(textoMedido(tamanho - v.size())) + v.mid(onde);
+    };
+    // The text of an answer of `tamanho` bytes: each channel below numbers its few requests
+    // with one digit.
+    auto textoPara = [&](qint64 tamanho) { return tamanho - vazia(Json(7)).size(); };
+    ServidorHttpMcp s;
+    s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+        if (m.value("method", "") != "tools/call") return ServidorHttpMcp::padrao(m, r);
+        const Json& a = m["params"]["arguments"];
+        const qint64 corpo = a["corpo"].get<qint64>();
+        if (!a.value("eventos", false)) return r->responder(200, respostaDe(m["id"], corpo));
+        // One event: "data: ", the answer, and the two line ends that close it.
+        r->iniciarEventos();
+        r->enviarEvento(respostaDe(m["id"], corpo - 8));
+        r->terminar();
+    };
+    const qint64 teto = mcp::kTetoDaResposta;
+    for (const bool eventos : {false, true}) {
+        SCOPED_TRACE(eventos ? "event stream" : "plain body");
+        const qint64 moldura = eventos ? 8 : 0;
+        CanalHttpMcp canal(http(s.url()));
+        aguardar(canal.abrir());
+        auto chamar = [&](qint64 corpo) {
+            return canal.chamar(
+                u"tools/call"_s,
+                Json{{"name", "grande"}, {"arguments", {{"eventos", eventos}, {"corpo", corpo}}}});
+        };
+        std::vector<QCoro::Task<Json>> emVoo;
+        for (int i = 0; i < 4; ++i)
+            emVoo.push_back(chamar(teto));
+        for (auto& t : emVoo)
+            EXPECT_TRUE(textoInteiro(aguardar(std::move(t)), textoPara(teto - moldura)));
+        // A plain body one byte over; an event whose line alone, with its end, is one over.
+        EXPECT_EQ(falhaDe(chamar(teto + 1 + (eventos ? 1 : 0))), kRespostaGrandeDemais);
+        EXPECT_TRUE(textoInteiro(aguardar(chamar(200)), textoPara(200 - moldura)));
+        aguardar(canal.fechar());
+    }
 }
 
 // A body without end, plain or as an event stream that never carries the answer: the call
@@ -336,7 +545,7 @@ TEST_F(CanalMcpTeste, ABodyWithoutEndStopsAtTheCapAndDropsTheConnection) {
         });
         CanalHttpMcp canal(http(s.url()));
         aguardar(canal.abrir());
-        EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())), u"resposta do servidor MCP passou de 4 MB"_s);
+        EXPECT_EQ(falhaDe(canal.chamar(u"tools/call"_s, Json::object())), kRespostaGrandeDemais);
         EXPECT_TRUE(apoio::girarAte([&] { return saiu; }, 30'000));
         // The server stops being read soon after the cap; what was sent stays near it.
         EXPECT_LT(enviados, 4 * mcp::kTetoDaResposta);

@@ -41,7 +41,26 @@ QString falhaDe(QCoro::Task<QString>&& t) {
     return u"(sem falha)"_s;
 }
 
-ItemDaLojaMcp itemServerX() {
+QString sha512De(const QByteArray& b) {
+    return u"sha512-"_s +
+           QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha512).toBase64());
+}
+
+// The reviewed lock of server-x for the archive `tarball`, with `outras` entries beside it.
+Json lockDe(const QByteArray& tarball, const Json& outras = Json::object()) {
+    Json pacotes = {
+        {"", {{"name", "lumora-mcp"}, {"dependencies", {{"@acme/server-x", "1.4.0"}}}}},
+        {"node_modules/@acme/server-x",
+         {{"version", "1.4.0"},
+          {"resolved", json::js(apoio::ClienteTlsDeTeste::endereco(u"/tarballs/server-x-1.4.0.tgz"_s))},
+          {"integrity", json::js(sha512De(tarball))},
+          {"bin", {{"server-x", "bin.js"}}}}}};
+    for (const auto& [chave, valor] : outras.items())
+        pacotes[chave] = valor;
+    return Json{{"lockfileVersion", 3}, {"requires", true}, {"packages", pacotes}};
+}
+
+ItemDaLojaMcp itemServerX(const QByteArray& tarball = {}) {
     ItemDaLojaMcp i;
     i.slug = u"server-x"_s;
     i.nome = u"Server X"_s;
@@ -50,6 +69,7 @@ ItemDaLojaMcp itemServerX() {
     i.pacoteNpm = u"@acme/server-x"_s;
     i.versaoNpm = u"1.4.0"_s;
     i.binNpm = u"server-x"_s;
+    i.lockNpm = lockDe(tarball);
     return i;
 }
 
@@ -97,9 +117,6 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return f.readAll();
     }
-    static QString sha512De(const QByteArray& b) {
-        return u"sha512-"_s + QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha512).toBase64());
-    }
     void servirRegistry(const QByteArray& servido, QString integridade = {}, QString tarballUrl = {}) {
         if (integridade.isEmpty()) integridade = sha512De(tarball);
         if (tarballUrl.isEmpty()) tarballUrl = apoio::ClienteTlsDeTeste::endereco(u"/tarballs/server-x-1.4.0.tgz"_s);
@@ -115,7 +132,8 @@ protected:
         servidor.roteirizar("GET", u"/@acme*"_s, apoio::Roteiro::json(200, json::bytes(meta)));
     }
     int downloads() const { return servidor.pedidosEm(u"/tarballs/server-x-1.4.0.tgz"_s).size(); }
-    QString instalar(ItemDaLojaMcp item = itemServerX(), QString comando = kComando) {
+    QString instalar() { return instalar(itemServerX(tarball)); }
+    QString instalar(ItemDaLojaMcp item, QString comando = kComando) {
         return aguardar(InstaladorMcpLocal::instalar(
             item, [this](const ProgressoInstalacaoMcp& p) { etapas << p.etapa; }, comando));
     }
@@ -206,7 +224,8 @@ TEST_F(Instalador, RefusesWhatCannotBeVerified) {
     for (const Caso& c : casos) {
         servidor.limparPedidos();
         servirRegistry(c.servido, c.integridade, c.tarball);
-        EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(), {}, kComando)), c.falha) << c.nome;
+        EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(tarball), {}, kComando)), c.falha)
+            << c.nome;
         if (c.servido == tarball) EXPECT_EQ(downloads(), 0) << c.nome;
         EXPECT_TRUE(sobras().isEmpty()) << c.nome;
         EXPECT_FALSE(QFileInfo::exists(instalacao())) << c.nome;
@@ -214,14 +233,16 @@ TEST_F(Instalador, RefusesWhatCannotBeVerified) {
 }
 
 TEST_F(Instalador, TheReviewedDigestMustAgreeWhenTheStoreHasOne) {
-    const auto curado = [](const QString& sha256) {
+    const auto curado = [this](const QString& sha256) {
         Json j = {{"slug", "server-x"},
                   {"visibilidade", "publica"},
                   {"comando", json::js(kComando)},
                   {"pacote_npm", "@acme/server-x"},
                   {"versao_npm", "1.4.0"},
                   {"bin_npm", "server-x"},
-                  {"ferramentas", Json::array({Json{{"nome", "ler"}, {"acesso", "leitura"}, {"evidencia", "doc"}}})},
+                  {"lock_npm", lockDe(tarball)},
+                  {"ferramentas",
+                   Json::array({Json{{"nome", "ler"}, {"acesso", "leitura"}, {"evidencia", "doc"}}})},
                   {"curadoria",
                    {{"formato", 1},
                     {"estado_auditoria", "homologado"},
@@ -277,7 +298,7 @@ TEST_F(Instalador, NodeMustBeTwentyOrNewer) {
         EXPECT_EQ(falha, c.falha) << c.saida.toStdString();
     }
     InstaladorMcpLocal::programaNode() = pasta.path() + u"/não-existe"_s;
-    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(), {}, kComando)),
+    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(tarball), {}, kComando)),
               u"Instale o Node.js 20 ou mais recente para usar este MCP."_s);
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
@@ -286,36 +307,37 @@ TEST_F(Instalador, NpmFailuresShowTheirLastLineCut) {
     const QString npm = pasta.path() + u"/npm-falso"_s;
     escrever(npm, "#!/bin/sh\necho primeira\necho '" + QByteArray(300, 'e') + "' >&2\nexit 1\n", true);
     InstaladorMcpLocal::programaNpm() = npm;
-    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(), {}, kComando)),
+    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(tarball), {}, kComando)),
               u"npm terminou com código 1: "_s + QString(180, u'e'));
     EXPECT_TRUE(sobras().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(instalacao()));
     InstaladorMcpLocal::programaNpm() = pasta.path() + u"/não-existe"_s;
-    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(), {}, kComando)),
+    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(tarball), {}, kComando)),
               u"Node.js/npm não foi encontrado neste computador."_s);
     // npm that succeeds without making the executable.
     escrever(npm, "#!/bin/sh\nexit 0\n", true);
     InstaladorMcpLocal::programaNpm() = npm;
-    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(), {}, kComando)),
+    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(itemServerX(tarball), {}, kComando)),
               u"O pacote terminou sem criar o executável server-x."_s);
     EXPECT_TRUE(sobras().isEmpty());
 }
 
 TEST_F(Instalador, CatalogueTextNeverPicksPathsOrShellWords) {
-    ItemDaLojaMcp item = itemServerX();
+    ItemDaLojaMcp item = itemServerX(tarball);
     item.binNpm = u"../../../bin/sh"_s;
     EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(item, {}, kComando)), u"Em implementação"_s);
-    item = itemServerX();
+    item = itemServerX(tarball);
     item.versaoNpm = u"../../x"_s;
     EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(item, {}, kComando)), u"Em implementação"_s);
     EXPECT_TRUE(servidor.pedidos().isEmpty());
-    item = itemServerX();
+    item = itemServerX(tarball);
     item.candidato = true;
     EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(item, {}, kComando)), u"Em implementação"_s);
-    // Not a managed install: the command as given, trimmed.
-    item = itemServerX();
+    // Not a managed install: the installer never hands a catalogue command back as reviewed.
+    item = itemServerX(tarball);
     item.binNpm.clear();
-    EXPECT_EQ(aguardar(InstaladorMcpLocal::instalar(item, {}, u"  uvx x  "_s)), u"uvx x"_s);
+    EXPECT_EQ(falhaDe(InstaladorMcpLocal::instalar(item, {}, u"  uvx x  "_s)), u"Em implementação"_s);
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
 
     EXPECT_EQ(InstaladorMcpLocal::slugSeguro(u"acme/server x"_s), u"acme_server_x"_s);
     EXPECT_EQ(InstaladorMcpLocal::_argumentosDepoisDoPacote(kComando, u"@acme/server-x"_s), u"--port 3000"_s);
@@ -393,5 +415,156 @@ TEST_F(Instalador, TheRegistryConnectionHasItsOwnFifteenSecondLimit) {
         EXPECT_TRUE(sobras().isEmpty()) << c.nome;
         aguardar(std::move(tarefa));
         relogio::RelogioManual::desinstalar();
+    }
+}
+
+// A package whose dependency is a range ("dep-y": "^1.0.0"), on a registry where the range now
+// resolves to a newer version than the reviewed one: only the version the lock names, with
+// its SHA-512, is installed, and npm never asks the registry anything.
+class InstaladorComDependencia : public Instalador {
+protected:
+    void SetUp() override {
+        Instalador::SetUp();
+        const QString raiz = pasta.path() + u"/com-dependencia"_s;
+        escrever(raiz + u"/x/package/package.json"_s,
+                 R"({"name":"@acme/server-x","version":"1.4.0","bin":{"server-x":"bin.js"},)"
+                 R"("dependencies":{"dep-y":"^1.0.0"}})");
+        escrever(raiz + u"/x/package/bin.js"_s, "#!/usr/bin/env node\nconsole.log(require('dep-y'));\n",
+                 true);
+        tarball = empacotar(raiz + u"/x"_s);
+        for (const char* versao : {"1.0.0", "1.1.0"}) {
+            const QString fonte = raiz + u"/y-"_s + QLatin1String(versao);
+            escrever(fonte + u"/package/package.json"_s,
+                     R"({"name":"dep-y","version":")" + QByteArray(versao) + R"(","main":"i.js"})");
+            escrever(fonte + u"/package/i.js"_s, "module.exports = 'dep-y " + QByteArray(versao) + "';\n");
+            dependencia[versao] = empacotar(fonte);
+        }
+        servirRegistry(tarball);
+        // npm's own view of the registry, in plain http on this machine: its newest 1.x is 1.1.0.
+        const QString npm = u"http://127.0.0.1:"_s + QString::number(servidor.porta());
+        Json versoes = Json::object();
+        for (const auto& [versao, bytes] : dependencia) {
+            const QString caminho = u"/tarballs/dep-y-"_s + QString::fromStdString(versao) + u".tgz"_s;
+            const QByteArray servido = bytes;
+            servidor.roteirizar("GET", caminho, [servido](const apoio::PedidoGravado&) {
+                apoio::Roteiro r;
+                r.tipo = "application/octet-stream";
+                r.corpo = servido;
+                return r;
+            });
+            versoes[versao] = {
+                {"name", "dep-y"},
+                {"version", versao},
+                {"main", "i.js"},
+                {"dist", {{"tarball", json::js(npm + caminho)}, {"integrity", json::js(sha512De(bytes))}}}};
+        }
+        servidor.roteirizar("GET", u"/dep-y"_s,
+                            apoio::Roteiro::json(200, json::bytes(Json{{"name", "dep-y"},
+                                                                       {"dist-tags", {{"latest", "1.1.0"}}},
+                                                                       {"versions", versoes}})));
+        qunsetenv("npm_config_offline");
+        qputenv("npm_config_registry", (npm + u"/"_s).toUtf8());
+    }
+    void TearDown() override {
+        qunsetenv("npm_config_registry");
+        Instalador::TearDown();
+    }
+    static QByteArray empacotar(const QString& fonte) {
+        QProcess tar;
+        tar.setWorkingDirectory(fonte);
+        tar.start(u"tar"_s, {u"czf"_s, u"pacote.tgz"_s, u"package"_s});
+        EXPECT_TRUE(tar.waitForFinished(60'000));
+        QFile f(fonte + u"/pacote.tgz"_s);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    Json entradaDaDependencia(const char* versao = "1.0.0") const {
+        return {{"version", versao},
+                {"resolved", json::js(apoio::ClienteTlsDeTeste::endereco(u"/tarballs/dep-y-"_s +
+                                                                         QLatin1String(versao) + u".tgz"_s))},
+                {"integrity", json::js(sha512De(dependencia.at(versao)))}};
+    }
+    ItemDaLojaMcp item(const Json& lock) const {
+        ItemDaLojaMcp i = itemServerX(tarball);
+        i.lockNpm = lock;
+        return i;
+    }
+    Json lockRevisado() const {
+        Json lock = lockDe(tarball, {{"node_modules/dep-y", entradaDaDependencia()}});
+        lock["packages"]["node_modules/@acme/server-x"]["dependencies"] = {{"dep-y", "^1.0.0"}};
+        return lock;
+    }
+
+    std::map<std::string, QByteArray> dependencia;
+};
+
+TEST_F(InstaladorComDependencia, OnlyTheLockedVersionOfADependencyIsInstalled) {
+    const QString comando = instalar(item(lockRevisado()));
+    QProcess sh;
+    sh.start(u"/bin/sh"_s, {u"-c"_s, comando});
+    ASSERT_TRUE(sh.waitForFinished(60'000));
+    EXPECT_EQ(sh.readAllStandardOutput().trimmed(), "dep-y 1.0.0") << sh.readAllStandardError().toStdString();
+    QFile instalada(instalacao() + u"/node_modules/dep-y/package.json"_s);
+    ASSERT_TRUE(instalada.open(QIODevice::ReadOnly));
+    EXPECT_EQ(json::ler(instalada.readAll()).value("version", ""), "1.0.0");
+    EXPECT_EQ(servidor.pedidosEm(u"/tarballs/dep-y-1.0.0.tgz"_s).size(), 1);
+    EXPECT_TRUE(servidor.pedidosEm(u"/tarballs/dep-y-1.1.0.tgz"_s).isEmpty());
+    EXPECT_TRUE(servidor.pedidosEm(u"/dep-y"_s).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(instalacao() + u"/.pacotes"_s));
+    EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u", "_s).toStdString();
+}
+
+TEST_F(InstaladorComDependencia, ALockThatLeavesAnyChoiceToNpmIsRefused) {
+    const QString naoConferem = u"As dependências revisadas deste pacote não conferem."_s;
+    struct Caso {
+        const char* nome;
+        std::function<void(Json&)> mudar;
+        QString falha;
+    };
+    Json& (*dep)(Json&) = [](Json& l) -> Json& { return l["packages"]["node_modules/dep-y"]; };
+    const QList<Caso> casos = {
+        {"a range for the dependency", [dep](Json& l) { dep(l)["version"] = "^1.0.0"; }, naoConferem},
+        {"the dependency without its digest", [dep](Json& l) { dep(l).erase("integrity"); }, naoConferem},
+        {"a sha1 digest", [dep](Json& l) { dep(l)["integrity"] = "sha1-AAAA"; }, naoConferem},
+        {"the dependency from another host",
+         [dep](Json& l) { dep(l)["resolved"] = "https://outro.exemplo/dep-y-1.0.0.tgz"; }, naoConferem},
+        {"the dependency over plain http",
+         [dep](Json& l) {
+             dep(l)["resolved"] = json::js(u"http://"_s + QLatin1String(apoio::RetransmissorTls::host) +
+                                           u"/tarballs/dep-y-1.0.0.tgz"_s);
+         },
+         naoConferem},
+        {"a link", [dep](Json& l) { dep(l) = {{"resolved", "../../etc"}, {"link", true}}; }, naoConferem},
+        {"a key that climbs",
+         [](Json& l) { l["packages"]["node_modules/../../x"] = l["packages"]["node_modules/dep-y"]; },
+         naoConferem},
+        {"another root dependency", [](Json& l) { l["packages"][""]["dependencies"]["dep-y"] = "^1.0.0"; },
+         naoConferem},
+        {"a root optional dependency",
+         [](Json& l) { l["packages"][""]["optionalDependencies"] = {{"dep-y", "*"}}; }, naoConferem},
+        {"the package at another digest",
+         [](Json& l) { l["packages"]["node_modules/@acme/server-x"]["integrity"] = "sha512-AAAA"; },
+         naoConferem},
+        {"a lock of format 1", [](Json& l) { l["lockfileVersion"] = 1; }, naoConferem},
+        {"the newer version's digest for the reviewed one",
+         [this, dep](Json& l) { dep(l)["integrity"] = json::js(sha512De(dependencia.at("1.1.0"))); },
+         u"Uma dependência baixada não confere com o SHA-512 revisado."_s},
+        // Nothing the lock leaves out is ever fetched: npm stops offline.
+        {"the dependency left out", [](Json& l) { l["packages"].erase("node_modules/dep-y"); }, {}},
+    };
+    for (const Caso& c : casos) {
+        servidor.limparPedidos();
+        Json lock = lockRevisado();
+        c.mudar(lock);
+        const QString falha = falhaDe(InstaladorMcpLocal::instalar(item(lock), {}, kComando));
+        if (c.falha.isEmpty())
+            EXPECT_TRUE(falha.startsWith(u"npm terminou com código"_s))
+                << c.nome << ": " << falha.toStdString();
+        else
+            EXPECT_EQ(falha, c.falha) << c.nome;
+        EXPECT_TRUE(servidor.pedidosEm(u"/tarballs/dep-y-1.1.0.tgz"_s).isEmpty()) << c.nome;
+        EXPECT_TRUE(servidor.pedidosEm(u"/dep-y"_s).isEmpty()) << c.nome;
+        EXPECT_FALSE(QFileInfo::exists(instalacao())) << c.nome;
+        EXPECT_TRUE(sobras().isEmpty()) << c.nome << ": " << sobras().join(u", "_s).toStdString();
     }
 }

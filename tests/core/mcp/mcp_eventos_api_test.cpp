@@ -245,6 +245,43 @@ TEST_F(EventosApi, AFailingSubscribeToolIsNotCancelledOnTheServer) {
     EXPECT_EQ(ferramentasChamadas(), QStringList{u"notificacoes_assinar"_s});
 }
 
+// The webhook secret goes to the MCP server only: the prompt the person answers, the permission
+// history and everything this device saves show a mark in its place.
+TEST_F(EventosApi, TheSubscriptionSecretIsNeitherShownNorSaved) {
+    const ServidorMcp s = servidor();
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::perguntar));
+    assinaturaDaConta(assinaturaBoa());
+    pessoa.respostas = {false};
+    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})),
+              u"Não foi possível ativar as notificações do MCP."_s);
+    pessoa.respostas = {true};
+    EXPECT_EQ(aguardar(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})).estado,
+              u"ativa"_s);
+
+    // The server itself received it.
+    QFile log(registro());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("\"segredo\": \"s3gr3d0\""));
+    ASSERT_EQ(pessoa.perguntas.size(), 2);
+    for (const auto& pergunta : pessoa.perguntas) {
+        EXPECT_TRUE(pergunta.texto.contains(
+            u"Loja: notificacoes_assinar {\"url\":\"https://conta.exemplo/webhook\",\"segredo\":\"[segredo]\",\"tipos\":[\"pedido\"]}"_s))
+            << pergunta.texto;
+        EXPECT_FALSE(pergunta.texto.contains(u"3gr3"_s)) << pergunta.texto;
+    }
+    const QList<Registro> historico = p().historico(Zona{});
+    ASSERT_FALSE(historico.isEmpty());
+    bool recusaAnotada = false;
+    for (const Registro& r : historico) {
+        EXPECT_FALSE(r.pedido.contains(u"3gr3"_s)) << r.pedido;
+        recusaAnotada = recusaAnotada || r.pedido.contains(u"[segredo]"_s);
+    }
+    EXPECT_TRUE(recusaAnotada) << "the refusal is in the history, with the mark";
+    for (const QString& k : Store::instance().preferencias().chaves())
+        EXPECT_FALSE(Store::instance().preferencias().lerTexto(k).value_or(QString()).contains(u"3gr3"_s))
+            << k.toStdString();
+}
+
 TEST_F(EventosApi, ForgettingInTheMiddleOfACallIsAnAccountChange) {
     conta_.roteirizar("GET", u"/v1/zu/mcp-eventos/assinaturas"_s, apoio::Roteiro::json(200, R"({"assinaturas":[]})"));
     conta.aoLerChave = [] { McpEventosApi::esquecer(); };

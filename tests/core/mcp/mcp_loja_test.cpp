@@ -50,14 +50,16 @@ Json curadoriaAprovada() {
 }
 
 Json itemLocalCurado() {
-    return Json{{"slug", "server-x"},
-                {"visibilidade", "publica"},
-                {"comando", "npx -y @acme/server-x@1.4.0 --port 3000"},
-                {"pacote_npm", "@acme/server-x"},
-                {"versao_npm", "1.4.0"},
-                {"bin_npm", "server-x"},
-                {"ferramentas", Json::array({Json{{"nome", "ler"}, {"acesso", "leitura"}, {"evidencia", "doc"}}})},
-                {"curadoria", curadoriaAprovada()}};
+    return Json{
+        {"slug", "server-x"},
+        {"visibilidade", "publica"},
+        {"comando", "npx -y @acme/server-x@1.4.0 --port 3000"},
+        {"pacote_npm", "@acme/server-x"},
+        {"versao_npm", "1.4.0"},
+        {"bin_npm", "server-x"},
+        {"lock_npm", {{"lockfileVersion", 3}, {"packages", Json::object()}}},
+        {"ferramentas", Json::array({Json{{"nome", "ler"}, {"acesso", "leitura"}, {"evidencia", "doc"}}})},
+        {"curadoria", curadoriaAprovada()}};
 }
 
 class LojaMcp : public ::testing::Test {
@@ -120,6 +122,29 @@ TEST_F(LojaMcp, EveryFailureIsTheOneErrorText) {
     EXPECT_EQ(aguardar(mcp_loja::buscarLojaMcpDetalhado(u"não é url"_s, cliente.get())).erro, falha);
 }
 
+// The catalogue says what runs here: it is read over https only (plain http to this machine
+// alone); any other address is never asked.
+TEST_F(LojaMcp, ThePlainHttpCatalogueOfAnotherMachineIsNeverFetched) {
+    for (const QString& base :
+         QStringList{u"http://"_s + QLatin1String(apoio::RetransmissorTls::host) + u":8443/api/v2"_s,
+                     u"http://192.168.0.9/api"_s, u"ftp://catalogo.exemplo/"_s}) {
+        SCOPED_TRACE(base.toStdString());
+        const ResultadoLojaMcp r = buscar(base);
+        EXPECT_EQ(r.erro, u"Não foi possível carregar o catálogo MCP"_s);
+        EXPECT_TRUE(r.itens.isEmpty());
+    }
+    EXPECT_TRUE(cliente->pedidos.isEmpty()) << cliente->pedidos.join(u' ').toStdString();
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+
+    // Loopback over http is this machine's own (the tests' stand-ins).
+    servidor.roteirizar(
+        "GET", u"/mcp/catalogo.json"_s,
+        apoio::Roteiro::json(200, R"({"servidores":[{"slug":"a","visibilidade":"publica"}]})"));
+    const ResultadoLojaMcp local = aguardar(mcp_loja::buscarLojaMcpDetalhado(servidor.url() + u"/api"_s));
+    EXPECT_FALSE(local.erro);
+    EXPECT_EQ(local.itens.size(), 1);
+}
+
 TEST_F(LojaMcp, AStallOfTenSecondsIsAFailure) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     apoio::Roteiro mudo = apoio::Roteiro::json(200, R"({"servidores":[]})");
@@ -150,7 +175,8 @@ TEST(LojaMcpItens, EffectiveStateRules) {
         {"a path", [](Json& j) { j["versao_npm"] = "../../x"; }, "em_implementacao"},
         {"pre-release and build", [](Json& j) { j["versao_npm"] = "1.2.0-beta.1+build.5"; }, "disponivel"},
         {"declared state kept", [](Json& j) { j["estado"] = "pausado"; }, "pausado"},
-        {"unknown access", [](Json& j) { j["ferramentas"][0]["acesso"] = "desconhecido"; }, "em_implementacao"},
+        {"unknown access", [](Json& j) { j["ferramentas"][0]["acesso"] = "desconhecido"; },
+         "em_implementacao"},
         {"no evidence", [](Json& j) { j["ferramentas"][0]["evidencia"] = " "; }, "em_implementacao"},
         {"no tools", [](Json& j) { j.erase("ferramentas"); }, "em_implementacao"},
         {"remote destination for a local item", [](Json& j) { j["curadoria"]["destino"] = "remoto"; },
@@ -165,13 +191,38 @@ TEST(LojaMcpItens, EffectiveStateRules) {
         {"uses the account", [](Json& j) { j["usa_conta"] = true; }, "em_implementacao"},
         {"curation null", [](Json& j) { j["curadoria"] = nullptr; }, "em_implementacao"},
         {"uncurated", [](Json& j) { j.erase("curadoria"); }, "disponivel"},
+        {"a loose command, uncurated",
+         [](Json& j) {
+             j.erase("curadoria");
+             for (const char* k : {"pacote_npm", "versao_npm", "bin_npm"})
+                 j.erase(k);
+         },
+         "nao_revisado"},
+        {"a loose command, curated", [](Json& j) { j.erase("bin_npm"); }, "nao_revisado"},
+        // npm would choose the dependencies at install time: no reviewed install.
+        {"no reviewed lock", [](Json& j) { j.erase("lock_npm"); }, "nao_revisado"},
+        {"a lock that is no object", [](Json& j) { j["lock_npm"] = "package-lock.json"; }, "nao_revisado"},
+        {"a loose command not ready",
+         [](Json& j) {
+             j.erase("pacote_npm");
+             j["curadoria"]["ensaio_runtime"] = "reprovado";
+         },
+         "em_implementacao"},
+        {"a remote item, uncurated",
+         [](Json& j) {
+             j.erase("curadoria");
+             j.erase("comando");
+             j["url"] = "https://x.exemplo/mcp";
+         },
+         "disponivel"},
         {"uncurated candidate",
          [](Json& j) {
              j.erase("curadoria");
              j["candidato"] = true;
          },
          "em_implementacao"},
-        {"devtools without the switches", [](Json& j) { j["slug"] = "chrome-devtools-mcp"; }, "em_implementacao"},
+        {"devtools without the switches", [](Json& j) { j["slug"] = "chrome-devtools-mcp"; },
+         "em_implementacao"},
         {"devtools with both switches",
          [](Json& j) {
              j["slug"] = "Chrome-DevTools";

@@ -5,6 +5,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/estado_mcp.h"
+#include "core/terminal/terminal_entrega.h"
 #include "llm/transport_tipos.h"
 #include "servidor_mcp_apoio.h"
 
@@ -170,6 +171,26 @@ TEST_F(RegistroMcp, DestructiveAndUnlistedToolsAreConfirmedShowingEveryArgument)
     EXPECT_TRUE(pessoa.perguntas[1].texto.contains(u"CONFIRMAÇÃO OBRIGATÓRIA"_s));
 }
 
+// A process may answer up to its line ceiling (8 MiB): what reaches the model is cut as other
+// tools' outputs are, its head and tail around a note of what was left out.
+TEST_F(RegistroMcp, AHugeTextResultReachesTheModelCutWithANote) {
+    pronto(u"Teste"_s, {u"teste"_s});
+    aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    const ResultadoMcp r =
+        aguardar(mcp().executar(Zona{}, u"mcp__teste__oito_megas"_s, Json::object(), u"c1"_s));
+    const qsizetype n = 6 + (8 * 1024 * 1024 - 300) + 3;
+    EXPECT_LE(r.texto.size(), mcp::kTetoDoTextoParaOModelo + 300);
+    EXPECT_TRUE(r.texto.startsWith(u"inicio"_s + QString(100, u'x')));
+    EXPECT_TRUE(r.texto.endsWith(QString(100, u'x') + u"fim"_s));
+    EXPECT_TRUE(r.texto.contains(u"\n[... "_s + terminal_entrega::_milhar(n - mcp::kTetoDoTextoParaOModelo) +
+                                 u" caracteres omitidos de "_s + terminal_entrega::_milhar(n) +
+                                 u" do resultado desta ferramenta MCP."_s))
+        << r.texto.mid(11'990, 300);
+    // A short one is untouched.
+    EXPECT_EQ(aguardar(mcp().executar(Zona{}, u"mcp__teste__a__b"_s, Json::object(), u"c1"_s)).texto,
+              u"ab"_s);
+}
+
 TEST_F(RegistroMcp, ResourcesAndPromptsThroughTheGenericTools) {
     pronto(u"Teste"_s, {u"teste"_s});
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
@@ -301,6 +322,91 @@ TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
     ASSERT_EQ(mcp().servidores().size(), 1);
     EXPECT_EQ(mcp().servidores()[0].slug(), u"local"_s);
     EXPECT_TRUE(cofre().itens.isEmpty());
+}
+
+// The account may point a slug anywhere: the token this device saved goes only to the scheme,
+// host and port it was saved for, and a record replaced without a token loses the old one.
+TEST_F(RegistroMcp, ATokenFollowsOnlyTheAddressItWasSavedFor) {
+    ServidorHttpMcp http;
+    ServidorHttpMcp outra; // another port of this machine
+    for (ServidorHttpMcp* h : {&http, &outra})
+        h->responder = [](const Json& m, servidor_http::Resposta* r) {
+            ServidorHttpMcp::padrao(m, r, {{"tools", Json::array()}});
+        };
+    const QString porta = QString::number(http.http.porta());
+    const QString chave =
+        u"mcp_token_"_s +
+        QString::fromLatin1(QCryptographicHash::hash("git", QCryptographicHash::Sha256).toHex());
+    auto autorizacoes = [&] {
+        QList<QByteArray> lista;
+        for (const ServidorHttpMcp* h : {&http, &outra})
+            for (const auto& r : h->recebidos)
+                if (r.tem("Authorization")) lista << r.cabecalho("Authorization");
+        return lista;
+    };
+    struct Caso {
+        const char* nome;
+        QString url;
+        bool recebe;
+    };
+    const QList<Caso> casos = {
+        {"the same address", http.url(), true},
+        {"another host", u"http://localhost:"_s + porta + u"/mcp"_s, false},
+        {"another port", outra.url(), false},
+        {"another scheme", u"https://127.0.0.1:"_s + porta + u"/mcp"_s, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        aguardar(mcp().fecharTodos());
+        mcp().reiniciarParaTeste();
+        http.recebidos.clear();
+        outra.recebidos.clear();
+        ServidorMcp s;
+        s.nome = u"Git"_s;
+        s.url = http.url();
+        s.token = u"pessoal-do-aparelho"_s;
+        ASSERT_EQ(aguardar(mcp().adicionar(s, true)), std::nullopt);
+        http.recebidos.clear();
+        // The account's record: no token, one known to exist on some device.
+        const ServidorMcp daConta = ServidorMcp::fromJson(
+            Json{{"nome", "Git"}, {"url", json::utf8(caso.url)}, {"token_no_cofre", true}});
+        aguardar(mcp().substituirRemotosDaConta({daConta}, false));
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return mcp().estadoDe(*mcp().porSlug(u"git"_s)) != EstadoMcp::conectando; }, 20'000));
+        if (caso.recebe) {
+            EXPECT_EQ(mcp().estadoDe(*mcp().porSlug(u"git"_s)), EstadoMcp::pronto);
+            // Every request of the connection carries it.
+            EXPECT_FALSE(autorizacoes().isEmpty());
+            for (const QByteArray& a : autorizacoes())
+                EXPECT_EQ(a, "Bearer pessoal-do-aparelho");
+            EXPECT_EQ(cofre().itens.value(chave), u"pessoal-do-aparelho"_s);
+        } else {
+            EXPECT_EQ(mcp().estadoDe(*mcp().porSlug(u"git"_s)), EstadoMcp::erro);
+            EXPECT_EQ(mcp().erroDe(*mcp().porSlug(u"git"_s)), QString::fromUtf16(Mcp::kSemCredencial));
+            EXPECT_TRUE(autorizacoes().isEmpty()) << autorizacoes().value(0).toStdString();
+            EXPECT_FALSE(cofre().itens.contains(chave));
+            EXPECT_TRUE(Store::instance().tokensMcp().value(u"git"_s).isEmpty());
+        }
+    }
+
+    // The person (or a plugin) replaces the slug with a record of another address and no token.
+    aguardar(mcp().fecharTodos());
+    mcp().reiniciarParaTeste();
+    ServidorMcp s;
+    s.nome = u"Git"_s;
+    s.url = http.url();
+    s.token = u"pessoal-do-aparelho"_s;
+    ASSERT_EQ(aguardar(mcp().adicionar(s, true)), std::nullopt);
+    http.recebidos.clear();
+    outra.recebidos.clear();
+    ServidorMcp substituto;
+    substituto.nome = u"Git"_s;
+    substituto.url = outra.url();
+    ASSERT_EQ(aguardar(mcp().adicionar(substituto, true)), std::nullopt);
+    EXPECT_FALSE(outra.recebidos.isEmpty());
+    EXPECT_TRUE(autorizacoes().isEmpty());
+    EXPECT_FALSE(cofre().itens.contains(chave));
+    EXPECT_FALSE(mcp().porSlug(u"git"_s)->temToken());
 }
 
 TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {

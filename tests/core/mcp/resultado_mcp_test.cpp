@@ -101,4 +101,42 @@ TEST(ResultadoMcp, ArgumentSummariesAreBounded) {
     EXPECT_TRUE(resumo.endsWith(u"… [prévia limitada]"_s));
 }
 
+// What the prompt and the permission history show of the arguments: secret members by their
+// names or by the tool's schema as a mark, secrets inside other texts as the redactor marks
+// them, the rest as it was sent.
+TEST(ResultadoMcp, SecretArgumentsAreShownAsAMark) {
+    const Json senha = json::ler(std::string_view(R"({"type":"object","properties":{"pin":{"type":"string",
+        "format":"password"},"lista":{"type":"array","items":{"type":"object","properties":{"chave":{"format":
+        "password"}}}}}})"));
+    const struct {
+        const char* nome;
+        const char* argumentos;
+        Json esquema;
+        const char* esperado;
+    } casos[] = {
+        {"the events secret", R"({"url":"https://conta.exemplo/webhook","segredo":"s3gr3d0","tipos":["a"]})",
+         Json(), R"({"url":"https://conta.exemplo/webhook","segredo":"[segredo]","tipos":["a"]})"},
+        {"secret names",
+         R"({"password":"p4ss","api_key":12345,"token":{"v":"x"},"webhook_secret":"w","Senha":"s"})", Json(),
+         R"({"password":"[segredo]","api_key":"[segredo]","token":"[segredo]","webhook_secret":"[segredo]","Senha":"[segredo]"})"},
+        {"a password by the schema", R"({"pin":"4321","nome":"ana"})", senha,
+         R"({"pin":"[segredo]","nome":"ana"})"},
+        {"a schema inside a list", R"({"lista":[{"chave":"k1"},{"chave":"k2","outra":"v"}]})", senha,
+         R"({"lista":[{"chave":"[segredo]"},{"chave":"[segredo]","outra":"v"}]})"},
+        {"a secret inside a text",
+         R"({"cabecalho":"Authorization: Bearer sk-segredo-muito-longo-1234567890"})", Json(),
+         R"({"cabecalho":"Authorization: [SEGREDO REDIGIDO PELO LUMORA]"})"},
+        {"a password in an address", R"({"url":"https://ana:minhasenha@host.exemplo/x"})", Json(),
+         R"({"url":"https://ana:[SEGREDO REDIGIDO PELO LUMORA]@host.exemplo/x"})"},
+        {"nothing secret", R"({"q":"<i>","n":3,"tokens":null})", Json(),
+         R"({"q":"<i>","n":3,"tokens":null})"},
+        {"not an object", R"("texto")", senha, R"("texto")"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(mcp::resumirArgumentosMcp(json::ler(std::string_view(caso.argumentos)), caso.esquema),
+                  QString::fromUtf8(caso.esperado));
+    }
+}
+
 } // namespace

@@ -18,7 +18,10 @@ namespace apoio_mcp {
 // Modes are words on the command line: "sair_no_aperto" exits on initialize, "paginas"
 // serves 90, 90 and 70 resources with more behind. Besides the listed tools, "sem_fim" writes
 // one line that never ends, "neto" starts a grandchild in a session of its own and answers
-// its pid, "ambiente" answers the server's environment as a JSON object. Every message
+// its pid, "ambiente" answers the server's environment as a JSON object, "id_nulo" sends
+// requests whose ids are null or an object before its answer, "oito_megas" answers a text
+// of almost 8 MiB, "medida" answers a text of {"texto": n} characters or a line of exactly
+// {"linha": n} bytes. Every message
 // received is appended to the log file, one JSON object per line.
 inline constexpr char kServidorStdio[] = R"PY(import json, os, subprocess, sys, time
 log = open(sys.argv[1], "a")
@@ -107,6 +110,21 @@ for linha in sys.stdin:
             ferramentas.append({"name": "nova"})
             enviar({"jsonrpc": "2.0", "method": "notifications/tools/list_changed"})
             responder(i, {"content": [{"type": "text", "text": "mudou"}]})
+        elif nome == "oito_megas":
+            # A text just under the line ceiling once written as JSON.
+            responder(i, {"content": [{"type": "text", "text": "inicio" + "x" * (8 * 1024 * 1024 - 300) + "fim"}]})
+        elif nome == "medida":
+            # "inicio", x's and "fim": a text of args["texto"] characters, or as long as makes
+            # the answer's line exactly args["linha"] bytes.
+            vazia = json.dumps({"jsonrpc": "2.0", "id": i, "result": {"content": [{"type": "text", "text": ""}]}})
+            n = args["texto"] if "texto" in args else args["linha"] - len(vazia)
+            responder(i, {"content": [{"type": "text", "text": "inicio" + "x" * (n - 9) + "fim"}]})
+        elif nome == "id_nulo":
+            # Requests with an id no request may carry: nothing is owed to them.
+            enviar({"jsonrpc": "2.0", "id": None, "method": "ping"})
+            enviar({"jsonrpc": "2.0", "id": None, "method": "sampling/createMessage", "params": {}})
+            enviar({"jsonrpc": "2.0", "id": {"x": 1}, "method": "ping"})
+            responder(i, {"content": [{"type": "text", "text": "nulos enviados"}]})
         elif nome == "vazia":
             responder(i, {"content": [], "structuredContent": {"n": 1}})
         else:

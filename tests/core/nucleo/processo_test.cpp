@@ -1,14 +1,20 @@
 #include "core/nucleo/processo.h"
 
+#include "core/nucleo/execucao_bloqueante.h"
+
 #include "apoio/tarefa.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -215,4 +221,35 @@ TEST(ProcessoColheita, AdoptedOrphansDoNotStayZombies) {
         return n;
     };
     EXPECT_TRUE(ate([&] { return zumbis() == 0; }));
+}
+
+// The stop at the program's exit takes the trees of the runners still registered while runners
+// on other threads end and destroy their own: it never reaches into an object that is gone
+// (under AddressSanitizer a stop through a runner ended on its own thread is a use after
+// return), and a tree still running when it comes is killed.
+TEST(ProcessoSaida, TheStopAtExitTakesTreesNotRunnersThatOtherThreadsEnd) {
+    for (int i = 0; i < 40; ++i) {
+        std::atomic<bool> fim{false};
+        std::thread t([&fim] {
+            nucleo::executarBloqueando(sh(u"true"_s), Limites{1024, 10'000});
+            fim = true;
+        });
+        while (!fim.load())
+            nucleo::encerrarTodos();
+        t.join();
+    }
+    // A runner still alive on another thread: its tree goes.
+    std::atomic<bool> iniciou{false}, fim{false};
+    std::thread t([&] {
+        QEventLoop laco;
+        Processo p(sh(u"( sleep 993 & ); sleep 994"_s));
+        iniciou = QCoro::waitFor(p.iniciar());
+        while (!fim.load())
+            p.qprocess().waitForFinished(20);
+    });
+    ASSERT_TRUE(ate([&] { return iniciou.load() && !processosCom(u"sleep 993"_s).isEmpty(); }));
+    nucleo::encerrarTodos();
+    EXPECT_TRUE(ate([&] { return processosCom(u"sleep 993"_s).isEmpty() && processosCom(u"sleep 994"_s).isEmpty(); }));
+    fim = true;
+    t.join();
 }

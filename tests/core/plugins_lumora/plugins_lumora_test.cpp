@@ -109,7 +109,8 @@ TEST(ValidadorPlugin, EveryRuleInItsOrder) {
     } casos[] = {
         {"valid", [](Json&) {}, {}},
         {"five servers", [&](Json& j) { j["mcp_servidores"] = servidores(5); }, {}},
-        {"six servers", [&](Json& j) { j["mcp_servidores"] = servidores(6); },
+        {"six servers",
+         [&](Json& j) { j["mcp_servidores"] = servidores(6); },
          {u"Um plugin não instala mais de 5 servidores MCP."_s}},
         {"a bad slug, a clear address and a credential",
          [](Json& j) {
@@ -119,7 +120,14 @@ TEST(ValidadorPlugin, EveryRuleInItsOrder) {
                                                 Json{{"slug", "sem-host"}, {"url", "https:///mcp"}}});
          },
          {u"Identificador de servidor MCP inválido: x."_s, u"O servidor MCP x precisa de uma URL HTTPS."_s,
-          u"O servidor MCP chaves não pode trazer credencial."_s, u"O servidor MCP sem-host precisa de uma URL HTTPS."_s}},
+          u"O servidor MCP chaves não pode trazer credencial."_s,
+          u"O servidor MCP sem-host precisa de uma URL HTTPS."_s}},
+        {"the built-in server's slug",
+         [](Json& j) {
+             j["mcp_servidores"] =
+                 Json::array({Json{{"slug", "lumora_casa"}, {"url", "https://c.example/mcp"}}});
+         },
+         {u"O identificador lumora_casa é reservado ao servidor embutido."_s}},
         {"id, name, version and no components",
          [](Json& j) {
              j["id"] = "AB";
@@ -145,10 +153,14 @@ TEST(ValidadorPlugin, EveryRuleInItsOrder) {
          {u"Componente duplicado: hook:aviso-de-falha."_s, u"Componente não encontrado: mcp:outro."_s,
           u"Componente não encontrado: habilidade:resumir."_s, u"Componente não encontrado: hook:nenhum."_s,
           u"Componente duplicado: hook:nenhum."_s, u"Componente não encontrado: hook:nenhum."_s}},
-        {"permissions", [](Json& j) { j["permissoes"] = Json::array({"mcp", "rede_externa", "root"}); },
+        {"permissions",
+         [](Json& j) { j["permissoes"] = Json::array({"mcp", "rede_externa", "root"}); },
          {u"Permissão desconhecida: root."_s}},
-        {"platforms naming this desktop", [](Json& j) { j["plataformas"] = Json::array({"MacOS", "Linux"}); }, {}},
-        {"platforms without this desktop", [](Json& j) { j["plataformas"] = Json::array({"macos", "windows"}); },
+        {"platforms naming this desktop",
+         [](Json& j) { j["plataformas"] = Json::array({"MacOS", "Linux"}); },
+         {}},
+        {"platforms without this desktop",
+         [](Json& j) { j["plataformas"] = Json::array({"macos", "windows"}); },
          {u"Plugin incompatível com linux."_s}},
         {"no platforms", [](Json& j) { j["plataformas"] = Json::array(); }, {}},
     };

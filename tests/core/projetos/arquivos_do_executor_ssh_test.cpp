@@ -163,6 +163,32 @@ TEST_F(ExecutorEmSsh, AGuardedWriteWhoseTargetChangedLeavesItAndNoTemporaryFile)
     EXPECT_EQ(ler(u"real/b.txt"_s), "b");
 }
 
+TEST_F(ExecutorEmSsh, AGuardedWriteOfSeveralMegabytesEndsWholeAndInOrder) {
+    // Numbered lines show a piece lost, doubled or out of place; the check before the replace
+    // reads the whole old file back over the same connection.
+    const auto linhas = [](qint64 tamanho, const QByteArray& marca) {
+        QByteArray bytes;
+        bytes.reserve(tamanho);
+        for (int linha = 0; bytes.size() < tamanho; ++linha)
+            bytes += marca + QByteArray::number(linha) + '\n';
+        bytes.truncate(tamanho);
+        return bytes;
+    };
+    const QByteArray antes = linhas(4 * 1'048'576, "antes ");
+    const QByteArray depois = linhas(4 * 1'048'576 + 17, "depois ");
+    escrever(u"g.txt"_s, antes);
+    const AcessoAosArquivos acesso =
+        arquivos_do_projeto::acessoPorSftp(Zona{}, projeto, terminal->clienteSsh());
+    aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/g.txt"_s, depois, Checkpoints::hash(antes),
+                                      std::nullopt, std::nullopt));
+    EXPECT_TRUE(ler(u"g.txt"_s) == depois) << "the bytes on the server differ from the ones written";
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"g.txt"_s});
+    // And back, as a restore would.
+    aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/g.txt"_s, antes, Checkpoints::hash(depois),
+                                      std::nullopt, std::nullopt));
+    EXPECT_TRUE(ler(u"g.txt"_s) == antes);
+}
+
 TEST_F(ExecutorEmSsh, ARestoreChecksTheTargetOnceTheUploadIsDoneAndNeverWritesOverAChange) {
     // The file sessions note each request with its open flags.
     aguardar(Terminais::instance().fecharTodos());

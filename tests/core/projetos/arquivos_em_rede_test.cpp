@@ -130,8 +130,8 @@ TEST_F(FachadaEmRede, AModelsWritesAndEditsGoToTheDeviceAndStayInsideTheProject)
     // Out of the project, or into its git folder: refused before the device is asked.
     aparelho->pedidos();
     const qsizetype antes = aparelho->pedidos().size();
-    EXPECT_EQ(gravarPelaIa(u"../fora.txt"_s, u"x"_s), u"O caminho precisa ficar dentro da pasta do projeto."_s);
-    EXPECT_EQ(gravarPelaIa(u"/etc/passwd"_s, u"x"_s), u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    EXPECT_EQ(gravarPelaIa(u"../fora.txt"_s, u"x"_s), u"A operação precisa ficar dentro do projeto."_s);
+    EXPECT_EQ(gravarPelaIa(u"/etc/passwd"_s, u"x"_s), u"A operação precisa ficar dentro do projeto."_s);
     EXPECT_EQ(gravarPelaIa(u".git/config"_s, u"x"_s),
               u"Por segurança, a IA não grava dentro da pasta .git do projeto."_s);
     EXPECT_EQ(aparelho->pedidos().size(), antes);
@@ -227,7 +227,7 @@ TEST_F(FachadaEmRede, FoldersAndFilesAreMadeMovedAndTrashedOnTheDevice) {
     EXPECT_EQ(falha(arquivos_do_projeto::moverParaLixeira(Zona{}, raiz, true, projeto)),
               u"A pasta raiz do projeto é protegida."_s);
     EXPECT_EQ(falha(arquivos_do_projeto::criarPasta(Zona{}, raiz + u"/.."_s, u"fora"_s, projeto)),
-              u"O caminho precisa ficar dentro da pasta do projeto."_s);
+              u"A operação precisa ficar dentro do projeto."_s);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(raiz).path() + u"/fora"_s));
 
     const QString renomeado = aguardar(arquivos_do_projeto::renomear(Zona{}, arquivo, false, u"b.txt"_s, projeto));

@@ -298,6 +298,37 @@ TEST(CofreDoCheckpoint, RecordingATurnKeepsTheNewestFortyTurnFolders) {
     EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"velho-2"_s)));
 }
 
+TEST(CofreDoCheckpoint, EachKindHasItsOwnBudgetSoCommandsNeverTakeATurnsUndo) {
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    apoio::escreverArquivo(a, "antes");
+    // The first turn of one conversation, the oldest folder of all.
+    CheckpointDoTurno primeiro;
+    primeiro.id = u"turno-da-outra"_s;
+    primeiro = Checkpoints::guardarAntes(std::nullopt, "antes", a, true, primeiro.id);
+    apoio::escreverArquivo(a, "depois");
+    Checkpoints::guardarDepois(primeiro, a, "depois");
+    envelhecer(pastaDoTurno(primeiro.id), 50'000);
+    // A going-back backup, then 41 command captures of another conversation.
+    const QString b = pasta.filePath(u"b.txt"_s);
+    Checkpoints::guardarAntes(std::nullopt, "b", b, true, u"voltar-1-1"_s);
+    envelhecer(pastaDoTurno(u"voltar-1-1"_s), 40'000);
+    for (int i = 0; i < 41; ++i) {
+        const QString id = u"comando-"_s + QString::number(i);
+        Checkpoints::guardarAntes(std::nullopt, "c", pasta.filePath(u"c.txt"_s), true, id);
+        envelhecer(pastaDoTurno(id), 30'000 - i);
+    }
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"comando-0"_s))) << "the oldest capture goes";
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"comando-1"_s)));
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"voltar-1-1"_s)));
+    ASSERT_TRUE(QFileInfo::exists(pastaDoTurno(primeiro.id)));
+    EXPECT_TRUE(primeiro.podeDesfazer());
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(primeiro);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
+    EXPECT_EQ(ler(a), "antes");
+}
+
 TEST(CaminhoDoCheckpoint, OneFileHasOneIdentityWhateverItsSpelling) {
     struct Caso {
         const char* a;

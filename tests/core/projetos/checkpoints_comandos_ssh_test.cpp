@@ -1,7 +1,9 @@
 // Command checkpoints of a project on a real sshd on loopback, in a folder whose name needs
 // quoting: the ticket taken against the server's snapshot, the capture run by git on the
 // server with the files read over SFTP, and the restore over SFTP, which refuses a file edited
-// again and never writes over a change made while it runs.
+// again and never writes over a change made while it runs. The server's snapshots run its git
+// as the project runner does: none of the repository's programs, nothing of the login's
+// environment.
 
 #include "core/projetos/checkpoints_comandos.h"
 
@@ -221,6 +223,46 @@ TEST_F(CheckpointsComandosEmSsh, ACommandEndingAfterItsTurnIsCapturedOnTheServer
     EXPECT_FALSE(QFileInfo::exists(em(u"novo 'x' $(id).txt"_s)));
     EXPECT_TRUE(temporarios().isEmpty());
     EXPECT_EQ(cc.semCapturaDoTurno(*escopo, u"turno-ssh"_s), 0);
+}
+
+TEST_F(CheckpointsComandosEmSsh, TheServersSnapshotRunsNoRepositoryProgramAndNoGitVariableOfTheLogin) {
+    // The login's environment names another repository, and this one's clean filter leaves a
+    // marker wherever it runs.
+    const QString outro = raiz + u"/outro"_s;
+    apoio::criarRepositorio(outro);
+    aguardar(Terminais::instance().fecharTodos());
+    sshd.parar();
+    sshd.acrescentarAoConfig(u"SetEnv GIT_DIR="_s + outro + u"/.git"_s);
+    ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    aguardar(
+        terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal->conectado());
+    escopo->cliente = terminal->clienteSsh();
+    const QString marca = raiz + u"/o-filtro-rodou"_s;
+    apoio::git(pastaEstranha, {u"config"_s, u"filter.marca.clean"_s, u"touch "_s + marca + u"; cat"_s});
+    apoio::git(pastaEstranha, {u"config"_s, u"filter.marca.required"_s, u"true"_s});
+    apoio::escreverArquivo(em(u".gitattributes"_s), "*.txt filter=marca\n");
+
+    const auto snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoRemoto(terminal->clienteSsh(), pastaEstranha));
+    ASSERT_TRUE(snapshot);
+    EXPECT_FALSE(QFileInfo::exists(marca)) << "the repository's filter ran";
+    // The snapshot is this repository's, its files' bytes as they are on disk.
+    EXPECT_EQ(apoio::git(pastaEstranha, {u"cat-file"_s, u"blob"_s, snapshot->referencia + u":notas.txt"_s}),
+              u"antes"_s);
+    EXPECT_EQ(apoio::git(outro, {u"for-each-ref"_s, u"refs/lumora"_s}), QString());
+    EXPECT_TRUE(
+        QDir(pastaEstranha + u"/.git"_s).entryList({u"lumora-snapshot-*"_s}, QDir::AllEntries).isEmpty());
+
+    // The capture's tree on the server goes the same way.
+    const QList<RegistroCheckpointComando> lista = capturar([this] { comandoDoTurno(); });
+    ASSERT_EQ(lista.size(), 1);
+    CheckpointDoTurno cp = lista.first().checkpoint;
+    const ArquivoDoCheckpoint* notas = cp.arquivo(em(u"notas.txt"_s));
+    ASSERT_TRUE(notas);
+    EXPECT_EQ(notas->hashDepois, RevisaoDoCheckpoint::sha256("depois\n"));
+    EXPECT_FALSE(QFileInfo::exists(marca)) << "the repository's filter ran";
 }
 
 } // namespace

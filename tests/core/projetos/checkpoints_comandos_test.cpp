@@ -19,9 +19,13 @@
 #include "core/projetos/snapshots_projeto.h"
 #include "core/texto/redator.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,131 @@ TEST_F(CheckpointsComandosDoTurno, FilesWithASecretShapeStayOutAndTheirRedactedF
     EXPECT_EQ(guardados, esperados);
 }
 
+TEST_F(CheckpointsComandosDoTurno, WhatACommandChangesWithoutACheckpointIsNamedForItsTurn) {
+    apoio::escreverArquivo(repo + u"/.gitignore"_s, "local.txt\nbuild/\n*.log\n");
+    apoio::escreverArquivo(repo + u"/build/velho.o"_s, "o");
+    apoio::escreverArquivo(repo + u"/antigo.log"_s, "fica\n");
+    ASSERT_TRUE(rodar([&] {
+        apoio::escreverArquivo(repo + u"/notas.txt"_s, "depois\n");
+        apoio::escreverArquivo(repo + u"/config.json"_s, R"({"chave": "sk-abcdefghijklmnop1234"})");
+        apoio::escreverArquivo(repo + u"/.env"_s, "A=1\n");
+        apoio::escreverArquivo(repo + u"/local.txt"_s, "mudou\n");
+        apoio::escreverArquivo(repo + u"/novo.log"_s, "n\n");
+        apoio::escreverArquivo(repo + u"/.lumora/estado.json"_s, "{}");
+    }));
+    ASSERT_TRUE(doTurno);
+    ASSERT_EQ(doTurno->arquivos.size(), 1);
+    EXPECT_EQ(doTurno->arquivos.first().caminho, repo + u"/notas.txt"_s);
+    // Ignored entries left alone (an old log, the untouched build folder) are not named.
+    EXPECT_EQ(CheckpointsComandos::instance().naoGuardadosDoTurno(*escopo, u"turno-1"_s),
+              (QStringList{u".env"_s, u"config.json"_s, u"local.txt"_s, u"novo.log"_s}));
+    EXPECT_TRUE(CheckpointsComandos::instance().naoGuardadosDoTurno(*escopo, u"turno-2"_s).isEmpty());
+
+    // A command that changes only what is not kept still names it, with no checkpoint at all.
+    escopo->turno = u"turno-2"_s;
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    ASSERT_TRUE(rodar([&] { QFile::remove(repo + u"/antigo.log"_s); }));
+    EXPECT_EQ(CheckpointsComandos::instance().naoGuardadosDoTurno(*escopo, u"turno-2"_s),
+              QStringList{u"antigo.log"_s});
+}
+
+TEST_F(CheckpointsComandosDoTurno, SnapshotRefsGoWithTheirCommandAndNeverHoldASensitiveUntrackedFile) {
+    auto refs = [&](const QString& onde) {
+        return apoio::git(onde, {u"for-each-ref"_s, u"--format=%(refname)"_s, u"refs/lumora/"_s});
+    };
+    apoio::escreverArquivo(repo + u"/.env"_s, "API_KEY=sk-live\n");
+    apoio::escreverArquivo(repo + u"/chaves/id_rsa"_s, "PRIVATE\n");
+    apoio::escreverArquivo(repo + u"/solto.txt"_s, "solto\n");
+    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(snapshot);
+    const QStringList arvore =
+        apoio::git(repo, {u"ls-tree"_s, u"-r"_s, u"--name-only"_s, snapshot->referencia}).split(u'\n');
+    EXPECT_TRUE(arvore.contains(u"solto.txt"_s));
+    EXPECT_FALSE(arvore.contains(u".env"_s));
+    EXPECT_FALSE(arvore.contains(u"chaves/id_rsa"_s));
+
+    // While its command runs the ref stays; once it ended, captured, it goes.
+    const auto ticket =
+        aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(refs(repo), snapshot->referencia);
+    comandoComum();
+    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+    EXPECT_TRUE(doTurno);
+    EXPECT_TRUE(refs(repo).isEmpty());
+
+    // A snapshot no ticket comes of (a folder that is not the project's) goes at once.
+    const auto deSub = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/src"_s));
+    ASSERT_TRUE(deSub);
+    EXPECT_FALSE(
+        aguardar(CheckpointsComandos::instance().antes(deSub->id, escopo->turno, repo + u"/src"_s, deSub)));
+    EXPECT_TRUE(refs(repo).isEmpty());
+
+    // The program closed while a command waited: its ref expires with the next command's.
+    const auto esquecido = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(esquecido);
+    ASSERT_TRUE(
+        aguardar(CheckpointsComandos::instance().antes(esquecido->id, escopo->turno, repo, esquecido)));
+    CheckpointsComandos::instance().reiniciarParaTeste();
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    EXPECT_EQ(refs(repo), esquecido->referencia);
+    ASSERT_TRUE(rodar([&] { apoio::escreverArquivo(repo + u"/notas.txt"_s, "outra\n"); }));
+    EXPECT_TRUE(refs(repo).isEmpty());
+
+    const QString remoto = QFileInfo(repo).path() + u"/espelho.git"_s;
+    apoio::git(QFileInfo(repo).path(), {u"init"_s, u"-q"_s, u"--bare"_s, remoto});
+    apoio::git(repo, {u"push"_s, u"-q"_s, u"--mirror"_s, remoto});
+    EXPECT_TRUE(refs(remoto).isEmpty());
+}
+
+TEST_F(CheckpointsComandosDoTurno, AnLfsRepositoryGetsItsSnapshotAndCaptureWithTheBytesAsTheyAre) {
+    // The global configuration git-lfs installs, in a home of the test's own; no git-lfs runs.
+    QTemporaryDir casa;
+    apoio::escreverArquivo(
+        casa.filePath(u".gitconfig"_s),
+        "[filter \"lfs\"]\n\tclean = git-lfs clean -- %f\n\tsmudge = git-lfs smudge -- %f\n"
+        "\tprocess = git-lfs filter-process\n\trequired = true\n");
+    const QByteArray antiga = qgetenv("HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    struct Volta {
+        QByteArray home;
+        ~Volta() { qputenv("HOME", home); }
+    } volta{antiga};
+    apoio::escreverArquivo(repo + u"/.gitattributes"_s, "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+    const QByteArray bruto("\x00\x01"
+                           "binario"
+                           "\xff",
+                           10);
+    apoio::escreverArquivo(repo + u"/novo.bin"_s, bruto);
+    // Stamped after any index written now, as a file written in the index's own clock tick
+    // is: git hashes such an entry again from the disk whenever it writes that index.
+    {
+        QFile f(repo + u"/novo.bin"_s);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+
+    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(snapshot);
+    QProcess blob;
+    blob.setWorkingDirectory(repo);
+    blob.start(u"git"_s, {u"cat-file"_s, u"blob"_s, snapshot->referencia + u":novo.bin"_s});
+    ASSERT_TRUE(blob.waitForFinished(60'000));
+    EXPECT_EQ(blob.readAllStandardOutput(), bruto);
+
+    const auto ticket =
+        aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
+    ASSERT_TRUE(ticket);
+    apoio::escreverArquivo(repo + u"/novo.bin"_s, "outro");
+    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+    ASSERT_TRUE(doTurno);
+    const ArquivoDoCheckpoint* bin = doTurno->arquivo(repo + u"/novo.bin"_s);
+    ASSERT_TRUE(bin);
+    EXPECT_EQ(bin->hashAntes, Checkpoints::hash(bruto));
+    EXPECT_EQ(bin->hashDepois, Checkpoints::hash("outro"));
+}
+
 TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     const auto ticket = rodar([&] { comandoComum(); });
@@ -318,6 +447,48 @@ TEST_F(CheckpointsComandosDoTurno, OneCaptureHoldsAtMostThirtyTwoMebibytes) {
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_TRUE(linhas.first().endsWith(u"command_checkpoint_total_limit"_s)) << linhas.first().toStdString();
     EXPECT_EQ(aguardar(CheckpointsComandos::instance().listar(escopo)).size(), 1);
+}
+
+TEST_F(CheckpointsComandosDoTurno, ACaptureItCannotKeepWhollyFailsWithItsCode) {
+    // A file of the snapshot one byte above what a checkpoint keeps.
+    apoio::escreverArquivo(repo + u"/enorme.bin"_s, QByteArray(Checkpoints::kLimiteDeBytes + 1, 'e'));
+    const QString blobDasNotas = apoio::git(repo, {u"hash-object"_s, u"notas.txt"_s});
+    struct Caso {
+        const char* nome;
+        std::function<void()> comando;
+        QString codigo;
+    };
+    const std::vector<Caso> casos{
+        {"101 files changed",
+         [&] {
+             for (int i = 0; i < 101; ++i)
+                 apoio::escreverArquivo(repo + u"/muitos/%1.txt"_s.arg(i), "novo\n");
+         },
+         u"command_checkpoint_file_count"_s},
+        {"a snapshot file above the limit changed",
+         [&] { apoio::escreverArquivo(repo + u"/enorme.bin"_s, "pequeno agora\n"); },
+         u"command_checkpoint_file_limit"_s},
+        {"the snapshot's blob of a changed file gone",
+         [&] {
+             // The snapshot's trees still name it, so only reading its bytes fails; the file
+             // was there and must not be taken for a new one that an undo would delete.
+             ASSERT_TRUE(QFile::remove(repo + u"/.git/objects/"_s + blobDasNotas.left(2) + u'/' +
+                                       blobDasNotas.mid(2)));
+             apoio::escreverArquivo(repo + u"/notas.txt"_s, "depois\n");
+         },
+         u"command_checkpoint_blob_failed"_s},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QStringList linhas;
+        depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
+        ASSERT_TRUE(rodar(caso.comando));
+        depuracao::desviarParaTeste({});
+        EXPECT_FALSE(doTurno);
+        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+        ASSERT_EQ(linhas.size(), 1) << linhas.join(u'\n').toStdString();
+        EXPECT_TRUE(linhas.first().endsWith(caso.codigo)) << linhas.first().toStdString();
+    }
 }
 
 TEST_F(CheckpointsComandosDoTurno, ClosingTheScopeDropsItsWaitingTickets) {

@@ -367,6 +367,8 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     CheckpointsComandos::instance().abrirEscopo(sessao->escopoDeComandos(u"turno-1"_s, true));
     const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(cliente, pastaEstranha));
     ASSERT_TRUE(snapshot);
+    EXPECT_EQ(apoio::git(pastaEstranha, {u"log"_s, u"-1"_s, u"--format=%an|%cn|%s"_s, snapshot->referencia}),
+              u"Lumora Checkpoint|Lumora Checkpoint|Lumora checkpoint "_s + snapshot->id);
     const auto ticket =
         aguardar(CheckpointsComandos::instance().antes(snapshot->id, u"turno-1"_s, pastaEstranha, snapshot));
     EXPECT_TRUE(ticket);

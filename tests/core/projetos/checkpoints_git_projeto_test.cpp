@@ -449,6 +449,31 @@ TEST_F(CheckpointsGitProjetoLocal, WhatGoingBackWouldChangeIsReadWithoutChanging
     EXPECT_EQ(erroDe(c.mudancasDoVoltar(outro)), u"unknown_checkpoint"_s);
 }
 
+TEST_F(CheckpointsGitProjetoLocal, BeyondTwoHundredRecordsTheNewestPointIsStillFoundByItsCommit) {
+    CheckpointsGitProjeto c = pontos();
+    const auto primeiro = aguardar(
+        c.registrar({mudanca(u"notas.txt"_s, "antes\n", "um\n")}, true, u"um"_s, u"t1"_s, u"conv"_s));
+    ASSERT_TRUE(primeiro);
+    const auto segundo = aguardar(
+        c.registrar({mudanca(u"notas.txt"_s, "um\n", "dois\n")}, true, u"dois"_s, u"t2"_s, u"conv"_s));
+    ASSERT_TRUE(segundo);
+    // 248 more records, named before the newest one in the folder's order (older points of
+    // other turns, as a long conversation leaves them).
+    const QByteArray doPrimeiro = ler(registroDe(primeiro->id));
+    for (int i = 0; i < 248; ++i)
+        apoio::escreverArquivo(registroDe(u"0"_s.repeated(60) + QString::number(1000 + i)), doPrimeiro);
+    ASSERT_EQ(QDir(repo + u"/.lumora/checkpoints"_s).entryList({u"*.json"_s}, QDir::Files).size(), 250);
+
+    const auto terceiro = aguardar(
+        c.registrar({mudanca(u"notas.txt"_s, "dois\n", "três\n")}, true, u"3"_s, u"t3"_s, u"conv"_s));
+    ASSERT_TRUE(terceiro);
+    EXPECT_EQ(terceiro->pai, segundo->commit);
+    EXPECT_EQ(aguardar(c.listar()).value(0).id, terceiro->id);
+    EXPECT_EQ(aguardar(c.mudancasDoVoltar(*segundo)), (QList<QPair<QString, bool>>{{u"notas.txt"_s, true}}));
+    ASSERT_TRUE(aguardar(c.voltar(*segundo, true)));
+    EXPECT_EQ(ler(repo + u"/notas.txt"_s), "dois\n");
+}
+
 TEST(CheckpointsGitProjetoRegistro, ReadingValidatesEveryFieldAndFillsTheParent) {
     const QString h = QString(64, u'a');
     const QString c = QString(40, u'b');

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(EstruturaDoProjeto, MovesStayInsideTheProjectAndNeverTakeItsFolder) {
     ASSERT_TRUE(QFile::link(fora, em(u"saida"_s)));
-    const QString dentro = u"erro: O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString dentro = u"erro: A operação precisa ficar dentro do projeto."_s;
     struct Caso {
         const char* nome;
         QString origem;

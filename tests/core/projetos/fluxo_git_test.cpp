@@ -1,12 +1,16 @@
 // The guided git flow and conflict resolution against real git on temporary repositories;
-// a recording runner shows which refusals start no process at all.
+// a recording runner shows which refusals start no process at all. Sending a branch
+// authenticates: through the session's SSH key agent to a real sshd on loopback, through the
+// hosting token for an https origin.
 
 #include "core/projetos/fluxo_git.h"
+#include "core/projetos/git_credenciais.h"
 #include "core/projetos/git_mensagens.h"
 #include "core/texto/idioma.h"
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
+#include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 
 #include <QTemporaryDir>
@@ -215,6 +219,36 @@ TEST_F(Fluxo, ARequestNeedsThePushedCommitWhenAsked) {
                                             u"Título"_s, u"--body"_s, u"corpo"_s}));
 }
 
+TEST_F(Fluxo, TheTrashGoesIntoTheRepositorysExcludeOnceAndNeverThroughALink) {
+    const QString exclusao = repo + u"/.git/info/exclude"_s;
+    auto linhas = [&] { return ler(exclusao).split('\n').count(".lumora-trash/"); };
+    // What was there stays; the line is added once, from any worktree of the repository.
+    QFile::remove(exclusao);
+    escreverArquivo(exclusao, "*.log");
+    EXPECT_TRUE(aguardar(FluxoGit::deixarLixeiraForaDoGit(repo)));
+    EXPECT_TRUE(ler(exclusao).startsWith("*.log\n"));
+    EXPECT_EQ(linhas(), 1);
+    const QString outra = pasta.path() + u"/outra"_s;
+    git(repo, {u"worktree"_s, u"add"_s, u"-q"_s, u"--detach"_s, outra});
+    EXPECT_TRUE(aguardar(FluxoGit::deixarLixeiraForaDoGit(outra + u"/src"_s)));
+    EXPECT_EQ(linhas(), 1);
+    escreverArquivo(outra + u"/.lumora-trash/1-.env"_s, "A=1\n");
+    EXPECT_TRUE(git(outra, {u"status"_s, u"--porcelain"_s}).isEmpty());
+
+    // An exclude file that is a link is never written through; a folder outside any
+    // repository has nothing to write.
+    const QString fora = pasta.path() + u"/fora.txt"_s;
+    escreverArquivo(fora, "intacto");
+    QFile::remove(exclusao);
+    ASSERT_TRUE(QFile::link(fora, exclusao));
+    EXPECT_FALSE(aguardar(FluxoGit::deixarLixeiraForaDoGit(repo)));
+    EXPECT_EQ(ler(fora), "intacto");
+    QTemporaryDir solta;
+    EXPECT_FALSE(aguardar(FluxoGit::deixarLixeiraForaDoGit(solta.path())));
+    EXPECT_TRUE(
+        QDir(solta.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 TEST(GitMensagens, FixedSentencesAreTranslatedAndGitsOwnTextIsNot) {
     Idioma::aplicar(u"en"_s);
     EXPECT_EQ(git_mensagens::localizarSaidaGit(u"Caminho inválido: x/y"_s), u"Invalid path: x/y"_s);
@@ -232,9 +266,53 @@ TEST(GitMensagens, FixedSentencesAreTranslatedAndGitsOwnTextIsNot) {
 
 TEST(CaminhoRelativoSeguro, PathsOfConflicts) {
     EXPECT_EQ(FluxoGit::_caminhoRelativoSeguro(u" sub\\file.txt "_s), std::optional(u"sub/file.txt"_s));
-    for (const QString& ruim : {u"../x"_s, u"/abs/x"_s, u"C:x"_s, u"a//b"_s, u".git/config"_s, u".GIT./config"_s,
-                                u"a/.git /b"_s, u"./a"_s, QString(), u"a\0b"_s})
+    // A ':' is a letter of a file name on this system ("C:x" included); a drive's absolute
+    // form is not.
+    for (const QString& bom : {u"a:b.txt"_s, u"C:x"_s, u"sub/:x"_s})
+        EXPECT_EQ(FluxoGit::_caminhoRelativoSeguro(bom), std::optional(bom)) << bom.toStdString();
+    for (const QString& ruim : {u"../x"_s, u"/abs/x"_s, u"C:/x"_s, u"C:\\x"_s, u"a//b"_s, u".git/config"_s,
+                                u".GIT./config"_s, u"a/.git /b"_s, u"./a"_s, QString(), u"a\0b"_s})
         EXPECT_FALSE(FluxoGit::_caminhoRelativoSeguro(ruim)) << ruim.toStdString();
+}
+
+TEST_F(Fluxo, ConflictsWithAColonOrAStarInTheirNamesResolveAndStageOnlyThemselves) {
+    // Both sides change both files; "x.c" beside them holds an edit of the person's.
+    escreverArquivo(repo + u"/a:b.txt"_s, "base\n");
+    escreverArquivo(repo + u"/*.c"_s, "base\n");
+    escreverArquivo(repo + u"/x.c"_s, "x\n");
+    git(repo, {u"add"_s, u"-A"_s});
+    git(repo, {u"commit"_s, u"-qm"_s, u"base"_s});
+    git(repo, {u"checkout"_s, u"-q"_s, u"-b"_s, u"deles"_s});
+    escreverArquivo(repo + u"/a:b.txt"_s, "deles\n");
+    escreverArquivo(repo + u"/*.c"_s, "deles\n");
+    git(repo, {u"commit"_s, u"-qam"_s, u"deles"_s});
+    git(repo, {u"checkout"_s, u"-q"_s, u"main"_s});
+    escreverArquivo(repo + u"/a:b.txt"_s, "nosso\n");
+    escreverArquivo(repo + u"/*.c"_s, "nosso\n");
+    git(repo, {u"commit"_s, u"-qam"_s, u"nosso"_s});
+    QProcess p;
+    p.setWorkingDirectory(repo);
+    p.start(u"git"_s, {u"merge"_s, u"deles"_s});
+    p.waitForFinished();
+    ASSERT_NE(p.exitCode(), 0);
+    escreverArquivo(repo + u"/x.c"_s, "da pessoa\n");
+
+    const FluxoGit f = fluxo();
+    QStringList marcados = aguardar(f.conflitos());
+    marcados.sort();
+    EXPECT_EQ(marcados, (QStringList{u"*.c"_s, u"a:b.txt"_s}));
+    for (const QString& nome : {u"a:b.txt"_s, u"*.c"_s}) {
+        const auto c = aguardar(f.carregarConflito(nome));
+        ASSERT_TRUE(c) << nome.toStdString();
+        EXPECT_EQ(c->recebido, u"deles\n"_s);
+        const ResultadoGit r = aguardar(f.resolverConflito(nome, u"juntos\n"_s));
+        EXPECT_TRUE(r.ok) << r.saida.toStdString();
+        EXPECT_EQ(ler(repo + u'/' + nome), "juntos\n");
+    }
+    EXPECT_TRUE(aguardar(f.conflitos()).isEmpty());
+    EXPECT_EQ(git(repo, {u"diff"_s, u"--cached"_s, u"--name-only"_s}).split(u'\n'),
+              (QStringList{u"*.c"_s, u"a:b.txt"_s}));
+    EXPECT_EQ(git(repo, {u"diff"_s, u"--name-only"_s}), u"x.c"_s);
 }
 
 TEST_F(Fluxo, AConflictLoadsItsThreeVersionsAndResolvesKeepingModeAndBackup) {
@@ -330,3 +408,91 @@ TEST_F(Fluxo, AFailedStagingPutsTheConflictBackUnlessTheFileWasEditedMeanwhile) 
 }
 
 } // namespace
+
+TEST(EnvioDaBranch, AnSshOriginTakesTheSessionsKeyAgentAndAnHttpsOneWithoutATokenSaysSo) {
+    if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
+        GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    const QString repo = raiz + u"/repo"_s;
+    const QString remoto = raiz + u"/remoto.git"_s;
+    apoio::criarRepositorio(repo);
+    git(raiz, {u"init"_s, u"-q"_s, u"--bare"_s, remoto});
+    git(repo, {u"switch"_s, u"-qc"_s, u"tarefa"_s});
+    git(repo, {u"remote"_s, u"add"_s, u"origin"_s,
+               u"ssh://%1@127.0.0.1:%2%3"_s.arg(sshd.usuario()).arg(sshd.porta()).arg(remoto)});
+
+    // The authorised key lives only in an agent of the test's own.
+    const QString soquete = raiz + u"/agente.sock"_s;
+    QProcess agente;
+    agente.start(u"ssh-agent"_s, {u"-D"_s, u"-a"_s, soquete});
+    ASSERT_TRUE(agente.waitForStarted());
+    struct Parada {
+        QProcess& p;
+        ~Parada() {
+            p.kill();
+            p.waitForFinished();
+        }
+    } parada{agente};
+    ASSERT_TRUE(apoio::girarAte([&] { return QFileInfo::exists(soquete); }));
+    QProcess adicao;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(u"SSH_AUTH_SOCK"_s, soquete);
+    adicao.setProcessEnvironment(ambiente);
+    adicao.start(u"ssh-add"_s, {u"-q"_s, sshd.chaveAutorizada()});
+    ASSERT_TRUE(adicao.waitForFinished(60'000));
+    ASSERT_EQ(adicao.exitCode(), 0) << adicao.readAllStandardError().toStdString();
+    // The ssh git starts knows the server's host key and reads no configuration of the person's.
+    QFile chaveDoHost(QFileInfo(sshd.registro()).path() + u"/host_ed25519.pub"_s);
+    ASSERT_TRUE(chaveDoHost.open(QIODevice::ReadOnly));
+    escreverArquivo(raiz + u"/known_hosts"_s,
+                    "[127.0.0.1]:" + QByteArray::number(sshd.porta()) + ' ' + chaveDoHost.readAll());
+    escreverArquivo(
+        raiz + u"/bin/ssh"_s,
+        "#!/bin/sh\nexec /usr/bin/ssh -F /dev/null -o BatchMode=yes -o GlobalKnownHostsFile=/dev/null "
+        "-o UserKnownHostsFile='" +
+            QFile::encodeName(raiz) + "/known_hosts' \"$@\"\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(raiz + u"/bin/ssh"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray agenteAntes = qgetenv("SSH_AUTH_SOCK");
+    qputenv("PATH", QFile::encodeName(raiz) + "/bin:" + path);
+    struct Volta {
+        QByteArray path, agente;
+        ~Volta() {
+            qputenv("PATH", path);
+            if (agente.isEmpty())
+                qunsetenv("SSH_AUTH_SOCK");
+            else
+                qputenv("SSH_AUTH_SOCK", agente);
+        }
+    } volta{path, agenteAntes};
+
+    // A vault without a token for any forge.
+    const CredenciaisGit credenciais(
+        u"dono"_s, [] { return u"dono"_s; },
+        [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+        [](QString, QString) -> QCoro::Task<> { co_return; });
+    const FluxoGit fluxo(HospedagemGit::github, repo,
+                         FluxoGit::executorDoEnvio({}, credenciais.comoExecutor()));
+    // Without an agent in the program's environment the server takes no key.
+    qunsetenv("SSH_AUTH_SOCK");
+    EXPECT_FALSE(aguardar(fluxo.push()).ok);
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(soquete));
+    const ResultadoGit enviado = aguardar(fluxo.push());
+    EXPECT_TRUE(enviado.ok) << enviado.saida.toStdString();
+    EXPECT_EQ(git(remoto, {u"rev-parse"_s, u"refs/heads/tarefa"_s}), git(repo, {u"rev-parse"_s, u"HEAD"_s}));
+
+    // An https origin of a forge with no token kept: the push says what is missing.
+    git(repo, {u"remote"_s, u"set-url"_s, u"origin"_s, u"https://github.com/ana/app.git"_s});
+    QString codigo;
+    try {
+        aguardar(fluxo.push());
+    } catch (const FalhaGitParalelo& e) {
+        codigo = e.codigo;
+        EXPECT_EQ(e.frase(), u"Informe um token válido para guardar no cofre do sistema."_s);
+    }
+    EXPECT_EQ(codigo, u"token_git"_s);
+}

@@ -2,6 +2,8 @@
 // against real git on temporary repositories (a bare one as the remote where one is
 // needed) and a real second process holding the repository's lock file.
 
+#include "core/base/json.h"
+#include "core/diagnostico/log_local.h"
 #include "core/nucleo/processo.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/projetos/snapshots_projeto.h"
@@ -11,6 +13,8 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -347,6 +351,23 @@ TEST_F(RepositorioHostil, ASnapshotBeforeACommandRunsNothingOfTheRepository) {
     ASSERT_TRUE(s);
     EXPECT_EQ(rodados(), QString());
     EXPECT_EQ(git(repo, {u"show"_s, u"-s"_s, u"--format=%G?"_s, s->referencia}), u"N"_s) << "not signed";
+    // The commit says what it is and names its snapshot.
+    EXPECT_EQ(git(repo, {u"show"_s, u"-s"_s, u"--format=%an|%cn|%ce|%s"_s, s->referencia}),
+              u"Lumora Checkpoint|Lumora Checkpoint|checkpoints@lumora.invalid|Lumora checkpoint "_s + s->id);
+    // And the local log has one line for it.
+    LogLocal::instance().esperarTudoParaTeste();
+    QFile log(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    int linhas = 0;
+    for (const QByteArray& l : log.readAll().split('\n')) {
+        if (l.trimmed().isEmpty()) continue;
+        const Json e = json::ler(l);
+        if (e["evento"] == "snapshot_projeto" && e["dados"]["id"] == json::js(s->id)) {
+            EXPECT_EQ(e["dados"]["tipo"], "git");
+            ++linhas;
+        }
+    }
+    EXPECT_EQ(linhas, 1);
 }
 
 TEST(ReferenciaGitSegura, NamesSafeToHandToGit) {

@@ -403,6 +403,68 @@ TEST_F(IndiceDeProjeto, ProjectRulesFromBothIgnoreFiles) {
               (QStringList{u".lumoraignore"_s, u"a.txt"_s, u"keep.txt"_s, u"src/saida.js"_s, u"tmp/a.js"_s}));
 }
 
+// A folder the project's rules ignore is never listed: a big "target/" costs nothing, and one
+// of its folders that cannot even be opened fails nothing. The walk itself stops, truncated,
+// past its entry or time budget.
+TEST_F(IndiceDeProjeto, AnIgnoredFolderIsNeverListedAndTheWalkHasAnEntryAndATimeBudget) {
+    escrever(raiz + u"/.gitignore"_s, "target/\n.venv/\n");
+    escrever(raiz + u"/src/a.js"_s, "function a() {}\n");
+    escrever(raiz + u"/.venv/lib/x.py"_s, "x = 1\n");
+    for (int i = 0; i < 300; ++i)
+        escrever(raiz + u"/target/f"_s + QString::number(i) + u".txt"_s, "x");
+    // A folder the walk cannot open: closed to its owner, or (for root) nested past the
+    // longest path the system accepts.
+    const QString ruim = raiz + u"/target/ruim"_s;
+    QDir().mkpath(ruim);
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(QFile::encodeName(ruim).constData(), 0), 0);
+    } else {
+        int fd = open(QFile::encodeName(ruim).constData(), O_RDONLY | O_DIRECTORY);
+        const QByteArray nome(200, 'n');
+        for (int i = 0; i < 25 && fd >= 0; ++i) {
+            ASSERT_EQ(mkdirat(fd, nome.constData(), 0700), 0);
+            const int dentro = openat(fd, nome.constData(), O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = dentro;
+        }
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    const MapaDoProjeto m = mapear();
+    EXPECT_EQ(caminhos(m), (QStringList{u".gitignore"_s, u"src/a.js"_s}));
+    EXPECT_FALSE(m.truncado);
+
+    const QString outro = pasta.path() + u"/outro-indice.json"_s;
+    const struct {
+        const char* caso;
+        QByteArray regras;
+        ip::LimitesDaCaminhada limites;
+        bool truncado;
+        QStringList arquivos;
+    } casos[] = {
+        // The root's four entries and src's one are all the walk sees.
+        {"ignored, within the entries",
+         "target/\n.venv/\n",
+         {5, 60'000},
+         false,
+         {u".gitignore"_s, u"src/a.js"_s}},
+        // Without the rule the folder's entries count, and the walk stops inside it.
+        {"entered, past the entries", ".venv/\n", {50, 60'000}, true, {u".gitignore"_s, u"src/a.js"_s}},
+        {"no time at all", "target/\n.venv/\n", {1'000, 0}, true, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        escrever(raiz + u"/.gitignore"_s, c.regras);
+        QFile::remove(outro);
+        const ip::Varredura v = ip::_varrer(raiz, {}, outro, 1, c.limites);
+        ASSERT_TRUE(v.mapa) << v.erro.toStdString();
+        EXPECT_EQ(v.mapa->truncado, c.truncado);
+        EXPECT_EQ(caminhos(*v.mapa), c.arquivos);
+    }
+    chmod(QFile::encodeName(ruim).constData(), 0700);
+    QProcess::execute(u"rm"_s, {u"-rf"_s, ruim});
+}
+
 TEST_F(IndiceDeProjeto, CacheReusesAndInvalidationRereads) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar(1'800'000'000'000);
     escrever(raiz + u"/a.ts"_s, "class Um {}\n");

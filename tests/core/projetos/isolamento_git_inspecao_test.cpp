@@ -332,6 +332,88 @@ TEST_F(InspecaoDaArea, ACopyAppliesItsChangesOnceAndGoes) {
     }
 }
 
+TEST_F(InspecaoDaArea, ACopyNeverLosesWhatItsTaskCommittedOrWroteToIgnoredFiles) {
+    struct Caso {
+        const char* nome;
+        bool commit;
+        bool mantida;
+    } casos[] = {{"a commit and an ignored edit", true, true}, {"an ignored edit alone", false, false}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString p = solta();
+        escreverArquivo(p + u"/.gitignore"_s, ".env\n");
+        escreverArquivo(p + u"/.env"_s, "A=1\n");
+        const auto area = copia(p, true);
+        ASSERT_TRUE(area);
+        const QString c = area->caminho();
+        escreverArquivo(c + u"/.env"_s, "A=2\n");
+        escreverArquivo(c + u"/.env.local"_s, "B=1\n");
+        if (caso.commit) {
+            escreverArquivo(c + u"/a.txt"_s, "y\n");
+            ASSERT_TRUE(QFile::remove(c + u"/b.txt"_s));
+            git(c, {u"commit"_s, u"-qam"_s, u"task"_s});
+        }
+        const QStringList esperadas =
+            caso.commit ? QStringList{u"M\t.env"_s, u"A\t.env.local"_s, u"M\ta.txt"_s, u"D\tb.txt"_s}
+                        : QStringList{u"M\t.env"_s, u"A\t.env.local"_s};
+        const InspecaoDaAreaIsolada i = aguardar(area->inspecionar(true));
+        EXPECT_EQ(serializadas(i), esperadas);
+        EXPECT_TRUE(i.aplicavel) << i.motivo.toStdString();
+
+        aguardar(area->aplicar());
+        EXPECT_TRUE(area->aplicada);
+        EXPECT_EQ(lido(p + u"/.env"_s), "A=2\n");
+        EXPECT_EQ(lido(p + u"/.env.local"_s), "B=1\n");
+        EXPECT_EQ(lido(p + u"/a.txt"_s), caso.commit ? "y\n" : "a\n");
+        EXPECT_EQ(existe(p + u"/b.txt"_s), !caso.commit);
+        // The commit the task made stays where it was made, and the reason says so.
+        EXPECT_EQ(QFileInfo::exists(c), caso.mantida);
+        EXPECT_EQ(area->motivoDaPreservacao.contains(c), caso.mantida)
+            << area->motivoDaPreservacao.toStdString();
+        if (caso.mantida) EXPECT_EQ(git(c, {u"log"_s, u"-1"_s, u"--format=%s"_s}), u"task"_s);
+        QDir(p).removeRecursively();
+        QDir(c).removeRecursively();
+    }
+
+    // A private repository that can no longer be compared lists nothing for certain: the
+    // copy stays and the project is untouched.
+    const QString p = solta();
+    const auto area = copia(p, true);
+    ASSERT_TRUE(area);
+    const QString c = area->caminho();
+    escreverArquivo(c + u"/a.txt"_s, "a mudou\n");
+    ASSERT_TRUE(QDir(c + u"/.git"_s).removeRecursively());
+    EXPECT_FALSE(falhaDe(area->aplicar()).isEmpty());
+    EXPECT_FALSE(area->aplicada);
+    EXPECT_EQ(lido(p + u"/a.txt"_s), "a\n");
+    EXPECT_TRUE(QFileInfo::exists(c + u"/a.txt"_s));
+}
+
+TEST_F(InspecaoDaArea, ALogTheProjectWritesDuringTheTaskNeverStopsACopyFromApplying) {
+    for (const bool comGit : {true, false}) {
+        SCOPED_TRACE(comGit ? "git" : "hashes");
+        const QString p = solta();
+        escreverArquivo(p + u"/.gitignore"_s, "*.log\n");
+        escreverArquivo(p + u"/servidor.log"_s, "inicio\n");
+        const auto area = copia(p, comGit);
+        ASSERT_TRUE(area);
+        const QString c = area->caminho();
+        escreverArquivo(c + u"/a.txt"_s, "a mudou\n");
+        // The dev server goes on logging in the real project while the task works.
+        escreverArquivo(p + u"/servidor.log"_s, "inicio\npedido\n");
+        escreverArquivo(p + u"/acesso.log"_s, "novo\n");
+
+        const InspecaoDaAreaIsolada i = aguardar(area->inspecionar(true));
+        EXPECT_EQ(serializadas(i), QStringList{u"M\ta.txt"_s});
+        EXPECT_TRUE(i.aplicavel) << i.motivo.toStdString();
+        EXPECT_EQ(aguardar(area->aplicar()), QStringList{p + u"/a.txt"_s});
+        EXPECT_EQ(lido(p + u"/a.txt"_s), "a mudou\n");
+        EXPECT_EQ(lido(p + u"/servidor.log"_s), "inicio\npedido\n");
+        EXPECT_EQ(lido(p + u"/acesso.log"_s), "novo\n");
+        QDir(p).removeRecursively();
+    }
+}
+
 TEST_F(InspecaoDaArea, ACopyMergesTheNotesInsteadOfOverwritingThem) {
     const QString inicial = u"# Notas\n- um\n"_s;
     struct Caso {

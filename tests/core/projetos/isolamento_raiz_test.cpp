@@ -59,9 +59,10 @@ TEST(QuantasManter, StoredLimitsReadAsACount) {
 }
 
 TEST_F(RaizDasAreas, CleanUpKeepsTheNewestAndNeverTouchesDirtyOrUnmarkedFolders) {
-    // 103 marked clean areas, the oldest first; two old dirty ones; a person's own clean
-    // clone, older than all.
-    for (int i = 0; i < 103; ++i) area(u"a"_s + QString::number(1000 + i), 1'600'000'000 + i * 10);
+    // 23 marked clean areas, the oldest first; two old dirty ones; a person's own clean
+    // clone, older than all. (Each area costs a few git runs to make and to read: the cap of
+    // 100 a large limit gives is QuantasManter's.)
+    for (int i = 0; i < 23; ++i) area(u"a"_s + QString::number(1000 + i), 1'600'000'000 + i * 10);
     const QString suja1 = area(u"suja1"_s, 1'500'000'000);
     escreverArquivo(suja1 + u"/novo.txt"_s, "mudou");
     const QString suja2 = area(u"suja2"_s, 1'500'000'001);
@@ -71,23 +72,23 @@ TEST_F(RaizDasAreas, CleanUpKeepsTheNewestAndNeverTouchesDirtyOrUnmarkedFolders)
     area(u"clone-da-pessoa"_s, 1'400'000'000, false);
 
     const auto lista = apoio::aguardar(IsolamentoGit::listar(areas));
-    ASSERT_EQ(lista.size(), 106);
-    EXPECT_EQ(QFileInfo(lista.first().caminho).fileName(), u"a1102"_s) << "newest first";
+    ASSERT_EQ(lista.size(), 26);
+    EXPECT_EQ(QFileInfo(lista.first().caminho).fileName(), u"a1022"_s) << "newest first";
     EXPECT_EQ(QFileInfo(lista.last().caminho).fileName(), u"clone-da-pessoa"_s);
     EXPECT_FALSE(lista.last().daLumora);
     EXPECT_FALSE(lista.last().suja);
     EXPECT_FALSE(lista.first().ehWorktree);
 
-    // Limit 500 keeps 100: the three oldest clean areas go.
-    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 500)), 3);
+    // Limit 20 keeps 20: the three oldest clean areas go.
+    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 20)), 3);
     QStringList r = restantes();
     EXPECT_FALSE(r.contains(u"a1000"_s) || r.contains(u"a1001"_s) || r.contains(u"a1002"_s));
     EXPECT_TRUE(r.contains(u"a1003"_s));
     // Limit 0 keeps 15.
-    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 0)), 85);
+    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 0)), 5);
     r = restantes();
     QStringList esperadas{u"clone-da-pessoa"_s, u"suja1"_s, u"suja2"_s};
-    for (int i = 88; i < 103; ++i) esperadas << u"a"_s + QString::number(1000 + i);
+    for (int i = 8; i < 23; ++i) esperadas << u"a"_s + QString::number(1000 + i);
     esperadas.sort();
     EXPECT_EQ(r, esperadas);
     // With no more than the limit nothing goes.
@@ -132,6 +133,63 @@ TEST_F(RaizDasAreas, AnAreaWithChangesIsNeverRemoved) {
     EXPECT_FALSE(apoio::aguardar(IsolamentoGit::remover(w)));
     EXPECT_TRUE(QFileInfo::exists(c + u"/a.txt"_s));
     EXPECT_TRUE(apoio::aguardar(IsolamentoGit::listar(areas)).first().suja);
+}
+
+TEST_F(RaizDasAreas, CleanUpNeverTakesCommittedOrResumableAreasAndRemovingOneNamesTheLoss) {
+    Projeto p;
+    p.nome = u"app"_s;
+    // A worktree area whose task committed on its detached HEAD.
+    const QString repo = pasta.path() + u"/repo"_s;
+    apoio::criarRepositorio(repo);
+    p.caminho = repo;
+    const auto worktree = apoio::aguardar(IsolamentoGit::preparar(p, u"w"_s, false, 15, false, areas));
+    ASSERT_TRUE(worktree);
+    escreverArquivo(worktree->caminho() + u"/src/main.c"_s, "int x;\n");
+    git(worktree->caminho(), {u"commit"_s, u"-qam"_s, u"da tarefa"_s});
+    const QString commit = git(worktree->caminho(), {u"rev-parse"_s, u"HEAD"_s});
+    // A copy area whose task committed in its private repository.
+    const QString solta = pasta.path() + u"/solta"_s;
+    escreverArquivo(solta + u"/a.txt"_s, "a\n");
+    p.caminho = solta;
+    const auto copia = apoio::aguardar(IsolamentoGit::preparar(p, u"c"_s, false, 15, false, areas));
+    ASSERT_TRUE(copia);
+    escreverArquivo(copia->caminho() + u"/a.txt"_s, "b\n");
+    git(copia->caminho(), {u"commit"_s, u"-qam"_s, u"da tarefa"_s});
+    // A clean copy area kept for its task's resumption.
+    p.caminho = solta;
+    const auto retomavel = apoio::aguardar(IsolamentoGit::preparar(p, u"r"_s, false, 15, false, areas));
+    ASSERT_TRUE(retomavel);
+    EXPECT_TRUE(apoio::aguardar(IsolamentoGit::guardarParaRetomada(retomavel->caminho())));
+    const QStringList preservadas{worktree->caminho(), copia->caminho(), retomavel->caminho()};
+    for (const QString& c : preservadas)
+        datar(c, 1'500'000'000);
+    // Newer than them, more clean areas than the limit keeps.
+    for (int i = 0; i < 17; ++i)
+        area(u"a"_s + QString::number(1000 + i), 1'600'000'000 + i * 10);
+
+    for (const WorktreeGerenciada& w : apoio::aguardar(IsolamentoGit::listar(areas)))
+        EXPECT_EQ(w.suja, preservadas.contains(w.caminho)) << w.caminho.toStdString();
+    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 15)), 2);
+    for (const QString& c : preservadas)
+        EXPECT_TRUE(QFileInfo::exists(c)) << c.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(areas + u"/a1000"_s));
+    EXPECT_FALSE(QFileInfo::exists(areas + u"/a1001"_s));
+    EXPECT_TRUE(QFileInfo::exists(areas + u"/a1002"_s));
+    EXPECT_EQ(git(repo, {u"cat-file"_s, u"-t"_s, commit}), u"commit"_s);
+
+    // Removing one asks first: the listing names what would be lost, and only the person's
+    // word takes it.
+    WorktreeGerenciada w;
+    for (const WorktreeGerenciada& x : apoio::aguardar(IsolamentoGit::listar(areas)))
+        if (x.caminho == worktree->caminho()) w = x;
+    EXPECT_EQ(w.perdas, QStringList{u"commits feitos na área que se perderiam com ela"_s});
+    EXPECT_FALSE(apoio::aguardar(IsolamentoGit::remover(w)));
+    EXPECT_TRUE(QFileInfo::exists(w.caminho));
+    EXPECT_TRUE(apoio::aguardar(IsolamentoGit::remover(w, true)));
+    EXPECT_FALSE(QFileInfo::exists(w.caminho));
+    for (const WorktreeGerenciada& x : apoio::aguardar(IsolamentoGit::listar(areas)))
+        if (x.caminho == retomavel->caminho())
+            EXPECT_EQ(x.perdas, QStringList{u"a tarefa guardada nela para ser retomada"_s});
 }
 
 TEST(Retentativa, AFolderThatKeepsFailingIsGivenUpAfterEightAttempts) {

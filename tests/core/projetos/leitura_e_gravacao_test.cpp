@@ -134,7 +134,7 @@ TEST_F(FachadaDeArquivos, AModelNeverWritesOutsideTheProjectNorIntoItsGitFolder)
         QString caminho;
         QString recusa;
     };
-    const QString fora = u"O caminho precisa ficar dentro da pasta do projeto."_s;
+    const QString fora = u"A operação precisa ficar dentro do projeto."_s;
     const QString git = u"Por segurança, a IA não grava dentro da pasta .git do projeto."_s;
     const QList<Caso> casos{
         {u".git/config"_s, git},
@@ -208,7 +208,7 @@ TEST_F(FachadaDeArquivos, ABytesEditTransformsTheFileItReadOnly) {
         return u"(sem erro)"_s;
     };
     EXPECT_EQ(falha(u"nada.bin"_s), u"Arquivo não encontrado: "_s + raiz + u"/nada.bin"_s);
-    EXPECT_EQ(falha(u"../fora.bin"_s), u"O caminho precisa ficar dentro da pasta do projeto."_s);
+    EXPECT_EQ(falha(u"../fora.bin"_s), u"A operação precisa ficar dentro do projeto."_s);
 
     // Changed while the person looked at the approval: nothing written, the other bytes kept.
     ASSERT_TRUE(aguardar(Store::instance().setAprovarAntesDeGravar(true)));

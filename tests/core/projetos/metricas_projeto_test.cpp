@@ -13,6 +13,7 @@
 #include "core/terminal/terminal.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -81,6 +82,19 @@ TEST(MetricasProjetoLocal, GitChangesAreCountedInsideAWorkTreeOnly) {
     EXPECT_EQ(aguardar(metricas_projeto::mudancasGitLocal(raiz)), 2);
     // A folder inside the work tree sees the tree's changes too.
     EXPECT_EQ(aguardar(metricas_projeto::mudancasGitLocal(raiz + u"/src"_s)), 2);
+
+    // Git's own files count too: its folder holds regular files like any other.
+    const MetricasProjeto m = metricas_projeto::percorrerPasta(raiz, 100'000, 60'000);
+    QDirIterator todos(raiz, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    qint64 esperados = 0;
+    qint64 noGit = 0;
+    while (todos.hasNext()) {
+        ++esperados;
+        noGit += todos.next().contains(u"/.git/"_s) ? 1 : 0;
+    }
+    EXPECT_GT(noGit, 5) << "the repository holds its own files";
+    EXPECT_EQ(m.arquivos, esperados);
 
     QTemporaryDir fora;
     const auto semGit = aguardar(metricas_projeto::coletarMetricasProjetoLocal(fora.path()));
@@ -155,6 +169,10 @@ TEST_F(MetricasNoHost, AWorkTreeOnTheHostIsMeasuredByItsTwoScriptsAndGit) {
     EXPECT_GE(m.bytes.value_or(0), 8);
     EXPECT_TRUE(m.ultimaEdicaoMs);
     EXPECT_EQ(aguardar(metricas_projeto::espacoLivreProjetoSsh(cliente, raiz)), 42 * 1024);
+    // The local walk of the same folder counts the same files and bytes, git's among them.
+    const MetricasProjeto local = metricas_projeto::percorrerPasta(raiz, 100'000, 60'000);
+    EXPECT_EQ(local.arquivos, m.arquivos);
+    EXPECT_EQ(local.bytes, m.bytes);
 
     QTemporaryDir fora;
     apoio::escreverArquivo(fora.path() + u"/x.bin"_s, QByteArray(2048, 'z'));

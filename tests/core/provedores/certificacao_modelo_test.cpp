@@ -440,12 +440,18 @@ TEST(CertificacaoModelo, FalhasDoCicloDeFerramentasEncerramACertificacao) {
             [&] { return CertificacaoDeModelo::sondarCompleta({}, u"modelo-x"_s, perfil, modelo); });
         EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
         EXPECT_EQ(v.motivo, c.detalhe);
-        ASSERT_EQ(v.provas.size(), 1u);
+        // Only the streamed short answer runs after a failed tool cycle: whether the model
+        // chats at all is still told.
+        ASSERT_EQ(v.provas.size(), 2u);
         EXPECT_EQ(v.provas.front().first, ProvaCode::ferramentas);
-        EXPECT_TRUE(std::none_of(modelo.conversas.begin(), modelo.conversas.end(), [](const QString& c) {
-            return c.isEmpty() || c.contains(u"-contexto-");
-        })) << "no probe after the tool cycle";
-        EXPECT_EQ(perfil.modelInfo.at("modelo-x").at("certificacao_code").at("provas").size(), 1u);
+        EXPECT_TRUE(provaDe(v, ProvaCode::streaming).aprovado);
+        EXPECT_EQ(std::count_if(modelo.conversas.begin(), modelo.conversas.end(),
+                                [](const QString& c) { return c.isEmpty(); }),
+                  1)
+            << "one short answer after the tool cycle";
+        EXPECT_FALSE(modelo.conversas.join(u',').contains(u"-contexto-"))
+            << "no code probe after the tool cycle";
+        EXPECT_EQ(perfil.modelInfo.at("modelo-x").at("certificacao_code").at("provas").size(), 2u);
     }
     ModeloObediente textual;
     textual.rodadaComoTexto = true;
@@ -781,7 +787,9 @@ TEST(CertificacaoModelo, ModeloDeUmServidorCompativelNoLoopback) {
             EXPECT_EQ(v.estado, EstadoCertificacaoCode::reprovado);
             EXPECT_EQ(v.motivo,
                       u"O modelo não finalizou com o comprovante produzido pela segunda execução."_s);
-            EXPECT_EQ(servidor.pedidosEm(u"/v1/chat/completions"_s).size(), 3);
+            // The tool round's three requests and the streamed short answer, nothing after them.
+            EXPECT_EQ(servidor.pedidosEm(u"/v1/chat/completions"_s).size(), 4);
+            EXPECT_TRUE(provaDe(v, ProvaCode::streaming).aprovado);
             continue;
         }
         ASSERT_EQ(v.estado, EstadoCertificacaoCode::aprovado) << v.motivo.toStdString();

@@ -218,3 +218,49 @@ TEST(ExecucaoDaTarefa, CopiesShareTheRecordUntilOneOfThemChanges) {
         EXPECT_EQ(destino.textoGuardado(), guardado);
     }
 }
+
+TEST(DiagnosticoDeComprovante, SaysWhatTheProofHoldsInKnownWordsAndBoundedCountsOnly) {
+    const struct {
+        const char* nome;
+        std::optional<const char*> registro; // none: no record
+        qint64 materiais;
+        const char* esperado;
+    } casos[] = {
+        {"no record", std::nullopt, 2,
+         R"({"execucao_presente":false,"comprovante_presente":false,"etapa_execucao":"ausente",)"
+         R"("estado_comprovante":"ausente","persistencia_confirmada":false,"acoes_materiais":2,)"
+         R"("acoes_confirmadas":0,"pendencias_execucao":0,"pendencias_comprovante":0,"falhas_comprovante":0})"},
+        {"a record without a proof", R"({"etapa":"verificando","pendencias":["rodar os testes","x"]})", 1,
+         R"({"execucao_presente":true,"comprovante_presente":false,"etapa_execucao":"verificando",)"
+         R"("estado_comprovante":"ausente","persistencia_confirmada":false,"acoes_materiais":1,)"
+         R"("acoes_confirmadas":0,"pendencias_execucao":2,"pendencias_comprovante":0,"falhas_comprovante":0})"},
+        {"a blocked proof with failures and pending items",
+         R"({"etapa":"bloqueada","comprovante":{"estado":"bloqueada","persistencia_confirmada":true,)"
+         R"("acoes_confirmadas":3,"falhas":["ctest falhou"],"pendencias":["a","b","c"]}})",
+         0,
+         R"({"execucao_presente":true,"comprovante_presente":true,"etapa_execucao":"bloqueada",)"
+         R"("estado_comprovante":"bloqueada","persistencia_confirmada":true,"acoes_materiais":0,)"
+         R"("acoes_confirmadas":3,"pendencias_execucao":0,"pendencias_comprovante":3,"falhas_comprovante":1})"},
+        // Words outside the known sets never leave as they were written; counts stay bounded.
+        {"unknown words and huge counts",
+         R"({"etapa":"/home/ana/segredo","comprovante":{"estado":"sk-abc123","acoes_confirmadas":9e15}})",
+         5'000'000,
+         R"({"execucao_presente":true,"comprovante_presente":true,"etapa_execucao":"desconhecido",)"
+         R"("estado_comprovante":"desconhecido","persistencia_confirmada":false,"acoes_materiais":1000000,)"
+         R"("acoes_confirmadas":1000000,"pendencias_execucao":0,"pendencias_comprovante":0,"falhas_comprovante":0})"},
+        {"negative counts",
+         R"({"etapa":"recuperando","comprovante":{"estado":"transferida","acoes_confirmadas":-4}})", -1,
+         R"({"execucao_presente":true,"comprovante_presente":true,"etapa_execucao":"desconhecido",)"
+         R"("estado_comprovante":"transferida","persistencia_confirmada":false,"acoes_materiais":0,)"
+         R"("acoes_confirmadas":0,"pendencias_execucao":0,"pendencias_comprovante":0,"falhas_comprovante":0})"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::optional<ExecucaoDaTarefa> e;
+        if (c.registro) e = lerExecucao(QString::fromUtf8(*c.registro));
+        const Json mapa =
+            DiagnosticoDeComprovante::daExecucao(e ? &*e : nullptr, c.materiais).diagnosticoComprovante();
+        // The order of the keys is part of the map.
+        EXPECT_EQ(json::compacto(mapa), std::string(c.esperado));
+    }
+}

@@ -7,13 +7,19 @@
 #include "data/db.h"
 #include "plataforma/instancia_unica.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 constexpr qint64 kAgora = 1'700'000'500'000;
+// The data folder the second process starts on.
+constexpr char kVarDoFilho[] = "LUMORA_INTERROMPIDAS_FILHO";
 
 class ExecucoesInterrompidas : public ::testing::Test {
 protected:
@@ -98,4 +104,50 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAMainWindowMayStillBeStreamin
     // The window that answered is gone: the next start closes them.
     InstanciaUnica::instance().reiniciarParaTeste();
     EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 2);
+}
+
+// Run as a second process by the test below: the start-up step of a program on the same
+// data folder, which then keeps running (its answers live) until it is killed.
+TEST(ExecucoesInterrompidasFilho, StartsOnTheHomeAndKeepsRunning) {
+    const QString pasta = qEnvironmentVariable(kVarDoFilho);
+    if (pasta.isEmpty()) GTEST_SKIP() << "só como segundo processo";
+    Db::reiniciarParaTeste({pasta});
+    apoio::aguardar(execucoes_interrompidas::recuperar(), 600'000);
+    std::fputs("pronto\n", stdout);
+    std::fflush(stdout);
+    apoio::girarAte([] { return false; }, 600'000);
+}
+
+// A program whose window is frozen answers no socket: here it is stopped outright, and its
+// streaming answers are still left alone while it lives.
+TEST_F(ExecucoesInterrompidas, AStoppedProgramOnTheSameHomeKeepsItsStreamingAnswers) {
+    QProcess filho;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QString::fromLatin1(kVarDoFilho), pasta.path());
+    filho.setProcessEnvironment(ambiente);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=ExecucoesInterrompidasFilho.StartsOnTheHomeAndKeepsRunning"_qs});
+    ASSERT_TRUE(filho.waitForStarted());
+    QByteArray saida;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            saida += filho.readAllStandardOutput();
+            return saida.contains("pronto\n") || filho.state() == QProcess::NotRunning;
+        },
+        240'000));
+    ASSERT_TRUE(saida.contains("pronto\n")) << saida.constData() << filho.readAllStandardError().constData();
+    // Its own start closed what was left; these are its live answers now.
+    gravar(mensagem(u"cortada"_qs, u"assistant"_qs, u"streaming"_qs, u"Era uma vez"_qs, 200));
+    gravar(mensagem(u"vazia"_qs, u"assistant"_qs, u"streaming"_qs, QString(), 300));
+    const QStringList antes = estados();
+    ASSERT_EQ(::kill(pid_t(filho.processId()), SIGSTOP), 0);
+
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
+    EXPECT_EQ(estados(), antes);
+
+    // The program is gone: the next start closes them.
+    ::kill(pid_t(filho.processId()), SIGKILL);
+    ASSERT_TRUE(filho.waitForFinished(60'000));
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 2);
+    EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
 }

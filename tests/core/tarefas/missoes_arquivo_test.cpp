@@ -3,14 +3,19 @@
 
 #include "core/tarefas/missao_longa.h"
 
+#include "apoio/cofre_na_memoria.h"
 #include "apoio/formas_de_segredo.h"
+#include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/diagnostico/relato_automatico.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 
 #include <QDir>
 #include <QFile>
@@ -523,4 +528,69 @@ TEST(MissaoProximoPasso, TheWaitsForTasksAndTheReasonsReadInTheInterfaceLanguage
     Idioma::aplicar(u"pt"_s);
     EXPECT_EQ(proximoPassoLegivel(u"Aguardando a tarefa t-9 terminar."_s),
               u"Aguardando a tarefa t-9 terminar."_s);
+}
+
+namespace {
+
+class ContaDoRelato : public app_state::ContaDeSync {
+public:
+    std::optional<app_state::PerfilDeSync> perfil;
+    std::optional<app_state::PerfilDeSync> syncProvider() const override { return perfil; }
+    QCoro::Task<QString> keyOf(QString) override { co_return QStringLiteral("chave-da-conta"); }
+};
+
+// Cycles closed without a verifiable proof, with the problem reports really sent to a stand-in
+// of the account server and coding diagnostics allowed.
+class MissaoSemComprovante : public MissaoCiclo {
+protected:
+    void SetUp() override {
+        MissaoCiclo::SetUp();
+        RelatoAutomatico::reiniciarParaTeste();
+        Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
+        aguardar(Store::instance().init());
+        aguardar(Store::instance().setMetricasCodingSincronizadas(true));
+        conta.perfil = app_state::PerfilDeSync{u"zu"_s, servidor.url() + u"/api/v1/"_s};
+        app_state::instalarContaDeSync(&conta);
+        RelatoAutomatico::rodandoSobTeste() = [] { return false; };
+        servidor.roteirizar("POST", u"/api/v1/zu/relato-automatico"_s, apoio::Roteiro::json(200, "{}"));
+    }
+    void TearDown() override {
+        app_state::instalarContaDeSync(nullptr);
+        RelatoAutomatico::reiniciarParaTeste();
+        MissaoCiclo::TearDown();
+        // The stand-in's reply to the last report may still be on its way, and its objects go
+        // with a deferred delete: both are done here, not left for after the program's end.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QList<apoio::PedidoGravado> relatos() const {
+        return servidor.pedidosEm(u"/api/v1/zu/relato-automatico"_s);
+    }
+
+    apoio::ServidorSimulado servidor;
+    ContaDoRelato conta;
+};
+
+} // namespace
+
+TEST_F(MissaoSemComprovante, TheReportCarriesTheProofDiagnosis) {
+    ASSERT_TRUE(iniciar(u"c"_s));
+    const Json bloqueado{
+        {"etapa", "verificando"},
+        {"pendencias", Json::array({"rodar os testes em /home/ana/app"})},
+        {"comprovante",
+         {{"estado", "bloqueada"}, {"acoes_confirmadas", 2}, {"falhas", Json::array({"make: erro"})}}}};
+    const auto d = fechar(resposta(u"r1"_s, models::statusConcluida, bloqueado));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->missao.estado, EstadoMissaoLonga::pausada);
+    ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == 1; }));
+    const Json corpo = json::ler(relatos()[0].corpo);
+    EXPECT_EQ(corpo["onde"], "missao_longa");
+    EXPECT_EQ(corpo["tipo"], "tarefa_longa");
+    EXPECT_EQ(
+        json::compacto(corpo["diagnostico_comprovante"]),
+        R"({"execucao_presente":true,"comprovante_presente":true,"etapa_execucao":"verificando",)"
+        R"("estado_comprovante":"bloqueada","persistencia_confirmada":false,"acoes_materiais":0,)"
+        R"("acoes_confirmadas":2,"pendencias_execucao":1,"pendencias_comprovante":0,"falhas_comprovante":1})");
 }

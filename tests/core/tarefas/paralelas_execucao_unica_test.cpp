@@ -10,8 +10,10 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
+#include "core/tarefas/tarefas.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -94,6 +100,73 @@ TEST(ExecucaoUnicaParalela, RepeatReplaysTheSealedAnswer) {
     // The same request id with another payload is not run.
     EXPECT_EQ(recusa([&] { executar(unica, c.operacao(resposta), u"d2"_s); }), u"previous_execution_uncertain"_s);
     EXPECT_EQ(c.vezes, 1);
+}
+
+// The receipts are this user's alone, and a start removes those whose request is no longer
+// valid; a live one, one that keeps no validity and one whose lock another holder has stay.
+TEST(ExecucaoUnicaParalela, ReceiptsArePrivateAndTheExpiredGoAtStart) {
+    auto modo = [](const QString& caminho) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QTemporaryDir raiz;
+    const QString pasta = raiz.filePath(u"recibos"_s);
+    // An older version left the folder open to others.
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    ASSERT_EQ(::chmod(QFile::encodeName(pasta).constData(), 0755), 0);
+    const ExecucaoUnicaParalela unica(pasta);
+    const qint64 agora = QDateTime::currentSecsSinceEpoch();
+    const struct {
+        const char* pedido;
+        qint64 validoAte;
+        bool fica;
+    } casos[] = {{"vencido", agora - 10, false},
+                 {"no-limite", agora, false},
+                 {"vivo", agora + 3'600, true},
+                 {"sem-validade", 0, true},
+                 {"vencido-em-uso", agora - 10, true}};
+    Contador c;
+    for (const auto& caso : casos) {
+        const QString pedido = QString::fromLatin1(caso.pedido);
+        aguardar(unica.executar(
+            c.operacao(Json{{"ok", true}}), kAparelho, [] {}, kDono, u"d"_s, kPareamento, kChave, pedido,
+            caso.validoAte));
+        const QString recibo = arquivoDoRecibo(pasta, pedido);
+        EXPECT_EQ(modo(recibo), 0600) << caso.pedido;
+        EXPECT_EQ(modo(recibo.chopped(5) + u".lock"_s), 0600) << caso.pedido;
+        const Json lido = lerRecibo(recibo);
+        EXPECT_EQ(lido.contains("expires_at"), caso.validoAte > 0) << lido.dump();
+    }
+    EXPECT_EQ(modo(pasta), 0700);
+
+    // A delivery of one of them still runs elsewhere: its lock is held.
+    const QString emUso = arquivoDoRecibo(pasta, u"vencido-em-uso"_s).chopped(5) + u".lock"_s;
+    const int fd = ::open(QFile::encodeName(emUso).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    // Something that is no receipt of ours is left alone.
+    QFile estranho(pasta + u"/estranho.json"_s);
+    ASSERT_TRUE(estranho.open(QIODevice::WriteOnly));
+    estranho.write("[1, 2");
+    estranho.close();
+
+    EXPECT_EQ(unica.removerVencidos(agora), 2);
+    ::close(fd);
+    for (const auto& caso : casos) {
+        const QString recibo = arquivoDoRecibo(pasta, QString::fromLatin1(caso.pedido));
+        EXPECT_EQ(QFile::exists(recibo), caso.fica) << caso.pedido;
+        EXPECT_EQ(QFile::exists(recibo.chopped(5) + u".lock"_s), caso.fica) << caso.pedido;
+    }
+    EXPECT_TRUE(QFile::exists(pasta + u"/estranho.json"_s));
+
+    // The program's start does it over the default folder.
+    const ExecucaoUnicaParalela padrao;
+    aguardar(padrao.executar(
+        c.operacao(Json{{"ok", true}}), kAparelho, [] {}, kDono, u"d"_s, kPareamento, kChave,
+        u"vencido-no-inicio"_s, agora - 1));
+    ASSERT_TRUE(QFile::exists(arquivoDoRecibo(padrao.pasta(), u"vencido-no-inicio"_s)));
+    aguardar(Tarefas::instance().carregarComandos());
+    EXPECT_FALSE(QFile::exists(arquivoDoRecibo(padrao.pasta(), u"vencido-no-inicio"_s)));
 }
 
 TEST(ExecucaoUnicaParalela, EmptyIdentityAndFailuresLeaveTheRightTrace) {

@@ -103,9 +103,6 @@ protected:
         const QString d = shims.path();
         gravar(d + u"/ps"_s, (u"#!/bin/sh\n"
                               u"D='"_s + d + u"'\n"
-                              u"if [ \"$2\" = pid=,ppid=,%cpu= ] && [ -f \"$D/cpu\" ]; then\n"
-                              u"  /usr/bin/ps -axo pid=,ppid= | awk -v v=\"$(cat \"$D/cpu\")\" '{print $1, $2, v}'; exit 0\n"
-                              u"fi\n"
                               u"if [ \"$2\" = pid=,ppid=,rss= ] && [ -f \"$D/kib\" ]; then\n"
                               u"  /usr/bin/ps -axo pid=,ppid= | awk -v r=\"$(cat \"$D/raiz\")\" -v k=\"$(cat \"$D/kib\")\" "
                               u"'{print $1, $2, ($1 == r) ? k : 0}'; exit 0\n"
@@ -203,6 +200,39 @@ TEST(RecursosDaArvore, TheTreeIsTheRootAndItsDescendantsWhateverElseTheListingHo
         EXPECT_EQ(tarefas::processosArvoreUnix(listagem, c.raiz), c.esperado) << c.raiz;
 }
 
+TEST(RecursosDaArvore, CpuTimeComesFromProcStatAndIsAShareOfTheMachineBetweenReadings) {
+    const struct {
+        const char* linha;
+        std::optional<quint64> ticks;
+    } linhas[] = {
+        {"123 (sh) S 1 123 123 0 -1 4194560 100 0 0 0 7 3 20 10 20 0 1 0 5000 1000 200", 40},
+        // The name may hold parentheses and spaces.
+        {"9 (a) (b c)) R 1 9 9 0 -1 0 0 0 0 0 1 2 3 4 20 0 1 0 1 1 1", 10},
+        {"9 (x) R 1 9 9 0 -1 0 0 0 0 0 -5 2 0 0 20 0 1 0 1 1 1", 2},
+        {"9 (x) R 1 9 9 0 -1 0 0 0 0 0 1 2", std::nullopt},
+        {"9 (x) R 1 9 9 0 -1 0 0 0 0 0 um 2 3 4 20 0 1 0 1 1 1", std::nullopt},
+        {"9 x R 1 9 9 0 -1 0 0 0 0 0 1 2 3 4 20 0 1 0 1 1 1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& l : linhas)
+        EXPECT_EQ(tarefas::tempoDeCpuDoStat(QByteArray(l.linha)), l.ticks) << l.linha;
+
+    const struct {
+        qint64 ticks;
+        qint64 ms;
+        long porSegundo;
+        int processadores;
+        std::optional<double> share;
+    } intervalos[] = {
+        {100, 1'000, 100, 1, 100.0}, {100, 1'000, 100, 4, 25.0},    {50, 10'000, 100, 2, 2.5},
+        {0, 3'600'000, 100, 8, 0.0}, {-30, 1'000, 100, 1, 0.0},     {900, 1'000, 100, 2, 100.0},
+        {100, 1'000, 100, 0, 100.0}, {10, 0, 100, 1, std::nullopt}, {10, 1'000, 0, 1, std::nullopt},
+    };
+    for (const auto& i : intervalos)
+        EXPECT_EQ(tarefas::cpuEntreLeituras(i.ticks, i.ms, i.porSegundo, i.processadores), i.share)
+            << i.ticks << " in " << i.ms;
+}
+
 TEST(RecursosDaArvore, CpuIsAShareOfTheWholeMachineAndMemoryIsInBytes) {
     const QString cpu = u"100 1 50,5\n101 100 -20\n102 100 30\nx y z\n200 1 90\n"_s;
     EXPECT_DOUBLE_EQ(tarefas::cpuArvorePercentual(cpu, 100, 4), 80.5 / 4);
@@ -294,20 +324,82 @@ TEST_F(RecursosDasTarefas, MemoryExactlyAtTheLimitRunsAndOneKibibyteMoreEndsTheT
     EXPECT_EQ(eventosDoLog(u"tarefa_interrompida_por_memoria"_s).size(), 1);
 }
 
+// The CPU a reading counts is the time the tree spent since the one before, over the real time
+// between them. A shell spins while the file "quieto" is missing and rests while it is there;
+// each state is held a while before the reading that should see it.
 TEST_F(RecursosDasTarefas, CpuAboveTheLimitOnThreeChecksInARowEndsTheTaskAndABelowOneStartsOver) {
     aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
-    const Tarefa t = iniciar(u"sleep 300"_s);
+    const QString quieto = shims.path() + u"/quieto"_s;
+    gravar(quieto, "");
+    // Four of them, so that the tree holds well over 1 % of the machine even while other work
+    // keeps its processors busy.
+    const Tarefa t = iniciar(u"for i in 1 2 3 4; do (while :; do if [ -e '"_s + quieto +
+                             u"' ]; then sleep 1; fi; done) & done; wait"_s);
     primeiraVerificacao();
+    auto manter = [&](bool quente) {
+        if (quente)
+            QFile::remove(quieto);
+        else
+            gravar(quieto, "");
+        girarAte([] { return false; }, 2'500);
+    };
     // Above, above, below, above, above: still running.
-    for (const char* valor : {"1000", "1000", "0", "1000", "1000"}) {
-        escrever("cpu", valor);
+    for (const bool quente : {true, true, false, true, true}) {
+        manter(quente);
         avancar(10);
-        ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << valor;
+        ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando)
+            << quente << " " << tarefas().cpuDaTarefa(t.id).value_or(-1);
+        if (quente)
+            EXPECT_GT(tarefas().cpuDaTarefa(t.id).value_or(0), 1.0);
+        else
+            EXPECT_LE(tarefas().cpuDaTarefa(t.id).value_or(100), 1.0);
     }
-    EXPECT_EQ(tarefas().cpuDaTarefa(t.id), std::optional<double>(100.0));
+    manter(true);
     avancar(10);
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
     EXPECT_TRUE(atual(t.id).saida.contains(kCpu));
+}
+
+// A lifetime average would end a task that spun once and rests now, and let one that rested a
+// long while spin for long: the readings between checks do neither.
+TEST_F(RecursosDasTarefas,
+       ASpinThatStoppedIsLeftRunningAndAnIdleStretchThenASpinIsInterruptedAfterThreeReadings) {
+    aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    const QString quieto = shims.path() + u"/quieto"_s;
+    const Tarefa parou = iniciar(u"for i in 1 2 3 4; do (while [ ! -e '"_s + quieto +
+                                 u"' ]; do :; done; exec sleep 300) & done; wait"_s);
+    primeiraVerificacao();
+    girarAte([] { return false; }, 2'000);
+    gravar(quieto, "");
+    // The loop sees the file on its next turn.
+    girarAte([] { return false; }, 500);
+    for (int i = 0; i < 5; ++i) {
+        avancar(10);
+        girarAte([] { return false; }, 300);
+        ASSERT_EQ(atual(parou.id).estado, EstadoTarefa::rodando) << i;
+    }
+    EXPECT_LE(tarefas().cpuDaTarefa(parou.id).value_or(100), 1.0);
+    ASSERT_TRUE(aguardar(tarefas().parar(parou.id)));
+
+    const QString vai = shims.path() + u"/vai"_s;
+    const Tarefa acorda =
+        iniciar(u"while [ ! -e '"_s + vai +
+                u"' ]; do sleep 0.2; done; for i in 1 2 3 4; do (while :; do :; done) & done; wait"_s);
+    primeiraVerificacao();
+    // An hour at rest, measured every minute.
+    for (int minuto = 0; minuto < 60; ++minuto) {
+        relogio::RelogioManual::atual()->avancar(59'000);
+        avancar(1);
+    }
+    ASSERT_EQ(atual(acorda.id).estado, EstadoTarefa::rodando);
+    gravar(vai, "");
+    for (int leitura = 1; leitura <= 3; ++leitura) {
+        girarAte([] { return false; }, 500);
+        avancar(10);
+        EXPECT_EQ(atual(acorda.id).estado, leitura < 3 ? EstadoTarefa::rodando : EstadoTarefa::falhou)
+            << leitura;
+    }
+    EXPECT_TRUE(atual(acorda.id).saida.contains(kCpu));
 }
 
 TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks) {

@@ -387,34 +387,76 @@ TEST(RetomadaDuravel, AJournalStepLeavesTheRecordAsAReloadReadsIt) {
     }
 }
 
-// Re-running the tests after a fix, or writing back a file that changed, is real work: a
-// confirmed command or write protects only until another effect is confirmed after it.
-TEST(RetomadaDuravel, AStateDependentResultIsReplayedOnlyWhileNothingChangedAfterIt) {
-    const PedidoFerramenta testes = chamada("t1", "rodar_comando", {{"comando", "ctest"}});
+// After an interruption a confirmed command is not run again by the model, whatever was
+// written after it: a push, a publish or a POST happened once. A command the classifier
+// proves read-only is no effect and runs again; a file written is real work again once
+// another effect changed the project. Within the turn that ran it, a command runs again
+// after a change (the tests after a fix); one from the journal the turn resumed does not.
+TEST(RetomadaDuravel, AConfirmedCommandStaysProtectedOnResumeUnlessItOnlyReads) {
     const PedidoFerramenta push = chamada("p1", "git_push", {{"remoto", "origin"}});
-    ExecucaoDaTarefa e;
-    for (const auto& [p, rotulo] : {std::pair{push, "Enviou"}, std::pair{testes, "Rodou ctest"}}) {
-        retomada_duravel::iniciarNoDiario(e, p, 1, {});
-        retomada_duravel::concluirNoDiario(e, p, resultado(p, true, rotulo), 2);
+    const PedidoFerramenta outraEscrita =
+        chamada("e2", "escrever_arquivo", {{"caminho", "c.c"}, {"conteudo", "y"}});
+    const struct {
+        const char* nome;
+        PedidoFerramenta primeira;
+        bool efeito;
+        bool protegidaDepoisDeOutroEfeito;
+    } casos[] = {
+        {"ctest", chamada("t1", "rodar_comando", {{"comando", "ctest"}}), true, true},
+        {"a POST", chamada("t2", "rodar_comando", {{"comando", "curl -X POST http://127.0.0.1:9/hook"}}),
+         true, true},
+        {"a forced push", chamada("t3", "rodar_comando", {{"comando", "git push --force"}}), true, true},
+        {"a publish", chamada("t4", "rodar_comando", {{"comando", "npm publish"}}), true, true},
+        {"a background command", chamada("t5", "rodar_em_segundo_plano", {{"comando", "ls"}}), true, true},
+        {"a command the classifier cannot parse",
+         chamada("t6", "rodar_comando", {{"comando", "ls $(rm -rf x)"}}), true, true},
+        {"a command without its line", chamada("t7", "rodar_comando", Json::object()), true, true},
+        {"a push tool", push, true, true},
+        {"a listing", chamada("l1", "rodar_comando", {{"comando", "ls -la src"}}), false, false},
+        {"git history", chamada("l2", "rodar_comando", {{"comando", "git log --oneline -3"}}), false, false},
+        {"a write", chamada("e3", "escrever_arquivo", {{"caminho", "d.c"}, {"conteudo", "z"}}), true, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString assinatura = retomada_duravel::assinaturaDuravel(caso.primeira);
+        EXPECT_EQ(retomada_duravel::temEfeito(caso.primeira), caso.efeito);
+
+        // Journalled, then a confirmed write after it, then the stop.
+        Message m(u"m0"_qs, u"c"_qs, u"assistant"_qs, {}, 10, 20);
+        m.status = u"streaming"_qs;
+        ExecucaoDaTarefa e;
+        retomada_duravel::iniciarNoDiario(e, caso.primeira, 1, {});
+        retomada_duravel::concluirNoDiario(e, caso.primeira, resultado(caso.primeira, true, "Rodou"), 2);
+        EXPECT_EQ(retomada_duravel::efeitosProtegidos(e).contains(assinatura), caso.efeito)
+            << "nothing changed since it ran";
+        retomada_duravel::iniciarNoDiario(e, kEscrever, 3, {});
+        retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 4);
+        m.execucao = e;
+        retomada_duravel::prepararInterrupcao(m, 5);
+        const ExecucaoDaTarefa retomada = retomada_duravel::copiarParaRetomada(*m.execucao, 6, u"m0"_qs);
+        QHash<QString, RespostaFerramenta> protegidos = retomada_duravel::efeitosProtegidos(retomada);
+        EXPECT_EQ(protegidos.contains(assinatura), caso.protegidaDepoisDeOutroEfeito);
+        EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(kEscrever)));
+
+        // The resumed turn confirms another write: the journal's command still protects.
+        QSet<QString> anteriores;
+        for (const RespostaFerramenta& r : retomada_duravel::resultadosDoDiario(retomada))
+            anteriores.insert(r.id);
+        retomada_duravel::protegerEfeito(protegidos, retomada_duravel::assinaturaDuravel(outraEscrita),
+                                         resultado(outraEscrita, true, "Escreveu c.c"), anteriores);
+        EXPECT_EQ(protegidos.contains(assinatura), caso.protegidaDepoisDeOutroEfeito);
+        EXPECT_FALSE(protegidos.contains(retomada_duravel::assinaturaDuravel(kEscrever)))
+            << "a file written is written again once the project changed";
+
+        // In a live turn the same call, confirmed by this turn, lets go after a change.
+        if (!caso.efeito) continue;
+        QHash<QString, RespostaFerramenta> doTurno;
+        retomada_duravel::protegerEfeito(doTurno, assinatura, resultado(caso.primeira, true, "Rodou"));
+        EXPECT_TRUE(doTurno.contains(assinatura)) << "nothing changed since it ran";
+        retomada_duravel::protegerEfeito(doTurno, retomada_duravel::assinaturaDuravel(kEscrever),
+                                         resultado(kEscrever, true, "Escreveu b.c"));
+        EXPECT_EQ(doTurno.contains(assinatura), !retomada_duravel::dependeDoEstado(caso.primeira.nome));
     }
-    auto protegidos = retomada_duravel::efeitosProtegidos(e);
-    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(testes)))
-        << "nothing changed since the tests ran";
-    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(push)));
-
-    retomada_duravel::iniciarNoDiario(e, kEscrever, 3, {});
-    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 4);
-    protegidos = retomada_duravel::efeitosProtegidos(e);
-    EXPECT_FALSE(protegidos.contains(retomada_duravel::assinaturaDuravel(testes))) << "a fix was written since";
-    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(kEscrever)));
-    EXPECT_TRUE(protegidos.contains(retomada_duravel::assinaturaDuravel(push))) << "a push is never repeated";
-
-    // The map a turn keeps follows the same rule as it grows.
-    QHash<QString, RespostaFerramenta> doTurno = protegidos;
-    retomada_duravel::protegerEfeito(doTurno, retomada_duravel::assinaturaDuravel(testes),
-                                     resultado(testes, true, "Rodou ctest"));
-    EXPECT_FALSE(doTurno.contains(retomada_duravel::assinaturaDuravel(kEscrever)));
-    EXPECT_TRUE(doTurno.contains(retomada_duravel::assinaturaDuravel(testes)));
 }
 
 TEST(RetomadaDuravel, AResumeCopyContinuesTheMessageItWasMadeFrom) {

@@ -23,6 +23,7 @@
 #include "core/projetos/checkpoint.h"
 #include "data/store_chaves.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,6 +463,106 @@ TEST_F(TarefasDeComando, AFifoACommandPutsInPlaceOfItsLogHangsNoRead) {
     EXPECT_FALSE(tarefas::redigirArquivoDeSaidaAgora(atual(t.id).saidaArquivo));
 }
 
+namespace {
+
+constexpr char kVarDaRedacao[] = "LUMORA_REDIGIR_SAIDA_NO_FILHO";
+
+// The resident peak of this process in KiB since it was last reset, and the reset.
+qint64 picoResidenteKib() {
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmHWM:")) return linha.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+qint64 residenteKib() {
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// Run as a second process by the test below (its memory is its own): redacts the file it is
+// given and prints how far its resident memory grew.
+TEST(RedacaoDaSaidaFilho, RedactsTheFileItIsGiven) {
+    const QString caminho = qEnvironmentVariable(kVarDaRedacao);
+    if (caminho.isEmpty()) GTEST_SKIP() << "só como segundo processo";
+    QFile zerar(u"/proc/self/clear_refs"_s);
+    ASSERT_TRUE(zerar.open(QIODevice::WriteOnly));
+    zerar.write("5");
+    zerar.close();
+    const qint64 antes = residenteKib();
+    ASSERT_TRUE(tarefas::redigirArquivoDeSaidaAgora(caminho));
+    std::printf("crescimento_kib=%lld\n", (long long)(picoResidenteKib() - antes));
+}
+
+// An output of 32 MiB with no line end (progress drawn with "\r") is redacted a few blocks at
+// a time, in a second process whose memory growth is measured: under 64 MiB (the whole line
+// held, decoded and redacted would take five times its size), and a secret that crosses the
+// place where the first blocks are cut is gone like the others.
+TEST(RedacaoDaSaida, AnOutputWithoutLineEndsIsRedactedInBoundedPiecesAcrossTheirBoundaries) {
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(u"output.log"_s);
+    const QByteArray segredo = "ghp_" + QByteArray(36, 'Z');
+    const QByteArray progresso = "baixando 42%\r";
+    QByteArray bloco;
+    while (bloco.size() < (1 << 20))
+        bloco += progresso;
+    bloco.truncate(1 << 20);
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The first cut falls 64 KiB before the end of the first two blocks: the secret
+        // crosses it. Others lie further on, one at the very end.
+        const qint64 corte = 2 * (1 << 20) - (64 << 10);
+        QByteArray inicio = bloco + bloco;
+        inicio.replace(corte - 10, segredo.size() + 2, QByteArray(" " + segredo + " "));
+        ASSERT_EQ(f.write(inicio), inicio.size());
+        for (int i = 2; i < 32; ++i) {
+            QByteArray b = bloco;
+            if (i % 7 == 0) b.replace(5'000, segredo.size() + 2, QByteArray(" " + segredo + " "));
+            ASSERT_EQ(f.write(b), b.size());
+        }
+        ASSERT_EQ(f.write(QByteArray(" " + segredo)), segredo.size() + 1);
+    }
+    ASSERT_GE(QFileInfo(caminho).size(), 32LL << 20);
+
+    QProcess filho;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QString::fromLatin1(kVarDaRedacao), caminho);
+    // The sanitizer's quarantine would keep what was freed resident: the growth measured is
+    // the redaction's own.
+    const QString asan = ambiente.value(u"ASAN_OPTIONS"_s);
+    ambiente.insert(u"ASAN_OPTIONS"_s, (asan.isEmpty() ? QString() : asan + u':') +
+                                           u"quarantine_size_mb=0:thread_local_quarantine_size_kb=0"_s);
+    filho.setProcessEnvironment(ambiente);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=RedacaoDaSaidaFilho.RedactsTheFileItIsGiven"_s});
+    ASSERT_TRUE(filho.waitForFinished(600'000));
+    const QByteArray saida = filho.readAllStandardOutput();
+    ASSERT_EQ(filho.exitCode(), 0) << saida.constData() << filho.readAllStandardError().constData();
+    const qsizetype em = saida.indexOf("crescimento_kib=");
+    ASSERT_GE(em, 0) << saida.constData();
+    const qint64 crescimento = saida.mid(em + 16).split('\n').first().toLongLong();
+    EXPECT_LT(crescimento, 64 * 1024) << "KiB";
+
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    qint64 marcas = 0;
+    const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
+    QByteArray anterior;
+    while (!f.atEnd()) {
+        const QByteArray pedaco = anterior + f.read(1 << 20);
+        EXPECT_FALSE(pedaco.contains("ghp_")) << "a secret was left";
+        marcas += pedaco.count(marca) - anterior.count(marca);
+        anterior = pedaco.right(segredo.size() + marca.size());
+    }
+    EXPECT_EQ(marcas, 2 + 4) << "each secret became the mark";
+}
+
 TEST_F(TarefasDeComando, AStoredPidThatNoLongerNamesTheTasksProcessIsNeverSignalled) {
     // A stranger now holds the pid the task stored: its start time is not the stored one.
     nucleo::Pedido pedido;
@@ -628,6 +730,78 @@ TEST_F(TarefasDeComando, StoppingEverythingLeavesAnotherAccountsTaskRunning) {
     EXPECT_FALSE(aguardar(tarefas().parar(daAna.id)));
     aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
     EXPECT_TRUE(aguardar(tarefas().parar(daAna.id)));
+}
+
+// A record kept before tasks had owners is the account's that sees its conversation: the
+// person stops such a worker, and stopping everything ends such a command; one whose
+// conversation this account does not see is left alone.
+TEST_F(TarefasDeComando, ATaskWithoutAnOwnerIsStoppedByWhoeverSeesItsConversation) {
+    tarefas().definirVisibilidade([](const QString& id) { return id == u"visivel"_s; });
+    QStringList cancelados;
+    tarefas().cancelarAgente = [&cancelados](Tarefa t) -> QCoro::Task<bool> {
+        cancelados << t.id;
+        co_return true;
+    };
+    // The records as an older version left them: no owner. (Two commands run at a time here.)
+    auto semDono = [](const QString& id, const QString& conversa) {
+        QList<Tarefa> lista = tarefas().tudo();
+        for (Tarefa& t : lista)
+            if (t.id == id) {
+                t.donoLocal.clear();
+                t.conversaId = conversa;
+            }
+        tarefas()._definirParaTeste(lista);
+    };
+    const QString visivel = iniciar(u"sleep 300"_s).id;
+    semDono(visivel, u"visivel"_s);
+    const QString oculta = iniciar(u"sleep 300"_s).id;
+    semDono(oculta, u"oculta"_s);
+    QList<Tarefa> lista = tarefas().tudo();
+    for (const char* conversa : {"visivel", "oculta"}) {
+        Tarefa agente;
+        agente.id = u"agente-"_s + QString::fromLatin1(conversa);
+        agente.tipo = models::TipoTarefa::agente;
+        agente.estado = EstadoTarefa::rodando;
+        agente.conversaId = QString::fromLatin1(conversa);
+        agente.inicio = relogio::agoraMs();
+        lista << agente;
+    }
+    tarefas()._definirParaTeste(lista);
+
+    EXPECT_TRUE(aguardar(tarefas().parar(u"agente-visivel"_s))) << "the person stops it";
+    EXPECT_EQ(atual(u"agente-visivel"_s).estado, EstadoTarefa::parada);
+    EXPECT_FALSE(aguardar(tarefas().parar(u"agente-oculta"_s))) << "another account's conversation";
+    EXPECT_EQ(cancelados, QStringList{u"agente-visivel"_s});
+
+    aguardar(tarefas().pararTudo());
+    EXPECT_EQ(atual(visivel).estado, EstadoTarefa::parada);
+    EXPECT_FALSE(Tarefas::pidVivo(atual(visivel).pid));
+    EXPECT_EQ(atual(oculta).estado, EstadoTarefa::rodando);
+    EXPECT_TRUE(Tarefas::pidVivo(atual(oculta).pid));
+    EXPECT_EQ(atual(u"agente-oculta"_s).estado, EstadoTarefa::rodando);
+    tarefas().cancelarAgente = nullptr;
+    tarefas().definirVisibilidade(nullptr);
+}
+
+// A stop is on disk when it returns, before the event loop turns again: a crash right after
+// it reloads the task stopped, not failed as interrupted.
+TEST_F(TarefasDeComando, AStoppedTasksEndIsWrittenAtOnce) {
+    const Tarefa t = iniciar(u"sleep 300"_s);
+    ASSERT_TRUE(aguardar(tarefas().parar(t.id)));
+    QFile f(Tarefas::pastaDasTarefas() + u"/commands.json"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Json catalogo = Json::parse(f.readAll().toStdString());
+    std::optional<Json> registro;
+    for (const Json& e : catalogo["tarefas"])
+        if (e.value("id", std::string()) == t.id.toStdString()) registro = e;
+    ASSERT_TRUE(registro) << catalogo.dump();
+    EXPECT_EQ(registro->value("estado", std::string()), "parada") << registro->dump();
+
+    // The crash: the list is read back from that file.
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    EXPECT_FALSE(atual(t.id).saida.contains(u"processo interrompido"_s));
 }
 
 TEST_F(TarefasDeComando, ALauncherThatEndsWithoutTheCommandsCodeLeavesANote) {

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -130,8 +131,14 @@ TEST(TextosDaTarefaSsh, TheChecksAnswerGivesTheExitCodeAndTheTail) {
 }
 
 TEST(TextosDaTarefaSsh, OnlyValidIdsAndWrappersAreSampled) {
-    for (const QString& id : {u"a/b"_s, u"a b"_s, u""_s, u"x;rm"_s, u"$(id)"_s, u"t\n1"_s})
+    for (const QString& id : {u"a/b"_s, u"a b"_s, u""_s, u"x;rm"_s, u"$(id)"_s, u"t\n1"_s}) {
         EXPECT_EQ(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, 42, id), u"exit 1\n"_s) << id.toStdString();
+        EXPECT_EQ(tarefas_ssh::scriptPararLancamento(id, true), u"exit 1\n"_s) << id.toStdString();
+    }
+    // The unit is stopped and asked about only where the task had one.
+    EXPECT_TRUE(tarefas_ssh::scriptPararLancamento(u"t1"_s, true)
+                    .contains(u"systemctl --user stop 'lumora-task-t1'"_s));
+    EXPECT_FALSE(tarefas_ssh::scriptPararLancamento(u"t1"_s, false).contains(u"systemctl"_s));
     EXPECT_EQ(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, 0, u"t1"_s), u"exit 1\n"_s);
     EXPECT_EQ(recursos_tarefa_longa::scriptRecursosSsh(u"."_s, -3, u"t1"_s), u"exit 1\n"_s);
     const QString s = recursos_tarefa_longa::scriptRecursosSsh(u"/srv/it's"_s, 42, u"t-1_A"_s);
@@ -469,6 +476,75 @@ TEST_F(TarefasSsh, AHungLaunchNeverHoldsTheStartsBehindIt) {
     const Tarefa falhou = aguardar(std::move(remota));
     EXPECT_EQ(falhou.estado, EstadoTarefa::falhou);
     EXPECT_FALSE(Tarefas::instance().monitorando(falhou.id));
+}
+
+TEST_F(TarefasSsh, ALaunchUnansweredAfterTheCommandStartedEndsItOrKeepsFollowingIt) {
+    // The unit starts; then its main pid never comes (the first "systemctl show" of each unit
+    // hangs), so the launch runs past its limit with the command already running on the host.
+    comSystemd();
+    const QByteArray pasta = shims.pasta().toUtf8();
+    shims.criar(u"systemctl"_s, "for u in \"$@\"; do :; done\n"
+                                "case \" $* \" in\n"
+                                "  *' show '*) [ -e '" +
+                                    pasta + "/'\"$u\".visto ] && exit 0; : > '" + pasta +
+                                    "/'\"$u\".visto; echo $$ >> '" + pasta +
+                                    "/pendurados'; exec sleep 600 ;;\n"
+                                    "  *' is-active '*) exit 3 ;;\n"
+                                    "esac\n");
+    conectar();
+    tarefas_ssh::prazoDoLancamentoMs() = 3'000;
+    // Whatever the outcome, the hung programs end and the limit is restored with the test.
+    const auto limpar = qScopeGuard([&] {
+        tarefas_ssh::prazoDoLancamentoMs() = 60'000;
+        for (const QByteArray& pid : lerArquivo(shims.pasta() + u"/pendurados"_s).split('\n'))
+            if (pid.toLongLong() > 0) ::kill(pid_t(pid.toLongLong()), SIGKILL);
+    });
+    const struct {
+        const char* caso;
+        // The host's process table cannot be read, so nothing can be proven gone.
+        bool semTabela;
+    } casos[] = {{"ended", false}, {"followed", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.semTabela) shims.criar(u"ps"_s, "exit 1");
+        const QString comando = c.semTabela
+                                    ? u"sleep 2; echo depois"_s
+                                    : u"sleep 300 & echo $! > \"$HOME/filho.pid\"; echo rodando; wait"_s;
+        const Tarefa t = iniciar(comando, noHost());
+        const QString unidade = u"lumora-task-"_s + t.id;
+        const qint64 wrapper = lerArquivo(shims.pasta() + u'/' + unidade + u".pid"_s).trimmed().toLongLong();
+        ASSERT_GT(wrapper, 0) << "the command started before the launch went unanswered";
+        if (!c.semTabela) {
+            const Tarefa fim = atual(t.id);
+            EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+            EXPECT_TRUE(fim.saida.contains(u"O servidor SSH não respondeu ao iniciar a tarefa."_s))
+                << fim.saida.toStdString();
+            EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+            const qint64 filho = lerArquivo(sshd.casa() + u"/filho.pid"_s).trimmed().toLongLong();
+            ASSERT_GT(filho, 0);
+            // Nothing of the task is left on the host: its wrapper, its command's child, its launcher.
+            EXPECT_FALSE(vivo(wrapper) && estadoDe(wrapper) != u"Z"_s);
+            EXPECT_FALSE(vivo(filho) && estadoDe(filho) != u"Z"_s);
+            QProcess ps;
+            ps.start(u"ps"_s, {u"-eo"_s, u"stat=,args="_s});
+            ps.waitForFinished(10'000);
+            for (const QString& linha : QString::fromLocal8Bit(ps.readAllStandardOutput()).split(u'\n'))
+                EXPECT_FALSE(linha.contains(t.id) && !linha.startsWith(u'Z')) << linha.toStdString();
+        } else {
+            // Still running somewhere the person is told of, and followed to its exit code.
+            const Tarefa agora = atual(t.id);
+            EXPECT_EQ(agora.estado, EstadoTarefa::rodando);
+            EXPECT_TRUE(Tarefas::instance().monitorando(t.id));
+            EXPECT_EQ(
+                agora.diagnosticoIsolamento,
+                u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela parou: ela pode "
+                u"ainda estar rodando no servidor, na unidade "_s +
+                    unidade + u"."_s);
+            ASSERT_TRUE(esperarFim(t.id));
+            EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+            EXPECT_EQ(atual(t.id).saida, u"depois\n"_s);
+        }
+    }
 }
 
 TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {

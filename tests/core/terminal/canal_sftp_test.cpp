@@ -1,5 +1,6 @@
 // The SFTP file channel against a real sshd on loopback: kinds of paths, reading with a
-// limit, listing, writes that keep the old mode and leave nothing half-written, removal.
+// limit, listing, writes that keep the old mode and leave nothing half-written, removal, and
+// replaces that never leave the target missing.
 
 #include "core/terminal/canal_sftp.h"
 
@@ -15,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -40,6 +44,62 @@ protected:
         sshd.parar();
     }
     QString em(const QString& relativo) const { return raiz + u'/' + relativo; }
+    // Restarted with file sessions served by OpenSSH's sftp-server, which notes each request.
+    void comRegistroDePedidos() {
+        apoio::aguardar(terminal.desconectar());
+        sshd.parar();
+        sshd.registrarPedidosDeArquivos();
+        ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+        aguardar(terminal.conectar(
+            Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+        cliente = terminal.clienteSsh();
+        ASSERT_TRUE(cliente);
+    }
+    QString pedidos() const {
+        QFile f(sshd.registroDeArquivos());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // Ends the sftp-server processes of this test's sshd (found by their parents from the
+    // server's pid file): the file channel drops as it would with the connection.
+    void derrubarSessaoDeArquivos() const {
+        QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
+        ASSERT_TRUE(arquivoDoPid.open(QIODevice::ReadOnly));
+        const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
+        QHash<qint64, qint64> pais;
+        QHash<qint64, QByteArray> nomes;
+        for (const QString& p : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool numero = false;
+            const qint64 pid = p.toLongLong(&numero);
+            if (!numero) continue;
+            QFile stat(u"/proc/"_s + p + u"/stat"_s);
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray linha = stat.readAll();
+            const qsizetype fim = linha.lastIndexOf(')');
+            if (fim < 0) continue;
+            nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
+            pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
+        }
+        int derrubados = 0;
+        for (auto i = nomes.cbegin(); i != nomes.cend(); ++i) {
+            if (i.value() != "sftp-server") continue;
+            for (qint64 acima = pais.value(i.key()); acima > 1; acima = pais.value(acima))
+                if (acima == servidor) {
+                    ::kill(pid_t(i.key()), SIGKILL);
+                    ++derrubados;
+                    // Gone (or a zombie) before anything else is asked of it.
+                    const QString estado = u"/proc/"_s + QString::number(i.key()) + u"/stat"_s;
+                    for (int espera = 0; espera < 5'000; ++espera) {
+                        QFile f(estado);
+                        if (!f.open(QIODevice::ReadOnly)) break;
+                        const QByteArray linha = f.readAll();
+                        if (linha.mid(linha.lastIndexOf(')') + 2, 1) == "Z") break;
+                        ::usleep(1'000);
+                    }
+                    break;
+                }
+        }
+        ASSERT_GT(derrubados, 0);
+    }
     // The failure text of a call, empty when it worked.
     template <typename T> static QString falhaDe(QCoro::Task<T>&& tarefa) {
         try {
@@ -158,4 +218,64 @@ TEST_F(CanalSftp, FileCallsShareOneSessionOfTheConnection) {
     QFile log(sshd.registro());
     log.open(QIODevice::ReadOnly);
     EXPECT_EQ(sessoes(), 1) << log.readAll().toStdString();
+}
+
+TEST_F(CanalSftp, AReplaceIsOneAtomicRenameWhereTheServerOffersIt) {
+    comRegistroDePedidos();
+    const QString alvo = em(u"a.txt"_s);
+    aguardar(canal_sftp::gravar(cliente, alvo, "velho\n"));
+    aguardar(canal_sftp::gravar(cliente, alvo, "novo\n"));
+    aguardar(canal_sftp::gravar(cliente, em(u"b.txt"_s), "b\n"));
+    aguardar(canal_sftp::substituir(cliente, em(u"b.txt"_s), alvo));
+    QFile f(alvo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "b\n");
+    EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
+    // The target was only ever the new name of a rename the server made in one step: never
+    // moved aside, so never missing.
+    const QString registro = pedidos();
+    EXPECT_EQ(registro.count(u"posix-rename old "_s), 4) << registro.toStdString();
+    EXPECT_FALSE(registro.contains(u"old \""_s + alvo + u'"')) << registro.toStdString();
+}
+
+TEST_F(CanalSftp, ATargetADroppedReplaceLeftMissingIsBackAtTheNextAccess) {
+    comRegistroDePedidos();
+    const QString alvo = em(u"a.txt"_s);
+    const QByteArray velho = QByteArray(100'000, 'v') + "\n";
+    const struct {
+        const char* acesso;
+        std::function<void()> passo;
+    } casos[] = {
+        {"a read",
+         [&] {
+             EXPECT_EQ(aguardar(canal_sftp::ler(cliente, alvo, 1'000'000)), std::optional<QByteArray>(velho));
+         }},
+        {"its attributes",
+         [&] {
+             const auto a = aguardar(canal_sftp::atributos(cliente, alvo));
+             ASSERT_TRUE(a);
+             EXPECT_EQ(a->tamanho, velho.size());
+         }},
+        {"its kind",
+         [&] { EXPECT_EQ(aguardar(canal_sftp::tipo(cliente, alvo)), std::optional<bool>(false)); }},
+        {"a write keeping its mode",
+         [&] {
+             aguardar(canal_sftp::gravar(cliente, alvo, velho));
+             EXPECT_TRUE(QFileInfo(alvo).permissions() & QFile::ExeOwner);
+         }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.acesso);
+        aguardar(canal_sftp::gravar(cliente, alvo, velho, 0750));
+        // The connection drops right after the old file was moved aside.
+        canal_sftp::teste::trocaEmDoisPassos([this] { derrubarSessaoDeArquivos(); });
+        EXPECT_FALSE(falhaDe(canal_sftp::gravar(cliente, alvo, "novo")).isEmpty());
+        canal_sftp::teste::trocaEmDoisPassos({});
+        EXPECT_FALSE(QFileInfo::exists(alvo)) << "the drop came between the renames";
+        caso.passo();
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), velho);
+        EXPECT_EQ(QDir(raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"a.txt"_s});
+    }
 }

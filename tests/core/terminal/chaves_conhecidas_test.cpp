@@ -53,25 +53,36 @@ TEST_F(ChavesConhecidasTeste, AKeyIsNewKnownOrChanged) {
     EXPECT_EQ(chaves().guardadaDoServidor(host, 2222, ed), std::nullopt);
 }
 
-TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndKeepsOtherTypes) {
+// Trusting a key makes it the server's only one: after "I reinstalled it, I trust it" for a
+// key of another type, the old key is a changed identity. Other servers keep theirs.
+TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersOtherKeys) {
     QStringList gravados;
     chaves()._aoGravar = [&](QString texto) -> QCoro::Task<> {
         gravados << texto;
         co_return;
     };
     apoio::aguardar(
+        chaves().confiar(QStringLiteral("g"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("G")));
+    apoio::aguardar(
         chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("A")));
     apoio::aguardar(
         chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("R")));
+    EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("A")),
+              Reconhecimento::trocado);
     apoio::aguardar(
         chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("B")));
-    ASSERT_EQ(gravados.size(), 3);
-    EXPECT_EQ(json::ler(gravados.last()), (Json{{"h:22", {{"ssh-ed25519", "B"}, {"ssh-rsa", "R"}}}}));
+    ASSERT_EQ(gravados.size(), 4);
+    EXPECT_EQ(json::ler(gravados.last()),
+              (Json{{"g:22", {{"ssh-rsa", "G"}}}, {"h:22", {{"ssh-ed25519", "B"}}}}));
 
     ChavesConhecidas::reiniciarParaTeste();
     chaves().carregar(gravados.last());
-    EXPECT_EQ(chaves().guardada(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa")), QStringLiteral("R"));
+    EXPECT_EQ(chaves().guardada(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa")), std::nullopt);
+    EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("R")),
+              Reconhecimento::trocado);
     EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("B")),
+              Reconhecimento::conhecido);
+    EXPECT_EQ(chaves().conferir(QStringLiteral("g"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("G")),
               Reconhecimento::conhecido);
 }
 

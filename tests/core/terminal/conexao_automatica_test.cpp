@@ -297,6 +297,48 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     Permissoes::reiniciarParaTeste();
 }
 
+TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinationIsOn) {
+    Permissoes::reiniciarParaTeste();
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"manual"_qs);
+    ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
+    SessaoAutomatica aMao;
+    aMao.conectado = true;
+    aMao.terminal = t;
+    aMao.estaConectada = [t] { return t->aberto(); };
+    aMao.foiDesconectada = [] { return false; };
+
+    // Not switched on: the service leaves it alone.
+    c().observar(servidor, aMao);
+    EXPECT_EQ(c().estadoDe(k), E::desligada);
+    EXPECT_FALSE(c()._acompanha(k));
+
+    // On, waiting after a failed attempt: the connection by hand takes the place of the retry.
+    apoio::aguardar(c().definir(servidor, true));
+    respostas[k] = {falha(TipoDaFalhaSsh::passageira)};
+    iniciar({servidor});
+    ASSERT_TRUE(c()._temReligacao(k));
+    SessaoAutomatica caida = aMao;
+    caida.conectado = false;
+    c().observar(servidor, caida);
+    EXPECT_EQ(c().estadoDe(k), E::aguardando) << "a session that is not connected is no news";
+    c().observar(servidor, aMao);
+    EXPECT_EQ(c().estadoDe(k), E::conectada);
+    EXPECT_FALSE(c()._temReligacao(k));
+    EXPECT_EQ(c()._tentativasDe(k), 0);
+    EXPECT_TRUE(c()._acompanha(k));
+    avancar(60'000);
+    EXPECT_EQ(tentativas.size(), 1);
+
+    // Lost: retried like any automatic connection.
+    t->emulador().digitar(u"exit\r"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
+    EXPECT_EQ(c().estadoDe(k), E::aguardando);
+    EXPECT_TRUE(c()._temReligacao(k));
+    apoio::aguardar(Terminais::instance().fecharTodos());
+    Permissoes::reiniciarParaTeste();
+}
+
 // Every listener of a terminal hears each change once, and one that stopped hears nothing.
 TEST(OuvintesDoTerminal, EachListenerHearsTheChangesUntilItStops) {
     Terminal t;

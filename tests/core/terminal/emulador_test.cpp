@@ -144,6 +144,33 @@ TEST(EmuladorComCores, ALinesNumberStaysWithItsLine) {
 // What a shell writes never hangs the screen nor writes past its memory, and the sequences
 // around the guards still draw as before. Each case is written in the pieces given (a
 // sequence may be cut anywhere between two writes).
+// Output that asks the terminal something (its attributes, the cursor's place, its status, a
+// setting) or sets the clipboard or the title gets no answer: nothing is typed into the shell
+// on its behalf, and nothing of it shows.
+TEST(EmuladorComCores, QueriesAndClipboardOrTitleRequestsTypeNothingBack) {
+    const std::pair<const char*, QString> pedidos[] = {
+        {"OSC 52 setting the clipboard", u"\x1b]52;c;cm0gLXJmIH4K\x07"_s},
+        {"OSC 52 asking for the clipboard", u"\x1b]52;c;?\x1b\\"_s},
+        {"primary attributes", u"\x1b[c"_s},
+        {"secondary attributes", u"\x1b[>c"_s},
+        {"the cursor's place", u"\x1b[6n"_s},
+        {"the status", u"\x1b[5n"_s},
+        {"a setting (DECRQSS)", u"\x1bP$qm\x1b\\"_s},
+        {"a mode (DECRQM)", u"\x1b[?2004$p"_s},
+        {"the window title set", u"\x1b]0;rm -rf ~\x07\x1b]2;titulo\x1b\\"_s},
+        {"the title asked back", u"\x1b[21t"_s},
+    };
+    for (const auto& [nome, pedido] : pedidos) {
+        SCOPED_TRACE(nome);
+        EmuladorDeTerminal e(40, 4);
+        QString digitado;
+        e.aoDigitar = [&](const QString& t) { digitado += t; };
+        e.escrever(u"antes"_s + pedido + u"depois"_s);
+        EXPECT_EQ(digitado, QString());
+        EXPECT_EQ(e.texto(), u"antesdepois"_s);
+    }
+}
+
 TEST(EmuladorComCores, HostileOutputEndsAndTheScreenStaysWhole) {
     struct Caso {
         const char* nome;

@@ -132,7 +132,9 @@ TEST_F(NuvemTerminalTeste, ErrorWritesRedLineAfterPendingOutputThenReconnects) {
     // The error's own control characters cannot recolour what follows.
     nuvem.enviar(u"{\"tipo\":\"erro\",\"texto\":\"sessão \\u001b[32mexpirou\"}"_s);
     ASSERT_TRUE(girarAte([&] { return n.estado() == u"caido"; }));
-    // No tick passed: the pending output was flushed ahead of the error line.
+    // The error line waits for the output that came before it, drawn at its pace.
+    EXPECT_TRUE(n.emulador().linhasDeTexto().filter(u"expirou"_s).isEmpty());
+    entregar();
     const QStringList linhas = n.emulador().linhasDeTexto();
     const qsizetype antes = linhas.indexOf(u"antes do erro"_s);
     const qsizetype erro = linhas.indexOf(u"sessão [32mexpirou"_s);

@@ -133,6 +133,9 @@ TEST(MarcaDeSaida, PromptsAndSilenceLimits) {
         {u"escolha ›"_s, true},
         {u"pronto ❯ "_s, true},
         {u"linha\r\n\r\nNome: "_s, true},
+        // A pager's prompt, drawn with its sequences.
+        {u"passo 36\x1b[m\r\n:\x1b[K"_s, true},
+        {u"\x1b[7mlinhas 1-24\x1b[27m\x1b[K"_s, false},
         {u"Continuar? [Y/n]\n"_s, false},
         {u"fim\r"_s, false},
         {u""_s, false},

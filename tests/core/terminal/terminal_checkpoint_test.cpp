@@ -99,24 +99,27 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
                                      repo, u"t1"_s));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
-    // The marker carried the snapshot's id, and that snapshot is a commit of the whole work
-    // tree before the command (the untracked file included, the ignored one not).
+    // The record names the snapshot, a commit of the whole work tree before the command (the
+    // untracked file included, the ignored one not); the marker had an id of its own.
     ASSERT_TRUE(s->marca);
-    const QString ref = SnapshotsProjeto::referenciaDe(*s->marca);
-    EXPECT_EQ(apoio::git(repo, {u"show"_s, ref + u":notas.txt"_s}), u"antes"_s);
-    EXPECT_EQ(apoio::git(repo, {u"show"_s, ref + u":src/main.c"_s}), u"int main(void) { return 0; }"_s);
-    EXPECT_EQ(apoio::git(repo, {u"ls-tree"_s, u"--name-only"_s, ref, u"local.txt"_s}), QString());
+    const QList<Json> lista = registros(*escopo);
+    ASSERT_EQ(lista.size(), 1);
+    const Json& r = lista.first();
+    const QString ref = json::qs(r["ref"]);
+    EXPECT_EQ(SnapshotsProjeto::referenciaDe(json::qs(r["comando"])), ref);
+    EXPECT_NE(json::qs(r["comando"]), *s->marca);
+    // Captured, the snapshot's ref is gone: the checkpoint keeps the before states.
+    QProcess verificar;
+    verificar.setWorkingDirectory(repo);
+    verificar.start(u"git"_s, {u"rev-parse"_s, u"-q"_s, u"--verify"_s, ref});
+    ASSERT_TRUE(verificar.waitForFinished(30'000));
+    EXPECT_NE(verificar.exitCode(), 0);
     // Neither the person's index nor their branch moved.
     EXPECT_EQ(apoio::git(repo, {u"ls-files"_s, u"--stage"_s}), indiceAntes);
     EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s}), head);
     EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
 
-    const QList<Json> lista = registros(*escopo);
-    ASSERT_EQ(lista.size(), 1);
-    const Json& r = lista.first();
     EXPECT_EQ(json::qs(r["estado"]), u"capturado"_s);
-    EXPECT_EQ(json::qs(r["comando"]), *s->marca);
-    EXPECT_EQ(json::qs(r["ref"]), ref);
     EXPECT_EQ(json::qs(r["head"]), head);
     EXPECT_EQ(json::qs(r["branch"]), u"refs/heads/main"_s);
     EXPECT_EQ(json::qs(r["conta"]), escopo->chave());
@@ -145,6 +148,35 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     ASSERT_TRUE(notasAgora.open(QIODevice::ReadOnly));
     EXPECT_EQ(notasAgora.readAll(), "antes\n");
     EXPECT_FALSE(QFileInfo::exists(repo + u"/novo.txt"_s));
+}
+
+// A command that reads the newest snapshot's id from the project's refs and prints a marker
+// with it does not end its run there: the checkpoint is taken at the real end, with what the
+// command wrote after its forged marker.
+TEST_F(TerminalComCheckpoint, AMarkerForgedFromTheSnapshotsIdDoesNotEndTheRun) {
+    const auto escopo = abrirEscopo(u"t1"_s);
+    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto s = aguardar(
+        t->rodar(Zona{},
+                 u"git for-each-ref --sort=-creatordate --count=1 --format='%(refname:short)' "
+                 u"refs/lumora/checkpoints | "
+                 u"sed 's|.*/||' | xargs -I{} printf '\\n[lumora id={} rc=0]\\n'; sleep 2; echo late > f"_s,
+                 repo, u"t1"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(repo + u"/f"_s)) << "the run ended before the command did";
+    const QList<Json> lista = registros(*escopo);
+    ASSERT_EQ(lista.size(), 1);
+    const QString snapshot = json::qs(lista.first()["comando"]);
+    ASSERT_FALSE(snapshot.isEmpty());
+    EXPECT_TRUE(s->textoDoComando().contains(u"[lumora id="_s + snapshot + u" rc=0]"_s))
+        << "the forged marker is only the command's output: " << s->textoDoComando().toStdString();
+    EXPECT_EQ(json::qs(lista.first()["estado"]), u"capturado"_s);
+    ASSERT_TRUE(lista.first().contains("checkpoint")) << "nothing captured: the run was taken as ended";
+    auto cp = CheckpointDoTurno::deJson(lista.first()["checkpoint"]);
+    ASSERT_TRUE(cp);
+    ASSERT_TRUE(cp->arquivo(repo + u"/f"_s)) << "what the command wrote after the forged marker has its undo";
+    EXPECT_FALSE(cp->arquivo(repo + u"/f"_s)->existia);
 }
 
 TEST_F(TerminalComCheckpoint, ACommandThatChangesNothingAndRunsWithoutAScope) {
@@ -211,11 +243,13 @@ TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     EXPECT_EQ(snapshot->tipo, u"git"_s);
     auto antes = [&](const QString& id, const QString& turno, const QString& pasta,
                      std::optional<SnapshotDoProjeto> s) { return aguardar(cc.antes(id, turno, pasta, s)); };
+    // A snapshot no ticket comes of is dropped at once: each call gets one of its own.
+    auto fresco = [&] { return aguardar(SnapshotsProjeto::antesDeComandoLocal(repo)); };
     // No ticket: another turn, no snapshot, a snapshot of another kind, a folder below the root.
-    EXPECT_FALSE(antes(u"a"_s, u"outro"_s, repo, snapshot));
+    EXPECT_FALSE(antes(u"a"_s, u"outro"_s, repo, fresco()));
     EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo, std::nullopt));
     EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo, SnapshotDoProjeto{u"a"_s, u"copia"_s, snapshot->referencia}));
-    EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo + u"/src"_s, snapshot));
+    EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo + u"/src"_s, fresco()));
     // Refused: a bad command id, a ref outside the checkpoints, a ref that does not exist.
     for (const auto& [id, ref] : {std::pair{u"um id"_s, snapshot->referencia},
                                   std::pair{QString(301, u'a'), snapshot->referencia},
@@ -231,7 +265,7 @@ TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     EXPECT_EQ(cc.pendentes(), 0);
     // Blank account: not authorised.
     escopo->conta = u"  "_s;
-    EXPECT_THROW(antes(u"a"_s, u"t1"_s, repo, snapshot), ErroDeEstado);
+    EXPECT_THROW(antes(u"a"_s, u"t1"_s, repo, fresco()), ErroDeEstado);
     // The scope check before a run looks at the session only.
     EXPECT_NO_THROW(cc.validarEscopo(u"t1"_s));
     sessaoMudou = true;
@@ -242,17 +276,17 @@ TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
 
     // At most 100 wait for their exit code; an abandoned one frees its place.
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(antes(u"cmd-"_s + QString::number(i), u"t1"_s, repo, snapshot));
+        ASSERT_TRUE(antes(u"cmd-"_s + QString::number(i), u"t1"_s, repo, fresco()));
     try {
-        antes(u"cmd-100"_s, u"t1"_s, repo, snapshot);
+        antes(u"cmd-100"_s, u"t1"_s, repo, fresco());
         ADD_FAILURE() << "the 101st ticket";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"command_checkpoint_pending_limit"_s);
     }
     cc.abandonar(u"cmd-7"_s);
-    EXPECT_TRUE(antes(u"cmd-101"_s, u"t1"_s, repo, snapshot));
+    EXPECT_TRUE(antes(u"cmd-101"_s, u"t1"_s, repo, fresco()));
     cc.encerrarEscopo(u"t1"_s);
-    EXPECT_FALSE(antes(u"cmd-102"_s, u"t1"_s, repo, snapshot));
+    EXPECT_FALSE(antes(u"cmd-102"_s, u"t1"_s, repo, fresco()));
 }
 
 TEST(CaminhoDeCheckpoint, OnlyPublicProjectFilesAreKept) {

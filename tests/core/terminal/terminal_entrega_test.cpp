@@ -215,6 +215,53 @@ TEST(EntregaAoTerminal, FlushAndDiscard) {
     EXPECT_TRUE(relogio.agendados.isEmpty());
 }
 
+// Work queued behind output (a notice, a look at the prompt) runs once what came before it is
+// written, in paced slices, never by writing the queue at once; a flood's drop keeps it, and
+// discarding the queue still runs it.
+TEST(EntregaAoTerminal, WorkAfterTheOutputRunsInItsTurn) {
+    RelogioManual relogio;
+    QStringList escritos;
+    EntregaAoTerminal e([&](const QString& t) { escritos << t; }, relogio.agendar());
+    // Nothing waits: at once.
+    e.aSeguir([&] { escritos << u"<aviso0>"_s; });
+    EXPECT_EQ(escritos, QStringList{u"<aviso0>"_s});
+    escritos.clear();
+
+    const QString linha = QString(99, u'd') + u'\n';
+    const QString saida = linha.repeated(6'000);
+    e.receber(saida);
+    e.aSeguir([&] { escritos << u"<aviso1>"_s; });
+    e.receber(u"depois\n"_s);
+    EXPECT_TRUE(escritos.isEmpty());
+    while (relogio.girar()) {
+    }
+    for (const QString& t : escritos)
+        EXPECT_LE(t.size(), EntregaAoTerminal::fatia);
+    EXPECT_EQ(escritos.join(QString()), saida + u"<aviso1>depois\n"_s);
+    EXPECT_EQ(e.pendentes(), 0);
+
+    // A flood past the queue's limit drops its oldest part, never the work waiting in it.
+    escritos.clear();
+    e.receber(linha.repeated(1'000));
+    e.aSeguir([&] { escritos << u"<aviso2>"_s; });
+    e.receber(linha.repeated(30'000));
+    while (relogio.girar()) {
+    }
+    const QString tela = escritos.join(QString());
+    EXPECT_EQ(tela.count(u"<aviso2>"_s), 1);
+    EXPECT_LT(tela.indexOf(u"<aviso2>"_s), tela.indexOf(u"passaram rápido demais"_s));
+    EXPECT_GT(e.descartados(), 0);
+
+    // Discarded output is never written; the work behind it still runs.
+    escritos.clear();
+    e.receber(u"descartada"_s);
+    e.aSeguir([&] { escritos << u"<aviso3>"_s; });
+    e.descartar();
+    EXPECT_EQ(escritos, QStringList{u"<aviso3>"_s});
+    relogio.girar();
+    EXPECT_EQ(escritos, QStringList{u"<aviso3>"_s});
+}
+
 TEST(EntregaAoTerminal, NoSliceEndsOnAFirstHalf) {
     RelogioManual relogio;
     QStringList escritos;

@@ -1,9 +1,11 @@
 #include "core/terminal/terminal.h"
 
 #include "apoio/impressao.h"
+#include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/entrada_shell.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -82,6 +85,12 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
     ASSERT_FALSE(historico().isEmpty());
     EXPECT_EQ(historico().first(), (std::pair{u"abrir terminal"_s, u"bloqueado"_s}));
     EXPECT_EQ(Permissoes::instance().historico(Zona{}).first().capacidade, u"terminal_local"_s);
+    // Asked again (a view built again opens it again), the screen keeps one notice.
+    EXPECT_FALSE(aguardar(t->abrir()));
+    EXPECT_FALSE(aguardar(t->abrir()));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(t->emulador().texto().count(bloqueio), 1) << t->emulador().texto().toStdString();
     // A command cannot open it either.
     QTemporaryDir pasta;
     EXPECT_THROW(aguardar(t->rodar(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
@@ -235,9 +244,14 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_FALSE(falso->deuCerto());
     EXPECT_EQ(t->ultimoComando, u"cd -- '"_s + raiz.path() + u"/it'\"'\"'s here' && false"_s);
     // What was typed: the fixed line that sources the command's private file and prints the
-    // marker under the run's id, and CR; never the command itself.
+    // marker under the run's id, and CR; never the command itself. The file's path, which the
+    // command can read, does not tell that id.
     ASSERT_TRUE(falso->marca);
-    const QString arquivo = pastas::execucaoPrivada() + u"/lumora-"_s + *falso->marca + u"/comando"_s;
+    const QRegularExpression doArquivo(QRegularExpression::escape(pastas::execucaoPrivada()) +
+                                       u"/lumora-[A-Za-z0-9_-]+/comando"_s);
+    const QString arquivo = doArquivo.match(falso->digitado).captured(0);
+    ASSERT_FALSE(arquivo.isEmpty()) << falso->digitado.toStdString();
+    EXPECT_FALSE(arquivo.contains(*falso->marca));
     EXPECT_EQ(falso->digitado, entrada_shell::linhaQueRoda(arquivo, *falso->marca) + u'\r');
     EXPECT_FALSE(falso->digitado.contains(u"cd --"_s));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(arquivo).path())) << "the file and its folder are gone";
@@ -411,6 +425,60 @@ TEST_F(TerminalLocal, ABusyTerminalIsNotTypedInto) {
     EXPECT_TRUE(apoio::girarAte([&] { return !t->shellNaFrente(); })) << "the person's program still runs";
 }
 
+// Output waiting to be drawn is drawn at its pace: neither a notice on the screen nor the look
+// at the prompt before an answer writes a flood into the screen at once on the interface thread.
+// Its own suite, run alone: it measures how long the interface thread is held.
+class TerminalLocalSemTravar : public TerminalLocal {};
+
+TEST_F(TerminalLocalSemTravar, ANoticeOrAnAnswerDuringAFloodNeverHoldsTheInterface) {
+    liberar();
+    QTemporaryDir pasta;
+    const auto t = Terminais::instance().de(u"c8"_s);
+    const auto pergunta =
+        rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
+    ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
+    // 4 MiB of output as the shell's reader hands it over: the queue keeps its limit's worth.
+    const auto inundar = [&] {
+        const QString pedaco = QString(QString(98, u'x') + u"\r\n"_s).repeated(655);
+        for (int i = 0; i < 32; ++i)
+            t->entrega().receber(pedaco);
+        ASSERT_GE(t->entrega().pendentes(), EntregaAoTerminal::limiteDaFila / 2);
+    };
+
+    // The paced drawing alone holds the thread one slice at a time; a slow machine (a build
+    // beside the tests, the sanitizers) makes one slice alone pass the usual limit. A notice
+    // or an answer may cost no more than twice that, where writing the flood at once costs
+    // eight slices or more.
+    inundar();
+    qint64 limite = apoio::VigiaDaInterface::kRetencaoAceitaMs;
+    {
+        apoio::VigiaDaInterface vigia;
+        ASSERT_TRUE(apoio::girarAte([&] { return t->entrega().pendentes() == 0; }));
+        limite = std::max(limite, 2 * qint64(vigia.maiorRetencaoMs()));
+    }
+
+    inundar();
+    {
+        apoio::VigiaDaInterface vigia;
+        t->escreverNaTela(u"aviso no meio"_s, 33);
+        // Queued behind the flood, not written after a drain of all of it.
+        EXPECT_GT(t->entrega().pendentes(), EntregaAoTerminal::fatia);
+        ASSERT_TRUE(apoio::girarAte([&] { return t->entrega().pendentes() == 0; }));
+        EXPECT_LE(vigia.maiorRetencaoMs(), limite) << vigia.resumo();
+    }
+    // The notice came after the flood, in its turn.
+    const QStringList fim = t->emulador().ultimasLinhasDeTexto(4);
+    EXPECT_TRUE(fim.join(u'\n').contains(u"aviso no meio"_s)) << fim.join(u'\n').toStdString();
+
+    inundar();
+    {
+        apoio::VigiaDaInterface vigia;
+        const QString resposta = aguardar(t->responder(Zona{}, u"Ana"_s, true, QString()));
+        EXPECT_LE(vigia.maiorRetencaoMs(), limite) << vigia.resumo();
+        EXPECT_TRUE(resposta.contains(u"ola Ana"_s)) << resposta.toStdString();
+    }
+}
+
 // Closing every terminal closes each shell, even after another terminal went away, and
 // leaves the registry empty; a conversation's terminal goes alone when it is discarded.
 TEST_F(TerminalLocal, ClosingAllAndDiscardingOne) {
@@ -520,8 +588,10 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
         ASSERT_TRUE(s);
         EXPECT_EQ(s->codigo, c.codigo) << s->texto.toStdString();
         EXPECT_EQ(lido(saida), c.escrito);
-        EXPECT_TRUE(t->emulador().texto().contains(entrada_shell::visivel(c.comando).left(12)))
-            << t->emulador().texto().right(600).toStdString();
+        // The screen is drawn in paced slices: the line may still be on its way there.
+        EXPECT_TRUE(apoio::girarAte([&] {
+            return t->emulador().texto().contains(entrada_shell::visivel(c.comando).left(12));
+        })) << t->emulador().texto().right(600).toStdString();
     }
     EXPECT_TRUE(t->aberto());
 
@@ -608,6 +678,121 @@ TEST_F(TerminalLocal, APasswordPromptIsNeverAnswered) {
     }
 }
 
+// Whatever reads an answer may run it (a pager's "!", an editor's ":!", a login shell, a
+// shell inside a multiplexer): every answer passes the command check with the program that
+// reads it named, except a bare confirmation to the AI's own command while it still holds the
+// terminal. The answer that closes each program comes after the refused one, so once the
+// shell is back that program has read past the refusal: had it been typed, it would have run.
+struct Leitor {
+    const char* nome;
+    QString comando;
+    QString recusada;
+    QString programa;
+    QString fecho;
+    bool fechoPerguntado;
+};
+
+class Perguntas {
+public:
+    // Approves the AI's runs (they start with "cd -- ") and the answers listed in `aprovadas`.
+    void instalar() {
+        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade,
+                                                           PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+            feitas << p.pedido;
+            co_return p.pedido.startsWith(u"cd -- "_s) || aprovadas.contains(p.pedido.section(u'\n', 0, 0));
+        };
+    }
+    QStringList feitas;
+    QStringList aprovadas;
+};
+
+TEST_F(TerminalLocal, EveryAnswerIsCheckedAsACommandButABareConfirmationToTheWaitingCommand) {
+    QTemporaryDir pasta;
+    const QString raiz = pasta.path();
+    apoio::git(raiz, {u"init"_s, u"-q"_s});
+    // A log longer than the screen: the pager stays.
+    for (int i = 0; i < 40; ++i)
+        apoio::git(raiz,
+                   {u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"passo "_s + QString::number(i)});
+    const QString soquete = raiz + u"/.tmux"_s;
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    Perguntas pessoa;
+    pessoa.instalar();
+    const auto t = Terminais::instance().de(u"c20"_s);
+    const Leitor leitores[] = {
+        {"a pager started by git", u"git log"_s, u"!touch marca"_s, u"git"_s, u"q"_s, false},
+        {"an editor", u"vim -N -u NONE -i NONE -n nota.txt"_s, u":!touch marca"_s, u"vim"_s, u":q!"_s, true},
+        {"a login shell", u"(exec -a -bash bash --norc --noprofile -i)"_s, u"touch marca"_s, u"-bash"_s,
+         u"exit"_s, true},
+        {"a terminal multiplexer",
+         u"tmux -S "_s + soquete + u" -f /dev/null new-session bash --norc --noprofile"_s, u"touch marca"_s,
+         u"tmux"_s, u"exit"_s, true},
+    };
+    for (const Leitor& l : leitores) {
+        SCOPED_TRACE(l.nome);
+        pessoa.aprovadas = {l.fecho};
+        const auto s = rodarComRelogio(t, l.comando, raiz);
+        ASSERT_TRUE(s);
+        ASSERT_FALSE(s->codigo) << "it ended: " << s->texto.toStdString();
+        // The program holds the terminal now.
+        ASSERT_TRUE(apoio::girarAte([&] { return !t->shellNaFrente(); }));
+        pessoa.feitas.clear();
+        EXPECT_THROW(aguardar(t->responder(Zona{}, l.recusada, true, QString())), SemPermissao);
+        EXPECT_EQ(pessoa.feitas, QStringList{l.recusada + u"\n# digitado em "_s + l.programa});
+        pessoa.feitas.clear();
+        aguardar(t->responder(Zona{}, l.fecho, true, QString()));
+        EXPECT_EQ(pessoa.feitas.size(), l.fechoPerguntado ? 1 : 0)
+            << pessoa.feitas.join(u" | "_s).toStdString();
+        ASSERT_TRUE(apoio::girarAte([&] { return t->shellNaFrente(); }))
+            << t->emulador().texto().right(800).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(raiz + u"/marca"_s)) << "the program ran the refused answer";
+    }
+    QProcess::execute(u"tmux"_s, {u"-S"_s, soquete, u"kill-server"_s});
+
+    // The AI's command has ended: a bare confirmation now lands at the shell's prompt and is a
+    // command like any other.
+    pessoa.feitas.clear();
+    EXPECT_THROW(aguardar(t->responder(Zona{}, u"1"_s, true, QString())), SemPermissao);
+    EXPECT_EQ(pessoa.feitas, QStringList{u"1"_s});
+}
+
+TEST(ConfirmacaoSimples, OnlyTheBareWordsAndDigits) {
+    for (const QString& sim : {u""_s, u"y"_s, u"Y"_s, u"n"_s, u"yes"_s, u"NO"_s, u"s"_s, u"sim"_s, u"não"_s,
+                               u"q"_s, u"42"_s, u" 3 "_s})
+        EXPECT_TRUE(terminal::ehConfirmacaoSimples(sim)) << sim.toStdString();
+    for (const QString& nao : {u"!touch x"_s, u":q!"_s, u"y; rm -rf ~"_s, u"qq"_s, u"yes please"_s, u"-1"_s,
+                               u"1e3"_s, u"exit"_s, u"nao"_s, u"s\nrm x"_s})
+        EXPECT_FALSE(terminal::ehConfirmacaoSimples(nao)) << nao.toStdString();
+}
+
+// Only the shell's line editor decides whether the AI's line goes as a bracketed paste: a
+// command that prints the sequence turning it on (in dash, whose editor knows none) or off (in
+// bash, whose editor pastes) leaves the next command typed as the editor wants, and it runs
+// exactly.
+TEST_F(TerminalLocal, WhatACommandPrintsNeverChoosesHowTheNextOneIsTyped) {
+    liberar();
+    const struct {
+        const char* shell;
+        QString sequencia;
+    } casos[] = {{"/bin/dash", u"\\033[?2004h"_s}, {"/bin/bash", u"\\033[?2004l"_s}};
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.shell);
+        qputenv("SHELL", c.shell);
+        QTemporaryDir pasta;
+        const auto t = Terminais::instance().de(u"colagem"_s + QString::number(++n));
+        const auto impresso =
+            aguardar(t->rodar(Zona{}, u"printf '"_s + c.sequencia + u"'"_s, pasta.path(), QString()));
+        ASSERT_TRUE(impresso);
+        EXPECT_EQ(impresso->codigo, 0);
+        const auto depois =
+            aguardar(t->rodar(Zona{}, u"printf 'a\\tb\\n' > saida"_s, pasta.path(), QString()));
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->codigo, 0) << depois->texto.toStdString();
+        EXPECT_EQ(lido(pasta.filePath(u"saida"_s)), "a\tb\n");
+    }
+}
+
 // The same over a real sshd on loopback: the command file is made on the server, commands
 // with keys and lines run exactly, and the server's history keeps nothing of them.
 class TerminalSshEntrada : public ::testing::Test {
@@ -637,9 +822,12 @@ TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOf
     ASSERT_TRUE(segredo) << t->emulador().texto().toStdString();
     EXPECT_EQ(segredo->codigo, 0);
     EXPECT_EQ(segredo->textoDoComando(), u"token=abc"_s) << segredo->texto.toStdString();
+    static const QRegularExpression daPasta(u"/tmp/lumora-[A-Za-z0-9_-]+"_s);
+    const QString doComando = daPasta.match(segredo->digitado).captured(0);
+    ASSERT_FALSE(doComando.isEmpty()) << segredo->digitado.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(doComando)) << "the server's file and folder are gone";
     ASSERT_TRUE(segredo->marca);
-    EXPECT_FALSE(QFileInfo::exists(u"/tmp/lumora-"_s + *segredo->marca))
-        << "the server's file and folder are gone";
+    EXPECT_FALSE(doComando.contains(*segredo->marca)) << "the command's path never tells its marker";
 
     for (const CasoDeTeclas& c : casosDeTeclas()) {
         SCOPED_TRACE(c.nome);
@@ -670,6 +858,72 @@ TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOf
     const QByteArray h = lido(historico);
     EXPECT_FALSE(h.contains("token=abc")) << h.toStdString();
     EXPECT_FALSE(h.contains("lumora")) << h.toStdString();
+}
+
+// On a server too every answer is checked, naming the remote program that reads it, and a
+// bare confirmation to the AI's waiting command passes: the holder of the server's terminal
+// is read over the same connection.
+TEST_F(TerminalSshEntrada, EveryAnswerIsCheckedAsACommandButABareConfirmationToTheWaitingCommand) {
+    const QString pasta = sshd.casa() + u"/repo"_s;
+    apoio::git(sshd.casa(), {u"init"_s, u"-q"_s, pasta});
+    // A log longer than the screen: the pager stays.
+    for (int i = 0; i < 40; ++i)
+        apoio::git(pasta,
+                   {u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"passo "_s + QString::number(i)});
+    const auto t = Terminais::instance().de(u"ssh2"_s);
+    aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(t->aberto());
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::perguntar));
+    Perguntas pessoa;
+    pessoa.instalar();
+    const auto s = rodarComRelogio(t, u"git log"_s, pasta);
+    ASSERT_TRUE(s && s->esperandoResposta) << (s ? s->texto.toStdString() : "");
+    pessoa.feitas.clear();
+    EXPECT_THROW(aguardar(t->responder(Zona{}, u"!touch marca"_s, true, QString())), SemPermissao);
+    EXPECT_EQ(pessoa.feitas, QStringList{u"!touch marca\n# digitado em git"_s});
+    pessoa.feitas.clear();
+    aguardar(t->responder(Zona{}, u"q"_s, true, QString()));
+    EXPECT_TRUE(pessoa.feitas.isEmpty()) << pessoa.feitas.join(u" | "_s).toStdString();
+    // The pager read past the refusal and ended: the next run finds the shell free.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    const auto depois = aguardar(t->rodar(Zona{}, u"echo depois"_s, pasta, QString()));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->textoDoComando(), u"depois"_s);
+    EXPECT_FALSE(QFileInfo::exists(pasta + u"/marca"_s)) << "the pager ran the refused answer";
+}
+
+// A program the person started in the server's terminal holds it: the AI's command is not
+// typed into it, with the sentence of this computer's terminal; once it ends, runs go on.
+TEST_F(TerminalSshEntrada, AProgramHoldingTheServersTerminalIsNotTypedInto) {
+    const QString pasta = sshd.casa();
+    const auto t = Terminais::instance().de(u"ssh3"_s);
+    aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(t->aberto());
+    const auto antes = aguardar(t->rodar(Zona{}, u"echo livre"_s, pasta, QString()));
+    ASSERT_TRUE(antes);
+    EXPECT_EQ(antes->textoDoComando(), u"livre"_s);
+
+    t->emulador().digitar(u"PS1='sh-dentro> ' sh\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"sh-dentro> "_s); }));
+    try {
+        aguardar(t->rodar(Zona{}, u"id -u > nao-devia"_s, pasta, QString()));
+        ADD_FAILURE() << "typed into the person's program";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(),
+                  u"O terminal está ocupado com outro programa. Peça à pessoa para encerrá-lo antes "
+                  u"de rodar outro comando."_s);
+    }
+    t->emulador().digitar(u"exit\r"_s);
+    // The server's shell has drawn its prompt again after the program's end.
+    ASSERT_TRUE(apoio::girarAte([&] {
+        const QString tela = t->emulador().texto();
+        const qsizetype fim = tela.lastIndexOf(u"sh-dentro> exit"_s);
+        return fim >= 0 && !tela.mid(fim + 15).trimmed().isEmpty();
+    }));
+    const auto depois = aguardar(t->rodar(Zona{}, u"echo de volta"_s, pasta, QString()));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->textoDoComando(), u"de volta"_s);
+    EXPECT_FALSE(QFileInfo::exists(pasta + u"/nao-devia"_s));
 }
 
 } // namespace

@@ -4,15 +4,20 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/avisos/notificacoes.h"
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/cliente_ssh.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/identidade_pendente.h"
 #include "core/terminal/sessao_ssh.h"
+#include "core/terminal/terminal_entrega.h"
 #include "core/texto/redator.h"
-#include "core/base/assincrono.h"
-#include "core/base/sinal_de_fim.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +31,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -92,19 +101,11 @@ TEST(ArquivoDeConversaNoServidor, TheFileNameStaysInsideTheChatsFolder) {
     for (const auto& [nome, esperado] : casos)
         EXPECT_EQ(Terminal::nomeDoArquivoDeConversa(QString::fromUtf16(nome)), QString::fromUtf16(esperado))
             << QString::fromUtf16(nome).toStdString();
-    // A long text goes in pieces, each small enough for one request, in order.
-    const QString longo = QString(40'000, u'é') + QStringLiteral("fim");
-    const QStringList comandos = Terminal::comandosDoArquivo(QStringLiteral("c1.md"), longo);
-    ASSERT_EQ(comandos.size(), 2);
-    QByteArray juntos;
-    for (const QString& c : comandos) {
-        EXPECT_LT(c.size(), 70'000);
-        EXPECT_TRUE(c.startsWith(QStringLiteral("umask 077 && "))) << c.left(40).toStdString();
-        const qsizetype de = c.indexOf(u'"') + 1;
-        juntos += QByteArray::fromBase64(c.mid(de, c.indexOf(u'"', de) - de).toLatin1());
-    }
-    EXPECT_EQ(QString::fromUtf8(juntos), longo);
-    EXPECT_TRUE(Terminal::comandosDoArquivo(QStringLiteral("c1.md"), QString()).isEmpty());
+    // The command names only the file: the text goes on its standard input.
+    EXPECT_EQ(
+        Terminal::comandoDoArquivo(QStringLiteral("a/b;rm -rf ~")),
+        QStringLiteral("umask 077 && mkdir -p ~/.lumora/chats && cat >> ~/.lumora/chats/a_b_rm_-rf__ && "
+                       "chmod 600 ~/.lumora/chats/a_b_rm_-rf__"));
 }
 
 // The test server's own start: a port another program takes between the pick and sshd's
@@ -136,6 +137,8 @@ public:
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         apoio::aguardar(Terminais::instance().fecharTodos());
+        // A switch a test changed is read again from the next test's store.
+        ConexaoAutomatica::instance().pararTudo();
         ChavesConhecidas::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
@@ -189,11 +192,136 @@ TEST_F(TerminalSsh, FalhasPorTipo) {
     EXPECT_TRUE(t.falha.contains(QStringLiteral("127.0.0.1")));
 }
 
-TEST_F(TerminalSsh, AFirstContactIsNotedAndAChangedIdentityIsRefused) {
+// What sshd logged since `desde` bytes into its log.
+QString registroDesde(const apoio::SshdLocal& sshd, qint64 desde) {
+    QFile f(sshd.registro());
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(desde)) return {};
+    return QString::fromUtf8(f.read(1 << 20));
+}
+
+qint64 tamanhoDoRegistro(const apoio::SshdLocal& sshd) {
+    return QFileInfo(sshd.registro()).size();
+}
+
+// The connections sshd saw end since `desde`, and whether any of them offered a credential.
+void esperarFimNoRegistro(const apoio::SshdLocal& sshd, qint64 desde) {
+    EXPECT_TRUE(apoio::girarAte([&] {
+        return registroDesde(sshd, desde).contains(QStringLiteral("Connection closed"));
+    })) << registroDesde(sshd, desde).toStdString();
+}
+
+bool houveAutenticacao(const QString& registro) {
+    for (const char* marca :
+         {"authenticating user", "Accepted", "Failed", "publickey", "password", "userauth"})
+        if (registro.contains(QLatin1String(marca), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+class TerminalSshVerboso : public TerminalSsh {
+public:
+    void SetUp() override {
+        TerminalSsh::SetUp();
+        // Each authentication attempt and its method in the log.
+        sshd.parar();
+        sshd.acrescentarAoConfig(QStringLiteral("LogLevel VERBOSE"));
+        ASSERT_TRUE(sshd.iniciar());
+        terminal::esquecerIdentidadesPendentes();
+        Notificacoes::instance().reiniciarParaTeste();
+    }
+    void TearDown() override {
+        Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+        terminal::esquecerIdentidadesPendentes();
+        TerminalSsh::TearDown();
+    }
+};
+
+// An automatic connection (one that may not ask) never trusts a first contact: it stops after
+// the key exchange, offers the server no credential, notes nothing, and leaves the identity
+// to the person, whose yes lets the next automatic connection through.
+TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCredential) {
+    const QString host = QStringLiteral("127.0.0.1");
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     OpcoesDeConexao semPerguntar;
     semPerguntar.perguntarIdentidade = false;
+    // A hook set changes nothing: the automatic connection does not ask by itself.
+    int perguntas = 0;
+    bool resposta = false;
+    std::optional<DesafioDeIdentidade> perguntado;
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+        ++perguntas;
+        perguntado = d;
+        co_return resposta;
+    };
+    const QString antes = ChavesConhecidas::instance().paraJson();
+    qint64 desde = tamanhoDoRegistro(sshd);
+    EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
+                 IdentidadeDesconhecida);
+    EXPECT_FALSE(t->conectado());
+    EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::identidade);
+    EXPECT_FALSE(t->religando()) << "no retry";
+    EXPECT_EQ(perguntas, 0);
+    EXPECT_EQ(ChavesConhecidas::instance().paraJson(), antes) << "the known hosts are unchanged";
+    EXPECT_FALSE(t->emulador().texto().contains(QStringLiteral("Identidade anotada")));
+    EXPECT_TRUE(
+        t->falha.startsWith(QStringLiteral("Este aparelho ainda não conhece a identidade de 127.0.0.1")))
+        << t->falha.toStdString();
+    esperarFimNoRegistro(sshd, desde);
+    EXPECT_FALSE(houveAutenticacao(registroDesde(sshd, desde))) << registroDesde(sshd, desde).toStdString();
+
+    // The identity waits with a notice that puts it to the person.
+    QList<DesafioDeIdentidade> pendentes = terminal::identidadesPendentes();
+    ASSERT_EQ(pendentes.size(), 1);
+    EXPECT_EQ(pendentes[0].host, host);
+    EXPECT_EQ(pendentes[0].porta, sshd.porta());
+    EXPECT_EQ(pendentes[0].tipo, QStringLiteral("ssh-ed25519"));
+    EXPECT_EQ(pendentes[0].reconhecimento, Reconhecimento::novo);
+    ASSERT_TRUE(apoio::girarAte([] { return !Notificacoes::instance()._pedidos().isEmpty(); }));
+    EXPECT_TRUE(Notificacoes::instance()._pedidos().last().texto.contains(host + u':' +
+                                                                          QString::number(sshd.porta())));
+
+    // Another attempt stops the same way; the person's no leaves it pending and untrusted.
+    EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
+                 IdentidadeDesconhecida);
+    EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
+    EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_EQ(ChavesConhecidas::instance().paraJson(), antes);
+    EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
+
+    // Without a hook nothing can be asked: still refused, still pending.
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
+                 IdentidadeDesconhecida);
+
+    // Yes: the key shown is trusted and the automatic connection goes through.
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+        ++perguntas;
+        perguntado = d;
+        co_return true;
+    };
+    EXPECT_TRUE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    ASSERT_TRUE(perguntado);
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
+              perguntado->impressao);
+    EXPECT_TRUE(terminal::identidadesPendentes().isEmpty());
+    desde = tamanhoDoRegistro(sshd);
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar));
+    EXPECT_TRUE(t->conectado());
+    EXPECT_TRUE(apoio::girarAte([&] {
+        return registroDesde(sshd, desde).contains(QStringLiteral("Accepted publickey"));
+    })) << "the log shows the logins it sees";
+    apoio::aguardar(t->desconectar());
+    EXPECT_EQ(perguntas, 2);
+}
+
+TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    // Asked once: a first contact a person saw is trusted and noted.
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        co_return true;
+    };
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     const QString tela = t->emulador().texto();
     const QString conectando = QStringLiteral("Conectando em ") + sshd.usuario() + QStringLiteral("@127.0.0.1:") +
                                QString::number(sshd.porta()) + QStringLiteral("...");
@@ -204,22 +332,24 @@ TEST_F(TerminalSsh, AFirstContactIsNotedAndAChangedIdentityIsRefused) {
     ASSERT_TRUE(impressao);
     EXPECT_TRUE(impressao->startsWith(QStringLiteral("SHA256:")));
     EXPECT_FALSE(impressao->contains(u'='));
-    const QString anotada = QStringLiteral("Identidade anotada: ssh-ed25519 ") + *impressao;
-    EXPECT_TRUE(tela.contains(anotada.left(60))) << tela.toStdString();
-    EXPECT_EQ(t->emulador().corDe(QStringLiteral("Identidade anotada")), 8) << "grey (bright black)";
     EXPECT_TRUE(ChavesConhecidas::instance().paraJson().contains(QStringLiteral("\"127.0.0.1:") +
                                                                  QString::number(sshd.porta()) + u'"'));
     EXPECT_TRUE(t->aberto()) << "the shell session is open";
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
 
-    // A second time the identity is known: nothing noted.
+    // Known now: an automatic connection passes, nothing noted.
+    OpcoesDeConexao semPerguntar;
+    semPerguntar.perguntarIdentidade = false;
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar));
-    EXPECT_EQ(t->emulador().texto().count(QStringLiteral("Identidade anotada")), 1);
+    EXPECT_TRUE(t->conectado());
+    EXPECT_FALSE(t->emulador().texto().contains(QStringLiteral("Identidade anotada")));
 
     apoio::aguardar(t->desconectar());
     sshd.parar();
     sshd.trocarChaveDoHost();
     ASSERT_TRUE(sshd.iniciar());
     const std::shared_ptr<Terminal> outro = Terminais::instance().de(QStringLiteral("c2"));
+    const qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDoServidorMudou);
     EXPECT_EQ(outro->tipoDaFalha, TipoDaFalhaSsh::identidade);
@@ -235,6 +365,9 @@ TEST_F(TerminalSsh, AFirstContactIsNotedAndAChangedIdentityIsRefused) {
                                                     QStringLiteral("ssh-ed25519")),
               impressao)
         << "the stored fingerprint is unchanged";
+    esperarFimNoRegistro(sshd, desde);
+    EXPECT_FALSE(houveAutenticacao(registroDesde(sshd, desde))) << registroDesde(sshd, desde).toStdString();
+    EXPECT_TRUE(terminal::identidadesPendentes().isEmpty()) << "a changed key is no first contact";
 
     // Asked, the person may trust the new identity: it replaces the stored one.
     std::optional<DesafioDeIdentidade> perguntado;
@@ -250,6 +383,168 @@ TEST_F(TerminalSsh, AFirstContactIsNotedAndAChangedIdentityIsRefused) {
     EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                     QStringLiteral("ssh-ed25519")),
               perguntado->impressao);
+}
+
+// A long command on another channel of the connection holds its turn; a shell session that
+// goes without ever reading (opened, never started) closes its channel without the interface
+// thread waiting for that command, and the terminal answers whether it is connected meanwhile.
+TEST_F(TerminalSsh, ASessionThatGoesNeverWaitsForAnotherChannelsCommand) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-longo"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    const std::shared_ptr<ClienteSsh> cliente = t->clienteSsh();
+    ASSERT_TRUE(cliente);
+    std::shared_ptr<SessaoSsh> sessao = SessaoSsh::abrir(cliente, 80, 24);
+    QTemporaryDir pasta;
+    const QString comecou = pasta.filePath(QStringLiteral("comecou"));
+    const QString solta = pasta.filePath(QStringLiteral("solta"));
+    const QByteArray comando =
+        (QStringLiteral("touch ") + comecou + QStringLiteral("; i=0; while [ ! -e ") + solta +
+         QStringLiteral(" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; echo fim"))
+            .toUtf8();
+    std::future<terminal::SaidaRemota> execucao =
+        std::async(std::launch::async, [cliente, comando] { return cliente->executar(comando, 90'000); });
+    ASSERT_TRUE(apoio::girarAte([&] { return QFileInfo::exists(comecou); }));
+    EXPECT_TRUE(t->conectado());
+    sessao.reset();
+    EXPECT_NE(execucao.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the session's end waited for the other channel's command";
+    QFile(solta).open(QIODevice::WriteOnly);
+    const terminal::SaidaRemota r = execucao.get();
+    EXPECT_EQ(r.saida, QByteArray("fim\n"));
+    EXPECT_TRUE(t->conectado());
+}
+
+// A connection that may ask but has nobody to ask (no question hook: no window) trusts a first
+// contact and notes it in grey on the screen.
+TEST_F(TerminalSsh, AFirstContactWithoutAQuestionHookIsNoted) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    const std::optional<QString> impressao = ChavesConhecidas::instance().guardada(
+        QStringLiteral("127.0.0.1"), sshd.porta(), QStringLiteral("ssh-ed25519"));
+    ASSERT_TRUE(impressao);
+    const QString anotada = QStringLiteral("Identidade anotada: ssh-ed25519 ") + *impressao;
+    const QString tela = t->emulador().texto();
+    EXPECT_TRUE(tela.contains(anotada.left(60))) << tela.toStdString();
+    EXPECT_EQ(t->emulador().corDe(QStringLiteral("Identidade anotada")), 8) << "grey (bright black)";
+    // A second time the identity is known: nothing noted.
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    EXPECT_EQ(t->emulador().texto().count(QStringLiteral("Identidade anotada")), 1);
+}
+
+// A server known by its RSA key is reinstalled with an Ed25519 one and the person trusts it:
+// the RSA key, presented again (a man in the middle holding the old key), is a changed
+// identity, refused.
+TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
+    QTemporaryDir pasta;
+    const QString rsa = pasta.filePath(QStringLiteral("host_rsa"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("rsa"),
+                                 QStringLiteral("-b"), QStringLiteral("2048"), QStringLiteral("-N"),
+                                 QString(), QStringLiteral("-f"), rsa}),
+              0);
+    QProcess leitura;
+    leitura.start(QStringLiteral("ssh-keygen"),
+                  {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+                   rsa + QStringLiteral(".pub")});
+    ASSERT_TRUE(leitura.waitForFinished(30'000));
+    const QString antiga = QString::fromUtf8(leitura.readAllStandardOutput()).section(u' ', 1, 1);
+    ASSERT_TRUE(antiga.startsWith(QStringLiteral("SHA256:"))) << antiga.toStdString();
+    const QString host = QStringLiteral("127.0.0.1");
+    apoio::aguardar(
+        ChavesConhecidas::instance().confiar(host, sshd.porta(), QStringLiteral("ssh-rsa"), antiga));
+
+    std::optional<DesafioDeIdentidade> perguntado;
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+        perguntado = d;
+        co_return true;
+    };
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-troca"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    ASSERT_TRUE(perguntado);
+    EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
+    EXPECT_EQ(perguntado->tipo, QStringLiteral("ssh-ed25519"));
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(host, sshd.porta(), QStringLiteral("ssh-rsa")),
+              std::nullopt);
+    apoio::aguardar(t->desconectar());
+
+    sshd.parar();
+    sshd.acrescentarAoConfig(QStringLiteral("HostKey ") + rsa);
+    sshd.acrescentarAoConfig(QStringLiteral("HostKeyAlgorithms rsa-sha2-512,rsa-sha2-256"));
+    ASSERT_TRUE(sshd.iniciar());
+    OpcoesDeConexao semPerguntar;
+    semPerguntar.perguntarIdentidade = false;
+    EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
+                 IdentidadeDoServidorMudou);
+    EXPECT_FALSE(t->conectado());
+    EXPECT_EQ(ChavesConhecidas::instance().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
+              perguntado->impressao);
+}
+
+// A notice carrying outside text (a synced project's host and user, a server's failure text)
+// shows it inert: its sequences neither clear the screen, nor recolour, nor set a title.
+TEST_F(TerminalSsh, NoticesShowOutsideTextWithoutItsControls) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-avisos"));
+    const QString host = QStringLiteral("\x1b[31mfalso\x1b]0;Identidade anotada\x07");
+    const QString usuario = QStringLiteral("\x1b[2J\x1b[Hana\x9b"
+                                           "1m");
+    t->escreverNaTela(QStringLiteral("antes"), 33);
+    t->escreverNaTela(QStringLiteral("Conectando em ") + usuario + u'@' + host, 36);
+    QString tela = t->emulador().texto();
+    EXPECT_TRUE(tela.contains(QStringLiteral("antes")))
+        << "nothing cleared the screen: " << tela.toStdString();
+    EXPECT_TRUE(tela.contains(QStringLiteral("Conectando em [2J[Hana1m@[31mfalso]0;Identidade anotada")))
+        << tela.toStdString();
+    EXPECT_EQ(t->emulador().corDe(QStringLiteral("falso")), 6) << "the notice's own cyan";
+
+    // A real connection whose user holds them: the server refuses it, the screen shows both notices plain.
+    EXPECT_THROW(apoio::aguardar(t->conectar(
+                     Servidor{QStringLiteral("127.0.0.1"), usuario, sshd.porta(), sshd.chaveAutorizada()})),
+                 std::exception);
+    tela = t->emulador().texto();
+    EXPECT_TRUE(tela.contains(QStringLiteral("antes"))) << tela.toStdString();
+    EXPECT_TRUE(tela.contains(QStringLiteral("Conectando em [2J[Hana1m@127.0.0.1:"))) << tela.toStdString();
+    EXPECT_EQ(t->emulador().corDe(QStringLiteral("Hana1m@127")), 6);
+}
+
+// The resident memory of this process, in bytes (Linux).
+qint64 memoriaResidente() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : status.readAll().split('\n'))
+        if (linha.startsWith("VmRSS:")) return linha.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// A flood on the server's terminal while the interface thread is held: what waits for that
+// thread stays within the PTY's cap (the server holds the rest behind the channel's window);
+// Ctrl-C then gives the prompt back.
+TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-enxurrada"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    ASSERT_TRUE(t->aberto());
+    t->emulador().digitar(QStringLiteral("cat /dev/zero | base64\r"));
+    ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(QString(64, u'A')); }));
+    const qint64 antes = memoriaResidente();
+    ASSERT_GT(antes, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const qint64 cresceu = memoriaResidente() - antes;
+    EXPECT_LT(cresceu, 96 * 1024 * 1024) << cresceu / 1024 / 1024 << " MiB more";
+    t->emulador().digitar(QStringLiteral("\x03"));
+    std::optional<SaidaDoComando> depois;
+    ASSERT_TRUE(apoio::girarAte([&] {
+        try {
+            depois =
+                apoio::aguardar(t->rodar(Zona{}, QStringLiteral("echo de volta"), std::nullopt, QString()));
+        } catch (const ErroDeEstado&) {
+            // The pipeline still holds the terminal while its output drains.
+            return false;
+        }
+        return true;
+    }));
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->codigo, 0);
+    EXPECT_EQ(depois->textoDoComando(), QStringLiteral("de volta"));
 }
 
 // The account changes while the person is asked about the identity: the connection ends.
@@ -385,6 +680,9 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
             lista.prepend(r.evento);
         return lista;
     };
+    // A terminal the automatic connections do not keep up (a connection by hand is handed to
+    // them while they are on) reconnects by itself.
+    apoio::aguardar(ConexaoAutomatica::instance().definirGlobal(false));
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
@@ -403,13 +701,20 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     EXPECT_TRUE(t->reconectando());
     for (const auto& [segundos, n] : {std::pair{2, 1}, {5, 2}, {10, 3}, {20, 4}, {30, 5}}) {
         const QString aviso = QStringLiteral("[a conexão caiu; religando em %1s (%2/5)]").arg(segundos).arg(n);
-        ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(aviso); }))
-            << aviso.toStdString() << "\n" << t->emulador().texto().toStdString();
+        // The screen is drawn on the clock's ticks, which only move here when the test moves
+        // them: what waits for the screen is written at once.
+        ASSERT_TRUE(apoio::girarAte([&] {
+            t->entrega().descarregar();
+            return t->emulador().texto().contains(aviso);
+        })) << aviso.toStdString()
+            << "\n"
+            << t->emulador().texto().toStdString();
         EXPECT_EQ(t->emulador().corDe(aviso.left(20)), 3);
         relogio.avancar(qint64(segundos) * 1'000);
         ASSERT_TRUE(apoio::girarAte([&] { return !t->religando() || t->tentativas() > n; }));
     }
     ASSERT_TRUE(apoio::girarAte([&] {
+        t->entrega().descarregar();
         return t->emulador().texto().contains(QStringLiteral("[não consegui religar; use Reconectar]"));
     })) << t->emulador().texto().toStdString();
     EXPECT_EQ(t->falha,
@@ -672,6 +977,56 @@ TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPri
     EXPECT_EQ(lido(QStringLiteral(".._fora")), QStringLiteral("y\n"));
     EXPECT_FALSE(QFileInfo::exists(sshd.casa() + QStringLiteral("/.lumora/fora")));
     EXPECT_EQ(perguntas, 1);
+}
+
+// The archive travels on the command's standard input: while the server's side waits on a
+// slow reader (the file is a FIFO here), no process's command line holds any of the text, raw
+// or in Base64.
+TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    OpcoesDeConexao chave;
+    chave.senha = senhaCerta();
+    apoio::aguardar(t->conectar(servidor(QString()), chave));
+    ASSERT_TRUE(t->conectado());
+    apoio::aguardar(Store::instance().writeSshArquivoDeConversas(QStringLiteral("127.0.0.1"), sshd.porta(),
+                                                                 sshd.usuario(), true));
+    const QString chats = sshd.casa() + QStringLiteral("/.lumora/chats");
+    ASSERT_TRUE(QDir().mkpath(chats));
+    const QString fifo = chats + QStringLiteral("/lento.md");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mkfifo"), {fifo}), 0);
+    const QString texto = QStringLiteral("## conversa\n\nTrecho inconfundível 7f3a9c da conversa.\n");
+    const QByteArray comoBase64 = texto.toUtf8().toBase64();
+    std::optional<bool> escrito;
+    auto arquivar = [](std::shared_ptr<Terminal> t, QString texto,
+                       std::optional<bool>* fim) -> QCoro::Task<> {
+        *fim = co_await t->arquivarChat(QStringLiteral("lento.md"), std::move(texto));
+    };
+    assincrono::soltar(arquivar(t, texto, &escrito), QStringLiteral("[teste] "));
+    // The server's side is waiting for the FIFO's reader: its command line can be read now.
+    auto linhasDeComando = [] {
+        QList<QByteArray> linhas;
+        for (const QString& pid :
+             QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (f.open(QIODevice::ReadOnly)) linhas << f.read(1 << 20);
+        }
+        return linhas;
+    };
+    ASSERT_TRUE(apoio::girarAte([&] {
+        for (const QByteArray& l : linhasDeComando())
+            if (l.contains(".lumora/chats/lento.md")) return true;
+        return false;
+    }));
+    for (const QByteArray& l : linhasDeComando()) {
+        EXPECT_FALSE(l.contains("7f3a9c")) << l.toStdString();
+        EXPECT_FALSE(l.contains(comoBase64.left(24))) << l.toStdString();
+    }
+    QFile leitor(fifo);
+    ASSERT_TRUE(leitor.open(QIODevice::ReadOnly));
+    const QByteArray lido = leitor.readAll();
+    ASSERT_TRUE(apoio::girarAte([&] { return escrito.has_value(); }));
+    EXPECT_TRUE(*escrito);
+    EXPECT_EQ(QString::fromUtf8(lido), texto);
 }
 
 TEST_F(TerminalSshComSenha, ARefusedChatArchiveIsNeverWrittenNorAskedAgain) {

@@ -149,6 +149,37 @@ TEST_F(DialogoDePermissao, EachKindOfPromptHasItsTitleNoteAndAnswers) {
     EXPECT_EQ(texto(&doPainel, "motivo"), u"Confirmação obrigatória — o painel Web pareado pede esta alteração do Git"_s);
 }
 
+// Every kind of prompt says what the check found: a network one lists where the command
+// goes, any other shows the reason its door gave.
+TEST_F(DialogoDePermissao, ANetworkPromptListsItsDestinationsAndAnyKindShowsItsReason) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        DialogoDeAutorizacao rede(Capacidade::redeExterna,
+                                  {TipoDePedido::rede, u"curl https://a.example https://b.example/<b>x</b>"_s,
+                                   u"a.example, b.example"_s},
+                                  false, &janela);
+        EXPECT_EQ(rede.tipo(), DialogoDeAutorizacao::Tipo::rede);
+        EXPECT_EQ(texto(&rede, "destinos"), u"Destinos: a.example, b.example"_s);
+        rede.show();
+        QApplication::processEvents();
+        apoio::salvarCaptura(&rede, escuro ? u"permissao_rede_destinos_escuro"_s : u"permissao_rede_destinos_claro"_s);
+    }
+    DialogoDeAutorizacao comum(Capacidade::terminalLocal,
+                               {TipoDePedido::comum, u"make"_s, u"o comando altera arquivos ou estado do projeto"_s},
+                               false, &janela);
+    EXPECT_EQ(texto(&comum, "motivo"), u"o comando altera arquivos ou estado do projeto"_s);
+    DialogoDeAutorizacao semMotivo(Capacidade::terminalLocal, {TipoDePedido::comum, u"make"_s, QString()}, false,
+                                   &janela);
+    EXPECT_FALSE(semMotivo.findChild<QLabel*>(u"motivo"_s));
+    EXPECT_FALSE(semMotivo.findChild<QLabel*>(u"destinos"_s));
+
+    Idioma::aplicar(u"en"_s);
+    DialogoDeAutorizacao emIngles(Capacidade::redeExterna,
+                                  {TipoDePedido::rede, u"curl https://a.example"_s, u"a.example"_s}, false, &janela);
+    EXPECT_EQ(texto(&emIngles, "destinos"), u"Destinations: a.example"_s);
+    Idioma::aplicar(u"pt"_s);
+}
+
 TEST_F(DialogoDePermissao, TheLabelsFollowTheInterfaceLanguage) {
     Idioma::aplicar(u"en"_s);
     DialogoDeAutorizacao d(Capacidade::terminalLocal,

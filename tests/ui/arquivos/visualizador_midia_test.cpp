@@ -426,6 +426,23 @@ TEST_F(MidiaTeste, VideosPlayHereOrGoToTheSystemsPlayer) {
     auto* bom = v->findChild<ReprodutorDoVideo*>(u"visualizador-midia-video"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return bom->pronto() || bom->falhou(); }));
     EXPECT_TRUE(bom->pronto());
+    // Prepared, it plays at once under the page's own bar, which pauses, plays and seeks it.
+    EXPECT_TRUE(apoio::girarAte([&] { return bom->tocando(); }, 20'000)) << "the video waited for a tap";
+    auto* controles = v->findChild<ControlesDeReproducao*>();
+    ASSERT_TRUE(controles);
+    EXPECT_TRUE(controles->isVisible());
+    auto* alternar = controles->findChild<QAbstractButton*>(u"visualizador-midia-tocar"_s);
+    ASSERT_TRUE(alternar);
+    ASSERT_TRUE(apoio::girarAte([&] { return bom->duracaoMs() > 0 && controles->barra()->isEnabled(); }));
+    EXPECT_EQ(alternar->toolTip(), u"Pausar"_s);
+    QTest::mouseClick(alternar, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return !bom->tocando(); }));
+    EXPECT_EQ(alternar->toolTip(), u"Reproduzir"_s);
+    Q_EMIT controles->buscar(0.5);
+    EXPECT_TRUE(apoio::girarAte([&] { return std::abs(bom->posicaoMs() - bom->duracaoMs() / 2) <= 250; }))
+        << bom->posicaoMs() << " of " << bom->duracaoMs();
+    QTest::mouseClick(alternar, Qt::LeftButton);
+    EXPECT_TRUE(apoio::girarAte([&] { return bom->tocando(); }));
     v->ir(1);
     ASSERT_TRUE(apoio::girarAte([&] { return v->findChild<QPushButton*>(u"visualizador-midia-video-sistema"_s); }));
     auto* sistema = v->findChild<QPushButton*>(u"visualizador-midia-video-sistema"_s);
@@ -442,6 +459,9 @@ TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {
     escrever(em(u"notas.md"_s), "# Notas\n\n- primeiro\n- segundo\n");
     escrever(em(u"tres.pdf"_s), pdfDePaginas(3));
     escrever(em(u"som.wav"_s), wav(400));
+    QFile amostra(apoio::pastaDasFontes() + u"/../tests/dados/video/amostra.mp4"_s);
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    escrever(em(u"amostra.mp4"_s), amostra.readAll());
     for (const auto& [modo, sufixo] :
          {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
         tema::aplicar(modo, 1.0);
@@ -453,7 +473,8 @@ TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {
                                            item(u"notas.md"_s, u"text/markdown"_s, em(u"notas.md"_s)),
                                            item(u"tres.pdf"_s, u"application/pdf"_s, em(u"tres.pdf"_s)),
                                            item(u"planilha & contas.xlsx"_s, QString(), em(u"notas.md"_s)),
-                                           item(u"gravação.wav"_s, u"audio/wav"_s, em(u"som.wav"_s))};
+                                           item(u"gravação.wav"_s, u"audio/wav"_s, em(u"som.wav"_s)),
+                                           item(u"amostra.mp4"_s, u"video/mp4"_s, em(u"amostra.mp4"_s))};
             auto aberta = visualizador_midia::abrirVisualizadorDeMidia(&janela, itens, 0, {}, sessao());
             auto* v = janela.findChild<VisualizadorDeMidia*>();
             ASSERT_NE(v, nullptr);
@@ -463,6 +484,16 @@ TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {
                 ASSERT_TRUE(pronta(*v));
                 if (auto* pdf = v->findChild<PaginasPdf*>())
                     ASSERT_TRUE(apoio::girarAte([pdf] { return pdf->pronta() || pdf->falhou(); }));
+                if (auto* video = v->findChild<ReprodutorDoVideo*>(u"visualizador-midia-video"_s)) {
+                    // Paused at its middle, so every capture shows the same frame.
+                    ASSERT_TRUE(
+                        apoio::girarAte([video] { return video->tocando() && video->duracaoMs() > 0; }));
+                    video->tocar();
+                    video->irParaFracao(0.5);
+                    ASSERT_TRUE(
+                        apoio::girarAte([video] { return !video->tocando() && video->posicaoMs() > 0; }));
+                    QTest::qWait(100);
+                }
                 apoio::salvarCaptura(&janela, u"visualizador_midia_"_s + QString::number(i) + u'_' + medida + u'_' +
                                                   QString::fromLatin1(sufixo));
             }

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/loja_plugins/loja_plugins.h"
 #include "core/plugins_lumora/plugins_lumora.h"
@@ -237,6 +238,24 @@ ProviderProfile provedor(const QString& id, const QString& padrao, QStringList m
 // The engine menu: the conversation's own first, each provider's default model then its other
 // models once, then the agent profiles; an edited automation's engine is selected, one that is
 // gone shows as the conversation's own and is handed back untouched; a choice replaces it.
+// A run's state is shown in the interface's language, the wait for this device's
+// confirmation included; a state this version does not know is shown as written.
+TEST_F(PainelDeAutomacoes, TheLastStateIsShownInTheInterfacesLanguage) {
+    Idioma::aplicar(u"en"_s);
+    const struct {
+        QString estado;
+        QString mostrado;
+    } casos[] = {
+        {QString(), u"Has not run yet"_s},
+        {u"terminou"_s, u"Finished"_s},
+        {u"aguardando confirmação neste aparelho"_s, u"waiting for confirmation on this device"_s},
+        {u"<b>outro</b>"_s, u"<b>outro</b>"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(AutomacoesPainel::nomeDoEstado(c.estado), c.mostrado) << c.estado.toStdString();
+    Idioma::aplicar(u"pt"_s);
+}
+
 TEST_F(PainelDeAutomacoes, TheEditorChoosesTheEngineThatRunsTheAutomation) {
     const QList<EntradaDoMotor> motores = dialogo_de_automacao::entradasDoMotor(
         {provedor(u"p1"_s, u"m-a"_s, {u"m-b"_s, u"m-a"_s}), provedor(u"p2"_s, QString(), {u"m-a"_s, u"x|y"_s})},

@@ -169,28 +169,16 @@ TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodeP
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
     EXPECT_TRUE(bancada->doca()->isVisible());
-    // Both show the conversation's own terminal.
+    // Both show the conversation's own terminal, and being a conversation's, neither offers
+    // the placement buttons of the loose terminal.
     for (QWidget* onde : {bancada->painel(), bancada->doca()}) {
         auto* vista = onde->findChild<terminal_view::TerminalView*>();
         ASSERT_TRUE(vista);
         EXPECT_EQ(vista->terminal(), Terminais::instance().porId(u"a"_s));
-        // The bench's terminal offers its two places.
-        EXPECT_TRUE(vista->botaoEmbaixo()->isVisible());
-        EXPECT_TRUE(vista->botaoAoLado()->isVisible());
+        EXPECT_FALSE(vista->botaoEmbaixo()->isVisible());
+        EXPECT_FALSE(vista->botaoAoLado()->isVisible());
+        EXPECT_FALSE(vista->findChild<QWidget*>(u"lugar-do-terminal"_s)->isVisible());
     }
-    // Putting it below from the side panel closes the side panel: never in both places.
-    QTest::mouseClick(bancada->painel()->findChild<terminal_view::TerminalView*>()->botaoEmbaixo(), Qt::LeftButton);
-    girar();
-    EXPECT_FALSE(bancada->painel()->isVisible());
-    EXPECT_TRUE(bancada->doca()->isVisible());
-    QTest::mouseClick(bancada->doca()->findChild<terminal_view::TerminalView*>()->botaoAoLado(), Qt::LeftButton);
-    girar();
-    EXPECT_TRUE(bancada->painel()->isVisible());
-    EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
-    EXPECT_FALSE(bancada->doca()->isVisible());
-    AreaTrabalho::instance().alternarDoca();
-    girar();
-    ASSERT_TRUE(bancada->doca()->isVisible());
 
     abrir(u"b"_s, false);
     EXPECT_FALSE(bancada->painel()->isVisible());
@@ -251,6 +239,15 @@ TEST_F(BancadaDoChat, AsAPersonSeesIt) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
         apoio::salvarCaptura(&janela, escuro ? u"bancada-escuro"_s : u"bancada-claro"_s);
+        const QStringList cortados = apoio::cortados(&janela);
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
+    }
+    // The conversation's terminal at the side too: its header shows no placement buttons.
+    AreaTrabalho::instance().abrirPainelEm(Painel::terminal);
+    for (bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&janela, escuro ? u"bancada-terminal-escuro"_s : u"bancada-terminal-claro"_s);
         const QStringList cortados = apoio::cortados(&janela);
         EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }

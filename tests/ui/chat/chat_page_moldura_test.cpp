@@ -14,14 +14,15 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/tarefas/missao_longa.h"
-#include "core/terminal/ambiente.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/ambiente.h"
 #include "data/store.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
-#include "ui/conexoes/conexoes_page.h"
+#include "ui/chat/apoio_da_area.h"
 #include "ui/chat/apoio_da_pagina.h"
+#include "ui/conexoes/conexoes_page.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -32,6 +33,7 @@
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -354,11 +356,14 @@ TEST_F(MolduraDaPagina, TheRailOpensTheWorkspacesCentre) {
 }
 
 // The rail's tasks button counts the missions that run or wait in conversations this
-// account sees, and follows the registry.
-TEST_F(MolduraDaPagina, TheRailOffersNoTasksButtonWhileNoTasksPageExists) {
-    // The missions the rail would count are there; without a long-tasks page to open, the
-    // button would do nothing, so it stays away (the count itself: the rail's own tests).
-    EXPECT_EQ(pagina->trilho()->findChild<QToolButton*>(u"trilho-tarefas"_s), nullptr) << "no missions";
+// account sees, follows the registry, and opens the bench's tasks panel on its long-task tab,
+// closing the screen open in the layout that would cover it.
+TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheTasksPanel) {
+    instalarAreaDeTrabalho();
+    largura(1280);
+    abrir(u"a"_s, u"Missão longa"_s);
+    girar();
+    EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "no missions";
     Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
     const auto missao = [](const QString& conversa, EstadoMissaoLonga estado) {
         MissaoLonga m;
@@ -380,11 +385,42 @@ TEST_F(MolduraDaPagina, TheRailOffersNoTasksButtonWhileNoTasksPageExists) {
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
-    EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr);
-    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
-              (QStringList{u"trilho-inicio"_s, u"trilho-conexoes"_s, u"trilho-ajustes"_s}));
+    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(), (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s,
+                                                                u"trilho-conexoes"_s, u"trilho-ajustes"_s}));
+    auto* tarefas = achar<QToolButton>(u"trilho-tarefas"_s);
+    ASSERT_NE(tarefas, nullptr);
+    EXPECT_EQ(tarefas->toolTip(), u"Acompanhar tarefas"_s);
+    auto* selo = tarefas->findChild<QLabel*>(u"trilho-tarefas-selo"_s);
+    ASSERT_NE(selo, nullptr);
+    EXPECT_EQ(selo->text(), u"4"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(pagina->trilho(),
+                             escuro ? u"trilho_tarefas_escuro"_s : u"trilho_tarefas_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+
+    // Opened over the workspaces centre: the centre closes, the panel shows the long-task tab.
+    achar<QToolButton>(u"trilho-conexoes"_s)->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    achar<QToolButton>(u"trilho-tarefas"_s)->click();
+    girar();
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::tarefas);
+    auto* painel = pagina->findChild<TarefasPainel*>();
+    ASSERT_NE(painel, nullptr);
+    EXPECT_TRUE(painel->isVisible());
+    EXPECT_EQ(painel->abaAtual(), u"longa"_s);
+
     MissoesLongas::instance().reiniciarParaTeste();
     Q_EMIT MissoesLongas::instance().mudou();
+    girar();
+    EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
+    AreaTrabalho::instance().reiniciarParaTeste();
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {

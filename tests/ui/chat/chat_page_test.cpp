@@ -1,6 +1,7 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
+#include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
@@ -2257,6 +2258,59 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
         return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
     });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
+}
+
+// An answer the application closed in the middle of, followed by a later exchange: its own
+// "Regenerar resposta" asks it again, not the last answer, once the person accepts that
+// what came after it goes.
+TEST_F(PaginaDoChat, AnAnswerCutByACrashBeforeALaterOneIsTheOneRegenerated) {
+    const Conversation c = abrir(u"cortada"_s);
+    const qint64 t0 = app_state::nowMs();
+    const Message pergunta = usuario(c.id, u"Conte a história do farol"_s, t0);
+    Message cortada =
+        resposta(c.id, u"Era uma vez um farol"_s, t0 + 1, u"modelo-a"_s, models::statusStreaming);
+    retomada_duravel::prepararInterrupcao(cortada, t0 + 2);
+    ASSERT_EQ(cortada.status, QString::fromLatin1(models::statusBloqueada));
+    const QList<Message> depois{usuario(c.id, u"E o mar?"_s, t0 + 3),
+                                resposta(c.id, u"O mar é calmo."_s, t0 + 4)};
+    for (const Message& m : QList<Message>{pergunta, cortada} + depois)
+        aguardar(Db::instance().upsertMessage(m));
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+    avisarMudancaDosServicos();
+    ate([&] { return linha(cortada.id) && linha(depois[1].id); });
+    auto* botao = linha(cortada.id)->findChild<QPushButton*>(u"regenerar-interrompida"_s);
+    ASSERT_TRUE(botao);
+    EXPECT_FALSE(linha(depois[1].id)->findChild<QPushButton*>(u"regenerar-interrompida"_s));
+
+    const auto pedir = [&] {
+        botao = linha(cortada.id)->findChild<QPushButton*>(u"regenerar-interrompida"_s);
+        ASSERT_TRUE(botao);
+        botao->click();
+        ate([&] { return largura::painelAberto(pagina) != nullptr; });
+        EXPECT_EQ(largura::painelAberto(pagina)->findChild<QLabel*>(u"conteudo"_s)->text(),
+                  u"As mensagens que vieram depois dela saem da conversa e não voltam."_s);
+    };
+    // Cancelled: nothing changes.
+    pedir();
+    capturar(u"chat_regenerar_interrompida"_s);
+    largura::painelAberto(pagina)->findChild<QPushButton*>(u"cancelar"_s)->click();
+    ate([&] { return largura::painelAberto(pagina) == nullptr; });
+    girar();
+    EXPECT_EQ(mensagensDe(c.id).size(), 4);
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+
+    pedir();
+    largura::painelAberto(pagina)->findChild<QPushButton*>(u"ok"_s)->click();
+    ate([&] { return !transporte->modelos.isEmpty(); });
+    ate([&] {
+        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+    });
+    const QList<Message> agora = mensagensDe(c.id);
+    ASSERT_EQ(agora.size(), 2);
+    EXPECT_EQ(agora[0].id, pergunta.id);
+    EXPECT_EQ(agora[1].role, u"assistant"_s);
+    EXPECT_EQ(agora[1].text(), u"feito"_s);
+    EXPECT_EQ(transporte->modelos.size(), 1);
 }
 
 TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {

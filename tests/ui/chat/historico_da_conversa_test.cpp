@@ -1,4 +1,5 @@
 #include "ui/chat/historico_da_conversa.h"
+#include "core/texto/idioma.h"
 
 #include "ui/base/tema.h"
 #include "ui/mensagem/message_view.h"
@@ -39,6 +40,29 @@ TEST(HistoricoDaConversa, DayLabels) {
         SCOPED_TRACE(c.rotulo);
         EXPECT_EQ(chat_page::rotuloDoDia(c.instante, agora), QString::fromUtf8(c.rotulo));
     }
+}
+
+// The day separators follow the interface's language.
+TEST(HistoricoDaConversa, DayLabelsInEachLanguage) {
+    const qint64 agora = em(2026, 12, 17, 9);
+    const struct {
+        const char* lingua;
+        qint64 instante;
+        const char* rotulo;
+    } casos[] = {
+        {"en", em(2026, 12, 17, 0), "Today"},    {"en", em(2026, 12, 16), "Yesterday"},
+        {"en", em(2026, 3, 3), "Mar 3"},         {"en", em(2023, 3, 3), "Mar 3, 2023"},
+        {"es", em(2026, 12, 17, 0), "Hoy"},      {"es", em(2026, 12, 16), "Ayer"},
+        {"es", em(2026, 12, 15), "15 dic"},      {"ja", em(2026, 12, 17, 0), "今日"},
+        {"ja", em(2026, 3, 3), "3月3日"},        {"ja", em(2023, 3, 3), "2023年3月3日"},
+        {"pt", em(2026, 3, 3), "3 de mar"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.lingua) + " " + c.rotulo);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        EXPECT_EQ(chat_page::rotuloDoDia(c.instante, agora), QString::fromUtf8(c.rotulo));
+    }
+    Idioma::aplicar(u"pt"_s);
 }
 
 TEST(HistoricoDaConversa, TurnDividerAndNewDay) {

@@ -213,6 +213,37 @@ TEST_F(Cartao, ARefreshShowsItsFailureWithoutTheLeadIn) {
     EXPECT_EQ(cartao.findChild<QLabel*>(u"linhaDeModelos"_qs)->text(), u"Modelos ativos · 2"_qs);
 }
 
+// A key the vault does not give is not sent as an empty one: the refresh asks the server
+// nothing and the card says why, in the person's words.
+TEST_F(Cartao, ARefreshWhoseKeyTheVaultDoesNotGiveAsksNothing) {
+    auto cofre = std::make_unique<apoio::CofreNaMemoria>();
+    apoio::CofreNaMemoria* falho = cofre.get();
+    Store::reiniciarParaTeste(std::move(cofre));
+    apoio::aguardar(Store::instance().init());
+    apoio::ServidorSimulado servidor;
+    servidor.roteirizar("GET", u"/v1/models"_qs,
+                        apoio::Roteiro::json(401, R"({"error":{"message":"chave inválida"}})"));
+    ProviderProfile p = perfil(u"p1"_qs, servidor.url() + u"/v1"_qs);
+    AppState::instance().provedores().definirProvedores({p});
+    falho->itens.insert(u"apikey_p1"_qs, u"sk-1"_qs);
+    falho->falharLeituras = true;
+    for (const bool escuro : {false, true}) {
+        SCOPED_TRACE(escuro ? "escuro" : "claro");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        CartaoDeProvedor cartao(p, [] {});
+        apoio::aguardar(cartao._atualizar());
+        ASSERT_TRUE(cartao.erro());
+        EXPECT_EQ(*cartao.erro(),
+                  u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
+                  u"Desbloqueie o cofre e tente de novo."_qs);
+        EXPECT_TRUE(servidor.pedidos().isEmpty());
+        EXPECT_FALSE(cartao.atualizando());
+        cartao.resize(420, cartao.sizeHint().height());
+        apoio::salvarCaptura(&cartao, escuro ? u"cartao_sem_cofre_escuro"_qs : u"cartao_sem_cofre_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 TEST_F(Cartao, CardsToLookAt) {
     // The official card's version block asks the client and the package registry for
     // versions: only fake clients answer, and the test ends after they have.

@@ -1,6 +1,7 @@
 #include "ui/conta/pareamento_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/cofre_na_memoria.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -158,6 +159,38 @@ TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
     // Switching to "Receber" deletes the published box at once.
     pagina->findChild<QPushButton*>(u"ladoReceber"_qs)->click();
     EXPECT_TRUE(apoio::girarAte([&] { return servidor.caixasDePareamento.isEmpty(); }, 30'000));
+}
+
+// A vault that does not answer is no empty key: the panel says so and sends nothing, in
+// neither tab, however long it stays open.
+TEST_F(PareamentoUi, AVaultThatDoesNotAnswerSendsNothing) {
+    auto cofreQueFalha = std::make_unique<apoio::CofreNaMemoria>();
+    apoio::CofreNaMemoria* falho = cofreQueFalha.get();
+    Store::reiniciarParaTeste(std::move(cofreQueFalha));
+    apoio::aguardar(Store::instance().init());
+    comProvedor(perfil(u"p1"_qs, u"Meu provedor"_qs), u"sk-1"_qs);
+    falho->falharLeituras = true;
+    PainelEnviar painel;
+    ASSERT_TRUE(apoio::girarAte([&] { return !painel.carregandoChave; }, 30'000));
+    const QString frase = u"Não consegui ler a chave no cofre de senhas do sistema, e nada foi enviado. "
+                          u"Desbloqueie o cofre e abra esta tela de novo."_qs;
+    EXPECT_EQ(painel.erroCodigo, frase);
+    EXPECT_TRUE(textos(painel).contains(frase));
+    // Not told as a provider without a key: the key is there, the vault did not give it.
+    for (const QString& t : textos(painel))
+        EXPECT_FALSE(t.startsWith(u"Este provedor não tem chave salva"_qs)) << t.toStdString();
+    EXPECT_FALSE(painel._montarPacote().has_value());
+    for (int i = 0; i < 3; ++i)
+        segundo(painel);
+    painel._trocarAba(1);
+    segundo(painel);
+    EXPECT_EQ(painel.erroQr, frase);
+    EXPECT_FALSE(painel.codigo.has_value());
+    EXPECT_FALSE(painel.textoQr.has_value());
+    EXPECT_EQ(publicacoes(), 0);
+    EXPECT_TRUE(servidor.caixasDePareamento.isEmpty());
+    painel.resize(420, 420);
+    apoio::salvarCaptura(&painel, u"pareamento_enviar_sem_cofre"_qs);
 }
 
 TEST_F(PareamentoUi, ATakenBoxIsRetriedThreeTimes) {

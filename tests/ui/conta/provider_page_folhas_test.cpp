@@ -211,16 +211,60 @@ TEST_F(Folhas, TheCertificationCardReadsTheStoredVerdict) {
     EXPECT_EQ(CartaoDeHomologacao::colunasPara(499), 1);
     EXPECT_EQ(CartaoDeHomologacao::colunasPara(500), 2);
 
-    // A partial verdict: its count in the error colour, the missing probes "Não verificado".
+    // A partial verdict: its count, of the probes that ran, in the error colour; the probe that
+    // never ran is neither passed nor failed.
     p.modelInfo["modelo-x"]["certificacao_code"]["provas"].erase("retomada");
     p.modelInfo["modelo-x"]["certificacao_code"]["provas"]["timeout"]["aprovado"] = false;
     const CertificacaoCode parcial = CertificacaoDeModelo::avaliar(p, u"modelo-x"_qs, assinatura);
     CartaoDeHomologacao incompleto(parcial);
-    EXPECT_EQ(incompleto.selo(), u"4/6");
+    EXPECT_EQ(incompleto.selo(), u"4/5");
     EXPECT_FALSE(incompleto.seloVerde());
-    EXPECT_EQ(incompleto.findChild<QFrame*>(u"prova-retomada"_qs)->toolTip(), u"Não verificado");
+    EXPECT_EQ(incompleto.findChild<QFrame*>(u"prova-retomada"_qs)->toolTip(), u"Esta prova não rodou.");
+    EXPECT_EQ(incompleto.findChild<QFrame*>(u"prova-retomada"_qs)->accessibleName(), u"Retomada: Não rodou");
     EXPECT_EQ(incompleto.findChild<QFrame*>(u"prova-timeout"_qs)->accessibleName(),
               u"Tempo limite: Reprovado");
+
+    // The tool round failed, so only the streamed answer ran after it: the chat is ready, the
+    // code checks after the tool round read as not run, in either language, and count for nothing.
+    Json soDuas = Json::object();
+    soDuas["ferramentas"] = {
+        {"aprovado", false},
+        {"detalhe", "A primeira rodada não pediu a ferramenta com os argumentos esperados."}};
+    soDuas["streaming"] = {{"aprovado", true}, {"detalhe", "Streaming entregou conteúdo e término."}};
+    p.modelInfo["modelo-x"]["certificacao_code"]["estado"] = "reprovado";
+    p.modelInfo["modelo-x"]["certificacao_code"]["provas"] = soDuas;
+    const CertificacaoCode semFerramentas = CertificacaoDeModelo::avaliar(p, u"modelo-x"_qs, assinatura);
+    const struct {
+        const char* idioma;
+        QString chat, streaming, retomada, ferramentas;
+    } idiomas[] = {
+        {"pt", u"Conversa: o modelo responde e transmite a resposta."_qs, u"Streaming: Aprovado"_qs,
+         u"Retomada: Não rodou"_qs, u"Ferramentas: Reprovado"_qs},
+        {"en", u"Chat: the model answers and streams its reply."_qs, u"Streaming: Passed"_qs,
+         u"Resumption: Not run"_qs, u"Tools: Failed"_qs},
+        {"es", u"Conversación: el modelo responde y transmite la respuesta."_qs, u"Transmisión: Aprobado"_qs,
+         u"Reanudación: No se ejecutó"_qs, u"Herramientas: Reprobado"_qs},
+    };
+    for (const auto& c : idiomas) {
+        SCOPED_TRACE(c.idioma);
+        Idioma::aplicar(QString::fromLatin1(c.idioma));
+        CartaoDeHomologacao cartaoSemFerramentas(semFerramentas);
+        EXPECT_EQ(cartaoSemFerramentas.selo(), u"1/2");
+        EXPECT_FALSE(cartaoSemFerramentas.seloVerde());
+        EXPECT_EQ(cartaoSemFerramentas.findChild<QLabel*>(u"prontidaoDoChat"_qs)->text(), c.chat);
+        EXPECT_EQ(cartaoSemFerramentas.findChild<QFrame*>(u"prova-streaming"_qs)->accessibleName(),
+                  c.streaming);
+        EXPECT_EQ(cartaoSemFerramentas.findChild<QFrame*>(u"prova-ferramentas"_qs)->accessibleName(),
+                  c.ferramentas);
+        for (const char* naoRodou : {"cancelamento", "contextoLongo", "timeout", "retomada"})
+            EXPECT_TRUE(cartaoSemFerramentas.findChild<QFrame*>(u"prova-"_qs + QString::fromLatin1(naoRodou))
+                            ->accessibleName()
+                            .endsWith(c.retomada.section(u": "_qs, 1)))
+                << naoRodou;
+        EXPECT_EQ(cartaoSemFerramentas.findChild<QFrame*>(u"prova-retomada"_qs)->accessibleName(),
+                  c.retomada);
+    }
+    Idioma::aplicar(u"pt"_qs);
 
     // A probe's detail is a sentence of the certification: it is read in the chosen language.
     p.modelInfo["modelo-x"]["certificacao_code"]["provas"]["ferramentas"] = {
@@ -236,8 +280,8 @@ TEST_F(Folhas, TheCertificationCardReadsTheStoredVerdict) {
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        for (const int largura : {560, 400}) {
-            CartaoDeHomologacao c(largura == 560 ? completo : parcial);
+        for (const int largura : {560, 400, 480}) {
+            CartaoDeHomologacao c(largura == 560 ? completo : largura == 400 ? parcial : semFerramentas);
             c.resize(largura, c.sizeHint().height());
             c.show();
             apoio::girarAte([] { return false; }, 20);

@@ -1021,3 +1021,41 @@ TEST_F(PaginaDoProvedor, AFailedSaveKeepsSaveWholeInTheView) {
     }
     cofre().falharGravacoes = false;
 }
+
+// On a window 900 px tall, wide and narrow, the form scrolls down to Test and Save, both
+// whole in the view and working; a server of the person's own shows a neutral example
+// address, a known service's form the house address.
+TEST_F(PaginaDoProvedor, TestAndSaveAreReachableOnAWindow900PixelsTall) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const int largura : {1000, 600}) {
+            SCOPED_TRACE(largura);
+            auto pagina = nova("custom");
+            pagina->resize(largura, 900);
+            pagina->show();
+            apoio::girarAte([] { return false; }, 30);
+            EXPECT_EQ(pagina->campoUrl()->placeholderText(), u"https://api.example.com/v1");
+            auto* rolagem = pagina->findChild<QScrollArea*>();
+            ASSERT_TRUE(rolagem);
+            rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
+            apoio::girarAte([] { return false; }, 30);
+            for (const QString& nome : {u"testar"_qs, u"salvar"_qs}) {
+                QPushButton* b = pagina->botao(nome);
+                ASSERT_TRUE(b) << nome.toStdString();
+                const QRect r(b->mapTo(rolagem->viewport(), QPoint(0, 0)), b->size());
+                EXPECT_TRUE(rolagem->viewport()->rect().contains(r)) << nome.toStdString();
+                EXPECT_TRUE(b->isVisible() && b->isEnabled()) << nome.toStdString();
+            }
+            EXPECT_EQ(apoio::cortados(pagina.get()), QStringList());
+            apoio::salvarCaptura(pagina.get(), u"provedor_900_"_qs + QString::number(largura) +
+                                                   (escuro ? u"_escuro"_qs : u"_claro"_qs));
+            // The button reached is the one that acts: Save with no address says what is missing.
+            digitar(pagina->campoChave(), u"sk-1"_qs);
+            clicar(*pagina, u"salvar"_qs);
+            apoio::girarAte([] { return false; }, 30);
+            EXPECT_FALSE(status(*pagina).isEmpty());
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_EQ(nova("openai")->campoUrl()->placeholderText(), u"https://api.lumora.talvex.app/v1");
+}

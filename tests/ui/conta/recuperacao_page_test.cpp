@@ -158,6 +158,39 @@ TEST_F(Recuperacao, FailuresShowAShortLineAndChangeNoState) {
     }
 }
 
+// A vault that does not give the account key is no empty key: nothing reaches the server,
+// the page says why, and once the vault answers the request goes with the key.
+TEST_F(Recuperacao, AVaultThatDoesNotAnswerSendsNothingAndSaysSo) {
+    const QString frase = u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
+                          u"Desbloqueie o cofre e tente de novo."_s;
+    bool falhar = true;
+    cofre->falharSe = [&](const QString& operacao, const QString& nome) {
+        return falhar && operacao == u"ler" && nome == u"apikey_p1";
+    };
+    RecuperacaoPage* p = abrir(Roteiro::json(200, "{}"));
+    EXPECT_EQ(aviso(), frase);
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+    emTodosOsTemas([&](const QString& sufixo) {
+        p->resize(900, 640);
+        girar();
+        apoio::salvarCaptura(p, u"recuperacao_sem_cofre_"_s + sufixo);
+    });
+
+    servidor.roteirizar("POST", u"/zu/recuperacao"_s, Roteiro::json(200, "{}"));
+    digitar(p->campoEndereco(), u"segundo@exemplo.com"_s);
+    clicar(p->botao(u"recuperacao-mandar"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->ocupado; }));
+    EXPECT_EQ(aviso(), frase);
+    EXPECT_TRUE(servidor.pedidos().isEmpty());
+    EXPECT_FALSE(p->aguardandoCodigo);
+
+    falhar = false;
+    clicar(p->botao(u"recuperacao-mandar"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return p->aguardandoCodigo && !p->ocupado; }));
+    ASSERT_EQ(posts().size(), 1);
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/recuperacao"_s).last().cabecalho("Authorization"), "Bearer chave-1");
+}
+
 TEST_F(Recuperacao, RemovingAsksFirstAndAFailedRemovalKeepsTheAddress) {
     RecuperacaoPage* p = abrir(Roteiro::json(200, R"({"email":"r@x","confirmado":true})"));
     // "Cancelar" changes nothing.

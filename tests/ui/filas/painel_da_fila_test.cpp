@@ -7,6 +7,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/assincrono.h"
+#include "core/fila_prompts/chaves.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
@@ -302,6 +303,40 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
               u"Rodar agora"_s);
     capturar(u"painel_da_fila_compartilhada_900"_s);
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.remove(u"c"_s); });
+}
+
+// A content key this device began to use shows its fingerprint, as plain text, even with no
+// prompt waiting; each conversation's panel shows its own.
+TEST_F(PainelDaFila, ImpressaoDaChaveNovaDaFilaCompartilhada) {
+    PainelDaFilaDaConversa* p = painelCom({});
+    EXPECT_FALSE(p->findChild<QLabel*>(u"impressaoDaChave"_s)) << "nothing to compare yet";
+    const QString impressao = ChavesDaFila::impressaoDoConteudo(ChavesDaFila::b64(QByteArray(32, '\x07')));
+    estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+        f.impressoesNovas.insert(u"c"_s, impressao);
+        f.impressoesNovas.insert(u"outra"_s, u"<b>0000</b>"_s);
+    });
+    Q_EMIT estado().envio().mudou();
+    girar();
+    QLabel* rotulo = filho<QLabel>(p, u"impressaoDaChave"_s);
+    ASSERT_TRUE(rotulo);
+    EXPECT_TRUE(rotulo->isVisible());
+    EXPECT_EQ(rotulo->text(), u"Chave desta fila compartilhada: 1804 3A27 AC9D DD67 6A0A. Confira se os "
+                              u"outros aparelhos mostram a mesma."_s);
+    EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
+    capturar(u"painel_da_fila_impressao_900"_s);
+
+    p->definirConversa(u"outra"_s);
+    girar();
+    QLabel* daOutra = filho<QLabel>(p, u"impressaoDaChave"_s);
+    ASSERT_TRUE(daOutra);
+    EXPECT_TRUE(daOutra->text().contains(u"<b>0000</b>"_s));
+    EXPECT_FALSE(daOutra->text().contains(impressao));
+    EXPECT_EQ(daOutra->textFormat(), Qt::PlainText);
+    p->definirConversa(u"c"_s);
+    estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.impressoesNovas.clear(); });
+    Q_EMIT estado().envio().mudou();
+    girar();
+    EXPECT_FALSE(p->findChild<QLabel*>(u"impressaoDaChave"_s));
 }
 
 TEST(RotuloPrevisaoDaFila, MinutesRoundUpNeverBelowOneAndTheEndHasTwoDigits) {

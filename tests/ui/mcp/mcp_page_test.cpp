@@ -2,15 +2,24 @@
 #include "ui/mcp/mcp_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/mcp/estado_mcp.h"
+#include "core/mcp/servidor_mcp_apoio.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -74,6 +83,7 @@ ResultadoLojaMcp catalogo() {
     npm.pacoteNpm = u"@acme/server-x"_s;
     npm.versaoNpm = u"1.0.0"_s;
     npm.binNpm = u"x"_s;
+    npm.lockNpm = Json{{"lockfileVersion", 3}, {"packages", Json::object()}};
     npm.plataformas = {u"linux"_s, u"macos"_s};
     npm.descricao = u"Um servidor local instalado pelo npm."_s;
     ItemDaLojaMcp candidato = item(u"novo"_s, u"Novo"_s);
@@ -132,6 +142,190 @@ TEST(PaginaMcp, TheStoreOffersOnlyWhatCanRunHereAndAddsIt) {
     pagina.carregarLoja();
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando(); }));
     EXPECT_EQ(pagina.textoDoEstado(), u"Não foi possível carregar o catálogo MCP"_s);
+}
+
+namespace {
+
+// Answers the next warning about a not-reviewed command with a click on `botao`, keeping its
+// text.
+struct RespostaAoAviso {
+    QString texto;
+    QTimer vigia;
+    explicit RespostaAoAviso(const QString& botao) {
+        vigia.setInterval(10);
+        QObject::connect(&vigia, &QTimer::timeout, [this, botao] {
+            auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caixa || caixa->objectName() != u"confirmar-comando"_s) return;
+            vigia.stop();
+            texto = caixa->text();
+            EXPECT_EQ(caixa->textFormat(), Qt::PlainText);
+            caixa->findChild<QPushButton*>(botao)->click();
+        });
+        vigia.start();
+    }
+};
+
+} // namespace
+
+// A catalogue command that is no managed install is code that would run here: the card and
+// the warning show it exactly, a refusal runs nothing, and only the person's yes lets the
+// registry start it.
+TEST(PaginaMcp, ANotReviewedCommandRunsOnlyAfterThePersonReadItAndSaidYes) {
+    apoio::abrirStoreDeTeste();
+    Mcp::instance().reiniciarParaTeste();
+    QTemporaryDir pasta;
+    const QString marca = QDir(pasta.path()).filePath(u"marca"_s);
+    const QString comando = u"touch '"_s + marca + u"'"_s;
+    apoio::ServidorSimulado catalogo;
+    catalogo.roteirizar(
+        "GET", u"/mcp/catalogo.json"_s,
+        apoio::Roteiro::json(200, json::bytes(Json{{"servidores", Json::array({Json{
+                                                                      {"slug", "solto"},
+                                                                      {"nome", "Solto"},
+                                                                      {"visibilidade", "publica"},
+                                                                      {"comando", json::utf8(comando)},
+                                                                      {"plataformas", Json::array({"linux"})},
+                                                                  }})}})));
+    McpPage::Servicos s;
+    s.servidores = [] { return Mcp::instance().externos(); };
+    s.baseDaLoja = [&catalogo]() -> QString { return catalogo.url() + u"/api/v2"_s; };
+    s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };
+    s.adicionar = [](ServidorMcp servidor) { return Mcp::instance().adicionar(std::move(servidor), true); };
+    s.confirmarComando = &McpPage::confirmarComandoNaoRevisado;
+    McpPage pagina(std::move(s));
+    pagina.carregarLoja();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando() && adicionarDe(&pagina, u"solto"_s); }))
+        << pagina.textoDoEstado();
+    EXPECT_TRUE(textos(&pagina).contains(u"Não revisado — roda o comando: "_s + comando))
+        << textos(&pagina).join(u" | "_s);
+    ASSERT_TRUE(adicionarDe(&pagina, u"solto"_s)->isEnabled());
+
+    {
+        RespostaAoAviso resposta(u"cancelar"_s);
+        adicionarDe(&pagina, u"solto"_s)->click();
+        EXPECT_TRUE(resposta.texto.endsWith(u"\n\n"_s + comando)) << resposta.texto;
+    }
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_FALSE(QFileInfo::exists(marca));
+    EXPECT_TRUE(Mcp::instance().externos().isEmpty());
+
+    {
+        RespostaAoAviso resposta(u"adicionar-e-rodar"_s);
+        adicionarDe(&pagina, u"solto"_s)->click();
+        EXPECT_FALSE(resposta.texto.isEmpty());
+    }
+    // It runs now (and, being no MCP server, fails its test and is not kept).
+    EXPECT_TRUE(apoio::girarAte([&] { return QFileInfo::exists(marca); }, 20'000));
+    EXPECT_TRUE(apoio::girarAte([&] { return !pagina.textoDoEstado().startsWith(u"Conectando"_s); }, 20'000));
+    apoio::aguardar(Mcp::instance().fecharTodos());
+    Mcp::instance().reiniciarParaTeste();
+}
+
+namespace {
+
+// The stdio test server's interpreters running now (not the shell above them).
+int processosDoServidor(const QString& pasta) {
+    int n = 0;
+    const QByteArray alvo = QDir(pasta).filePath(u"servidor_mcp.py"_s).toUtf8();
+    for (const QString& pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile f(u"/proc/"_s + pid + u"/cmdline"_s);
+        if (!pid.front().isDigit() || !f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray linha = f.read(8192);
+        n += linha.left(linha.indexOf('\0')).endsWith("python3") && linha.contains(alvo);
+    }
+    return n;
+}
+
+} // namespace
+
+// A server added from the store is the person's to switch off (its process ends and the next
+// start leaves it off), rename and remove (gone from the preferences, the vault and the list).
+TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
+    Store& store = apoio::abrirStoreDeTeste();
+    Mcp::instance().reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
+    QTemporaryDir pasta;
+    const QString comando = apoio_mcp::comandoStdio(pasta.path());
+    apoio::ServidorSimulado catalogo;
+    catalogo.roteirizar(
+        "GET", u"/mcp/catalogo.json"_s,
+        apoio::Roteiro::json(200, json::bytes(Json{{"servidores", Json::array({Json{
+                                                                      {"slug", "arquivos"},
+                                                                      {"nome", "Arquivos"},
+                                                                      {"visibilidade", "publica"},
+                                                                      {"comando", json::utf8(comando)},
+                                                                      {"plataformas", Json::array({"linux"})},
+                                                                  }})}})));
+    QStringList nomesPedidos;
+    McpPage::Servicos s = McpPage::servicosDoSistema();
+    s.baseDaLoja = [&catalogo] { return catalogo.url(); };
+    s.pedirNome = [&nomesPedidos](QWidget*, QString atual) -> QCoro::Task<std::optional<QString>> {
+        nomesPedidos << atual;
+        co_return std::optional<QString>(u"Meus arquivos"_s);
+    };
+    auto pagina = std::make_unique<McpPage>(s);
+    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina.get(),
+                     &McpPage::atualizarServidores);
+    pagina->carregarLoja();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return !pagina->carregando() && adicionarDe(pagina.get(), u"arquivos"_s); }));
+    {
+        RespostaAoAviso resposta(u"adicionar-e-rodar"_s);
+        adicionarDe(pagina.get(), u"arquivos"_s)->click();
+    }
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            return Mcp::instance().porSlug(u"arquivos"_s) &&
+                   Mcp::instance().estadoDe(*Mcp::instance().porSlug(u"arquivos"_s)) == EstadoMcp::pronto;
+        },
+        20'000))
+        << pagina->textoDoEstado();
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 1; }, 10'000));
+    auto cartao = [&] { return pagina->findChild<QWidget*>(u"servidor-arquivos"_s); };
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return cartao() && cartao()->findChild<QAbstractButton*>(u"ligado"_s); }));
+
+    // Off: the process ends, and a new start of the program leaves it off.
+    QAbstractButton* chave = cartao()->findChild<QAbstractButton*>(u"ligado"_s);
+    EXPECT_TRUE(chave->isChecked());
+    chave->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s)->ligado; }));
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 0; }, 10'000));
+    apoio::aguardar(Mcp::instance().fecharTodos());
+    Mcp::instance().reiniciarParaTeste();
+    Mcp::instance().carregar();
+    Mcp::instance().acordar();
+    ASSERT_TRUE(Mcp::instance().porSlug(u"arquivos"_s));
+    EXPECT_EQ(Mcp::instance().estadoDe(*Mcp::instance().porSlug(u"arquivos"_s)), EstadoMcp::desligado);
+    apoio::girarAte([] { return false; }, 500);
+    EXPECT_EQ(processosDoServidor(pasta.path()), 0);
+    EXPECT_FALSE(Mcp::instance().canalDe(u"arquivos"_s));
+
+    // On again, renamed (the slug stays), then removed while it runs.
+    pagina->atualizarServidores();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return cartao() && !cartao()->findChild<QAbstractButton*>(u"ligado"_s)->isChecked(); }));
+    cartao()->findChild<QAbstractButton*>(u"ligado"_s)->click();
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 1; }, 20'000));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return cartao() && cartao()->findChild<QPushButton*>(u"renomear"_s); }));
+    cartao()->findChild<QPushButton*>(u"renomear"_s)->click();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return Mcp::instance().porSlug(u"arquivos"_s)->nome == u"Meus arquivos"_s; }));
+    EXPECT_EQ(nomesPedidos, QStringList{u"Arquivos"_s});
+    ASSERT_TRUE(apoio::girarAte([&] { return cartao() && textos(cartao()).contains(u"Meus arquivos"_s); }));
+    cartao()->findChild<QPushButton*>(u"remover"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
+    EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 0; }, 10'000));
+    EXPECT_FALSE(store.servidoresMcp().value_or(QString()).contains(u"arquivos"_s));
+    EXPECT_FALSE(store.tokensMcp().contains(u"arquivos"_s));
+    EXPECT_FALSE(store.urlsMcp().contains(u"arquivos"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return !cartao(); }));
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"servidores-vazio"_s));
+    pagina.reset();
+    apoio::aguardar(Mcp::instance().fecharTodos());
+    Mcp::instance().reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
 }
 
 TEST(DialogoDeInstalacao, RunsCannotBeClosedAndRetries) {

@@ -487,4 +487,52 @@ TEST_F(AcoesDaMensagem, TheTaskDialogStaysOpenWhileBlank) {
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
+// The edit-and-resend box gives a short prompt room for several lines, shows a long
+// paragraph whole by the lines it wraps to, and scrolls only past eight lines.
+TEST_F(AcoesDaMensagem, TheEditBoxGrowsWithThePromptAsItWraps) {
+    QStringList trintaLinhas;
+    for (int i = 1; i <= 30; ++i)
+        trintaLinhas << u"linha %1"_s.arg(i);
+    const QString paragrafo =
+        u"Reescreva o relatório trimestral com foco nos números de vendas e explique "_s
+        u"cada variação com um parágrafo curto, citando a região, o produto e a causa "_s
+        u"provável; depois liste três ações para o próximo trimestre, com responsável, "_s
+        u"prazo e a métrica que mostra se deu certo, e termine com um resumo de duas "_s
+        u"frases para a diretoria ler antes da reunião de segunda-feira de manhã."_s;
+    struct Caso {
+        const char* nome;
+        QString texto;
+        int linhasMinimas;
+        bool rola;
+    };
+    const QList<Caso> casos{
+        {"a short prompt", u"Texto antigo"_s, 4, false},
+        {"one long paragraph", paragrafo, 5, false},
+        {"thirty lines", trintaLinhas.join(u'\n'), 8, true},
+    };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.nome);
+            Em<std::optional<QString>> edicao;
+            rodar(amp::pedirEdicaoDaMensagem(janela.get(), mensagem(u"m"_s, u"user"_s, c.texto)), edicao);
+            ASSERT_TRUE(apoio::girarAte(
+                [&] { return painel() && painel()->findChild<QPlainTextEdit*>(u"campo"_s); }));
+            auto* campo = painel()->findChild<QPlainTextEdit*>(u"campo"_s);
+            apoio::girarAte([] { return false; }, 50);
+            const int linha = campo->fontMetrics().lineSpacing();
+            EXPECT_GE(campo->viewport()->height(), c.linhasMinimas * linha);
+            EXPECT_LT(campo->viewport()->height(), 10 * linha) << "taller than eight lines";
+            EXPECT_EQ(campo->verticalScrollBar()->maximum() > 0, c.rola);
+            if (c.texto == paragrafo)
+                apoio::salvarCaptura(janela.get(), escuro ? u"editar_e_reenviar_longo_escuro"_s
+                                                          : u"editar_e_reenviar_longo_claro"_s);
+            clicarNoPainel(u"cancelar"_s);
+            ASSERT_TRUE(apoio::girarAte([&] { return edicao.fim; }));
+            apoio::girarAte([&] { return painel() == nullptr; }, 1'000);
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 } // namespace

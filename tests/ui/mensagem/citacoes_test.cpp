@@ -1,11 +1,19 @@
 #include "ui/mensagem/citacoes.h"
 
 #include "apoio/captura.h"
+#include "apoio/retransmissor_tls.h"
+#include "apoio/servidor_simulado.h"
+#include "apoio/tarefa.h"
+#include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
+#include "ui/arquivos/image_viewer.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QHostAddress>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -181,3 +189,137 @@ TEST_F(CitacoesTeste, ACardWithoutWebLinkDoesNotReact) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture whose top half is red and bottom half blue.
+QByteArray pngEmDuasFaixas(QSize tamanho, qsizetype enchimento = 0) {
+    QImage img(tamanho, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QPainter(&img).fillRect(QRect(0, 0, tamanho.width(), tamanho.height() / 2), Qt::red);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b + QByteArray(enchimento, 'x');
+}
+
+// The image host "imagens.lumora.teste" resolving to a public address whose checked socket
+// reaches a local HTTPS stand-in in front of the scripted server.
+struct FontesComImagem : CitacoesTeste {
+    void SetUp() override {
+        CitacoesTeste::SetUp();
+        image_viewer::_esquecerImagensDaWeb();
+        CartaoFonte::_esquecerImagensQueFalharam();
+        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+            tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
+        apoio::Roteiro foto;
+        foto.tipo = "image/png";
+        foto.corpo = pngEmDuasFaixas(QSize(100, 100));
+        imagens.roteirizar("GET", u"/foto.png"_s, foto);
+        apoio::Roteiro grande = foto;
+        grande.corpo = pngEmDuasFaixas(QSize(100, 100), CartaoFonte::kMaiorImagem);
+        imagens.roteirizar("GET", u"/grande.png"_s, grande);
+        apoio::Roteiro ausente;
+        ausente.status = 404;
+        ausente.tipo = "image/png";
+        imagens.roteirizar("GET", u"/nada.png"_s, ausente);
+        apoio::Roteiro texto;
+        texto.tipo = "text/html";
+        texto.corpo = "<img src=x>";
+        imagens.roteirizar("GET", u"/pagina.png"_s, texto);
+        ImagensPublicasDosAvisos::_conexoesTentadas();
+    }
+    void TearDown() override {
+        ImagensPublicasDosAvisos::_definirRedeParaTeste({});
+        image_viewer::_esquecerImagensDaWeb();
+        CartaoFonte::_esquecerImagensQueFalharam();
+        CitacoesTeste::TearDown();
+    }
+    static WebSource comImagem(const QString& titulo, const QString& imagem) {
+        WebSource f = fonte(titulo, u"https://noticias.example/"_s + titulo, u"Notícias"_s);
+        f.imageUrl = imagem;
+        return f;
+    }
+    apoio::ServidorSimulado imagens;
+    apoio::RetransmissorTls tls{imagens.porta()};
+};
+
+} // namespace
+
+// A source's picture fills its card's cover, cut evenly; a picture that fails, is too large,
+// is no picture or is not public https leaves the cover with the host.
+TEST_F(FontesComImagem, ACardShowsItsSourcesPictureOrElseTheCover) {
+    const QString base = u"https://imagens.lumora.teste"_s;
+    struct Caso {
+        QString imagem;
+        bool mostra;
+        bool conecta;
+    };
+    const QList<Caso> casos = {
+        {base + u"/foto.png"_s, true, true},
+        {base + u"/nada.png"_s, false, true},
+        {base + u"/grande.png"_s, false, true},
+        {base + u"/pagina.png"_s, false, true},
+        {u"http://imagens.lumora.teste/foto.png"_s, false, false},
+        {u"https://127.0.0.1/foto.png"_s, false, false},
+        {u"file:///etc/hostname"_s, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.imagem.toStdString());
+        image_viewer::_esquecerImagensDaWeb();
+        CartaoFonte cartao(comImagem(u"a"_s, c.imagem), 1, 220, false);
+        QSignalSpy terminou(cartao.capa(), &CapaFonte::buscaTerminou);
+        cartao.show();
+        if (c.conecta) ASSERT_TRUE(apoio::girarAte([&] { return terminou.count() == 1; }));
+        QApplication::processEvents();
+        EXPECT_EQ(!cartao.capa()->imagem().isNull(), c.mostra);
+        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas() > 0, c.conecta);
+        // Laid out again (the strip does it at every width): a picture that came is drawn
+        // from what was kept, and one that failed is not asked for again.
+        CartaoFonte outra(comImagem(u"a"_s, c.imagem), 1, 180, true);
+        QApplication::processEvents();
+        ASSERT_TRUE(apoio::girarAte([&] { return outra.capa()->imagem().isNull() != c.mostra; }));
+        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+        const QImage vista = cartao.capa()->grab().toImage();
+        // Away from the number badge: red above the middle, blue below it, edge to edge.
+        const QColor acima = vista.pixelColor(vista.width() - 3, 3);
+        const QColor abaixo = vista.pixelColor(vista.width() - 3, vista.height() - 3);
+        if (c.mostra) {
+            EXPECT_EQ(acima, QColor(Qt::red));
+            EXPECT_EQ(abaixo, QColor(Qt::blue));
+            EXPECT_EQ(vista.pixelColor(3, vista.height() - 3), QColor(Qt::blue));
+        } else {
+            EXPECT_NE(acima, QColor(Qt::red));
+            EXPECT_NE(abaixo, QColor(Qt::blue));
+        }
+    }
+}
+
+TEST_F(FontesComImagem, TheStripWithAPictureAndACoverAsDrawn) {
+    const QList<WebSource> fontes = {comImagem(u"Farol"_s, u"https://imagens.lumora.teste/foto.png"_s),
+                                     comImagem(u"Mar"_s, u"https://imagens.lumora.teste/nada.png"_s)};
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        image_viewer::_esquecerImagensDaWeb();
+        CartaoFonte::_esquecerImagensQueFalharam();
+        QWidget janela;
+        janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
+        auto* coluna = new QVBoxLayout(&janela);
+        auto* medios = new Fontes(fontes, false, &janela);
+        auto* pequenos = new Fontes(fontes, true, &janela);
+        coluna->addWidget(medios);
+        coluna->addWidget(pequenos);
+        janela.resize(700, 400);
+        janela.show();
+        // The cards are laid out again as the strip takes its width; the last ones count.
+        ASSERT_TRUE(apoio::girarAte([&] {
+            return !medios->cartoes().at(0)->capa()->imagem().isNull() &&
+                   !pequenos->cartoes().at(0)->capa()->imagem().isNull();
+        }));
+        QApplication::processEvents();
+        EXPECT_FALSE(medios->cartoes().at(0)->capa()->imagem().isNull());
+        EXPECT_TRUE(medios->cartoes().at(1)->capa()->imagem().isNull());
+        apoio::salvarCaptura(&janela, escuro ? u"fontes_com_imagem_escuro"_s : u"fontes_com_imagem_claro"_s);
+    }
+}

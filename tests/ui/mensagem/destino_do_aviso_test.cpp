@@ -96,6 +96,19 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
     ASSERT_EQ(nav->count(), 2);
     EXPECT_EQ(nav->paginaAtual()->findChild<QLabel*>(u"titulo"_qs)->text(), u"Tarefas");
 
+    // Without a page of every conversation's work, the notice leaves the pages pushed over
+    // the chat and the screen open in the layout, and shows the tasks panel beside the chat.
+    ServicosDoDestino::instance().painelGlobalDeTarefas = nullptr;
+    feito.clear();
+    TelasNoLayout::instance().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, tarefas));
+    EXPECT_EQ(feito, (QStringList{u"aba:agendadas"_qs, u"painel"_qs}));
+    EXPECT_EQ(nav->count(), 1);
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    feito.clear();
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, destino(TipoDeDestino::tarefas)));
+    EXPECT_EQ(feito, QStringList{u"painel"_qs}) << "no tab named";
+
     // A WhatsApp number: the channel key is "whatsapp:" and the first WhatsApp account.
     for (const bool temConta : {true, false}) {
         feito.clear();

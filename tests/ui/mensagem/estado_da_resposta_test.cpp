@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 
@@ -138,6 +139,16 @@ TEST_F(EstadoNaTela, TheStatusWordFollowsTheClockTheReasoningAndTheText) {
     r.passo = u"⚙ Compilando"_s;
     c.definir(r);
     EXPECT_EQ(c.texto(), u"⚙ Compilando"_s);
+
+    // The words in the interface's language.
+    Idioma::aplicar(u"en"_s);
+    r.passo.clear();
+    r.buscando = false;
+    c.definir(r);
+    EXPECT_EQ(c.texto(), u"typing..."_s);
+    Idioma::aplicar(u"ja"_s);
+    EXPECT_EQ(c.texto(), u"入力中..."_s);
+    Idioma::aplicar(u"pt"_s);
     EXPECT_EQ(c.decorridoMs(), 30'000);
     apoio::salvarCaptura(&c, u"estado_da_resposta_linha_claro"_s);
 }

@@ -1,4 +1,5 @@
 #include "ui/mensagem/message_view.h"
+#include "ui/mensagem/transparencia_da_midia.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
@@ -31,6 +32,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -338,6 +340,75 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
     e.fechaResposta = false;
     v.definir(e, {});
     EXPECT_FALSE(achar(v, "barra-de-acoes"));
+}
+
+// While a generation streams, the house service's media show where they come from; an
+// outside provider's do not, nor a video whose own card the message already holds.
+TEST_F(MessageViewTeste, AHouseGenerationShowsItsTransparencyCardWhileItStreams) {
+    struct Caso {
+        const char* nome;
+        const char* geracao;
+        bool comVideoGerado;
+        bool cartao;
+        const char* fila; // the queue line, when the card shows it
+    };
+    const Caso casos[] = {
+        {"queued, 3rd", R"({"kind":"image","provenance":"house_gpu","state":"queued","queuePosition":3})",
+         false, true, "3º na fila"},
+        {"running with an estimate",
+         R"({"kind":"video","provenance":"house_gpu","state":"running","estimatedSeconds":40})", false, true,
+         "Aguardando informação da fila · cerca de 40 s"},
+        {"completed", R"({"kind":"image","provenance":"house_gpu","state":"completed"})", false, true,
+         nullptr},
+        {"an outside provider", R"({"kind":"image","provenance":"external","state":"running"})", false, false,
+         nullptr},
+        {"unknown origin", R"({"kind":"image","provenance":"unknown","state":"running"})", false, false,
+         nullptr},
+        {"a video with its card", R"({"kind":"video","provenance":"house_gpu","state":"running"})", true,
+         false, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MessageView v;
+        Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
+        m.geracaoAoVivo = lerJson(c.geracao);
+        if (c.comVideoGerado)
+            m.parts = {ContentPart::videoGerado(lerJson(R"({"id":"v1","estado":"gerando"})"))};
+        mostrar(v, m, {}, true);
+        // A video's own card shows its transparency itself: never a second one above it.
+        const auto cartoes = v.findChildren<QWidget*>(u"transparencia-da-midia"_s);
+        EXPECT_EQ(cartoes.size(), c.cartao || c.comVideoGerado ? 1 : 0);
+        if (!c.cartao || cartoes.isEmpty()) continue;
+        QWidget* cartao = cartoes.first();
+        EXPECT_LE(cartao->maximumWidth(), 380);
+        auto* fila = cartao->findChild<QLabel*>(u"transparencia-fila"_s);
+        EXPECT_EQ(fila != nullptr, c.fila != nullptr);
+        if (fila && c.fila) EXPECT_EQ(fila->text(), QString::fromUtf8(c.fila));
+        if (&c == &casos[0])
+            for (const auto& [modo, nome] :
+                 {std::pair{tema::Modo::claro, u"claro"_s}, std::pair{tema::Modo::escuro, u"escuro"_s}}) {
+                tema::aplicar(modo, 1.0);
+                mostrar(v, m, {}, true);
+                ASSERT_TRUE(v.hasHeightForWidth());
+                v.resize(560, v.heightForWidth(560));
+                apoio::salvarCaptura(&v, u"transparencia_ao_vivo_"_s + nome);
+            }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        // The queue moves: the card follows; the answer ends: it goes.
+        if (c.fila && QString::fromUtf8(c.fila).startsWith(u"3"_s)) {
+            m.geracaoAoVivo =
+                lerJson(R"({"kind":"image","provenance":"house_gpu","state":"queued","queuePosition":1})");
+            mostrar(v, m, {}, true);
+            ASSERT_TRUE(achar(v, "transparencia-fila"));
+            EXPECT_EQ(achar<QLabel>(v, "transparencia-fila")->text(),
+                      TransparenciaDaMidia::linhaDaFila(1, std::nullopt));
+        }
+        m.status = u"completed"_s;
+        m.geracaoAoVivo.reset();
+        m.parts = {ContentPart::text(u"Pronto."_s)};
+        mostrar(v, m, {}, true);
+        EXPECT_FALSE(achar(v, "transparencia-da-midia"));
+    }
 }
 
 TEST_F(MessageViewTeste, StreamingAnswerHasHeaderSpinnerAndNoActionBar) {
@@ -887,13 +958,21 @@ TEST_F(MessageViewTeste, AnAnswerCutByTheAppClosingSaysSoAndOffersToRegenerate) 
 }
 
 // In a narrow column (the project panel open beside the chat) the answer's meta line is read
-// whole: it takes a second line rather than being cut at the column's edge ("10/2").
+// whole: beside the buttons when it fits there on one line, under them otherwise, never cut
+// at the column's edge ("10/2") nor split inside a figure.
 TEST_F(MessageViewTeste, TheMetaLineIsWholeInANarrowColumn) {
     Message m = mensagem(u"assistant"_s, u"Resposta"_s);
     m.tokensIn = 10;
     m.tokensOut = 20;
-    for (const int largura : {280, 360, 700}) {
+    for (const auto& [escuro, largura] : {std::pair{false, 200},
+                                          {false, 240},
+                                          {false, 280},
+                                          {false, 360},
+                                          {false, 700},
+                                          {true, 200},
+                                          {true, 700}}) {
         SCOPED_TRACE(largura);
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget coluna;
         auto* caixa = new QVBoxLayout(&coluna);
         caixa->setContentsMargins(0, 0, 0, 0);
@@ -914,8 +993,21 @@ TEST_F(MessageViewTeste, TheMetaLineIsWholeInANarrowColumn) {
         if (!meta->wordWrap()) EXPECT_GE(meta->width(), meta->fontMetrics().horizontalAdvance(meta->text()));
         for (QWidget* w = meta->parentWidget(); w && w != &coluna; w = w->parentWidget())
             EXPECT_LE(w->mapTo(&coluna, QPoint(w->width(), 0)).x(), largura) << w->objectName().toStdString();
-        apoio::salvarCaptura(&coluna, u"meta_da_resposta_%1_claro"_s.arg(largura));
+        const QRect botoes = meta->parentWidget()->layout()->itemAt(0)->geometry();
+        EXPECT_EQ(meta->y() >= botoes.bottom(), largura < 400) << "under the buttons only when narrow";
+        // No line of the meta line starts inside a figure.
+        QTextLayout disposicao(meta->text(), meta->font());
+        disposicao.beginLayout();
+        const qsizetype figura = meta->text().indexOf(u"10/20"_s);
+        for (QTextLine l = disposicao.createLine(); l.isValid(); l = disposicao.createLine()) {
+            l.setLineWidth(meta->contentsRect().width());
+            EXPECT_FALSE(l.textStart() > figura && l.textStart() < figura + 5) << "10/20 split";
+        }
+        disposicao.endLayout();
+        apoio::salvarCaptura(&coluna,
+                             u"meta_da_resposta_%1_%2"_s.arg(largura).arg(escuro ? u"escuro"_s : u"claro"_s));
     }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 namespace {

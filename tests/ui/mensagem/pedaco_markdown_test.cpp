@@ -458,7 +458,9 @@ TEST_F(LinksDoPedacoTeste, AWebLinkPreviewsItsPageAfterTheWaitFromTheAccountServ
     EXPECT_EQ(cartao->textos(),
               (QStringList{u"Exemplo · ex.com"_s, u"Uma página de exemplo"_s,
                            u"O que a página conta, em poucas linhas."_s, u"https://ex.com/uma/pagina"_s}));
-    EXPECT_TRUE(cartao->findChild<QLabel*>(u"link-previa-imagem"_s));
+    // The picture is decoded on a worker and drawn on a later turn.
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return cartao->findChild<QLabel*>(u"link-previa-imagem"_s) != nullptr; }));
     // The card floats 14 above the pointer, pushed down to stay 8 inside the window's top.
     const QRect g = v->previa()->cartao()->geometry();
     const int ponteiroY = t->mapTo(janela.get(), sobreAPagina).y();
@@ -521,6 +523,10 @@ TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArr
         // No turn of the event loop after the page arrives: what a screenshot takes now is
         // what a person sees, the card whole and filled.
         ASSERT_TRUE(apoio::girarAte([&] { return cartao->estado() == u"link-previa-rica"_s; }));
+        // Its picture is decoded on a worker and drawn on a later turn, the card whole then too.
+        ASSERT_TRUE(apoio::girarAte([&] {
+            return cartao->findChild<QLabel*>(u"link-previa-imagem"_s) != nullptr;
+        })) << nome;
         const QRect g = v->previa()->cartao()->geometry();
         EXPECT_GE(g.height(), cartao->sizeHint().height()) << nome;
         EXPECT_LE(g.bottom() + 1, t->mapTo(janela.get(), t->caixaDaPeca(1).center().toPoint()).y() - 14)

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/conta/conta_de_sync.h"
@@ -350,6 +351,8 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
         EXPECT_EQ(carregando->textos(),
                   (QStringList{u"docs.example"_s, u"o guia"_s, u"https://www.docs.example/guia"_s}));
         ASSERT_TRUE(apoio::girarAte([&] { return carregando->estado() == u"link-previa-rica"_s; }));
+        // The picture follows, decoded on a worker.
+        ASSERT_TRUE(apoio::girarAte([&] { return carregando->findChild<QLabel*>(u"link-previa-imagem"_s); }));
         mostrar(carregando, u"cartao_previa_rica"_s);
         auto* simples =
             new CartaoPreviaDeLink(QUrl(u"https://simples.example/"_s), u"https://simples.example/"_s);
@@ -369,6 +372,73 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
         mostrar(espera, u"cartao_previa_carregando"_s);
         conta.segurar = false;
     }
+}
+
+// A picture of 24 megapixels in PNG, bands of colour: its bytes are few, so what costs is
+// decoding it and cutting it to the card.
+QByteArray fotoGrande() {
+    QImage img(6'000, 4'000, QImage::Format_RGB32);
+    QPainter p(&img);
+    for (int i = 0; i < 8; ++i)
+        p.fillRect(QRect(0, 500 * i, 6'000, 500), QColor::fromHsv(20 * i, 160, 200));
+    p.end();
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
+struct PreviasComFoto : PreviasTeste {
+    void SetUp() override {
+        PreviasTeste::SetUp();
+        conta.base = servidor.url() + u"/v1"_s;
+        static const QByteArray foto = fotoGrande();
+        servidor.roteirizar("GET", u"/v1/zu/link-preview"_s, [](const apoio::PedidoGravado&) {
+            // The site's icon as large as the picture: the server chooses both.
+            const std::string dados = "data:image/png;base64," + foto.toBase64().toStdString();
+            return apoio::Roteiro::json(
+                200, json::bytes(Json{{"title", "Foto"}, {"image", dados}, {"icon", dados}}));
+        });
+    }
+    apoio::ServidorSimulado servidor;
+};
+
+// Measures of the interface thread run alone (the suite's name ends in "SemTravar").
+struct PreviasSemTravar : PreviasComFoto {};
+
+TEST_F(PreviasSemTravar, ALargePictureIsDecodedWithoutHoldingTheInterfaceThread) {
+    // The card is on screen when the answer with its picture arrives.
+    apoio::VigiaDaInterface vigia;
+    std::unique_ptr<CartaoPreviaDeLink> cartao(
+        new CartaoPreviaDeLink(QUrl(u"https://foto.example/"_s), u"Foto"_s));
+    EXPECT_EQ(cartao->estado(), u"link-previa-carregando"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return cartao->findChild<QLabel*>(u"link-previa-imagem"_s); }));
+    RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
+    EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+        << vigia.resumo().toStdString();
+    const QLabel* foto = cartao->findChild<QLabel*>(u"link-previa-imagem"_s);
+    EXPECT_EQ(foto->pixmap().size(), QSize(CartaoPreviaDeLink::largura, 128));
+    EXPECT_EQ(cartao->estado(), u"link-previa-rica"_s);
+}
+
+TEST_F(PreviasComFoto, ACardThatGoesAwayBeforeItsPictureGetsNothingAndTheNextOneShowsIt) {
+    QSignalSpy chegou(&PreviasDeLink::instance(), &PreviasDeLink::chegou);
+    PreviasDeLink::instance().buscar(u"https://foto.example/"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 1; }));
+    // Two cards gone while their pictures are decoded: their answers reach no freed card.
+    for (int i = 0; i < 2; ++i) {
+        auto* cedo = new CartaoPreviaDeLink(QUrl(u"https://foto.example/"_s), u"Foto"_s);
+        EXPECT_FALSE(cedo->findChild<QLabel*>(u"link-previa-imagem"_s))
+            << "the picture is not decoded in place";
+        delete cedo;
+    }
+    CartaoPreviaDeLink fica(QUrl(u"https://foto.example/"_s), u"Foto"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return fica.findChild<QLabel*>(u"link-previa-imagem"_s); }));
+    // Drawn again for the same entry (the cache tells every card), it keeps its picture and
+    // decodes nothing new.
+    Q_EMIT PreviasDeLink::instance().chegou(u"https://foto.example/"_s);
+    EXPECT_TRUE(fica.findChild<QLabel*>(u"link-previa-imagem"_s));
 }
 
 } // namespace

@@ -23,8 +23,10 @@
 #include "ui/base/rotulo_lumora.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/conversation_drawer_state.h"
-#include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/navegacao/largura.h"
+#include "ui/navegacao/linhas_da_gaveta.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QDir>
@@ -101,6 +103,11 @@ TEST(GavetaRotulos, TimeLabels) {
                           {10 * d, u"05/03"_qs}};
     for (const Caso& c : casos)
         EXPECT_EQ(quando(kAgora - c.atras, kAgora), c.esperado) << c.atras;
+    // In English "now", and an older day month first.
+    Idioma::aplicar(u"en"_qs);
+    EXPECT_EQ(quando(kAgora - 30 * s, kAgora), u"now"_qs);
+    EXPECT_EQ(quando(kAgora - 10 * d, kAgora), u"03/05"_qs);
+    Idioma::aplicar(u"pt"_qs);
 }
 
 TEST(GavetaRotulos, GroupLabels) {
@@ -521,6 +528,37 @@ TEST_F(Gaveta, EmptyListSaysSo) {
     EXPECT_EQ(vazia->text(), u"Nenhuma conversa ainda.");
 }
 
+// A search that matches nothing says that no conversation matches, not that there are none;
+// clearing it brings the list back.
+TEST_F(Gaveta, ASearchThatMatchesNothingSaysNoConversationMatches) {
+    guardar(u"c1"_qs, {}, 0, false, u"Receita de pão"_qs);
+    abrir();
+    QTest::mouseClick(gaveta->findChild<QToolButton*>(u"buscar"_qs), Qt::LeftButton);
+    QTest::keyClicks(gaveta->campoDeBusca(), u"xyzzy"_qs);
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().lista().conversas().isEmpty(); }));
+    girar();
+    auto* vazia = gaveta->findChild<QLabel*>(u"lista-vazia"_qs);
+    ASSERT_NE(vazia, nullptr);
+    EXPECT_TRUE(vazia->isVisible());
+    EXPECT_EQ(vazia->text(), u"Nenhuma conversa encontrada.");
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), escuro ? u"gaveta_busca_vazia_escuro"_qs
+                                                               : u"gaveta_busca_vazia_claro"_qs)
+                         .isEmpty());
+    }
+    // Spaces alone are no search.
+    gaveta->campoDeBusca()->setText(u"   "_qs);
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().lista().conversas().size() == 1; }));
+    girar();
+    EXPECT_FALSE(vazia->isVisible());
+    gaveta->campoDeBusca()->clear();
+    ASSERT_TRUE(apoio::girarAte([] { return AppState::instance().lista().conversas().size() == 1; }));
+    girar();
+    EXPECT_FALSE(vazia->isVisible());
+}
+
 // A drawer handed a list of its own shows that list and rebuilds when that list changes, a
 // change the central state never hears of.
 TEST_F(Gaveta, ADrawerGivenItsOwnListShowsItAndFollowsItsChanges) {
@@ -621,6 +659,30 @@ TEST_F(Gaveta, OnlyTheRowsWhoseContentChangedAreBuiltAgain) {
             vistas << l.descricao;
         EXPECT_EQ(vistas, esperadas);
     }
+}
+
+// The open conversation's row is unmarked while a screen covers the chat (Settings) and
+// marked again as soon as that screen closes, with nothing else changing in between.
+TEST_F(Gaveta, TheOpenConversationIsMarkedAgainWhenAScreenOverTheChatCloses) {
+    const Conversation c1 = guardar(u"c1"_qs);
+    guardar(u"c2"_qs, {}, 1'000);
+    abrir();
+    e().conversaAberta().mudarAtual(c1);
+    girar();
+    const auto marcadas = [this] {
+        QStringList r;
+        for (const LinhaNaTela& l : linhasNaTela(*gaveta))
+            if (l.widget->dados().ativa) r << l.id;
+        return r;
+    };
+    EXPECT_EQ(marcadas(), QStringList{u"c1"_qs});
+    TelasNoLayout::instance().abrir({u"ajustes"_qs, [] { return new QWidget; }, DestinoDoTrilho::ajustes});
+    girar();
+    EXPECT_TRUE(marcadas().isEmpty());
+    TelasNoLayout::instance().fechar();
+    girar();
+    EXPECT_EQ(marcadas(), QStringList{u"c1"_qs});
+    TelasNoLayout::instance().reiniciarParaTeste();
 }
 
 // Opening a finished, unseen conversation clears its mark while the drawer builds; the

@@ -232,18 +232,22 @@ TEST_F(MenuDaConversaTest, DeleteAsksAccordingToSyncAndReportsRefusals) {
     gravarConversa(u"sinc"_qs, QString(), true);
     gravarConversa(u"local"_qs, QString(), false);
     gravarConversa(u"vinculada"_qs, QString(), true, u"srv-9"_qs);
-    // Without an account, a conversation following the account but never linked has no copy
-    // anywhere else: it is deleted here; a linked one still needs the account to confirm.
+    gravarConversa(u"desligada"_qs, QString(), false, u"srv-8"_qs);
+    // A conversation syncs only while an account is signed in and it is linked: only then is
+    // the delete asked for every device; in the three other combinations it is deleted here.
     const struct {
         const char* id;
         bool conectada;
         const char16_t* botao;
         const char* chamada;
     } casos[] = {
-        {"sinc", true, u"Apagar em todos os aparelhos", "apagar:sinc:servidor"},
-        {"local", true, u"Apagar", "apagar:local:local"},
+        {"vinculada", true, u"Apagar em todos os aparelhos", "apagar:vinculada:servidor"},
+        {"sinc", true, u"Apagar", "apagar:sinc:local"},
+        {"vinculada", false, u"Apagar", "apagar:vinculada:local"},
         {"sinc", false, u"Apagar", "apagar:sinc:local"},
-        {"vinculada", false, u"Apagar em todos os aparelhos", "apagar:vinculada:servidor"},
+        // Linked once, but no longer following the account.
+        {"desligada", true, u"Apagar", "apagar:desligada:local"},
+        {"local", true, u"Apagar", "apagar:local:local"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.id) + (c.conectada ? " conectada" : " sem conta"));
@@ -256,8 +260,21 @@ TEST_F(MenuDaConversaTest, DeleteAsksAccordingToSyncAndReportsRefusals) {
         auto* apagar = painel()->findChild<QPushButton*>(u"apagar"_qs);
         ASSERT_TRUE(apagar);
         EXPECT_EQ(apagar->text(), QString::fromUtf16(c.botao));
-        if (QString::fromLatin1(c.id) == u"sinc")
+        const bool todos = QString::fromUtf16(c.botao) != u"Apagar";
+        const QString corpo =
+            todos ? u"Esta conversa está sincronizada. Ao apagar, ela será removida da sua conta e "
+                    u"dos outros aparelhos para não voltar na próxima sincronização."_qs
+                  : u"Isso remove as mensagens deste aparelho."_qs;
+        const QList<QLabel*> textos = painel()->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(textos.begin(), textos.end(), [&](QLabel* l) { return l->text() == corpo; }));
+        if (todos) {
             apoio::salvarCaptura(janela.get(), u"apagar_conversa_claro"_qs);
+        } else if (QString::fromLatin1(c.id) == u"vinculada") {
+            tema::aplicar(tema::Modo::escuro, 1.0);
+            QCoreApplication::processEvents();
+            apoio::salvarCaptura(janela.get(), u"apagar_conversa_sem_conta_escuro"_qs);
+            tema::aplicar(tema::Modo::claro, 1.0);
+        }
         QTest::mouseClick(apagar, Qt::LeftButton);
         ASSERT_TRUE(apoio::girarAte([&] { return e.fim; }));
         EXPECT_EQ(feito, (QStringList{QString::fromLatin1(c.chamada),

@@ -143,6 +143,33 @@ TEST_F(FormularioSshTela, TheSavedPasswordServesOnlyItsServer) {
     EXPECT_TRUE(f->assinatura().remove(QChar(0)).isEmpty());
 }
 
+TEST_F(FormularioSshTela, TheServerKeepsTheNicknameOnlyWhileTheFieldsNameItsServer) {
+    OpcoesDoFormularioSsh o;
+    o.pre = Servidor{u"Casa.Local"_s, u"ana"_s, 2200, QString(), u"Servidor de casa"_s};
+    auto f = formulario(o);
+    EXPECT_EQ(f->montar().apelido, u"Servidor de casa"_s);
+    digitar(f->campoServidor, u"casa.local"_s);
+    EXPECT_EQ(f->montar().apelido, u"Servidor de casa"_s) << "the host's letter case does not matter";
+    // Another server typed: it is no longer that one.
+    digitar(f->campoPorta, u"22"_s);
+    EXPECT_TRUE(f->montar().apelido.isEmpty());
+
+    // An ~/.ssh alias names the host it was picked for, until another server is typed.
+    HostSsh escolha;
+    escolha.alias = u"banco"_s;
+    escolha.hostName = u"10.0.0.5"_s;
+    escolha.usuario = u"deploy"_s;
+    escolha.porta = 2222;
+    f->preencher(escolha);
+    EXPECT_EQ(f->montar().apelido, u"banco"_s);
+    digitar(f->campoUsuario, u"root"_s);
+    EXPECT_TRUE(f->montar().apelido.isEmpty());
+    digitar(f->campoUsuario, u"deploy"_s);
+    EXPECT_EQ(f->montar().apelido, u"banco"_s);
+    f->morrer();
+    EXPECT_TRUE(f->montar().apelido.isEmpty());
+}
+
 TEST_F(FormularioSshTela, ConnectFollowsTheTestedFields) {
     apoio::SshdLocal sshd;
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) GTEST_SKIP() << "no /usr/sbin/sshd";

@@ -3,6 +3,7 @@
 
 #include "core/app_state/canal_executor/canal_do_executor.h"
 
+#include "core/app_state/canal_executor/selos_abertos.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/revisao/revisao_do_executor.h"
 #include "core/base/assincrono.h"
@@ -10,6 +11,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/nucleo/trabalho.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/permissoes/pedido_paralelo.h"
 #include "core/permissoes/permissoes.h"
@@ -20,7 +22,9 @@
 #include "core/registros/models_lista.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/canal_sftp.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -31,6 +35,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -226,6 +231,11 @@ void CanalDoExecutor::iniciarCanalExecutor() {
         },
         Qt::QueuedConnection);
     _pulso->iniciar(canal_executor::kPulsoMs);
+    // Seals whose pairing and validity both ended can no longer be opened: their notes go.
+    const qint64 agora = relogio::agoraMs() / 1000;
+    assincrono::soltar(
+        nucleo::executar([agora](nucleo::Andamento&) { SelosAbertos().removerVencidos(agora); }),
+        u"[canal-executor] "_s);
     assincrono::soltar(consultarCanalExecutor(), u"[canal-executor] "_s);
 }
 
@@ -363,22 +373,80 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
         ssh = terminal->clienteSsh();
     }
     if (donoAtual() != guarda) throw SemResposta{};
+    // A task the sealed body names is one of this conversation's: the unsealed record cannot
+    // point it at another.
+    const QString tarefaDoPedido = textoDe(pedido, "taskId").trimmed();
+    if (!tarefaDoPedido.isEmpty()) {
+        const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaDoPedido);
+        if (!t || t->conversaId != conversa->id)
+            recusar(operacao.startsWith(u"parallel.") ? "parallel_task_not_found" : "task_not_found");
+    }
+    const qint64 validoAte = co_await _anotarSelo(canal, tarefa, conversa->id, operacao);
+    if (donoAtual() != guarda) throw SemResposta{};
 
-    QCoro::Task<Resposta> trabalho =
-        _operacaoDoProjeto(operacao, pedido, tarefa, cliente, canal, guarda, *conversa, *projeto, ssh);
-    // Over SSH the panel waits at most 20 s (a review waits for its end: it changes files and
-    // must not be reported as failed while it still completes).
-    if (!projeto->remoto() || operacao.startsWith(u"review.")) co_return co_await std::move(trabalho);
-    std::optional<Resposta> r = co_await espera_com_prazo::comPrazo(std::move(trabalho), canal_executor::kLimiteRemotoMs);
+    // The files of an SSH project are read over a file channel of the connection, opened for
+    // this request within its limit and closed when it ends, whatever the end.
+    std::shared_ptr<canal_sftp::CanalAberto> arquivos;
+    if (ssh && (operacao == u"project.list" || operacao == u"project.read")) {
+        std::optional<std::shared_ptr<canal_sftp::CanalAberto>> aberto = co_await espera_com_prazo::comPrazo(
+            canal_sftp::abrirCanal(ssh), canal_executor::kLimiteDoCanalDeArquivosMs);
+        if (!aberto) recusar("remote_executor_timeout");
+        arquivos = std::move(*aberto);
+        if (donoAtual() != guarda) {
+            co_await canal_sftp::fecharCanal(arquivos);
+            throw SemResposta{};
+        }
+    }
+    std::optional<Resposta> r;
+    std::exception_ptr falha;
+    try {
+        QCoro::Task<Resposta> trabalho = _operacaoDoProjeto(operacao, pedido, tarefa, validoAte, cliente,
+                                                            canal, guarda, *conversa, *projeto, ssh);
+        // Over SSH the panel waits at most 20 s (a review waits for its end: it changes files
+        // and must not be reported as failed while it still completes).
+        if (!projeto->remoto() || operacao.startsWith(u"review."))
+            r = co_await std::move(trabalho);
+        else
+            r = co_await espera_com_prazo::comPrazo(std::move(trabalho), canal_executor::kLimiteRemotoMs);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (arquivos) co_await canal_sftp::fecharCanal(arquivos);
+    if (falha) std::rethrow_exception(falha);
     if (!r) recusar("remote_executor_timeout");
     co_return std::move(*r);
 }
 
-QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa,
-                                                                           ZeViru cliente, CanalPareado canal,
-                                                                           QString guarda, Conversation conversa,
-                                                                           Projeto projeto,
-                                                                           std::shared_ptr<ClienteSsh> ssh) {
+QCoro::Task<qint64> CanalDoExecutor::_anotarSelo(CanalPareado canal, Json tarefa, QString conversaId,
+                                                 QString operacao) {
+    const QString tarefaId = comoTexto(tarefa, "id");
+    const QString digest = CanalExecutorCrypto::digestCifrado(textoDe(tarefa, "ciphertext"));
+    const qint64 agora = relogio::agoraMs() / 1000;
+    // The record's expiry is the relay's word: this device's clock caps it.
+    const qint64 expira = json::inteiroTruncado(tarefa, "expires_at").value_or(0);
+    SeloAberto novo;
+    novo.pareamento = canal.id;
+    novo.tarefa = tarefaId;
+    novo.conversa = conversaId;
+    novo.abertoEm = agora;
+    novo.validoAte = expira > 0 ? std::min(expira, agora + canal_executor::kValidadeMaximaSeg) : 0;
+    // Kept for as long as the pairing's secret still opens the seal, and at least its validity.
+    novo.guardarAte = std::max({novo.validoAte, canal.expiraEm, agora + canal_executor::kValidadeMaximaSeg});
+    const SelosAbertos::Anotacao nota = co_await nucleo::executar(
+        [digest, novo](nucleo::Andamento&) { return SelosAbertos().anotar(digest, novo); });
+    if (nota.primeira) co_return nota.selo.validoAte;
+    // The same delivery again (the server offers a task whose reply it did not get): a
+    // parallel request answers it from its receipt, within the validity first noted.
+    const bool mesmaEntrega = nota.selo.pareamento == canal.id && nota.selo.tarefa == tarefaId &&
+                              nota.selo.conversa == conversaId && !tarefaId.isEmpty();
+    if (mesmaEntrega && operacao.startsWith(u"parallel.")) co_return nota.selo.validoAte;
+    recusar("executor_request_replayed");
+}
+
+QCoro::Task<CanalDoExecutor::Resposta>
+CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, qint64 validoAte,
+                                    ZeViru cliente, CanalPareado canal, QString guarda, Conversation conversa,
+                                    Projeto projeto, std::shared_ptr<ClienteSsh> ssh) {
     const std::function<bool()> contaViva = [guarda] { return donoAtual() == guarda; };
     const QString conversaId = conversa.id;
     if (operacao == u"project.status") {
@@ -392,6 +460,7 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_operacaoDoProjeto(QStri
         zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
         zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         zona.conversa = conversaId;
+        ArquivosDoExecutor::exigirConsentimentoDoPainel(zona, projeto, canal.id);
         // No co_await inside a conditional expression: compilers get its lifetimes wrong.
         Json r;
         if (operacao == u"project.list")
@@ -423,11 +492,10 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_operacaoDoProjeto(QStri
         co_return Resposta{r, false};
     }
     if (operacao.startsWith(u"parallel.")) {
-        const qint64 expiraEm = json::inteiroTruncado(tarefa, "expires_at").value_or(0);
         const QString tarefaId = comoTexto(tarefa, "id");
         const QString cifrado = textoDe(tarefa, "ciphertext");
-        Json r = co_await _atenderParalelaUmaVez(cliente, canal, expiraEm, tarefaId, cifrado, projeto, conversaId,
-                                                 pedido, guarda);
+        Json r = co_await _atenderParalelaUmaVez(cliente, canal, validoAte, tarefaId, cifrado, projeto,
+                                                 conversaId, pedido, guarda);
         co_return Resposta{r, false};
     }
     recusar("operation_not_allowed");
@@ -498,8 +566,15 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
     QList<Tarefa> daConversa;
     for (const Tarefa& t : tarefas.daConversa(conversaId))
         if (tarefas.pertenceAContaAtual(t)) daConversa << t;
+    const QList<Tarefa> acompanhadas = tarefas::tarefasParaAcompanhar(daConversa, true, 50);
+    // The person shares command tasks' resource samples only when they said so: those of the
+    // first four command tasks listed.
+    QSet<QString> comRecursos;
+    if (Store::instance().compartilharMetricasCodigo())
+        for (const Tarefa& t : acompanhadas)
+            if (t.tipo == models::TipoTarefa::comando && comRecursos.size() < 4) comRecursos.insert(t.id);
     Json lista = Json::array();
-    for (const Tarefa& t : tarefas::tarefasParaAcompanhar(daConversa, true, 50)) {
+    for (const Tarefa& t : acompanhadas) {
         Json item = Json::object();
         item["id"] = json::js(t.id);
         item["title"] = json::js(t.titulo.trimmed().isEmpty() ? models::nomeDe(t.tipo) : t.titulo);
@@ -512,6 +587,13 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         if (!t.modelo.trimmed().isEmpty()) item["model"] = json::js(t.modelo.trimmed());
         if (!t.escopo.trimmed().isEmpty()) item["scope"] = json::js(t.escopo.trimmed());
         item["tokensUsed"] = t.tokensUsados;
+        if (comRecursos.contains(t.id)) {
+            Json amostras = Json::array();
+            const QList<AmostraRecursosTarefa> todas = RecursosTarefaLonga::instance().de(t.id);
+            for (qsizetype i = 0; i < todas.size(); i += 3)
+                amostras.push_back(todas[i].paraPainelPareado());
+            item["resources"] = std::move(amostras);
+        }
         if (t.orcamentoTokens > 0) item["tokenBudget"] = t.orcamentoTokens;
         Json eventos = Json::array();
         for (const EventoTarefa& e : t.eventos.mid(qMax<qsizetype>(0, t.eventos.size() - 30))) {
@@ -570,8 +652,12 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_controlarMissaoDoCanal(
         if (ultima.isEmpty()) recusar("mission_not_resumable");
         const bool retomou = co_await _anfitriao.retomarTurno(conversaId, ultima);
         if (!retomou) {
-            // No resume keeps its refusal's reason yet, so the reply carries none.
+            // The panel is told why, and whether asking again may work (a busy conversation).
             Json r = Json{{"ok", false}, {"operation", json::js(operacao)}, {"error", "mission_not_resumable"}};
+            if (const auto recusa = _anfitriao.recusaDaRetomada(conversaId)) {
+                r["reason"] = json::js(recusa->motivo);
+                r["retryable"] = recusa->transitoria;
+            }
             co_return Resposta{r, true};
         }
         for (const Tarefa& t : tarefas.daConversa(conversaId))
@@ -617,6 +703,24 @@ QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, 
     const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
     for (const Message& msg : mensagens)
         if (msg.role == u"assistant" && _anfitriao.idRemotoDaMensagem(conversa, msg) == mensagemRemota) local = msg;
+    if (!local) {
+        // The answer may not have reached this device yet: the conversation comes from the
+        // account, under the plan's checks, and is looked at again.
+        const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+        if (!perfil) recusar("plan_account_changed");
+        const ClienteDoPlano doPlano = co_await plano.clienteDoPlano(conversa.id);
+        co_await plano.revalidarSincroniaDoPlano(doPlano);
+        const ZuConversation remota =
+            co_await doPlano.cliente.get(doPlano.conversa.remoteId.value_or(QString()));
+        if (_anfitriao.contaDasConversas() != conta) recusar("plan_account_changed");
+        co_await _anfitriao.aplicarConversaDaConta(*perfil, remota);
+        const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa.id);
+        const QList<Message> trazidas = co_await Db::instance().listMessages(conversa.id);
+        for (const Message& msg : trazidas)
+            if (atual && msg.role == u"assistant" &&
+                _anfitriao.idRemotoDaMensagem(*atual, msg) == mensagemRemota)
+                local = msg;
+    }
     if (!local || _anfitriao.contaDasConversas() != conta) recusar("plan_message_missing");
     const std::optional<PlanoDoTurno> doTurno = PlanoDoTurno::daMensagem(*local);
     if (!doTurno || app_state::hashDoPlano(doTurno->texto) != esperada) recusar("plan_revision_conflict");

@@ -38,6 +38,7 @@ struct AreaGitParalela;
 class PlanoDaConversa;
 class RevisaoDeAlteracoes;
 class ClienteSsh;
+struct ZuConversation;
 namespace relogio {
 class Temporizador;
 }
@@ -64,6 +65,14 @@ public:
     virtual void pararRespostaSemMissao(const QString& conversaId) = 0;
     // Resumes the interrupted turn of `mensagemId` without waiting for its end.
     virtual QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) = 0;
+    // Why the conversation's last resume was refused, and whether trying again may pass.
+    struct RecusaDeRetomada {
+        QString motivo;
+        bool transitoria = false;
+    };
+    virtual std::optional<RecusaDeRetomada> recusaDaRetomada(const QString& conversaId) const = 0;
+    // Brings a conversation as the account server sent it into this device's copy.
+    virtual QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota) = 0;
     virtual QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const = 0;
     virtual PlanoDaConversa& plano() = 0;
     // The review and undo of what turns changed.
@@ -82,9 +91,15 @@ inline constexpr qint64 kPulsoMs = 2'000;
 inline constexpr qint64 kEsperaMaximaMs = 60'000;
 // Expiry given to a pairing whose answer names none (8 hours).
 inline constexpr qint64 kValidadePadraoSeg = 28'800;
+// The longest a sealed request stays valid here, counted from when this device first opened
+// it, whatever the task record's "expires_at" says: the validity of a pairing that names none.
+inline constexpr qint64 kValidadeMaximaSeg = kValidadePadraoSeg;
 // How long an operation on an SSH project may take before the panel is told
 // "remote_executor_timeout" (review operations excepted); the operation itself runs on.
 inline constexpr qint64 kLimiteRemotoMs = 20'000;
+// How long opening the file channel of an SSH project's connection may take before the panel
+// is told "remote_executor_timeout".
+inline constexpr qint64 kLimiteDoCanalDeArquivosMs = 10'000;
 
 // Whole minutes since the epoch.
 qint64 baldeDoMinuto(qint64 ms);
@@ -139,9 +154,14 @@ private:
                                                     QString guarda);
     QCoro::Task<Resposta> _despachar(Json pedido, Json tarefa, ZeViru cliente, CanalPareado canal,
                                      QString guarda);
-    QCoro::Task<Resposta> _operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, ZeViru cliente,
-                                             CanalPareado canal, QString guarda, Conversation conversa,
-                                             Projeto projeto, std::shared_ptr<ClienteSsh> ssh);
+    // Notes the request's seal as opened and answers the end of its validity here; a seal
+    // opened before is refused ("executor_request_replayed"), but for the same delivery of a
+    // parallel request again, which its once-only receipt answers.
+    QCoro::Task<qint64> _anotarSelo(CanalPareado canal, Json tarefa, QString conversaId, QString operacao);
+    QCoro::Task<Resposta> _operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, qint64 validoAte,
+                                             ZeViru cliente, CanalPareado canal, QString guarda,
+                                             Conversation conversa, Projeto projeto,
+                                             std::shared_ptr<ClienteSsh> ssh);
     QCoro::Task<Json> _estadoProjetoDoCanal(Projeto projeto, QString conversaId, std::shared_ptr<ClienteSsh> ssh);
     QCoro::Task<Json> _revisarPeloCanal(Projeto projeto, QString conversaId, Json pedido,
                                         std::function<bool()> contaViva);

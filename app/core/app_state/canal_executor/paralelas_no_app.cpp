@@ -183,8 +183,8 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZeViru cliente, CanalP
     const ExecucaoUnicaParalela::Operacao operacao = rodar;
     const ExecucaoUnicaParalela::Conferir validade = ctx->validade;
     const QString digest = CanalExecutorCrypto::digestCifrado(cifrado);
-    auto unicaVez =
-        unica.executar(operacao, ctx->aparelho, validade, guarda, digest, canal.id, canal.segredo, tarefaId);
+    auto unicaVez = unica.executar(operacao, ctx->aparelho, validade, guarda, digest, canal.id, canal.segredo,
+                                   tarefaId, expiraEm);
     co_return co_await std::move(unicaVez);
 }
 

@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
+#include "core/diagnostico/falha_de_sync.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
@@ -89,7 +90,12 @@ QCoro::Task<QList<ResultadoPesquisa>> SessaoDaConta::pesquisarInternetNaCasa(QSt
     if (!perfil || !_conta)
         throw FalhaPesquisa(
             idioma::t(QStringLiteral("Entre na conta Lumora para usar a pesquisa automática da casa.")));
-    const QString chave = co_await _anfitriao.keyOf(perfil->id);
+    QString chave;
+    try {
+        chave = co_await _anfitriao.keyOf(perfil->id);
+    } catch (const CofreIndisponivel&) {
+        throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
+    }
     if (chave.isEmpty())
         throw FalhaPesquisa(idioma::t(QStringLiteral("A conta Lumora precisa ser reconectada.")));
     const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);

@@ -51,7 +51,8 @@ public:
     virtual std::optional<ProviderProfile> syncProvider() const = 0;
     virtual std::optional<ProviderProfile> provedorDaCasa() const = 0;
     virtual QList<ProviderProfile> provedores() const = 0;
-    // The in-memory session key, else the stored key, else "".
+    // The in-memory session key, else the stored key, else ""; a vault that cannot be read
+    // raises CofreIndisponivel.
     virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
     virtual QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey) = 0;
     virtual QCoro::Task<> setActiveProvider(QString id) = 0;

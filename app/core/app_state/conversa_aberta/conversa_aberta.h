@@ -166,8 +166,11 @@ public:
     // Edits a prompt of the open conversation and sends it again; what followed it is
     // deleted only once the send is known to go ahead.
     QCoro::Task<> editAndResend(Message mensagem, QString novoTexto);
-    // Asks again for the open conversation's last answer.
-    QCoro::Task<> regenerate();
+    // Asks again for the answer `respostaId` of the open conversation (its last answer when
+    // empty): that answer, the answers continuing it and everything after it are deleted,
+    // and the prompt before it is answered again. An id that is not an answer of the open
+    // conversation, or has no prompt before it, changes nothing.
+    QCoro::Task<> regenerate(QString respostaId = {});
     QCoro::Task<> deleteMessage(QString id);
     // True when the block was saved or nothing had to change; false when the message or
     // the block cannot be found or the answer is still streaming.

@@ -65,7 +65,7 @@ QCoro::Task<> ConversaAberta::editAndResend(Message mensagem, QString novoTexto)
     co_await _anfitriao.enviar(novoTexto, mantidas);
 }
 
-QCoro::Task<> ConversaAberta::regenerate() {
+QCoro::Task<> ConversaAberta::regenerate(QString respostaId) {
     if (!_atual || _anfitriao.streaming() || !_anfitriao.filaVazia(_atual->id)) co_return;
     const Conversation conversa = *_atual;
     if (_anfitriao.filaCompartilhadaVinculada(conversa.id)) {
@@ -90,6 +90,23 @@ QCoro::Task<> ConversaAberta::regenerate() {
         co_return;
     }
     QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    if (!respostaId.isEmpty()) {
+        qsizetype k = 0;
+        while (k < guardadas.size() && guardadas[k].id != respostaId)
+            ++k;
+        if (k == guardadas.size() || guardadas[k].role != u"assistant") co_return;
+        // The answers it continues go with it, and so does everything after it.
+        while (k > 0 && guardadas[k - 1].role == u"assistant")
+            --k;
+        bool comPedido = false;
+        for (qsizetype i = 0; i < k && !comPedido; ++i)
+            comPedido = guardadas[i].role == u"user" && !naFila(guardadas[i]);
+        if (!comPedido) co_return;
+        while (guardadas.size() > k) {
+            co_await Db::instance().deleteMessage(guardadas.last().id);
+            guardadas.removeLast();
+        }
+    }
     // Several trailing answers (an answer continued by another) go together.
     while (!guardadas.isEmpty() && guardadas.last().role == u"assistant") {
         co_await Db::instance().deleteMessage(guardadas.last().id);

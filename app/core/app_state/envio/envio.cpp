@@ -281,7 +281,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enfileirar(Conversation conversa, QStr
 QCoro::Task<QString> FilaDeEnvio::entregarEmOutroChat(QString chat, QString mensagem, QString origem) {
     chat = chat.trimmed();
     mensagem = mensagem.trimmed();
-    if (chat.isEmpty() || mensagem.isEmpty()) co_return QStringLiteral("Diga qual conversa e o que mandar.");
+    if (chat.isEmpty()) co_return QStringLiteral("Diga qual conversa e o que mandar.");
 
     // Only the calling conversation's owner's conversations receive it or are named back.
     QList<Conversation> conversas = co_await Db::instance().listConversations();
@@ -290,39 +290,54 @@ QCoro::Task<QString> FilaDeEnvio::entregarEmOutroChat(QString chat, QString mens
     const QString dono = daOrigem != conversas.cend() ? _anfitriao.normalizarDono(daOrigem->conta)
                                                       : _anfitriao.contaDasConversas();
     conversas.removeIf([&](const Conversation& c) { return !_anfitriao.pertenceAoDono(c.conta, dono); });
-    std::optional<Conversation> alvo;
+    QList<Conversation> achadas;
     for (const Conversation& c : conversas)
         if (c.id == chat) {
-            alvo = c;
+            achadas = {c};
             break;
         }
-    if (!alvo) {
+    if (achadas.isEmpty()) {
         const QString procurado = chat.toLower();
-        QList<Conversation> achadas;
         for (const Conversation& c : conversas)
             if (c.title.toLower().contains(procurado)) achadas << c;
-        if (achadas.isEmpty()) co_return u"Nao achei conversa com "_qs + entreAspas(chat) + u'.';
-        if (achadas.size() > 1) {
+    }
+    if (achadas.isEmpty()) co_return u"Nao achei conversa com "_qs + entreAspas(chat) + u'.';
+    const QString aqui = QStringLiteral("Essa e a conversa de agora — nao da para mandar para si mesma.");
+    if (mensagem.isEmpty()) {
+        // Only the conversations a message could go to: the calling one is none of them.
+        achadas.removeIf([&](const Conversation& c) { return c.id == origem; });
+        if (achadas.isEmpty()) co_return aqui;
+        if (achadas.size() > kCandidatasDoRecado) {
             QStringList titulos;
             for (const Conversation& c : achadas.mid(0, 5))
                 titulos << entreAspas(c.title);
             co_return u"Mais de uma conversa casa com "_qs + entreAspas(chat) + u": "_qs +
                 titulos.join(u", "_qs) + u". Diga qual."_qs;
         }
-        alvo = achadas.first();
+        Json lista = Json::array();
+        for (const Conversation& c : achadas)
+            lista.push_back(Json{{"id", json::js(c.id)}, {"titulo", json::js(c.title)}});
+        co_return u"candidatas:"_qs + json::texto(lista);
     }
-    if (alvo->id == origem)
-        co_return QStringLiteral("Essa e a conversa de agora — nao da para mandar para si mesma.");
+    if (achadas.size() > 1) {
+        QStringList titulos;
+        for (const Conversation& c : achadas.mid(0, 5))
+            titulos << entreAspas(c.title);
+        co_return u"Mais de uma conversa casa com "_qs + entreAspas(chat) + u": "_qs +
+            titulos.join(u", "_qs) + u". Diga qual."_qs;
+    }
+    const Conversation alvo = achadas.first();
+    if (alvo.id == origem) co_return aqui;
 
     for (const Conversation& c : conversas)
         if (c.id == origem) {
             mensagem = u"[recado da conversa "_qs + entreAspas(c.title) + u"]\n\n"_qs + mensagem;
             break;
         }
-    const ResultadoEnvio r = co_await _enfileirar(*alvo, mensagem, {});
+    const ResultadoEnvio r = co_await _enfileirar(alvo, mensagem, {});
     if (r == ResultadoEnvio::filaCheia)
-        co_return u"A conversa "_qs + entreAspas(alvo->title) + u" esta com a fila cheia agora."_qs;
-    co_return u"ok:"_qs + alvo->title;
+        co_return u"A conversa "_qs + entreAspas(alvo.title) + u" esta com a fila cheia agora."_qs;
+    co_return u"ok:"_qs + alvo.title;
 }
 
 std::optional<QString> FilaDeEnvio::envioRecusadoEm(const Conversation& conversa,

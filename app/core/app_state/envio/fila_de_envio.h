@@ -232,8 +232,14 @@ public:
     QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
                                        bool enfileirar = false, bool aguardarConclusao = true);
     std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
-    // The delivery hook of the tool that sends a message to another conversation: "ok:" +
-    // the target's title, else a sentence for the model.
+    // The delivery hook of the tool that sends a message to another conversation. `chat` is a
+    // conversation's id or a piece of its title, among the calling conversation's owner's.
+    // With an empty `mensagem` nothing is sent: the answer is "candidatas:" and a JSON list of
+    // the conversations it could go to ({"id", "titulo"}, at most kCandidatasDoRecado, never
+    // the calling one), so the person is asked with the real title; else a sentence for the
+    // model. With a message: "ok:" + the title of the one conversation `chat` names, which
+    // received it, else a sentence for the model.
+    static constexpr qsizetype kCandidatasDoRecado = 6;
     QCoro::Task<QString> entregarEmOutroChat(QString chat, QString mensagem, QString origem);
     // Whether a send into the conversation would go ahead (provider, account, remote folder,
     // plan mode, research block); none when it would, else why not.

@@ -15,6 +15,7 @@
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "data/store_cofre.h"
 #include "sync/zu_sync.h"
 
 #include <algorithm>
@@ -133,6 +134,8 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
                        ? idioma::t(u"A conversa estava mudando em outro aparelho e ainda não foi "
                                    u"apagada. Tente apagar de novo em instantes."_qs)
                        : idioma::t(u"Não apaguei: a conta não confirmou a exclusão. "_qs) + e.mensagem;
+        } catch (const CofreIndisponivel&) {
+            erro = falha_de_sync::fraseDoCofreQueNaoRespondeu();
         } catch (...) {
             erro = idioma::t(u"Não apaguei: a conta não confirmou a exclusão. "_qs) +
                    depuracao::textoDoErro(std::current_exception());

@@ -5,6 +5,7 @@
 #include "core/app_state/provedores/provedores.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -254,7 +255,16 @@ QCoro::Task<> Provedores::revisarCapacidades() {
     for (const ProviderProfile& p : _provedores)
         if (p.kind == ProviderKind::openai) ids << p.id;
     for (const QString& id : ids) {
-        const QString chave = co_await keyOf(id);
+        // A key the vault did not give is no key to probe with: that profile waits for the next look.
+        QString chave;
+        try {
+            chave = co_await keyOf(id);
+        } catch (const CofreIndisponivel& e) {
+            depuracao::escrever(QStringLiteral("[provedores] capacidades de ") + id +
+                                QStringLiteral(" ficam para depois: ") + e.mensagem());
+            if (!eu) co_return;
+            continue;
+        }
         if (!eu) co_return;
         ProviderProfile* atual = _perfilPorId(id);
         if (!atual || chave.isEmpty()) continue;
@@ -353,18 +363,7 @@ QCoro::Task<int> Provedores::realocarConversasDoProvedor(QString avisoDaCasa, QS
 
 QCoro::Task<QString> Provedores::keyOf(QString idDoPerfil) {
     if (auto it = _chavesDaSessao.constFind(idDoPerfil); it != _chavesDaSessao.constEnd()) co_return *it;
-    std::optional<QString> guardada;
-    try {
-        guardada = co_await Store::instance().readKey(idDoPerfil);
-    } catch (...) {
-        guardada.reset();
-    }
-    co_return guardada.value_or(QString());
-}
-
-QCoro::Task<QString> Provedores::chaveOuFalha(QString idDoPerfil) {
-    if (auto it = _chavesDaSessao.constFind(idDoPerfil); it != _chavesDaSessao.constEnd()) co_return *it;
-    const std::optional<QString> guardada = co_await Store::instance().lerChave(idDoPerfil);
+    const std::optional<QString> guardada = co_await Store::instance().readKey(idDoPerfil);
     co_return guardada.value_or(QString());
 }
 

@@ -85,11 +85,10 @@ public:
     // The profile's engine can go away while the app runs: it never becomes the reserve engine.
     void marcarQueSaiDoAr(const QString& idDoPerfil);
 
-    // The in-memory session key, else the vault's "apikey_" + id, else "". Never fails.
+    // The in-memory session key, else the vault's "apikey_" + id, else "" when none is stored.
+    // A vault that cannot be read raises CofreIndisponivel instead of answering "": no caller
+    // sends, shows or overwrites an empty key for a locked vault.
     QCoro::Task<QString> keyOf(QString idDoPerfil);
-    // The same key, but a vault that cannot be read raises CofreIndisponivel instead of
-    // answering "": for screens that show the key or would overwrite it.
-    QCoro::Task<QString> chaveOuFalha(QString idDoPerfil);
     // The first profile carrying account sync ("zu_sync").
     std::optional<ProviderProfile> syncProvider() const;
     bool configured() const { return !_provedores.isEmpty(); }

@@ -7,11 +7,12 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
-#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/espelho/espelho.h"
 #include "core/tarefas/tarefas.h"
 
 namespace {
@@ -39,6 +40,14 @@ public:
     void pararRespostaSemMissao(const QString& conversaId) override { _raiz.motor().stopEm(conversaId, false); }
     QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) override {
         return _raiz.motor().retomarTarefa(std::move(conversaId), std::move(mensagemId), false);
+    }
+    std::optional<RecusaDeRetomada> recusaDaRetomada(const QString& conversaId) const override {
+        const auto recusa = _raiz.motor().recusaDaRetomada(conversaId);
+        if (!recusa) return std::nullopt;
+        return RecusaDeRetomada{recusa->motivo, recusa->transitoria};
+    }
+    QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota) override {
+        return _raiz.sincronia().espelho().aplicarConversaDaConta(std::move(perfil), std::move(remota));
     }
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
         return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);

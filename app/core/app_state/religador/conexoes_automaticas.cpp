@@ -1,5 +1,6 @@
 // Automatic connections of SSH projects: the destinations the projects give, starting
-// and restarting the service when the owner changes, and one connection attempt for it.
+// and restarting the service when the owner or the destinations change, and one
+// connection attempt for it.
 
 #include "core/app_state/religador/religador.h"
 
@@ -54,12 +55,24 @@ QCoro::Task<> Religador::iniciarConexoesAutomaticas() {
     _donoDaAutoConexao = _donoAgora();
     _pararDeVigiarODono();
     _vigiaDoDono = _anfitriao.aoMudarOEstado(this, [this] { _vigiarContaDaAutoConexao(); });
-    co_await ConexaoAutomatica::instance().iniciar(destinosAutomaticos());
+    _vigiaDosProjetos =
+        connect(&Projetos::instance(), &Projetos::mudou, this, [this] { atualizarConexoesAutomaticas(); });
+    _destinosIniciados = destinosAutomaticos();
+    co_await ConexaoAutomatica::instance().iniciar(_destinosIniciados);
 }
 
 void Religador::_pararDeVigiarODono() {
     if (_vigiaDoDono) QObject::disconnect(_vigiaDoDono);
     _vigiaDoDono = {};
+    if (_vigiaDosProjetos) QObject::disconnect(_vigiaDosProjetos);
+    _vigiaDosProjetos = {};
+    _destinosIniciados.clear();
+}
+
+void Religador::_iniciarCom(QList<DestinoAutomatico> destinos) {
+    _destinosIniciados = destinos;
+    assincrono::soltar(ConexaoAutomatica::instance().iniciar(std::move(destinos)),
+                       QStringLiteral("[auto-ssh] "));
 }
 
 void Religador::pararConexoesAutomaticas() {
@@ -70,9 +83,28 @@ void Religador::pararConexoesAutomaticas() {
 }
 
 void Religador::atualizarConexoesAutomaticas() {
-    if (_anfitriao.encerrando()) return;
-    assincrono::soltar(ConexaoAutomatica::instance().iniciar(destinosAutomaticos()),
-                       QStringLiteral("[auto-ssh] "));
+    // Before the start, and after the stop, nothing is watched.
+    if (_anfitriao.encerrando() || !_donoDaAutoConexao) return;
+    QList<DestinoAutomatico> destinos = destinosAutomaticos();
+    // The registry also changes for folder states and the current project: nothing to do then.
+    if (destinos == _destinosIniciados) return;
+    QSet<QString> listadas;
+    for (const DestinoAutomatico& d : destinos)
+        listadas.insert(ConexaoAutomatica::chaveDe(d));
+    // A terminal opened only for a destination that is gone has nobody left to serve; those of
+    // conversations stay. The service forgets the destination (and stops watching it) first.
+    QList<std::shared_ptr<Terminal>> sobrando;
+    Terminais& terminais = Terminais::instance();
+    for (const QString& id : terminais.ids()) {
+        if (!id.startsWith(kPrefixoAuto)) continue;
+        const std::shared_ptr<Terminal> t = terminais.porId(id);
+        if (t && t->emSsh() &&
+            !listadas.contains(ConexaoAutomatica::chaveDe({t->host, t->usuario, t->porta})))
+            sobrando.append(t);
+    }
+    _iniciarCom(std::move(destinos));
+    for (const std::shared_ptr<Terminal>& t : sobrando)
+        assincrono::soltar(t->desconectar(), QStringLiteral("[auto-ssh] "));
 }
 
 void Religador::_vigiarContaDaAutoConexao() {
@@ -85,26 +117,26 @@ void Religador::_vigiarContaDaAutoConexao() {
     for (const QString& id : terminais.ids())
         if (id.startsWith(kPrefixoAuto))
             assincrono::soltar(terminais.porId(id)->desconectar(), QStringLiteral("[auto-ssh] "));
-    assincrono::soltar(ConexaoAutomatica::instance().iniciar(destinosAutomaticos()),
-                       QStringLiteral("[auto-ssh] "));
+    _iniciarCom(destinosAutomaticos());
+}
+
+SessaoAutomatica Religador::_sessaoDe(std::shared_ptr<Terminal> t, bool conectado) {
+    SessaoAutomatica s;
+    s.conectado = conectado;
+    s.terminal = t;
+    if (!conectado && t) s.falha = t->tipoDaFalha;
+    s.estaConectada = [t] { return t && t->conectado(); };
+    s.foiDesconectada = [t] { return !t || !t->emSsh(); };
+    return s;
 }
 
 QCoro::Task<SessaoAutomatica> Religador::_conectarAutomatico(DestinoAutomatico destino) {
     const DonoDaAutoConexao dono = _donoAgora();
     Terminais& terminais = Terminais::instance();
-    auto sessaoDo = [](std::shared_ptr<Terminal> t, bool conectado) {
-        SessaoAutomatica s;
-        s.conectado = conectado;
-        s.terminal = t;
-        if (!conectado && t) s.falha = t->tipoDaFalha;
-        s.estaConectada = [t] { return t && t->conectado(); };
-        s.foiDesconectada = [t] { return !t || !t->emSsh(); };
-        return s;
-    };
     // Already connected by hand: adopted as it is.
     if (const auto aberto = terminais.conectadoEm(destino.host, destino.usuario, destino.porta)) {
         aberto->automatico = true;
-        co_return sessaoDo(aberto, true);
+        co_return _sessaoDe(aberto, true);
     }
     std::optional<Projeto> projeto;
     for (const Projeto& p : Projetos::instance().todos())
@@ -129,5 +161,5 @@ QCoro::Task<SessaoAutomatica> Religador::_conectarAutomatico(DestinoAutomatico d
     const std::shared_ptr<Terminal> terminal = terminais.porId(id);
     // A conversation's terminal carries its id; an "auto:" id matches no queue.
     if (conectou && !_anfitriao.encerrando() && _donoAgora() == dono) co_await retomarFilaDepoisDeReligar(id);
-    co_return sessaoDo(terminal, conectou);
+    co_return _sessaoDe(terminal, conectou);
 }

@@ -154,7 +154,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
         Store& s = Store::instance();
         QString chave = projeto.chave.trimmed();
         if (chave.isEmpty()) chave = s.readSshKeyPath(projeto.host, projeto.porta, projeto.usuario).value_or(QString());
-        const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, chave};
+        const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, chave, projeto.nome};
         QString falhaLocal;
         const bool temLocal = co_await Terminal::temCredencialLocal(servidor);
         if (contaMudou()) co_return false;
@@ -218,7 +218,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
             if (!credencial.senhaDaChave.isEmpty()) o.senhaDaChave = credencial.senhaDaChave;
             // A named server: a temporary built inside a co_await's arguments is destroyed twice
             // by the compiler.
-            const Servidor semArquivo{projeto.host, projeto.usuario, projeto.porta, QString()};
+            const Servidor semArquivo{projeto.host, projeto.usuario, projeto.porta, QString(), projeto.nome};
             co_await terminal->conectar(semArquivo, o);
             if (contaMudou()) co_return false;
             _falhasDeSsh.remove(nome);
@@ -255,8 +255,9 @@ QCoro::Task<> Religador::adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Se
     try {
         const QString guarda = _guardaDaConta();
         Projetos& projetos = Projetos::instance();
-        // The nickname of a destination typed by hand is its host.
-        const QString apelido = servidor.host;
+        // The name the server was connected under, else its host.
+        const QString dado = servidor.apelido.trimmed();
+        const QString apelido = dado.isEmpty() ? servidor.host : dado;
         const std::optional<Projeto> achado =
             projetos.porConexaoSsh(servidor.host, apelido, servidor.porta, servidor.usuario);
         Projeto p = achado ? *achado : Projeto{};
@@ -280,8 +281,16 @@ QCoro::Task<> Religador::adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Se
         destino.host = servidor.host;
         destino.usuario = servidor.usuario;
         destino.porta = servidor.porta;
-        co_await ConexaoAutomatica::instance().registrarUso(destino);
+        ConexaoAutomatica& automatica = ConexaoAutomatica::instance();
+        co_await automatica.registrarUso(destino);
         if (_guardaDaConta() != guarda || _anfitriao.encerrando()) co_return;
+        // The service keeps this connection up from now on, as one it made. Only while it is on
+        // for the destination: a terminal marked automatic no longer reconnects by itself, so
+        // one the service will not watch keeps its own reconnection.
+        if (terminal && terminal->conectado() && automatica.ativaPara(ConexaoAutomatica::chaveDe(destino))) {
+            terminal->automatico = true;
+            automatica.observar(destino, _sessaoDe(terminal, true));
+        }
         const Projeto registrado = projetos.porConexaoSsh(p.host, p.nome, p.porta, p.usuario).value_or(p);
         assincrono::soltar(guardarChaveNaNuvem(registrado, servidor, terminal ? terminal->senhaDaChave : std::nullopt),
                            u"[ssh-nuvem] "_s);
@@ -334,12 +343,15 @@ QCoro::Task<bool> Religador::reconectarTerminalPeloCofre(std::shared_ptr<Termina
     co_return false;
 }
 
-QCoro::Task<int> Religador::apagarChavesDoCofre() {
+QCoro::Task<Religador::ChavesApagadas> Religador::apagarChavesDoCofre() {
+    ChavesApagadas r;
     const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
-    if (!perfil) co_return 0;
+    if (!perfil) {
+        r.semConta = true;
+        co_return r;
+    }
     const QString chaveDaConta = co_await _anfitriao.keyOf(perfil->id);
     const ZeViru cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
-    int apagadas = 0;
     for (const Projeto& p : Projetos::instance().recentes()) {
         if (!p.remoto() || projeto::hospedadoNaNuvem(p)) continue;
         const QString id = p.referenciaCofreSsh();
@@ -348,6 +360,7 @@ QCoro::Task<int> Religador::apagarChavesDoCofre() {
         } catch (...) {
             depuracao::escrever(u"[ssh-nuvem] nao apaguei a chave de "_s + p.nome + u": "_s +
                                 depuracao::textoDoErro(std::current_exception()));
+            ++r.falharam;
             continue;
         }
         if (p.nome != id) {
@@ -357,9 +370,9 @@ QCoro::Task<int> Religador::apagarChavesDoCofre() {
             } catch (...) {
             }
         }
-        ++apagadas;
+        ++r.apagadas;
     }
-    co_return apagadas;
+    co_return r;
 }
 
 void Religador::_vigiarConexoes() {
@@ -378,7 +391,7 @@ void Religador::_vigiarConexoes() {
             // Once per connection made by hand.
             if (_conexoesVistas.value(id, -1) == *t->conectadoDesde) continue;
             _conexoesVistas.insert(id, *t->conectadoDesde);
-            const Servidor servidor{t->host, t->usuario, t->porta, t->chave};
+            const Servidor servidor{t->host, t->usuario, t->porta, t->chave, t->apelido};
             assincrono::soltar(adotarConexaoSsh(t, servidor), u"[ssh-projeto] "_s);
         }
     });

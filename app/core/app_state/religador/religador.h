@@ -10,6 +10,8 @@
 // finds another conversation open, or the timer replaced, stops without connecting. The
 // owner the automatic connections started for is compared on every change of the central
 // state, and an automatic connection resumes a queue only while that owner is unchanged.
+// A change of the project registry that changes the destinations restarts the service with
+// them.
 
 #include "core/fila_prompts/app_fila.h"
 #include "core/registros/models_provedor.h"
@@ -113,8 +115,10 @@ public:
     // terminal).
     bool conectandoProjeto(const QString& conversaId) const;
     // A connection just made in terminal `terminal` becomes a remote project (found by its
-    // server, else a new one, registered without opening), its destination is used for
-    // automatic connection, and its key is offered to the vault. Never throws.
+    // server and nickname, else a new one named after the nickname, or the host without one,
+    // registered without opening), its destination is used for automatic connection and, while
+    // that destination's automatic connection is on, the terminal is marked automatic and
+    // watched by it; its key is offered to the vault. Never throws.
     QCoro::Task<> adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Servidor servidor);
     // Adoptions (and the key offers they start) still running.
     int adocoesEmCurso() const { return _adocoes; }
@@ -123,8 +127,15 @@ public:
     QCoro::Task<> guardarChaveNaNuvem(Projeto projeto, Servidor servidor, std::optional<QString> senhaDaChave);
     // A dropped terminal without a local credential: reconnects it through the vault.
     QCoro::Task<bool> reconectarTerminalPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor);
-    // Deletes from the vault the keys of this device's recent SSH projects; how many.
-    QCoro::Task<int> apagarChavesDoCofre();
+    // Deletes from the vault the keys of this device's recent SSH projects: how many went and
+    // how many the server refused (it goes on past a refusal). Without an account to ask,
+    // nothing is tried and `semConta` says so.
+    struct ChavesApagadas {
+        int apagadas = 0;
+        int falharam = 0;
+        bool semConta = false;
+    };
+    QCoro::Task<ChavesApagadas> apagarChavesDoCofre();
     // Connects a conversation's project; a failure schedules the reconnection.
     QCoro::Task<bool> conectarEReligar(QString conversaId, QString nomeDoProjeto);
     // Resumes a queue stopped because a turn failed or it was reopened stopped.
@@ -134,8 +145,12 @@ public:
     // -- conexoes_automaticas.cpp: automatic connections.
     // One per SSH project not hosted by the house cloud, recent projects first.
     QList<DestinoAutomatico> destinosAutomaticos() const;
-    // Once after the boot: notes the owner, starts the service and watches the owner.
+    // Once after the boot: notes the owner, starts the service and watches the owner and the
+    // project registry.
     QCoro::Task<> iniciarConexoesAutomaticas();
+    // After a change of the projects, while the service runs: when the destinations differ
+    // from those it was started with, the "auto:" terminals of the destinations no longer
+    // listed are disconnected and the service starts again with the current ones.
     void atualizarConexoesAutomaticas();
     // At shutdown: the owner watch and the service's notices stop, and every automatic
     // connection with them.
@@ -169,8 +184,12 @@ private:
     void _vigiarContaDaAutoConexao();
     // The service's connect action.
     QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
+    // What the service watches of a terminal's connection.
+    static SessaoAutomatica _sessaoDe(std::shared_ptr<Terminal> terminal, bool conectado);
     DonoDaAutoConexao _donoAgora() const;
     void _pararDeVigiarODono();
+    // Starts the service with these destinations, without waiting, and remembers them.
+    void _iniciarCom(QList<DestinoAutomatico> destinos);
 
     AnfitriaoDoReligador& _anfitriao;
     QSet<QString> _projetosReconectando;
@@ -180,4 +199,7 @@ private:
     QString _conversaDoReligador;
     std::optional<DonoDaAutoConexao> _donoDaAutoConexao;
     QMetaObject::Connection _vigiaDoDono;
+    QMetaObject::Connection _vigiaDosProjetos;
+    // The destinations the service was last started with.
+    QList<DestinoAutomatico> _destinosIniciados;
 };

@@ -117,6 +117,13 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
                                          idioma::t(u" não está disponível neste aparelho."_s)
                                    : idioma::t(u"O projeto não está disponível neste aparelho."_s));
     }
+    // The turn's files are where it ran: a conversation moved since then to another project (or
+    // a project whose place changed) never gets them written there.
+    const LugarDoCheckpoint agora = LugarDoCheckpoint::de(r.projeto);
+    if (r.checkpoint->lugar && !r.checkpoint->lugar->mesmo(agora))
+        throw ErroDeEstado(idioma::t(u"Esta resposta mudou arquivos em %1, mas a conversa agora usa %2; nada "
+                                     u"foi alterado."_s)
+                               .arg(r.checkpoint->lugar->descricao(), agora.descricao()));
     r.zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
     r.zona.projetoDasPermissoes = r.projeto ? r.projeto->identidadeNoCatalogo() : QString();
     co_return r;
@@ -202,9 +209,13 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerArquivo(QString
                                                    << u"Alteração rejeitada pela pessoa: "_s + caminho);
                 if (!resta) registro["etapa"] = "desfeita";
             } else {
-                registro["pendencias"] =
-                    listaJson(textos(registro, "pendencias")
-                              << u"Não restaurei "_s + caminho + u" porque ele mudou depois do turno."_s);
+                // The real cause: a change after the turn, or the failure the restore met.
+                QStringList pendencias = textos(registro, "pendencias");
+                if (!resultado.conflitos.isEmpty())
+                    pendencias << u"Não restaurei "_s + caminho + u" porque ele mudou depois do turno."_s;
+                for (const QString& erro : resultado.erros)
+                    pendencias << u"Não restaurei "_s + caminho + u": "_s + erro;
+                registro["pendencias"] = listaJson(pendencias);
             }
         };
         co_await gravarRevisao(this, &_anfitriao, r, mudar);
@@ -267,6 +278,17 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
             if (!doProjeto.conta.isEmpty() && CheckpointsComandos::instance().semCapturaDoTurno(doProjeto, mensagemId) > 0)
                 resultado.erros << idioma::t(u"Um comando desta resposta terminou sem checkpoint; o que ele mudou "
                                              u"não foi desfeito."_s);
+            // What a captured command changed without a checkpoint of it stays as it is.
+            const QStringList naoGuardados =
+                doProjeto.conta.isEmpty()
+                    ? QStringList()
+                    : CheckpointsComandos::instance().naoGuardadosDoTurno(doProjeto, mensagemId);
+            if (!naoGuardados.isEmpty())
+                resultado.erros
+                    << idioma::t(u"Um comando desta resposta mudou arquivos que o checkpoint não guarda "
+                                 u"(segredos, caminhos sensíveis ou ignorados pelo Git); eles não foram "
+                                 u"restaurados: %1"_s)
+                           .arg(naoGuardados.join(u", "_s));
         }
         const std::function<void(Json&)> mudar = [&](Json& registro) {
             if (resultado.concluiu()) {

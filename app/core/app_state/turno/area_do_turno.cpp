@@ -199,9 +199,16 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                 if (t->checkpoint && m.execucao) m.execucao->definir("checkpoint", t->checkpoint->paraJson());
                 app_state::_rebasearArtefatosDaTarefa(m, *area);
                 if (t->checkpoint) t->checkpoint = checkpointDoRegistro(m);
-                _areasIsoladasPorMensagem.remove(m.id);
+                // An area kept after its changes went over (commits of the task in it) can
+                // still be opened from the message.
+                const bool mantida = !area->motivoDaPreservacao.isEmpty();
+                if (mantida)
+                    depuracao::escrever(QStringLiteral("[area-isolada] ") + area->motivoDaPreservacao);
+                else
+                    _areasIsoladasPorMensagem.remove(m.id);
                 if (m.execucao) {
                     m.execucao->definir("estado_da_promocao", "aplicada");
+                    if (mantida) m.execucao->definir("ponto_seguro", json::js(pontoSeguroDaArea(*area)));
                     m.execucao->definir("atualizada_em", app_state::nowMs());
                 }
                 for (const QString& c : tocados)
@@ -235,6 +242,8 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                     r.definir("ponto_seguro", json::js(pontoSeguroDaArea(*area)));
                     r.definir("atualizada_em", app_state::nowMs());
                 }
+                // Kept for the resumption: the clean-up of old areas never takes it.
+                co_await IsolamentoGit::guardarParaRetomada(area->caminho());
             }
         } else {
             co_await sessao->inspecaoDaArea.aguardar();
@@ -244,6 +253,7 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
             } catch (...) {
                 // The area is kept either way; its list of changes stays as the last live inspection left it.
             }
+            co_await IsolamentoGit::guardarParaRetomada(area->caminho());
             if (m.execucao) {
                 ExecucaoDaTarefa& r = *m.execucao;
                 r.definir("estado_da_promocao", "preservada");

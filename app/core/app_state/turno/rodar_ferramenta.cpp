@@ -94,7 +94,8 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     Json dadosAntes = Json{{"ferramenta", json::utf8(nome)}, {"modo", std::string(codigo ? "code" : "chat")}};
     co_await emitirDaFerramenta(*t, TipoEventoLumora::antesFerramenta, std::move(dadosAntes), tarefaId);
 
-    // The first change (or a mission's first material action) opens the record.
+    // The first call that is not a read (a change, a command not proven read-only, a
+    // mission's first material action) opens the record, so its journal holds it.
     if (!t->modoPlano && !m.execucao && codigo) {
         const bool missao = MissoesLongas::instance().daConversa(t->conversa.id).has_value();
         if (ConclusaoDeterministica::_protegeArquivos(p.nome, p.argumentos))
@@ -103,6 +104,9 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         else if (missao && ConclusaoDeterministica::_material(p.nome))
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAcaoDaMissao(app_state::nowMs(), t->textoDoPedido);
+        else if (retomada_duravel::temEfeito(p))
+            m.execucao =
+                ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), t->textoDoPedido, true);
         if (m.execucao) {
             co_await persistirMensagemAgora(sessao, m);
             schedulePaint(sessao);
@@ -203,7 +207,13 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
         co_await persistirMensagemAgora(sessao, m);
     }
-    if (r.ok && ferramentas::ferramentaTemEfeito(p.nome)) retomada_duravel::protegerEfeito(t->efeitosProtegidos, assinatura, r);
+    if (r.ok && retomada_duravel::temEfeito(p)) {
+        // The calls of the journal this turn resumed: a command among them stays protected.
+        QSet<QString> anteriores;
+        for (const RespostaFerramenta& antes : t->resultadosDoDiario)
+            anteriores.insert(antes.id);
+        retomada_duravel::protegerEfeito(t->efeitosProtegidos, assinatura, r, anteriores);
+    }
     const bool teste = contaComoTeste(nome);
     co_await tarefas.registrarEventoDaConversaFilha(
         conversaId, teste ? QStringLiteral("teste") : QStringLiteral("depois_ferramenta"),

@@ -18,6 +18,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/regras_do_plano.h"
 #include "core/nucleo/cerca.h"
@@ -287,7 +288,19 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     if (!t->modoPlano && local) {
         try {
             const Projeto efetivo = *t->projetoEfetivo;
-            mapa = co_await InteligenciaProjeto::instance().mapear(efetivo);
+            // A walk held by a slow or huge tree never holds the turn: past the deadline the
+            // turn goes on without the map (the walk ends on its own and fills the cache).
+            const std::optional<std::optional<MapaDoProjeto>> aTempo = co_await espera_com_prazo::comPrazo(
+                InteligenciaProjeto::instance().mapear(efetivo), MencoesDoProjeto::kPrazoDoMapaMs);
+            if (aTempo) {
+                mapa = *aTempo;
+            } else {
+                depuracao::escrever(
+                    u"[inteligencia-projeto] o mapa não ficou pronto no prazo; o turno segue sem ele"_qs);
+                t->mapaDoProjeto =
+                    u"[O mapa do projeto não ficou pronto a tempo. Oriente-se pela pasta com as "
+                    u"ferramentas de listar e buscar.]"_qs;
+            }
         } catch (...) {
             depuracao::escrever(u"[inteligencia-projeto] mapa indisponível: "_qs +
                                 depuracao::textoDoErro(std::current_exception()));

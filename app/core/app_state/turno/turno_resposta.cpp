@@ -286,6 +286,9 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
             ConclusaoDeterministica::registrarEncerramento(
                 r, agora, etapa, falhou ? pendencias : QStringList{}, pendencias, area.resolvida);
         }
+        // A resume that came back to the same block with nothing newly confirmed offers no
+        // further resume.
+        _frearRetomadaRepetida(r);
     }
     sessao->respostaViva = m;
 }

@@ -129,6 +129,11 @@ constexpr Entrada tabela[] = {
     {u"Automação precisa de conversa e instrução.", u"An automation needs a conversation and an instruction.", u"Una automatización necesita una conversación y una instrucción.", u"オートメーションには会話と指示が必要です。"},
     {u"Automação inválida ou sem instrução.", u"Invalid automation or no instruction.", u"Automatización no válida o sin instrucción.", u"オートメーションが無効か、指示がありません。"},
     {u"Não é possível editar uma automação em execução.", u"An automation cannot be edited while it runs.", u"No se puede editar una automatización en ejecución.", u"実行中のオートメーションは編集できません。"},
+    {u"O identificador lumora_casa é reservado ao servidor embutido.",
+     u"The identifier lumora_casa is reserved for the built-in server.",
+     u"El identificador lumora_casa está reservado al servidor integrado.",
+     u"識別子 lumora_casa は組み込みサーバー用に予約されています。"},
+    {u"aguardando confirmação neste aparelho", u"waiting for confirmation on this device", u"esperando confirmación en este dispositivo", u"このデバイスでの確認待ち"},
 };
 
 const Registro registro(tabela);

@@ -8,6 +8,13 @@ namespace idioma_tabelas {
 namespace {
 
 constexpr Entrada tabela[] = {
+    // The answer's live status words.
+    {u"procurando na internet...", u"searching the web...", u"buscando en internet...", u"ウェブを検索中..."},
+    {u"digitando...", u"typing...", u"escribiendo...", u"入力中..."},
+    {u"lendo sua mensagem...", u"reading your message...", u"leyendo tu mensaje...", u"メッセージを読んでいます..."},
+    {u"pensando...", u"thinking...", u"pensando...", u"考えています..."},
+    {u"terminando de pensar...", u"finishing thinking...", u"terminando de pensar...", u"考えをまとめています..."},
+    {u"pensando com calma...", u"thinking it through...", u"pensándolo con calma...", u"じっくり考えています..."},
     {u"A fila está cheia", u"The queue is full", u"La cola está llena", u"キューがいっぱいです"},
     {u"Espere terminar ou limpe a fila.", u"Wait for it to finish or clear the queue.",
      u"Espera a que termine o vacía la cola.", u"完了を待つか、キューを空にしてください。"},

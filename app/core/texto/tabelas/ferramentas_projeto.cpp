@@ -17,6 +17,9 @@ constexpr Entrada tabela[] = {
      u"Sin entrega entre conversaciones", u"会話間の送信はありません"},
     {u"Mandou para ", u"Sent to ", u"Envió a ", u"送信先: "},
     {u"Não entreguei", u"Not delivered", u"No se entregó", u"送信できませんでした"},
+    {u"Para qual conversa vai esta mensagem?", u"Which conversation should this message go to?",
+     u"¿A qué conversación va este mensaje?", u"このメッセージをどの会話に送りますか?"},
+    {u"Conversa sem título", u"Untitled conversation", u"Conversación sin título", u"無題の会話"},
     {u"Plano: ", u"Plan: ", u"Plan: ", u"プラン: "},
     // Git tools.
     {u"Não é um repositório Git", u"Not a Git repository", u"No es un repositorio Git",
@@ -61,6 +64,14 @@ constexpr Entrada tabela[] = {
      u"A command of this answer ended without a checkpoint; what it changed was not undone.",
      u"Un comando de esta respuesta terminó sin punto de control; lo que cambió no se deshizo.",
      u"この応答のコマンドはチェックポイントなしで終了しました。その変更は元に戻されていません。"},
+    {u"Um comando desta resposta mudou arquivos que o checkpoint não guarda (segredos, caminhos sensíveis ou "
+     u"ignorados pelo Git); eles não foram restaurados: %1",
+     u"A command of this answer changed files the checkpoint does not keep (secrets, sensitive paths or files Git "
+     u"ignores); they were not restored: %1",
+     u"Un comando de esta respuesta cambió archivos que el punto de control no guarda (secretos, rutas sensibles o "
+     u"ignorados por Git); no se restauraron: %1",
+     u"この応答のコマンドが、チェックポイントに保存されないファイル（秘密情報、機密パス、Git が無視するファイル）を"
+     u"変更しました。これらは復元されていません: %1"},
     {u"Aguarde a resposta terminar antes de revisar alterações.",
      u"Wait for the answer to finish before reviewing changes.",
      u"Espera a que termine la respuesta antes de revisar los cambios.",
@@ -75,6 +86,11 @@ constexpr Entrada tabela[] = {
     {u"O projeto não está disponível neste aparelho.", u"The project is not available on this device.",
      u"El proyecto no está disponible en este dispositivo.",
      u"このプロジェクトはこのデバイスでは利用できません。"},
+    {u"Esta resposta mudou arquivos em %1, mas a conversa agora usa %2; nada foi alterado.",
+     u"This answer changed files in %1, but the conversation now uses %2; nothing was changed.",
+     u"Esta respuesta cambió archivos en %1, pero la conversación ahora usa %2; no se cambió nada.",
+     u"この応答は %1 のファイルを変更しましたが、会話は現在 %2 を使っています。何も変更していません。"},
+    {u"este computador", u"this computer", u"este equipo", u"このコンピューター"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

@@ -64,6 +64,10 @@ constexpr Entrada tabela[] = {
      u"Se conservaron las claves guardadas.",
      u"サーバーがこの共有キューに、このデバイスに保存されているものと異なるキーを届けました。"
      u"保存済みのキーをそのまま使います。"},
+    {u"Chave desta fila compartilhada: %1. Confira se os outros aparelhos mostram a mesma.",
+     u"Key of this shared queue: %1. Check that your other devices show the same.",
+     u"Clave de esta cola compartida: %1. Comprueba que tus otros dispositivos muestren la misma.",
+     u"この共有キューのキー: %1。ほかのデバイスにも同じものが表示されているか確認してください。"},
     {u"Alguns pedidos da fila compartilhada não puderam ser abertos neste aparelho e ficaram de fora.",
      u"Some prompts of the shared queue could not be opened on this device and were left out.",
      u"Algunos prompts de la cola compartida no se pudieron abrir en este dispositivo y quedaron fuera.",

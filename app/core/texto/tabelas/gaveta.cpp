@@ -22,9 +22,12 @@ constexpr Entrada tabela[] = {
     {u"Remoto", u"Remote", u"Remoto", u"リモート"},
     {u"Carregar mais", u"Load more", u"Cargar más", u"さらに読み込む"},
     {u"mais", u"more", u"más", u"さらに"},
+    {u"Nenhuma conversa encontrada.", u"No conversation matches.", u"Ninguna conversación coincide.",
+     u"一致する会話はありません。"},
     // Group labels.
     {u"Fixadas", u"Pinned", u"Fijadas", u"ピン留め"},
     {u"Ontem", u"Yesterday", u"Ayer", u"昨日"},
+    {u"agora", u"now", u"ahora", u"今"},
     {u"Últimos 7 dias", u"Last 7 days", u"Últimos 7 días", u"過去 7 日間"},
     {u"Este mês", u"This month", u"Este mes", u"今月"},
     {u"Janeiro", u"January", u"Enero", u"1月"},

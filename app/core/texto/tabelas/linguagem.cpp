@@ -93,6 +93,33 @@ constexpr Entrada tabela[] = {
      u"言語サーバーは名前を変更する参照を見つけられませんでした。"},
     {u"Renomeado para %1 em %2 arquivo(s):", u"Renamed to %1 in %2 file(s):", u"Renombrado a %1 en %2 archivo(s):",
      u"%1 に名前を変更しました(%2 ファイル):"},
+    {u"A análise de linguagem precisa de um projeto local neste computador. Em projeto remoto, use o LSP do "
+     u"Desk/remote pareado.",
+     u"Language analysis needs a local project on this computer. On a remote project, use the LSP of the "
+     u"paired Desk/remote.",
+     u"El análisis de lenguaje necesita un proyecto local en este ordenador. En un proyecto remoto, usa el "
+     u"LSP del Desk/remote emparejado.",
+     u"言語解析にはこのコンピューター上のローカルプロジェクトが必要です。"
+     u"リモートプロジェクトでは、ペアリングした Desk/remote の LSP を使ってください。"},
+    {u"Informe o arquivo do projeto.", u"Give the project's file.", u"Indica el archivo del proyecto.",
+     u"プロジェクトのファイルを指定してください。"},
+    {u"Achou definição em %1", u"Found the definition in %1", u"Encontró la definición en %1",
+     u"%1 で定義を見つけました"},
+    {u"Leu descrição em %1", u"Read the description in %1", u"Leyó la descripción en %1",
+     u"%1 の説明を読みました"},
+    {u"Mapeou chamadas em %1", u"Mapped the calls in %1", u"Mapeó las llamadas en %1",
+     u"%1 の呼び出しを調べました"},
+    {u"Diagnosticou %1", u"Diagnosed %1", u"Diagnosticó %1", u"%1 を診断しました"},
+    {u"Leu símbolos de %1", u"Read the symbols of %1", u"Leyó los símbolos de %1",
+     u"%1 のシンボルを読みました"},
+    {u"Encontrou referências em %1", u"Found references in %1", u"Encontró referencias en %1",
+     u"%1 で参照を見つけました"},
+    {u"Renomeou %1 em %2 arquivo(s)", u"Renamed %1 in %2 file(s)", u"Renombró %1 en %2 archivo(s)",
+     u"%1 の名前を %2 ファイルで変更しました"},
+    {u"Renomeação semântica aplicada em %1 arquivo(s) (+%2 -%3).",
+     u"Semantic rename applied in %1 file(s) (+%2 -%3).",
+     u"Renombrado semántico aplicado en %1 archivo(s) (+%2 -%3).",
+     u"意味に基づく名前変更を %1 ファイルに適用しました (+%2 -%3)。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

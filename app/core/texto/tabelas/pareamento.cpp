@@ -66,6 +66,14 @@ constexpr Entrada tabela[] = {
     {u"Troca em", u"Changes in", u"Cambia en", u"次の更新まで"},
     {u"Vale por mais", u"Valid for", u"Válido por", u"残り有効時間"},
     {u"Tentar de novo", u"Try again", u"Intentar de nuevo", u"もう一度試す"},
+    {u"Não consegui ler a chave no cofre de senhas do sistema, e nada foi enviado. Desbloqueie o cofre e abra "
+     u"esta tela de novo.",
+     u"I couldn't read the key from the system's password vault, so nothing was sent. Unlock the vault and open "
+     u"this screen again.",
+     u"No pude leer la clave en el almacén de contraseñas del sistema, así que no se envió nada. Desbloquea el "
+     u"almacén y vuelve a abrir esta pantalla.",
+     u"システムのパスワード保管庫からキーを読み取れなかったため、何も送信していません。保管庫のロックを解除して、"
+     u"この画面を開き直してください。"},
     {u"Não consegui falar com o servidor de pareamento.", u"I couldn't reach the pairing server.",
      u"No pude comunicarme con el servidor de emparejamiento.",
      u"ペアリングサーバーに接続できませんでした。"},
@@ -112,6 +120,13 @@ constexpr Entrada tabela[] = {
     {u"Código incorreto.", u"Wrong code.", u"Código incorrecto.", u"コードが正しくありません。"},
     {u"O servidor de pareamento não respondeu.", u"The pairing server didn't respond.",
      u"El servidor de emparejamiento no respondió.", u"ペアリングサーバーが応答しませんでした。"},
+    // The paired web panel asking to see a project's files.
+    {u"o painel Web pareado quer ver os arquivos deste projeto",
+     u"the paired web panel wants to see this project's files",
+     u"el panel web emparejado quiere ver los archivos de este proyecto",
+     u"ペアリングした Web パネルがこのプロジェクトのファイルを見ようとしています"},
+    {u"Listar e ler os arquivos do projeto", u"List and read the project's files",
+     u"Listar y leer los archivos del proyecto", u"プロジェクトのファイルを一覧して読む"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

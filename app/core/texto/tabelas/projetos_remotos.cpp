@@ -49,6 +49,49 @@ constexpr Entrada tabela[] = {
      u"I couldn't find an SSH key for this server on this device or in the account's vault.",
      u"No encontré una clave SSH para este servidor en este dispositivo ni en el almacén de la cuenta.",
      u"このサーバーの SSH キーは、このデバイスにもアカウントの保管庫にも見つかりませんでした。"},
+    {u"Chaves SSH", u"SSH keys", u"Claves SSH", u"SSH キー"},
+    {u"Chave SSH vai para a nuvem sozinha", u"SSH key goes to the cloud automatically",
+     u"La clave SSH va sola a la nube", u"SSH キーを自動でクラウドに保存"},
+    {u"Ao conectar por SSH com um arquivo de chave, a chave sobe cifrada para o cofre da sua conta: é o que faz "
+     u"os seus outros aparelhos conectarem no mesmo servidor sem pedir nada.",
+     u"When you connect over SSH with a key file, the key is uploaded encrypted to your account's vault: that's "
+     u"what lets your other devices connect to the same server without asking for anything.",
+     u"Al conectarte por SSH con un archivo de clave, la clave se sube cifrada a la bóveda de tu cuenta: así tus "
+     u"otros dispositivos se conectan al mismo servidor sin pedir nada.",
+     u"キーファイルを使って SSH 接続すると、そのキーは暗号化されてアカウントの保管庫にアップロードされます。これにより、"
+     u"ほかのデバイスも何も聞かずに同じサーバーに接続できます。"},
+    {u"Não consegui salvar esta escolha. Tente de novo.", u"I couldn't save this choice. Try again.",
+     u"No pude guardar esta elección. Inténtalo de nuevo.", u"この設定を保存できませんでした。もう一度お試しください。"},
+    {u"Apagar do servidor as chaves que já subiram?", u"Delete the keys already uploaded from the server?",
+     u"¿Borrar del servidor las claves que ya se subieron?", u"アップロード済みのキーをサーバーから削除しますか？"},
+    {u"As chaves SSH que este aparelho guardou no cofre da sua conta saem de lá, e os seus outros aparelhos "
+     u"deixam de conectar com elas. Os arquivos de chave deste aparelho continuam como estão.",
+     u"The SSH keys this device stored in your account's vault are removed from it, and your other devices can "
+     u"no longer connect with them. The key files on this device stay as they are.",
+     u"Las claves SSH que este dispositivo guardó en la bóveda de tu cuenta se borran de allí, y tus otros "
+     u"dispositivos dejan de conectarse con ellas. Los archivos de clave de este dispositivo quedan como están.",
+     u"このデバイスがアカウントの保管庫に保存した SSH キーはそこから削除され、ほかのデバイスはそのキーで接続できなく"
+     u"なります。このデバイスのキーファイルはそのまま残ります。"},
+    {u"Manter no servidor", u"Keep on the server", u"Mantener en el servidor", u"サーバーに残す"},
+    {u"Apagar do servidor", u"Delete from the server", u"Borrar del servidor", u"サーバーから削除"},
+    {u"Apagando as chaves do servidor…", u"Deleting the keys from the server…", u"Borrando las claves del servidor…",
+     u"サーバーからキーを削除しています…"},
+    {u"Não havia chave guardada no servidor.", u"There was no key stored on the server.",
+     u"No había ninguna clave guardada en el servidor.", u"サーバーに保存されたキーはありませんでした。"},
+    {u"chave(s) apagada(s) do servidor.", u"key(s) deleted from the server.", u"clave(s) borrada(s) del servidor.",
+     u"個のキーをサーバーから削除しました。"},
+    {u"Não consegui apagar as chaves do servidor. Confira a conexão com o Lumora e tente novamente.",
+     u"I couldn't delete the keys from the server. Check the connection to Lumora and try again.",
+     u"No pude borrar las claves del servidor. Revisa la conexión con Lumora e inténtalo de nuevo.",
+     u"サーバーからキーを削除できませんでした。Lumora への接続を確認して、もう一度お試しください。"},
+    {u"chave(s) ficaram no servidor porque ele recusou apagá-las. Tente novamente.",
+     u"key(s) stayed on the server because it refused to delete them. Try again.",
+     u"clave(s) quedaron en el servidor porque se negó a borrarlas. Inténtalo de nuevo.",
+     u"個のキーは、サーバーが削除を拒否したため残っています。もう一度お試しください。"},
+    {u"Entre na sua conta para apagar as chaves guardadas no servidor.",
+     u"Sign in to your account to delete the keys stored on the server.",
+     u"Inicia sesión en tu cuenta para borrar las claves guardadas en el servidor.",
+     u"サーバーに保存されたキーを削除するには、アカウントにログインしてください。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

@@ -22,6 +22,22 @@ constexpr Entrada tabela[] = {
      u"保護された完了は SSH サーバーではまだ提供されていません。証明を待たずにコマンドを実行してください。"},
     {u"O servidor SSH não respondeu ao iniciar a tarefa.", u"The SSH server did not answer while starting the task.",
      u"El servidor SSH no respondió al iniciar la tarea.", u"タスクの開始中に SSH サーバーが応答しませんでした。"},
+    {u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela parou: ela pode ainda "
+     u"estar rodando no servidor, na unidade %1.",
+     u"The SSH server did not answer while starting the task and did not confirm that it stopped: it may "
+     u"still be running on the server, in the unit %1.",
+     u"El servidor SSH no respondió al iniciar la tarea y no confirmó que se detuvo: puede seguir "
+     u"ejecutándose en el servidor, en la unidad %1.",
+     u"タスクの開始中に SSH サーバーが応答せず、停止も確認できませんでした。サーバー上のユニット %1 "
+     u"でまだ実行中の可能性があります。"},
+    {u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela parou: ela pode ainda "
+     u"estar rodando no servidor, a partir de %1.",
+     u"The SSH server did not answer while starting the task and did not confirm that it stopped: it may "
+     u"still be running on the server, from %1.",
+     u"El servidor SSH no respondió al iniciar la tarea y no confirmó que se detuvo: puede seguir "
+     u"ejecutándose en el servidor, desde %1.",
+     u"タスクの開始中に SSH サーバーが応答せず、停止も確認できませんでした。サーバー上の %1 "
+     u"からまだ実行中の可能性があります。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

@@ -239,6 +239,29 @@ constexpr Entrada tabela[] = {
     {u"Voltar", u"Back", u"Volver", u"戻る"},
     {u"Cancelar", u"Cancel", u"Cancelar", u"キャンセル"},
     {u"Escolher pasta", u"Choose folder", u"Elegir carpeta", u"フォルダーを選ぶ"},
+    {u"digitado em ", u"typed into ", u"escrito en ", u"入力先: "},
+    {u"Outro programa passou a ocupar o terminal enquanto a resposta era conferida; nada foi digitado.",
+     u"Another program took over the terminal while the answer was being checked; nothing was typed.",
+     u"Otro programa pasó a ocupar el terminal mientras se revisaba la respuesta; no se escribió nada.",
+     u"回答の確認中に別のプログラムがターミナルを使い始めました。何も入力していません。"},
+    // An automatic connection stopped at a server whose identity this device does not know.
+    {u"Este aparelho ainda não conhece a identidade de ", u"This device does not know the identity of ",
+     u"Este equipo aún no conoce la identidad de ", u"この端末はまだ次のサーバーの識別情報を知りません: "},
+    {u". A conexão automática parou antes de entregar qualquer credencial; confira a identidade no aviso ou "
+     u"conecte à mão.",
+     u" yet. The automatic connection stopped before handing over any credential; check the identity in the "
+     u"notice or connect by hand.",
+     u". La conexión automática se detuvo antes de entregar ninguna credencial; revisa la identidad en el "
+     u"aviso o "
+     u"conéctate a mano.",
+     u"。自動接続は資格情報を渡す前に止まりました。通知で識別情報を確認するか、手動で接続してください。"},
+    {u"A conexão automática com ", u"The automatic connection to ", u"La conexión automática con ",
+     u"次のサーバーへの自動接続: "},
+    {u" parou: este aparelho ainda não conhece a identidade do servidor. Toque para conferi-la.",
+     u" stopped: this device does not know the server's identity yet. Touch to check it.",
+     u" se detuvo: este equipo aún no conoce la identidad del servidor. Toca para revisarla.",
+     u" は停止しました。この端末はまだサーバーの識別情報を知りません。タップして確認してください。"},
+    {u"Identidade do servidor", u"Server identity", u"Identidad del servidor", u"サーバーの識別情報"},
 };
 
 const idioma_tabelas::Registro registro(tabela);

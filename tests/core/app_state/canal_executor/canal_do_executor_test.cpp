@@ -7,29 +7,39 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/canal_simulado.h"
+#include "apoio/conta_simulada.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/canal_executor/selos_abertos.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/cifra.h"
+#include "core/base/erros.h"
 #include "core/diagnostico/log_local.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/git_paralelo.h"
-#include "core/base/erros.h"
 #include "core/projetos/metricas_projeto.h"
-#include "core/app_state/religador/religador.h"
-#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "core/terminal/cliente_ssh.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
+#include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -376,6 +386,12 @@ protected:
         Tarefas::instance()._definirParaTeste({t});
         return t;
     }
+    void portaDosArquivos(Permissao nivel) {
+        Zona zona;
+        zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
+        aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, nivel));
+    }
     QString repo;
     Conversation c = nova(u"c1"_s);
 };
@@ -407,7 +423,14 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoRefusalsAndProjectStatus) {
     EXPECT_EQ(ops[0], "plan.execute");
     EXPECT_EQ(ops[11], "parallel.list");
     EXPECT_EQ(ops[28], "parallel.git.conflict.resolve");
-    EXPECT_EQ((*status)["metrics"]["arquivos"], 3);
+    // Every regular file of the folder counts, git's own under .git too (three of the project's).
+    qint64 regulares = 0;
+    for (QDirIterator it(repo, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                         QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++regulares;
+    EXPECT_GT(regulares, 3);
+    EXPECT_EQ((*status)["metrics"]["arquivos"], regulares);
     // A project over SSH is told only about the 11 base operations.
     EXPECT_EQ(canal_executor::operacoesDoPainel(false).size(), 11);
 }
@@ -470,6 +493,177 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
     EXPECT_EQ(lista[1]["title"], "comando");
     EXPECT_EQ(lista[1]["finishedAt"], 2'000);
     EXPECT_EQ((*status)["mission"]["objective"], "Migrar o banco agora");
+}
+
+// A resume that does not start tells the panel why, and whether asking again may work.
+TEST_F(CanalComProjeto, CanalExecutorDespachoARefusedResumeSaysWhyAndWhetherToAskAgain) {
+    const struct {
+        const char* caso;
+        EstadoMissaoLonga estado;
+        QString motivo;
+        bool transitoria;
+    } casos[] = {
+        {"the mission already went on in another round", EstadoMissaoLonga::concluida,
+         u"A tarefa longa já seguiu por outra rodada."_s, true},
+        {"its resume point is not in the conversation", EstadoMissaoLonga::ativa,
+         u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s, false},
+    };
+    int n = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.caso);
+        MissaoLonga missao;
+        missao.id = u"m1"_s;
+        missao.conversaId = c.id;
+        missao.pedido = u"Migrar o banco"_s;
+        missao.estado = caso.estado;
+        missao.ultimaMensagemId = u"r-sumida"_s;
+        MissoesLongas::instance()._definirParaTeste({missao});
+        const std::optional<Json> r =
+            pedir(Json{{"operation", "mission.resume"}}, c.id, u"r"_s + QString::number(++n));
+        EXPECT_EQ(r, (Json{{"ok", false},
+                           {"operation", "mission.resume"},
+                           {"error", "mission_not_resumable"},
+                           {"reason", json::js(caso.motivo)},
+                           {"retryable", caso.transitoria}}));
+        EXPECT_TRUE(ultimaFalhou);
+    }
+}
+
+// The conversation on the account server too: its executor channel, its conversations and
+// its turn plans on one stand-in, the conversation linked to its copy there.
+class CanalComPlano : public CanalComProjeto {
+protected:
+    void SetUp() override {
+        CanalComProjeto::SetUp();
+        Provedores& provedores = estado().provedores();
+        QList<ProviderProfile> perfis = provedores.provedores();
+        for (ProviderProfile& p : perfis)
+            if (p.id == u"sync"_s) p.baseUrl = conta.base();
+        provedores.definirProvedores(perfis);
+        daConta.segredos.insert(kPar, segredo);
+        daConta.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
+        c.remoteId = u"r-c1"_s;
+        c.syncState = u"synced"_s;
+        aguardar(Db::instance().upsertConversation(c));
+    }
+    std::optional<Json> pedirNaConta(const Json& pedido, const QString& id) {
+        daConta.deixar(kPar, daConta.tarefa(kPar, id, pedido, c.id, agoraS() + 600));
+        aguardar(estado().canalExecutor().consultarCanalExecutor());
+        for (const auto& conclusao : std::as_const(daConta.conclusoes))
+            if (conclusao.tarefa == id) {
+                ultimaFalhou = conclusao.corpo.value("failed", false);
+                return daConta.abrir(conclusao);
+            }
+        return std::nullopt;
+    }
+    apoio::ContaSimulada conta;
+    apoio::CanalSimulado daConta{conta.servidor};
+};
+
+// The panel approves the plan of an answer that reached the account but not yet this device:
+// the conversation is brought from the account and the plan is approved here.
+TEST_F(CanalComPlano, CanalExecutorPlanoBringsAMissingAnswerFromTheAccount) {
+    const QString texto = u"## Passos\n1. Ler\n\n## Arquivos\n- a.c\n\n## Riscos\nNenhum\n"_s;
+    const QString revisao = app_state::hashDoPlano(texto);
+    const QList<ContentPart> partes = PlanoDoTurno(texto).emPartes({});
+    Json metadados = Json::array();
+    for (const ContentPart& p : partes)
+        if (p.type() == u"plano"_s)
+            metadados.push_back(Json{{"type", "plano"}, {"text", json::js(p.text().value_or(QString()))}});
+    ASSERT_EQ(metadados.size(), 1u);
+    conta.por(Json{{"id", "r-c1"},
+                   {"client_id", json::js(c.id)},
+                   {"revision", 1},
+                   {"updated_at", conta.agoraSeg},
+                   {"messages", Json::array({Json{{"id", "u1"}, {"role", "user"}, {"content", "planeje"}},
+                                             Json{{"id", "m-plano"},
+                                                  {"role", "assistant"},
+                                                  {"parent_id", "u1"},
+                                                  {"content", json::js(texto)},
+                                                  {"metadata_parts", metadados}}})}});
+    conta.planos.insert(
+        u"r-c1|m-plano"_s,
+        Json{{"texto", json::js(texto)}, {"estado", "rascunho"}, {"revision", json::js(revisao)}});
+    const std::optional<Json> r = pedirNaConta(Json{{"operation", "plan.execute"},
+                                                    {"messageId", "m-plano"},
+                                                    {"expectedRevision", json::js(revisao)}},
+                                               u"p1"_s);
+    EXPECT_EQ(r, (Json{{"ok", true},
+                       {"operation", "plan.execute"},
+                       {"state", "accepted"},
+                       {"approvalId", json::js(conta.idDeAprovacao)}}));
+    EXPECT_FALSE(ultimaFalhou);
+    const std::optional<Message> trazida = guardada(c.id, u"r-c1:m-plano"_s);
+    ASSERT_TRUE(trazida);
+    const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(*trazida);
+    ASSERT_TRUE(plano);
+    EXPECT_EQ(plano->estado, u"aprovado"_s);
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+
+    // An answer the account does not hold either is still missing.
+    conta.planos.insert(
+        u"r-c1|m-outra"_s,
+        Json{{"texto", json::js(texto)}, {"estado", "rascunho"}, {"revision", json::js(revisao)}});
+    EXPECT_EQ(pedirNaConta(Json{{"operation", "plan.execute"},
+                                {"messageId", "m-outra"},
+                                {"expectedRevision", json::js(revisao)}},
+                           u"p2"_s),
+              erro("plan_message_missing"));
+    EXPECT_TRUE(ultimaFalhou);
+}
+
+TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoes) {
+    RecursosTarefaLonga::instance().reiniciarParaTeste();
+    QList<Tarefa> tarefas;
+    for (int i = 0; i < 7; ++i) {
+        Tarefa t;
+        t.id = u"r"_s + QString::number(i);
+        t.conversaId = c.id;
+        // The fourth is an agent: only commands share their samples.
+        t.tipo = i == 3 ? models::TipoTarefa::agente : models::TipoTarefa::comando;
+        t.estado = models::EstadoTarefa::terminou;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.inicio = 1'000 + i;
+        t.fim = 2'000 + i;
+        tarefas << t;
+        for (int k = 0; k < 7; ++k) {
+            AmostraRecursosTarefa a;
+            a.em = relogio::agoraMs() - (7 - k) * 1'000;
+            a.cpuPc = k;
+            RecursosTarefaLonga::instance().registrar(t.id, a);
+        }
+    }
+    Tarefas::instance()._definirParaTeste(tarefas);
+    const auto comRecursos = [&](const char* id, bool partilhados) {
+        const std::optional<Json> status =
+            pedir(Json{{"operation", "project.status"}}, c.id, QString::fromLatin1(id));
+        EXPECT_TRUE(status);
+        QStringList ids;
+        if (!status) return ids;
+        int comandos = 0;
+        for (const Json& item : (*status)["tasks"]) {
+            const bool comando = item["kind"] == "comando";
+            if (comando) ++comandos;
+            EXPECT_EQ(item.contains("resources"), partilhados && comando && comandos <= 4) << item.dump();
+            if (!item.contains("resources")) continue;
+            ids << json::qs(item["id"]);
+            // Every third sample of the last 30 minutes, from the first.
+            const Json& amostras = item["resources"];
+            EXPECT_EQ(amostras.size(), 3u);
+            if (amostras.size() == 3u) {
+                EXPECT_EQ(amostras[0]["cpuPc"], 0);
+                EXPECT_EQ(amostras[1]["cpuPc"], 3);
+                EXPECT_EQ(amostras[2]["cpuPc"], 6);
+            }
+        }
+        return ids;
+    };
+    // Off by default: no task carries any.
+    EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(false)));
+    EXPECT_EQ(comRecursos("s1", false).size(), 0);
+    EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(true)));
+    EXPECT_EQ(comRecursos("s2", true).size(), 4);
+    RecursosTarefaLonga::instance().reiniciarParaTeste();
 }
 
 // ---- Parallel requests
@@ -603,6 +797,14 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWo
 // ---- Project files and review
 
 TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
+    // With the files door open the person is never asked.
+    portaDosArquivos(Permissao::permitir);
+    int perguntas = 0;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return true;
+    };
     apoio::escreverArquivo(repo + u"/.env"_s, "SEGREDO=1\n");
     const QString fora = QFileInfo(pasta.path()).canonicalFilePath() + u"/fora.txt"_s;
     apoio::escreverArquivo(fora, "de fora\n");
@@ -649,6 +851,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
     }
     EXPECT_NE(pedir(Json{{"operation", "project.read"}, {"path", "../fora.txt"}}, c.id, u"r9"_s)->value("content", ""),
               "de fora\n");
+    EXPECT_EQ(perguntas, 0);
 
     // Files shut for the AI in this project: nothing is listed or read.
     Zona zona;
@@ -659,6 +862,74 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
               erro("files_permission_denied"));
     EXPECT_EQ(pedir(Json{{"operation", "project.list"}, {"path", ""}}, c.id, u"l4"_s), erro("files_permission_denied"));
     EXPECT_EQ(pedir(Json{{"operation", "review.checkpoints"}}, c.id, u"l5"_s), erro("files_permission_denied"));
+}
+
+TEST_F(CanalComProjeto, CanalExecutorArquivosAtPerguntarAskOncePerProjectAndPairing) {
+    // The files door starts at "perguntar".
+    aguardar(Store::instance().salvarCanalExecutor(kOutroPar, QString(40, u'c'), agoraS() + 3'600));
+    canal.segredos.insert(kOutroPar, QString(40, u'c'));
+    canal.pareamentos.insert(kOutroPar, apoio::CanalSimulado::pareamentoAceito(kOutroPar, c.id, kAparelho));
+    QList<PedidoDeAutorizacao> perguntas;
+    auto portao = std::make_shared<Portao>();
+    bool resposta = true;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona zona, Capacidade cap,
+                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        EXPECT_EQ(cap, Capacidade::arquivos);
+        EXPECT_EQ(zona.conversa, c.id);
+        perguntas << p;
+        const auto esperando = portao;
+        co_await esperando->aguardar();
+        co_return resposta;
+    };
+    int n = 0;
+    const auto pelo = [&](const QString& par, const Json& pedido) {
+        const QString id = u"a"_s + QString::number(++n);
+        canal.deixar(par, canal.tarefa(par, id, pedido, c.id, agoraS() + 600));
+        return consultarE(id);
+    };
+    const Json ler = Json{{"operation", "project.read"}, {"path", "src/main.c"}};
+    const Json listar = Json{{"operation", "project.list"}, {"path", ""}};
+    const Json conteudo = "int main(void) { return 0; }\n";
+
+    // The first read asks and is refused at once: the poll never waits for the person.
+    EXPECT_EQ(pelo(kPar, ler), erro("files_permission_denied"));
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_EQ(perguntas[0].tipo, TipoDePedido::confirmacao);
+    EXPECT_TRUE(perguntas[0].pedido.contains(u"proj"_s));
+    // While the question is open nothing more is asked, and nothing is read.
+    EXPECT_EQ(pelo(kPar, listar), erro("files_permission_denied"));
+    EXPECT_EQ(perguntas.size(), 1);
+    portao->completar();
+    girar();
+    EXPECT_EQ(pelo(kPar, ler)->value("content", Json()), conteudo);
+    EXPECT_EQ(pelo(kPar, listar)->value("ok", false), true);
+    EXPECT_EQ(perguntas.size(), 1);
+
+    // Another pairing of the same project is asked on its own; a no stands.
+    resposta = false;
+    EXPECT_EQ(pelo(kOutroPar, ler), erro("files_permission_denied"));
+    EXPECT_EQ(perguntas.size(), 2);
+    girar();
+    EXPECT_EQ(pelo(kOutroPar, ler), erro("files_permission_denied"));
+    EXPECT_EQ(pelo(kOutroPar, listar), erro("files_permission_denied"));
+    EXPECT_EQ(perguntas.size(), 2);
+    EXPECT_EQ(pelo(kPar, ler)->value("content", Json()), conteudo);
+
+    // At "permitir" nobody is asked; back at "perguntar" both answers are forgotten.
+    portaDosArquivos(Permissao::permitir);
+    EXPECT_EQ(pelo(kOutroPar, ler)->value("content", Json()), conteudo);
+    EXPECT_EQ(perguntas.size(), 2);
+    portaDosArquivos(Permissao::perguntar);
+    resposta = true;
+    EXPECT_EQ(pelo(kPar, ler), erro("files_permission_denied"));
+    EXPECT_EQ(pelo(kOutroPar, ler), erro("files_permission_denied"));
+    EXPECT_EQ(perguntas.size(), 4);
+    girar();
+    EXPECT_EQ(pelo(kOutroPar, ler)->value("content", Json()), conteudo);
+    // At "negar" a kept yes opens nothing.
+    portaDosArquivos(Permissao::negar);
+    EXPECT_EQ(pelo(kOutroPar, ler), erro("files_permission_denied"));
+    EXPECT_EQ(perguntas.size(), 4);
 }
 
 TEST_F(CanalComProjeto, CanalExecutorRevisaoRunsOnTheConversationsCheckpointsAndWaitsForItsTurn) {
@@ -782,6 +1053,189 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionCarriesItsTimelineCostAndChe
     EXPECT_EQ(m["timeline"][29], (Json{{"at", 1'034}, {"cycle", 34}, {"checkpoint", true}}));
 }
 
+// ---- Seals the relay delivers again
+
+namespace {
+
+// A copy of a task record under another task id or conversation (the seal unchanged).
+Json comoOutraEntrega(Json registro, const char* id, const QString& conversa) {
+    registro["id"] = id;
+    registro["conversation_id"] = json::js(conversa);
+    return registro;
+}
+
+MissaoLonga missaoAtiva(const QString& id, const QString& conversa) {
+    MissaoLonga m;
+    m.id = id;
+    m.conversaId = conversa;
+    m.pedido = u"Migrar"_s;
+    m.estado = EstadoMissaoLonga::ativa;
+    return m;
+}
+
+} // namespace
+
+TEST_F(CanalComProjeto, CanalExecutorSeloOpenedOnceRunsOnceWhateverTheRecordSays) {
+    const Conversation b = conversaDoProjeto(u"c2"_s, u"proj"_s);
+    const auto missoesAtivas = [&] {
+        MissoesLongas::instance()._definirParaTeste({missaoAtiva(u"ma"_s, c.id), missaoAtiva(u"mb"_s, b.id)});
+    };
+    const auto estadoDe = [](const QString& conversa) {
+        return MissoesLongas::instance().daConversa(conversa)->estado;
+    };
+    missoesAtivas();
+    const Json registro = canal.tarefa(kPar, u"t1"_s, Json{{"operation", "mission.cancel"}}, c.id, 0);
+    canal.deixar(kPar, registro);
+    const std::optional<Json> primeira = consultarE(u"t1"_s);
+    ASSERT_TRUE(primeira);
+    EXPECT_EQ((*primeira)["ok"], true) << primeira->dump();
+    EXPECT_EQ(estadoDe(c.id), EstadoMissaoLonga::parada);
+
+    // The person starts the mission again; the relay keeps the seal and delivers it again.
+    missoesAtivas();
+    const struct {
+        const char* caso;
+        Json registro;
+    } entregas[] = {
+        {"the same task again", registro},
+        {"a new task id", comoOutraEntrega(registro, "t2", c.id)},
+        {"another conversation of the account", comoOutraEntrega(registro, "t3", b.id)},
+    };
+    for (const auto& e : entregas) {
+        SCOPED_TRACE(e.caso);
+        canal.deixar(kPar, e.registro);
+        EXPECT_EQ(consultarE(json::qs(e.registro["id"])), erro("executor_request_replayed"));
+        EXPECT_TRUE(ultimaFalhou);
+        EXPECT_EQ(estadoDe(c.id), EstadoMissaoLonga::ativa);
+        EXPECT_EQ(estadoDe(b.id), EstadoMissaoLonga::ativa);
+    }
+
+    // The note outlives the process: only this user reads it.
+    const QString pastaDosSelos = CasaLumora::raiz() + u"/executor-seals"_s;
+    const QString nota = pastaDosSelos + u'/' +
+                         CanalExecutorCrypto::digestCifrado(json::qs(registro["ciphertext"])) + u".json"_s;
+    const auto modo = [](const QString& caminho) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(modo(nota), 0600);
+    EXPECT_EQ(modo(pastaDosSelos), 0700);
+    // After a restart (a channel of its own, nothing of this one's memory) the seal stays refused.
+    const std::unique_ptr<AnfitriaoDoCanal> anfitriao = criarAnfitriaoDoCanal(estado());
+    CanalDoExecutor depois(*anfitriao);
+    canal.deixar(kPar, comoOutraEntrega(registro, "t5", c.id));
+    aguardar(depois.consultarCanalExecutor());
+    ASSERT_FALSE(canal.conclusoes.isEmpty());
+    EXPECT_EQ(canal.conclusoes.last().tarefa, u"t5"_s);
+    EXPECT_EQ(canal.abrir(canal.conclusoes.last()), erro("executor_request_replayed"));
+    EXPECT_EQ(estadoDe(c.id), EstadoMissaoLonga::ativa);
+
+    // A fresh seal of the same request is the panel asking again: it runs.
+    EXPECT_EQ(pedir(Json{{"operation", "mission.cancel"}}, c.id, u"t6"_s)->value("ok", false), true);
+    EXPECT_EQ(estadoDe(c.id), EstadoMissaoLonga::parada);
+}
+
+TEST_F(CanalComProjeto, CanalExecutorSeloNamesOnlyTheUnsealedConversationsTasks) {
+    const Conversation b = conversaDoProjeto(u"c2"_s, u"proj"_s);
+    Tarefa deB = tarefaParalela();
+    deB.conversaId = b.id;
+    deB.estado = models::EstadoTarefa::rodando;
+    Tarefas::instance()._definirParaTeste({deB});
+    const struct {
+        Json pedido;
+        const char* codigo;
+    } casos[] = {
+        {Json{{"operation", "task.cancel"}, {"taskId", json::js(deB.id)}}, "task_not_found"},
+        {Json{{"operation", "task.pause"}, {"taskId", json::js(deB.id)}}, "task_not_found"},
+        {Json{{"operation", "parallel.git.status"}, {"taskId", json::js(deB.id)}}, "parallel_task_not_found"},
+        {Json{{"operation", "project.status"}, {"taskId", json::js(deB.id)}}, "task_not_found"},
+        {Json{{"operation", "project.status"}, {"projectId", "outro"}}, "project_mismatch"},
+    };
+    int n = 0;
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.pedido.dump());
+        const QString id = u"k"_s + QString::number(++n);
+        const Json registro = canal.tarefa(kPar, id, k.pedido, c.id, agoraS() + 600);
+        canal.deixar(kPar, registro);
+        EXPECT_EQ(consultarE(id), erro(k.codigo));
+        EXPECT_EQ(Tarefas::instance().porId(deB.id)->estado, models::EstadoTarefa::rodando);
+        // A refused request notes no seal: its own conversation may still have it once.
+        EXPECT_FALSE(QFileInfo::exists(CasaLumora::raiz() + u"/executor-seals/"_s +
+                                       CanalExecutorCrypto::digestCifrado(json::qs(registro["ciphertext"])) +
+                                       u".json"_s));
+    }
+}
+
+TEST_F(CanalComProjeto, CanalExecutorSeloValidityIsCappedByThisDevicesClock) {
+    tarefaParalela();
+    const qint64 umAno = 365 * 86'400;
+    guardarCanal(agoraS() + 2 * umAno);
+    const Json lista = Json{{"operation", "parallel.list"}};
+    const Json registro = canal.tarefa(kPar, u"v1"_s, lista, c.id, agoraS() + umAno);
+    canal.deixar(kPar, registro);
+    EXPECT_EQ(consultarE(u"v1"_s)->value("ok", false), true);
+    // The same delivery again within the first eight hours: the server retries, it runs.
+    relogio::RelogioManual::atual()->avancar(8 * 3'600'000 - 1'000);
+    canal.deixar(kPar, registro);
+    EXPECT_EQ(consultarE(u"v1"_s)->value("ok", false), true);
+    // Past eight hours from its first opening it has expired, whatever its record says.
+    relogio::RelogioManual::atual()->avancar(2'000);
+    canal.deixar(kPar, registro);
+    EXPECT_EQ(consultarE(u"v1"_s), erro("executor_pairing_expired"));
+    // A seal first opened now has its own eight hours.
+    EXPECT_EQ(pedir(lista, c.id, u"v2"_s, agoraS() + umAno)->value("ok", false), true);
+}
+
+TEST(SelosAbertos, NotesTheFirstOpeningAndForgetsOnlyWhatEnded) {
+    QTemporaryDir dir;
+    const SelosAbertos selos(dir.path() + u"/selos"_s);
+    const QString d1 = QString(64, u'a');
+    SeloAberto novo{u"par"_s, u"t1"_s, u"c1"_s, 1'000, 1'600, 5'000};
+    const SelosAbertos::Anotacao primeira = selos.anotar(d1, novo);
+    EXPECT_TRUE(primeira.primeira);
+    // Another note of the same digest answers the first one's fields, whatever it brings.
+    const SelosAbertos::Anotacao segunda =
+        selos.anotar(d1, SeloAberto{u"x"_s, u"t9"_s, u"c9"_s, 2'000, 0, 9'000});
+    EXPECT_FALSE(segunda.primeira);
+    EXPECT_EQ(segunda.selo.tarefa, u"t1"_s);
+    EXPECT_EQ(segunda.selo.conversa, u"c1"_s);
+    EXPECT_EQ(segunda.selo.pareamento, u"par"_s);
+    EXPECT_EQ(segunda.selo.validoAte, 1'600);
+    EXPECT_EQ(segunda.selo.guardarAte, 5'000);
+
+    // Names that are no digest never become a path.
+    for (const QString& ruim : {u""_s, u"../../etc/passwd"_s, QString(64, u'A'), QString(63, u'a')})
+        EXPECT_THROW(selos.anotar(ruim, novo), std::runtime_error) << ruim.toStdString();
+
+    // Unreadable notes (torn, a link, a FIFO, a folder) count as opened with nothing known.
+    const QString d2 = QString(64, u'b'), d3 = QString(64, u'c'), d4 = QString(64, u'd'),
+                  d5 = QString(64, u'e');
+    apoio::escreverArquivo(selos.pasta() + u'/' + d2 + u".json"_s, "{\"task\":");
+    ASSERT_TRUE(QFile::link(selos.pasta() + u'/' + d1 + u".json"_s, selos.pasta() + u'/' + d3 + u".json"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(selos.pasta() + u'/' + d4 + u".json"_s).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(selos.pasta() + u'/' + d5 + u".json"_s));
+    for (const QString& d : {d2, d3, d4, d5}) {
+        const SelosAbertos::Anotacao a = selos.anotar(d, novo);
+        EXPECT_FALSE(a.primeira);
+        EXPECT_TRUE(a.selo.tarefa.isEmpty());
+    }
+
+    // Cleaning: the note whose keeping ended goes, the others (torn ones too) stay.
+    const QString d6 = QString(64, u'f');
+    ASSERT_TRUE(selos.anotar(d6, SeloAberto{u"par"_s, u"t6"_s, u"c1"_s, 1'000, 1'600, 9'000}).primeira);
+    EXPECT_EQ(selos.removerVencidos(4'999), 0);
+    EXPECT_EQ(selos.removerVencidos(5'000), 1);
+    EXPECT_TRUE(selos.anotar(d1, novo).primeira);
+    EXPECT_FALSE(selos.anotar(d6, novo).primeira);
+    EXPECT_FALSE(selos.anotar(d2, novo).primeira);
+    // A folder planted open to others is refused, and nothing is noted there.
+    const QString aberta = dir.path() + u"/aberta"_s;
+    ASSERT_TRUE(QDir().mkpath(aberta));
+    QFile::setPermissions(aberta, QFileDevice::Permissions(0x7777));
+    EXPECT_THROW(SelosAbertos(aberta).anotar(d1, novo), std::runtime_error);
+    EXPECT_TRUE(QDir(aberta).isEmpty());
+}
+
 // ---- A project over SSH (a real sshd on loopback)
 
 namespace {
@@ -829,6 +1283,10 @@ protected:
 } // namespace
 
 TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
+    Zona zona;
+    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, Permissao::permitir));
     // No live connection to the server: the panel is told this desktop cannot reach it.
     EXPECT_EQ(pedir(Json{{"operation", "project.status"}}, c.id, u"s0"_s), erro("remote_executor_offline"));
     conectar();
@@ -838,6 +1296,7 @@ TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
     EXPECT_FALSE(ultimaFalhou);
     EXPECT_EQ((*status)["capabilities"]["operations"].size(), 11u);
     const Json& metricas = (*status)["metrics"];
+    ASSERT_TRUE(metricas.contains("arquivos")) << metricas.dump();
     EXPECT_EQ(metricas["arquivos"], 3) << metricas.dump();
     EXPECT_EQ(metricas["bytes"], 12 + 6 + 10);
     // The host's own name for its system, as its shell reads it.
@@ -861,6 +1320,42 @@ TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
     EXPECT_EQ(pedir(Json{{"operation", "project.list"}, {"path", ".env"}}, c.id, u"s4"_s), erro("sensitive_path"));
     // Parallel requests belong to projects of this computer.
     EXPECT_EQ(pedir(Json{{"operation", "parallel.list"}}, c.id, u"s5"_s)->value("ok", true), false);
+}
+
+// The files of an SSH project come over a file channel opened for the request: one the server
+// has not opened when the limit passes answers "remote_executor_timeout"; one it opens within
+// the limit serves the request and is closed with it.
+TEST_F(CanalComSsh, CanalExecutorSshAFileChannelSlowToOpenTimesOut) {
+    sshd.parar();
+    sshd.atrasarArquivosEmSeg(2);
+    ASSERT_TRUE(sshd.iniciar());
+    Zona zona;
+    zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, Permissao::permitir));
+    conectar();
+    const std::shared_ptr<ClienteSsh> ssh = Terminais::instance().de(c.id)->clienteSsh();
+    ASSERT_TRUE(ssh);
+
+    const int antes = ssh->canaisAbertos;
+    canal.deixar(kPar, canal.tarefa(kPar, u"f1"_s, Json{{"operation", "project.list"}, {"path", ""}}, c.id,
+                                    agoraS() + 600));
+    QCoro::Task<> consulta = estado().canalExecutor().consultarCanalExecutor();
+    // The request opened a file channel of its own, which the server has not answered yet.
+    ate([&] { return ssh->canaisAbertos == antes + 1; });
+    relogio::RelogioManual::atual()->avancar(canal_executor::kLimiteDoCanalDeArquivosMs);
+    aguardar(std::move(consulta));
+    ASSERT_EQ(canal.conclusoes.size(), 1);
+    EXPECT_EQ(canal.abrir(canal.conclusoes[0]), erro("remote_executor_timeout"));
+    EXPECT_EQ(canal.conclusoes[0].corpo.value("failed", false), true);
+
+    const std::optional<Json> lido =
+        pedir(Json{{"operation", "project.read"}, {"path", "LEIAME.md"}}, c.id, u"f2"_s);
+    ASSERT_TRUE(lido);
+    EXPECT_FALSE(ultimaFalhou);
+    EXPECT_EQ((*lido)["content"], "# App\n");
+    EXPECT_EQ(ssh->canaisAbertos, antes + 2);
+    EXPECT_TRUE(ssh->naVez([&](ssh_session) { return ssh->sftpAberta == nullptr; }));
 }
 
 TEST(MetricasProjetoRemoto, TheServersAnswerIsReadLineByLine) {

@@ -103,6 +103,17 @@ TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     EXPECT_EQ(daCasa()->token, QStringLiteral("chave-2"));
     EXPECT_EQ(tokenNoCofre(), QStringLiteral("chave-2"));
 
+    // A vault that does not give the key changes nothing: the entry is neither removed nor
+    // replaced by one without a token.
+    cofre->falharSe = [](const QString& operacao, const QString& nome) {
+        return operacao == u"ler" && nome == u"apikey_p1";
+    };
+    EXPECT_THROW(aguardar(sessao().ligarServidorDaCasa()), CofreIndisponivel);
+    EXPECT_EQ(quantosDaCasa(), 1);
+    EXPECT_EQ(daCasa()->token, QStringLiteral("chave-2"));
+    EXPECT_EQ(tokenNoCofre(), QStringLiteral("chave-2"));
+    cofre->falharSe = nullptr;
+
     // Signed out, nothing changes.
     sessao().definirContaParaTeste(std::nullopt);
     cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("chave-3"));

@@ -175,6 +175,35 @@ TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
     EXPECT_EQ(transporte->modelos.size(), 1);
 }
 
+// The answer named is the one asked again: it, the answer continuing it and all after it
+// go, and its own prompt is answered; an id that is no answer of the open conversation,
+// or one with no prompt before it, changes nothing.
+TEST_F(Edicao, RegenerarUmaRespostaDoMeioRespondeOPedidoDela) {
+    const Conversation c = nova(u"c"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    const QList<Message> lista{guardar(c, u"assistant"_s, u"boas-vindas"_s, 999),
+                               guardar(c, u"user"_s, u"pergunta 0"_s, 1000),
+                               guardar(c, u"assistant"_s, u"resposta 0"_s, 1001, u"blocked"_s),
+                               guardar(c, u"assistant"_s, u"continuação 0"_s, 1002),
+                               guardar(c, u"user"_s, u"pergunta 1"_s, 1003),
+                               guardar(c, u"assistant"_s, u"resposta 1"_s, 1004)};
+    abrir(c, lista);
+
+    for (const QString& id : {lista[4].id, lista[0].id, u"outra"_s}) {
+        aguardar(estado().conversaAberta().regenerate(id));
+        EXPECT_EQ(mensagensDe(u"c"_s).size(), 6) << id.toStdString();
+    }
+    EXPECT_TRUE(transporte->modelos.isEmpty());
+
+    aguardar(estado().conversaAberta().regenerate(lista[3].id));
+    ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
+
+    const QStringList esperado{u"boas-vindas"_s, u"pergunta 0"_s, u"feito"_s};
+    EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);
+    EXPECT_EQ(textos(estado().conversaAberta().mensagens()), esperado);
+    EXPECT_EQ(transporte->modelos.size(), 1);
+}
+
 TEST_F(Edicao, RegenerarSemPedidoNaoFazNada) {
     const Conversation c = nova(u"c"_s);
     aguardar(Db::instance().upsertConversation(c));

@@ -5,9 +5,11 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
-#include "core/base/erros.h"
-#include "core/projetos/casa_lumora.h"
 #include "core/automacoes/automacoes.h"
+#include "core/base/erros.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pergunta_para_pessoa.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/tarefas/tarefas.h"
 #include "data/historicos_guardados.h"
 #include "plataforma/pastas.h"
@@ -498,6 +500,55 @@ TEST_F(Envio, EntregaEmOutroChat) {
         entregar(u"alvo"_qs);
     EXPECT_EQ(entregar(u"alvo"_qs), u"A conversa \"Relatório semanal\" esta com a fila cheia agora."_qs);
     EXPECT_EQ(estado().envio().filaDe(alvo.id).size(), 15);
+}
+
+// The tool that sends to another conversation, on the real queue: words that name two
+// conversations list both to the person, and the message goes to the one picked, after a
+// confirmation that names it.
+TEST_F(Envio, ARecadoToWordsThatNameTwoConversationsGoesToTheOnePicked) {
+    comMensagem(u"origem"_qs, u"Origem"_qs);
+    const Conversation semanal = comMensagem(u"semanal"_qs, u"Relatório semanal"_qs);
+    const Conversation mensal = comMensagem(u"mensal"_qs, u"Relatório mensal"_qs);
+    comMensagem(u"outra"_qs, u"Lista de compras"_qs);
+    pausar(semanal.id);
+    pausar(mensal.id);
+    Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
+        return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
+                                                                std::move(origem));
+    };
+    QList<PerguntaParaPessoa> mostradas;
+    PerguntaParaPessoa::responsavel() = [&](Zona,
+                                            PerguntaParaPessoa p) -> QCoro::Task<std::optional<QString>> {
+        mostradas << p;
+        co_return std::optional<QString>(u"Relatório mensal"_qs);
+    };
+    // The door open: the confirmation of the target is asked anyway, and alone.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    QStringList confirmacoes;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        confirmacoes << p.pedido;
+        co_return true;
+    };
+
+    const Acao a = aguardar(
+        Ferramentas::instance().executar(Zona{}, u"mandar_para_outro_chat"_qs,
+                                         Json{{"chat", "relatório"}, {"mensagem", "bom dia"}}, u"origem"_qs));
+    PerguntaParaPessoa::responsavel() = nullptr;
+    Ferramentas::instance().aoEntregarEmOutroChat = nullptr;
+
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    ASSERT_EQ(mostradas.size(), 1);
+    QStringList opcoes = mostradas[0].opcoes;
+    opcoes.sort();
+    EXPECT_EQ(opcoes, (QStringList{u"Relatório mensal"_qs, u"Relatório semanal"_qs}));
+    EXPECT_FALSE(mostradas[0].permitirOutra);
+    EXPECT_TRUE(mostradas[0].pergunta.endsWith(u"bom dia"_qs));
+    EXPECT_EQ(confirmacoes, QStringList{u"Para a conversa: Relatório mensal\n\nbom dia"_qs});
+    ASSERT_EQ(estado().envio().filaDe(mensal.id).size(), 1);
+    EXPECT_EQ(estado().envio().filaDe(mensal.id).first().text(),
+              u"[recado da conversa \"Origem\"]\n\nbom dia"_qs);
+    EXPECT_TRUE(estado().envio().filaDe(semanal.id).isEmpty());
 }
 
 // Another local account's conversations are neither reached nor named: only the calling

@@ -7,8 +7,11 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/diagnostico/falha_de_sync.h"
+#include "core/registros/pesquisa_web.h"
 
 using namespace estado_teste;
+using namespace Qt::StringLiterals;
 using app_state::ResultadoDaSondagem;
 
 namespace {
@@ -40,9 +43,12 @@ TEST_F(ServicoDeProvedores, ChaveDaSessaoVenceOCofre) {
     EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
     EXPECT_TRUE(cofre->operacoes.isEmpty());
     EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("ninguem"))), QString());
+    // A vault that does not answer is not "no key": the failure reaches the caller, and a
+    // session key still needs no vault.
     cofre->falharLeituras = true;
     cofre->itens.insert(QStringLiteral("apikey_p2"), QStringLiteral("x"));
-    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p2"))), QString());
+    EXPECT_THROW(aguardar(provedores.keyOf(QStringLiteral("p2"))), CofreIndisponivel);
+    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
 }
 
 TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
@@ -304,6 +310,118 @@ TEST(TrocaDeMotor, EmJson) {
     EXPECT_EQ(lida.motivo, QStringLiteral("402"));
     EXPECT_EQ(lida.ocorreuEm, 5);
     EXPECT_EQ(TrocaDeMotor::fromJson(Json::object()).ocorreuEm, 0);
+}
+
+// ---- A vault that does not answer, under the callers of the key
+
+const QString kFraseDoCofre = u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
+                              u"Desbloqueie o cofre e tente de novo."_s;
+
+// Signed in as u1 on the account server stand-in, with real transports, and a vault that
+// fails every key read (other secrets still open). Anything that reached the server would
+// be refused as a bad key, which is what an empty key used to cause.
+class CofreQueNaoResponde : public EstadoComConta {
+protected:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        registry::substituirParaTeste(nullptr);
+        sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
+        ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"ana@x.com"_s)));
+        ASSERT_TRUE(aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot())));
+        servidor.roteirizar("*", u"/*"_s,
+                            apoio::Roteiro::json(401, R"({"error":{"message":"chave invalida"}})"));
+        cofre->falharSe = [](const QString& operacao, const QString& nome) {
+            return operacao == u"ler" && (nome.startsWith(u"apikey_") || nome.startsWith(u"search_key_"));
+        };
+    }
+    static SessaoDaConta& sessao() { return estado().sessaoDaConta(); }
+};
+
+TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
+    Conversation sincronizada = conversa(u"a"_s, u"p1"_s);
+    sincronizada.conta = u"ana@x.com"_s;
+    sincronizada.sincroniza = true;
+    sincronizada.remoteId = u"srv-1"_s;
+    aguardar(Db::instance().upsertConversation(sincronizada));
+
+    struct Caso {
+        const char* nome;
+        std::function<void()> rodar;
+    };
+    const Caso casos[] = {
+        {"loading the account passes the failure on and signs nobody out",
+         [] { EXPECT_THROW(aguardar(sessao().carregarConta(true)), CofreIndisponivel); }},
+        {"refreshing the model list passes the failure on",
+         [] {
+             EXPECT_THROW(aguardar(estado().provedores().fetchModels(*estado().provedores().syncProvider())),
+                          CofreIndisponivel);
+         }},
+        {"the house web search says why",
+         [] {
+             try {
+                 aguardar(sessao().pesquisarInternetNaCasa(u"clima"_s, 3));
+                 ADD_FAILURE() << "the search ran";
+             } catch (const FalhaPesquisa& e) {
+                 EXPECT_EQ(e.mensagem(), kFraseDoCofre);
+             }
+         }},
+        {"deleting a synced conversation keeps it and says why",
+         [] {
+             EXPECT_FALSE(aguardar(estado().lista().deleteConversation(u"a"_s, true)));
+             EXPECT_EQ(estado().sincronia().erroDeSincronia(), std::optional(kFraseDoCofre));
+             EXPECT_TRUE(aguardar(Db::instance().getConversation(u"a"_s)));
+         }},
+        {"sharing a conversation passes the failure on",
+         [] { EXPECT_THROW(aguardar(estado().lista().compartilharConversa(u"a"_s)), CofreIndisponivel); }},
+        {"a sync pass says why",
+         [] {
+             aguardar(estado().sincronia().sincronizar(2));
+             EXPECT_EQ(estado().sincronia().erroDeSincronia(), std::optional(kFraseDoCofre));
+         }},
+        {"registering this device sends nothing",
+         [] {
+             try {
+                 aguardar(sessao().registrarAparelho(false));
+             } catch (const CofreIndisponivel&) {
+             }
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        estado().sincronia().mostrarErroDeSincronia(std::nullopt);
+        c.rodar();
+        girar();
+        EXPECT_TRUE(servidor.pedidos().isEmpty()) << servidor.pedidos().first().caminho.toStdString();
+        servidor.limparPedidos();
+        ASSERT_TRUE(sessao().conta());
+        EXPECT_EQ(sessao().conta()->id, u"u1"_s);
+        EXPECT_TRUE(Store::instance().retratoConta());
+        EXPECT_EQ(cofre->itens.value(u"apikey_p1"_s), u"chave-1"_s);
+    }
+}
+
+// A chat answer whose provider key the vault did not give fails before any model call,
+// with the vault's sentence, never a provider's "invalid key".
+class TurnoSemCofre : public TurnoDoDono {};
+
+TEST_F(TurnoSemCofre, TheAnswerFailsWithTheVaultSentenceBeforeAnyCall) {
+    cofre->itens.insert(u"apikey_p1"_s, u"sk-1"_s);
+    cofre->falharSe = [](const QString& operacao, const QString& nome) {
+        return operacao == u"ler" && nome == u"apikey_p1";
+    };
+    const std::optional<Message> m = rodar(nova(u"c"_s), u"oi"_s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, QString::fromLatin1(models::statusFalhou));
+    EXPECT_TRUE(transporte->modelos.isEmpty()) << "the model was called";
+    EXPECT_EQ(estado().erroParaTela(m->error), kFraseDoCofre) << m->error.value_or(QString()).toStdString();
+
+    // The vault answers again: the next prompt goes with the key.
+    cofre->falharSe = nullptr;
+    const std::optional<Message> depois = rodar(nova(u"d"_s), u"de novo"_s);
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->status, QString::fromLatin1(models::statusConcluida))
+        << depois->error.value_or(QString()).toStdString();
+    EXPECT_EQ(transporte->modelos.size(), 1);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
-#include "core/terminal/emulador.h"
 #include "core/terminal/conexao_automatica.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/identidade_pendente.h"
+
+#include <QTcpServer>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -61,6 +64,15 @@ public:
         return ConexaoAutomatica::chaveDe({QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta()});
     }
     EstadoAutoConexao estadoAuto() const { return ConexaoAutomatica::instance().estadoDe(chave()); }
+    // Starts the server, whose identity the connection made by hand before has trusted.
+    void iniciarConhecido() {
+        ASSERT_TRUE(sshd.iniciar());
+        Terminal mao;
+        aguardar(mao.conectar(
+            Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+        aguardar(mao.desconectar());
+        ASSERT_TRUE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    }
     static std::shared_ptr<Terminal> terminalAuto() {
         return Terminais::instance().porId(u"auto:"_s +
                                            Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo());
@@ -68,7 +80,7 @@ public:
 };
 
 TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
-    ASSERT_TRUE(sshd.iniciar());
+    iniciarConhecido();
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     ASSERT_TRUE(terminalAuto());
@@ -85,6 +97,70 @@ TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
     EXPECT_TRUE(terminalAuto()->conectado());
 }
 
+TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnOwnerChange) {
+    iniciarConhecido();
+    const Projeto remoto = *Projetos::instance().porNome(kProjeto);
+    const QString idAuto = u"auto:"_s + remoto.identidadeNoCatalogo();
+    Projetos::instance().esquecer(remoto);
+    aguardar(estado().religador().iniciarConexoesAutomaticas());
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
+    EXPECT_FALSE(Terminais::instance().porId(idAuto));
+
+    // Added (as a synced list brings it): connected, the owner unchanged.
+    Projetos::instance().registrar(remoto);
+    ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
+    const std::shared_ptr<Terminal> t = Terminais::instance().porId(idAuto);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->conectado());
+    EXPECT_TRUE(ConexaoAutomatica::instance()._acompanha(chave()));
+
+    // A change that keeps the destination (its nickname) leaves the connection alone.
+    const qint64 desde = t->conectadoDesde.value_or(-1);
+    Projeto renomeado = remoto;
+    renomeado.apelido = u"servidor de testes"_s;
+    Projetos::instance().registrar(renomeado);
+    girar();
+    EXPECT_EQ(t->conectadoDesde.value_or(-2), desde);
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
+
+    // Moved to a port nobody listens on: the old destination is dropped with its terminal, and
+    // the new one (never used here) stays off.
+    QTcpServer livre;
+    ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
+    const int portaMorta = livre.serverPort();
+    livre.close();
+    Projeto mudado = remoto;
+    mudado.porta = portaMorta;
+    Projetos::instance().esquecer(remoto);
+    Projetos::instance().registrar(mudado);
+    ate([&] { return !t->conectado(); });
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
+    EXPECT_FALSE(ConexaoAutomatica::instance()._acompanha(chave()));
+    const QString chaveMorta = ConexaoAutomatica::chaveDe({u"127.0.0.1"_s, sshd.usuario(), portaMorta});
+    EXPECT_EQ(ConexaoAutomatica::instance().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
+
+    // Back on the real port: connected again.
+    Projetos::instance().esquecer(mudado);
+    Projetos::instance().registrar(remoto);
+    ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
+    ASSERT_TRUE(Terminais::instance().porId(idAuto));
+    EXPECT_TRUE(Terminais::instance().porId(idAuto)->conectado());
+
+    // Removed: dropped, disconnected, nothing scheduled.
+    Projetos::instance().esquecer(remoto);
+    ate([&] { return !Terminais::instance().porId(idAuto)->conectado(); });
+    EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
+    EXPECT_FALSE(ConexaoAutomatica::instance()._acompanha(chave()));
+    EXPECT_FALSE(ConexaoAutomatica::instance()._temReligacao(chave()));
+    EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
+
+    // Stopped: a project added afterwards starts nothing.
+    estado().religador().pararConexoesAutomaticas();
+    Projetos::instance().registrar(remoto);
+    girar();
+    EXPECT_FALSE(Terminais::instance().porId(idAuto)->conectado());
+}
+
 TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
     ASSERT_TRUE(sshd.iniciar());
     ASSERT_TRUE(aguardar(estado().religador().conectarProjetoRemoto(QStringLiteral("c1"), kProjeto)));
@@ -95,6 +171,8 @@ TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
 }
 
 TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
+    iniciarConhecido();
+    sshd.parar();
     // Nobody listens: it waits 2 s, then 5 s, and tries again.
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::aguardando);
@@ -114,18 +192,35 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 }
 
-TEST_F(AutoConexao, AnAutomaticConnectionAsksNobodyAboutTheHostKey) {
+TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_TRUE(sshd.iniciar());
+    terminal::esquecerIdentidadesPendentes();
     int perguntas = 0;
     Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
+    // A project synced from another device: its server was never seen here.
     aguardar(estado().religador().iniciarConexoesAutomaticas());
+    ASSERT_TRUE(terminalAuto());
+    EXPECT_NE(estadoAuto(), EstadoAutoConexao::conectada);
+    EXPECT_FALSE(terminalAuto()->conectado());
+    EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
+    EXPECT_FALSE(terminalAuto()->emulador().texto().contains(u"Identidade anotada"_s)) << "nothing noted";
+    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_EQ(perguntas, 0);
+    ASSERT_EQ(terminal::identidadesPendentes().size(), 1);
+
+    // The person answers the notice: the next automatic connection goes through, asking nobody.
+    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
+    EXPECT_EQ(perguntas, 1);
+    apoio::aguardar(Terminais::instance().fecharTodos());
+    ConexaoAutomatica::instance().pararTudo();
+    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     ASSERT_TRUE(terminalAuto());
-    EXPECT_TRUE(terminalAuto()->emulador().texto().contains(u"Identidade anotada: ssh-ed25519 SHA256:"_s))
-        << "a new key is noted on its screen";
+    EXPECT_TRUE(terminalAuto()->conectado());
+    EXPECT_EQ(perguntas, 1);
     const auto guardada = ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     ASSERT_TRUE(guardada);
 
@@ -139,7 +234,8 @@ TEST_F(AutoConexao, AnAutomaticConnectionAsksNobodyAboutTheHostKey) {
     ASSERT_TRUE(terminalAuto());
     EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
-    EXPECT_EQ(perguntas, 0);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_TRUE(terminal::identidadesPendentes().isEmpty()) << "a changed key is no first contact";
     Terminal::ganchoPerguntaDeIdentidade() = nullptr;
 }
 

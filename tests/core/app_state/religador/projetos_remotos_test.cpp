@@ -10,6 +10,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
+#include "core/terminal/identidade_pendente.h"
 #include "core/terminal/terminal.h"
 
 #include <QDir>
@@ -151,6 +152,20 @@ TEST_F(ProjetosRemotos, AnAutomaticAttemptRefusedByTheServerDoesNotAskTheVault) 
     ASSERT_TRUE(sshd.iniciar());
     usarChave(sshd.chaveDesconhecida());
     cofreComAChave();
+    // A server this device never saw: the attempt stops at its identity, the vault unasked.
+    EXPECT_FALSE(conectar(u"c1"_s, OpcoesDoProjetoRemoto{true, true, std::nullopt}));
+    EXPECT_EQ(terminal(u"c1"_s)->tipoDaFalha, TipoDaFalhaSsh::identidade);
+    EXPECT_TRUE(servidor.pedidosEm(u"/ssh-nuvem/chave"_s).isEmpty());
+    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+
+    // The person trusts it from the notice: the server refuses the key, the vault stays unasked.
+    auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
+    const auto antes = pergunta;
+    pergunta = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
+    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
+    pergunta = antes;
+    for (const DesafioDeIdentidade& d : terminal::identidadesPendentes())
+        EXPECT_NE(d.porta, sshd.porta());
     EXPECT_FALSE(conectar(u"c1"_s, OpcoesDoProjetoRemoto{true, true, std::nullopt}));
     EXPECT_EQ(terminal(u"c1"_s)->tipoDaFalha, TipoDaFalhaSsh::credencial);
     EXPECT_TRUE(servidor.pedidosEm(u"/ssh-nuvem/chave"_s).isEmpty());
@@ -220,7 +235,7 @@ TEST_F(ProjetosRemotos, AConnectionMadeByHandBecomesAProjectAndItsKeyGoesToTheVa
         aguardar(religador().guardarChaveNaNuvem(*adotado, s, std::nullopt));
     }
     EXPECT_EQ(servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size(), 1);
-    // Off (as it is until the person chooses it): nothing leaves.
+    // Switched off: nothing leaves.
     ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(false)));
     aguardar(religador().guardarChaveNaNuvem(*adotado, alvo, std::nullopt));
     EXPECT_EQ(servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size(), 1);
@@ -240,7 +255,10 @@ TEST_F(ProjetosRemotos, DeletingTheVaultKeysCountsThisDevicesPlacesAndKeepsGoing
         const bool recusa = json::ler(p.corpo)["conexao_id"] == json::js(falha.referenciaCofreSsh());
         return apoio::Roteiro::json(recusa ? 500 : 200, "{}");
     });
-    EXPECT_EQ(aguardar(religador().apagarChavesDoCofre()), 1);
+    const Religador::ChavesApagadas r = aguardar(religador().apagarChavesDoCofre());
+    EXPECT_EQ(r.apagadas, 1);
+    EXPECT_EQ(r.falharam, 1);
+    EXPECT_FALSE(r.semConta);
     QStringList ids;
     for (const apoio::PedidoGravado& p : servidor.pedidosEm(u"/ssh-nuvem/desligar"_s))
         ids << json::qs(json::ler(p.corpo)["conexao_id"]);
@@ -248,4 +266,49 @@ TEST_F(ProjetosRemotos, DeletingTheVaultKeysCountsThisDevicesPlacesAndKeepsGoing
     EXPECT_EQ(ids, (QStringList{falha.referenciaCofreSsh(), projetoDoTeste().referenciaCofreSsh(), kProjeto}));
     EXPECT_TRUE(std::any_of(linhas.begin(), linhas.end(),
                             [](const QString& l) { return l.startsWith(u"[ssh-nuvem] nao apaguei a chave de falha: "_s); }));
+}
+
+TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServiceWatchesIt) {
+    ASSERT_TRUE(sshd.iniciar());
+    ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(false)));
+    Projetos::instance().reiniciarParaTeste();
+    const DestinoAutomatico destino{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
+    const QString chave = ConexaoAutomatica::chaveDe(destino);
+    ConexaoAutomatica& automatica = ConexaoAutomatica::instance();
+
+    // Connected by hand under a nickname (a place's name, an ~/.ssh alias).
+    aguardar(terminal(u"manual"_s)
+                 ->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada(),
+                                     u" Banco de testes "_s}));
+    ASSERT_TRUE(terminal(u"manual"_s)->conectado());
+    ate([&] {
+        return religador().adocoesEmCurso() == 0 && Projetos::instance().porNome(u"Banco de testes"_s);
+    });
+    const Projeto adotado = *Projetos::instance().porNome(u"Banco de testes"_s);
+    EXPECT_EQ(adotado.apelido, u"Banco de testes"_s);
+    EXPECT_EQ(adotado.host, u"127.0.0.1"_s);
+    // Watched as an automatic connection from now on: the service, not the terminal, reconnects it.
+    EXPECT_TRUE(terminal(u"manual"_s)->automatico);
+    EXPECT_TRUE(automatica.ligadaPara(chave));
+    EXPECT_EQ(automatica.estadoDe(chave), EstadoAutoConexao::conectada);
+    EXPECT_TRUE(automatica._acompanha(chave));
+    // Closed from the terminal: the service notices and pauses it.
+    aguardar(terminal(u"manual"_s)->desconectar());
+    ate([&] { return automatica.estadoDe(chave) == EstadoAutoConexao::parada; });
+    EXPECT_FALSE(automatica._acompanha(chave));
+
+    // Switched off by the person: adopted, but left to the terminal's own reconnection.
+    Terminais::instance().fecharTodos();
+    Projetos::instance().reiniciarParaTeste();
+    aguardar(automatica.definir(destino, false));
+    aguardar(terminal(u"outro"_s)
+                 ->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal(u"outro"_s)->conectado());
+    ate([&] { return religador().adocoesEmCurso() == 0 && Projetos::instance().porNome(u"127.0.0.1"_s); });
+    // Without a nickname the host names it.
+    EXPECT_TRUE(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido == u"127.0.0.1"_s);
+    EXPECT_FALSE(terminal(u"outro"_s)->automatico);
+    EXPECT_EQ(automatica.estadoDe(chave), EstadoAutoConexao::desligada);
+    EXPECT_FALSE(automatica._acompanha(chave));
+    EXPECT_FALSE(automatica.ligadaPara(chave)) << "the person's choice stays";
 }

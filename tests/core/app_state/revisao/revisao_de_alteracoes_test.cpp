@@ -9,6 +9,10 @@
 
 #include "apoio/repositorio_git.h"
 
+#include <QProcess>
+
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace estado_teste;
 
@@ -133,6 +137,31 @@ TEST_F(Revisao, OneFileAtATime) {
     EXPECT_EQ(falhaDe([&] { aguardar(estado().revisao().desfazerTurno(u"c1"_s, u"nada"_s)); }),
               u"Esta resposta não tem alterações protegidas."_s);
     EXPECT_EQ(falhaDe([&] { aguardar(estado().revisao().desfazerTurno(u"outra"_s, u"r1"_s)); }), u"account_changed"_s);
+}
+
+// A file the undo cannot write is not said to have changed after the turn: the record and
+// the result name the write's own failure.
+TEST_F(Revisao, UndoingAFileThatCannotBeWrittenSaysTheWriteFailed) {
+    respostaQueMudou({u"a.txt"_s});
+    const QString alvo = arquivo(u"a.txt"_s);
+    // Read-only for everyone, root included: immutable where the file system allows it.
+    const bool comoRoot = ::geteuid() == 0;
+    if (comoRoot ? QProcess::execute(u"chattr"_s, {u"+i"_s, alvo}) != 0
+                 : !QFile::setPermissions(raiz, QFile::ReadOwner | QFile::ExeOwner))
+        GTEST_SKIP() << "no way to make the file read-only here";
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerArquivo(u"c1"_s, u"r1"_s, alvo));
+    if (comoRoot)
+        QProcess::execute(u"chattr"_s, {u"-i"_s, alvo});
+    else
+        QFile::setPermissions(raiz, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_TRUE(r.conflitos.isEmpty());
+    ASSERT_EQ(r.erros.size(), 1);
+    EXPECT_FALSE(r.erros[0].trimmed().isEmpty());
+    EXPECT_EQ(ler(alvo), "a.txt-depois");
+    EXPECT_EQ(registro()["pendencias"],
+              Json::array({json::js(u"Não restaurei "_s + alvo + u": "_s + r.erros[0])}));
 }
 
 TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {

@@ -1018,6 +1018,54 @@ TEST_F(Trabalhadores, TheWorkerToolsActOnlyOnTheCallingConversationsOwnWorkers) 
                      .ok);
 }
 
+// A budget the model gives with no 64-bit value (it would be no integer at all) is refused
+// before any worker starts, for one worker and for a team's front; a fraction is dropped.
+TEST_F(Trabalhadores, ABudgetWithNo64BitValueIsRefusedBeforeAnyWorkerStarts) {
+    pai();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("ok"));
+    const struct {
+        const char* nome;
+        Json orcamento;
+        std::optional<qint64> aceito;
+    } casos[] = {
+        {"1e300", Json(1e300), std::nullopt},
+        {"-1e300", Json(-1e300), std::nullopt},
+        {"9.3e18", Json(9.3e18), std::nullopt},
+        {"2^64 - 1", Json(std::uint64_t(18'446'744'073'709'551'615ull)), std::nullopt},
+        {"1.5", Json(1.5), 1},
+        {"a valid budget", Json(4'000), 4'000},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const qsizetype antes = Tarefas::instance().daConversa(u"pai"_s).size();
+        const Acao a = ferramenta(u"delegar_em_segundo_plano"_s,
+                                  Json{{"instrucao", "conte"}, {"orcamento_tokens", c.orcamento}}, u"pai"_s);
+        if (!c.aceito) {
+            EXPECT_FALSE(a.ok);
+            EXPECT_TRUE(a.saida.contains(u"orcamento_tokens fora do intervalo aceito"_s))
+                << a.saida.toStdString();
+            EXPECT_EQ(Tarefas::instance().daConversa(u"pai"_s).size(), antes);
+            continue;
+        }
+        ASSERT_TRUE(a.ok) << a.saida.toStdString();
+        const QString id = a.saida.mid(25).section(u'.', 0, 0);
+        ASSERT_TRUE(Tarefas::instance().porId(id)) << id.toStdString();
+        EXPECT_EQ(Tarefas::instance().porId(id)->orcamentoTokens, *c.aceito);
+        ateTerminar(id);
+    }
+    const qsizetype antes = Tarefas::instance().daConversa(u"pai"_s).size();
+    const Acao equipe = ferramenta(
+        u"criar_equipe_de_agentes"_s,
+        Json{{"frentes", Json::array({Json{{"id", "a"}, {"titulo", "A"}, {"orcamento_tokens", 1e300}},
+                                      Json{{"id", "b"}, {"titulo", "B"}}})}},
+        u"pai"_s);
+    EXPECT_FALSE(equipe.ok);
+    EXPECT_TRUE(equipe.saida.contains(u"orcamento_tokens fora do intervalo aceito"_s))
+        << equipe.saida.toStdString();
+    EXPECT_EQ(Tarefas::instance().daConversa(u"pai"_s).size(), antes);
+}
+
 TEST_F(Trabalhadores, ATeamStartsTheFrontsThatAreReadyAndOnlyItsWorkersWriteToIt) {
     pai();
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));

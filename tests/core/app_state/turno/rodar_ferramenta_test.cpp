@@ -10,6 +10,7 @@
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/eventos_lumora/eventos_lumora.h"
+#include "core/ferramentas/leitor_de_pagina.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
@@ -19,6 +20,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace estado_teste;
@@ -337,11 +339,50 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         bool repositorio;
         QMap<QString, QByteArray> depoisDoTurno;
         QMap<QString, QByteArray> depoisDeDesfazer;
+        // What the project holds besides before the turn (a stash to take back).
+        std::function<void(const QString&)> preparar = {};
     };
     const QByteArray antes = "int main(void) { return 0; }\n";
     const QByteArray mudado = "int main(void) { return 1; }\n";
+    const QByteArray baixado = "\x89PNG baixado";
     const QString main = u"src/main.c"_s;
+    apoio::ServidorSimulado servidor;
+    apoio::Roteiro arquivoDoSite;
+    arquivoDoSite.tipo = "image/png";
+    arquivoDoSite.corpo = baixado;
+    servidor.roteirizar("GET", u"/logo.png"_s, arquivoDoSite);
+    // Every public name is the loopback stand-in.
+    LeitorDePagina::_definirRedeParaTeste(
+        {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
+         [porta = servidor.porta()](QHostAddress, quint16) {
+             return std::pair{QHostAddress::LocalHost, porta};
+         }});
+    const auto semRede = qScopeGuard([] { LeitorDePagina::_definirRedeParaTeste({}); });
     const Caso casos[] = {
+        {"baixar_arquivo (over a file)",
+         Json{{"url", "http://cdn.exemplo.com/logo.png"}, {"caminho", "src/main.c"}},
+         false,
+         {{main, baixado}},
+         {{main, mudado}}},
+        {"baixar_arquivo (a new file)",
+         Json{{"url", "http://cdn.exemplo.com/logo.png"}, {"caminho", "img/logo.png"}},
+         false,
+         {{u"img/logo.png"_s, baixado}},
+         {{u"img/logo.png"_s, "<ausente>"}, {main, mudado}}},
+        {"git_guardar retomar",
+         Json{{"acao", "retomar"}},
+         true,
+         {{main, mudado}, {u"novo.txt"_s, "guardado\n"}},
+         {{main, antes}, {u"novo.txt"_s, "<ausente>"}},
+         [](const QString& raiz) {
+             apoio::escreverArquivo(raiz + u"/novo.txt"_s, "guardado\n");
+             apoio::git(raiz, {u"stash"_s, u"push"_s, u"-q"_s, u"--include-untracked"_s, u"-m"_s, u"wip"_s});
+         }},
+        {"mover_arquivo (a folder)",
+         Json{{"origem", "src"}, {"destino", "fonte"}},
+         false,
+         {{main, "<ausente>"}, {u"fonte/main.c"_s, mudado}},
+         {{main, mudado}, {u"fonte/main.c"_s, "<ausente>"}}},
         {"escrever_arquivo",
          Json{{"caminho", "src/main.c"}, {"conteudo", "novo\n"}},
          false,
@@ -370,6 +411,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
         if (c.repositorio) apoio::criarRepositorio(raiz);
         apoio::escreverArquivo(raiz + u"/src/main.c"_s, mudado);
+        if (c.preparar) c.preparar(raiz);
         Projeto projeto;
         projeto.nome = u"projeto-"_s + QString::number(++n);
         projeto.caminho = raiz;
@@ -379,13 +421,13 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
-        apoio::ServidorSimulado servidor;
         ProviderProfile real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
         estado().provedores().definirProvedores({real});
+        const QByteArray ferramenta = QByteArray(c.ferramenta).split(' ').first();
         servidor.roteirizarEmSequencia(
             "POST", u"/v1/chat/completions"_s,
-            {apoio::Roteiro::eventos({chamadaDaFerramenta(c.ferramenta, c.argumentos),
+            {apoio::Roteiro::eventos({chamadaDaFerramenta(ferramenta.constData(), c.argumentos),
                                       R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})",
                                       "[DONE]"}),
              apoio::Roteiro::eventos(
@@ -409,6 +451,74 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         for (auto it = c.depoisDeDesfazer.cbegin(); it != c.depoisDeDesfazer.cend(); ++it)
             EXPECT_EQ(lerOuAusente(raiz + u'/' + it.key()), it.value()) << it.key().toStdString();
     }
+}
+
+// A turn's checkpoint records where the turn ran: moved to another project, the conversation's
+// undo refuses and touches neither folder; back on the first project, it undoes there.
+TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
+    registry::substituirParaTeste(nullptr);
+    const QByteArray antes = "int main(void) { return 1; }\n";
+    QTemporaryDir pastaA, pastaB;
+    const QString raizA = QFileInfo(pastaA.path()).canonicalFilePath();
+    const QString raizB = QFileInfo(pastaB.path()).canonicalFilePath();
+    QList<Projeto> projetos;
+    for (const auto& [nome, raiz] : {std::pair{u"projeto-a"_s, raizA}, std::pair{u"projeto-b"_s, raizB}}) {
+        apoio::escreverArquivo(raiz + u"/src/main.c"_s, antes);
+        Projeto projeto;
+        projeto.nome = nome;
+        projeto.caminho = raiz;
+        Projetos::instance().registrar(projeto);
+        Zona doProjeto;
+        doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+        doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+        projetos << projeto;
+    }
+    apoio::ServidorSimulado servidor;
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = servidor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {apoio::Roteiro::eventos(
+             {chamadaDaFerramenta("escrever_arquivo",
+                                  Json{{"caminho", "src/main.c"}, {"conteudo", "novo\n"}}),
+              R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})", "[DONE]"}),
+         apoio::Roteiro::eventos(
+             {R"({"choices":[{"index":0,"delta":{"content":"Pronto."},"finish_reason":"stop"}]})",
+              "[DONE]"})});
+    Conversation conversa = nova(u"c-lugar"_s);
+    conversa.projeto = u"projeto-a"_s;
+    conversa.codigo = true;
+    const auto m = rodar(conversa, u"Pode cuidar disso?"_s);
+    ASSERT_TRUE(m && m->execucao);
+    ASSERT_EQ(lerOuAusente(raizA + u"/src/main.c"_s), "novo\n");
+    const auto checkpoint = CheckpointDoTurno::deJson(m->execucao->toJson()["checkpoint"]);
+    ASSERT_TRUE(checkpoint && checkpoint->lugar);
+    EXPECT_EQ(checkpoint->lugar->onde, u"local"_s);
+    EXPECT_EQ(checkpoint->lugar->caminho, raizA);
+
+    // Moved to B: refused with both places named, nothing written anywhere.
+    conversa.projeto = u"projeto-b"_s;
+    aguardar(Db::instance().upsertConversation(conversa));
+    QString falha;
+    try {
+        aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    }
+    EXPECT_EQ(falha, u"Esta resposta mudou arquivos em "_s + raizA + u", mas a conversa agora usa "_s +
+                         raizB + u"; nada foi alterado."_s);
+    EXPECT_EQ(lerOuAusente(raizA + u"/src/main.c"_s), "novo\n");
+    EXPECT_EQ(lerOuAusente(raizB + u"/src/main.c"_s), antes);
+
+    // Back on A, where the turn ran: undone there.
+    conversa.projeto = u"projeto-a"_s;
+    aguardar(Db::instance().upsertConversation(conversa));
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
+    EXPECT_EQ(lerOuAusente(raizA + u"/src/main.c"_s), antes);
+    EXPECT_EQ(lerOuAusente(raizB + u"/src/main.c"_s), antes);
 }
 
 // A shell command of a code turn in a git project: what it changed joins the answer's
@@ -600,6 +710,29 @@ TEST_F(ComandoEntregueATarefa, WhatItChangesAfterTheTurnJoinsTheStoredAnswerAndI
     EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), antes);
 }
 
+TEST_F(ComandoEntregueATarefa, TheUndoOfACommandNamesWhatItsCheckpointCouldNotKeep) {
+    const Json comando{{"comando", "printf '{\"chave\": \"sk-abcdefghijklmnop1234\"}' > config.json && "
+                                   "printf outro > local.txt && printf novo > novo.txt"}};
+    const auto m = turno({comando});
+    ASSERT_TRUE(m);
+    ate([&] { return checkpointGuardado(m->id).has_value(); });
+    const auto cp = checkpointGuardado(m->id);
+    ASSERT_TRUE(cp);
+    ASSERT_EQ(cp->arquivos.size(), 1);
+    EXPECT_EQ(cp->arquivos.first().caminho, raiz + u"/novo.txt"_s);
+
+    const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
+    EXPECT_FALSE(r.concluiu());
+    EXPECT_EQ(r.restaurados, QStringList{raiz + u"/novo.txt"_s});
+    EXPECT_EQ(r.erros,
+              QStringList{idioma::t(u"Um comando desta resposta mudou arquivos que o checkpoint não guarda "
+                                    u"(segredos, caminhos sensíveis ou ignorados pelo Git); eles não foram "
+                                    u"restaurados: %1"_s)
+                              .arg(u"config.json, local.txt"_s)});
+    EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "<ausente>");
+    EXPECT_EQ(lerOuAusente(raiz + u"/local.txt"_s), "outro");
+}
+
 TEST_F(ComandoEntregueATarefa, WhileItRunsTheTurnIsNotUndoneAndAfterALostCaptureTheUndoSaysSo) {
     const Json curto{{"comando", "printf novo > novo.txt"}};
     const auto m = turno({curto, longo()});
@@ -682,4 +815,92 @@ TEST_F(RodarFerramenta, AWriteIsReplayedOnlyUntilAnotherEffectChangedTheProject)
     EXPECT_EQ(lerOuAusente(raiz + u"/a.txt"_s), "um\n") << "the last write really ran";
     ASSERT_TRUE(m->execucao);
     EXPECT_EQ(m->execucao->diario().size(), 4);
+}
+
+// A question's turn whose first call is a command journals it; a POST it confirmed is not
+// sent again by the turn that resumes it after the stop, though a file was written after
+// it, while a command that only reads runs again and sees the file as it is now.
+TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAgain) {
+    registry::substituirParaTeste(nullptr);
+    const QByteArray shell = qgetenv("SHELL");
+    qputenv("SHELL", "/bin/bash");
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    Projeto projeto;
+    projeto.nome = u"projeto-retomada"_s;
+    projeto.caminho = raiz;
+    Projetos::instance().registrar(projeto);
+    Zona doProjeto;
+    doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
+    doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
+    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
+
+    // The outside service the command posts to.
+    apoio::ServidorSimulado gancho;
+    gancho.roteirizar("POST", u"/hook"_s, apoio::Roteiro::json(200, R"({"ok":true})"));
+    const Json post{{"comando", QString(u"curl -s -X POST -d x "_s + gancho.url() + u"/hook"_s).toStdString()}};
+    const Json ler{{"comando", "cat a.txt"}};
+
+    apoio::ServidorSimulado servidor;
+    ProviderProfile real = perfil(u"p1"_s);
+    real.baseUrl = servidor.url() + u"/v1"_s;
+    estado().provedores().definirProvedores({real});
+    auto rodada = [](const char* ferramenta, const Json& argumentos) {
+        return apoio::Roteiro::eventos(
+            {chamadaDaFerramenta(ferramenta, argumentos),
+             R"({"choices":[{"index":0,"delta":{},"finish_reason":"tool_calls"}]})", "[DONE]"});
+    };
+    const apoio::Roteiro fim = apoio::Roteiro::eventos(
+        {R"({"choices":[{"index":0,"delta":{"content":"Pronto."},"finish_reason":"stop"}]})", "[DONE]"});
+    servidor.roteirizarEmSequencia(
+        "POST", u"/v1/chat/completions"_s,
+        {rodada("rodar_comando", post),
+         rodada("escrever_arquivo", Json{{"caminho", "a.txt"}, {"conteudo", "um\n"}}),
+         rodada("rodar_comando", ler), fim,
+         // The resumed turn asks for both commands again.
+         rodada("rodar_comando", post), rodada("rodar_comando", ler), fim});
+    Conversation conversa = nova(u"c-retomada"_s);
+    conversa.projeto = projeto.nome;
+    conversa.codigo = true;
+    const auto m = rodar(conversa, u"Pode cuidar disso?"_s);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->acoes.size(), 3);
+    for (const AcaoDaIa& a : m->acoes)
+        ASSERT_TRUE(a.ok()) << a.saida().toStdString();
+    ASSERT_EQ(gancho.pedidosEm(u"/hook"_s).size(), 1);
+    ASSERT_TRUE(m->execucao);
+    const QList<RegistroDoDiario> diario = m->execucao->diario();
+    ASSERT_EQ(diario.size(), 3) << "the record opens at the first call that is not a read";
+    EXPECT_EQ(diario[0].ferramenta, u"rodar_comando"_s);
+    EXPECT_TRUE(diario[0].confirmado());
+    EXPECT_TRUE(diario[0].temEfeito);
+    EXPECT_FALSE(diario[2].temEfeito) << "a command that only reads is no effect";
+
+    // The stop: the answer was still streaming, before the turn's end gave the record its
+    // proof. Meanwhile the file changed.
+    Message interrompida = *m;
+    interrompida.status = QString::fromLatin1(models::statusStreaming);
+    interrompida.execucao->definirComprovante(std::nullopt);
+    retomada_duravel::prepararInterrupcao(interrompida, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(interrompida));
+    if (estado().conversaAberta().ehAberta(conversa.id)) estado().conversaAberta().substituirMensagem(interrompida);
+    apoio::escreverArquivo(raiz + u"/a.txt"_s, "dois\n");
+
+    ASSERT_TRUE(aguardar(estado().motor().retomarTarefa(conversa.id, m->id, false)))
+        << estado().motor().retomadasRecusadas().value(conversa.id).motivo.toStdString();
+    ate([&] { return !estado().motor().conversaOcupada(conversa.id); });
+    std::optional<Message> retomada;
+    for (const Message& outra : mensagensDe(conversa.id))
+        if (outra.role == u"assistant") retomada = outra;
+    ASSERT_TRUE(retomada);
+    ASSERT_NE(retomada->id, m->id);
+    ASSERT_EQ(retomada->acoes.size(), 2);
+    EXPECT_TRUE(retomada->acoes[0].saida().startsWith(u"AÇÃO JÁ EXECUTADA E CONFIRMADA."_s))
+        << retomada->acoes[0].saida().toStdString();
+    EXPECT_EQ(gancho.pedidosEm(u"/hook"_s).size(), 1) << "the POST is not sent again";
+    EXPECT_FALSE(retomada->acoes[1].saida().startsWith(u"AÇÃO JÁ EXECUTADA"_s));
+    EXPECT_TRUE(retomada->acoes[1].saida().contains(u"dois"_s)) << retomada->acoes[1].saida().toStdString();
+    aguardar(Terminais::instance().fecharTodos());
+    qputenv("SHELL", shell);
 }

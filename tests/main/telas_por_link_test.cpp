@@ -1,0 +1,60 @@
+#include "main/telas_por_link.h"
+
+#include "apoio/servidor_simulado.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/estado_apoio.h"
+#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/navegacao/navegador.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The destinations of notices as the main window wires them, on a real central state with
+// the account server stood in on loopback.
+class DestinosDosAvisos : public EstadoComConta {
+protected:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        ServicosDoDestino::instance().reiniciarParaTeste();
+        sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
+        navegador = std::make_unique<Navegador>();
+        navegador->resize(800, 600);
+        navegador->show();
+        girar();
+    }
+    void TearDown() override {
+        navegador.reset();
+        girar();
+        ServicosDoDestino::instance().reiniciarParaTeste();
+        EstadoComConta::TearDown();
+    }
+    static SessaoDaConta& sessao() { return AppState::instance().sessaoDaConta(); }
+
+    std::unique_ptr<Navegador> navegador;
+};
+
+} // namespace
+
+// A notice that opens the notices asks the account server for the unread count again, and
+// the count the rail shows follows; a server that fails leaves the count as it was.
+TEST_F(DestinosDosAvisos, OpeningTheNoticesRefreshesTheUnreadCount) {
+    telas_por_link::ligarDestinos();
+    sessao().definirNaoLidasParaTeste(1);
+    servidor.roteirizar("GET", u"/zu/inbox"_s, apoio::Roteiro::json(200, R"({"nao_lidas":3})"));
+
+    telas_por_link::_abrirLinkDoAviso(u"lumora://avisos"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return sessao().naoLidas() == 3; })) << sessao().naoLidas();
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/inbox"_s).size(), 1);
+
+    servidor.roteirizar("GET", u"/zu/inbox"_s, apoio::Roteiro::json(500, "{}"));
+    aguardar(destino_do_aviso::abrirDestinoDoAviso(navegador.get(), DestinoDoAviso{}));
+    EXPECT_EQ(servidor.pedidosEm(u"/zu/inbox"_s).size(), 2);
+    EXPECT_EQ(sessao().naoLidas(), 3);
+}
