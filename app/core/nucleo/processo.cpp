@@ -18,6 +18,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -65,42 +69,84 @@ struct Estado {
     char estado = '?';
 };
 
+// Reads at most `teto` bytes of a file of /proc into `destino` (its files say size 0: they
+// are written as they are read). False when it cannot be opened. The tree walks read every
+// process's files after each run, so this stays on plain calls and a stack buffer.
+bool lerDoProc(const char* caminho, QByteArray& destino, qsizetype teto) {
+    destino.clear();
+    const int fd = ::open(caminho, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char pedaco[4096];
+    while (destino.size() < teto) {
+        const ssize_t n = ::read(fd, pedaco, size_t(qMin<qsizetype>(sizeof pedaco, teto - destino.size())));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        destino.append(pedaco, n);
+    }
+    ::close(fd);
+    return true;
+}
+
+// A pid's file of /proc as a C path.
+void caminhoNoProc(char (&destino)[64], qint64 pid, const char* arquivo) {
+    std::snprintf(destino, sizeof destino, "/proc/%lld/%s", static_cast<long long>(pid), arquivo);
+}
+
 std::optional<Estado> lerEstado(qint64 pid) {
-    QFile f(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    char caminho[64];
+    caminhoNoProc(caminho, pid, "stat");
+    const int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char linha[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, linha, sizeof linha - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) return std::nullopt;
+    linha[n] = 0;
     // The command name between parentheses may hold anything, ')' included: the fields
     // start after the last one.
-    const QByteArray linha = f.read(4096);
-    const qsizetype fim = linha.lastIndexOf(')');
-    if (fim < 0) return std::nullopt;
-    const QList<QByteArray> campos = linha.mid(fim + 2).split(' ');
+    const char* fim = std::strrchr(linha, ')');
+    if (!fim || fim[1] != ' ') return std::nullopt;
     // state(3) ppid(4) pgrp(5) ... starttime(22), counted from the state.
-    if (campos.size() < 20) return std::nullopt;
+    const char* campo = fim + 2;
     Estado e;
     e.pid = pid;
-    e.estado = campos[0].isEmpty() ? '?' : campos[0][0];
-    e.ppid = campos[1].toLongLong();
-    e.grupo = campos[2].toLongLong();
-    e.inicio = campos[19].toULongLong();
-    return e;
+    e.estado = *campo ? *campo : '?';
+    for (int i = 0; i < 20; ++i) {
+        const char* espaco = std::strchr(campo, ' ');
+        if (i == 1) e.ppid = std::strtoll(campo, nullptr, 10);
+        if (i == 2) e.grupo = std::strtoll(campo, nullptr, 10);
+        if (i == 19) {
+            e.inicio = std::strtoull(campo, nullptr, 10);
+            return e;
+        }
+        if (!espaco) return std::nullopt;
+        campo = espaco + 1;
+    }
+    return std::nullopt;
 }
 
 QList<Estado> todosOsProcessos() {
     QList<Estado> lista;
-    const QStringList nomes = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& nome : nomes) {
-        bool ok = false;
-        const qint64 pid = nome.toLongLong(&ok);
-        if (!ok) continue;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return lista;
+    while (const dirent* d = ::readdir(proc)) {
+        char* fim = nullptr;
+        const long long pid = std::strtoll(d->d_name, &fim, 10);
+        if (pid <= 0 || !fim || *fim) continue;
         if (auto e = lerEstado(pid)) lista << *e;
     }
+    ::closedir(proc);
     return lista;
 }
 
 QString linhaDeComando(qint64 pid) {
-    QFile f(u"/proc/"_s + QString::number(pid) + u"/cmdline"_s);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QByteArray b = f.read(kLinhaDeComando);
+    char caminho[64];
+    caminhoNoProc(caminho, pid, "cmdline");
+    QByteArray b;
+    if (!lerDoProc(caminho, b, kLinhaDeComando)) return {};
     while (b.endsWith('\0'))
         b.chop(1);
     b.replace('\0', ' ');
@@ -108,10 +154,11 @@ QString linhaDeComando(qint64 pid) {
 }
 
 bool temMarca(qint64 pid, const QByteArray& marca) {
-    QFile f(u"/proc/"_s + QString::number(pid) + u"/environ"_s);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    char caminho[64];
+    caminhoNoProc(caminho, pid, "environ");
     // The environment is small; a ceiling keeps a hostile one from costing more.
-    const QByteArray env = f.read(1 << 20);
+    QByteArray env;
+    if (!lerDoProc(caminho, env, 1 << 20)) return false;
     for (qsizetype i = 0; i < env.size();) {
         qsizetype fim = env.indexOf('\0', i);
         if (fim < 0) fim = env.size();
@@ -315,7 +362,7 @@ Processo::Processo(Pedido pedido, QObject* pai)
 }
 
 Processo::~Processo() {
-    if (!_pedido.sobreviveASaida && _pid > 0) pararJa();
+    if (!_pedido.sobreviveASaida && _pid > 0 && !_arvoreVistaVazia) pararJa();
     {
         Registro& r = registro();
         QMutexLocker l(&r.trava);
@@ -373,6 +420,7 @@ QCoro::Task<ResultadoDaParada> Processo::parar(qint64 gracaMs, qint64 prazoMs) {
     // zombie), and its end has not been told. Qt collects it from the event loop.
     if (r.todosEncerrados && rodando())
         co_await esperarFim(qMax<qint64>(kPassoMs, gracaMs + prazoMs - (relogio::agoraMs() - desde)));
+    _arvoreVistaVazia = r.todosEncerrados && !rodando();
     co_return r;
 }
 

@@ -111,6 +111,9 @@ private:
     qint64 _pid = 0;
     quint64 _inicio = 0;
     int _pidfd = -1;
+    // A stop saw the whole tree gone and the child collected: nothing of it can start again,
+    // so the destructor does not walk the process table once more.
+    bool _arvoreVistaVazia = false;
 };
 
 // Limits of a collected run: both must be given.
