@@ -14,14 +14,15 @@ QString marca() {
     return QString::fromUtf16(kMarca);
 }
 
-// The characters of a key name, and the expression engine's word characters.
-bool deNome(QChar c) {
-    const char16_t u = c.unicode();
+// The characters of a key name, and the expression engine's word characters. The scans
+// below walk the text's UTF-16 units directly: a file of a few mebibytes is one long run of
+// them, and every unit passes here.
+inline bool deNome(char16_t u) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
            u == u'-';
 }
-bool dePalavra(QChar c) {
-    return deNome(c) && c != u'-';
+inline bool dePalavra(char16_t u) {
+    return u != u'-' && deNome(u);
 }
 
 // Whether `nome` (a whole run of name characters) is a secret's name: one of the base names,
@@ -37,14 +38,20 @@ bool nomeDeSegredo(QStringView nome) {
                                       u"passwd"_s,        u"senha"_s,         u"authorization"_s,
                                       u"cookie"_s};
     const qsizetype n = nome.size();
-    auto minuscula = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    const char16_t* d = nome.utf16();
     for (qsizetype b = 0; b < n; ++b) {
-        const bool camelo = b > 0 && minuscula(nome[b - 1]) && nome[b] >= u'A' && nome[b] <= u'Z';
-        if (b > 0 && nome[b - 1] != u'_' && nome[b - 1] != u'-' && !camelo) continue;
+        if (b > 0) {
+            // A base starts the name, follows a "_" or a "-", or is a camel-case word's start.
+            const char16_t antes = d[b - 1];
+            if (antes != u'_' && antes != u'-' &&
+                !(((antes >= u'a' && antes <= u'z') || (antes >= u'0' && antes <= u'9')) && d[b] >= u'A' &&
+                  d[b] <= u'Z'))
+                continue;
+        }
         for (const QString& base : bases) {
             const qsizetype fim = b + base.size();
             if (fim > n) continue;
-            if (fim < n && nome[fim] != u'_' && nome[fim] != u'-') continue;
+            if (fim < n && d[fim] != u'_' && d[fim] != u'-') continue;
             if (nome.mid(b, base.size()).compare(base, Qt::CaseInsensitive) == 0) return true;
         }
     }
@@ -68,20 +75,21 @@ QString redigirAtribuicoes(const QString& texto, QRegularExpression::MatchOption
     qsizetype copiado = 0;
     qsizetype i = 0;
     const qsizetype n = texto.size();
+    const char16_t* d = QStringView(texto).utf16();
     while (i < n) {
-        if (!deNome(texto[i])) {
+        if (!deNome(d[i])) {
             ++i;
             continue;
         }
         qsizetype fim = i;
-        while (fim < n && deNome(texto[fim]))
+        while (fim < n && deNome(d[fim]))
             ++fim;
         qsizetype inicio = i;
-        while (inicio < fim && texto[inicio] == u'-')
+        while (inicio < fim && d[inicio] == u'-')
             ++inicio;
         // A boundary before a word character (the run's first one) and after the last.
-        const bool serve = inicio < fim && dePalavra(texto[fim - 1]) &&
-                           (inicio == 0 || !dePalavra(texto[inicio - 1])) &&
+        const bool serve = inicio < fim && dePalavra(d[fim - 1]) &&
+                           (inicio == 0 || !dePalavra(d[inicio - 1])) &&
                            nomeDeSegredo(QStringView(texto).mid(inicio, fim - inicio));
         if (serve) {
             const QRegularExpressionMatch m =
@@ -112,17 +120,18 @@ QString redigirBlocosYaml(const QString& texto, QRegularExpression::MatchOptions
     QString saida;
     qsizetype copiado = 0;
     const qsizetype n = texto.size();
+    const char16_t* d = QStringView(texto).utf16();
     qsizetype linha = 0;
     while (linha < n) {
         qsizetype i = linha;
-        while (i < n && (texto[i] == u' ' || texto[i] == u'\t'))
+        while (i < n && (d[i] == u' ' || d[i] == u'\t'))
             ++i;
-        if (i < n && (texto[i] == u'"' || texto[i] == u'\'')) ++i;
+        if (i < n && (d[i] == u'"' || d[i] == u'\'')) ++i;
         qsizetype fim = i;
-        while (fim < n && deNome(texto[fim]))
+        while (fim < n && deNome(d[fim]))
             ++fim;
         qsizetype proxima = -1;
-        if (fim > i && dePalavra(texto[i]) && dePalavra(texto[fim - 1]) &&
+        if (fim > i && dePalavra(d[i]) && dePalavra(d[fim - 1]) &&
             nomeDeSegredo(QStringView(texto).mid(i, fim - i))) {
             const QRegularExpressionMatch m = resto.match(texto, fim, QRegularExpression::NormalMatch,
                                                           opcoes | QRegularExpression::AnchorAtOffsetMatchOption);
@@ -151,18 +160,19 @@ QString redigirJwts(const QString& texto, QRegularExpression::MatchOptions opcoe
     qsizetype copiado = 0;
     qsizetype i = 0;
     const qsizetype n = texto.size();
+    const char16_t* d = QStringView(texto).utf16();
     while (i < n) {
-        if (!deNome(texto[i])) {
+        if (!deNome(d[i])) {
             ++i;
             continue;
         }
         qsizetype fim = i;
-        while (fim < n && deNome(texto[fim]))
+        while (fim < n && deNome(d[fim]))
             ++fim;
-        if (fim < n && texto[fim] == u'.') {
+        if (fim < n && d[fim] == u'.') {
             for (qsizetype s = i; s + 11 <= fim; ++s) {
-                if (texto[s] != u'e' || texto[s + 1] != u'y' || texto[s + 2] != u'J') continue;
-                if (s > 0 && dePalavra(texto[s - 1])) continue;
+                if (d[s] != u'e' || d[s + 1] != u'y' || d[s + 2] != u'J') continue;
+                if (s > 0 && dePalavra(d[s - 1])) continue;
                 const QRegularExpressionMatch m = jwt.match(texto, s, QRegularExpression::NormalMatch,
                                                             opcoes | QRegularExpression::AnchorAtOffsetMatchOption);
                 if (m.hasMatch()) {
@@ -198,7 +208,7 @@ QString redigirSenhasDeUrl(const QString& texto, QRegularExpression::MatchOption
         qsizetype s = -1;
         for (qsizetype k = ini; k < sep; ++k) {
             if (!texto[k].isLetter() || texto[k].unicode() >= 128) continue;
-            if (k > 0 && dePalavra(texto[k - 1])) continue;
+            if (k > 0 && dePalavra(texto[k - 1].unicode())) continue;
             s = k;
             break;
         }
@@ -291,14 +301,15 @@ bool temSegredo(const QString& texto) {
 
 bool chaveDeSegredo(QStringView chave) {
     const qsizetype n = chave.size();
+    const char16_t* d = chave.utf16();
     qsizetype i = 0;
     while (i < n) {
-        if (!deNome(chave[i])) {
+        if (!deNome(d[i])) {
             ++i;
             continue;
         }
         qsizetype fim = i;
-        while (fim < n && deNome(chave[fim]))
+        while (fim < n && deNome(d[fim]))
             ++fim;
         if (nomeDeSegredo(chave.mid(i, fim - i))) return true;
         i = fim;
