@@ -144,6 +144,9 @@ public:
             _sessoes.remove(conversaId);
     }
     void esquecerSessoesParaTeste() { _sessoes.clear(); }
+    // The failure path of a turn of `c` whose work threw `erro`, and its cleanup, as a turn
+    // that failed before its answer existed runs them.
+    QCoro::Task<> falharTurnoParaTeste(Conversation c, std::exception_ptr erro);
     // Test-only: one live inspection of the session's area for the message.
     void agendarInspecaoDaAreaParaTeste(std::shared_ptr<SessaoDeConversa> sessao, std::shared_ptr<Message> mensagem) {
         _agendarInspecaoDaArea(std::move(sessao), std::move(mensagem));

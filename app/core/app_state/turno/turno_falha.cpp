@@ -17,8 +17,10 @@
 
 namespace {
 
+// What a failure leaves in the conversation and the log: no secret, address, phone number
+// or home folder of the error's text (a provider's or a folder's) goes into either.
 QString sanitizado(std::exception_ptr erro) {
-    return RedatorDeSegredos::redigir(depuracao::textoDoErro(erro));
+    return RedatorDeSegredos::sanitizarDiagnostico(depuracao::textoDoErro(erro));
 }
 
 } // namespace
@@ -96,6 +98,13 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
     dados["stack"] = "";
     co_await LogLocal::instance().registrar(QStringLiteral("geracao_finalizacao_falhou"),
                                             QStringLiteral("erro"), dados);
+}
+
+QCoro::Task<> MotorDoTurno::falharTurnoParaTeste(Conversation c, std::exception_ptr erro) {
+    auto t = std::make_shared<Turno>(std::move(c));
+    t->sessao = sessaoDe(t->conversa.id);
+    co_await _falharTurno(t, erro);
+    co_await _limparTurno(t);
 }
 
 QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {

@@ -2,8 +2,14 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/base/erros.h"
+#include "core/diagnostico/log_local.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace estado_teste;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -259,6 +265,34 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));
     EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::falhou);
     EXPECT_FALSE(estado().motor().conversaOcupada("c"));
+}
+
+TEST_F(Turno, AFailuresTextIsStoredAndLoggedWithoutAddressesPhonesOrHomeFolders) {
+    const Conversation c = conversa("c");
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(Db::instance().upsertMessage(usuario("c", "oi", app_state::nowMs())));
+    const std::exception_ptr erro = std::make_exception_ptr(
+        ErroDeEstado(u"O provedor recusou: escreva para ana.souza@exemplo.com ou ligue +55 11 91234-5678; "
+                     u"arquivo em /home/ana/projetos/chave.txt, api_key=sk-abc123def456ghi789"_s));
+    aguardar(estado().motor().falharTurnoParaTeste(c, erro));
+    const auto falha = assistente("c");
+    ASSERT_TRUE(falha.has_value() && falha->error.has_value());
+    const QString guardado = *falha->error;
+    EXPECT_TRUE(guardado.startsWith(u"falha_preparacao: "_s)) << guardado.toStdString();
+    EXPECT_TRUE(guardado.contains(u"O provedor recusou"_s)) << guardado.toStdString();
+    // The log's line of the failure.
+    LogLocal::instance().esperarTudoParaTeste();
+    QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    QString registro;
+    for (const QByteArray& l : arquivo.readAll().split('\n'))
+        if (l.contains("geracao_finalizacao_falhou") && l.contains("O provedor recusou"))
+            registro = QString::fromUtf8(l);
+    ASSERT_FALSE(registro.isEmpty());
+    for (const QString& texto : {guardado, registro})
+        for (const QString& vazado :
+             {u"ana.souza@exemplo.com"_s, u"91234-5678"_s, u"/home/ana"_s, u"sk-abc123"_s})
+            EXPECT_FALSE(texto.contains(vazado)) << vazado.toStdString() << " in " << texto.toStdString();
 }
 
 } // namespace
