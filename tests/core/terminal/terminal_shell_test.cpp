@@ -255,8 +255,10 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     EXPECT_EQ(falso->digitado, entrada_shell::linhaQueRoda(arquivo, *falso->marca) + u'\r');
     EXPECT_FALSE(falso->digitado.contains(u"cd --"_s));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(arquivo).path())) << "the file and its folder are gone";
-    // The person's screen shows the command that ran.
-    EXPECT_TRUE(t->emulador().texto().contains(u"/it'\"'\"'s here' && false"_s))
+    // The person's screen shows the command that ran (the screen takes the shell's output
+    // from the event loop, after the run's end was read).
+    EXPECT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"/it'\"'\"'s here' && false"_s); },
+                                20'000))
         << t->emulador().texto().toStdString();
     // The echo of the typed line stays in the text; only the marker line goes.
     EXPECT_TRUE(falso->texto.contains(u"rc=%s]"_s)) << falso->texto.toStdString();
