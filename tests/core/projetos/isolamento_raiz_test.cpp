@@ -59,10 +59,9 @@ TEST(QuantasManter, StoredLimitsReadAsACount) {
 }
 
 TEST_F(RaizDasAreas, CleanUpKeepsTheNewestAndNeverTouchesDirtyOrUnmarkedFolders) {
-    // 23 marked clean areas, the oldest first; two old dirty ones; a person's own clean
-    // clone, older than all. (Each area costs a few git runs to make and to read: the cap of
-    // 100 a large limit gives is QuantasManter's.)
-    for (int i = 0; i < 23; ++i) area(u"a"_s + QString::number(1000 + i), 1'600'000'000 + i * 10);
+    // 103 marked clean areas, the oldest first; two old dirty ones; a person's own clean
+    // clone, older than all.
+    for (int i = 0; i < 103; ++i) area(u"a"_s + QString::number(1000 + i), 1'600'000'000 + i * 10);
     const QString suja1 = area(u"suja1"_s, 1'500'000'000);
     escreverArquivo(suja1 + u"/novo.txt"_s, "mudou");
     const QString suja2 = area(u"suja2"_s, 1'500'000'001);
@@ -72,23 +71,23 @@ TEST_F(RaizDasAreas, CleanUpKeepsTheNewestAndNeverTouchesDirtyOrUnmarkedFolders)
     area(u"clone-da-pessoa"_s, 1'400'000'000, false);
 
     const auto lista = apoio::aguardar(IsolamentoGit::listar(areas));
-    ASSERT_EQ(lista.size(), 26);
-    EXPECT_EQ(QFileInfo(lista.first().caminho).fileName(), u"a1022"_s) << "newest first";
+    ASSERT_EQ(lista.size(), 106);
+    EXPECT_EQ(QFileInfo(lista.first().caminho).fileName(), u"a1102"_s) << "newest first";
     EXPECT_EQ(QFileInfo(lista.last().caminho).fileName(), u"clone-da-pessoa"_s);
     EXPECT_FALSE(lista.last().daLumora);
     EXPECT_FALSE(lista.last().suja);
     EXPECT_FALSE(lista.first().ehWorktree);
 
-    // Limit 20 keeps 20: the three oldest clean areas go.
-    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 20)), 3);
+    // Limit 500 keeps 100: the three oldest clean areas go.
+    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 500)), 3);
     QStringList r = restantes();
     EXPECT_FALSE(r.contains(u"a1000"_s) || r.contains(u"a1001"_s) || r.contains(u"a1002"_s));
     EXPECT_TRUE(r.contains(u"a1003"_s));
     // Limit 0 keeps 15.
-    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 0)), 5);
+    EXPECT_EQ(apoio::aguardar(IsolamentoGit::limparAntigas(areas, 0)), 85);
     r = restantes();
     QStringList esperadas{u"clone-da-pessoa"_s, u"suja1"_s, u"suja2"_s};
-    for (int i = 8; i < 23; ++i) esperadas << u"a"_s + QString::number(1000 + i);
+    for (int i = 88; i < 103; ++i) esperadas << u"a"_s + QString::number(1000 + i);
     esperadas.sort();
     EXPECT_EQ(r, esperadas);
     // With no more than the limit nothing goes.
