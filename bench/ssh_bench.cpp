@@ -104,7 +104,8 @@ void BM_SftpCinquentaLeiturasDe1MiB(benchmark::State& estado) {
 BENCHMARK(BM_SftpCinquentaLeiturasDe1MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 200 command events of one destination in a burst, on a log already holding 800 records
-// of other destinations (the whole log is written again for each event).
+// of other destinations (a write takes the whole log as it is when its turn comes, so a
+// burst costs a write or two, not one per event).
 void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     DiarioDeConexoes& diario = DiarioDeConexoes::instance();
     diario.fonteDaConta = [] { return std::optional<QString>(u"conta-do-bench"_s); };
@@ -113,11 +114,11 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     bool emOrdem = true;
     bool medindo = false;
     diario.escritor = [&](QString conta, QString texto) -> QCoro::Task<bool> {
-        // During the burst each write carries one record more than the one asked for before it.
+        // During the burst no write carries fewer records than the one before it.
         if (medindo) {
             ++escritas;
             const qsizetype tamanho = texto.count(u"\"evento\""_s);
-            if (ultimoTamanho >= 0 && tamanho != ultimoTamanho + 1) emOrdem = false;
+            if (ultimoTamanho >= 0 && tamanho < ultimoTamanho) emOrdem = false;
             ultimoTamanho = tamanho;
         }
         co_return co_await Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));

@@ -87,6 +87,17 @@ QString DiarioDeConexoes::conta() const {
 void DiarioDeConexoes::_carregar() {
     const QString atual = conta();
     if (_contaCarregada == atual) return;
+    // What the previous account's log gained and no write has taken yet goes to its own
+    // account before the log is read for the new one.
+    if (_sujo && _contaCarregada && escritor) {
+        const QString anterior = *_contaCarregada;
+        const QString texto = _texto();
+        assincrono::soltar(_gravacoes.executar<void>([this, anterior, texto]() -> QCoro::Task<> {
+            co_await _gravar(anterior, texto);
+        }),
+                           u"[diario-conexoes] "_s);
+    }
+    _sujo = false;
     _contaCarregada = atual;
     _registros.clear();
     _falhou = false;
@@ -139,28 +150,57 @@ void DiarioDeConexoes::_limitar() {
 void DiarioDeConexoes::anotar(RegistroDeConexao registro, const QString& contaDoEvento) {
     _carregar();
     if (contaDoEvento != conta() || registro.destino.size() > maiorDestino) return;
-    _registros.prepend(std::move(registro));
-    _limitar();
+    // The log is kept newest first and within its limits, so one event takes its place and
+    // pushes out at most the oldest record of its destination and the oldest of all, as the
+    // whole sort of _limitar would (an equal time goes before the ones already there).
+    const auto lugar = std::partition_point(_registros.cbegin(), _registros.cend(),
+                                            [&](const RegistroDeConexao& r) { return r.em > registro.em; });
+    const QString destino = registro.destino;
+    _registros.insert(lugar - _registros.cbegin(), std::move(registro));
+    int doDestino = 0;
+    qsizetype ultimo = -1;
+    for (qsizetype i = 0; i < _registros.size(); ++i)
+        if (_registros[i].destino == destino) {
+            ++doDestino;
+            ultimo = i;
+        }
+    if (doDestino > limitePorDestino) _registros.removeAt(ultimo);
+    if (_registros.size() > limiteTotal) _registros.resize(limiteTotal);
+    _agendarGravacao();
+    Q_EMIT mudou();
+}
+
+QString DiarioDeConexoes::_texto() const {
     Json lista = Json::array();
     for (const RegistroDeConexao& r : std::as_const(_registros))
         lista.push_back(r.toJson());
-    const QString texto = json::texto(lista);
-    if (escritor) {
-        auto escrever = escritor;
-        const QString paraConta = contaDoEvento;
-        assincrono::soltar(
-            _gravacoes.executar<void>([this, escrever, paraConta, texto]() -> QCoro::Task<> {
-                bool gravou = false;
-                try {
-                    gravou = co_await escrever(paraConta, texto);
-                } catch (...) {
-                    gravou = false;
-                }
-                if (!gravou) _falhou = true;
-            }),
-            u"[diario-conexoes] "_s);
+    return json::texto(lista);
+}
+
+void DiarioDeConexoes::_agendarGravacao() {
+    _sujo = true;
+    if (_agendada || !escritor) return;
+    // One write takes the log as it is when its turn comes: a burst of events while a write
+    // is on its way costs one more write, not one per event.
+    _agendada = true;
+    assincrono::soltar(_gravacoes.executar<void>([this]() -> QCoro::Task<> {
+        _agendada = false;
+        if (!_sujo || !_contaCarregada) co_return;
+        _sujo = false;
+        co_await _gravar(*_contaCarregada, _texto());
+    }),
+                       u"[diario-conexoes] "_s);
+}
+
+QCoro::Task<> DiarioDeConexoes::_gravar(QString paraConta, QString texto) {
+    const auto escrever = escritor;
+    bool gravou = false;
+    try {
+        if (escrever) gravou = co_await escrever(paraConta, texto);
+    } catch (...) {
+        gravou = false;
     }
-    Q_EMIT mudou();
+    if (!gravou) _falhou = true;
 }
 
 QList<RegistroDeConexao> DiarioDeConexoes::registros(const QString& destino, int limite) {
@@ -182,6 +222,7 @@ QCoro::Task<> DiarioDeConexoes::gravacoesFeitas() {
 }
 
 void DiarioDeConexoes::reiniciarParaTeste() {
+    _sujo = false;
     _contaCarregada.reset();
     _registros.clear();
     _falhou = false;

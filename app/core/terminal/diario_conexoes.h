@@ -83,9 +83,15 @@ private:
     DiarioDeConexoes();
     void _carregar();
     void _limitar();
+    QString _texto() const;
+    void _agendarGravacao();
+    QCoro::Task<> _gravar(QString paraConta, QString texto);
 
     std::optional<QString> _contaCarregada;
     QList<RegistroDeConexao> _registros;
     FilaSerial _gravacoes;
     bool _falhou = false;
+    // Records changed since the last write took the log; a write is queued that has not.
+    bool _sujo = false;
+    bool _agendada = false;
 };

@@ -133,4 +133,31 @@ TEST_F(DiarioDeConexoesTeste, DamagedStoredTextKeepsWhatItCanRead) {
     EXPECT_FALSE(diario().falhou());
 }
 
+TEST_F(DiarioDeConexoesTeste, ABurstIsWrittenWholeWithoutAWritePerEvent) {
+    const QString a = u"ssh:ana@a:22"_s, b = u"ssh:bia@b:22"_s;
+    QStringList textos;
+    const auto escritorDaLoja = diario().escritor;
+    diario().escritor = [&](QString c, QString texto) -> QCoro::Task<bool> {
+        textos << texto;
+        co_return co_await escritorDaLoja(std::move(c), std::move(texto));
+    };
+    // 300 events of one destination, older ones among them, and one of another: the log keeps
+    // the newest 200 of the first, newest first, and the other one.
+    for (int i = 0; i < 300; ++i)
+        diario().anotar(evento(a, i % 2 ? 1'000 + i : i), u"conta-a"_s);
+    diario().anotar(evento(b, 5), u"conta-a"_s);
+    aguardar(diario().gravacoesFeitas());
+    diario().escritor = escritorDaLoja;
+    EXPECT_LT(textos.size(), 10) << "one write per event";
+    EXPECT_EQ(json::ler(textos.last()).size(), 201u) << "the last write holds the whole log";
+    const QList<RegistroDeConexao> deA = relido(a);
+    ASSERT_EQ(deA.size(), 200);
+    for (qsizetype i = 1; i < deA.size(); ++i)
+        EXPECT_GE(deA[i - 1].em, deA[i].em) << i;
+    // The 150 odd ones (1,001 … 1,299) and the 50 newest even ones (200 … 298).
+    EXPECT_EQ(deA.first().em, evento(a, 1'299).em);
+    EXPECT_EQ(deA.last().em, evento(a, 200).em);
+    EXPECT_EQ(diario().registros(b).size(), 1);
+}
+
 } // namespace
