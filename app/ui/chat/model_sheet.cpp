@@ -570,9 +570,10 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     auto* rotuloNome = linhaCom(nome, tema::Papel::corpo, cores.naSuperficie, true);
     rotuloNome->setObjectName(u"nome-"_s + perfil.id);
     textos->addWidget(rotuloNome);
-    const QString contagem = filtrado ? QString(QString::number(perfil.modelosParaMostrar().size()) + u"/"_s +
-                                                QString::number(perfil.models.size()) + u" modelos"_s)
-                                      : QString(QString::number(perfil.models.size()) + u" modelos"_s);
+    const qsizetype quantos = perfil.models.size();
+    const QString contagem =
+        filtrado ? idioma::t(u"%1/%2 modelos"_s).arg(perfil.modelosParaMostrar().size()).arg(quantos)
+                 : (quantos == 1 ? idioma::t(u"1 modelo"_s) : idioma::t(u"%1 modelos"_s).arg(quantos));
     auto* rotuloContagem = rotuloCom(contagem, tema::Papel::legenda, cores.naSuperficieVariante);
     rotuloContagem->setObjectName(u"contagem-"_s + perfil.id);
     textos->addWidget(rotuloContagem);

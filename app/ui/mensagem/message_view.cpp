@@ -281,8 +281,9 @@ std::optional<QString> MessageView::_demora(const Message& m) {
     const qint64 ms = m.duracaoMs.value_or(m.updatedAt - m.createdAt);
     if (ms <= 0) return std::nullopt;
     if (dosTempos && ms > 3'600'000) return std::nullopt;
-    if (ms < 1000) return QString::number(ms / 1000.0, 'f', 2) + u's';
-    if (ms < 60'000) return QString::number(ms / 1000.0, 'f', 1) + u's';
+    // Seconds with the chosen language's decimal sign ("0.92s", "0,92s").
+    if (ms < 1000) return Idioma::locale().toString(ms / 1000.0, 'f', 2) + u's';
+    if (ms < 60'000) return Idioma::locale().toString(ms / 1000.0, 'f', 1) + u's';
     const qint64 minutos = ms / 60'000;
     const qint64 segundos = qRound((ms % 60'000) / 1000.0);
     return QString::number(minutos) + u"min "_qs + QString::number(segundos) + u's';
@@ -1164,13 +1165,15 @@ void MessageView::_barraDeAcoes(const Message& m) {
 }
 
 QString MessageView::_textoDaMeta(const Message& m) {
-    // The meta line is the same in every language: time, duration and token counts.
+    // The time, how long the answer took and its tokens in and out, in the chosen language.
     QStringList partes{_hora(m.createdAt)};
     // An answer closed at the next start ends at that start, not when it stopped streaming.
-    if (const auto d = _demora(m); d && !cortadaPeloFechamento(m)) partes.append(u"em "_qs + *d);
+    if (const auto d = _demora(m); d && !cortadaPeloFechamento(m))
+        partes.append(idioma::t(u"em %1"_qs).arg(*d));
     if (m.tokensOut)
-        partes.append((m.tokensIn ? QString::number(*m.tokensIn) : u"-"_qs) + u'/' +
-                      QString::number(*m.tokensOut) + u" tokens"_qs);
+        partes.append(idioma::t(u"tokens: %1 de entrada, %2 de saída"_qs)
+                          .arg(m.tokensIn ? Idioma::locale().toString(*m.tokensIn) : u"-"_qs,
+                               Idioma::locale().toString(*m.tokensOut)));
     return partes.join(u" · "_qs);
 }
 

@@ -407,6 +407,38 @@ TEST_F(FolhaDeModelos, AFilteredProviderCountsItsChosenModelsAndShowsAll) {
     estado().provedores().definirProvedores({p});
     FolhaDoModelo* f = folha();
     EXPECT_EQ(f->findChild<QLabel*>(u"contagem-p1"_s)->text(), u"1/3 modelos"_s);
+    // The count in the other languages, filtered, whole and of a single model.
+    {
+        const struct {
+            const char* lingua;
+            const char16_t *filtrada, *inteira, *uma;
+        } casos[] = {
+            {"en", u"1/3 models", u"3 models", u"1 model"},
+            {"es", u"1/3 modelos", u"3 modelos", u"1 modelo"},
+            {"ja", u"1/3 件のモデル", u"3 件のモデル", u"1 件のモデル"},
+        };
+        ProviderProfile inteiro = generico();
+        inteiro.id = u"p2"_s;
+        ProviderProfile um = generico();
+        um.id = u"p3"_s;
+        um.models = QStringList{u"modelo-a"_s};
+        estado().provedores().definirProvedores({p, inteiro, um});
+        for (const auto& c : casos) {
+            Idioma::aplicar(QString::fromLatin1(c.lingua));
+            FolhaDoModelo* g = folha();
+            for (const auto& [id, texto] :
+                 {std::pair{u"contagem-p1"_s, c.filtrada}, std::pair{u"contagem-p2"_s, c.inteira},
+                  std::pair{u"contagem-p3"_s, c.uma}}) {
+                const QLabel* rotulo = g->findChild<QLabel*>(id);
+                ASSERT_TRUE(rotulo) << id.toStdString();
+                EXPECT_EQ(rotulo->text(), QString::fromUtf16(texto)) << c.lingua;
+            }
+            delete g;
+        }
+        Idioma::aplicar(u"pt"_s);
+        estado().provedores().definirProvedores({p});
+        f = folha();
+    }
     EXPECT_EQ(linhasDe(f, u"p1"_s), QStringList{u"modelo-b"_s});
     auto* todos = f->findChild<QPushButton*>(u"mostrar-todos-p1"_s);
     ASSERT_TRUE(todos);

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
@@ -331,7 +332,32 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
     e.textoDaResposta = u"começo e final"_s;
     v.definir(e, {});
     const QString hora = MessageView::_hora(m.createdAt);
-    EXPECT_EQ(achar<QLabel>(v, "meta-da-resposta")->text(), hora + u" · em 2.5s · 10/20 tokens"_s);
+    EXPECT_EQ(achar<QLabel>(v, "meta-da-resposta")->text(),
+              hora + u" · em 2,5s · tokens: 10 de entrada, 20 de saída"_s);
+    // The meta line in each language: its words and its decimal sign, with 12,345 tokens in.
+    {
+        const struct {
+            const char* lingua;
+            const char16_t* esperada;
+        } casos[] = {
+            {"en", u" · in 2.5s · tokens: 12,345 in, 20 out"},
+            {"es", u" · en 2,5s · tokens: 12.345 de entrada, 20 de salida"},
+            {"ja", u" · 2.5sで完了 · トークン: 入力 12,345、出力 20"},
+            {"pt", u" · em 2,5s · tokens: 12.345 de entrada, 20 de saída"},
+        };
+        Message grande = m;
+        grande.tokensIn = 12'345;
+        EntradasDaMensagem eg = e;
+        eg.mensagem = grande;
+        for (const auto& c : casos) {
+            Idioma::aplicar(QString::fromLatin1(c.lingua));
+            MessageView outra;
+            outra.definir(eg, {});
+            EXPECT_EQ(achar<QLabel>(outra, "meta-da-resposta")->text(), hora + QString::fromUtf16(c.esperada))
+                << c.lingua;
+        }
+        Idioma::aplicar(u"pt"_s);
+    }
     QSignalSpy copiado(&v, &MessageView::copiado);
     QTest::mouseClick(achar<QToolButton>(v, "copiar"), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), u"começo e final"_s);
@@ -995,13 +1021,20 @@ TEST_F(MessageViewTeste, TheMetaLineIsWholeInANarrowColumn) {
             EXPECT_LE(w->mapTo(&coluna, QPoint(w->width(), 0)).x(), largura) << w->objectName().toStdString();
         const QRect botoes = meta->parentWidget()->layout()->itemAt(0)->geometry();
         EXPECT_EQ(meta->y() >= botoes.bottom(), largura < 400) << "under the buttons only when narrow";
-        // No line of the meta line starts inside a figure.
+        // No line of the meta line starts inside a figure ("2,5s", "10", "20").
         QTextLayout disposicao(meta->text(), meta->font());
         disposicao.beginLayout();
-        const qsizetype figura = meta->text().indexOf(u"10/20"_s);
+        static const QRegularExpression figuras(u"\\d[\\d.,]*s?"_s);
+        QList<std::pair<qsizetype, qsizetype>> trechos;
+        for (auto it = figuras.globalMatch(meta->text()); it.hasNext();) {
+            const auto f = it.next();
+            trechos.append({f.capturedStart(), f.capturedEnd()});
+        }
         for (QTextLine l = disposicao.createLine(); l.isValid(); l = disposicao.createLine()) {
             l.setLineWidth(meta->contentsRect().width());
-            EXPECT_FALSE(l.textStart() > figura && l.textStart() < figura + 5) << "10/20 split";
+            for (const auto& [de, ate] : std::as_const(trechos))
+                EXPECT_FALSE(l.textStart() > de && l.textStart() < ate)
+                    << "a figure split at " << l.textStart();
         }
         disposicao.endLayout();
         apoio::salvarCaptura(&coluna,
@@ -1320,7 +1353,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
             EXPECT_EQ(v->montagens().meta, 1);
             EXPECT_EQ(achar(*v, "barra-de-acoes"), barra.data());
             EXPECT_EQ(achar<QLabel>(*v, "meta-da-resposta")->text(),
-                      MessageView::_hora(m.createdAt) + u" · em 4.2s · 12/34 tokens"_s);
+                      MessageView::_hora(m.createdAt) + u" · em 4,2s · tokens: 12 de entrada, 34 de saída"_s);
             comoNovo("the stored figures");
             // The same message again changes nothing, the body included.
             const int definicoes = corpo->definicoes();
