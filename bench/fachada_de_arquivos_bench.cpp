@@ -7,6 +7,7 @@
 // loopback sshd; and the turn checkpoint store with 8 MiB
 // files and with a store already holding its 40 turns.
 
+#include "aplicacao_de_bench.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -529,7 +530,7 @@ BENCHMARK(BM_CheckpointComCofreCheio)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    AplicacaoDeBench app(argc, argv);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());

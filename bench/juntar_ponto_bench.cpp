@@ -4,6 +4,7 @@
 // counters give the whole join and its share per file, beside the 8 s that one git command
 // of the runner may take.
 
+#include "aplicacao_de_bench.h"
 #include "apoio/sshd_local.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoints_git_projeto.h"
@@ -193,7 +194,7 @@ BENCHMARK(BM_JuntarCemArquivosNoServidor)->Unit(benchmark::kMillisecond)->Iterat
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    AplicacaoDeBench app(argc, argv);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());

@@ -4,6 +4,7 @@
 // exec at a time, so they wait for it); and while that hang sits on a second connection (a
 // slow host), which leaves the first host's checks as they were.
 
+#include "aplicacao_de_bench.h"
 #include "apoio/sshd_local.h"
 #include "core/tarefas/tarefas_ssh.h"
 #include "core/terminal/terminal.h"
@@ -119,7 +120,7 @@ BENCHMARK(BM_VerificacaoComOutroHostLento)->Unit(benchmark::kMillisecond)->Itera
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    AplicacaoDeBench app(argc, argv);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());

@@ -4,6 +4,7 @@
 // while a search walks 100,000 files (the walk runs on a worker); the remote mention map of
 // a project over a real sshd (build time, which must stay under 6 s, and a cache hit).
 
+#include "aplicacao_de_bench.h"
 #include "apoio/sshd_local.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
@@ -223,7 +224,7 @@ BENCHMARK(mapaPorSsh)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    AplicacaoDeBench app(argc, argv);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + u"/dados"_s).toUtf8());

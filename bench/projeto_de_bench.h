@@ -5,6 +5,7 @@
 // failure kept instead of thrown into the event loop (depuracao::textoDoErro reads it), and
 // a main whose home is temporary.
 
+#include "aplicacao_de_bench.h"
 #include "arquivos_de_bench.h"
 #include "core/projetos/projeto.h"
 #include "medidas_do_processo.h"
@@ -141,7 +142,7 @@ QCoro::Task<> guardandoFalha(QCoro::Task<T> tarefa, T& saida, std::exception_ptr
 // benchmarks ran, both inside that home.
 inline int rodarNumaCasaTemporaria(int argc, char** argv, const std::function<void()>& antes = {},
                                    const std::function<void()>& depois = {}) {
-    QCoreApplication app(argc, argv);
+    AplicacaoDeBench app(argc, argv);
     QTemporaryDir casa;
     qputenv("HOME", casa.path().toUtf8());
     qputenv("XDG_DATA_HOME", (casa.path() + QStringLiteral("/.local/share")).toUtf8());

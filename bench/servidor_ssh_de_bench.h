@@ -54,8 +54,11 @@ inline ServidorSshDoBench& servidorSshDoBench() {
     s.projeto.porta = s.sshd.porta();
     s.projeto.caminho = QFileInfo(s.pasta.path()).canonicalFilePath();
     s.terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(QStringLiteral("c1")));
+    // The loopback server's key is trusted at its first contact, as a person answering the
+    // question would: a connection nobody is asked for never trusts a new host.
+    Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
     OpcoesDeConexao opcoes;
-    opcoes.perguntarIdentidade = false;
+    opcoes.perguntarIdentidade = true;
     const Servidor servidor{s.projeto.host, s.projeto.usuario, s.projeto.porta, s.sshd.chaveAutorizada()};
     try {
         QCoro::waitFor(s.terminal->conectar(servidor, opcoes));
@@ -72,5 +75,6 @@ inline ServidorSshDoBench& servidorSshDoBench() {
 // Closes the terminals and stops the server, when one was started.
 inline void encerrarServidorSshDoBench() {
     QCoro::waitFor(Terminais::instance().fecharTodos());
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
     servidorSshGuardado().reset();
 }

@@ -112,15 +112,16 @@ TEST(MessageViewTempo, DurationTexts) {
         qint64 diferenca;
         std::optional<QString> esperado;
     } casos[] = {
-        {420, 0, u"0.42s"_s},
-        {999, 0, u"1.00s"_s},
-        {1000, 0, u"1.0s"_s},
-        {12345, 0, u"12.3s"_s},
+        // With Portuguese's decimal sign (the other languages are in the meta line's test).
+        {420, 0, u"0,42s"_s},
+        {999, 0, u"1,00s"_s},
+        {1000, 0, u"1,0s"_s},
+        {12345, 0, u"12,3s"_s},
         {60000, 0, u"1min 0s"_s},
         {125000, 0, u"2min 5s"_s},
         {3'600'001, 0, u"60min 0s"_s},
         {std::nullopt, 3'600'001, std::nullopt},
-        {std::nullopt, 2500, u"2.5s"_s},
+        {std::nullopt, 2500, u"2,5s"_s},
         {std::nullopt, 0, std::nullopt},
         {std::nullopt, -5, std::nullopt},
         {0, 5000, std::nullopt},
