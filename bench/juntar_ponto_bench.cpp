@@ -11,6 +11,7 @@
 #include "core/terminal/comando_projeto.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "servidor_ssh_de_bench.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -83,8 +84,7 @@ ConexaoDoBench& conexaoDoBench() {
         return c;
     }
     c.terminal = Terminais::instance().de(u"bench-juntar"_s);
-    OpcoesDeConexao opcoes;
-    opcoes.perguntarIdentidade = false;
+    const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     esperarJuncao(c.terminal->conectar(
         Servidor{u"127.0.0.1"_s, c.sshd.usuario(), c.sshd.porta(), c.sshd.chaveAutorizada()}, opcoes));
     if (!c.terminal->conectado()) c.erro = u"the terminal did not connect"_s;
@@ -207,5 +207,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     esperarJuncao(Terminais::instance().fecharTodos());
     conexao.reset();
+    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
     return 0;
 }

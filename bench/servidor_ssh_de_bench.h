@@ -32,6 +32,16 @@ inline std::unique_ptr<ServidorSshDoBench>& servidorSshGuardado() {
     return s;
 }
 
+// How the benchmarks connect to their loopback server: its key is trusted at its first
+// contact, as a person answering the question would (a connection nobody is asked for never
+// trusts a new host). encerrarServidorSshDoBench takes the answer back.
+inline OpcoesDeConexao opcoesDoServidorDoBench() {
+    Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
+    OpcoesDeConexao opcoes;
+    opcoes.perguntarIdentidade = true;
+    return opcoes;
+}
+
 // The server, started on first use (the settings store open with a local account). Files
 // and SSH terminals are allowed in the empty zone.
 inline ServidorSshDoBench& servidorSshDoBench() {
@@ -54,11 +64,7 @@ inline ServidorSshDoBench& servidorSshDoBench() {
     s.projeto.porta = s.sshd.porta();
     s.projeto.caminho = QFileInfo(s.pasta.path()).canonicalFilePath();
     s.terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(QStringLiteral("c1")));
-    // The loopback server's key is trusted at its first contact, as a person answering the
-    // question would: a connection nobody is asked for never trusts a new host.
-    Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
-    OpcoesDeConexao opcoes;
-    opcoes.perguntarIdentidade = true;
+    const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     const Servidor servidor{s.projeto.host, s.projeto.usuario, s.projeto.porta, s.sshd.chaveAutorizada()};
     try {
         QCoro::waitFor(s.terminal->conectar(servidor, opcoes));
