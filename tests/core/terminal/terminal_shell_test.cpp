@@ -302,6 +302,22 @@ TEST_F(TerminalLocal, AnUnfinishedCommandFailsAtOnce) {
 }
 
 // Runs `comando` on the manual clock, a second per turn of the event loop, until it ends.
+// Whether a git this test program started is running: the checkpoint a run takes before its
+// command runs git with a limit on the program's clock.
+bool gitDoTesteRodando() {
+    const QDir tarefas(u"/proc/self/task"_s);
+    for (const QString& tarefa : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile filhos(tarefas.filePath(tarefa + u"/children"_s));
+        if (!filhos.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : filhos.read(1 << 16).split(' ')) {
+            if (pid.trimmed().isEmpty()) continue;
+            QFile nome(u"/proc/"_s + QString::fromLatin1(pid.trimmed()) + u"/comm"_s);
+            if (nome.open(QIODevice::ReadOnly) && nome.read(64).trimmed() == "git") return true;
+        }
+    }
+    return false;
+}
+
 std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t, const QString& comando,
                                               const std::optional<QString>& pasta) {
     relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
@@ -316,8 +332,10 @@ std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t
         }
     };
     auto tarefa = rodar();
+    // A second per turn of the loop, never while a git of the run is running: on a busy
+    // machine one slow git run would otherwise see its limit of minutes pass.
     apoio::girarAte([&] {
-        manual.avancar(1'000);
+        if (!gitDoTesteRodando()) manual.avancar(1'000);
         return resultado.has_value();
     });
     relogio::RelogioManual::desinstalar();
