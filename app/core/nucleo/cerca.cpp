@@ -46,7 +46,15 @@ int openat2(int base, const QByteArray& caminho, int flags, mode_t modo, quint64
     como.flags = quint64(flags);
     como.mode = flags & (O_CREAT | O_TMPFILE) ? quint64(modo) : 0;
     como.resolve = resolucao;
-    return int(::syscall(SYS_openat2, base, caminho.constData(), &como, sizeof como));
+    // With a ".." in the path the kernel answers EAGAIN when a rename or a mount anywhere on
+    // the machine ran during the lookup (it could not be sure the ".." stayed beneath the
+    // root) and asks for the call again; so is an interrupted one.
+    int fd = -1;
+    for (int tentativa = 0; tentativa < 32; ++tentativa) {
+        fd = int(::syscall(SYS_openat2, base, caminho.constData(), &como, sizeof como));
+        if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+    }
+    return fd;
 #else
     Q_UNUSED(base)
     Q_UNUSED(caminho)
@@ -459,8 +467,9 @@ Cerca::Aberto Cerca::_abrir(const QString& caminho, int flags) const {
             const int e = errno;
             if (e == ENOSYS) semOpenat2 = true;
             // openat2 refuses every absolute link (EXDEV), also one that names a place under the
-            // root: the walk decides those, and refuses the rest.
-            if (e != ENOSYS && e != EXDEV) recusar(motivoDoErro(e), caminho, e);
+            // root: the walk decides those, and refuses the rest. A lookup the machine's renames
+            // kept unsure every time (EAGAIN) is walked too.
+            if (e != ENOSYS && e != EXDEV && e != EAGAIN) recusar(motivoDoErro(e), caminho, e);
             andar = true;
         }
     }

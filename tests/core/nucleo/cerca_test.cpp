@@ -21,7 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using nucleo::Cerca;
@@ -246,6 +249,40 @@ TEST_P(CercaTeste, AFifoIsOpenedOnlyWhenAskedAndNeverHangs) {
 }
 
 // ---- links that stay inside
+
+// Renames anywhere on the machine make the kernel unsure of a ".." during a lookup: it asks
+// for the call again (EAGAIN), which is never a refusal.
+TEST_P(CercaTeste, ALookupThroughDotDotHoldsWhileOtherFoldersAreRenamed) {
+    QTemporaryDir d;
+    const QString raiz = d.filePath(u"raiz"_s);
+    escrever(raiz + u"/src/a.c"_s, "int a;\n");
+    QDir().mkpath(raiz + u"/fundo/mais"_s);
+    ASSERT_TRUE(ligar(u"../../src/a.c"_s, raiz + u"/fundo/mais/sobe.c"_s));
+    const QString fora = d.filePath(u"fora"_s);
+    QDir().mkpath(fora + u"/um"_s);
+    std::atomic<bool> parar = false;
+    std::thread renomeador([&] {
+        const QByteArray um = QFile::encodeName(fora + u"/um"_s), dois = QFile::encodeName(fora + u"/dois"_s);
+        while (!parar) {
+            ::rename(um.constData(), dois.constData());
+            ::rename(dois.constData(), um.constData());
+        }
+    });
+    const Cerca cerca(raiz);
+    int falhas = 0;
+    QString primeira;
+    for (int i = 0; i < 20'000; ++i) {
+        try {
+            if (cerca.ler(u"fundo/mais/../../src/a.c"_s, 100) != "int a;\n") ++falhas;
+            if (cerca.ler(u"fundo/mais/sobe.c"_s, 100) != "int a;\n") ++falhas;
+        } catch (const std::exception& e) {
+            if (falhas++ == 0) primeira = QString::fromUtf8(e.what());
+        }
+    }
+    parar = true;
+    renomeador.join();
+    EXPECT_EQ(falhas, 0) << primeira.toStdString();
+}
 
 TEST_P(CercaTeste, LinksThatStayBeneathTheRootAreFollowedAndTheirRealPathIsKnown) {
     QTemporaryDir d;
