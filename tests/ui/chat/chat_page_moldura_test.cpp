@@ -916,6 +916,9 @@ TEST_F(MolduraDaPagina, ASendUpdatesTheHeaderInPlaceAndItDrawsAsAFreshOne) {
         abrir(u"outra-"_s + id);
         estado().conversaAberta().mudarAtual(c, mensagensDe(c.id));
         avisarMudancaDosServicos();
+        // The old header goes once the loop deletes it, which a busy machine may take more
+        // than a few turns to reach.
+        ate([&] { return atualizado.isNull() && pagina->cabecalho() != nullptr; });
         girar();
         ASSERT_NE(pagina->cabecalho(), nullptr);
         EXPECT_TRUE(atualizado.isNull());
