@@ -559,6 +559,14 @@ QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString m
                                            qint64 prazoMs) {
     ResultadoDaParada r;
     QList<Membro> membros = membrosDe(pid, inicio, marca);
+    // Every member seen during the stop: those that died as adopted orphans are our zombies
+    // until collected, and a tree is over only once they are.
+    QSet<qint64> vistos;
+    const auto anotar = [&] {
+        for (const Membro& m : std::as_const(membros))
+            vistos.insert(m.pid);
+    };
+    anotar();
     if (!membros.isEmpty()) {
         sinalizarTodos(membros, SIGTERM);
         sinalizarTodos(membros, SIGCONT);
@@ -569,6 +577,7 @@ QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString m
             co_await esperarFimDosPids(pidsDe(membros), kPassoMs);
             colherAdotados(pidsDe(membros));
             membros = membrosDe(pid, inicio, marca);
+            anotar();
             if (membros.isEmpty()) break;
         }
         const qint64 desdeKill = relogio::agoraMs();
@@ -577,8 +586,11 @@ QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString m
             co_await esperarFimDosPids(pidsDe(membros), kPassoMs);
             colherAdotados(pidsDe(membros));
             membros = membrosDe(pid, inicio, marca);
+            anotar();
         }
     }
+    // No member is alive: the adopted ones that died after the last collection are zombies now.
+    if (membros.isEmpty()) colherAdotados(QList<qint64>(vistos.cbegin(), vistos.cend()));
     r.todosEncerrados = membros.isEmpty();
     r.restantes = membros;
     co_return r;
