@@ -617,10 +617,16 @@ TEST_F(IndiceDeProjeto, ASlowGitIsKilledAndChangesNothing) {
     InteligenciaProjeto::_programaGit() = falsos.pasta() + u"/git"_s;
     const MapaDoProjeto m = mapear();
     const QByteArray antes = ler(indice());
-    ASSERT_TRUE(apoio::girarAte([&] { return QFileInfo::exists(falsos.pasta() + u"/pid"_s); }));
+    // The shell makes the file before it writes the number: an empty read would give pid 0,
+    // whose kill(0, 0) reaches this test's own group and always succeeds.
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return QFileInfo::exists(falsos.pasta() + u"/pid"_s) &&
+               ler(falsos.pasta() + u"/pid"_s).endsWith('\n');
+    }));
     relogio.avancar(1'999);
     QCoreApplication::processEvents();
     const qint64 pid = ler(falsos.pasta() + u"/pid"_s).trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid_t(pid), 0), 0); // still waited for
     relogio.avancar(1);
     apoio::aguardar(InteligenciaProjeto::instance()._atividadeGitParaTeste(raiz));
