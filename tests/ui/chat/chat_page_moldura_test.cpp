@@ -914,11 +914,20 @@ TEST_F(MolduraDaPagina, ASendUpdatesTheHeaderInPlaceAndItDrawsAsAFreshOne) {
         // Another conversation and back: this header is built afresh.
         const QPointer<QWidget> atualizado = pagina->cabecalho();
         abrir(u"outra-"_s + id);
+        // The other conversation's header takes this one's place, and the old one is deleted
+        // later: a deletion asked for inside a nested loop (a wait of the page's rebuild) waits
+        // for a loop of its own level, which the turns of this test never are.
+        ate([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return atualizado.isNull();
+        });
         estado().conversaAberta().mudarAtual(c, mensagensDe(c.id));
         avisarMudancaDosServicos();
-        // The old header goes once the loop deletes it, which a busy machine may take more
-        // than a few turns to reach.
-        ate([&] { return atualizado.isNull() && pagina->cabecalho() != nullptr; });
+        ate([&] {
+            const auto* t =
+                pagina->cabecalho() ? pagina->cabecalho()->findChild<QLabel*>(u"titulo"_s) : nullptr;
+            return t && t->text() == c.title;
+        });
         girar();
         ASSERT_NE(pagina->cabecalho(), nullptr);
         EXPECT_TRUE(atualizado.isNull());
