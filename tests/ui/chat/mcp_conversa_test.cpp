@@ -1,11 +1,12 @@
 #include "ui/chat/mcp_conversa.h"
 
 #include "apoio/captura.h"
-#include "core/texto/idioma.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/mcp/estado_mcp.h"
+#include "core/texto/idioma.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -179,6 +180,8 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     estado().conversaAberta().mudarAtual(c);
     aguardar(Store::instance().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
     aguardar(Store::instance().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));
+    // Captured as it rests: a grab of the frame while its entrance still fades comes out black.
+    MovimentoReduzido::instance().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt);
@@ -198,6 +201,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
         d->fechar();
         aguardar(std::move(aberto));
     }
+    MovimentoReduzido::reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
     EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa(std::nullopt));
 

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -461,6 +462,8 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     Conversation c = conversa(u"c1"_s, u"p1"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
+    // Captured as it rests: a grab of the frame while its entrance still fades comes out black.
+    MovimentoReduzido::instance().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         transporte->modelosOferecidos = oferecidos;
@@ -477,6 +480,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
         aguardar(std::move(aberta));
         EXPECT_EQ(estado().conversaAberta().atual()->model, u"modelo-a"_s);
     }
+    MovimentoReduzido::reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
     transporte->modelosOferecidos = oferecidos;
     auto aberta = model_sheet::showModelSheet(ancora, {}, c, c.id);
