@@ -69,19 +69,9 @@ void SshdLocal::_escreverConfig() {
     config.open(QIODevice::WriteOnly | QIODevice::Truncate);
     const QString d = _pasta.path();
     const bool comSenha = !_senha.isEmpty();
-    // sshd keeps the first value of a keyword: the extra lines come first. Every session
-    // also waits at most 3 s for pyenv's rehash lock (the account's shell start-up runs it at
-    // each login, and a lock left by a login cut short held every later one for a minute, past
-    // the tests' limits); a lock taken for a moment is still waited for, so no login prints
-    // pyenv's complaint into a command's output. sshd takes one SetEnv line only.
-    const QString semEspera = QStringLiteral("PYENV_REHASH_TIMEOUT=3");
-    bool comSetEnv = false;
-    for (const QString& linha : std::as_const(_extras)) {
-        const bool setEnv = !comSetEnv && linha.startsWith(QStringLiteral("SetEnv "));
-        config.write((setEnv ? linha + u' ' + semEspera : linha).toUtf8() + '\n');
-        comSetEnv = comSetEnv || setEnv;
-    }
-    if (!comSetEnv) config.write((QStringLiteral("SetEnv ") + semEspera).toUtf8() + '\n');
+    // sshd keeps the first value of a keyword: the extra lines come first.
+    for (const QString& linha : std::as_const(_extras))
+        config.write(linha.toUtf8() + '\n');
     config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host_ed25519\n"
                                 "AuthorizedKeysFile %2/authorized_keys\nPidFile %2/sshd.pid\n"
                                 "PasswordAuthentication %3\nKbdInteractiveAuthentication no\n"
@@ -129,16 +119,6 @@ bool SshdLocal::iniciar() {
 }
 
 SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
-    // The test user's shell start-up (pyenv's rehash) takes a lock file for a moment; a login
-    // a test cut short while it held it leaves it behind, and every later login to this
-    // server then waits on it until the test's limit. A rehash takes a moment: one ten
-    // seconds old is nobody's.
-    // The home of the account the logins run as, not the test's own HOME.
-    const passwd* conta = ::getpwuid(::getuid());
-    const QString daConta = conta && conta->pw_dir ? QString::fromLocal8Bit(conta->pw_dir) : QDir::homePath();
-    const QFileInfo trava(daConta + QStringLiteral("/.pyenv/shims/.pyenv-shim"));
-    if (trava.exists() && trava.lastModified().secsTo(QDateTime::currentDateTime()) > 10)
-        QFile::remove(trava.filePath());
     const QString arquivoDoPid = _pasta.filePath(QStringLiteral("sshd.pid"));
     QFile::remove(arquivoDoPid);
     const qint64 inicioDoRegistro = QFileInfo(registro()).size();
@@ -181,6 +161,8 @@ SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
         QDir().mkpath(casa());
         const passwd* p = getpwuid(getuid());
         const QString real = p && p->pw_dir ? QString::fromLocal8Bit(p->pw_dir) : QStringLiteral("/root");
+        if (!QFileInfo::exists(casa() + QStringLiteral("/.gitconfig")))
+            QFile::copy(real + QStringLiteral("/.gitconfig"), casa() + QStringLiteral("/.gitconfig"));
         antes << QStringLiteral("mount --bind '%1' '%2'").arg(casa(), real);
     }
     int rc = 0;

@@ -42,8 +42,11 @@ public:
     void atrasarArquivosEmSeg(int segundos) { _atrasoDosArquivosSeg = segundos; }
     // Password logins for the test user with this password; takes effect at the next start.
     void permitirSenha(const QString& senha) { _senha = senha; }
-    // The sessions' home folder is a private folder (casa()) instead of the user's own;
-    // takes effect at the next start.
+    // The sessions' home folder is a private folder (casa()), seen only by this server,
+    // instead of the user's own: what a test writes in the server's home stays in the test,
+    // and a login runs none of the account's shell start-up (which took a lock and spawned a
+    // dozen programs at every command). It holds only the account's git identity. Always so;
+    // kept for the tests that name it.
     void usarCasaPrivada() { _casaPrivada = true; }
     QString casa() const { return _pasta.filePath(QStringLiteral("casa")); }
 
@@ -58,7 +61,7 @@ private:
     int _porta = 0;
     int _limiteKib = 0;
     QString _senha;
-    bool _casaPrivada = false;
+    bool _casaPrivada = true;
     bool _pedidosNoRegistro = false;
     int _atrasoDosArquivosSeg = 0;
     QStringList _extras;
