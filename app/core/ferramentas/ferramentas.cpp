@@ -185,6 +185,14 @@ Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>())
     corpos_projeto::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
     leitorRemoto = leitorDoLugar;
+    // The project files a conversation's tools read on an SSH server come over its own cached
+    // file channel, as the instruction files do.
+    arquivos_do_projeto::definirClienteDaConversa(
+        [](QString conversa, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
+            const std::shared_ptr<canal_sftp::CanalAberto> canal =
+                co_await Ferramentas::instance()._sftpDaConversa(std::move(conversa), std::move(projeto));
+            co_return canal ? canal->cliente : std::shared_ptr<ClienteSsh>();
+        });
     corpos_web::registrar(*this);
     corpos_estrutura::registrar(*this);
 }
@@ -372,6 +380,8 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     chamada.projetoEsperado = opcoes.projetoEsperado;
     chamada.turnoId = opcoes.turnoId;
     chamada.zona = zona;
+    // The project's files are read through this conversation's own channel (see arquivos_do_projeto).
+    if (!chamada.zona.conversa && !conversaId.trimmed().isEmpty()) chamada.zona.conversa = conversaId;
     chamada.guardarAntes = [checkpoint](QString caminho, bool existia, QByteArray antes) {
         return guardarAntesNaChamada(checkpoint, std::move(caminho), existia, std::move(antes));
     };
