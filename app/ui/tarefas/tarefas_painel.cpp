@@ -54,7 +54,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     {
         const tema::Cores& c = tema::atual().cores();
         _abas->setStyleSheet(
-            u"QTabBar::tab { padding: 6px 8px; margin: 0; border: none; border-bottom: 2px solid transparent;"
+            u"QTabBar::tab { padding: 6px 6px; margin: 0; border: none; border-bottom: 2px solid transparent;"
             u" background: transparent; color: %1; }"
             u" QTabBar::tab:selected { color: %2; border-bottom-color: %2; }"
             u" QTabBar::tab:hover:!selected { color: %3; }"_s.arg(c.naSuperficieVariante.name(),

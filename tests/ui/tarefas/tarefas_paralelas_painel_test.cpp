@@ -6,6 +6,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/pty_isolado.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/chat/objetivo_conversa.h"
@@ -339,6 +340,20 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
         apoio::salvarCaptura(&janela, modo == tema::Modo::escuro ? u"abas_das_tarefas_escuro"_s
                                                                  : u"abas_das_tarefas_claro"_s);
     }
+    // In every language the tabs fit whole.
+    for (const QString& idioma : {u"en"_s, u"es"_s, u"ja"_s}) {
+        Idioma::aplicar(idioma);
+        delete tarefas;
+        tarefas = new TarefasPainel(u"c"_s);
+        janela.layout()->addWidget(tarefas);
+        girar();
+        const QTabBar* abas = tarefas->abas();
+        EXPECT_GE(abas->tabRect(0).left(), 0) << idioma.toStdString();
+        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width()) << idioma.toStdString();
+        EXPECT_LE(abas->sizeHint().width(), abas->width()) << idioma.toStdString();
+        apoio::salvarCaptura(&janela, u"abas_das_tarefas_"_s + idioma);
+    }
+    Idioma::aplicar(u"pt"_s);
 
     Tarefas::instance()._definirParaTeste({});
     girar();
