@@ -185,8 +185,8 @@ Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>())
     corpos_projeto::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
     leitorRemoto = leitorDoLugar;
-    // The project files a conversation's tools read on an SSH server come over its own cached
-    // file channel, as the instruction files do.
+    // The project files a conversation's tools read on an SSH server (a turn's zone names its
+    // conversation) come over its own cached file channel, as the instruction files do.
     arquivos_do_projeto::definirClienteDaConversa(
         [](QString conversa, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
             const std::shared_ptr<canal_sftp::CanalAberto> canal =
@@ -380,8 +380,6 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     chamada.projetoEsperado = opcoes.projetoEsperado;
     chamada.turnoId = opcoes.turnoId;
     chamada.zona = zona;
-    // The project's files are read through this conversation's own channel (see arquivos_do_projeto).
-    if (!chamada.zona.conversa && !conversaId.trimmed().isEmpty()) chamada.zona.conversa = conversaId;
     chamada.guardarAntes = [checkpoint](QString caminho, bool existia, QByteArray antes) {
         return guardarAntesNaChamada(checkpoint, std::move(caminho), existia, std::move(antes));
     };

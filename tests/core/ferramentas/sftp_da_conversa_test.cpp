@@ -82,7 +82,8 @@ TEST_F(SftpDaConversa, TheToolsReadsGoOverTheirConversationsOwnChannel) {
     const auto emC2 = [&](const QString& nome, const Json& argumentos) {
         OpcoesDaChamada o;
         o.projeto = projeto;
-        return aguardar(f.executar(Zona{}, nome, argumentos, u"c2"_s, o));
+        // As a turn calls it: the zone names the conversation.
+        return aguardar(f.executar(Zona{}.comConversa(u"c2"_s), nome, argumentos, u"c2"_s, o));
     };
 
     Acao lido = emC2(u"ler_arquivo"_s, Json{{"caminho", "notas.txt"}});
