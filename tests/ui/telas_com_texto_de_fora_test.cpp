@@ -9,6 +9,7 @@
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/provedores/presets.h"
+#include "core/tarefas/tarefas.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/arquivos/doc_viewer.h"
 #include "ui/arquivos/image_viewer.h"
@@ -41,6 +42,7 @@
 #include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/sinapses/boas_vindas_da_sinapse.h"
+#include "ui/tarefas/tarefas_paralelas_painel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -210,6 +212,21 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              estado().lista().definirConversasParaTeste({c});
              enfileirar(c, v);
              return new PainelDaFilaDaConversa(c.id, PainelDaFilaDaConversa::Forma::pagina, estado().envio(), j);
+         }},
+        {"parallel tasks panel",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             Tarefa t;
+             t.id = u"par"_s;
+             t.conversaId = u"c"_s;
+             t.tipo = models::TipoTarefa::agente;
+             t.estado = models::EstadoTarefa::rodando;
+             t.titulo = v;
+             t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+             t.areaParalela = true;
+             t.areaGit = AreaGitParalela{u"par"_s, u"/tmp"_s, u"/tmp"_s, v, u"main"_s, QString(40, u'a')};
+             t.inicio = relogio::agoraMs();
+             Tarefas::instance()._definirParaTeste({t});
+             return new TarefasParalelasPainel(u"c"_s, false, j);
          }},
         {"the AI's question",
          [](const QString& v, QWidget* j) -> QWidget* {

@@ -185,6 +185,14 @@ Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>())
     corpos_projeto::registrar(*this);
     lerNoPlano = LeiturasDoPlano::executar;
     leitorRemoto = leitorDoLugar;
+    // The project files a conversation's tools read on an SSH server (a turn's zone names its
+    // conversation) come over its own cached file channel, as the instruction files do.
+    arquivos_do_projeto::definirClienteDaConversa(
+        [](QString conversa, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
+            const std::shared_ptr<canal_sftp::CanalAberto> canal =
+                co_await Ferramentas::instance()._sftpDaConversa(std::move(conversa), std::move(projeto));
+            co_return canal ? canal->cliente : std::shared_ptr<ClienteSsh>();
+        });
     corpos_web::registrar(*this);
     corpos_estrutura::registrar(*this);
 }

@@ -146,6 +146,24 @@ std::shared_ptr<ClienteSsh> clienteDe(const Zona& zona, const std::optional<Proj
     return terminal->clienteSsh();
 }
 
+ClienteDaConversa& clienteDaConversa() {
+    static ClienteDaConversa cliente;
+    return cliente;
+}
+
+// The client a read goes through: the conversation's own channel to the project's server when
+// the zone names a conversation that has one, else the live terminal connected there.
+QCoro::Task<std::shared_ptr<ClienteSsh>> clienteDaLeitura(Zona zona, std::optional<Projeto> projeto) {
+    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    if (!alvo || !alvo->remoto()) co_return std::shared_ptr<ClienteSsh>();
+    const QString conversa = zona.conversa.value_or(QString()).trimmed();
+    if (!conversa.isEmpty() && clienteDaConversa()) {
+        const ClienteDaConversa pedir = clienteDaConversa();
+        if (std::shared_ptr<ClienteSsh> proprio = co_await pedir(conversa, *alvo)) co_return proprio;
+    }
+    co_return clienteDe(zona, alvo);
+}
+
 // The client of a paired device's folder; none for any other project.
 std::shared_ptr<ClienteDePasta> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
     return PastasEmRede::instance().de(Projetos::instance().resolverProjeto(zona, projeto));
@@ -324,6 +342,10 @@ QCoro::Task<bool> aprovarSePedido(Zona zona, QString caminho, bool porIA, QStrin
 
 } // namespace
 
+void definirClienteDaConversa(ClienteDaConversa cliente) {
+    clienteDaConversa() = std::move(cliente);
+}
+
 const QStringList& pastasIgnoradas() {
     static const QStringList nomes{
         u".git"_s,          u".dart_tool"_s,   u".gradle"_s,    u".idea"_s,
@@ -366,7 +388,7 @@ QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> proj
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     if (const auto rede = redeDe(zona, projeto)) co_return co_await rede->existe(alvo);
-    if (const auto cliente = clienteDe(zona, projeto)) {
+    if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
         const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
         co_return tipo.has_value();
     }
@@ -376,7 +398,7 @@ QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> proj
 QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
-    const auto cliente = clienteDe(zona, projeto);
+    const auto cliente = co_await clienteDaLeitura(zona, projeto);
     const QString lido =
         cliente && porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler)
                          : alvo;
@@ -402,7 +424,7 @@ QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optiona
         }
         co_return r;
     }
-    if (const auto cliente = clienteDe(zona, projeto)) {
+    if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
         const QString real =
             porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler) : alvo;
         // One byte past the limit tells a file that is too large without reading it all.
@@ -462,7 +484,7 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
             if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
             throw;
         }
-    } else if (const auto cliente = clienteDe(zona, projeto)) {
+    } else if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
         const qint64 limite = kMaiorLeitura + 1;
         const QString real =
             porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler) : alvo;
@@ -510,7 +532,7 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
         ordenar(itens);
         co_return itens;
     }
-    if (const auto cliente = clienteDe(zona, projeto)) {
+    if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
         const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, alvo);
         if (!tipo || !*tipo) throw ErroDeEstado(u"Pasta não encontrada: "_s + alvo);
         const QList<canal_sftp::ItemRemoto> remotos = co_await canal_sftp::listar(cliente, alvo);
@@ -1217,7 +1239,7 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
     const auto rede = naRede ? PastasEmRede::instance().de(alvo) : nullptr;
     if (naRede && !rede) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
-    const auto cliente = alvo && alvo->remoto() ? clienteDe(zona, alvo) : nullptr;
+    const auto cliente = alvo && alvo->remoto() ? co_await clienteDaLeitura(zona, alvo) : nullptr;
     if (!cliente && !rede && !QFileInfo(inicio).isDir())
         throw ErroDeEstado(u"Pasta não encontrada: "_s + inicio);
 

@@ -7,9 +7,10 @@
 // device's folder the path must be inside the folder fence.
 //
 // An SSH project's files are reached over SFTP through the live terminal connected to its
-// server ("Sem conexão com o servidor." without one); there a path through a link below
-// the project's folder is refused by the structure operations. A paired device's folder fails with "Sem ligação com o
-// outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, every
+// server ("Sem conexão com o servidor." without one); reads for a conversation go through its
+// own file channel to that server when it has one (see ClienteDaConversa). There a path through a link below
+// the project's folder is refused by the structure operations. A paired device's folder fails with "Sem
+// ligação com o outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, every
 // operation goes to that device (which resolves links on its side), paths kept inside the
 // project by their text.
 
@@ -29,6 +30,13 @@
 class ClienteSsh;
 
 namespace arquivos_do_projeto {
+
+// The client a read of an SSH project goes through for the conversation its zone names
+// (`Zona::conversa`): the conversation's own file channel to that server, or none when the
+// conversation has none there. The tool executor installs it; without it, or when it gives
+// none, a read goes through the live terminal connected to the project's server.
+using ClienteDaConversa = std::function<QCoro::Task<std::shared_ptr<ClienteSsh>>(QString, Projeto)>;
+void definirClienteDaConversa(ClienteDaConversa cliente);
 
 // Folders never entered by a search: dependency, build, cache and snapshot trees.
 const QStringList& pastasIgnoradas();

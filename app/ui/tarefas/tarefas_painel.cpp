@@ -9,6 +9,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/contexto_conversa.h"
 #include "ui/chat/objetivo_conversa.h"
+#include "ui/tarefas/tarefas_paralelas_painel.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -31,7 +32,7 @@ namespace {
 
 // The tabs this panel has, in order.
 const QStringList& nomesDasAbas() {
-    static const QStringList n = {u"agora"_s, u"longa"_s, u"automacoes"_s};
+    static const QStringList n = {u"agora"_s, u"longa"_s, u"automacoes"_s, u"paralelas"_s};
     return n;
 }
 } // namespace
@@ -46,9 +47,23 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     _abas->setObjectName(u"abas-das-tarefas"_s);
     _abas->setDrawBase(false);
     _abas->setExpanding(false);
+    // Every tab stays on screen in a narrow side panel: compact tabs underlined when chosen,
+    // and a label that still does not fit is cut, never scrolled away.
+    _abas->setUsesScrollButtons(false);
+    _abas->setElideMode(Qt::ElideRight);
+    {
+        const tema::Cores& c = tema::atual().cores();
+        _abas->setStyleSheet(
+            u"QTabBar::tab { padding: 6px 6px; margin: 0; border: none; border-bottom: 2px solid transparent;"
+            u" background: transparent; color: %1; }"
+            u" QTabBar::tab:selected { color: %2; border-bottom-color: %2; }"
+            u" QTabBar::tab:hover:!selected { color: %3; }"_s.arg(c.naSuperficieVariante.name(),
+                                                                  c.primaria.name(), c.naSuperficie.name()));
+    }
     _abas->addTab(idioma::t(u"Agora"_s));
     _abas->addTab(idioma::t(u"Tarefa longa"_s));
     _abas->addTab(idioma::t(u"Automações"_s));
+    _abas->addTab(idioma::t(u"Em paralelo"_s));
     coluna->addWidget(_abas);
     _paginas = new QStackedWidget;
     coluna->addWidget(_paginas, 1);
@@ -96,6 +111,10 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     va->addStretch(1);
     automacoes->setWidget(corpoDasAutomacoes);
     _paginas->addWidget(automacoes);
+
+    // This conversation's parallel tasks, each with its own terminal.
+    _paralelas = new TarefasParalelasPainel(_conversaId);
+    _paginas->addWidget(_paralelas);
 
     connect(_abas, &QTabBar::currentChanged, _paginas, &QStackedWidget::setCurrentIndex);
     connect(&Automacoes::instance(), &Automacoes::mudou, this, &TarefasPainel::_contarAutomacoes);

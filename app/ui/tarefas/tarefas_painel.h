@@ -1,8 +1,9 @@
 #pragma once
 
 // The tasks side panel of a conversation: its tabs are what runs now (the conversation's
-// running and paused tasks), the long task (the long-task card) and the conversation's
-// automations (the automations panel for this conversation, its count on the tab). It opens the tab a
+// running and paused tasks), the long task (the long-task card), the conversation's
+// automations (the automations panel for this conversation, its count on the tab) and its
+// parallel tasks (TarefasParalelasPainel). It opens the tab a
 // request names (`objetivo_conversa::pedidoDeAbaDasTarefas`) and follows later requests,
 // clearing each one it takes.
 
@@ -24,6 +25,7 @@ bool execucaoEstaViva(const Message& mensagem);
 } // namespace tarefas_painel
 
 class AutomacoesPainel;
+class TarefasParalelasPainel;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
@@ -34,10 +36,11 @@ public:
     // `motores`: the automation editor's engine menu (none: the conversation's own only).
     explicit TarefasPainel(QString conversaId, QWidget* pai = nullptr,
                            std::function<QList<EntradaDoMotor>()> motores = {});
-    // The tab shown, by name ("agora", "longa", "automacoes").
+    // The tab shown, by name ("agora", "longa", "automacoes", "paralelas").
     QString abaAtual() const;
     QTabBar* abas() const { return _abas; }
     AutomacoesPainel* painelDeAutomacoes() const { return _automacoes; }
+    TarefasParalelasPainel* painelDeParalelas() const { return _paralelas; }
 
 private:
     void _atenderPedido();
@@ -50,4 +53,5 @@ private:
     QVBoxLayout* _agora = nullptr;
     QWidget* _listaDoAgora = nullptr;
     AutomacoesPainel* _automacoes = nullptr;
+    TarefasParalelasPainel* _paralelas = nullptr;
 };

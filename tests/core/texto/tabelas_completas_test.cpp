@@ -408,6 +408,7 @@ const QMap<QString, QString>& pedacosPermitidos() {
          u"the history sync's progress is ordered as written"_s},
         {u"ui/navegacao/conversation_drawer.cpp|conferindo histórico... "_s,
          u"the history sync's progress is ordered as written"_s},
+        {u"ui/tarefas/tarefas_paralelas_painel.cpp|min"_s, u"a unit"_s},
     };
     return lista;
 }

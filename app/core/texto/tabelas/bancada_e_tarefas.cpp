@@ -158,6 +158,11 @@ constexpr Entrada tabela[] = {
     {u"rodando", u"running", u"en ejecución", u"実行中"},
     {u"Nenhuma tarefa em andamento nesta conversa.", u"No task in progress in this conversation.",
      u"No hay ninguna tarea en curso en esta conversación.", u"この会話で進行中のタスクはありません。"},
+    {u"Em paralelo", u"In parallel", u"En paralelo", u"並行"},
+    {u"Nenhuma tarefa em paralelo.", u"No parallel tasks.", u"No hay tareas en paralelo.", u"並行タスクはありません。"},
+    {u"Esperando vaga", u"Waiting for a slot", u"Esperando un hueco", u"空き待ち"},
+    {u"Espera estimada", u"Estimated wait", u"Espera estimada", u"予想待ち時間"},
+    {u"Sem previsão ainda", u"No estimate yet", u"Aún sin estimación", u"まだ見込みはありません"},
 
     // Command tasks: their launch, their end and the proof of a protected end
     {u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede verificável. A tarefa "

@@ -1,0 +1,363 @@
+#include "ui/tarefas/tarefas_paralelas_painel.h"
+
+#include "apoio/captura.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/permissoes/permissoes.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/pty_isolado.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "ui/base/rotulo_limitado.h"
+#include "ui/base/tema.h"
+#include "ui/chat/objetivo_conversa.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_painel.h"
+#include "ui/terminal_view/terminal_view.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The task registry in memory, seen by the current account except for the conversation
+// "alheia"; the pause, resume and stop of a worker are noted, not run.
+class PainelDeParalelas : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
+        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            feitas << u"pausar "_s + t.id;
+            co_return true;
+        };
+        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            feitas << u"cancelar "_s + t.id;
+            co_return true;
+        };
+        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+            feitas << u"retomar "_s + t.id;
+            co_return true;
+        };
+        TelasNoLayout::instance().reiniciarParaTeste();
+        TelasNoLayout::instance().definirHospeda(true);
+        janela.resize(460, 520);
+        new QVBoxLayout(&janela);
+        janela.show();
+    }
+    void TearDown() override {
+        Tarefas::instance().pausarAgente = nullptr;
+        Tarefas::instance().cancelarAgente = nullptr;
+        Tarefas::instance().retomarAgente = nullptr;
+        qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        TelasNoLayout::instance().reiniciarParaTeste();
+        aguardar(Terminais::instance().fecharTodos());
+        girar();
+        TurnoDoDono::TearDown();
+    }
+    // A parallel worker of `conversa` on the branch "lumora/<id>", started `idadeMs` ago.
+    Tarefa paralela(const QString& id, const QString& conversa, models::EstadoTarefa estado,
+                    qint64 idadeMs = 61'000) const {
+        Tarefa t;
+        t.id = id;
+        t.conversaId = conversa;
+        t.tipo = models::TipoTarefa::agente;
+        t.estado = estado;
+        t.titulo = u"Corrigir "_s + id;
+        t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+        t.areaParalela = true;
+        AreaGitParalela area;
+        area.id = id;
+        area.origem = pasta.path();
+        area.caminho = pasta.path();
+        area.branch = u"lumora/"_s + id;
+        area.branchBase = u"main"_s;
+        area.commitBase = QString(40, u'a');
+        t.areaGit = area;
+        t.pastaDeTrabalho = area.caminho;
+        t.inicio = relogio::agoraMs() - idadeMs;
+        if (estado != models::EstadoTarefa::rodando && estado != models::EstadoTarefa::pausada)
+            t.fim = relogio::agoraMs();
+        t.eventos = {EventoTarefa{u"inicio"_s, {}, {}, t.inicio}};
+        return t;
+    }
+    TarefasParalelasPainel* painel(const QString& conversa = u"c"_s, bool todas = false) {
+        auto* p = new TarefasParalelasPainel(conversa, todas);
+        janela.layout()->addWidget(p);
+        girar();
+        return p;
+    }
+    static QStringList linhas(QWidget* p) {
+        QStringList ids;
+        for (QWidget* w : p->findChildren<QWidget*>())
+            if (w->property("tarefa").isValid() && w->objectName().startsWith(u"paralela-"_s))
+                ids << w->property("tarefa").toString();
+        return ids;
+    }
+    static QString subtitulo(QWidget* p, const QString& id) {
+        QWidget* linha = p->findChild<QWidget*>(u"paralela-"_s + id);
+        auto* l = linha ? linha->findChild<QLabel*>(u"subtitulo"_s) : nullptr;
+        return l ? static_cast<RotuloLimitado*>(l)->textoInteiro() : QString();
+    }
+    static QStringList itens(QMenu* menu) {
+        QStringList nomes;
+        if (menu)
+            for (QAction* a : menu->actions())
+                nomes << a->objectName();
+        return nomes;
+    }
+    static void acionar(QMenu* menu, const QString& nome) {
+        QAction* a = menu ? menu->findChild<QAction*>(nome) : nullptr;
+        ASSERT_TRUE(a) << nome.toStdString();
+        a->trigger();
+    }
+
+    QWidget janela;
+    QTemporaryDir pasta;
+    QStringList feitas;
+};
+
+} // namespace
+
+TEST(TempoDaParalela, WholeMinutesFromOneMinuteElseWholeSeconds) {
+    struct Caso {
+        qint64 ms;
+        const char* texto;
+    };
+    for (const Caso& c :
+         QList<Caso>{{0, "0s"}, {59'999, "59s"}, {61'000, "1min"}, {7'200'000, "120min"}, {-3, "0s"}})
+        EXPECT_EQ(tarefas_paralelas_painel::tempo(c.ms), QString::fromLatin1(c.texto)) << c.ms;
+}
+
+// Each state's row and menu: what it says on its first and third lines and which actions
+// its menu offers.
+TEST_F(PainelDeParalelas, EachRowTellsItsStateBranchAndWaitAndOffersWhatTheStateAllows) {
+    Tarefa esperando = paralela(u"e"_s, u"c"_s, models::EstadoTarefa::pausada, 5'000);
+    esperando.aguardandoVaga = true;
+    esperando.eventos.clear();
+    struct Caso {
+        Tarefa tarefa;
+        QString primeira;
+        QStringList menu;
+    };
+    const QString terminal = u"paralela-terminal"_s;
+    const QList<Caso> casos = {
+        {paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
+         u"rodando · 1min"_s,
+         {terminal, u"paralela-pausar"_s, u"paralela-cancelar"_s}},
+        {paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada, 59'000),
+         u"pausada · 59s"_s,
+         {terminal, u"paralela-retomar"_s, u"paralela-cancelar"_s}},
+        {esperando, u"Esperando vaga · 5s"_s, {terminal, u"paralela-cancelar"_s}},
+        {paralela(u"t"_s, u"c"_s, models::EstadoTarefa::terminou, 7'200'000),
+         u"concluída · 120min"_s,
+         {terminal}},
+        {paralela(u"f"_s, u"c"_s, models::EstadoTarefa::falhou), u"falhou · 1min"_s, {terminal}},
+        {paralela(u"s"_s, u"c"_s, models::EstadoTarefa::parada), u"parada · 1min"_s, {terminal}},
+    };
+    QList<Tarefa> todas;
+    for (const Caso& c : casos)
+        todas << c.tarefa;
+    // Neither another conversation's task nor a worker without a parallel area is listed.
+    todas << paralela(u"outra"_s, u"d"_s, models::EstadoTarefa::rodando);
+    Tarefa semArea = paralela(u"sem"_s, u"c"_s, models::EstadoTarefa::rodando);
+    semArea.areaParalela = false;
+    semArea.areaGit.reset();
+    todas << semArea;
+    Tarefas::instance()._definirParaTeste(todas);
+    auto* p = painel();
+    EXPECT_EQ(linhas(p), (QStringList{u"r"_s, u"p"_s, u"e"_s, u"t"_s, u"f"_s, u"s"_s}));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.tarefa.id.toStdString());
+        const QStringList partes = subtitulo(p, c.tarefa.id).split(u'\n');
+        ASSERT_EQ(partes.size(), 3);
+        EXPECT_EQ(partes[0], c.primeira);
+        EXPECT_EQ(partes[1], u"lumora/"_s + c.tarefa.id);
+        // One finished task is too little to estimate from; a running one never waits.
+        EXPECT_EQ(partes[2], u"Sem previsão ainda"_s);
+        EXPECT_EQ(itens(p->abrirMenu(c.tarefa.id)), c.menu);
+    }
+    EXPECT_EQ(p->abrirMenu(u"outra"_s), nullptr);
+
+    // The whole account's panel lists the other conversation's task too.
+    auto* geral = painel(u"c"_s, true);
+    EXPECT_TRUE(linhas(geral).contains(u"outra"_s));
+    EXPECT_FALSE(linhas(geral).contains(u"sem"_s));
+
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        delete geral;
+        geral = nullptr;
+        delete p;
+        p = painel();
+        if (auto* m = p->findChild<QMenu*>()) m->close();
+        EXPECT_TRUE(apoio::cortados(p).isEmpty()) << apoio::cortados(p).join(u", "_s).toStdString();
+        apoio::salvarCaptura(&janela,
+                             modo == tema::Modo::escuro ? u"paralelas_escuro"_s : u"paralelas_claro"_s);
+    }
+}
+
+TEST_F(PainelDeParalelas, AWaitingTaskShowsItsEstimateOnceThreeFinishedTasksTeachIt) {
+    Tarefa esperando = paralela(u"e"_s, u"c"_s, models::EstadoTarefa::pausada, 1'000);
+    esperando.aguardandoVaga = true;
+    QList<Tarefa> lista = {esperando};
+    for (const QString& id : {u"t1"_s, u"t2"_s, u"t3"_s})
+        lista << paralela(id, u"c"_s, models::EstadoTarefa::terminou, 600'000);
+    Tarefas::instance()._definirParaTeste(lista);
+    auto* p = painel();
+    const std::optional<qint64> espera =
+        tarefas_paralelas_painel::esperaEstimada(Tarefas::instance().tudo()[0]);
+    ASSERT_TRUE(espera);
+    EXPECT_EQ(subtitulo(p, u"e"_s).split(u'\n').value(2),
+              u"Espera estimada: "_s + tarefas_paralelas_painel::tempo(*espera));
+    EXPECT_EQ(subtitulo(p, u"t1"_s).split(u'\n').value(2), u"Sem previsão ainda"_s);
+}
+
+// Pausing, resuming and stopping reach the task service; an action taken from a menu built
+// before the task list was reloaded or before the account changed does nothing.
+TEST_F(PainelDeParalelas, ActionsReachTheTaskOnlyWhileTheirRowIsCurrent) {
+    Tarefas::instance()._definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                           paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    auto* p = painel();
+    acionar(p->abrirMenu(u"r"_s), u"paralela-pausar"_s);
+    ate([&] { return feitas.contains(u"pausar r"_s); });
+    acionar(p->abrirMenu(u"p"_s), u"paralela-cancelar"_s);
+    ate([&] { return feitas.contains(u"cancelar p"_s); });
+
+    Tarefas::instance()._definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    girar();
+    QMenu* menu = p->abrirMenu(u"p"_s);
+    QAction* retomar = menu ? menu->findChild<QAction*>(u"paralela-retomar"_s) : nullptr;
+    ASSERT_TRUE(retomar);
+    // The same id, a new registry entry: the old row's action is stale.
+    Tarefas::instance()._definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    retomar->trigger();
+    girar();
+    EXPECT_FALSE(feitas.contains(u"retomar p"_s));
+
+    menu = p->abrirMenu(u"p"_s);
+    retomar = menu ? menu->findChild<QAction*>(u"paralela-retomar"_s) : nullptr;
+    ASSERT_TRUE(retomar);
+    ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra-conta"_s)));
+    retomar->trigger();
+    girar();
+    EXPECT_FALSE(feitas.contains(u"retomar p"_s)) << feitas.join(u", "_s).toStdString();
+}
+
+// "Terminal" opens the task's own terminal (kept under the task's id, not the conversation's)
+// in its worktree, then shows the page that holds its terminal view.
+TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsPage) {
+    ASSERT_TRUE(QDir(pasta.path()).mkpath(u"arvore"_s));
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    Tarefa t = paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando);
+    t.areaGit->caminho = pasta.filePath(u"arvore"_s);
+    Tarefas::instance()._definirParaTeste({t});
+    auto* p = painel();
+    acionar(p->abrirMenu(u"r"_s), u"paralela-terminal"_s);
+    ate([] { return TelasNoLayout::instance().atual().has_value(); });
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"terminal-paralela-r"_s);
+
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(u"r"_s);
+    ASSERT_TRUE(terminal);
+    EXPECT_NE(Terminais::instance().porId(u"c"_s), terminal);
+    ASSERT_TRUE(terminal->pty()) << terminal->falha.toStdString();
+    EXPECT_EQ(
+        QFileInfo(u"/proc/"_s + QString::number(terminal->pty()->pid()) + u"/cwd"_s).canonicalFilePath(),
+        QFileInfo(t.areaGit->caminho).canonicalFilePath());
+
+    std::unique_ptr<QWidget> pagina(TelasNoLayout::instance().atual()->construtor());
+    auto* vista = pagina->findChild<terminal_view::TerminalView*>(u"terminal-da-paralela"_s);
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(vista->terminal(), terminal);
+    EXPECT_FALSE(vista->botaoEmbaixo()->isVisibleTo(vista)) << "the bench's placement is not this page's";
+    bool titulo = false;
+    for (QLabel* l : pagina->findChildren<QLabel*>())
+        titulo = titulo || l->text() == u"Corrigir r"_s;
+    EXPECT_TRUE(titulo);
+    pagina->resize(700, 420);
+    pagina->show();
+    ate([&] { return vista->primeiroQuadro(); });
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        std::unique_ptr<QWidget> outra(TelasNoLayout::instance().atual()->construtor());
+        outra->resize(700, 420);
+        outra->show();
+        girar();
+        apoio::salvarCaptura(outra.get(), modo == tema::Modo::escuro ? u"terminal_paralela_escuro"_s
+                                                                     : u"terminal_paralela_claro"_s);
+    }
+}
+
+// A task stopped and reloaded while its terminal opened shows no page.
+TEST_F(PainelDeParalelas, ATerminalWhoseRowWentMeanwhileShowsNoPage) {
+    Tarefas::instance()._definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    auto* p = painel();
+    const Tarefa t = Tarefas::instance().tudo()[0];
+    QCoro::Task<bool> abrindo =
+        p->abrirTerminal(t.id, t.instancia, Store::instance().chaveDoDonoDasTarefas());
+    Tarefas::instance()._definirParaTeste({});
+    EXPECT_FALSE(aguardar(std::move(abrindo)));
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
+}
+
+TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
+    Tarefas::instance()._definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"paralelas"_s);
+    auto* tarefas = new TarefasPainel(u"c"_s);
+    janela.layout()->addWidget(tarefas);
+    girar();
+    EXPECT_EQ(tarefas->abaAtual(), u"paralelas"_s);
+    EXPECT_EQ(tarefas->abas()->tabText(tarefas->abas()->currentIndex()), u"Em paralelo"_s);
+    ASSERT_TRUE(tarefas->painelDeParalelas());
+    EXPECT_TRUE(tarefas->painelDeParalelas()->isVisible());
+    EXPECT_EQ(linhas(tarefas->painelDeParalelas()), QStringList{u"r"_s});
+    // At the bench's side panel width every tab is on screen and reads whole.
+    janela.layout()->setContentsMargins(0, 0, 0, 0);
+    janela.resize(380, 520);
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        delete tarefas;
+        objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"paralelas"_s);
+        tarefas = new TarefasPainel(u"c"_s);
+        janela.layout()->addWidget(tarefas);
+        girar();
+        const QTabBar* abas = tarefas->abas();
+        EXPECT_GE(abas->tabRect(0).left(), 0);
+        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width());
+        // What the tabs ask for fits, so none of their labels is cut.
+        EXPECT_LE(abas->sizeHint().width(), abas->width());
+        apoio::salvarCaptura(&janela, modo == tema::Modo::escuro ? u"abas_das_tarefas_escuro"_s
+                                                                 : u"abas_das_tarefas_claro"_s);
+    }
+    // In every language the tabs fit whole.
+    for (const QString& idioma : {u"en"_s, u"es"_s, u"ja"_s}) {
+        Idioma::aplicar(idioma);
+        delete tarefas;
+        tarefas = new TarefasPainel(u"c"_s);
+        janela.layout()->addWidget(tarefas);
+        girar();
+        const QTabBar* abas = tarefas->abas();
+        EXPECT_GE(abas->tabRect(0).left(), 0) << idioma.toStdString();
+        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width()) << idioma.toStdString();
+        EXPECT_LE(abas->sizeHint().width(), abas->width()) << idioma.toStdString();
+        apoio::salvarCaptura(&janela, u"abas_das_tarefas_"_s + idioma);
+    }
+    Idioma::aplicar(u"pt"_s);
+
+    Tarefas::instance()._definirParaTeste({});
+    girar();
+    auto* vazio = tarefas->painelDeParalelas()->findChild<QLabel*>(u"sem-paralelas"_s);
+    ASSERT_TRUE(vazio);
+    EXPECT_EQ(vazio->text(), u"Nenhuma tarefa em paralelo."_s);
+}
