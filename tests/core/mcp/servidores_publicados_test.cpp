@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -155,27 +156,33 @@ TEST_F(ServidoresPublicados, EverythingOverStdioListsCallsReadsAndPrompts) {
 }
 
 TEST_F(ServidoresPublicados, EverythingOverStreamableHttpOnALoopbackPort) {
-    // A port free a moment ago; the server takes it from its environment.
+    // A port free a moment ago, which the server takes from its environment; another one
+    // when something else took it in between.
     quint16 porta = 0;
-    {
-        QTcpServer livre;
-        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
-        porta = livre.serverPort();
-    }
-    nucleo::Pedido pedido;
-    pedido.programa = node;
-    pedido.argumentos = {everything, u"streamableHttp"_s};
-    pedido.ambiente.insert(u"PORT"_s, QString::number(porta));
-    nucleo::Processo servidor(pedido);
-    ASSERT_TRUE(aguardar(servidor.iniciar())) << servidor.erroDeInicio().toStdString();
+    std::unique_ptr<nucleo::Processo> servidor;
     QByteArray erros;
-    ASSERT_TRUE(apoio::girarAte(
-        [&] {
-            erros += servidor.qprocess().readAllStandardError();
-            return erros.contains("listening on port") || !servidor.rodando();
-        },
-        60'000));
-    ASSERT_TRUE(servidor.rodando()) << erros.toStdString();
+    for (int tentativa = 0; tentativa < 5 && !servidor; ++tentativa) {
+        {
+            QTcpServer livre;
+            ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+            porta = livre.serverPort();
+        }
+        nucleo::Pedido pedido;
+        pedido.programa = node;
+        pedido.argumentos = {everything, u"streamableHttp"_s};
+        pedido.ambiente.insert(u"PORT"_s, QString::number(porta));
+        auto candidato = std::make_unique<nucleo::Processo>(pedido);
+        ASSERT_TRUE(aguardar(candidato->iniciar())) << candidato->erroDeInicio().toStdString();
+        erros.clear();
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                erros += candidato->qprocess().readAllStandardError();
+                return erros.contains("listening on port") || !candidato->rodando();
+            },
+            60'000));
+        if (candidato->rodando()) servidor = std::move(candidato);
+    }
+    ASSERT_TRUE(servidor) << erros.toStdString();
 
     ServidorMcp s;
     s.nome = u"Everything"_s;
@@ -189,7 +196,7 @@ TEST_F(ServidoresPublicados, EverythingOverStreamableHttpOnALoopbackPort) {
     EXPECT_FALSE(http->sessao().isEmpty());
 
     // The server goes away: a call fails with a reason, and nothing hangs.
-    aguardar(servidor.parar());
+    aguardar(servidor->parar());
     EXPECT_NE(falhaAoChamar(u"mcp__everything__echo"_s, Json{{"message", "x"}}), u"(sem falha)"_s);
 }
 
