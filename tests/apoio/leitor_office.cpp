@@ -28,6 +28,7 @@ const QString kNsApresentacao = u"urn:oasis:names:tc:opendocument:xmlns:presenta
 // Repeats of one row or cell taken as they come, up to a sheet's own size.
 constexpr qint64 kMaisColunas = 16'384;
 constexpr qint64 kMaisLinhas = 1'048'576;
+constexpr qint64 kMaiorConvertido = 256LL * 1024 * 1024;
 
 bool eh(const QXmlStreamReader& x, const QString& ns, QStringView nome) {
     return x.namespaceUri() == ns && x.name() == nome;
@@ -271,7 +272,13 @@ std::optional<LidoNoOffice> lerNoOffice(const QByteArray& pacote, const QString&
         lido.falha = u"o LibreOffice não abriu o arquivo"_s + relato;
         return lido;
     }
-    return _lerOdfPlano(convertido.readAll());
+    // A flat file of what the tests write is a few megabytes at most.
+    const QByteArray xml = convertido.read(kMaiorConvertido + 1);
+    if (xml.size() > kMaiorConvertido) {
+        lido.falha = u"o arquivo convertido passa de 256 MiB"_s;
+        return lido;
+    }
+    return _lerOdfPlano(xml);
 }
 
 } // namespace apoio

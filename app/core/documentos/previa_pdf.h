@@ -37,7 +37,7 @@ QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int l
 // The largest side of all page boxes times the largest user unit, or nothing for a file whose
 // pages cannot be bounded from its text.
 std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes);
-// True while a rendering's drawing program runs.
+// True while a rendering runs: its file scanned for page boxes, then its drawing program.
 bool ocupado();
 // The drawing program: "lumora-pagina-pdf" in the optional modules' folder.
 QString _programaDoDesenho();
