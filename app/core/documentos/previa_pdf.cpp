@@ -1,60 +1,44 @@
 #include "core/documentos/previa_pdf.h"
 
+#include "core/nucleo/processo.h"
+#include "core/nucleo/trabalho.h"
 #include "plataforma/modulo_opcional.h"
 
-#include <QBuffer>
-#include <QElapsedTimer>
-#include <QFutureWatcher>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroSignal>
-#include <atomic>
 #include <cmath>
-#include <memory>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The one rendering under way: its number (0 when none) and when it began; and how many
-// renderings still hold a thread, those given up for included.
+// Whether a rendering's drawing program runs, and the program tests put in its place.
 std::mutex trava;
-quint64 atual = 0;
-quint64 ultimo = 0;
-QElapsedTimer desde;
-int emCurso = 0;
-std::chrono::milliseconds abandono = previa_pdf::kAbandono;
-std::function<void()> antesDeDesenhar;
+bool emCurso = false;
+QString programaDeTeste;
+QStringList argumentosDeTeste;
 
-bool ocupadoSemTrava() {
-    if (emCurso >= previa_pdf::kRenderizacoesPresas) return true;
-    return atual != 0 && desde.isValid() && desde.elapsed() < abandono.count();
-}
-
-void terminar(quint64 numero) {
-    const std::lock_guard guarda(trava);
-    if (atual == numero) atual = 0;
-    --emCurso;
-}
-
-// The renderings' own threads: the rasteriser cannot be stopped inside a page, so a file that
-// keeps it drawing holds its thread for good, and only these threads, never the shared pool
-// every document read, pagination and Office edit runs on. A rendering starts only on a free
-// one, so none ever waits in a queue behind a stuck one.
-QThreadPool& poolDasRenderizacoes() {
-    static auto* p = [] {
-        // Never destroyed: a stuck rendering must not hold the program's exit.
-        auto* pool = new QThreadPool;
-        pool->setObjectName(u"renderizacoes_pdf"_s);
-        pool->setMaxThreadCount(previa_pdf::kRenderizacoesPresas);
-        return pool;
-    }();
-    return *p;
-}
+// Marks the one rendering under way for as long as it lives: a request dropped while its
+// program runs ends that program (the runner's process goes with the request) and this mark.
+struct Vez {
+    bool minha = false;
+    Vez() {
+        const std::lock_guard guarda(trava);
+        if (emCurso) return;
+        emCurso = true;
+        minha = true;
+    }
+    ~Vez() {
+        if (!minha) return;
+        const std::lock_guard guarda(trava);
+        emCurso = false;
+    }
+    Vez(const Vez&) = delete;
+    Vez& operator=(const Vez&) = delete;
+};
 
 const QString kNumero = u"([-+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"_s;
 
@@ -66,12 +50,6 @@ int desenhar(const QByteArray& bytes, double dpi, int maximo, int maiorLado,
                              bool (*)(void*), void*);
     static const auto f = reinterpret_cast<Desenhar>(modulo_opcional::resolver(u"Pdf"_s, "lumora_pdf_desenhar"));
     if (!f) return -1;
-    std::function<void()> antes;
-    {
-        const std::lock_guard guarda(trava);
-        antes = antesDeDesenhar;
-    }
-    if (antes) antes();
     struct Contexto {
         const std::function<void(const QImage&)>* aoTerPagina;
         const std::function<bool()>* parar;
@@ -95,7 +73,11 @@ namespace previa_pdf {
 
 bool ocupado() {
     const std::lock_guard guarda(trava);
-    return ocupadoSemTrava();
+    return emCurso;
+}
+
+QString _programaDoDesenho() {
+    return QFileInfo(modulo_opcional::caminhoDe(u"Pdf"_s)).path() + u"/lumora-pagina-pdf"_s;
 }
 
 std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes) {
@@ -142,23 +124,6 @@ std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes) {
     return Caixa{lado, lado};
 }
 
-std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura) {
-    const std::optional<Caixa> limite = _maiorCaixaPdf(bytes);
-    if (!limite) return std::nullopt;
-    const double escala = std::min(double(largura) / limite->largura, double(kMaiorLargura) / limite->altura);
-    std::optional<QByteArray> png;
-    desenhar(
-        bytes, 72.0 * escala, 1, kMaiorLargura + 1,
-        [&png](const QImage& vista) {
-            QByteArray bytesDoPng;
-            QBuffer saida(&bytesDoPng);
-            if (saida.open(QIODevice::WriteOnly) && vista.save(&saida, "PNG") && !bytesDoPng.isEmpty())
-                png = bytesDoPng;
-        },
-        {});
-    return png;
-}
-
 bool renderizarPaginas(const QByteArray& bytes, double dpi, int maximo,
                        const std::function<void(const QImage&)>& aoTerPagina, const std::function<bool()>& parar) {
     if (bytes.size() < 8 || bytes.size() > kMaiorArquivo || !bytes.startsWith("%PDF")) return false;
@@ -176,40 +141,33 @@ bool renderizarPaginas(const QByteArray& bytes, double dpi, int maximo,
 QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int largura,
                                                          std::chrono::milliseconds espera) {
     if (bytes.size() < 8 || bytes.size() > kMaiorArquivo || !bytes.startsWith("%PDF")) co_return std::nullopt;
-    quint64 numero = 0;
+    const Vez vez;
+    if (!vez.minha) co_return std::nullopt;
+    // Up to 25 MiB scanned for its page boxes: off the caller's (the interface's) thread.
+    const std::optional<Caixa> limite =
+        co_await nucleo::executar([bytes](nucleo::Andamento&) { return _maiorCaixaPdf(bytes); }, {});
+    if (!limite) co_return std::nullopt;
+    const int w = std::clamp(largura, kMenorLargura, kMaiorLargura);
+    const double escala = std::min(double(w) / limite->largura, double(kMaiorLargura) / limite->altura);
+    nucleo::Pedido pedido;
     {
         const std::lock_guard guarda(trava);
-        if (ocupadoSemTrava()) co_return std::nullopt;
-        numero = ++ultimo;
-        atual = numero;
-        ++emCurso;
-        desde.start();
+        pedido.programa = programaDeTeste.isEmpty() ? _programaDoDesenho() : programaDeTeste;
+        pedido.argumentos = argumentosDeTeste;
     }
-    const int w = std::clamp(largura, kMenorLargura, kMaiorLargura);
-    auto trabalho = [bytes, w, numero]() -> std::optional<QByteArray> {
-        std::optional<QByteArray> r;
-        try {
-            r = _renderizar(bytes, w);
-        } catch (...) {
-            r.reset();
-        }
-        terminar(numero);
-        return r;
-    };
-    auto vigia = std::make_unique<QFutureWatcher<std::optional<QByteArray>>>();
-    const QFuture<std::optional<QByteArray>> futuro = QtConcurrent::run(&poolDasRenderizacoes(), trabalho);
-    vigia->setFuture(futuro);
-    if (!futuro.isFinished()) {
-        const auto pronto = co_await qCoro(vigia.get(), &QFutureWatcherBase::finished, espera);
-        if (!pronto) co_return std::nullopt;
-    }
-    co_return futuro.result();
+    pedido.argumentos << QString::number(72.0 * escala, 'g', 17) << QString::number(kMaiorLargura + 1);
+    // At the limit of time the runner ends the program and everything it started.
+    const nucleo::Resultado r = co_await nucleo::executar(
+        std::move(pedido), nucleo::Limites{kMaiorPng, qint64(espera.count()), 65'536}, bytes, {});
+    if (!r.completo() || !r.saiuNormalmente || r.codigo != 0 || !r.saida.startsWith("\x89PNG\r\n\x1a\n"))
+        co_return std::nullopt;
+    co_return r.saida;
 }
 
-void _paraTestes(std::function<void()> antes, std::chrono::milliseconds depoisDe) {
+void _paraTestes(QString programa, QStringList argumentos) {
     const std::lock_guard guarda(trava);
-    antesDeDesenhar = std::move(antes);
-    abandono = depoisDe;
+    programaDeTeste = std::move(programa);
+    argumentosDeTeste = programaDeTeste.isEmpty() ? QStringList() : std::move(argumentos);
 }
 
 } // namespace previa_pdf

@@ -2,11 +2,16 @@
 
 // The picture of a PDF's first page, for a preview: PNG bytes of a requested width, or
 // nothing. The page sizes are bounded from the file's plain text before the rasteriser sees
-// it; one rendering runs at a time and a caller waits at most 12 seconds.
+// it; one rendering runs at a time, in a child program of its own (lumora-pagina-pdf, beside
+// the optional modules) that the process runner ends at the caller's limit of 12 seconds: the
+// rasteriser cannot be stopped inside a page, and a file that keeps it drawing must never
+// hold a thread of this program, nor keep later previews from starting.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -17,12 +22,8 @@ constexpr qint64 kMaiorArquivo = 26'214'400;
 constexpr int kMenorLargura = 32;
 constexpr int kMaiorLargura = 2048;
 constexpr std::chrono::milliseconds kEspera{12'000};
-// A rendering still running this long after its start is given up for: it can no longer
-// keep every later preview from starting.
-constexpr std::chrono::milliseconds kAbandono{60'000};
-// Renderings run on threads of their own, this many at most: once this many given-up
-// renderings still hold theirs, every request gets nothing at once.
-constexpr int kRenderizacoesPresas = 2;
+// What the drawing program may write: the PNG of a picture of at most 2,048 pixels a side.
+constexpr qint64 kMaiorPng = 2048LL * 2048 * 4 + 1'048'576;
 
 struct Caixa {
     double altura = 0;
@@ -30,21 +31,19 @@ struct Caixa {
 };
 
 // Never fails; nothing for a file it refuses, while another rendering runs, on a rasteriser
-// failure or after `espera`.
+// failure or after `espera` (the drawing program is then ended, its whole tree with it).
 QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int largura = 1024,
                                                          std::chrono::milliseconds espera = kEspera);
 // The largest side of all page boxes times the largest user unit, or nothing for a file whose
 // pages cannot be bounded from its text.
 std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes);
-// The rendering itself, on the calling thread: PNG of the first page at `largura` pixels on
-// the page's largest possible side (32..2048).
-std::optional<QByteArray> _renderizar(const QByteArray& bytes, int largura);
-// True while a rendering runs (and has not been given up for), or while every rendering
-// thread is held.
+// True while a rendering runs: its file scanned for page boxes, then its drawing program.
 bool ocupado();
-// For tests: `antes` runs on the rendering's thread before the rasteriser draws (nothing: no
-// call), and a rendering is given up for after `abandono`.
-void _paraTestes(std::function<void()> antes, std::chrono::milliseconds abandono = kAbandono);
+// The drawing program: "lumora-pagina-pdf" in the optional modules' folder.
+QString _programaDoDesenho();
+// For tests: `programa` with `argumentos` runs in place of the drawing program (which still
+// gets its own arguments after those); an empty `programa` restores the real one.
+void _paraTestes(QString programa, QStringList argumentos = {});
 
 // A document's pages in order at `dpi` (lowered for a page whose largest side would pass
 // kMaiorLadoDaPagina pixels), each handed to `aoTerPagina` as it is drawn; at most `maximo`

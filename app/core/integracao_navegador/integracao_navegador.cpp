@@ -281,9 +281,25 @@ void IntegracaoNavegador::_mensagem(QWebSocket* ws, std::optional<Json> lido) {
             if (it->expira <= agora) it = _pedidos.erase(it);
             else ++it;
         }
-        if (!_pedidos.isEmpty())
+        // One request per connection, a few in all; each waits for the person with a code of
+        // its own, which its extension shows.
+        if (_pedidos.contains(ws) || _pedidos.size() >= kMaisPedidos)
             return _enviar(ws, Json{{"type", "pair_result"}, {"ok", false}, {"error", "pair_busy"}});
-        _pedidos.insert(ws, Pedido{agora + kValidadeDoPedidoMs, _normalizarNavegador(textoDe(m, "browser")), _proximaOrdem++});
+        QString codigo;
+        auto emUso = [this, &codigo] {
+            if (_codigo == codigo) return true;
+            for (const Pedido& p : std::as_const(_pedidos))
+                if (p.codigo == codigo) return true;
+            return false;
+        };
+        do {
+            codigo = QString::number(100'000 + aleatorio32() % 900'000);
+        } while (emUso());
+        _pedidos.insert(ws, Pedido{agora + kValidadeDoPedidoMs, _normalizarNavegador(textoDe(m, "browser")),
+                                   _proximaOrdem++, codigo});
+        _enviar(ws, Json{{"type", "pair_pending"},
+                         {"code", json::utf8(codigo)},
+                         {"expires_in_ms", kValidadeDoPedidoMs}});
         Q_EMIT mudou();
         return;
     }
@@ -420,15 +436,16 @@ QList<ClienteDoNavegador> IntegracaoNavegador::clientes() const {
     return c;
 }
 
-QStringList IntegracaoNavegador::pedidosDePareamento() const {
+QList<PedidoDePareamento> IntegracaoNavegador::pedidosDePareamento() const {
     const qint64 agora = relogio::agoraMs();
     QList<Pedido> validos;
     for (const Pedido& p : _pedidos)
         if (p.expira > agora) validos << p;
     std::sort(validos.begin(), validos.end(), [](const Pedido& a, const Pedido& b) { return a.ordem < b.ordem; });
-    QStringList nomes;
-    for (const Pedido& p : validos) nomes << p.nome;
-    return nomes;
+    QList<PedidoDePareamento> pedidos;
+    for (const Pedido& p : validos)
+        pedidos << PedidoDePareamento{p.codigo, p.nome};
+    return pedidos;
 }
 
 QString IntegracaoNavegador::novoCodigoPareamento() {
@@ -439,20 +456,19 @@ QString IntegracaoNavegador::novoCodigoPareamento() {
     return *_codigo;
 }
 
-QCoro::Task<> IntegracaoNavegador::confirmarPareamento() {
+QCoro::Task<bool> IntegracaoNavegador::confirmarPareamento(QString codigo) {
     const qint64 agora = relogio::agoraMs();
     QWebSocket* escolhido = nullptr;
-    Pedido pedido;
     for (auto it = _pedidos.cbegin(); it != _pedidos.cend(); ++it)
-        if (it->expira > agora && (!escolhido || it->ordem < pedido.ordem)) {
+        if (it->expira > agora && !codigo.isEmpty() &&
+            servidor_previa::iguaisEmTempoConstante(it->codigo.toUtf8(), codigo.toUtf8()))
             escolhido = it.key();
-            pedido = it.value();
-        }
-    if (!escolhido) co_return;
-    _pedidos.remove(escolhido);
+    if (!escolhido) co_return false;
+    const Pedido pedido = _pedidos.take(escolhido);
     QPointer<QWebSocket> ws(escolhido);
     co_await _concluirPareamento(ws, pedido.nome);
     Q_EMIT mudou();
+    co_return true;
 }
 
 QCoro::Task<> IntegracaoNavegador::revogar(QString clienteId) {

@@ -5,7 +5,11 @@
 // cannot reach it; a local process can forge the header, so the origin is not the guard:
 // the pairing is). An extension pairs once, through the person's confirmation of its request
 // or a six-digit code shown in the settings, and from then on says "hello" with its stored
-// token. Through a paired extension the tools read the active tab, take its screenshot,
+// token. Every pending request gets a six-digit code of its own, sent back to the extension
+// that shows it: the settings list each request with its code, and the person confirms the
+// one whose code their browser shows. Confirming one never pairs another, so a local
+// process that queues a request named like the person's browser gains nothing by coming
+// first. Through a paired extension the tools read the active tab, take its screenshot,
 // open addresses, click, type and scroll, and read the browsing history.
 //
 // Guards beyond the pairing: a code takes at most five wrong guesses before it is void; a
@@ -54,6 +58,14 @@ struct ClienteDoNavegador {
     QString versao;
 };
 
+// A pairing request waiting for the person: the code its extension shows, and its browser's
+// name (normalised).
+struct PedidoDePareamento {
+    QString codigo;
+    QString navegador;
+    bool operator==(const PedidoDePareamento&) const = default;
+};
+
 struct ItemDoHistorico {
     QString titulo;
     QString dominio;
@@ -73,6 +85,9 @@ public:
     static constexpr qint64 kValidadeDoPedidoMs = 60'000;
     static constexpr qint64 kValidadeDoCodigoMs = 300'000;
     static constexpr int kTentativasDoCodigo = 5;
+    // Pending pairing requests at once (one per connection): a process that opens many
+    // connections cannot bury the person's own request in a long list.
+    static constexpr int kMaisPedidos = 8;
     static constexpr qint64 kMaximoDaCaptura = 9'437'184;
     static constexpr int kMaximoDoHistorico = 300;
     // A frame up to this many characters, with nothing of its connection still being read,
@@ -91,9 +106,12 @@ public:
     QCoro::Task<> parar();
     bool conectado() const { return !_clientes.isEmpty(); }
     QList<ClienteDoNavegador> clientes() const;
-    QStringList pedidosDePareamento() const;
+    // The requests that have not expired, in arrival order.
+    QList<PedidoDePareamento> pedidosDePareamento() const;
     QString novoCodigoPareamento();
-    QCoro::Task<> confirmarPareamento();
+    // Pairs the extension whose unexpired request has `codigo`; false (and nothing paired)
+    // for any other code.
+    QCoro::Task<bool> confirmarPareamento(QString codigo);
     QCoro::Task<> revogar(QString clienteId);
     Json configuracaoDeSites() const;
     void sincronizarConfiguracao();
@@ -118,6 +136,7 @@ private:
         qint64 expira = 0;
         QString nome;
         quint64 ordem = 0;
+        QString codigo;
     };
     // One connection's frames waiting for their turn to be read; `fim`: the connection
     // closed after them.

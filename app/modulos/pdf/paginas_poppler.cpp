@@ -1,5 +1,6 @@
 // The PDF module: Poppler draws a document's pages. The App library checks the file and its
-// page boxes before it calls here, and turns the pictures into its own images.
+// page boxes before it calls here, and turns the pictures into its own images. The preview's
+// drawing program (pagina_pdf.cpp) is built from this file too.
 
 #include <QtGlobal>
 #include <memory>

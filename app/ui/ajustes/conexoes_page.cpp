@@ -124,17 +124,16 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
     _codigo = componentes::rotulo(QString(), "tituloDeLista");
     _codigo->setObjectName(u"conexoes-codigo"_s);
     coluna->addWidget(_codigo);
-    auto* linhaDoPedido = new QHBoxLayout;
-    _pedido = componentes::rotulo(QString(), "secundario");
-    _pedido->setObjectName(u"conexoes-pedido"_s);
-    _confirmar = componentes::botao(idioma::t(u"Confirmar pareamento"_s));
-    _confirmar->setObjectName(u"conexoes-confirmar"_s);
-    connect(_confirmar, &QPushButton::clicked, this, [this] {
-        assincrono::soltar(_ponte.confirmarPareamento(), u"[navegador] "_s);
-    });
-    linhaDoPedido->addWidget(_pedido, 1);
-    linhaDoPedido->addWidget(_confirmar);
-    coluna->addLayout(linhaDoPedido);
+    // Every pending request with its own code: the person confirms the one their browser's
+    // extension shows, never simply the first that came.
+    _avisoDosPedidos = componentes::rotulo(
+        idioma::t(u"Confirme somente o pedido cujo código aparece na extensão do seu navegador."_s),
+        "legenda");
+    _avisoDosPedidos->setObjectName(u"conexoes-aviso-pedidos"_s);
+    _avisoDosPedidos->setWordWrap(true);
+    coluna->addWidget(_avisoDosPedidos);
+    _pedidos = new QVBoxLayout;
+    coluna->addLayout(_pedidos);
     _clientes = new QVBoxLayout;
     coluna->addLayout(_clientes);
 
@@ -206,11 +205,35 @@ void ConexoesPage::_atualizarPonte() {
     _estadoDaPonte->setText(!ligada ? idioma::t(u"Desligada."_s)
                             : _ponte.conectado() ? idioma::t(u"Ligada, com navegador conectado."_s)
                                                  : idioma::t(u"Ligada, esperando a extensão."_s));
-    const QStringList pedidos = _ponte.pedidosDePareamento();
-    _pedido->setText(pedidos.isEmpty() ? QString()
-                                       : idioma::t(u"{navegador} pede para parear."_s).replace(u"{navegador}"_s, pedidos.first()));
-    _pedido->setVisible(!pedidos.isEmpty());
-    _confirmar->setVisible(!pedidos.isEmpty());
+    const QList<PedidoDePareamento> pedidos = _ponte.pedidosDePareamento();
+    _avisoDosPedidos->setVisible(!pedidos.isEmpty());
+    while (QLayoutItem* item = _pedidos->takeAt(0)) {
+        // Hidden at once: a request that was just confirmed never lingers until its row is deleted.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const PedidoDePareamento& p : pedidos) {
+        auto* linha = new QWidget;
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* rotulo = componentes::rotulo(idioma::t(u"{navegador} pede para parear com o código {codigo}."_s)
+                                               .replace(u"{navegador}"_s, p.navegador)
+                                               .replace(u"{codigo}"_s, p.codigo),
+                                           "secundario");
+        rotulo->setObjectName(u"conexoes-pedido"_s);
+        h->addWidget(rotulo, 1);
+        auto* confirmar = componentes::botao(idioma::t(u"Confirmar pareamento"_s));
+        confirmar->setObjectName(u"conexoes-confirmar"_s);
+        const QString codigo = p.codigo;
+        connect(confirmar, &QPushButton::clicked, this, [this, codigo] {
+            assincrono::soltar(_ponte.confirmarPareamento(codigo), u"[navegador] "_s);
+        });
+        h->addWidget(confirmar);
+        _pedidos->addWidget(linha);
+    }
     while (QLayoutItem* item = _clientes->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;

@@ -3,8 +3,9 @@
 // The connections of the settings: the workspaces centre embedded (every place, the SSH
 // servers among them: ui/conexoes/conexoes_page.h), whether SSH keys go to the account's
 // vault (and deleting those that went: ui/ajustes/chave_na_nuvem_ui.h), the note vault (choose its folder,
-// test it, disconnect) and the browser extension's bridge (on or off, a pairing code, the pending request to
-// confirm, the paired browsers with their tab and a way to revoke each, the site policy).
+// test it, disconnect) and the browser extension's bridge (on or off, a pairing code, every pending request
+// with the code its extension shows, each confirmed on its own, the paired browsers with their tab and a way
+// to revoke each, the site policy).
 
 #include "core/app_state/servicos.h"
 #include "ui/conexoes/conexoes_page.h"
@@ -48,7 +49,7 @@ private:
     QLabel* _estadoDaPonte = nullptr;
     QPushButton* _ligarPonte = nullptr;
     QLabel* _codigo = nullptr;
-    QLabel* _pedido = nullptr;
-    QPushButton* _confirmar = nullptr;
+    QLabel* _avisoDosPedidos = nullptr;
+    QVBoxLayout* _pedidos = nullptr;
     QVBoxLayout* _clientes = nullptr;
 };

@@ -1,6 +1,7 @@
-// Word, PowerPoint and Excel files written and edited here, opened again by a second reader:
+// Word, PowerPoint and Excel files written and edited here, opened again by other readers:
 // Python's zipfile (entry checksums) and ElementTree (well-formed XML, and what a reader finds
-// in the parts), and by this program's own document reader.
+// in the parts), LibreOffice (the text, cells and slides an office suite shows), and this
+// program's own document reader.
 
 #include "core/documentos/documentos.h"
 #include "core/documentos/documentos_office.h"
@@ -8,6 +9,7 @@
 #include "core/documentos/planilhas_excel.h"
 
 #include "apoio/impressao.h"
+#include "apoio/leitor_office.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -134,6 +136,13 @@ TEST(DocumentosOffice, AWordDocumentOpensElsewhereWithItsStylesAndReadsBack) {
     const QString core = json::qs(lido.at("partes").at("docProps/core.xml"));
     EXPECT_TRUE(core.contains(u"<dc:title>Título &amp; cia</dc:title>"_s)) << core.toStdString();
     EXPECT_TRUE(json::qs(lido.at("partes").at("word/styles.xml")).contains(u"w:styleId=\"ListParagraph\""_s));
+    if (const auto office = apoio::lerNoOffice(docx, u"docx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        EXPECT_EQ(office->paragrafos,
+                  (QStringList{u"Relatório & <contas>"_s, u""_s, u"Seção   um"_s, u"• primeiro item"_s,
+                               u"• segundo"_s, u"#### quatro"_s, u"-sem espaço"_s, u"#"_s,
+                               u"Texto \"citado\" d'água com\ttab"_s}));
+    }
     // This program's own reader finds the same text.
     const Documentos::Leitura l = Documentos::lerBytes(docx, u"r.docx"_s);
     EXPECT_TRUE(l.ok());
@@ -203,6 +212,17 @@ TEST(DocumentosOffice, WordReplacementsAreUniqueAndSpanRuns) {
         {u"docx"_s});
     EXPECT_EQ(lidoDepois.at("paragrafos"), js(R"J([["","O"],["","P&D de Beta G Delta"],["","x"],["","fim"],["",""],
         ["w:sectPr",""]])J")) << lidoDepois.at("paragrafos").dump();
+    // A document written here and edited opens in LibreOffice with the edits in place.
+    const QByteArray escrito =
+        DocumentosOffice::criarWord(u"# Capa\nOlá mundo cruel\nP&D de Alfa"_s, u"Doc"_s);
+    const QByteArray reeditado = DocumentosOffice::editarWord(
+        escrito, js(R"J([{"antigo": "mundo", "novo": "planeta"}, {"antigo": "P&D", "novo": "R&D"}])J"),
+        u"## Anexo\n- item"_s);
+    if (const auto office = apoio::lerNoOffice(reeditado, u"docx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        EXPECT_EQ(office->paragrafos, (QStringList{u"Capa"_s, u"Olá planeta cruel"_s, u"R&D de Alfa"_s,
+                                                   u"Anexo"_s, u"• item"_s}));
+    }
     // Two equal letters in three count once.
     EXPECT_NO_THROW(DocumentosOffice::editarWord(original, js(R"J([{"antigo": "aa", "novo": "b"}])J"), {}));
     EXPECT_EQ(falhaDe([&] { DocumentosOffice::editarWord(original, Json::array(), u"  "_s); }),
@@ -270,6 +290,16 @@ TEST(DocumentosOffice, PresentationsOfUpTo200SlidesOpenElsewhere) {
     const QStringList nomes = nomesDe(lido);
     EXPECT_EQ(nomes.first(), u"ppt/slides/slide1.xml"_s);
     EXPECT_EQ(nomes.last(), u"docProps/app.xml"_s);
+    if (const auto office = apoio::lerNoOffice(pptx, u"pptx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        ASSERT_EQ(office->slides.size(), 200);
+        using Quadros = QList<QStringList>;
+        EXPECT_EQ(office->slides[0].quadros,
+                  (Quadros{{u"Plano <A> & B"_s}, {u"um"_s, u"dois"_s, u"três"_s}}));
+        EXPECT_EQ(office->slides[1].quadros, (Quadros{{u"7"_s}, {u"3"_s, u"- fica"_s}}));
+        EXPECT_EQ(office->slides[2].quadros, (Quadros{{u"Slide 3"_s}, {u"usado"_s}}));
+        EXPECT_EQ(office->slides[199].titulo(), u"Slide 200"_s);
+    }
 
     // 31 lines of content keep 30 bullets.
     QString muitas;
@@ -297,6 +327,13 @@ TEST(DocumentosOffice, PresentationEditsNameSlidesByTheirParts) {
     const Json lido = lerDeFora(editado, {u"pptx"_s});
     EXPECT_EQ(lido.at("textos").at("ppt/slides/slide1.xml"), js(R"J(["Capa", "único"])J"));
     EXPECT_EQ(lido.at("textos").at("ppt/slides/slide2.xml"), js(R"J(["Meio", "repetido", "último"])J"));
+    if (const auto office = apoio::lerNoOffice(editado, u"pptx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        using Quadros = QList<QStringList>;
+        ASSERT_EQ(office->slides.size(), 2);
+        EXPECT_EQ(office->slides[0].quadros, (Quadros{{u"Capa"_s}, {u"único"_s}}));
+        EXPECT_EQ(office->slides[1].quadros, (Quadros{{u"Meio"_s}, {u"repetido"_s, u"último"_s}}));
+    }
     // Untouched entries keep their names, contents and order.
     const Json antes = lerDeFora(original, {u"pptx"_s});
     EXPECT_EQ(nomesDe(lido), nomesDe(antes));
@@ -356,6 +393,16 @@ TEST(PlanilhasExcel, NewWorkbooksHoldNumbersBooleansTextsAndFormulas) {
     EXPECT_EQ(l2[3].at("t"), "inlineStr");
     EXPECT_EQ(lido.at("linhas").size(), 2u);
     EXPECT_TRUE(json::qs(lido.at("partes").at("xl/workbook.xml")).contains(u"name=\"Vendas &quot;Q1&quot;\""_s));
+    // LibreOffice computes the formula and shows the refused ones as the texts they are.
+    if (const auto office = apoio::lerNoOffice(xlsx, u"xlsx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        ASSERT_EQ(office->abas.size(), 1);
+        EXPECT_EQ(office->abas[0].nome, u"Vendas \"Q1\""_s);
+        EXPECT_EQ(office->abas[0].linhas,
+                  (QList<QStringList>{
+                      {u"42"_s, u"TRUE"_s, u"42"_s, u"="_s, u" com espaço "_s, u"=HYPERLINK(\"http://x\")"_s},
+                      {u""_s, u"2.5"_s, u"3"_s, u"FALSE"_s, u"=cmd|' /c calc'!A1"_s}}));
+    }
 
     EXPECT_EQ(lerDeFora(PlanilhasExcel::criar(Json::array(), u""_s), {u"xlsx"_s, u"xl/worksheets/sheet1.xml"_s})
                   .at("dimensao"),
@@ -418,6 +465,24 @@ TEST(PlanilhasExcel, FormulasStayInsideTheWorkbook) {
                         falha.ends_with(
                             "): só funções de cálculo e referências desta pasta de trabalho são aceitas."))
                 << falha;
+    }
+    // In LibreOffice every refused text shows as written, never as what it would compute; the
+    // accepted ones are formulas there (their cells show a result, not their text).
+    Json linha = Json::array();
+    for (const auto& caso : casos)
+        linha.push_back(caso.formula);
+    if (const auto office =
+            apoio::lerNoOffice(PlanilhasExcel::criar(Json::array({linha}), u"Dados"_s), u"xlsx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        ASSERT_EQ(office->abas.size(), 1);
+        int coluna = 0;
+        for (const auto& caso : casos) {
+            const QString mostrado = office->abas[0].celula(1, ++coluna);
+            if (caso.dentro)
+                EXPECT_NE(mostrado, QString::fromUtf8(caso.formula)) << caso.formula;
+            else
+                EXPECT_EQ(mostrado, QString::fromUtf8(caso.formula)) << caso.formula;
+        }
     }
     // Through an edit, the key refuses and the workbook is not written.
     const QByteArray xlsx = PlanilhasExcel::criar(js(R"J([[1]])J"), u"Dados"_s);
@@ -514,4 +579,29 @@ TEST(PlanilhasExcel, AWorkbookWrittenHereIsEditedAndReadBack) {
     const Documentos::Leitura l = Documentos::lerBytes(editado, u"n.xlsx"_s);
     EXPECT_EQ(l.texto, u"## Notas\nNome | Total | Obs\nAna | 4"_s);
     EXPECT_EQ(lerDeFora(editado, {u"xlsx"_s, u"xl/worksheets/sheet1.xml"_s}).at("dimensao"), "A1:C2");
+    // LibreOffice finds the edited cells, and computes a formula an edit wrote.
+    const QByteArray comFormula = PlanilhasExcel::editar(
+        editado, js(R"J([{"celula": "B3", "formula": "=SUM(B1:B2)*10"}])J"), u"Notas"_s);
+    if (const auto office = apoio::lerNoOffice(comFormula, u"xlsx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        ASSERT_TRUE(office->aba(u"Notas"_s));
+        EXPECT_EQ(
+            office->aba(u"Notas"_s)->linhas,
+            (QList<QStringList>{{u"Nome"_s, u"Total"_s, u"Obs"_s}, {u"Ana"_s, u"4"_s}, {u""_s, u"40"_s}}));
+    }
+}
+
+// The reader the checks above rely on: bytes that are no package, and a package cut short, are
+// not taken as opened (without each type's own import filter LibreOffice would open them as
+// plain text).
+TEST(LibreOfficeComoLeitor, WhatIsNoOfficePackageNeverOpens) {
+    const QByteArray docx = DocumentosOffice::criarWord(u"Um\nDois"_s, u"T"_s);
+    const QByteArray casos[] = {QByteArray("isto não é um pacote"), docx.left(docx.size() / 2)};
+    for (const QString& tipo : {u"docx"_s, u"xlsx"_s, u"pptx"_s})
+        for (const QByteArray& bytes : casos) {
+            const auto office = apoio::lerNoOffice(bytes, tipo);
+            if (!office) return;
+            EXPECT_FALSE(office->abriu()) << tipo.toStdString() << " of " << bytes.size() << " bytes";
+            EXPECT_TRUE(office->paragrafos.isEmpty() && office->abas.isEmpty() && office->slides.isEmpty());
+        }
 }

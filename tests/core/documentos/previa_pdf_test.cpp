@@ -1,5 +1,6 @@
-// The first page of a PDF through the real poppler rasteriser: the width bounds, the files
-// whose pages cannot be bounded from their text, and one rendering at a time.
+// The first page of a PDF through the real poppler rasteriser in its drawing program: the
+// width bounds, the files whose pages cannot be bounded from their text, one rendering at a
+// time, a drawing that never ends ended at its limit, and what the program takes and gives.
 
 #include "core/documentos/previa_pdf.h"
 
@@ -7,14 +8,15 @@
 #include "apoio/tarefa.h"
 #include "core/documentos/documentos.h"
 #include "core/documentos/pacote_zip.h"
+#include "core/nucleo/processo.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
-#include <QThread>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <condition_variable>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -123,33 +125,39 @@ TEST(PreviaPdf, OneRenderingAtATime) {
     EXPECT_TRUE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64)));
 }
 
-// The rasteriser cannot be stopped inside a page: a file that keeps it drawing holds its
-// thread. Two such renderings, each given up for, leave the shared pool (here of two threads,
-// where every document read and Office edit runs) free for a docx read; with both rendering
-// threads held, a third request gets nothing and never reaches the rasteriser, even after
-// the stuck ones end.
-TEST(PreviaPdf, StuckRenderingsHoldOnlyTheirOwnThreads) {
+// The rasteriser cannot be stopped inside a page: a drawing that never ends is a program that
+// never ends, and the preview's limit of time ends it, its whole tree with it. Stuck drawings
+// one after another each give nothing within their limit, leave nothing running and no
+// preview busy, hold no thread of the shared pool (here of two, where document reads and
+// Office edits run), and the next real drawing works at once.
+TEST(PreviaPdf, AStuckDrawingIsEndedAtItsLimitAndTheNextPreviewStillWorks) {
     using namespace std::chrono_literals;
     QThreadPool* comum = QThreadPool::globalInstance();
     const int linhasDoComum = comum->maxThreadCount();
     comum->setMaxThreadCount(2);
-    std::mutex m;
-    std::condition_variable sinal;
-    bool soltar = false;
-    std::atomic<int> presas{0};
+    QTemporaryDir pasta;
+    const QString pids = pasta.filePath(u"pids"_s);
+    // Reads the file, leaves a grandchild behind and never answers.
     previa_pdf::_paraTestes(
-        [&] {
-            ++presas;
-            std::unique_lock l(m);
-            sinal.wait(l, [&] { return soltar; });
-        },
-        50ms);
+        u"/bin/sh"_s,
+        {u"-c"_s, u"cat > /dev/null; sleep 300 & echo $$ $! >> '"_s + pids + u"'; exec sleep 300"_s,
+         u"desenho"_s});
     const QByteArray pdf = pdfDePaginas({"/MediaBox [0 0 300 300]"});
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(apoio::girarAte([] { return !previa_pdf::ocupado(); })) << i;
-        EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64, 20ms))) << i;
-        EXPECT_TRUE(apoio::girarAte([&] { return presas.load() == i + 1; })) << i;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer tempo;
+        tempo.start();
+        EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64, 300ms))) << i;
+        EXPECT_LT(tempo.elapsed(), 10'000) << i;
+        EXPECT_FALSE(previa_pdf::ocupado()) << i;
     }
+    QFile lista(pids);
+    ASSERT_TRUE(lista.open(QIODevice::ReadOnly));
+    const QList<QByteArray> linhas = lista.readAll().trimmed().split('\n');
+    ASSERT_EQ(linhas.size(), 3);
+    for (const QByteArray& linha : linhas)
+        for (const QByteArray& pid : linha.split(' '))
+            EXPECT_FALSE(nucleo::inicioDoProcesso(pid.toLongLong()))
+                << "process " << pid.toStdString() << " still runs";
 
     const QByteArray docx = PacoteZip::escrever(
         {{u"word/document.xml"_s,
@@ -157,26 +165,56 @@ TEST(PreviaPdf, StuckRenderingsHoldOnlyTheirOwnThreads) {
           R"(<w:r><w:t>ainda lido</w:t></w:r></w:p></w:body></w:document>)"}});
     QFuture<Documentos::Leitura> leitura =
         QtConcurrent::run([docx] { return Documentos::lerBytes(docx, u"carta.docx"_s); });
-    const bool lida = apoio::girarAte([&] { return leitura.isFinished(); }, 20'000);
-    EXPECT_TRUE(lida) << "a docx read waited behind the stuck renderings";
-
-    // Long past the second one's abandonment, both threads are still held.
-    QThread::msleep(200);
-    EXPECT_TRUE(previa_pdf::ocupado());
-    EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64, 20ms)));
-    {
-        const std::lock_guard l(m);
-        soltar = true;
-    }
-    sinal.notify_all();
-    leitura.waitForFinished();
+    EXPECT_TRUE(apoio::girarAte([&] { return leitura.isFinished(); }, 20'000)) << "a docx read waited";
     EXPECT_EQ(leitura.result().texto, u"ainda lido"_s);
-    // Back to the real abandonment before waiting: a released rendering still drawing counts
-    // as under way again, so the wait ends only once it is done.
+
     previa_pdf::_paraTestes({});
-    EXPECT_TRUE(apoio::girarAte([] { return !previa_pdf::ocupado(); }));
-    comum->waitForDone();
-    EXPECT_EQ(presas.load(), 2);
+    const std::optional<QImage> imagem = renderizar(pdf, 64);
+    ASSERT_TRUE(imagem);
+    EXPECT_EQ(imagem->width(), 64);
     comum->setMaxThreadCount(linhasDoComum);
+}
+
+// The drawing program refuses what it should never be given, and what it writes passes
+// through only as a whole PNG.
+TEST(PreviaPdf, TheDrawingProgramTakesOnlyWhatItIsMeantFor) {
+    const QString programa = previa_pdf::_programaDoDesenho();
+    ASSERT_TRUE(QFileInfo(programa).isExecutable()) << programa.toStdString();
+    const QByteArray pdf = pdfDePaginas({"/MediaBox [0 0 300 300]"});
+    struct Caso {
+        const char* nome;
+        QStringList argumentos;
+        QByteArray entrada;
+        int codigo;
+    };
+    const Caso casos[] = {
+        {"a page", {u"72"_s, u"2049"_s}, pdf, 0},
+        {"no arguments", {}, pdf, 2},
+        {"a resolution that is no number", {u"72x"_s, u"2049"_s}, pdf, 2},
+        {"a negative resolution", {u"-1"_s, u"2049"_s}, pdf, 2},
+        {"a side past the bound", {u"72"_s, u"99999"_s}, pdf, 2},
+        {"nothing to read", {u"72"_s, u"2049"_s}, QByteArray(), 2},
+        {"over 25 MiB", {u"72"_s, u"2049"_s}, pdf + QByteArray(previa_pdf::kMaiorArquivo, ' '), 2},
+        {"no PDF", {u"72"_s, u"2049"_s}, QByteArray("isto não é um PDF"), 1},
+        {"a page bigger than the side allowed", {u"720"_s, u"2049"_s}, pdf, 1},
+    };
+    for (const Caso& c : casos) {
+        nucleo::Pedido pedido;
+        pedido.programa = programa;
+        pedido.argumentos = c.argumentos;
+        const nucleo::Resultado r =
+            apoio::aguardar(nucleo::executar(pedido, nucleo::Limites{previa_pdf::kMaiorPng, 60'000},
+                                             c.entrada.isNull() ? QByteArray("") : c.entrada, {}));
+        EXPECT_TRUE(r.completo()) << c.nome;
+        EXPECT_EQ(r.codigo, c.codigo) << c.nome << ": " << r.erro.toStdString();
+        EXPECT_EQ(r.saida.startsWith("\x89PNG\r\n\x1a\n"), c.codigo == 0) << c.nome;
+    }
+    // A program that answers something other than a PNG, or fails, gives no picture.
+    for (const QString& script :
+         {u"cat > /dev/null; echo nada"_s, u"cat > /dev/null; printf '\\211PNG\\r\\n\\032\\n'; exit 3"_s}) {
+        previa_pdf::_paraTestes(u"/bin/sh"_s, {u"-c"_s, script, u"desenho"_s});
+        EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64))) << script.toStdString();
+    }
+    previa_pdf::_paraTestes({});
     EXPECT_TRUE(renderizar(pdf, 64));
 }

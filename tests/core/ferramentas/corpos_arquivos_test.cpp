@@ -10,6 +10,7 @@
 #include "projeto_ssh_apoio.h"
 
 #include "apoio/impressao.h"
+#include "apoio/leitor_office.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/inteligencia_projeto.h"
 
@@ -480,6 +481,12 @@ TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
     EXPECT_EQ(a.saida, u"Documento Word editado: "_s + raiz + u"/docs/carta.docx (1 trocas e conteúdo acrescentado)."_s);
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "docs/carta.docx"}});
     EXPECT_EQ(a.saida, u"     1\tCarta\n     2\t• item um\n     3\tFim da carta.\n     4\tAnexo"_s);
+    // LibreOffice opens each file the tools wrote and finds the same text, cells and slides.
+    if (const auto office = apoio::lerNoOffice(ler(u"docs/carta.docx"_s), u"docx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        EXPECT_EQ(office->paragrafos,
+                  (QStringList{u"Carta"_s, u"• item um"_s, u"Fim da carta."_s, u"Anexo"_s}));
+    }
     const QByteArray antes = ler(u"docs/carta.docx"_s);
     a = rodar(u"editar_documento"_s,
               json::ler(std::string_view(R"J({"caminho": "docs/carta.docx", "substituicoes": [{"antigo": "nada", "novo": "x"}]})J")));
@@ -501,6 +508,12 @@ TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "tabela.xlsx"}});
     EXPECT_EQ(a.saida, u"     1\t## Compras\n     2\tItem | Valor\n     3\tPão | 3"_s);
+    if (const auto office = apoio::lerNoOffice(ler(u"tabela.xlsx"_s), u"xlsx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        ASSERT_TRUE(office->aba(u"Compras"_s));
+        EXPECT_EQ(office->aba(u"Compras"_s)->linhas,
+                  (QList<QStringList>{{u"Item"_s, u"Valor"_s}, {u"Pão"_s, u"3"_s}, {u""_s, u"3"_s}}));
+    }
     EXPECT_FALSE(rodar(u"editar_planilha"_s, json::ler(std::string_view(R"J({"caminho": "tabela.xlsx", "alteracoes": []})J"))).ok);
 
     a = rodar(u"criar_apresentacao"_s,
@@ -512,6 +525,12 @@ TEST_F(CorposDeArquivos, OfficeFilesAreCreatedEditedAndReadBack) {
     EXPECT_EQ(a.saida, u"PowerPoint editado: "_s + raiz + u"/aula.pptx (1 trocas)."_s);
     a = rodar(u"ler_arquivo"_s, Json{{"caminho", "aula.pptx"}});
     EXPECT_EQ(a.saida, u"     1\t## Slide 1\n     2\tCapa\n     3\tum\n     4\t\n     5\t## Slide 2\n     6\tSlide 2\n     7\ttrês"_s);
+    if (const auto office = apoio::lerNoOffice(ler(u"aula.pptx"_s), u"pptx"_s)) {
+        ASSERT_TRUE(office->abriu()) << office->falha.toStdString();
+        ASSERT_EQ(office->slides.size(), 2);
+        EXPECT_EQ(office->slides[0].quadros, (QList<QStringList>{{u"Capa"_s}, {u"um"_s}}));
+        EXPECT_EQ(office->slides[1].quadros, (QList<QStringList>{{u"Slide 2"_s}, {u"três"_s}}));
+    }
     a = rodar(u"criar_apresentacao"_s, json::ler(std::string_view(R"J({"caminho": "vazia.pptx", "slides": [1]})J")));
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Cada slide precisa ser um objeto."_s));

@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -123,41 +125,120 @@ TEST_F(IntegracaoNavegadorTeste, OnlyExtensionOriginsAreAnsweredAlsoOnHealth) {
     EXPECT_EQ(json::ler(http(u"/health"_s, "chrome-extension://x").second).value("paired", false), true);
 }
 
-TEST_F(IntegracaoNavegadorTeste, OnePairingRequestAtATimeConfirmedByThePerson) {
-    Extensao a(porta);
-    Extensao b(porta);
-    int la = 0;
-    int lb = 0;
-    a.enviar(Json{{"type", "request_pair"}, {"browser", "Microsoft Edg/120"}});
-    EXPECT_TRUE(girarAte([] { return !IntegracaoNavegador::instance().pedidosDePareamento().isEmpty(); }));
-    EXPECT_EQ(IntegracaoNavegador::instance().pedidosDePareamento(), QStringList{u"Microsoft Edge"_s});
+// A local process that forges an extension's origin sends a request named like the person's
+// browser just before the real extension, and replays the same message: each request waits
+// with a code of its own, which only its connection is told; the person confirms the code
+// their extension shows, and that pairs that connection alone.
+TEST_F(IntegracaoNavegadorTeste, EveryPairingRequestWaitsWithItsOwnCodeAndOnlyThatOneIsConfirmed) {
+    IntegracaoNavegador& ponte = IntegracaoNavegador::instance();
+    Extensao forjada(porta);
+    Extensao real(porta);
+    int lf = 0;
+    int lr = 0;
+    const Json pedido{{"type", "request_pair"}, {"browser", "Chrome"}};
+    forjada.enviar(pedido);
+    const Json avisoForjado = forjada.proxima(lf);
+    real.enviar(pedido);
+    const Json avisoReal = real.proxima(lr);
+    for (const Json* aviso : {&avisoForjado, &avisoReal}) {
+        EXPECT_EQ(aviso->value("type", ""), "pair_pending") << aviso->dump();
+        EXPECT_EQ(aviso->value("expires_in_ms", 0), IntegracaoNavegador::kValidadeDoPedidoMs);
+        EXPECT_TRUE(QRegularExpression(u"^[1-9][0-9]{5}$"_s)
+                        .match(json::formaDeTexto(aviso->value("code", Json())))
+                        .hasMatch())
+            << aviso->dump();
+    }
+    const QString codigoForjado = json::formaDeTexto(avisoForjado["code"]);
+    const QString codigoReal = json::formaDeTexto(avisoReal["code"]);
+    EXPECT_NE(codigoForjado, codigoReal);
+    const QList<PedidoDePareamento> ambos{{codigoForjado, u"Google Chrome"_s},
+                                          {codigoReal, u"Google Chrome"_s}};
+    EXPECT_EQ(ponte.pedidosDePareamento(), ambos);
+
+    // Again from a connection that is waiting: refused, its request and code kept.
     const Json busy{{"type", "pair_result"}, {"ok", false}, {"error", "pair_busy"}};
-    b.enviar(Json{{"type", "request_pair"}, {"browser", "Chrome"}});
-    EXPECT_EQ(b.proxima(lb), busy);
-    a.enviar(Json{{"type", "request_pair"}});
-    EXPECT_EQ(a.proxima(la), busy) << "also from the same connection";
+    real.enviar(Json{{"type", "request_pair"}, {"browser", "Firefox"}});
+    EXPECT_EQ(real.proxima(lr), busy);
+    EXPECT_EQ(ponte.pedidosDePareamento(), ambos);
+    // A request's code is only shown: sent back as a pairing code, its own or the other's, it
+    // pairs nothing.
+    const Json invalido{{"type", "pair_result"}, {"ok", false}, {"error", "invalid_code"}};
+    for (const QString& codigo : {codigoForjado, codigoReal}) {
+        forjada.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
+        EXPECT_EQ(forjada.proxima(lf), invalido);
+    }
+    const QStringList errados{QString(), u"100000"_s == codigoReal ? u"100001"_s : u"100000"_s,
+                              codigoReal + u'0', codigoReal.left(5)};
+    for (const QString& codigo : errados)
+        EXPECT_FALSE(aguardar(ponte.confirmarPareamento(codigo))) << codigo.toStdString();
 
-    relogioManual->avancar(60'001);
-    EXPECT_TRUE(IntegracaoNavegador::instance().pedidosDePareamento().isEmpty());
-    b.enviar(Json{{"type", "request_pair"}, {"browser", "Chrome"}});
-    EXPECT_TRUE(girarAte([] { return !IntegracaoNavegador::instance().pedidosDePareamento().isEmpty(); }));
-    EXPECT_EQ(IntegracaoNavegador::instance().pedidosDePareamento(), QStringList{u"Google Chrome"_s});
-
-    aguardar(IntegracaoNavegador::instance().confirmarPareamento());
-    const Json r = b.proxima(lb);
-    EXPECT_EQ(r.value("ok", false), true);
+    EXPECT_TRUE(aguardar(ponte.confirmarPareamento(codigoReal)));
+    const Json r = real.proxima(lr);
+    EXPECT_EQ(r.value("ok", false), true) << r.dump();
     const QString token = json::formaDeTexto(r["token"]);
     EXPECT_EQ(token.size(), 22);
     EXPECT_EQ(json::formaDeTexto(r["clientId"]), IntegracaoNavegador::_idDoCliente(token));
     EXPECT_EQ(r["browser"], "Google Chrome");
-    EXPECT_TRUE(IntegracaoNavegador::instance().clientes().isEmpty()) << "a client only after hello";
-    b.enviar(Json{{"type", "hello"}, {"token", json::utf8(token)}, {"browser", "Chrome"}, {"version", 3}});
-    const Json ola = b.proxima(lb);
+    // The other request still waits, unpaired and told nothing; the same code again pairs nothing.
+    EXPECT_EQ(ponte.pedidosDePareamento(), (QList<PedidoDePareamento>{{codigoForjado, u"Google Chrome"_s}}));
+    EXPECT_FALSE(aguardar(ponte.confirmarPareamento(codigoReal)));
+    EXPECT_FALSE(girarAte([&] { return forjada.recebidas.size() > lf; }, 300));
+
+    EXPECT_TRUE(ponte.clientes().isEmpty()) << "a client only after hello";
+    real.enviar(Json{{"type", "hello"}, {"token", json::utf8(token)}, {"browser", "Chrome"}, {"version", 3}});
+    const Json ola = real.proxima(lr);
     EXPECT_EQ(ola, (Json{{"type", "hello_result"},
                          {"ok", true},
                          {"config", {{"policy", "perguntar"}, {"blocked", Json::array()}}}}));
-    ASSERT_EQ(IntegracaoNavegador::instance().clientes().size(), 1);
-    EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().versao, u"3"_s);
+    ASSERT_EQ(ponte.clientes().size(), 1);
+    EXPECT_EQ(ponte.clientes().first().versao, u"3"_s);
+    // The forged connection's token-less hello gets nowhere.
+    forjada.enviar(Json{{"type", "hello"}, {"token", ""}});
+    EXPECT_EQ(forjada.proxima(lf),
+              (Json{{"type", "hello_result"}, {"ok", false}, {"error", "invalid_token"}}));
+
+    // After 60 s the waiting request is gone and its code confirms nothing; the connection may
+    // ask again, and gets a new request.
+    relogioManual->avancar(60'001);
+    EXPECT_TRUE(ponte.pedidosDePareamento().isEmpty());
+    EXPECT_FALSE(aguardar(ponte.confirmarPareamento(codigoForjado)));
+    forjada.enviar(Json{{"type", "request_pair"}, {"browser", "Microsoft Edg/120"}});
+    const Json outroAviso = forjada.proxima(lf);
+    EXPECT_EQ(outroAviso.value("type", ""), "pair_pending");
+    ASSERT_EQ(ponte.pedidosDePareamento().size(), 1);
+    EXPECT_EQ(ponte.pedidosDePareamento().first().navegador, u"Microsoft Edge"_s);
+    EXPECT_EQ(ponte.pedidosDePareamento().first().codigo, json::formaDeTexto(outroAviso["code"]));
+}
+
+// A process that opens connection after connection holds at most a few requests; a request
+// leaves with its connection, and its place is free again.
+TEST_F(IntegracaoNavegadorTeste, PendingRequestsAreFewAndLeaveWithTheirConnection) {
+    IntegracaoNavegador& ponte = IntegracaoNavegador::instance();
+    std::vector<std::unique_ptr<Extensao>> muitas;
+    QSet<QString> codigos;
+    for (int i = 0; i < IntegracaoNavegador::kMaisPedidos; ++i) {
+        muitas.push_back(std::make_unique<Extensao>(porta));
+        int lidas = 0;
+        muitas.back()->enviar(Json{{"type", "request_pair"}, {"browser", "Chrome"}});
+        codigos << json::formaDeTexto(muitas.back()->proxima(lidas)["code"]);
+    }
+    EXPECT_EQ(codigos.size(), IntegracaoNavegador::kMaisPedidos) << "every code differs";
+    Extensao demais(porta);
+    int ld = 0;
+    demais.enviar(Json{{"type", "request_pair"}, {"browser", "Chrome"}});
+    EXPECT_EQ(demais.proxima(ld), (Json{{"type", "pair_result"}, {"ok", false}, {"error", "pair_busy"}}));
+    EXPECT_EQ(ponte.pedidosDePareamento().size(), IntegracaoNavegador::kMaisPedidos);
+
+    const QString codigoDaPrimeira = ponte.pedidosDePareamento().first().codigo;
+    muitas.front()->ws->close();
+    EXPECT_TRUE(girarAte(
+        [&] { return ponte.pedidosDePareamento().size() == IntegracaoNavegador::kMaisPedidos - 1; }));
+    for (const PedidoDePareamento& p : ponte.pedidosDePareamento())
+        EXPECT_NE(p.codigo, codigoDaPrimeira);
+    EXPECT_FALSE(aguardar(ponte.confirmarPareamento(codigoDaPrimeira)));
+    demais.enviar(Json{{"type", "request_pair"}, {"browser", "Firefox"}});
+    EXPECT_EQ(demais.proxima(ld).value("type", ""), "pair_pending");
+    EXPECT_EQ(ponte.pedidosDePareamento().last().navegador, u"Firefox"_s);
 }
 
 TEST_F(IntegracaoNavegadorTeste, ACodeWorksOnceExpiresAndTakesFewGuesses) {

@@ -1,5 +1,6 @@
 #include "core/nucleo/processo.h"
 
+#include "core/base/relogio.h"
 #include "core/nucleo/execucao_bloqueante.h"
 
 #include "apoio/tarefa.h"

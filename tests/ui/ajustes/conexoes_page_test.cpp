@@ -1,5 +1,6 @@
 // The connections page: linking a vault by its folder, testing it and disconnecting, and the
-// browser bridge's pairing request, code and paired browsers as the person sees them. Outside
+// browser bridge's pairing requests with their codes, the pairing code and paired browsers as
+// the person sees them. Outside
 // names (the vault folder, a browser's tab title) show as plain text.
 
 #include "ui/ajustes/conexoes_page.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -85,35 +88,80 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
     EXPECT_FALSE(CofreObsidian::instance().configurado());
 }
 
-TEST_F(ConexoesPageTeste, ShowsThePairingRequestCodeAndPairedBrowsers) {
+// Two extensions ask to pair, both named Chrome (one of them could be a local process that
+// forged an extension's origin): each row shows the code its own extension was told, and the
+// row the person confirms pairs that extension alone.
+TEST_F(ConexoesPageTeste, ShowsEveryPairingRequestWithItsCodeAndPairsOnlyTheOneConfirmed) {
     aguardar(IntegracaoNavegador::instance().iniciar());
     ConexoesPage pagina(CofreObsidian::instance(), IntegracaoNavegador::instance());
     pagina.resize(720, 760);
     pagina.show();
     EXPECT_EQ(texto(pagina, "conexoes-estado-ponte"), u"Ligada, esperando a extensão."_s);
-    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s)->isVisible());
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s));
+    EXPECT_FALSE(pagina.findChild<QLabel*>(u"conexoes-aviso-pedidos"_s)->isVisible());
 
-    QWebSocket ws(u"chrome-extension://x"_s);
-    QList<Json> recebidas;
-    QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [&](const QString& t) { recebidas << json::ler(t); });
-    ws.open(QUrl(u"ws://127.0.0.1:"_s + QString::number(IntegracaoNavegador::instance().portaAtual()) + u"/ws"_s));
-    ASSERT_TRUE(girarAte([&] { return ws.state() == QAbstractSocket::ConnectedState; }));
-    ws.sendTextMessage(u"{\"type\":\"request_pair\",\"browser\":\"Chrome\"}"_s);
-    ASSERT_TRUE(girarAte([&] { return pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s)->isVisible(); }));
-    EXPECT_EQ(texto(pagina, "conexoes-pedido"), u"Google Chrome pede para parear."_s);
+    struct Extensao {
+        QWebSocket ws{u"chrome-extension://x"_s};
+        QList<Json> recebidas;
+    };
+    Extensao primeira;
+    Extensao segunda;
+    QStringList codigos;
+    for (Extensao* e : {&primeira, &segunda}) {
+        QObject::connect(&e->ws, &QWebSocket::textMessageReceived, &e->ws,
+                         [e](const QString& t) { e->recebidas << json::ler(t); });
+        e->ws.open(QUrl(u"ws://127.0.0.1:"_s + QString::number(IntegracaoNavegador::instance().portaAtual()) +
+                        u"/ws"_s));
+        ASSERT_TRUE(girarAte([&] { return e->ws.state() == QAbstractSocket::ConnectedState; }));
+        e->ws.sendTextMessage(u"{\"type\":\"request_pair\",\"browser\":\"Chrome\"}"_s);
+        ASSERT_TRUE(girarAte([&] { return !e->recebidas.isEmpty(); }));
+        codigos << json::formaDeTexto(e->recebidas.first()["code"]);
+    }
+    // The rows as they stand once the page has redrawn them.
+    auto linhas = [&] {
+        QStringList r;
+        for (QLabel* l : pagina.findChildren<QLabel*>(u"conexoes-pedido"_s))
+            if (l->isVisible()) r << l->text();
+        return r;
+    };
+    const QStringList esperadas{u"Google Chrome pede para parear com o código "_s + codigos[0] + u'.',
+                                u"Google Chrome pede para parear com o código "_s + codigos[1] + u'.'};
+    ASSERT_TRUE(girarAte([&] { return linhas() == esperadas; })) << linhas().join(u" | "_s).toStdString();
+    EXPECT_TRUE(pagina.findChild<QLabel*>(u"conexoes-aviso-pedidos"_s)->isVisible());
+    EXPECT_EQ(texto(pagina, "conexoes-aviso-pedidos"),
+              u"Confirme somente o pedido cujo código aparece na extensão do seu navegador."_s);
     pagina.findChild<QPushButton*>(u"conexoes-gerar-codigo"_s)->click();
     EXPECT_TRUE(texto(pagina, "conexoes-codigo").startsWith(u"Código: "_s));
+    // The picture shows the bridge's part of the page, the end of it, below the workspaces.
+    QScrollArea* rolagem = nullptr;
+    for (QWidget* w = pagina.findChild<QLabel*>(u"conexoes-aviso-pedidos"_s); w && !rolagem;
+         w = w->parentWidget())
+        rolagem = qobject_cast<QScrollArea*>(w);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girarAte([] { return false; }, 100);
+        if (rolagem) rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
         capturar(pagina, escuro ? u"conexoes_pedido_escuro.png"_s : u"conexoes_pedido_claro.png"_s);
     }
 
-    pagina.findChild<QPushButton*>(u"conexoes-confirmar"_s)->click();
-    ASSERT_TRUE(girarAte([&] { return !recebidas.isEmpty(); }));
-    const QString token = json::formaDeTexto(recebidas.first()["token"]);
-    ws.sendTextMessage(u"{\"type\":\"hello\",\"token\":\""_s + token + u"\",\"browser\":\"Chrome\"}"_s);
+    // The person confirms the second row, the code their browser shows.
+    QPushButton* confirmar = nullptr;
+    for (QLabel* l : pagina.findChildren<QLabel*>(u"conexoes-pedido"_s))
+        if (l->isVisible() && l->text().contains(codigos[1]))
+            confirmar = l->parentWidget()->findChild<QPushButton*>(u"conexoes-confirmar"_s);
+    ASSERT_TRUE(confirmar);
+    confirmar->click();
+    ASSERT_TRUE(girarAte([&] { return segunda.recebidas.size() > 1; }));
+    EXPECT_EQ(segunda.recebidas[1].value("ok", false), true);
+    ASSERT_TRUE(girarAte([&] { return linhas() == QStringList{esperadas[0]}; }))
+        << linhas().join(u" | "_s).toStdString();
+    EXPECT_EQ(primeira.recebidas.size(), 1) << "the other extension is told nothing";
+
+    const QString token = json::formaDeTexto(segunda.recebidas[1]["token"]);
+    segunda.ws.sendTextMessage(u"{\"type\":\"hello\",\"token\":\""_s + token +
+                               u"\",\"browser\":\"Chrome\"}"_s);
     ASSERT_TRUE(girarAte([] { return IntegracaoNavegador::instance().conectado(); }));
-    ws.sendTextMessage(u"{\"type\":\"tab\",\"title\":\"<i>Aba</i>\"}"_s);
+    segunda.ws.sendTextMessage(u"{\"type\":\"tab\",\"title\":\"<i>Aba</i>\"}"_s);
     ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-cliente").contains(u"<i>Aba</i>"_s); }));
     EXPECT_EQ(texto(pagina, "conexoes-cliente"), u"Google Chrome · <i>Aba</i>"_s);
     EXPECT_EQ(texto(pagina, "conexoes-estado-ponte"), u"Ligada, com navegador conectado."_s);

@@ -61,8 +61,12 @@ constexpr Entrada tabela[] = {
      u"オン（ブラウザー接続中）。"},
     {u"Ligada, esperando a extensão.", u"On, waiting for the extension.", u"Encendida, esperando la extensión.",
      u"オン（拡張機能を待っています）。"},
-    {u"{navegador} pede para parear.", u"{navegador} asks to pair.", u"{navegador} pide emparejarse.",
-     u"{navegador} がペアリングを求めています。"},
+    {u"{navegador} pede para parear com o código {codigo}.", u"{navegador} asks to pair with the code {codigo}.",
+     u"{navegador} pide emparejarse con el código {codigo}.", u"{navegador} がコード {codigo} でペアリングを求めています。"},
+    {u"Confirme somente o pedido cujo código aparece na extensão do seu navegador.",
+     u"Confirm only the request whose code your browser's extension shows.",
+     u"Confirma solo la solicitud cuyo código muestra la extensión de tu navegador.",
+     u"ブラウザーの拡張機能に表示されているコードの要求だけを確認してください。"},
     {u"Revogar", u"Revoke", u"Revocar", u"取り消す"},
 };
 
