@@ -951,6 +951,84 @@ TEST_F(TarefasSsh, StoppingAProtectedTaskEndsItAndItsWaitFailsClosed) {
     EXPECT_TRUE(girarAte([&] { return membrosDoGrupo(grupo).isEmpty(); }, 20'000));
 }
 
+TEST_F(TarefasSsh, TheGroupIsEndedPastTheTreeButNeverOnceItsIdNamesALaterProcess) {
+    semSystemd();
+    // The host's "ps" tells another start time for any process once the flag is there: the
+    // group's id then names a process started after the group was admitted.
+    const QByteArray outraHora = shims.pasta().toUtf8() + "/outra-hora";
+    shims.criar(u"ps"_s, "case \" $* \" in *lstart=*) [ -f '" + outraHora +
+                             "' ] && { echo 'Mon Jan  1 00:00:00 2001'; exit 0; } ;; esac\n"
+                             "exec /usr/bin/ps \"$@\"\n");
+    conectar();
+    const struct {
+        const char* caso;
+        bool outroLider;
+    } casos[] = {{"its own leader", false}, {"a leader started at another time", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(QString::fromUtf8(outraHora));
+        OpcoesDoComando o = noHost();
+        o.protegerConclusao = true;
+        // A member of the group that left the wrapper's tree: only the group reaches it.
+        const Tarefa t = iniciar(
+            u"(sleep 300 >/dev/null 2>&1 & echo $! > \"$(dirname \"$0\")/orfao.pid\"); echo pronto; sleep 300"_s,
+            o);
+        ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << atual(t.id).saida.toStdString();
+        ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
+        const qint64 grupo = lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong();
+        const qint64 orfao = lerArquivo(naCasa(t.id, u"orfao.pid"_s)).trimmed().toLongLong();
+        ASSERT_GT(orfao, 0);
+        ASSERT_TRUE(membrosDoGrupo(grupo).contains(orfao));
+        ASSERT_FALSE(tarefas::pidsParaEncerrar(tabelaDeProcessos(), *atual(t.id).pid).contains(orfao));
+        const auto fimDoOrfao = qScopeGuard([orfao] { ::kill(pid_t(orfao), SIGKILL); });
+        if (c.outroLider) {
+            QFile f(QString::fromUtf8(outraHora));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        // A cancelled turn: the task is stopped, then its group ended and proven.
+        auto cancelado = std::make_shared<SinalDeFim>();
+        cancelado->completar();
+        EXPECT_TRUE(falhaDaEspera([&] {
+                        aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+                            t.id, cancelado, relogio::agoraMs() + 60'000, [](const Tarefa&) {}));
+                    }).startsWith(u"incompleto:"_s));
+        EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+        if (c.outroLider)
+            EXPECT_TRUE(vivo(orfao) && estadoDe(orfao) != u"Z"_s);
+        else
+            EXPECT_TRUE(girarAte([&] { return !vivo(orfao) || estadoDe(orfao) == u"Z"_s; }, 20'000));
+    }
+}
+
+TEST_F(TarefasSsh, AProtectedTaskNeverStartsWhereTheHostsHomeIsNotAnAbsolutePath) {
+    semSystemd();
+    // The account's own environment file gives its sessions a relative home.
+    sshd.acrescentarAoConfig(u"PermitUserEnvironment yes"_s);
+    ASSERT_TRUE(QDir().mkpath(sshd.casa() + u"/.ssh"_s));
+    {
+        QFile f(sshd.casa() + u"/.ssh/environment"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("HOME=relativa\n");
+    }
+    conectar();
+    ASSERT_EQ(aguardar(GrupoRuntimePosix::controlarSsh(terminal->clienteSsh(), u"printf '%s' \"$HOME\""_s)),
+              u"relativa"_s);
+    OpcoesDoComando o = noHost();
+    o.protegerConclusao = true;
+    const Tarefa t = iniciar(u"echo rodou"_s, o);
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    // The unconfirmed checkpoint's own text.
+    EXPECT_TRUE(
+        fim.saida.contains(QString::fromUtf8(CheckpointRuntimeIncompleto(u"task_home_unverified"_s).what())))
+        << fim.saida.toStdString();
+    EXPECT_FALSE(fim.pid);
+    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    // Nothing was sent to run: no task folder under either home.
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/relativa"_s));
+    EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));
+}
+
 TEST_F(TarefasSsh, AControlCommandFailsOnAnExitStatusTooMuchOutputOrTime) {
     semSystemd();
     conectar();
