@@ -1029,6 +1029,49 @@ TEST_F(TarefasSsh, AProtectedTaskNeverStartsWhereTheHostsHomeIsNotAnAbsolutePath
     EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));
 }
 
+TEST_F(TarefasSsh, TheGroupFileReaderAnswersNothingYetOrARefusalButNeverAnUnprovenPid) {
+    semSystemd();
+    conectar();
+    const auto cliente = terminal->clienteSsh();
+    const QString casaNoHost = aguardar(GrupoRuntimePosix::controlarSsh(cliente, u"printf '%s' \"$HOME\""_s));
+    ASSERT_TRUE(QDir().mkpath(sshd.casa() + u"/g/tabc"_s));
+    const QString pasta = casaNoHost + u"/g/tabc"_s;
+    const QString arquivo = sshd.casa() + u"/g/tabc/checkpoint.pgid"_s;
+    auto escrever = [&](const QByteArray& conteudo) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    };
+    auto ler = [&](const QString& id, std::optional<qint64> wrapper) {
+        return aguardar(
+            GrupoRuntimePosix::controlarSsh(cliente, tarefas_ssh::scriptLerGrupo(pasta, id, wrapper)));
+    };
+    // Not there yet, or being written: nothing, and the admission asks again.
+    EXPECT_EQ(ler(u"tabc"_s, 42), QString());
+    escrever("");
+    EXPECT_EQ(ler(u"tabc"_s, 42), QString());
+    // This test program leads no barrier of the task, whatever else is said about it.
+    const QByteArray eu = QByteArray::number(qint64(::getpid()));
+    const struct {
+        const char* caso;
+        QByteArray conteudo;
+        QString id;
+        std::optional<qint64> wrapper;
+    } casos[] = {
+        {"not a number", "12; kill -9 -1", u"tabc"_s, 42},
+        {"a negative pid", "-1", u"tabc"_s, 42},
+        {"no wrapper known", eu, u"tabc"_s, std::nullopt},
+        {"the wrapper is pid 1", eu, u"tabc"_s, 1},
+        {"an id that is no task's", eu, u"a/b"_s, 42},
+        {"a process of this user", eu, u"tabc"_s, qint64(::getppid())},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        escrever(c.conteudo);
+        EXPECT_EQ(ler(c.id, c.wrapper), u"recusado\n"_s);
+    }
+}
+
 TEST_F(TarefasSsh, AControlCommandFailsOnAnExitStatusTooMuchOutputOrTime) {
     semSystemd();
     conectar();
