@@ -52,6 +52,7 @@ constexpr qint64 kPrazoDaParadaDoLancamentoMs = 20'000;
 // A protected task's exit code is written by its wrapper just before it ends.
 constexpr qint64 kPrazoDoFimDoWrapperMs = 2'000;
 constexpr qint64 kPassoDoFimDoWrapperMs = 40;
+constexpr qint64 kFolgaDoFimNaoProvadoMs = 5'000;
 
 const QString kSemConexao = TEXTO_TRADUZIVEL(u"Sem conexão com o servidor."_s);
 const QString kRedeBloqueada = TEXTO_TRADUZIVEL(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
@@ -345,6 +346,15 @@ std::shared_ptr<GrupoRuntimePosix> grupoNoServidor(std::shared_ptr<ClienteSsh> c
                                                std::move(liberar), std::move(controlar));
 }
 
+QCoro::Task<> liberarAoFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid,
+                                    std::weak_ptr<SinalDeFim> fim) {
+    const bool provado = cliente && co_await esperarFimDoWrapper(cliente, pid);
+    // Unproven, it still completes once any wait that was on it has given up (the wait allows
+    // it 2 s), so nothing stays suspended on it.
+    if (!provado) co_await relogio::esperar(kFolgaDoFimNaoProvadoMs);
+    if (const auto s = fim.lock()) s->completar();
+}
+
 QCoro::Task<bool> esperarFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid) {
     const qint64 inicio = relogio::agoraMs();
     while (relogio::agoraMs() - inicio < kPrazoDoFimDoWrapperMs) {
@@ -584,8 +594,27 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
             // Without the wrapper's pid nothing proves whose the group file is.
             if (!t->pid) throw ErroDeEstado(tarefas::textoGrupoNaoProtegido());
             co_await grupo->admitir();
-            // Its end is the protected wait's: the monitor sees the exit code, then the wrapper gone.
-            _codigosProtegidos.insert(id, std::make_shared<SinalDeFim>());
+            // What the protected wait waits for before it ends the group: the wrapper gone. The
+            // monitor proves it as it reads the exit code; a task that ends otherwise (stopped,
+            // interrupted) has it proven here once it is no longer active.
+            auto fimDoWrapper = std::make_shared<SinalDeFim>();
+            _codigosProtegidos.insert(id, fimDoWrapper);
+            QObject::connect(
+                this, &Tarefas::mudou, fimDoWrapper.get(),
+                [this, id, instancia = tarefa.instancia, w = *t->pid,
+                 fraco = std::weak_ptr<SinalDeFim>(fimDoWrapper), visto = std::make_shared<bool>(false)] {
+                    Tarefa referencia;
+                    referencia.id = id;
+                    referencia.instancia = instancia;
+                    if (*visto || _monitorAtivo(referencia)) return;
+                    *visto = true;
+                    const auto sinal = fraco.lock();
+                    if (!sinal || sinal->completado()) return;
+                    const Tarefa* registrada = _registrada(referencia);
+                    assincrono::soltar(tarefas_ssh::liberarAoFimDoWrapper(
+                                           registrada ? _clienteDaTarefa(*registrada) : nullptr, w, fraco),
+                                       u"[tarefas] fim do wrapper remoto: "_s);
+                });
         }
         co_await persistir();
         _monitorarRemota(id);

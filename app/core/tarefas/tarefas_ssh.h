@@ -19,6 +19,7 @@
 
 class ClienteSsh;
 class GrupoRuntimePosix;
+class SinalDeFim;
 struct Tarefa;
 
 namespace isolamento_tarefa {
@@ -97,6 +98,10 @@ std::shared_ptr<GrupoRuntimePosix> grupoNoServidor(std::shared_ptr<ClienteSsh> c
                                                    std::function<void()> conferir);
 // Asks comandoWrapperVivo every 40 ms for 2 s at most; true once it answers "stopped".
 QCoro::Task<bool> esperarFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid);
+// Completes `fim` once esperarFimDoWrapper proved the wrapper gone, or else 5 s later (a
+// protected wait gives it 2 s and fails without it).
+QCoro::Task<> liberarAoFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid,
+                                    std::weak_ptr<SinalDeFim> fim);
 
 // What one resource sample of the host said.
 struct AmostraSsh {

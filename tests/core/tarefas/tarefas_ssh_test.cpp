@@ -1089,7 +1089,8 @@ TEST_F(TarefasSsh, AControlCommandFailsOnAnExitStatusTooMuchOutputOrTime) {
         {"exit status", u"echo quase; exit 3"_s, "estado"},
         {"one byte over the cap", u"head -c 8193 /dev/zero | tr '\\0' a"_s, "estado"},
         {"endless output", u"cat /dev/zero"_s, "estado"},
-        {"time", u"sleep 10"_s, "prazo"},
+        // It prints now and then, so it ends as soon as its channel is closed.
+        {"time", u"while :; do echo x; sleep 0.1; done"_s, "prazo"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
