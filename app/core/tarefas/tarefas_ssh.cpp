@@ -1,5 +1,6 @@
-// Command tasks on an SSH host: the launch over the conversation's connection, the 3-second
-// monitor with its resource samples and limits, and ending the task's tree there.
+// Command tasks on an SSH host: the launch over the conversation's connection (a protected
+// one inside its own process group, held at its barrier until admitted), the 3-second monitor
+// with its resource samples and limits, and ending the task's tree there.
 
 #include "core/tarefas/tarefas_ssh.h"
 

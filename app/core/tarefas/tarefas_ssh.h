@@ -2,8 +2,8 @@
 
 // Command tasks on an SSH host: the texts the task service sends there (the launch script
 // with its systemd or nohup start, the unit probe, the 3-second check, the resource sample,
-// ending a process tree, the memory measured before a resume) and how their answers are
-// read. Every path on the host is rebuilt from the task id, which must match
+// ending a process tree, the memory measured before a resume, a protected task's group file
+// and wrapper checks) and how their answers are read; the protected task's process group there. Every path on the host is rebuilt from the task id, which must match
 // ^[A-Za-z0-9_-]+$; no stored text is ever spliced into a shell line.
 
 #include "core/registros/hardware_tarefa_longa.h"

@@ -2,8 +2,10 @@
 // home and a PATH whose "systemd-run"/"systemctl" are small shims (or fail, as on a host
 // without a user systemd): the launch and its files, the monitor's end through "exit.code",
 // the blocked-network refusal, the unit's properties, the resource sample of a real tree,
-// ending a tree children first and the memory read before a resume. Plus the texts the
-// host receives and how their answers are read.
+// ending a tree children first, the memory read before a resume and protected conclusion (the
+// group held at its barrier, admitted only when its file is this task's, ended past the tree
+// and never once its id names another process). Plus the texts the host receives and how their
+// answers are read.
 
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas.h"
