@@ -6,7 +6,9 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/nucleo/espera_de_processo.h"
 #include "core/nucleo/processo.h"
+#include "core/terminal/cliente_ssh.h"
 #include "core/terminal/saida_de_comando.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 
 #include <QFileInfo>
@@ -257,5 +259,16 @@ QCoro::Task<QString> GrupoRuntimePosix::controlarLocal(QString texto) {
         co_await nucleo::executar(std::move(pedido), {kSaidaDoControle, kPrazoDoControleMs});
     if (r.prazoEsgotado) throw ErroDePrazo(u"controle"_s);
     if (!r.completo() || !r.saiuNormalmente || r.codigo != 0) throw ErroDeEstado(u"controle"_s);
+    co_return QString::fromLatin1(r.saida);
+}
+
+QCoro::Task<QString> GrupoRuntimePosix::controlarSsh(std::shared_ptr<ClienteSsh> cliente, QString texto) {
+    if (!cliente) throw ErroDeEstado(u"controle"_s);
+    // The host's /bin/sh whatever the account's login shell, as on this computer.
+    const terminal::SaidaRemota r = co_await terminal::executarNoServidorLimitado(
+        std::move(cliente), u"/bin/sh -c "_s + terminal::aspasDeShell(texto), kPrazoDoControleMs,
+        kSaidaDoControle);
+    if (r.erro == u"tempo esgotado") throw ErroDePrazo(u"controle"_s);
+    if (!r.erro.isEmpty() || r.excedeu || r.codigo.value_or(-1) != 0) throw ErroDeEstado(u"controle"_s);
     co_return QString::fromLatin1(r.saida);
 }

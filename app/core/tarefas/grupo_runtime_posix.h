@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
+class ClienteSsh;
 class SinalDeFim;
 
 class GrupoRuntimePosix {
@@ -48,6 +49,10 @@ public:
     // One control command on this computer: "sh -c", standard output (each byte one
     // character), 3 s and 8,192 bytes at most; a non-zero exit throws "controle".
     static QCoro::Task<QString> controlarLocal(QString texto);
+    // The same on an SSH host, over one exec channel of `cliente` run by the host's /bin/sh:
+    // 3 s, 8,192 bytes of output, exit status 0 (an unknown one fails too); the channel is
+    // closed in every case. A time-out throws the time-out error "controle".
+    static QCoro::Task<QString> controlarSsh(std::shared_ptr<ClienteSsh> cliente, QString texto);
 
     // The live (non-zombie) members of the group; throws when "ps" cannot prove it.
     QCoro::Task<QList<qint64>> _membrosVivos();

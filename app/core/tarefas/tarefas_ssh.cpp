@@ -1,5 +1,6 @@
-// Command tasks on an SSH host: the launch over the conversation's connection, the 3-second
-// monitor with its resource samples and limits, and ending the task's tree there.
+// Command tasks on an SSH host: the launch over the conversation's connection (a protected
+// one inside its own process group, held at its barrier until admitted), the 3-second monitor
+// with its resource samples and limits, and ending the task's tree there.
 
 #include "core/tarefas/tarefas_ssh.h"
 
@@ -7,7 +8,10 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/projetos/checkpoint.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/projetos/snapshots_projeto.h"
@@ -15,9 +19,9 @@
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/cliente_ssh.h"
-#include "core/texto/redator.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/texto/texto_traduzivel.h"
 #include "data/store.h"
 #include "plataforma/sonda_de_hardware.h"
@@ -46,14 +50,18 @@ constexpr qint64 kPrazoDoControleMs = 13'000;
 constexpr qint64 kTetoDoControle = 256;
 // Ending a launch that went unanswered: TERM for two seconds, then KILL, then the proof.
 constexpr qint64 kPrazoDaParadaDoLancamentoMs = 20'000;
+// A protected task's exit code is written by its wrapper just before it ends.
+constexpr qint64 kPrazoDoFimDoWrapperMs = 2'000;
+constexpr qint64 kPassoDoFimDoWrapperMs = 40;
+constexpr qint64 kFolgaDoFimNaoProvadoMs = 5'000;
 
 const QString kSemConexao = TEXTO_TRADUZIVEL(u"Sem conexão com o servidor."_s);
 const QString kRedeBloqueada = TEXTO_TRADUZIVEL(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
                                u"verificável. A tarefa não foi iniciada."_s);
 const QString kDiagnosticoForte = TEXTO_TRADUZIVEL(u"CPU, memória, processos filhos e encerramento são impostos pelo cgroup da tarefa."_s);
-const QString kDiagnosticoMonitorado = TEXTO_TRADUZIVEL(u"A sessão systemd do usuário não está disponível; o Lumora acompanha a "
-                                       u"tarefa sem prometer uma cerca nativa."_s);
-const QString kProtegidaNoSsh = TEXTO_TRADUZIVEL(u"A conclusão protegida ainda não é oferecida em servidores SSH. Rode o comando sem aguardar a prova."_s);
+const QString kDiagnosticoMonitorado =
+    TEXTO_TRADUZIVEL(u"A sessão systemd do usuário não está disponível; o Lumora acompanha a "
+                     u"tarefa sem prometer uma cerca nativa."_s);
 const QString kLancamentoSemResposta = TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa."_s);
 const QString kTalvezNaUnidade =
     TEXTO_TRADUZIVEL(u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela "
@@ -261,6 +269,109 @@ QString scriptMemoriaAoRetomar(qint64 pid, const QString& id) {
     return identidadeDoWrapper(pid, id) + u"ps -axo pid=,ppid=,rss=\n"_s;
 }
 
+QString scriptLerGrupo(const QString& pasta, const QString& id, std::optional<qint64> wrapper) {
+    const QString w = QString::number(wrapper.value_or(0));
+    QStringList linhas{
+        u"f="_s + literalShell(pasta + u"/checkpoint.pgid"_s),
+        u"[ -f \"$f\" ] || exit 0"_s,
+        u"p=$(cat -- \"$f\")"_s,
+        // Being written: asked again.
+        u"[ -n \"$p\" ] || exit 0"_s,
+        u"recusa() { printf 'recusado\\n'; exit 0; }"_s,
+        u"case \"$p\" in *[!0-9]*) recusa ;; esac"_s,
+    };
+    if (!wrapper || *wrapper <= 1 || !idValido(id)) {
+        linhas << u"recusa"_s;
+        return linhas.join(u'\n') + u'\n';
+    }
+    linhas << u"w="_s + w
+           << u"case \"$(ps -o args= -p \"$w\" 2>/dev/null)\" in *\"/"_s + id +
+                  u"/run.sh\"*) ;; *) recusa ;; esac"_s
+           // Waiting at this task's barrier: its command line still names the release file.
+           << u"case \"$(ps -o args= -p \"$p\" 2>/dev/null)\" in *\"/"_s + id +
+                  u"/checkpoint.release\"*) ;; *) recusa ;; esac"_s
+           << u"pai=$(ps -o ppid= -p \"$p\" 2>/dev/null | tr -d ' ')"_s
+           << u"if [ \"$pai\" != \"$w\" ]; then"_s
+           << u"  case \"$(ps -o args= -p \"$pai\" 2>/dev/null)\" in perl\\ *) ;; *) recusa ;; esac"_s
+           << u"  [ \"$(ps -o ppid= -p \"$pai\" 2>/dev/null | tr -d ' ')\" = \"$w\" ] || recusa"_s << u"fi"_s
+           << u"inicio=$(LC_ALL=C ps -o lstart= -p \"$p\" 2>/dev/null)"_s << u"[ -n \"$inicio\" ] || recusa"_s
+           << u"printf '%s\\n%s\\n' \"$p\" \"$inicio\""_s;
+    return linhas.join(u'\n') + u'\n';
+}
+
+QString comandoWrapperVivo(qint64 pid) {
+    const QString p = QString::number(pid);
+    return u"if kill -0 "_s + p + u" 2>/dev/null; then case \"$(ps -o stat= -p "_s + p +
+           u" 2>/dev/null)\" in *Z*) printf stopped ;; *) printf live ;; esac; else printf stopped; fi"_s;
+}
+
+std::shared_ptr<GrupoRuntimePosix> grupoNoServidor(std::shared_ptr<ClienteSsh> cliente, QString pasta,
+                                                   QString id, std::function<std::optional<qint64>()> wrapper,
+                                                   std::function<void()> conferir) {
+    // The leader as it was proven while it waited at the barrier.
+    struct Lider {
+        QString pid;
+        QString inicio;
+    };
+    auto lider = std::make_shared<std::optional<Lider>>();
+    const QString arquivoPid = pasta + u"/checkpoint.pgid"_s;
+    const QString arquivoLiberacao = pasta + u"/checkpoint.release"_s;
+    GrupoRuntimePosix::Leitor lerPid = [cliente, pasta, id, wrapper,
+                                        lider]() -> QCoro::Task<std::optional<QString>> {
+        const QString resposta =
+            co_await GrupoRuntimePosix::controlarSsh(cliente, scriptLerGrupo(pasta, id, wrapper()));
+        const QStringList linhas = resposta.trimmed().split(u'\n');
+        if (linhas.first().trimmed().isEmpty()) co_return std::nullopt;
+        if (linhas.size() != 2 || linhas[1].trimmed().isEmpty()) co_return u"recusado"_s;
+        *lider = Lider{linhas[0].trimmed(), linhas[1].trimmed()};
+        co_return linhas[0];
+    };
+    GrupoRuntimePosix::Liberador liberar = [cliente, arquivoLiberacao, conferir]() -> QCoro::Task<> {
+        conferir();
+        co_await GrupoRuntimePosix::controlarSsh(cliente,
+                                                 u"umask 077; : > "_s + literalShell(arquivoLiberacao));
+    };
+    GrupoRuntimePosix::Controle controlar = [cliente, lider](QString texto) -> QCoro::Task<QString> {
+        QString guardado = texto;
+        if (*lider) {
+            const Lider& l = **lider;
+            // A leader with another start time is a later process that took the id: the group
+            // that was admitted has ended, and nothing is sent to the one there now.
+            guardado = u"l=$(LC_ALL=C ps -o lstart= -p "_s + l.pid + u" 2>/dev/null || :)\n"_s +
+                       u"if [ -n \"$l\" ] && [ \"$l\" != "_s + literalShell(l.inicio) +
+                       u" ]; then printf '__OK__\\n'; exit 0; fi\n"_s + texto;
+        }
+        co_return co_await GrupoRuntimePosix::controlarSsh(cliente, guardado);
+    };
+    return std::make_shared<GrupoRuntimePosix>(arquivoPid, arquivoLiberacao, std::move(lerPid),
+                                               std::move(liberar), std::move(controlar));
+}
+
+QCoro::Task<> liberarAoFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid,
+                                    std::weak_ptr<SinalDeFim> fim) {
+    const bool provado = cliente && co_await esperarFimDoWrapper(cliente, pid);
+    // Unproven, it still completes once any wait that was on it has given up (the wait allows
+    // it 2 s), so nothing stays suspended on it.
+    if (!provado) co_await relogio::esperar(kFolgaDoFimNaoProvadoMs);
+    if (const auto s = fim.lock()) s->completar();
+}
+
+QCoro::Task<bool> esperarFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid) {
+    const qint64 inicio = relogio::agoraMs();
+    while (relogio::agoraMs() - inicio < kPrazoDoFimDoWrapperMs) {
+        try {
+            const QString resposta =
+                co_await GrupoRuntimePosix::controlarSsh(cliente, comandoWrapperVivo(pid));
+            if (resposta == u"stopped") co_return true;
+            if (resposta != u"live") co_return false;
+        } catch (...) {
+            co_return false;
+        }
+        co_await relogio::esperar(kPassoDoFimDoWrapperMs);
+    }
+    co_return false;
+}
+
 std::optional<AmostraSsh> lerAmostraSsh(const QString& saida, std::optional<qint64> pidWrapper) {
     static const QRegularExpression brancos(u"\\s+"_s);
     const QStringList linhas = saida.trimmed().split(u'\n');
@@ -381,7 +492,6 @@ QCoro::Task<bool> Tarefas::_suportaSystemdRemoto(std::shared_ptr<ClienteSsh> cli
 }
 
 QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
-    Q_UNUSED(zona);
     const QString id = tarefa.id;
     exigirDono(tarefa);
     const std::shared_ptr<ClienteSsh> cliente = _clienteDaTarefa(tarefa);
@@ -390,9 +500,11 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         co_return;
     }
     QString erro;
+    // A protected task's wrapper, once the host gave its pid: it waits at the start barrier and
+    // is ended when the launch fails after it.
+    auto wrapper = std::make_shared<std::optional<qint64>>();
     try {
         if (!tarefas_ssh::idValido(id)) throw ErroDeArgumento(u"invalid_task_id"_s);
-        if (tarefa.protegerConclusao) throw ErroDeEstado(idioma::t(kProtegidaNoSsh));
         const HardwareTarefaLonga hardware = co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
         exigirDono(tarefa);
         _hardwarePorTarefa.insert(id, hardware);
@@ -403,7 +515,8 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         if (bloquear && !systemd) throw ErroDeEstado(idioma::t(kRedeBloqueada));
         CheckpointsComandos::instance().validarEscopo(tarefa.escopo);
         const QString projeto = tarefa.pastaDeTrabalho.trimmed();
-        if (!projeto.isEmpty()) {
+        // A protected command is the turn's own wait, checked by it.
+        if (!tarefa.protegerConclusao && !projeto.isEmpty()) {
             const std::optional<SnapshotDoProjeto> snapshot =
                 co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, projeto);
             const std::optional<TicketDeComando> ticket =
@@ -422,8 +535,27 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         t->alvoIsolamento = systemd ? tarefas_ssh::unidade(id) : QString();
         co_await persistir();
 
+        std::shared_ptr<GrupoRuntimePosix> grupo;
+        if (tarefa.protegerConclusao) {
+            // The group's files are named by absolute paths: the home the host reports.
+            QString casa;
+            try {
+                casa = (co_await GrupoRuntimePosix::controlarSsh(cliente, u"printf \"%s\" \"$HOME\""_s))
+                           .trimmed();
+            } catch (...) {
+                casa.clear();
+            }
+            if (!casa.startsWith(u'/')) throw CheckpointRuntimeIncompleto(u"task_home_unverified"_s);
+            grupo = tarefas_ssh::grupoNoServidor(
+                cliente, casa + u"/.lumora/tasks/"_s + id, id, [wrapper] { return *wrapper; },
+                [zona] { ContextoDeEdicao::conferir(zona); });
+            _grupos.insert(id, grupo);
+        }
+
         const LimitesTarefaLonga l = limites(id);
-        const QString linha = tarefas_ssh::linhaDoComando(id, tarefa.pastaDeTrabalho, l.nice);
+        QString linha = tarefas_ssh::linhaDoComando(id, tarefa.pastaDeTrabalho, l.nice);
+        // Its own session and group, held at the barrier until the group is admitted.
+        if (grupo) linha = u"( "_s + grupo->envolver(linha) + u" )"_s;
         const QString inicio =
             systemd ? tarefas_ssh::scriptIniciarSystemd(id, l, bloquear) : tarefas_ssh::scriptIniciarNohup();
         const QString script = tarefas_ssh::scriptLancamento(id, tarefa.comando, linha, inicio);
@@ -433,8 +565,9 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         if (r.erro == u"tempo esgotado") {
             // The command may have started before the host went quiet: it is ended over a new
             // channel, and the task fails only once nothing of it is left there. Otherwise it is
-            // followed through its exit code, saying where it may still run.
-            if (co_await tarefas_ssh::pararLancamento(cliente, id, systemd))
+            // followed through its exit code, saying where it may still run. A protected one
+            // never ran: its wrapper waits for a release that never comes, and then gives up.
+            if (co_await tarefas_ssh::pararLancamento(cliente, id, systemd) || grupo)
                 throw ErroDeEstado(idioma::t(kLancamentoSemResposta));
             t = _porIdEditavel(id);
             if (!t || t->instancia != tarefa.instancia) co_return;
@@ -457,11 +590,49 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         t = _porIdEditavel(id);
         if (!t || t->instancia != tarefa.instancia) co_return;
         t->pid = ok && pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
+        if (grupo) {
+            *wrapper = t->pid;
+            // Without the wrapper's pid nothing proves whose the group file is.
+            if (!t->pid) throw ErroDeEstado(tarefas::textoGrupoNaoProtegido());
+            co_await grupo->admitir();
+            // What the protected wait waits for before it ends the group: the wrapper gone. The
+            // monitor proves it as it reads the exit code; a task that ends otherwise (stopped,
+            // interrupted) has it proven here once it is no longer active.
+            auto fimDoWrapper = std::make_shared<SinalDeFim>();
+            _codigosProtegidos.insert(id, fimDoWrapper);
+            QObject::connect(
+                this, &Tarefas::mudou, fimDoWrapper.get(),
+                [this, id, instancia = tarefa.instancia, w = *t->pid,
+                 fraco = std::weak_ptr<SinalDeFim>(fimDoWrapper), visto = std::make_shared<bool>(false)] {
+                    Tarefa referencia;
+                    referencia.id = id;
+                    referencia.instancia = instancia;
+                    if (*visto || _monitorAtivo(referencia)) return;
+                    *visto = true;
+                    const auto sinal = fraco.lock();
+                    if (!sinal || sinal->completado()) return;
+                    const Tarefa* registrada = _registrada(referencia);
+                    assincrono::soltar(tarefas_ssh::liberarAoFimDoWrapper(
+                                           registrada ? _clienteDaTarefa(*registrada) : nullptr, w, fraco),
+                                       u"[tarefas] fim do wrapper remoto: "_s);
+                });
+        }
         co_await persistir();
         _monitorarRemota(id);
         co_return;
     } catch (...) {
         erro = depuracao::textoDoErro(std::current_exception());
+    }
+    // A wrapper left at the barrier is ended now rather than when it gives up by itself.
+    if (*wrapper) {
+        if (const Tarefa* t = _porIdEditavel(id); t && t->instancia == tarefa.instancia) {
+            const Tarefa lancada = *t;
+            try {
+                co_await tarefas::pararProcessosDaTarefa(lancada, cliente);
+            } catch (...) {
+                // The wrapper still ends by itself without its release.
+            }
+        }
     }
     co_await _falhouAoIniciar(id, erro);
 }
@@ -510,6 +681,12 @@ QCoro::Task<> Tarefas::_verificarTarefaRemota(QString id) {
                 }
                 if (v.codigo) {
                     if (const auto timer = _monitores.take(id)) timer->parar();
+                    // A protected task's wrapper wrote the code as its last act: its end is
+                    // what the protected wait waits for before it ends the group.
+                    const auto fimDoWrapper = _codigosProtegidos.value(id);
+                    if (fimDoWrapper && !fimDoWrapper->completado() && referencia.pid &&
+                        co_await tarefas_ssh::esperarFimDoWrapper(cliente, *referencia.pid))
+                        fimDoWrapper->completar();
                     co_await _encerrou(id, *v.codigo);
                 } else {
                     if (e->estado == EstadoTarefa::rodando) co_await _limitesRemotos(id, cliente);

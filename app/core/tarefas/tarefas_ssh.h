@@ -2,8 +2,8 @@
 
 // Command tasks on an SSH host: the texts the task service sends there (the launch script
 // with its systemd or nohup start, the unit probe, the 3-second check, the resource sample,
-// ending a process tree, the memory measured before a resume) and how their answers are
-// read. Every path on the host is rebuilt from the task id, which must match
+// ending a process tree, the memory measured before a resume, a protected task's group file
+// and wrapper checks) and how their answers are read; the protected task's process group there. Every path on the host is rebuilt from the task id, which must match
 // ^[A-Za-z0-9_-]+$; no stored text is ever spliced into a shell line.
 
 #include "core/registros/hardware_tarefa_longa.h"
@@ -13,10 +13,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ClienteSsh;
+class GrupoRuntimePosix;
+class SinalDeFim;
 struct Tarefa;
 
 namespace isolamento_tarefa {
@@ -73,6 +76,32 @@ QString scriptPararArvore(qint64 pid, const QString& id, bool continuar = false)
 QString scriptPararLancamento(const QString& id, bool systemd);
 // The wrapper's identity check, then "ps -axo pid=,ppid=,rss=".
 QString scriptMemoriaAoRetomar(qint64 pid, const QString& id);
+
+// Reads a protected task's group file in `pasta` (the task's folder, the host's home spelled
+// out) and proves whose it is before answering it: nothing while the file is missing or
+// empty; else its pid and that process's start time ("ps -o lstart=", C locale) on two lines,
+// but only when that process is the one waiting at this task's start barrier (its command line
+// names the task's release file) and a child of the task's wrapper `wrapper` (a grandchild
+// through the perl fallback), itself the task's "run.sh". Anything else (a pid of another
+// program, of another task, of no process, no wrapper known) answers "recusado".
+QString scriptLerGrupo(const QString& pasta, const QString& id, std::optional<qint64> wrapper);
+// Whether the wrapper `pid` has ended on the host: "stopped" once no process has it or it is a
+// zombie, else "live".
+QString comandoWrapperVivo(qint64 pid);
+// The process group of a protected task on its host, over `cliente`: the group file and the
+// release file in `pasta`, read through scriptLerGrupo with the wrapper `wrapper()` answers at
+// the time. The group admitted, every control command first checks that its leader is absent
+// or the process admitted (the same start time): a group id a later process took answers as an
+// ended group and is never signalled. The release runs `conferir` first.
+std::shared_ptr<GrupoRuntimePosix> grupoNoServidor(std::shared_ptr<ClienteSsh> cliente, QString pasta,
+                                                   QString id, std::function<std::optional<qint64>()> wrapper,
+                                                   std::function<void()> conferir);
+// Asks comandoWrapperVivo every 40 ms for 2 s at most; true once it answers "stopped".
+QCoro::Task<bool> esperarFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid);
+// Completes `fim` once esperarFimDoWrapper proved the wrapper gone, or else 5 s later (a
+// protected wait gives it 2 s and fails without it).
+QCoro::Task<> liberarAoFimDoWrapper(std::shared_ptr<ClienteSsh> cliente, qint64 pid,
+                                    std::weak_ptr<SinalDeFim> fim);
 
 // What one resource sample of the host said.
 struct AmostraSsh {

@@ -12,11 +12,18 @@
 #include "plataforma/pastas.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace estado_teste;
 
 namespace {
+
+// Set for the second process of the missions' write test.
+constexpr char kVarDoFilho[] = "LUMORA_ENCERRAMENTO_FILHO";
 
 QList<Json> linhasDoLog() {
     LogLocal::instance().esperarTudoParaTeste();
@@ -105,6 +112,65 @@ TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
     EXPECT_EQ(guardado["missoes"][0]["estado"], "pausada");
     aguardar(std::move(mudanca));
     MissoesLongas::instance().reiniciarParaTeste();
+}
+
+// Run as a second process by the test below: a mission change is pending as the shutdown
+// starts, and the process ends the moment the shutdown has, without another turn of its event
+// loop or any exit handler, as a program that quits does at most.
+class EncerramentoFilho : public EstadoTeste {};
+
+TEST_F(EncerramentoFilho, EndsAsSoonAsTheShutdownHasWithAMissionChangePending) {
+    if (qEnvironmentVariableIsEmpty(kVarDoFilho)) GTEST_SKIP() << "só como segundo processo";
+    abrirStore();
+    MissaoLonga m;
+    m.id = u"m1"_qs;
+    m.conversaId = u"c1"_qs;
+    m.pedido = u"migrar o banco"_qs;
+    m.estado = EstadoMissaoLonga::ativa;
+    m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
+    MissoesLongas::instance()._definirParaTeste({m});
+    const QString arquivo = MissoesLongas::caminhoDoArquivo();
+    QFile::remove(arquivo);
+    // The process's own home (a fresh one per test program) is left for the first to remove.
+    std::printf("casa:%s\narquivo:%s\n", qgetenv("HOME").constData(), QFile::encodeName(arquivo).constData());
+    std::fflush(stdout);
+    auto mudanca = MissoesLongas::instance().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
+    aguardar(estado().encerrar());
+    std::fputs("encerrado\n", stdout);
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// The same pending change, read from the file by someone else once the process that shut down
+// is gone, as the next start reads it.
+TEST_F(Encerramento, TheMissionsPendingWriteIsOnDiskOnceTheProcessHasEnded) {
+    QProcess filho;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QString::fromLatin1(kVarDoFilho), u"1"_qs);
+    filho.setProcessEnvironment(ambiente);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=EncerramentoFilho.EndsAsSoonAsTheShutdownHasWithAMissionChangePending"_qs});
+    ASSERT_TRUE(filho.waitForStarted());
+    ASSERT_TRUE(apoio::girarAte([&] { return filho.state() == QProcess::NotRunning; }, 240'000));
+    const QString saida = QString::fromLocal8Bit(filho.readAllStandardOutput());
+    QString casa, arquivo;
+    for (const QString& linha : saida.split(u'\n')) {
+        if (linha.startsWith(u"casa:")) casa = linha.mid(5);
+        if (linha.startsWith(u"arquivo:")) arquivo = linha.mid(8);
+    }
+    const auto limpar = qScopeGuard([casa] {
+        if (casa.startsWith(QDir::tempPath() + u"/lumora-teste-"_qs)) QDir(casa).removeRecursively();
+    });
+    ASSERT_EQ(filho.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(filho.exitCode(), 0) << saida.toStdString() << filho.readAllStandardError().constData();
+    ASSERT_TRUE(saida.contains(u"encerrado\n"_qs)) << saida.toStdString();
+    ASSERT_FALSE(arquivo.isEmpty()) << saida.toStdString();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the write was not made";
+    const Json guardado = json::ler(f.readAll());
+    ASSERT_EQ(guardado["missoes"].size(), 1u);
+    EXPECT_EQ(guardado["missoes"][0]["estado"], "pausada");
+    EXPECT_EQ(guardado["missoes"][0]["id"], "m1");
 }
 
 TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {

@@ -2,8 +2,10 @@
 // home and a PATH whose "systemd-run"/"systemctl" are small shims (or fail, as on a host
 // without a user systemd): the launch and its files, the monitor's end through "exit.code",
 // the blocked-network refusal, the unit's properties, the resource sample of a real tree,
-// ending a tree children first and the memory read before a resume. Plus the texts the
-// host receives and how their answers are read.
+// ending a tree children first, the memory read before a resume and protected conclusion (the
+// group held at its barrier, admitted only when its file is this task's, ended past the tree
+// and never once its id names another process). Plus the texts the host receives and how their
+// answers are read.
 
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas.h"
@@ -14,7 +16,10 @@
 #include "apoio/programas_falsos.h"
 #include "apoio/sshd_local.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
+#include "core/projetos/checkpoint.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
@@ -774,5 +779,336 @@ TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
         EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
         EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
     }
+}
+// ---- Protected conclusion on the host
+
+// The live (non-zombie) members of a process group, from this machine's table (the host is it).
+QList<qint64> membrosDoGrupo(qint64 grupo) {
+    QList<qint64> vivos;
+    QProcess ps;
+    ps.start(u"ps"_s, {u"-eo"_s, u"pid=,pgid=,stat="_s});
+    ps.waitForFinished(10'000);
+    for (const QString& linha :
+         QString::fromLatin1(ps.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList c = linha.simplified().split(u' ');
+        if (c.size() == 3 && c[1].toLongLong() == grupo && !c[2].startsWith(u'Z')) vivos << c[0].toLongLong();
+    }
+    return vivos;
+}
+
+// What a protected wait failed with, or "nenhuma".
+QString falhaDaEspera(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const CheckpointRuntimeIncompleto& e) {
+        return u"incompleto:"_s + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        return u"outra:"_s + QString::fromUtf8(e.what());
+    }
+    return u"nenhuma"_s;
+}
+
+TEST_F(TarefasSsh, AProtectedTaskRunsOnlyOnceReleasedAndItsWholeGroupEndsWithIt) {
+    const struct {
+        const char* caso;
+        bool systemd;
+    } casos[] = {{"nohup", false}, {"systemd", true}};
+    conectar();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.systemd)
+            comSystemd();
+        else
+            semSystemd();
+        // The command is the folder's "command.sh": it sees its own release file, its group,
+        // and leaves a child in that group that would outlive it.
+        const QString comando = uR"sh(d=$(dirname "$0")
+[ -f "$d/checkpoint.release" ] && echo liberado
+echo "grupo $(ps -o pgid= -p $$ | tr -d ' ')"
+sleep 300 >/dev/null 2>&1 &
+echo $! > "$d/filho.pid"
+echo fim
+)sh"_s;
+        OpcoesDoComando o = noHost();
+        o.protegerConclusao = true;
+        const Tarefa t = iniciar(comando, o);
+        ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << atual(t.id).saida.toStdString();
+        const qint64 grupo =
+            QString::fromLatin1(lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s))).trimmed().toLongLong();
+        ASSERT_GT(grupo, 1);
+        EXPECT_TRUE(QFileInfo::exists(naCasa(t.id, u"checkpoint.release"_s)));
+        EXPECT_EQ(QFileInfo(naCasa(t.id, u"checkpoint.pgid"_s)).permissions() &
+                      (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::WriteOther |
+                       QFileDevice::WriteGroup),
+                  QFileDevice::Permissions());
+        ASSERT_TRUE(girarAte(
+            [&] { return lerArquivo(naCasa(t.id, u"filho.pid"_s)).trimmed().toLongLong() > 0; }, 30'000));
+        const qint64 filho = lerArquivo(naCasa(t.id, u"filho.pid"_s)).trimmed().toLongLong();
+        EXPECT_TRUE(membrosDoGrupo(grupo).contains(filho));
+
+        auto cancelamento = std::make_shared<SinalDeFim>();
+        const Tarefa fim = aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+            t.id, cancelamento, relogio::agoraMs() + 60'000, [](const Tarefa&) {}));
+        EXPECT_EQ(fim.estado, EstadoTarefa::terminou) << fim.saida.toStdString();
+        EXPECT_EQ(fim.codigoDeSaida, 0);
+        EXPECT_EQ(fim.saida, u"liberado\ngrupo "_s + QString::number(grupo) + u"\nfim\n"_s);
+        // The child it left in its group is gone with it, and nothing of the group is left.
+        EXPECT_FALSE(vivo(filho) && estadoDe(filho) != u"Z"_s);
+        EXPECT_TRUE(membrosDoGrupo(grupo).isEmpty());
+    }
+}
+
+TEST_F(TarefasSsh, AForgedGroupFileIsRefusedAndWhatItNamesIsNeverSignalled) {
+    semSystemd();
+    // The host's setsid runs the barrier with the file naming another pid than its own.
+    const QByteArray vitima = shims.pasta().toUtf8() + "/vitima";
+    shims.criar(u"setsid"_s, "v=$(cat '" + vitima +
+                                 "')\n"
+                                 "antes=${4%%'\"$$\"'*}\n"
+                                 "depois=${4#*'\"$$\"'}\n"
+                                 "exec /usr/bin/setsid \"$1\" \"$2\" \"$3\" \"$antes$v$depois\"\n");
+    conectar();
+    // The leader of a session of its own, as any login on the host is.
+    QProcess outraSessao;
+    outraSessao.start(u"setsid"_s, {u"sleep"_s, u"300"_s});
+    ASSERT_TRUE(outraSessao.waitForStarted());
+    const auto fimDaOutra = qScopeGuard([&] {
+        outraSessao.kill();
+        outraSessao.waitForFinished();
+    });
+    ASSERT_TRUE(girarAte(
+        [&] {
+            return QString::fromLatin1(
+                       lerArquivo(u"/proc/"_s + QString::number(outraSessao.processId()) + u"/comm"_s))
+                       .trimmed() == u"sleep"_s;
+        },
+        10'000));
+    QProcess breve;
+    breve.start(u"true"_s);
+    breve.waitForFinished();
+    const qint64 nenhum = breve.processId();
+    const struct {
+        const char* caso;
+        qint64 pid;
+    } casos[] = {{"another session's leader", outraSessao.processId()},
+                 {"this test's own group", qint64(::getpgrp())},
+                 {"a pid no process has", nenhum}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.pid <= 1) continue;
+        {
+            QFile f(QString::fromUtf8(vitima));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::number(c.pid));
+        }
+        OpcoesDoComando o = noHost();
+        o.protegerConclusao = true;
+        const Tarefa t = iniciar(u"echo rodou > \"$HOME/rodou\""_s, o);
+        ASSERT_EQ(lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong(), c.pid);
+        const Tarefa fim = atual(t.id);
+        EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+        EXPECT_TRUE(fim.saida.contains(u"O cliente não iniciou em um grupo de processos protegido."_s))
+            << fim.saida.toStdString();
+        EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+        EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"checkpoint.release"_s)));
+        // A wait on it ends at once, and signals nothing either.
+        EXPECT_TRUE(
+            falhaDaEspera([&] {
+                aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+                    t.id, std::make_shared<SinalDeFim>(), relogio::agoraMs() + 10'000, [](const Tarefa&) {}));
+            }).startsWith(u"incompleto:"_s));
+        // The barrier it waited at was ended: the command never ran.
+        EXPECT_TRUE(girarAte(
+            [&] {
+                QProcess ps;
+                ps.start(u"ps"_s, {u"-eo"_s, u"stat=,args="_s});
+                ps.waitForFinished(10'000);
+                for (const QString& linha : QString::fromLocal8Bit(ps.readAllStandardOutput()).split(u'\n'))
+                    if (linha.contains(t.id) && !linha.trimmed().startsWith(u'Z')) return false;
+                return true;
+            },
+            20'000));
+        EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/rodou"_s));
+        EXPECT_EQ(outraSessao.state(), QProcess::Running);
+    }
+}
+
+TEST_F(TarefasSsh, StoppingAProtectedTaskEndsItAndItsWaitFailsClosed) {
+    semSystemd();
+    conectar();
+    OpcoesDoComando o = noHost();
+    o.protegerConclusao = true;
+    const Tarefa t = iniciar(u"echo pronto; sleep 300"_s, o);
+    ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << atual(t.id).saida.toStdString();
+    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
+    const qint64 grupo = lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong();
+    ASSERT_GT(grupo, 1);
+    ASSERT_FALSE(membrosDoGrupo(grupo).isEmpty());
+    auto espera = Tarefas::instance().aguardarEncerramentoProtegido(
+        t.id, std::make_shared<SinalDeFim>(), relogio::agoraMs() + 60'000, [](const Tarefa&) {});
+    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+    // Stopped, it has no exit code: the turn is never told the command is done.
+    EXPECT_TRUE(falhaDaEspera([&] { aguardar(std::move(espera)); }).startsWith(u"incompleto:"_s));
+    EXPECT_TRUE(girarAte([&] { return membrosDoGrupo(grupo).isEmpty(); }, 20'000));
+}
+
+TEST_F(TarefasSsh, TheGroupIsEndedPastTheTreeButNeverOnceItsIdNamesALaterProcess) {
+    semSystemd();
+    // The host's "ps" tells another start time for any process once the flag is there: the
+    // group's id then names a process started after the group was admitted.
+    const QByteArray outraHora = shims.pasta().toUtf8() + "/outra-hora";
+    shims.criar(u"ps"_s, "case \" $* \" in *lstart=*) [ -f '" + outraHora +
+                             "' ] && { echo 'Mon Jan  1 00:00:00 2001'; exit 0; } ;; esac\n"
+                             "exec /usr/bin/ps \"$@\"\n");
+    conectar();
+    const struct {
+        const char* caso;
+        bool outroLider;
+    } casos[] = {{"its own leader", false}, {"a leader started at another time", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(QString::fromUtf8(outraHora));
+        OpcoesDoComando o = noHost();
+        o.protegerConclusao = true;
+        // A member of the group that left the wrapper's tree: only the group reaches it.
+        const Tarefa t = iniciar(
+            u"(sleep 300 >/dev/null 2>&1 & echo $! > \"$(dirname \"$0\")/orfao.pid\"); echo pronto; sleep 300"_s,
+            o);
+        ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << atual(t.id).saida.toStdString();
+        ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
+        const qint64 grupo = lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong();
+        const qint64 orfao = lerArquivo(naCasa(t.id, u"orfao.pid"_s)).trimmed().toLongLong();
+        ASSERT_GT(orfao, 0);
+        ASSERT_TRUE(membrosDoGrupo(grupo).contains(orfao));
+        ASSERT_FALSE(tarefas::pidsParaEncerrar(tabelaDeProcessos(), *atual(t.id).pid).contains(orfao));
+        const auto fimDoOrfao = qScopeGuard([orfao] { ::kill(pid_t(orfao), SIGKILL); });
+        if (c.outroLider) {
+            QFile f(QString::fromUtf8(outraHora));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        // A cancelled turn: the task is stopped, then its group ended and proven.
+        auto cancelado = std::make_shared<SinalDeFim>();
+        cancelado->completar();
+        EXPECT_TRUE(falhaDaEspera([&] {
+                        aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+                            t.id, cancelado, relogio::agoraMs() + 60'000, [](const Tarefa&) {}));
+                    }).startsWith(u"incompleto:"_s));
+        EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
+        if (c.outroLider)
+            EXPECT_TRUE(vivo(orfao) && estadoDe(orfao) != u"Z"_s);
+        else
+            EXPECT_TRUE(girarAte([&] { return !vivo(orfao) || estadoDe(orfao) == u"Z"_s; }, 20'000));
+    }
+}
+
+TEST_F(TarefasSsh, AProtectedTaskNeverStartsWhereTheHostsHomeIsNotAnAbsolutePath) {
+    semSystemd();
+    // The account's own environment file gives its sessions a relative home.
+    sshd.acrescentarAoConfig(u"PermitUserEnvironment yes"_s);
+    ASSERT_TRUE(QDir().mkpath(sshd.casa() + u"/.ssh"_s));
+    {
+        QFile f(sshd.casa() + u"/.ssh/environment"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("HOME=relativa\n");
+    }
+    conectar();
+    ASSERT_EQ(aguardar(GrupoRuntimePosix::controlarSsh(terminal->clienteSsh(), u"printf '%s' \"$HOME\""_s)),
+              u"relativa"_s);
+    OpcoesDoComando o = noHost();
+    o.protegerConclusao = true;
+    const Tarefa t = iniciar(u"echo rodou"_s, o);
+    const Tarefa fim = atual(t.id);
+    EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
+    // The unconfirmed checkpoint's own text.
+    EXPECT_TRUE(
+        fim.saida.contains(QString::fromUtf8(CheckpointRuntimeIncompleto(u"task_home_unverified"_s).what())))
+        << fim.saida.toStdString();
+    EXPECT_FALSE(fim.pid);
+    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    // Nothing was sent to run: no task folder under either home.
+    EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/relativa"_s));
+    EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));
+}
+
+TEST_F(TarefasSsh, TheGroupFileReaderAnswersNothingYetOrARefusalButNeverAnUnprovenPid) {
+    semSystemd();
+    conectar();
+    const auto cliente = terminal->clienteSsh();
+    const QString casaNoHost = aguardar(GrupoRuntimePosix::controlarSsh(cliente, u"printf '%s' \"$HOME\""_s));
+    ASSERT_TRUE(QDir().mkpath(sshd.casa() + u"/g/tabc"_s));
+    const QString pasta = casaNoHost + u"/g/tabc"_s;
+    const QString arquivo = sshd.casa() + u"/g/tabc/checkpoint.pgid"_s;
+    auto escrever = [&](const QByteArray& conteudo) {
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    };
+    auto ler = [&](const QString& id, std::optional<qint64> wrapper) {
+        return aguardar(
+            GrupoRuntimePosix::controlarSsh(cliente, tarefas_ssh::scriptLerGrupo(pasta, id, wrapper)));
+    };
+    // Not there yet, or being written: nothing, and the admission asks again.
+    EXPECT_EQ(ler(u"tabc"_s, 42), QString());
+    escrever("");
+    EXPECT_EQ(ler(u"tabc"_s, 42), QString());
+    // This test program leads no barrier of the task, whatever else is said about it.
+    const QByteArray eu = QByteArray::number(qint64(::getpid()));
+    const struct {
+        const char* caso;
+        QByteArray conteudo;
+        QString id;
+        std::optional<qint64> wrapper;
+    } casos[] = {
+        {"not a number", "12; kill -9 -1", u"tabc"_s, 42},
+        {"a negative pid", "-1", u"tabc"_s, 42},
+        {"no wrapper known", eu, u"tabc"_s, std::nullopt},
+        {"the wrapper is pid 1", eu, u"tabc"_s, 1},
+        {"an id that is no task's", eu, u"a/b"_s, 42},
+        {"a process of this user", eu, u"tabc"_s, qint64(::getppid())},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        escrever(c.conteudo);
+        EXPECT_EQ(ler(c.id, c.wrapper), u"recusado\n"_s);
+    }
+}
+
+TEST_F(TarefasSsh, AControlCommandFailsOnAnExitStatusTooMuchOutputOrTime) {
+    semSystemd();
+    conectar();
+    const auto cliente = terminal->clienteSsh();
+    // Run by the host's /bin/sh, whatever the login shell.
+    EXPECT_EQ(aguardar(GrupoRuntimePosix::controlarSsh(cliente, u"printf '%s ok' \"$0\""_s)),
+              u"/bin/sh ok"_s);
+    EXPECT_EQ(aguardar(GrupoRuntimePosix::controlarSsh(cliente, u"head -c 8192 /dev/zero | tr '\\0' a"_s)),
+              QString(8192, u'a'));
+    const struct {
+        const char* caso;
+        QString texto;
+        const char* falha;
+    } casos[] = {
+        {"exit status", u"echo quase; exit 3"_s, "estado"},
+        {"one byte over the cap", u"head -c 8193 /dev/zero | tr '\\0' a"_s, "estado"},
+        {"endless output", u"cat /dev/zero"_s, "estado"},
+        // It prints now and then, so it ends as soon as its channel is closed.
+        {"time", u"while :; do echo x; sleep 0.1; done"_s, "prazo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QString falha = u"nenhuma"_s;
+        try {
+            aguardar(GrupoRuntimePosix::controlarSsh(cliente, c.texto));
+        } catch (const ErroDePrazo& e) {
+            falha = u"prazo"_s;
+            EXPECT_EQ(e.mensagem(), u"controle"_s);
+        } catch (const ErroDeEstado& e) {
+            falha = u"estado"_s;
+            EXPECT_EQ(e.mensagem(), u"controle"_s);
+        }
+        EXPECT_EQ(falha, QString::fromLatin1(c.falha));
+    }
+    // Without a connection nothing runs.
+    EXPECT_THROW(aguardar(GrupoRuntimePosix::controlarSsh(nullptr, u"true"_s)), ErroDeEstado);
 }
 } // namespace

@@ -16,10 +16,6 @@ constexpr Entrada tabela[] = {
      u"The user's systemd session is not available; Lumora follows the task without promising a native fence.",
      u"La sesión systemd del usuario no está disponible; Lumora sigue la tarea sin prometer una barrera nativa.",
      u"ユーザーの systemd セッションを利用できません。Lumora はネイティブな囲いを約束せずにタスクを見守ります。"},
-    {u"A conclusão protegida ainda não é oferecida em servidores SSH. Rode o comando sem aguardar a prova.",
-     u"Protected completion is not offered on SSH servers yet. Run the command without waiting for the proof.",
-     u"La conclusión protegida aún no se ofrece en servidores SSH. Ejecuta el comando sin esperar la prueba.",
-     u"保護された完了は SSH サーバーではまだ提供されていません。証明を待たずにコマンドを実行してください。"},
     {u"O servidor SSH não respondeu ao iniciar a tarefa.", u"The SSH server did not answer while starting the task.",
      u"El servidor SSH no respondió al iniciar la tarea.", u"タスクの開始中に SSH サーバーが応答しませんでした。"},
     {u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela parou: ela pode ainda "
