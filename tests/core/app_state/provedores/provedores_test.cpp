@@ -8,11 +8,13 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/diagnostico/falha_de_sync.h"
+#include "core/documentos/previas_de_link.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/mcp/mcp_eventos_api.h"
 #include "core/registros/pesquisa_web.h"
 #include "core/video/cliente_do_video.h"
+#include "equipe/equipe_estado.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -412,6 +414,10 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
              ASSERT_TRUE(aguardar(Store::instance().setContarUsoIaLocal(true)));
              aguardar(sessao().contarUsoDaIaLocal(10, 20));
          }},
+        {"the team service's credential passes the failure on",
+         [] { EXPECT_THROW(aguardar(EquipeApi::credencial()), CofreIndisponivel); }},
+        {"a link preview asks nothing and shows none",
+         [] { EXPECT_FALSE(aguardar(PreviasDeLink::_buscarAgora(u"https://example.com/a"_s))); }},
         {"the MCP events' credential passes the failure on",
          [] { EXPECT_THROW(aguardar(McpEventosApi::credencial()), CofreIndisponivel); }},
         {"discovering shared prompt queues passes the failure on",
