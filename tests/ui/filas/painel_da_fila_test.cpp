@@ -351,11 +351,15 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
                          {"notify", true},
                          {"items", Json::array({Json{{"id", "f1"}, {"state", "failed"}},
                                                 Json{{"id", "f2"}, {"state", "expired"}},
-                                                Json{{"id", "f3"}, {"state", "interrupted"}}})}};
+                                                Json{{"id", "f3"}, {"state", "interrupted"}},
+                                                Json{{"id", "r1"}, {"state", "running"}}})}};
     estado().envio().mudarEstadoParaTeste(
         [&](EstadoFilasPrompts& f) { f.compartilhadas.insert(u"c"_s, fila); });
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
         f.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
+        Message rodando = usuario(u"c"_s, u"Compile o projeto"_s, 1);
+        rodando.id = u"r1"_s;
+        f.mensagensDosItens.insert(u"r1"_s, rodando);
     });
     Q_EMIT estado().envio().mudou();
     girar();
@@ -366,6 +370,13 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
     EXPECT_EQ(filho<QLabel>(p, u"falha-f1"_s)->text(), u"Sem créditos na conta"_s);
     EXPECT_TRUE(p->findChild<QLabel*>(u"falha-f2"_s));
     EXPECT_FALSE(p->findChild<QLabel*>(u"falha-f3"_s)) << "the first two failures only";
+    // The prompt running on the executor says so; with no estimate it adds none (the header said it).
+    QWidget* rodando = filho<QWidget>(p, u"rodando-r1"_s);
+    ASSERT_TRUE(rodando);
+    QStringList linhas;
+    for (const QLabel* l : rodando->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) linhas << l->text();
+    EXPECT_EQ(linhas, (QStringList{u"Compile o projeto"_s, u"Executando no aparelho vinculado"_s}));
     const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
     ASSERT_FALSE(etiquetas.isEmpty());
     EXPECT_EQ(etiquetas[0]->findChild<QPushButton*>(u"orientar-"_s + etiquetas[0]->mensagem().id)->text(),
