@@ -9,7 +9,7 @@ namespace {
 
 // The texts of the whole interface.
 constexpr Entrada tabelaGeral[] = {
-    {u"Nova conversa", u"New chat", u"Nueva conversación", u"新しい会話"},
+    {u"Nova conversa", u"New chat", u"Nuevo chat", u"新しいチャット"},
     {u"Baixar", u"Download", u"Descargar", u"ダウンロード"},
     {u"Copiar comando", u"Copy command", u"Copiar comando", u"コマンドをコピー"},
     {u"Como o aparelho", u"Follow the device", u"Como el aparato", u"端末に合わせる"},
@@ -115,8 +115,8 @@ constexpr Entrada tabelaGeral[] = {
     {u"Nenhuma conversa ainda.", u"No conversations yet.", u"Aún no hay conversaciones.",
      u"まだ会話はありません。"},
     {u"Como posso ajudar?", u"How can I help?", u"¿Cómo puedo ayudar?", u"何をお手伝いしましょうか？"},
-    {u"Comece uma conversa nova com Ctrl+N.", u"Start a new conversation with Ctrl+N.",
-     u"Empieza una conversación nueva con Ctrl+N.", u"Ctrl+N で新しい会話を始めます。"},
+    {u"Comece uma conversa nova com Ctrl+N.", u"Start a new chat with Ctrl+N.",
+     u"Empieza un chat nuevo con Ctrl+N.", u"Ctrl+N で新しいチャットを始めます。"},
     {u"Boas-vindas ao Lumora", u"Welcome to Lumora", u"Te damos la bienvenida a Lumora",
      u"Lumora へようこそ"},
     {u"Configure um provedor de IA para começar a conversar. Suas conversas ficam neste computador.",
@@ -189,9 +189,9 @@ constexpr Entrada tabelaGeral[] = {
      u"nuevo.",
      u"メッセージを準備できませんでした。テキストは入力欄に残っています。もう一度試す前に添付ファイルを確認し"
      u"てください。"},
-    {u"Nova conversa da ZU", u"New ZU conversation", u"Nueva conversación de ZU", u"ZUの新しい会話"},
-    {u"Chegou uma conversa nova na sua conta.", u"A new conversation arrived in your account.",
-     u"Llegó una conversación nueva a tu cuenta.", u"アカウントに新しい会話が届きました。"},
+    {u"Nova conversa da ZU", u"New ZU chat", u"Nuevo chat de ZU", u"ZUの新しいチャット"},
+    {u"Chegou uma conversa nova na sua conta.", u"A new chat arrived in your account.",
+     u"Llegó un chat nuevo a tu cuenta.", u"アカウントに新しいチャットが届きました。"},
     {u"O nome mudou aqui, mas não no servidor.", u"The name changed here, but not on the server.",
      u"El nombre cambió aquí, pero no en el servidor.",
      u"名前はここで変わりましたが、サーバーでは変わっていません。"},
@@ -222,7 +222,7 @@ constexpr Entrada tabelaGeral[] = {
      u"このプロバイダーはウェブ検索用に設定されていません。"},
     {u"Habilite essa capacidade nas configurações para continuar.",
      u"Turn this capability on in the settings to continue.",
-     u"Activa esta capacidad en la configuración para continuar.",
+     u"Activa esta capacidad en Ajustes para continuar.",
      u"続行するには設定でこの機能をオンにしてください。"},
     {u"A pesquisa na internet não está liberada nesta conversa.", u"Web search is not allowed in this chat.",
      u"La búsqueda en internet no está permitida en esta conversación.",

@@ -1,6 +1,7 @@
 // The provider page's pickers (visible models, default model) and its certification card.
 
 #include "core/app_state/provedores/provedores.h"
+#include "core/texto/formatos.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -458,9 +459,10 @@ QString CartaoDeHomologacao::linhaDoChat() const {
 
 QString CartaoDeHomologacao::linhaDaVerificacao(const std::optional<QDateTime>& quando) {
     if (!quando || !quando->isValid()) return {};
-    // The stored time as it is (UTC), never the local time of this computer.
+    // The stored time as it is (UTC), never the local time of this computer, with the date in
+    // the order the interface's language reads it.
     const QDateTime utc = quando->toUTC();
-    return t(u"Última verificação") + u": " + utc.toString(QStringLiteral("dd/MM/yyyy · HH:mm"));
+    return t(u"Última verificação") + u": " + formatos::formatarData(utc, true, true);
 }
 
 QString CartaoDeHomologacao::linhaDaVerificacao() const {

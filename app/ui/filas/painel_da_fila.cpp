@@ -216,8 +216,17 @@ void PainelDaFilaDaConversa::reconstruir() {
     const int margem = _forma == Forma::compacta ? tema::espaco::p : tema::espaco::m;
     coluna->setContentsMargins(margem, tema::espaco::p, margem, tema::espaco::p);
     coluna->setSpacing(tema::espaco::p);
-    coluna->addWidget(_cabecalho(_estreito));
-    if (!_estreito) coluna->addWidget(_lista());
+    // A wide panel keeps its controls on the header's row: one row less under the messages.
+    const bool controlesNoCabecalho =
+        !_estreito && _forma != Forma::folha && disponivel >= kLarguraDosControlesNoCabecalho;
+    coluna->addWidget(_cabecalho(_estreito, controlesNoCabecalho));
+    if (!_estreito) coluna->addWidget(_lista(!controlesNoCabecalho));
+    _tetoAplicado = _tetoDaListaInline();
+    if (QWidget* janela = window(); janela && janela != this && janela != _janelaObservada) {
+        if (_janelaObservada) _janelaObservada->removeEventFilter(this);
+        _janelaObservada = janela;
+        janela->installEventFilter(this);
+    }
     // The sheet is taller than its rows: they stay at its top.
     if (_forma == Forma::folha) coluna->addStretch(1);
 
@@ -229,7 +238,7 @@ void PainelDaFilaDaConversa::reconstruir() {
     _raiz->addWidget(_conteudo);
 }
 
-QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
+QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel, bool comControles) {
     const tema::Cores& c = tema::atual().cores();
     const QString id = *_conversaId;
     auto* cabecalho = new QWidget;
@@ -247,8 +256,10 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
     } else {
         const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
         const int capacidade = compartilhada ? compartilhada->limite() : _envio.filaMaxima();
-        titulo = QString::number(_envio.filaDe(id).size()) + u'/' + QString::number(capacidade) +
-                 u' ' + idioma::t(u"na fila"_s);
+        // The capacity is named as such, so the two numbers are never read as a progress.
+        titulo = idioma::t(u"{n} na fila (máx. {max})"_s)
+                     .replace(u"{n}"_s, QString::number(_envio.filaDe(id).size()))
+                     .replace(u"{max}"_s, QString::number(capacidade));
         if (parada) titulo += u" · "_s + idioma::t(u"Em pausa"_s);
         linha->addWidget(icone(parada ? u"pausa"_s : u"fila"_s, c.primaria, tema::icone::lista));
     }
@@ -270,6 +281,7 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
     textos->addWidget(rotuloDoTitulo);
     textos->addWidget(previsao);
     linha->addLayout(textos, 1);
+    if (comControles) linha->addLayout(_controles());
 
     if (clicavel) {
         auto* expandir = componentes::botaoDeIcone(u"expandir"_s, idioma::t(u"Fila de prompts"_s));
@@ -284,6 +296,12 @@ QWidget* PainelDaFilaDaConversa::_cabecalho(bool clicavel) {
 }
 
 bool PainelDaFilaDaConversa::eventFilter(QObject* alvo, QEvent* evento) {
+    // The window's height bounds the inline list: a new height that moves the bound redraws it.
+    if (alvo == _janelaObservada && evento->type() == QEvent::Resize) {
+        if (_forma != Forma::folha && isVisible() && _tetoDaListaInline() != _tetoAplicado)
+            QMetaObject::invokeMethod(this, &PainelDaFilaDaConversa::reconstruir, Qt::QueuedConnection);
+        return false;
+    }
     if (alvo->objectName() == u"cabecalhoDaFila"_s && evento->type() == QEvent::MouseButtonRelease) {
         assincrono::soltar(abrirFolha(), u"[fila] a folha da fila falhou: "_s);
         return true;
@@ -331,18 +349,10 @@ void PainelDaFilaDaConversa::acao(std::function<QCoro::Task<bool>()> operacao) {
                        u"[fila] a operação da fila falhou: "_s);
 }
 
-QWidget* PainelDaFilaDaConversa::_lista() {
-    const tema::Cores& c = tema::atual().cores();
+QHBoxLayout* PainelDaFilaDaConversa::_controles() {
     const QString id = *_conversaId;
-    auto* caixa = new QWidget;
-    caixa->setObjectName(u"listaDaFila"_s);
-    auto* coluna = new QVBoxLayout(caixa);
-    coluna->setContentsMargins(0, 0, 0, 0);
-    coluna->setSpacing(tema::espaco::p);
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
     const bool parada = _envio.filaParadaDe(id).has_value();
-
-    // Controls.
     auto* controles = new QHBoxLayout;
     controles->setSpacing(tema::espaco::p);
     auto* alternar = botaoComIcone(parada ? idioma::t(u"Continuar"_s) : idioma::t(u"Pausar fila"_s),
@@ -380,8 +390,32 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         });
         controles->addWidget(avisarAoTerminar);
     }
-    controles->addStretch();
-    coluna->addLayout(controles);
+    return controles;
+}
+
+int PainelDaFilaDaConversa::_tetoDaListaInline() const {
+    // Inline the list takes at most a sixth of the window's height (never less than two rows),
+    // so the queue does not push the conversation off a small window.
+    const QWidget* janela = window();
+    if (!janela || janela == this || janela->height() <= 0) return kAlturaMaximaInline;
+    return std::clamp(janela->height() / 6, 2 * kAlturaPorPrompt, kAlturaMaximaInline);
+}
+
+QWidget* PainelDaFilaDaConversa::_lista(bool comControles) {
+    const tema::Cores& c = tema::atual().cores();
+    const QString id = *_conversaId;
+    auto* caixa = new QWidget;
+    caixa->setObjectName(u"listaDaFila"_s);
+    auto* coluna = new QVBoxLayout(caixa);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(tema::espaco::p);
+    const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(id);
+
+    if (comControles) {
+        QHBoxLayout* controles = _controles();
+        controles->addStretch();
+        coluna->addLayout(controles);
+    }
 
     if (compartilhada && (!compartilhada->pronta || !compartilhada->caixaDeSaida.isEmpty())) {
         auto* aguardando = componentes::rotulo(
@@ -401,9 +435,11 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         auto* textos = new QVBoxLayout;
         textos->setSpacing(0);
         textos->addWidget(new LinhaCortada(textoDaMensagem(m)));
-        textos->addWidget(componentes::rotulo(idioma::t(u"Executando no aparelho vinculado"_s) + u" · "_s +
-                                                  painel_da_fila::rotuloPrevisaoDaFila(id, m.id),
-                                              "legenda"));
+        // Without an estimate the header already says so once.
+        QString estado = idioma::t(u"Executando no aparelho vinculado"_s);
+        if (FilasDePrompts::previsaoDaFila(id, m.id))
+            estado += u" · "_s + painel_da_fila::rotuloPrevisaoDaFila(id, m.id);
+        textos->addWidget(componentes::rotulo(estado, "legenda"));
         h->addLayout(textos, 1);
         coluna->addWidget(linha);
     }
@@ -430,7 +466,7 @@ QWidget* PainelDaFilaDaConversa::_lista() {
         rolagem->setWidgetResizable(true);
         rolagem->setWidget(etiquetas);
         rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const int teto = _forma == Forma::folha ? kAlturaMaximaNaFolha : kAlturaMaximaInline;
+        const int teto = _forma == Forma::folha ? kAlturaMaximaNaFolha : _tetoDaListaInline();
         rolagem->setFixedHeight(std::min(int(fila.size()) * kAlturaPorPrompt, teto));
         coluna->addWidget(rolagem);
         _listaDeEtiquetas = etiquetas;
@@ -522,16 +558,19 @@ EtiquetaDaFila::EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& env
     textos->setSpacing(0);
     auto* texto = new LinhaCortada(textoDaMensagem(_mensagem));
     texto->setObjectName(u"texto"_s);
-    auto* previsao = new LinhaCortada(painel_da_fila::rotuloPrevisaoDaFila(_conversaId(), _mensagem.id));
-    previsao->setProperty("papel", u"legenda"_s);
-    previsao->setObjectName(u"previsao"_s);
     if (_compacta) {
         QFont menor = texto->font();
         menor.setPointSizeF(menor.pointSizeF() * 0.92);
         texto->setFont(menor);
     }
     textos->addWidget(texto);
-    textos->addWidget(previsao);
+    // Without an estimate the panel's header already says so once; the row keeps its text.
+    if (FilasDePrompts::previsaoDaFila(_conversaId(), _mensagem.id)) {
+        auto* previsao = new LinhaCortada(painel_da_fila::rotuloPrevisaoDaFila(_conversaId(), _mensagem.id));
+        previsao->setProperty("papel", u"legenda"_s);
+        previsao->setObjectName(u"previsao"_s);
+        textos->addWidget(previsao);
+    }
     linha->addLayout(textos, 1);
 
     _posicao = componentes::rotulo(_rotuloDaPosicao(posicao), "legenda");

@@ -21,6 +21,7 @@
 #include <optional>
 
 class FilaDeEnvio;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -41,6 +42,8 @@ public:
     static constexpr int kAlturaPorPrompt = 50;
     static constexpr int kAlturaMaximaInline = 160;
     static constexpr int kAlturaMaximaNaFolha = 380;
+    // From this width on the queue's controls sit on the header's row.
+    static constexpr int kLarguraDosControlesNoCabecalho = 760;
     static constexpr qint64 kIntervaloMs = 15'000;
 
     PainelDaFilaDaConversa(std::optional<QString> conversaId, bool compacto,
@@ -69,8 +72,10 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
-    QWidget* _cabecalho(bool clicavel);
-    QWidget* _lista();
+    QWidget* _cabecalho(bool clicavel, bool comControles);
+    QWidget* _lista(bool comControles);
+    QHBoxLayout* _controles();
+    int _tetoDaListaInline() const;
     bool _algoAMostrar() const;
     // What the panel's rows are built from now: the same text means the same rows.
     QString _assinaturaDoQueMostra() const;
@@ -88,6 +93,9 @@ private:
     QVBoxLayout* _raiz = nullptr;
     QWidget* _listaDeEtiquetas = nullptr;
     int _arrastando = -1;
+    // The inline list's height bound the last rebuild used, and the window it was read from.
+    int _tetoAplicado = 0;
+    QPointer<QWidget> _janelaObservada;
     relogio::Temporizador* _relogio = nullptr;
 };
 

@@ -1209,10 +1209,17 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
         fila->setSpacing(6);
         fila->addWidget(rotuloPequeno(idioma::t(QStringLiteral("Chats")), c.naSuperficieVariante, 11,
                                       QFont::DemiBold, w));
-        const int soltas = _servicos.lista.chatsSoltos();
-        if (soltas > 0)
-            fila->addWidget(
-                rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w));
+        // The pinned loose chats are listed under "Fixadas", not here: the count leaves them out.
+        // Pinned conversations come first in every page, so the loaded ones are all of them.
+        int soltas = _servicos.lista.chatsSoltos();
+        for (const Conversation& conversa : _servicos.lista.conversas())
+            if (conversa.pinned && conversa.projeto.isEmpty()) --soltas;
+        if (soltas > 0) {
+            QLabel* quantas =
+                rotuloPequeno(QString::number(soltas), c.naSuperficieVariante, 11, QFont::Normal, w);
+            quantas->setObjectName(QStringLiteral("quantidade-dos-chats"));
+            fila->addWidget(quantas);
+        }
         auto* linhaFina = new QFrame(w);
         linhaFina->setFixedHeight(1);
         linhaFina->setStyleSheet(QStringLiteral("background: %1;").arg(tema::css(c.divisor)));

@@ -501,7 +501,7 @@ CabecalhoDoGrupo::CabecalhoDoGrupo(DadosDoCabecalho dados, QWidget* pai)
     }
     if (_dados.comNovaConversa) {
         _novo = botaoPequeno(QStringLiteral("adicionar"), c.primaria,
-                             idioma::t(QStringLiteral("Nova conversa na pasta")), 22, this);
+                             idioma::t(QStringLiteral("Novo chat na pasta")), 22, this);
         connect(_novo, &QToolButton::clicked, this, &CabecalhoDoGrupo::novaConversa);
         fila->addWidget(_novo, 0, Qt::AlignVCenter);
     }

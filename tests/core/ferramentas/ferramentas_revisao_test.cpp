@@ -7,6 +7,11 @@
 
 #include "core/base/erros.h"
 
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,6 +41,28 @@ protected:
         return {};
     }
     std::optional<CheckpointDoTurno> checkpoint;
+};
+
+// The project lives in a folder only the server has: the server's sessions see a private
+// folder in place of the account's home, so the project's path there is missing on this
+// side, and what this side sees of it is that private folder (`raiz`).
+class DesfazerSoNoServidor : public DesfazerEmSsh {
+protected:
+    void antesDeIniciarOServidor() override { sshd.usarCasaPrivada(); }
+    void SetUp() override {
+        DesfazerEmSsh::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const passwd* conta = getpwuid(getuid());
+        const QString casaDoServidor =
+            conta && conta->pw_dir ? QString::fromLocal8Bit(conta->pw_dir) : u"/root"_s;
+        const QString nome = u"projeto-so-no-servidor-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        noServidor = casaDoServidor + u'/' + nome;
+        ASSERT_FALSE(QFileInfo::exists(noServidor)) << "this side must lack the project's folder";
+        raiz = sshd.casa() + u'/' + nome;
+        ASSERT_TRUE(QDir().mkpath(raiz));
+        projeto.caminho = noServidor;
+    }
+    QString noServidor;
 };
 
 } // namespace
@@ -100,4 +127,29 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
     EXPECT_EQ(ler(u"a.txt"_s), "antes\n");
     EXPECT_EQ(ler(u"novo.txt"_s), "<ausente>");
     EXPECT_FALSE(c->podeDesfazer());
+}
+
+// Undoing an SSH project's turn writes on the server only: the folder exists there alone,
+// the turn's changes and their undo happen in it, and this side's path of the same name is
+// never made.
+TEST_F(DesfazerSoNoServidor, UndoWritesOnTheServerSideOnly) {
+    escrever(u"src/main.c"_s, "antes\n");
+    ASSERT_TRUE(escreverNoTurno(u"src/main.c"_s, u"depois\n"_s).ok);
+    ASSERT_TRUE(escreverNoTurno(u"novo.txt"_s, u"novo\n"_s).ok);
+    EXPECT_EQ(ler(u"src/main.c"_s), "depois\n");
+    EXPECT_EQ(ler(u"novo.txt"_s), "novo\n");
+    EXPECT_FALSE(QFileInfo::exists(noServidor)) << "the turn wrote on this side";
+    ASSERT_TRUE(checkpoint && checkpoint->lugar);
+    EXPECT_EQ(checkpoint->lugar->onde, u"ssh"_s);
+    EXPECT_EQ(checkpoint->lugar->caminho, noServidor);
+    EXPECT_EQ(checkpoint->lugar->porta, sshd.porta());
+
+    auto c = std::make_shared<CheckpointDoTurno>(*checkpoint);
+    const ResultadoDeRestauracao r = apoio::aguardar(
+        Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
+    EXPECT_EQ(r.restaurados.size(), 2);
+    EXPECT_EQ(ler(u"src/main.c"_s), "antes\n");
+    EXPECT_EQ(ler(u"novo.txt"_s), "<ausente>");
+    EXPECT_FALSE(QFileInfo::exists(noServidor)) << "the undo wrote on this side";
 }

@@ -26,6 +26,7 @@ protected:
         ChavesConhecidas::reiniciarParaTeste();
         if (!QFileInfo(QStringLiteral("/usr/sbin/sshd")).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
+        antesDeIniciarOServidor();
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = QStringLiteral("servidor");
@@ -52,6 +53,8 @@ protected:
         Ferramentas::reiniciarParaTeste();
         permissoes_teste::PermissoesTeste::TearDown();
     }
+    // A fixture's own server options (a private home, say), set before the server starts.
+    virtual void antesDeIniciarOServidor() {}
     Acao rodar(const QString& nome, const Json& argumentos, const QString& turno = {}) {
         OpcoesDaChamada o;
         o.projeto = projeto;

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -380,4 +382,55 @@ TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
     // A file the turn created needs no before-bytes: undo (removing it) stays possible.
     turno(*lido, novo, std::nullopt, QByteArray("criado"));
     EXPECT_TRUE(CheckpointDoTurno::deJson(lido->paraJson())->podeDesfazer());
+}
+
+// Where a turn ran, as its checkpoint keeps it: an SSH server's folder is one place per user,
+// host, port and folder, another device's shared folder one per owner and folder, and no
+// remote place is ever this computer's folder of the same path. The stored form keeps it.
+TEST(LugarDoCheckpointTeste, APlaceIsTheSameOnlyWhereTheTurnRan) {
+    Projeto ssh;
+    ssh.onde = u"ssh"_s;
+    ssh.host = u"srv.example"_s;
+    ssh.usuario = u"ana"_s;
+    ssh.porta = 2222;
+    ssh.caminho = u"/srv/app"_s;
+    Projeto rede;
+    rede.onde = u"rede"_s;
+    rede.dono = u"aparelho-bia"_s;
+    rede.caminho = u"/home/bia/app"_s;
+    const auto com = [](Projeto p, const std::function<void(Projeto&)>& mudar) {
+        mudar(p);
+        return p;
+    };
+    const LugarDoCheckpoint turnoSsh = LugarDoCheckpoint::de(ssh);
+    const LugarDoCheckpoint turnoRede = LugarDoCheckpoint::de(rede);
+    const struct {
+        const char* nome;
+        const LugarDoCheckpoint& turno;
+        Projeto agora;
+        bool mesmo;
+    } casos[] = {
+        {"the same server folder", turnoSsh, ssh, true},
+        {"the host's letter case", turnoSsh, com(ssh, [](Projeto& p) { p.host = u"SRV.example"_s; }), true},
+        {"another folder of the server", turnoSsh, com(ssh, [](Projeto& p) { p.caminho = u"/srv/outro"_s; }),
+         false},
+        {"another port", turnoSsh, com(ssh, [](Projeto& p) { p.porta = 22; }), false},
+        {"another user", turnoSsh, com(ssh, [](Projeto& p) { p.usuario = u"bia"_s; }), false},
+        {"another host", turnoSsh, com(ssh, [](Projeto& p) { p.host = u"outro.example"_s; }), false},
+        {"this computer's folder of the same path", turnoSsh,
+         com(ssh, [](Projeto& p) { p.onde = u"local"_s; }), false},
+        {"the same device's folder", turnoRede, rede, true},
+        {"another device's folder of the same path", turnoRede,
+         com(rede, [](Projeto& p) { p.dono = u"aparelho-caio"_s; }), false},
+        {"this computer's folder of the same path", turnoRede,
+         com(rede, [](Projeto& p) { p.onde = u"local"_s; }), false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(c.turno.mesmo(LugarDoCheckpoint::de(c.agora)), c.mesmo);
+        const std::optional<LugarDoCheckpoint> guardado = LugarDoCheckpoint::deJson(c.turno.paraJson());
+        ASSERT_TRUE(guardado);
+        EXPECT_EQ(guardado->mesmo(LugarDoCheckpoint::de(c.agora)), c.mesmo) << "as stored";
+    }
+    EXPECT_EQ(turnoSsh.descricao(), u"ana@srv.example:2222:/srv/app"_s);
 }

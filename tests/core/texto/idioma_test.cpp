@@ -44,8 +44,8 @@ TEST_F(IdiomaTeste, TablesAreConsultedInOrderAndKeysMatchExactly) {
     };
     const Caso casos[] = {
         {"en", QStringLiteral("Nova conversa"), QStringLiteral("New chat")},
-        {"es", QStringLiteral("Nova conversa"), QStringLiteral("Nueva conversación")},
-        {"ja", QStringLiteral("Nova conversa"), QStringLiteral("新しい会話")},
+        {"es", QStringLiteral("Nova conversa"), QStringLiteral("Nuevo chat")},
+        {"ja", QStringLiteral("Nova conversa"), QStringLiteral("新しいチャット")},
         {"en", QStringLiteral("Parte {atual} de {total}"), QStringLiteral("Part {atual} of {total}")},
         {"es", QStringLiteral("Parte {atual} de {total}"), QStringLiteral("Parte {atual} de {total}")},
         {"ja", QStringLiteral("Parte {atual} de {total}"), QStringLiteral("{total} ページ中 {atual} ページ")},
@@ -153,6 +153,53 @@ TEST_F(IdiomaTeste, ConversationTitlesAreTrimmedAndTheDefaultIsTranslated) {
     EXPECT_EQ(idioma::tituloDaConversa(QStringLiteral("Nova conversa")), QStringLiteral("New chat"));
     EXPECT_EQ(Idioma::nomes().front().second, QStringLiteral("Como o aparelho"));
     EXPECT_EQ(idioma::t(Idioma::nomes().front().second), QStringLiteral("Follow the device"));
+}
+
+// A new chat and the settings have one name each in every translation: the action ("Novo
+// chat"), the default title ("Nova conversa") and the sentences that point to them read the
+// same word, as do the menu's "Configurações" and the settings page's "Ajustes". Portuguese
+// keeps the two pairs its screens are written with.
+TEST_F(IdiomaTeste, ANewChatAndTheSettingsHaveOneNameInEachLanguage) {
+    const struct {
+        const char* lingua;
+        QString novoChat;
+        QString ajustes;
+        // Other names for a new chat or the settings, found in no row (a settings name is
+        // capitalised; the lower-case word is any configuration).
+        QStringList outrosNomes;
+    } casos[] = {
+        {"en",
+         u"New chat"_s,
+         u"Settings"_s,
+         {u"new conversation"_s, u"New conversation"_s, u"Configuration"_s}},
+        {"es",
+         u"Nuevo chat"_s,
+         u"Ajustes"_s,
+         {u"nueva conversación"_s, u"Nueva conversación"_s, u"conversación nueva"_s, u"Configuración"_s}},
+        {"ja", u"新しいチャット"_s, u"設定"_s, {u"新しい会話"_s}},
+    };
+    std::vector<std::span<const idioma_tabelas::Entrada>> tabelas = idioma_tabelas::tabelasDasAreas();
+    tabelas.insert(tabelas.begin(), idioma_tabelas::geral());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        EXPECT_EQ(idioma::t(u"Novo chat"_s), c.novoChat);
+        EXPECT_EQ(idioma::t(u"Nova conversa"_s), c.novoChat);
+        EXPECT_EQ(idioma::tituloDaConversa(QString()), c.novoChat);
+        EXPECT_EQ(idioma::t(u"Configurações"_s), c.ajustes);
+        EXPECT_EQ(idioma::t(u"Ajustes"_s), c.ajustes);
+        for (const auto& tabela : tabelas)
+            for (const idioma_tabelas::Entrada& e : tabela) {
+                const std::u16string_view traducao = c.lingua == std::string_view("en")   ? e.en
+                                                     : c.lingua == std::string_view("es") ? e.es
+                                                                                          : e.ja;
+                const QString texto = QString::fromUtf16(traducao.data(), qsizetype(traducao.size()));
+                for (const QString& outro : c.outrosNomes)
+                    EXPECT_FALSE(texto.contains(outro))
+                        << QString::fromUtf16(e.pt.data(), qsizetype(e.pt.size())).toStdString() << " -> "
+                        << texto.toStdString();
+            }
+    }
 }
 
 TEST_F(IdiomaTeste, AnAreasRegisteredTableJoinsTheGeneralOneWithoutOverridingIt) {

@@ -184,6 +184,24 @@ TEST_F(Folhas, TheCertificationCardReadsTheStoredVerdict) {
     else
         qputenv("TZ", fusoAntes);
     tzset();
+    // The date in the order each language reads it.
+    {
+        const struct {
+            const char* lingua;
+            const char16_t* linha;
+        } linguas[] = {
+            {"en", u"Last check: 03/07/2025 · 14:05"},
+            {"es", u"Última verificación: 07/03/2025 · 14:05"},
+            {"ja", u"最終確認: 2025/03/07 · 14:05"},
+            {"pt", u"Última verificação: 07/03/2025 · 14:05"},
+        };
+        for (const auto& l : linguas) {
+            Idioma::aplicar(QString::fromLatin1(l.lingua));
+            EXPECT_EQ(CartaoDeHomologacao::linhaDaVerificacao(completo.quando), QString::fromUtf16(l.linha))
+                << l.lingua;
+        }
+        Idioma::aplicar(u"pt"_qs);
+    }
 
     CartaoDeHomologacao cartao(completo);
     EXPECT_EQ(cartao.selo(), u"6/6");

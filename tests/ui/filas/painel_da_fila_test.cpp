@@ -8,6 +8,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/base/assincrono.h"
 #include "core/fila_prompts/chaves.h"
+#include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
@@ -96,7 +97,7 @@ TEST_F(PainelDaFila, CabecalhoMostraContagemCapacidadeEPausa) {
         {u"Revise o capítulo dois"_s, u"Resuma a reunião de ontem em tópicos"_s, u"Traduza o e-mail"_s});
     EXPECT_TRUE(p->isVisible());
     EXPECT_FALSE(p->estreito());
-    EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+    EXPECT_EQ(titulo(p), u"3 na fila (máx. 15)"_s);
     // The tooltip says what each number counts.
     EXPECT_EQ(filho<QLabel>(p, u"tituloDaFila"_s)->toolTip(),
               u"3 prompts esperando, de até 15 que a fila comporta"_s);
@@ -109,7 +110,7 @@ TEST_F(PainelDaFila, CabecalhoMostraContagemCapacidadeEPausa) {
     QTest::mouseClick(alternar, Qt::LeftButton);
     ate([&] { return estado().envio().filaParadaDe(u"c"_s).has_value(); });
     girar();
-    EXPECT_EQ(titulo(p), u"3/15 na fila · Em pausa"_s);
+    EXPECT_EQ(titulo(p), u"3 na fila (máx. 15) · Em pausa"_s);
     EXPECT_EQ(filho<QPushButton>(p, u"alternarFila"_s)->text(), u"Continuar"_s);
     capturar(u"painel_da_fila_pausado_900"_s);
 
@@ -153,7 +154,21 @@ TEST_F(PainelDaFila, EstreitoMostraSoOCabecalhoEAbreAFolha) {
 
 TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
     PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s, u"3"_s, u"4"_s});
+    janela->resize(900, 1000);
+    girar();
     EXPECT_EQ(filho<QScrollArea>(p, u"rolagemDaFila"_s)->height(), 160) << "four prompts inline: capped";
+    // On a smaller window the inline list takes a sixth of its height, never less than two rows,
+    // and the bound follows the window as it is resized.
+    const struct {
+        int altura;
+        int lista;
+    } janelas[] = {{720, 120}, {500, 100}, {960, 160}};
+    for (const auto& j : janelas) {
+        SCOPED_TRACE(j.altura);
+        janela->resize(900, j.altura);
+        girar();
+        EXPECT_EQ(filho<QScrollArea>(p, u"rolagemDaFila"_s)->height(), j.lista);
+    }
     auto* folha = new PainelDaFilaDaConversa(u"c"_s, PainelDaFilaDaConversa::Forma::folha, estado().envio());
     coluna->addWidget(folha);
     girar();
@@ -163,6 +178,60 @@ TEST_F(PainelDaFila, AlturaDaListaPorPromptComTetoInlineENaFolha) {
     Q_EMIT estado().envio().mudou();
     girar();
     EXPECT_EQ(filho<QScrollArea>(folha, u"rolagemDaFila"_s)->height(), 380) << "eight prompts in the sheet";
+}
+
+// On a 720 px window the panel leaves the conversation room: its controls share the header's
+// row, the list is bounded by the window, and "no estimate" is said once, not on every row.
+TEST_F(PainelDaFila, OnA720PixelWindowItTakesAQuarterAndSaysItHasNoEstimateOnce) {
+    PainelDaFilaDaConversa* p = painelCom({u"Revise o capítulo dois"_s, u"Resuma a reunião de ontem"_s,
+                                           u"Traduza o e-mail"_s, u"Liste as pendências"_s});
+    janela->resize(1280, 720);
+    girar();
+    // About a quarter of the window (its list a sixth, plus header and margins); it took a third.
+    const int quarto = 720 / 4 + tema::espaco::p;
+    EXPECT_LE(p->height(), quarto);
+    EXPECT_EQ(filho<QPushButton>(p, u"alternarFila"_s)->parentWidget()->objectName(), u"cabecalhoDaFila"_s)
+        << "the controls sit on the header's row";
+    const auto semEstimativa = [&] {
+        int n = 0;
+        for (const QLabel* l : p->findChildren<QLabel*>())
+            if (l->isVisible() && l->text().contains(u"indisponível"_s)) ++n;
+        return n;
+    };
+    EXPECT_EQ(semEstimativa(), 1);
+    for (const EtiquetaDaFila* e : p->findChildren<EtiquetaDaFila*>())
+        EXPECT_FALSE(e->findChild<QLabel*>(u"previsao"_s)) << "the header already said it";
+    const QStringList cortados = apoio::cortados(janela.get());
+    EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
+    capturar(u"painel_da_fila_720"_s);
+    Idioma::aplicar(u"en"_qs);
+    p->reconstruir();
+    girar();
+    EXPECT_EQ(titulo(p), u"4 in queue (max 15)"_s);
+    EXPECT_TRUE(apoio::cortados(janela.get()).isEmpty());
+    capturar(u"painel_da_fila_720_en"_s);
+    Idioma::aplicar(u"pt"_qs);
+
+    // Once past runs give an estimate, every row shows its own.
+    for (qint64 duracao : {60'000, 120'000, 180'000})
+        estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
+            f.estimador.registrar(AmostraDeDuracao{.modelo = conversa(u"c"_s).model,
+                                                   .modo = u"chat"_s,
+                                                   .caracteres = 8,
+                                                   .ferramentas = 0,
+                                                   .duracaoMs = duracao});
+        });
+    p->reconstruir();
+    girar();
+    EXPECT_EQ(semEstimativa(), 0);
+    EXPECT_TRUE(filho<QLabel>(p, u"previsaoDaFila"_s)->text().startsWith(u"Estimativa: ≈ "_s));
+    for (const EtiquetaDaFila* e : p->findChildren<EtiquetaDaFila*>()) {
+        const auto* linha = e->findChild<QLabel*>(u"previsao"_s);
+        ASSERT_TRUE(linha);
+        EXPECT_TRUE(linha->toolTip().startsWith(u"Estimativa: ≈ "_s));
+    }
+    EXPECT_LE(p->height(), quarto);
+    capturar(u"painel_da_fila_720_com_estimativa"_s);
 }
 
 TEST_F(PainelDaFila, ArrastarPelaAlcaReordena) {
@@ -282,21 +351,32 @@ TEST_F(PainelDaFila, OperacaoQueFalhaViraAvisoEFilaCompartilhadaMostraSeuEstado)
                          {"notify", true},
                          {"items", Json::array({Json{{"id", "f1"}, {"state", "failed"}},
                                                 Json{{"id", "f2"}, {"state", "expired"}},
-                                                Json{{"id", "f3"}, {"state", "interrupted"}}})}};
+                                                Json{{"id", "f3"}, {"state", "interrupted"}},
+                                                Json{{"id", "r1"}, {"state", "running"}}})}};
     estado().envio().mudarEstadoParaTeste(
         [&](EstadoFilasPrompts& f) { f.compartilhadas.insert(u"c"_s, fila); });
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
         f.itensAbertos.insert(u"f1"_s, Json{{"error", "Sem créditos na conta"}});
+        Message rodando = usuario(u"c"_s, u"Compile o projeto"_s, 1);
+        rodando.id = u"r1"_s;
+        f.mensagensDosItens.insert(u"r1"_s, rodando);
     });
     Q_EMIT estado().envio().mudou();
     girar();
     ASSERT_EQ(p->findChildren<QLabel*>(u"tituloDaFila"_s).size(), 1) << "one header after rebuilds";
-    EXPECT_EQ(titulo(p), u"2/4 na fila"_s);
+    EXPECT_EQ(titulo(p), u"2 na fila (máx. 4)"_s);
     EXPECT_TRUE(filho<QPushButton>(p, u"avisarAoTerminar"_s)->isChecked());
     EXPECT_TRUE(p->findChild<QLabel*>(u"aguardandoSincronizacao"_s)) << "not synchronised yet";
     EXPECT_EQ(filho<QLabel>(p, u"falha-f1"_s)->text(), u"Sem créditos na conta"_s);
     EXPECT_TRUE(p->findChild<QLabel*>(u"falha-f2"_s));
     EXPECT_FALSE(p->findChild<QLabel*>(u"falha-f3"_s)) << "the first two failures only";
+    // The prompt running on the executor says so; with no estimate it adds none (the header said it).
+    QWidget* rodando = filho<QWidget>(p, u"rodando-r1"_s);
+    ASSERT_TRUE(rodando);
+    QStringList linhas;
+    for (const QLabel* l : rodando->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) linhas << l->text();
+    EXPECT_EQ(linhas, (QStringList{u"Compile o projeto"_s, u"Executando no aparelho vinculado"_s}));
     const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
     ASSERT_FALSE(etiquetas.isEmpty());
     EXPECT_EQ(etiquetas[0]->findChild<QPushButton*>(u"orientar-"_s + etiquetas[0]->mensagem().id)->text(),
@@ -384,16 +464,16 @@ TEST_F(PainelDaFila, TheQueueEstimateComesFromThePastRunsOfTheConversation) {
 
 TEST_F(PainelDaFila, FollowsTheSendingServiceAndNoUnrelatedOne) {
     PainelDaFilaDaConversa* p = painelCom({u"1"_s, u"2"_s});
-    EXPECT_EQ(titulo(p), u"2/15 na fila"_s);
+    EXPECT_EQ(titulo(p), u"2 na fila (máx. 15)"_s);
     enfileirar(conversa(u"c"_s), u"3"_s);
     // Another service's change leaves the panel as it was drawn.
     Q_EMIT estado().provedores().mudou();
     girar();
-    EXPECT_EQ(titulo(p), u"2/15 na fila"_s);
+    EXPECT_EQ(titulo(p), u"2 na fila (máx. 15)"_s);
     // The sending service's change draws it again.
     Q_EMIT estado().envio().mudou();
     girar();
-    EXPECT_EQ(titulo(p), u"3/15 na fila"_s);
+    EXPECT_EQ(titulo(p), u"3 na fila (máx. 15)"_s);
 }
 
 // The sending service changes often while a prompt waits; the rows are built again only when
@@ -410,11 +490,11 @@ TEST_F(PainelDaFila, TheSendingServicesChangesRebuildTheRowsOnlyWhenWhatTheyShow
         QString titulo;
     };
     const QList<Passo> passos = {
-        {"nothing changed", [] {}, false, u"2/15 na fila"_s},
-        {"a prompt added", [this] { enfileirar(conversa(u"c"_s), u"3"_s); }, true, u"3/15 na fila"_s},
-        {"nothing changed again", [] {}, false, u"3/15 na fila"_s},
+        {"nothing changed", [] {}, false, u"2 na fila (máx. 15)"_s},
+        {"a prompt added", [this] { enfileirar(conversa(u"c"_s), u"3"_s); }, true, u"3 na fila (máx. 15)"_s},
+        {"nothing changed again", [] {}, false, u"3 na fila (máx. 15)"_s},
         {"the queue paused", [this] { estado().envio().desativarFilaEm(u"c"_s); }, true,
-         u"3/15 na fila · Em pausa"_s},
+         u"3 na fila (máx. 15) · Em pausa"_s},
     };
     for (const Passo& passo : passos) {
         passo.mudar();

@@ -12,6 +12,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/pontos_da_conversa.h"
 #include "ui/conta/marca_provedor.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/formulas.h"
@@ -20,6 +21,7 @@
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/resposta_transmitida.h"
 #include "ui/mensagem/texto_rico.h"
+#include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QApplication>
@@ -367,6 +369,51 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
     e.fechaResposta = false;
     v.definir(e, {});
     EXPECT_FALSE(achar(v, "barra-de-acoes"));
+}
+
+// Copying an answer from its action bar says so at the top of the window, in the language of
+// the interface, for the moment the copy takes.
+TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
+    FaixasDoTopo::instance().reiniciarParaTeste();
+    QWidget janela;
+    janela.resize(720, 320);
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* v = new MessageView;
+    coluna->addWidget(v);
+    coluna->addStretch();
+    EntradasDaMensagem e;
+    e.mensagem = mensagem(u"assistant"_s, u"Uma resposta curta."_s);
+    v->definir(e, {});
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const struct {
+        const char* lingua;
+        const char16_t* aviso;
+    } casos[] = {{"en", u"Copied"}, {"pt", u"Copiado"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        AvisoNoTopo::esconderAvisos();
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), u"Uma resposta curta."_s);
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{QString::fromUtf16(c.aviso)});
+        EXPECT_EQ(FaixasDoTopo::instance().overlay(), &janela) << "on the window the answer is in";
+        // A second copy replaces the notice: never two of them stacked.
+        QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
+    }
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        v->definir(e, ContextoDaMensagem{.escuro = escuro});
+        AvisoNoTopo::esconderAvisos();
+        QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        apoio::salvarCaptura(&janela, escuro ? u"resposta_copiada_escuro"_s : u"resposta_copiada_claro"_s);
+    }
+    AvisoNoTopo::esconderAvisos();
+    FaixasDoTopo::instance().reiniciarParaTeste();
 }
 
 // While a generation streams, the house service's media show where they come from; an

@@ -528,6 +528,41 @@ TEST_F(Gaveta, EmptyListSaysSo) {
     EXPECT_EQ(vazia->text(), u"Nenhuma conversa ainda.");
 }
 
+// The "Chats" heading counts the loose chats listed under it: a pinned one is listed under
+// "Fixadas" and is not counted again.
+TEST_F(Gaveta, TheChatsHeadingCountsOnlyTheChatsListedUnderIt) {
+    guardar(u"fixada"_qs, {}, 1'000, true, u"Plano da semana"_qs);
+    guardar(u"l1"_qs, {}, 2'000, false, u"Receita de pão"_qs);
+    guardar(u"l2"_qs, {}, 3'000, false, u"Ideias"_qs);
+    guardar(u"no-app"_qs, u"app"_qs, 4'000);
+    abrir();
+    const auto contagem = [this]() -> QString {
+        const QWidget* separador = gaveta->findChild<QWidget*>(u"separador-dos-chats-soltos"_qs);
+        if (!separador) return u"-"_qs;
+        const auto* n = separador->findChild<QLabel*>(u"quantidade-dos-chats"_qs);
+        return n ? n->text() : QString();
+    };
+    EXPECT_EQ(contagem(), u"2"_qs);
+    EXPECT_EQ(e().lista().chatsSoltos(), 3) << "the tabs' Chats still counts every loose chat";
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        EXPECT_FALSE(apoio::salvarCaptura(gaveta.get(), escuro ? u"gaveta_chats_com_fixada_escuro"_qs
+                                                               : u"gaveta_chats_com_fixada_claro"_qs)
+                         .isEmpty());
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    // Unpinned, it is listed under the heading and counted there.
+    apoio::aguardar(e().lista().togglePin(u"fixada"_qs));
+    girar();
+    EXPECT_EQ(contagem(), u"3"_qs);
+    // Every loose chat pinned: they are all under "Fixadas" and the heading goes.
+    for (const QString& id : {u"fixada"_qs, u"l1"_qs, u"l2"_qs})
+        apoio::aguardar(e().lista().togglePin(id));
+    girar();
+    EXPECT_EQ(contagem(), u"-"_qs);
+}
+
 // A search that matches nothing says that no conversation matches, not that there are none;
 // clearing it brings the list back.
 TEST_F(Gaveta, ASearchThatMatchesNothingSaysNoConversationMatches) {

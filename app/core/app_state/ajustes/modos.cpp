@@ -99,7 +99,8 @@ bool AjustesDaConversa::modoCodigoDe(const std::optional<Conversation>& conversa
     Q_UNUSED(zona)
     if (!conversa) return false;
     if (conversa->zu) return false;
-    if (!conversa->projeto.trimmed().isEmpty()) return true;
+    // A project gives code mode; a chat folder groups a plain chat and gives none.
+    if (!conversa->projeto.trimmed().isEmpty()) return app_state::codigoCanonico(false, conversa->projeto);
     return conversa->codigo;
 }
 

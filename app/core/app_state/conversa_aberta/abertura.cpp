@@ -22,13 +22,6 @@
 
 namespace {
 
-// Chat folders are names only; registered projects are folders with code in them.
-bool pastaDeChat(const QString& nome) {
-    if (nome.isEmpty()) return true;
-    Store& s = Store::instance();
-    return s.preferenciasCarregadas() && s.pastas().contains(nome) && !Projetos::instance().porNome(nome);
-}
-
 // A conversation's project connects on its own; nobody waits for it.
 void conectarSemEsperar(AnfitriaoDaConversaAberta& anfitriao, const QString& conversaId,
                         const QString& projeto) {
@@ -199,7 +192,7 @@ QCoro::Task<Conversation> ConversaAberta::newConversation(std::optional<QString>
         Q_EMIT mudou();
         co_await Db::instance().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
-        if (!c.projeto.isEmpty() && !c.zu) {
+        if (app_state::codigoCanonico(c.zu, c.projeto)) {
             c.codigo = true;
             if (ehAberta(c.id)) _atual->codigo = true;
             co_await Db::instance().upsertConversation(c);
@@ -328,8 +321,9 @@ QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome)
     if (!aberta) lida = co_await Db::instance().getConversation(conversaId);
     if (!lida || lida->projeto == nome) co_return;
     // A started conversation keeps its project; between chat folders (or out of one) it
-    // may move, as its code mode stays what a folder gives it.
-    const bool entrePastas = !lida->zu && pastaDeChat(lida->projeto) && pastaDeChat(nome);
+    // may move, as no chat folder gives code mode and its mode stays as it was.
+    const bool entrePastas =
+        !lida->zu && app_state::ehPastaDeChat(lida->projeto) && app_state::ehPastaDeChat(nome);
     if (lugarTravado(lida) && !entrePastas) co_return;
     Conversation c = *lida;
     c.projeto = nome;

@@ -9,7 +9,8 @@ namespace idioma_tabelas {
 namespace {
 
 constexpr Entrada tabela[] = {
-    {u"na fila", u"in queue", u"en cola", u"件待機中"},
+    {u"{n} na fila (máx. {max})", u"{n} in queue (max {max})", u"{n} en cola (máx. {max})",
+     u"{n} 件待機中（最大 {max} 件）"},
     {u"{n} prompts esperando, de até {max} que a fila comporta", u"{n} prompts waiting, of up to {max} the queue holds",
      u"{n} prompts en espera, de hasta {max} que admite la cola", u"待機中のプロンプト {n} 件（キューの上限は {max} 件）"},
     {u"Em pausa", u"Paused", u"En pausa", u"一時停止中"},

@@ -32,7 +32,7 @@ constexpr Entrada tabela[] = {
     {u"Encontre os ajustes", u"Find the settings", u"Encuentra los ajustes", u"設定の場所を知る"},
     {u"Abra Configurações. É lá que você muda idioma, tema e preferências. Depois volte ao chat.",
      u"Open Settings. That is where you change language, theme and preferences. Then come back to the chat.",
-     u"Abre Configuración. Ahí cambias el idioma, el tema y las preferencias. Después vuelve al chat.",
+     u"Abre Ajustes. Ahí cambias el idioma, el tema y las preferencias. Después vuelve al chat.",
      u"設定を開いてください。言語、テーマ、各種設定はそこで変更できます。その後チャットに戻ってください。"},
     {u"Prepare um pedido claro", u"Prepare a clear request", u"Prepara una petición clara",
      u"わかりやすい依頼を準備する"},

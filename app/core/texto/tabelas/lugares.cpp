@@ -38,7 +38,7 @@ constexpr Entrada tabela[] = {
     {u"Conectar a um PC compartilhado", u"Connect to a shared PC", u"Conectar a un PC compartido",
      u"共有 PC に接続"},
     {u"Adicionar servidor SSH", u"Add SSH server", u"Añadir servidor SSH", u"SSH サーバーを追加"},
-    {u"Nova pasta de conversas", u"New chat folder", u"Nueva carpeta de conversaciones", u"新しい会話フォルダー"},
+    {u"Nova pasta de conversas", u"New chat folder", u"Nueva carpeta de chats", u"新しいチャットフォルダー"},
     {u"Servidor SSH", u"SSH server", u"Servidor SSH", u"SSH サーバー"},
     {u"Compartilhada", u"Shared", u"Compartida", u"共有"},
     {u"Editar conexão", u"Edit connection", u"Editar conexión", u"接続を編集"},

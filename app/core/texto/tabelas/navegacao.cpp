@@ -23,7 +23,7 @@ constexpr Entrada tabela[] = {
     {u"Minimizar", u"Minimize", u"Minimizar", u"最小化"},
     {u"Maximizar", u"Maximize", u"Maximizar", u"最大化"},
     {u"Fechar janela", u"Close window", u"Cerrar ventana", u"ウィンドウを閉じる"},
-    {u"Configurações", u"Settings", u"Configuración", u"設定"},
+    {u"Configurações", u"Settings", u"Ajustes", u"設定"},
     {u"Desfazer", u"Undo", u"Deshacer", u"元に戻す"},
     {u"Refazer", u"Redo", u"Rehacer", u"やり直す"},
     {u"Recortar", u"Cut", u"Cortar", u"切り取り"},
@@ -88,10 +88,10 @@ constexpr Entrada tabela[] = {
      u"separada — juntar as duas exigiria escolher qual mensagem vale.",
      u"This chat goes up to your account as a NEW chat. The old version, if there is one, stays there "
      u"separately — merging the two would mean choosing which message counts.",
-     u"Esta conversación sube a tu cuenta como una conversación NUEVA. La versión antigua, si existe, sigue "
+     u"Esta conversación sube a tu cuenta como un chat NUEVO. La versión antigua, si existe, sigue "
      u"allí "
      u"por separado: unir las dos exigiría elegir qué mensaje vale.",
-     u"この会話は新しい会話としてアカウントにアップロードされます。古いバージョンがある場合は別に残ります — "
+     u"この会話は新しいチャットとしてアカウントにアップロードされます。古いバージョンがある場合は別に残ります — "
      u"2つを統合するには、どのメッセージを採用するか選ぶ必要があります。"},
     {u"Tirar", u"Remove", u"Quitar", u"外す"},
     {u"Mandar", u"Send", u"Enviar", u"送る"},

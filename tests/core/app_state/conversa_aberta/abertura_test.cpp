@@ -286,7 +286,9 @@ TEST_F(Abertura, APlaceIsLockedOnceAConversationStarted) {
 TEST_F(Abertura, MovingAConversationBetweenPlaces) {
     registrarProjeto(u"app"_qs, pasta.path());
     ASSERT_TRUE(aguardar(Store::instance().setPastas({u"ideias"_qs, u"trabalho"_qs})));
-    guardar(u"no-app"_qs, {.projeto = u"app"_qs});
+    Conversation noApp = guardar(u"no-app"_qs, {.projeto = u"app"_qs});
+    noApp.codigo = true;
+    aguardar(Db::instance().upsertConversation(noApp));
     guardar(u"solta"_qs);
     guardar(u"na-pasta"_qs, {.projeto = u"ideias"_qs});
     const struct {
@@ -296,25 +298,70 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
         QString depois;
         bool codigo;
     } casos[] = {
-        {"a project keeps a started conversation", u"no-app"_qs, u"ideias"_qs, u"app"_qs, false},
-        {"a loose one is filed", u"solta"_qs, u"trabalho"_qs, u"trabalho"_qs, true},
-        {"between chat folders it may move", u"na-pasta"_qs, u"trabalho"_qs, u"trabalho"_qs, true},
+        {"a project keeps a started conversation", u"no-app"_qs, u"ideias"_qs, u"app"_qs, true},
+        {"a loose chat is filed and stays a chat", u"solta"_qs, u"trabalho"_qs, u"trabalho"_qs, false},
+        {"between chat folders it may move, still a chat", u"na-pasta"_qs, u"trabalho"_qs, u"trabalho"_qs,
+         false},
         {"and out of a folder", u"na-pasta"_qs, QString(), QString(), false},
-        {"but not into a project", u"solta"_qs, u"app"_qs, u"trabalho"_qs, true},
+        {"but not into a project", u"solta"_qs, u"app"_qs, u"trabalho"_qs, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         aguardar(estado().conversaAberta().moverParaProjeto(c.id, c.para));
-        EXPECT_EQ(lida(c.id)->projeto, c.depois);
-        if (c.depois != u"app") EXPECT_EQ(lida(c.id)->codigo, c.codigo);
+        const std::optional<Conversation> depois = lida(c.id);
+        ASSERT_TRUE(depois);
+        EXPECT_EQ(depois->projeto, c.depois);
+        EXPECT_EQ(depois->codigo, c.codigo);
+        // The turn and the screens ask the same question and get the same answer.
+        EXPECT_EQ(estado().ajustes().modoCodigoDe(depois), c.codigo);
     }
-    // The open conversation before its first message moves into the project.
+    // The open conversation before its first message moves anywhere; only a project makes
+    // it a coding chat, and leaving the project makes it a chat again.
     const Conversation vazia =
         aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
-    aguardar(estado().conversaAberta().moverParaProjeto(vazia.id, u"app"_qs));
-    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
-    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
+    const struct {
+        const char* nome;
+        QString para;
+        bool codigo;
+    } passos[] = {
+        {"into the project", u"app"_qs, true},
+        {"from the project to a chat folder", u"ideias"_qs, false},
+        {"back into the project", u"app"_qs, true},
+        {"out of every folder", QString(), false},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.nome);
+        aguardar(estado().conversaAberta().moverParaProjeto(vazia.id, p.para));
+        ASSERT_TRUE(estado().conversaAberta().atual());
+        EXPECT_EQ(estado().conversaAberta().atual()->projeto, p.para);
+        EXPECT_EQ(estado().conversaAberta().atual()->codigo, p.codigo);
+        EXPECT_EQ(lida(vazia.id)->codigo, p.codigo);
+        EXPECT_EQ(estado().ajustes().modoCodigoDe(estado().conversaAberta().atual()), p.codigo);
+    }
+}
+
+TEST_F(Abertura, ANewChatInAChatFolderIsAChatAndOneInAProjectWorksInCode) {
+    registrarProjeto(u"app"_qs, pasta.path());
+    ASSERT_TRUE(aguardar(Store::instance().setPastas({u"ideias"_qs})));
+    const struct {
+        const char* nome;
+        QString lugar;
+        bool codigo;
+    } casos[] = {
+        {"a chat folder", u"ideias"_qs, false},
+        {"a project", u"app"_qs, true},
+        // A name the folder list does not hold is a project this computer has not opened yet.
+        {"a project not registered here", u"de-outro-aparelho"_qs, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Conversation nova =
+            aguardar(estado().conversaAberta().newConversation(c.lugar, std::nullopt, false));
+        EXPECT_EQ(nova.projeto, c.lugar);
+        EXPECT_EQ(lida(nova.id)->codigo, c.codigo);
+        EXPECT_EQ(estado().conversaAberta().atual()->codigo, c.codigo);
+        EXPECT_EQ(estado().ajustes().modoCodigoDe(estado().conversaAberta().atual()), c.codigo);
+    }
 }
 
 TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {

@@ -8,7 +8,13 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/diagnostico/falha_de_sync.h"
+#include "core/documentos/previas_de_link.h"
+#include "core/fila_prompts/app_chaves.h"
+#include "core/fila_prompts/fila_compartilhada.h"
+#include "core/mcp/mcp_eventos_api.h"
 #include "core/registros/pesquisa_web.h"
+#include "core/video/cliente_do_video.h"
+#include "equipe/equipe_estado.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -330,11 +336,16 @@ protected:
         ASSERT_TRUE(aguardar(Store::instance().setRetratoConta(sessao().conta()->toLocalSnapshot())));
         servidor.roteirizar("*", u"/*"_s,
                             apoio::Roteiro::json(401, R"({"error":{"message":"chave invalida"}})"));
-        cofre->falharSe = [](const QString& operacao, const QString& nome) {
-            return operacao == u"ler" && (nome.startsWith(u"apikey_") || nome.startsWith(u"search_key_"));
+        cofre->falharSe = [contagem = recusas](const QString& operacao, const QString& nome) {
+            const bool recusa =
+                operacao == u"ler" && (nome.startsWith(u"apikey_") || nome.startsWith(u"search_key_"));
+            if (recusa) ++*contagem;
+            return recusa;
         };
     }
     static SessaoDaConta& sessao() { return estado().sessaoDaConta(); }
+    // Key reads the vault refused: a caller that never asked for the key proves nothing here.
+    std::shared_ptr<int> recusas = std::make_shared<int>(0);
 };
 
 TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
@@ -385,12 +396,53 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
              } catch (const CofreIndisponivel&) {
              }
          }},
+        {"syncing the memories says why",
+         [] {
+             aguardar(estado().sincronia().sincronizarMemorias());
+             EXPECT_EQ(estado().sincronia().erroDasMemorias(), kFraseDoCofre);
+         }},
+        {"syncing the MCP servers says why",
+         [] {
+             aguardar(estado().sincronia().sincronizarMcps());
+             EXPECT_EQ(estado().sincronia().erroDosMcps(), kFraseDoCofre);
+         }},
+        {"syncing the account's automations is put off",
+         [] { aguardar(estado().sincronia().sincronizarAutomacoesConta()); }},
+        {"the tray's usage asks nothing", [] { aguardar(sessao().atualizarBandeja(true)); }},
+        {"counting local AI use sends nothing",
+         [] {
+             ASSERT_TRUE(aguardar(Store::instance().setContarUsoIaLocal(true)));
+             aguardar(sessao().contarUsoDaIaLocal(10, 20));
+         }},
+        {"the team service's credential passes the failure on",
+         [] { EXPECT_THROW(aguardar(EquipeApi::credencial()), CofreIndisponivel); }},
+        {"a link preview asks nothing and shows none",
+         [] { EXPECT_FALSE(aguardar(PreviasDeLink::_buscarAgora(u"https://example.com/a"_s))); }},
+        {"the MCP events' credential passes the failure on",
+         [] { EXPECT_THROW(aguardar(McpEventosApi::credencial()), CofreIndisponivel); }},
+        {"discovering shared prompt queues passes the failure on",
+         [] { EXPECT_THROW(aguardar(FilasDePrompts::_descobrirFilasCompartilhadas()), CofreIndisponivel); }},
+        {"the prompt queues' keys pass the failure on",
+         [] {
+             EXPECT_THROW(aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila()),
+                          CofreIndisponivel);
+         }},
+        {"the video service's access passes the failure on",
+         [] {
+             // The video service is the house provider's.
+             ProviderProfile casa = *estado().provedores().syncProvider();
+             casa.presetId = u"lumora"_s;
+             estado().provedores().definirProvedores({casa});
+             EXPECT_THROW(aguardar(ClienteDoVideo::_acesso()), CofreIndisponivel);
+         }},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         estado().sincronia().mostrarErroDeSincronia(std::nullopt);
+        const int antes = *recusas;
         c.rodar();
         girar();
+        EXPECT_GT(*recusas, antes) << "the key was never asked for";
         EXPECT_TRUE(servidor.pedidos().isEmpty()) << servidor.pedidos().first().caminho.toStdString();
         servidor.limparPedidos();
         ASSERT_TRUE(sessao().conta());

@@ -148,6 +148,33 @@ TEST_F(PosResposta, TheModelTitleReplacesTheProvisionalOneOnce) {
     EXPECT_EQ(porPedido->pedidos, QStringList{u"titulo"_s});
 }
 
+// The stored row, the open conversation and the list the drawer draws from hold one title at
+// each step: the prompt's provisional one, then the model's, its markdown gone.
+TEST_F(PosResposta, OneTitleEverywhereAtEachStep) {
+    Conversation c = nova(u"c1"_s);
+    aguardar(Db::instance().upsertConversation(c));
+    // The prompt is stored before its title is given: an empty conversation is not listed.
+    aguardar(Db::instance().upsertMessage(usuario(c.id, u"minha bicicleta faz barulho"_s, 1000)));
+    estado().conversaAberta().mudarAtual(c);
+    aguardar(estado().lista().refreshConversations());
+    const auto titulos = [] {
+        QStringList t{lida(u"c1"_s).title, estado().conversaAberta().atual()->title};
+        for (const Conversation& x : estado().lista().conversas())
+            if (x.id == u"c1"_s) t << x.title;
+        return t;
+    };
+    aguardar(estado().motor().tituloProvisorio(c, u"minha bicicleta faz barulho"_s));
+    EXPECT_EQ(titulos(), QStringList(3, u"minha bicicleta faz barulho"_s));
+
+    aguardar(
+        Db::instance().upsertMessage(Message(app_state::newId(), c.id, u"assistant"_s,
+                                             {ContentPart::text(u"Pode ser a corrente."_s)}, 1001, 1001)));
+    porPedido->titulo = u"## Conserto **da** bicicleta"_s;
+    titular(lida(c.id));
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
+    EXPECT_EQ(titulos(), QStringList(3, u"Conserto da bicicleta"_s));
+}
+
 TEST_F(PosResposta, ALateTitleKeepsThePersonsNameAndIsDropped) {
     const Conversation c = comTroca(u"c1"_s);
     porPedido->portaoDoTitulo = std::make_shared<SinalDeFim>();
