@@ -87,8 +87,9 @@ QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, E
 // for any type the local library refuses (programs, scripts, packages).
 QString extensaoDoAnexoDaFila(const Json& parte);
 
-// "Não consegui abrir o seletor de arquivos: " and the failure, translated.
-QString erroDoSeletor(const QString& falha);
+// "Não consegui abrir o seletor de arquivos: " (with `daCamera`, "Não consegui abrir a câmera: ")
+// and the failure, translated.
+QString erroDoSeletor(const QString& falha, bool daCamera = false);
 // Parts that will never be sent: their files in the local library (and a document's
 // text beside it) are deleted. Anything outside the library is left alone.
 void descartarArquivos(const QList<ContentPart>& partes);
