@@ -57,7 +57,7 @@ void apagar(const QString& caminho) {
 } // namespace
 
 QString ArquivoEscolhido::nome() const {
-    if (!temCaminho()) return u"clipboard.png"_s;
+    if (!temCaminho()) return nomeDado.isEmpty() ? u"clipboard.png"_s : nomeDado;
     return caminho.section(u'/', -1);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
@@ -459,7 +460,9 @@ QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera
         buffer.open(QIODevice::WriteOnly);
         if (!resultado->foto.save(&buffer, "PNG"))
             throw std::runtime_error(idioma::t(u"a foto não pôde ser guardada"_s).toStdString());
-        escolhidos << ArquivoEscolhido::daMemoria(bytes);
+        // Named for when it was taken, as a camera names its photos.
+        escolhidos << ArquivoEscolhido::daMemoria(
+            bytes, u"foto-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s) + u".png"_s);
         co_return escolhidos;
     }
     // A dialog of its own, not the blocking static call: the loop keeps turning while it is

@@ -150,8 +150,8 @@ QCoro::Task<QList<ArquivoEscolhido>> escolherArquivosDoSistema(QWidget* pai);
 QString filtroDeImagens();
 // Images to attach. From the gallery: a file picker over `pai` that shows only images and
 // takes several at once (none when dismissed). With `daCamera`: one photo of this computer's
-// camera, as PNG bytes (none when the person cancels); the camera's failure, or a computer
-// without the media module, throws.
+// camera, as PNG bytes named "foto-" and the time it was taken (none when the person cancels);
+// the camera's failure, or a computer without the media module, throws.
 QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera = false);
 // Whether a camera can take a photo here (what offers the camera's row).
 bool temCamera();

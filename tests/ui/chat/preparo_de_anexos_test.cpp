@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -477,6 +478,8 @@ TEST(EscolhaDeImagensTeste, TheCameraGivesOnePhotoOrNothingAndItsFailuresReachTh
         ASSERT_EQ(r->arquivos->size(), 1);
         const ArquivoEscolhido& f = r->arquivos->first();
         EXPECT_FALSE(f.temCaminho());
+        static const QRegularExpression nome(u"^foto-\\d{8}-\\d{6}\\.png$"_s);
+        EXPECT_TRUE(nome.match(f.nome()).hasMatch()) << f.nome().toStdString();
         EXPECT_TRUE(anexos::ehImagemAnexavel(f.nome()));
         QImage lida;
         ASSERT_TRUE(lida.loadFromData(f.bytes, "PNG"));
