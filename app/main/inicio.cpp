@@ -47,6 +47,7 @@
 #include "plataforma/gravador_de_audio.h"
 #include "plataforma/pastas.h"
 #include "plataforma/plataforma.h"
+#include "plataforma/posicao_x11.h"
 #include "plataforma/recursos.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
@@ -272,6 +273,8 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     else
         canal_do_banco::ligarNoProcessoPrincipal();
     QApplication::setWindowIcon(recursos::iconeDoApp());
+    // Under X11, windows learn where their manager put them even when it does not say so.
+    posicao_x11::vigiar();
 
     QPointer<QWidget> janela = novaJanela();
     if (!flutuante) {

@@ -350,6 +350,8 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M7 3h10 M7 21h10 M8 3c0 5 8 5 8 9s-8 4-8 9 M16 3c0 5-8 5-8 9s8 4 8 9" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"arroba")
         return R"(<circle cx="12" cy="12" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 12v1.5a2.5 2.5 0 0 0 5 0V12a8.5 8.5 0 1 0-3.3 6.7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"camera")
+        return R"(<path d="M4 8h3l2-3h6l2 3h3a1 1 0 0 1 1 1v9a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V9a1 1 0 0 1 1-1z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><circle cx="12" cy="13" r="3.5" fill="none" stroke="COR" stroke-width="2"/>)";
     if (nome == u"imagemRiscada")
         return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M4 17l5-5 4 4 M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"video")

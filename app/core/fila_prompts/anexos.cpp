@@ -57,7 +57,7 @@ void apagar(const QString& caminho) {
 } // namespace
 
 QString ArquivoEscolhido::nome() const {
-    if (!temCaminho()) return u"clipboard.png"_s;
+    if (!temCaminho()) return nomeDado.isEmpty() ? u"clipboard.png"_s : nomeDado;
     return caminho.section(u'/', -1);
 }
 
@@ -226,8 +226,10 @@ QCoro::Task<QList<ContentPart>> prepararEscolhido(ArquivoEscolhido arquivo, std:
     co_return QList<ContentPart>{*doc};
 }
 
-QString erroDoSeletor(const QString& falha) {
-    return idioma::t(u"Não consegui abrir o seletor de arquivos"_s) + u": "_s + falha;
+QString erroDoSeletor(const QString& falha, bool daCamera) {
+    return idioma::t(daCamera ? u"Não consegui abrir a câmera"_s
+                              : u"Não consegui abrir o seletor de arquivos"_s) +
+           u": "_s + falha;
 }
 
 void descartarArquivos(const QList<ContentPart>& partes) {

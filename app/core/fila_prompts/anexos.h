@@ -34,14 +34,19 @@ private:
 };
 
 // A file as received: path-backed (picker, clipboard file list, drop), or an image read
-// from the clipboard, which has no path.
+// from the clipboard or taken by the camera, which has no path.
 struct ArquivoEscolhido {
     QString caminho;
     QByteArray bytes;
+    // The name of a file without a path, when it has one of its own.
+    QString nomeDado;
 
-    static ArquivoEscolhido doCaminho(const QString& caminho) { return {caminho, {}}; }
-    static ArquivoEscolhido daMemoria(const QByteArray& bytes) { return {QString(), bytes}; }
-    // The last "/"-separated segment of the path; "clipboard.png" without a path.
+    static ArquivoEscolhido doCaminho(const QString& caminho) { return {caminho, {}, {}}; }
+    static ArquivoEscolhido daMemoria(const QByteArray& bytes, const QString& nome = {}) {
+        return {QString(), bytes, nome};
+    }
+    // The last "/"-separated segment of the path; without a path, the name given, or else
+    // "clipboard.png".
     QString nome() const;
     bool temCaminho() const { return !caminho.isEmpty(); }
 };
@@ -87,8 +92,9 @@ QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, E
 // for any type the local library refuses (programs, scripts, packages).
 QString extensaoDoAnexoDaFila(const Json& parte);
 
-// "Não consegui abrir o seletor de arquivos: " and the failure, translated.
-QString erroDoSeletor(const QString& falha);
+// "Não consegui abrir o seletor de arquivos: " (with `daCamera`, "Não consegui abrir a câmera: ")
+// and the failure, translated.
+QString erroDoSeletor(const QString& falha, bool daCamera = false);
 // Parts that will never be sent: their files in the local library (and a document's
 // text beside it) are deleted. Anything outside the library is left alone.
 void descartarArquivos(const QList<ContentPart>& partes);

@@ -431,6 +431,10 @@ void CompositorDaConversa::_montar() {
         c.anexar = [eu] {
             if (eu && eu->_e.aoAnexarArquivos) eu->_e.aoAnexarArquivos();
         };
+        if (eu->_e.aoAnexarImagens)
+            c.anexarImagens = [eu](bool daCamera) {
+                if (eu && eu->_e.aoAnexarImagens) eu->_e.aoAnexarImagens(daCamera);
+            };
         c.enfileirar = [eu] {
             if (eu && eu->_e.aoEnfileirar) eu->_e.aoEnfileirar();
         };
@@ -869,9 +873,8 @@ void EstadoDoCompositor::receber(const QList<ArquivoEscolhido>& arquivos, std::f
         false);
 }
 
-QCoro::Task<std::optional<QList<ArquivoEscolhido>>>
-EstadoDoCompositor::escolherArquivos(QWidget* janela,
-                                     std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
+QCoro::Task<std::optional<QList<ArquivoEscolhido>>> EstadoDoCompositor::escolherArquivos(
+    QWidget* janela, std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor, bool daCamera) {
     QPointer<EstadoDoCompositor> eu = this;
     QPointer<QWidget> pai = janela;
     const qint64 geracao = Store::instance().geracaoContaLocal();
@@ -886,7 +889,7 @@ EstadoDoCompositor::escolherArquivos(QWidget* janela,
     }
     if (!eu || Store::instance().geracaoContaLocal() != geracao) co_return std::nullopt;
     if (!falha.isEmpty()) {
-        if (eu->_dono.avisar) eu->_dono.avisar(anexos::erroDoSeletor(falha), true);
+        if (eu->_dono.avisar) eu->_dono.avisar(anexos::erroDoSeletor(falha, daCamera), true);
         co_return std::nullopt;
     }
     co_return arquivos;

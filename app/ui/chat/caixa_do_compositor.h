@@ -73,6 +73,8 @@ public:
         std::function<void()> aoEnviar;
         std::function<void()> aoEnfileirar;
         std::function<void()> aoAnexarArquivos;
+        // Images from the gallery, or with `true` a photo of the camera.
+        std::function<void(bool daCamera)> aoAnexarImagens;
         // Pasted or dropped files.
         std::function<void(QList<ArquivoEscolhido>)> aoReceberArquivos;
         std::function<void(int)> aoRemoverAnexo;
@@ -243,9 +245,11 @@ public:
     // attachments while `aindaValido` holds.
     void receber(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido);
     // The system's file picker over `janela` (or the given picker): the files chosen, none when
-    // it was dismissed, failed (told as a notice) or the account changed meanwhile.
+    // it was dismissed, failed (told as a notice; `daCamera` says the camera failed) or the
+    // account changed meanwhile.
     QCoro::Task<std::optional<QList<ArquivoEscolhido>>>
-    escolherArquivos(QWidget* janela, std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
+    escolherArquivos(QWidget* janela, std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {},
+                     bool daCamera = false);
     void adicionarAnexos(const QList<ContentPart>& partes);
     void removerAnexo(int indice);
     void cancelarEspera();

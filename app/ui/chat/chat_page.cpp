@@ -704,6 +704,9 @@ CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
     e.aoAnexarArquivos = [eu] {
         if (eu) assincrono::soltar(eu->_attachArquivos(), u"[chat] anexos: "_s);
     };
+    e.aoAnexarImagens = [eu](bool daCamera) {
+        if (eu) assincrono::soltar(eu->_anexarImagens(daCamera), u"[chat] imagens: "_s);
+    };
     e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
         if (eu) eu->_receberSoltos(arquivos);
     };
@@ -719,6 +722,15 @@ CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
 QCoro::Task<> ChatPage::_attachArquivos() {
     QPointer<ChatPage> eu = this;
     auto escolha = _estado->escolherArquivos(this);
+    const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
+    if (eu && arquivos) eu->_receberArquivos(*arquivos);
+}
+
+QCoro::Task<> ChatPage::_anexarImagens(bool daCamera) {
+    QPointer<ChatPage> eu = this;
+    QPointer<QWidget> pai = this;
+    auto escolha = _estado->escolherArquivos(
+        this, [pai, daCamera] { return anexos::escolherImagens(pai, daCamera); }, daCamera);
     const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
     if (eu && arquivos) eu->_receberArquivos(*arquivos);
 }

@@ -331,6 +331,8 @@ public:
     void _receberSoltos(const QList<ArquivoEscolhido>& arquivos);
     // The controls menu's "Arquivos": the system picker, then the preparation.
     QCoro::Task<> _attachArquivos();
+    // Images from the gallery picker, or a photo of the camera, to attach.
+    QCoro::Task<> _anexarImagens(bool daCamera);
     void _mostrarBoasVindasSePronta();
     // Content shared into the app: a conversation with messages gives way to a new (or the
     // empty) one; the parts join the ready attachments and the text the composer. Nothing is sent.

@@ -17,6 +17,7 @@
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/plano_do_turno.h"
+#include "ui/chat/preparo_de_anexos.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
@@ -156,6 +157,22 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                                         fechar();
                                         if (anexar) anexar();
                                     }));
+            if (c.anexarImagens) {
+                coluna->addWidget(linha(u"controles-imagens"_s, u"imagem"_s, false, idioma::t(u"Imagens"_s),
+                                        {u"JPG, PNG, WebP, GIF"_s}, false,
+                                        [fechar, imagens = c.anexarImagens] {
+                                            fechar();
+                                            imagens(false);
+                                        }));
+                // Only where this computer has a camera to take the photo with.
+                if (anexos::temCamera())
+                    coluna->addWidget(linha(u"controles-camera"_s, u"camera"_s, false, idioma::t(u"Câmera"_s),
+                                            {idioma::t(u"Tirar uma foto"_s)}, false,
+                                            [fechar, imagens = c.anexarImagens] {
+                                                fechar();
+                                                imagens(true);
+                                            }));
+            }
             coluna->addWidget(linha(u"controles-fila"_s, u"fila"_s, false, idioma::t(u"Mandar para a fila"_s),
                                     {u"Ctrl+Enter"_s}, false, [fechar, enfileirar = c.enfileirar] {
                                         fechar();

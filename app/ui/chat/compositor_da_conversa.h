@@ -50,6 +50,8 @@ QStringList marcasLigadas(const PlanoDaConversa& plano, const AjustesDaConversa&
 struct Controles {
     std::optional<Conversation> conversa;
     std::function<void()> anexar;
+    // Images from the gallery, or with `true` a photo of the camera; none: no such rows.
+    std::function<void(bool daCamera)> anexarImagens;
     std::function<void()> enfileirar;
     // Stores a reasoning level; absent: the conversation settings'.
     std::function<void(QString)> aoEscolherNivel;

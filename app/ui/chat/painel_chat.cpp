@@ -713,6 +713,13 @@ void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool ge
     e.aoAnexarArquivos = [eu] {
         if (eu) assincrono::soltar(eu->_escolherEReceber(), u"[mosaico] anexos: "_s);
     };
+    e.aoAnexarImagens = [eu](bool daCamera) {
+        if (!eu) return;
+        QPointer<QWidget> pai = eu.data();
+        assincrono::soltar(eu->_escolherEReceber(
+                               [pai, daCamera] { return anexos::escolherImagens(pai, daCamera); }, daCamera),
+                           u"[mosaico] imagens: "_s);
+    };
     e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
         if (eu) eu->_receberEscolhidos(arquivos);
     };
@@ -781,9 +788,10 @@ QCoro::Task<> PainelDeChat::_mandar(bool enfileirar) {
     return _estado->enviar(enfileirar);
 }
 
-QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor) {
+QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor,
+                                              bool daCamera) {
     QPointer<PainelDeChat> eu = this;
-    auto escolha = _estado->escolherArquivos(this, std::move(seletor));
+    auto escolha = _estado->escolherArquivos(this, std::move(seletor), daCamera);
     const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
     if (eu && arquivos) eu->_receberEscolhidos(*arquivos);
 }

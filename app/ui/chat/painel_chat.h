@@ -101,7 +101,8 @@ public:
     // Sends the input to this panel's conversation.
     QCoro::Task<> _mandar(bool enfileirar = false);
     // Runs a file picker (the system's by default) and receives what it returns.
-    QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {});
+    QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {},
+                                    bool daCamera = false);
     void _receberEscolhidos(const QList<ArquivoEscolhido>& arquivos);
     // Applies a change to the conversation and saves it; ZU and code mode stay on.
     QCoro::Task<> _ajustar(std::function<void(Conversation&)> mudanca);

@@ -3,13 +3,16 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
@@ -405,6 +408,81 @@ QCoro::Task<QList<ArquivoEscolhido>> escolherArquivosDoSistema(QWidget* pai) {
     QList<ArquivoEscolhido> escolhidos;
     for (const QString& c : caminhos)
         escolhidos << ArquivoEscolhido::doCaminho(c);
+    co_return escolhidos;
+}
+
+QString filtroDeImagens() {
+    QStringList padroes;
+    for (const char16_t* ext : {u"jpg", u"jpeg", u"png", u"webp", u"gif"}) {
+        const QString e = QString::fromUtf16(ext);
+        padroes << u"*."_s + e << u"*."_s + e.toUpper();
+    }
+    return idioma::t(u"Imagens"_s) + u" ("_s + padroes.join(u' ') + u')';
+}
+
+std::function<bool()>& _consultaDaCamera() {
+    static std::function<bool()> f = [] { return camera::temCamera(); };
+    return f;
+}
+
+std::function<bool(QWidget*, camera::AoTerminar)>& _abridorDaCamera() {
+    static std::function<bool(QWidget*, camera::AoTerminar)> f = [](QWidget* pai, camera::AoTerminar fim) {
+        return camera::abrirCamera(pai, std::move(fim));
+    };
+    return f;
+}
+
+bool temCamera() {
+    return _consultaDaCamera() && _consultaDaCamera()();
+}
+
+QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera) {
+    QList<ArquivoEscolhido> escolhidos;
+    if (daCamera) {
+        struct Resultado {
+            QImage foto;
+            QString erro;
+        };
+        auto fim = std::make_shared<SinalDeFim>();
+        auto resultado = std::make_shared<Resultado>();
+        const bool aberta =
+            _abridorDaCamera() && _abridorDaCamera()(pai, [fim, resultado](QImage foto, QString erro) {
+                resultado->foto = std::move(foto);
+                resultado->erro = std::move(erro);
+                fim->completar();
+            });
+        if (!aberta) throw std::runtime_error(idioma::t(u"nenhuma câmera encontrada"_s).toStdString());
+        co_await fim->aguardar();
+        if (!resultado->erro.isEmpty()) throw std::runtime_error(resultado->erro.toStdString());
+        if (resultado->foto.isNull()) co_return escolhidos;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!resultado->foto.save(&buffer, "PNG"))
+            throw std::runtime_error(idioma::t(u"a foto não pôde ser guardada"_s).toStdString());
+        // Named for when it was taken, as a camera names its photos.
+        escolhidos << ArquivoEscolhido::daMemoria(
+            bytes, u"foto-"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s) + u".png"_s);
+        co_return escolhidos;
+    }
+    // A dialog of its own, not the blocking static call: the loop keeps turning while it is
+    // open, and it is read only while it still exists.
+    QPointer<QFileDialog> dialogo = new QFileDialog(pai);
+    dialogo->setObjectName(u"seletor-de-imagens"_s);
+    dialogo->setWindowTitle(idioma::t(u"Escolher imagens"_s));
+    dialogo->setFileMode(QFileDialog::ExistingFiles);
+    dialogo->setAcceptMode(QFileDialog::AcceptOpen);
+    dialogo->setNameFilter(filtroDeImagens());
+    auto fechou = std::make_shared<SinalDeFim>();
+    QObject::connect(dialogo.data(), &QDialog::finished, fechou.get(), &SinalDeFim::completar);
+    QObject::connect(dialogo.data(), &QObject::destroyed, fechou.get(), &SinalDeFim::completar);
+    dialogo->open();
+    co_await fechou->aguardar();
+    if (!dialogo) co_return escolhidos;
+    if (dialogo->result() == QDialog::Accepted)
+        for (const QString& c : dialogo->selectedFiles())
+            escolhidos << ArquivoEscolhido::doCaminho(c);
+    dialogo->deleteLater();
     co_return escolhidos;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models_partes.h"
+#include "plataforma/camera.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -145,4 +146,16 @@ namespace anexos {
 // The system's file picker for several files (one group "Arquivos", no filter); empty
 // when cancelled.
 QCoro::Task<QList<ArquivoEscolhido>> escolherArquivosDoSistema(QWidget* pai);
+// The picker's one group of images: "Imagens" and the attachable extensions, in both cases.
+QString filtroDeImagens();
+// Images to attach. From the gallery: a file picker over `pai` that shows only images and
+// takes several at once (none when dismissed). With `daCamera`: one photo of this computer's
+// camera, as PNG bytes named "foto-" and the time it was taken (none when the person cancels);
+// the camera's failure, or a computer without the media module, throws.
+QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera = false);
+// Whether a camera can take a photo here (what offers the camera's row).
+bool temCamera();
+// What asks for a camera and what opens its window: the media module's (tests put stand-ins).
+std::function<bool()>& _consultaDaCamera();
+std::function<bool(QWidget*, camera::AoTerminar)>& _abridorDaCamera();
 } // namespace anexos

@@ -1026,14 +1026,17 @@ void RespostaTransmitida::_promoverACauda(const QStringList& pedacos) {
 }
 
 QStringList RespostaTransmitida::_partesParaVer(const QString& pedaco,
-                                                const QHash<QString, QStringList>& antes) {
-    if (pedaco.size() <= 2 * resposta_transmitida::tamanhoDaVista) return {pedaco};
+                                                const QHash<QString, QStringList>& antes, bool textoLongo) {
+    // A text of two views' worth or less is one view, whatever its pieces (a streamed one
+    // settled none then either).
+    if (!textoLongo || pedaco.size() < resposta_transmitida::tamanhoDaVista * 3 / 2) return {pedaco};
     if (const auto it = antes.constFind(pedaco); it != antes.cend()) {
         _partesDosPedacos.insert(pedaco, *it);
         return *it;
     }
     // Cut at the boundaries where a streamed text settles, so the views draw what one drawing
-    // of the piece does; the last keeps at least half a view's worth.
+    // of the piece does, and where a streamed one settled: the first boundary a view's worth
+    // past the last cut, the last view keeping at least half a view's worth.
     QStringList partes;
     qsizetype inicio = 0;
     for (const qsizetype f : texto_assentado::_fronteirasSeguras(pedaco))
@@ -1135,11 +1138,12 @@ void RespostaTransmitida::_montar() {
             qsizetype primeiro = assentados.size();
             while (primeiro > 0 && aCortar > 0)
                 aCortar -= assentados.at(--primeiro).size();
+            const bool textoLongo = markdownTexto.size() > 2 * resposta_transmitida::tamanhoDaVista;
             pedacos = assentados.mid(0, primeiro);
             for (qsizetype i = primeiro; i < assentados.size(); ++i)
-                pedacos.append(_partesParaVer(assentados.at(i), antes));
+                pedacos.append(_partesParaVer(assentados.at(i), antes, textoLongo));
             if (!cauda.isEmpty()) {
-                QStringList partes = _partesParaVer(cauda, antes);
+                QStringList partes = _partesParaVer(cauda, antes, textoLongo);
                 cauda = partes.takeLast();
                 pedacos.append(partes);
             }

@@ -42,7 +42,7 @@ inline constexpr qint64 orcamentoDaFatiaUs = 8000;
 inline constexpr int alcanceDasReservas = 250;
 // A finished piece longer than twice this is drawn in views cut at the first block boundary
 // at least this far past the last cut: each view is built in a slice of a frame.
-inline constexpr qsizetype tamanhoDaVista = 600;
+inline constexpr qsizetype tamanhoDaVista = texto_assentado::tamanhoDaVista;
 // The height a text is guessed to take at a width, before its view is built.
 int alturaEstimada(const QString& texto, int largura, const QFontMetrics& fm);
 // The fade of a stretch that gains or loses its content.
@@ -249,8 +249,10 @@ private:
     void _promoverACauda(const QStringList& pedacos);
     // The tail's view drawn with `cauda`, or null when there is none to draw it in.
     VistaDoPedaco* _caudaRedesenhada(const QString& cauda);
-    // The texts of the views a finished piece is drawn in (cut again unless `antes` has it).
-    QStringList _partesParaVer(const QString& pedaco, const QHash<QString, QStringList>& antes);
+    // The texts of the views a finished piece is drawn in (cut again unless `antes` has it); a
+    // piece of a text no longer than two views (not `textoLongo`) is one view.
+    QStringList _partesParaVer(const QString& pedaco, const QHash<QString, QStringList>& antes,
+                               bool textoLongo);
 
     EntradasDoTrecho _entradas;
     QString _textoEstavel;

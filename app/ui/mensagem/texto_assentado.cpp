@@ -437,29 +437,29 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
 
     if (!referencia) {
         const FronteirasJuntas fronteiras{_fronteirasVarridas, ultimas};
-        qsizetype ate = fronteiras.size();
-        qsizetype fim = texto.size();
-        if (emTransmissao) {
-            // Settled up to the last boundary past the minimum, in pieces of the size a
-            // finished text is cut into; the rest stays the tail.
-            ate = -1;
-            if (texto.size() >= minimoParaAssentar)
-                for (qsizetype i = fronteiras.size() - 1; i >= 0; --i)
-                    if (fronteiras.at(i).pos >= minimoParaAssentar) {
-                        if (fronteiras.at(i).pos > _tamanhoAssentado) ate = i;
-                        break;
-                    }
-            fim = ate >= 0 ? fronteiras.at(ate).pos : 0;
+        // The cuts of the views from the settled end on: the first boundary a view's worth past
+        // the last cut, while the text goes on far enough after it (`corteDaVista`).
+        QList<Fronteira> vistas;
+        qsizetype ultimo = _tamanhoAssentado;
+        for (qsizetype i = 0; i < fronteiras.size(); ++i) {
+            const Fronteira& f = fronteiras.at(i);
+            if (f.pos <= ultimo || f.pos - ultimo < tamanhoDaVista) continue;
+            if (!corteDaVista(ultimo, f.pos, texto.size())) break;
+            vistas.append(f);
+            ultimo = f.pos;
         }
-        if (ate >= 0) {
-            // Copied first: settling drops the boundaries it spends from the lists.
-            QList<Fronteira> feitas;
-            for (const qsizetype i : cortes(_tamanhoAssentado, fim, fronteiras, ate))
-                feitas.append(fronteiras.at(i));
-            if (emTransmissao) feitas.append(fronteiras.at(ate));
-            for (const Fronteira& f : feitas)
-                _acrescentar(texto, f.pos, f.estado);
-        }
+        // Streaming settles at each of them: the finished text is cut there too, being no
+        // shorter; the rest stays the tail. A finished long text's large pieces end at some of
+        // them, so each piece's views are the whole text's, as a streamed text settled them.
+        QList<Fronteira> feitas;
+        if (emTransmissao)
+            feitas = vistas;
+        else
+            for (const qsizetype i : cortes(_tamanhoAssentado, texto.size(), vistas, vistas.size()))
+                feitas.append(vistas.at(i));
+        // Copied first: settling drops the boundaries it spends from the lists.
+        for (const Fronteira& f : std::as_const(feitas))
+            _acrescentar(texto, f.pos, f.estado);
     }
     _cauda = texto.mid(_tamanhoAssentado);
     _ultimoTexto = texto;

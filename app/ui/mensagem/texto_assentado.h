@@ -20,8 +20,17 @@ namespace texto_assentado {
 
 // Settled pieces are cut only from this offset on while streaming.
 inline constexpr qsizetype minimoParaAssentar = 400;
+// A finished text longer than twice this is drawn in views cut at the first safe boundary at
+// least this far past the last cut, while the text goes on at least half as far after it. A
+// streamed text settles at those same cuts, so the answer it ends as is cut where a fresh
+// drawing of the stored answer is (each view rounds its height apart: more cuts, other places).
+inline constexpr qsizetype tamanhoDaVista = 600;
+// Whether a view of a text of `tamanho` units is cut at `f`, the last cut being at `desde`.
+constexpr bool corteDaVista(qsizetype desde, qsizetype f, qsizetype tamanho) {
+    return tamanho > 2 * tamanhoDaVista && f - desde >= tamanhoDaVista && tamanho - f >= tamanhoDaVista / 2;
+}
 // A text up to this long is one piece; longer ones are cut into pieces of at least
-// `pedacoMinimo`.
+// `pedacoMinimo` (a finished text's, where its views are cut; see `tamanhoDaVista`).
 inline constexpr qsizetype pedacoMaximo = 8000;
 inline constexpr qsizetype pedacoMinimo = 4000;
 

@@ -285,72 +285,168 @@ int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba
 
 } // namespace conversation_drawer
 
-// ---- The tab bar: the tabs always fit its width. Past it, the icons go first, then the
-// names are shortened (the tooltip keeps the whole name); the counts stay whole.
+// ---- The tab bar: one cell of equal width per tab, always within the bar. Each cell shows its
+// label on one line and its count in small figures beside it; when a label and its count do not
+// fit side by side in every cell, the icons go first, then the counts go under the labels; only
+// a label longer than its whole cell is shortened (the tooltip keeps the whole name).
+
+class AbaDaBarra : public QPushButton {
+public:
+    AbaDaBarra(const QString& rotulo, int total, const QIcon& icone, bool marcada, QWidget* pai)
+        : QPushButton(pai), _rotulo(rotulo), _total(total), _icone(icone) {
+        setCheckable(true);
+        setChecked(marcada);
+        setCursor(Qt::PointingHandCursor);
+        setFlat(true);
+        setToolTip(rotulo);
+        // The whole label and count, for the accessibility tree and a reader of the text; the
+        // drawing fits them to the cell.
+        setText(rotulo + (total > 0 ? QStringLiteral("  ") + QString::number(total) : QString()));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    // The label's font: the body text's, semi-bold on the tab shown. Made here, not set on the
+    // button: a style sheet above the drawer would give the button its own font back.
+    QFont fonteDoRotulo() const {
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+        return f;
+    }
+
+    // The count's figures: small and semi-bold.
+    QFont fonteDaContagem() const {
+        QFont f = tema::atual().fonte(tema::Papel::subtituloDeLista);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+    QString contagem() const { return _total > 0 ? QString::number(_total) : QString(); }
+    // The width the cell needs to show label and count whole on one line (with the icon).
+    int larguraEmLinha(bool comIcone) const {
+        const int texto = QFontMetrics(fonteDoRotulo()).horizontalAdvance(_rotulo);
+        const int numero =
+            _total > 0 ? kVao + QFontMetrics(fonteDaContagem()).horizontalAdvance(contagem()) : 0;
+        return 2 * kMargem + (comIcone && !_icone.isNull() ? kIcone + kVao : 0) + texto + numero;
+    }
+    void dispor(bool comIcone, bool empilhada) {
+        if (comIcone == _comIcone && empilhada == _empilhada) return;
+        _comIcone = comIcone;
+        _empilhada = empilhada;
+        _anotar();
+        updateGeometry();
+        update();
+    }
+    bool empilhada() const { return _empilhada; }
+    bool comIcone() const { return _comIcone && !_icone.isNull(); }
+    // The label as drawn at the cell's width.
+    QString rotuloMostrado() const {
+        return QFontMetrics(fonteDoRotulo())
+            .elidedText(_rotulo, Qt::ElideRight, std::max(0, _larguraDoRotulo()));
+    }
+
+    QSize sizeHint() const override {
+        const int linha = std::max(QFontMetrics(fonteDoRotulo()).height(), comIcone() ? kIcone : 0);
+        const int altura =
+            _empilhada && _total > 0 ? linha + QFontMetrics(fonteDaContagem()).height() : linha;
+        return {larguraEmLinha(comIcone()), altura + 2 * kAlturaDaMargem};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    // What the cell shows, read by the tests of the bar: the label as drawn, and whether the
+    // count is under it.
+    void resizeEvent(QResizeEvent* evento) override {
+        QPushButton::resizeEvent(evento);
+        _anotar();
+    }
+    void paintEvent(QPaintEvent*) override {
+        const tema::Cores& c = tema::atual().cores();
+        const bool marcada = isChecked();
+        const QColor cor = marcada ? c.primaria : c.naSuperficieVariante;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int regua = marcada ? 2 : 1;
+        p.fillRect(QRect(0, height() - regua, width(), regua), marcada ? c.primaria : c.divisor);
+        const QString rotulo = rotuloMostrado();
+        const QFontMetrics fm = QFontMetrics(fonteDoRotulo());
+        const QFont fonteNumero = fonteDaContagem();
+        const QFontMetrics fmNumero(fonteNumero);
+        const QString numero = contagem();
+        const int larguraNumero = numero.isEmpty() ? 0 : fmNumero.horizontalAdvance(numero);
+        const int larguraRotulo = fm.horizontalAdvance(rotulo);
+        const int icone = comIcone() ? kIcone + kVao : 0;
+        const int alto = height() - regua;
+        p.setPen(cor);
+        if (_empilhada && !numero.isEmpty()) {
+            // Label (with its icon) centred on the first line, the count centred under it.
+            const int topo = (alto - fm.height() - fmNumero.height()) / 2;
+            int x = (width() - icone - larguraRotulo) / 2;
+            if (icone) p.drawPixmap(x, topo + (fm.height() - kIcone) / 2, _icone.pixmap(kIcone, kIcone));
+            p.setFont(fonteDoRotulo());
+            p.drawText(QRect(x + icone, topo, larguraRotulo, fm.height()), Qt::AlignCenter, rotulo);
+            p.setFont(fonteNumero);
+            p.drawText(QRect(0, topo + fm.height(), width(), fmNumero.height()), Qt::AlignCenter, numero);
+            return;
+        }
+        const int total = icone + larguraRotulo + (numero.isEmpty() ? 0 : kVao + larguraNumero);
+        int x = std::max(kMargem, (width() - total) / 2);
+        if (icone) {
+            p.drawPixmap(x, (alto - kIcone) / 2, _icone.pixmap(kIcone, kIcone));
+            x += icone;
+        }
+        p.setFont(fonteDoRotulo());
+        p.drawText(QRect(x, 0, larguraRotulo, alto), Qt::AlignVCenter | Qt::AlignLeft, rotulo);
+        x += larguraRotulo + kVao;
+        if (!numero.isEmpty()) {
+            p.setFont(fonteNumero);
+            // On the label's baseline, as figures after a word sit.
+            const int base = (alto - fm.height()) / 2 + fm.ascent();
+            p.drawText(x, base, numero);
+        }
+    }
+
+private:
+    void _anotar() {
+        setProperty("rotuloMostrado", rotuloMostrado());
+        setProperty("contagemEmbaixo", _empilhada && _total > 0);
+    }
+    static constexpr int kMargem = 0;
+    static constexpr int kAlturaDaMargem = 6;
+    static constexpr int kIcone = 15;
+    static constexpr int kVao = 4;
+    int _larguraDoRotulo() const {
+        const int icone = comIcone() ? kIcone + kVao : 0;
+        if (_empilhada || _total <= 0) return width() - 2 * kMargem - icone;
+        return width() - 2 * kMargem - icone - kVao -
+               QFontMetrics(fonteDaContagem()).horizontalAdvance(contagem());
+    }
+
+    QString _rotulo;
+    int _total = 0;
+    QIcon _icone;
+    bool _comIcone = true;
+    bool _empilhada = false;
+};
 
 class BarraDeAbas : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Each tab's parts, kept so a later width can show them whole again.
-    static void guardarPartes(QPushButton* b, const QString& rotulo, int total, const QIcon& icone) {
-        b->setProperty("rotuloDaAba", rotulo);
-        b->setProperty("totalDaAba", total);
-        b->setProperty("iconeDaAba", QVariant::fromValue(icone));
-    }
-
     void ajustar() {
-        QList<QPushButton*> abas;
+        QList<AbaDaBarra*> abas;
         if (QLayout* fila = layout())
             for (int i = 0; i < fila->count(); ++i)
-                if (auto* b = qobject_cast<QPushButton*>(fila->itemAt(i)->widget())) abas << b;
+                if (auto* b = dynamic_cast<AbaDaBarra*>(fila->itemAt(i)->widget())) abas << b;
         if (abas.isEmpty()) return;
-        const int livre = std::max(0, contentsRect().width() - layout()->contentsMargins().left() -
-                                          layout()->contentsMargins().right());
-        const auto contagem = [](const QPushButton* b) {
-            const int total = b->property("totalDaAba").toInt();
-            return total > 0 ? QStringLiteral("  ") + QString::number(total) : QString();
+        const QMargins m = layout()->contentsMargins();
+        const int cada = std::max(0, contentsRect().width() - m.left() - m.right()) / int(abas.size());
+        const auto cabem = [&](bool comIcone) {
+            return std::all_of(abas.cbegin(), abas.cend(),
+                               [&](const AbaDaBarra* b) { return b->larguraEmLinha(comIcone) <= cada; });
         };
-        const auto soma = [&] {
-            int t = 0;
-            for (QPushButton* b : std::as_const(abas))
-                t += b->sizeHint().width();
-            return t;
-        };
-        for (QPushButton* b : std::as_const(abas)) {
-            b->ensurePolished();
-            b->setIcon(b->property("iconeDaAba").value<QIcon>());
-            b->setText(b->property("rotuloDaAba").toString() + contagem(b));
-        }
-        if (soma() <= livre) return;
-        for (QPushButton* b : std::as_const(abas))
-            b->setIcon(QIcon());
-        if (soma() <= livre) return;
-        // The widest tabs give way first: every tab keeps its width up to a common cap, the
-        // largest one under which they all fit.
-        QList<int> larguras;
-        for (QPushButton* b : std::as_const(abas))
-            larguras << b->sizeHint().width();
-        int cada = livre / int(abas.size());
-        for (int teto = *std::max_element(larguras.cbegin(), larguras.cend()); teto > cada; --teto) {
-            int t = 0;
-            for (int l : std::as_const(larguras))
-                t += std::min(l, teto);
-            if (t <= livre) {
-                cada = teto;
-                break;
-            }
-        }
-        for (QPushButton* b : std::as_const(abas)) {
-            if (b->sizeHint().width() <= cada) continue;
-            const QString rotulo = b->property("rotuloDaAba").toString();
-            const QString fim = contagem(b);
-            const QFontMetrics m = b->fontMetrics();
-            // What the button adds around its text (padding, frame), measured on this style.
-            const int moldura = b->sizeHint().width() - m.horizontalAdvance(b->text());
-            const int paraRotulo = std::max(0, cada - moldura - m.horizontalAdvance(fim));
-            b->setText(m.elidedText(rotulo, Qt::ElideRight, paraRotulo) + fim);
-        }
+        const bool comIcone = cabem(true);
+        const bool emLinha = comIcone || cabem(false);
+        for (AbaDaBarra* b : std::as_const(abas))
+            b->dispor(comIcone, !emLinha);
     }
 
 protected:
@@ -1073,30 +1169,16 @@ void ConversationDrawer::_montarLista() {
         for (int i = 0; i < lista.size(); ++i) {
             const AbaDaGaveta& a = lista[i];
             const bool marcada = i == atual;
-            auto* b = new QPushButton(_barraDeAbas);
-            b->setObjectName(QStringLiteral("aba-%1").arg(a.tipo));
-            b->setCheckable(true);
-            b->setChecked(marcada);
-            b->setCursor(Qt::PointingHandCursor);
-            b->setFlat(true);
-            b->setToolTip(a.rotulo);
             const QIcon icone =
                 a.tipo == abaChats
                     ? QIcon()
                     : recursos::iconeDaInterface(a.tipo == abaLocal ? QStringLiteral("terminal")
                                                                     : QStringLiteral("servidor"),
                                                  marcada ? c.primaria : c.naSuperficieVariante);
-            BarraDeAbas::guardarPartes(b, a.rotulo, a.total, icone);
-            b->setIconSize(QSize(15, 15));
-            b->setStyleSheet(
-                QStringLiteral("QPushButton { border: none; border-bottom: %1px solid %2; border-radius: 0px;"
-                               " color: %3; font-weight: %4; padding: 6px 2px; background: transparent; }")
-                    .arg(marcada ? 2 : 1)
-                    .arg(tema::css(marcada ? c.primaria : c.divisor),
-                         tema::css(marcada ? c.primaria : c.naSuperficieVariante),
-                         marcada ? QStringLiteral("600") : QStringLiteral("400")));
+            auto* b = new AbaDaBarra(a.rotulo, a.total, icone, marcada, _barraDeAbas);
+            b->setObjectName(QStringLiteral("aba-%1").arg(a.tipo));
             connect(b, &QPushButton::clicked, this, [this, i] { irParaAba(i); });
-            fila->addWidget(b);
+            static_cast<QBoxLayout*>(fila)->addWidget(b, 1);
         }
         static_cast<BarraDeAbas*>(_barraDeAbas)->ajustar();
     }

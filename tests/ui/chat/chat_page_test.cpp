@@ -1519,6 +1519,77 @@ TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConv
         pagina->compositor()->botaoControles()->property("marcas").toStringList().contains(u"plano"_s));
 }
 
+// The controls offer the gallery of images always and the camera only where a camera exists;
+// a photo from the camera becomes an image attachment, and a camera that fails says so.
+TEST_F(PaginaDoChat, TheControlsOfferImagesAndTheCameraOnlyWhereOneExists) {
+    struct Restaurar {
+        ~Restaurar() {
+            anexos::_consultaDaCamera() = [] { return camera::temCamera(); };
+            anexos::_abridorDaCamera() = [](QWidget* p, camera::AoTerminar f) {
+                return camera::abrirCamera(p, std::move(f));
+            };
+        }
+    } restaurar;
+    camera::AoTerminar fim;
+    anexos::_abridorDaCamera() = [&fim](QWidget*, camera::AoTerminar f) {
+        fim = std::move(f);
+        return true;
+    };
+    abrir(u"c1"_s);
+    const auto abrirMenu = [&] {
+        pagina->compositor()->botaoControles()->click();
+        girar();
+        return largura::dropdownAberto(pagina);
+    };
+    for (const bool haCamera : {false, true}) {
+        SCOPED_TRACE(haCamera ? "a camera" : "no camera");
+        anexos::_consultaDaCamera() = [haCamera] { return haCamera; };
+        largura::Dropdown* menu = abrirMenu();
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->findChild<QWidget*>(u"controles-arquivos"_s));
+        EXPECT_TRUE(menu->findChild<QWidget*>(u"controles-imagens"_s));
+        EXPECT_EQ(menu->findChild<QWidget*>(u"controles-camera"_s) != nullptr, haCamera);
+        if (haCamera)
+            for (const bool escuro : {false, true}) {
+                tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                menu->fechar();
+                girar();
+                menu = abrirMenu();
+                ASSERT_TRUE(menu);
+                apoio::salvarCaptura(menu->moldura(), escuro ? u"menu_controles_camera_escuro"_s
+                                                             : u"menu_controles_camera_claro"_s);
+            }
+        tema::aplicar(tema::Modo::claro, 1.0);
+        menu->fechar();
+        girar();
+    }
+
+    // The camera's photo is attached as an image.
+    largura::Dropdown* menu = abrirMenu();
+    ASSERT_TRUE(menu);
+    auto* linhaDaCamera = menu->findChild<Tocavel*>(u"controles-camera"_s);
+    ASSERT_TRUE(linhaDaCamera);
+    linhaDaCamera->tocar();
+    ate([&] { return bool(fim); });
+    EXPECT_FALSE(largura::dropdownAberto(pagina));
+    QImage foto(40, 30, QImage::Format_RGB32);
+    foto.fill(Qt::darkCyan);
+    std::exchange(fim, {})(foto, QString());
+    ate([&] { return !pagina->preparo()->ocupado() && pagina->anexos().size() == 1; });
+    EXPECT_EQ(pagina->anexos().first().type(), u"image"_s);
+
+    // A camera that fails: a notice, nothing attached.
+    menu = abrirMenu();
+    ASSERT_TRUE(menu);
+    menu->findChild<Tocavel*>(u"controles-camera"_s)->tocar();
+    ate([&] { return bool(fim); });
+    const qsizetype antes = avisos->size();
+    std::exchange(fim, {})(QImage(), u"dispositivo ocupado"_s);
+    ate([&] { return avisos->size() > antes; });
+    EXPECT_EQ(avisos->last().at(0).toString(), u"Não consegui abrir a câmera: dispositivo ocupado"_s);
+    EXPECT_EQ(pagina->anexos().size(), 1);
+}
+
 // Dictation through a stand-in service: partial texts while recording, a final text on stop.
 class DitadoNaPagina : public PaginaDoChat {
 protected:

@@ -7,10 +7,14 @@
 #include "core/projetos/casa_lumora.h"
 #include "ui/base/tema.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -326,4 +330,194 @@ TEST(CartaoDoAnexo, StatesTextsAndLookInBothThemes) {
                                                                : u"anexos_em_preparo_escuro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+namespace {
+
+// What one pick of images ended with: the files, or the failure's text.
+struct EscolhaDeImagens {
+    std::optional<QList<ArquivoEscolhido>> arquivos;
+    QString erro;
+    bool terminou = false;
+};
+
+QCoro::Task<> escolherImagensEm(QPointer<QWidget> pai, bool daCamera, std::shared_ptr<EscolhaDeImagens> r) {
+    try {
+        r->arquivos = co_await anexos::escolherImagens(pai, daCamera);
+    } catch (const std::exception& e) {
+        r->erro = QString::fromUtf8(e.what());
+    }
+    r->terminou = true;
+}
+
+QFileDialog* seletorAberto() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+// The camera's stand-in: answers what the test gives it, when the test says so.
+struct CameraDeTeste {
+    camera::AoTerminar fim;
+    QPointer<QWidget> pai;
+    int aberturas = 0;
+    bool abre = true;
+    CameraDeTeste() {
+        anexos::_abridorDaCamera() = [this](QWidget* p, camera::AoTerminar f) {
+            ++aberturas;
+            if (!abre) return false;
+            pai = p;
+            fim = std::move(f);
+            return true;
+        };
+    }
+    ~CameraDeTeste() {
+        anexos::_abridorDaCamera() = [](QWidget* p, camera::AoTerminar f) {
+            return camera::abrirCamera(p, std::move(f));
+        };
+    }
+};
+
+} // namespace
+
+// The gallery is a file picker over the window that lists only the images the composer takes
+// (in either case of their extension) and lets several be chosen at once: it answers every
+// file chosen, in order; dismissed, or gone with its window, it answers none.
+TEST(EscolhaDeImagensTeste, TheGalleryListsOnlyImagesAndAnswersEveryFileChosen) {
+    const QString filtro = anexos::filtroDeImagens();
+    EXPECT_TRUE(filtro.startsWith(u"Imagens ("_s)) << filtro.toStdString();
+    const QString padroes = filtro.section(u'(', 1).chopped(1);
+    for (const QString& p :
+         {u"*.jpg"_s, u"*.JPG"_s, u"*.jpeg"_s, u"*.png"_s, u"*.PNG"_s, u"*.webp"_s, u"*.GIF"_s})
+        EXPECT_TRUE(padroes.split(u' ').contains(p)) << p.toStdString();
+    EXPECT_FALSE(filtro.contains(u"(*)"_s));
+    EXPECT_FALSE(filtro.contains(u"*.txt"_s));
+    EXPECT_FALSE(filtro.contains(u"*.pdf"_s));
+
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    const QString a = QDir(pasta.path()).filePath(u"a.png"_s);
+    const QString b = QDir(pasta.path()).filePath(u"B.JPG"_s);
+    ASSERT_TRUE(img.save(a, "PNG"));
+    ASSERT_TRUE(img.save(b, "JPG"));
+    QFile texto(QDir(pasta.path()).filePath(u"notas.txt"_s));
+    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+    texto.write("texto\n");
+    texto.close();
+
+    auto janela = std::make_unique<QWidget>();
+    janela->resize(400, 300);
+    janela->show();
+    {
+        SCOPED_TRACE("two images chosen");
+        auto r = std::make_shared<EscolhaDeImagens>();
+        auto tarefa = escolherImagensEm(janela.get(), false, r);
+        ASSERT_TRUE(apoio::girarAte([] { return seletorAberto() != nullptr; }));
+        QFileDialog* d = seletorAberto();
+        EXPECT_EQ(d->parentWidget(), janela.get());
+        EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d->nameFilters(), QStringList{filtro});
+        d->setDirectory(pasta.path());
+        d->selectFile(u"\"a.png\" \"B.JPG\""_s);
+        static_cast<QDialog*>(d)->accept();
+        apoio::aguardar(std::move(tarefa));
+        ASSERT_TRUE(r->terminou);
+        EXPECT_TRUE(r->erro.isEmpty()) << r->erro.toStdString();
+        ASSERT_TRUE(r->arquivos);
+        QStringList caminhos;
+        for (const ArquivoEscolhido& f : *r->arquivos)
+            caminhos << QFileInfo(f.caminho).canonicalFilePath();
+        EXPECT_EQ(caminhos,
+                  (QStringList{QFileInfo(a).canonicalFilePath(), QFileInfo(b).canonicalFilePath()}));
+        EXPECT_TRUE(apoio::girarAte([] { return seletorAberto() == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("dismissed");
+        auto r = std::make_shared<EscolhaDeImagens>();
+        auto tarefa = escolherImagensEm(janela.get(), false, r);
+        ASSERT_TRUE(apoio::girarAte([] { return seletorAberto() != nullptr; }));
+        seletorAberto()->reject();
+        apoio::aguardar(std::move(tarefa));
+        ASSERT_TRUE(r->arquivos);
+        EXPECT_TRUE(r->arquivos->isEmpty());
+        EXPECT_TRUE(r->erro.isEmpty());
+    }
+    {
+        SCOPED_TRACE("its window goes while it is open");
+        auto r = std::make_shared<EscolhaDeImagens>();
+        auto tarefa = escolherImagensEm(janela.get(), false, r);
+        ASSERT_TRUE(apoio::girarAte([] { return seletorAberto() != nullptr; }));
+        janela.reset();
+        apoio::aguardar(std::move(tarefa));
+        ASSERT_TRUE(r->arquivos);
+        EXPECT_TRUE(r->arquivos->isEmpty());
+        EXPECT_EQ(seletorAberto(), nullptr);
+    }
+}
+
+// The camera takes one photo, handed on as PNG bytes of the same picture; a cancel gives no
+// file, and the camera's failure (or no media module to open one) reaches the caller, which
+// says the camera could not open.
+TEST(EscolhaDeImagensTeste, TheCameraGivesOnePhotoOrNothingAndItsFailuresReachTheCaller) {
+    CameraDeTeste camera;
+    QWidget janela;
+    QImage foto(64, 48, QImage::Format_RGB32);
+    foto.fill(QColor(10, 120, 200));
+    {
+        SCOPED_TRACE("a photo");
+        auto r = std::make_shared<EscolhaDeImagens>();
+        auto tarefa = escolherImagensEm(&janela, true, r);
+        ASSERT_TRUE(camera.fim);
+        EXPECT_EQ(camera.pai, &janela);
+        std::exchange(camera.fim, {})(foto, QString());
+        apoio::aguardar(std::move(tarefa));
+        ASSERT_TRUE(r->arquivos);
+        ASSERT_EQ(r->arquivos->size(), 1);
+        const ArquivoEscolhido& f = r->arquivos->first();
+        EXPECT_FALSE(f.temCaminho());
+        static const QRegularExpression nome(u"^foto-\\d{8}-\\d{6}\\.png$"_s);
+        EXPECT_TRUE(nome.match(f.nome()).hasMatch()) << f.nome().toStdString();
+        EXPECT_TRUE(anexos::ehImagemAnexavel(f.nome()));
+        QImage lida;
+        ASSERT_TRUE(lida.loadFromData(f.bytes, "PNG"));
+        EXPECT_EQ(lida.size(), foto.size());
+        EXPECT_EQ(lida.pixelColor(5, 5), foto.pixelColor(5, 5));
+    }
+    {
+        SCOPED_TRACE("cancelled");
+        auto r = std::make_shared<EscolhaDeImagens>();
+        auto tarefa = escolherImagensEm(&janela, true, r);
+        ASSERT_TRUE(camera.fim);
+        std::exchange(camera.fim, {})(QImage(), QString());
+        apoio::aguardar(std::move(tarefa));
+        ASSERT_TRUE(r->arquivos);
+        EXPECT_TRUE(r->arquivos->isEmpty());
+        EXPECT_TRUE(r->erro.isEmpty());
+    }
+    {
+        SCOPED_TRACE("the camera failed");
+        auto r = std::make_shared<EscolhaDeImagens>();
+        auto tarefa = escolherImagensEm(&janela, true, r);
+        ASSERT_TRUE(camera.fim);
+        std::exchange(camera.fim, {})(QImage(), u"dispositivo ocupado"_s);
+        apoio::aguardar(std::move(tarefa));
+        EXPECT_FALSE(r->arquivos);
+        EXPECT_EQ(r->erro, u"dispositivo ocupado"_s);
+        EXPECT_EQ(anexos::erroDoSeletor(r->erro, true),
+                  u"Não consegui abrir a câmera: dispositivo ocupado"_s);
+        EXPECT_EQ(anexos::erroDoSeletor(r->erro),
+                  u"Não consegui abrir o seletor de arquivos: dispositivo ocupado"_s);
+    }
+    {
+        SCOPED_TRACE("no camera window could open");
+        camera.abre = false;
+        auto r = std::make_shared<EscolhaDeImagens>();
+        apoio::aguardar(escolherImagensEm(&janela, true, r));
+        EXPECT_FALSE(r->arquivos);
+        EXPECT_EQ(r->erro, u"nenhuma câmera encontrada"_s);
+    }
+    EXPECT_EQ(camera.aberturas, 4);
 }

@@ -1143,13 +1143,31 @@ bool coloridos(QWidget& w) {
     return std::all_of(blocos.cbegin(), blocos.cend(), [](BlocoDeCodigo* b) { return b->colorido(); });
 }
 
+// Every visible rich text of a view, top to bottom: its place, its size and its text. A streamed
+// answer that ended is cut into the same rich texts as a fresh build of it, in the same places.
+QStringList pecasDaVista(MessageView& v) {
+    QList<std::tuple<int, int, QString>> t;
+    for (TextoRico* r : v.findChildren<TextoRico*>()) {
+        if (!r->isVisibleTo(&v)) continue;
+        const QPoint canto = r->mapTo(&v, QPoint(0, 0));
+        t.append({canto.y(), canto.x(),
+                  QString::number(r->width()) + u'x' + QString::number(r->height()) + u' ' +
+                      r->textoSimples().simplified().left(40)});
+    }
+    std::sort(t.begin(), t.end());
+    QStringList saida;
+    for (const auto& [y, x, texto] : std::as_const(t))
+        saida << QString::number(y) + u',' + QString::number(x) + u' ' + texto;
+    return saida;
+}
+
 } // namespace
 
 // When a streamed answer becomes the finished one, its body stays the one the stream built:
 // the same body and the same pieces when the final text is the streamed one, new pieces only
 // where the final text differs. Either way the finished view draws what a view built from
 // scratch for the finished message draws: the same labels, code, table and action bar in the
-// same places and heights, the same words in order, and the same height.
+// same places and heights, the same rich texts in the same places and sizes, and the same height.
 TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuild) {
     // The stream cuts its body where the reveal happened to stop, a fresh build where its views
     // reach their size: long answers, revealed in steps that fall elsewhere, show whether the
@@ -1160,8 +1178,16 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
         bool comBlocos;
     };
     const Resposta respostas[] = {
-        {4, 90, true},   {4, 37, false},  {20, 90, true},  {20, 37, true},
-        {20, 90, false}, {40, 37, true},  {40, 90, false}, {40, 37, false},
+        {4, 90, true},
+        {4, 37, false},
+        {20, 90, true},
+        {20, 37, true},
+        {20, 90, false},
+        {40, 37, true},
+        {40, 90, false},
+        {40, 37, false},
+        // Past 8,000 code units a finished text is drawn in large pieces, each cut into views.
+        {70, 90, true},
     };
     for (const Resposta& r : respostas) {
         SCOPED_TRACE(testing::Message() << r.secoes << " sections, steps of " << r.passo
@@ -1219,7 +1245,11 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
             QList<QPointer<VistaDoPedaco>> antes;
             for (VistaDoPedaco* p : v->findChildren<VistaDoPedaco*>())
                 antes << p;
-            ASSERT_GT(antes.size(), 3);
+            // A long answer streams in several pieces; one of about two views' worth, in one.
+            if (r.secoes > 4)
+                ASSERT_GT(antes.size(), 3);
+            else
+                ASSERT_GE(antes.size(), 1);
 
             // The answer ends as it is stored.
             m.status = u"completed"_s;
@@ -1235,7 +1265,8 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
                 // Not one piece built again.
                 EXPECT_EQ(mantidas, depois.size());
                 EXPECT_EQ(depois.size(), antes.size());
-            } else {
+            } else if (texto.size() <= resposta_transmitida::limiteDeUmQuadro) {
+                // (A longer one builds only the views near its end, which the change may not reach.)
                 EXPECT_LT(mantidas, depois.size());
             }
             EXPECT_TRUE(achar(*v, "barra-de-acoes"));
@@ -1259,6 +1290,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
             EXPECT_EQ(desenho.filter(u"barra @"_s).size(), 1);
             EXPECT_TRUE(desenho.last().contains(caso.mostra));
             EXPECT_EQ(desenho, desenhoDaVista(*fresca));
+            EXPECT_EQ(pecasDaVista(*v), pecasDaVista(*fresca));
             EXPECT_EQ(v->height(), fresca->height());
         }
     }

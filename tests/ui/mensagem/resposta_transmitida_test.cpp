@@ -264,14 +264,15 @@ TEST_F(RespostaTransmitidaTeste, ADeltaBetweenTwoRevealStepsBuildsNothing) {
 
 TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
     MovimentoReduzido::instance().definir(true);
-    QString texto = QString(600, u'a') + u"\n\n"_s;
-    RespostaTransmitida r(trecho(texto + u"cauda"_s, true));
+    // Past two views' worth, a piece settles a view's worth in.
+    QString texto = QString(700, u'a') + u"\n\n"_s + QString(600, u'c');
+    RespostaTransmitida r(trecho(texto, true));
     ASSERT_EQ(r.pedacos().size(), 2);
     QPointer<VistaDoPedaco> assentado = r.pedacos().first();
     EXPECT_EQ(assentado->chave(), u"assentado-0"_s);
     EXPECT_EQ(r.pedacos().last()->chave(), u"cauda"_s);
     for (int i = 0; i < 20; ++i) {
-        texto += u"mais "_s;
+        texto += u" mais"_s;
         r.definir(trecho(texto, true));
         QApplication::processEvents();
         ASSERT_TRUE(assentado);
@@ -286,11 +287,15 @@ TEST_F(RespostaTransmitidaTeste, SettledPiecesAreTheSameWidgetsAcrossTicks) {
 // count on from the settled pieces before it.
 TEST_F(RespostaTransmitidaTeste, TheTailIsDrawnInPlaceOnEveryRevealStep) {
     const QString editavel = u"```text\nmesmo bloco\n```\n\n"_s;
-    const QString inicio = u"Um parágrafo de abertura com **negrito**, longo o bastante. "_s.repeated(8) +
-                           u"\n\n"_s + editavel;
-    const QString texto = inicio + u"Depois do bloco, um texto que cresce devagar com [um link](https://a.example)."_s +
-                          u"\n\n```cpp\nint x = 1;\nint y = 2;\nint z = x + y;\n```\n\n"_s + editavel +
-                          u"E o fim."_s;
+    const QString inicio =
+        u"Um parágrafo de abertura com **negrito**, longo o bastante. "_s.repeated(9) + u"\n\n"_s + editavel;
+    // The first piece (a view's worth, the editable block in it) settles while the text after
+    // it streams, before the code block comes.
+    const QString texto =
+        inicio + u"Depois do bloco, um texto que cresce devagar com [um link](https://a.example)."_s +
+        u"\n\n"_s +
+        u"Um texto corrido que segue, frase após frase, até passar do que uma vista mostra. "_s.repeated(7) +
+        u"\n\n```cpp\nint x = 1;\nint y = 2;\nint z = x + y;\n```\n\n"_s + editavel + u"E o fim."_s;
     RespostaTransmitida r(trecho(texto, true));
     QPointer<VistaDoPedaco> cauda;
     QPointer<TextoRico> corrida;
@@ -443,8 +448,8 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepPlacesOnlyTheTailAndWhatItSettles) {
         maximo = qMax(maximo, r->quadros()->coluna()->colocacoes() - antes);
     }
     ASSERT_EQ(r->visiveis(), texto.size());
-    ASSERT_GT(r->pedacos().size(), 40);
-    // The tail, the piece it becomes and the new tail below it, not the forty pieces above.
+    ASSERT_GT(r->pedacos().size(), 10);
+    // The tail, the piece it becomes and the new tail below it, not the ten pieces above.
     EXPECT_LE(maximo, 6);
     // Still one under another, in order, with the text whole.
     QString desenhado;
@@ -485,12 +490,12 @@ TEST_F(RespostaTransmitidaTeste, AStepOfALongAnswerTouchesOnlyTheNewPiecesAndThe
         avancar(30);
         QApplication::processEvents();
         ++passos;
-        if (r->pedacos().size() > 40) maximo = qMax(maximo, r->quadros()->tocadas() - antes);
+        if (r->pedacos().size() > 12) maximo = qMax(maximo, r->quadros()->tocadas() - antes);
     }
     ASSERT_EQ(r->visiveis(), texto.size());
-    ASSERT_GT(r->pedacos().size(), 100);
+    ASSERT_GT(r->pedacos().size(), 25);
     // The tail and the piece above it, twice at most (the delta and the step), not the
-    // hundred pieces above.
+    // pieces above.
     EXPECT_LE(maximo, 8);
     QString desenhado;
     int y = -1;
@@ -512,7 +517,7 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
     const QString texto =
         QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
                 "coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
-            .repeated(5)
+            .repeated(14)
             .trimmed();
     RespostaTransmitida* r = nullptr;
     {
@@ -622,7 +627,7 @@ struct RespostaNaLista {
     RespostaTransmitida* r = nullptr;
     QScreen* tela = nullptr;
 
-    explicit RespostaNaLista(const QString& texto) {
+    explicit RespostaNaLista(const QString& texto, int altura = 360) {
         lista.definirFundo(QColor(Qt::white));
         lista.definirEspacamento(8);
         lista.definirMargens(QMargins(12, 12, 12, 12));
@@ -642,7 +647,7 @@ struct RespostaNaLista {
             return viva;
         });
         lista.definirChaves({u"p1"_s, u"m1"_s});
-        lista.resize(520, 360);
+        lista.resize(520, altura);
         lista.show();
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
@@ -677,7 +682,7 @@ struct RespostaNaLista {
 QString textoQueAssenta() {
     return QString(u"## Seção\n\nUm parágrafo de texto corrido, longo o bastante para quebrar em mais de uma "
                    "linha na coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
-        .repeated(8)
+        .repeated(30)
         .trimmed();
 }
 
@@ -746,7 +751,8 @@ TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBef
     MemoriaDaConversa::reiniciarParaTeste();
     const QString texto = textoQueAssenta();
     {
-        RespostaNaLista na(texto);
+        // Tall enough for settled pieces (a view's worth each) to stay in sight above the tail.
+        RespostaNaLista na(texto, 2400);
         ASSERT_TRUE(na.r);
         ASSERT_TRUE(na.tela);
         RespostaTransmitida* r = na.r;
@@ -1637,16 +1643,16 @@ TEST_F(RespostaTransmitidaTeste, AStreamedAnswerSitsWhereTheFinishedOneDoes) {
         QString texto;
         bool arredonda;
     } casos[] = {
-        {"paragraphs", paragrafo.repeated(8), false},
+        {"paragraphs", paragrafo.repeated(16), false},
         {"code between paragraphs",
          QString(paragrafo + paragrafo + u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s)
-             .repeated(4),
+             .repeated(6),
          false},
         {"lists and quotes",
          QString(paragrafo + u"- um item\n- outro item\n\n"_s + paragrafo + u"> uma citação\n\n"_s)
-             .repeated(4),
+             .repeated(6),
          false},
-        {"headings between paragraphs", QString(u"## Seção\n\n"_s + paragrafo + paragrafo).repeated(4), true},
+        {"headings between paragraphs", QString(u"## Seção\n\n"_s + paragrafo + paragrafo).repeated(8), true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1764,6 +1770,7 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
         qsizetype chegou = inicio.size();
         QPointer<VistaDoPedaco> cauda;
         int comparados = 0, soAcrescentados = 0, passosNaMesmaCauda = 0;
+        bool mostrouOCaso = false;
         while (r.visiveis() < texto.size()) {
             chegou = qMin(texto.size(), qMax(chegou, r.visiveis() + 8));
             r.definir(trecho(texto.left(chegou), true));
@@ -1778,7 +1785,10 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
             ASSERT_FALSE(r.graphicsEffect());
             const QString mostrado = texto.left(r.visiveis());
             VistaDoPedaco* ultima = r.pedacos().isEmpty() ? nullptr : r.pedacos().last();
-            if (ultima && ultima == cauda.data()) {
+            // The opening may stay in the tail's view (too short to settle under it): the step
+            // that begins the case's text adds it a block, the later ones only words.
+            const bool jaComecou = std::exchange(mostrouOCaso, r.visiveis() > inicio.size());
+            if (ultima && ultima == cauda.data() && jaComecou) {
                 ++passosNaMesmaCauda;
                 if (ultima->markdown()->blocosDesenhados() == 0) ++soAcrescentados;
             }
@@ -1817,7 +1827,8 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
 // one (measured short, the row around it is laid out and painted again a turn later).
 TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceHasTheColumnsNewHeightAtOnce) {
     const QString paragrafo = u"Um parágrafo de texto corrido, longo o bastante. "_s.repeated(8) + u"\n\n"_s;
-    const QString texto = paragrafo.repeated(3) + u"## Um título\n\n- um item\n- outro item\n\n"_s + paragrafo;
+    const QString texto =
+        paragrafo.repeated(5) + u"## Um título\n\n- um item\n- outro item\n\n"_s + paragrafo;
     TrechoNaJanela passo(trecho(QString(), true));
     RespostaTransmitida& r = *passo.r;
     MarkdownEmQuadros* q = r.quadros();

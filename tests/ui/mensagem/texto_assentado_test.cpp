@@ -95,25 +95,41 @@ TEST(FronteiraDoTextoAssentado, NothingBefore400) {
     EXPECT_EQ(fronteiraDoTextoAssentado(paragrafo(399)), 0);
 }
 
-TEST(TextoAssentado, StreamingSettlesOnlyPast400) {
+// While streaming, pieces settle where a finished text's views are cut: none while the text is
+// two views' worth or less; then at the first boundary a view's worth past the last cut (not
+// an earlier one), once the text goes on half a view's worth past it.
+TEST(TextoAssentado, StreamingSettlesWhereAFinishedTextsViewsAreCut) {
     TextoAssentadoDaResposta a;
-    const QString curto = paragrafo(200) + u"\n\n"_s + paragrafo(197);
-    ASSERT_EQ(curto.size(), 399);
+    // Boundaries at 302 and 704.
+    const QString base = paragrafo(300) + u"\n\n"_s + paragrafo(400, u'b') + u"\n\n"_s;
+    const QString curto = base + paragrafo(1200 - base.size(), u'c');
+    ASSERT_EQ(curto.size(), 1200);
     a.atualizar(curto, true);
-    EXPECT_TRUE(a.pedacos().isEmpty());
+    EXPECT_TRUE(a.pedacos().isEmpty()) << "two views' worth is one view";
     EXPECT_EQ(a.cauda(), curto);
 
-    const QString longo = paragrafo(398) + u"\n\n"_s + paragrafo(50, u'b');
+    const QString longo = curto + u'c';
     a.atualizar(longo, true);
     ASSERT_EQ(a.pedacos().size(), 1);
-    EXPECT_EQ(a.pedacos().first().size(), 400);
-    EXPECT_EQ(a.cauda(), paragrafo(50, u'b'));
+    EXPECT_EQ(a.pedacos().first().size(), 704) << "the first boundary a view's worth in";
     confereSoletra(a, longo);
+
+    // The next cut waits until the text goes on half a view's worth past it.
+    const QString comFronteira = longo + paragrafo(150, u'c') + u"\n\n"_s + paragrafo(100, u'd');
+    const qsizetype fronteira = longo.size() + 152;
+    ASSERT_GE(fronteira - 704, tamanhoDaVista);
+    a.atualizar(comFronteira, true);
+    EXPECT_EQ(a.pedacos().size(), 1);
+    const QString maisLongo = comFronteira + paragrafo(tamanhoDaVista / 2 - 100, u'd');
+    a.atualizar(maisLongo, true);
+    ASSERT_EQ(a.pedacos().size(), 2);
+    EXPECT_EQ(a.tamanhoAssentado(), fronteira);
+    confereSoletra(a, maisLongo);
 }
 
 TEST(TextoAssentado, ReferenceDefinitionClearsEverything) {
     TextoAssentadoDaResposta a;
-    const QString base = paragrafo(500) + u"\n\n"_s + paragrafo(100, u'b') + u"\n\n"_s;
+    const QString base = paragrafo(700) + u"\n\n"_s + paragrafo(700, u'b') + u"\n\n"_s;
     a.atualizar(base + u"fim"_s, true);
     ASSERT_FALSE(a.pedacos().isEmpty());
     const QString comReferencia = base + u"[x]: http://exemplo.com\n\nmais"_s;
@@ -130,9 +146,9 @@ TEST(TextoAssentado, ReferenceDefinitionClearsEverything) {
 
 TEST(TextoAssentado, RewrittenTextSettlesAfresh) {
     TextoAssentadoDaResposta a;
-    a.atualizar(paragrafo(500) + u"\n\n"_s + paragrafo(10, u'b'), true);
+    a.atualizar(paragrafo(700) + u"\n\n"_s + paragrafo(600, u'b'), true);
     ASSERT_EQ(a.pedacos().size(), 1);
-    const QString outro = paragrafo(300, u'z') + u"\n\n"_s + paragrafo(300, u'y') + u"\n\nfim"_s;
+    const QString outro = paragrafo(700, u'z') + u"\n\n"_s + paragrafo(700, u'y') + u"\n\nfim"_s;
     a.atualizar(outro, true);
     confereSoletra(a, outro);
     ASSERT_EQ(a.pedacos().size(), 1);
@@ -141,7 +157,7 @@ TEST(TextoAssentado, RewrittenTextSettlesAfresh) {
 
 TEST(TextoAssentado, SameTextTwiceDoesNothing) {
     TextoAssentadoDaResposta a;
-    const QString t = paragrafo(500) + u"\n\nfim"_s;
+    const QString t = paragrafo(700) + u"\n\n"_s + paragrafo(600, u'b') + u"\n\nfim"_s;
     a.atualizar(t, true);
     const QStringList antes = a.pedacos();
     a.atualizar(t, true);
@@ -210,8 +226,20 @@ TEST(TextoAssentado, TokenStreamAgreesWithWholeText) {
         a.atualizar(parcial, true);
         ASSERT_EQ(a.pedacos().join(QString()) + a.cauda(), parcial) << "em " << pos;
     }
-    // The settled end is the last boundary of the whole text.
-    EXPECT_EQ(a.tamanhoAssentado(), fronteiraDoTextoAssentado(texto));
+    // The pieces end where the whole text's views are cut: each at the first boundary a view's
+    // worth past the last, while the text goes on half a view's worth after it.
+    QList<qsizetype> cortes;
+    qsizetype ultimo = 0;
+    for (const qsizetype f : fronteiras(texto))
+        if (f - ultimo >= tamanhoDaVista && texto.size() - f >= tamanhoDaVista / 2) {
+            cortes << f;
+            ultimo = f;
+        }
+    QList<qsizetype> fins;
+    qsizetype fim = 0;
+    for (const QString& p : a.pedacos())
+        fins << (fim += p.size());
+    EXPECT_EQ(fins, cortes);
 }
 
 } // namespace

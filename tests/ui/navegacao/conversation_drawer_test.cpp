@@ -425,8 +425,9 @@ TEST_F(Gaveta, TheProjectTabsOfferTheirChooserAndAddition) {
     EXPECT_EQ(projeto_painel::projetosDoSeletor({ssh, local}, projeto_painel::FiltroDoSeletorProjeto::todos).size(), 2);
 }
 
-// The tabs fit the drawer's width in every language and at a larger text size: a
-// tab is never cut by the bar's edge nor narrower than its own text, and its count stays.
+// The tabs fit the drawer's width in every language and at a larger text size: a tab is
+// never cut by the bar's edge, its name shows whole and its count stays (under the name when
+// the two do not fit side by side).
 TEST_F(Gaveta, TheTabsFitTheDrawerInEveryLanguageAndTextSize) {
     Projeto ssh;
     ssh.nome = u"srv"_qs;
@@ -462,16 +463,30 @@ TEST_F(Gaveta, TheTabsFitTheDrawerInEveryLanguageAndTextSize) {
             }));
             const QList<QPushButton*> abas = barra->findChildren<QPushButton*>();
             int vistas = 0;
+            QList<int> larguras;
+            QList<bool> embaixo;
             for (QPushButton* aba : abas) {
                 if (!aba->isVisible()) continue;
                 ++vistas;
                 const auto onde = [&] { return std::string(lingua) + " x" + std::to_string(escala) + " " +
                                                aba->text().toStdString(); };
                 EXPECT_TRUE(barra->rect().contains(aba->geometry())) << onde();
-                EXPECT_GE(aba->width(), aba->sizeHint().width()) << onde();
+                // The name is drawn whole (the tooltip holds it), the count with it.
+                EXPECT_EQ(aba->property("rotuloMostrado").toString(), aba->toolTip()) << onde();
                 EXPECT_TRUE(aba->text().endsWith(u"12"_qs)) << onde();
+                EXPECT_GE(aba->height(), aba->sizeHint().height()) << onde();
+                larguras << aba->width();
+                embaixo << aba->property("contagemEmbaixo").toBool();
             }
             EXPECT_EQ(vistas, 3) << lingua;
+            // Cells of one width; the counts beside the names at the usual size, and all beside
+            // or all under them.
+            EXPECT_LE(*std::max_element(larguras.cbegin(), larguras.cend()) -
+                          *std::min_element(larguras.cbegin(), larguras.cend()),
+                      1)
+                << lingua;
+            EXPECT_EQ(embaixo.count(true) == 0 || embaixo.count(true) == 3, true) << lingua;
+            if (escala == 1.0) EXPECT_EQ(embaixo.count(true), 0) << lingua;
             EXPECT_TRUE(apoio::cortados(gaveta.get()).isEmpty()) << apoio::cortados(gaveta.get()).join(u'\n').toStdString();
             if (std::string(lingua) != "pt" || escala > 1.0)
                 for (const bool escuro : {false, true}) {
