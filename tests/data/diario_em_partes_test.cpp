@@ -214,6 +214,28 @@ TEST_F(DiarioEmPartes, ADamagedOrMissingEntryIsLeftOutAndTheOthersAreKept) {
     }
 }
 
+// A save cut off halfway (here the disk refuses the new entry) leaves the row and every entry
+// as the save before left them, and the next save writes what the first one could not.
+TEST_F(DiarioEmPartes, ASaveCutOffLeavesTheEarlierEntriesAsTheyWere) {
+    Message m = comDiario(5);
+    gravar(conversa("c"), {m});
+    const QByteArray antes = m.execucao->textoGuardado();
+    apoio::aguardar(abrir().executar(uR"(CREATE TRIGGER recusar BEFORE INSERT ON diario_das_execucoes
+WHEN new.posicao = 5 BEGIN SELECT RAISE(ABORT, 'disco cheio'); END)"_s));
+    chamada(*m.execucao, 5);
+    m.status = u"completed"_s;
+    EXPECT_THROW(apoio::aguardar(db().upsertMessage(m)), db_desktop::ErroSqlite);
+    Message lida = lidaDoArquivo();
+    EXPECT_EQ(lida.status, u"streaming"_s) << "the row is the earlier one too";
+    EXPECT_EQ(lida.execucao->textoGuardado(), antes);
+
+    apoio::aguardar(abrir().executar(u"DROP TRIGGER recusar"_s));
+    apoio::aguardar(db().upsertMessage(m));
+    lida = lidaDoArquivo();
+    EXPECT_EQ(lida.execucao->textoGuardado(), m.execucao->textoGuardado());
+    EXPECT_EQ(idsDoDiario(lida.execucao), chamadas({0, 1, 2, 3, 4, 5}));
+}
+
 TEST_F(DiarioEmPartes, AnUnreadableMarkReadsAsARecordWithoutJournal) {
     for (
         const QString& coluna :
