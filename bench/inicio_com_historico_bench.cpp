@@ -8,8 +8,8 @@
 // Beside them: the file's `PRAGMA quick_check` alone, since the start must check the file
 // and nothing else of it should grow with the history.
 //
-// Figures: pronto_ms (launch to ready line), total_ms (the program's own figure, from its
-// start routine to the first frame), quick_check_ms and meta_pronto_ms (the check + 100 ms),
+// Figures, medians of 5 starts: pronto_ms (launch to ready line), total_ms (the program's own figure, from
+// its start routine to the first frame), quick_check_ms and meta_pronto_ms (the check + 100 ms),
 // rss_ocioso_mb and meta_rss_mb (60), historico_mb (the database file).
 //
 // Building the large history takes a minute or two; BENCH_CASA=<folder> keeps it there for
@@ -36,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -240,19 +241,20 @@ void BM_InicioComHistorico(benchmark::State& estado) {
         estado.SetIterationTime(p.prontoMs / 1e3);
         partidas.push_back(p);
     }
-    double pronto = 0, total = 0, rss = 0;
-    for (const Partida& p : partidas) {
-        pronto += p.prontoMs;
-        total += p.totalMs;
-        rss += p.rssMb;
-    }
-    const double n = double(partidas.size());
+    // Medians of the iterations: a start now and then waits behind the machine's other work.
+    const auto mediana = [&partidas](double Partida::* campo) {
+        std::vector<double> v;
+        for (const Partida& p : partidas)
+            v.push_back(p.*campo);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     const double verificacao = quickCheckMs(arquivo);
-    estado.counters["pronto_ms"] = pronto / n;
-    estado.counters["total_ms"] = total / n;
+    estado.counters["pronto_ms"] = mediana(&Partida::prontoMs);
+    estado.counters["total_ms"] = mediana(&Partida::totalMs);
     estado.counters["quick_check_ms"] = verificacao;
     estado.counters["meta_pronto_ms"] = verificacao + 100;
-    estado.counters["rss_ocioso_mb"] = rss / n;
+    estado.counters["rss_ocioso_mb"] = mediana(&Partida::rssMb);
     estado.counters["meta_rss_mb"] = 60;
     estado.counters["historico_mb"] = double(QFileInfo(arquivo).size()) / (1024.0 * 1024.0);
 }
@@ -262,7 +264,7 @@ void BM_InicioComHistorico(benchmark::State& estado) {
 BENCHMARK(BM_InicioComHistorico)
     ->Arg(0)
     ->Arg(10'000)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
