@@ -1,9 +1,11 @@
-// The durable journal of a turn's tool calls grows with every call, and the whole message
-// with its record is saved before and after each one. A turn of 2,000 calls pays for each
-// save at the length the journal has then: one call's journal steps alone, the record's
-// stored text, and the two saves of one call into a real database file, at 100, 500, 1,000
-// and 2,000 entries whose outputs are at the stored cap of 2,000 characters. The steps change
-// the record in place; the whole-journal rewrite they replaced is measured beside them.
+// The durable journal of a turn's tool calls grows with every call, and the message with its
+// record is saved before and after each one. Measured at 100, 500, 1,000 and 2,000 entries
+// whose outputs are at the stored cap of 2,000 characters: one call's journal steps alone,
+// the record's stored text, and the two saves of one call into a real database file. The
+// steps change the record in place (the whole-journal rewrite they replaced is measured
+// beside them), and a save writes the journal in parts (data/diario_em_partes.h), so both
+// should cost the same at every length; a save that wrote the record whole cost 6 ms at 100
+// entries and 150 ms at 2,000.
 
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"

@@ -271,7 +271,12 @@ private:
     QCoro::Task<Escrita> _escrever(QString acao, DadosDoCanal dados);
 
     // Writes the message row `id` that `fazerLinha` makes (off the caller's thread, in the write's turn).
-    QCoro::Task<> _gravarMensagem(QString id, std::function<Linha()> fazerLinha);
+    // `fazerLinha` makes the row, with the record's column given when it has a value.
+    // `execucao`: the message's record, whose journal is then saved in parts (see
+    // data/diario_em_partes.h); without it the row is written as `fazerLinha` makes it.
+    using FazerLinha = std::function<Linha(std::optional<QString> execucaoJson)>;
+    QCoro::Task<> _gravarMensagem(QString id, FazerLinha fazerLinha,
+                                  std::optional<ExecucaoDaTarefa> execucao);
     QCoro::Task<> _touchConversation(QString id, std::optional<qint64> em);
     QCoro::Task<QList<Memoria>> _listMemorias(QString conta, bool somenteAtivas);
     QCoro::Task<> _salvarCompactacao(QString conta, QStringList ids, Message resumo,

@@ -4,6 +4,7 @@
 // process the two writes go to the main process.
 
 #include "data/db.h"
+#include "data/diario_em_partes.h"
 
 #include "core/registros/busca_historico.h"
 #include "core/registros/ids.h"
@@ -182,7 +183,8 @@ Db::_listarImagensDaBiblioteca(QString conta, std::optional<QString> conversatio
     const int pagina = qMax(0, tamanhoDaPagina);
     p << qint64(pagina) + 1 << qint64(qMax(0, offset));
 
-    const Linhas linhas = co_await c.consultar(sql, p);
+    Linhas linhas = co_await c.consultar(sql, p);
+    co_await diario_em_partes::juntar(c, linhas);
     PaginaDaBiblioteca resultado;
     resultado.temMais = linhas.size() > pagina;
     const qsizetype usadas = qMin<qsizetype>(linhas.size(), pagina);
@@ -229,7 +231,9 @@ QCoro::Task<QStringList> Db::excluirMidiasDaBiblioteca(QList<ItemDaBiblioteca> i
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
         lembrados.clear();
         for (const QString& id : ordem) {
-            const Linhas linhas = co_await t.consultar(kMensagemPorId, parametros(id));
+            // With its record whole: the row is written back whole.
+            Linhas linhas = co_await t.consultar(kMensagemPorId, parametros(id));
+            co_await diario_em_partes::juntar(t, linhas);
             if (linhas.isEmpty()) continue;
             Message m = Message::fromRow(linhas.front());
             bool mudou = false;
@@ -281,7 +285,8 @@ QCoro::Task<> Db::_atualizarStorageDaBiblioteca(ItemDaBiblioteca item, std::opti
 
     // Read and write in one transaction, so a save of the same message cannot come between.
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
-        const Linhas linhas = co_await t.consultar(kMensagemPorId, parametros(item.mensagemId));
+        Linhas linhas = co_await t.consultar(kMensagemPorId, parametros(item.mensagemId));
+        co_await diario_em_partes::juntar(t, linhas);
         if (linhas.isEmpty()) co_return;
         Message m = Message::fromRow(linhas.front());
         if (item.indice < 0 || item.indice >= m.parts.size()) co_return;

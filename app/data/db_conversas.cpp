@@ -4,6 +4,7 @@
 
 #include "data/db.h"
 #include "data/db_sql.h"
+#include "data/diario_em_partes.h"
 #include "data/historicos_guardados.h"
 #include "data/mensagens_lidas.h"
 
@@ -212,7 +213,8 @@ QCoro::Task<QList<Message>> Db::listMessages(QString conversationId) {
     }
     if (guardadas) co_return *std::move(guardadas);
     guardados.contarLeituraCompleta();
-    const Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
+    Linhas linhas = co_await c.consultar(kMensagensDaConversa, parametros(conversationId));
+    co_await diario_em_partes::juntar(c, linhas);
     // A whole history is parsed off this thread too, but for the rows the kept history's
     // messages were parsed from.
     mensagens_lidas::Leitura lidas;
@@ -240,7 +242,9 @@ QCoro::Task<std::optional<qint64>> Db::criacaoDaUltimaMensagem(QString conversat
 
 QCoro::Task<QList<Message>> Db::listMessagesEmAndamento() {
     Conexao c = co_await db();
-    co_return mensagensDe(co_await c.consultar(kMensagensEmAndamento));
+    Linhas linhas = co_await c.consultar(kMensagensEmAndamento);
+    co_await diario_em_partes::juntar(c, linhas);
+    co_return mensagensDe(linhas);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,23 +301,29 @@ QCoro::Task<> Db::deleteAllConversations() {
 
 QCoro::Task<> Db::upsertMessage(Message mensagem) {
     const QString id = mensagem.id;
+    std::optional<ExecucaoDaTarefa> execucao = mensagem.execucao;
     // Named before the co_await (see core/base/gcc12.h).
-    std::function<Linha()> fazerLinha = [m = std::move(mensagem)] { return m.toRow(); };
-    co_await _gravarMensagem(id, std::move(fazerLinha));
+    FazerLinha fazerLinha = [m = std::move(mensagem)](std::optional<QString> execucaoJson) {
+        return execucaoJson ? m.toRow(Message::conteudoJson(m.parts), *std::move(execucaoJson)) : m.toRow();
+    };
+    co_await _gravarMensagem(id, std::move(fazerLinha), std::move(execucao));
 }
 
 QCoro::Task<> Db::upsertMessage(Message mensagem, std::shared_ptr<ConteudoCrescente> conteudo) {
     const QString id = mensagem.id;
-    std::function<Linha()> fazerLinha = [m = std::move(mensagem), c = std::move(conteudo)] {
-        return m.toRow(c->codificar(m.parts));
+    std::optional<ExecucaoDaTarefa> execucao = mensagem.execucao;
+    FazerLinha fazerLinha = [m = std::move(mensagem),
+                             c = std::move(conteudo)](std::optional<QString> execucaoJson) {
+        return execucaoJson ? m.toRow(c->codificar(m.parts), *std::move(execucaoJson))
+                            : m.toRow(c->codificar(m.parts));
     };
-    co_await _gravarMensagem(id, std::move(fazerLinha));
+    co_await _gravarMensagem(id, std::move(fazerLinha), std::move(execucao));
 }
 
 QCoro::Task<> Db::upsertMessageRow(Linha linha) {
     const QString id = linha.valor(u"id").toString();
-    std::function<Linha()> fazerLinha = [l = std::move(linha)] { return l; };
-    co_await _gravarMensagem(id, std::move(fazerLinha));
+    FazerLinha fazerLinha = [l = std::move(linha)](std::optional<QString>) { return l; };
+    co_await _gravarMensagem(id, std::move(fazerLinha), std::nullopt);
 }
 
 namespace {
@@ -347,10 +357,12 @@ QCoro::Task<QList<db_desktop::ColunaDaTabela>> colunasDasMensagens(Transacao& t,
 
 } // namespace
 
-QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha) {
+QCoro::Task<> Db::_gravarMensagem(QString id, FazerLinha fazerLinha,
+                                  std::optional<ExecucaoDaTarefa> execucao) {
     std::optional<Linha> linha;
+    // A reader process hands the whole row to the main process.
     const DadosDoCanal dados = [&linha, &fazerLinha] {
-        linha = fazerLinha();
+        linha = fazerLinha(std::nullopt);
         return Json{{"row", linha->toJson()}};
     };
     Escrita escrita = co_await _escrever(QStringLiteral("upsert_message"), dados);
@@ -359,10 +371,23 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
     const QString caminho = escrita.local->caminho();
     MarcaDoArquivo antes, depois;
     Linhas gravada;
+    // The record's parts the kept histories take with the row, when the row holds it in parts.
+    std::optional<ExecucaoDaTarefa::PartesGuardadas> gravadaEmPartes;
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
+        // A record with a journal is written in parts: its column without the entries, and
+        // the entries the table does not hold yet (a row given whole is written whole).
+        std::optional<ExecucaoDaTarefa::PartesGuardadas> partes;
+        if (execucao) partes = execucao->partesGuardadas();
         // The row is made in the write's own turn, so writes keep the order they were asked in,
         // and off this thread: a long answer's JSON takes milliseconds to encode.
-        if (!linha) linha = co_await foraDaInterface(fazerLinha);
+        if (!linha) {
+            std::optional<QString> coluna;
+            if (partes) coluna = diario_em_partes::textoComMarca(*partes);
+            auto fazer = [&fazerLinha, coluna = std::move(coluna)] { return fazerLinha(coluna); };
+            linha = co_await foraDaInterface(std::move(fazer));
+        } else if (partes) {
+            linha->definir(QStringLiteral("execucao_json"), diario_em_partes::textoComMarca(*partes));
+        }
         antes = co_await marcaDoArquivo(t);
         const QList<db_desktop::ColunaDaTabela> colunas = co_await colunasDasMensagens(t, caminho, abertura);
         // The row as a read gives it back (the kept histories hold what reads gave): the
@@ -371,11 +396,18 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
         // each time cost as much as writing it, and checking its text here held this thread.
         auto inserir = t.inserirComoLida(kMensagens, *linha, Conflito::Substituir, colunas);
         std::optional<Linha> lida = co_await std::move(inserir);
+        if (partes)
+            co_await diario_em_partes::gravar(t, id, *partes);
+        else
+            co_await diario_em_partes::apagar(t, id);
         if (lida) {
+            // Its record is the one written, entries and all.
+            gravadaEmPartes = std::move(partes);
             gravada.append(std::move(*lida));
         } else {
             historicosDoBanco().contarReleitura();
             gravada = co_await t.selecionar(kMensagens, {}, kPorId, parametros(id));
+            co_await diario_em_partes::juntar(t, gravada);
         }
         depois = co_await marcaDoArquivo(t);
     };
@@ -384,7 +416,8 @@ QCoro::Task<> Db::_gravarMensagem(QString id, std::function<Linha()> fazerLinha)
     std::function<void()> confirmada = [&] {
         if (abertura == historicosDoBanco().abertura())
             historicosDoBanco().mudouUmaMensagem(
-                antes, depois, id, gravada.isEmpty() ? std::nullopt : std::optional<Linha>(gravada.first()));
+                antes, depois, id, gravada.isEmpty() ? std::nullopt : std::optional<Linha>(gravada.first()),
+                gravadaEmPartes);
     };
     co_await escrita.local->transacao(std::move(passo), db_desktop::Inicio::Imediato, std::move(confirmada));
 }

@@ -4,6 +4,7 @@
 
 #include "data/db.h"
 #include "data/db_sql.h"
+#include "data/diario_em_partes.h"
 
 #include "core/base/depuracao.h"
 
@@ -82,6 +83,11 @@ const QString kCriarMensagens = QStringLiteral(R"(CREATE TABLE messages (
 
 const QString kCriarIndiceMensagens =
     QStringLiteral("CREATE INDEX idx_msg_conv ON messages (conversation_id, created_at)");
+// The answers a stop left streaming, which every start reads: without it that read went
+// through every message of the history. Only such answers are in it, so it stays small.
+const QString kCriarIndiceEmAndamento =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_msg_em_andamento ON messages (created_at) "
+                   "WHERE role = 'assistant' AND status = 'streaming'");
 const QString kCriarIndiceRemoto = QStringLiteral(
     "CREATE UNIQUE INDEX idx_conv_remote ON conversations (remote_id) WHERE remote_id IS NOT NULL");
 
@@ -290,6 +296,10 @@ QCoro::Task<> Db::_migrar(Transacao& t, int versao) {
 }
 
 QCoro::Task<> Db::_garantirEsquema(Conexao conexao) {
+    // The table of journals saved in parts (new in this version of the file's layout, so an
+    // older file gets it at its first opening).
+    co_await diario_em_partes::garantirTabela(conexao);
+    co_await conexao.executar(kCriarIndiceEmAndamento);
     for (const auto& [tabela, colunas] : mapaDeReparo()) {
         const db_desktop::Linhas info = co_await conexao.consultar(lerColunas(tabela));
         // A table that does not exist is not created here.

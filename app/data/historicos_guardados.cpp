@@ -4,9 +4,16 @@
 
 #include <QMutexLocker>
 
+Message HistoricosGuardados::PorLer::ler() const {
+    if (!execucao) return Message::fromRow(linha);
+    Linha inteira = linha;
+    inteira.definir(QStringLiteral("execucao_json"), QString::fromUtf8(execucao->texto()));
+    return Message::fromRow(inteira);
+}
+
 std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, const Marca& marca) {
     QList<Message> lidas;
-    QHash<QString, Linha> porLer;
+    QHash<QString, PorLer> porLer;
     {
         QMutexLocker trava(&_trava);
         const auto it = _conversas.find(conversa);
@@ -21,7 +28,7 @@ std::optional<QList<Message>> HistoricosGuardados::ler(const QString& conversa, 
     QHash<QString, Message> novas;
     try {
         for (auto l = porLer.cbegin(); l != porLer.cend(); ++l)
-            novas.insert(l.key(), Message::fromRow(*l));
+            novas.insert(l.key(), l->ler());
     } catch (...) {
         QMutexLocker trava(&_trava);
         if (const auto it = _conversas.find(conversa);
@@ -124,7 +131,7 @@ bool HistoricosGuardados::aplicar(const QString& conversa, DaConversa& d, const 
             // A history gains one message at a time.
             crescimento_lento::abrirEspaco(d.mensagens);
             d.mensagens.insert(lugar, Message(m.id, destino, QString(), {}, *criacao, *criacao));
-            d.porLer.insert(m.id, *m.linha);
+            d.porLer.insert(m.id, PorLer{*m.linha, m.execucao});
         }
     }
     d.marca = m.depois;
@@ -138,21 +145,25 @@ void HistoricosGuardados::lembrar(Mudanca m) {
     // history that takes an earlier one takes this one after it, which leaves the same row.
     if (!m.id.isEmpty())
         for (Mudanca& antiga : _mudancas)
-            if (antiga.id == m.id) antiga.linha = m.linha;
+            if (antiga.id == m.id) {
+                antiga.linha = m.linha;
+                antiga.execucao = m.execucao;
+            }
     _mudancas.append(std::move(m));
 }
 
 void HistoricosGuardados::mudouUmaMensagem(const Marca& antes, const Marca& depois, const QString& id,
-                                            const std::optional<Linha>& linha) {
+                                           const std::optional<Linha>& linha,
+                                           const std::optional<ExecucaoDaTarefa::PartesGuardadas>& execucao) {
     QMutexLocker trava(&_trava);
-    lembrar(Mudanca{antes, depois, id, linha});
+    lembrar(Mudanca{antes, depois, id, linha, linha ? execucao : std::nullopt});
     for (auto it = _conversas.begin(); it != _conversas.end();)
         it = seguir(it.key(), *it) ? std::next(it) : _conversas.erase(it);
 }
 
 void HistoricosGuardados::nenhumaMensagemMudou(const Marca& antes, const Marca& depois) {
     QMutexLocker trava(&_trava);
-    lembrar(Mudanca{antes, depois, {}, std::nullopt});
+    lembrar(Mudanca{antes, depois, {}, std::nullopt, std::nullopt});
     for (auto it = _conversas.begin(); it != _conversas.end();)
         it = seguir(it.key(), *it) ? std::next(it) : _conversas.erase(it);
 }

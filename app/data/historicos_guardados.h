@@ -59,8 +59,12 @@ public:
     // `linha` (none when the row is gone). The histories kept at `antes` move to `depois` with
     // that row in its place; one where two rows would share a creation time is dropped, since
     // the order SQLite gives such rows is not known here.
+    // `execucao`: the parts of the message's record when the row's column holds it without its
+    // journal (see data/diario_em_partes.h): the row is parsed with the record's whole text.
+    // Parts, not the record: a record kept here would make the turn's next journal step copy it.
     void mudouUmaMensagem(const Marca& antes, const Marca& depois, const QString& id,
-                          const std::optional<Linha>& linha);
+                          const std::optional<Linha>& linha,
+                          const std::optional<ExecucaoDaTarefa::PartesGuardadas>& execucao = std::nullopt);
     // One write, between `antes` and `depois`, changed no message row.
     void nenhumaMensagemMudou(const Marca& antes, const Marca& depois);
     // Forgets every history: marks belong to one connection, and a new one is being opened.
@@ -81,12 +85,19 @@ public:
     static constexpr qsizetype kMudancasLembradas = 16;
 
 private:
+    // A row written since a history was read, with the parts of the record whose whole text
+    // goes in its column when it was written in parts.
+    struct PorLer {
+        Linha linha;
+        std::optional<ExecucaoDaTarefa::PartesGuardadas> execucao;
+        Message ler() const;
+    };
     struct DaConversa {
         Marca marca;
         QList<Message> mensagens;
         // Rows written since the read, by id, parsed into `mensagens` at the next read; their
         // entries there hold only the id and the creation time until then.
-        QHash<QString, Linha> porLer;
+        QHash<QString, PorLer> porLer;
         // By id, the fingerprint of the row a message in `mensagens` was parsed from, while it
         // is known (a full read's rows; a written row's message has none).
         QHash<QString, Impressao> impressoes;
@@ -99,6 +110,7 @@ private:
         Marca antes, depois;
         QString id;
         std::optional<Linha> linha;
+        std::optional<ExecucaoDaTarefa::PartesGuardadas> execucao;
     };
     // Brings `d`, `conversa`'s history, across `m` when it is kept at `m.antes`; false when
     // the history must be dropped (its order is not known).

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 using namespace banco_teste;
+using namespace Qt::StringLiterals;
 using ::testing::ElementsAre;
 
 class DbConversas : public BancoTeste {};
@@ -228,6 +229,23 @@ TEST_F(DbConversas, AnswersLeftStreamingAreListedOldestFirst) {
     usuario.status = QStringLiteral("streaming");
     gravar(conversa("c"), {a, b, usuario, mensagem("ok", "c", 30, "fim", "assistant")});
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessagesEmAndamento())), (QStringList{"b", "a"}));
+}
+
+// Every start reads them: through an index of such answers alone, not a pass over every
+// message of the history; a file from before the index gets it at its next opening.
+TEST_F(DbConversas, AnswersLeftStreamingAreFoundWithoutReadingTheHistory) {
+    const QString plano = u"EXPLAIN QUERY PLAN SELECT * FROM messages WHERE role = 'assistant' "
+                          u"AND status = 'streaming' ORDER BY created_at ASC"_s;
+    const auto usaOIndice = [&] {
+        for (const Linha& l : apoio::aguardar(abrir().consultar(plano)))
+            if (l.valor(u"detail").toString().contains(u"USING INDEX idx_msg_em_andamento"_s)) return true;
+        return false;
+    };
+    EXPECT_TRUE(usaOIndice());
+    apoio::aguardar(abrir().executar(u"DROP INDEX idx_msg_em_andamento"_s));
+    fechar();
+    reiniciarDb();
+    EXPECT_TRUE(usaOIndice());
 }
 
 // In a reader process every write goes to the main process as one channel operation.

@@ -88,13 +88,21 @@ TEST_F(DbAbertura, MissingFileIsCreatedWithTheWholeSchemaInWalMode) {
     const Linhas indices = apoio::aguardar(
         c.consultar("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                     "ORDER BY name"));
-    ASSERT_EQ(indices.size(), 2u);
+    ASSERT_EQ(indices.size(), 3u);
     EXPECT_EQ(indices[0].valor(u"name"), "idx_conv_remote");
     EXPECT_THAT(indices[0].valor(u"sql").toString().toStdString(), HasSubstr("UNIQUE"));
     EXPECT_THAT(indices[0].valor(u"sql").toString().toStdString(), HasSubstr("WHERE remote_id IS NOT NULL"));
     EXPECT_EQ(indices[1].valor(u"name"), "idx_msg_conv");
     EXPECT_THAT(indices[1].valor(u"sql").toString().toStdString(),
                 HasSubstr("(conversation_id, created_at)"));
+    EXPECT_EQ(indices[2].valor(u"name"), "idx_msg_em_andamento");
+    EXPECT_THAT(indices[2].valor(u"sql").toString().toStdString(),
+                HasSubstr("WHERE role = 'assistant' AND status = 'streaming'"));
+    // The journals saved in parts, and the trigger that takes them with their message.
+    EXPECT_EQ(colunas(arquivo(), "diario_das_execucoes"),
+              (QStringList{"mensagem_id", "posicao", "entrada", "cadeia"}));
+    EXPECT_EQ(apoio::aguardar(c.valor("SELECT tbl_name FROM sqlite_master WHERE type = 'trigger'")),
+              "messages");
     EXPECT_TRUE(linhasDeDepuracao("[banco]").isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "core/registros/execucao_tarefa.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 
 #include <algorithm>
@@ -216,6 +217,13 @@ Json ComprovanteDaTarefa::toJson() const {
 
 // ---- A journal entry
 
+QByteArray cadeiaDoDiario(const QByteArray& anterior, const QByteArray& texto) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(anterior);
+    h.addData(texto);
+    return h.result().toHex();
+}
+
 std::optional<RegistroDoDiario> RegistroDoDiario::fromJson(const Json& o) {
     if (!o.is_object()) return std::nullopt;
     RegistroDoDiario r;
@@ -290,54 +298,81 @@ void ExecucaoDaTarefa::definir(const std::string& chave, Json valor) {
 struct ExecucaoDaTarefa::TextosDoDiario {
     QMutex trava;
     QList<QByteArray> textos;
+    // The chain of each kept text (see PartesGuardadas).
+    QList<QByteArray> cadeias;
 };
 
 void ExecucaoDaTarefa::_soltarTextos(qsizetype manter) {
     auto novos = std::make_shared<TextosDoDiario>();
     if (_textos) {
         QMutexLocker l(&_textos->trava);
-        novos->textos = _textos->textos.first(std::min(manter, _textos->textos.size()));
+        const qsizetype n = std::min(manter, _textos->textos.size());
+        novos->textos = _textos->textos.first(n);
+        novos->cadeias = _textos->cadeias.first(std::min(n, _textos->cadeias.size()));
     }
     _textos = std::move(novos);
 }
 
-QByteArray ExecucaoDaTarefa::textoGuardado() const {
+std::optional<ExecucaoDaTarefa::PartesGuardadas> ExecucaoDaTarefa::partesGuardadas() const {
     const Json& objeto = _lido();
     const auto diario = objeto.find("diario");
-    if (diario == objeto.end() || !diario->is_array() || diario->empty())
-        return QByteArray::fromStdString(json::compacto(objeto));
+    if (diario == objeto.end() || !diario->is_array() || diario->empty()) return std::nullopt;
     if (!_textos) _textos = std::make_shared<TextosDoDiario>();
-    QList<QByteArray> textos;
+    PartesGuardadas p;
     {
         QMutexLocker l(&_textos->trava);
         QList<QByteArray>& guardados = _textos->textos;
-        if (guardados.size() > qsizetype(diario->size())) guardados.resize(qsizetype(diario->size()));
+        QList<QByteArray>& cadeias = _textos->cadeias;
+        const qsizetype n = qsizetype(diario->size());
+        if (guardados.size() > n) guardados.resize(n);
+        if (cadeias.size() > guardados.size()) cadeias.resize(guardados.size());
         for (size_t i = size_t(guardados.size()); i < diario->size(); ++i)
             guardados.append(QByteArray::fromStdString(json::compacto((*diario)[i])));
-        textos = guardados;
+        for (qsizetype i = cadeias.size(); i < n; ++i) {
+            cadeias.append(cadeiaDoDiario(i > 0 ? cadeias[i - 1] : QByteArray(), guardados[i]));
+        }
+        p.textos = guardados;
+        p.cadeias = cadeias;
     }
     // An object's compact form: {"key":value,...} in its order, the journal from its entries.
-    QByteArray t;
-    t.append('{');
+    QByteArray* t = &p.antes;
+    t->append('{');
     bool primeiro = true;
     for (auto it = objeto.begin(); it != objeto.end(); ++it) {
-        if (!primeiro) t.append(',');
+        if (!primeiro) t->append(',');
         primeiro = false;
-        t.append(QByteArray::fromStdString(json::compacto(Json(it.key()))));
-        t.append(':');
+        t->append(QByteArray::fromStdString(json::compacto(Json(it.key()))));
+        t->append(':');
         if (it == diario) {
-            t.append('[');
-            for (qsizetype i = 0; i < textos.size(); ++i) {
-                if (i) t.append(',');
-                t.append(textos[i]);
-            }
-            t.append(']');
+            t->append('[');
+            t = &p.depois;
+            t->append(']');
         } else {
-            t.append(QByteArray::fromStdString(json::compacto(it.value())));
+            t->append(QByteArray::fromStdString(json::compacto(it.value())));
         }
     }
-    t.append('}');
+    t->append('}');
+    return p;
+}
+
+QByteArray ExecucaoDaTarefa::PartesGuardadas::texto() const {
+    qsizetype tamanho = antes.size() + depois.size() + textos.size();
+    for (const QByteArray& e : textos)
+        tamanho += e.size();
+    QByteArray t;
+    t.reserve(tamanho);
+    t.append(antes);
+    for (qsizetype i = 0; i < textos.size(); ++i) {
+        if (i) t.append(',');
+        t.append(textos[i]);
+    }
+    t.append(depois);
     return t;
+}
+
+QByteArray ExecucaoDaTarefa::textoGuardado() const {
+    const std::optional<PartesGuardadas> p = partesGuardadas();
+    return p ? p->texto() : QByteArray::fromStdString(json::compacto(_lido()));
 }
 
 void ExecucaoDaTarefa::definirDiario(const QList<RegistroDoDiario>& diario) {

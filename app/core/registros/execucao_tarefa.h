@@ -46,6 +46,10 @@ struct ComprovanteDaTarefa {
 
 class ExecucaoDaTarefa;
 
+// The chain of a journal entry: the SHA-256, in lower-case hexadecimal, of the chain of the
+// entry before it (empty for the first) followed by the entry's compact JSON text.
+QByteArray cadeiaDoDiario(const QByteArray& anterior, const QByteArray& texto);
+
 // What a problem report may say of a job's proof: known state words, flags and bounded counts,
 // never a text of the conversation. The map's ten keys, in order: "execucao_presente",
 // "comprovante_presente", "etapa_execucao", "estado_comprovante", "persistencia_confirmada",
@@ -114,6 +118,20 @@ public:
     // keep their text between calls, so saving a record whose journal grew by one entry encodes
     // that entry, not the whole journal again.
     QByteArray textoGuardado() const;
+    // The stored text cut around its journal's entries, for a store that keeps each entry
+    // apart: `antes` + the entries joined by "," + `depois` is textoGuardado(). `cadeias[i]`
+    // is cadeiaDoDiario(cadeias[i - 1] (empty for the first), textos[i]), so two journals
+    // with the same chain at one entry hold the same entries up to it. The entries'
+    // texts and chains are kept between calls like textoGuardado's. None without a journal.
+    struct PartesGuardadas {
+        QByteArray antes;
+        QByteArray depois;
+        QList<QByteArray> textos;
+        QList<QByteArray> cadeias;
+        // The whole text: textoGuardado() of the record they were cut from.
+        QByteArray texto() const;
+    };
+    std::optional<PartesGuardadas> partesGuardadas() const;
 
     // ---- Stored fields
     // The stored stage; "analisando" when the record has none.

@@ -199,6 +199,11 @@ QString Message::conteudoJson(const QList<ContentPart>& partes) {
 }
 
 Linha Message::toRow(QString conteudo) const {
+    return toRow(std::move(conteudo),
+                 execucao ? QVariant(QString::fromUtf8(execucao->textoGuardado())) : QVariant());
+}
+
+Linha Message::toRow(QString conteudo, QVariant execucaoJson) const {
     QVariant fontes;
     if (!sources.isEmpty()) {
         Json lista = Json::array();
@@ -220,7 +225,7 @@ Linha Message::toRow(QString conteudo) const {
         {u"tokens_out"_s, opcional(tokensOut)},
         {u"sources_json"_s, fontes},
         {u"acoes_json"_s, acoes.isEmpty() ? QVariant() : QVariant(juntar(acoes))},
-        {u"execucao_json"_s, execucao ? QVariant(QString::fromUtf8(execucao->textoGuardado())) : QVariant()},
+        {u"execucao_json"_s, std::move(execucaoJson)},
         {u"compacted"_s, bit(compacted)},
         {u"duracao_ms"_s, opcional(duracaoMs)},
         {u"created_at"_s, createdAt},

@@ -114,6 +114,9 @@ public:
     Linha toRow() const;
     // The same with the content column given (what conteudoJson(parts) gives).
     Linha toRow(QString conteudo) const;
+    // The same with the execution record's column given too (a store that keeps the record's
+    // journal apart writes its own text there).
+    Linha toRow(QString conteudo, QVariant execucaoJson) const;
     // The content column of these parts: their cached texts joined into a JSON array.
     static QString conteudoJson(const QList<ContentPart>& partes);
     // Never fails on the JSON columns: unreadable content becomes one text part
