@@ -450,6 +450,48 @@ TEST_F(TarefasDeComando, AStopLeavesNothingOfTheTaskBehindDetachedChildrenInclud
     EXPECT_TRUE(atual(t.id).saida.endsWith(u"\n[parada por você]\n"_s)) << atual(t.id).saida.toStdString();
 }
 
+// The command prints a secret, ends at once and leaves a child that writes another and more
+// lines after it: the log keeps every line the child wrote (a redaction that replaced it
+// meanwhile would have sent them to the unlinked file), and both secrets go once the child
+// is gone.
+TEST_F(TarefasDeComando, AChildLeftWritingKeepsItsWholeOutputAndTheSecretsGoOnceItIsGone) {
+    const Tarefa t = iniciar(u"echo 'antes sk-abcdefghijklmnopqrstuvwx'; (sleep 2; echo 'depois "
+                             u"ghp_abcdefghijklmnopqrstuvwxyz0123'; sleep 1; echo fim-do-filho) & "
+                             u"exit 0"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    const QString log = atual(t.id).saidaArquivo;
+    const QString devida = tarefas::arquivoDeRedacaoDevida(log);
+    // Owed, in the task folder, while the child runs.
+    ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(devida));
+    ASSERT_TRUE(girarAte([&] { return marcados(t.marcaDaArvore).isEmpty() && !QFileInfo::exists(devida); }));
+    const QByteArray bytes = lerArquivo(log);
+    const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
+    EXPECT_EQ(bytes, "antes " + marca + "\ndepois " + marca + "\nfim-do-filho\n");
+    // The task shows what the child wrote, redacted too.
+    EXPECT_EQ(atual(t.id).saida, QString::fromUtf8(bytes));
+}
+
+// The program stops while an ended task's child still writes: the next start reads the owed
+// redaction from the task folder and does it once that child is gone, with every line kept.
+TEST_F(TarefasDeComando, ARedactionOwedWhenTheProgramStoppedIsDoneByTheNextStart) {
+    const Tarefa t =
+        iniciar(u"(sleep 2; echo 'tarde ghp_abcdefghijklmnopqrstuvwxyz0123'; sleep 1; echo fim) & exit 0"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    const QString log = atual(t.id).saidaArquivo;
+    const QString devida = tarefas::arquivoDeRedacaoDevida(log);
+    ASSERT_TRUE(QFileInfo::exists(devida));
+    aguardar(tarefas().persistir());
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty()) << "the child outlived the first program";
+    ASSERT_TRUE(girarAte([&] { return marcados(t.marcaDaArvore).isEmpty() && !QFileInfo::exists(devida); }));
+    const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
+    EXPECT_EQ(lerArquivo(log), "tarde " + marca + "\nfim\n");
+    EXPECT_FALSE(atual(t.id).saida.contains(u"ghp_"_s));
+}
+
 TEST_F(TarefasDeComando, AFifoACommandPutsInPlaceOfItsLogHangsNoRead) {
     // The command knows its own folder ($0 is its script there) and swaps its log for a FIFO:
     // the mirror, the end and the redaction of the log must neither wait for a writer nor fail
