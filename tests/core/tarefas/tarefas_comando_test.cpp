@@ -11,6 +11,7 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/chamadas_lentas.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/projetos/checkpoints_comandos.h"
@@ -36,7 +37,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1361,61 +1361,6 @@ TEST_F(TarefasDeComando, AdoptedGuestTasksKeepTheirNewOwnerAcrossARestart) {
 
 namespace {
 
-// The tracer of this process named in its status, 0 when none.
-qint64 rastreadorDesteProcesso() {
-    for (const QByteArray& linha : lerArquivo(u"/proc/self/status"_s).split('\n'))
-        if (linha.startsWith("TracerPid:")) return linha.mid(10).trimmed().toLongLong();
-    return 0;
-}
-
-// Every exec of the children this process starts made slow for real while it lives: strace,
-// attached to this whole process and following its forks, holds each execve at its entry for
-// `atrasoUs` before letting the kernel run it. Let go on soltar() or at its end.
-class ExecLento {
-public:
-    explicit ExecLento(qint64 atrasoUs) {
-        // Where only a process's ancestors may trace it, this one lets its own child do so.
-        ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
-        _strace.setProcessChannelMode(QProcess::MergedChannels);
-        _strace.start(u"strace"_s, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=execve"_s,
-                                    u"-e"_s, u"inject=execve:delay_enter="_s + QString::number(atrasoUs),
-                                    u"-p"_s, QString::number(::getpid())});
-        if (!_strace.waitForStarted(10'000)) {
-            erro = u"strace did not start: "_s + _strace.errorString();
-            return;
-        }
-        // Attached once the kernel names it this process's tracer.
-        QElapsedTimer espera;
-        espera.start();
-        while (rastreadorDesteProcesso() != _strace.processId() && espera.elapsed() < 10'000 &&
-               _strace.state() == QProcess::Running)
-            ::usleep(10'000);
-        if (rastreadorDesteProcesso() != _strace.processId()) {
-            _strace.waitForFinished(1'000);
-            erro = u"strace could not attach: "_s + QString::fromLocal8Bit(_strace.readAll());
-            soltar();
-        }
-    }
-    ~ExecLento() { soltar(); }
-    bool ativo() const { return erro.isEmpty() && _strace.state() == QProcess::Running; }
-    // Ends strace and waits until this process has no tracer.
-    void soltar() {
-        if (_strace.state() == QProcess::NotRunning) return;
-        // Killed, not asked to stop: its own detaching waits on tracees this process
-        // holds. The kernel detaches every tracee of a tracer that dies, and lets it go on.
-        _strace.kill();
-        _strace.waitForFinished(10'000);
-        QElapsedTimer espera;
-        espera.start();
-        while (rastreadorDesteProcesso() != 0 && espera.elapsed() < 10'000)
-            ::usleep(10'000);
-    }
-    QString erro;
-
-private:
-    QProcess _strace;
-};
-
 class TarefasDeComandoSemTravar : public TarefasDeComando {};
 
 } // namespace
@@ -1425,8 +1370,8 @@ class TarefasDeComandoSemTravar : public TarefasDeComando {};
 // machine where it cannot attach fails here, it is never skipped.
 TEST_F(TarefasDeComandoSemTravar, ALauncherSlowToExecNeverHoldsTheInterface) {
     constexpr qint64 kAtrasoMs = 1'500;
-    ExecLento lento(kAtrasoMs * 1'000);
-    ASSERT_TRUE(lento.ativo()) << lento.erro.toStdString();
+    apoio::ChamadasLentas lento(u"execve"_s, kAtrasoMs * 1'000);
+    ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
     QElapsedTimer decorrido;
     decorrido.start();
     Tarefa t;
@@ -1438,7 +1383,7 @@ TEST_F(TarefasDeComandoSemTravar, ALauncherSlowToExecNeverHoldsTheInterface) {
     }
     const qint64 levou = decorrido.elapsed();
     lento.soltar();
-    EXPECT_EQ(rastreadorDesteProcesso(), 0);
+    EXPECT_EQ(apoio::ChamadasLentas::rastreador(), 0);
     // The exec really was slow, and the start waited for it to have a process to follow.
     EXPECT_GE(levou, kAtrasoMs);
     ASSERT_TRUE(t.pid && t.inicioDoPid);
