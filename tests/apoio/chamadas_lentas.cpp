@@ -38,12 +38,24 @@ bool ChamadasLentas::algumaThreadNaChamada(int numero) {
 ChamadasLentas::ChamadasLentas(const QString& chamada, qint64 atrasoUs, const QString& caminho) {
     // Where only a process's ancestors may trace it, this one lets its own child do so.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
-    QStringList argumentos{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + chamada, u"-e"_s,
+    // Every system call of this process stops until strace has looked at it: strace runs at
+    // the highest priority it may take, so a loaded machine does not make those stops long
+    // (where it may not raise it, nice only says so and runs it as it is).
+    QStringList argumentos{u"-n"_s,
+                           u"-19"_s,
+                           u"strace"_s,
+                           u"-f"_s,
+                           u"-qq"_s,
+                           u"-o"_s,
+                           u"/dev/null"_s,
+                           u"-e"_s,
+                           u"trace="_s + chamada,
+                           u"-e"_s,
                            u"inject="_s + chamada + u":delay_enter="_s + QString::number(atrasoUs)};
     if (!caminho.isEmpty()) argumentos << u"-P"_s << caminho;
     argumentos << u"-p"_s << QString::number(::getpid());
     _strace.setProcessChannelMode(QProcess::MergedChannels);
-    _strace.start(u"strace"_s, argumentos);
+    _strace.start(u"nice"_s, argumentos);
     if (!_strace.waitForStarted(10'000)) {
         erro = u"strace did not start: "_s + _strace.errorString();
         return;

@@ -529,9 +529,11 @@ private:
     QCoro::Task<> _encerrou(QString id, int codigo);
     // An ended command's "output.log" loses its secrets before anyone reads it again: at
     // once when nothing of its tree lives, else once the tree is gone (owed in the task folder
-    // meanwhile, so the next start finishes it).
-    QCoro::Task<> _redigirSaidaDoFim(QString id);
-    QCoro::Task<> _redigirQuandoAArvoreAcabar(Tarefa referencia);
+    // meanwhile, so the next start finishes it). `releitura`: a redaction that waited shows
+    // what the tree wrote meanwhile (only where the task's view is all in its log: not after a
+    // stop, whose notes are the view's own).
+    QCoro::Task<> _redigirSaidaDoFim(QString id, bool releitura);
+    QCoro::Task<> _redigirQuandoAArvoreAcabar(Tarefa referencia, bool releitura);
     QCoro::Task<> _redigirSaidaAgora(QString id, bool releitura);
     std::optional<int> _codigoPersistido(const Tarefa& t) const;
     void _lerSaida(Tarefa& t);

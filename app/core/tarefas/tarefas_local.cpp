@@ -824,7 +824,7 @@ QCoro::Task<bool> Tarefas::_concluirLocalSeDisponivel(QString id) {
     co_return true;
 }
 
-QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id) {
+QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id, bool releitura) {
     const Tarefa* t = _porIdEditavel(id);
     if (!t || t->remota || t->saidaArquivo.isEmpty() || !QFileInfo::exists(t->saidaArquivo)) co_return;
     const Tarefa referencia = *t;
@@ -842,13 +842,14 @@ QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id) {
         const Tarefa* agora = _registrada(referencia);
         if (!agora || _redacoesAdiadas.value(id) == referencia.instancia) co_return;
         _redacoesAdiadas.insert(id, referencia.instancia);
-        assincrono::soltar(_redigirQuandoAArvoreAcabar(referencia), u"[tarefas] redação adiada: "_s);
+        assincrono::soltar(_redigirQuandoAArvoreAcabar(referencia, releitura),
+                           u"[tarefas] redação adiada: "_s);
         co_return;
     }
     co_await _redigirSaidaAgora(id, false);
 }
 
-QCoro::Task<> Tarefas::_redigirQuandoAArvoreAcabar(Tarefa referencia) {
+QCoro::Task<> Tarefas::_redigirQuandoAArvoreAcabar(Tarefa referencia, bool releitura) {
     const QString id = referencia.id;
     while (true) {
         // A task replaced or forgotten (another account, a new catalogue) is left to the
@@ -857,7 +858,7 @@ QCoro::Task<> Tarefas::_redigirQuandoAArvoreAcabar(Tarefa referencia) {
         if (!t) break;
         const QList<nucleo::Membro> vivos = membrosDaArvoreLocal(*t);
         if (vivos.isEmpty()) {
-            co_await _redigirSaidaAgora(id, true);
+            co_await _redigirSaidaAgora(id, releitura);
             break;
         }
         // Each end is seen as it happens; the table is read again at least every second for
@@ -914,7 +915,7 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     // The launcher has written the code and is leaving: its end is awaited a moment, so a
     // tree with nothing else left has its log redacted now rather than later.
     if (iniciador && iniciador->rodando()) co_await iniciador->esperarFim(2'000);
-    co_await _redigirSaidaDoFim(id);
+    co_await _redigirSaidaDoFim(id, true);
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
     // Its changes are captured once the command has its exit code.
     if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty()) {
@@ -1026,7 +1027,7 @@ QCoro::Task<> Tarefas::_recuperar(QString id) {
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     t->escrever(u"\n[processo interrompido antes de gravar a saída final]\n"_s);
-    co_await _redigirSaidaDoFim(id);
+    co_await _redigirSaidaDoFim(id, false);
     co_await persistir();
 }
 
@@ -1115,7 +1116,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         _limparMonitor(id);
         // The log is replaced by its redacted copy only once nothing of the tree can still
         // write to it: what the stop could not end is waited for first.
-        co_await _redigirSaidaDoFim(id);
+        co_await _redigirSaidaDoFim(id, false);
         assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
         Q_EMIT mudou();
         co_return true;
