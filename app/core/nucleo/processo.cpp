@@ -420,9 +420,10 @@ QCoro::Task<bool> Processo::iniciar() {
         }
         _processo->moveToThread(casa);
     };
+    // Deleted here once ended, not later from an event loop: the caller's thread may have none
+    // to come back to.
     QThread* lancador = QThread::create(std::move(lancar));
     _lancador = lancador;
-    QObject::connect(lancador, &QThread::finished, lancador, &QObject::deleteLater);
     const QPointer<Processo> eu(this);
     {
         espera_com_prazo::Gatilho lancou;
@@ -431,6 +432,8 @@ QCoro::Task<bool> Processo::iniciar() {
         lancador->start();
         co_await espera_com_prazo::proximo(lancou);
     }
+    lancador->wait();
+    delete lancador;
     if (!eu) co_return false;
     if (_processo->state() == QProcess::Starting) {
         espera_com_prazo::Gatilho pronto;
