@@ -3,15 +3,19 @@
 // and 4,000 processes with the focus script (each run has 4 seconds; "falhas" counts the runs
 // that did not make it), 1,000 catalogue writes asked for at once, what one resource check of a
 // running tree costs (the "ps" listing and its parse: this process's CPU and the listing's own
-// in "cpu_ps_ms"), and a machine sample: its cost and how long it holds the interface thread.
+// in "cpu_ps_ms"), a machine sample: its cost and how long it holds the interface thread, and
+// the end-of-task redaction of a 200 MiB output with no line end (progress drawn with "\r"):
+// its time and how far it grows this process's resident memory ("pico_MiB").
 
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/recursos_tarefa.h"
-#include "medir_bloqueio.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/saida_de_comando.h"
+#include "core/texto/redator.h"
+#include "medidas_do_processo.h"
+#include "medir_bloqueio.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -39,6 +43,56 @@ QString arquivoGrande(QTemporaryDir& pasta) {
     for (int i = 0; i < 100; ++i)
         f.write(bloco);
     return caminho;
+}
+
+// 200 MiB of progress without a line end, with a provider token every 7 MiB and one at the
+// very end.
+void arquivoSemFimDeLinha(const QString& caminho, const QByteArray& segredo) {
+    QFile f(caminho);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QByteArray bloco;
+    while (bloco.size() < (1 << 20))
+        bloco += "baixando 42%\r";
+    bloco.truncate(1 << 20);
+    for (int i = 0; i < 200; ++i) {
+        QByteArray b = bloco;
+        if (i % 7 == 0) b.replace(5'000, segredo.size() + 2, QByteArray(" " + segredo + " "));
+        f.write(b);
+    }
+    f.write(" " + segredo);
+}
+
+void BM_RedacaoDeSaidaSemFimDeLinha(benchmark::State& estado) {
+    QTemporaryDir pasta;
+    const QString caminho = pasta.path() + QStringLiteral("/output.log");
+    const QByteArray segredo = "ghp_" + QByteArray(36, 'Z');
+    double picoMiB = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        arquivoSemFimDeLinha(caminho, segredo);
+        zerarPico();
+        const qint64 base = memoriaKiB("VmRSS");
+        estado.ResumeTiming();
+        const bool ok = tarefas::redigirArquivoDeSaidaAgora(caminho);
+        picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - base) / 1024.0);
+        estado.PauseTiming();
+        QFile f(caminho);
+        f.open(QIODevice::ReadOnly);
+        bool sobrou = false;
+        QByteArray anterior;
+        while (!f.atEnd()) {
+            const QByteArray pedaco = anterior + f.read(1 << 20);
+            sobrou = sobrou || pedaco.contains("ghp_");
+            anterior = pedaco.right(segredo.size());
+        }
+        if (!ok || sobrou) {
+            estado.SkipWithError("the output was not redacted whole");
+            break;
+        }
+        estado.ResumeTiming();
+    }
+    estado.counters["pico_MiB"] = picoMiB;
+    estado.SetBytesProcessed(int64_t(estado.iterations()) * (200LL << 20));
 }
 
 void BM_EspelhoDaSaidaPelaCauda(benchmark::State& estado) {
@@ -174,6 +228,7 @@ BENCHMARK(BM_EspelhoDaSaidaPelaCauda)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EspelhoDaSaidaArquivoInteiro)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CongelarEDescongelarArvore)->Arg(50)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MilGravacoesDoCatalogo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedacaoDeSaidaSemFimDeLinha)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

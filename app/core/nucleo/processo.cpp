@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -179,6 +181,9 @@ struct Registro {
     QSet<qint64> filhosDiretos;
     QHash<Processo*, bool> vivos;
     QSet<qint64> zumbisVistos;
+    // Starts under way on their own threads: a child of theirs may exist before it is
+    // registered as direct.
+    int iniciando = 0;
     bool colhedor = false;
 };
 
@@ -202,6 +207,12 @@ void colher() {
     QSet<qint64> zumbis;
     {
         QMutexLocker l(&r.trava);
+        // A zombie seen during a start may be the new child, not yet registered: the pass is
+        // skipped, and a zombie counts as seen twice only over two passes with no start.
+        if (r.iniciando > 0) {
+            r.zumbisVistos.clear();
+            return;
+        }
         for (const qint64 pid : std::as_const(filhos)) {
             if (r.filhosDiretos.contains(pid)) continue;
             const auto e = lerEstado(pid);
@@ -362,6 +373,8 @@ Processo::Processo(Pedido pedido, QObject* pai)
 }
 
 Processo::~Processo() {
+    // A start under way still uses the QProcess on its thread.
+    if (_lancador) _lancador->wait();
     if (!_pedido.sobreviveASaida && _pid > 0 && !_arvoreVistaVazia) pararJa();
     {
         Registro& r = registro();
@@ -373,28 +386,62 @@ Processo::~Processo() {
 }
 
 QCoro::Task<bool> Processo::iniciar() {
-    {
-        // Registered before the fork can finish, so the reaper never takes it.
+    // Qt starts a child with vfork's semantics: the starting thread is held until the child
+    // has exec'd, and an exec can take long (a program on a slow or hung disk, a loaded
+    // machine). The fork runs on a thread of its own, so this one (the interface's) goes on;
+    // the QProcess goes there for the start and comes back before anything here touches it.
+    QThread* casa = _processo->thread();
+    const bool sobrevive = _pedido.sobreviveASaida;
+    auto lancar = [this, casa, sobrevive] {
         Registro& r = registro();
-        QMutexLocker l(&r.trava);
-        _processo->start();
-        _pid = _processo->processId();
-        if (_pid > 0) {
-            r.filhosDiretos.insert(_pid);
-            r.vivos.insert(this, _pedido.sobreviveASaida);
+        {
+            QMutexLocker l(&r.trava);
+            ++r.iniciando;
         }
+        _processo->start();
+        const qint64 pid = _processo->processId();
+        int pidfd = -1;
+        quint64 inicio = 0;
+        if (pid > 0) {
+            // Not yet collected (Qt collects it from the event loop), so the pid is still it.
+            pidfd = pidfdAbrir(pid);
+            inicio = inicioDoProcesso(pid).value_or(0);
+        }
+        {
+            QMutexLocker l(&r.trava);
+            _pid = pid;
+            _pidfd = pidfd;
+            _inicio = inicio;
+            if (pid > 0) {
+                r.filhosDiretos.insert(pid);
+                r.vivos.insert(this, sobrevive);
+            }
+            --r.iniciando;
+        }
+        _processo->moveToThread(casa);
+    };
+    // Deleted here once ended, not later from an event loop: the caller's thread may have none
+    // to come back to.
+    QThread* lancador = QThread::create(std::move(lancar));
+    _lancador = lancador;
+    const QPointer<Processo> eu(this);
+    {
+        espera_com_prazo::Gatilho lancou;
+        connect(lancador, &QThread::finished, &lancou, &espera_com_prazo::Gatilho::disparou);
+        _processo->moveToThread(lancador);
+        lancador->start();
+        co_await espera_com_prazo::proximo(lancou);
     }
-    if (_pid > 0) {
-        // Not yet collected (Qt collects it from the event loop), so the pid is still it.
-        _pidfd = pidfdAbrir(_pid);
-        _inicio = inicioDoProcesso(_pid).value_or(0);
-    }
+    lancador->wait();
+    delete lancador;
+    if (!eu) co_return false;
     if (_processo->state() == QProcess::Starting) {
         espera_com_prazo::Gatilho pronto;
         connect(_processo.get(), &QProcess::started, &pronto, &espera_com_prazo::Gatilho::disparou);
         connect(_processo.get(), &QProcess::errorOccurred, &pronto, &espera_com_prazo::Gatilho::disparou);
         connect(_processo.get(), &QProcess::finished, &pronto, &espera_com_prazo::Gatilho::disparou);
         co_await espera_com_prazo::proximo(pronto);
+        if (!eu) co_return false;
     }
     if (_processo->error() == QProcess::FailedToStart || (_pid <= 0)) {
         _erroDeInicio = _processo->errorString();

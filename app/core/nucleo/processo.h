@@ -15,9 +15,11 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,6 +113,8 @@ private:
     qint64 _pid = 0;
     quint64 _inicio = 0;
     int _pidfd = -1;
+    // The thread the child is forked from while a start is under way.
+    QPointer<QThread> _lancador;
     // A stop saw the whole tree gone and the child collected: nothing of it can start again,
     // so the destructor does not walk the process table once more.
     bool _arvoreVistaVazia = false;

@@ -457,6 +457,7 @@ void Tarefas::esquecerParaTeste() {
     _excessosDeCpu.clear();
     _leiturasDeCpu.clear();
     _tarefas.clear();
+    _redacoesAdiadas.clear();
 }
 
 void Tarefas::reiniciarParaTeste() {

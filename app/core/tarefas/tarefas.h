@@ -243,6 +243,9 @@ std::optional<QString> lerSaidaDoArquivo(const QString& caminho);
 QCoro::Task<bool> redigirArquivoDeSaida(QString caminho);
 // The same, synchronous (what the task above runs).
 bool redigirArquivoDeSaidaAgora(const QString& caminho);
+// The mark, beside a task's "output.log", that its redaction is owed: its tree still ran at
+// the task's end.
+QString arquivoDeRedacaoDevida(const QString& saidaArquivo);
 } // namespace tarefas
 
 class Tarefas : public QObject {
@@ -524,8 +527,14 @@ private:
     QCoro::Task<bool> _discoAbaixoDaReservaLocal(Tarefa tarefa);
     QCoro::Task<bool> _concluirLocalSeDisponivel(QString id);
     QCoro::Task<> _encerrou(QString id, int codigo);
-    // An ended command's "output.log" loses its secrets before anyone reads it again.
-    QCoro::Task<> _redigirSaidaDoFim(QString id);
+    // An ended command's "output.log" loses its secrets before anyone reads it again: at
+    // once when nothing of its tree lives, else once the tree is gone (owed in the task folder
+    // meanwhile, so the next start finishes it). `releitura`: a redaction that waited shows
+    // what the tree wrote meanwhile (only where the task's view is all in its log: not after a
+    // stop, whose notes are the view's own).
+    QCoro::Task<> _redigirSaidaDoFim(QString id, bool releitura);
+    QCoro::Task<> _redigirQuandoAArvoreAcabar(Tarefa referencia, bool releitura);
+    QCoro::Task<> _redigirSaidaAgora(QString id, bool releitura);
     std::optional<int> _codigoPersistido(const Tarefa& t) const;
     void _lerSaida(Tarefa& t);
     void _acompanhar(const QString& id, QCoro::Task<> operacao, bool vidaDoProcesso = false);
@@ -588,6 +597,8 @@ private:
     QHash<QString, std::shared_ptr<nucleo::Processo>> _processos;
     // How each local task's last stop ended.
     QHash<QString, ParadaDaArvore> _paradas;
+    // Ended tasks whose redaction waits for the rest of their tree, by instance.
+    QHash<QString, quint64> _redacoesAdiadas;
     // The process groups and pending launcher exits of protected tasks.
     QHash<QString, std::shared_ptr<GrupoRuntimePosix>> _grupos;
     QHash<QString, std::shared_ptr<SinalDeFim>> _codigosProtegidos;

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -440,6 +441,13 @@ QCoro::Task<> Tarefas::carregarComandos() {
                          [](const Tarefa& a, const Tarefa& b) { return a.inicio > b.inicio; });
         for (const QString& id : std::as_const(rodando))
             co_await _recuperar(id);
+        // An ended task whose tree still ran when this program last stopped has its log
+        // redacted once that tree is gone (its view was just read from that log).
+        for (const Tarefa& t : std::as_const(_tarefas))
+            if (t.tipo == models::TipoTarefa::comando && !t.remota && !t.saidaArquivo.isEmpty() &&
+                t.estado != models::EstadoTarefa::rodando && t.estado != models::EstadoTarefa::pausada &&
+                QFileInfo::exists(tarefas::arquivoDeRedacaoDevida(t.saidaArquivo)))
+                assincrono::soltar(_redigirSaidaDoFim(t.id, true), u"[tarefas] redação devida: "_s);
         Q_EMIT mudou();
     } catch (...) {
         falha = std::current_exception();

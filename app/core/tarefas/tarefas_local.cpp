@@ -123,6 +123,17 @@ QByteArray caudaDoArquivo(QFile& f, qint64 bytes, bool& cortado) {
     return lido;
 }
 
+// The members of a local task's tree alive now, found by its stored identity: the launcher
+// while it is still the one, its group, the marked ones that left it.
+QList<nucleo::Membro> membrosDaArvoreLocal(const Tarefa& t) {
+    if ((!t.pid || *t.pid <= 0) && t.marcaDaArvore.isEmpty()) return {};
+    return nucleo::membrosDe(t.pid.value_or(0), t.inicioDoPid.value_or(0), t.marcaDaArvore);
+}
+
+QString arquivoDeRedacaoDevida(const Tarefa& t) {
+    return tarefas::arquivoDeRedacaoDevida(t.saidaArquivo);
+}
+
 } // namespace
 
 // ---- Small helpers of the registry
@@ -736,6 +747,10 @@ bool redigirArquivoDeSaidaAgora(const QString& caminho) {
     return saida.commit();
 }
 
+QString arquivoDeRedacaoDevida(const QString& saidaArquivo) {
+    return QFileInfo(saidaArquivo).absolutePath() + u"/redaction.pending"_s;
+}
+
 QCoro::Task<bool> redigirArquivoDeSaida(QString caminho) {
     // Named before the wait (core/base/gcc12.h).
     auto trabalho = [caminho] { return redigirArquivoDeSaidaAgora(caminho); };
@@ -809,13 +824,73 @@ QCoro::Task<bool> Tarefas::_concluirLocalSeDisponivel(QString id) {
     co_return true;
 }
 
-QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id) {
+QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id, bool releitura) {
     const Tarefa* t = _porIdEditavel(id);
     if (!t || t->remota || t->saidaArquivo.isEmpty() || !QFileInfo::exists(t->saidaArquivo)) co_return;
+    const Tarefa referencia = *t;
+    // The redacted copy replaces the log, unlinking the file a writer still holds open: a
+    // member of the tree left running (a "cmd &" child) would go on writing where nobody
+    // reads. The redaction waits until the whole tree is gone, owed meanwhile.
+    if (!membrosDaArvoreLocal(referencia).isEmpty()) {
+        ArquivoAtomico::Opcoes privado;
+        privado.modoPosix = 0600;
+        try {
+            co_await ArquivoAtomico::gravarBytes(arquivoDeRedacaoDevida(referencia), QByteArray(), privado);
+        } catch (...) {
+            // Followed from here all the same; only a restart before the tree ends misses it.
+        }
+        const Tarefa* agora = _registrada(referencia);
+        if (!agora || _redacoesAdiadas.value(id) == referencia.instancia) co_return;
+        _redacoesAdiadas.insert(id, referencia.instancia);
+        assincrono::soltar(_redigirQuandoAArvoreAcabar(referencia, releitura),
+                           u"[tarefas] redação adiada: "_s);
+        co_return;
+    }
+    co_await _redigirSaidaAgora(id, false);
+}
+
+QCoro::Task<> Tarefas::_redigirQuandoAArvoreAcabar(Tarefa referencia, bool releitura) {
+    const QString id = referencia.id;
+    while (true) {
+        // A task replaced or forgotten (another account, a new catalogue) is left to the
+        // start that reads it again.
+        const Tarefa* t = _registrada(referencia);
+        if (!t) break;
+        const QList<nucleo::Membro> vivos = membrosDaArvoreLocal(*t);
+        if (vivos.isEmpty()) {
+            co_await _redigirSaidaAgora(id, releitura);
+            break;
+        }
+        // Each end is seen as it happens; the table is read again at least every second for
+        // members born since.
+        QList<qint64> pids;
+        for (const nucleo::Membro& m : vivos)
+            pids << m.pid;
+        co_await nucleo::esperarFimDosPids(std::move(pids), 1'000);
+    }
+    if (_redacoesAdiadas.value(id) == referencia.instancia) _redacoesAdiadas.remove(id);
+}
+
+QCoro::Task<> Tarefas::_redigirSaidaAgora(QString id, bool releitura) {
+    const Tarefa* t = _porIdEditavel(id);
+    if (!t || t->saidaArquivo.isEmpty()) co_return;
+    const Tarefa referencia = *t;
     const QString caminho = t->saidaArquivo;
-    const bool redigiu = co_await tarefas::redigirArquivoDeSaida(caminho);
+    bool redigiu = false;
+    if (QFileInfo::exists(caminho)) redigiu = co_await tarefas::redigirArquivoDeSaida(caminho);
     if (!redigiu) depuracao::escrever(u"[tarefas] não redigi a saída de "_s + id);
-    if (Tarefa* e = _porIdEditavel(id)) e->saida = RedatorDeSegredos::redigir(e->saida);
+    // Owed no more once done; a log that could not be redacted is not tried at every start.
+    QFile::remove(arquivoDeRedacaoDevida(referencia));
+    Tarefa* e = _porIdEditavel(id);
+    if (!e || e->instancia != referencia.instancia) co_return;
+    // What the tree wrote after the task's end shows with the rest.
+    if (releitura)
+        if (const std::optional<QString> texto = tarefas::lerSaidaDoArquivo(caminho)) {
+            e->saida = *texto;
+            _saidaLida.remove(id);
+        }
+    e->saida = RedatorDeSegredos::redigir(e->saida);
+    if (releitura) Q_EMIT mudou();
 }
 
 QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
@@ -829,14 +904,18 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     t->fim = relogio::agoraMs();
     _gravarFimAgora();
     // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
-    if (const auto processo = _processos.take(id); processo && processo->rodando()) {
-        auto guardado = std::make_shared<std::shared_ptr<nucleo::Processo>>(processo);
-        QObject::connect(processo.get(), &nucleo::Processo::terminou, processo.get(),
+    const auto iniciador = _processos.take(id);
+    if (iniciador && iniciador->rodando()) {
+        auto guardado = std::make_shared<std::shared_ptr<nucleo::Processo>>(iniciador);
+        QObject::connect(iniciador.get(), &nucleo::Processo::terminou, iniciador.get(),
                          [guardado] { guardado->reset(); });
     }
     _limparMonitor(id);
     const Tarefa copia = *t;
-    co_await _redigirSaidaDoFim(id);
+    // The launcher has written the code and is leaving: its end is awaited a moment, so a
+    // tree with nothing else left has its log redacted now rather than later.
+    if (iniciador && iniciador->rodando()) co_await iniciador->esperarFim(2'000);
+    co_await _redigirSaidaDoFim(id, true);
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
     // Its changes are captured once the command has its exit code.
     if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty()) {
@@ -948,7 +1027,7 @@ QCoro::Task<> Tarefas::_recuperar(QString id) {
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     t->escrever(u"\n[processo interrompido antes de gravar a saída final]\n"_s);
-    co_await _redigirSaidaDoFim(id);
+    co_await _redigirSaidaDoFim(id, false);
     co_await persistir();
 }
 
@@ -1036,8 +1115,8 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
             CheckpointsComandos::instance().abandonar(chave);
         _limparMonitor(id);
         // The log is replaced by its redacted copy only once nothing of the tree can still
-        // write to it (a writer left would go on into the old, unlinked file).
-        if (!parada || parada->todosEncerrados) co_await _redigirSaidaDoFim(id);
+        // write to it: what the stop could not end is waited for first.
+        co_await _redigirSaidaDoFim(id, false);
         assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
         Q_EMIT mudou();
         co_return true;

@@ -246,8 +246,9 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     _limparMonitor(id);
     LogLocal::instance().registrar(evento, u"aviso"_s,
                                    Json{{"tarefa", json::utf8(id)}, {"remota", referencia.remota}});
-    // Only once nothing of the tree can still write to the log it replaces.
-    if (!parada || parada->todosEncerrados) co_await _redigirSaidaDoFim(id);
+    // Only once nothing of the tree can still write to the log it replaces (what the stop
+    // could not end is waited for first).
+    co_await _redigirSaidaDoFim(id, false);
     try {
         co_await persistir();
     } catch (...) {

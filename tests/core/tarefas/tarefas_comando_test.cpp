@@ -11,7 +11,9 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/chamadas_lentas.h"
 #include "apoio/repositorio_git.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/projetos/checkpoints_comandos.h"
 
 #include "core/base/erros.h"
@@ -25,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -445,6 +448,48 @@ TEST_F(TarefasDeComando, AStopLeavesNothingOfTheTaskBehindDetachedChildrenInclud
     EXPECT_EQ(parada->frase, u"O processo e todos os filhos foram encerrados."_s);
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
     EXPECT_TRUE(atual(t.id).saida.endsWith(u"\n[parada por você]\n"_s)) << atual(t.id).saida.toStdString();
+}
+
+// The command prints a secret, ends at once and leaves a child that writes another and more
+// lines after it: the log keeps every line the child wrote (a redaction that replaced it
+// meanwhile would have sent them to the unlinked file), and both secrets go once the child
+// is gone.
+TEST_F(TarefasDeComando, AChildLeftWritingKeepsItsWholeOutputAndTheSecretsGoOnceItIsGone) {
+    const Tarefa t = iniciar(u"echo 'antes sk-abcdefghijklmnopqrstuvwx'; (sleep 2; echo 'depois "
+                             u"ghp_abcdefghijklmnopqrstuvwxyz0123'; sleep 1; echo fim-do-filho) & "
+                             u"exit 0"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    const QString log = atual(t.id).saidaArquivo;
+    const QString devida = tarefas::arquivoDeRedacaoDevida(log);
+    // Owed, in the task folder, while the child runs.
+    ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(devida));
+    ASSERT_TRUE(girarAte([&] { return marcados(t.marcaDaArvore).isEmpty() && !QFileInfo::exists(devida); }));
+    const QByteArray bytes = lerArquivo(log);
+    const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
+    EXPECT_EQ(bytes, "antes " + marca + "\ndepois " + marca + "\nfim-do-filho\n");
+    // The task shows what the child wrote, redacted too.
+    EXPECT_EQ(atual(t.id).saida, QString::fromUtf8(bytes));
+}
+
+// The program stops while an ended task's child still writes: the next start reads the owed
+// redaction from the task folder and does it once that child is gone, with every line kept.
+TEST_F(TarefasDeComando, ARedactionOwedWhenTheProgramStoppedIsDoneByTheNextStart) {
+    const Tarefa t =
+        iniciar(u"(sleep 2; echo 'tarde ghp_abcdefghijklmnopqrstuvwxyz0123'; sleep 1; echo fim) & exit 0"_s);
+    ASSERT_TRUE(esperarFim(t.id));
+    const QString log = atual(t.id).saidaArquivo;
+    const QString devida = tarefas::arquivoDeRedacaoDevida(log);
+    ASSERT_TRUE(QFileInfo::exists(devida));
+    aguardar(tarefas().persistir());
+    tarefas().esquecerParaTeste();
+    aguardar(tarefas().carregarComandos());
+    ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty()) << "the child outlived the first program";
+    ASSERT_TRUE(girarAte([&] { return marcados(t.marcaDaArvore).isEmpty() && !QFileInfo::exists(devida); }));
+    const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
+    EXPECT_EQ(lerArquivo(log), "tarde " + marca + "\nfim\n");
+    EXPECT_FALSE(atual(t.id).saida.contains(u"ghp_"_s));
 }
 
 TEST_F(TarefasDeComando, AFifoACommandPutsInPlaceOfItsLogHangsNoRead) {
@@ -1312,4 +1357,37 @@ TEST_F(TarefasDeComando, AdoptedGuestTasksKeepTheirNewOwnerAcrossARestart) {
     EXPECT_EQ(atual(u"sem_dono"_s).donoLocal, ana);
     EXPECT_EQ(atual(u"da_visita"_s).donoLocal, ana);
     EXPECT_EQ(atual(u"da_bia"_s).donoLocal, outra);
+}
+
+namespace {
+
+class TarefasDeComandoSemTravar : public TarefasDeComando {};
+
+} // namespace
+
+// The start of a task whose launcher takes a second and a half to exec: the start waits for
+// it, and the interface thread goes on meanwhile. strace is one of the test dependencies: a
+// machine where it cannot attach fails here, it is never skipped.
+TEST_F(TarefasDeComandoSemTravar, ALauncherSlowToExecNeverHoldsTheInterface) {
+    constexpr qint64 kAtrasoMs = 1'500;
+    apoio::ChamadasLentas lento(u"execve"_s, kAtrasoMs * 1'000);
+    ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
+    QElapsedTimer decorrido;
+    decorrido.start();
+    Tarefa t;
+    {
+        apoio::VigiaDaInterface vigia;
+        t = iniciar(u"echo pronto"_s);
+        EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+    }
+    const qint64 levou = decorrido.elapsed();
+    lento.soltar();
+    EXPECT_EQ(apoio::ChamadasLentas::rastreador(), 0);
+    // The exec really was slow, and the start waited for it to have a process to follow.
+    EXPECT_GE(levou, kAtrasoMs);
+    ASSERT_TRUE(t.pid && t.inicioDoPid);
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
+    EXPECT_EQ(atual(t.id).saida, u"pronto\n"_s);
 }

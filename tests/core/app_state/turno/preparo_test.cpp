@@ -1,6 +1,14 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/pedido_da_rota.h"
+#include "core/base/assincrono.h"
+#include "core/projetos/mencoes_do_projeto.h"
+
+#include "apoio/chamadas_lentas.h"
+
+#include <QFileInfo>
+
+#include <sys/syscall.h>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -207,6 +215,35 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
     EXPECT_EQ(segunda.at(0), primeira.first());
     EXPECT_TRUE(segunda.at(1).contains(u"TRANSFERÊNCIA INTERNA DE MOTOR"_s));
     EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id)) << "a resumption is taken once";
+}
+
+// The project's folder takes a minute to list (a slow disk, a network share): the turn waits
+// for its map only up to the deadline, on the turn's clock, then goes on without it and tells
+// the model so.
+TEST_F(Preparo, AMapHeldByASlowFolderDoesNotHoldTheTurnPastItsDeadline) {
+    const Conversation c = noProjeto(u"lenta"_s);
+    apoio::ChamadasLentas lenta(u"getdents64"_s, 60'000'000, QFileInfo(pasta.path()).canonicalFilePath());
+    ASSERT_TRUE(lenta.ativa()) << lenta.erro.toStdString();
+    aguardar(Db::instance().upsertConversation(c));
+    const Message m = usuario(c.id, u"faça a tarefa"_s, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(m));
+    assincrono::soltar(estado().motor().generate(c, m), u"[teste] "_s);
+    // The walk is inside the listing of the folder: the turn already waits for the map.
+    ate([] { return apoio::ChamadasLentas::algumaThreadNaChamada(SYS_getdents64); });
+    girar();
+    relogio::RelogioManual::atual()->avancar(MencoesDoProjeto::kPrazoDoMapaMs - 1);
+    girar();
+    EXPECT_TRUE(transporte->modelos.isEmpty()) << "the turn went on before the deadline";
+    relogio::RelogioManual::atual()->avancar(1);
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    // The folder was still being listed when the turn had its answer.
+    EXPECT_TRUE(apoio::ChamadasLentas::algumaThreadNaChamada(SYS_getdents64));
+    lenta.soltar();
+    ASSERT_EQ(transporte->sistemas.size(), 1);
+    EXPECT_TRUE(paragrafos(transporte->sistemas.first())
+                    .contains(u"[O mapa do projeto não ficou pronto a tempo. Oriente-se pela pasta com as "
+                              u"ferramentas de listar e buscar.]"_s));
+    EXPECT_TRUE(assistente(c.id)) << "the turn answered";
 }
 
 TEST(NotasDoHistorico, ResumptionThenTransferThenRedactedProjectMemory) {
