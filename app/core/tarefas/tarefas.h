@@ -599,7 +599,8 @@ private:
     QHash<QString, ParadaDaArvore> _paradas;
     // Ended tasks whose redaction waits for the rest of their tree, by instance.
     QHash<QString, quint64> _redacoesAdiadas;
-    // The process groups and pending launcher exits of protected tasks.
+    // The process groups of protected tasks, and the pending end of each one's launcher here or
+    // of its wrapper on the host (completed once the wrapper is proven gone there).
     QHash<QString, std::shared_ptr<GrupoRuntimePosix>> _grupos;
     QHash<QString, std::shared_ptr<SinalDeFim>> _codigosProtegidos;
     QSet<QString> _conclusaoProtegida;
