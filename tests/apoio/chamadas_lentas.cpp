@@ -43,7 +43,7 @@ ChamadasLentas::ChamadasLentas(const QString& chamada, qint64 atrasoUs, const QS
     // (where it may not raise it, nice only says so and runs it as it is).
     QStringList argumentos{u"-n"_s,
                            u"-19"_s,
-                           u"strace"_s,
+                           u"/usr/bin/strace"_s,
                            u"-f"_s,
                            u"-qq"_s,
                            u"-o"_s,
@@ -55,7 +55,8 @@ ChamadasLentas::ChamadasLentas(const QString& chamada, qint64 atrasoUs, const QS
     if (!caminho.isEmpty()) argumentos << u"-P"_s << caminho;
     argumentos << u"-p"_s << QString::number(::getpid());
     _strace.setProcessChannelMode(QProcess::MergedChannels);
-    _strace.start(u"nice"_s, argumentos);
+    // By their paths: a test may have left only its own programs on PATH.
+    _strace.start(u"/usr/bin/nice"_s, argumentos);
     if (!_strace.waitForStarted(10'000)) {
         erro = u"strace did not start: "_s + _strace.errorString();
         return;

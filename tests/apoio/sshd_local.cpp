@@ -133,7 +133,8 @@ SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
         // A copy of the shadow file with the test user's password hash, seen only by this
         // server's namespace.
         QProcess hash;
-        hash.start(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-stdin")});
+        hash.start(QStringLiteral("/usr/bin/openssl"),
+                   {QStringLiteral("passwd"), QStringLiteral("-6"), QStringLiteral("-stdin")});
         hash.write(_senha.toUtf8() + '\n');
         hash.closeWriteChannel();
         if (!hash.waitForFinished(10'000) || hash.exitCode() != 0) return Inicio::falhou;
@@ -155,7 +156,7 @@ SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
         privado.write(copia);
         privado.close();
         privado.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        antes << QStringLiteral("mount --bind '%1' /etc/shadow").arg(privado.fileName());
+        antes << QStringLiteral("/bin/mount --bind '%1' /etc/shadow").arg(privado.fileName());
     }
     if (_casaPrivada) {
         QDir().mkpath(casa());
@@ -163,7 +164,7 @@ SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
         const QString real = p && p->pw_dir ? QString::fromLocal8Bit(p->pw_dir) : QStringLiteral("/root");
         if (!QFileInfo::exists(casa() + QStringLiteral("/.gitconfig")))
             QFile::copy(real + QStringLiteral("/.gitconfig"), casa() + QStringLiteral("/.gitconfig"));
-        antes << QStringLiteral("mount --bind '%1' '%2'").arg(casa(), real);
+        antes << QStringLiteral("/bin/mount --bind '%1' '%2'").arg(casa(), real);
     }
     int rc = 0;
     if (antes.isEmpty()) {
@@ -171,7 +172,7 @@ SshdLocal::Inicio SshdLocal::_iniciarUmaVez() {
     } else {
         const QString roteiro = antes.join(QStringLiteral(" && ")) + QStringLiteral(" && exec /usr/sbin/sshd \"$@\"");
         const bool separado = !_senha.isEmpty() || _casaPrivada;
-        const QString programa = separado ? QStringLiteral("unshare") : QStringLiteral("/bin/sh");
+        const QString programa = separado ? QStringLiteral("/usr/bin/unshare") : QStringLiteral("/bin/sh");
         QStringList args;
         if (separado) args << QStringLiteral("-m") << QStringLiteral("--propagation") << QStringLiteral("private")
                            << QStringLiteral("/bin/sh");

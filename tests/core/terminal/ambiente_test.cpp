@@ -1,17 +1,14 @@
 #include "core/terminal/ambiente.h"
 
+#include "apoio/chamadas_lentas.h"
 #include "apoio/impressao.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 
-#include <QFile>
-#include <QSet>
-
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -244,41 +241,49 @@ TEST_F(SondaLocal, AHangingProgramCountsAsMissingAfterSixSeconds) {
     EXPECT_FALSE(achados->at(1).encontrado());
 }
 
-namespace {
+// The probe's programs never hold the asking (interface) thread: not inside the asking call,
+// nor later from its loop, however slow their start; the ones that asked get their findings.
+// Every exec of this process is made slow for real (strace), and the interface thread is
+// watched across the whole probe. (Which thread forked a child can no longer be read from
+// /proc: the runner forks from a thread of its own, whose children then belong to the main
+// thread.) Its own suite, run alone: it measures how long the interface thread is held.
+class SondaLocalSemTravar : public SondaLocal {};
 
-// The processes this thread started that are still alive.
-QStringList filhosDestaLinha() {
-    QFile f(u"/proc/self/task/%1/children"_s.arg(::gettid()));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromLatin1(f.readAll()).split(u' ', Qt::SkipEmptyParts);
+TEST_F(SondaLocalSemTravar, TheProbesSlowStartsNeverHoldTheAskingThread) {
+    programas.criar(u"git"_s, "exec /bin/sleep 1");
+    constexpr qint64 kAtrasoMs = 400;
+    apoio::ChamadasLentas lento(u"execve"_s, kAtrasoMs * 1'000);
+    ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
+    std::optional<QList<Achado>> achados;
+    auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
+        destino = co_await Ambiente::instance().sondar();
+    };
+    {
+        apoio::VigiaDaInterface vigia;
+        assincrono::soltar(sondagem(achados), u"[teste] "_s);
+        EXPECT_FALSE(achados);
+        ASSERT_TRUE(apoio::girarAte([&] { return achados.has_value(); }, 20'000));
+        EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+    }
+    lento.soltar();
+    EXPECT_EQ(versoes(*achados).at(0), QString()); // sleep printed nothing
+    EXPECT_EQ(versoes(*achados).at(1), u"v20.11.1"_s);
+    EXPECT_EQ(programas.vezes(u"git"_s), 1);
+    EXPECT_EQ(programas.vezes(u"node"_s), 1);
 }
 
-} // namespace
-
-// The probe's programs are never started by this (the interface) thread: not inside the
-// asking call, nor later from its loop; they run on threads of their own, and the ones that
-// asked get their findings.
-TEST_F(SondaLocal, TheProbesProgramsNeverStartOnTheAskingThread) {
+// The programs run on the probe's threads (git sleeping a second) and the findings come to
+// the ones that asked; a probe forgotten before its start runs nothing.
+TEST_F(SondaLocal, TheProbesProgramsRunOffTheAskingCallAndAForgottenOneRunsNothing) {
     programas.criar(u"git"_s, "exec /bin/sleep 1");
-    ASSERT_TRUE(filhosDestaLinha().isEmpty());
     std::optional<QList<Achado>> achados;
     auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
         destino = co_await Ambiente::instance().sondar();
     };
     assincrono::soltar(sondagem(achados), u"[teste] "_s);
-    EXPECT_TRUE(filhosDestaLinha().isEmpty()) << filhosDestaLinha().join(u' ').toStdString();
     EXPECT_FALSE(achados);
-    // Then the programs run (git sleeping a second), and the findings come; none of them was
-    // ever a child of this thread meanwhile.
-    QSet<QString> filhos;
-    ASSERT_TRUE(apoio::girarAte(
-        [&] {
-            for (const QString& filho : filhosDestaLinha())
-                filhos.insert(filho);
-            return achados.has_value();
-        },
-        10'000));
-    EXPECT_TRUE(filhos.isEmpty()) << filhos.size() << " started here";
+    ASSERT_TRUE(apoio::girarAte([&] { return achados.has_value(); }, 10'000));
     EXPECT_EQ(versoes(*achados).at(0), QString()); // sleep printed nothing
     EXPECT_EQ(versoes(*achados).at(1), u"v20.11.1"_s);
     EXPECT_EQ(programas.vezes(u"git"_s), 1);

@@ -360,7 +360,7 @@ TEST_F(PainelDeAutomacoes, TheTasksPanelOfAConversationHoldsItsAutomations) {
     painel.resize(380, 640);
     painel.show();
     const int aba = 2;
-    ASSERT_EQ(painel.abas()->count(), 3);
+    ASSERT_EQ(painel.abas()->count(), 4);
     EXPECT_EQ(painel.abas()->tabText(aba), u"Automações"_s) << "none of this conversation";
     painel.abas()->setCurrentIndex(aba);
     EXPECT_EQ(painel.abaAtual(), u"automacoes"_s);
