@@ -235,6 +235,123 @@ TEST_F(TerminalComCheckpoint, ARunStopsBeforeTypingWhenTheScopeOrTheSnapshotFail
     EXPECT_EQ(t->ultimoComando, std::nullopt);
 }
 
+// A repository of git-lfs files, with the global configuration git-lfs installs (its filter
+// required, no git-lfs program here): the AI's command runs, its snapshot holds the new
+// file's bytes as they are on disk, and its capture undoes the command.
+TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRawBytes) {
+    QTemporaryDir casa;
+    apoio::escreverArquivo(
+        casa.filePath(u".gitconfig"_s),
+        "[filter \"lfs\"]\n\tclean = git-lfs clean -- %f\n\tsmudge = git-lfs smudge -- %f\n"
+        "\tprocess = git-lfs filter-process\n\trequired = true\n");
+    const QByteArray antiga = qgetenv("HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    struct Volta {
+        QByteArray home;
+        ~Volta() { qputenv("HOME", home); }
+    } volta{antiga};
+    const auto escopo = abrirEscopo(u"t1"_s);
+    apoio::escreverArquivo(repo + u"/.gitattributes"_s, "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+    const QByteArray bruto("\x00\x01"
+                           "binario"
+                           "\xff",
+                           10);
+    apoio::escreverArquivo(repo + u"/novo.bin"_s, bruto);
+    // Stamped ahead of any index written now, as a file written in the index's own clock tick
+    // is: git hashes such an entry again from the disk whenever it writes that index.
+    {
+        QFile f(repo + u"/novo.bin"_s);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    int perguntas = 0;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return false;
+    };
+    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"printf outro > novo.bin"_s, repo, u"t1"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_TRUE(s->semCheckpoint.isEmpty()) << s->semCheckpoint.toStdString();
+    EXPECT_EQ(perguntas, 0);
+    const QList<Json> lista = registros(*escopo);
+    ASSERT_EQ(lista.size(), 1);
+    ASSERT_EQ(json::qs(lista.first()["estado"]), u"capturado"_s);
+    auto cp = CheckpointDoTurno::deJson(lista.first()["checkpoint"]);
+    ASSERT_TRUE(cp);
+    const ArquivoDoCheckpoint* bin = cp->arquivo(repo + u"/novo.bin"_s);
+    ASSERT_TRUE(bin);
+    EXPECT_EQ(bin->hashAntes, Checkpoints::hash(bruto));
+    EXPECT_EQ(bin->hashDepois, Checkpoints::hash("outro"));
+    CheckpointDoTurno c = *cp;
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
+    QFile agora(repo + u"/novo.bin"_s);
+    ASSERT_TRUE(agora.open(QIODevice::ReadOnly));
+    EXPECT_EQ(agora.readAll(), bruto);
+}
+
+// A repository git cannot snapshot (its index broken): the person is asked, whatever the
+// terminal's door allows, with git's reason beside the command. Refused, nothing is typed and
+// the error says why; accepted, the command runs without a ticket and its result says so.
+TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
+    const auto escopo = abrirEscopo(u"t1"_s);
+    apoio::escreverArquivo(repo + u"/.git/index"_s, "um indice que o git nao le");
+    QList<PedidoDeAutorizacao> feitas;
+    bool aceitar = false;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        EXPECT_EQ(c, Capacidade::terminalLocal);
+        feitas << p;
+        co_return aceitar;
+    };
+    const auto t = Terminais::instance().de(u"c1"_s);
+    ASSERT_TRUE(aguardar(t->abrir(Zona{}, repo)));
+    const QString gitDiz = u"index file smaller than expected"_s;
+    try {
+        aguardar(t->rodar(Zona{}, u"printf recusado > notas.txt"_s, repo, u"t1"_s));
+        ADD_FAILURE() << "a refused run without its snapshot ran";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_TRUE(
+            e.mensagem().startsWith(u"O comando não rodou: não consegui guardar o estado do projeto"_s))
+            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(gitDiz)) << e.mensagem().toStdString();
+    }
+    ASSERT_EQ(feitas.size(), 1);
+    EXPECT_EQ(feitas.first().tipo, TipoDePedido::confirmacao);
+    EXPECT_EQ(feitas.first().motivo,
+              u"Não consegui guardar o estado do projeto antes deste comando: o que ele "
+              u"mudar não poderá ser desfeito."_s);
+    EXPECT_TRUE(feitas.first().pedido.contains(u"printf recusado > notas.txt"_s))
+        << feitas.first().pedido.toStdString();
+    EXPECT_TRUE(feitas.first().pedido.contains(gitDiz)) << feitas.first().pedido.toStdString();
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_FALSE(t->emulador().texto().contains(u"recusado"_s)) << t->emulador().texto().toStdString();
+    QFile notas(repo + u"/notas.txt"_s);
+    ASSERT_TRUE(notas.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notas.readAll(), "antes\n");
+    notas.close();
+
+    aceitar = true;
+    const auto s = aguardar(t->rodar(Zona{}, u"printf aceito > notas.txt"_s, repo, u"t1"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_EQ(feitas.size(), 2);
+    EXPECT_TRUE(s->semCheckpoint.contains(gitDiz)) << s->semCheckpoint.toStdString();
+    ASSERT_TRUE(notas.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notas.readAll(), "aceito");
+    EXPECT_TRUE(registros(*escopo).isEmpty());
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    // The refusal and the approval are in the door's history.
+    QStringList decisoes;
+    for (const Registro& r : Permissoes::instance().historico(Zona{}))
+        if (r.pedido.contains(gitDiz)) decisoes << r.decisao;
+    EXPECT_EQ(decisoes, (QStringList{u"ação sensível aprovada uma vez"_s, u"ação sensível negada"_s}));
+}
+
 TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     const auto escopo = abrirEscopo(u"t1"_s);
     CheckpointsComandos& cc = CheckpointsComandos::instance();
