@@ -553,8 +553,9 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         }
         total += anterior.value_or(QByteArray()).size() + depois.value_or(QByteArray()).size();
         if (total > kBytesPorCaptura) throw ErroDeEstado(u"command_checkpoint_total_limit"_s);
-        checkpoint = Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
-                                               anterior.has_value(), idDoCheckpoint);
+        checkpoint =
+            Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
+                                      anterior.has_value(), idDoCheckpoint, std::nullopt, p.escopo->conversa);
         p.escopo->conferir();
         if (depois)
             Checkpoints::guardarDepois(*checkpoint, absoluto, *depois);
