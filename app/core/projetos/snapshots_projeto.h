@@ -48,6 +48,11 @@ public:
     static QCoro::Task<std::optional<QString>> arvoreAtualRemota(std::shared_ptr<ClienteSsh> cliente, QString raiz);
     // The ref a snapshot id lives under.
     static QString referenciaDe(const QString& id);
+    // Where the manifests of this computer's snapshots are kept ("<id>.json": id, time,
+    // kind, the repository's top folder, ref and commit), and the removal of the manifest of
+    // a snapshot whose ref went (nothing for a ref of no snapshot).
+    static QString pastaDosManifestos();
+    static void esquecerManifesto(const QString& referencia);
     // Refs of snapshots made in this run whose command's checkpoint is still being decided:
     // no clean-up of leftovers takes them (the interface thread's).
     static QSet<QString>& emPreparo();

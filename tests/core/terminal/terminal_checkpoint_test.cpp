@@ -17,8 +17,10 @@
 #include "core/terminal/emulador.h"
 #include "data/store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,9 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     verificar.start(u"git"_s, {u"rev-parse"_s, u"-q"_s, u"--verify"_s, ref});
     ASSERT_TRUE(verificar.waitForFinished(30'000));
     EXPECT_NE(verificar.exitCode(), 0);
+    // Its manifest went with it.
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(SnapshotsProjeto::pastaDosManifestos()).filePath(json::qs(r["comando"]) + u".json"_s)));
     // Neither the person's index nor their branch moved.
     EXPECT_EQ(apoio::git(repo, {u"ls-files"_s, u"--stage"_s}), indiceAntes);
     EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s}), head);
@@ -435,6 +440,51 @@ TEST(SnapshotDoProjeto, FoldersOutsideGitGetNone) {
     EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path())), std::nullopt);
     EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(u"  "_s)), std::nullopt);
     EXPECT_THROW(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path() + u"/x"_s)), ErroDeEstado);
+}
+
+// A snapshot's id says when it was taken and by which process, in the characters a ref and a
+// command id allow; its manifest names the repository's top folder, the ref and the commit.
+TEST(SnapshotDoProjeto, ItsIdTellsWhenItWasTakenAndItsManifestWhereFrom) {
+    QTemporaryDir pasta;
+    const QString repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/r"_s;
+    apoio::criarRepositorio(repo);
+    apoio::escreverArquivo(repo + u"/sub/a.txt"_s, "a\n");
+    const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+    const auto primeiro = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/sub"_s));
+    const auto segundo = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(primeiro && segundo);
+    const QRegularExpression forma(
+        uR"(^(\d{4}-\d{2}-\d{2})T(\d{2})-(\d{2})-(\d{2})\.(\d{3}|\d{6})Z-(\d+)-(\d+)$)"_s);
+    const QRegularExpressionMatch m = forma.match(primeiro->id);
+    ASSERT_TRUE(m.hasMatch()) << primeiro->id.toStdString();
+    EXPECT_EQ(m.captured(6).toLongLong(), QCoreApplication::applicationPid());
+    const qint64 us = m.captured(7).toLongLong();
+    EXPECT_GE(us / 1'000, antes);
+    EXPECT_LE(us / 1'000, QDateTime::currentMSecsSinceEpoch());
+    const QDateTime quando = QDateTime::fromString(m.captured(1) + u'T' + m.captured(2) + u':' +
+                                                       m.captured(3) + u':' + m.captured(4) + u"Z"_s,
+                                                   Qt::ISODate);
+    EXPECT_EQ(quando.toSecsSinceEpoch(), us / 1'000'000) << primeiro->id.toStdString();
+    EXPECT_LT(primeiro->id, segundo->id);
+    EXPECT_NE(forma.match(segundo->id).captured(7), m.captured(7));
+
+    QFile arquivo(QDir(SnapshotsProjeto::pastaDosManifestos()).filePath(primeiro->id + u".json"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    EXPECT_EQ(arquivo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    const auto manifesto = json::tentarLer(QString::fromUtf8(arquivo.readAll()));
+    ASSERT_TRUE(manifesto && manifesto->is_object());
+    QStringList chaves;
+    for (auto it = manifesto->begin(); it != manifesto->end(); ++it)
+        chaves << QString::fromStdString(it.key());
+    EXPECT_EQ(chaves,
+              (QStringList{u"id"_s, u"criado_em"_s, u"tipo"_s, u"projeto"_s, u"referencia"_s, u"commit"_s}));
+    EXPECT_EQ(json::qs((*manifesto)["id"]), primeiro->id);
+    EXPECT_TRUE(QDateTime::fromString(json::qs((*manifesto)["criado_em"]), Qt::ISODateWithMs).isValid());
+    EXPECT_EQ(json::qs((*manifesto)["tipo"]), u"git"_s);
+    EXPECT_EQ(json::qs((*manifesto)["projeto"]), repo) << "the repository's top folder";
+    EXPECT_EQ(json::qs((*manifesto)["referencia"]), primeiro->referencia);
+    EXPECT_EQ(json::qs((*manifesto)["commit"]), apoio::git(repo, {u"rev-parse"_s, primeiro->referencia}));
 }
 
 TEST(SnapshotDoProjeto, TheProjectTrashIsNeverKept) {
