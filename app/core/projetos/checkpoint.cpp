@@ -617,13 +617,15 @@ void limparAntigos(const QString& raiz, const QString& atual) {
         if (p.guardada || p.removida || !QDir(p.caminho).removeRecursively()) return;
         p.removida = true;
         total -= p.bytes;
-        --porGrupo[p.tipo + '/' + p.conversa];
     };
     const QDateTime limite = QDateTime::currentDateTimeUtc().addDays(-Checkpoints::kDiasGuardados);
-    for (PastaNoCofre& p : pastas)
-        if (porGrupo.value(p.tipo + '/' + p.conversa) > Checkpoints::kTurnosGuardados ||
-            p.modificada < limite)
-            remover(p);
+    // The oldest of a group beyond its newest 40 go; a kept one among them stays on top of them.
+    QHash<QByteArray, int> vistos;
+    for (PastaNoCofre& p : pastas) {
+        const QByteArray grupo = p.tipo + '/' + p.conversa;
+        const bool alemDoLimite = vistos[grupo]++ < porGrupo.value(grupo) - Checkpoints::kTurnosGuardados;
+        if (alemDoLimite || p.modificada < limite) remover(p);
+    }
     for (PastaNoCofre& p : pastas) {
         if (total <= Checkpoints::kBytesDoCofre) break;
         remover(p);
