@@ -327,7 +327,11 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLo
     emPreparo().insert(s.referencia);
     const QStringList args6{u"update-ref"_s, s.referencia, linha(commit.saida)};
     const auto ref = co_await git_paralelo::executarGitBruto(args6, raiz);
-    if (ref.codigo != 0) throw ErroDeEstado(ref.erro.trimmed());
+    if (ref.codigo != 0) {
+        // No command takes this snapshot: nothing waits for its ref.
+        emPreparo().remove(s.referencia);
+        throw ErroDeEstado(ref.erro.trimmed());
+    }
     co_await gravarManifesto(s, raiz, linha(commit.saida));
     registrarSnapshot(s.id);
     co_return s;
@@ -367,8 +371,11 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoRe
                            u" || exit 9; echo ok; } 2>&1"_s;
     const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, script, 120'000);
     const QString saida = QString::fromUtf8(r.saida).trimmed();
-    if (!r.erro.isEmpty() || r.codigo != 0 || !saida.endsWith(u"ok"_s))
+    if (!r.erro.isEmpty() || r.codigo != 0 || !saida.endsWith(u"ok"_s)) {
+        // No command takes this snapshot: a ref the script left is a leftover for the next clean-up.
+        emPreparo().remove(s.referencia);
         throw ErroDeEstado(u"Nao consegui proteger o projeto remoto: "_s + (saida.isEmpty() ? r.erro : saida));
+    }
     registrarSnapshot(s.id);
     co_return s;
 }

@@ -487,6 +487,23 @@ TEST(SnapshotDoProjeto, ItsIdTellsWhenItWasTakenAndItsManifestWhereFrom) {
     EXPECT_EQ(json::qs((*manifesto)["commit"]), apoio::git(repo, {u"rev-parse"_s, primeiro->referencia}));
 }
 
+// A ref git cannot write (a file where its folder goes) fails the snapshot with git's words,
+// and leaves no ref waiting for a command that will never take it.
+TEST(SnapshotDoProjeto, ARefGitCannotWriteFailsTheSnapshotAndLeavesNothingWaiting) {
+    QTemporaryDir pasta;
+    const QString repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/r"_s;
+    apoio::criarRepositorio(repo);
+    apoio::escreverArquivo(repo + u"/.git/refs/lumora/checkpoints"_s, "no folder here\n");
+    const qsizetype antes = SnapshotsProjeto::emPreparo().size();
+    try {
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+        ADD_FAILURE() << "a snapshot whose ref cannot be written";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_TRUE(e.mensagem().contains(u"refs/lumora/checkpoints/"_s)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(SnapshotsProjeto::emPreparo().size(), antes);
+}
+
 TEST(SnapshotDoProjeto, TheProjectTrashIsNeverKept) {
     QTemporaryDir pasta;
     const QString repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/r"_s;
