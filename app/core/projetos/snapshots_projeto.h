@@ -1,11 +1,12 @@
 #pragma once
 
 // Snapshots a project's working tree gets before a shell command runs: the whole work
-// tree (tracked and untracked files, not the ignored ones, nor on this computer untracked
-// ones of a sensitive name) written as a commit of its own
-// under "refs/lumora/checkpoints/<id>", through a private index, so neither the person's
-// index nor their branch moves. A folder outside git gets no snapshot (no plain copy is
-// made); the command tools say so with `semDesfazerDeComando`.
+// tree (tracked and untracked files, not the ignored ones, nor untracked ones of a
+// sensitive name) written as a commit of its own under "refs/lumora/checkpoints/<id>",
+// through a private index, so neither the person's index nor their branch moves; a snapshot
+// taken on this computer also leaves a manifest beside the app's data. A folder outside git
+// gets no snapshot (no plain copy is made); the command tools say so with
+// `semDesfazerDeComando`.
 
 #include <QCoro/QCoroTask>
 #include <QSet>
