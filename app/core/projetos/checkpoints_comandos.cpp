@@ -235,6 +235,11 @@ void CheckpointsComandos::validarEscopo(const QString& turno) const {
     if (const auto e = _escopos.value(turno); e && e->validar) e->validar();
 }
 
+bool CheckpointsComandos::guardaComandosDe(const QString& turno) const {
+    const std::shared_ptr<EscopoCheckpointComando> e = _escopos.value(turno);
+    return e && e->permitido && e->permitido();
+}
+
 void CheckpointsComandos::reiniciarParaTeste() {
     _escopos.clear();
     _tickets.clear();

@@ -416,8 +416,9 @@ private:
     // outside a checkpoint scope or a git project), or why no snapshot could be taken.
     struct AntesDoComando;
     // The project's snapshot and the command checkpoint's ticket before a run of `linha` in
-    // `pasta`. A snapshot that fails asks the person whether to run without it (the reason
-    // shown); refused, the run fails with that reason. A failing ticket fails the run.
+    // `pasta`. A snapshot that fails, in a turn that keeps command checkpoints, asks the
+    // person whether to run without it (the reason shown); refused, the run fails with that
+    // reason. A failing ticket fails the run.
     QCoro::Task<AntesDoComando> _checkpointAntes(Zona zona, QString pasta, QString escopo, QString linha);
     // Drops the ticket of an earlier run that never showed its exit code.
     void _esquecerTicket();

@@ -5,6 +5,7 @@
 
 #include "core/terminal/terminal.h"
 
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
@@ -497,9 +498,14 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
     if (falhou) {
         // A folder that is not there has nothing a command could run in.
         if (!remoto && !QFileInfo(pasta.trimmed()).isDir()) std::rethrow_exception(falhou);
+        const QString motivo = motivoDoSnapshot(falhou);
+        // A command of a turn that keeps no command checkpoint loses nothing without it.
+        if (!CheckpointsComandos::instance().guardaComandosDe(escopo)) {
+            depuracao::escrever(u"[terminal] snapshot falhou fora de um escopo de checkpoint: "_s + motivo);
+            co_return AntesDoComando{std::nullopt, motivo};
+        }
         // Running without the snapshot is the person's call, asked every time whatever the
         // terminal's door allows: what the command changes then has no undo.
-        const QString motivo = motivoDoSnapshot(falhou);
         const QString pedido = linha + u"\n\n"_s + idioma::t(u"O que falhou: "_s) + motivo;
         bool aceito = true;
         try {

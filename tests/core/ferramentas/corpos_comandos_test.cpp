@@ -4,8 +4,9 @@
 
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/permissoes/permissoes_apoio.h"
 #include "core/nucleo/processo.h"
+#include "core/permissoes/permissoes_apoio.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
@@ -183,6 +184,18 @@ TEST_F(CorposDeComandos, ACommandRunWithoutItsSnapshotTellsTheModelWhyItHasNoUnd
     apoio::git(raiz, {u"init"_s, u"-q"_s});
     apoio::escreverArquivo(raiz + u"/.git/index"_s, "um indice que o git nao le");
     const QString gitDiz = u"index file smaller than expected"_s;
+    // The turn keeps command checkpoints, as one of a project's memory session does.
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = u"turno-1"_s;
+    escopo->conversa = u"c1"_s;
+    escopo->conta = u"ana@exemplo.com"_s;
+    escopo->projeto = projeto;
+    escopo->validar = [] {};
+    escopo->permitido = [] { return true; };
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    struct Fecha {
+        ~Fecha() { CheckpointsComandos::instance().reiniciarParaTeste(); }
+    } fecha;
     pessoa.respostas = {true};
     Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "printf aceito > a.txt"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();

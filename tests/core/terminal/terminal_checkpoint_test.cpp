@@ -355,6 +355,21 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
     for (const Registro& r : Permissoes::instance().historico(Zona{}))
         if (r.pedido.contains(gitDiz)) decisoes << r.decisao;
     EXPECT_EQ(decisoes, (QStringList{u"ação sensível aprovada uma vez"_s, u"ação sensível negada"_s}));
+
+    // A turn that keeps no command checkpoint (no scope, or checkpoints off) loses nothing
+    // without the snapshot: nobody is asked, and the result still says why there is no undo.
+    for (const QString& turno : {u"sem-escopo"_s, u"t1"_s}) {
+        permitido = turno != u"t1"_s;
+        const auto semPergunta =
+            aguardar(t->rodar(Zona{}, u"printf "_s + turno + u" > notas.txt"_s, repo, turno));
+        ASSERT_TRUE(semPergunta);
+        EXPECT_EQ(semPergunta->codigo, 0);
+        EXPECT_TRUE(semPergunta->semCheckpoint.contains(gitDiz)) << semPergunta->semCheckpoint.toStdString();
+        QFile agora(repo + u"/notas.txt"_s);
+        ASSERT_TRUE(agora.open(QIODevice::ReadOnly));
+        EXPECT_EQ(agora.readAll(), turno.toUtf8());
+    }
+    EXPECT_EQ(feitas.size(), 2);
 }
 
 TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
