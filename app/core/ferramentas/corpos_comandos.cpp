@@ -102,8 +102,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
         if (!saida->semCheckpoint.isEmpty())
             avisos += u"[o estado do projeto não foi guardado antes deste comando ("_s +
                       saida->semCheckpoint +
-                      u"); a pessoa aceitou rodar assim: o que ELE mudar por fora das ferramentas não terá "
-                      u"desfazer]\n"_s;
+                      u"): o que ELE mudar por fora das ferramentas não terá desfazer]\n"_s;
         if (saida->esperandoResposta)
             avisos +=
                 u"[o comando está esperando uma resposta e continua rodando. Use responder_no_terminal para "
