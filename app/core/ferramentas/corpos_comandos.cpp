@@ -99,6 +99,10 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
             avisos +=
                 u"[este projeto não está sob Git: o que ESTE comando mudar por fora das ferramentas não terá "
                 u"desfazer]\n"_s;
+        if (!saida->semCheckpoint.isEmpty())
+            avisos += u"[o estado do projeto não foi guardado antes deste comando ("_s +
+                      saida->semCheckpoint +
+                      u"): o que ELE mudar por fora das ferramentas não terá desfazer]\n"_s;
         if (saida->esperandoResposta)
             avisos +=
                 u"[o comando está esperando uma resposta e continua rodando. Use responder_no_terminal para "

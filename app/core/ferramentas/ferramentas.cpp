@@ -67,6 +67,8 @@ struct CheckpointDaChamada {
     std::optional<CheckpointDoTurno> checkpoint;
     std::function<QCoro::Task<>(CheckpointDoTurno)> aoAtualizar;
     QString turnoId;
+    // The conversation of the turn (the vault keeps a budget per conversation).
+    QString conversaId;
     QString caminhoPedido; // the argument "caminho" when it is a text
     std::optional<Projeto> projeto;
     // The project the conversation names (an isolated area's turn runs in a copy of it).
@@ -94,8 +96,8 @@ QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QStr
     }
     const QString chave = Checkpoints::caminhoDoManifesto(
         c->caminhoPedido.isEmpty() ? std::nullopt : std::optional(c->caminhoPedido), caminho);
-    c->checkpoint =
-        Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId, modoLocal(c->projeto, caminho, existia));
+    c->checkpoint = Checkpoints::guardarAntes(c->checkpoint, antes, chave, existia, c->turnoId,
+                                              modoLocal(c->projeto, caminho, existia), c->conversaId);
     // The turn's first change records where it ran: the project the conversation names then.
     if (!c->checkpoint->lugar) {
         const QString nome = c->projetoEsperado.trimmed();
@@ -367,6 +369,7 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     checkpoint->checkpoint = opcoes.checkpoint;
     checkpoint->aoAtualizar = opcoes.aoAtualizarCheckpoint;
     checkpoint->turnoId = opcoes.turnoId;
+    checkpoint->conversaId = conversaId;
     checkpoint->projeto = projeto;
     checkpoint->projetoEsperado = opcoes.projetoEsperado;
     if (const Json* c = json::campo(argumentos, "caminho"); c && c->is_string())

@@ -13,9 +13,11 @@
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -35,6 +37,7 @@ QString referenciaDe(const QString& id, const QString& caminho);
 QString referenciaAntiga(const QString& id, const QString& digest);
 void limparAntigos(const QString& raiz, const QString& atual);
 void marcarTipo(const QString& pasta, const QString& id);
+void marcarConversa(const QString& pasta, const QString& conversa);
 void pastaProtegida(const QString& pasta, bool criar);
 void protegerEntrada(const QString& caminho, bool pasta);
 char tipoSemSeguir(const QString& caminho);
@@ -77,7 +80,8 @@ bool ArquivoDoCheckpoint::mudou() const {
 
 CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> checkpoint,
                                             const QByteArray& antes, const QString& chave, bool existia,
-                                            const QString& turnoId, std::optional<int> modoAntesPosix) {
+                                            const QString& turnoId, std::optional<int> modoAntesPosix,
+                                            const QString& conversa) {
     if (modoAntesPosix && (!existia || *modoAntesPosix < 0 || *modoAntesPosix > 0777)) modosInvalidos();
     CheckpointDoTurno c =
         checkpoint.value_or(CheckpointDoTurno{turnoId, relogio::agoraMs(), u"ativo"_qs, {}});
@@ -93,6 +97,8 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
     const bool nova = tipoSemSeguir(pastaDoCheckpoint(c.id)) == '-';
     pastaProtegida(pastaDoCheckpoint(c.id), true);
     if (nova) marcarTipo(pastaDoCheckpoint(c.id), c.id);
+    // A folder first made by a step that did not know the conversation learns it now.
+    if (!conversa.isEmpty()) marcarConversa(pastaDoCheckpoint(c.id), conversa);
     // The before-state goes to the vault now and is not kept here: a turn touching many
     // large files holds one of them at a time, not all.
     ArquivoDoCheckpoint a{.caminho = chave, .referencia = referenciaDe(c.id, chave), .existia = existia};
@@ -102,7 +108,8 @@ CheckpointDoTurno Checkpoints::guardarAntes(std::optional<CheckpointDoTurno> che
         guardarNoCofre(a.referencia, chave, antes, a.hashAntes);
     }
     c.arquivos << a;
-    limparAntigos(pastaDoCofre(), pastaDoCheckpoint(c.id));
+    // The budget is spent when a folder is made: a turn of many files walks the vault once.
+    if (nova) limparAntigos(pastaDoCofre(), pastaDoCheckpoint(c.id));
     return c;
 }
 
@@ -521,32 +528,108 @@ void marcarTipo(const QString& pasta, const QString& id) {
     protegerEntrada(f.fileName(), false);
 }
 
-// The kind a folder's mark names; a folder of an earlier version, without one, is a turn's.
+// The kind a folder's mark names; "antigo" for a folder an earlier version made without one,
+// whose kind nobody knows (it is counted as no turn).
 QByteArray tipoDaPasta(const QString& pasta) {
     const QString marca = pasta + u'/' + kArquivoDoTipo;
-    if (tipoSemSeguir(marca) != 'f') return "turno";
+    if (tipoSemSeguir(marca) != 'f') return "antigo";
     QFile f(marca);
-    if (!f.open(QIODevice::ReadOnly)) return "turno";
+    if (!f.open(QIODevice::ReadOnly)) return "antigo";
     const QByteArray tipo = f.read(16).trimmed();
-    return tipo == "comando" || tipo == "voltar" ? tipo : QByteArray("turno");
+    return tipo == "comando" || tipo == "voltar" || tipo == "turno" ? tipo : QByteArray("antigo");
 }
 
-// Removes the oldest folders (by modification time) of the current checkpoint's kind beyond
-// the newest 40 of that kind; the current checkpoint's own folder is never removed, nor a
-// folder of another kind. Links and files in the root are left alone.
+// The file in a checkpoint's folder that names its conversation, by the digest of its id.
+const QString kArquivoDaConversa = u"conversa"_qs;
+
+void marcarConversa(const QString& pasta, const QString& conversa) {
+    const QString marca = pasta + u'/' + kArquivoDaConversa;
+    if (tipoSemSeguir(marca) != '-') return;
+    QFile f(marca);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+        f.write(sha256(conversa.toUtf8()).toLatin1()) < 0)
+        return;
+    f.close();
+    protegerEntrada(f.fileName(), false);
+}
+
+// The digest a folder's conversation mark holds; empty when it has none.
+QByteArray conversaDaPasta(const QString& pasta) {
+    const QString marca = pasta + u'/' + kArquivoDaConversa;
+    if (tipoSemSeguir(marca) != 'f') return {};
+    QFile f(marca);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray digest = f.read(65).trimmed();
+    return digest.size() == 64 ? digest : QByteArray();
+}
+
+// One folder of the vault, as its clean-up sees it.
+struct PastaNoCofre {
+    QString caminho;
+    QByteArray tipo;
+    QByteArray conversa;
+    QDateTime modificada;
+    qint64 bytes = 0;
+    // Never removed: the folder being recorded, a conversation's newest turn.
+    bool guardada = false;
+    bool removida = false;
+};
+
+// The bytes of the files right inside a vault folder (none is ever deeper), links not followed.
+qint64 bytesDaPasta(const QString& pasta) {
+    qint64 total = 0;
+    for (const QFileInfo& i : QDir(pasta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (tipoSemSeguir(i.filePath()) == 'f') total += i.size();
+    return total;
+}
+
+// Spends the vault's budget (see Checkpoints::kTurnosGuardados) after the folder `atual` was
+// made: the oldest folders (by modification time) beyond the newest 40 of each kind and
+// conversation, then those older than 30 days, then the oldest while the vault is above its
+// size. `atual` and each conversation's newest turn are never removed. Links and files in the
+// root are left alone.
 void limparAntigos(const QString& raiz, const QString& atual) {
-    const QByteArray tipo = tipoDaPasta(atual);
-    QFileInfoList pastas;
+    QList<PastaNoCofre> pastas;
     for (const QFileInfo& i :
-         QDir(raiz).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        if (tipoSemSeguir(i.filePath()) == 'd' && tipoDaPasta(i.filePath()) == tipo) pastas << i;
-    if (pastas.size() <= Checkpoints::kTurnosGuardados) return;
-    std::stable_sort(pastas.begin(), pastas.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() < b.lastModified();
+         QDir(raiz).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (tipoSemSeguir(i.filePath()) != 'd') continue;
+        pastas << PastaNoCofre{QDir::cleanPath(i.filePath()), tipoDaPasta(i.filePath()),
+                               conversaDaPasta(i.filePath()), i.lastModified(), bytesDaPasta(i.filePath())};
+    }
+    // Oldest first; the newest folder of each group is the last one seen.
+    std::stable_sort(pastas.begin(), pastas.end(), [](const PastaNoCofre& a, const PastaNoCofre& b) {
+        return a.modificada < b.modificada;
     });
-    for (qsizetype i = 0; i < pastas.size() - Checkpoints::kTurnosGuardados; ++i)
-        if (QDir::cleanPath(pastas[i].filePath()) != QDir::cleanPath(atual))
-            QDir(pastas[i].filePath()).removeRecursively();
+    const QString corrente = QDir::cleanPath(atual);
+    QHash<QByteArray, qsizetype> turnoMaisNovo;
+    QHash<QByteArray, int> porGrupo;
+    for (qsizetype i = 0; i < pastas.size(); ++i) {
+        if (pastas[i].caminho == corrente) pastas[i].guardada = true;
+        if (pastas[i].tipo == "turno") turnoMaisNovo.insert(pastas[i].conversa, i);
+        ++porGrupo[pastas[i].tipo + '/' + pastas[i].conversa];
+    }
+    for (const qsizetype i : std::as_const(turnoMaisNovo))
+        pastas[i].guardada = true;
+    qint64 total = 0;
+    for (const PastaNoCofre& p : std::as_const(pastas))
+        total += p.bytes;
+    auto remover = [&](PastaNoCofre& p) {
+        if (p.guardada || p.removida || !QDir(p.caminho).removeRecursively()) return;
+        p.removida = true;
+        total -= p.bytes;
+    };
+    const QDateTime limite = QDateTime::currentDateTimeUtc().addDays(-Checkpoints::kDiasGuardados);
+    // The oldest of a group beyond its newest 40 go; a kept one among them stays on top of them.
+    QHash<QByteArray, int> vistos;
+    for (PastaNoCofre& p : pastas) {
+        const QByteArray grupo = p.tipo + '/' + p.conversa;
+        const bool alemDoLimite = vistos[grupo]++ < porGrupo.value(grupo) - Checkpoints::kTurnosGuardados;
+        if (alemDoLimite || p.modificada < limite) remover(p);
+    }
+    for (PastaNoCofre& p : pastas) {
+        if (total <= Checkpoints::kBytesDoCofre) break;
+        remover(p);
+    }
 }
 
 void guardarNoCofre(const QString& referencia, const QString& chave, const QByteArray& bytes,

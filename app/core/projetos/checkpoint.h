@@ -212,17 +212,25 @@ class Checkpoints {
 public:
     // Files larger than this are not kept for undo.
     static constexpr qint64 kLimiteDeBytes = 8'388'608;
-    // Folders the vault keeps of each kind (a turn's, a command's capture "comando-…", a
-    // going-back backup "voltar-…"): recording one removes the oldest of its own kind beyond
-    // these, so many commands never take a turn's undo away.
+    // The vault's budget, spent when a checkpoint's folder is made. Each kind (a turn's, a
+    // command's capture "comando-…", a going-back backup "voltar-…") of each conversation
+    // keeps its newest 40 folders, so commands never take a turn's undo away, nor one
+    // conversation another's; folders an earlier version left without a mark are a group of
+    // their own. Beyond that, folders untouched for 30 days go, and, while the vault holds
+    // more than 2 GiB, the oldest ones. A conversation's newest turn never goes, nor the
+    // folder being recorded.
     static constexpr int kTurnosGuardados = 40;
+    static constexpr int kDiasGuardados = 30;
+    static constexpr qint64 kBytesDoCofre = 2'147'483'648;
 
     // The checkpoint with the before-state of `chave` recorded the first time that key is
     // seen; created (state "ativo") when there is none. Refuses a file above the limit, and
     // a mode outside 0..511 or given for a file that did not exist ("invalid_checkpoint_modes").
+    // `conversa` is the conversation the checkpoint belongs to (its budget); empty when unknown.
     static CheckpointDoTurno guardarAntes(std::optional<CheckpointDoTurno> checkpoint,
                                           const QByteArray& antes, const QString& chave, bool existia,
-                                          const QString& turnoId, std::optional<int> modoAntesPosix = {});
+                                          const QString& turnoId, std::optional<int> modoAntesPosix = {},
+                                          const QString& conversa = {});
     // Records the after-state of an entry (its review starts again); fails when the path has
     // no entry.
     static void guardarDepois(CheckpointDoTurno& checkpoint, const QString& caminho,

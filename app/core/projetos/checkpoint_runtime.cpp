@@ -4,7 +4,8 @@ QCoro::Task<> CheckpointRuntimeDoTurno::preparar(QMap<QString, QByteArray> arqui
     std::optional<CheckpointDoTurno> checkpoint = atual();
     for (auto it = arquivos.cbegin(); it != arquivos.cend(); ++it) {
         validar();
-        checkpoint = Checkpoints::guardarAntes(checkpoint, it.value(), it.key(), true, turnoId);
+        checkpoint = Checkpoints::guardarAntes(checkpoint, it.value(), it.key(), true, turnoId, std::nullopt,
+                                               conversa);
     }
     validar();
     if (checkpoint) {
@@ -18,7 +19,7 @@ QCoro::Task<> CheckpointRuntimeDoTurno::concluir(QList<AlteracaoArquivoRuntime> 
     for (const AlteracaoArquivoRuntime& a : alteracoes) {
         validar();
         checkpoint = Checkpoints::guardarAntes(checkpoint, a.antes.value_or(QByteArray()), a.caminho,
-                                               a.antes.has_value(), turnoId);
+                                               a.antes.has_value(), turnoId, std::nullopt, conversa);
         validar();
         if (a.depois)
             Checkpoints::guardarDepois(*checkpoint, a.caminho, *a.depois);

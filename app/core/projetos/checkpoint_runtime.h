@@ -27,6 +27,8 @@ struct AlteracaoArquivoRuntime {
 class CheckpointRuntimeDoTurno {
 public:
     QString turnoId;
+    // The turn's conversation (the vault keeps a budget per conversation); empty when unknown.
+    QString conversa;
     // Throws when the turn's project changed or writing is no longer allowed.
     std::function<void()> validar;
     std::function<std::optional<CheckpointDoTurno>()> atual;

@@ -235,6 +235,11 @@ void CheckpointsComandos::validarEscopo(const QString& turno) const {
     if (const auto e = _escopos.value(turno); e && e->validar) e->validar();
 }
 
+bool CheckpointsComandos::guardaComandosDe(const QString& turno) const {
+    const std::shared_ptr<EscopoCheckpointComando> e = _escopos.value(turno);
+    return e && e->permitido && e->permitido();
+}
+
 void CheckpointsComandos::reiniciarParaTeste() {
     _escopos.clear();
     _tickets.clear();
@@ -300,10 +305,14 @@ QCoro::Task<> CheckpointsComandos::_podarSnapshots(std::shared_ptr<EscopoCheckpo
         // A snapshot made for a command whose ticket is still being made is no leftover.
         const QSet<QString> emPreparo = SnapshotsProjeto::emPreparo();
         QByteArray pedidos;
+        QStringList apagadas;
         for (const QByteArray& bruto : lista.saida.split('\n')) {
             const QString ref = QString::fromUtf8(bruto).trimmed();
             if (!refValida.match(ref).hasMatch() || esperando.contains(ref)) continue;
-            if (ref == descartar || !emPreparo.contains(ref)) pedidos += "delete " + ref.toUtf8() + '\n';
+            if (ref == descartar || !emPreparo.contains(ref)) {
+                pedidos += "delete " + ref.toUtf8() + '\n';
+                apagadas << ref;
+            }
         }
         if (pedidos.isEmpty()) co_return;
         const QStringList argsApagar{u"update-ref"_s, u"--stdin"_s};
@@ -312,6 +321,10 @@ QCoro::Task<> CheckpointsComandos::_podarSnapshots(std::shared_ptr<EscopoCheckpo
         const auto apagados = co_await comando.git(argsApagar, opcoes);
         if (apagados.codigo != 0)
             depuracao::escrever(u"[checkpoint-comando] refs de snapshot ficaram: "_s + apagados.erro);
+        // A snapshot of this computer whose ref went takes its manifest along.
+        else if (!escopo->projeto.remoto())
+            for (const QString& ref : std::as_const(apagadas))
+                SnapshotsProjeto::esquecerManifesto(ref);
     } catch (...) {
         depuracao::escrever(u"[checkpoint-comando] refs de snapshot ficaram: "_s +
                             depuracao::textoDoErro(std::current_exception()));
@@ -439,10 +452,18 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     // Where the project lies inside its repository ("" at the top).
     const QString prefixo = p.prefixo;
     std::optional<QString> arvore;
-    if (p.escopo->projeto.remoto())
-        arvore = co_await SnapshotsProjeto::arvoreAtualRemota(p.escopo->cliente, p.raiz);
-    else
-        arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
+    // Git's own reason (a nested repository without a commit, a broken object) is no code
+    // of the capture's: whatever stops the tree, the capture fails as one whose tree failed.
+    try {
+        if (p.escopo->projeto.remoto())
+            arvore = co_await SnapshotsProjeto::arvoreAtualRemota(p.escopo->cliente, p.raiz);
+        else
+            arvore = co_await SnapshotsProjeto::arvoreAtual(p.raiz);
+    } catch (const ErroDeEstado&) {
+        arvore.reset();
+    } catch (const FalhaGitParalelo&) {
+        arvore.reset();
+    }
     if (!arvore) throw ErroDeEstado(u"command_checkpoint_tree_failed"_s);
     p.escopo->conferir();
     const QStringList args1{u"diff-tree"_s,    u"-r"_s,          u"-z"_s,    u"--raw"_s,
@@ -553,8 +574,9 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         }
         total += anterior.value_or(QByteArray()).size() + depois.value_or(QByteArray()).size();
         if (total > kBytesPorCaptura) throw ErroDeEstado(u"command_checkpoint_total_limit"_s);
-        checkpoint = Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
-                                               anterior.has_value(), idDoCheckpoint);
+        checkpoint =
+            Checkpoints::guardarAntes(checkpoint, anterior.value_or(QByteArray()), absoluto,
+                                      anterior.has_value(), idDoCheckpoint, std::nullopt, p.escopo->conversa);
         p.escopo->conferir();
         if (depois)
             Checkpoints::guardarDepois(*checkpoint, absoluto, *depois);

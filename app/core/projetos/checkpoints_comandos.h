@@ -102,6 +102,9 @@ public:
     // Checks that the session of the scope open for that turn is still valid; nothing when
     // none is open.
     void validarEscopo(const QString& turno) const;
+    // Whether a command of `turno` would keep a checkpoint: a scope is open for it and may
+    // write now.
+    bool guardaComandosDe(const QString& turno) const;
 
     // The ticket of a command about to run in `pasta` for `turno`; none without an open
     // scope, without a git snapshot, when the scope does not allow checkpoints now, when

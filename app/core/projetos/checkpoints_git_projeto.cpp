@@ -794,8 +794,9 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
             modosJson[absoluto.toStdString()] = *modoAntes;
         }
         _validar();
+        // The task branch stands for the conversation in the vault's budget.
         backup = Checkpoints::guardarAntes(backup, atual.value_or(QByteArray()), absoluto, atual.has_value(),
-                                           idDoBackup, modoAntes);
+                                           idDoBackup, modoAntes, alvo->branch);
         _validar();
         const QStringList argsExiste{u"cat-file"_s, u"-e"_s, alvo->commit + u':' + rel};
         std::optional<QByteArray> depois;

@@ -872,6 +872,13 @@ QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho,
     if (self && pedirEspelho) pedirEspelho();
 }
 
+QCoro::Task<std::optional<bool>> Projetos::conferirDiretorio(QString caminho) {
+    const std::function<Pasta()> olhar = [caminho] { return olharPasta(caminho.trimmed()); };
+    const Pasta vista = co_await QtConcurrent::run(olhar);
+    if (vista == Pasta::incerta) co_return std::nullopt;
+    co_return vista == Pasta::existe;
+}
+
 QCoro::Task<> Projetos::conferirPastas() {
     // Taken before the run starts: a run that ends at once clears `_conferencia` again.
     QFuture<void> futuro;

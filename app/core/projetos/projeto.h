@@ -188,6 +188,10 @@ public:
     // Checks the folders of this device's local projects (each at most once per 60 s and
     // local account) and records their state; answers the run in progress when one runs.
     QCoro::Task<> conferirPastas();
+    // Whether the folder `caminho` of this computer is there, looked at off the interface
+    // thread: false when it is gone (or is no folder), none when it cannot be reached now
+    // (permissions, a loop of links, a mount that fails).
+    static QCoro::Task<std::optional<bool>> conferirDiretorio(QString caminho);
     static constexpr qint64 intervaloDaConferenciaMs = 60'000;
     // Points a local project of this device at the folder it moved to: only when the new
     // path is an existing folder, the local account did not change, the project is still

@@ -1,18 +1,23 @@
 #include "core/projetos/snapshots_projeto.h"
 
+#include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/git.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/terminal/comando_projeto.h"
 #include "core/terminal/terminal.h"
+#include "plataforma/pastas.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -36,12 +41,48 @@ constexpr char16_t kEmailDoCheckpoint[] = u"checkpoints@lumora.invalid";
 // part of a snapshot: what was thrown away, secrets too, is not copied into git.
 constexpr char16_t kForaDaLixeira[] = u":(exclude,glob)**/.lumora-trash/**";
 
-// An id nobody can guess: it also names the exit marker of the command it protects.
+// A snapshot's id: when it was taken (UTC, to the microsecond when there are any), the
+// process and the microseconds since the epoch, so ids sort by time and a reference met in a
+// repository tells when it was taken. Only letters, digits, "_", "." and "-": the colons of
+// the time become "-". Each id of this process is later than the one before it.
 QString idNovo() {
-    QString id;
-    for (int i = 0; i < 4; ++i)
-        id += QString::number(QRandomGenerator::system()->generate(), 36);
+    static qint64 ultimo = 0;
+    qint64 us = relogio::agoraUs();
+    if (us <= ultimo) us = ultimo + 1;
+    ultimo = us;
+    const QDateTime quando = QDateTime::fromMSecsSinceEpoch(us / 1'000, Qt::UTC);
+    const QString fracao = us % 1'000 == 0 ? u"%1"_s.arg(us / 1'000 % 1'000, 3, 10, QChar(u'0'))
+                                           : u"%1"_s.arg(us % 1'000'000, 6, 10, QChar(u'0'));
+    QString id = quando.toString(u"yyyy-MM-ddTHH:mm:ss"_s) + u'.' + fracao + u"Z-"_s +
+                 QString::number(QCoreApplication::applicationPid()) + u'-' + QString::number(us);
+    static const QRegularExpression fora(u"[^0-9A-Za-z_.-]"_s);
+    id.replace(fora, u"-"_s);
     return id;
+}
+
+// The manifest of a snapshot taken on this computer: what it is and where it came from,
+// beside the app's other data, so a reference met in a repository leads back to its moment.
+// A manifest that cannot be written costs the snapshot nothing (a debug line).
+QCoro::Task<> gravarManifesto(SnapshotDoProjeto s, QString raiz, QString commit) {
+    try {
+        const QString pasta = SnapshotsProjeto::pastaDosManifestos();
+        if (!QDir().mkpath(pasta)) throw ErroDeEstado(u"snapshot_manifest_folder"_s);
+        QFile::setPermissions(pasta,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Json m = Json::object();
+        m["id"] = json::js(s.id);
+        m["criado_em"] = json::js(relogio::agora().toString(Qt::ISODateWithMs));
+        m["tipo"] = json::js(s.tipo);
+        m["projeto"] = json::js(raiz);
+        m["referencia"] = json::js(s.referencia);
+        m["commit"] = json::js(commit);
+        co_await ArquivoAtomico::gravarBytes(QDir(pasta).filePath(s.id + u".json"_s),
+                                             QString(json::texto(m)).toUtf8(),
+                                             ArquivoAtomico::Opcoes{.modoPosix = 0600});
+    } catch (...) {
+        depuracao::escrever(u"[snapshot] sem manifesto de "_s + s.id + u": "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
 }
 
 QHash<QString, QString> identidade() {
@@ -196,6 +237,17 @@ QString SnapshotsProjeto::referenciaDe(const QString& id) {
     return u"refs/lumora/checkpoints/"_s + id;
 }
 
+QString SnapshotsProjeto::pastaDosManifestos() {
+    return pastas::noSuporte(u"project-snapshots"_s);
+}
+
+void SnapshotsProjeto::esquecerManifesto(const QString& referencia) {
+    static const QRegularExpression valida(u"^refs/lumora/checkpoints/([A-Za-z0-9_.-]+)$"_s);
+    const QRegularExpressionMatch m = valida.match(referencia);
+    if (!m.hasMatch() || m.captured(1).startsWith(u'.')) return;
+    QFile::remove(QDir(pastaDosManifestos()).filePath(m.captured(1) + u".json"_s));
+}
+
 QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtual(QString raiz) {
     QTemporaryDir privada;
     if (!privada.isValid()) co_return std::nullopt;
@@ -275,7 +327,12 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLo
     emPreparo().insert(s.referencia);
     const QStringList args6{u"update-ref"_s, s.referencia, linha(commit.saida)};
     const auto ref = co_await git_paralelo::executarGitBruto(args6, raiz);
-    if (ref.codigo != 0) throw ErroDeEstado(ref.erro.trimmed());
+    if (ref.codigo != 0) {
+        // No command takes this snapshot: nothing waits for its ref.
+        emPreparo().remove(s.referencia);
+        throw ErroDeEstado(ref.erro.trimmed());
+    }
+    co_await gravarManifesto(s, raiz, linha(commit.saida));
     registrarSnapshot(s.id);
     co_return s;
 }
@@ -314,8 +371,11 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoRe
                            u" || exit 9; echo ok; } 2>&1"_s;
     const terminal::SaidaRemota r = co_await terminal::executarNoServidor(cliente, script, 120'000);
     const QString saida = QString::fromUtf8(r.saida).trimmed();
-    if (!r.erro.isEmpty() || r.codigo != 0 || !saida.endsWith(u"ok"_s))
+    if (!r.erro.isEmpty() || r.codigo != 0 || !saida.endsWith(u"ok"_s)) {
+        // No command takes this snapshot: a ref the script left is a leftover for the next clean-up.
+        emPreparo().remove(s.referencia);
         throw ErroDeEstado(u"Nao consegui proteger o projeto remoto: "_s + (saida.isEmpty() ? r.erro : saida));
+    }
     registrarSnapshot(s.id);
     co_return s;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 // Snapshots a project's working tree gets before a shell command runs: the whole work
-// tree (tracked and untracked files, not the ignored ones, nor on this computer untracked
-// ones of a sensitive name) written as a commit of its own
-// under "refs/lumora/checkpoints/<id>", through a private index, so neither the person's
-// index nor their branch moves. A folder outside git gets no snapshot (no plain copy is
-// made); the command tools say so with `semDesfazerDeComando`.
+// tree (tracked and untracked files, not the ignored ones, nor untracked ones of a
+// sensitive name) written as a commit of its own under "refs/lumora/checkpoints/<id>",
+// through a private index, so neither the person's index nor their branch moves; a snapshot
+// taken on this computer also leaves a manifest beside the app's data. A folder outside git
+// gets no snapshot (no plain copy is made); the command tools say so with
+// `semDesfazerDeComando`.
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -48,6 +49,11 @@ public:
     static QCoro::Task<std::optional<QString>> arvoreAtualRemota(std::shared_ptr<ClienteSsh> cliente, QString raiz);
     // The ref a snapshot id lives under.
     static QString referenciaDe(const QString& id);
+    // Where the manifests of this computer's snapshots are kept ("<id>.json": id, time,
+    // kind, the repository's top folder, ref and commit), and the removal of the manifest of
+    // a snapshot whose ref went (nothing for a ref of no snapshot).
+    static QString pastaDosManifestos();
+    static void esquecerManifesto(const QString& referencia);
     // Refs of snapshots made in this run whose command's checkpoint is still being decided:
     // no clean-up of leftovers takes them (the interface thread's).
     static QSet<QString>& emPreparo();

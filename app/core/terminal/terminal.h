@@ -47,6 +47,9 @@ struct SaidaDoComando {
     bool terminalCaiu = false;
     // The command went silent on what looks like a prompt and is still running.
     bool esperandoResposta = false;
+    // Why the project could not be kept before the command, when the person chose to run it
+    // anyway: what it changes has no undo. Empty when it was kept or needed no keeping.
+    QString semCheckpoint;
 
     // What was typed into the shell for this run (the fixed line that sources the command's
     // private file and prints the marker, and the CR; sent as a bracketed paste where the
@@ -409,9 +412,14 @@ private:
                                                              std::optional<QString> pasta, QString escopo);
     QCoro::Task<std::optional<SaidaDoComando>> _rodarNoShellAgora(Zona zona, QString linha, QString comando,
                                                                   std::optional<QString> pasta, QString escopo);
-    // The project's snapshot and the command checkpoint's ticket before a run in `pasta`
-    // (none outside a checkpoint scope or a git project); fails the run when either fails.
-    QCoro::Task<std::optional<TicketDeComando>> _checkpointAntes(QString pasta, QString escopo);
+    // What keeping the project before a run gave: the command checkpoint's ticket (none
+    // outside a checkpoint scope or a git project), or why no snapshot could be taken.
+    struct AntesDoComando;
+    // The project's snapshot and the command checkpoint's ticket before a run of `linha` in
+    // `pasta`. A snapshot that fails, in a turn that keeps command checkpoints, asks the
+    // person whether to run without it (the reason shown); refused, the run fails with that
+    // reason. A failing ticket fails the run.
+    QCoro::Task<AntesDoComando> _checkpointAntes(Zona zona, QString pasta, QString escopo, QString linha);
     // Drops the ticket of an earlier run that never showed its exit code.
     void _esquecerTicket();
     QCoro::Task<QString> _responderNoShell(Zona zona, QString texto, bool enter, QString escopo);

@@ -5,16 +5,21 @@
 
 #include "core/terminal/terminal.h"
 
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoints_comandos.h"
+#include "core/projetos/git_paralelo.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/snapshots_projeto.h"
 #include "core/terminal/terminal_entrega.h"
+#include "core/terminal/terminal_estado.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -443,16 +448,83 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell, escopo);
 }
 
-QCoro::Task<std::optional<TicketDeComando>> Terminal::_checkpointAntes(QString pasta, QString escopo) {
+namespace {
+
+constexpr char16_t kSemCheckpoint[] =
+    u"Não consegui guardar o estado do projeto antes deste comando: o que ele mudar não poderá ser desfeito.";
+// The most of a failure's text a question or an error shows.
+constexpr qsizetype kMotivoMaximo = 2'000;
+
+// What a failed snapshot says, for a person: git's own message as it came (secrets
+// redacted, bounded), a code of the git runner as its sentence.
+QString motivoDoSnapshot(std::exception_ptr erro) {
+    QString texto;
+    try {
+        std::rethrow_exception(erro);
+    } catch (const FalhaGitParalelo& e) {
+        texto = e.frase();
+        if (!e.detalhe.trimmed().isEmpty()) texto += u' ' + e.detalhe.trimmed();
+    } catch (const ErroDeEstado& e) {
+        texto = e.mensagem();
+    } catch (const PrazoDoGitEsgotado&) {
+        texto = idioma::t(u"O Git não respondeu a tempo."_s);
+    } catch (const std::exception& e) {
+        texto = QString::fromUtf8(e.what());
+    }
+    texto = RedatorDeSegredos::redigir(texto.trimmed());
+    if (texto.size() > kMotivoMaximo) texto = texto.left(kMotivoMaximo) + u'…';
+    return texto.isEmpty() ? idioma::t(u"O Git não disse por quê."_s) : texto;
+}
+
+} // namespace
+
+QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QString pasta, QString escopo,
+                                                                 QString linha) {
     std::optional<SnapshotDoProjeto> snapshot;
-    if (emSsh()) {
-        const std::shared_ptr<ClienteSsh> cliente = clienteSsh();
-        snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, pasta);
-    } else {
-        snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(pasta);
+    std::exception_ptr falhou;
+    const bool remoto = emSsh();
+    try {
+        if (remoto) {
+            const std::shared_ptr<ClienteSsh> cliente = clienteSsh();
+            snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, pasta);
+        } else {
+            snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(pasta);
+        }
+    } catch (const EdicaoEncerrada&) {
+        throw;
+    } catch (const std::exception&) {
+        falhou = std::current_exception();
+    }
+    if (falhou) {
+        // A folder that is not there has nothing a command could run in.
+        if (!remoto && !QFileInfo(pasta.trimmed()).isDir()) std::rethrow_exception(falhou);
+        const QString motivo = motivoDoSnapshot(falhou);
+        // A command of a turn that keeps no command checkpoint loses nothing without it.
+        if (!CheckpointsComandos::instance().guardaComandosDe(escopo)) {
+            depuracao::escrever(u"[terminal] snapshot falhou fora de um escopo de checkpoint: "_s + motivo);
+            co_return AntesDoComando{std::nullopt, motivo};
+        }
+        // Running without the snapshot is the person's call, asked every time whatever the
+        // terminal's door allows: what the command changes then has no undo.
+        const QString pedido = linha + u"\n\n"_s + idioma::t(u"O que falhou: "_s) + motivo;
+        bool aceito = true;
+        try {
+            co_await Permissoes::instance().exigirConfirmacao(zona, capacidade(), pedido,
+                                                              QString::fromUtf16(kSemCheckpoint), true);
+        } catch (const SemPermissao&) {
+            aceito = false;
+        }
+        if (!aceito)
+            throw ErroDeEstado(
+                idioma::t(u"O comando não rodou: não consegui guardar o estado do projeto antes "
+                          u"dele e rodar sem desfazer não foi aceito. O que falhou: "_s) +
+                motivo);
+        co_return AntesDoComando{std::nullopt, motivo};
     }
     const QString id = snapshot ? snapshot->id : QString();
-    co_return co_await CheckpointsComandos::instance().antes(id, escopo, pasta, snapshot);
+    std::optional<TicketDeComando> ticket =
+        co_await CheckpointsComandos::instance().antes(id, escopo, pasta, snapshot);
+    co_return AntesDoComando{std::move(ticket), QString()};
 }
 
 QCoro::Task<QString> Terminal::responder(Zona zona, QString texto, bool enter, QString escopo) {

@@ -18,6 +18,14 @@
 #include <memory>
 #include <optional>
 
+// What keeping the project before a run gave: the command checkpoint's ticket (none outside
+// a checkpoint scope or a git project), or why no snapshot could be taken when the person
+// chose to run the command without one.
+struct Terminal::AntesDoComando {
+    std::optional<TicketDeComando> ticket;
+    QString semCheckpoint;
+};
+
 struct Terminal::Estado {
     // The terminal these belong to; copies of it share them but do not own them.
     Terminal* dono = nullptr;

@@ -693,7 +693,12 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     _esquecerTicket();
     // The project is kept before anything is typed: a failure here fails the run.
     std::optional<TicketDeComando> ticket;
-    if (pasta) ticket = co_await _checkpointAntes(*pasta, escopo);
+    QString semCheckpoint;
+    if (pasta) {
+        AntesDoComando antes = co_await _checkpointAntes(zona, *pasta, escopo, linha);
+        ticket = std::move(antes.ticket);
+        semCheckpoint = std::move(antes.semCheckpoint);
+    }
     if (e->dono != this) co_return std::nullopt;
     // A marker id of the run's own, fresh and random, kept only in the line typed into the
     // shell: not the snapshot's (its ref is in the project), not the command file's (the
@@ -782,6 +787,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     e->captura = captura;
     ultimoComando = linha;
     SaidaDoComando saida;
+    saida.semCheckpoint = semCheckpoint;
     saida.digitado = guardado->linha + u"\r"_s;
     saida.marca = id;
     // The person's screen shows what runs, its controls as visible symbols; the shell's echo

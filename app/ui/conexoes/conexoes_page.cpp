@@ -3,6 +3,8 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -24,6 +26,7 @@
 #include "ui/conexoes/acoes_ssh.h"
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/equipe/chat_compartilhado_ui.h"
+#include "ui/mensagem/aviso_flutuante.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
@@ -631,11 +634,46 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
 
 QCoro::Task<> ListaDeConexoes::_conectar(Projeto p) {
     QPointer<ListaDeConexoes> eu = this;
-    terminal_view::OpcoesDoFormularioSsh opcoes;
-    opcoes.lateral = true;
-    opcoes.pre = conexoes_ssh::servidorDe(p);
+    // The open conversation's connection when that conversation works in this very place.
+    std::optional<QString> conversa;
+    if (const std::optional<Conversation>& aberta = _s.conversaAberta.atual();
+        aberta && aberta->projeto == p.nome)
+        if (const std::optional<Projeto> unico = Projetos::instance().porNomeUnico(p.nome);
+            unico && unico->identidadeNoCatalogo() == p.identidadeNoCatalogo())
+            conversa = aberta->id;
+    const Servidor servidor = conexoes_ssh::servidorDe(p);
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(conversa.value_or(QString()));
     SessaoDaConta& sessao = _s.sessao;
-    co_await terminal_view::conectarSsh(this, Terminais::instance().de(), std::move(opcoes), sessao);
+    bool conectou = false;
+    if (!conversa) {
+        terminal_view::OpcoesDoFormularioSsh opcoes;
+        opcoes.lateral = true;
+        opcoes.pre = servidor;
+        conectou = co_await terminal_view::conectarSsh(this, terminal, std::move(opcoes), sessao);
+    } else {
+        auto conectando = servicos::religador().conectarProjetoRemoto(
+            *conversa, p.nome, OpcoesDoProjetoRemoto{false, true, p.identidadeNoCatalogo()});
+        conectou = co_await std::move(conectando);
+    }
+    if (!eu) co_return;
+    if (!conectou && conversa && eu->isVisible()) {
+        // The terminal's own reason, else the credential it did not find; the form mends it.
+        const QString falha = terminal ? terminal->falha.trimmed() : QString();
+        const QString texto = falha.isEmpty()
+                                  ? t(u"Não encontrei uma credencial SSH configurada para esta conexão."_s)
+                                  : t(falha);
+        AcaoDoAviso acao;
+        acao.rotulo = t(u"Corrigir credencial"_s);
+        acao.aoAgir = [eu, terminal, servidor] {
+            if (!eu) return;
+            terminal_view::OpcoesDoFormularioSsh opcoes;
+            opcoes.pre = servidor;
+            assincrono::soltar(terminal_view::conectarSsh(eu, terminal, std::move(opcoes), eu->_s.sessao),
+                               u"[conexoes] credencial: "_s);
+        };
+        AvisoNoTopo::esconderAvisos();
+        AvisoNoTopo::avisarNoTopo(eu, avisoFlutuante(eu, std::move(acao), texto));
+    }
     if (eu) eu->_reconstruir();
 }
 

@@ -4,23 +4,24 @@
 #include "core/base/erros.h"
 #include "core/lsp/lsp.h"
 #include "core/lsp/observacao_ide.h"
-#include "core/tarefas/tarefas.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/inteligencia_projeto.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "core/texto/texto_literal.h"
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
-#include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
+#include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/pasta_remota/pasta_remota.h"
-#include "ui/terminal_view/formulario_ssh.h"
-#include "core/terminal/terminal.h"
-#include "core/texto/texto_literal.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/terminal_view/formulario_ssh.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -460,8 +461,22 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
     if (valor == u"nenhum") {
         Projetos::instance().fechar();
     } else if (valor.startsWith(u"p:")) {
-        if (std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2)))
-            Projetos::instance().abrir(*p);
+        std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2));
+        if (!p) co_return;
+        // A folder of this computer is looked at before it opens: a project whose folder
+        // is gone, or cannot be reached now, stays closed with a notice saying which.
+        if (p->onde == u"local" && Projetos::instance().daquiMesmo(*p)) {
+            auto conferindo = Projetos::conferirDiretorio(p->caminho);
+            const std::optional<bool> existe = co_await std::move(conferindo);
+            if (!dono || Store::instance().geracaoContaLocal() != geracao) co_return;
+            if (!existe || !*existe) {
+                AvisoNoTopo::avisarNoTopo(
+                    dono, existe ? idioma::t(QStringLiteral("Pasta não encontrada"))
+                                 : idioma::t(QStringLiteral("Não foi possível acessar a pasta.")));
+                co_return;
+            }
+        }
+        Projetos::instance().abrir(*p);
     } else if (valor == u"rede") {
         // A folder another of the person's devices shares on the same wi-fi.
         auto procurando = pasta_rede_page::abrirPastaDeOutroAparelho(dono);

@@ -4,8 +4,9 @@
 
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/permissoes/permissoes_apoio.h"
 #include "core/nucleo/processo.h"
+#include "core/permissoes/permissoes_apoio.h"
+#include "core/projetos/checkpoints_comandos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
@@ -175,6 +176,44 @@ TEST_F(CorposDeComandos, ShortCommandsRunInTheTerminal) {
         a.saida,
         u"Erro em rodar_comando: Invalid argument(s): duracao_estimada_segundos precisa ser um número."_s);
     EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+}
+
+// A git project whose snapshot fails (its index broken): accepted, the command runs and the
+// model reads that what it changes has no undo, and why; refused, it did not run and says so.
+TEST_F(CorposDeComandos, ACommandRunWithoutItsSnapshotTellsTheModelWhyItHasNoUndo) {
+    apoio::git(raiz, {u"init"_s, u"-q"_s});
+    apoio::escreverArquivo(raiz + u"/.git/index"_s, "um indice que o git nao le");
+    const QString gitDiz = u"index file smaller than expected"_s;
+    // The turn keeps command checkpoints, as one of a project's memory session does.
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = u"turno-1"_s;
+    escopo->conversa = u"c1"_s;
+    escopo->conta = u"ana@exemplo.com"_s;
+    escopo->projeto = projeto;
+    escopo->validar = [] {};
+    escopo->permitido = [] { return true; };
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    struct Fecha {
+        ~Fecha() { CheckpointsComandos::instance().reiniciarParaTeste(); }
+    } fecha;
+    pessoa.respostas = {true};
+    Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "printf aceito > a.txt"}});
+    ASSERT_TRUE(a.ok) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.startsWith(u"[o estado do projeto não foi guardado antes deste comando ("_s))
+        << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.contains(gitDiz)) << a.saida.toStdString();
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas.first().pedido.tipo, TipoDePedido::confirmacao);
+    EXPECT_EQ(pessoa.perguntas.first().capacidade, Capacidade::terminalLocal);
+
+    pessoa.respostas = {false};
+    a = rodar(u"rodar_comando"_s, Json{{"comando", "printf recusado > a.txt"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_TRUE(a.saida.contains(u"O comando não rodou"_s)) << a.saida.toStdString();
+    EXPECT_TRUE(a.saida.contains(gitDiz)) << a.saida.toStdString();
+    QFile arquivo(raiz + u"/a.txt"_s);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(), "aceito");
 }
 
 TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {

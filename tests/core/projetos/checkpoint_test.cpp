@@ -331,6 +331,123 @@ TEST(CofreDoCheckpoint, EachKindHasItsOwnBudgetSoCommandsNeverTakeATurnsUndo) {
     EXPECT_EQ(ler(a), "antes");
 }
 
+// One turn whose file can be undone, recorded in `conversa`'s budget.
+CheckpointDoTurno turnoDe(const QString& id, const QString& conversa, const QString& arquivo) {
+    CheckpointDoTurno c =
+        Checkpoints::guardarAntes(std::nullopt, "antes", arquivo, true, id, std::nullopt, conversa);
+    Checkpoints::guardarDepois(c, arquivo, "depois");
+    return c;
+}
+
+TEST(CofreDoCheckpoint, EachConversationHasItsOwnBudgetAndKeepsItsNewestTurn) {
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    apoio::escreverArquivo(a, "depois");
+    // The first turn of one conversation, the oldest folder of all.
+    CheckpointDoTurno primeiro = turnoDe(u"turno-da-outra"_s, u"conversa-a"_s, a);
+    envelhecer(pastaDoTurno(primeiro.id), 90'000);
+    // 41 command captures, then 41 turns, of another conversation.
+    const QString b = pasta.filePath(u"b.txt"_s);
+    for (int i = 0; i < 41; ++i) {
+        const QString id = u"comando-"_s + QString::number(i);
+        Checkpoints::guardarAntes(std::nullopt, "c", b, true, id, std::nullopt, u"conversa-b"_s);
+        envelhecer(pastaDoTurno(id), 80'000 - i);
+    }
+    for (int i = 0; i < 41; ++i) {
+        const QString id = u"turno-b-"_s + QString::number(i);
+        turnoDe(id, u"conversa-b"_s, b);
+        envelhecer(pastaDoTurno(id), 70'000 - i);
+    }
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"comando-0"_s)))
+        << "the oldest capture of its conversation goes";
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"comando-1"_s)));
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"turno-b-0"_s)))
+        << "the oldest turn of its conversation goes";
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"turno-b-1"_s)));
+    // Turns whose conversation nobody named are a budget of their own too.
+    for (int i = 0; i < 41; ++i)
+        Checkpoints::guardarAntes(std::nullopt, "x", b, true, u"sem-conversa-"_s + QString::number(i));
+    ASSERT_TRUE(QFileInfo::exists(pastaDoTurno(primeiro.id)));
+    EXPECT_TRUE(primeiro.podeDesfazer());
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(primeiro);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
+    EXPECT_EQ(ler(a), "antes");
+}
+
+// Folders an earlier version left without a mark of their kind count as no conversation's
+// turns, and their copies still undo.
+TEST(CofreDoCheckpoint, FoldersOfAnEarlierVersionCountAsNoTurnsAndStillUndo) {
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    apoio::escreverArquivo(a, "depois");
+    QList<CheckpointDoTurno> antigos;
+    for (int i = 0; i < 5; ++i) {
+        antigos << turnoDe(u"antigo-"_s + QString::number(i), QString(), a);
+        ASSERT_TRUE(QFile::remove(pastaDoTurno(antigos.last().id) + u"/tipo"_s));
+        envelhecer(pastaDoTurno(antigos.last().id), 1'000 - i);
+    }
+    const QString b = pasta.filePath(u"b.txt"_s);
+    for (int i = 0; i < 40; ++i) {
+        const QString id = u"turno-"_s + QString::number(i);
+        turnoDe(id, u"conversa-a"_s, b);
+        envelhecer(pastaDoTurno(id), 5'000 - i);
+    }
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"turno-0"_s))) << "40 turns of a conversation stay";
+    for (const CheckpointDoTurno& c : std::as_const(antigos))
+        EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(c.id))) << c.id.toStdString();
+    turnoDe(u"turno-40"_s, u"conversa-a"_s, b);
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"turno-0"_s)));
+    CheckpointDoTurno antigo = antigos.first();
+    ASSERT_TRUE(antigo.podeDesfazer());
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(antigo);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
+    EXPECT_EQ(ler(a), "antes");
+}
+
+TEST(CofreDoCheckpoint, FoldersUntouchedForAMonthOrBeyondTheVaultsSizeGoButNeverAConversationsNewestTurn) {
+    QDir(Checkpoints::pastaDoCofre()).removeRecursively();
+    QTemporaryDir pasta;
+    const QString a = pasta.filePath(u"a.txt"_s);
+    apoio::escreverArquivo(a, "depois");
+    constexpr qint64 dia = 86'400;
+    // Conversation A: an old turn, and its newest turn, older than a month too.
+    turnoDe(u"a-velho"_s, u"conversa-a"_s, a);
+    envelhecer(pastaDoTurno(u"a-velho"_s), 60 * dia);
+    CheckpointDoTurno aNovo = turnoDe(u"a-novo"_s, u"conversa-a"_s, a);
+    envelhecer(pastaDoTurno(u"a-novo"_s), 45 * dia);
+    // A capture of 31 days and a backup of 29.
+    Checkpoints::guardarAntes(std::nullopt, "c", a, true, u"comando-velho"_s, std::nullopt, u"conversa-a"_s);
+    envelhecer(pastaDoTurno(u"comando-velho"_s), 31 * dia);
+    Checkpoints::guardarAntes(std::nullopt, "v", a, true, u"voltar-recente"_s, std::nullopt, u"conversa-a"_s);
+    envelhecer(pastaDoTurno(u"voltar-recente"_s), 29 * dia);
+    turnoDe(u"b-1"_s, u"conversa-b"_s, a);
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"a-velho"_s)));
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"comando-velho"_s)));
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"voltar-recente"_s)));
+    ASSERT_TRUE(QFileInfo::exists(pastaDoTurno(u"a-novo"_s))) << "a conversation's newest turn stays";
+    EXPECT_TRUE(aNovo.podeDesfazer());
+
+    // A capture whose copies pass the vault's size (a sparse file: no disk is spent), the
+    // oldest folder but a conversation's newest turn, goes when the next folder is made.
+    const CheckpointDoTurno grande = Checkpoints::guardarAntes(
+        std::nullopt, "g", a, true, u"comando-grande"_s, std::nullopt, u"conversa-b"_s);
+    {
+        QFile copia(Checkpoints::pastaDoCofre() + u'/' + grande.arquivos.first().referencia);
+        ASSERT_TRUE(copia.resize(Checkpoints::kBytesDoCofre + 1));
+    }
+    envelhecer(pastaDoTurno(u"comando-grande"_s), 29 * dia + 3'600);
+    EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"comando-grande"_s)));
+    turnoDe(u"b-2"_s, u"conversa-b"_s, a);
+    EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"comando-grande"_s)));
+    for (const QString& id : {u"a-novo"_s, u"voltar-recente"_s, u"b-1"_s, u"b-2"_s})
+        EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(id))) << id.toStdString();
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(aNovo);
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
+    EXPECT_EQ(ler(a), "antes");
+}
+
 TEST(CaminhoDoCheckpoint, OneFileHasOneIdentityWhateverItsSpelling) {
     struct Caso {
         const char* a;

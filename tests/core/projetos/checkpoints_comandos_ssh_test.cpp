@@ -147,6 +147,42 @@ TEST_F(CheckpointsComandosEmSsh, TheTerminalsCommandOnTheServerLeavesItsCheckpoi
     EXPECT_EQ(conteudo(em(u"apagar.txt"_s)), "vai sumir\n");
 }
 
+// A repository on the server git cannot snapshot (its index broken): the terminal's command
+// asks, with the server's reason; refused it runs nothing, accepted it runs without a ticket.
+TEST_F(CheckpointsComandosEmSsh, ASnapshotTheServerCannotTakeAsksBeforeTheCommandRunsWithoutIt) {
+    apoio::escreverArquivo(em(u".git/index"_s), "um indice que o git nao le");
+    QList<PedidoDeAutorizacao> feitas;
+    bool aceitar = false;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        EXPECT_EQ(c, Capacidade::terminalSsh);
+        feitas << p;
+        co_return aceitar;
+    };
+    const QString servidorDiz = u"Nao consegui proteger o projeto remoto: "_s;
+    try {
+        aguardar(terminal->rodar(Zona{}, u"printf recusado > notas.txt"_s, pastaEstranha, u"turno-ssh"_s));
+        ADD_FAILURE() << "a refused run without its snapshot ran";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_TRUE(e.mensagem().startsWith(u"O comando não rodou"_s)) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(servidorDiz)) << e.mensagem().toStdString();
+    }
+    ASSERT_EQ(feitas.size(), 1);
+    EXPECT_EQ(feitas.first().tipo, TipoDePedido::confirmacao);
+    EXPECT_TRUE(feitas.first().pedido.contains(u"index"_s)) << feitas.first().pedido.toStdString();
+    EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "antes\n");
+    aceitar = true;
+    const auto s =
+        aguardar(terminal->rodar(Zona{}, u"printf aceito > notas.txt"_s, pastaEstranha, u"turno-ssh"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_TRUE(s->semCheckpoint.startsWith(servidorDiz)) << s->semCheckpoint.toStdString();
+    EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "aceito");
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    Permissoes::instance().aoPedirAutorizacao = {};
+}
+
 TEST_F(CheckpointsComandosEmSsh, AChangeMadeWhileTheRestoreRunsIsNeverWrittenOver) {
     const QList<RegistroCheckpointComando> lista = capturar([this] { comandoDoTurno(); });
     ASSERT_EQ(lista.size(), 1);

@@ -477,6 +477,24 @@ TEST_F(CheckpointsComandosDoTurno, ACaptureItCannotKeepWhollyFailsWithItsCode) {
              apoio::escreverArquivo(repo + u"/notas.txt"_s, "depois\n");
          },
          u"command_checkpoint_blob_failed"_s},
+        {"the snapshot's own tree gone",
+         [&] {
+             // Only this command's snapshot is left: the earlier ones went with their captures.
+             const QString ref = apoio::git(
+                 repo, {u"for-each-ref"_s, u"--format=%(refname)"_s, u"refs/lumora/checkpoints/"_s});
+             ASSERT_FALSE(ref.isEmpty());
+             ASSERT_FALSE(ref.contains(u'\n')) << ref.toStdString();
+             const QString arvore = apoio::git(repo, {u"rev-parse"_s, ref + u"^{tree}"_s});
+             ASSERT_TRUE(QFile::remove(repo + u"/.git/objects/"_s + arvore.left(2) + u'/' + arvore.mid(2)));
+             apoio::escreverArquivo(repo + u"/notas.txt"_s, "sem arvore antes\n");
+         },
+         u"command_checkpoint_diff_failed"_s},
+        {"a repository nested in the project, without a commit, that git cannot take in",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(repo + u"/aninhado"_s));
+             apoio::git(repo + u"/aninhado"_s, {u"init"_s, u"-q"_s});
+         },
+         u"command_checkpoint_tree_failed"_s},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -17,8 +17,10 @@
 #include "core/terminal/emulador.h"
 #include "data/store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,9 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     verificar.start(u"git"_s, {u"rev-parse"_s, u"-q"_s, u"--verify"_s, ref});
     ASSERT_TRUE(verificar.waitForFinished(30'000));
     EXPECT_NE(verificar.exitCode(), 0);
+    // Its manifest went with it.
+    EXPECT_FALSE(QFileInfo::exists(
+        QDir(SnapshotsProjeto::pastaDosManifestos()).filePath(json::qs(r["comando"]) + u".json"_s)));
     // Neither the person's index nor their branch moved.
     EXPECT_EQ(apoio::git(repo, {u"ls-files"_s, u"--stage"_s}), indiceAntes);
     EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s}), head);
@@ -235,6 +240,138 @@ TEST_F(TerminalComCheckpoint, ARunStopsBeforeTypingWhenTheScopeOrTheSnapshotFail
     EXPECT_EQ(t->ultimoComando, std::nullopt);
 }
 
+// A repository of git-lfs files, with the global configuration git-lfs installs (its filter
+// required, no git-lfs program here): the AI's command runs, its snapshot holds the new
+// file's bytes as they are on disk, and its capture undoes the command.
+TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRawBytes) {
+    QTemporaryDir casa;
+    apoio::escreverArquivo(
+        casa.filePath(u".gitconfig"_s),
+        "[filter \"lfs\"]\n\tclean = git-lfs clean -- %f\n\tsmudge = git-lfs smudge -- %f\n"
+        "\tprocess = git-lfs filter-process\n\trequired = true\n");
+    const QByteArray antiga = qgetenv("HOME");
+    qputenv("HOME", casa.path().toUtf8());
+    struct Volta {
+        QByteArray home;
+        ~Volta() { qputenv("HOME", home); }
+    } volta{antiga};
+    const auto escopo = abrirEscopo(u"t1"_s);
+    apoio::escreverArquivo(repo + u"/.gitattributes"_s, "*.bin filter=lfs diff=lfs merge=lfs -text\n");
+    const QByteArray bruto("\x00\x01"
+                           "binario"
+                           "\xff",
+                           10);
+    apoio::escreverArquivo(repo + u"/novo.bin"_s, bruto);
+    // Stamped ahead of any index written now, as a file written in the index's own clock tick
+    // is: git hashes such an entry again from the disk whenever it writes that index.
+    {
+        QFile f(repo + u"/novo.bin"_s);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    }
+    int perguntas = 0;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+        ++perguntas;
+        co_return false;
+    };
+    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto s = aguardar(t->rodar(Zona{}, u"printf outro > novo.bin"_s, repo, u"t1"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_TRUE(s->semCheckpoint.isEmpty()) << s->semCheckpoint.toStdString();
+    EXPECT_EQ(perguntas, 0);
+    const QList<Json> lista = registros(*escopo);
+    ASSERT_EQ(lista.size(), 1);
+    ASSERT_EQ(json::qs(lista.first()["estado"]), u"capturado"_s);
+    auto cp = CheckpointDoTurno::deJson(lista.first()["checkpoint"]);
+    ASSERT_TRUE(cp);
+    const ArquivoDoCheckpoint* bin = cp->arquivo(repo + u"/novo.bin"_s);
+    ASSERT_TRUE(bin);
+    EXPECT_EQ(bin->hashAntes, Checkpoints::hash(bruto));
+    EXPECT_EQ(bin->hashDepois, Checkpoints::hash("outro"));
+    CheckpointDoTurno c = *cp;
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
+    QFile agora(repo + u"/novo.bin"_s);
+    ASSERT_TRUE(agora.open(QIODevice::ReadOnly));
+    EXPECT_EQ(agora.readAll(), bruto);
+}
+
+// A repository git cannot snapshot (its index broken): the person is asked, whatever the
+// terminal's door allows, with git's reason beside the command. Refused, nothing is typed and
+// the error says why; accepted, the command runs without a ticket and its result says so.
+TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
+    const auto escopo = abrirEscopo(u"t1"_s);
+    apoio::escreverArquivo(repo + u"/.git/index"_s, "um indice que o git nao le");
+    QList<PedidoDeAutorizacao> feitas;
+    bool aceitar = false;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        EXPECT_EQ(c, Capacidade::terminalLocal);
+        feitas << p;
+        co_return aceitar;
+    };
+    const auto t = Terminais::instance().de(u"c1"_s);
+    ASSERT_TRUE(aguardar(t->abrir(Zona{}, repo)));
+    const QString gitDiz = u"index file smaller than expected"_s;
+    try {
+        aguardar(t->rodar(Zona{}, u"printf recusado > notas.txt"_s, repo, u"t1"_s));
+        ADD_FAILURE() << "a refused run without its snapshot ran";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_TRUE(
+            e.mensagem().startsWith(u"O comando não rodou: não consegui guardar o estado do projeto"_s))
+            << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(gitDiz)) << e.mensagem().toStdString();
+    }
+    ASSERT_EQ(feitas.size(), 1);
+    EXPECT_EQ(feitas.first().tipo, TipoDePedido::confirmacao);
+    EXPECT_EQ(feitas.first().motivo,
+              u"Não consegui guardar o estado do projeto antes deste comando: o que ele "
+              u"mudar não poderá ser desfeito."_s);
+    EXPECT_TRUE(feitas.first().pedido.contains(u"printf recusado > notas.txt"_s))
+        << feitas.first().pedido.toStdString();
+    EXPECT_TRUE(feitas.first().pedido.contains(gitDiz)) << feitas.first().pedido.toStdString();
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_FALSE(t->emulador().texto().contains(u"recusado"_s)) << t->emulador().texto().toStdString();
+    QFile notas(repo + u"/notas.txt"_s);
+    ASSERT_TRUE(notas.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notas.readAll(), "antes\n");
+    notas.close();
+
+    aceitar = true;
+    const auto s = aguardar(t->rodar(Zona{}, u"printf aceito > notas.txt"_s, repo, u"t1"_s));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
+    EXPECT_EQ(feitas.size(), 2);
+    EXPECT_TRUE(s->semCheckpoint.contains(gitDiz)) << s->semCheckpoint.toStdString();
+    ASSERT_TRUE(notas.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notas.readAll(), "aceito");
+    EXPECT_TRUE(registros(*escopo).isEmpty());
+    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    // The refusal and the approval are in the door's history.
+    QStringList decisoes;
+    for (const Registro& r : Permissoes::instance().historico(Zona{}))
+        if (r.pedido.contains(gitDiz)) decisoes << r.decisao;
+    EXPECT_EQ(decisoes, (QStringList{u"ação sensível aprovada uma vez"_s, u"ação sensível negada"_s}));
+
+    // A turn that keeps no command checkpoint (no scope, or checkpoints off) loses nothing
+    // without the snapshot: nobody is asked, and the result still says why there is no undo.
+    for (const QString& turno : {u"sem-escopo"_s, u"t1"_s}) {
+        permitido = turno != u"t1"_s;
+        const auto semPergunta =
+            aguardar(t->rodar(Zona{}, u"printf "_s + turno + u" > notas.txt"_s, repo, turno));
+        ASSERT_TRUE(semPergunta);
+        EXPECT_EQ(semPergunta->codigo, 0);
+        EXPECT_TRUE(semPergunta->semCheckpoint.contains(gitDiz)) << semPergunta->semCheckpoint.toStdString();
+        QFile agora(repo + u"/notas.txt"_s);
+        ASSERT_TRUE(agora.open(QIODevice::ReadOnly));
+        EXPECT_EQ(agora.readAll(), turno.toUtf8());
+    }
+    EXPECT_EQ(feitas.size(), 2);
+}
+
 TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     const auto escopo = abrirEscopo(u"t1"_s);
     CheckpointsComandos& cc = CheckpointsComandos::instance();
@@ -318,6 +455,68 @@ TEST(SnapshotDoProjeto, FoldersOutsideGitGetNone) {
     EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path())), std::nullopt);
     EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(u"  "_s)), std::nullopt);
     EXPECT_THROW(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path() + u"/x"_s)), ErroDeEstado);
+}
+
+// A snapshot's id says when it was taken and by which process, in the characters a ref and a
+// command id allow; its manifest names the repository's top folder, the ref and the commit.
+TEST(SnapshotDoProjeto, ItsIdTellsWhenItWasTakenAndItsManifestWhereFrom) {
+    QTemporaryDir pasta;
+    const QString repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/r"_s;
+    apoio::criarRepositorio(repo);
+    apoio::escreverArquivo(repo + u"/sub/a.txt"_s, "a\n");
+    const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+    const auto primeiro = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/sub"_s));
+    const auto segundo = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    ASSERT_TRUE(primeiro && segundo);
+    const QRegularExpression forma(
+        uR"(^(\d{4}-\d{2}-\d{2})T(\d{2})-(\d{2})-(\d{2})\.(\d{3}|\d{6})Z-(\d+)-(\d+)$)"_s);
+    const QRegularExpressionMatch m = forma.match(primeiro->id);
+    ASSERT_TRUE(m.hasMatch()) << primeiro->id.toStdString();
+    EXPECT_EQ(m.captured(6).toLongLong(), QCoreApplication::applicationPid());
+    const qint64 us = m.captured(7).toLongLong();
+    EXPECT_GE(us / 1'000, antes);
+    EXPECT_LE(us / 1'000, QDateTime::currentMSecsSinceEpoch());
+    const QDateTime quando = QDateTime::fromString(m.captured(1) + u'T' + m.captured(2) + u':' +
+                                                       m.captured(3) + u':' + m.captured(4) + u"Z"_s,
+                                                   Qt::ISODate);
+    EXPECT_EQ(quando.toSecsSinceEpoch(), us / 1'000'000) << primeiro->id.toStdString();
+    EXPECT_LT(primeiro->id, segundo->id);
+    EXPECT_NE(forma.match(segundo->id).captured(7), m.captured(7));
+
+    QFile arquivo(QDir(SnapshotsProjeto::pastaDosManifestos()).filePath(primeiro->id + u".json"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    EXPECT_EQ(arquivo.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    const auto manifesto = json::tentarLer(QString::fromUtf8(arquivo.readAll()));
+    ASSERT_TRUE(manifesto && manifesto->is_object());
+    QStringList chaves;
+    for (auto it = manifesto->begin(); it != manifesto->end(); ++it)
+        chaves << QString::fromStdString(it.key());
+    EXPECT_EQ(chaves,
+              (QStringList{u"id"_s, u"criado_em"_s, u"tipo"_s, u"projeto"_s, u"referencia"_s, u"commit"_s}));
+    EXPECT_EQ(json::qs((*manifesto)["id"]), primeiro->id);
+    EXPECT_TRUE(QDateTime::fromString(json::qs((*manifesto)["criado_em"]), Qt::ISODateWithMs).isValid());
+    EXPECT_EQ(json::qs((*manifesto)["tipo"]), u"git"_s);
+    EXPECT_EQ(json::qs((*manifesto)["projeto"]), repo) << "the repository's top folder";
+    EXPECT_EQ(json::qs((*manifesto)["referencia"]), primeiro->referencia);
+    EXPECT_EQ(json::qs((*manifesto)["commit"]), apoio::git(repo, {u"rev-parse"_s, primeiro->referencia}));
+}
+
+// A ref git cannot write (a file where its folder goes) fails the snapshot with git's words,
+// and leaves no ref waiting for a command that will never take it.
+TEST(SnapshotDoProjeto, ARefGitCannotWriteFailsTheSnapshotAndLeavesNothingWaiting) {
+    QTemporaryDir pasta;
+    const QString repo = QFileInfo(pasta.path()).canonicalFilePath() + u"/r"_s;
+    apoio::criarRepositorio(repo);
+    apoio::escreverArquivo(repo + u"/.git/refs/lumora/checkpoints"_s, "no folder here\n");
+    const qsizetype antes = SnapshotsProjeto::emPreparo().size();
+    try {
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+        ADD_FAILURE() << "a snapshot whose ref cannot be written";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_TRUE(e.mensagem().contains(u"refs/lumora/checkpoints/"_s)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(SnapshotsProjeto::emPreparo().size(), antes);
 }
 
 TEST(SnapshotDoProjeto, TheProjectTrashIsNeverKept) {

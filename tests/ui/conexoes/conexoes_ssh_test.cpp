@@ -13,11 +13,14 @@
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
 #include "apoio/traducao.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 #include "ui/terminal_view/formulario_ssh.h"
 #include "ui/terminal_view/terminal_view.h"
@@ -147,6 +150,54 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
     EXPECT_FALSE(Projetos::instance().porNome(p.nome));
     EXPECT_FALSE(Store::instance().readSshKeyPath(p.host, p.porta, p.usuario));
     EXPECT_TRUE(lugar().id.isEmpty()) << "the place is gone";
+}
+
+// "Conectar" on the place the open conversation works in connects that conversation's own
+// terminal, with no form; a connection that fails leaves a notice with the terminal's reason
+// (else the credential it did not find) and "Corrigir credencial", which opens the form.
+TEST_F(ConexoesSshTeste,
+       ThePlaceOfTheOpenConversationConnectsItsTerminalAndAFailureOffersToFixTheCredential) {
+    // No key kept for this user: the connection fails.
+    Projeto semChave;
+    semChave.nome = u"sem-chave"_s;
+    semChave.onde = u"ssh"_s;
+    semChave.host = u"127.0.0.1"_s;
+    semChave.usuario = u"ninguem-aqui"_s;
+    semChave.porta = sshd.porta();
+    semChave.caminho = u"/srv"_s;
+    Projetos::instance().registrar(semChave);
+    semChave = Projetos::instance().porNome(u"sem-chave"_s).value_or(semChave);
+    const Conversation conversa = aguardar(servicos::conversaAberta().newConversation(semChave.nome));
+    ASSERT_TRUE(servicos::conversaAberta().atual());
+    ASSERT_EQ(servicos::conversaAberta().atual()->projeto, semChave.nome);
+    ListaDeConexoes& l = abrir();
+    l.central()->selecionar(u"projeto:"_s + semChave.identidadeNoCatalogo());
+    ASSERT_TRUE(girarAte([&] { return acao("acao-conectar") != nullptr; }, 10'000));
+    AvisoNoTopo::esconderAvisos();
+    QTest::mouseClick(acao("acao-conectar"), Qt::LeftButton);
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(conversa.id);
+    ASSERT_TRUE(girarAte([&] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 60'000));
+    EXPECT_FALSE(janela.findChild<terminal_view::FormularioSsh*>() &&
+                 janela.findChild<terminal_view::FormularioSsh*>()->isVisible())
+        << "the conversation's connection was used, not the form";
+    EXPECT_FALSE(t->conectado());
+    const QString esperado = t->falha.trimmed().isEmpty()
+                                 ? u"Não encontrei uma credencial SSH configurada para esta conexão."_s
+                                 : idioma::t(t->falha.trimmed());
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{esperado});
+    girarAte([] { return false; }, 300);
+    apoio::salvarCaptura(&janela, u"conexoes-corrigir-credencial-claro"_s);
+    QPushButton* corrigir = nullptr;
+    for (QPushButton* b : janela.window()->findChildren<QPushButton*>())
+        if (b->text() == u"Corrigir credencial"_s && b->isVisible()) corrigir = b;
+    ASSERT_TRUE(corrigir);
+    QTest::mouseClick(corrigir, Qt::LeftButton);
+    terminal_view::FormularioSsh* f = nullptr;
+    ASSERT_TRUE(girarAte(
+        [&] { return (f = janela.findChild<terminal_view::FormularioSsh*>()) && f->isVisible(); }, 10'000));
+    EXPECT_EQ(f->campoUsuario->text(), u"ninguem-aqui"_s);
+    QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
+    AvisoNoTopo::esconderAvisos();
 }
 
 TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStandaloneSession) {

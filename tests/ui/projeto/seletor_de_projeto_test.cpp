@@ -90,6 +90,72 @@ protected:
     QPushButton* ancora = nullptr;
 };
 
+// A local project of this computer chosen in the chooser: its folder is looked at first, and
+// one that is gone, or cannot be reached (a loop of links), stays closed with its notice.
+TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNotice) {
+    apoio::abrirStoreDeTeste();
+    Projetos::instance().esquecerTudo();
+    AvisoNoTopo::esconderAvisos();
+    tema::aplicar(tema::Modo::claro, 1.0);
+    QWidget janela;
+    janela.resize(1200, 800);
+    auto* ancora = new QPushButton(u"Projeto"_s, &janela);
+    janela.show();
+    QTemporaryDir pasta;
+    const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(raiz).mkpath(u"presente"_s));
+    ASSERT_TRUE(QFile::link(raiz + u"/laco"_s, raiz + u"/laco"_s));
+    for (const QString& nome : {u"sumiu"_s, u"laco"_s, u"presente"_s}) {
+        Projeto p;
+        p.nome = nome;
+        p.caminho = raiz + u'/' + nome;
+        p.onde = u"local"_s;
+        aguardar(Projetos::instance().registrarSemAbrir(p));
+    }
+    auto escolher = [&](const QString& nome) {
+        bool fim = false;
+        auto rodar = [](QWidget* a, bool* fim) -> QCoro::Task<> {
+            co_await projeto_painel::escolherProjeto(a);
+            *fim = true;
+        };
+        assincrono::soltar(rodar(ancora, &fim), u"[teste] "_s);
+        ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        auto* linha = largura::dropdownAberto(&janela)->findChild<Tocavel*>(u"projeto-"_s + nome);
+        ASSERT_TRUE(linha) << nome.toStdString();
+        linha->tocar();
+        ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
+    };
+    const struct {
+        QString nome;
+        QString aviso;
+    } casos[] = {
+        {u"sumiu"_s, u"Pasta não encontrada"_s},
+        {u"laco"_s, u"Não foi possível acessar a pasta."_s},
+    };
+    for (const auto& caso : casos)
+        for (const bool escuro : {false, true}) {
+            SCOPED_TRACE(caso.nome.toStdString() + (escuro ? " dark" : " light"));
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            AvisoNoTopo::esconderAvisos();
+            escolher(caso.nome);
+            EXPECT_FALSE(Projetos::instance().atual());
+            EXPECT_TRUE(girarAte([&] { return AvisoNoTopo::avisosVisiveis().contains(caso.aviso); }, 5'000))
+                << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+            girarAte([] { return false; }, 300);
+            const QString captura = u"seletor-pasta-"_s + caso.nome + (escuro ? u"-escuro"_s : u"-claro"_s);
+            guardarParaVer(apoio::salvarCaptura(janela.window(), captura), captura);
+        }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    AvisoNoTopo::esconderAvisos();
+    escolher(u"presente"_s);
+    ASSERT_TRUE(Projetos::instance().atual());
+    EXPECT_EQ(Projetos::instance().atual()->nome, u"presente"_s);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty())
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    Projetos::instance().esquecerTudo();
+    AvisoNoTopo::esconderAvisos();
+}
+
 TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
     QTemporaryDir pasta;
     const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();

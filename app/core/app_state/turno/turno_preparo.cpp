@@ -63,6 +63,7 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     };
     auto runtime = std::make_shared<CheckpointRuntimeDoTurno>();
     runtime->turnoId = t->placeholder->id;
+    runtime->conversa = t->conversa.id;
     runtime->validar = [turno] {
         const std::shared_ptr<Turno> vivo = turno();
         app_state::conferirIdentidadeDoCheckpoint(*vivo);
@@ -171,6 +172,7 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
         std::optional<CheckpointDoTurno> juntado;
         CheckpointRuntimeDoTurno runtime;
         runtime.turnoId = mensagemId;
+        runtime.conversa = conversaId;
         runtime.validar = validar;
         runtime.atual = [antes] { return antes; };
         runtime.registrar = [&juntado](CheckpointDoTurno c) -> QCoro::Task<> {

@@ -48,6 +48,8 @@ constexpr Entrada tabela[] = {
     {u"Fixada", u"Pinned", u"Fijada", u"ピン留め済み"},
     {u"Mais opções", u"More options", u"Más opciones", u"その他のオプション"},
     {u"Pasta não encontrada", u"Folder not found", u"Carpeta no encontrada", u"フォルダーが見つかりません"},
+    {u"Não foi possível acessar a pasta.", u"The folder could not be accessed.", u"No se pudo acceder a la carpeta.",
+     u"フォルダーにアクセスできませんでした。"},
     {u"Arquivados", u"Archived", u"Archivados", u"アーカイブ済み"},
     {u"{n} rodando", u"{n} running", u"{n} en ejecución", u"{n} 件実行中"},
     {u"não consegui perguntar agora", u"couldn't ask right now", u"no pude preguntar ahora",

@@ -120,6 +120,10 @@ constexpr Entrada tabela[] = {
      u"Couldn't connect and the server didn't say why.", u"No pude conectar y el servidor no dijo por qué.",
      u"接続できませんでした。サーバーは理由を返しませんでした。"},
     {u"Corrigir credencial", u"Fix credential", u"Corregir credencial", u"認証情報を修正"},
+    {u"Não encontrei uma credencial SSH configurada para esta conexão.",
+     u"I did not find an SSH credential set up for this connection.",
+     u"No encontré una credencial SSH configurada para esta conexión.",
+     u"この接続に設定された SSH 認証情報が見つかりませんでした。"},
     {u"Senha", u"Password", u"Contraseña", u"パスワード"},
     // Opening and managing files.
     {u"Não consegui abrir a pasta", u"Couldn't open the folder", u"No pude abrir la carpeta",

@@ -92,6 +92,21 @@ constexpr Entrada tabela[] = {
      u"The terminal is busy with another program. Ask the person to close it before running another command.",
      u"El terminal está ocupado con otro programa. Pide a la persona que lo cierre antes de ejecutar otro comando.",
      u"ターミナルは別のプログラムで使用中です。別のコマンドを実行する前に、そのプログラムを終了するよう依頼してください。"},
+    {u"Não consegui guardar o estado do projeto antes deste comando: o que ele mudar não poderá ser desfeito.",
+     u"I could not save the project's state before this command: what it changes cannot be undone.",
+     u"No pude guardar el estado del proyecto antes de este comando: lo que cambie no se podrá deshacer.",
+     u"このコマンドの前にプロジェクトの状態を保存できませんでした。このコマンドによる変更は元に戻せません。"},
+    {u"O que falhou: ", u"What failed: ", u"Lo que falló: ", u"失敗した内容: "},
+    {u"O comando não rodou: não consegui guardar o estado do projeto antes dele e rodar sem desfazer não foi "
+     u"aceito. O que falhou: ",
+     u"The command did not run: I could not save the project's state before it, and running without undo was "
+     u"not accepted. What failed: ",
+     u"El comando no se ejecutó: no pude guardar el estado del proyecto antes de él y no se aceptó ejecutarlo "
+     u"sin deshacer. Lo que falló: ",
+     u"コマンドは実行されませんでした。実行前にプロジェクトの状態を保存できず、元に戻せないまま実行することは承認されませんでした。失敗した内容: "},
+    {u"O Git não respondeu a tempo.", u"Git did not answer in time.", u"Git no respondió a tiempo.",
+     u"Git が時間内に応答しませんでした。"},
+    {u"O Git não disse por quê.", u"Git did not say why.", u"Git no dijo por qué.", u"Git は理由を示しませんでした。"},
     {u"Não achei o arquivo de chave: ", u"I could not find the key file: ", u"No encontré el archivo de clave: ",
      u"鍵ファイルが見つかりません: "},
     {u"Conectar por SSH", u"Connect over SSH", u"Conectar por SSH", u"SSH で接続"},
