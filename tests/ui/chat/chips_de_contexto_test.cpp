@@ -11,6 +11,7 @@
 #include "ui/chat/contexto_conversa.h"
 #include "ui/navegacao/largura.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace estado_teste;
@@ -139,7 +140,11 @@ TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {
 }
 
 TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {
-    Projetos::instance().registrar(projeto(u"site"_s, u"local"_s));
+    // The chooser opens only a folder that is there.
+    QTemporaryDir pasta;
+    Projeto site = projeto(u"site"_s, u"local"_s);
+    site.caminho = pasta.path();
+    Projetos::instance().registrar(site);
     abrir(codigo(u"c"_s));
     ChipsDeContexto chips;
     chips.resize(760, 40);
