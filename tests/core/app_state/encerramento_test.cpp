@@ -91,10 +91,8 @@ TEST_F(Encerramento, StopsTheAutomationsCheckAndWaitsForTheirWrites) {
     aguardar(std::move(mudanca));
 }
 
-// A mission change still waiting for its write when the shutdown starts is in the missions'
-// file once the shutdown ends, as the next start reads it.
-TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
-    abrirStore();
+// The missions hold one active mission, m1 of conversation c1.
+void comUmaMissaoAtiva() {
     MissaoLonga m;
     m.id = u"m1"_qs;
     m.conversaId = u"c1"_qs;
@@ -102,6 +100,13 @@ TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
     m.estado = EstadoMissaoLonga::ativa;
     m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
     MissoesLongas::instance()._definirParaTeste({m});
+}
+
+// A mission change still waiting for its write when the shutdown starts is in the missions'
+// file once the shutdown ends, as the next start reads it.
+TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
+    abrirStore();
+    comUmaMissaoAtiva();
     QFile::remove(MissoesLongas::caminhoDoArquivo());
     auto mudanca = MissoesLongas::instance().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
     aguardar(estado().encerrar());
@@ -122,13 +127,7 @@ class EncerramentoFilho : public EstadoTeste {};
 TEST_F(EncerramentoFilho, EndsAsSoonAsTheShutdownHasWithAMissionChangePending) {
     if (qEnvironmentVariableIsEmpty(kVarDoFilho)) GTEST_SKIP() << "só como segundo processo";
     abrirStore();
-    MissaoLonga m;
-    m.id = u"m1"_qs;
-    m.conversaId = u"c1"_qs;
-    m.pedido = u"migrar o banco"_qs;
-    m.estado = EstadoMissaoLonga::ativa;
-    m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance()._definirParaTeste({m});
+    comUmaMissaoAtiva();
     const QString arquivo = MissoesLongas::caminhoDoArquivo();
     QFile::remove(arquivo);
     // The process's own home (a fresh one per test program) is left for the first to remove.
