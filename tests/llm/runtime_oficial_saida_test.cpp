@@ -85,6 +85,12 @@ TEST(RuntimeSaida, ARepeatedAnswerYieldsOnlyItsNewEnding) {
     EXPECT_EQ(l.deltas, (QStringList{u"Vou verificar."_s, u" Pronto."_s, u"Outra."_s}));
     EXPECT_EQ(l.acumulado, u"Vou verificar. Pronto.Outra."_s);
     EXPECT_TRUE(l.comandos.isEmpty());
+    // A line nested deep enough to exhaust a recursive reader is ignored like bad JSON.
+    const QString fundo = u"{\"type\":\"assistant\",\"message\":{\"content\":"_s + QString(200'000, u'[') +
+                          QString(200'000, u']') + u"}}"_s;
+    l.ler(u"claude"_s, fundo);
+    EXPECT_EQ(runtime_oficial::modeloReportadoRuntimeOficial(u"claude"_s, fundo), QString());
+    EXPECT_EQ(l.deltas.size(), 3);
 }
 
 TEST(RuntimeSaida, FinishedCommandsAreCapturedOnce) {
