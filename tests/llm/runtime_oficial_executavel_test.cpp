@@ -72,6 +72,25 @@ TEST_F(RuntimeExecutavel, TheQwenFamilyRunsOneCommandFromItsOwnFolder) {
     EXPECT_EQ(executavel(u"desconhecido"_s), std::nullopt);
 }
 
+TEST_F(RuntimeExecutavel, TheVersionShownIsTheOneOfTheCopyThatRuns) {
+    auto versao = [&](const QString& pasta, const QString& nome, const char* numero) {
+        QDir().mkpath(pasta);
+        QFile f(pasta + u'/' + nome);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("#!/bin/sh\necho \"") + numero + "\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    // qwen installed only by its own installer, outside PATH.
+    versao(agentes.casa() + u"/.qwen-code/bin"_s, u"qwen"_s, "0.9.1");
+    EXPECT_EQ(aguardar(RuntimeOficial::versaoInstalada(u"qwen-zai"_s)), u"0.9.1"_s);
+    // gemini on PATH and in the home folder: PATH's copy is the one that runs.
+    versao(localBin(), u"gemini"_s, "0.1.0");
+    versao(agentes.noPath(), u"gemini"_s, "0.2.0");
+    EXPECT_EQ(aguardar(RuntimeOficial::versaoInstalada(u"gemini"_s)), u"0.2.0"_s);
+    EXPECT_EQ(aguardar(RuntimeOficial::versaoInstalada(u"copilot"_s)), QString());
+}
+
 TEST_F(RuntimeExecutavel, TheShippedCopyIsUsedOnlyWhenNothingElseExists) {
     QTemporaryDir raiz;
     // Any letter case of the shipped folder's name counts.
