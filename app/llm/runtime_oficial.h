@@ -177,6 +177,8 @@ std::optional<QString> entradaDoRuntimeOficial(const QList<ImagemB64>& normaliza
 // compacted to a JPEG; none when it is empty or does not decode.
 std::optional<ImagemB64> _imagemAceita(const QString& mime, const QByteArray& b64);
 // The 8 most recent accepted images of the history, labelled in order; the others counted.
+// Images of other types are decoded and compacted here: a turn calls it off the interface
+// thread (nucleo::executar).
 ImagensDoTurnoRuntime imagensDoTurnoRuntimeOficial(const QList<OutMessage>& historico);
 // "png", "webp", "gif", else "jpg".
 QString extensaoDeImagemRuntimeOficial(const QString& mime);
