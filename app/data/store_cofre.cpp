@@ -67,6 +67,8 @@ template <typename Job, typename Criar> QCoro::Task<std::unique_ptr<Job>> execut
 // not answer. The Secret Service says "locked collection" as a refusal and a default
 // keyring that does not exist as a missing collection object; its texts are not translated.
 CofreIndisponivel falhaDe(const QKeychain::Job& job) {
+    if (job.error() == QKeychain::NoBackendAvailable)
+        return CofreIndisponivel(job.errorString(), CofreIndisponivel::Causa::ausente);
     const bool trancado = job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser ||
                           job.errorString().contains(QStringLiteral("collection"), Qt::CaseInsensitive);
     return CofreIndisponivel(job.errorString(), trancado ? CofreIndisponivel::Causa::trancado
