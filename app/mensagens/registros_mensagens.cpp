@@ -258,6 +258,20 @@ QString ConversaMsg::nome() const {
     return digitos.match(conversa_id).hasMatch() ? u'+' + conversa_id : conversa_id;
 }
 
+QString ConversaMsg::iniciais() const {
+    QString limpo;
+    for (const QChar c : nome())
+        if (c.isLetterOrNumber() || c == u' ') limpo += c;
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
+    QStringList palavras;
+    for (const QString& p : limpo.split(u' ', Qt::SkipEmptyParts))
+        if (!digitos.match(p).hasMatch()) palavras << p;
+    if (palavras.isEmpty()) return u"#"_s;
+    QString r = palavras.first().left(1);
+    if (palavras.size() >= 2) r += palavras.last().left(1);
+    return r.toUpper();
+}
+
 QString ConversaMsg::nomeComOrigem(const ContaMensageiro* conta) const {
     static const QRegularExpression visitante(QStringLiteral("^Visitante [0-9A-Fa-f]{4}$"));
     static const QRegularExpression gerado(QStringLiteral("^v[0-9a-f]{8,}$"));

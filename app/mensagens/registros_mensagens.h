@@ -96,6 +96,8 @@ public:
     bool concluida() const { return estado == u"concluida"; }
     bool noArquivoSite() const { return canal() == u"site" && (arquivada_site || concluida()); }
     QString nome() const;
+    // Up to two upper-case initials of the name for an avatar ("#" when it has no word).
+    QString iniciais() const;
     QString nomeComOrigem(const ContaMensageiro* conta) const;
     QString previaComAutor(const QString& eu) const;
     // Seconds left of the 24-hour service window and of a human agent's 7-day window, at

@@ -9,6 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kWhatsParaIniciais = QStringLiteral("whatsapp:1");
+
 MensagemMsg msg(const QString& conta, const QString& origem, bool minha) {
     MensagemMsg m;
     m.conta_id = conta;
@@ -160,6 +162,20 @@ TEST_F(RegistrosMensagens, ConversationNames) {
     EXPECT_EQ(nome(u"telegram:1"_s, u"t-9"_s, {}), u"Telegram"_s);
     Idioma::aplicar(u"ja"_s);
     EXPECT_EQ(nome(u"site:a"_s, u"12345"_s, u"Visitante 0a1f"_s), u"訪問者 0A1F"_s);
+}
+
+TEST_F(RegistrosMensagens, InitialsSkipSymbolsAndNumbers) {
+    const auto iniciais = [](const QString& conta, const QString& conversa, const QString& agenda) {
+        ConversaMsg c = ConversaMsg::nova(conta, conversa);
+        c.nome_agenda = agenda;
+        return c.iniciais();
+    };
+    EXPECT_EQ(iniciais(kWhatsParaIniciais, u"1"_s, u"ana maria souza"_s), u"AS"_s);
+    EXPECT_EQ(iniciais(kWhatsParaIniciais, u"1"_s, u"Ana"_s), u"A"_s);
+    EXPECT_EQ(iniciais(kWhatsParaIniciais, u"1"_s, u"Loja 24"_s), u"L"_s);
+    EXPECT_EQ(iniciais(kWhatsParaIniciais, u"1"_s, u"😀 !!"_s), u"#"_s);
+    EXPECT_EQ(iniciais(kWhatsParaIniciais, u"5511999"_s, {}), u"#"_s); // "+5511999": digits only
+    EXPECT_EQ(iniciais(u"line:1"_s, u"U1"_s, {}), u"L"_s);
 }
 
 TEST_F(RegistrosMensagens, NomeComOrigemOnlyForGenericWebsiteNames) {
