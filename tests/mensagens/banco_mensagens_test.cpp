@@ -579,6 +579,16 @@ TEST_F(BancoMensagensEscritas, WebsiteStatesOnlyMoveForwardAndDeletionIsFinal) {
     EXPECT_EQ(c.nao_lidas, 4);
     EXPECT_EQ(c.estado, u"aberta"_s); // a state "estado" that is not a text leaves the metadata's
     EXPECT_FALSE(c.arquivada_site);
+    // The same revision again (a replayed event) changes nothing.
+    aguardar(b->aplicarEstadoSite(
+        Json{{"conta", json::js(kSite)}, {"conversa", "9"}, {"revisao", 8}, {"nao_lidas", 9}}));
+    EXPECT_EQ(aguardar(b->conversa(kSite, u"9"_s))->nao_lidas, 4);
+    // Events without a revision, a conversation or a website account are ignored.
+    aguardar(b->aplicarEstadoSite(Json{{"conta", json::js(kSite)}, {"conversa", "9"}, {"excluida", true}}));
+    aguardar(b->aplicarEstadoSite(
+        Json{{"conta", json::js(kWhats)}, {"conversa", "9"}, {"revisao", 99}, {"excluida", true}}));
+    EXPECT_FALSE(aguardar(b->siteExcluida(kSite, u"9"_s)));
+    EXPECT_EQ(inteiro(*b, u"SELECT count(*) FROM estados_site"_s), 1);
 
     aguardar(b->aplicarEstadoSite(
         Json{{"conta", json::js(kSite)}, {"conversa", "9"}, {"revisao", 9}, {"excluida", true}}));
