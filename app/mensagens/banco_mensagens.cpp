@@ -242,8 +242,9 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(QString cont
         const qint64 versao = (co_await db.valor(u"PRAGMA user_version"_s)).toLongLong();
         QStringList amostra;
         if (versao >= 1) {
-            for (const auto& sql : {u"SELECT meta_c AS v FROM conversas WHERE meta_c != '' LIMIT ?"_s,
-                                    u"SELECT dados_c AS v FROM mensagens WHERE dados_c != '' LIMIT ?"_s}) {
+            const QStringList amostras{u"SELECT meta_c AS v FROM conversas WHERE meta_c != '' LIMIT ?"_s,
+                                       u"SELECT dados_c AS v FROM mensagens WHERE dados_c != '' LIMIT ?"_s};
+            for (const QString& sql : amostras) {
                 for (const Linha& l : co_await db.consultar(sql, parametros(kAmostraDaChave)))
                     amostra << l.formaDeTexto(u"v");
             }
@@ -261,12 +262,14 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(QString cont
             if (!algumAbre) throw ChaveDasMensagensIlegivel();
         }
         if (versao < 1) {
-            co_await db.transacao([](db_desktop::Transacao& t) -> QCoro::Task<> {
+            std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+                [](db_desktop::Transacao& t) -> QCoro::Task<> {
                 co_await t.executar(kCriarConversas);
                 co_await t.executar(kCriarMensagens);
                 co_await t.executar(kCriarIndice);
                 co_await t.executar(u"PRAGMA user_version = 1"_s);
-            });
+            };
+            co_await db.transacao(std::move(passo));
         }
         co_await db.executar(kCriarEstadosSite);
         co_await db.executar(kCriarAprendizados);
@@ -285,11 +288,14 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(QString cont
 // ---- Whole-account operations
 
 QCoro::Task<> BancoMensagens::apagarConta(QString contaId) {
-    co_await _db.transacao([contaId](db_desktop::Transacao& t) -> QCoro::Task<> {
-        for (const auto& tabela :
-             {u"estados_site"_s, u"mensagens"_s, u"conversas"_s, u"aprendizados_propostos"_s})
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+        [contaId](db_desktop::Transacao& t) -> QCoro::Task<> {
+        const QStringList tabelas{u"estados_site"_s, u"mensagens"_s, u"conversas"_s,
+                                  u"aprendizados_propostos"_s};
+        for (const QString& tabela : tabelas)
             co_await t.apagar(tabela, u"conta_id = ?"_s, parametros(contaId));
-    });
+    };
+    co_await _db.transacao(std::move(passo));
 }
 
 QCoro::Task<QSet<QString>> BancoMensagens::contasGuardadas() {

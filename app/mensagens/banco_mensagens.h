@@ -67,7 +67,10 @@ inline QString cofreIndisponivel() {
 // made and kept, unless `permitirNovo` is false (ChaveDasMensagensIlegivel then). Fails
 // with cofreIndisponivel() when the secret store cannot be read and no file holds a secret.
 // A secret found in the file is moved into the secret store once that can keep it.
-QCoro::Task<QByteArray> segredo32DoAparelho(QString nome, QString arquivoReserva, bool permitirNovo = true);
+QCoro::Task<QByteArray> segredo32DoAparelho(QString nome, QString arquivoReserva, bool permitirNovo);
+inline QCoro::Task<QByteArray> segredo32DoAparelho(QString nome, QString arquivoReserva) {
+    return segredo32DoAparelho(std::move(nome), std::move(arquivoReserva), true);
+}
 
 } // namespace banco_mensagens
 
@@ -114,16 +117,25 @@ public:
     QCoro::Task<std::optional<ConversaMsg>> conversa(QString contaId, QString conversaId);
     QCoro::Task<ConversaMsg> _conversaOuNova(QString contaId, QString conversaId);
     QCoro::Task<std::optional<MensagemMsg>> mensagem(QString contaId, QString id);
-    QCoro::Task<std::vector<ConversaMsg>> conversas(Contas contas, bool somenteNaoLidas = false);
+    // (Defaults live in these plain wrappers: see core/base/gcc12.h.)
+    QCoro::Task<std::vector<ConversaMsg>> conversas(Contas contas, bool somenteNaoLidas = false) {
+        return _conversas(std::move(contas), somenteNaoLidas);
+    }
     QCoro::Task<std::vector<MensagemMsg>> mensagens(QString contaId, QString conversaId, int limite,
-                                                    qint64 antes = 0);
+                                                    qint64 antes = 0) {
+        return _mensagens(std::move(contaId), std::move(conversaId), limite, antes);
+    }
     QCoro::Task<std::vector<MensagemMsg>> desde(qint64 ts, Contas contas);
-    QCoro::Task<std::vector<Achado>> buscar(QString consulta, Contas contas, int limite = 40);
+    QCoro::Task<std::vector<Achado>> buscar(QString consulta, Contas contas, int limite = 40) {
+        return _buscar(std::move(consulta), std::move(contas), limite);
+    }
     QCoro::Task<std::vector<Json>> aprendizadosPropostos(Contas contas);
     QCoro::Task<bool> siteExcluida(QString contaId, QString conversaId);
     static QCoro::Task<bool> _siteExcluida(db_desktop::Operacoes& ops, QString contaId, QString conversaId);
 
     MensagemMsg _mensagemDe(const Linha& linha) const;
+    // The rows as messages, in their order, opened on a worker thread.
+    QCoro::Task<std::vector<MensagemMsg>> _mensagensDe(db_desktop::Linhas linhas) const;
     // An object parsed from a sealed column; the empty object for anything else.
     Json _objetoSelado(const QVariant& selado) const;
 
@@ -132,24 +144,42 @@ public:
     static bool ehEnvioChatwoot(const QString& contaId, const QString& id);
 
     QCoro::Task<bool> gravarMensagem(MensagemMsg m, QString eu, Conferir conferir = {},
-                                     bool contarNaoLida = true, QString nomePerfil = {});
-    QCoro::Task<> _gravarConversa(ConversaMsg c, Conferir conferir = {});
+                                     bool contarNaoLida = true, QString nomePerfil = {}) {
+        return _gravarMensagem(std::move(m), std::move(eu), std::move(conferir), contarNaoLida,
+                               std::move(nomePerfil));
+    }
+    QCoro::Task<> _gravarConversa(ConversaMsg c, Conferir conferir);
+    QCoro::Task<> _gravarConversa(ConversaMsg c) { return _gravarConversa(std::move(c), Conferir()); }
     QCoro::Task<> atualizarEstado(Json evento);
     QCoro::Task<> aplicarEstadoSite(Json evento);
     QCoro::Task<> atualizarStatus(QString contaId, QString id, QString status, QString erro,
-                                  Conferir conferir = {});
+                                  Conferir conferir = {}) {
+        return _atualizarStatus(std::move(contaId), std::move(id), std::move(status), std::move(erro),
+                                std::move(conferir));
+    }
     QCoro::Task<std::optional<MensagemMsg>> atualizarEstadoEnvioChatwoot(QString contaId, QString id,
                                                                          QString status, QString erro,
-                                                                         Conferir conferir = {});
-    QCoro::Task<> reagir(QString contaId, QString id, QString emoji, bool minha, Conferir conferir = {});
+                                                                         Conferir conferir = {}) {
+        return _atualizarEstadoEnvioChatwoot(std::move(contaId), std::move(id), std::move(status),
+                                             std::move(erro), std::move(conferir));
+    }
+    QCoro::Task<> reagir(QString contaId, QString id, QString emoji, bool minha, Conferir conferir = {}) {
+        return _reagir(std::move(contaId), std::move(id), std::move(emoji), minha, std::move(conferir));
+    }
     QCoro::Task<> zerarNaoLidas(QString contaId, QString conversaId);
     QCoro::Task<> marcarNaoLida(QString contaId, QString conversaId);
     QCoro::Task<> nomeDaAgenda(QString contaId, QString conversaId, QString nome);
     QCoro::Task<> guardarRascunho(QString contaId, QString conversaId, QString texto,
                                   std::optional<QString> textoEsperado = std::nullopt,
-                                  Conferir conferir = {});
+                                  Conferir conferir = {}) {
+        return _guardarRascunho(std::move(contaId), std::move(conversaId), std::move(texto),
+                                std::move(textoEsperado), std::move(conferir));
+    }
     QCoro::Task<> guardarSugestaoIa(QString contaId, QString conversaId, std::optional<Json> sugestao,
-                                    Conferir conferir = {});
+                                    Conferir conferir = {}) {
+        return _guardarSugestaoIa(std::move(contaId), std::move(conversaId), std::move(sugestao),
+                                  std::move(conferir));
+    }
     QCoro::Task<> atualizarPerfilVisitante(Json evento);
     QCoro::Task<> janelaDoServidor(QString contaId, QString conversaId, qint64 ts);
     QCoro::Task<ConversaMsg> abrirConversa(QString contaId, QString conversaId);
@@ -165,7 +195,26 @@ public:
 
 private:
     static QCoro::Task<std::shared_ptr<BancoMensagens>> _abrir(QString conta);
-    QCoro::Task<ConversaMsg> _conversaDe(Linha linha);
+    // `meta` is the row's metadata when the caller already opened it.
+    // `meta` is the row's metadata when the caller already opened it.
+    QCoro::Task<ConversaMsg> _conversaDe(Linha linha, std::optional<Json> meta);
+    QCoro::Task<ConversaMsg> _conversaDe(Linha linha) { return _conversaDe(std::move(linha), std::nullopt); }
+    QCoro::Task<std::vector<ConversaMsg>> _conversas(Contas contas, bool somenteNaoLidas);
+    QCoro::Task<std::vector<MensagemMsg>> _mensagens(QString contaId, QString conversaId, int limite,
+                                                     qint64 antes);
+    QCoro::Task<std::vector<Achado>> _buscar(QString consulta, Contas contas, int limite);
+    QCoro::Task<bool> _gravarMensagem(MensagemMsg m, QString eu, Conferir conferir, bool contarNaoLida,
+                                      QString nomePerfil);
+    QCoro::Task<> _atualizarStatus(QString contaId, QString id, QString status, QString erro,
+                                   Conferir conferir);
+    QCoro::Task<std::optional<MensagemMsg>> _atualizarEstadoEnvioChatwoot(QString contaId, QString id,
+                                                                          QString status, QString erro,
+                                                                          Conferir conferir);
+    QCoro::Task<> _reagir(QString contaId, QString id, QString emoji, bool minha, Conferir conferir);
+    QCoro::Task<> _guardarRascunho(QString contaId, QString conversaId, QString texto,
+                                   std::optional<QString> textoEsperado, Conferir conferir);
+    QCoro::Task<> _guardarSugestaoIa(QString contaId, QString conversaId, std::optional<Json> sugestao,
+                                     Conferir conferir);
     Linha _linhaDaConversa(const ConversaMsg& c) const;
 
     db_desktop::Conexao _db;

@@ -118,16 +118,18 @@ QCoro::Task<> BancoMensagens::_gravarConversa(ConversaMsg c, Conferir conferir) 
     Linha linha = _linhaDaConversa(c);
     const Json meta = c.metaJson();
     conferirSe(conferir);
-    co_await _db.transacao([this, &c, &linha, &meta, &conferir](db_desktop::Transacao& t) -> QCoro::Task<> {
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+        [this, &c, &linha, &meta, &conferir](db_desktop::Transacao& t) -> QCoro::Task<> {
         if (co_await _siteExcluida(t, c.conta_id, c.conversa_id)) co_return;
         linha.definir(u"meta_c"_s, co_await _metaComPerfil(t, c.conta_id, c.conversa_id, meta));
         conferirSe(conferir);
         co_await t.inserir(u"conversas"_s, linha, db_desktop::Conflito::Substituir);
-    });
+    };
+    co_await _db.transacao(std::move(passo));
 }
 
-QCoro::Task<bool> BancoMensagens::gravarMensagem(MensagemMsg m, QString eu, Conferir conferir,
-                                                 bool contarNaoLida, QString nomePerfil) {
+QCoro::Task<bool> BancoMensagens::_gravarMensagem(MensagemMsg m, QString eu, Conferir conferir,
+                                                  bool contarNaoLida, QString nomePerfil) {
     // `m` is this call's own copy: later changes by the caller never reach the store.
     conferirSe(conferir);
     if (m.id.isEmpty() || m.conversa_id.isEmpty()) co_return false;
@@ -144,10 +146,12 @@ QCoro::Task<bool> BancoMensagens::gravarMensagem(MensagemMsg m, QString eu, Conf
     const QString dados = _sela(json::texto(m.dadosJson()));
     conferirSe(conferir);
     if (!conferir) {
-        co_await _db.transacao([&m, &dados](db_desktop::Transacao& t) -> QCoro::Task<> {
+        std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+            [&m, &dados](db_desktop::Transacao& t) -> QCoro::Task<> {
             if (co_await _siteExcluida(t, m.conta_id, m.conversa_id)) co_return;
             co_await t.executar(kInserirMensagem, parametrosDaMensagem(m, dados));
-        });
+        };
+        co_await _db.transacao(std::move(passo));
     }
 
     ConversaMsg c = co_await _conversaOuNova(m.conta_id, m.conversa_id);
@@ -190,14 +194,15 @@ QCoro::Task<bool> BancoMensagens::gravarMensagem(MensagemMsg m, QString eu, Conf
     Linha linha = _linhaDaConversa(c);
     const Json meta = c.metaJson();
     conferirSe(conferir);
-    co_await _db.transacao(
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
         [this, &c, &m, &dados, &linha, &meta, &conferir](db_desktop::Transacao& t) -> QCoro::Task<> {
-            if (co_await _siteExcluida(t, c.conta_id, c.conversa_id)) co_return;
-            linha.definir(u"meta_c"_s, co_await _metaComPerfil(t, c.conta_id, c.conversa_id, meta));
-            conferirSe(conferir);
-            co_await t.executar(kInserirMensagem, parametrosDaMensagem(m, dados));
-            co_await t.inserir(u"conversas"_s, linha, db_desktop::Conflito::Substituir);
-        });
+        if (co_await _siteExcluida(t, c.conta_id, c.conversa_id)) co_return;
+        linha.definir(u"meta_c"_s, co_await _metaComPerfil(t, c.conta_id, c.conversa_id, meta));
+        conferirSe(conferir);
+        co_await t.executar(kInserirMensagem, parametrosDaMensagem(m, dados));
+        co_await t.inserir(u"conversas"_s, linha, db_desktop::Conflito::Substituir);
+    };
+    co_await _db.transacao(std::move(passo));
     co_return true;
 }
 
@@ -234,20 +239,20 @@ QCoro::Task<> BancoMensagens::aplicarEstadoSite(Json e) {
     const Json* naoLidas = json::campo(e, "nao_lidas");
     const std::optional<qint64> contagem =
         naoLidas && naoLidas->is_number() ? std::optional<qint64>(truncado(e, "nao_lidas")) : std::nullopt;
-    co_await _db.transacao([&](db_desktop::Transacao& t) -> QCoro::Task<> {
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+        [&](db_desktop::Transacao& t) -> QCoro::Task<> {
         const Linhas atual = co_await t.consultar(
             u"SELECT revisao, excluida FROM estados_site WHERE conta_id = ? AND conversa_id = ?"_s,
             parametros(contaId, conversaId));
         if (!atual.isEmpty() && (atual.first().valor(u"revisao").toLongLong() >= revisao ||
                                  atual.first().valor(u"excluida").toLongLong() == 1))
             co_return;
-        co_await t.inserir(u"estados_site"_s,
-                           Linha{{u"conta_id"_s, contaId},
-                                 {u"conversa_id"_s, conversaId},
-                                 {u"revisao"_s, revisao},
-                                 {u"excluida"_s, qint64(excluida ? 1 : 0)},
-                                 {u"dados_c"_s, selado}},
-                           db_desktop::Conflito::Substituir);
+        const Linha estado{{u"conta_id"_s, contaId},
+                           {u"conversa_id"_s, conversaId},
+                           {u"revisao"_s, revisao},
+                           {u"excluida"_s, qint64(excluida ? 1 : 0)},
+                           {u"dados_c"_s, selado}};
+        co_await t.inserir(u"estados_site"_s, estado, db_desktop::Conflito::Substituir);
         if (excluida) {
             co_await t.apagar(u"mensagens"_s, u"conta_id=? AND conversa_id=?"_s,
                               parametros(contaId, conversaId));
@@ -257,11 +262,12 @@ QCoro::Task<> BancoMensagens::aplicarEstadoSite(Json e) {
             co_await t.alterar(u"UPDATE conversas SET nao_lidas = ? WHERE conta_id = ? AND conversa_id = ?"_s,
                                parametros(*contagem, contaId, conversaId));
         }
-    });
+    };
+    co_await _db.transacao(std::move(passo));
 }
 
-QCoro::Task<> BancoMensagens::atualizarStatus(QString contaId, QString id, QString status, QString erro,
-                                              Conferir conferir) {
+QCoro::Task<> BancoMensagens::_atualizarStatus(QString contaId, QString id, QString status, QString erro,
+                                               Conferir conferir) {
     if (ehEnvioChatwoot(contaId, id)) {
         co_await atualizarEstadoEnvioChatwoot(contaId, id, status, erro, conferir);
         co_return;
@@ -280,8 +286,8 @@ QCoro::Task<> BancoMensagens::atualizarStatus(QString contaId, QString id, QStri
 }
 
 QCoro::Task<std::optional<MensagemMsg>>
-BancoMensagens::atualizarEstadoEnvioChatwoot(QString contaId, QString id, QString status, QString erro,
-                                             Conferir conferir) {
+BancoMensagens::_atualizarEstadoEnvioChatwoot(QString contaId, QString id, QString status, QString erro,
+                                              Conferir conferir) {
     if (!ehEnvioChatwoot(contaId, id) || !statusAceito(status)) throw naoSalvou();
     for (int tentativa = 0; tentativa < kTentativasDeStatus; ++tentativa) {
         conferirSe(conferir);
@@ -313,8 +319,8 @@ BancoMensagens::atualizarEstadoEnvioChatwoot(QString contaId, QString id, QStrin
     throw naoSalvou();
 }
 
-QCoro::Task<> BancoMensagens::reagir(QString contaId, QString id, QString emoji, bool minha,
-                                     Conferir conferir) {
+QCoro::Task<> BancoMensagens::_reagir(QString contaId, QString id, QString emoji, bool minha,
+                                      Conferir conferir) {
     conferirSe(conferir);
     auto m = co_await mensagem(contaId, id);
     conferirSe(conferir);
@@ -343,10 +349,11 @@ QCoro::Task<> BancoMensagens::nomeDaAgenda(QString contaId, QString conversaId, 
     co_await _gravarConversa(std::move(c));
 }
 
-QCoro::Task<> BancoMensagens::guardarRascunho(QString contaId, QString conversaId, QString textoNovo,
-                                              std::optional<QString> textoEsperado, Conferir conferir) {
+QCoro::Task<> BancoMensagens::_guardarRascunho(QString contaId, QString conversaId, QString textoNovo,
+                                               std::optional<QString> textoEsperado, Conferir conferir) {
     conferirSe(conferir);
-    co_await _db.transacao([&](db_desktop::Transacao& t) -> QCoro::Task<> {
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+        [&](db_desktop::Transacao& t) -> QCoro::Task<> {
         const Linhas l =
             co_await t.consultar(u"SELECT meta_c FROM conversas WHERE conta_id = ? AND conversa_id = ?"_s,
                                  parametros(contaId, conversaId));
@@ -369,11 +376,12 @@ QCoro::Task<> BancoMensagens::guardarRascunho(QString contaId, QString conversaI
             co_await t.alterar(u"UPDATE conversas SET meta_c = ? WHERE conta_id = ? AND conversa_id = ?"_s,
                                parametros(selado, contaId, conversaId));
         }
-    });
+    };
+    co_await _db.transacao(std::move(passo));
 }
 
-QCoro::Task<> BancoMensagens::guardarSugestaoIa(QString contaId, QString conversaId,
-                                                std::optional<Json> sugestao, Conferir conferir) {
+QCoro::Task<> BancoMensagens::_guardarSugestaoIa(QString contaId, QString conversaId,
+                                                 std::optional<Json> sugestao, Conferir conferir) {
     conferirSe(conferir);
     ConversaMsg c = co_await _conversaOuNova(contaId, conversaId);
     conferirSe(conferir);

@@ -4,8 +4,12 @@
 
 #include "mensagens/banco_mensagens.h"
 
+#include "mensagens/cripto_mensagens.h"
 #include "mensagens/origem_mensagens.h"
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -29,24 +33,56 @@ QStringList listaDeTextos(const Json& v) {
 
 } // namespace
 
-Json BancoMensagens::_objetoSelado(const QVariant& selado) const {
-    const QString claro = _abre(selado.isValid() ? selado.toString() : QString());
+namespace {
+
+// The object sealed in a column; the empty object when it does not open, is not JSON or is not
+// an object. Pure: safe on any thread.
+Json objetoSeladoCom(const QByteArray& chave, const QVariant& selado) {
+    QString claro;
+    try {
+        claro = CriptoMensagens::_abrir(chave, selado.isValid() ? selado.toString() : QString());
+    } catch (...) {
+        return Json::object();
+    }
     if (claro.isEmpty()) return Json::object();
     auto lido = json::tentarLer(claro.toUtf8(), kProfundidade);
     if (!lido || !lido->is_object()) return Json::object();
     return std::move(*lido);
 }
 
-MensagemMsg BancoMensagens::_mensagemDe(const Linha& l) const {
-    const Json dados = _objetoSelado(l.valor(u"dados_c"));
+MensagemMsg mensagemDeCom(const QByteArray& chave, const Linha& l) {
+    const Json dados = objetoSeladoCom(chave, l.valor(u"dados_c"));
     return MensagemMsg::deDados(l.formaDeTexto(u"conta_id"), l.formaDeTexto(u"conversa_id"), dados,
                                 l.formaDeTexto(u"id"), l.valor(u"interna").toLongLong() == 1,
                                 l.valor(u"minha").toLongLong() == 1, l.formaDeTexto(u"status"),
                                 l.valor(u"ts").toLongLong());
 }
 
-QCoro::Task<ConversaMsg> BancoMensagens::_conversaDe(Linha l) {
-    const Json meta = _objetoSelado(l.valor(u"meta_c"));
+} // namespace
+
+Json BancoMensagens::_objetoSelado(const QVariant& selado) const {
+    return objetoSeladoCom(_chave, selado);
+}
+
+MensagemMsg BancoMensagens::_mensagemDe(const Linha& l) const {
+    return mensagemDeCom(_chave, l);
+}
+
+QCoro::Task<std::vector<MensagemMsg>> BancoMensagens::_mensagensDe(Linhas linhas) const {
+    // Thousands of sealed rows (a search, a long page) are opened on a worker thread, so the
+    // interface thread never waits for them.
+    auto abrir = [chave = _chave, linhas = std::move(linhas)] {
+        std::vector<MensagemMsg> r;
+        r.reserve(size_t(linhas.size()));
+        for (const Linha& l : linhas)
+            r.push_back(mensagemDeCom(chave, l));
+        return r;
+    };
+    co_return co_await QtConcurrent::run(abrir);
+}
+
+QCoro::Task<ConversaMsg> BancoMensagens::_conversaDe(Linha l, std::optional<Json> aberta) {
+    const Json meta = aberta ? std::move(*aberta) : _objetoSelado(l.valor(u"meta_c"));
     ConversaMsg c = ConversaMsg::nova(l.formaDeTexto(u"conta_id"), l.formaDeTexto(u"conversa_id"));
     c.ultimo_em = l.valor(u"ultimo_em").toLongLong();
     c.nao_lidas = l.valor(u"nao_lidas").toLongLong();
@@ -149,20 +185,31 @@ QCoro::Task<std::optional<MensagemMsg>> BancoMensagens::mensagem(QString contaId
     co_return _mensagemDe(l.first());
 }
 
-QCoro::Task<std::vector<ConversaMsg>> BancoMensagens::conversas(Contas contas, bool somenteNaoLidas) {
+QCoro::Task<std::vector<ConversaMsg>> BancoMensagens::_conversas(Contas contas, bool somenteNaoLidas) {
     const QString sql = u"SELECT * FROM conversas WHERE ultimo_em > 0"_s +
                         (somenteNaoLidas ? u" AND nao_lidas > 0"_s : QString()) +
                         u" ORDER BY ultimo_em DESC"_s;
+    Linhas permitidas;
+    for (const Linha& l : co_await _db.consultar(sql))
+        if (contas.contains(l.formaDeTexto(u"conta_id"))) permitidas << l;
+    // Every row's metadata is opened on a worker thread first: a full inbox holds thousands.
+    auto abrir = [chave = _chave, permitidas] {
+        std::vector<Json> r;
+        r.reserve(size_t(permitidas.size()));
+        for (const Linha& l : permitidas)
+            r.push_back(objetoSeladoCom(chave, l.valor(u"meta_c")));
+        return r;
+    };
+    std::vector<Json> metas = co_await QtConcurrent::run(abrir);
     std::vector<ConversaMsg> r;
-    for (const Linha& l : co_await _db.consultar(sql)) {
-        if (!contas.contains(l.formaDeTexto(u"conta_id"))) continue;
-        r.push_back(co_await _conversaDe(l));
-    }
+    r.reserve(metas.size());
+    for (qsizetype i = 0; i < permitidas.size(); ++i)
+        r.push_back(co_await _conversaDe(permitidas.at(i), std::move(metas[size_t(i)])));
     co_return r;
 }
 
-QCoro::Task<std::vector<MensagemMsg>> BancoMensagens::mensagens(QString contaId, QString conversaId,
-                                                                int limite, qint64 antes) {
+QCoro::Task<std::vector<MensagemMsg>> BancoMensagens::_mensagens(QString contaId, QString conversaId,
+                                                                 int limite, qint64 antes) {
     QString sql = u"SELECT * FROM mensagens WHERE conta_id = ? AND conversa_id = ?"_s;
     db_desktop::Parametros p = parametros(contaId, conversaId);
     if (antes >= 1) {
@@ -171,26 +218,23 @@ QCoro::Task<std::vector<MensagemMsg>> BancoMensagens::mensagens(QString contaId,
     }
     sql += u" ORDER BY ts DESC, rowid DESC LIMIT ?"_s;
     p << QVariant(qMax(0, limite));
-    const Linhas linhas = co_await _db.consultar(sql, p);
-    std::vector<MensagemMsg> r;
-    r.reserve(size_t(linhas.size()));
-    for (auto it = linhas.crbegin(); it != linhas.crend(); ++it)
-        r.push_back(_mensagemDe(*it));
+    std::vector<MensagemMsg> r = co_await _mensagensDe(co_await _db.consultar(sql, p));
+    std::reverse(r.begin(), r.end());
     co_return r;
 }
 
 QCoro::Task<std::vector<MensagemMsg>> BancoMensagens::desde(qint64 ts, Contas contas) {
-    std::vector<MensagemMsg> r;
+    Linhas permitidas;
     for (const Linha& l :
          co_await _db.consultar(u"SELECT * FROM mensagens WHERE ts >= ? ORDER BY ts ASC LIMIT ?"_s,
                                 parametros(ts, kLimiteDesde))) {
-        if (contas.contains(l.formaDeTexto(u"conta_id"))) r.push_back(_mensagemDe(l));
+        if (contas.contains(l.formaDeTexto(u"conta_id"))) permitidas << l;
     }
-    co_return r;
+    co_return co_await _mensagensDe(std::move(permitidas));
 }
 
-QCoro::Task<std::vector<BancoMensagens::Achado>> BancoMensagens::buscar(QString consulta, Contas contas,
-                                                                        int limite) {
+QCoro::Task<std::vector<BancoMensagens::Achado>> BancoMensagens::_buscar(QString consulta, Contas contas,
+                                                                         int limite) {
     std::vector<Achado> r;
     const QString q = consulta.trimmed().toLower();
     if (q.isEmpty() || limite <= 0) co_return r;
@@ -203,14 +247,16 @@ QCoro::Task<std::vector<BancoMensagens::Achado>> BancoMensagens::buscar(QString 
         r.resize(size_t(limite));
         co_return r;
     }
+    Linhas candidatas;
     for (const Linha& l : co_await _db.consultar(u"SELECT * FROM mensagens ORDER BY ts DESC LIMIT ?"_s,
                                                  parametros(kLimiteBusca))) {
+        if (listadas.contains(l.formaDeTexto(u"conta_id") + u'|' + l.formaDeTexto(u"conversa_id")))
+            candidatas << l;
+    }
+    for (MensagemMsg& m : co_await _mensagensDe(std::move(candidatas))) {
         if (qsizetype(r.size()) >= limite) break;
-        const auto it =
-            listadas.constFind(l.formaDeTexto(u"conta_id") + u'|' + l.formaDeTexto(u"conversa_id"));
-        if (it == listadas.constEnd()) continue;
-        MensagemMsg m = _mensagemDe(l);
-        if (m.texto.toLower().contains(q)) r.emplace_back(*it, std::move(m));
+        if (m.texto.toLower().contains(q))
+            r.emplace_back(listadas.value(m.conta_id + u'|' + m.conversa_id), std::move(m));
     }
     if (qsizetype(r.size()) > limite) r.resize(size_t(limite));
     co_return r;
