@@ -304,6 +304,17 @@ TEST_F(BancoMensagensDanos, ATamperedOrTruncatedRowReadsEmptyAndSparesTheOthers)
     ASSERT_TRUE(c);
     EXPECT_EQ(c->rascunho, u"novo"_s);
     EXPECT_EQ(c->previa, u"depois"_s);
+
+    // A website state row that no longer opens counts as absent: the conversation still reads.
+    aguardar(b->gravarMensagem(entrada(kSite, u"5"_s, u"s1"_s, 10), u"eu"_s));
+    aguardar(b->aplicarEstadoSite(
+        Json{{"conta", json::js(kSite)}, {"conversa", "5"}, {"revisao", 3}, {"arquivada", true}}));
+    ASSERT_TRUE(aguardar(b->conversa(kSite, u"5"_s))->arquivada_site);
+    aguardar(b->conexao().executar(u"UPDATE estados_site SET dados_c = substr(dados_c, 2)"_s));
+    const auto site = aguardar(b->conversa(kSite, u"5"_s));
+    ASSERT_TRUE(site);
+    EXPECT_FALSE(site->arquivada_site);
+    EXPECT_EQ(site->previa, u"oi"_s);
 }
 
 TEST_F(BancoMensagensDanos, AHugeFieldRoundTrips) {
