@@ -16,6 +16,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/ajustes/permissoes_page.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/bancada.h"
@@ -392,6 +393,11 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     _acaoDoAviso = componentes::botao(idioma::t(u"Abrir de novo"_s));
     _acaoDoAviso->setObjectName(u"abrir-de-novo"_s);
     faixa->addWidget(_acaoDoAviso);
+    // A blocked door's notice opens the page where the door is set.
+    _abrirPermissoes = componentes::botao(idioma::t(u"Abrir permissões"_s));
+    _abrirPermissoes->setObjectName(u"abrir-permissoes"_s);
+    _abrirPermissoes->hide();
+    faixa->addWidget(_abrirPermissoes);
     coluna->addWidget(_faixa);
 
     _tela = new TelaDoTerminal(_terminal);
@@ -417,6 +423,7 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     });
     connect(_encerrar, &QPushButton::clicked, this,
             [this] { assincrono::soltar(_terminal->fechar(), u"[terminal_view] encerrar: "_s); });
+    connect(_abrirPermissoes, &QPushButton::clicked, this, [this] { permissoes_page::abrirPagina(this); });
     connect(_acaoDoAviso, &QPushButton::clicked, this, [this] {
         auto abrir = [](std::shared_ptr<Terminal> t) -> QCoro::Task<> { co_await t->abrir(); };
         assincrono::soltar(abrir(_terminal), u"[terminal_view] abrir: "_s);
@@ -635,6 +642,7 @@ void TerminalView::_reconstruir() {
         _textoDoAviso->setStyleSheet(componentes::estiloDeTextoSimples(11.5, c.naContainerErro));
         _faixa->setStyleSheet(u"#aviso-do-terminal { background: %1; }"_s.arg(tema::css(c.containerErro)));
         _acaoDoAviso->hide();
+        _abrirPermissoes->show();
         _faixa->show();
     } else if (!aberto) {
         const QString motivo = t.falha.trimmed();
@@ -643,6 +651,7 @@ void TerminalView::_reconstruir() {
         _textoDoAviso->setStyleSheet(componentes::estiloDeTextoSimples(11.5, c.naSuperficie));
         _faixa->setStyleSheet(u"#aviso-do-terminal { background: %1; }"_s.arg(tema::css(c.containerMaisAlto)));
         _acaoDoAviso->setVisible(!t.conectando);
+        _abrirPermissoes->hide();
         _faixa->show();
     } else {
         _faixa->hide();

@@ -169,6 +169,7 @@ private:
     QWidget* _faixa = nullptr;
     QLabel* _textoDoAviso = nullptr;
     QPushButton* _acaoDoAviso = nullptr;
+    QPushButton* _abrirPermissoes = nullptr;
     TelaDoTerminal* _tela = nullptr;
     TamanhoEstavel* _estavel = nullptr;
     BarraDaSaidaDoTerminal* _barraDaSaida = nullptr;

@@ -14,7 +14,10 @@
 #include "core/base/relogio.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
+#include "ui/ajustes/permissoes_page.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/tamanho_estavel.h"
 #include "ui/terminal_view/casa_remota.h"
@@ -139,11 +142,34 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_EQ(v->aviso(), u"<b>recusado</b> por 10.0.0.1"_s);
     EXPECT_EQ(v->findChild<QLabel*>(u"texto-do-aviso"_s)->textFormat(), Qt::PlainText);
 
-    // A blocked door says so and offers no button.
+    EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-permissoes"_s)->isVisible());
+
+    // A blocked door says so, offers no reopening, and its one button opens the page where
+    // the door is set.
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     t->avisarMudanca();
     EXPECT_EQ(v->aviso(), u"Terminal deste computador está bloqueado. Libere em Ajustes → Permissões."_s);
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
+    auto* permissoes = v->findChild<QPushButton*>(u"abrir-permissoes"_s);
+    ASSERT_TRUE(permissoes->isVisible());
+    TelasNoLayout::instance().reiniciarParaTeste();
+    TelasNoLayout::instance().definirHospeda(true);
+    QTest::mouseClick(permissoes, Qt::LeftButton);
+    const std::optional<TelaNoLayout>& aberta = TelasNoLayout::instance().atual();
+    ASSERT_TRUE(aberta.has_value());
+    EXPECT_EQ(aberta->id, u"permissoes"_s);
+    EXPECT_EQ(aberta->destino, DestinoDoTrilho::ajustes);
+    std::unique_ptr<QWidget> pagina(aberta->construtor());
+    auto* pagina_ = qobject_cast<PermissoesPage*>(pagina.get());
+    ASSERT_NE(pagina_, nullptr);
+    EXPECT_NE(pagina_->seletorDe(Capacidade::terminalLocal), nullptr);
+    TelasNoLayout::instance().reiniciarParaTeste();
+    // Allowed again, the notice leaves the permissions button behind.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    t->avisarMudanca();
+    EXPECT_FALSE(permissoes->isVisible());
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    t->avisarMudanca();
 
     // The screen's text, as plain text, and "Limpar" empties it.
     t->emulador().escrever(u"<i>saida</i> &amp; mais\r\n"_s);
@@ -682,6 +708,18 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
             guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
         }
         t.falha.clear();
+        // A blocked door: the notice and the button that opens the permissions page.
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+        t.avisarMudanca();
+        for (const int largura : {900, 420}) {
+            v->resize(largura, 260);
+            apoio::girarAte([] { return false; }, 200);
+            EXPECT_TRUE(apoio::cortados(v.get()).isEmpty())
+                << apoio::cortados(v.get()).join(u", "_s).toStdString();
+            const QString nome = u"terminal-bloqueado-"_s + QString::number(largura) + u'-' + tom;
+            guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
+        }
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     }
 }
 
