@@ -197,13 +197,28 @@ void BarraDaSaidaDoTerminal::definir(const QList<ProblemaCodigo>& problemas, con
     setFixedHeight(isVisible() ? 30 : 0);
 }
 
+std::optional<Servidor> servidorConectadoEmOutro(const std::shared_ptr<Terminal>& este,
+                                                 const QList<std::shared_ptr<Terminal>>& terminais) {
+    for (const std::shared_ptr<Terminal>& t : terminais)
+        if (t && t != este && t->emSsh() && t->conectado())
+            return Servidor{t->host, t->usuario, t->porta, t->chave, t->apelido};
+    return std::nullopt;
+}
+
 QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao) {
     QPointer<QWidget> ctx(contexto);
     if (!ctx || !terminal) co_return;
     const bool ssh = terminal->emSsh();
     const bool vivo = terminal->conectado();
     const QString titulo = terminal->titulo();
-    std::function<QWidget*(largura::Dropdown&)> construir = [ssh, vivo, titulo](largura::Dropdown& d) {
+    // Not connected itself: a server connected elsewhere (in Connections) is the one offered.
+    const std::optional<Servidor> deOutro =
+        vivo ? std::nullopt : servidorConectadoEmOutro(terminal, Terminais::instance().todos());
+    const QString subtitulo =
+        vivo      ? idioma::t(u"Conectado em"_s) + u' ' + titulo
+        : deOutro ? idioma::t(u"Conectado em"_s) + u' ' + deOutro->usuario + u'@' + deOutro->host
+                  : idioma::t(u"Nenhum servidor conectado"_s);
+    std::function<QWidget*(largura::Dropdown&)> construir = [ssh, subtitulo](largura::Dropdown& d) {
         auto* caixa = new QWidget;
         caixa->setObjectName(u"escolher-destino"_s);
         caixa->setStyleSheet(u"#escolher-destino { background: %1; }"_s.arg(tema::css(tema::atual().cores().superficie)));
@@ -213,10 +228,8 @@ QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> termi
         QPointer<largura::Dropdown> p(&d);
         auto* local = linhaDoDestino(u"destino-local"_s, u"terminal"_s, idioma::t(u"Este computador"_s),
                                      idioma::t(u"O terminal desta máquina"_s), !ssh);
-        auto* remoto = linhaDoDestino(u"destino-ssh"_s, u"servidor"_s, idioma::t(u"Servidor por SSH"_s),
-                                      vivo ? idioma::t(u"Conectado em"_s) + u' ' + titulo
-                                           : idioma::t(u"Nenhum servidor conectado"_s),
-                                      ssh);
+        auto* remoto =
+            linhaDoDestino(u"destino-ssh"_s, u"servidor"_s, idioma::t(u"Servidor por SSH"_s), subtitulo, ssh);
         QObject::connect(local, &QPushButton::clicked, local, [p] {
             if (p) p->fechar(QVariant(u"local"_s));
         });
@@ -236,7 +249,9 @@ QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> termi
         co_await terminal->abrir();
         co_return;
     }
-    QCoro::Task<bool> conectando = conectarSsh(ctx, terminal, OpcoesDoFormularioSsh{}, sessao);
+    OpcoesDoFormularioSsh opcoes;
+    opcoes.pre = deOutro;
+    QCoro::Task<bool> conectando = conectarSsh(ctx, terminal, std::move(opcoes), sessao);
     co_await std::move(conectando);
 }
 

@@ -215,6 +215,66 @@ TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
     EXPECT_FALSE(v->terminal()->emSsh());
 }
 
+// A server connected elsewhere (another terminal, as the connections page keeps one) is what
+// the chat terminal's "Servidor por SSH" names and fills its form with, not "no server".
+TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar());
+    ChavesConhecidas::reiniciarParaTeste();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    const std::shared_ptr<Terminal> outro = Terminais::instance().de(u"conexoes-teste"_s);
+    aguardar(outro->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(outro->conectado()) << outro->falha.toStdString();
+    // What a person sees in the chooser, light and dark.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto visto = vista(u"c1"_s);
+        QTest::mouseClick(visto->botaoDestino(), Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        apoio::girarAte([] { return false; }, 300);
+        const QString nome = u"escolher-destino-conectado-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(
+            apoio::salvarCaptura(largura::dropdownAberto(&janela)->findChild<QWidget*>(u"escolher-destino"_s),
+                                 nome),
+            nome);
+        QTest::keyClick(largura::dropdownAberto(&janela), Qt::Key_Escape);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) == nullptr; }, 10'000));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    auto v = vista(u"c1"_s);
+    ASSERT_FALSE(v->terminal()->conectado());
+    const std::optional<Servidor> achado =
+        terminal_view::servidorConectadoEmOutro(v->terminal(), Terminais::instance().todos());
+    ASSERT_TRUE(achado);
+    EXPECT_EQ(achado->porta, sshd.porta());
+    EXPECT_FALSE(terminal_view::servidorConectadoEmOutro(outro, {outro})) << "never itself";
+
+    QTest::mouseClick(v->botaoDestino(), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+    QPushButton* ssh = largura::dropdownAberto(&janela)->findChild<QPushButton*>(u"destino-ssh"_s);
+    ASSERT_TRUE(ssh);
+    EXPECT_EQ(ssh->findChild<QLabel*>(u"subtitulo"_s)->text(),
+              u"Conectado em "_s + sshd.usuario() + u"@127.0.0.1"_s);
+    QTest::mouseClick(ssh, Qt::LeftButton);
+    terminal_view::FormularioSsh* f = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            f = largura::painelAberto(&janela)
+                    ? largura::painelAberto(&janela)->findChild<terminal_view::FormularioSsh*>()
+                    : nullptr;
+            return f != nullptr;
+        },
+        10'000));
+    const Servidor noFormulario = f->montar();
+    EXPECT_EQ(noFormulario.host, u"127.0.0.1"_s);
+    EXPECT_EQ(noFormulario.usuario, sshd.usuario());
+    EXPECT_EQ(noFormulario.porta, sshd.porta());
+    QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
+    EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
+    aguardar(Terminais::instance().descartar(u"conexoes-teste"_s));
+    ChavesConhecidas::reiniciarParaTeste();
+}
+
 // A question about writing on a server: it names the server as plain text, answers yes only
 // by its allow button, and looks right in both themes.
 template <class Dialogo>
