@@ -23,6 +23,21 @@ using namespace Qt::StringLiterals;
 
 namespace chat_page {
 
+QStringList motivosDaParada(const ExecucaoDaTarefa& execucao) {
+    static const QStringList paradas = {u"bloqueada"_s, u"falhou"_s, u"cancelada"_s};
+    if (!paradas.contains(execucao.etapaEfetiva())) return {};
+    QStringList fontes = execucao.pendencias();
+    if (fontes.isEmpty())
+        if (const std::optional<ComprovanteDaTarefa> prova = execucao.comprovante())
+            fontes = prova->falhas + prova->pendencias;
+    QStringList r;
+    for (const QString& f : fontes) {
+        const QString texto = idioma::t(f.trimmed());
+        if (!texto.isEmpty() && !r.contains(texto)) r << texto;
+    }
+    return r;
+}
+
 bool acaoEhEdicaoDeArquivo(const AcaoDaIa& acao) {
     static const QStringList ferramentas = {u"escrever_arquivo"_s, u"editar_arquivo"_s, u"aplicar_patch"_s,
                                             u"remover_arquivo"_s};
@@ -303,6 +318,13 @@ QWidget* SanfonaDeAcoes::_cartaoDeTarefa(const EntradasDaSanfona& e) {
     cartao->definirCabecalho(contexto_conversa::rotuloDaEtapa(etapa, false));
     if (const QString pedido = leitura_da_execucao::pedido(*e.execucao).trimmed(); !pedido.isEmpty())
         cartao->corpo()->addWidget(rotuloSimples(pedido, c.naSuperficieVariante));
+    // A run that stopped short says why, as the record keeps it: its pending items, else
+    // the failures and pending items of its proof.
+    if (const QStringList motivos = chat_page::motivosDaParada(*e.execucao); !motivos.isEmpty()) {
+        auto* motivo = rotuloSimples(motivos.join(u'\n'), c.naSuperficie);
+        motivo->setObjectName(u"motivo-da-tarefa"_s);
+        cartao->corpo()->addWidget(motivo);
+    }
     auto* botoes = new QHBoxLayout;
     botoes->setSpacing(tema::espaco::xs);
     const OperacoesDaSanfona& op = e.operacoes;
@@ -335,7 +357,29 @@ QWidget* SanfonaDeAcoes::_cartaoDeTarefa(const EntradasDaSanfona& e) {
         connect(b, &QPushButton::clicked, cartao, acao);
         botoes->addWidget(b);
     };
-    botaoSimples(op.retomar, u"retomar"_s, idioma::t(u"Continuar com segurança"_s));
+    if (op.retomar) {
+        auto* b = botaoDoCartao(u"retomar"_s, idioma::t(u"Continuar com segurança"_s));
+        auto* resposta = rotuloSimples(QString(), c.naSuperficieVariante);
+        resposta->setObjectName(u"resposta-da-retomada"_s);
+        resposta->hide();
+        cartao->corpo()->addWidget(resposta);
+        const auto retomar = op.retomar;
+        connect(b, &QPushButton::clicked, cartao, [retomar, resposta, b] {
+            b->setEnabled(false);
+            assincrono::soltar(
+                [](std::function<QCoro::Task<QString>()> retomar, QPointer<QLabel> r,
+                   QPointer<QPushButton> botao) -> QCoro::Task<> {
+                    auto tarefa = retomar();
+                    const QString recusa = co_await std::move(tarefa);
+                    if (botao) botao->setEnabled(true);
+                    if (!r) co_return;
+                    r->setText(recusa);
+                    r->setVisible(!recusa.isEmpty());
+                }(retomar, QPointer<QLabel>(resposta), QPointer<QPushButton>(b)),
+                u"[chat] retomar: "_s);
+        });
+        botoes->addWidget(b);
+    }
     botaoSimples(op.cancelarRetomada, u"cancelar-retomada"_s, idioma::t(u"Cancelar retomada"_s));
     botaoSimples(op.abrirTarefas, u"abrir-tarefas"_s, idioma::t(u"Abrir tarefas"_s));
     if (op.abrirAreaIsolada) {
