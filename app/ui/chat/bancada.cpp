@@ -49,11 +49,10 @@ const QList<AtalhoDaBancada>& atalhosDaBancada() {
         return QList<AtalhoDaBancada>{
             {Qt::Key_QuoteLeft, false, doca},
             {Qt::Key_J, false, doca},
-            {Qt::Key_S, true, painel(Painel::resumo)},
             {Qt::Key_T, true, painel(Painel::terminal)},
-            {Qt::Key_N, true, painel(Painel::navegador)},
             {Qt::Key_P, true, painel(Painel::projeto)},
-            {Qt::Key_L, true, painel(Painel::biblioteca)},
+            {Qt::Key_V, true, painel(Painel::arquivo)},
+            {Qt::Key_B, true, painel(Painel::tarefas)},
             {Qt::Key_Comma, false,
              [] {
                  // Only while the bench is on screen; the settings open in the layout.
@@ -377,7 +376,9 @@ void Bancada::_reconstruir() {
         }
     }
 
-    const bool aberto = AreaTrabalho::instance().painelAberto();
+    // A layout saved with a kind this desktop draws no screen for keeps the chat whole.
+    const bool aberto = AreaTrabalho::instance().painelAberto() &&
+                        area_trabalho::temTela(AreaTrabalho::instance().atual().qual);
     _puxadorDoPainel->setVisible(aberto);
     _painel->setVisible(aberto);
     if (!aberto) {

@@ -172,8 +172,10 @@ QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccoun
                                   AcaoDaConta::ajustes, bool(chamadas.aoAjustes));
     ajustes.dica = QStringLiteral("Ctrl+,");
     r << ajustes;
-    r << entrada(idioma::t(QStringLiteral("Ajuda")), QStringLiteral("sobre"), AcaoDaConta::ajuda,
-                 bool(chamadas.aoAjuda));
+    // Help is listed only where a window gives it a screen: a greyed entry would leave the
+    // menu open on a click that does nothing.
+    if (chamadas.aoAjuda)
+        r << entrada(idioma::t(QStringLiteral("Ajuda")), QStringLiteral("sobre"), AcaoDaConta::ajuda, true);
     if (comSync) {
         r << ItemDaConta{Tipo::divisor};
         ItemDaConta sair =

@@ -826,7 +826,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
     for (const Caso& caso : {Caso{"sozinho", false}, Caso{"com_painel", true}}) {
         SCOPED_TRACE(caso.nome);
         const Conversation c = abrir(QString::fromLatin1(caso.nome));
-        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::resumo);
+        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
         const qint64 t0 = app_state::nowMs() - 60'000;
         // Enough history for the scroll bar, and prompts long enough to fill their bubbles.
         for (int i = 0; i < 4; ++i) {

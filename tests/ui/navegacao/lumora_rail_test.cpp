@@ -133,10 +133,12 @@ TEST(Trilho, AccountMenuOfAGuestASignedInAccountAndOneStillLoading) {
     ChamadasDoTrilho semAjuda = c;
     semAjuda.aoAjuda = {};
     const QList<ItemDaConta> carregando = itensDoMenuConta(false, std::nullopt, false, QString(), semAjuda);
+    // A window without a help screen lists no Help at all (not a greyed entry that keeps
+    // the menu open on a click).
     EXPECT_EQ(titulos(carregando),
-              (QStringList{u"Conta"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
+              (QStringList{u"Conta"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs}));
     EXPECT_EQ(carregando.first().detalhe, u"modo local");
-    EXPECT_FALSE(carregando.last().habilitado);
+    EXPECT_TRUE(carregando.last().habilitado);
 }
 
 TEST(Trilho, OperatorsToolsSkipPanelsAndOnlyWebAddressesOpen) {
