@@ -172,6 +172,53 @@ TEST_F(BancadaDoChat, KindsWithoutAScreenAreNeverShown) {
     EXPECT_TRUE(bancada->painel()->isVisible());
 }
 
+// The chat keeps its width beside a side panel: wide, the panel sits beside it at the width
+// asked; narrower, the panel gives way down to its own minimum; narrower still, it lies over
+// the chat's right side and the chat stays whole underneath. Back wide, it is beside it again.
+TEST_F(BancadaDoChat, TheChatKeepsItsWidthAndThePanelGivesWayOrLiesOver) {
+    abrir(u"c"_s, true);
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    struct Caso {
+        int largura;
+        bool sobreposto;
+        int painel;
+    };
+    constexpr int puxador = 6;
+    constexpr int chatMinimo = Bancada::kLarguraMinimaDoChat;
+    for (const Caso& c : {Caso{1400, false, 380}, Caso{chatMinimo + puxador + 300, false, 300},
+                          Caso{chatMinimo + puxador + Bancada::kLarguraMinimaDoPainel, false, 280},
+                          Caso{chatMinimo + puxador + 200, true, 380}, Caso{500, true, 380},
+                          Caso{320, true, 280}, Caso{1100, false, 380}}) {
+        SCOPED_TRACE(c.largura);
+        janela.resize(c.largura, 700);
+        girar();
+        ASSERT_TRUE(bancada->painel()->isVisible());
+        EXPECT_EQ(bancada->painelSobreposto(), c.sobreposto);
+        EXPECT_EQ(bancada->painel()->width(), c.painel);
+        EXPECT_EQ(bancada->puxadorDoPainel()->isVisible(), !c.sobreposto);
+        const QRect painel = bancada->painel()->geometry();
+        EXPECT_EQ(painel.right(), bancada->width() - 1) << "the panel ends at the right edge";
+        if (c.sobreposto) {
+            EXPECT_EQ(chat->width(), bancada->width()) << "the chat stays whole under the panel";
+            EXPECT_EQ(painel.height(), bancada->height());
+        } else {
+            EXPECT_GE(chat->width(), Bancada::kLarguraMinimaDoChat);
+            EXPECT_LE(chat->geometry().right(), painel.left()) << "side by side, nothing covered";
+        }
+    }
+    // Closing the panel lying over the chat leaves nothing over it; opening it again there lies over.
+    janela.resize(chatMinimo + puxador + 200, 700);
+    girar();
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    EXPECT_FALSE(bancada->painel()->isVisible());
+    EXPECT_FALSE(bancada->painelSobreposto());
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    EXPECT_TRUE(bancada->painelSobreposto());
+}
+
 TEST_F(BancadaDoChat, WithoutAConversationThePanelAsksForOne) {
     estado().conversaAberta().fechar();
     avisarMudancaDosServicos();
