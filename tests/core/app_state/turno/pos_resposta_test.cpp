@@ -661,3 +661,34 @@ TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
 }
 
 } // namespace
+
+namespace {
+class TituloDaTarefaLonga : public CodigoNoProjeto {};
+} // namespace
+
+// A code prompt runs as a long task; an answer with no tool use ends it blocked, and no model
+// title comes after a blocked answer: the chat keeps the first prompt's title, in the store and
+// in the list.
+TEST_F(TituloDaTarefaLonga, ACodeChatKeepsItsTitleAfterABlockedLongTask) {
+    apoio::preferir(u"titulos_automaticos"_s, true);
+    const QString pedido = u"conserte o build do projeto"_s;
+    const Message m = usuario(c.id, pedido, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(m));
+    estado().conversaAberta().mudarAtual(c);
+    aguardar(estado().motor().tituloProvisorio(c, pedido));
+    aguardar(estado().motor().generate(c, m));
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
+    aguardar(estado().lista().refreshConversations());
+    const std::optional<Message> resposta = assistente(c.id);
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(resposta->status, QString::fromLatin1(models::statusBloqueada))
+        << resposta->status.toStdString();
+    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->title, pedido);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->title, pedido);
+    QStringList naLista;
+    for (const Conversation& x : estado().lista().conversas())
+        if (x.id == c.id) naLista << x.title;
+    EXPECT_EQ(naLista, QStringList{pedido});
+}
