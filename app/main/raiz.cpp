@@ -51,6 +51,10 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     } else {
         _aparencia = Aparencia::de(AppState::instance());
         connect(&AppState::instance(), &AppState::mudou, this, &ParlatroDoDid::_aoMudarEstado);
+        // The settings hub changes the theme through the central state, which this root follows.
+        settings_page::opcaoDeTema() = {
+            [] { return AppState::instance().themeMode(); },
+            [](QString modo) { return AppState::instance().setTheme(std::move(modo)); }};
     }
     _aplicar();
 

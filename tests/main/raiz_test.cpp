@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "data/store.h"
 #include "ui/ajustes/settings_page.h"
@@ -84,6 +85,26 @@ TEST_F(RaizTest, RebuildsOnlyWhenTheAppearanceChanges) {
     apoio::salvarCaptura(raiz.get(), u"raiz_principal_chat_escuro"_qs);
     apoio::preferir(u"theme"_qs, std::nullopt);
     AppState::instance().recarregar();
+}
+
+// The main window's root hands the settings hub its theme: a choice there goes through the
+// central state, and the window takes the new theme at once and keeps it in the preferences.
+TEST_F(RaizTest, TheSettingsHubsThemeChoiceReachesTheWindow) {
+    settings_page::opcaoDeTema() = {};
+    auto raiz = raizPrincipal();
+    const settings_page::OpcaoDeTema& opcao = settings_page::opcaoDeTema();
+    ASSERT_TRUE(opcao.atual && opcao.trocar);
+    EXPECT_EQ(opcao.atual(), u"system"_qs);
+    apoio::aguardar(opcao.trocar(u"dark"_qs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(raiz->aparencia().modo, tema::Modo::escuro);
+    EXPECT_TRUE(tema::atual().escuro());
+    EXPECT_EQ(Store::instance().themeMode(), u"dark"_qs);
+    EXPECT_EQ(opcao.atual(), u"dark"_qs);
+    apoio::aguardar(opcao.trocar(u"light"_qs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tema::atual().escuro());
+    apoio::aguardar(opcao.trocar(u"system"_qs));
 }
 
 TEST_F(RaizTest, TextScalesAreClamped) {

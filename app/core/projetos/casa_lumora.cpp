@@ -7,6 +7,7 @@
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/registros/plano_do_turno.h"
+#include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "plataforma/pastas.h"
 
@@ -49,24 +50,61 @@ const char kLumoraPadrao[] =
     "\n"
     "Apague estas linhas e escreva as suas.\n";
 
-const char kLeiaMePadrao[] =
-    "# Casa local do Lumora\n"
-    "\n"
-    "Esta pasta é a cópia visível dos seus dados no computador.\n"
-    "\n"
-    "- `chats/`: cópias Markdown das conversas criadas ou abertas neste aparelho.\n"
-    "- `biblioteca/`: mídia e documentos locais da Biblioteca.\n"
-    "- `habilidades/`: retrato local das habilidades disponíveis/selecionadas.\n"
-    "- `mcps/`: metadados locais dos MCPs. Tokens e senhas nunca são copiados aqui.\n"
-    "- `configuracoes/`: configurações exportáveis e sem credenciais.\n"
-    "- `memoria/`: memória local do Lumora.\n"
-    "- `logs/`: diagnóstico local.\n"
-    "\n"
-    "O aplicativo também usa um banco privado do sistema para garantir gravações\n"
-    "atômicas e sincronização. Sair da conta não apaga esse banco: cada conta fica\n"
-    "isolada e volta a aparecer quando o respectivo dono entra novamente. A nuvem é\n"
-    "uma réplica para continuidade entre aparelhos; sem conta, o dado permanece\n"
-    "somente neste aparelho.\n";
+// The read-me of the home is for the person: written in the language of the moment under
+// that language's own name, once (a read-me in any language counts as there).
+struct LeiaMe {
+    const char* codigo;
+    const char* nome;
+};
+constexpr LeiaMe kLeiaMes[] = {
+    {"pt", "LEIA-ME.md"}, {"en", "README.md"}, {"es", "LEEME.md"}, {"ja", "README.md"}};
+
+QString nomeDoLeiaMe() {
+    for (const LeiaMe& l : kLeiaMes)
+        if (Idioma::codigo() == QLatin1StringView(l.codigo)) return QString::fromLatin1(l.nome);
+    return QString::fromLatin1(kLeiaMes[0].nome);
+}
+
+// A paragraph broken at spaces into lines of at most 80 characters (a text without spaces,
+// Japanese, stays one line).
+QString quebrado(const QString& paragrafo) {
+    QStringList linhas;
+    QString linha;
+    for (const QString& palavra : paragrafo.split(u' ', Qt::SkipEmptyParts)) {
+        if (!linha.isEmpty() && linha.size() + 1 + palavra.size() > 80) {
+            linhas << linha;
+            linha.clear();
+        }
+        linha += (linha.isEmpty() ? QString() : u" "_s) + palavra;
+    }
+    if (!linha.isEmpty()) linhas << linha;
+    return linhas.join(u'\n');
+}
+
+QByteArray textoDoLeiaMe() {
+    using idioma::t;
+    const std::pair<const char*, QString> areas[] = {
+        {"chats", t(u"cópias Markdown das conversas criadas ou abertas neste aparelho."_s)},
+        {"biblioteca", t(u"mídia e documentos locais da Biblioteca."_s)},
+        {"habilidades", t(u"retrato local das habilidades disponíveis/selecionadas."_s)},
+        {"mcps", t(u"metadados locais dos MCPs. Tokens e senhas nunca são copiados aqui."_s)},
+        {"configuracoes", t(u"configurações exportáveis e sem credenciais."_s)},
+        {"memoria", t(u"memória local do Lumora."_s)},
+        {"logs", t(u"diagnóstico local."_s)},
+    };
+    QString texto = u"# "_s + t(u"Casa local do Lumora"_s) + u"\n\n"_s +
+                    t(u"Esta pasta é a cópia visível dos seus dados no computador."_s) + u"\n\n"_s;
+    for (const auto& [pasta, descricao] : areas)
+        texto += u"- `"_s + QString::fromLatin1(pasta) + u"/`: "_s + descricao + u'\n';
+    texto +=
+        u'\n' +
+        quebrado(t(u"O aplicativo também usa um banco privado do sistema para garantir gravações atômicas e "
+                   u"sincronização. Sair da conta não apaga esse banco: cada conta fica isolada e volta a "
+                   u"aparecer quando o respectivo dono entra novamente. A nuvem é uma réplica para "
+                   u"continuidade entre aparelhos; sem conta, o dado permanece somente neste aparelho."_s)) +
+        u'\n';
+    return texto.toUtf8();
+}
 
 // Creates the root and its areas when missing and writes the default files that are not
 // there. The root must be a folder of this user, not a link: with HOME unset it is
@@ -91,24 +129,27 @@ void prepararAgora() {
     }
     // Written only when absent, never over what the person wrote: O_EXCL also refuses a
     // link planted under the name.
-    const auto padrao = [&r](const char* nome, const char* texto) {
-        const QByteArray caminho = QFile::encodeName(QDir(r).filePath(QString::fromLatin1(nome)));
+    const auto padrao = [&r](const QString& nome, const QByteArray& texto) {
+        const QByteArray caminho = QFile::encodeName(QDir(r).filePath(nome));
         const int fd =
             ::open(caminho.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) {
             if (errno == EEXIST) return;
-            throw std::runtime_error(std::string("não escrevi ") + nome + ": " + std::strerror(errno));
+            throw std::runtime_error("não escrevi " + nome.toStdString() + ": " + std::strerror(errno));
         }
-        const size_t n = std::strlen(texto);
-        const bool ok = ::write(fd, texto, n) == ssize_t(n) && ::fsync(fd) == 0;
+        const size_t n = size_t(texto.size());
+        const bool ok = ::write(fd, texto.constData(), n) == ssize_t(n) && ::fsync(fd) == 0;
         ::close(fd);
         if (!ok) {
             ::unlink(caminho.constData());
-            throw std::runtime_error(std::string("não escrevi ") + nome);
+            throw std::runtime_error("não escrevi " + nome.toStdString());
         }
     };
-    padrao("LUMORA.md", kLumoraPadrao);
-    padrao("LEIA-ME.md", kLeiaMePadrao);
+    padrao(u"LUMORA.md"_s, QByteArray(kLumoraPadrao));
+    const bool temLeiaMe = std::any_of(std::begin(kLeiaMes), std::end(kLeiaMes), [&r](const LeiaMe& l) {
+        return QFileInfo::exists(QDir(r).filePath(QString::fromLatin1(l.nome)));
+    });
+    if (!temLeiaMe) padrao(nomeDoLeiaMe(), textoDoLeiaMe());
 }
 
 // Prepares the home; false (and the debug line) when it could not be.

@@ -19,8 +19,10 @@ QString raiz();
 
 // Creates the root (a folder of this user, not a link; 0700 when it is the shared
 // "/tmp/.lumora"), its areas "chats", "biblioteca", "habilidades", "mcps",
-// "configuracoes", "memoria" and "logs", and the default LUMORA.md and LEIA-ME.md when
-// they are missing; a file the person edited is never touched. Never throws: a failure
+// "configuracoes", "memoria" and "logs", and the default LUMORA.md and the read-me when
+// they are missing; a file the person edited is never touched. The read-me is in the
+// person's language under that language's name ("LEIA-ME.md", "README.md", "LEEME.md"),
+// written only when none of those is there. Never throws: a failure
 // becomes the debug line "[casa-lumora] não preparei: …".
 QCoro::Task<> preparar();
 

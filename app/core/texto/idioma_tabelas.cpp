@@ -727,6 +727,13 @@ constexpr Entrada tabelaGeral[] = {
      u"まだモデルが読み込まれていません。"},
     {u"Modelos ativos", u"Active models", u"Modelos activos", u"有効なモデル"},
     {u"Atualizar modelos", u"Refresh models", u"Actualizar modelos", u"モデルを更新"},
+    {u"Atualizando modelos…", u"Refreshing models…", u"Actualizando modelos…", u"モデルを更新中…"},
+    {u"Lista atualizada às %1 · modelos: %2", u"List refreshed at %1 · models: %2",
+     u"Lista actualizada a las %1 · modelos: %2", u"%1 に一覧を更新 · モデル: %2"},
+    {u"Lista atualizada às %1: o servidor não listou nenhum modelo.",
+     u"List refreshed at %1: the server listed no models.",
+     u"Lista actualizada a las %1: el servidor no listó ningún modelo.",
+     u"%1 に一覧を更新: サーバーはモデルを返しませんでした。"},
 };
 
 // The texts of the project memory feature.

@@ -5,10 +5,12 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
-#include "core/provedores/presets.h"
-#include "core/texto/idioma.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
+#include "core/provedores/presets.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "novidades/tela.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/permissoes_page.h"
@@ -25,9 +27,10 @@
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
-#include "novidades/tela.h"
 
+#include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -93,6 +96,7 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new ImportacaoPage);
     });
     coluna->addWidget(importar, 0, Qt::AlignLeft);
+    _montarAparencia(coluna);
     // Where a person looks for what the AI and the terminals may do.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Permissões"_qs), "tituloDeLista"));
     auto* permissoes = componentes::botao(idioma::t(u"Permissões da IA e dos terminais"_qs));
@@ -132,6 +136,75 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     }
     coluna->addLayout(documentos);
     coluna->addStretch();
+}
+
+namespace settings_page {
+
+OpcaoDeTema& opcaoDeTema() {
+    static OpcaoDeTema opcao;
+    return opcao;
+}
+
+} // namespace settings_page
+
+void SettingsPage::_montarAparencia(QVBoxLayout* coluna) {
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Aparência"_qs), "tituloDeLista"));
+    auto* grade = new QGridLayout;
+    grade->setHorizontalSpacing(tema::espaco::m);
+    grade->setVerticalSpacing(tema::espaco::p);
+    grade->setColumnStretch(2, 1);
+    int linha = 0;
+    const auto rotuloDe = [](const QString& texto, QWidget* campo) {
+        auto* r = componentes::rotulo(texto, "secundario");
+        r->setBuddy(campo);
+        return r;
+    };
+    const settings_page::OpcaoDeTema& opcao = settings_page::opcaoDeTema();
+    if (opcao.atual && opcao.trocar) {
+        _tema = new QComboBox;
+        _tema->setObjectName(u"ajustes-tema"_qs);
+        _tema->addItem(idioma::t(u"Como o aparelho"_qs), u"system"_qs);
+        _tema->addItem(idioma::t(u"Claro"_qs), u"light"_qs);
+        _tema->addItem(idioma::t(u"Escuro"_qs), u"dark"_qs);
+        _tema->setCurrentIndex(std::max(0, _tema->findData(opcao.atual())));
+        connect(_tema, &QComboBox::activated, this, [this](int i) {
+            const QString modo = _tema->itemData(i).toString();
+            const settings_page::OpcaoDeTema& o = settings_page::opcaoDeTema();
+            if (!o.trocar || (o.atual && o.atual() == modo)) return;
+            assincrono::soltar(o.trocar(modo), u"[ajustes] tema: "_qs);
+        });
+        grade->addWidget(rotuloDe(idioma::t(u"Tema"_qs), _tema), linha, 0);
+        grade->addWidget(_tema, linha++, 1);
+    }
+    _idioma = new QComboBox;
+    _idioma->setObjectName(u"ajustes-idioma"_qs);
+    // Each language by its own name; the device's choice in the person's words.
+    for (const auto& [codigo, nome] : Idioma::nomes())
+        _idioma->addItem(codigo.isEmpty() ? idioma::t(nome) : nome, codigo);
+    const QString escolhido =
+        Store::instance().preferenciasCarregadas() ? Store::instance().idioma() : QString();
+    _idioma->setCurrentIndex(std::max(0, _idioma->findData(escolhido)));
+    auto* nota = componentes::rotulo(
+        idioma::t(
+            u"O idioma novo vale para as telas abertas daqui em diante; reinicie o Lumora para ver todas nele."_qs),
+        "legenda");
+    nota->setObjectName(u"ajustes-idioma-nota"_qs);
+    nota->setWordWrap(true);
+    nota->setVisible(false);
+    // The screens already built keep their words: a change says how to see them all in the new one.
+    connect(_idioma, &QComboBox::activated, this, [this, nota, anterior = escolhido](int i) mutable {
+        const QString codigo = _idioma->itemData(i).toString();
+        if (codigo == anterior) return;
+        anterior = codigo;
+        assincrono::soltar(
+            [](QString escolha) -> QCoro::Task<> { co_await Idioma::trocar(std::move(escolha)); }(codigo),
+            u"[ajustes] idioma: "_qs);
+        nota->setVisible(true);
+    });
+    grade->addWidget(rotuloDe(idioma::t(u"Idioma"_qs), _idioma), linha, 0);
+    grade->addWidget(_idioma, linha++, 1);
+    grade->addWidget(nota, linha++, 0, 1, 3);
+    coluna->addLayout(grade);
 }
 
 void SettingsPage::showEvent(QShowEvent* evento) {

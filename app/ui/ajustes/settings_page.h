@@ -8,9 +8,24 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+#include <functional>
+
 class LumoraRail;
+class QComboBox;
 class QVBoxLayout;
 struct Preset;
+
+namespace settings_page {
+// The theme the hub offers: the mode in use ("system", "light" or "dark") and how to change it.
+// The main window's root gives both (the central state keeps the mode and every screen follows
+// it); without them the hub offers no theme.
+struct OpcaoDeTema {
+    std::function<QString()> atual;
+    std::function<QCoro::Task<>(QString)> trocar;
+};
+OpcaoDeTema& opcaoDeTema();
+} // namespace settings_page
 
 class SettingsPage : public QWidget {
     Q_OBJECT
@@ -28,6 +43,9 @@ public:
     // The navigation rail at its left: only while the hub stands as a page of its own on a wide
     // window (inside the main layout the chat page's rail is beside it already).
     LumoraRail* trilho() const { return _trilho; }
+    // The appearance section's pickers; the theme's is none when the hub offers no theme.
+    QComboBox* seletorDeTema() const { return _tema; }
+    QComboBox* seletorDeIdioma() const { return _idioma; }
 
 Q_SIGNALS:
     void provedorEscolhido(const QString& presetId);
@@ -38,6 +56,8 @@ protected:
 
 private:
     void _atualizarTrilho();
+    // The theme and language pickers, from what the preferences hold.
+    void _montarAparencia(QVBoxLayout* coluna);
     // Rebuilds the provider cards when the profiles (or the one in use) changed.
     void _montarCartoes();
 
@@ -50,4 +70,6 @@ private:
     QString _assinaturaDosCartoes;
     QWidget* _divisorDoTrilho = nullptr;
     LumoraRail* _trilho = nullptr;
+    QComboBox* _tema = nullptr;
+    QComboBox* _idioma = nullptr;
 };

@@ -53,15 +53,21 @@ QString traduzirFraseDaRecusa(const QString& frase) {
     } comNome[] = {
         {idioma::t(u"Ação sem executor disponível: {x}."_s), u"Ação sem executor disponível: "_s, u"."_s},
         {idioma::t(u"Hook não encontrado: {x}."_s), u"Hook não encontrado: "_s, u"."_s},
-        {idioma::t(u"Identificador de servidor MCP inválido: {x}."_s), u"Identificador de servidor MCP inválido: "_s, u"."_s},
-        {idioma::t(u"O servidor MCP {x} precisa de uma URL HTTPS."_s), u"O servidor MCP "_s, u" precisa de uma URL HTTPS."_s},
-        {idioma::t(u"O servidor MCP {x} não pode trazer credencial."_s), u"O servidor MCP "_s, u" não pode trazer credencial."_s},
+        {idioma::t(u"Identificador de servidor MCP inválido: {x}."_s),
+         u"Identificador de servidor MCP inválido: "_s, u"."_s},
+        {idioma::t(u"O servidor MCP {x} precisa de uma URL HTTPS."_s), u"O servidor MCP "_s,
+         u" precisa de uma URL HTTPS."_s},
+        {idioma::t(u"O servidor MCP {x} não pode trazer credencial."_s), u"O servidor MCP "_s,
+         u" não pode trazer credencial."_s},
         {idioma::t(u"Componente duplicado: {x}."_s), u"Componente duplicado: "_s, u"."_s},
         {idioma::t(u"Componente não encontrado: {x}."_s), u"Componente não encontrado: "_s, u"."_s},
         {idioma::t(u"Permissão desconhecida: {x}."_s), u"Permissão desconhecida: "_s, u"."_s},
         {idioma::t(u"Plugin incompatível com {x}."_s), u"Plugin incompatível com "_s, u"."_s},
         {idioma::t(u"Plugin já instalado: {x}."_s), u"Plugin já instalado: "_s, u"."_s},
         {idioma::t(u"Plugin não encontrado: {x}."_s), u"Plugin não encontrado: "_s, u"."_s},
+        // The store's failures: the system's own words, or the server's status, after the lead-in.
+        {idioma::t(u"Não consegui alcançar a loja: {x}"_s), u"Não consegui alcançar a loja: "_s, QString()},
+        {idioma::t(u"O catálogo respondeu {x}."_s), u"O catálogo respondeu "_s, u"."_s},
     };
     for (const auto& m : comNome)
         if (frase.startsWith(m.antes) && frase.endsWith(m.depois) && frase.size() > m.antes.size() + m.depois.size())
@@ -292,7 +298,7 @@ void AutomacoesLumoraPage::_montarLista() {
         textos->addWidget(id);
         QStringList eventos;
         for (TipoEventoLumora t : h.eventos)
-            eventos << eventos_lumora::nomeDe(t);
+            eventos << DialogoDeHook::rotuloDoEvento(t);
         QLabel* resumo = componentes::rotulo(nomeDaAcaoDoHook(h.acao) + u" · "_s + eventos.join(u", "_s), "secundario");
         resumo->setWordWrap(true);
         textos->addWidget(resumo);
@@ -378,7 +384,7 @@ QString textoDaFalha(std::exception_ptr erro) {
     try {
         if (erro) std::rethrow_exception(erro);
     } catch (const ErroDaLoja& e) {
-        return idioma::t(e.mensagem());
+        return traduzirFraseDaRecusa(e.mensagem());
     } catch (...) {
         return traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
     }

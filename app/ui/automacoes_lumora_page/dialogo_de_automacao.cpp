@@ -166,9 +166,15 @@ DialogoDeAutomacao::DialogoDeAutomacao(const std::optional<Automacao>& atual, QL
 
 void DialogoDeAutomacao::_redesenhar() {
     const bool porMinutos = FrequenciaAutomacao(_frequencia->currentData().toInt()) == FrequenciaAutomacao::aCadaHora;
-    // Kept in place and only enabled: the dialog never changes its height under the pointer.
-    _rotuloDoIntervalo->setEnabled(porMinutos);
-    _intervalo->setEnabled(porMinutos);
+    // Shown only where it counts (a greyed "60" beside "Daily" reads as part of the schedule),
+    // and its place kept while hidden: the dialog never changes its height under the pointer.
+    for (QWidget* w : {static_cast<QWidget*>(_rotuloDoIntervalo), static_cast<QWidget*>(_intervalo)}) {
+        QSizePolicy politica = w->sizePolicy();
+        politica.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(politica);
+        w->setVisible(porMinutos);
+        w->setEnabled(porMinutos);
+    }
     _botaoSalvar->setEnabled(!_instrucao->toPlainText().trimmed().isEmpty());
 }
 

@@ -53,6 +53,32 @@ QString DialogoDeHook::rotuloDoCampo(TipoAcaoHookLumora acao) {
     }
 }
 
+QString DialogoDeHook::rotuloDoEvento(TipoEventoLumora tipo) {
+    switch (tipo) {
+    case TipoEventoLumora::promptEnviado:
+        return idioma::t(u"Pedido enviado"_s);
+    case TipoEventoLumora::antesFerramenta:
+        return idioma::t(u"Antes de uma ferramenta"_s);
+    case TipoEventoLumora::depoisFerramenta:
+        return idioma::t(u"Depois de uma ferramenta"_s);
+    case TipoEventoLumora::falhaFerramenta:
+        return idioma::t(u"Falha de ferramenta"_s);
+    case TipoEventoLumora::checkpoint:
+        return idioma::t(u"Ponto de restauração"_s);
+    case TipoEventoLumora::teste:
+        return idioma::t(u"Testes rodados"_s);
+    case TipoEventoLumora::compactacao:
+        return idioma::t(u"Compactação do contexto"_s);
+    case TipoEventoLumora::tarefaConcluida:
+        return idioma::t(u"Tarefa concluída"_s);
+    case TipoEventoLumora::tarefaFalhou:
+        return idioma::t(u"Tarefa falhou"_s);
+    case TipoEventoLumora::cancelamento:
+        return idioma::t(u"Cancelamento"_s);
+    }
+    return eventos_lumora::nomeDe(tipo);
+}
+
 DialogoDeHook::DialogoDeHook(QWidget* pai) : QDialog(pai) {
     setObjectName(u"dialogo-de-hook"_s);
     setModal(true);
@@ -81,7 +107,7 @@ DialogoDeHook::DialogoDeHook(QWidget* pai) : QDialog(pai) {
     coluna->addWidget(componentes::rotulo(idioma::t(u"Identificador"_s), "legenda"));
     _id = new QLineEdit;
     _id->setObjectName(u"identificador"_s);
-    _id->setPlaceholderText(u"aviso-de-falha"_s);
+    _id->setPlaceholderText(idioma::t(u"aviso-de-falha"_s));
     coluna->addWidget(_id);
 
     coluna->addWidget(componentes::rotulo(idioma::t(u"Ação"_s), "legenda"));
@@ -108,8 +134,10 @@ DialogoDeHook::DialogoDeHook(QWidget* pai) : QDialog(pai) {
     const QString estilo = estiloDoChipDeEvento();
     for (int i = 0; i <= int(TipoEventoLumora::cancelamento); ++i) {
         const auto tipo = TipoEventoLumora(i);
-        // The kind's own name, as the file and the bus write it.
-        auto* chip = new QPushButton(eventos_lumora::nomeDe(tipo));
+        // The kind's name in the person's language; its tooltip the name the file and the bus
+        // write, for whoever edits the file by hand.
+        auto* chip = new QPushButton(rotuloDoEvento(tipo));
+        chip->setToolTip(eventos_lumora::nomeDe(tipo));
         chip->setObjectName(u"chip-"_s + eventos_lumora::nomeDe(tipo));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);

@@ -27,6 +27,8 @@ public:
 
     // The label of the second field for an action.
     static QString rotuloDoCampo(TipoAcaoHookLumora acao);
+    // An event kind's name in the person's language (the file and the bus keep their own).
+    static QString rotuloDoEvento(TipoEventoLumora tipo);
 
 private:
     void _redesenhar();

@@ -157,7 +157,7 @@ void AcoesDaBancadaNoCabecalho::atualizar() {
     QList<Painel> tipos;
     QList<BotaoDePainel::Dados> dados;
     for (const Painel painel : acoes_da_bancada::ordem) {
-        if (!area.painelPermitido(painel)) continue;
+        if (!area.painelPermitido(painel) || !area_trabalho::temTela(painel)) continue;
         BotaoDePainel::Dados d;
         d.icone = acoes_da_bancada::iconeDoPainel(painel);
         d.dica = acoes_da_bancada::dicaDoPainel(painel);

@@ -46,6 +46,21 @@ int tetoDoMosaicoParaEspaco(double largura, double altura) {
     return 1;
 }
 
+bool temTela(Painel painel) {
+    switch (painel) {
+    case Painel::biblioteca:
+    case Painel::resumo:
+    case Painel::navegador:
+        return false;
+    case Painel::projeto:
+    case Painel::arquivo:
+    case Painel::terminal:
+    case Painel::tarefas:
+        break;
+    }
+    return true;
+}
+
 AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurso, Painel painel,
                                             const EntradasDaAtividade& e) {
     static const QStringList arquivos = {

@@ -20,6 +20,9 @@ enum class Painel { projeto, arquivo, biblioteca, resumo, terminal, navegador, t
 namespace area_trabalho {
 // The mosaic ceiling for the space the chat area has: 0, 1 or 3.
 int tetoDoMosaicoParaEspaco(double largura, double altura);
+// Whether this desktop builds the screen of a panel kind. A kind without one keeps its place
+// in the saved layouts, but no button or shortcut offers it and the bench never shows it.
+bool temTela(Painel painel);
 } // namespace area_trabalho
 
 // What is going on in the area of one side panel, as its button shows it.

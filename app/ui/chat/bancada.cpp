@@ -28,8 +28,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -49,11 +51,10 @@ const QList<AtalhoDaBancada>& atalhosDaBancada() {
         return QList<AtalhoDaBancada>{
             {Qt::Key_QuoteLeft, false, doca},
             {Qt::Key_J, false, doca},
-            {Qt::Key_S, true, painel(Painel::resumo)},
             {Qt::Key_T, true, painel(Painel::terminal)},
-            {Qt::Key_N, true, painel(Painel::navegador)},
             {Qt::Key_P, true, painel(Painel::projeto)},
-            {Qt::Key_L, true, painel(Painel::biblioteca)},
+            {Qt::Key_V, true, painel(Painel::arquivo)},
+            {Qt::Key_B, true, painel(Painel::tarefas)},
             {Qt::Key_Comma, false,
              [] {
                  // Only while the bench is on screen; the settings open in the layout.
@@ -226,6 +227,7 @@ Bancada::Bancada(QWidget* conteudo, const ConversaAberta& conversa, const Ajuste
     _codigo = aberta ? std::optional<bool>(aberta->codigo) : std::nullopt;
 
     auto* linha = new QHBoxLayout(this);
+    _linha = linha;
     linha->setContentsMargins(0, 0, 0, 0);
     linha->setSpacing(0);
     auto* esquerda = new QVBoxLayout;
@@ -291,6 +293,40 @@ void Bancada::_aoMudarEstado() {
     _zu = zu;
     _codigo = codigo;
     _reconstruir();
+}
+
+void Bancada::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _acomodarPainel();
+}
+
+void Bancada::_acomodarPainel() {
+    const bool aberto = _painel->isVisibleTo(this);
+    const int querida = int(std::lround(AreaTrabalho::instance().larguraDoPainel()));
+    const int livre = width() - _puxadorDoPainel->minimumWidth() - kLarguraMinimaDoChat;
+    const bool sobreposto = aberto && livre < kLarguraMinimaDoPainel;
+    if (sobreposto != _sobreposto) {
+        _sobreposto = sobreposto;
+        if (sobreposto) {
+            _linha->removeWidget(_painel);
+        } else {
+            _linha->addWidget(_painel);
+        }
+    }
+    _puxadorDoPainel->setVisible(aberto && !sobreposto);
+    if (!aberto) return;
+    if (!sobreposto) {
+        // Beside the chat: as wide as asked, narrower when the chat would lose its width.
+        _painel->setFixedWidth(
+            std::clamp(livre, kLarguraMinimaDoPainel, std::max(querida, kLarguraMinimaDoPainel)));
+        return;
+    }
+    // Over the chat's right side, leaving a strip of the chat in view to click back into.
+    const int largura =
+        std::clamp(querida, kLarguraMinimaDoPainel, std::max(kLarguraMinimaDoPainel, width() - 48));
+    _painel->setFixedWidth(std::min(largura, width()));
+    _painel->setGeometry(width() - _painel->width(), 0, _painel->width(), height());
+    _painel->raise();
 }
 
 QWidget* Bancada::_textoNoCentro(const QString& texto, const QString& nome) {
@@ -377,14 +413,15 @@ void Bancada::_reconstruir() {
         }
     }
 
-    const bool aberto = AreaTrabalho::instance().painelAberto();
-    _puxadorDoPainel->setVisible(aberto);
+    // A layout saved with a kind this desktop draws no screen for keeps the chat whole.
+    const bool aberto = AreaTrabalho::instance().painelAberto() &&
+                        area_trabalho::temTela(AreaTrabalho::instance().atual().qual);
     _painel->setVisible(aberto);
+    _acomodarPainel();
     if (!aberto) {
         _chaveDoPainel.clear();
         return;
     }
-    _painel->setFixedWidth(int(std::lround(AreaTrabalho::instance().larguraDoPainel())));
     const Painel qual = AreaTrabalho::instance().atual().qual;
     QString chave;
     if (id.isEmpty()) {

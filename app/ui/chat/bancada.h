@@ -67,6 +67,8 @@ public:
     explicit CabecalhoPainel(Painel painel, QWidget* pai = nullptr);
 };
 
+class QHBoxLayout;
+
 class Bancada : public QWidget {
     Q_OBJECT
 public:
@@ -87,11 +89,21 @@ public:
     // The bench on screen, or none.
     static Bancada* naTela();
 
+    // The chat keeps this width beside an open side panel; a panel that would leave it less
+    // narrows down to its own minimum, and under that it lies over the chat's right side.
+    static constexpr int kLarguraMinimaDoChat = 440;
+    static constexpr int kLarguraMinimaDoPainel = 280;
+    // The open side panel lies over the chat instead of beside it.
+    bool painelSobreposto() const { return _sobreposto; }
+
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     void _reconstruir();
+    // Places the open side panel beside the chat or over it, for the bench's present width.
+    void _acomodarPainel();
     void _aoMudarEstado();
     QWidget* _conteudoDoPainel(Painel painel, const QString& id);
     QWidget* _textoNoCentro(const QString& texto, const QString& nome);
@@ -109,6 +121,8 @@ private:
     std::optional<bool> _codigo;
 
     QWidget* _conteudo;
+    QHBoxLayout* _linha = nullptr;
+    bool _sobreposto = false;
     Puxador* _puxadorDaDoca = nullptr;
     QFrame* _doca = nullptr;
     Puxador* _puxadorDoPainel = nullptr;

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -91,6 +92,32 @@ QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negri
     l->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cor)));
     return l;
 }
+
+// The drop-down holds its rows whole: as tall as they need up to the drop-down's ceiling, and
+// scrolled beyond it (a larger text scale or a longer language never squeezes a description
+// into a line cut mid-sentence).
+class RolagemDoMenu : public QScrollArea {
+public:
+    explicit RolagemDoMenu(QWidget* corpo) {
+        setObjectName(u"rolagem-do-menu-politica"_s);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+        viewport()->setAutoFillBackground(false);
+        corpo->setAutoFillBackground(false);
+        setWidget(corpo);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largura) const override {
+        QLayout* l = widget() ? widget()->layout() : nullptr;
+        return l ? l->totalHeightForWidth(largura) : QScrollArea::sizeHint().height();
+    }
+    QSize sizeHint() const override {
+        const int largura = widget() ? widget()->sizeHint().width() : QScrollArea::sizeHint().width();
+        return {largura, heightForWidth(largura)};
+    }
+};
 
 // The drop-down's content.
 QWidget* menuDePoliticas(largura::Dropdown& dropdown, std::optional<Politica> atual) {
@@ -169,7 +196,7 @@ QWidget* menuDePoliticas(largura::Dropdown& dropdown, std::optional<Politica> at
     seta->setPixmap(recursos::iconeDaInterface(u"avancar"_s, cores.naSuperficieVariante).pixmap(18, 18));
     h->addWidget(seta);
     coluna->addWidget(ajuste);
-    return corpo;
+    return new RolagemDoMenu(corpo);
 }
 
 } // namespace

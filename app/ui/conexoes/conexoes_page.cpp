@@ -12,6 +12,7 @@
 #include "core/conta/conta_de_sync.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/criacao_de_projeto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/diario_conexoes.h"
@@ -35,15 +36,17 @@
 #include "ui/terminal_view/dialogo_nuvem.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QToolButton>
 #include <QTimeZone>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -134,6 +137,10 @@ ListaDeConexoes::ListaDeConexoes(ServicosDasConexoes servicos, QWidget* pai)
     };
     perguntarChave = dialogoDaChave;
     pedirTexto = pedirNome;
+    pedirNovoProjeto = [this](QWidget* contexto) -> QCoro::Task<std::optional<PedidoDeNovoProjeto>> {
+        co_return DialogoDeNovoProjeto::pedir(contexto ? contexto->window() : window(), QDir::homePath(),
+                                              escolherPasta);
+    };
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     _contaOlhada = app_state::contaDeSync() ? app_state::contaDeSync()->idDaConta() : QString();
@@ -837,6 +844,8 @@ QCoro::Task<> ListaDeConexoes::_adicionar(AbaDeLugares aba, QWidget* contexto) {
         co_await _novoSsh(contexto ? contexto : this, std::nullopt);
         break;
     case AbaDeLugares::projetos:
+        co_await _criarProjeto(contexto ? contexto : this);
+        break;
     case AbaDeLugares::pastas:
         co_await _abrirPasta();
         break;
@@ -895,6 +904,31 @@ QCoro::Task<> ListaDeConexoes::_abrirPasta() {
     p.dono = _esteComputador;
     co_await Projetos::instance().registrarSemAbrir(p);
     if (eu) eu->_reconstruir();
+}
+
+QCoro::Task<> ListaDeConexoes::_criarProjeto(QWidget* contexto) {
+    QPointer<ListaDeConexoes> eu = this;
+    if (!pedirNovoProjeto) co_return;
+    const std::optional<PedidoDeNovoProjeto> pedido = co_await pedirNovoProjeto(contexto);
+    if (!pedido || !eu) co_return;
+    const criacao_de_projeto::Resultado feito =
+        co_await criacao_de_projeto::criar(pedido->pai, pedido->nome, pedido->git);
+    if (!eu) co_return;
+    if (feito.caminho.isEmpty()) {
+        _aviso(feito.erro);
+        co_return;
+    }
+    Projeto p;
+    p.nome = QFileInfo(feito.caminho).fileName();
+    p.caminho = feito.caminho;
+    p.onde = u"local"_s;
+    p.porta = 22;
+    p.dono = _esteComputador;
+    co_await Projetos::instance().registrarSemAbrir(p);
+    if (!eu) co_return;
+    _aviso(!feito.avisoDoGit.isEmpty() ? feito.avisoDoGit
+                                       : t(u"Projeto criado: {x}"_s).replace(u"{x}"_s, p.nome));
+    _reconstruir();
 }
 
 QCoro::Task<> ListaDeConexoes::_novaPasta(QWidget* contexto) {

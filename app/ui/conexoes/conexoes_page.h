@@ -13,6 +13,7 @@
 #include "core/projetos/lugares_trabalho.h"
 #include "core/terminal/credencial_ssh_nuvem.h"
 #include "ui/conexoes/conexoes_central.h"
+#include "ui/conexoes/dialogo_de_novo_projeto.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -92,6 +93,9 @@ public:
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, CredencialSshNuvem)> perguntarChave;
     // A name prompt in a drop-down under the control; none when dismissed.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString, QString)> pedirTexto;
+    // "Criar projeto"'s dialog (its "Escolher outra pasta…" through escolherPasta); none when
+    // cancelled.
+    std::function<QCoro::Task<std::optional<PedidoDeNovoProjeto>>(QWidget*)> pedirNovoProjeto;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -112,6 +116,8 @@ private:
     QCoro::Task<> _conectar(Projeto p);
     QCoro::Task<> _novoSsh(QWidget* controle, std::optional<Projeto> pre);
     QCoro::Task<> _abrirPasta();
+    // Makes the new project's folder (and its repository when asked) and registers it.
+    QCoro::Task<> _criarProjeto(QWidget* contexto);
     QCoro::Task<> _trocarDono(Projeto p, QString dono);
     bool _nuvemLiberada(const Projeto& p);
     std::optional<Json> _sessaoDe(const Projeto& p) const;

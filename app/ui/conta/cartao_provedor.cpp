@@ -3,6 +3,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
+#include "core/base/relogio.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
@@ -13,7 +14,9 @@
 #include "ui/conta/bloco_de_versao_do_provedor.h"
 #include "ui/conta/marca_provedor.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +30,13 @@ namespace {
 
 QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
+}
+
+// The last good refresh of each profile, as its card says it: the settings page builds its cards
+// again when the models it brought change the profile, and the new card still tells the person.
+QHash<QString, QString>& avisosDasAtualizacoes() {
+    static QHash<QString, QString> avisos;
+    return avisos;
 }
 
 // A rounded pill: its symbol and label in its colour on the same colour at 12 %.
@@ -248,6 +258,15 @@ void CartaoDeProvedor::_montar() {
         erro->setToolTip(componentes::dicaLiteral(*_erro));
         coluna->addWidget(erro);
     }
+    if (!_erro && !_atualizando) {
+        const auto aviso = avisosDasAtualizacoes().constFind(_perfil.id);
+        if (aviso != avisosDasAtualizacoes().cend()) {
+            auto* feito = componentes::rotulo(*aviso, "legenda");
+            feito->setObjectName(QStringLiteral("avisoDaAtualizacao"));
+            feito->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(cores.naSuperficieVariante)));
+            coluna->addWidget(feito);
+        }
+    }
     auto* acoes = new QHBoxLayout;
     acoes->setSpacing(tema::espaco::xs);
     if (_aoTocar) {
@@ -259,7 +278,7 @@ void CartaoDeProvedor::_montar() {
         });
         acoes->addWidget(configurar);
     }
-    auto* atualizar = componentes::botao(t(u"Atualizar modelos"));
+    auto* atualizar = componentes::botao(_atualizando ? t(u"Atualizando modelos…") : t(u"Atualizar modelos"));
     atualizar->setObjectName(u"provedor-atualizar-" + _perfil.id);
     atualizar->setEnabled(!_atualizando);
     atualizar->setIcon(recursos::iconeDaInterface(
@@ -276,10 +295,17 @@ QCoro::Task<> CartaoDeProvedor::_atualizar() {
     QPointer<CartaoDeProvedor> eu(this);
     _atualizando = true;
     _erro.reset();
+    avisosDasAtualizacoes().remove(_perfil.id);
     _montar();
     try {
         const ProviderProfile perfil = _perfil;
         const QStringList modelos = co_await _provedores.fetchModels(perfil);
+        const QString hora =
+            QDateTime::fromMSecsSinceEpoch(relogio::agoraMs()).toLocalTime().toString(u"HH:mm"_qs);
+        avisosDasAtualizacoes().insert(
+            perfil.id, modelos.isEmpty()
+                           ? t(u"Lista atualizada às %1: o servidor não listou nenhum modelo.").arg(hora)
+                           : t(u"Lista atualizada às %1 · modelos: %2").arg(hora).arg(modelos.size()));
         if (!eu) co_return;
         _perfil.models = modelos;
     } catch (const CofreIndisponivel&) {

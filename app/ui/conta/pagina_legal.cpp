@@ -107,6 +107,16 @@ PaginaLegal::PaginaLegal(QString t, QString e, QWidget* pai)
     auto* texto = componentes::rotulo(idioma::t(u"Este documento abre no navegador."_qs), "secundario");
     texto->setAlignment(Qt::AlignHCenter);
     corpo->addWidget(texto);
+    // Where it opens, to read or copy before going there: the address as written, never markup.
+    const QUrl url(endereco, QUrl::TolerantMode);
+    if (url.isValid() && !url.scheme().isEmpty()) {
+        QLabel* onde = componentes::rotuloDeTexto(endereco);
+        onde->setObjectName(QStringLiteral("legal-endereco"));
+        onde->setAlignment(Qt::AlignHCenter);
+        onde->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        onde->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(c.naSuperficieVariante)));
+        corpo->addWidget(onde);
+    }
     auto* abrir = componentes::botao(idioma::t(u"Abrir no navegador"_qs), "preenchido");
     abrir->setObjectName(QStringLiteral("legal-abrir"));
     abrir->setIcon(recursos::iconeDaInterface(QStringLiteral("abrirFora"), c.naPrimaria));

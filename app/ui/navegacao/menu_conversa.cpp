@@ -238,13 +238,15 @@ QCoro::Task<> MenuDaConversa::_renomear() {
     QPointer<MenuDaConversa> self(this);
     dialogos_da_gaveta::PedidoDeTexto pedido;
     pedido.titulo = idioma::t(QStringLiteral("Renomear conversa"));
-    pedido.inicial = _dados.conversa->title;
+    // The name as the list shows it: an untitled conversation's in the person's language.
+    const QString mostrado = idioma::tituloDaConversa(_dados.conversa->title);
+    pedido.inicial = mostrado;
     pedido.rotuloOk = idioma::t(QStringLiteral("Salvar"));
     const QString id = _dados.conversa->id;
     auto pedindo = dialogos_da_gaveta::pedirTexto(this, std::move(pedido));
     const std::optional<QString> nome = co_await std::move(pedindo);
-    // The name goes as typed; the central state trims it.
-    if (!nome || nome->trimmed().isEmpty() || !self || !_acoes.renomear) co_return;
+    // The name goes as typed; the central state trims it. Kept as it was, it stays untitled.
+    if (!nome || nome->trimmed().isEmpty() || *nome == mostrado || !self || !_acoes.renomear) co_return;
     co_await _acoes.renomear(id, *nome);
 }
 

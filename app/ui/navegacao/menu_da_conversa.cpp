@@ -127,11 +127,14 @@ QCoro::Task<> renomear(QWidget* gaveta, QString id, QString titulo, const Guarda
                        const AcoesDoMenuDaConversa& acoes) {
     dialogos_da_gaveta::PedidoDeTexto pedido;
     pedido.titulo = idioma::t(u"Renomear conversa"_qs);
-    pedido.inicial = titulo;
+    // The name as the list shows it: an untitled conversation's in the person's language.
+    const QString mostrado = idioma::tituloDaConversa(titulo);
+    pedido.inicial = mostrado;
     pedido.rotuloOk = idioma::t(u"Salvar"_qs);
     auto pedindo = dialogos_da_gaveta::pedirTexto(gaveta, std::move(pedido));
     const std::optional<QString> nome = co_await std::move(pedindo);
-    if (!nome || !guarda.mesmaConta() || !acoes.renomear) co_return;
+    // Kept as it was, it stays untitled (automatic titling may still name it).
+    if (!nome || *nome == mostrado || !guarda.mesmaConta() || !acoes.renomear) co_return;
     co_await acoes.renomear(id, *nome);
 }
 

@@ -5,6 +5,7 @@
 #include "core/base/erros.h"
 #include "core/registros/ids.h"
 #include "core/registros/plano_do_turno.h"
+#include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -414,6 +415,68 @@ TEST(CasaLumora, PreparingMakesTheLayoutAndTheDefaultFilesOnceAndNeverOverwrites
     apoio::aguardar(CasaLumora::preparar());
     EXPECT_EQ(ler(lumora), u"minhas regras\n"_s);
     EXPECT_EQ(ler(leiaMe), textoLeiaMe);
+}
+
+// The read-me is the person's: in their language, under that language's name, written only
+// while no read-me of any language is there (a language changed later adds no second one).
+TEST(CasaLumora, TheReadMeIsInThePersonsLanguageAndWrittenOnce) {
+    struct Caso {
+        const char* codigo;
+        const char* nome;
+        QString titulo, ultimaLinha;
+    };
+    const QList<Caso> casos = {
+        {"en", "README.md", u"# Lumora's local home\n\nThis folder is the visible copy of your data"_s,
+         u" the data stays on this device only.\n"_s},
+        {"es", "LEEME.md", u"# Casa local de Lumora\n\nEsta carpeta es la copia visible"_s,
+         u" solo en este dispositivo.\n"_s},
+        {"ja", "README.md", u"# Lumora のローカルホーム\n\n"_s,
+         u"アカウントがなければデータはこの端末にだけ残ります。\n"_s},
+        {"pt", "LEIA-ME.md", u"# Casa local do Lumora\n\n"_s,
+         u"sem conta, o dado permanece\nsomente neste aparelho.\n"_s},
+    };
+    const QDir raiz(CasaLumora::raiz());
+    const QStringList todos{u"LEIA-ME.md"_s, u"README.md"_s, u"LEEME.md"_s};
+    const auto existentes = [&] {
+        QStringList r;
+        for (const QString& n : todos)
+            if (QFileInfo::exists(raiz.filePath(n))) r << n;
+        return r;
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.codigo);
+        QDir(CasaLumora::raiz()).removeRecursively();
+        Idioma::aplicar(QString::fromLatin1(caso.codigo));
+        apoio::aguardar(CasaLumora::preparar());
+        EXPECT_EQ(existentes(), QStringList{QString::fromLatin1(caso.nome)});
+        const QString texto = ler(raiz.filePath(QString::fromLatin1(caso.nome)));
+        EXPECT_TRUE(texto.startsWith(caso.titulo)) << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(caso.ultimaLinha)) << texto.toStdString();
+        // The folder names are the real ones whatever the language.
+        for (const char* area :
+             {"chats", "biblioteca", "habilidades", "mcps", "configuracoes", "memoria", "logs"})
+            EXPECT_TRUE(texto.contains(u"- `"_s + QString::fromLatin1(area) + u"/`: "_s)) << area;
+        // The closing paragraph is broken into lines a plain editor shows whole.
+        for (const QString& linha : texto.split(u'\n'))
+            if (linha.contains(u' ') && !linha.startsWith(u"- "_s))
+                EXPECT_LE(linha.size(), 80) << linha.toStdString();
+    }
+    // Another language later: the read-me there stays the only one.
+    Idioma::aplicar(u"en"_s);
+    apoio::aguardar(CasaLumora::preparar());
+    EXPECT_EQ(existentes(), QStringList{u"LEIA-ME.md"_s});
+    // Deleted, it comes back in the language of the moment.
+    QFile::remove(raiz.filePath(u"LEIA-ME.md"_s));
+    apoio::aguardar(CasaLumora::preparar());
+    EXPECT_EQ(existentes(), QStringList{u"README.md"_s});
+    // A link planted under the name is never followed.
+    QFile::remove(raiz.filePath(u"README.md"_s));
+    QTemporaryDir fora;
+    const QString alvo = QDir(fora.path()).filePath(u"alvo.md"_s);
+    ASSERT_TRUE(QFile::link(alvo, raiz.filePath(u"README.md"_s)));
+    apoio::aguardar(CasaLumora::preparar());
+    EXPECT_FALSE(QFileInfo::exists(alvo));
+    Idioma::reiniciarParaTeste();
 }
 
 TEST(CasaLumora, SnapshotsGoOnlyToTheirAreasAndTheLibraryNeverLeadsOut) {

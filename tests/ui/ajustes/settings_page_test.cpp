@@ -15,20 +15,23 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/conexoes/conexoes_page.h"
 #include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/pagina_legal.h"
-#include "ui/conexoes/conexoes_page.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -282,6 +285,90 @@ TEST(SettingsPage, TheDocumentLinksAreWholeAtEveryWidth) {
             }
         }
     }
+    Idioma::reiniciarParaTeste();
+    tema::aplicar(tema::Modo::claro, 1.0);
+    AppState::instance().reiniciarParaTeste();
+}
+
+// The hub offers the theme and the language the preferences already hold: it opens on the
+// stored ones, and a choice goes to the central state's theme (the root follows it) and to the
+// language preference, which a hub built afterwards speaks and shows.
+TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    Idioma::iniciar(Store::instance().preferenciaDeIdioma());
+    settings_page::opcaoDeTema() = {
+        [] { return AppState::instance().themeMode(); },
+        [](QString modo) { return AppState::instance().setTheme(std::move(modo)); }};
+    apoio::aguardar(AppState::instance().setTheme(u"dark"_s));
+    {
+        Navegador nav;
+        auto* hub = new SettingsPage(u"conta"_s);
+        nav.definirInicio(hub);
+        nav.resize(900, 1000);
+        nav.show();
+        QCoreApplication::processEvents();
+        QComboBox* temaEscolhido = hub->seletorDeTema();
+        QComboBox* idiomaEscolhido = hub->seletorDeIdioma();
+        ASSERT_TRUE(temaEscolhido && idiomaEscolhido);
+        EXPECT_EQ(temaEscolhido->currentData().toString(), u"dark"_s);
+        EXPECT_EQ(temaEscolhido->currentText(), u"Escuro"_s);
+        EXPECT_EQ(idiomaEscolhido->currentData().toString(), QString()) << "the device's language by default";
+        EXPECT_EQ(idiomaEscolhido->count(), 5);
+
+        // Choosing again what is in use writes nothing.
+        QSignalSpy mudou(&AppState::instance(), &AppState::mudou);
+        Q_EMIT temaEscolhido->activated(temaEscolhido->currentIndex());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mudou.count(), 0);
+        const int claro = temaEscolhido->findData(u"light"_s);
+        temaEscolhido->setCurrentIndex(claro);
+        Q_EMIT temaEscolhido->activated(claro);
+        ASSERT_TRUE(apoio::girarAte([] { return Store::instance().themeMode() == u"light"_s; }));
+        EXPECT_EQ(AppState::instance().themeMode(), u"light"_s);
+        EXPECT_TRUE(apoio::girarAte([&] { return mudou.count() >= 1; })) << "the root hears of it";
+
+        auto* nota = hub->findChild<QLabel*>(u"ajustes-idioma-nota"_s);
+        ASSERT_TRUE(nota);
+        EXPECT_FALSE(nota->isVisible());
+        const int ingles = idiomaEscolhido->findData(u"en"_s);
+        EXPECT_EQ(idiomaEscolhido->itemText(ingles), u"English"_s);
+        idiomaEscolhido->setCurrentIndex(ingles);
+        Q_EMIT idiomaEscolhido->activated(ingles);
+        ASSERT_TRUE(apoio::girarAte([] { return Idioma::codigo() == u"en"_s; }));
+        EXPECT_EQ(Store::instance().idioma(), u"en"_s);
+        EXPECT_TRUE(nota->isVisible());
+    }
+    // A hub built now speaks the new language and shows what is stored.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        Navegador nav;
+        auto* hub = new SettingsPage(u"conta"_s);
+        nav.definirInicio(hub);
+        nav.resize(900, 1000);
+        nav.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hub->seletorDeTema()->currentText(), u"Light"_s);
+        EXPECT_EQ(hub->seletorDeIdioma()->currentText(), u"English"_s);
+        EXPECT_EQ(hub->seletorDeIdioma()->itemText(0), u"Follow the device"_s);
+        QStringList titulos;
+        for (QLabel* l : hub->findChildren<QLabel*>())
+            titulos << l->text();
+        EXPECT_TRUE(titulos.contains(u"Appearance"_s));
+        EXPECT_TRUE(titulos.contains(u"Theme"_s));
+        EXPECT_TRUE(titulos.contains(u"Language"_s));
+        EXPECT_TRUE(apoio::cortados(hub).isEmpty()) << apoio::cortados(hub).join(u"; "_s).toStdString();
+        apoio::salvarCaptura(&nav, escuro ? u"ajustes_aparencia_escuro"_s : u"ajustes_aparencia_claro"_s);
+    }
+    // Without a way to change the theme the hub offers none; the language stays.
+    settings_page::opcaoDeTema() = {};
+    {
+        SettingsPage hub(u"conta"_s);
+        EXPECT_EQ(hub.seletorDeTema(), nullptr);
+        EXPECT_FALSE(hub.findChild<QComboBox*>(u"ajustes-tema"_s));
+        EXPECT_TRUE(hub.seletorDeIdioma());
+    }
+    apoio::aguardar(Idioma::trocar(QString()));
     Idioma::reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
     AppState::instance().reiniciarParaTeste();

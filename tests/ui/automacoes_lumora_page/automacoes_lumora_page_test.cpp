@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -150,6 +151,12 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
 
     QFrame* cartao = nullptr;
     ASSERT_TRUE(apoio::girarAte([&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
+    // The card names the action and its events in the person's words.
+    QStringList textosDoCartao;
+    for (QLabel* l : cartao->findChildren<QLabel*>())
+        textosDoCartao << l->text();
+    EXPECT_TRUE(textosDoCartao.contains(u"HTTP · Tarefa falhou"_s))
+        << textosDoCartao.join(u" | "_s).toStdString();
     auto* interruptor = cartao->findChild<Interruptor*>(u"ligado"_s);
     ASSERT_TRUE(interruptor);
     EXPECT_FALSE(interruptor->isChecked());
@@ -187,6 +194,21 @@ TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
             QApplication::processEvents();
             EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << codigo << ": " << apoio::cortados(&d).join(u"; "_s).toStdString();
             const std::string lingua = codigo;
+            // The kinds of event and the example id read in the person's language; the file's
+            // own name of a kind is its tooltip.
+            QPushButton* antes = chip(d, TipoEventoLumora::antesFerramenta);
+            EXPECT_EQ(antes->toolTip(), u"antesFerramenta"_s);
+            EXPECT_EQ(antes->text(), lingua == "pt"   ? u"Antes de uma ferramenta"_s
+                                     : lingua == "en" ? u"Before a tool"_s
+                                     : lingua == "es" ? u"Antes de una herramienta"_s
+                                                      : u"ツールの実行前"_s);
+            EXPECT_EQ(d.findChild<QLineEdit*>(u"identificador"_s)->placeholderText(),
+                      lingua == "pt"   ? u"aviso-de-falha"_s
+                      : lingua == "es" ? u"aviso-de-fallo"_s
+                                       : u"failure-notice"_s);
+            for (int i = 0; i <= int(TipoEventoLumora::cancelamento); ++i)
+                EXPECT_NE(chip(d, TipoEventoLumora(i))->text(), eventos_lumora::nomeDe(TipoEventoLumora(i)))
+                    << codigo << " " << i;
             if (lingua == "pt" || lingua == "en")
                 apoio::salvarCaptura(&d, u"dialogo_de_hook_%1_%2"_s.arg(QLatin1String(codigo),
                                                                          escuro ? u"escuro"_s : u"claro"_s));
@@ -313,6 +335,18 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     EXPECT_EQ(clicar(instalar), u"Invalid semantic version. Component not found: hook:nenhum."_s);
     link->setText(u"ftp://x"_s);
     EXPECT_EQ(clicar(instalar), u"Enter an HTTPS manifest address."_s);
+    // The store's failures too: its status, and a store that is not there in the system's words.
+    link->setText(apoio::ClienteTlsDeTeste::endereco(u"/nada.json"_s));
+    EXPECT_EQ(clicar(instalar), u"The catalogue answered 404."_s);
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
+    const quint16 porta = fechado.serverPort();
+    fechado.close();
+    apoio::ClienteTlsDeTeste::instalar(porta);
+    link->setText(apoio::ClienteTlsDeTeste::endereco(u"/m.json"_s));
+    const QString semLoja = clicar(instalar);
+    EXPECT_TRUE(semLoja.startsWith(u"Could not reach the store: "_s)) << semLoja.toStdString();
+    EXPECT_GT(semLoja.size(), qsizetype(u"Could not reach the store: "_s.size())) << "the reason is kept";
     Idioma::aplicar(u"pt"_s);
     transport::clienteHttp() = original;
 }

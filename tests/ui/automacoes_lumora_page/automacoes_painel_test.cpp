@@ -94,6 +94,38 @@ TEST_F(PainelDeAutomacoes, TheEditorGivesWhatWasTyped) {
     ASSERT_TRUE(salvar && instrucao && frequencia && intervalo && proxima);
     EXPECT_FALSE(salvar->isEnabled());
     EXPECT_FALSE(intervalo->isEnabled()) << "daily by default";
+    // A daily schedule shows no minutes beside it, and the dialog keeps its height either way.
+    const auto rotuloDoIntervalo = [&d] {
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (l->text() == u"Intervalo em minutos (15 ou mais)"_s) return l;
+        return static_cast<QLabel*>(nullptr);
+    };
+    ASSERT_TRUE(rotuloDoIntervalo());
+    QApplication::processEvents();
+    const int alturaDiaria = d.height();
+    const int topoDaProxima = proxima->mapTo(&d, QPoint()).y();
+    for (const FrequenciaAutomacao f :
+         {FrequenciaAutomacao::diariamente, FrequenciaAutomacao::semanalmente, FrequenciaAutomacao::umaVez}) {
+        frequencia->setCurrentIndex(frequencia->findData(int(f)));
+        QApplication::processEvents();
+        EXPECT_FALSE(intervalo->isVisible()) << int(f);
+        EXPECT_FALSE(rotuloDoIntervalo()->isVisible()) << int(f);
+    }
+    frequencia->setCurrentIndex(frequencia->findData(int(FrequenciaAutomacao::aCadaHora)));
+    QApplication::processEvents();
+    EXPECT_TRUE(intervalo->isVisible());
+    EXPECT_TRUE(rotuloDoIntervalo()->isVisible());
+    EXPECT_EQ(d.height(), alturaDiaria);
+    EXPECT_EQ(proxima->mapTo(&d, QPoint()).y(), topoDaProxima) << "the fields below moved";
+    frequencia->setCurrentIndex(frequencia->findData(int(FrequenciaAutomacao::diariamente)));
+    QApplication::processEvents();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&d, escuro ? u"dialogo_de_automacao_diaria_escuro"_s
+                                        : u"dialogo_de_automacao_diaria_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
     EXPECT_EQ(proxima->dateTime().toMSecsSinceEpoch(), kInicio + 3'600'000 - (kInicio + 3'600'000) % 60'000);
     instrucao->setPlainText(u"   "_s);
     EXPECT_FALSE(salvar->isEnabled());

@@ -121,17 +121,16 @@ protected:
 } // namespace
 
 TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
-    const QStringList todos = {u"painel-projeto"_s, u"painel-arquivo"_s,  u"painel-biblioteca"_s,
-                               u"painel-resumo"_s,  u"painel-terminal"_s, u"painel-navegador"_s,
+    // The library, the summary and the browser have no screen here: no button offers them.
+    const QStringList todos = {u"painel-projeto"_s, u"painel-arquivo"_s, u"painel-terminal"_s,
                                u"painel-tarefas"_s};
-    const QStringList semCodigo = {u"painel-arquivo"_s, u"painel-biblioteca"_s, u"painel-resumo"_s,
-                                   u"painel-navegador"_s, u"painel-tarefas"_s};
+    const QStringList semCodigo = {u"painel-arquivo"_s, u"painel-tarefas"_s};
     abrir(true);
     mostrar();
     EXPECT_EQ(linha->objectName(), u"acoes-da-bancada-no-cabecalho"_s);
     EXPECT_EQ(chaves(), todos);
     EXPECT_EQ(botao(u"terminal"_s)->toolTip(), u"Terminal embaixo  ·  Ctrl+J  /  Ctrl+`"_s);
-    EXPECT_EQ(botao(u"biblioteca"_s)->toolTip(), u"Biblioteca deste chat"_s);
+    EXPECT_EQ(botao(u"arquivo"_s)->toolTip(), u"Visualizador  ·  Ctrl+Alt+V"_s);
     EXPECT_EQ(botao(u"projeto"_s)->toolTip(), u"Projeto  ·  Ctrl+Alt+P"_s);
     EXPECT_EQ(botao(u"tarefas"_s)->toolTip(), u"Tarefas  ·  Ctrl+Alt+B"_s);
 
@@ -144,8 +143,8 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
 
     Idioma::aplicar(u"es"_s);
     avisarMudancaDosServicos();
-    EXPECT_EQ(botao(u"biblioteca"_s)->toolTip(), u"Biblioteca de este chat"_s);
-    EXPECT_EQ(botao(u"navegador"_s)->toolTip(), u"Navegador  ·  Ctrl+Alt+N"_s);
+    EXPECT_EQ(botao(u"arquivo"_s)->toolTip(), u"Visor  ·  Ctrl+Alt+V"_s);
+    EXPECT_EQ(botao(u"tarefas"_s)->toolTip(), u"Tareas  ·  Ctrl+Alt+B"_s);
     Idioma::reiniciarParaTeste();
 
     // Without an open conversation nothing is going on anywhere.
@@ -209,13 +208,11 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     estado().conversaAberta().mudarMensagens(QList<Message>{});
     avisarMudancaDosServicos();
 
-    // A loading page turns the browser button.
-    EXPECT_FALSE(botao(u"navegador"_s)->dados().atividade.ocupado);
+    // A loading page brings back no browser button: it has no screen to open.
     SessaoDeNavegador* sessao = Navegadores::instance().de(u"c1"_s);
     sessao->definirAbas({{u"https://exemplo.org"_s, true}});
-    EXPECT_TRUE(botao(u"navegador"_s)->dados().atividade.ocupado);
-    sessao->definirAbas({{u"https://exemplo.org"_s, false}});
-    EXPECT_FALSE(botao(u"navegador"_s)->dados().atividade.ocupado);
+    EXPECT_EQ(botao(u"navegador"_s), nullptr);
+    EXPECT_EQ(botao(u"projeto"_s), projeto) << "the other buttons stay as they were";
 }
 
 TEST_F(AcoesDaBancada, ALiveAnswersTickBringsTheButtonsUpToDateOnlyWhenItsToolsChanged) {
@@ -329,16 +326,16 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     EXPECT_FALSE(area.docaAberta());
     EXPECT_FALSE(terminal->dados().selecionado);
 
-    // The summary button opens and closes the summary.
-    BotaoDePainel* resumo = botao(u"resumo"_s);
-    QTest::mouseClick(resumo, Qt::LeftButton);
+    // The viewer button opens and closes the viewer.
+    BotaoDePainel* visor = botao(u"arquivo"_s);
+    QTest::mouseClick(visor, Qt::LeftButton);
     EXPECT_TRUE(area.painelAberto());
-    EXPECT_EQ(area.atual().qual, Painel::resumo);
-    EXPECT_TRUE(resumo->dados().selecionado);
+    EXPECT_EQ(area.atual().qual, Painel::arquivo);
+    EXPECT_TRUE(visor->dados().selecionado);
     EXPECT_FALSE(botao(u"tarefas"_s)->dados().selecionado);
-    QTest::mouseClick(resumo, Qt::LeftButton);
+    QTest::mouseClick(visor, Qt::LeftButton);
     EXPECT_FALSE(area.painelAberto());
-    EXPECT_FALSE(resumo->dados().selecionado);
+    EXPECT_FALSE(visor->dados().selecionado);
 }
 
 TEST_F(AcoesDaBancada, ShowingTheButtonsMakesNoTerminalOrBrowserSession) {

@@ -116,16 +116,20 @@ TEST_F(BancadaDoChat, TheDockShortcutsWorkInCodeModeOnlyEvenFromAViewThatTakesEv
 
 TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     abrir(u"c"_s, false);
-    teclar(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    teclar(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(bancada->painel()->isVisible());
     EXPECT_EQ(bancada->painel()->width(), 380);
-    EXPECT_EQ(bancada->chaveDoPainel(), u"resumo-c"_s);
-    EXPECT_EQ(textoDoPainel("rotulo-do-painel"), u"Resumo"_s);
-    teclar(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(bancada->chaveDoPainel(), u"tarefas-c"_s);
+    EXPECT_EQ(textoDoPainel("rotulo-do-painel"), u"Tarefas"_s);
+    // The tasks panel is the conversation's own.
+    EXPECT_TRUE(bancada->painel()->findChild<TarefasPainel*>());
+    teclar(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(bancada->painel()->isVisible());
 
-    teclar(Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(bancada->chaveDoPainel(), u"biblioteca-c"_s);
+    // The viewer's shortcut; without an active file it says how to get one.
+    teclar(Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(bancada->painel()->isVisible());
+    EXPECT_EQ(textoDoPainel("sem-arquivo"), u"Abra um arquivo da conversa ou do projeto para visualizar."_s);
     auto* fechar = bancada->painel()->findChild<QToolButton*>(u"fechar-painel"_s);
     ASSERT_TRUE(fechar);
     EXPECT_EQ(fechar->toolTip(), u"Fechar painel"_s);
@@ -133,29 +137,93 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     girar();
     EXPECT_FALSE(bancada->painel()->isVisible());
 
-    // The viewer without an active file says how to get one.
     AreaTrabalho::instance().abrirPainelEm(Painel::arquivo);
     girar();
-    EXPECT_EQ(textoDoPainel("sem-arquivo"), u"Abra um arquivo da conversa ou do projeto para visualizar."_s);
     ArquivoVisualizavel a;
     a.caminhoLocal = u"/tmp/a.txt"_s;
     a.nome = u"a.txt"_s;
     VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"arquivo-"_s + a.identidade());
+}
 
-    // The tasks panel is the conversation's own.
+// The library, the summary and the browser have no screen on this desktop: their shortcuts
+// pass the key on, and a layout saved with one of them open leaves the chat whole.
+TEST_F(BancadaDoChat, KindsWithoutAScreenAreNeverShown) {
+    abrir(u"c"_s, true);
+    for (const Qt::Key k : {Qt::Key_S, Qt::Key_N, Qt::Key_L}) {
+        SCOPED_TRACE(int(k));
+        teclar(k, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_FALSE(bancada->painel()->isVisible());
+        EXPECT_FALSE(bancada->painel()->findChild<QLabel*>(u"painel-indisponivel"_s));
+    }
+    EXPECT_EQ(chat->teclas, 3);
+    for (const Painel p : {Painel::biblioteca, Painel::resumo, Painel::navegador}) {
+        SCOPED_TRACE(AreaTrabalho::texto(p).toStdString());
+        AreaTrabalho::instance().mostrarPainelEm(p);
+        girar();
+        EXPECT_TRUE(AreaTrabalho::instance().painelAberto()) << "the saved layout keeps its kind";
+        EXPECT_FALSE(bancada->painel()->isVisible());
+        EXPECT_FALSE(bancada->puxadorDoPainel()->isVisible());
+    }
+    // A built panel opens over it as usual.
     AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
     girar();
-    EXPECT_TRUE(bancada->painel()->findChild<TarefasPainel*>());
-    EXPECT_EQ(bancada->chaveDoPainel(), u"tarefas-c"_s);
+    EXPECT_TRUE(bancada->painel()->isVisible());
+}
+
+// The chat keeps its width beside a side panel: wide, the panel sits beside it at the width
+// asked; narrower, the panel gives way down to its own minimum; narrower still, it lies over
+// the chat's right side and the chat stays whole underneath. Back wide, it is beside it again.
+TEST_F(BancadaDoChat, TheChatKeepsItsWidthAndThePanelGivesWayOrLiesOver) {
+    abrir(u"c"_s, true);
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    struct Caso {
+        int largura;
+        bool sobreposto;
+        int painel;
+    };
+    constexpr int puxador = 6;
+    constexpr int chatMinimo = Bancada::kLarguraMinimaDoChat;
+    for (const Caso& c : {Caso{1400, false, 380}, Caso{chatMinimo + puxador + 300, false, 300},
+                          Caso{chatMinimo + puxador + Bancada::kLarguraMinimaDoPainel, false, 280},
+                          Caso{chatMinimo + puxador + 200, true, 380}, Caso{500, true, 380},
+                          Caso{320, true, 280}, Caso{1100, false, 380}}) {
+        SCOPED_TRACE(c.largura);
+        janela.resize(c.largura, 700);
+        girar();
+        ASSERT_TRUE(bancada->painel()->isVisible());
+        EXPECT_EQ(bancada->painelSobreposto(), c.sobreposto);
+        EXPECT_EQ(bancada->painel()->width(), c.painel);
+        EXPECT_EQ(bancada->puxadorDoPainel()->isVisible(), !c.sobreposto);
+        const QRect painel = bancada->painel()->geometry();
+        EXPECT_EQ(painel.right(), bancada->width() - 1) << "the panel ends at the right edge";
+        if (c.sobreposto) {
+            EXPECT_EQ(chat->width(), bancada->width()) << "the chat stays whole under the panel";
+            EXPECT_EQ(painel.height(), bancada->height());
+        } else {
+            EXPECT_GE(chat->width(), Bancada::kLarguraMinimaDoChat);
+            EXPECT_LE(chat->geometry().right(), painel.left()) << "side by side, nothing covered";
+        }
+    }
+    // Closing the panel lying over the chat leaves nothing over it; opening it again there lies over.
+    janela.resize(chatMinimo + puxador + 200, 700);
+    girar();
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    EXPECT_FALSE(bancada->painel()->isVisible());
+    EXPECT_FALSE(bancada->painelSobreposto());
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    girar();
+    EXPECT_TRUE(bancada->painelSobreposto());
 }
 
 TEST_F(BancadaDoChat, WithoutAConversationThePanelAsksForOne) {
     estado().conversaAberta().fechar();
     avisarMudancaDosServicos();
     girar();
-    teclar(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    teclar(Qt::Key_B, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(bancada->painel()->isVisible());
     EXPECT_EQ(textoDoPainel("sem-conversa"), u"Abra uma conversa primeiro."_s);
     teclar(Qt::Key_J);
@@ -196,7 +264,7 @@ TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodeP
 
 TEST_F(BancadaDoChat, DraggingTheHandlesResizesWithinTheBounds) {
     abrir(u"a"_s, true);
-    AreaTrabalho::instance().abrirPainelEm(Painel::resumo);
+    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
     AreaTrabalho::instance().alternarDoca();
     girar();
     Puxador* lado = bancada->puxadorDoPainel();

@@ -5,6 +5,7 @@
 #include "core/tarefas/tarefas.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
+#include "ui/chat/bancada.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/contexto_conversa.h"
@@ -826,7 +827,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
     for (const Caso& caso : {Caso{"sozinho", false}, Caso{"com_painel", true}}) {
         SCOPED_TRACE(caso.nome);
         const Conversation c = abrir(QString::fromLatin1(caso.nome));
-        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::resumo);
+        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
         const qint64 t0 = app_state::nowMs() - 60'000;
         // Enough history for the scroll bar, and prompts long enough to fill their bubbles.
         for (int i = 0; i < 4; ++i) {
@@ -2868,4 +2869,50 @@ TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
         return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
                !linha(respostaId)->property("transmitindo").toBool();
     });
+}
+
+// At the default window size and a wide one, a code chat with its tasks panel open keeps the chat
+// whole: the panel lies over it or sits beside it, and the composer's send button is never cut.
+TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
+    Projeto local;
+    local.nome = u"app"_s;
+    local.caminho = pasta.path();
+    Projetos::instance().registrar(local);
+    Conversation c = nova(u"painel"_s);
+    c.codigo = true;
+    c.projeto = u"app"_s;
+    aguardar(Db::instance().upsertConversation(c));
+    const qint64 t0 = app_state::nowMs() - 60'000;
+    aguardar(Db::instance().upsertMessage(usuario(c.id, u"Rode os testes e conserte o que falhar."_s, t0)));
+    aguardar(Db::instance().upsertMessage(
+        resposta(c.id, u"Os testes passaram: 42 casos, nenhum falhou."_s, t0 + 1)));
+    estado().ajustes().marcarModoEscolhido(c.id);
+    estado().conversaAberta().mudarAtual(c);
+    estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+    avisarMudancaDosServicos();
+    girar();
+    AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+    girar();
+    for (const QSize tamanho : {QSize(1100, 720), QSize(1400, 900)}) {
+        SCOPED_TRACE(tamanho.width());
+        navegador->resize(tamanho);
+        girar();
+        auto* bancada = pagina->findChild<Bancada*>();
+        ASSERT_TRUE(bancada);
+        ASSERT_TRUE(bancada->painel()->isVisible());
+        EXPECT_FALSE(bancada->painelSobreposto()) << "both sizes leave room for the panel beside the chat";
+        const int chat = bancada->painelSobreposto() ? bancada->width() : bancada->conteudo()->width();
+        EXPECT_GE(chat, std::min(bancada->width(), Bancada::kLarguraMinimaDoChat));
+        QWidget* enviar = nullptr;
+        for (QWidget* w : pagina->findChildren<QWidget*>(u"enviar"_s))
+            if (w->isVisible()) enviar = w;
+        if (!enviar) capturar(u"chat_painel_sem_enviar"_s);
+        ASSERT_TRUE(enviar);
+        const QRect naBancada(enviar->mapTo(bancada, QPoint()), enviar->size());
+        EXPECT_TRUE(bancada->rect().contains(naBancada)) << "the send button is cut";
+        if (!bancada->painelSobreposto())
+            EXPECT_LE(naBancada.right(), bancada->painel()->geometry().left())
+                << "the panel covers the send button";
+        capturar(u"chat_painel_%1x%2"_s.arg(tamanho.width()).arg(tamanho.height()));
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/texto/idioma.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
@@ -10,6 +12,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -104,6 +108,61 @@ TEST_F(ChipDaPolitica, TheMenuMarksTheCurrentPresetOrShowsTheCustomNote) {
     menu()->fechar();
     aguardar(std::move(outra));
     EXPECT_EQ(chip->politica(), std::nullopt);
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// Every title and description of the menu is shown whole, in each language and theme, in the
+// state a fresh install starts in (a custom mix, with its note) and under a preset.
+TEST_F(ChipDaPolitica, TheMenuShowsEveryTextWhole) {
+    // The largest text scale a page gets (the person's 1.0 on a system that enlarges by 30 %).
+    constexpr double escala = 1.3;
+    MovimentoReduzido::instance().definir(true);
+    for (const char* codigo : {"pt", "en", "es", "ja"}) {
+        Idioma::aplicar(QString::fromLatin1(codigo));
+        for (const bool escuro : {false, true}) {
+            for (const bool fresco : {true, false}) {
+                SCOPED_TRACE(std::string(codigo) + (escuro ? " escuro" : " claro") +
+                             (fresco ? " fresco" : " preset"));
+                if (fresco)
+                    aguardar(regras().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+                else
+                    aguardar(regras().aplicar(Zona{}, Politica::aprovarPorMim));
+                tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, escala);
+                auto escolha = abrir();
+                ASSERT_TRUE(menu());
+                girar();
+                EXPECT_EQ(bool(menu()->findChild<QWidget*>(u"politica-personalizada"_s)), fresco);
+                QWidget* corpo = menu()->findChild<QWidget*>(u"menu-politica"_s);
+                auto* rolagem = menu()->findChild<QScrollArea*>();
+                QWidget* moldura = menu()->findChild<QWidget*>(u"moldura-do-dropdown"_s);
+                ASSERT_TRUE(corpo && rolagem && moldura);
+                EXPECT_LE(moldura->height(), 480 + 2) << "the drop-down keeps its ceiling";
+                // The rows are laid out at the height they need; what passes the ceiling scrolls.
+                EXPECT_GE(corpo->height(), corpo->layout()->totalHeightForWidth(corpo->width()));
+                EXPECT_EQ(rolagem->verticalScrollBar()->maximum(),
+                          std::max(0, corpo->height() - rolagem->viewport()->height()));
+                int vistos = 0;
+                for (QLabel* l : corpo->findChildren<QLabel*>()) {
+                    if (l->text().isEmpty() || !l->isVisibleTo(corpo)) continue;
+                    ++vistos;
+                    const int precisa =
+                        l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+                    EXPECT_GE(l->height(), precisa) << "cut: " << l->text().toStdString();
+                    const QRect noCorpo(l->mapTo(corpo, QPoint()), l->size());
+                    EXPECT_TRUE(corpo->rect().contains(noCorpo)) << "outside: " << l->text().toStdString();
+                }
+                EXPECT_GE(vistos, 9);
+                if (fresco && (std::string_view(codigo) == "en" || std::string_view(codigo) == "pt"))
+                    apoio::salvarCaptura(menu()->findChild<QWidget*>(u"moldura-do-dropdown"_s),
+                                         u"politica_menu_%1_%2"_s.arg(QLatin1String(codigo),
+                                                                      escuro ? u"escuro"_s : u"claro"_s));
+                menu()->fechar();
+                aguardar(std::move(escolha));
+            }
+        }
+    }
+    Idioma::reiniciarParaTeste();
+    MovimentoReduzido::instance().definir(false);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 

@@ -7,6 +7,7 @@
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/conexoes/conexoes_page.h"
 
+#include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -17,8 +18,8 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
-#include "core/terminal/terminal.h"
 #include "core/rede/transport_erro.h"
+#include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
@@ -26,8 +27,10 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -830,4 +833,116 @@ TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
         EXPECT_FALSE(aberta().idAberto()) << k.nome;
         EXPECT_TRUE(aguardar(Db::instance().listMessages(u"sala_"_s + sala())).isEmpty()) << k.nome;
     }
+}
+
+// "Criar projeto" asks the name and the place, makes the folder there with its repository, and
+// registers it without opening it; a name already taken there is refused, and nothing is
+// registered twice.
+TEST_F(ListaDeConexoesTeste, CreatingAProjectMakesItsFolderAndRepositoryAndRegistersIt) {
+    QTemporaryDir onde;
+    ListaDeConexoes& l = abrir();
+    std::optional<PedidoDeNovoProjeto> resposta = PedidoDeNovoProjeto{onde.path(), u"loja"_s, true};
+    int perguntas = 0;
+    l.pedirNovoProjeto = [&](QWidget*) -> QCoro::Task<std::optional<PedidoDeNovoProjeto>> {
+        ++perguntas;
+        const std::optional<PedidoDeNovoProjeto> copia = resposta;
+        co_return copia;
+    };
+    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    EXPECT_EQ(perguntas, 1);
+    const std::optional<Projeto> p = Projetos::instance().porNome(u"loja"_s);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->caminho, QDir(onde.path()).filePath(u"loja"_s));
+    EXPECT_EQ(p->onde, u"local"_s);
+    EXPECT_EQ(p->dono, Projetos::_esteAparelho());
+    EXPECT_TRUE(QFileInfo(p->caminho + u"/.git/HEAD"_s).isFile()) << "git init ran";
+    EXPECT_FALSE(Projetos::instance().atual()) << "registered, not opened";
+    ASSERT_FALSE(l.avisos().isEmpty());
+    EXPECT_EQ(l.avisos().last(), u"Projeto criado: loja"_s);
+
+    // The same name there again: refused, the first one untouched.
+    const qsizetype antes = Projetos::instance().todos().size();
+    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    EXPECT_EQ(l.avisos().last(), u"Já existe algo com esse nome nessa pasta."_s);
+    EXPECT_EQ(Projetos::instance().todos().size(), antes);
+
+    // Without git, and a cancelled dialog makes nothing.
+    resposta = PedidoDeNovoProjeto{onde.path(), u"notas"_s, false};
+    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    ASSERT_TRUE(Projetos::instance().porNome(u"notas"_s));
+    EXPECT_FALSE(QFileInfo::exists(QDir(onde.path()).filePath(u"notas/.git"_s)));
+    resposta.reset();
+    const QStringList itens = QDir(onde.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    EXPECT_EQ(QDir(onde.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), itens);
+}
+
+// The dialog: "Criar" waits for a name that can be a new folder there, says what is wrong with
+// one that cannot, shows where the folder will be, and gives what was chosen.
+TEST(DialogoDeNovoProjetoTeste, TheNameThePlaceAndGitAreWhatItGives) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    QTemporaryDir casa;
+    QTemporaryDir outra;
+    ASSERT_TRUE(QDir(casa.path()).mkdir(u"existe"_s));
+    int escolhas = 0;
+    DialogoDeNovoProjeto d(casa.path(), [&](QWidget*) -> QCoro::Task<std::optional<QString>> {
+        ++escolhas;
+        co_return outra.path();
+    });
+    d.show();
+    auto* nome = d.findChild<QLineEdit*>(u"nome"_s);
+    auto* criar = d.findChild<QPushButton*>(u"criar"_s);
+    auto* erro = d.findChild<QLabel*>(u"erro"_s);
+    auto* previa = d.findChild<QLabel*>(u"previa"_s);
+    auto* onde = d.findChild<QLabel*>(u"onde"_s);
+    auto* git = d.findChild<QCheckBox*>(u"git"_s);
+    ASSERT_TRUE(nome && criar && erro && previa && onde && git);
+    EXPECT_FALSE(criar->isEnabled());
+    EXPECT_FALSE(erro->isVisible()) << "an empty field is the start, not a mistake";
+    EXPECT_TRUE(git->isChecked());
+    EXPECT_EQ(onde->text(), QDir::toNativeSeparators(casa.path()));
+    EXPECT_EQ(onde->textFormat(), Qt::PlainText);
+
+    struct Caso {
+        QString nome;
+        QString erro;
+    };
+    for (const Caso& c : {Caso{u"a/b"_s, u"O nome não pode ter barras nem caracteres de controle."_s},
+                          Caso{u".."_s, u"Esse nome não serve para uma pasta."_s},
+                          Caso{u"existe"_s, u"Já existe algo com esse nome nessa pasta."_s}}) {
+        SCOPED_TRACE(c.nome.toStdString());
+        nome->setText(c.nome);
+        EXPECT_FALSE(criar->isEnabled());
+        EXPECT_TRUE(erro->isVisible());
+        EXPECT_EQ(erro->text(), c.erro);
+        EXPECT_FALSE(previa->isVisible());
+    }
+    nome->setText(u" loja "_s);
+    EXPECT_TRUE(criar->isEnabled());
+    EXPECT_FALSE(erro->isVisible());
+    EXPECT_EQ(previa->text(),
+              u"Será criada: "_s + QDir::toNativeSeparators(QDir(casa.path()).filePath(u"loja"_s)));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        DialogoDeNovoProjeto visto(casa.path(), {});
+        visto.show();
+        visto.findChild<QLineEdit*>(u"nome"_s)->setText(u"loja"_s);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(apoio::cortados(&visto).isEmpty()) << apoio::cortados(&visto).join(u"; "_s).toStdString();
+        apoio::salvarCaptura(&visto, escuro ? u"novo_projeto_escuro"_s : u"novo_projeto_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Another place: the preview and the check follow it ("existe" is free there).
+    aguardar(d.escolherOutraPasta());
+    EXPECT_EQ(escolhas, 1);
+    EXPECT_EQ(onde->text(), QDir::toNativeSeparators(outra.path()));
+    nome->setText(u"existe"_s);
+    EXPECT_TRUE(criar->isEnabled());
+    git->setChecked(false);
+    QTest::mouseClick(criar, Qt::LeftButton);
+    ASSERT_TRUE(d.pedido());
+    EXPECT_EQ(d.pedido()->pai, outra.path());
+    EXPECT_EQ(d.pedido()->nome, u"existe"_s);
+    EXPECT_FALSE(d.pedido()->git);
 }

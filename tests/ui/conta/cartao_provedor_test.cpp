@@ -8,10 +8,12 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -211,6 +213,68 @@ TEST_F(Cartao, ARefreshShowsItsFailureWithoutTheLeadIn) {
     EXPECT_FALSE(cartao.erro());
     EXPECT_FALSE(cartao.findChild<QLabel*>(u"erroDoCartao"_qs));
     EXPECT_EQ(cartao.findChild<QLabel*>(u"linhaDeModelos"_qs)->text(), u"Modelos ativos · 2"_qs);
+}
+
+// A refresh says it is under way and then what it brought, and a card built again for the same
+// profile (the settings page rebuilds its cards when the models change) still says it; a failure
+// takes the word back.
+TEST_F(Cartao, ARefreshSaysWhatItBroughtEvenOnTheRebuiltCard) {
+    apoio::ServidorSimulado servidor;
+    servidor.roteirizar("GET", u"/v1/models"_qs,
+                        apoio::Roteiro::json(200, R"({"data":[{"id":"a"},{"id":"b"},{"id":"c"}]})"));
+    ProviderProfile p = perfil(u"p-aviso"_qs, servidor.url() + u"/v1"_qs);
+    AppState::instance().provedores().definirProvedores({p});
+    const auto aviso = [](const QWidget& c) {
+        auto* l = c.findChild<QLabel*>(u"avisoDaAtualizacao"_qs);
+        return l ? l->text() : QString();
+    };
+    const QRegularExpression feito(u"^Lista atualizada às \\d\\d:\\d\\d · modelos: 3$"_qs);
+    {
+        CartaoDeProvedor cartao(p, [] {});
+        EXPECT_EQ(aviso(cartao), QString()) << "nothing refreshed yet";
+        auto tarefa = cartao._atualizar();
+        auto* botao = cartao.findChild<QPushButton*>(u"provedor-atualizar-p-aviso"_qs);
+        ASSERT_TRUE(botao);
+        EXPECT_EQ(botao->text(), u"Atualizando modelos…"_qs);
+        EXPECT_FALSE(botao->isEnabled());
+        apoio::aguardar(std::move(tarefa));
+        EXPECT_TRUE(feito.match(aviso(cartao)).hasMatch()) << aviso(cartao).toStdString();
+        EXPECT_EQ(cartao.findChild<QPushButton*>(u"provedor-atualizar-p-aviso"_qs)->text(),
+                  u"Atualizar modelos"_qs);
+    }
+    CartaoDeProvedor refeito(AppState::instance().provedores().provedores().first(), [] {});
+    EXPECT_TRUE(feito.match(aviso(refeito)).hasMatch()) << aviso(refeito).toStdString();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        CartaoDeProvedor visto(AppState::instance().provedores().provedores().first(), [] {});
+        visto.resize(420, visto.sizeHint().height());
+        apoio::salvarCaptura(&visto, escuro ? u"cartao_atualizado_escuro"_qs : u"cartao_atualizado_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // A server that lists nothing says so instead of a count of none.
+    servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, R"({"data":[]})"));
+    apoio::aguardar(refeito._atualizar());
+    EXPECT_TRUE(aviso(refeito).endsWith(u": o servidor não listou nenhum modelo."_qs))
+        << aviso(refeito).toStdString();
+
+    // A failed refresh shows its error and no older success.
+    servidor.roteirizar("GET", u"/v1/models"_qs,
+                        apoio::Roteiro::json(500, R"({"error":{"message":"caiu"}})"));
+    apoio::aguardar(refeito._atualizar());
+    EXPECT_TRUE(refeito.erro());
+    EXPECT_EQ(aviso(refeito), QString());
+    CartaoDeProvedor depoisDaFalha(p, [] {});
+    EXPECT_EQ(aviso(depoisDaFalha), QString());
+
+    // In English.
+    Idioma::aplicar(u"en"_qs);
+    servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, R"({"data":[{"id":"a"}]})"));
+    apoio::aguardar(depoisDaFalha._atualizar());
+    EXPECT_TRUE(aviso(depoisDaFalha).startsWith(u"List refreshed at "_qs))
+        << aviso(depoisDaFalha).toStdString();
+    EXPECT_TRUE(aviso(depoisDaFalha).endsWith(u" · models: 1"_qs));
+    Idioma::reiniciarParaTeste();
 }
 
 // A key the vault does not give is not sent as an empty one: the refresh asks the server

@@ -10,6 +10,7 @@
 #include "ui/navegacao/navegador.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -46,8 +47,19 @@ TEST_F(PaginaLegalTeste, BothControlsOpenTheDocumentEachTimeAndABadAddressNothin
     EXPECT_EQ(abertos[0].path(), u"/termos/"_s);
     EXPECT_EQ(QUrl(pagina_legal::enderecoDaPrivacidade()).path(), u"/privacidade/"_s);
 
+    // The page says where the document opens, as plain text.
+    auto* onde = p.findChild<QLabel*>(u"legal-endereco"_s);
+    ASSERT_TRUE(onde);
+    EXPECT_EQ(onde->text(), pagina_legal::enderecoDosTermos());
+    EXPECT_EQ(onde->textFormat(), Qt::PlainText);
+    PaginaLegal marcado(u"Termos"_s, u"https://x.example/<b>termos</b>"_s);
+    ASSERT_TRUE(marcado.findChild<QLabel*>(u"legal-endereco"_s));
+    EXPECT_EQ(marcado.findChild<QLabel*>(u"legal-endereco"_s)->textFormat(), Qt::PlainText);
+
     PaginaLegal ruim(u"Quem somos"_s, u"::não é endereço::"_s);
     ruim.show();
+    EXPECT_FALSE(ruim.findChild<QLabel*>(u"legal-endereco"_s))
+        << "an address that does not parse is not shown";
     QTest::mouseClick(ruim.findChild<QPushButton*>(u"legal-abrir"_s), Qt::LeftButton);
     EXPECT_EQ(abertos.size(), 2);
     EXPECT_TRUE(ruim.isVisible());
@@ -79,7 +91,7 @@ TEST_F(PaginaLegalTeste, ThePagePushedOnTheNavigatorEndsWithItsBackAction) {
     for (const char* lingua : {"en", "es", "ja"})
         EXPECT_TRUE(
             apoio::naoTraduzidos([] { return std::make_unique<PaginaLegal>(u"x"_s, u"https://a/"_s); },
-                                 QString::fromLatin1(lingua), {u"x"_s})
+                                 QString::fromLatin1(lingua), {u"x"_s, u"https://a/"_s})
                 .isEmpty())
             << lingua;
 }

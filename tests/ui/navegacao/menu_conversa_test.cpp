@@ -1,16 +1,22 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/navegacao/menu_conversa.h"
 
+#include "apoio/tarefa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/texto/idioma.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/faixa_do_topo.h"
 #include "ui/navegacao/gaveta_apoio.h"
+#include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -148,3 +154,36 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
 }
 
 } // namespace
+
+// The drawer's rename box starts from the name the list shows: an untitled chat's in the
+// person's language, never the stored marker; kept as it was, nothing is renamed.
+TEST_F(MenuDaConversaNaTela, RenameStartsFromTheShownName) {
+    Idioma::aplicar(u"en"_qs);
+    const Conversation c = guardar(u"c1"_qs, {}, 0, false, u"Nova conversa"_qs);
+    QWidget janela;
+    janela.resize(700, 500);
+    menu_conversa::AcoesDoMenu acoes = menu_conversa::AcoesDoMenu::doSistema();
+    QStringList feitos;
+    acoes.renomear = [&feitos](QString id, QString nome) -> QCoro::Task<> {
+        feitos << id + u'=' + nome;
+        co_return;
+    };
+    auto* botao = new MenuDaConversa({.conversa = c}, acoes, &janela);
+    janela.show();
+    botao->_capturarIdentidade();
+    for (const bool mudar : {false, true}) {
+        SCOPED_TRACE(mudar);
+        auto renomeando = botao->_agir(u"nome"_qs);
+        QLineEdit* campo = nullptr;
+        ASSERT_TRUE(apoio::girarAte([&] {
+            largura::Painel* p = largura::painelAberto(&janela);
+            return p && (campo = p->findChild<QLineEdit*>(u"campo"_qs)) != nullptr;
+        }));
+        EXPECT_EQ(campo->text(), u"New chat"_qs);
+        if (mudar) campo->setText(u"Trip to Lisbon"_qs);
+        QTest::mouseClick(largura::painelAberto(&janela)->findChild<QPushButton*>(u"ok"_qs), Qt::LeftButton);
+        apoio::aguardar(std::move(renomeando));
+    }
+    EXPECT_EQ(feitos, QStringList{u"c1=Trip to Lisbon"_qs});
+    Idioma::reiniciarParaTeste();
+}

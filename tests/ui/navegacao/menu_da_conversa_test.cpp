@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -337,6 +338,52 @@ TEST_F(MenuDaConversaTest, MoveToFolderCreatesFoldersOnceAndBlankNamesDoNothing)
     ASSERT_TRUE(apoio::girarAte([&] { return e2.fim; }));
     EXPECT_TRUE(feito.isEmpty());
     EXPECT_EQ(pastas.count(u"Viagens"_qs), 1);
+}
+
+// The rename box starts from the name the list shows: an untitled conversation's in the
+// person's language, never the stored marker. Kept as it was, nothing is renamed.
+TEST_F(MenuDaConversaTest, RenameStartsFromTheShownNameInThePersonsLanguage) {
+    struct Caso {
+        const char* idioma;
+        QString titulo, renomear, mostrado, ok;
+    };
+    for (const Caso& caso :
+         {Caso{"en", u"Nova conversa"_qs, u"Rename"_qs, u"New chat"_qs, u"Save"_qs},
+          Caso{"es", u"Nova conversa"_qs, u"Cambiar nombre"_qs, QString(), QString()},
+          Caso{"pt", u"Plano da viagem"_qs, u"Renomear"_qs, u"Plano da viagem"_qs, QString()}}) {
+        SCOPED_TRACE(caso.idioma);
+        Idioma::aplicar(QString::fromLatin1(caso.idioma));
+        gravarConversa(u"c1"_qs, QString());
+        for (const bool mudar : {false, true}) {
+            feito.clear();
+            Execucao e;
+            auto t = menu_da_conversa::abrir(gaveta, linha, janela->mapToGlobal(QPoint(60, 120)), u"c1"_qs,
+                                             caso.titulo, acoes);
+            rodar(std::move(t), e);
+            ASSERT_TRUE(apoio::girarAte([&] { return e.fim || janela->findChild<MenuAberto*>(); }));
+            escolher(caso.renomear);
+            ASSERT_TRUE(
+                apoio::girarAte([&] { return painel() && painel()->findChild<QLineEdit*>(u"campo"_qs); }));
+            auto* campo = painel()->findChild<QLineEdit*>(u"campo"_qs);
+            const QString esperado = caso.mostrado.isEmpty() ? idioma::t(u"Nova conversa"_qs) : caso.mostrado;
+            EXPECT_EQ(campo->text(), esperado);
+            if (caso.idioma != std::string_view("pt")) EXPECT_NE(campo->text(), u"Nova conversa"_qs);
+            if (mudar) campo->setText(u"Viagem a Lisboa"_qs);
+            if (caso.idioma == std::string_view("en") && !mudar)
+                for (const bool escuro : {false, true}) {
+                    tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                    QCoreApplication::processEvents();
+                    apoio::salvarCaptura(painel(), escuro ? u"renomear_nova_conversa_escuro"_qs
+                                                          : u"renomear_nova_conversa_claro"_qs);
+                }
+            tema::aplicar(tema::Modo::claro, 1.0);
+            clicarNoPainel(u"ok"_qs);
+            ASSERT_TRUE(apoio::girarAte([&] { return e.fim; }));
+            EXPECT_EQ(feito, mudar ? QStringList{u"renomear:c1=Viagem a Lisboa"_qs} : QStringList())
+                << feito.join(u", "_qs).toStdString();
+        }
+    }
+    Idioma::reiniciarParaTeste();
 }
 
 TEST_F(MenuDaConversaTest, CloudFlipsOnceOnConfirmAndAnAccountSwitchEndsQuietly) {

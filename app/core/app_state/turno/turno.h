@@ -17,6 +17,7 @@
 #include "llm/transport_laco.h"
 #include "llm/transport_tipos.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -113,6 +114,10 @@ struct Turno {
 };
 
 namespace app_state {
+
+// Writes the turn's copy of its conversation. The copy was taken when the turn began: the title given since
+// (the first prompt's provisional one, a rename) is taken from the stored row, never written back over it.
+QCoro::Task<> gravarConversaDoTurno(Conversation& conversa);
 
 // Throws EdicaoEncerrada after a stop, FalhaGitParalelo "conta" when the local account or
 // the task's owner changed, "area_divergente" when the task, its parent conversation,

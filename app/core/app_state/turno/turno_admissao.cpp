@@ -124,7 +124,7 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
 
     if (t->conversa.providerId != t->perfil.id && !t->desvioTrocouMotor) {
         t->conversa.providerId = t->perfil.id;
-        co_await Db::instance().upsertConversation(t->conversa);
+        co_await app_state::gravarConversaDoTurno(t->conversa);
         _anfitriao.conversaAberta().editarAtual(t->conversa.id,
                                                 [&](Conversation& c) { c.providerId = t->perfil.id; });
     }

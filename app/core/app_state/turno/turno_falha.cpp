@@ -79,7 +79,7 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
         try {
             Conversation c = t->conversa;
             c.updatedAt = app_state::nowMs();
-            co_await Db::instance().upsertConversation(c);
+            co_await app_state::gravarConversaDoTurno(c);
             t->conversaSalva = true;
         } catch (...) {
             depuracao::escrever(QStringLiteral("[geracao] não foi possível persistir a conversa: ") +

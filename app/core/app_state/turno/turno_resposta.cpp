@@ -293,6 +293,18 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
     sessao->respostaViva = m;
 }
 
+namespace app_state {
+
+QCoro::Task<> gravarConversaDoTurno(Conversation& conversa) {
+    if (const std::optional<Conversation> guardada = co_await Db::instance().getConversation(conversa.id)) {
+        conversa.title = guardada->title;
+        conversa.tituladaPorIa = guardada->tituladaPorIa;
+    }
+    co_await Db::instance().upsertConversation(conversa);
+}
+
+} // namespace app_state
+
 QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     auto sessao = t->sessao;
     Message& m = *t->placeholder;
@@ -360,7 +372,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     if (t->temMissao) co_await _fecharCicloDaMissao(t);
 
     t->conversa.updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(t->conversa);
+    co_await app_state::gravarConversaDoTurno(t->conversa);
     t->conversaSalva = true;
 
     sessao->respostaViva = m;

@@ -29,6 +29,16 @@ constexpr Entrada tabela[] = {
      u"AI とターミナルの権限"},
     {u"Adicionar provedor", u"Add provider", u"Añadir proveedor", u"プロバイダーを追加"},
     {u"Personalização", u"Personalization", u"Personalización", u"カスタマイズ"},
+    // The appearance section of the settings hub.
+    {u"Aparência", u"Appearance", u"Apariencia", u"外観"},
+    {u"Tema", u"Theme", u"Tema", u"テーマ"},
+    {u"Claro", u"Light", u"Claro", u"ライト"},
+    {u"Escuro", u"Dark", u"Oscuro", u"ダーク"},
+    {u"Idioma", u"Language", u"Idioma", u"言語"},
+    {u"O idioma novo vale para as telas abertas daqui em diante; reinicie o Lumora para ver todas nele.",
+     u"The new language applies to screens opened from now on; restart Lumora to see them all in it.",
+     u"El idioma nuevo vale para las pantallas que se abran a partir de ahora; reinicia Lumora para verlas todas en él.",
+     u"新しい言語はこれから開く画面に適用されます。すべての画面で表示するには Lumora を再起動してください。"},
     // Personality.
     {u"Personalidade", u"Personality", u"Personalidad", u"パーソナリティ"},
     {u"Salvar", u"Save", u"Guardar", u"保存"},

@@ -20,6 +20,44 @@ constexpr Entrada tabela[] = {
     {u"Nenhum projeto recente.", u"No recent project.", u"Ningún proyecto reciente.", u"最近のプロジェクトはありません。"},
     {u"Abrir projeto em", u"Open project on", u"Abrir proyecto en", u"プロジェクトを開く場所:"},
     {u"Caminho da pasta", u"Folder path", u"Ruta de la carpeta", u"フォルダーのパス"},
+    // The read-me of the Lumora home folder.
+    {u"Casa local do Lumora", u"Lumora's local home", u"Casa local de Lumora", u"Lumora のローカルホーム"},
+    {u"Esta pasta é a cópia visível dos seus dados no computador.",
+     u"This folder is the visible copy of your data on this computer.",
+     u"Esta carpeta es la copia visible de tus datos en el equipo.",
+     u"このフォルダーは、このコンピューター上にあるあなたのデータの見えるコピーです。"},
+    {u"cópias Markdown das conversas criadas ou abertas neste aparelho.",
+     u"Markdown copies of the conversations created or opened on this device.",
+     u"copias Markdown de las conversaciones creadas o abiertas en este dispositivo.",
+     u"この端末で作成または開いた会話の Markdown コピー。"},
+    {u"mídia e documentos locais da Biblioteca.", u"the Library's local media and documents.",
+     u"medios y documentos locales de la Biblioteca.", u"ライブラリのローカルのメディアとドキュメント。"},
+    {u"retrato local das habilidades disponíveis/selecionadas.",
+     u"a local snapshot of the available and selected skills.",
+     u"instantánea local de las habilidades disponibles/seleccionadas.",
+     u"利用可能なスキルと選択したスキルのローカルスナップショット。"},
+    {u"metadados locais dos MCPs. Tokens e senhas nunca são copiados aqui.",
+     u"local metadata of the MCP servers. Tokens and passwords are never copied here.",
+     u"metadatos locales de los MCP. Los tokens y las contraseñas nunca se copian aquí.",
+     u"MCP のローカルメタデータ。トークンやパスワードがここにコピーされることはありません。"},
+    {u"configurações exportáveis e sem credenciais.", u"exportable settings, without credentials.",
+     u"configuraciones exportables y sin credenciales.", u"認証情報を含まない、エクスポート可能な設定。"},
+    {u"memória local do Lumora.", u"Lumora's local memory.", u"memoria local de Lumora.", u"Lumora のローカルメモリ。"},
+    {u"diagnóstico local.", u"local diagnostics.", u"diagnóstico local.", u"ローカルの診断情報。"},
+    {u"O aplicativo também usa um banco privado do sistema para garantir gravações atômicas e sincronização. Sair "
+     u"da conta não apaga esse banco: cada conta fica isolada e volta a aparecer quando o respectivo dono entra "
+     u"novamente. A nuvem é uma réplica para continuidade entre aparelhos; sem conta, o dado permanece somente neste "
+     u"aparelho.",
+     u"The app also keeps a private system database for atomic writes and sync. Signing out does not erase it: each "
+     u"account stays apart and comes back when its owner signs in again. The cloud is a replica for carrying on "
+     u"between devices; without an account, the data stays on this device only.",
+     u"La aplicación también usa una base de datos privada del sistema para garantizar escrituras atómicas y "
+     u"sincronización. Cerrar la sesión no borra esa base: cada cuenta queda aislada y vuelve a aparecer cuando su "
+     u"dueño entra de nuevo. La nube es una réplica para continuar entre dispositivos; sin cuenta, los datos "
+     u"permanecen solo en este dispositivo.",
+     u"アプリは、確実な書き込みと同期のためにシステムのプライベートなデータベースも使います。サインアウトしてもこのデータベースは消えません。"
+     u"各アカウントは分けて保たれ、持ち主が再びサインインすると戻ってきます。クラウドは端末間で作業を続けるための複製で、"
+     u"アカウントがなければデータはこの端末にだけ残ります。"},
     {u"No mesmo wi-fi. Os arquivos vão direto de um aparelho ao outro.",
      u"On the same wi-fi. Files go straight from one device to the other.",
      u"En la misma wi-fi. Los archivos van directo de un dispositivo al otro.",

@@ -16,6 +16,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/rede/transport_erro.h"
 #include "core/terminal/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
@@ -40,6 +41,9 @@ public:
     QString resumo = u"• Barulho da bicicleta ao trocar de marcha"_s;
     QStringList pedidos; // "titulo", "memoria", "resumo" or "turno", in call order
     std::shared_ptr<SinalDeFim> portaoDoTitulo;
+    // Holds the turn's answer back; `falharTurno`: the answer then fails.
+    std::shared_ptr<SinalDeFim> portaoDoTurno;
+    bool falharTurno = false;
 
     QCoro::AsyncGenerator<LlmEvent> chat(QString, QList<OutMessage>, QString, ChatOptions, ProviderProfile,
                                          QList<FerramentaSpec>, std::optional<QString> sistema,
@@ -58,11 +62,17 @@ public:
             return tocar(resumo, nullptr);
         }
         pedidos << u"turno"_s;
-        return tocar(resposta, nullptr);
+        if (falharTurno) return falhar(portaoDoTurno);
+        return tocar(resposta, portaoDoTurno);
     }
     QCoro::Task<QStringList> models(QString, ProviderProfile&) override { co_return {}; }
 
 private:
+    static QCoro::AsyncGenerator<LlmEvent> falhar(std::shared_ptr<SinalDeFim> portao) {
+        if (portao) co_await portao->aguardar();
+        throw LlmException(u"O servidor caiu."_s);
+        co_yield LlmEvent::done(std::nullopt);
+    }
     static QCoro::AsyncGenerator<LlmEvent> tocar(QString texto, std::shared_ptr<SinalDeFim> portao) {
         if (portao) co_await portao->aguardar();
         co_yield LlmEvent::delta(texto);
@@ -192,6 +202,63 @@ TEST_F(PosResposta, ALateTitleKeepsThePersonsNameAndIsDropped) {
     EXPECT_FALSE(lida(u"c1"_s).tituladaPorIa);
     EXPECT_TRUE(linhas.contains(u"[titulo] resposta atrasada descartada para c1"_s))
         << linhas.join(u'\n').toStdString();
+}
+
+// A turn's conversation is the copy read when it began: its end keeps the title given
+// meanwhile (the first prompt's provisional one, a rename), whether the answer ends well
+// or fails, in the stored row, the open conversation and the list.
+TEST_F(PosResposta, ATurnKeepsTheTitleGivenWhileItRan) {
+    struct Caso {
+        const char* nome;
+        bool falhar;
+        std::optional<QString> renomear;
+        QString esperado;
+        bool tituladaPorIa;
+    };
+    const QString pedido = u"conserte o teste do carrinho de compras"_s;
+    const QList<Caso> casos = {
+        {"provisional title, failed answer", true, std::nullopt, pedido, false},
+        {"renamed during a failed answer", true, u"Carrinho"_s, u"Carrinho"_s, true},
+        {"renamed during a completed answer", false, u"Bike do João"_s, u"Bike do João"_s, true},
+    };
+    int n = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const QString id = u"c%1"_s.arg(++n);
+        porPedido->pedidos.clear();
+        porPedido->falharTurno = caso.falhar;
+        porPedido->portaoDoTurno = std::make_shared<SinalDeFim>();
+        const Conversation c = nova(id);
+        aguardar(Db::instance().upsertConversation(c));
+        const Message m = usuario(id, pedido, app_state::nowMs());
+        aguardar(Db::instance().upsertMessage(m));
+        estado().conversaAberta().mudarAtual(c);
+        aguardar(estado().motor().tituloProvisorio(c, pedido));
+        ASSERT_EQ(lida(id).title, pedido);
+
+        // The turn is handed the copy from before the title, as a send hands it.
+        auto turno = estado().motor().generate(c, m);
+        ate([&] { return porPedido->pedidos.contains(u"turno"_s); });
+        if (caso.renomear) aguardar(estado().lista().renameConversation(id, *caso.renomear));
+        porPedido->portaoDoTurno->completar();
+        aguardar(std::move(turno));
+        ate([&] { return !estado().motor().conversaOcupada(id); });
+        ate([] { return estado().motor().finalizacoesPendentes().empty(); });
+        aguardar(estado().lista().refreshConversations());
+
+        const std::optional<Message> resposta = assistente(id);
+        ASSERT_TRUE(resposta);
+        EXPECT_EQ(resposta->status == u"completed"_s, !caso.falhar);
+        EXPECT_EQ(lida(id).title, caso.esperado);
+        EXPECT_EQ(lida(id).tituladaPorIa, caso.tituladaPorIa);
+        ASSERT_TRUE(estado().conversaAberta().atual());
+        EXPECT_EQ(estado().conversaAberta().atual()->title, caso.esperado);
+        QStringList naLista;
+        for (const Conversation& x : estado().lista().conversas())
+            if (x.id == id) naLista << x.title;
+        EXPECT_EQ(naLista, QStringList{caso.esperado});
+        EXPECT_FALSE(porPedido->pedidos.contains(u"titulo"_s)) << "a named conversation is not titled again";
+    }
 }
 
 TEST_F(PosResposta, OneMessageWithTextIsNotTitled) {
@@ -594,3 +661,34 @@ TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
 }
 
 } // namespace
+
+namespace {
+class TituloDaTarefaLonga : public CodigoNoProjeto {};
+} // namespace
+
+// A code prompt runs as a long task; an answer with no tool use ends it blocked, and no model
+// title comes after a blocked answer: the chat keeps the first prompt's title, in the store and
+// in the list.
+TEST_F(TituloDaTarefaLonga, ACodeChatKeepsItsTitleAfterABlockedLongTask) {
+    apoio::preferir(u"titulos_automaticos"_s, true);
+    const QString pedido = u"conserte o build do projeto"_s;
+    const Message m = usuario(c.id, pedido, app_state::nowMs());
+    aguardar(Db::instance().upsertMessage(m));
+    estado().conversaAberta().mudarAtual(c);
+    aguardar(estado().motor().tituloProvisorio(c, pedido));
+    aguardar(estado().motor().generate(c, m));
+    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([] { return estado().motor().finalizacoesPendentes().empty(); });
+    aguardar(estado().lista().refreshConversations());
+    const std::optional<Message> resposta = assistente(c.id);
+    ASSERT_TRUE(resposta);
+    EXPECT_EQ(resposta->status, QString::fromLatin1(models::statusBloqueada))
+        << resposta->status.toStdString();
+    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->title, pedido);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->title, pedido);
+    QStringList naLista;
+    for (const Conversation& x : estado().lista().conversas())
+        if (x.id == c.id) naLista << x.title;
+    EXPECT_EQ(naLista, QStringList{pedido});
+}
