@@ -23,6 +23,15 @@
 #include "ui/projeto/busca_rapida_dialogo.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
+#include "core/documentos/documentos.h"
+#include "core/documentos/previa.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
+#include "ui/arquivos/abrir_com.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/chat/area_trabalho.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,14 +40,85 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QSysInfo>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace {
+
+// The tree's rows, each moved right by its depth.
+class RecuoDaArvore : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        QStyleOptionViewItem o(opcao);
+        o.rect.adjust(indice.data(Qt::UserRole + 4).toInt() * 16, 0, 0, 0);
+        QStyledItemDelegate::paint(p, o, indice);
+    }
+};
+
+// The terminal whose live connection serves an SSH project: the conversation's own when it
+// does, else any other connected to the project's host, user and port.
+std::shared_ptr<Terminal> terminalDoProjeto(const Projeto& projeto, const QString& conversaId) {
+    if (!projeto.remoto()) return nullptr;
+    const auto serve = [&projeto](const std::shared_ptr<Terminal>& t) {
+        return t && projeto_painel::terminalServeAoProjeto(t->conectado() && t->clienteSsh(), t->host,
+                                                           t->porta, projeto, t->usuario);
+    };
+    if (!conversaId.isEmpty())
+        if (std::shared_ptr<Terminal> proprio = Terminais::instance().porId(conversaId); serve(proprio))
+            return proprio;
+    for (const std::shared_ptr<Terminal>& t : Terminais::instance().todos())
+        if (serve(t)) return t;
+    return nullptr;
+}
+
+const QString kConecteOTerminal = QStringLiteral("Conecte o terminal no servidor para ver os arquivos.");
+const QString kReconecteAPasta = QStringLiteral("Reconecte a pasta do outro aparelho para ver os arquivos.");
+
+QString semExcecao(QString texto) {
+    static const QRegularExpression prefixo(QStringLiteral("^Exception: "));
+    return texto.remove(prefixo);
+}
+
+} // namespace
+
+ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai)
+    : ProjetoPainel(std::move(projeto), pai) {
+    _conversaId = conversaId.trimmed();
+    _escopoConversa = true;
+    // The conversation's mission changes refresh the tree, 320 ms after the last of them.
+    _assinatura = QStringLiteral("|");
+    connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &ProjetoPainel::_mudouMissao);
+    _mudouMissao();
+}
+
+ProjetoPainel::~ProjetoPainel() {
+    *_vivo = false;
+}
+
+bool ProjetoPainel::recargaPendente() const {
+    return _recarga && _recarga->isActive();
+}
+
 ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _projeto(std::move(projeto)) {
     setObjectName(QStringLiteral("projeto-painel"));
+    _identidadeAtual = projeto_painel::identidade(_projeto);
+    _recarga = new QTimer(this);
+    _recarga->setSingleShot(true);
+    _recarga->setInterval(projeto_painel::kAtrasoDaRecargaMs);
+    connect(_recarga, &QTimer::timeout, this, [this] {
+        assincrono::soltar(recarregarArvorePreservando(), QStringLiteral("[projeto] recarga: "));
+    });
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::m, tema::espaco::g);
@@ -88,7 +168,34 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     _lista->setObjectName(QStringLiteral("arquivos"));
     _lista->setFrameShape(QFrame::NoFrame);
     _lista->setVisible(false);
+    _lista->setItemDelegate(new RecuoDaArvore(_lista));
+    _lista->setContextMenuPolicy(Qt::CustomContextMenu);
     coluna->addWidget(_lista, 1);
+    // A folder folds or unfolds on a click; a file opens in the viewer on a click, a
+    // double-click or Enter.
+    connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QString caminho = item->data(Qt::UserRole + 3).toString();
+        if (item->data(Qt::UserRole + 1).toBool())
+            assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
+        else
+            assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+    });
+    connect(_lista, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        // A click already acted: only Enter (and a double-click's second press) come here.
+        if (item->data(Qt::UserRole + 1).toBool()) return;
+        assincrono::soltar(abrirArquivo(item->data(Qt::UserRole + 3).toString()),
+                           QStringLiteral("[projeto] abrir: "));
+    });
+    connect(_lista, &QListWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
+        if (QListWidgetItem* item = _lista->itemAt(ponto))
+            _menuDaLinha(item, _lista->viewport()->mapToGlobal(ponto));
+    });
+    // An SSH project's tree follows its server's connection: dropped, the tree keeps what it
+    // read and says how to see the files; back, the root is read again.
+    if (_projeto.remoto()) {
+        _terminalConectado = _servidorLigado();
+        connect(&Terminais::instance(), &Terminais::mudou, this, &ProjetoPainel::_terminalMudou);
+    }
 
     // What a light IDE offers on the chosen file: only for a project on this computer.
     if (!_projeto.remoto() && !_projeto.naRede()) {
@@ -281,42 +388,337 @@ void ProjetoPainel::abrirNoEditor(const IdeExterna& editor) {
 }
 
 QCoro::Task<> ProjetoPainel::_carregar() {
-    QPointer<ProjetoPainel> self(this);
+    co_await recarregarRaiz();
+}
+
+bool ProjetoPainel::_servidorLigado() const {
+    return terminalDoProjeto(_projeto, _conversaId) != nullptr;
+}
+
+QString ProjetoPainel::_relativo(const QString& caminho) const {
+    const QString raiz = QDir::cleanPath(_projeto.caminho);
+    const QString limpo = QDir::cleanPath(caminho);
+    if (limpo == raiz) return {};
+    const QString base = raiz.endsWith(u'/') ? raiz : raiz + u'/';
+    return limpo.startsWith(base) ? limpo.mid(base.size()) : limpo;
+}
+
+QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> ProjetoPainel::_listar(QString pasta) {
     const Projeto projeto = _projeto;
+    // A server's files are read only through a live connection to that same host, user and
+    // port; a paired device's only through its own client.
+    if (projeto.remoto() && !terminalDoProjeto(projeto, _conversaId))
+        throw ErroDeEstado(idioma::t(kConecteOTerminal));
+    if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
+        throw ErroDeEstado(idioma::t(kReconecteAPasta));
+    co_return co_await arquivos_do_projeto::listar(Zona{}, pasta, projeto);
+}
+
+QCoro::Task<> ProjetoPainel::recarregarRaiz() {
+    std::shared_ptr<bool> vivo = _vivo;
+    _carregando = true;
+    _filhos.clear();
+    _expandidas.clear();
+    // The cache is empty again: the folders taken before are prefetched again too.
+    _adiantadas.clear();
+    _mostrarEstado(idioma::t(QStringLiteral("Carregando…")));
     QList<arquivos_do_projeto::ItemArquivo> itens;
     QString falha;
     try {
-        itens = co_await arquivos_do_projeto::listar(Zona{}, projeto.caminho, projeto);
+        itens = co_await _listar(_projeto.caminho);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
     } catch (const std::exception& e) {
         falha = QString::fromUtf8(e.what());
     }
-    if (!self) co_return;
-    const tema::Cores& c = tema::atual().cores();
+    if (!*vivo) co_return;
+    _carregando = false;
     if (!falha.isEmpty()) {
-        _estado->setText(idioma::t(falha));
-    } else if (itens.isEmpty()) {
-        _estado->setText(idioma::t(QStringLiteral("Pasta vazia")));
+        _lista->clear();
+        _lista->setVisible(false);
+        _mostrarEstado(idioma::t(semExcecao(falha)));
+        Q_EMIT carregado();
+        co_return;
+    }
+    _filhos.insert(QDir::cleanPath(_projeto.caminho), itens);
+    _desenhar();
+    Q_EMIT carregado();
+    assincrono::soltar(_adiantarFilhos(itens), QStringLiteral("[projeto] adiantar: "));
+}
+
+QCoro::Task<> ProjetoPainel::alternarPasta(QString caminho) {
+    std::shared_ptr<bool> vivo = _vivo;
+    const QString pasta = QDir::cleanPath(caminho);
+    if (_expandidas.contains(pasta)) {
+        _expandidas.removeAll(pasta);
+        _desenhar();
+        co_return;
+    }
+    if (!_filhos.contains(pasta)) {
+        const QString identidade = _identidadeAtual;
+        QList<arquivos_do_projeto::ItemArquivo> itens;
+        QString falha;
+        try {
+            itens = co_await _listar(pasta);
+        } catch (const ErroDeEstado& e) {
+            falha = e.mensagem();
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        if (!*vivo || identidade != _identidadeAtual) co_return;
+        if (!falha.isEmpty()) {
+            _mostrarEstado(idioma::t(semExcecao(falha)));
+            co_return;
+        }
+        _filhos.insert(pasta, itens);
+        assincrono::soltar(_adiantarFilhos(itens), QStringLiteral("[projeto] adiantar: "));
+    }
+    if (!_expandidas.contains(pasta)) _expandidas << pasta;
+    _mostrarEstado(QString());
+    _desenhar();
+}
+
+QCoro::Task<> ProjetoPainel::_adiantarFilhos(QList<arquivos_do_projeto::ItemArquivo> listagem) {
+    // Only where a listing costs a round trip: a server or another device.
+    if (!_projeto.remoto() && !_projeto.naRede()) co_return;
+    std::shared_ptr<bool> vivo = _vivo;
+    QStringList candidatas;
+    for (const arquivos_do_projeto::ItemArquivo& item : listagem) {
+        if (candidatas.size() >= projeto_painel::kMaisAdiantadas) break;
+        const QString pasta = QDir::cleanPath(item.caminho);
+        // Each folder at most once while the panel lives, even after a root reload.
+        if (!item.pasta || _filhos.contains(pasta) || _adiantadas.contains(pasta)) continue;
+        _adiantadas.insert(pasta);
+        candidatas << pasta;
+    }
+    const QString identidade = _identidadeAtual;
+    ++_adiantando;
+    for (const QStringList& grupo : projeto_painel::emGrupos(candidatas)) {
+        if (!*vivo || identidade != _identidadeAtual) break;
+        // The group's listings run together; the next group waits for all of them.
+        std::vector<QCoro::Task<>> emCurso;
+        for (const QString& pasta : grupo)
+            emCurso.push_back([](ProjetoPainel* eu, std::shared_ptr<bool> vivo, QString pasta,
+                                 QString identidade) -> QCoro::Task<> {
+                try {
+                    QList<arquivos_do_projeto::ItemArquivo> itens = co_await eu->_listar(pasta);
+                    // A listing loaded on demand meanwhile is never overwritten.
+                    if (*vivo && identidade == eu->_identidadeAtual && !eu->_filhos.contains(pasta))
+                        eu->_filhos.insert(pasta, itens);
+                } catch (...) {
+                    // A prefetch that fails changes nothing: the folder is listed when opened.
+                }
+            }(this, vivo, pasta, identidade));
+        for (QCoro::Task<>& t : emCurso)
+            co_await std::move(t);
+    }
+    if (*vivo) --_adiantando;
+}
+
+QCoro::Task<> ProjetoPainel::recarregarArvorePreservando() {
+    std::shared_ptr<bool> vivo = _vivo;
+    if (_carregando) co_return;
+    const QString identidade = _identidadeAtual;
+    QStringList caminhos{QDir::cleanPath(_projeto.caminho)};
+    caminhos << _expandidas;
+    QHash<QString, QList<arquivos_do_projeto::ItemArquivo>> novas;
+    try {
+        // One after the other: a refresh never floods the server.
+        for (const QString& pasta : std::as_const(caminhos)) {
+            QList<arquivos_do_projeto::ItemArquivo> itens = co_await _listar(pasta);
+            if (!*vivo) co_return;
+            novas.insert(pasta, itens);
+        }
+    } catch (...) {
+        // One folder that cannot be read drops the whole refresh: the tree stays as it was.
+        co_return;
+    }
+    if (!*vivo || identidade != _identidadeAtual) co_return;
+    for (auto it = novas.cbegin(); it != novas.cend(); ++it)
+        _filhos.insert(it.key(), it.value());
+    // An expanded folder that is gone is folded.
+    _expandidas.removeIf([this](const QString& p) {
+        const QString pai = QFileInfo(p).path();
+        const auto irmas = _filhos.value(pai);
+        return _filhos.contains(pai) &&
+               std::none_of(irmas.cbegin(), irmas.cend(), [&p](const arquivos_do_projeto::ItemArquivo& i) {
+                   return QDir::cleanPath(i.caminho) == p;
+               });
+    });
+    _desenhar();
+    Q_EMIT carregado();
+}
+
+void ProjetoPainel::_mudouMissao() {
+    QString estado;
+    QList<MudancaObservada> mudancas;
+    const ConversaAberta& aberta = servicos::conversaAberta();
+    if (!_conversaId.isEmpty() && aberta.atual() && aberta.atual()->id == _conversaId) {
+        if (const std::optional<ExecucaoDaTarefa> e =
+                observacao_ide::execucaoObservadaDaConversa(aberta.mensagens(), _conversaId)) {
+            const Json& j = e->toJson();
+            if (j.is_object() && j.contains("estado_da_promocao")) estado = json::qs(j["estado_da_promocao"]);
+        }
+        mudancas = observacao_ide::mudancasObservadasDaConversa(aberta.mensagens(), _conversaId);
+    }
+    const QString assinatura = projeto_painel::assinaturaDaMissao(estado, mudancas);
+    if (assinatura == _assinatura) return;
+    _assinatura = assinatura;
+    // Several changes close together cause one refresh, 320 ms after the last.
+    _recarga->start();
+}
+
+void ProjetoPainel::_terminalMudou() {
+    const bool ligado = _servidorLigado();
+    if (ligado == _terminalConectado) return;
+    _terminalConectado = ligado;
+    if (ligado) {
+        assincrono::soltar(recarregarRaiz(), QStringLiteral("[projeto] listar: "));
     } else {
-        _estado->setVisible(false);
+        _mostrarEstado(idioma::t(kConecteOTerminal));
+    }
+}
+
+void ProjetoPainel::_desenhar() {
+    const QString escolhido =
+        _lista->currentItem() ? _lista->currentItem()->data(Qt::UserRole + 3).toString() : QString();
+    const int rolagem = _lista->verticalScrollBar() ? _lista->verticalScrollBar()->value() : 0;
+    _lista->setUpdatesEnabled(false);
+    _lista->clear();
+    _acrescentarLinhas(QDir::cleanPath(_projeto.caminho), 0);
+    if (_lista->count() == 0) {
+        _lista->setVisible(false);
+        _mostrarEstado(idioma::t(QStringLiteral("Pasta vazia")));
+    } else {
+        if (_estado->text() == idioma::t(QStringLiteral("Carregando…")) ||
+            _estado->text() == idioma::t(QStringLiteral("Pasta vazia")))
+            _mostrarEstado(QString());
         _lista->setVisible(true);
-        for (const auto& item : itens) {
-            auto* linha = new QListWidgetItem(
-                recursos::iconeDaInterface(item.pasta ? QStringLiteral("pasta") : QStringLiteral("documento"),
-                                           c.naSuperficieVariante),
-                item.nome, _lista);
-            linha->setData(Qt::UserRole, item.nome);
-            linha->setData(Qt::UserRole + 1, item.pasta);
-            if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));
-            // Test files carry a mark of their own.
-            if (!item.pasta && observacao_ide::arquivoDeTesteNoLumora(item.nome)) {
-                linha->setText(item.nome + QStringLiteral("  · ") + idioma::t(QStringLiteral("teste")));
-                linha->setData(Qt::UserRole + 2, true);
-                linha->setToolTip(idioma::t(QStringLiteral("Arquivo de teste")) + QStringLiteral(" · ") +
-                                  QLocale().formattedDataSize(item.tamanho));
-            }
+    }
+    for (int i = 0; i < _lista->count(); ++i)
+        if (!escolhido.isEmpty() && _lista->item(i)->data(Qt::UserRole + 3).toString() == escolhido) {
+            const QSignalBlocker calado(_lista);
+            _lista->setCurrentRow(i);
+            break;
+        }
+    _lista->verticalScrollBar()->setValue(rolagem);
+    _lista->setUpdatesEnabled(true);
+    _atualizarAcoes();
+}
+
+void ProjetoPainel::_acrescentarLinhas(const QString& pasta, int profundidade) {
+    const tema::Cores& c = tema::atual().cores();
+    for (const auto& item : _filhos.value(pasta)) {
+        const QString caminho = QDir::cleanPath(item.caminho);
+        const bool aberta = item.pasta && _expandidas.contains(caminho);
+        const QString icone =
+            item.pasta ? (aberta ? QStringLiteral("chevronBaixo") : QStringLiteral("chevronDireita"))
+                       : QStringLiteral("documento");
+        // A file's name is outside text: a list row shows it as written.
+        auto* linha =
+            new QListWidgetItem(recursos::iconeDaInterface(icone, c.naSuperficieVariante), item.nome, _lista);
+        linha->setData(Qt::UserRole, _relativo(caminho));
+        linha->setData(Qt::UserRole + 1, item.pasta);
+        linha->setData(Qt::UserRole + 3, caminho);
+        linha->setData(Qt::UserRole + 4, profundidade);
+        if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));
+        // Test files carry a mark of their own.
+        if (!item.pasta && observacao_ide::arquivoDeTesteNoLumora(item.nome)) {
+            linha->setText(item.nome + QStringLiteral("  · ") + idioma::t(QStringLiteral("teste")));
+            linha->setData(Qt::UserRole + 2, true);
+            linha->setToolTip(idioma::t(QStringLiteral("Arquivo de teste")) + QStringLiteral(" · ") +
+                              QLocale().formattedDataSize(item.tamanho));
+        }
+        if (aberta) _acrescentarLinhas(caminho, profundidade + 1);
+    }
+}
+
+void ProjetoPainel::_menuDaLinha(QListWidgetItem* item, const QPoint& onde) {
+    const QString caminho = item->data(Qt::UserRole + 3).toString();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menu-do-arquivo"));
+    if (item->data(Qt::UserRole + 1).toBool()) {
+        const bool aberta = _expandidas.contains(caminho);
+        menu.addAction(idioma::t(aberta ? QStringLiteral("Recolher") : QStringLiteral("Expandir")), this,
+                       [this, caminho] {
+                           assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
+                       });
+    } else {
+        menu.addAction(idioma::t(QStringLiteral("Abrir")), this, [this, caminho] {
+            assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+        });
+        // A page of this computer's project can also be tried in a browser.
+        if (!_projeto.remoto() && !_projeto.naRede() && Previa::ehArquivoVisivel(caminho)) {
+            QPointer<ProjetoPainel> eu = this;
+            const QString raiz = _projeto.caminho;
+            menu.addAction(idioma::t(QStringLiteral("Abrir com…")), this, [eu, caminho, raiz] {
+                if (!eu) return;
+                assincrono::soltar(abrir_com::mostrarAbrirCom(eu->_lista, QUrl::fromLocalFile(caminho),
+                                                              caminho, raiz, true, std::nullopt),
+                                   QStringLiteral("[projeto] abrir com: "));
+            });
         }
     }
-    Q_EMIT carregado();
+    menu.exec(onde);
+}
+
+QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
+    std::shared_ptr<bool> vivo = _vivo;
+    const Projeto projeto = _projeto;
+    const QString conversa = _conversaId;
+    const bool escopo = _escopoConversa;
+    const QString nome = QFileInfo(caminho).fileName();
+    ArquivoVisualizavel arquivo;
+    arquivo.nome = nome;
+    arquivo.identidadeExplicita = QDir::cleanPath(caminho);
+    QString falha;
+    try {
+        if (!projeto.remoto() && !projeto.naRede()) {
+            // Links are followed only while they stay inside the project and the fence.
+            arquivo.caminhoLocal = arquivos_do_projeto::confinar(Zona{}, caminho, projeto);
+        } else {
+            if (projeto.remoto() && !terminalDoProjeto(projeto, conversa))
+                throw ErroDeEstado(idioma::t(kConecteOTerminal));
+            if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
+                throw ErroDeEstado(idioma::t(kReconecteAPasta));
+            const arquivos_do_projeto::BytesLimitados lidos = co_await arquivos_do_projeto::lerBytesAte(
+                Zona{}, caminho, projeto, false, Documentos::tetoDeTamanho);
+            if (lidos.grandeDemais)
+                throw ErroDeEstado(idioma::t(QStringLiteral("Arquivo grande demais para o visualizador")));
+            arquivo.tamanho = lidos.bytes.size();
+            const QString extensao = Documentos::extensaoDe(nome);
+            const bool documento = Documentos::ehImagemRaster(nome) || extensao == u"pdf" ||
+                                   extensao == u"docx" || extensao == u"xlsx" || extensao == u"pptx";
+            if (!documento) {
+                // A text: shown as decoded UTF-8 (malformed bytes replaced).
+                arquivo.conteudo = QString::fromUtf8(lidos.bytes);
+                if (arquivo.conteudo.isNull()) arquivo.conteudo = QStringLiteral("");
+            } else {
+                // A picture or document is shown from a private temporary copy.
+                QTemporaryFile copia(
+                    QDir::temp().filePath(QStringLiteral("lumora-arquivo-XXXXXX.") + extensao));
+                copia.setAutoRemove(false);
+                if (!copia.open() || copia.write(lidos.bytes) != lidos.bytes.size() || !copia.flush())
+                    throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui abrir o arquivo.")));
+                arquivo.caminhoLocal = copia.fileName();
+            }
+        }
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!*vivo) co_return;
+    if (!falha.isEmpty()) {
+        falha = idioma::t(semExcecao(falha));
+        _mostrarEstado(falha);
+        Q_EMIT falhaAoAbrir(falha);
+        co_return;
+    }
+    VisualizadoresDeArquivo::instance().definir(arquivo,
+                                                escopo ? std::optional<QString>(conversa) : std::nullopt);
+    AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+    Q_EMIT arquivoAberto(caminho);
 }
 
 QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
@@ -341,9 +743,9 @@ QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
     const QString raiz = mapa->raiz;
     connect(dialogo, &QDialog::accepted, this, [this, dialogo, raiz] {
         if (!dialogo->escolhido()) return;
+        // The chosen file opens in the viewer, never in an outside program.
         const QString caminho = QDir(raiz).filePath(dialogo->escolhido()->caminho);
-        abrir_externo::abrir(QUrl::fromLocalFile(caminho));
-        Q_EMIT arquivoAberto(caminho);
+        assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
     });
     dialogo->open();
     Q_EMIT buscaRapidaAberta(dialogo);
@@ -383,6 +785,44 @@ Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString
 }
 
 } // namespace
+
+QString identidade(const std::optional<Projeto>& projeto) {
+    if (!projeto) return {};
+    const Projeto& p = *projeto;
+    const QString caminho = QDir::cleanPath(p.caminho.trimmed());
+    if (p.remoto())
+        return QStringList{p.onde, p.host.trimmed(), p.usuario.trimmed(), QString::number(p.porta), caminho}
+            .join(u'|');
+    return QStringList{p.onde, caminho, p.dono.trimmed()}.join(u'|');
+}
+
+bool mesmoProjeto(const std::optional<Projeto>& a, const Projeto& b) {
+    return a && identidade(a) == identidade(b);
+}
+
+bool terminalServeAoProjeto(bool conectado, const QString& host, int porta, const Projeto& projeto,
+                            const QString& usuario) {
+    return conectado && projeto.remoto() && host == projeto.host && usuario == projeto.usuario &&
+           porta == projeto.porta;
+}
+
+QList<QStringList> emGrupos(const QStringList& lista) {
+    QList<QStringList> grupos;
+    for (qsizetype i = 0; i < lista.size(); i += 3)
+        grupos << lista.mid(i, 3);
+    return grupos;
+}
+
+QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaObservada>& mudancas) {
+    QStringList partes;
+    for (const MudancaObservada& m : mudancas) {
+        const QString tipo = m.tipo == TipoMudancaObservada::adicionada ? QStringLiteral("adicionada")
+                             : m.tipo == TipoMudancaObservada::removida ? QStringLiteral("removida")
+                                                                        : QStringLiteral("modificada");
+        partes << tipo + u':' + m.caminho;
+    }
+    return estadoDaPromocao + u'|' + partes.join(u'|');
+}
 
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
     seletorDePasta() = std::move(seletor);
