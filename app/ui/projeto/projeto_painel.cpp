@@ -24,10 +24,12 @@
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/documentos.h"
 #include "core/documentos/previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/permissoes/permissoes.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/chat/area_trabalho.h"
@@ -37,12 +39,14 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -769,6 +773,7 @@ Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString
     auto* linha = new Tocavel(std::move(acao));
     linha->setObjectName(nome);
     linha->setAccessibleName(titulo);
+    linha->setProperty("marcada", marcada);
     auto* h = new QHBoxLayout(linha);
     h->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     h->setSpacing(tema::espaco::m);
@@ -837,51 +842,152 @@ QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletor
     return r;
 }
 
+QString origemDoProjeto(const Projeto& p) {
+    if (p.remoto()) {
+        QString texto = QStringLiteral("SSH · ") + p.host;
+        if (projeto::hospedadoNaNuvem(p)) texto += QStringLiteral(" · ") + idioma::t(QStringLiteral("Nuvem"));
+        return texto;
+    }
+    if (p.naRede()) return idioma::t(QStringLiteral("Outro aparelho"));
+    if (Projetos::instance().daquiMesmo(p)) return idioma::t(QStringLiteral("Neste aparelho"));
+    if (!p.dono.trimmed().isEmpty()) return p.dono.trimmed();
+    return idioma::t(QStringLiteral("Outro aparelho"));
+}
+
+bool projetoNoFiltroDaBusca(const Projeto& p, const QString& busca) {
+    const QString termo = busca.trimmed().toLower();
+    if (termo.isEmpty()) return true;
+    const QString texto =
+        QStringList{p.nome, p.caminho, p.host, p.usuario, origemDoProjeto(p)}.join(u' ').toLower();
+    return texto.contains(termo);
+}
+
 QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, SessaoDaConta& sessao) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
+    // Missing folders and archived projects show as they are now (once per account).
+    assincrono::soltar(Projetos::instance().conferirPastas(), QStringLiteral("[projeto] conferir pastas: "));
     const QList<Projeto> projetos = projetosDoSeletor(Projetos::instance().todos(), filtro);
-    const std::optional<Projeto> atual = Projetos::instance().atual();
-    auto construir = [projetos, atual, filtro](largura::Dropdown& dropdown) -> QWidget* {
+    const std::optional<Projeto> atual = Projetos::instance().atual(Zona{});
+    const bool naCerca = Permissoes::naCercaDaSinapse(Zona{});
+    QList<bool> arquivados;
+    for (const Projeto& p : projetos)
+        arquivados << servicos::lista().projetoEstaArquivado(p);
+    auto construir = [projetos, atual, filtro, arquivados, naCerca](largura::Dropdown& dropdown) -> QWidget* {
         QPointer<largura::Dropdown> d = &dropdown;
         auto escolher = [d](QString valor) {
             return [d, valor] {
                 if (d) d->fechar(QVariant(valor));
             };
         };
+        const tema::Cores& c = tema::atual().cores();
         auto* corpo = new QWidget;
         corpo->setObjectName(QStringLiteral("seletor-de-projeto"));
         auto* coluna = new QVBoxLayout(corpo);
         coluna->setContentsMargins(tema::espaco::xs, tema::espaco::p, tema::espaco::xs, tema::espaco::p);
         coluna->setSpacing(0);
-        auto* titulo = componentes::rotulo(idioma::t(filtro == FiltroDoSeletorProjeto::remoto
-                                                          ? QStringLiteral("Selecionar conexão")
-                                                          : filtro == FiltroDoSeletorProjeto::local
-                                                          ? QStringLiteral("Selecionar projeto")
-                                                          : QStringLiteral("Onde a IA vai trabalhar")),
-                                           "legenda");
-        titulo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
-        coluna->addWidget(titulo);
-        for (const Projeto& p : projetos) {
-            const QString onde = p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho;
-            coluna->addWidget(linhaDoSeletor(
-                QStringLiteral("projeto-") + p.nome,
-                p.remoto() ? QStringLiteral("servidor") : QStringLiteral("pasta"), projeto::nomeVisivel(p),
-                onde, atual && atual->nome == p.nome, escolher(QStringLiteral("p:") + p.nome)));
+        const bool remoto = filtro == FiltroDoSeletorProjeto::remoto;
+        auto* topo = new QHBoxLayout;
+        topo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
+        topo->setSpacing(tema::espaco::p);
+        topo->addWidget(componentes::iconeFixo(remoto ? QStringLiteral("servidor") : QStringLiteral("pasta"),
+                                               c.naSuperficieVariante, 18));
+        auto* titulo = componentes::rotulo(
+            idioma::t(remoto ? QStringLiteral("Selecionar conexão") : QStringLiteral("Selecionar projeto")),
+            "legenda");
+        titulo->setObjectName(QStringLiteral("titulo-do-seletor"));
+        topo->addWidget(titulo, 1);
+        auto* contagem = componentes::rotulo(QString(), "legenda");
+        contagem->setObjectName(QStringLiteral("contagem-do-seletor"));
+        topo->addWidget(contagem);
+        coluna->addLayout(topo);
+        QLineEdit* busca = nullptr;
+        // A search only where the list is long enough to need one.
+        if (projetos.size() > 6) {
+            busca = new QLineEdit;
+            busca->setObjectName(QStringLiteral("busca-do-seletor"));
+            busca->setPlaceholderText(idioma::t(QStringLiteral("Pesquisar projetos")));
+            busca->setClearButtonEnabled(true);
+            auto* margem = new QHBoxLayout;
+            margem->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::p);
+            margem->addWidget(busca);
+            coluna->addLayout(margem);
+            QTimer::singleShot(0, busca, [busca] { busca->setFocus(); });
         }
-        if (filtro == FiltroDoSeletorProjeto::todos)
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
-                                             idioma::t(QStringLiteral("Nenhum projeto")), {}, !atual,
-                                             escolher(QStringLiteral("nenhum"))));
-        else if (projetos.isEmpty())
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-recente"), QStringLiteral("pasta"),
-                                             idioma::t(QStringLiteral("Nenhum projeto recente.")), {}, false,
-                                             [] {}));
         coluna->addWidget(componentes::divisor());
+        auto* rolagem = new QScrollArea;
+        rolagem->setObjectName(QStringLiteral("rolagem-do-seletor"));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(true);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rolagem->setFixedHeight(0);
+        rolagem->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        auto* linhas = new QWidget;
+        linhas->setObjectName(QStringLiteral("linhas-do-seletor"));
+        linhas->setAttribute(Qt::WA_TranslucentBackground);
+        linhas->setStyleSheet(QStringLiteral("QWidget#linhas-do-seletor { background: transparent; }"));
+        auto* lista = new QVBoxLayout(linhas);
+        lista->setContentsMargins(0, 0, 0, 0);
+        lista->setSpacing(0);
+        QList<QWidget*> linhasDosProjetos;
+        for (int i = 0; i < projetos.size(); ++i) {
+            const Projeto& p = projetos.at(i);
+            const bool ausente = p.pastaEstado && p.pastaEstado->ausenteDesde.has_value();
+            const QString detalhe = ausente ? idioma::t(QStringLiteral("Pasta não encontrada")) +
+                                                  QStringLiteral(" · ") + origemDoProjeto(p)
+                                            : origemDoProjeto(p);
+            // A project whose folder is missing is not opened by a tap; its menu still acts.
+            Tocavel* linha = linhaDoSeletor(
+                QStringLiteral("projeto-") + p.nome,
+                ausente      ? QStringLiteral("pastaAusente")
+                : p.remoto() ? QStringLiteral("servidor")
+                             : QStringLiteral("pasta"),
+                projeto::nomeVisivel(p), detalhe, mesmoProjeto(atual, p),
+                ausente ? std::function<void()>([] {})
+                        : std::function<void()>(escolher(QStringLiteral("p:") + QString::number(i))));
+            linha->setToolTip(p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho);
+            auto* menu =
+                componentes::botaoDeIcone(QStringLiteral("pontos"), idioma::t(QStringLiteral("Mais opções")));
+            menu->setObjectName(QStringLiteral("acoes-do-projeto"));
+            const bool localizavel = p.onde == u"local" && Projetos::instance().daquiMesmo(p);
+            QObject::connect(menu, &QToolButton::clicked, menu, [menu, d, i, localizavel] {
+                QMenu opcoes(menu);
+                opcoes.setObjectName(QStringLiteral("menu-do-projeto"));
+                if (localizavel)
+                    opcoes.addAction(idioma::t(QStringLiteral("Localizar…")), menu, [d, i] {
+                        if (d) d->fechar(QVariant(QStringLiteral("localizar:") + QString::number(i)));
+                    });
+                opcoes.addAction(idioma::t(QStringLiteral("Remover da lista")), menu, [d, i] {
+                    if (d) d->fechar(QVariant(QStringLiteral("remover:") + QString::number(i)));
+                });
+                opcoes.exec(menu->mapToGlobal(QPoint(0, menu->height())));
+            });
+            qobject_cast<QHBoxLayout*>(linha->layout())->addWidget(menu);
+            linha->setProperty("indice", i);
+            lista->addWidget(linha);
+            linhasDosProjetos << linha;
+        }
+        auto* vazio = linhaDoSeletor(QStringLiteral("nenhum-recente"), QStringLiteral("pasta"), QString(), {},
+                                     false, [] {});
+        lista->addWidget(vazio);
+        lista->addStretch(1);
+        rolagem->setWidget(linhas);
+        coluna->addWidget(rolagem);
+        coluna->addWidget(componentes::divisor());
+        auto mostrarArquivados = std::make_shared<bool>(false);
+        Tocavel* alternar = nullptr;
+        auto aoAlternar = std::make_shared<std::function<void()>>();
+        if (arquivados.contains(true)) {
+            alternar = linhaDoSeletor(QStringLiteral("alternar-arquivados"), QStringLiteral("caixaArquivo"),
+                                      idioma::t(QStringLiteral("Arquivados")), {}, false, [aoAlternar] {
+                                          if (*aoAlternar) (*aoAlternar)();
+                                      });
+            coluna->addWidget(alternar);
+        }
         if (filtro != FiltroDoSeletorProjeto::remoto)
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
-                                             idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
-                                             false, escolher(QStringLiteral("local"))));
+            coluna->addWidget(linhaDoSeletor(
+                QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
+                idioma::t(QStringLiteral("Novo projeto")), {}, false, escolher(QStringLiteral("local"))));
         if (filtro == FiltroDoSeletorProjeto::todos)
             coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-de-outro-aparelho"),
                                              QStringLiteral("computador"),
@@ -891,6 +997,43 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
             coluna->addWidget(linhaDoSeletor(QStringLiteral("nova-conexao-ssh"), QStringLiteral("servidor"),
                                              idioma::t(QStringLiteral("Nova conexão SSH")), {}, false,
                                              escolher(QStringLiteral("ssh"))));
+        if (filtro == FiltroDoSeletorProjeto::todos && !naCerca && atual)
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
+                                             idioma::t(QStringLiteral("Trabalhar sem projeto")), {}, false,
+                                             escolher(QStringLiteral("nenhum"))));
+        // Which rows show: the archived ones only with the switch on, then the search.
+        const auto aplicar = [=] {
+            const QString termo = busca ? busca->text() : QString();
+            int mostrados = 0;
+            for (QWidget* linha : linhasDosProjetos) {
+                const int i = linha->property("indice").toInt();
+                const bool ver = (*mostrarArquivados || !arquivados.at(i)) &&
+                                 projetoNoFiltroDaBusca(projetos.at(i), termo);
+                linha->setVisible(ver);
+                mostrados += ver ? 1 : 0;
+            }
+            contagem->setText(QString::number(mostrados));
+            vazio->setVisible(mostrados == 0);
+            if (auto* texto = vazio->findChild<QLabel*>())
+                texto->setText(idioma::t(termo.trimmed().isEmpty() ? QStringLiteral("Nenhum projeto recente.")
+                                                                   : QStringLiteral("Nada encontrado.")));
+            if (alternar)
+                if (auto* texto = alternar->findChild<QLabel*>())
+                    texto->setText(idioma::t(*mostrarArquivados ? QStringLiteral("Ocultar arquivados")
+                                                                : QStringLiteral("Arquivados")));
+            // The rows scroll inside the drop-down: they take what its height leaves them.
+            linhas->adjustSize();
+            const int outros = corpo->layout()->sizeHint().height() - rolagem->maximumHeight();
+            rolagem->setFixedHeight(
+                std::max(60, std::min(linhas->sizeHint().height(), 410 - 2 * tema::espaco::p - outros)));
+            if (d) d->reposicionar();
+        };
+        if (busca) QObject::connect(busca, &QLineEdit::textChanged, corpo, aplicar);
+        *aoAlternar = [mostrarArquivados, aplicar] {
+            *mostrarArquivados = !*mostrarArquivados;
+            aplicar();
+        };
+        aplicar();
         return corpo;
     };
     // Named before the await: see core/base/gcc12.h.
@@ -898,11 +1041,27 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
     const std::optional<QVariant> fim = co_await std::move(aberto);
     if (!fim || Store::instance().geracaoContaLocal() != geracao) co_return;
     const QString valor = fim->toString();
+    const auto projetoDe = [&projetos](const QString& indice) -> std::optional<Projeto> {
+        bool ok = false;
+        const int i = indice.toInt(&ok);
+        if (!ok || i < 0 || i >= projetos.size()) return std::nullopt;
+        return projetos.at(i);
+    };
+    if (valor.startsWith(u"remover:")) {
+        if (const std::optional<Projeto> p = projetoDe(valor.mid(8)))
+            co_await servicos::lista().esquecerConexao(*p);
+        co_return;
+    }
+    if (valor.startsWith(u"localizar:")) {
+        if (const std::optional<Projeto> p = projetoDe(valor.mid(10)); p && dono)
+            co_await localizarPastaDoProjeto(dono, *p);
+        co_return;
+    }
     if (valor == u"nenhum") {
         Projetos::instance().fechar();
     } else if (valor.startsWith(u"p:")) {
-        std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2));
-        if (!p) co_return;
+        std::optional<Projeto> p = projetoDe(valor.mid(2));
+        if (!p || !dono) co_return;
         // A folder of this computer is looked at before it opens: a project whose folder
         // is gone, or cannot be reached now, stays closed with a notice saying which.
         if (p->onde == u"local" && Projetos::instance().daquiMesmo(*p)) {
@@ -918,6 +1077,7 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
         }
         Projetos::instance().abrir(*p);
     } else if (valor == u"rede") {
+        if (!dono) co_return;
         // A folder another of the person's devices shares on the same wi-fi.
         auto procurando = pasta_rede_page::abrirPastaDeOutroAparelho(dono);
         const std::optional<Projeto> novo = co_await std::move(procurando);
@@ -928,9 +1088,38 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
         auto conectando = abrirNovaConexaoSsh(dono, sessao);
         co_await std::move(conectando);
     } else if (valor == u"local") {
+        if (!dono) co_return;
         auto abrindo = abrirNovoProjetoLocal(dono);
         co_await std::move(abrindo);
     }
+}
+
+QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto) {
+    QPointer<QWidget> dono = contexto;
+    ListaDeConversas& lista = servicos::lista();
+    const QString nome = projeto.nome;
+    // Not while work of the project runs in it: a turn would lose its folder mid-way.
+    const auto ocupado = [&lista, nome] {
+        const auto trabalho = lista.trabalhoDosProjetosNaLista(lista.trabalhoDasConversasNaLista());
+        return trabalho.value(nome, TrabalhoNaLista::parado) == TrabalhoNaLista::rodando;
+    };
+    if (ocupado()) {
+        if (dono)
+            AvisoNoTopo::avisarNoTopo(
+                dono, idioma::t(QStringLiteral("Aguarde o trabalho terminar para localizar a pasta.")));
+        co_return;
+    }
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString pasta = seletorDePasta()
+                              ? seletorDePasta()(dono)
+                              : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
+                                                                  idioma::t(QStringLiteral("Localizar…")),
+                                                                  QFileInfo(projeto.caminho).path());
+    if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao || ocupado()) co_return;
+    const std::function<bool()> permitido = [geracao, ocupado] {
+        return Store::instance().geracaoContaLocal() == geracao && !ocupado();
+    };
+    co_await Projetos::instance().localizarPasta(projeto, QDir::cleanPath(pasta), permitido);
 }
 
 QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto) {

@@ -55,16 +55,22 @@ inline constexpr int kAtrasoDaRecargaMs = 320;
 inline constexpr int kMaisAdiantadas = 12;
 
 // The project chooser: a drop-down (370 wide, at most 410 high) anchored at `contexto` with
-// the registered projects, "Nenhum projeto" and a folder of this computer. Completes once
-// the choice was acted on: a project becomes the current one, "Nenhum projeto" closes the
-// current one, a new folder is registered and opened. Nothing happens when the local
-// account changed meanwhile.
-// "Nova conexão SSH" connects the terminal of the open conversation through the SSH form and
-// then lets the person pick the folder on that server to open as the project.
-// The kind of places the chooser offers: every one; those not on an SSH server (with
-// "Adicionar pasta deste aparelho"); SSH ones only (titled "Selecionar conexão", with
-// "Nova conexão SSH").
+// the recent projects the filter admits (a search from 7 of them on; archived ones behind
+// "Arquivados"; the current one marked by its place; a row whose folder is missing does not
+// open, its menu offers "Localizar…" and "Remover da lista"), then "Novo projeto", "Pasta de
+// outro aparelho meu", "Nova conexão SSH" and "Trabalhar sem projeto" as the filter allows.
+// Completes once the choice was acted on. Nothing happens when the local account changed
+// meanwhile. "Nova conexão SSH" connects the terminal of the open conversation through the
+// SSH form and then lets the person pick the folder on that server to open as the project.
+// The kind of places the chooser offers: every one; those not on an SSH server; SSH ones
+// only (titled "Selecionar conexão", with only "Nova conexão SSH").
 enum class FiltroDoSeletorProjeto { todos, local, remoto };
+// Where the project lives, shown under its name: "SSH · <host>" (" · Nuvem" for the cloud's
+// own), "Outro aparelho" for a paired device's folder, "Neste aparelho", else its owner.
+QString origemDoProjeto(const Projeto& projeto);
+// The chooser's search: the trimmed, lower-cased text is in the project's name, path, host,
+// user and origin joined with spaces (an empty search keeps every project).
+bool projetoNoFiltroDaBusca(const Projeto& projeto, const QString& busca);
 // The projects of `projetos` the filter admits, in their order.
 QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletorProjeto filtro);
 QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,

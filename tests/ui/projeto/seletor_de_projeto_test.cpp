@@ -112,7 +112,10 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
         p.onde = u"local"_s;
         aguardar(Projetos::instance().registrarSemAbrir(p));
     }
+    // The folder of "sumiu" is there when the list is drawn and gone when its row is tapped
+    // (a folder the check already found missing is not opened by a tap at all).
     auto escolher = [&](const QString& nome) {
+        if (nome == u"sumiu") ASSERT_TRUE(QDir(raiz).mkpath(nome));
         bool fim = false;
         auto rodar = [](QWidget* a, bool* fim) -> QCoro::Task<> {
             co_await projeto_painel::escolherProjeto(a);
@@ -122,6 +125,7 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
         ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
         auto* linha = largura::dropdownAberto(&janela)->findChild<Tocavel*>(u"projeto-"_s + nome);
         ASSERT_TRUE(linha) << nome.toStdString();
+        if (nome == u"sumiu") ASSERT_TRUE(QDir(raiz + u'/' + nome).removeRecursively());
         linha->tocar();
         ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
     };
