@@ -4,11 +4,14 @@
 
 #include "ui/projeto/projeto_painel.h"
 
+#include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -166,6 +170,70 @@ TEST_F(ArvoreDoProjeto, APreservedRefreshKeepsTheShapeOrChangesNothing) {
     EXPECT_FALSE(painel.filhos().value(raiz).isEmpty());
     for (const auto& item : painel.filhos().value(raiz))
         EXPECT_NE(item.nome, u"outro.md"_s);
+}
+
+// The conversation's mission changes refresh the tree once, 320 ms after the last of them.
+TEST_F(ArvoreDoProjeto, MissionChangesCloseTogetherCauseOneRefreshAfterTheLast) {
+    ProjetoPainel painel(projeto(), u"c1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 2; }));
+    apoio::aguardar(painel.alternarPasta(raiz + u"/src"_s));
+    int recargas = 0;
+    QObject::connect(&painel, &ProjetoPainel::carregado, [&] { ++recargas; });
+    ConversaAberta& aberta = servicos::conversaAberta();
+    const auto mensagens = [](const QStringList& mudancas) {
+        Json lista = Json::array();
+        for (const QString& m : mudancas)
+            lista.push_back(m.toStdString());
+        const Json registro = {{"etapa", "executando"}, {"mudancas_na_area", lista}};
+        Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {}, 1, 1);
+        m.execucao = ExecucaoDaTarefa::fromJson(QString::fromStdString(registro.dump()));
+        return QList<Message>{m};
+    };
+    aberta.mudarAtual(Conversation(u"c1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, QString()), {});
+    apoio::girarAte([] { return false; }, 400);
+    recargas = 0;
+    QElapsedTimer relogio;
+    for (const QStringList& mudancas :
+         {QStringList{u"A\tnovo.md"_s}, QStringList{u"A\tnovo.md"_s, u"M\tsrc/main.py"_s},
+          QStringList{u"A\tnovo.md"_s, u"A\tsrc/outro.py"_s}}) {
+        apoio::escreverArquivo(raiz + u"/"_s + mudancas.last().section(u'\t', 1), "x\n");
+        aberta.mudarMensagens(mensagens(mudancas));
+        relogio.start();
+        apoio::girarAte([] { return false; }, 100);
+    }
+    EXPECT_TRUE(painel.recargaPendente());
+    ASSERT_TRUE(apoio::girarAte([&] { return recargas > 0; }, 3'000));
+    EXPECT_GE(relogio.elapsed() + 5, projeto_painel::kAtrasoDaRecargaMs)
+        << "not before 320 ms after the last";
+    apoio::girarAte([] { return false; }, 500);
+    EXPECT_EQ(recargas, 1);
+    EXPECT_TRUE(linha(painel, u"novo.md"_s));
+    EXPECT_TRUE(linha(painel, u"src/outro.py"_s)) << "the expanded folder was listed again";
+    // The same changes again are no change.
+    aberta.mudarMensagens(mensagens({u"A\tnovo.md"_s, u"A\tsrc/outro.py"_s}));
+    EXPECT_FALSE(painel.recargaPendente());
+    aberta.fechar();
+}
+
+TEST_F(ArvoreDoProjeto, Screenshots) {
+    apoio::escreverArquivo(raiz + u"/src/lib/<b>estranho.py"_s, "y\n");
+    apoio::escreverArquivo(raiz + u"/tests/test_api.py"_s, "def test(): pass\n");
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        ProjetoPainel painel(projeto(), u"c1"_s);
+        painel.resize(340, 460);
+        painel.show();
+        ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 3; }));
+        apoio::aguardar(painel.alternarPasta(raiz + u"/src"_s));
+        apoio::aguardar(painel.alternarPasta(raiz + u"/src/lib"_s));
+        apoio::aguardar(painel.alternarPasta(raiz + u"/tests"_s));
+        painel.lista()->setCurrentItem(linha(painel, u"src/main.py"_s));
+        QApplication::processEvents();
+        apoio::salvarCaptura(&painel, escuro ? u"arvore_do_projeto_escuro"_s : u"arvore_do_projeto_claro"_s);
+        EXPECT_TRUE(apoio::cortados(&painel).isEmpty())
+            << apoio::cortados(&painel).join(u", "_s).toStdString();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(ArvoreDoProjeto, PureRulesOfTheTree) {
