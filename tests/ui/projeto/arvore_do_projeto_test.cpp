@@ -4,6 +4,7 @@
 
 #include "ui/projeto/projeto_painel.h"
 
+#include "apoio/aparelho_que_compartilha.h"
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -12,6 +13,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/servicos.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -234,6 +236,46 @@ TEST_F(ArvoreDoProjeto, Screenshots) {
             << apoio::cortados(&painel).join(u", "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// A folder another device shares: listed, prefetched and opened through that device's own
+// client; without its pairing, the panel says how to see the files.
+TEST_F(ArvoreDoProjeto, AFolderOfAnotherDeviceIsListedThroughItsOwnClient) {
+    apoio::AparelhoQueCompartilha aparelho(raiz, u"chave-do-teste-1"_s);
+    Projeto rede;
+    rede.nome = u"comp"_s;
+    rede.onde = u"rede"_s;
+    rede.host = u"127.0.0.1"_s;
+    rede.porta = aparelho.porta();
+    rede.caminho = raiz;
+    Projeto semPar = rede;
+    {
+        ProjetoPainel painel(semPar, u"c1"_s);
+        ASSERT_TRUE(apoio::girarAte([&] { return !painel.carregando(); }, 10'000));
+        EXPECT_EQ(painel.estado()->text(), u"Reconecte a pasta do outro aparelho para ver os arquivos."_s);
+        EXPECT_TRUE(aparelho.pedidos().isEmpty());
+    }
+    rede.ficha = u"chave-do-teste-1"_s;
+    rede.impressao = QString::fromLatin1(aparelho.impressao());
+    ProjetoPainel painel(rede, u"c1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 2; }, 10'000))
+        << painel.estado()->text().toStdString();
+    EXPECT_EQ(linhas(painel), (QStringList{u"src"_s, u"LEIA.md"_s}));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return painel.adiantamentosEmCurso() == 0 && painel.filhos().contains(raiz + u"/src"_s); },
+        10'000))
+        << "the subfolder was prefetched";
+    const qsizetype antes = aparelho.pedidosEm(u"/listar"_s).size();
+    EXPECT_GE(antes, 2) << "the root and the prefetched folders were listed by the device";
+    apoio::aguardar(painel.alternarPasta(raiz + u"/src"_s));
+    EXPECT_EQ(aparelho.pedidosEm(u"/listar"_s).size(), antes) << "unfolded from the prefetched listing";
+    EXPECT_EQ(linhas(painel), (QStringList{u"src"_s, u"  src/lib"_s, u"  src/main.py"_s, u"LEIA.md"_s}));
+    apoio::aguardar(painel.abrirArquivo(raiz + u"/src/main.py"_s));
+    const std::optional<ArquivoVisualizavel> aberto = VisualizadoresDeArquivo::instance().de(u"c1"_s);
+    ASSERT_TRUE(aberto) << painel.estado()->text().toStdString();
+    EXPECT_EQ(aberto->conteudo, u"print('oi')\n"_s);
+    EXPECT_EQ(aberto->identidade(), raiz + u"/src/main.py"_s);
+    PastasEmRede::instance().fechar(rede.nome);
 }
 
 TEST_F(ArvoreDoProjeto, PureRulesOfTheTree) {
