@@ -119,6 +119,8 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     _identidadeAtual = projeto_painel::identidade(_projeto);
     _recarga = new QTimer(this);
     _recarga->setSingleShot(true);
+    // Never before the 320 ms (a coarse timer may fire a few milliseconds early).
+    _recarga->setTimerType(Qt::PreciseTimer);
     _recarga->setInterval(projeto_painel::kAtrasoDaRecargaMs);
     connect(_recarga, &QTimer::timeout, this, [this] {
         assincrono::soltar(recarregarArvorePreservando(), QStringLiteral("[projeto] recarga: "));

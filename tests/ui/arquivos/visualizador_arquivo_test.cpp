@@ -15,6 +15,7 @@
 #include "ui/chat/area_trabalho.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -248,6 +249,41 @@ TEST_F(Visualizador, SourcesThatCannotBeReadSayWhyAndNeverHang) {
     auto v = ver();
     EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro);
     EXPECT_FALSE(v->erro().isEmpty());
+}
+
+// Sources that are not files of this computer come through the bounded fetch: a "data:"
+// picture is shown; a malformed one, or a web address on this machine, is refused with a reason.
+TEST_F(Visualizador, DataAndWebSourcesComeThroughTheBoundedFetch) {
+    QImage figura(8, 6, QImage::Format_RGB32);
+    figura.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(figura.save(&buffer, "PNG"));
+    ArquivoVisualizavel dado =
+        arquivo(u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64()), u"azul.png"_s);
+    dado.tipoDeMidia = u"image/png"_s;
+    VisualizadoresDeArquivo::instance().definir(dado, u"c"_s);
+    {
+        auto v = ver();
+        ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto) << v->erro().toStdString();
+        EXPECT_EQ(v->imagem()->pixmap().size(), QSize(8, 6));
+    }
+    const struct {
+        QString fonte;
+        QString nome;
+    } recusadas[] = {
+        {u"data:image/png;base64,@@@nao-e-base64@@@"_s, u"ruim.png"_s},
+        {u"http://127.0.0.1:9/segredo.pdf"_s, u"segredo.pdf"_s},
+        {u"https://localhost/x.docx"_s, u"x.docx"_s},
+    };
+    for (const auto& r : recusadas) {
+        VisualizadoresDeArquivo::reiniciarParaTeste();
+        VisualizadoresDeArquivo::instance().definir(arquivo(r.fonte, r.nome), u"c"_s);
+        auto v = ver();
+        EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro) << r.fonte.toStdString();
+        EXPECT_EQ(v->erro(), u"Não consegui ler o arquivo"_s) << r.fonte.toStdString();
+    }
 }
 
 TEST_F(Visualizador, TheLastLoadStartedWins) {

@@ -199,14 +199,13 @@ TEST_F(ArvoreDoProjeto, MissionChangesCloseTogetherCauseOneRefreshAfterTheLast) 
          {QStringList{u"A\tnovo.md"_s}, QStringList{u"A\tnovo.md"_s, u"M\tsrc/main.py"_s},
           QStringList{u"A\tnovo.md"_s, u"A\tsrc/outro.py"_s}}) {
         apoio::escreverArquivo(raiz + u"/"_s + mudancas.last().section(u'\t', 1), "x\n");
-        aberta.mudarMensagens(mensagens(mudancas));
         relogio.start();
+        aberta.mudarMensagens(mensagens(mudancas));
         apoio::girarAte([] { return false; }, 100);
     }
     EXPECT_TRUE(painel.recargaPendente());
     ASSERT_TRUE(apoio::girarAte([&] { return recargas > 0; }, 3'000));
-    EXPECT_GE(relogio.elapsed() + 5, projeto_painel::kAtrasoDaRecargaMs)
-        << "not before 320 ms after the last";
+    EXPECT_GE(relogio.elapsed(), projeto_painel::kAtrasoDaRecargaMs) << "not before 320 ms after the last";
     apoio::girarAte([] { return false; }, 500);
     EXPECT_EQ(recargas, 1);
     EXPECT_TRUE(linha(painel, u"novo.md"_s));
