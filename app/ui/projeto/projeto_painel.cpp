@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1160,12 +1161,80 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     const QString usuario = terminal->usuario;
     const int porta = terminal->porta;
     const QString chave = terminal->chave;
-    // The folder is picked on the server itself, starting at the user's home.
-    auto escolhendo = pasta_remota::escolherPastaRemota(dono, terminal->clienteSsh(), QStringLiteral("/home/") + usuario,
-                                                         idioma::t(QStringLiteral("Pasta em")) + u' ' + host);
-    const std::optional<QString> resposta = co_await std::move(escolhendo);
-    if (!resposta || !dono) co_return;
-    const QString caminho = resposta->trimmed();
+    // The folder on that server: typed, or picked there (starting at the user's home).
+    const QString casa = QStringLiteral("/home/") + usuario;
+    auto escolhido = std::make_shared<QString>();
+    std::function<QWidget*(largura::Painel&)> construir = [=](largura::Painel& painel) -> QWidget* {
+        QPointer<largura::Painel> p(&painel);
+        auto* caixa = new QWidget;
+        caixa->setObjectName(QStringLiteral("abrir-projeto-no-servidor"));
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
+        coluna->setSpacing(tema::espaco::m);
+        // The user and host come from the server record: plain text.
+        auto* titulo = componentes::rotulo(
+            idioma::t(QStringLiteral("Abrir projeto em")) + u' ' + usuario + u'@' + host, "tituloDeDialogo");
+        titulo->setObjectName(QStringLiteral("titulo"));
+        titulo->setTextFormat(Qt::PlainText);
+        coluna->addWidget(titulo);
+        auto* rotulo = componentes::rotulo(idioma::t(QStringLiteral("Caminho da pasta")), "secundario");
+        coluna->addWidget(rotulo);
+        auto* linha = new QHBoxLayout;
+        linha->setSpacing(tema::espaco::p);
+        auto* texto = new QLineEdit(casa);
+        texto->setObjectName(QStringLiteral("caminho-da-pasta"));
+        rotulo->setBuddy(texto);
+        linha->addWidget(texto, 1);
+        auto* procurar = componentes::botaoDeIcone(QStringLiteral("pasta"),
+                                                   idioma::t(QStringLiteral("Procurar no servidor")));
+        procurar->setObjectName(QStringLiteral("procurar-no-servidor"));
+        QObject::connect(
+            procurar, &QToolButton::clicked, procurar,
+            [terminal, texto = QPointer<QLineEdit>(texto), casa, host] {
+                const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
+                if (!cliente || !texto) return;
+                const QString inicio = texto->text().trimmed().isEmpty() ? casa : texto->text().trimmed();
+                auto escolher = [](QPointer<QLineEdit> texto, std::shared_ptr<ClienteSsh> cliente,
+                                   QString inicio, QString titulo) -> QCoro::Task<> {
+                    auto escolhendo = pasta_remota::escolherPastaRemota(texto, cliente, inicio, titulo);
+                    const std::optional<QString> pasta = co_await std::move(escolhendo);
+                    if (pasta && texto) texto->setText(*pasta);
+                };
+                assincrono::soltar(
+                    escolher(texto, cliente, inicio, idioma::t(QStringLiteral("Pasta em")) + u' ' + host),
+                    QStringLiteral("[projeto] pasta no servidor: "));
+            });
+        linha->addWidget(procurar);
+        coluna->addLayout(linha);
+        coluna->addStretch(1);
+        auto* botoes = new QHBoxLayout;
+        botoes->addStretch(1);
+        auto* cancelar = componentes::botao(idioma::t(QStringLiteral("Cancelar")));
+        cancelar->setObjectName(QStringLiteral("cancelar"));
+        auto* abrir = componentes::botao(idioma::t(QStringLiteral("Abrir")), "preenchido");
+        abrir->setObjectName(QStringLiteral("abrir"));
+        abrir->setDefault(true);
+        QObject::connect(cancelar, &QPushButton::clicked, cancelar, [p] {
+            if (p) p->fechar(QVariant(false));
+        });
+        QObject::connect(abrir, &QPushButton::clicked, abrir, [p, escolhido, texto] {
+            *escolhido = texto->text();
+            if (p) p->fechar(QVariant(true));
+        });
+        QObject::connect(texto, &QLineEdit::returnPressed, abrir, &QPushButton::click);
+        botoes->addWidget(cancelar);
+        botoes->addWidget(abrir);
+        coluna->addLayout(botoes);
+        QTimer::singleShot(0, texto, [texto] { texto->setFocus(); });
+        return caixa;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 520;
+    opcoes.altura = 250;
+    auto perguntando = largura::abrirPainel(dono, std::move(construir), std::move(opcoes));
+    const std::optional<QVariant> resposta = co_await std::move(perguntando);
+    if (!resposta || !resposta->toBool() || !dono) co_return;
+    const QString caminho = escolhido->trimmed();
     if (caminho.isEmpty()) co_return;
     const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
     Projeto novo;

@@ -78,9 +78,11 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro =
 // A folder of this computer chosen in the system's picker becomes a registered, current
 // local project (a name already taken by another folder gets " (2)", " (3)"…).
 QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
-// The SSH form for the open conversation's terminal, then the folder picked on the server it
-// reached (the picker starts at "/home/<user>"); the folder becomes the current SSH project. Nothing when
-// the form did not connect, the folder was not given or the context left the screen.
+// The SSH form for the open conversation's terminal, then a panel (520 × 250) asking for the
+// folder on the server it reached ("/home/<user>" offered; its folder button picks one on the
+// server itself); the folder becomes the current SSH project, named after its last segment
+// ("/" for the root). Nothing when the form did not connect, the panel was cancelled, the path
+// was blank or the context left the screen.
 QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = servicos::sessaoDaConta());
 // Points a local project of this device at the folder it moved to, after the system's
 // folder picker: refused with "Aguarde o trabalho terminar para localizar a pasta." while

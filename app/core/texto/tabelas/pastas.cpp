@@ -24,6 +24,7 @@ constexpr Entrada tabela[] = {
     {u"Ocultar arquivados", u"Hide archived", u"Ocultar archivados", u"アーカイブ済みを隠す"},
     {u"Abrir projeto em", u"Open project on", u"Abrir proyecto en", u"プロジェクトを開く場所:"},
     {u"Caminho da pasta", u"Folder path", u"Ruta de la carpeta", u"フォルダーのパス"},
+    {u"Procurar no servidor", u"Browse the server", u"Buscar en el servidor", u"サーバー上で探す"},
     {u"No mesmo wi-fi. Os arquivos vão direto de um aparelho ao outro.",
      u"On the same wi-fi. Files go straight from one device to the other.",
      u"En la misma wi-fi. Los archivos van directo de un dispositivo al otro.",
