@@ -15,8 +15,9 @@ public:
     using QWidget::QWidget;
     ~VisaoWeb() override = default;
 
-    // Starts loading `endereco`: the file itself for a "file" address, else an http or
-    // https GET. The page's scripts run; its own windows, downloads and device requests do not.
+    // Starts loading `endereco`, an http or https GET (a "file" address is refused: local pages
+    // come through the preview server). The page's scripts run; its own windows, downloads,
+    // device requests and navigations to "file" addresses do not.
     virtual void carregar(const QUrl& endereco) = 0;
     // The address now shown (after the page's own redirects and links).
     virtual QUrl endereco() const = 0;

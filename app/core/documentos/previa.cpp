@@ -1,8 +1,10 @@
 #include "core/documentos/previa.h"
 
+#include "core/base/cifra.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/nucleo/cerca.h"
 #include "core/nucleo/processo_solto.h"
 #include "core/projetos/projeto.h"
 #include "data/store.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -93,8 +96,11 @@ QString Previa::gravar(const QString& codigo, const QString& extensao) {
     return caminho;
 }
 
-QString Previa::raizDoArquivo(const QString& arquivo) {
-    const QString abs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
+namespace {
+
+// The longest local project folder (the current one, the recent ones, the known ones) that
+// holds the file; empty for none.
+QString pastaDeProjetoDe(const QString& abs) {
     QList<Projeto> candidatos;
     if (const auto atual = Projetos::instance().atual()) candidatos << *atual;
     candidatos << Projetos::instance().recentes() << Projetos::instance().conhecidos();
@@ -104,12 +110,46 @@ QString Previa::raizDoArquivo(const QString& arquivo) {
         const QString pasta = QDir::cleanPath(QFileInfo(p.caminho).absoluteFilePath());
         if ((abs == pasta || abs.startsWith(pasta + u'/')) && pasta.size() > melhor.size()) melhor = pasta;
     }
+    return melhor;
+}
+
+} // namespace
+
+QString Previa::raizDoArquivo(const QString& arquivo) {
+    const QString abs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
+    const QString melhor = pastaDeProjetoDe(abs);
     return melhor.isEmpty() ? QFileInfo(abs).absolutePath() : melhor;
 }
 
+Previa::Servido Previa::servidoDe(const QString& arquivo) {
+    const QString abs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
+    const QString projeto = pastaDeProjetoDe(abs);
+    if (!projeto.isEmpty()) return {abs, projeto};
+    const QString pasta = QFileInfo(abs).absolutePath();
+    if (pasta == QDir::cleanPath(pastas::noSuporte(u"previas"_s))) return {abs, pasta};
+    // Outside every project: the file alone, copied where nothing else lies beside it.
+    QByteArray bytes;
+    try {
+        const nucleo::Cerca cerca(pasta);
+        bytes = cerca.ler(QFileInfo(abs).fileName(), kMaiorAvulsa);
+    } catch (const std::exception&) {
+        throw FalhaServidorPrevia(u"arquivo_inexistente"_s);
+    }
+    const QString destino = QDir::cleanPath(pastas::noSuporte(u"previas-avulsas"_s)) + u'/' +
+                            cifra::sha256Hex(abs.toUtf8()).left(24);
+    if (!QDir().mkpath(destino)) throw FalhaServidorPrevia(u"raiz_inexistente"_s);
+    QFile::setPermissions(destino, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString copia = destino + u'/' + QFileInfo(abs).fileName();
+    QSaveFile saida(copia);
+    if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
+        throw FalhaServidorPrevia(u"arquivo_inexistente"_s);
+    return {copia, destino};
+}
+
 QCoro::Task<QUrl> Previa::enderecoLocal(QString arquivo) {
-    const QString raiz = raizDoArquivo(arquivo);
-    const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz);
+    const Servido servido = servidoDe(arquivo);
+    const ServidorPrevia::Aberta aberta =
+        co_await ServidorPrevia::instance().abrir(servido.arquivo, servido.raiz);
     co_return aberta.url;
 }
 

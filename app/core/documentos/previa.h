@@ -32,6 +32,17 @@ public:
     // The longest local project folder (the current one, the recent ones, the known ones)
     // that holds the file; its own folder otherwise.
     static QString raizDoArquivo(const QString& arquivo);
+    // What the preview server is given for a file: inside a local project, the file and that
+    // project's folder; a code block's preview file, the file and the previews' folder; any
+    // other file, a copy of it alone (read through the fence as a regular file, at most
+    // kMaiorAvulsa bytes) in a private folder of its own, so that the folder around it (a
+    // home folder, say) is never served. Throws FalhaServidorPrevia ("arquivo_inexistente").
+    struct Servido {
+        QString arquivo;
+        QString raiz;
+    };
+    static constexpr qint64 kMaiorAvulsa = 20'971'520;
+    static Servido servidoDe(const QString& arquivo);
     // The file's loopback address; throws FalhaServidorPrevia as the preview server does.
     static QCoro::Task<QUrl> enderecoLocal(QString arquivo);
     // The missing target as text; none when it is there (a web address is never missing).

@@ -1,5 +1,7 @@
 #include "core/documentos/servidor_previa.h"
 
+#include "core/permissoes/permissoes.h"
+
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/processo.h"
 
@@ -340,6 +342,15 @@ QCoro::Task<ServidorPrevia::Aberta> ServidorPrevia::abrir(QString arquivo, QStri
         co_return Aberta{enderecoDe(s->http.porta(), s->token, relativo)};
     }
     if (conteudoAtual) throw FalhaServidorPrevia(u"php_nao_salvo"_s);
+    // A PHP page is a program the project holds, written perhaps by the AI: it runs on this
+    // computer only through the door of this computer's commands, asked first.
+    try {
+        co_await Permissoes::instance().exigir(Zona{}, Capacidade::terminalLocal,
+                                               u"php -S 127.0.0.1 -t "_s + raizReal + u" ("_s + relativo +
+                                                   u')');
+    } catch (const SemPermissao&) {
+        throw FalhaServidorPrevia(u"php_recusado"_s);
+    }
     const auto php = co_await _servidorPhp(raizReal);
     co_return Aberta{enderecoDe(php->porta, php->token, relativo)};
 }
@@ -600,6 +611,10 @@ QString mensagemFalhaServidorPrevia(const FalhaServidorPrevia& falha) {
     const QString& c = falha.codigo;
     if (c == u"php_nao_instalado")
         return u"PHP não está instalado neste aparelho. Instale o PHP para executar a prévia."_s;
+    if (c == u"php_recusado")
+        return u"A prévia PHP executa o código do projeto neste aparelho: libere os comandos deste "
+               u"computador em "
+               u"Ajustes → Permissões."_s;
     if (c == u"php_nao_salvo")
         return u"Salve o arquivo PHP antes de abrir a prévia, para executar exatamente o conteúdo do projeto."_s;
     if (c == u"php_projeto_nao_local")

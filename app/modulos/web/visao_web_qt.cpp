@@ -29,11 +29,13 @@ public:
     using QWebEnginePage::QWebEnginePage;
 
 protected:
-    // A page never opens the desktop's own programs through its links (mailto:, custom schemes).
+    // A page never opens the desktop's own programs through its links (mailto:, custom schemes),
+    // and never reaches this computer's files: every local page comes through the preview
+    // server, so no page has a reason to go to a "file" address.
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
         const QString esquema = url.scheme();
-        return esquema == u"http" || esquema == u"https" || esquema == u"file" || esquema == u"about" ||
-               esquema == u"data" || esquema == u"blob";
+        return esquema == u"http" || esquema == u"https" || esquema == u"about" || esquema == u"data" ||
+               esquema == u"blob";
     }
 };
 

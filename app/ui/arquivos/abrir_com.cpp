@@ -120,9 +120,17 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
     }
     // A file reaches the page or browser through the preview server.
     if (uri.isLocalFile()) {
-        const QString arquivo = local.value_or(uri.toLocalFile());
-        const QString raiz = raizProjeto.value_or(Previa::raizDoArquivo(arquivo));
+        QString arquivo = local.value_or(uri.toLocalFile());
         try {
+            // Without the project's folder, only what the file's place allows is served.
+            QString raiz;
+            if (raizProjeto) {
+                raiz = *raizProjeto;
+            } else {
+                const Previa::Servido servido = Previa::servidoDe(arquivo);
+                arquivo = servido.arquivo;
+                raiz = servido.raiz;
+            }
             const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz, conteudoAtual);
             uri = aberta.url;
         } catch (...) {

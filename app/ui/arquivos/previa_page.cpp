@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -241,6 +242,58 @@ QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString no
     if (!nav) co_return false;
     nav->empurrar(new PreviaPage(endereco, std::move(caminhoLocal), std::move(nome)));
     co_return true;
+}
+
+QCoro::Task<bool> testarUriNoNavegador(QWidget* contexto, QUrl endereco, std::optional<QString> caminhoLocal,
+                                       bool preferirChrome, bool preferirEdge) {
+    QPointer<QWidget> guarda(contexto);
+    if (!preferirChrome && !preferirEdge) {
+        const std::optional<QString> semRaiz;
+        const std::optional<QString> semConteudo;
+        auto menu = abrir_com::mostrarAbrirCom(contexto, endereco, caminhoLocal.value_or(QString()), semRaiz,
+                                               true, semConteudo);
+        co_return co_await std::move(menu);
+    }
+    if (const std::optional<QString> ausente = Previa::arquivoAusente(endereco, caminhoLocal)) {
+        if (guarda)
+            AvisoNoTopo::avisarNoTopo(guarda, idioma::t(u"O arquivo não existe ainda"_s) + u": "_s +
+                                                  ausente->split(QRegularExpression(u"[\\\\/]"_s)).last());
+        co_return false;
+    }
+    const QString navegador = preferirChrome ? u"Google Chrome"_s : u"Microsoft Edge"_s;
+    const bool pode =
+        co_await portaDireta(contexto, Capacidade::aplicativos, navegador + u": "_s + endereco.toString());
+    if (!pode || !guarda) co_return false;
+    bool abriu = co_await Previa::abrirUriFora(endereco, caminhoLocal, preferirChrome, preferirEdge);
+    if (!abriu && guarda) {
+        // The chosen browser is not here: the default one, saying so.
+        abriu = co_await Previa::abrirUriFora(endereco, caminhoLocal);
+        if (abriu && guarda)
+            AvisoNoTopo::avisarNoTopo(
+                guarda, idioma::t(preferirChrome ? u"Chrome não encontrado; abri no navegador padrão."_s
+                                                 : u"Edge não encontrado; abri no navegador padrão."_s));
+    }
+    if (!abriu && guarda) AvisoNoTopo::avisarNoTopo(guarda, idioma::t(u"Não consegui abrir o navegador."_s));
+    co_return abriu;
+}
+
+QCoro::Task<bool> abrirNoDestino(QWidget* contexto, QUrl endereco, QString nome,
+                                 std::optional<QString> caminhoLocal, DestinoPrevia destino) {
+    switch (destino) {
+    case DestinoPrevia::lumora:
+        co_return co_await testarUriNoLumora(contexto, std::move(endereco), std::move(nome),
+                                             std::move(caminhoLocal));
+    case DestinoPrevia::navegadorPadrao:
+        co_return co_await testarUriNoNavegador(contexto, std::move(endereco), std::move(caminhoLocal), false,
+                                                false);
+    case DestinoPrevia::edge:
+        co_return co_await testarUriNoNavegador(contexto, std::move(endereco), std::move(caminhoLocal), false,
+                                                true);
+    case DestinoPrevia::chrome:
+        break;
+    }
+    co_return co_await testarUriNoNavegador(contexto, std::move(endereco), std::move(caminhoLocal), true,
+                                            false);
 }
 
 } // namespace previa_page

@@ -7,6 +7,7 @@
 // When this device has no embedded engine, or the page cannot be drawn, the page says so and
 // offers the same page in a browser.
 
+#include "core/documentos/previa.h"
 #include "core/permissoes/permissoes.h"
 
 #include <QCoro/QCoroTask>
@@ -37,6 +38,18 @@ QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString 
 // page stack with the address, `caminhoLocal` and `nome`. Answers whether the page opened.
 QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString nome,
                                     std::optional<QString> caminhoLocal);
+
+// A page in a chosen browser: without a preference, the "Abrir com" menu. With Chrome or
+// Edge preferred: a missing file says "O arquivo não existe ainda: <name>"; the door of
+// outside programs is passed; the preferred browser opens the address (a file through the
+// preview server), else the default browser does, with "Chrome não encontrado; abri no
+// navegador padrão." (or Edge); nothing opened says "Não consegui abrir o navegador.".
+QCoro::Task<bool> testarUriNoNavegador(QWidget* contexto, QUrl endereco, std::optional<QString> caminhoLocal,
+                                       bool preferirChrome, bool preferirEdge);
+// The route of a default destination: the application's own preview, the menu for the
+// default browser, or Edge or Chrome preferred.
+QCoro::Task<bool> abrirNoDestino(QWidget* contexto, QUrl endereco, QString nome,
+                                 std::optional<QString> caminhoLocal, DestinoPrevia destino);
 
 } // namespace previa_page
 

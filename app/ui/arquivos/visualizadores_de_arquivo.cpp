@@ -1,6 +1,10 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/documentos.h"
+
+#include <algorithm>
 
 #include <QSet>
 #include <memory>
@@ -40,11 +44,17 @@ void VisualizadoresDeArquivo::reiniciarParaTeste() {
     g_visualizadores.reset();
 }
 
-QString VisualizadoresDeArquivo::_chave(const QString& conversaId) {
-    return conversaId.isEmpty() ? u"_avulsa"_qs : conversaId;
+QString VisualizadoresDeArquivo::_chave(const std::optional<QString>& conversaId) {
+    QString chave = conversaId ? conversaId->trimmed() : QString();
+    if (!conversaId) {
+        if (const std::optional<Conversation>& aberta = servicos::conversaAberta().atual())
+            chave = aberta->id.trimmed();
+    }
+    return chave.isEmpty() ? u"_avulsa"_qs : chave;
 }
 
-void VisualizadoresDeArquivo::definir(const ArquivoVisualizavel& arquivo, const QString& conversaId) {
+void VisualizadoresDeArquivo::definir(const ArquivoVisualizavel& arquivo,
+                                      const std::optional<QString>& conversaId) {
     Abas& abas = _porConversa[_chave(conversaId)];
     const QString identidade = arquivo.identidade();
     for (int i = 0; i < abas.arquivos.size(); ++i)
@@ -55,16 +65,49 @@ void VisualizadoresDeArquivo::definir(const ArquivoVisualizavel& arquivo, const 
             return;
         }
     abas.arquivos.append(arquivo);
-    while (abas.arquivos.size() > maximoDeAbas)
+    while (abas.arquivos.size() > kMaximoDeAbas)
         abas.arquivos.removeFirst();
     abas.ativa = int(abas.arquivos.size()) - 1;
     Q_EMIT mudou();
 }
 
-QList<ArquivoVisualizavel> VisualizadoresDeArquivo::abas(const QString& conversaId) const {
+QList<ArquivoVisualizavel> VisualizadoresDeArquivo::abas(const std::optional<QString>& conversaId) const {
     return _porConversa.value(_chave(conversaId)).arquivos;
 }
 
-int VisualizadoresDeArquivo::ativa(const QString& conversaId) const {
-    return _porConversa.value(_chave(conversaId)).ativa;
+int VisualizadoresDeArquivo::indiceAtivo(const std::optional<QString>& conversaId) const {
+    const auto it = _porConversa.constFind(_chave(conversaId));
+    if (it == _porConversa.cend() || it->arquivos.isEmpty()) return -1;
+    return std::clamp(std::max(it->ativa, 0), 0, int(it->arquivos.size()) - 1);
+}
+
+std::optional<ArquivoVisualizavel>
+VisualizadoresDeArquivo::de(const std::optional<QString>& conversaId) const {
+    const int i = indiceAtivo(conversaId);
+    if (i < 0) return std::nullopt;
+    return _porConversa.value(_chave(conversaId)).arquivos.at(i);
+}
+
+void VisualizadoresDeArquivo::fechar(const std::optional<QString>& conversaId, int indice) {
+    const QString chave = _chave(conversaId);
+    auto it = _porConversa.find(chave);
+    if (it == _porConversa.end() || indice < 0 || indice >= it->arquivos.size()) return;
+    const int ativa = indiceAtivo(chave);
+    it->arquivos.removeAt(indice);
+    if (it->arquivos.isEmpty()) {
+        _porConversa.erase(it);
+    } else if (indice < ativa) {
+        it->ativa = ativa - 1;
+    } else if (indice == ativa) {
+        it->ativa = std::min(indice, int(it->arquivos.size()) - 1);
+    }
+    Q_EMIT mudou();
+}
+
+void VisualizadoresDeArquivo::focar(const std::optional<QString>& conversaId, int indice) {
+    auto it = _porConversa.find(_chave(conversaId));
+    if (it == _porConversa.end() || indice < 0 || indice >= it->arquivos.size() || it->ativa == indice)
+        return;
+    it->ativa = indice;
+    Q_EMIT mudou();
 }

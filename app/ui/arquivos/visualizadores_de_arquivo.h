@@ -1,7 +1,7 @@
 #pragma once
 
 // Files shown in the in-app file viewer, as tabs per conversation, and which file names
-// the viewer opens. Partial: the tabs are kept here, but no viewer panel draws them yet.
+// the viewer opens. The viewer panel (`VisualizadorArquivo`) draws them.
 
 #include <QHash>
 #include <QList>
@@ -28,16 +28,29 @@ bool arquivoPodeSerVisualizado(const QString& nome);
 class VisualizadoresDeArquivo : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kMaximoDeAbas = 12;
     static VisualizadoresDeArquivo& instance();
     static void reiniciarParaTeste();
 
-    // Opens the file as a tab of the conversation (key "_avulsa" without one): a tab with
-    // the same identity gets the file and becomes active; else the file is added (at most
-    // 12 tabs, the oldest dropped) and becomes active.
-    void definir(const ArquivoVisualizavel& arquivo, const QString& conversaId);
-    QList<ArquivoVisualizavel> abas(const QString& conversaId) const;
-    // Index of the active tab, -1 when none.
-    int ativa(const QString& conversaId) const;
+    // The key of a conversation's tabs: a non-empty given key; none given, the open
+    // conversation's id; "_avulsa" when that gives nothing.
+    static QString _chave(const std::optional<QString>& conversaId);
+
+    // Opens the file as a tab of the conversation: a tab with the same identity gets the
+    // file in its place and becomes active; else the file is added (at most 12 tabs, the
+    // oldest dropped) and becomes active.
+    void definir(const ArquivoVisualizavel& arquivo, const std::optional<QString>& conversaId);
+    QList<ArquivoVisualizavel> abas(const std::optional<QString>& conversaId) const;
+    // Index of the active tab (held to the tabs there are), -1 when none.
+    int indiceAtivo(const std::optional<QString>& conversaId) const;
+    int ativa(const std::optional<QString>& conversaId) const { return indiceAtivo(conversaId); }
+    // The active tab's file, or none.
+    std::optional<ArquivoVisualizavel> de(const std::optional<QString>& conversaId) const;
+    // Closes the tab at `indice` (nothing for an index out of range); the key is forgotten
+    // with its last tab. The tab after it (else before it) becomes active when it was.
+    void fechar(const std::optional<QString>& conversaId, int indice);
+    // Makes the tab at `indice` active (nothing out of range).
+    void focar(const std::optional<QString>& conversaId, int indice);
 
 Q_SIGNALS:
     void mudou();
@@ -47,6 +60,5 @@ private:
         QList<ArquivoVisualizavel> arquivos;
         int ativa = -1;
     };
-    static QString _chave(const QString& conversaId);
     QHash<QString, Abas> _porConversa;
 };

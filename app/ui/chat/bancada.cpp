@@ -10,6 +10,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/arquivos/visualizador_arquivo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
@@ -86,11 +87,7 @@ namespace {
 
 // The conversation's active viewer file, or none.
 std::optional<ArquivoVisualizavel> arquivoAtivo(const QString& conversaId) {
-    const VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
-    const int i = v.ativa(conversaId);
-    const QList<ArquivoVisualizavel> abas = v.abas(conversaId);
-    if (i < 0 || i >= abas.size()) return std::nullopt;
-    return abas.at(i);
+    return VisualizadoresDeArquivo::instance().de(conversaId);
 }
 
 QString prefixoDo(Painel p) {
@@ -361,7 +358,7 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             v->addStretch(1);
             return caixa;
         }
-        auto* p = new ProjetoPainel(*projeto);
+        auto* p = new ProjetoPainel(*projeto, id);
         // The project memory's chip, for this conversation; tapping it opens the memory page.
         auto* memoria = new IndicadorMemoriaDoProjeto(
             *projeto, _aberta.atual() ? _aberta.atual()->id : QString(), app_state::anfitriaoDaMemoria(_lista, _sessao),
@@ -379,7 +376,7 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
         if (!arquivoAtivo(id))
             return _textoNoCentro(idioma::t(u"Abra um arquivo da conversa ou do projeto para visualizar."_s),
                                   u"sem-arquivo"_s);
-        break;
+        return new VisualizadorArquivo(id);
     case Painel::terminal:
         // The conversation's own terminal: the bench's shortcuts place it, its view offers no
         // placement buttons (only the loose terminal's view does).
@@ -435,7 +432,8 @@ void Bancada::_reconstruir() {
         }
         if (qual == Painel::projeto) {
             const std::optional<Projeto> p = Projetos::instance().atual();
-            chave += u'|' + (p ? p->nome : QString());
+            // The same place (host, user, port and path) keeps its panel; another is a new one.
+            chave += u'|' + (p ? p->nome + u'|' + projeto_painel::identidade(p) : QString());
         }
     }
     if (chave == _chaveDoPainel && _corpoDoPainel) return;

@@ -23,22 +23,109 @@
 #include "ui/projeto/busca_rapida_dialogo.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
+#include "core/documentos/documentos.h"
+#include "core/documentos/previa.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/permissoes/permissoes.h"
+#include "ui/arquivos/abrir_com.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/chat/area_trabalho.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QSysInfo>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace {
+
+// The tree's rows, each moved right by its depth.
+class RecuoDaArvore : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        QStyleOptionViewItem o(opcao);
+        o.rect.adjust(indice.data(Qt::UserRole + 4).toInt() * 16, 0, 0, 0);
+        QStyledItemDelegate::paint(p, o, indice);
+    }
+};
+
+// The terminal whose live connection serves an SSH project: the conversation's own when it
+// does, else any other connected to the project's host, user and port.
+std::shared_ptr<Terminal> terminalDoProjeto(const Projeto& projeto, const QString& conversaId) {
+    if (!projeto.remoto()) return nullptr;
+    const auto serve = [&projeto](const std::shared_ptr<Terminal>& t) {
+        return t && projeto_painel::terminalServeAoProjeto(t->conectado() && t->clienteSsh(), t->host,
+                                                           t->porta, projeto, t->usuario);
+    };
+    if (!conversaId.isEmpty())
+        if (std::shared_ptr<Terminal> proprio = Terminais::instance().porId(conversaId); serve(proprio))
+            return proprio;
+    for (const std::shared_ptr<Terminal>& t : Terminais::instance().todos())
+        if (serve(t)) return t;
+    return nullptr;
+}
+
+const QString kConecteOTerminal = QStringLiteral("Conecte o terminal no servidor para ver os arquivos.");
+const QString kReconecteAPasta = QStringLiteral("Reconecte a pasta do outro aparelho para ver os arquivos.");
+
+QString semExcecao(QString texto) {
+    static const QRegularExpression prefixo(QStringLiteral("^Exception: "));
+    return texto.remove(prefixo);
+}
+
+} // namespace
+
+ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai)
+    : ProjetoPainel(std::move(projeto), pai) {
+    _conversaId = conversaId.trimmed();
+    _escopoConversa = true;
+    // The conversation's mission changes refresh the tree, 320 ms after the last of them.
+    _assinatura = QStringLiteral("|");
+    connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &ProjetoPainel::_mudouMissao);
+    _mudouMissao();
+}
+
+ProjetoPainel::~ProjetoPainel() {
+    *_vivo = false;
+}
+
+bool ProjetoPainel::recargaPendente() const {
+    return _recarga && _recarga->isActive();
+}
+
 ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _projeto(std::move(projeto)) {
     setObjectName(QStringLiteral("projeto-painel"));
+    _identidadeAtual = projeto_painel::identidade(_projeto);
+    _recarga = new QTimer(this);
+    _recarga->setSingleShot(true);
+    // Never before the 320 ms (a coarse timer may fire a few milliseconds early).
+    _recarga->setTimerType(Qt::PreciseTimer);
+    _recarga->setInterval(projeto_painel::kAtrasoDaRecargaMs);
+    connect(_recarga, &QTimer::timeout, this, [this] {
+        assincrono::soltar(recarregarArvorePreservando(), QStringLiteral("[projeto] recarga: "));
+    });
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::m, tema::espaco::g);
@@ -88,7 +175,34 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     _lista->setObjectName(QStringLiteral("arquivos"));
     _lista->setFrameShape(QFrame::NoFrame);
     _lista->setVisible(false);
+    _lista->setItemDelegate(new RecuoDaArvore(_lista));
+    _lista->setContextMenuPolicy(Qt::CustomContextMenu);
     coluna->addWidget(_lista, 1);
+    // A folder folds or unfolds on a click; a file opens in the viewer on a click, a
+    // double-click or Enter.
+    connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const QString caminho = item->data(Qt::UserRole + 3).toString();
+        if (item->data(Qt::UserRole + 1).toBool())
+            assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
+        else
+            assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+    });
+    connect(_lista, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        // A click already acted: only Enter (and a double-click's second press) come here.
+        if (item->data(Qt::UserRole + 1).toBool()) return;
+        assincrono::soltar(abrirArquivo(item->data(Qt::UserRole + 3).toString()),
+                           QStringLiteral("[projeto] abrir: "));
+    });
+    connect(_lista, &QListWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
+        if (QListWidgetItem* item = _lista->itemAt(ponto))
+            _menuDaLinha(item, _lista->viewport()->mapToGlobal(ponto));
+    });
+    // An SSH project's tree follows its server's connection: dropped, the tree keeps what it
+    // read and says how to see the files; back, the root is read again.
+    if (_projeto.remoto()) {
+        _terminalConectado = _servidorLigado();
+        connect(&Terminais::instance(), &Terminais::mudou, this, &ProjetoPainel::_terminalMudou);
+    }
 
     // What a light IDE offers on the chosen file: only for a project on this computer.
     if (!_projeto.remoto() && !_projeto.naRede()) {
@@ -281,42 +395,337 @@ void ProjetoPainel::abrirNoEditor(const IdeExterna& editor) {
 }
 
 QCoro::Task<> ProjetoPainel::_carregar() {
-    QPointer<ProjetoPainel> self(this);
+    co_await recarregarRaiz();
+}
+
+bool ProjetoPainel::_servidorLigado() const {
+    return terminalDoProjeto(_projeto, _conversaId) != nullptr;
+}
+
+QString ProjetoPainel::_relativo(const QString& caminho) const {
+    const QString raiz = QDir::cleanPath(_projeto.caminho);
+    const QString limpo = QDir::cleanPath(caminho);
+    if (limpo == raiz) return {};
+    const QString base = raiz.endsWith(u'/') ? raiz : raiz + u'/';
+    return limpo.startsWith(base) ? limpo.mid(base.size()) : limpo;
+}
+
+QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> ProjetoPainel::_listar(QString pasta) {
     const Projeto projeto = _projeto;
+    // A server's files are read only through a live connection to that same host, user and
+    // port; a paired device's only through its own client.
+    if (projeto.remoto() && !terminalDoProjeto(projeto, _conversaId))
+        throw ErroDeEstado(idioma::t(kConecteOTerminal));
+    if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
+        throw ErroDeEstado(idioma::t(kReconecteAPasta));
+    co_return co_await arquivos_do_projeto::listar(Zona{}, pasta, projeto);
+}
+
+QCoro::Task<> ProjetoPainel::recarregarRaiz() {
+    std::shared_ptr<bool> vivo = _vivo;
+    _carregando = true;
+    _filhos.clear();
+    _expandidas.clear();
+    // The cache is empty again: the folders taken before are prefetched again too.
+    _adiantadas.clear();
+    _mostrarEstado(idioma::t(QStringLiteral("Carregando…")));
     QList<arquivos_do_projeto::ItemArquivo> itens;
     QString falha;
     try {
-        itens = co_await arquivos_do_projeto::listar(Zona{}, projeto.caminho, projeto);
+        itens = co_await _listar(_projeto.caminho);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
     } catch (const std::exception& e) {
         falha = QString::fromUtf8(e.what());
     }
-    if (!self) co_return;
-    const tema::Cores& c = tema::atual().cores();
+    if (!*vivo) co_return;
+    _carregando = false;
     if (!falha.isEmpty()) {
-        _estado->setText(idioma::t(falha));
-    } else if (itens.isEmpty()) {
-        _estado->setText(idioma::t(QStringLiteral("Pasta vazia")));
+        _lista->clear();
+        _lista->setVisible(false);
+        _mostrarEstado(idioma::t(semExcecao(falha)));
+        Q_EMIT carregado();
+        co_return;
+    }
+    _filhos.insert(QDir::cleanPath(_projeto.caminho), itens);
+    _desenhar();
+    Q_EMIT carregado();
+    assincrono::soltar(_adiantarFilhos(itens), QStringLiteral("[projeto] adiantar: "));
+}
+
+QCoro::Task<> ProjetoPainel::alternarPasta(QString caminho) {
+    std::shared_ptr<bool> vivo = _vivo;
+    const QString pasta = QDir::cleanPath(caminho);
+    if (_expandidas.contains(pasta)) {
+        _expandidas.removeAll(pasta);
+        _desenhar();
+        co_return;
+    }
+    if (!_filhos.contains(pasta)) {
+        const QString identidade = _identidadeAtual;
+        QList<arquivos_do_projeto::ItemArquivo> itens;
+        QString falha;
+        try {
+            itens = co_await _listar(pasta);
+        } catch (const ErroDeEstado& e) {
+            falha = e.mensagem();
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        if (!*vivo || identidade != _identidadeAtual) co_return;
+        if (!falha.isEmpty()) {
+            _mostrarEstado(idioma::t(semExcecao(falha)));
+            co_return;
+        }
+        _filhos.insert(pasta, itens);
+        assincrono::soltar(_adiantarFilhos(itens), QStringLiteral("[projeto] adiantar: "));
+    }
+    if (!_expandidas.contains(pasta)) _expandidas << pasta;
+    _mostrarEstado(QString());
+    _desenhar();
+}
+
+QCoro::Task<> ProjetoPainel::_adiantarFilhos(QList<arquivos_do_projeto::ItemArquivo> listagem) {
+    // Only where a listing costs a round trip: a server or another device.
+    if (!_projeto.remoto() && !_projeto.naRede()) co_return;
+    std::shared_ptr<bool> vivo = _vivo;
+    QStringList candidatas;
+    for (const arquivos_do_projeto::ItemArquivo& item : listagem) {
+        if (candidatas.size() >= projeto_painel::kMaisAdiantadas) break;
+        const QString pasta = QDir::cleanPath(item.caminho);
+        // Each folder at most once while the panel lives, even after a root reload.
+        if (!item.pasta || _filhos.contains(pasta) || _adiantadas.contains(pasta)) continue;
+        _adiantadas.insert(pasta);
+        candidatas << pasta;
+    }
+    const QString identidade = _identidadeAtual;
+    ++_adiantando;
+    for (const QStringList& grupo : projeto_painel::emGrupos(candidatas)) {
+        if (!*vivo || identidade != _identidadeAtual) break;
+        // The group's listings run together; the next group waits for all of them.
+        std::vector<QCoro::Task<>> emCurso;
+        for (const QString& pasta : grupo)
+            emCurso.push_back([](ProjetoPainel* eu, std::shared_ptr<bool> vivo, QString pasta,
+                                 QString identidade) -> QCoro::Task<> {
+                try {
+                    QList<arquivos_do_projeto::ItemArquivo> itens = co_await eu->_listar(pasta);
+                    // A listing loaded on demand meanwhile is never overwritten.
+                    if (*vivo && identidade == eu->_identidadeAtual && !eu->_filhos.contains(pasta))
+                        eu->_filhos.insert(pasta, itens);
+                } catch (...) {
+                    // A prefetch that fails changes nothing: the folder is listed when opened.
+                }
+            }(this, vivo, pasta, identidade));
+        for (QCoro::Task<>& t : emCurso)
+            co_await std::move(t);
+    }
+    if (*vivo) --_adiantando;
+}
+
+QCoro::Task<> ProjetoPainel::recarregarArvorePreservando() {
+    std::shared_ptr<bool> vivo = _vivo;
+    if (_carregando) co_return;
+    const QString identidade = _identidadeAtual;
+    QStringList caminhos{QDir::cleanPath(_projeto.caminho)};
+    caminhos << _expandidas;
+    QHash<QString, QList<arquivos_do_projeto::ItemArquivo>> novas;
+    try {
+        // One after the other: a refresh never floods the server.
+        for (const QString& pasta : std::as_const(caminhos)) {
+            QList<arquivos_do_projeto::ItemArquivo> itens = co_await _listar(pasta);
+            if (!*vivo) co_return;
+            novas.insert(pasta, itens);
+        }
+    } catch (...) {
+        // One folder that cannot be read drops the whole refresh: the tree stays as it was.
+        co_return;
+    }
+    if (!*vivo || identidade != _identidadeAtual) co_return;
+    for (auto it = novas.cbegin(); it != novas.cend(); ++it)
+        _filhos.insert(it.key(), it.value());
+    // An expanded folder that is gone is folded.
+    _expandidas.removeIf([this](const QString& p) {
+        const QString pai = QFileInfo(p).path();
+        const auto irmas = _filhos.value(pai);
+        return _filhos.contains(pai) &&
+               std::none_of(irmas.cbegin(), irmas.cend(), [&p](const arquivos_do_projeto::ItemArquivo& i) {
+                   return QDir::cleanPath(i.caminho) == p;
+               });
+    });
+    _desenhar();
+    Q_EMIT carregado();
+}
+
+void ProjetoPainel::_mudouMissao() {
+    QString estado;
+    QList<MudancaObservada> mudancas;
+    const ConversaAberta& aberta = servicos::conversaAberta();
+    if (!_conversaId.isEmpty() && aberta.atual() && aberta.atual()->id == _conversaId) {
+        if (const std::optional<ExecucaoDaTarefa> e =
+                observacao_ide::execucaoObservadaDaConversa(aberta.mensagens(), _conversaId)) {
+            const Json& j = e->toJson();
+            if (j.is_object() && j.contains("estado_da_promocao")) estado = json::qs(j["estado_da_promocao"]);
+        }
+        mudancas = observacao_ide::mudancasObservadasDaConversa(aberta.mensagens(), _conversaId);
+    }
+    const QString assinatura = projeto_painel::assinaturaDaMissao(estado, mudancas);
+    if (assinatura == _assinatura) return;
+    _assinatura = assinatura;
+    // Several changes close together cause one refresh, 320 ms after the last.
+    _recarga->start();
+}
+
+void ProjetoPainel::_terminalMudou() {
+    const bool ligado = _servidorLigado();
+    if (ligado == _terminalConectado) return;
+    _terminalConectado = ligado;
+    if (ligado) {
+        assincrono::soltar(recarregarRaiz(), QStringLiteral("[projeto] listar: "));
     } else {
-        _estado->setVisible(false);
+        _mostrarEstado(idioma::t(kConecteOTerminal));
+    }
+}
+
+void ProjetoPainel::_desenhar() {
+    const QString escolhido =
+        _lista->currentItem() ? _lista->currentItem()->data(Qt::UserRole + 3).toString() : QString();
+    const int rolagem = _lista->verticalScrollBar() ? _lista->verticalScrollBar()->value() : 0;
+    _lista->setUpdatesEnabled(false);
+    _lista->clear();
+    _acrescentarLinhas(QDir::cleanPath(_projeto.caminho), 0);
+    if (_lista->count() == 0) {
+        _lista->setVisible(false);
+        _mostrarEstado(idioma::t(QStringLiteral("Pasta vazia")));
+    } else {
+        if (_estado->text() == idioma::t(QStringLiteral("Carregando…")) ||
+            _estado->text() == idioma::t(QStringLiteral("Pasta vazia")))
+            _mostrarEstado(QString());
         _lista->setVisible(true);
-        for (const auto& item : itens) {
-            auto* linha = new QListWidgetItem(
-                recursos::iconeDaInterface(item.pasta ? QStringLiteral("pasta") : QStringLiteral("documento"),
-                                           c.naSuperficieVariante),
-                item.nome, _lista);
-            linha->setData(Qt::UserRole, item.nome);
-            linha->setData(Qt::UserRole + 1, item.pasta);
-            if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));
-            // Test files carry a mark of their own.
-            if (!item.pasta && observacao_ide::arquivoDeTesteNoLumora(item.nome)) {
-                linha->setText(item.nome + QStringLiteral("  · ") + idioma::t(QStringLiteral("teste")));
-                linha->setData(Qt::UserRole + 2, true);
-                linha->setToolTip(idioma::t(QStringLiteral("Arquivo de teste")) + QStringLiteral(" · ") +
-                                  QLocale().formattedDataSize(item.tamanho));
-            }
+    }
+    for (int i = 0; i < _lista->count(); ++i)
+        if (!escolhido.isEmpty() && _lista->item(i)->data(Qt::UserRole + 3).toString() == escolhido) {
+            const QSignalBlocker calado(_lista);
+            _lista->setCurrentRow(i);
+            break;
+        }
+    _lista->verticalScrollBar()->setValue(rolagem);
+    _lista->setUpdatesEnabled(true);
+    _atualizarAcoes();
+}
+
+void ProjetoPainel::_acrescentarLinhas(const QString& pasta, int profundidade) {
+    const tema::Cores& c = tema::atual().cores();
+    for (const auto& item : _filhos.value(pasta)) {
+        const QString caminho = QDir::cleanPath(item.caminho);
+        const bool aberta = item.pasta && _expandidas.contains(caminho);
+        const QString icone =
+            item.pasta ? (aberta ? QStringLiteral("chevronBaixo") : QStringLiteral("chevronDireita"))
+                       : QStringLiteral("documento");
+        // A file's name is outside text: a list row shows it as written.
+        auto* linha =
+            new QListWidgetItem(recursos::iconeDaInterface(icone, c.naSuperficieVariante), item.nome, _lista);
+        linha->setData(Qt::UserRole, _relativo(caminho));
+        linha->setData(Qt::UserRole + 1, item.pasta);
+        linha->setData(Qt::UserRole + 3, caminho);
+        linha->setData(Qt::UserRole + 4, profundidade);
+        if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));
+        // Test files carry a mark of their own.
+        if (!item.pasta && observacao_ide::arquivoDeTesteNoLumora(item.nome)) {
+            linha->setText(item.nome + QStringLiteral("  · ") + idioma::t(QStringLiteral("teste")));
+            linha->setData(Qt::UserRole + 2, true);
+            linha->setToolTip(idioma::t(QStringLiteral("Arquivo de teste")) + QStringLiteral(" · ") +
+                              QLocale().formattedDataSize(item.tamanho));
+        }
+        if (aberta) _acrescentarLinhas(caminho, profundidade + 1);
+    }
+}
+
+void ProjetoPainel::_menuDaLinha(QListWidgetItem* item, const QPoint& onde) {
+    const QString caminho = item->data(Qt::UserRole + 3).toString();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menu-do-arquivo"));
+    if (item->data(Qt::UserRole + 1).toBool()) {
+        const bool aberta = _expandidas.contains(caminho);
+        menu.addAction(idioma::t(aberta ? QStringLiteral("Recolher") : QStringLiteral("Expandir")), this,
+                       [this, caminho] {
+                           assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
+                       });
+    } else {
+        menu.addAction(idioma::t(QStringLiteral("Abrir")), this, [this, caminho] {
+            assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+        });
+        // A page of this computer's project can also be tried in a browser.
+        if (!_projeto.remoto() && !_projeto.naRede() && Previa::ehArquivoVisivel(caminho)) {
+            QPointer<ProjetoPainel> eu = this;
+            const QString raiz = _projeto.caminho;
+            menu.addAction(idioma::t(QStringLiteral("Abrir com…")), this, [eu, caminho, raiz] {
+                if (!eu) return;
+                assincrono::soltar(abrir_com::mostrarAbrirCom(eu->_lista, QUrl::fromLocalFile(caminho),
+                                                              caminho, raiz, true, std::nullopt),
+                                   QStringLiteral("[projeto] abrir com: "));
+            });
         }
     }
-    Q_EMIT carregado();
+    menu.exec(onde);
+}
+
+QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
+    std::shared_ptr<bool> vivo = _vivo;
+    const Projeto projeto = _projeto;
+    const QString conversa = _conversaId;
+    const bool escopo = _escopoConversa;
+    const QString nome = QFileInfo(caminho).fileName();
+    ArquivoVisualizavel arquivo;
+    arquivo.nome = nome;
+    arquivo.identidadeExplicita = QDir::cleanPath(caminho);
+    QString falha;
+    try {
+        if (!projeto.remoto() && !projeto.naRede()) {
+            // Links are followed only while they stay inside the project and the fence.
+            arquivo.caminhoLocal = arquivos_do_projeto::confinar(Zona{}, caminho, projeto);
+        } else {
+            if (projeto.remoto() && !terminalDoProjeto(projeto, conversa))
+                throw ErroDeEstado(idioma::t(kConecteOTerminal));
+            if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
+                throw ErroDeEstado(idioma::t(kReconecteAPasta));
+            const arquivos_do_projeto::BytesLimitados lidos = co_await arquivos_do_projeto::lerBytesAte(
+                Zona{}, caminho, projeto, false, Documentos::tetoDeTamanho);
+            if (lidos.grandeDemais)
+                throw ErroDeEstado(idioma::t(QStringLiteral("Arquivo grande demais para o visualizador")));
+            arquivo.tamanho = lidos.bytes.size();
+            const QString extensao = Documentos::extensaoDe(nome);
+            const bool documento = Documentos::ehImagemRaster(nome) || extensao == u"pdf" ||
+                                   extensao == u"docx" || extensao == u"xlsx" || extensao == u"pptx";
+            if (!documento) {
+                // A text: shown as decoded UTF-8 (malformed bytes replaced).
+                arquivo.conteudo = QString::fromUtf8(lidos.bytes);
+                if (arquivo.conteudo.isNull()) arquivo.conteudo = QStringLiteral("");
+            } else {
+                // A picture or document is shown from a private temporary copy.
+                QTemporaryFile copia(
+                    QDir::temp().filePath(QStringLiteral("lumora-arquivo-XXXXXX.") + extensao));
+                copia.setAutoRemove(false);
+                if (!copia.open() || copia.write(lidos.bytes) != lidos.bytes.size() || !copia.flush())
+                    throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui abrir o arquivo.")));
+                arquivo.caminhoLocal = copia.fileName();
+            }
+        }
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!*vivo) co_return;
+    if (!falha.isEmpty()) {
+        falha = idioma::t(semExcecao(falha));
+        _mostrarEstado(falha);
+        Q_EMIT falhaAoAbrir(falha);
+        co_return;
+    }
+    VisualizadoresDeArquivo::instance().definir(arquivo,
+                                                escopo ? std::optional<QString>(conversa) : std::nullopt);
+    AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+    Q_EMIT arquivoAberto(caminho);
 }
 
 QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
@@ -341,9 +750,9 @@ QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
     const QString raiz = mapa->raiz;
     connect(dialogo, &QDialog::accepted, this, [this, dialogo, raiz] {
         if (!dialogo->escolhido()) return;
+        // The chosen file opens in the viewer, never in an outside program.
         const QString caminho = QDir(raiz).filePath(dialogo->escolhido()->caminho);
-        abrir_externo::abrir(QUrl::fromLocalFile(caminho));
-        Q_EMIT arquivoAberto(caminho);
+        assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
     });
     dialogo->open();
     Q_EMIT buscaRapidaAberta(dialogo);
@@ -367,6 +776,7 @@ Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString
     auto* linha = new Tocavel(std::move(acao));
     linha->setObjectName(nome);
     linha->setAccessibleName(titulo);
+    linha->setProperty("marcada", marcada);
     auto* h = new QHBoxLayout(linha);
     h->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     h->setSpacing(tema::espaco::m);
@@ -384,6 +794,44 @@ Tocavel* linhaDoSeletor(const QString& nome, const QString& icone, const QString
 
 } // namespace
 
+QString identidade(const std::optional<Projeto>& projeto) {
+    if (!projeto) return {};
+    const Projeto& p = *projeto;
+    const QString caminho = QDir::cleanPath(p.caminho.trimmed());
+    if (p.remoto())
+        return QStringList{p.onde, p.host.trimmed(), p.usuario.trimmed(), QString::number(p.porta), caminho}
+            .join(u'|');
+    return QStringList{p.onde, caminho, p.dono.trimmed()}.join(u'|');
+}
+
+bool mesmoProjeto(const std::optional<Projeto>& a, const Projeto& b) {
+    return a && identidade(a) == identidade(b);
+}
+
+bool terminalServeAoProjeto(bool conectado, const QString& host, int porta, const Projeto& projeto,
+                            const QString& usuario) {
+    return conectado && projeto.remoto() && host == projeto.host && usuario == projeto.usuario &&
+           porta == projeto.porta;
+}
+
+QList<QStringList> emGrupos(const QStringList& lista) {
+    QList<QStringList> grupos;
+    for (qsizetype i = 0; i < lista.size(); i += 3)
+        grupos << lista.mid(i, 3);
+    return grupos;
+}
+
+QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaObservada>& mudancas) {
+    QStringList partes;
+    for (const MudancaObservada& m : mudancas) {
+        const QString tipo = m.tipo == TipoMudancaObservada::adicionada ? QStringLiteral("adicionada")
+                             : m.tipo == TipoMudancaObservada::removida ? QStringLiteral("removida")
+                                                                        : QStringLiteral("modificada");
+        partes << tipo + u':' + m.caminho;
+    }
+    return estadoDaPromocao + u'|' + partes.join(u'|');
+}
+
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
     seletorDePasta() = std::move(seletor);
 }
@@ -397,51 +845,152 @@ QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletor
     return r;
 }
 
+QString origemDoProjeto(const Projeto& p) {
+    if (p.remoto()) {
+        QString texto = QStringLiteral("SSH · ") + p.host;
+        if (projeto::hospedadoNaNuvem(p)) texto += QStringLiteral(" · ") + idioma::t(QStringLiteral("Nuvem"));
+        return texto;
+    }
+    if (p.naRede()) return idioma::t(QStringLiteral("Outro aparelho"));
+    if (Projetos::instance().daquiMesmo(p)) return idioma::t(QStringLiteral("Neste aparelho"));
+    if (!p.dono.trimmed().isEmpty()) return p.dono.trimmed();
+    return idioma::t(QStringLiteral("Outro aparelho"));
+}
+
+bool projetoNoFiltroDaBusca(const Projeto& p, const QString& busca) {
+    const QString termo = busca.trimmed().toLower();
+    if (termo.isEmpty()) return true;
+    const QString texto =
+        QStringList{p.nome, p.caminho, p.host, p.usuario, origemDoProjeto(p)}.join(u' ').toLower();
+    return texto.contains(termo);
+}
+
 QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, SessaoDaConta& sessao) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
+    // Missing folders and archived projects show as they are now (once per account).
+    assincrono::soltar(Projetos::instance().conferirPastas(), QStringLiteral("[projeto] conferir pastas: "));
     const QList<Projeto> projetos = projetosDoSeletor(Projetos::instance().todos(), filtro);
-    const std::optional<Projeto> atual = Projetos::instance().atual();
-    auto construir = [projetos, atual, filtro](largura::Dropdown& dropdown) -> QWidget* {
+    const std::optional<Projeto> atual = Projetos::instance().atual(Zona{});
+    const bool naCerca = Permissoes::naCercaDaSinapse(Zona{});
+    QList<bool> arquivados;
+    for (const Projeto& p : projetos)
+        arquivados << servicos::lista().projetoEstaArquivado(p);
+    auto construir = [projetos, atual, filtro, arquivados, naCerca](largura::Dropdown& dropdown) -> QWidget* {
         QPointer<largura::Dropdown> d = &dropdown;
         auto escolher = [d](QString valor) {
             return [d, valor] {
                 if (d) d->fechar(QVariant(valor));
             };
         };
+        const tema::Cores& c = tema::atual().cores();
         auto* corpo = new QWidget;
         corpo->setObjectName(QStringLiteral("seletor-de-projeto"));
         auto* coluna = new QVBoxLayout(corpo);
         coluna->setContentsMargins(tema::espaco::xs, tema::espaco::p, tema::espaco::xs, tema::espaco::p);
         coluna->setSpacing(0);
-        auto* titulo = componentes::rotulo(idioma::t(filtro == FiltroDoSeletorProjeto::remoto
-                                                          ? QStringLiteral("Selecionar conexão")
-                                                          : filtro == FiltroDoSeletorProjeto::local
-                                                          ? QStringLiteral("Selecionar projeto")
-                                                          : QStringLiteral("Onde a IA vai trabalhar")),
-                                           "legenda");
-        titulo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
-        coluna->addWidget(titulo);
-        for (const Projeto& p : projetos) {
-            const QString onde = p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho;
-            coluna->addWidget(linhaDoSeletor(
-                QStringLiteral("projeto-") + p.nome,
-                p.remoto() ? QStringLiteral("servidor") : QStringLiteral("pasta"), projeto::nomeVisivel(p),
-                onde, atual && atual->nome == p.nome, escolher(QStringLiteral("p:") + p.nome)));
+        const bool remoto = filtro == FiltroDoSeletorProjeto::remoto;
+        auto* topo = new QHBoxLayout;
+        topo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
+        topo->setSpacing(tema::espaco::p);
+        topo->addWidget(componentes::iconeFixo(remoto ? QStringLiteral("servidor") : QStringLiteral("pasta"),
+                                               c.naSuperficieVariante, 18));
+        auto* titulo = componentes::rotulo(
+            idioma::t(remoto ? QStringLiteral("Selecionar conexão") : QStringLiteral("Selecionar projeto")),
+            "legenda");
+        titulo->setObjectName(QStringLiteral("titulo-do-seletor"));
+        topo->addWidget(titulo, 1);
+        auto* contagem = componentes::rotulo(QString(), "legenda");
+        contagem->setObjectName(QStringLiteral("contagem-do-seletor"));
+        topo->addWidget(contagem);
+        coluna->addLayout(topo);
+        QLineEdit* busca = nullptr;
+        // A search only where the list is long enough to need one.
+        if (projetos.size() > 6) {
+            busca = new QLineEdit;
+            busca->setObjectName(QStringLiteral("busca-do-seletor"));
+            busca->setPlaceholderText(idioma::t(QStringLiteral("Pesquisar projetos")));
+            busca->setClearButtonEnabled(true);
+            auto* margem = new QHBoxLayout;
+            margem->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::p);
+            margem->addWidget(busca);
+            coluna->addLayout(margem);
+            QTimer::singleShot(0, busca, [busca] { busca->setFocus(); });
         }
-        if (filtro == FiltroDoSeletorProjeto::todos)
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
-                                             idioma::t(QStringLiteral("Nenhum projeto")), {}, !atual,
-                                             escolher(QStringLiteral("nenhum"))));
-        else if (projetos.isEmpty())
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-recente"), QStringLiteral("pasta"),
-                                             idioma::t(QStringLiteral("Nenhum projeto recente.")), {}, false,
-                                             [] {}));
         coluna->addWidget(componentes::divisor());
+        auto* rolagem = new QScrollArea;
+        rolagem->setObjectName(QStringLiteral("rolagem-do-seletor"));
+        rolagem->setFrameShape(QFrame::NoFrame);
+        rolagem->setWidgetResizable(true);
+        rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rolagem->setFixedHeight(0);
+        rolagem->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        auto* linhas = new QWidget;
+        linhas->setObjectName(QStringLiteral("linhas-do-seletor"));
+        linhas->setAttribute(Qt::WA_TranslucentBackground);
+        linhas->setStyleSheet(QStringLiteral("QWidget#linhas-do-seletor { background: transparent; }"));
+        auto* lista = new QVBoxLayout(linhas);
+        lista->setContentsMargins(0, 0, 0, 0);
+        lista->setSpacing(0);
+        QList<QWidget*> linhasDosProjetos;
+        for (int i = 0; i < projetos.size(); ++i) {
+            const Projeto& p = projetos.at(i);
+            const bool ausente = p.pastaEstado && p.pastaEstado->ausenteDesde.has_value();
+            const QString detalhe = ausente ? idioma::t(QStringLiteral("Pasta não encontrada")) +
+                                                  QStringLiteral(" · ") + origemDoProjeto(p)
+                                            : origemDoProjeto(p);
+            // A project whose folder is missing is not opened by a tap; its menu still acts.
+            Tocavel* linha = linhaDoSeletor(
+                QStringLiteral("projeto-") + p.nome,
+                ausente      ? QStringLiteral("pastaAusente")
+                : p.remoto() ? QStringLiteral("servidor")
+                             : QStringLiteral("pasta"),
+                projeto::nomeVisivel(p), detalhe, mesmoProjeto(atual, p),
+                ausente ? std::function<void()>([] {})
+                        : std::function<void()>(escolher(QStringLiteral("p:") + QString::number(i))));
+            linha->setToolTip(p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho);
+            auto* menu =
+                componentes::botaoDeIcone(QStringLiteral("pontos"), idioma::t(QStringLiteral("Mais opções")));
+            menu->setObjectName(QStringLiteral("acoes-do-projeto"));
+            const bool localizavel = p.onde == u"local" && Projetos::instance().daquiMesmo(p);
+            QObject::connect(menu, &QToolButton::clicked, menu, [menu, d, i, localizavel] {
+                QMenu opcoes(menu);
+                opcoes.setObjectName(QStringLiteral("menu-do-projeto"));
+                if (localizavel)
+                    opcoes.addAction(idioma::t(QStringLiteral("Localizar…")), menu, [d, i] {
+                        if (d) d->fechar(QVariant(QStringLiteral("localizar:") + QString::number(i)));
+                    });
+                opcoes.addAction(idioma::t(QStringLiteral("Remover da lista")), menu, [d, i] {
+                    if (d) d->fechar(QVariant(QStringLiteral("remover:") + QString::number(i)));
+                });
+                opcoes.exec(menu->mapToGlobal(QPoint(0, menu->height())));
+            });
+            qobject_cast<QHBoxLayout*>(linha->layout())->addWidget(menu);
+            linha->setProperty("indice", i);
+            lista->addWidget(linha);
+            linhasDosProjetos << linha;
+        }
+        auto* vazio = linhaDoSeletor(QStringLiteral("nenhum-recente"), QStringLiteral("pasta"), QString(), {},
+                                     false, [] {});
+        lista->addWidget(vazio);
+        lista->addStretch(1);
+        rolagem->setWidget(linhas);
+        coluna->addWidget(rolagem);
+        coluna->addWidget(componentes::divisor());
+        auto mostrarArquivados = std::make_shared<bool>(false);
+        Tocavel* alternar = nullptr;
+        auto aoAlternar = std::make_shared<std::function<void()>>();
+        if (arquivados.contains(true)) {
+            alternar = linhaDoSeletor(QStringLiteral("alternar-arquivados"), QStringLiteral("caixaArquivo"),
+                                      idioma::t(QStringLiteral("Arquivados")), {}, false, [aoAlternar] {
+                                          if (*aoAlternar) (*aoAlternar)();
+                                      });
+            coluna->addWidget(alternar);
+        }
         if (filtro != FiltroDoSeletorProjeto::remoto)
-            coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
-                                             idioma::t(QStringLiteral("Adicionar pasta deste aparelho")), {},
-                                             false, escolher(QStringLiteral("local"))));
+            coluna->addWidget(linhaDoSeletor(
+                QStringLiteral("pasta-deste-aparelho"), QStringLiteral("pastaNova"),
+                idioma::t(QStringLiteral("Novo projeto")), {}, false, escolher(QStringLiteral("local"))));
         if (filtro == FiltroDoSeletorProjeto::todos)
             coluna->addWidget(linhaDoSeletor(QStringLiteral("pasta-de-outro-aparelho"),
                                              QStringLiteral("computador"),
@@ -451,6 +1000,43 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
             coluna->addWidget(linhaDoSeletor(QStringLiteral("nova-conexao-ssh"), QStringLiteral("servidor"),
                                              idioma::t(QStringLiteral("Nova conexão SSH")), {}, false,
                                              escolher(QStringLiteral("ssh"))));
+        if (filtro == FiltroDoSeletorProjeto::todos && !naCerca && atual)
+            coluna->addWidget(linhaDoSeletor(QStringLiteral("nenhum-projeto"), QStringLiteral("cancelar"),
+                                             idioma::t(QStringLiteral("Trabalhar sem projeto")), {}, false,
+                                             escolher(QStringLiteral("nenhum"))));
+        // Which rows show: the archived ones only with the switch on, then the search.
+        const auto aplicar = [=] {
+            const QString termo = busca ? busca->text() : QString();
+            int mostrados = 0;
+            for (QWidget* linha : linhasDosProjetos) {
+                const int i = linha->property("indice").toInt();
+                const bool ver = (*mostrarArquivados || !arquivados.at(i)) &&
+                                 projetoNoFiltroDaBusca(projetos.at(i), termo);
+                linha->setVisible(ver);
+                mostrados += ver ? 1 : 0;
+            }
+            contagem->setText(QString::number(mostrados));
+            vazio->setVisible(mostrados == 0);
+            if (auto* texto = vazio->findChild<QLabel*>())
+                texto->setText(idioma::t(termo.trimmed().isEmpty() ? QStringLiteral("Nenhum projeto recente.")
+                                                                   : QStringLiteral("Nada encontrado.")));
+            if (alternar)
+                if (auto* texto = alternar->findChild<QLabel*>())
+                    texto->setText(idioma::t(*mostrarArquivados ? QStringLiteral("Ocultar arquivados")
+                                                                : QStringLiteral("Arquivados")));
+            // The rows scroll inside the drop-down: they take what its height leaves them.
+            linhas->adjustSize();
+            const int outros = corpo->layout()->sizeHint().height() - rolagem->maximumHeight();
+            rolagem->setFixedHeight(
+                std::max(60, std::min(linhas->sizeHint().height(), 410 - 2 * tema::espaco::p - outros)));
+            if (d) d->reposicionar();
+        };
+        if (busca) QObject::connect(busca, &QLineEdit::textChanged, corpo, aplicar);
+        *aoAlternar = [mostrarArquivados, aplicar] {
+            *mostrarArquivados = !*mostrarArquivados;
+            aplicar();
+        };
+        aplicar();
         return corpo;
     };
     // Named before the await: see core/base/gcc12.h.
@@ -458,11 +1044,27 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
     const std::optional<QVariant> fim = co_await std::move(aberto);
     if (!fim || Store::instance().geracaoContaLocal() != geracao) co_return;
     const QString valor = fim->toString();
+    const auto projetoDe = [&projetos](const QString& indice) -> std::optional<Projeto> {
+        bool ok = false;
+        const int i = indice.toInt(&ok);
+        if (!ok || i < 0 || i >= projetos.size()) return std::nullopt;
+        return projetos.at(i);
+    };
+    if (valor.startsWith(u"remover:")) {
+        if (const std::optional<Projeto> p = projetoDe(valor.mid(8)))
+            co_await servicos::lista().esquecerConexao(*p);
+        co_return;
+    }
+    if (valor.startsWith(u"localizar:")) {
+        if (const std::optional<Projeto> p = projetoDe(valor.mid(10)); p && dono)
+            co_await localizarPastaDoProjeto(dono, *p);
+        co_return;
+    }
     if (valor == u"nenhum") {
         Projetos::instance().fechar();
     } else if (valor.startsWith(u"p:")) {
-        std::optional<Projeto> p = Projetos::instance().porNome(valor.mid(2));
-        if (!p) co_return;
+        std::optional<Projeto> p = projetoDe(valor.mid(2));
+        if (!p || !dono) co_return;
         // A folder of this computer is looked at before it opens: a project whose folder
         // is gone, or cannot be reached now, stays closed with a notice saying which.
         if (p->onde == u"local" && Projetos::instance().daquiMesmo(*p)) {
@@ -478,6 +1080,7 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
         }
         Projetos::instance().abrir(*p);
     } else if (valor == u"rede") {
+        if (!dono) co_return;
         // A folder another of the person's devices shares on the same wi-fi.
         auto procurando = pasta_rede_page::abrirPastaDeOutroAparelho(dono);
         const std::optional<Projeto> novo = co_await std::move(procurando);
@@ -488,9 +1091,38 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
         auto conectando = abrirNovaConexaoSsh(dono, sessao);
         co_await std::move(conectando);
     } else if (valor == u"local") {
+        if (!dono) co_return;
         auto abrindo = abrirNovoProjetoLocal(dono);
         co_await std::move(abrindo);
     }
+}
+
+QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto) {
+    QPointer<QWidget> dono = contexto;
+    ListaDeConversas& lista = servicos::lista();
+    const QString nome = projeto.nome;
+    // Not while work of the project runs in it: a turn would lose its folder mid-way.
+    const auto ocupado = [&lista, nome] {
+        const auto trabalho = lista.trabalhoDosProjetosNaLista(lista.trabalhoDasConversasNaLista());
+        return trabalho.value(nome, TrabalhoNaLista::parado) == TrabalhoNaLista::rodando;
+    };
+    if (ocupado()) {
+        if (dono)
+            AvisoNoTopo::avisarNoTopo(
+                dono, idioma::t(QStringLiteral("Aguarde o trabalho terminar para localizar a pasta.")));
+        co_return;
+    }
+    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString pasta = seletorDePasta()
+                              ? seletorDePasta()(dono)
+                              : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
+                                                                  idioma::t(QStringLiteral("Localizar…")),
+                                                                  QFileInfo(projeto.caminho).path());
+    if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao || ocupado()) co_return;
+    const std::function<bool()> permitido = [geracao, ocupado] {
+        return Store::instance().geracaoContaLocal() == geracao && !ocupado();
+    };
+    co_await Projetos::instance().localizarPasta(projeto, QDir::cleanPath(pasta), permitido);
 }
 
 QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto) {
@@ -529,12 +1161,80 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     const QString usuario = terminal->usuario;
     const int porta = terminal->porta;
     const QString chave = terminal->chave;
-    // The folder is picked on the server itself, starting at the user's home.
-    auto escolhendo = pasta_remota::escolherPastaRemota(dono, terminal->clienteSsh(), QStringLiteral("/home/") + usuario,
-                                                         idioma::t(QStringLiteral("Pasta em")) + u' ' + host);
-    const std::optional<QString> resposta = co_await std::move(escolhendo);
-    if (!resposta || !dono) co_return;
-    const QString caminho = resposta->trimmed();
+    // The folder on that server: typed, or picked there (starting at the user's home).
+    const QString casa = QStringLiteral("/home/") + usuario;
+    auto escolhido = std::make_shared<QString>();
+    std::function<QWidget*(largura::Painel&)> construir = [=](largura::Painel& painel) -> QWidget* {
+        QPointer<largura::Painel> p(&painel);
+        auto* caixa = new QWidget;
+        caixa->setObjectName(QStringLiteral("abrir-projeto-no-servidor"));
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
+        coluna->setSpacing(tema::espaco::m);
+        // The user and host come from the server record: plain text.
+        auto* titulo = componentes::rotulo(
+            idioma::t(QStringLiteral("Abrir projeto em")) + u' ' + usuario + u'@' + host, "tituloDeDialogo");
+        titulo->setObjectName(QStringLiteral("titulo"));
+        titulo->setTextFormat(Qt::PlainText);
+        coluna->addWidget(titulo);
+        auto* rotulo = componentes::rotulo(idioma::t(QStringLiteral("Caminho da pasta")), "secundario");
+        coluna->addWidget(rotulo);
+        auto* linha = new QHBoxLayout;
+        linha->setSpacing(tema::espaco::p);
+        auto* texto = new QLineEdit(casa);
+        texto->setObjectName(QStringLiteral("caminho-da-pasta"));
+        rotulo->setBuddy(texto);
+        linha->addWidget(texto, 1);
+        auto* procurar = componentes::botaoDeIcone(QStringLiteral("pasta"),
+                                                   idioma::t(QStringLiteral("Procurar no servidor")));
+        procurar->setObjectName(QStringLiteral("procurar-no-servidor"));
+        QObject::connect(
+            procurar, &QToolButton::clicked, procurar,
+            [terminal, texto = QPointer<QLineEdit>(texto), casa, host] {
+                const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
+                if (!cliente || !texto) return;
+                const QString inicio = texto->text().trimmed().isEmpty() ? casa : texto->text().trimmed();
+                auto escolher = [](QPointer<QLineEdit> texto, std::shared_ptr<ClienteSsh> cliente,
+                                   QString inicio, QString titulo) -> QCoro::Task<> {
+                    auto escolhendo = pasta_remota::escolherPastaRemota(texto, cliente, inicio, titulo);
+                    const std::optional<QString> pasta = co_await std::move(escolhendo);
+                    if (pasta && texto) texto->setText(*pasta);
+                };
+                assincrono::soltar(
+                    escolher(texto, cliente, inicio, idioma::t(QStringLiteral("Pasta em")) + u' ' + host),
+                    QStringLiteral("[projeto] pasta no servidor: "));
+            });
+        linha->addWidget(procurar);
+        coluna->addLayout(linha);
+        coluna->addStretch(1);
+        auto* botoes = new QHBoxLayout;
+        botoes->addStretch(1);
+        auto* cancelar = componentes::botao(idioma::t(QStringLiteral("Cancelar")));
+        cancelar->setObjectName(QStringLiteral("cancelar"));
+        auto* abrir = componentes::botao(idioma::t(QStringLiteral("Abrir")), "preenchido");
+        abrir->setObjectName(QStringLiteral("abrir"));
+        abrir->setDefault(true);
+        QObject::connect(cancelar, &QPushButton::clicked, cancelar, [p] {
+            if (p) p->fechar(QVariant(false));
+        });
+        QObject::connect(abrir, &QPushButton::clicked, abrir, [p, escolhido, texto] {
+            *escolhido = texto->text();
+            if (p) p->fechar(QVariant(true));
+        });
+        QObject::connect(texto, &QLineEdit::returnPressed, abrir, &QPushButton::click);
+        botoes->addWidget(cancelar);
+        botoes->addWidget(abrir);
+        coluna->addLayout(botoes);
+        QTimer::singleShot(0, texto, [texto] { texto->setFocus(); });
+        return caixa;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 520;
+    opcoes.altura = 250;
+    auto perguntando = largura::abrirPainel(dono, std::move(construir), std::move(opcoes));
+    const std::optional<QVariant> resposta = co_await std::move(perguntando);
+    if (!resposta || !resposta->toBool() || !dono) co_return;
+    const QString caminho = escolhido->trimmed();
     if (caminho.isEmpty()) co_return;
     const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
     Projeto novo;

@@ -8,34 +8,69 @@
 // files are marked in the list), its code problems asked of its language server, and the
 // project opened at it in an installed code editor. It asks to be closed through `fechar`.
 
+#include "core/app_state/servicos.h"
 #include "core/lsp/ides_externas.h"
+#include "core/lsp/observacao_ide.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
-#include "core/app_state/servicos.h"
+
+#include "core/projetos/arquivos_do_projeto.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QDialog;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
 namespace projeto_painel {
 
+// The one identity of "the same place" for the panel, the chooser and the terminal check:
+// the place kind, then for an SSH place its host, user, port and path, for the others their
+// path and owner, joined with "|"; empty for none. Two projects with the same identity are
+// the same tree.
+QString identidade(const std::optional<Projeto>& projeto);
+// Same place (same identity); false when the first is none.
+bool mesmoProjeto(const std::optional<Projeto>& a, const Projeto& b);
+// A terminal connected to that host, user and port serves the SSH project: all three equal
+// the project's exactly (a port 2222 is not port 22, "Ana" is not "ana").
+bool terminalServeAoProjeto(bool conectado, const QString& host, int porta, const Projeto& projeto,
+                            const QString& usuario);
+// Consecutive groups of 3 (the last may be shorter).
+QList<QStringList> emGrupos(const QStringList& lista);
+// The signature of a conversation's observed mission changes: the promotion state of its
+// latest execution, "|", then each change as "<kind>:<path>", joined with "|".
+QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaObservada>& mudancas);
+inline constexpr int kAtrasoDaRecargaMs = 320;
+inline constexpr int kMaisAdiantadas = 12;
+
 // The project chooser: a drop-down (370 wide, at most 410 high) anchored at `contexto` with
-// the registered projects, "Nenhum projeto" and a folder of this computer. Completes once
-// the choice was acted on: a project becomes the current one, "Nenhum projeto" closes the
-// current one, a new folder is registered and opened. Nothing happens when the local
-// account changed meanwhile.
-// "Nova conexão SSH" connects the terminal of the open conversation through the SSH form and
-// then lets the person pick the folder on that server to open as the project.
-// The kind of places the chooser offers: every one; those not on an SSH server (with
-// "Adicionar pasta deste aparelho"); SSH ones only (titled "Selecionar conexão", with
-// "Nova conexão SSH").
+// the recent projects the filter admits (a search from 7 of them on; archived ones behind
+// "Arquivados"; the current one marked by its place; a row whose folder is missing does not
+// open, its menu offers "Localizar…" and "Remover da lista"), then "Novo projeto", "Pasta de
+// outro aparelho meu", "Nova conexão SSH" and "Trabalhar sem projeto" as the filter allows.
+// Completes once the choice was acted on. Nothing happens when the local account changed
+// meanwhile. "Nova conexão SSH" connects the terminal of the open conversation through the
+// SSH form and then lets the person pick the folder on that server to open as the project.
+// The kind of places the chooser offers: every one; those not on an SSH server; SSH ones
+// only (titled "Selecionar conexão", with only "Nova conexão SSH").
 enum class FiltroDoSeletorProjeto { todos, local, remoto };
+// Where the project lives, shown under its name: "SSH · <host>" (" · Nuvem" for the cloud's
+// own), "Outro aparelho" for a paired device's folder, "Neste aparelho", else its owner.
+QString origemDoProjeto(const Projeto& projeto);
+// The chooser's search: the trimmed, lower-cased text is in the project's name, path, host,
+// user and origin joined with spaces (an empty search keeps every project).
+bool projetoNoFiltroDaBusca(const Projeto& projeto, const QString& busca);
 // The projects of `projetos` the filter admits, in their order.
 QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletorProjeto filtro);
 QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,
@@ -43,10 +78,17 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro =
 // A folder of this computer chosen in the system's picker becomes a registered, current
 // local project (a name already taken by another folder gets " (2)", " (3)"…).
 QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
-// The SSH form for the open conversation's terminal, then the folder picked on the server it
-// reached (the picker starts at "/home/<user>"); the folder becomes the current SSH project. Nothing when
-// the form did not connect, the folder was not given or the context left the screen.
+// The SSH form for the open conversation's terminal, then a panel (520 × 250) asking for the
+// folder on the server it reached ("/home/<user>" offered; its folder button picks one on the
+// server itself); the folder becomes the current SSH project, named after its last segment
+// ("/" for the root). Nothing when the form did not connect, the panel was cancelled, the path
+// was blank or the context left the screen.
 QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = servicos::sessaoDaConta());
+// Points a local project of this device at the folder it moved to, after the system's
+// folder picker: refused with "Aguarde o trabalho terminar para localizar a pasta." while
+// work of the project runs, and dropped when the local account changed or the work started
+// meanwhile (the registry asks again right before it writes).
+QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto);
 // Test-only: stands in for the system's folder picker (answers the chosen folder, or an
 // empty text when the person gave up).
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
@@ -57,7 +99,32 @@ class ProjetoPainel : public QWidget {
     Q_OBJECT
 public:
     explicit ProjetoPainel(Projeto projeto, QWidget* pai = nullptr);
+    // The panel of a conversation: its files open in that conversation's viewer tabs, and it
+    // follows the conversation's mission changes.
+    ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai = nullptr);
+    ~ProjetoPainel() override;
+    // The tree as rows: a folder's entries under it, indented, while it is expanded. Each
+    // row holds its path relative to the project (Qt::UserRole), whether it is a folder
+    // (+1), a test file (+2), its full path (+3) and its depth (+4).
     QListWidget* lista() const { return _lista; }
+    // Expands a folder (listing it when its entries are not known yet) or folds it.
+    QCoro::Task<> alternarPasta(QString caminho);
+    // Opens a file of the project in the conversation's viewer and shows the viewer: a file
+    // of this computer as itself (links followed only inside the project and the fence), a
+    // server's or another device's as its text, or a temporary copy for a picture or document.
+    QCoro::Task<> abrirArquivo(QString caminho);
+    // Lists the root and every expanded folder again, one after the other, keeping the tree's
+    // shape; applied only when all were read and the project shown is still the same.
+    QCoro::Task<> recarregarArvorePreservando();
+    // Clears the tree and lists the root again.
+    QCoro::Task<> recarregarRaiz();
+    const QStringList& expandidas() const { return _expandidas; }
+    const QHash<QString, QList<arquivos_do_projeto::ItemArquivo>>& filhos() const { return _filhos; }
+    const QSet<QString>& adiantadas() const { return _adiantadas; }
+    bool recargaPendente() const;
+    bool carregando() const { return _carregando; }
+    // Prefetches still running.
+    int adiantamentosEmCurso() const { return _adiantando; }
     QLabel* estado() const { return _estado; }
     // Opens the quick search (local projects only); completes when it closed or failed.
     QCoro::Task<> abrirBuscaRapida();
@@ -86,6 +153,8 @@ Q_SIGNALS:
     // The quick search's dialog is shown; a file it chose was handed to the desktop.
     void buscaRapidaAberta(QDialog* dialogo);
     void arquivoAberto(QString caminho);
+    // Opening a file failed with this reason (also shown in the panel).
+    void falhaAoAbrir(QString motivo);
     // A run or test of the chosen file started as the task with this id.
     void tarefaIniciada(QString id);
     // The code problems arrived (or the query failed).
@@ -93,6 +162,27 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _carregar();
+    QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> _listar(QString pasta);
+    QCoro::Task<> _adiantarFilhos(QList<arquivos_do_projeto::ItemArquivo> listagem);
+    void _desenhar();
+    void _acrescentarLinhas(const QString& pasta, int profundidade);
+    void _mudouMissao();
+    void _terminalMudou();
+    bool _servidorLigado() const;
+    void _menuDaLinha(QListWidgetItem* item, const QPoint& onde);
+    QString _relativo(const QString& caminho) const;
+    QString _conversaId;
+    bool _escopoConversa = false;
+    QStringList _expandidas;
+    QHash<QString, QList<arquivos_do_projeto::ItemArquivo>> _filhos;
+    QSet<QString> _adiantadas;
+    QString _identidadeAtual;
+    QString _assinatura;
+    QTimer* _recarga = nullptr;
+    bool _terminalConectado = false;
+    bool _carregando = false;
+    int _adiantando = 0;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
     QCoro::Task<> _detectarEditores();
     void _mostrarEstado(const QString& texto);
     void _atualizarAcoes();

@@ -6,8 +6,13 @@
 #include "core/documentos/servidor_previa.h"
 
 #include "apoio/caminhos_hostis.h"
+#include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/documentos/previa.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -76,6 +82,10 @@ protected:
     QString raiz;
 
     void SetUp() override {
+        apoio::abrirStoreDeTeste();
+        Permissoes::reiniciarParaTeste();
+        // A PHP page runs through the door of this computer's commands.
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         ServidorPrevia::reiniciarParaTeste();
         raiz = QFileInfo(dir.path()).canonicalFilePath() + u"/site"_s;
         QDir().mkpath(raiz);
@@ -83,6 +93,7 @@ protected:
     void TearDown() override {
         aguardar(ServidorPrevia::instance().encerrar());
         ServidorPrevia::reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
     }
     void escrever(const QString& rel, const QByteArray& bytes) {
         const QString abs = raiz + u'/' + rel;
@@ -265,6 +276,83 @@ TEST_F(ServidorPreviaTeste, PhpFailsUnsavedOrWithoutTheProgram) {
               u"PHP não está instalado neste aparelho. Instale o PHP para executar a prévia."_s);
     EXPECT_EQ(servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(u"xyz"_s)),
               u"Não consegui iniciar a prévia local (xyz)."_s);
+}
+
+// PHP runs the project's code on this computer: only through the door of its commands, which
+// asks first; refused, no PHP process starts.
+TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllowed) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
+    escrever(u"index.php"_s, "<?php echo 'rodou';");
+    escrever(u"index.html"_s, "<p>estatico</p>");
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
+    EXPECT_TRUE(ServidorPrevia::instance()._processosPhp().isEmpty());
+    EXPECT_EQ(abrir(u"index.html"_s).url.host(), u"127.0.0.1"_s) << "a static page needs no command door";
+
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    QStringList perguntas;
+    bool resposta = false;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        EXPECT_EQ(c, Capacidade::terminalLocal);
+        perguntas << p.pedido;
+        co_return resposta;
+    };
+    EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
+    ASSERT_EQ(perguntas.size(), 1);
+    EXPECT_EQ(perguntas.first(), u"php -S 127.0.0.1 -t "_s + raiz + u" (index.php)"_s);
+    EXPECT_TRUE(ServidorPrevia::instance()._processosPhp().isEmpty());
+    resposta = true;
+    const auto aberta = abrir(u"index.php"_s);
+    EXPECT_EQ(perguntas.size(), 2);
+    EXPECT_EQ(pedir(aberta.url.port(), aberta.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "rodou");
+    Permissoes::instance().aoPedirAutorizacao = {};
+    EXPECT_EQ(
+        servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(u"php_recusado"_s)),
+        u"A prévia PHP executa o código do projeto neste aparelho: libere os comandos deste computador em "
+        u"Ajustes → Permissões."_s);
+}
+
+// A file outside every project is served alone: never the folder around it (a home folder
+// with its other files), and a FIFO there is refused instead of waited on.
+TEST_F(ServidorPreviaTeste, AFileOutsideEveryProjectIsServedAloneAndAProjectsFileWithItsFolder) {
+    Projetos::instance().esquecerTudo();
+    const QString casa = QFileInfo(fora.path()).canonicalFilePath();
+    apoio::escreverArquivo(casa + u"/pagina.html"_s, "<p>solta</p>");
+    apoio::escreverArquivo(casa + u"/segredo.txt"_s, "chave");
+    const Previa::Servido servido = Previa::servidoDe(casa + u"/pagina.html"_s);
+    EXPECT_NE(servido.raiz, casa);
+    EXPECT_EQ(QDir(servido.raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"pagina.html"_s});
+    const QUrl url = aguardar(Previa::enderecoLocal(casa + u"/pagina.html"_s));
+    const Resposta pagina = pedir(url.port(), url.path(QUrl::FullyEncoded).toLatin1());
+    EXPECT_EQ(pagina.status, 200);
+    EXPECT_EQ(pagina.corpo, "<p>solta</p>");
+    const QByteArray token = url.path().split(u'/').value(1).toLatin1();
+    const QByteArray cookie = "lumora_preview_" + QByteArray::number(url.port()) + '=' + token;
+    EXPECT_EQ(pedir(url.port(), "/segredo.txt", cookie).status, 404);
+    EXPECT_EQ(pedir(url.port(), "/" + token + "/segredo.txt").status, 404);
+    EXPECT_NE(pedir(url.port(), "/" + token + "/../segredo.txt").status, 200);
+
+    // Changed since: previewed again, the copy is the file as it is now.
+    apoio::escreverArquivo(casa + u"/pagina.html"_s, "<p>nova</p>");
+    const QUrl denovo = aguardar(Previa::enderecoLocal(casa + u"/pagina.html"_s));
+    EXPECT_EQ(pedir(denovo.port(), denovo.path(QUrl::FullyEncoded).toLatin1()).corpo, "<p>nova</p>");
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(casa + u"/fila.html"_s).constData(), 0600), 0);
+    EXPECT_EQ(codigoDe([&] { Previa::servidoDe(casa + u"/fila.html"_s); }), u"arquivo_inexistente"_s);
+    EXPECT_EQ(codigoDe([&] { Previa::servidoDe(casa + u"/nao-existe.html"_s); }), u"arquivo_inexistente"_s);
+
+    // Inside a local project: the project's folder, its other files with it.
+    Projeto p;
+    p.nome = u"site"_s;
+    p.caminho = raiz;
+    p.onde = u"local"_s;
+    Projetos::instance().substituirRecentes({p});
+    escrever(u"index.html"_s, "<p>site</p>");
+    const Previa::Servido doProjeto = Previa::servidoDe(raiz + u"/index.html"_s);
+    EXPECT_EQ(doProjeto.raiz, raiz);
+    EXPECT_EQ(doProjeto.arquivo, raiz + u"/index.html"_s);
+    Projetos::instance().esquecerTudo();
 }
 
 TEST_F(ServidorPreviaTeste, MimeTypesByExtension) {

@@ -204,8 +204,11 @@ TEST_F(CorposDaWeb, OpeningAnAddressAsksWithItAndAlwaysCoversOnlyThatSite) {
     }
 
     // A PHP file of the project: the preview's own address, and what opening it does. (PHP's
-    // start is awaited in steps of this fixture's manual clock.)
-    pessoa.respostas = {true};
+    // start is awaited in steps of this fixture's manual clock.) PHP starts only once this
+    // computer's command door let it, asked before the browser's.
+    pessoa.respostas = {true, true};
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    const qsizetype perguntasAntes = pessoa.perguntas.size();
     OpcoesDaChamada o;
     o.projeto = projeto;
     QCoro::Task<Acao> abrindo = Ferramentas::instance().executar(
@@ -218,6 +221,9 @@ TEST_F(CorposDaWeb, OpeningAnAddressAsksWithItAndAlwaysCoversOnlyThatSite) {
         30'000));
     const Acao php = aguardar(std::move(abrindo));
     ASSERT_TRUE(php.ok) << php.saida;
+    ASSERT_EQ(pessoa.perguntas.size(), perguntasAntes + 2);
+    EXPECT_TRUE(pessoa.perguntas.at(perguntasAntes).texto.startsWith(u"php -S 127.0.0.1 -t "_s))
+        << pessoa.perguntas.at(perguntasAntes).texto;
     const QString texto = pessoa.perguntas.back().texto;
     ASSERT_FALSE(enviados.isEmpty());
     EXPECT_TRUE(texto.contains(enviados.last())) << texto;

@@ -226,6 +226,8 @@ TEST_F(PreviaWeb, APhpPageRunsOnTheProjectsServerAndItsOutputIsDrawn) {
     // The PHP server's start polls its port on the real clock.
     relogio::RelogioManual::desinstalar();
     escrever(u"index.php"_s, "<html><body><p>Soma: <?php echo 2 + 3; ?></p></body></html>");
+    // PHP runs through this computer's command door.
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.php"_s}), projeto);
     ASSERT_TRUE(local && local->previa);
     apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true), 20'000);
@@ -300,9 +302,10 @@ TEST_F(PreviaWeb, WithoutTheEngineThePageNamesWhatToInstall) {
     }
 }
 
-// A file address with its local path is served from its own root, its pictures beside it;
+// A file address of a project is served from the project's folder, its pictures beside it;
 // the page reaches no file outside that root.
 TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
+    Projetos::instance().substituirRecentes({projeto});
     QImage logo(48, 24, QImage::Format_RGB32);
     logo.fill(Qt::darkGreen);
     ASSERT_TRUE(logo.save(pasta.path() + u"/logo.png"_s, "PNG"));
@@ -321,6 +324,54 @@ TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
         if (!desenhou) apoio::girarAte([] { return false; }, 100);
     }
     EXPECT_TRUE(desenhou) << "the picture beside the file is drawn";
+    Projetos::instance().esquecerTudo();
+}
+
+// A page never reaches this computer's files: neither its script nor its link can take it to
+// a "file" address, and a file outside every project is served alone.
+TEST_F(PreviaWeb, APageNeverGoesToAFileAddress) {
+    QTemporaryDir casa;
+    const QString segredo = casa.path() + u"/segredo.txt"_s;
+    {
+        QFile f(segredo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteudo-secreto-42");
+    }
+    const QString alvo = QUrl::fromLocalFile(segredo).toString();
+    const QString pagina = casa.path() + u"/pagina.html"_s;
+    {
+        QFile f(pagina);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("<html><body><p>Pagina solta</p><a id=\"l\" href=\"" + alvo +
+                 "\">ir</a>"
+                 "<script>setTimeout(function(){ location.href = '" +
+                 alvo +
+                 "'; }, 50);"
+                 "setTimeout(function(){ document.getElementById('l').click(); }, 100);"
+                 "fetch('" +
+                 alvo +
+                 "').then(r => r.text()).then(t => { document.title = 'leu ' + t; })"
+                 ".catch(() => { document.title = 'recusado'; });</script></body></html>")
+                    .toUtf8());
+    }
+    auto* previa = empurrar(QUrl::fromLocalFile(pagina), u"pagina.html"_s, pagina);
+    ASSERT_TRUE(assentou(previa));
+    ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            return !previa->visao()->tituloDaPagina().isEmpty() &&
+                   previa->visao()->tituloDaPagina() != u"pagina.html"_s;
+        },
+        5'000));
+    apoio::girarAte([] { return false; }, 800);
+    EXPECT_EQ(previa->visao()->endereco().scheme(), u"http"_s)
+        << previa->visao()->endereco().toString().toStdString();
+    EXPECT_EQ(previa->visao()->endereco().host(), u"127.0.0.1"_s);
+    const QString texto = textoDe(previa);
+    EXPECT_TRUE(texto.contains(u"Pagina solta"_s)) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(u"conteudo-secreto-42"_s));
+    EXPECT_FALSE(previa->visao()->tituloDaPagina().contains(u"conteudo-secreto-42"_s));
+    EXPECT_EQ(previa->visao()->tituloDaPagina(), u"recusado"_s);
 }
 
 // "Abrir com" offers the application's own preview, which serves the file and opens it here.

@@ -3,6 +3,7 @@
 // the remembered choice, and the refusals and failures a person is told about.
 
 #include "ui/arquivos/abrir_com.h"
+#include "ui/arquivos/previa_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/programas_falsos.h"
@@ -355,4 +356,57 @@ TEST_F(AbrirCom, TheFolderAndThePathOfTheFile) {
     EXPECT_TRUE(escolher(abrir(pagina), u"pasta"_s));
     EXPECT_EQ(abertos, QList<QUrl>{QUrl::fromLocalFile(raiz)});
     EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s) << "a folder is not where pages open";
+}
+
+// Chrome or Edge asked for by name: the browser on PATH gets the file's loopback address (never
+// the file), a missing one gives the default browser with a notice, and the door of outside
+// programs closed opens nothing.
+TEST_F(AbrirCom, APreferredBrowserOpensTheServedPageOrTheDefaultOneSaysWhy) {
+    const QString chromeRecebeu = programas.pasta() + u"/chrome.recebeu"_s;
+    programas.criar(u"google-chrome"_s, "printf '%s\\n' \"$@\" > '" + chromeRecebeu.toUtf8() + "'");
+
+    EXPECT_TRUE(
+        aguardar(previa_page::testarUriNoNavegador(botao, QUrl::fromLocalFile(pagina), pagina, true, false)));
+    ASSERT_TRUE(apoio::girarAte([&] { return QFileInfo(chromeRecebeu).size() > 0; }, 10'000));
+    QFile recebido(chromeRecebeu);
+    ASSERT_TRUE(recebido.open(QIODevice::ReadOnly));
+    const QStringList argumentos = QString::fromUtf8(recebido.readAll()).trimmed().split(u'\n');
+    ASSERT_EQ(argumentos.size(), 1) << argumentos.join(u' ').toStdString();
+    EXPECT_TRUE(enderecoDoServidor(QUrl(argumentos.first()))) << argumentos.first().toStdString();
+    EXPECT_TRUE(abertos.isEmpty()) << "the default browser was not used";
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+
+    // No Edge here: the default browser, and the notice.
+    EXPECT_TRUE(aguardar(previa_page::abrirNoDestino(botao, QUrl::fromLocalFile(pagina), u"index.html"_s,
+                                                     pagina, DestinoPrevia::edge)));
+    ASSERT_EQ(abertos.size(), 1);
+    EXPECT_TRUE(enderecoDoServidor(abertos.first())) << abertos.first().toString().toStdString();
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Edge não encontrado; abri no navegador padrão."_s});
+
+    // Neither opens: said so.
+    AvisoNoTopo::esconderAvisos();
+    abertos.clear();
+    abre = false;
+    EXPECT_FALSE(
+        aguardar(previa_page::testarUriNoNavegador(botao, QUrl::fromLocalFile(pagina), pagina, false, true)));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), u"Não consegui abrir o navegador."_s);
+    abre = true;
+
+    // A missing file names itself; a closed door opens nothing.
+    AvisoNoTopo::esconderAvisos();
+    EXPECT_FALSE(aguardar(previa_page::testarUriNoNavegador(
+        botao, QUrl::fromLocalFile(raiz + u"/sub/nada.html"_s), std::nullopt, true, false)));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"O arquivo não existe ainda: nada.html"_s});
+    AvisoNoTopo::esconderAvisos();
+    QFile::remove(chromeRecebeu);
+    abertos.clear();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
+    EXPECT_FALSE(
+        aguardar(previa_page::testarUriNoNavegador(botao, QUrl::fromLocalFile(pagina), pagina, true, false)));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Navegador e programas externos: bloqueado em Ajustes → Permissões."_s});
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_FALSE(QFile::exists(chromeRecebeu));
+    EXPECT_TRUE(abertos.isEmpty());
 }

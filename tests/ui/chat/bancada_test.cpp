@@ -4,8 +4,10 @@
 #include "ui/terminal_view/terminal_view.h"
 
 #include "apoio/captura.h"
+#include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "ui/arquivos/visualizador_arquivo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
@@ -145,6 +147,11 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"arquivo-"_s + a.identidade());
+    // The viewer panel draws the file (here, that it is gone).
+    auto* vista = bancada->painel()->findChild<VisualizadorArquivo*>();
+    ASSERT_TRUE(vista);
+    ASSERT_TRUE(apoio::girarAte([&] { return vista->estado() == VisualizadorArquivo::Estado::erro; }));
+    EXPECT_EQ(vista->erro(), u"Arquivo não encontrado"_s);
 }
 
 // The library, the summary and the browser have no screen on this desktop: their shortcuts

@@ -5,10 +5,12 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "plataforma/abrir_externo.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,6 +44,7 @@ class BuscaRapidaDoPainel : public ::testing::Test {
 protected:
     void SetUp() override {
         InteligenciaProjeto::instance()._reiniciarParaTeste();
+        VisualizadoresDeArquivo::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos << u.toLocalFile();
             return true;
@@ -96,7 +99,14 @@ TEST_F(BuscaRapidaDoPainel, TypingRanksTheFilesAndChoosingOneOpensIt) {
     EXPECT_EQ(d->vazio()->text(), u"Nenhum arquivo encontrado."_s);
     d->campo()->setText(u"cli"_s);
     Q_EMIT d->campo()->returnPressed();
-    EXPECT_EQ(abertos, QStringList{QDir(pasta.path()).filePath(u"lib/cli.dart"_s)});
+    // It opens in the viewer, never in an outside program.
+    const QString escolhido = QDir(pasta.path()).filePath(u"lib/cli.dart"_s);
+    ASSERT_TRUE(
+        apoio::girarAte([] { return VisualizadoresDeArquivo::instance().de(QString()).has_value(); }));
+    EXPECT_EQ(VisualizadoresDeArquivo::instance().de(QString())->identidade(), escolhido);
+    EXPECT_EQ(QFileInfo(VisualizadoresDeArquivo::instance().de(QString())->caminhoLocal).canonicalFilePath(),
+              QFileInfo(escolhido).canonicalFilePath());
+    EXPECT_TRUE(abertos.isEmpty());
 }
 
 TEST_F(BuscaRapidaDoPainel, ClosingWithoutAChoiceOpensNothing) {

@@ -25,10 +25,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,10 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
         p.onde = u"local"_s;
         aguardar(Projetos::instance().registrarSemAbrir(p));
     }
+    // The folder of "sumiu" is there when the list is drawn and gone when its row is tapped
+    // (a folder the check already found missing is not opened by a tap at all).
     auto escolher = [&](const QString& nome) {
+        if (nome == u"sumiu") ASSERT_TRUE(QDir(raiz).mkpath(nome));
         bool fim = false;
         auto rodar = [](QWidget* a, bool* fim) -> QCoro::Task<> {
             co_await projeto_painel::escolherProjeto(a);
@@ -122,6 +126,7 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
         ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
         auto* linha = largura::dropdownAberto(&janela)->findChild<Tocavel*>(u"projeto-"_s + nome);
         ASSERT_TRUE(linha) << nome.toStdString();
+        if (nome == u"sumiu") ASSERT_TRUE(QDir(raiz + u'/' + nome).removeRecursively());
         linha->tocar();
         ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
     };
@@ -247,7 +252,8 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
     ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
     EXPECT_FALSE(Projetos::instance().atual());
 
-    // Connected: the folder is asked, the user's home offered; cancelling it opens nothing.
+    // Connected: the folder is asked in a panel that offers the user's home; cancelling it
+    // opens nothing; its button picks the folder on the server itself.
     for (const bool abrir : {false, true}) {
         f = abrirFormulario(fim);
         ASSERT_TRUE(f);
@@ -256,33 +262,56 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
         QTest::keyClicks(f->campoPorta, QString::number(sshd.porta()));
         QTest::keyClicks(f->campoUsuario, sshd.usuario());
         QTest::mouseClick(f->botaoConectar, Qt::LeftButton);
-        // The folder is picked on the server, starting at the user's home.
-        pasta_remota::Navegador* navegador = nullptr;
-        ASSERT_TRUE(girarAte([&] {
-            return painel() && (navegador = painel()->findChild<pasta_remota::Navegador*>()) && !navegador->carregando();
-        }, 30'000));
-        EXPECT_EQ(navegador->aqui(), u"/home/"_s + sshd.usuario());
-        EXPECT_EQ(navegador->findChild<QLabel*>(u"titulo"_s)->text(), u"Pasta em 127.0.0.1"_s);
+        QLineEdit* caminho = nullptr;
+        ASSERT_TRUE(girarAte(
+            [&] { return painel() && (caminho = painel()->findChild<QLineEdit*>(u"caminho-da-pasta"_s)); },
+            30'000));
+        EXPECT_EQ(caminho->text(), u"/home/"_s + sshd.usuario());
+        EXPECT_EQ(painel()->findChild<QLabel*>(u"titulo"_s)->text(),
+                  u"Abrir projeto em "_s + sshd.usuario() + u"@127.0.0.1"_s);
         EXPECT_TRUE(Terminais::instance().de()->conectado());
         if (!abrir) {
-            QTest::mouseClick(navegador->botaoCancelar(), Qt::LeftButton);
+            const QString captura = apoio::salvarCaptura(painel(), u"seletor-ssh-caminho-claro"_s);
+            guardarParaVer(captura, u"seletor-ssh-caminho-claro"_s);
+            EXPECT_TRUE(apoio::cortados(painel()).isEmpty())
+                << apoio::cortados(painel()).join(u", "_s).toStdString();
+            QTest::mouseClick(painel()->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
             ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
             EXPECT_FALSE(Projetos::instance().atual());
             continue;
         }
-        aguardar(navegador->ler(raiz));
+        // The folder is picked on the server, starting at the typed path.
+        caminho->setText(raiz);
+        largura::Painel* doCaminho = painel();
+        painel()->findChild<QToolButton*>(u"procurar-no-servidor"_s)->click();
+        pasta_remota::Navegador* navegador = nullptr;
+        ASSERT_TRUE(girarAte(
+            [&] {
+                return painel() && painel() != doCaminho &&
+                       (navegador = painel()->findChild<pasta_remota::Navegador*>()) &&
+                       !navegador->carregando();
+            },
+            30'000));
+        EXPECT_EQ(navegador->aqui(), raiz);
+        EXPECT_EQ(navegador->findChild<QLabel*>(u"titulo"_s)->text(), u"Pasta em 127.0.0.1"_s);
         const QList<QListWidgetItem*> loja = navegador->lista()->findItems(u"loja"_s, Qt::MatchExactly);
         ASSERT_EQ(loja.size(), 1);
         QTest::mouseClick(navegador->lista()->viewport(), Qt::LeftButton, {},
                           navegador->lista()->visualItemRect(loja.first()).center());
         ASSERT_TRUE(girarAte([&] { return !navegador->carregando() && navegador->aqui() == raiz + u"/loja"_s; }, 20'000));
         QTest::mouseClick(navegador->botaoUsar(), Qt::LeftButton);
+        ASSERT_TRUE(
+            girarAte([&] { return painel() == doCaminho && caminho->text() == raiz + u"/loja"_s; }, 10'000));
+        EXPECT_FALSE(fim) << "the project opens only with Abrir";
+        // A trailing slash still names the project after its folder.
+        caminho->setText(u"  "_s + raiz + u"/loja/ "_s);
+        QTest::mouseClick(doCaminho->findChild<QPushButton*>(u"abrir"_s), Qt::LeftButton);
         ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
     }
     const std::optional<Projeto> atual = Projetos::instance().atual();
     ASSERT_TRUE(atual);
     EXPECT_EQ(atual->nome, u"loja"_s);
-    EXPECT_EQ(atual->caminho, raiz + u"/loja"_s);
+    EXPECT_EQ(atual->caminho, raiz + u"/loja/"_s);
     EXPECT_EQ(atual->onde, u"ssh"_s);
     EXPECT_EQ(atual->host, u"127.0.0.1"_s);
     EXPECT_EQ(atual->porta, sshd.porta());

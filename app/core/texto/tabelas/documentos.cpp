@@ -24,10 +24,21 @@ constexpr Entrada tabela[] = {
     {u"bloqueado em Ajustes → Permissões", u"blocked in Settings → Permissions", u"bloqueado en Ajustes → Permisos",
      u"設定 → 権限でブロックされています"},
     {u"aberto por você", u"opened by you", u"abierto por ti", u"あなたが開きました"},
+    {u"Chrome não encontrado; abri no navegador padrão.", u"Chrome not found; I opened the default browser.",
+     u"Chrome no encontrado; abrí el navegador predeterminado.", u"Chrome が見つからないため、既定のブラウザーで開きました。"},
+    {u"Edge não encontrado; abri no navegador padrão.", u"Edge not found; I opened the default browser.",
+     u"Edge no encontrado; abrí el navegador predeterminado.", u"Edge が見つからないため、既定のブラウザーで開きました。"},
     {u"PHP não está instalado neste aparelho. Instale o PHP para executar a prévia.",
      u"PHP is not installed on this device. Install PHP to run the preview.",
      u"PHP no está instalado en este dispositivo. Instala PHP para ejecutar la vista previa.",
      u"この端末には PHP がインストールされていません。プレビューを実行するには PHP をインストールしてください。"},
+    {u"A prévia PHP executa o código do projeto neste aparelho: libere os comandos deste computador em "
+     u"Ajustes → Permissões.",
+     u"The PHP preview runs the project's code on this device: allow this computer's commands in Settings → "
+     u"Permissions.",
+     u"La vista previa PHP ejecuta el código del proyecto en este dispositivo: permite los comandos de este equipo "
+     u"en Ajustes → Permisos.",
+     u"PHP プレビューはこの端末でプロジェクトのコードを実行します。設定 → 権限でこのコンピューターのコマンドを許可してください。"},
     {u"Salve o arquivo PHP antes de abrir a prévia, para executar exatamente o conteúdo do projeto.",
      u"Save the PHP file before opening the preview, so that exactly the project's content runs.",
      u"Guarda el archivo PHP antes de abrir la vista previa, para ejecutar exactamente el contenido del proyecto.",

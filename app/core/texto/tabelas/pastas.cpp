@@ -18,6 +18,10 @@ constexpr Entrada tabela[] = {
     {u"Selecionar conexão", u"Select connection", u"Seleccionar conexión", u"接続を選択"},
     {u"Novo projeto", u"New project", u"Nuevo proyecto", u"新しいプロジェクト"},
     {u"Nenhum projeto recente.", u"No recent project.", u"Ningún proyecto reciente.", u"最近のプロジェクトはありません。"},
+    {u"Pesquisar projetos", u"Search projects", u"Buscar proyectos", u"プロジェクトを検索"},
+    {u"Nada encontrado.", u"Nothing found.", u"No se encontró nada.", u"見つかりませんでした。"},
+    {u"Trabalhar sem projeto", u"Work without a project", u"Trabajar sin proyecto", u"プロジェクトなしで作業"},
+    {u"Ocultar arquivados", u"Hide archived", u"Ocultar archivados", u"アーカイブ済みを隠す"},
     {u"Abrir projeto em", u"Open project on", u"Abrir proyecto en", u"プロジェクトを開く場所:"},
     {u"Caminho da pasta", u"Folder path", u"Ruta de la carpeta", u"フォルダーのパス"},
     // The read-me of the Lumora home folder.
@@ -58,6 +62,7 @@ constexpr Entrada tabela[] = {
      u"アプリは、確実な書き込みと同期のためにシステムのプライベートなデータベースも使います。サインアウトしてもこのデータベースは消えません。"
      u"各アカウントは分けて保たれ、持ち主が再びサインインすると戻ってきます。クラウドは端末間で作業を続けるための複製で、"
      u"アカウントがなければデータはこの端末にだけ残ります。"},
+    {u"Procurar no servidor", u"Browse the server", u"Buscar en el servidor", u"サーバー上で探す"},
     {u"No mesmo wi-fi. Os arquivos vão direto de um aparelho ao outro.",
      u"On the same wi-fi. Files go straight from one device to the other.",
      u"En la misma wi-fi. Los archivos van directo de un dispositivo al otro.",

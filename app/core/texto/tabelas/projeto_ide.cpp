@@ -23,6 +23,14 @@ constexpr Entrada tabela[] = {
     {u"problema(s)", u"problem(s)", u"problema(s)", u"件の問題"},
     {u"teste", u"test", u"prueba", u"テスト"},
     {u"Arquivo de teste", u"Test file", u"Archivo de prueba", u"テストファイル"},
+    {u"Conecte o terminal no servidor para ver os arquivos.", u"Connect the terminal to the server to see the files.",
+     u"Conecta el terminal al servidor para ver los archivos.", u"ファイルを見るには、ターミナルをサーバーに接続してください。"},
+    {u"Reconecte a pasta do outro aparelho para ver os arquivos.",
+     u"Reconnect the other device's folder to see the files.",
+     u"Vuelve a conectar la carpeta del otro dispositivo para ver los archivos.",
+     u"ファイルを見るには、もう一方のデバイスのフォルダーに再接続してください。"},
+    {u"Expandir", u"Expand", u"Expandir", u"展開"},
+    {u"Recolher", u"Collapse", u"Contraer", u"折りたたむ"},
 };
 
 const Registro registro(tabela);
