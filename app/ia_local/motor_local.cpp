@@ -508,111 +508,137 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
             throw std::runtime_error(idioma::t(u"O arquivo do modelo não foi encontrado."_s).toStdString());
         co_await matarOrfao();
         if (!atual()) co_return;
-        const std::optional<int> porta = acharPortaLivre();
-        if (!porta)
-            throw std::runtime_error(
-                idioma::t(u"Não achei uma porta livre neste computador."_s).toStdString());
-        _porta = porta;
-        _chave = chaveAleatoria();
-        const QStringList argumentos = argumentosDoServidor(*pedido, *porta);
-        if (pastaDeTrabalho) QDir().mkpath(*pastaDeTrabalho);
-        if (pedido->registrarLog && pastaDeTrabalho) {
-            const QString caminhoDoLog = *arquivoDeLog();
-            if (QFileInfo(caminhoDoLog).size() > kLimiteDoLog) QFile::remove(caminhoDoLog);
-            auto log = std::make_unique<QFile>(caminhoDoLog);
-            if (log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-                const QString cabecalho =
-                    u"\n=== "_s + QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u' ' +
-                    QFileInfo(*executavel).fileName() + u' ' + argumentos.join(u' ') + u'\n';
-                log->write(cabecalho.toUtf8());
-                _log = std::move(log);
-            }
-        }
-        nucleo::Pedido p;
-        p.programa = *executavel;
-        p.argumentos = argumentos;
-        p.pasta = QFileInfo(*executavel).absolutePath();
-        p.ambiente = ambienteDoServidor(ambienteDaAplicacao(), {{u"LLAMA_API_KEY"_s, _chave}});
-        auto ex = std::make_shared<Execucao>();
-        ex->geracao = g;
-        ex->processo = std::make_unique<nucleo::Processo>(std::move(p));
-        nucleo::Processo* processo = ex->processo.get();
-        std::weak_ptr<Execucao> fraco = ex;
-        connect(&processo->qprocess(), &QProcess::readyReadStandardOutput, this, [this, fraco] {
-            if (auto e = fraco.lock()) _ouvir(e, false);
-        });
-        connect(&processo->qprocess(), &QProcess::readyReadStandardError, this, [this, fraco] {
-            if (auto e = fraco.lock()) _ouvir(e, true);
-        });
-        connect(processo, &nucleo::Processo::terminou, this,
-                [this, fraco, g](int codigo, QProcess::ExitStatus status) {
-                    auto e = fraco.lock();
-                    if (!e) return;
-                    _ouvir(e, false);
-                    _ouvir(e, true);
-                    e->saiu = true;
-                    if (_geracao != g) return;
-                    const int c = status == QProcess::NormalExit ? codigo : -1;
-                    if (_log) _log->write("=== saiu com " + QByteArray::number(c) + '\n');
-                    if (_execucao == e) {
-                        if (e->processo) e->processo.release()->deleteLater();
-                        _execucao.reset();
-                    }
-                    if (_estado != EstadoDoMotor::desligado) {
-                        _estado = EstadoDoMotor::erro;
-                        _erro = explicarSaida(c);
-                        _notificar();
-                    }
-                });
-        _execucao = ex;
-        if (!co_await processo->iniciar()) {
-            if (!atual()) co_return;
-            throw std::runtime_error(processo->erroDeInicio().toStdString());
-        }
-        if (!atual()) co_return;
-        const qint64 pid = processo->pid();
-        const QString marca = processo->marca();
-        const std::optional<QString> identidade = co_await identidadeDoMotor(pid);
-        if (!atual()) co_return;
-        const auto falhaDeSaida = [&] {
-            return std::runtime_error((_erro.isEmpty() ? explicarSaida(-1) : _erro).toStdString());
+        // The port was free when it was probed, but another program may bind it before the
+        // engine does: an engine that exits because its port was taken gets one more port.
+        const auto portaPerdida = [this](int tentativa) {
+            if (tentativa > 0) return false;
+            const QString texto = _ultimasLinhas.join(u'\n').toLower();
+            if (!texto.contains(u"couldn't bind"_s) && !texto.contains(u"address already in use"_s))
+                return false;
+            if (_log) _log->write("=== porta ocupada, tentando outra\n");
+            _estado = EstadoDoMotor::ligando;
+            _erro.clear();
+            _ultimasLinhas.clear();
+            _notificar();
+            return true;
         };
-        if (ex->saiu) throw falhaDeSaida();
-        if (pastaDeTrabalho) {
-            if (identidade) {
-                QFile f(nomeDoArquivo(*pastaDeTrabalho, u"motor.identidade.json"));
-                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                    f.write(QJsonDocument(QJsonObject{{u"pid"_s, double(pid)},
-                                                      {u"inicio"_s, *identidade},
-                                                      {u"marca"_s, marca}})
-                                .toJson(QJsonDocument::Compact));
-                    f.flush();
+        for (int tentativa = 0;; ++tentativa) {
+            const std::optional<int> porta = acharPortaLivre();
+            if (!porta)
+                throw std::runtime_error(
+                    idioma::t(u"Não achei uma porta livre neste computador."_s).toStdString());
+            _porta = porta;
+            _chave = chaveAleatoria();
+            const QStringList argumentos = argumentosDoServidor(*pedido, *porta);
+            if (pastaDeTrabalho) QDir().mkpath(*pastaDeTrabalho);
+            if (pedido->registrarLog && pastaDeTrabalho) {
+                const QString caminhoDoLog = *arquivoDeLog();
+                if (QFileInfo(caminhoDoLog).size() > kLimiteDoLog) QFile::remove(caminhoDoLog);
+                auto log = std::make_unique<QFile>(caminhoDoLog);
+                if (log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+                    const QString cabecalho =
+                        u"\n=== "_s + QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) +
+                        u' ' + QFileInfo(*executavel).fileName() + u' ' + argumentos.join(u' ') + u'\n';
+                    log->write(cabecalho.toUtf8());
+                    _log = std::move(log);
                 }
             }
-            QFile f(nomeDoArquivo(*pastaDeTrabalho, u"motor.pid"));
-            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(pid));
-        }
-        const auto prazo = std::chrono::steady_clock::now() + tempoParaLigar;
-        const QString saude = u"http://127.0.0.1:"_s + QString::number(*porta) + u"/health"_s;
-        const QString chave = _chave;
-        while (atual()) {
-            if (ex->saiu) throw falhaDeSaida();
-            const std::optional<int> status = co_await consultarSaude(saude, chave);
-            if (!atual()) co_return;
-            if (ex->saiu) throw falhaDeSaida();
-            if (status == 200) {
-                _estado = EstadoDoMotor::ligado;
-                _vigiar();
-                _notificar();
-                co_return;
+            nucleo::Pedido p;
+            p.programa = *executavel;
+            p.argumentos = argumentos;
+            p.pasta = QFileInfo(*executavel).absolutePath();
+            p.ambiente = ambienteDoServidor(ambienteDaAplicacao(), {{u"LLAMA_API_KEY"_s, _chave}});
+            auto ex = std::make_shared<Execucao>();
+            ex->geracao = g;
+            ex->processo = std::make_unique<nucleo::Processo>(std::move(p));
+            nucleo::Processo* processo = ex->processo.get();
+            std::weak_ptr<Execucao> fraco = ex;
+            connect(&processo->qprocess(), &QProcess::readyReadStandardOutput, this, [this, fraco] {
+                if (auto e = fraco.lock()) _ouvir(e, false);
+            });
+            connect(&processo->qprocess(), &QProcess::readyReadStandardError, this, [this, fraco] {
+                if (auto e = fraco.lock()) _ouvir(e, true);
+            });
+            connect(processo, &nucleo::Processo::terminou, this,
+                    [this, fraco, g](int codigo, QProcess::ExitStatus status) {
+                        auto e = fraco.lock();
+                        if (!e) return;
+                        _ouvir(e, false);
+                        _ouvir(e, true);
+                        e->saiu = true;
+                        if (_geracao != g) return;
+                        const int c = status == QProcess::NormalExit ? codigo : -1;
+                        if (_log) _log->write("=== saiu com " + QByteArray::number(c) + '\n');
+                        if (_execucao == e) {
+                            if (e->processo) e->processo.release()->deleteLater();
+                            _execucao.reset();
+                        }
+                        if (_estado != EstadoDoMotor::desligado) {
+                            _estado = EstadoDoMotor::erro;
+                            _erro = explicarSaida(c);
+                            _notificar();
+                        }
+                    });
+            _execucao = ex;
+            if (!co_await processo->iniciar()) {
+                if (!atual()) co_return;
+                throw std::runtime_error(processo->erroDeInicio().toStdString());
             }
-            if (std::chrono::steady_clock::now() > prazo)
-                throw std::runtime_error(
-                    idioma::t(u"O modelo demorou demais para carregar. Veja o registro do motor."_s)
-                        .toStdString());
-            co_await QCoro::sleepFor(intervaloDaSondagem);
+            if (!atual()) co_return;
+            const qint64 pid = processo->pid();
+            const QString marca = processo->marca();
+            const std::optional<QString> identidade = co_await identidadeDoMotor(pid);
+            if (!atual()) co_return;
+            const auto falhaDeSaida = [&] {
+                return std::runtime_error((_erro.isEmpty() ? explicarSaida(-1) : _erro).toStdString());
+            };
+            if (ex->saiu) {
+                if (portaPerdida(tentativa)) continue;
+                throw falhaDeSaida();
+            }
+            if (pastaDeTrabalho) {
+                if (identidade) {
+                    QFile f(nomeDoArquivo(*pastaDeTrabalho, u"motor.identidade.json"));
+                    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                        f.write(QJsonDocument(QJsonObject{{u"pid"_s, double(pid)},
+                                                          {u"inicio"_s, *identidade},
+                                                          {u"marca"_s, marca}})
+                                    .toJson(QJsonDocument::Compact));
+                        f.flush();
+                    }
+                }
+                QFile f(nomeDoArquivo(*pastaDeTrabalho, u"motor.pid"));
+                if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray::number(pid));
+            }
+            const auto prazo = std::chrono::steady_clock::now() + tempoParaLigar;
+            const QString saude = u"http://127.0.0.1:"_s + QString::number(*porta) + u"/health"_s;
+            const QString chave = _chave;
+            bool deNovo = false;
+            while (atual()) {
+                if (!ex->saiu) {
+                    const std::optional<int> status = co_await consultarSaude(saude, chave);
+                    if (!atual()) co_return;
+                    if (!ex->saiu && status == 200) {
+                        _estado = EstadoDoMotor::ligado;
+                        _vigiar();
+                        _notificar();
+                        co_return;
+                    }
+                }
+                if (ex->saiu) {
+                    if (!portaPerdida(tentativa)) throw falhaDeSaida();
+                    deNovo = true;
+                    break;
+                }
+                if (std::chrono::steady_clock::now() > prazo)
+                    throw std::runtime_error(
+                        idioma::t(u"O modelo demorou demais para carregar. Veja o registro do motor."_s)
+                            .toStdString());
+                co_await QCoro::sleepFor(intervaloDaSondagem);
+            }
+            if (deNovo) continue;
+            co_return;
         }
-        co_return;
     } catch (const std::exception& e) {
         falha = QString::fromUtf8(e.what());
         falhou = true;

@@ -147,6 +147,29 @@ TEST_F(MotorLocalComSubstituto, PortaPreferidaOcupadaLevaAOutra) {
     apoio::aguardar(m->desligar());
 }
 
+TEST_F(MotorLocalComSubstituto, PortaTomadaAntesDoMotorGanhaOutraUmaVez) {
+    roteiro("");
+    QTcpServer ocupante;
+    ASSERT_TRUE(ocupante.listen(QHostAddress::LocalHost, 0));
+    const int tomada = ocupante.serverPort();
+    auto m = motor();
+    int procuras = 0;
+    m->acharPortaLivre = [&]() -> std::optional<int> {
+        ++procuras;
+        return procuras == 1 ? tomada : MotorLocal::acharPortaLivreDeVerdade();
+    };
+    ASSERT_EQ(ligar(*m, pedido()), u""_s);
+    EXPECT_EQ(procuras, 2);
+    EXPECT_NE(m->porta(), tomada);
+    apoio::aguardar(m->desligar());
+
+    // Only once: a second taken port is the exit it is.
+    m->acharPortaLivre = [&]() -> std::optional<int> { return tomada; };
+    EXPECT_EQ(ligar(*m, pedido()), u"O motor parou (código 1). Veja o registro do motor."_s);
+    m->acharPortaLivre = [] { return std::optional<int>(); };
+    EXPECT_EQ(ligar(*m, pedido()), u"Não achei uma porta livre neste computador."_s);
+}
+
 TEST_F(MotorLocalComSubstituto, SaidaDuranteOCarregamentoExplicadaNaHora) {
     const struct {
         QByteArray roteiro;
