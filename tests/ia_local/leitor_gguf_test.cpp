@@ -190,7 +190,7 @@ TEST(LeitorGguf, ComprimentosHostisFalhamSemLerNemReservar) {
          comPar([](EscritorGguf& g) { g.texto("k").u32(9).u32(99).u64(1).u32(0); })},
         {"listas aninhadas sem fim", comPar([](EscritorGguf& g) {
              g.texto("k").u32(9);
-             for (int i = 0; i < 10'000; ++i)
+             for (int i = 0; i < 300'000; ++i)
                  g.u32(9).u64(1);
          })},
     };
