@@ -102,9 +102,14 @@ private:
         if (_consumido + n > leitor_gguf::kTetoDoCabecalho) throw FalhaGguf("cabeçalho grande demais");
         while (_buffer.size() - _pos < n) {
             QByteArray resto = _buffer.mid(_pos);
-            QByteArray pedaco(qsizetype(leitor_gguf::kPedaco), Qt::Uninitialized);
+            // Never a chunk larger than what the source still holds: a small header costs a
+            // small buffer.
+            const qint64 falta = _total - _lidosDaFonte;
+            if (falta <= 0) throw FalhaGguf("fim do arquivo");
+            QByteArray pedaco(qsizetype(std::min(leitor_gguf::kPedaco, falta)), Qt::Uninitialized);
             const qint64 lidos = _fonte(pedaco.data(), pedaco.size());
             if (lidos <= 0) throw FalhaGguf("fim do arquivo");
+            _lidosDaFonte += lidos;
             pedaco.truncate(qsizetype(lidos));
             _buffer = resto + pedaco;
             _pos = 0;
@@ -221,6 +226,7 @@ private:
     std::function<qint64(char*, qint64)> _fonte;
     qint64 _total;
     qint64 _consumido = 0;
+    qint64 _lidosDaFonte = 0;
     QByteArray _buffer;
     qsizetype _pos = 0;
 };
