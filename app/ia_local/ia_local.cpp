@@ -14,6 +14,7 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/pastas.h"
+#include "plataforma/sonda_de_hardware.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -181,6 +182,48 @@ QString IaLocal::pastaDeModelos() const {
 bool IaLocal::cudaInstalado() const {
     const auto cuda = motor.pastaCuda();
     return cuda && QFileInfo(QDir(*cuda).filePath(u"llama-server"_s)).isFile();
+}
+
+QCoro::Task<QJsonObject> IaLocal::retratoParaAparelhos() {
+    QPointer<IaLocal> eu(this);
+    const auto agora = std::chrono::steady_clock::now();
+    if (!perfil || !_retratoMedidoEm || agora - *_retratoMedidoEm > std::chrono::seconds(20)) {
+        try {
+            co_await analisar();
+            if (eu) _retratoMedidoEm = std::chrono::steady_clock::now();
+        } catch (const std::exception&) {
+        }
+        if (!eu) co_return {};
+    }
+    if (modelosNoPc.isEmpty()) {
+        try {
+            co_await atualizarModelosNoPc();
+        } catch (const std::exception&) {
+        }
+        if (!eu) co_return {};
+    }
+    const HardwareTarefaLonga tarefas =
+        co_await (medirTarefas ? medirTarefas() : hardware_tarefa_longa::detectarHardwareTarefaLonga());
+    if (!eu) co_return {};
+    const bool ligado = motor.estado() == EstadoDoMotor::ligado;
+    QJsonArray modelos;
+    for (const ModeloNoPc& m : modelosNoPc)
+        modelos.append(QJsonObject{{u"nome"_s, m.apelido()}, {u"tamanho"_s, double(m.tamanho)}});
+    QJsonObject r{
+        {u"ativo"_s, config.ativo},
+        {u"motor"_s, nomeDoEstado(motor.estado())},
+        {u"modelo"_s, ligado && motor.pedido() ? motor.pedido()->apelido : QString()},
+        {u"modeloAtivo"_s, config.modeloAtivo},
+        {u"contexto"_s, double(ligado && motor.pedido() ? motor.pedido()->contexto : config.contexto)},
+        {u"tokensPorSegundo"_s,
+         motor.tokensPorSegundo() ? QJsonValue(*motor.tokensPorSegundo()) : QJsonValue()},
+        {u"modelos"_s, modelos},
+        {u"tarefas"_s, QJsonObject{{u"nucleos"_s, tarefas.nucleos},
+                                   {u"memoriaMb"_s, double(tarefas.memoriaMb)},
+                                   {u"medido"_s, tarefas.medido}}},
+    };
+    if (perfil) r.insert(u"perfil"_s, perfil->toJson());
+    co_return r;
 }
 
 QCoro::Task<> IaLocal::iniciar() {

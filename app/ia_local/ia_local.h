@@ -10,6 +10,7 @@
 // Everything runs on the interface thread as asynchronous operations that may interleave at
 // their waits; the engine retires superseded starts by its own generation counter.
 
+#include "core/registros/hardware_tarefa_longa.h"
 #include "core/registros/models_provedor.h"
 #include "core/turno/fallback_motor.h"
 #include "ia_local/cabimento.h"
@@ -123,6 +124,11 @@ public:
     // One analysis at a time: a call while one runs shares it (and its error).
     QCoro::Task<> analisar();
     bool cudaInstalado() const;
+    // The state for paired phones: the hardware measured at most 20 s ago, the models, the
+    // long-task hardware. Failures of the measures are left out, never passed on.
+    QCoro::Task<QJsonObject> retratoParaAparelhos();
+    // Replaceable for tests: the long-task hardware measure.
+    std::function<QCoro::Task<HardwareTarefaLonga>()> medirTarefas;
 
     QCoro::Task<std::optional<RotaDeMotor>> _desvioNaGeracao(ProviderProfile perfil, QString modelo);
     std::optional<ModeloNoPc> _escolherAutomatico() const;
@@ -155,6 +161,7 @@ private:
     EstadoDoMotor _ultimoEstadoDoMotor = EstadoDoMotor::desligado;
     std::shared_ptr<Analise> _analise;
     PedidoPtr _pedidoMedido;
+    std::optional<std::chrono::steady_clock::time_point> _retratoMedidoEm;
     quint64 _geracaoDaVarredura = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -446,4 +447,31 @@ TEST_F(IaLocalServico, AnalisesQueSeSobrepoemSaoUmaSo) {
     EXPECT_EQ(ia->perfil->ramTotal, 64 * GiB);
     EXPECT_EQ(ia->perfil->sistema, u"linux"_s);
     EXPECT_FALSE(ia->analisando);
+}
+
+TEST_F(IaLocalServico, RetratoParaAparelhos) {
+    apoio::aguardar(ia->iniciar());
+    arquivo(u"Um Modelo.gguf"_s, 50);
+    int medidas = 0;
+    ia->medirTarefas = [&]() -> QCoro::Task<HardwareTarefaLonga> {
+        ++medidas;
+        co_return HardwareTarefaLonga{8, 16384, true};
+    };
+    ia->config.contexto = 4096;
+    const QJsonObject r = apoio::aguardar(ia->retratoParaAparelhos());
+    EXPECT_EQ(r.value(u"ativo"_s).toBool(true), false);
+    EXPECT_EQ(r.value(u"motor"_s).toString(), u"desligado"_s);
+    EXPECT_EQ(r.value(u"modelo"_s).toString(u"x"_s), u""_s);
+    EXPECT_EQ(r.value(u"contexto"_s).toInteger(), 4096);
+    EXPECT_TRUE(r.value(u"tokensPorSegundo"_s).isNull());
+    EXPECT_EQ(r.value(u"perfil"_s).toObject().value(u"ramTotal"_s).toDouble(), double(64 * GiB));
+    const QJsonArray modelos = r.value(u"modelos"_s).toArray();
+    ASSERT_EQ(modelos.size(), 1);
+    EXPECT_EQ(modelos[0].toObject().value(u"nome"_s).toString(), u"um-modelo"_s);
+    EXPECT_EQ(modelos[0].toObject().value(u"tamanho"_s).toInteger(), 50);
+    EXPECT_EQ(r.value(u"tarefas"_s).toObject().value(u"memoriaMb"_s).toInteger(), 16384);
+    // A second snapshot within 20 s measures the hardware no more.
+    apoio::aguardar(ia->retratoParaAparelhos());
+    EXPECT_EQ(execucoes.value(u"uname"_s), 1);
+    EXPECT_EQ(medidas, 2);
 }

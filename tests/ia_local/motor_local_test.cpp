@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -168,6 +169,50 @@ TEST_F(MotorLocalComSubstituto, PortaTomadaAntesDoMotorGanhaOutraUmaVez) {
     EXPECT_EQ(ligar(*m, pedido()), u"O motor parou (código 1). Veja o registro do motor."_s);
     m->acharPortaLivre = [] { return std::optional<int>(); };
     EXPECT_EQ(ligar(*m, pedido()), u"Não achei uma porta livre neste computador."_s);
+}
+
+TEST_F(MotorLocalComSubstituto, RegistroGrandeRecomecaESuspensoNaoGuarda) {
+    QDir().mkpath(trabalho());
+    {
+        QFile velho(trabalho() + u"/motor.log"_s);
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write(QByteArray(4'194'305, 'v'));
+    }
+    roteiro("saida=KV self size = 256.00 MiB\nsaida=CUDA0 KV buffer size = 256.00 MiB\n"
+            "saida=eval time = 10 ms / 10 runs ( 1 ms per token, 12.50 tokens per second)\n");
+    auto m = motor();
+    m->suspenderRegistroAteReiniciar();
+    ASSERT_EQ(ligar(*m, pedido()), u""_s);
+    EXPECT_LT(QFileInfo(trabalho() + u"/motor.log"_s).size(), 4096);
+    // A start clears the suspension: the lines are kept.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->tokensPorSegundo() == 12.5; }, 10'000));
+    EXPECT_TRUE(m->ultimasLinhasDoLog().contains(u"CUDA0 KV buffer size = 256.00 MiB"_s));
+    EXPECT_EQ(m->memoriaGpuAlocada(), 256 * 1'048'576LL);
+    EXPECT_EQ(m->memoriaRamAlocada(), 0);
+    // Suspended: the lines reach neither the log nor the recent lines; speed is still read.
+    apoio::aguardar(m->desligar());
+    EXPECT_FALSE(m->memoriaGpuAlocada());
+    roteiro(
+        "tardia=segunda linha\ntardia=eval time = 1 ms / 1 runs ( 1 ms per token, 7.00 tokens per second)\n");
+    auto n = motor();
+    ASSERT_EQ(ligar(*n, pedido()), u""_s);
+    n->suspenderRegistroAteReiniciar();
+    // The second healthy answer makes the stand-in print its late lines.
+    EXPECT_EQ(apoio::aguardar(MotorLocal::consultarSaudeDeVerdade(
+                  u"http://127.0.0.1:%1/health"_s.arg(*n->porta()), n->chave())),
+              200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return n->tokensPorSegundo() == 7.0; }, 10'000));
+    EXPECT_FALSE(n->ultimasLinhasDoLog().contains(u"segunda linha"_s));
+    EXPECT_FALSE(QString::fromUtf8(ler(trabalho() + u"/motor.log"_s)).contains(u"segunda linha"_s));
+    apoio::aguardar(n->desligar());
+}
+
+TEST(MotorLocal, PrefereAPorta39281QuandoLivre) {
+    QTcpServer sonda;
+    if (!sonda.listen(QHostAddress::LocalHost, MotorLocal::kPortaPreferida))
+        GTEST_SKIP() << "39281 is taken on this machine";
+    sonda.close();
+    EXPECT_EQ(MotorLocal::acharPortaLivreDeVerdade(), MotorLocal::kPortaPreferida);
 }
 
 TEST_F(MotorLocalComSubstituto, SaidaDuranteOCarregamentoExplicadaNaHora) {

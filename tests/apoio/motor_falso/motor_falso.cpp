@@ -4,6 +4,7 @@
 //   registro=PATH   write the arguments, a line "--env--" and the environment there
 //   linha=TEXT      print TEXT on standard error at start (any number, in order)
 //   saida=TEXT      print TEXT on standard output once /health first answers 200
+//   tardia=TEXT     print TEXT on standard output when /health answers 200 the second time
 //   sair=N          after the lines, exit with code N without serving
 //   atraso_ms=N     /health answers 503 until N ms after start
 //   saude=falha     /health always answers 500
@@ -46,7 +47,7 @@ void responder(int c, int status, const char* texto) {
 
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> linhas, saidas;
+    std::vector<std::string> linhas, saidas, tardias;
     std::string registro, host = "127.0.0.1";
     int sair = -1, porta = 0;
     long atrasoMs = 0;
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
             linhas.push_back(v);
         else if (k == "saida")
             saidas.push_back(v);
+        else if (k == "tardia")
+            tardias.push_back(v);
         else if (k == "sair")
             sair = std::atoi(v.c_str());
         else if (k == "atraso_ms")
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto inicio = std::chrono::steady_clock::now();
-    bool disse = false;
+    int respostas = 0;
     for (;;) {
         const int c = accept(s, nullptr, nullptr);
         if (c < 0) continue;
@@ -126,11 +129,11 @@ int main(int argc, char** argv) {
             responder(c, 503, "Loading");
         else {
             responder(c, 200, "OK");
-            if (!disse) {
-                for (const auto& l : saidas)
+            ++respostas;
+            if (respostas <= 2) {
+                for (const auto& l : respostas == 1 ? saidas : tardias)
                     std::printf("%s\n", l.c_str());
                 std::fflush(stdout);
-                disse = true;
             }
         }
         close(c);
