@@ -475,3 +475,63 @@ TEST_F(IaLocalServico, RetratoParaAparelhos) {
     EXPECT_EQ(execucoes.value(u"uname"_s), 1);
     EXPECT_EQ(medidas, 2);
 }
+
+TEST_F(IaLocalServico, ModeloQueDeixouDeCaberNaNovaMedida) {
+    motorFalso();
+    const QString c = arquivo(u"grande-Q4_K_M.gguf"_s, 100);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    // The model claims a KV cache of 1 GB a token: with 512 MB of memory measured after the old
+    // engine stopped it does not fit, and the start ends with the memory explanation.
+    ia->cabecalhos.insert(c, CabecalhoGguf{32, 8192, 1'000'000'000});
+    ia->config.modeloAtivo = c;
+    meminfo = u"MemTotal: 524288 kB\nMemAvailable: 262144 kB\n"_s;
+    const QString falta = u"Faltou memória para este modelo. Escolha um menor ou diminua o contexto."_s;
+    try {
+        apoio::aguardar(ia->ligarMotor());
+        ADD_FAILURE() << "the start should fail";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), falta);
+    }
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::erro);
+    EXPECT_EQ(ia->motor.erro(), falta);
+    EXPECT_FALSE(temLocal());
+    EXPECT_EQ(ia->perfil->ramTotal, 524288LL * 1024);
+}
+
+TEST_F(IaLocalServico, TurnoEsperaOMotorQueEstaLigandoEUsarTrocaDeModelo) {
+    motorFalso();
+    QFile r(_raiz.filePath(u"motor/roteiro.txt"_s));
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    r.write("atraso_ms=600\n");
+    r.close();
+    const QString um = arquivo(u"um.gguf"_s, 10), dois = arquivo(u"dois.gguf"_s, 20);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    ia->config.ativo = true;
+    ia->config.modeloAtivo = um;
+    std::optional<QString> fimDaPartida;
+    auto partida = [&]() -> QCoro::Task<> {
+        co_await ia->ligarMotor();
+        fimDaPartida = u"ok"_s;
+    }();
+    ASSERT_EQ(ia->motor.estado(), EstadoDoMotor::ligando);
+    ProviderProfile local;
+    local.id = u"lumora-local"_s;
+    // The turn waits for the start, then runs on the profile the start published.
+    const auto rota = apoio::aguardar(ia->_desvioNaGeracao(local, u"um"_s));
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
+    ASSERT_TRUE(rota);
+    EXPECT_EQ(rota->perfil.baseUrl, ia->motor.baseUrl());
+    EXPECT_TRUE(rota->recusa.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fimDaPartida.has_value(); }, 10'000));
+
+    // Using another model with local AI on restarts the engine on it.
+    apoio::aguardar(ia->usar(ia->modelosNoPc[0].caminho == dois ? ia->modelosNoPc[0] : ia->modelosNoPc[1]));
+    EXPECT_EQ(ia->config.modeloAtivo, dois);
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
+    EXPECT_EQ(ia->motor.pedido()->caminhoDoModelo, dois);
+    EXPECT_EQ(estado.perfis.last().model, u"dois"_s);
+    const QByteArray esperado = QByteArray(R"("modeloAtivo":")") + dois.toUtf8();
+    EXPECT_TRUE(configGravada().contains(esperado));
+}
