@@ -184,6 +184,15 @@ bool IaLocal::cudaInstalado() const {
     return cuda && QFileInfo(QDir(*cuda).filePath(u"llama-server"_s)).isFile();
 }
 
+MotorParaPonte IaLocal::motorParaPonte() const {
+    MotorParaPonte m;
+    m.estado = nomeDoEstado(motor.estado());
+    if (motor.estado() == EstadoDoMotor::ligado) m.endereco = motor.baseUrl();
+    m.chave = motor.chave();
+    m.apelido = motor.pedido() ? motor.pedido()->apelido : QString();
+    return m;
+}
+
 QCoro::Task<QJsonObject> IaLocal::retratoParaAparelhos() {
     QPointer<IaLocal> eu(this);
     const auto agora = std::chrono::steady_clock::now();

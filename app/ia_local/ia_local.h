@@ -48,6 +48,15 @@ struct ConfigIaLocal {
     QByteArray toJson() const;
 };
 
+// The engine as the phone bridge sees it, built afresh on every request.
+struct MotorParaPonte {
+    QString estado;
+    // The base address while the engine runs, else none.
+    std::optional<QString> endereco;
+    QString chave;
+    QString apelido;
+};
+
 // What the service needs of the central state: the provider list, the in-memory keys, the
 // conversations' notices, the turn's route hook and the signed-in account.
 class AnfitriaoDaIaLocal {
@@ -127,6 +136,7 @@ public:
     // The state for paired phones: the hardware measured at most 20 s ago, the models, the
     // long-task hardware. Failures of the measures are left out, never passed on.
     QCoro::Task<QJsonObject> retratoParaAparelhos();
+    MotorParaPonte motorParaPonte() const;
     // Replaceable for tests: the long-task hardware measure.
     std::function<QCoro::Task<HardwareTarefaLonga>()> medirTarefas;
 

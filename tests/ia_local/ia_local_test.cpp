@@ -393,6 +393,12 @@ TEST_F(IaLocalServico, LigarPublicaOProvedorEDesativarTira) {
     EXPECT_EQ(estado.chaves.value(u"lumora-local"_s), ia->motor.chave());
     EXPECT_EQ(ia->motor.pedido()->threads, 3);
 
+    const MotorParaPonte ponte = ia->motorParaPonte();
+    EXPECT_EQ(ponte.estado, u"ligado"_s);
+    EXPECT_EQ(ponte.endereco, ia->motor.baseUrl());
+    EXPECT_EQ(ponte.chave, ia->motor.chave());
+    EXPECT_EQ(ponte.apelido, u"qwen3-4b-q4_k_m"_s);
+
     // A turn whose profile was taken before a restart on another port moves to the current one.
     ProviderProfile antigo = local;
     EXPECT_FALSE(apoio::aguardar(estado.desvio(antigo, u"m"_s)));
@@ -412,6 +418,8 @@ TEST_F(IaLocalServico, LigarPublicaOProvedorEDesativarTira) {
 
     apoio::aguardar(ia->desativar());
     EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::desligado);
+    EXPECT_FALSE(ia->motorParaPonte().endereco);
+    EXPECT_EQ(ia->motorParaPonte().apelido, u""_s);
     EXPECT_FALSE(temLocal());
     EXPECT_FALSE(estado.chaves.contains(u"lumora-local"_s));
     EXPECT_GE(estado.realocacoes, 1);
