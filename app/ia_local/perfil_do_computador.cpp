@@ -6,10 +6,14 @@
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,6 +213,130 @@ QList<GpuDetectada> lerNvidiaSmi(const QString& saida) {
         placas.append(g);
     }
     return placas;
+}
+
+QHash<QString, QString> lerSysctl(const QString& saida) {
+    QHash<QString, QString> m;
+    for (const QString& linha : saida.split(u'\n')) {
+        const qsizetype dois = linha.indexOf(u':');
+        if (dois < 0) continue;
+        m.insert(linha.left(dois).trimmed(), linha.mid(dois + 1).trimmed());
+    }
+    return m;
+}
+
+qint64 lerVmStat(const QString& saida) {
+    static const QRegularExpression pagina(uR"(page size of (\d+) bytes)"_s);
+    const auto mp = pagina.match(saida);
+    qint64 tamanho = mp.hasMatch() ? mp.captured(1).toLongLong() : 4096;
+    if (tamanho <= 0 || tamanho > (1 << 30)) tamanho = 4096;
+    qint64 soma = 0;
+    for (const char16_t* rotulo :
+         {u"Pages free", u"Pages inactive", u"Pages speculative", u"Pages purgeable"}) {
+        const QRegularExpression re(u"^"_s + QString::fromUtf16(rotulo) + uR"(:\s+(\d+))"_s,
+                                    QRegularExpression::MultilineOption);
+        const auto m = re.match(saida);
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        const qint64 n = m.captured(1).toLongLong(&ok);
+        if (ok && n > 0 && n < (qint64(1) << 40)) soma += n;
+    }
+    return soma * tamanho;
+}
+
+QList<GpuDetectada> lerSystemProfilerGpu(const QString& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject() || !doc.object().value(u"SPDisplaysDataType"_s).isArray()) return {};
+    static const QRegularExpression memoria(uR"((\d+)\s*(GB|MB))"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<GpuDetectada> placas;
+    for (const QJsonValue& v : doc.object().value(u"SPDisplaysDataType"_s).toArray()) {
+        if (!v.isObject()) continue;
+        const QJsonObject o = v.toObject();
+        GpuDetectada g;
+        g.nome = (o.contains(u"sppci_model"_s) ? o.value(u"sppci_model"_s) : o.value(u"_name"_s))
+                     .toString()
+                     .trimmed();
+        if (g.nome.isEmpty()) continue;
+        const bool compartilhada = o.contains(u"spdisplays_vram_shared"_s);
+        const QString texto = (o.contains(u"spdisplays_vram"_s) ? o.value(u"spdisplays_vram"_s)
+                                                                : o.value(u"spdisplays_vram_shared"_s))
+                                  .toString();
+        qint64 bytes = 0;
+        if (const auto m = memoria.match(texto); m.hasMatch()) {
+            const qint64 n = std::min<qint64>(m.captured(1).toLongLong(), qint64(1) << 32);
+            bytes = n * (m.captured(2).toUpper() == u"GB"_s ? 1'073'741'824LL : kMiB);
+        }
+        g.fabricante = fabricantePeloNome(g.nome);
+        g.integrada = g.fabricante == FabricanteGpu::apple || compartilhada || pareceIntegrada(g.nome, bytes);
+        g.vram = g.fabricante == FabricanteGpu::apple ? 0 : bytes;
+        placas.append(g);
+    }
+    return placas;
+}
+
+namespace {
+
+qint64 numeroDoWindows(const QJsonValue& v) {
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::fabs(d) < 9e18 ? qint64(d) : 0;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+PerfilDoComputador lerPerfilWindows(const QString& json, const QString& arquitetura, const QString& pasta,
+                                    const QList<GpuDetectada>& nvidia, bool avx2, bool avx512) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject()) throw std::runtime_error("a saída do PowerShell não é um objeto JSON");
+    const QJsonObject o = doc.object();
+    PerfilDoComputador p;
+    p.gpus = nvidia;
+    QSet<QString> vistos;
+    for (const GpuDetectada& g : nvidia)
+        vistos.insert(g.nome.toLower());
+    const QJsonValue gpus = o.value(u"gpus"_s);
+    const QJsonArray lista = gpus.isArray() ? gpus.toArray() : QJsonArray{gpus};
+    for (const QJsonValue& v : lista) {
+        if (!v.isObject()) continue;
+        const QJsonObject a = v.toObject();
+        const QString nome = a.value(u"nome"_s).toString().trimmed();
+        const QString baixo = nome.toLower();
+        if (nome.isEmpty() || vistos.contains(baixo)) continue;
+        if (baixo.contains(u"basic display"_s) || baixo.contains(u"remote display"_s) ||
+            baixo.contains(u"hyper-v"_s))
+            continue;
+        const qint64 registro = numeroDoWindows(a.value(u"vramRegistro"_s));
+        GpuDetectada g;
+        g.nome = nome;
+        g.vram = std::max<qint64>(0, registro > 0 ? registro : numeroDoWindows(a.value(u"vramWmi"_s)));
+        vistos.insert(baixo);
+        g.fabricante = fabricantePeloNome(nome);
+        g.integrada = pareceIntegrada(nome, g.vram);
+        p.gpus.append(g);
+    }
+    const auto kb = [](qint64 v) { return v > 0 && v < (qint64(1) << 52) ? v * 1024 : 0; };
+    p.ramTotal = kb(numeroDoWindows(o.value(u"ramTotalKb"_s)));
+    p.ramLivre = kb(numeroDoWindows(o.value(u"ramLivreKb"_s)));
+    p.cpu = o.value(u"cpu"_s).toString().trimmed();
+    p.nucleosFisicos = int(std::clamp<qint64>(numeroDoWindows(o.value(u"nucleos"_s)), 1, 1024));
+    p.nucleosLogicos = int(std::clamp<qint64>(numeroDoWindows(o.value(u"logicos"_s)), 1, 4096));
+    const qint64 disco = numeroDoWindows(o.value(u"discoLivre"_s));
+    if (disco >= 1) p.discoLivre = disco;
+    p.avx2 = avx2;
+    p.avx512 = avx512;
+    p.appleSilicon = false;
+    p.sistema = u"windows"_s;
+    p.arquitetura = arquitetura;
+    p.pasta = pasta;
+    return p;
 }
 
 } // namespace perfil_do_computador

@@ -8,6 +8,7 @@
 // 20 s gives nothing, and each parser turns missing or malformed input into its defaults.
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -70,6 +71,16 @@ struct Processador {
 };
 Processador lerCpuinfo(const QString& texto);
 QList<GpuDetectada> lerNvidiaSmi(const QString& saida);
+// The other systems' outputs, kept pure so the profile a paired device or a test hands over
+// reads the same way.
+QHash<QString, QString> lerSysctl(const QString& saida);
+// Bytes a new program can take, from the page counts of `vm_stat`.
+qint64 lerVmStat(const QString& saida);
+QList<GpuDetectada> lerSystemProfilerGpu(const QString& json);
+// The Windows script's JSON object with the nvidia-smi cards; throws std::runtime_error when
+// the text is not a JSON object.
+PerfilDoComputador lerPerfilWindows(const QString& json, const QString& arquitetura, const QString& pasta,
+                                    const QList<GpuDetectada>& nvidia, bool avx2, bool avx512);
 
 } // namespace perfil_do_computador
 

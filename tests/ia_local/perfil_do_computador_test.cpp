@@ -188,3 +188,66 @@ TEST(PerfilDoComputador, ProgramasDeVerdade) {
     EXPECT_EQ(AnalisadorDoComputador::lerDeVerdade(p.pasta() + u"/nada"_s), std::nullopt);
     EXPECT_TRUE(AnalisadorDoComputador::lerDeVerdade(u"/proc/meminfo"_s)->contains(u"MemTotal"_s));
 }
+
+TEST(PerfilDoComputador, SaidasDeOutrosSistemas) {
+    const auto s = pc::lerSysctl(
+        u"hw.memsize: 17179869184\nhw.ncpu: 8\nmachdep.cpu.brand_string: Apple M2\nsem dois pontos\n"
+        u"hw.ncpu: 10\nhw.optional.arm64: 1\n"_s);
+    EXPECT_EQ(s.value(u"hw.memsize"_s), u"17179869184"_s);
+    EXPECT_EQ(s.value(u"hw.ncpu"_s), u"10"_s);
+    EXPECT_FALSE(s.contains(u"hw.optional.avx512f"_s));
+    EXPECT_EQ(
+        pc::lerVmStat(u"Mach Virtual Memory Statistics: (page size of 16384 bytes)\nPages free:  1000.\n"
+                      u"Pages active: 5000.\nPages inactive: 0.\n"_s),
+        16'384'000);
+    EXPECT_EQ(pc::lerVmStat(u"Pages free: 2.\nPages purgeable: 1.\n"_s), 3 * 4096);
+
+    const auto placas = pc::lerSystemProfilerGpu(
+        uR"({"SPDisplaysDataType":[{"sppci_model":" AMD Radeon Pro 5500M ","spdisplays_vram":"8 GB"},)"
+        uR"({"_name":"Intel UHD Graphics 630","spdisplays_vram_shared":"1536 MB"},{"sppci_model":""},7]})"_s);
+    ASSERT_EQ(placas.size(), 2);
+    EXPECT_EQ(placas[0].nome, u"AMD Radeon Pro 5500M"_s);
+    EXPECT_EQ(placas[0].vram, 8 * 1'073'741'824LL);
+    EXPECT_FALSE(placas[0].integrada);
+    EXPECT_TRUE(placas[1].integrada);
+    EXPECT_EQ(placas[1].vram, 1536 * 1'048'576LL);
+    EXPECT_TRUE(pc::lerSystemProfilerGpu(u"[]"_s).isEmpty());
+    EXPECT_TRUE(pc::lerSystemProfilerGpu(u"{\"SPDisplaysDataType\":{}}"_s).isEmpty());
+}
+
+TEST(PerfilDoComputador, PerfilDoWindows) {
+    GpuDetectada rtx;
+    rtx.nome = u"NVIDIA GeForce RTX 4070"_s;
+    rtx.fabricante = FabricanteGpu::nvidia;
+    rtx.vram = 12LL << 30;
+    const auto p = pc::lerPerfilWindows(
+        uR"({"ramTotalKb":33554432,"ramLivreKb":"16777216","cpu":" Ryzen 9 ","nucleos":16,"logicos":32,"discoLivre":1000,)"
+        uR"("gpus":[{"nome":"Microsoft Basic Display Adapter","vramWmi":0},{"nome":"nvidia geforce rtx 4070","vramWmi":1},)"
+        uR"({"nome":"AMD Radeon(TM) Graphics","vramRegistro":536870912,"vramWmi":1},)"
+        uR"({"nome":"AMD Radeon(TM) Graphics","vramRegistro":1}]})"_s,
+        u"x64"_s, u"C:\\m"_s, {rtx}, true, false);
+    EXPECT_EQ(p.sistema, u"windows"_s);
+    EXPECT_EQ(p.ramTotal, 32LL << 30);
+    EXPECT_EQ(p.ramLivre, 16LL << 30);
+    EXPECT_EQ(p.cpu, u"Ryzen 9"_s);
+    EXPECT_EQ(p.nucleosFisicos, 16);
+    EXPECT_EQ(p.discoLivre, 1000);
+    ASSERT_EQ(p.gpus.size(), 2);
+    EXPECT_EQ(p.gpus[1].nome, u"AMD Radeon(TM) Graphics"_s);
+    EXPECT_EQ(p.gpus[1].vram, 536'870'912);
+    EXPECT_TRUE(p.gpus[1].integrada);
+    EXPECT_TRUE(p.avx2);
+
+    const auto vazio = pc::lerPerfilWindows(u"{}"_s, u"arm64"_s, {}, {rtx}, false, false);
+    EXPECT_EQ(vazio.ramTotal, 0);
+    EXPECT_EQ(vazio.nucleosFisicos, 1);
+    EXPECT_EQ(vazio.nucleosLogicos, 1);
+    EXPECT_FALSE(vazio.discoLivre);
+    EXPECT_EQ(vazio.gpus.size(), 1);
+    // A single adapter object instead of a list counts as a list of one.
+    EXPECT_EQ(pc::lerPerfilWindows(uR"({"gpus":{"nome":"Intel Arc A770","vramRegistro":17179869184}})"_s,
+                                   u"x64"_s, {}, {}, false, false)
+                  .gpus.size(),
+              1);
+    EXPECT_THROW(pc::lerPerfilWindows(u"não é json"_s, u"x64"_s, {}, {}, false, false), std::runtime_error);
+}
