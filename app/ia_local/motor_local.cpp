@@ -381,8 +381,10 @@ QCoro::Task<> MotorLocal::_checarSaude(quint64 g) {
     const QString url = u"http://127.0.0.1:"_s + QString::number(_porta.value_or(0)) + u"/health"_s;
     const std::optional<int> status = co_await consultarSaude(url, _chave);
     if (!eu) co_return;
+    // A check of an engine stopped meanwhile leaves the flag to the checks of the new one.
+    if (_geracao != g) co_return;
     _checando = false;
-    if (_geracao != g || _estado != EstadoDoMotor::ligado) co_return;
+    if (_estado != EstadoDoMotor::ligado) co_return;
     if (status == 200) {
         _falhasDeSaude = 0;
         co_return;
