@@ -110,7 +110,7 @@ int threadsDoMotor(int n) {
     return std::clamp(n <= 5 ? n - 1 : n - 2, 1, 8);
 }
 
-QCoro::Task<std::optional<QString>> identidadeDoMotor(qint64 pid) {
+QCoro::Task<std::optional<QString>> identidadeDoMotor(qint64 pid, QString comando) {
     if (pid < 1) co_return std::nullopt;
     nucleo::Pedido pedido;
     pedido.programa = u"ps"_s;
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> identidadeDoMotor(qint64 pid) {
     if (saida.contains(QChar::ReplacementCharacter)) co_return std::nullopt;
     static const QRegularExpression forma(uR"(^(\w{3}\s+\w{3}\s+\d+\s+\d\d:\d\d:\d\d\s+\d{4})\s+(.*)$)"_s);
     const auto m = forma.match(saida);
-    if (!m.hasMatch() || m.captured(2).split(u'/').last() != u"llama-server"_s) co_return std::nullopt;
+    if (!m.hasMatch() || m.captured(2).split(u'/').last() != comando.left(15)) co_return std::nullopt;
     static const QRegularExpression espacos(uR"(\s+)"_s);
     co_return plataforma::nome() + u':' + m.captured(1).replace(espacos, u" "_s);
 }
@@ -445,6 +445,7 @@ QCoro::Task<> MotorLocal::matarOrfao() {
     }
     std::optional<QString> salva;
     QString marca;
+    QString comando = u"llama-server"_s;
     if (existe(arquivoId)) {
         try {
             const QJsonDocument doc = QJsonDocument::fromJson(lerArquivoPequeno(arquivoId, 64 * 1024));
@@ -457,6 +458,7 @@ QCoro::Task<> MotorLocal::matarOrfao() {
                 if (pid && pidInteiro && qint64(vpid.toDouble()) == *pid && o.value(u"inicio"_s).isString()) {
                     salva = o.value(u"inicio"_s).toString();
                     marca = o.value(u"marca"_s).toString();
+                    comando = o.value(u"comando"_s).toString(comando);
                 }
             }
         } catch (const std::exception&) {
@@ -464,7 +466,12 @@ QCoro::Task<> MotorLocal::matarOrfao() {
     }
     _apagarArquivosDoPid();
     if (!pid || *pid <= 0 || *pid == _meuPid || !salva) co_return;
-    const std::optional<QString> agora = co_await identidadeDoMotor(*pid);
+    // The file may only name the engine's own command: the inference server, or the program
+    // this engine would run now (never any other process that happens to match a start time).
+    const std::optional<QString> programa = localizarExecutavel(false);
+    if (comando != u"llama-server"_s && (!programa || QFileInfo(*programa).fileName().left(15) != comando))
+        co_return;
+    const std::optional<QString> agora = co_await identidadeDoMotor(*pid, comando);
     if (agora != salva) co_return;
     // Signalled through a pidfd checked against the start time read now, so a pid reused
     // after the check is never hit; with the tree's mark the whole group goes.
@@ -589,7 +596,10 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
             if (!atual()) co_return;
             const qint64 pid = processo->pid();
             const QString marca = processo->marca();
-            const std::optional<QString> identidade = co_await identidadeDoMotor(pid);
+            // The command as the system names it (at most 15 characters): "llama-server", or
+            // the program the person named in its place (a wrapper script).
+            const QString comando = QFileInfo(*executavel).fileName().left(15);
+            const std::optional<QString> identidade = co_await identidadeDoMotor(pid, comando);
             if (!atual()) co_return;
             const auto falhaDeSaida = [&] {
                 return std::runtime_error((_erro.isEmpty() ? explicarSaida(-1) : _erro).toStdString());
@@ -604,7 +614,8 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
                     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                         f.write(QJsonDocument(QJsonObject{{u"pid"_s, double(pid)},
                                                           {u"inicio"_s, *identidade},
-                                                          {u"marca"_s, marca}})
+                                                          {u"marca"_s, marca},
+                                                          {u"comando"_s, comando}})
                                     .toJson(QJsonDocument::Compact));
                         f.flush();
                     }

@@ -48,8 +48,10 @@ using PedidoPtr = std::shared_ptr<const PedidoDoMotor>;
 // CPU threads for an engine on a machine with `nucleosFisicos` physical cores.
 int threadsDoMotor(int nucleosFisicos);
 // "linux:" and the start time of the process as `ps` prints it in the C locale, when the
-// process is an inference server; none otherwise (or when `ps` fails or takes over 5 s).
-QCoro::Task<std::optional<QString>> identidadeDoMotor(qint64 pid);
+// process's command is `comando` (the inference server's name, or the name of the program the
+// person named in its place); none otherwise (or when `ps` fails or takes over 5 s).
+QCoro::Task<std::optional<QString>> identidadeDoMotor(qint64 pid,
+                                                      QString comando = QStringLiteral("llama-server"));
 
 class MotorLocal : public QObject {
     Q_OBJECT

@@ -465,3 +465,63 @@ TEST(MotorLocal, AmbienteSemVariaveisDoMotor) {
     p.embeddings = true;
     EXPECT_EQ(MotorLocal::argumentosDoServidor(p, 5).mid(16), QStringList{u"--embedding"_s});
 }
+
+TEST_F(MotorLocalComSubstituto, OrfaoDeUmProgramaQueEmbrulhaOMotor) {
+    roteiro("");
+    // A wrapper the person named in place of the engine: it runs the engine as its child.
+    const QString embrulho = _pasta.filePath(u"inicia-motor"_s);
+    {
+        QFile f(embrulho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n\"$(dirname \"$0\")/llama-server\" \"$@\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    MotorLocal m(embrulho, trabalho());
+    m.intervaloDaSondagem = 20ms;
+    ASSERT_EQ(ligar(m, pedido()), u""_s);
+    const qint64 pid = m.pidDoProcesso();
+    const QJsonObject id = QJsonDocument::fromJson(ler(trabalho() + u"/motor.identidade.json"_s)).object();
+    EXPECT_EQ(id.value(u"comando"_s).toString(), u"inicia-motor"_s);
+    const QString url = u"http://127.0.0.1:%1/health"_s.arg(*m.porta());
+    const QString chave = m.chave();
+
+    // A file that names another command than the engine's is not believed.
+    nucleo::Pedido sono;
+    sono.programa = u"sleep"_s;
+    sono.argumentos = {u"30"_s};
+    nucleo::Processo dorminhoco(std::move(sono));
+    ASSERT_TRUE(apoio::aguardar(dorminhoco.iniciar()));
+    const auto idDoSono = apoio::aguardar(identidadeDoMotor(dorminhoco.pid(), u"sleep"_s));
+    ASSERT_TRUE(idDoSono);
+    const QByteArray arquivoDoMotor = ler(trabalho() + u"/motor.identidade.json"_s);
+    {
+        QFile f(trabalho() + u"/motor.identidade.json"_s);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QJsonDocument(QJsonObject{{u"pid"_s, double(dorminhoco.pid())},
+                                          {u"inicio"_s, *idDoSono},
+                                          {u"comando"_s, u"sleep"_s}})
+                    .toJson());
+    }
+    MotorLocal outro(embrulho, trabalho());
+    apoio::aguardar(outro.matarOrfao());
+    EXPECT_TRUE(dorminhoco.rodando());
+    apoio::aguardar(dorminhoco.parar());
+
+    // After a crash the next run finds the wrapper by its own name and stops its whole tree.
+    {
+        QFile f(trabalho() + u"/motor.identidade.json"_s);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(arquivoDoMotor);
+        QFile p(trabalho() + u"/motor.pid"_s);
+        p.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        p.write(QByteArray::number(pid));
+    }
+    apoio::aguardar(outro.matarOrfao());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vivo(pid); }, 10'000));
+    // The engine under the wrapper went with it: nothing answers on its port any more.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !apoio::aguardar(MotorLocal::consultarSaudeDeVerdade(url, chave)).has_value(); },
+        10'000));
+    apoio::aguardar(m.desligar());
+}
