@@ -171,10 +171,14 @@ IaLocal::IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao, std::optional<QS
 IaLocal::~IaLocal() = default;
 
 QString IaLocal::pastaPadraoDeModelos() const {
-    return modelos_no_pc::pastaPadrao(pastasConhecidas ? pastasConhecidas->home
-                                                       : PastasConhecidas::doProcesso().home);
+    const QString home = pastasConhecidas ? pastasConhecidas->home : PastasConhecidas::doProcesso().home;
+    // Without a home folder the default would be relative to wherever the program was started,
+    // and models would be looked for (and land) there: the application's own data is used instead.
+    if (home.isEmpty())
+        return QDir(_pastaDoSuporte ? QFileInfo(*_pastaDoSuporte).path() : pastas::suporteDoApp())
+            .filePath(u"LumoraIA/modelos"_s);
+    return modelos_no_pc::pastaPadrao(home);
 }
-
 QString IaLocal::pastaDeModelos() const {
     return config.pastaDeModelos.isEmpty() ? pastaPadraoDeModelos() : config.pastaDeModelos;
 }

@@ -543,3 +543,13 @@ TEST_F(IaLocalServico, TurnoEsperaOMotorQueEstaLigandoEUsarTrocaDeModelo) {
     const QByteArray esperado = QByteArray(R"("modeloAtivo":")") + dois.toUtf8();
     EXPECT_TRUE(configGravada().contains(esperado));
 }
+
+TEST_F(IaLocalServico, PastaPadraoDeModelosNuncaRelativa) {
+    ia->config.pastaDeModelos.clear();
+    EXPECT_EQ(ia->pastaDeModelos(), _raiz.filePath(u"casa/LumoraIA/modelos"_s));
+    ia->pastasConhecidas->home.clear();
+    EXPECT_TRUE(QDir::isAbsolutePath(ia->pastaDeModelos())) << ia->pastaDeModelos();
+    EXPECT_EQ(ia->pastaDeModelos(), _raiz.filePath(u"suporte/LumoraIA/modelos"_s));
+    ia->config.pastaDeModelos = u"/escolhida"_s;
+    EXPECT_EQ(ia->pastaDeModelos(), u"/escolhida"_s);
+}
