@@ -553,3 +553,21 @@ TEST_F(IaLocalServico, PastaPadraoDeModelosNuncaRelativa) {
     ia->config.pastaDeModelos = u"/escolhida"_s;
     EXPECT_EQ(ia->pastaDeModelos(), u"/escolhida"_s);
 }
+
+TEST_F(IaLocalServico, VarreduraMaisNovaDecideALista) {
+    apoio::aguardar(ia->iniciar());
+    const QString velho = arquivo(u"velho.gguf"_s);
+    auto duas = [&]() -> QCoro::Task<> {
+        auto primeira = ia->atualizarModelosNoPc();
+        QFile::remove(velho);
+        arquivo(u"novo.gguf"_s);
+        auto segunda = ia->atualizarModelosNoPc();
+        co_await std::move(segunda);
+        co_await std::move(primeira);
+    };
+    apoio::aguardar(duas());
+    // Whichever scan ends last, the list is the one the later scan saw.
+    ASSERT_EQ(ia->modelosNoPc.size(), 1);
+    EXPECT_EQ(ia->modelosNoPc[0].nome, u"novo.gguf"_s);
+    EXPECT_FALSE(ia->cabecalhos.contains(velho));
+}
