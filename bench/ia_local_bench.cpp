@@ -8,7 +8,13 @@
 #include "ia_local/leitor_gguf.h"
 #include "ia_local/motor_local.h"
 
+#include "core/nucleo/processo.h"
+
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
@@ -123,10 +129,46 @@ void vereditosDeUmaTela(benchmark::State& estado) {
 }
 BENCHMARK(vereditosDeUmaTela)->Arg(24)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+#ifdef LUMORA_MOTOR_FALSO
+// From spawn to the first healthy answer (polled every 400 ms, as the product does) and back
+// to stopped, with the stand-in engine; afterwards no child of this program is left, zombie
+// or alive.
+void ligarEDesligar(benchmark::State& estado) {
+    QTemporaryDir pasta;
+    QFile::link(QStringLiteral(LUMORA_MOTOR_FALSO), pasta.filePath(QStringLiteral("llama-server")));
+    QFile(pasta.filePath(QStringLiteral("roteiro.txt"))).open(QIODevice::WriteOnly);
+    QFile modelo(pasta.filePath(QStringLiteral("m.gguf")));
+    modelo.open(QIODevice::WriteOnly);
+    modelo.write("GGUF");
+    modelo.close();
+    MotorLocal motor(pasta.filePath(QStringLiteral("llama-server")),
+                     pasta.filePath(QStringLiteral("ia_local")));
+    auto pedido = std::make_shared<PedidoDoMotor>();
+    pedido->caminhoDoModelo = modelo.fileName();
+    pedido->apelido = QStringLiteral("m");
+    for (auto _ : estado) {
+        QCoro::waitFor(motor.ligar(pedido));
+        if (motor.estado() != EstadoDoMotor::ligado) estado.SkipWithError("the engine did not start");
+        QCoro::waitFor(motor.desligar());
+    }
+    QDir filhos(QStringLiteral("/proc/self/task"));
+    int restantes = 0;
+    for (const QString& t : filhos.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(filhos.filePath(t + QStringLiteral("/children")));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& pid : f.readAll().split(' '))
+            if (!pid.trimmed().isEmpty()) ++restantes;
+    }
+    estado.counters["filhos_restantes"] = restantes;
+}
+BENCHMARK(ligarEDesligar)->Unit(benchmark::kMillisecond)->Iterations(50);
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nucleo::tornarColhedor();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
