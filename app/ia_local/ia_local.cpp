@@ -1,15 +1,670 @@
 #include "ia_local/ia_local.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
+#include "core/base/arquivo_atomico.h"
+#include "core/base/assincrono.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "plataforma/pastas.h"
+#include "plataforma/sonda_de_hardware.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
+#include <algorithm>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLocal = QString::fromUtf16(IaLocal::kProvedor);
+// "config.json" is a few hundred bytes; a larger file is not ours.
+constexpr qint64 kTetoDaConfig = 1'048'576;
+
+QString aspas(const QString& s) {
+    // A JSON string: QJsonDocument writes the escapes.
+    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+QString textoDe(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        return d == std::floor(d) && std::fabs(d) < 9e15 ? QString::number(qint64(d)) : QString::number(d);
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? u"true"_s : u"false"_s;
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return {};
+    }
+}
+
+class AnfitriaoDoApp final : public AnfitriaoDaIaLocal {
+public:
+    QList<ProviderProfile> perfis() const override { return AppState::instance().provedores().provedores(); }
+    QCoro::Task<> salvarPerfil(ProviderProfile perfil) override {
+        co_await AppState::instance().provedores().saveProvider(std::move(perfil));
+    }
+    QCoro::Task<> removerPerfil(QString id) override {
+        co_await AppState::instance().provedores().removeProvider(id);
+    }
+    void guardarChaveDaSessao(const QString& id, const QString& chave) override {
+        AppState::instance().provedores().guardarChaveDaSessao(id, chave);
+    }
+    void esquecerChaveDaSessao(const QString& id) override {
+        AppState::instance().provedores().esquecerChaveDaSessao(id);
+    }
+    void marcarQueSaiDoAr(const QString& id) override {
+        AppState::instance().provedores().marcarQueSaiDoAr(id);
+    }
+    std::optional<QString> provedorAtivo() const override { return Store::instance().activeProviderId(); }
+    std::optional<ProviderProfile> motorDeReserva() const override {
+        return AppState::instance().provedores().motorDeReserva();
+    }
+    QCoro::Task<> ativarProvedor(QString id) override {
+        co_await AppState::instance().provedores().setActiveProvider(id);
+    }
+    QCoro::Task<> realocarConversasDoLocal(QString avisoDaCasa, QString avisoSemMotor) override {
+        co_await AppState::instance().provedores().realocarConversasDoProvedor(avisoDaCasa, avisoSemMotor);
+    }
+    QStringList conversasDoProvedor(const QString& id) const override {
+        QStringList ids;
+        for (const Conversation& c : AppState::instance().lista().conversas())
+            if (c.providerId == id && !ids.contains(c.id)) ids << c.id;
+        const auto& aberta = AppState::instance().conversaAberta().atual();
+        if (aberta && aberta->providerId == id && !ids.contains(aberta->id)) ids << aberta->id;
+        return ids;
+    }
+    void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
+        AppState::instance().ajustes().mostrarAvisoDoMotor(conversaId, aviso);
+        AppState::instance().notificar();
+    }
+    void instalarDesvio(Desvio desvio) override { MotorDoTurno::definirDesvioNaGeracao(std::move(desvio)); }
+    std::optional<QString> contaAtual() const override {
+        const QString id = AppState::instance().sessaoDaConta().idDaConta();
+        if (id.isEmpty()) return std::nullopt;
+        return id;
+    }
+};
+
+} // namespace
+
+// ---- The configuration
+
+ConfigIaLocal ConfigIaLocal::fromJson(const QJsonObject& o) {
+    ConfigIaLocal c;
+    c.ativo = o.value(u"ativo"_s) == QJsonValue(true);
+    c.nuvemQuandoNaoAguentar = o.value(u"nuvemQuandoNaoAguentar"_s) == QJsonValue(true);
+    c.preferirCuda = o.value(u"preferirCuda"_s) == QJsonValue(true);
+    c.pastaDeModelos = textoDe(o.value(u"pastaDeModelos"_s));
+    c.modeloAtivo = textoDe(o.value(u"modeloAtivo"_s));
+    const QJsonValue contexto = o.value(u"contexto"_s);
+    if (contexto.isDouble()) {
+        const double d = contexto.toDouble();
+        // A context beyond any model's is a damaged file, not a size to ask an engine for.
+        if (!std::isfinite(d) || d < 1 || d > 1e9) throw std::runtime_error("contexto fora do intervalo");
+        c.contexto = qint64(d);
+    } else if (!contexto.isUndefined() && !contexto.isNull()) {
+        throw std::runtime_error("contexto não é um número");
+    }
+    const QJsonValue licencas = o.value(u"licencasAceitas"_s);
+    if (licencas.isArray()) {
+        for (const QJsonValue& v : licencas.toArray())
+            c.licencasAceitas.insert(textoDe(v));
+    } else if (!licencas.isUndefined() && !licencas.isNull()) {
+        throw std::runtime_error("licencasAceitas não é uma lista");
+    }
+    return c;
+}
+
+QByteArray ConfigIaLocal::toJson() const {
+    QStringList licencas(licencasAceitas.begin(), licencasAceitas.end());
+    std::sort(licencas.begin(), licencas.end());
+    QStringList lista;
+    for (const QString& l : licencas)
+        lista << aspas(l);
+    const auto b = [](bool v) { return v ? u"true"_s : u"false"_s; };
+    const QString texto = u"{\"ativo\":"_s + b(ativo) + u",\"pastaDeModelos\":"_s + aspas(pastaDeModelos) +
+                          u",\"modeloAtivo\":"_s + aspas(modeloAtivo) + u",\"contexto\":"_s +
+                          QString::number(contexto) + u",\"nuvemQuandoNaoAguentar\":"_s +
+                          b(nuvemQuandoNaoAguentar) + u",\"preferirCuda\":"_s + b(preferirCuda) +
+                          u",\"licencasAceitas\":["_s + lista.join(u',') + u"]}"_s;
+    return texto.toUtf8();
+}
+
+// ---- The service
 
 IaLocal& IaLocal::instance() {
-    static IaLocal i;
-    return i;
+    static IaLocal* i = new IaLocal(ia_local::anfitriaoDoApp());
+    return *i;
+}
+
+IaLocal::IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao, std::optional<QString> pastaDoSuporte,
+                 QObject* pai)
+    : QObject(pai), _anfitriao(std::move(anfitriao)), _pastaDoSuporte(std::move(pastaDoSuporte)) {}
+
+IaLocal::~IaLocal() = default;
+
+QString IaLocal::pastaPadraoDeModelos() const {
+    const QString home = pastasConhecidas ? pastasConhecidas->home : PastasConhecidas::doProcesso().home;
+    // Without a home folder the default would be relative to wherever the program was started,
+    // and models would be looked for (and land) there: the application's own data is used instead.
+    if (home.isEmpty())
+        return QDir(_pastaDoSuporte ? QFileInfo(*_pastaDoSuporte).path() : pastas::suporteDoApp())
+            .filePath(u"LumoraIA/modelos"_s);
+    return modelos_no_pc::pastaPadrao(home);
+}
+QString IaLocal::pastaDeModelos() const {
+    return config.pastaDeModelos.isEmpty() ? pastaPadraoDeModelos() : config.pastaDeModelos;
+}
+
+bool IaLocal::cudaInstalado() const {
+    const auto cuda = motor.pastaCuda();
+    return cuda && QFileInfo(QDir(*cuda).filePath(u"llama-server"_s)).isFile();
+}
+
+MotorParaPonte IaLocal::motorParaPonte() const {
+    MotorParaPonte m;
+    m.estado = nomeDoEstado(motor.estado());
+    if (motor.estado() == EstadoDoMotor::ligado) m.endereco = motor.baseUrl();
+    m.chave = motor.chave();
+    m.apelido = motor.pedido() ? motor.pedido()->apelido : QString();
+    return m;
+}
+
+QCoro::Task<QJsonObject> IaLocal::retratoParaAparelhos() {
+    QPointer<IaLocal> eu(this);
+    const auto agora = std::chrono::steady_clock::now();
+    if (!perfil || !_retratoMedidoEm || agora - *_retratoMedidoEm > std::chrono::seconds(20)) {
+        try {
+            co_await analisar();
+            if (eu) _retratoMedidoEm = std::chrono::steady_clock::now();
+        } catch (const std::exception&) {
+        }
+        if (!eu) co_return {};
+    }
+    if (modelosNoPc.isEmpty()) {
+        try {
+            co_await atualizarModelosNoPc();
+        } catch (const std::exception&) {
+        }
+        if (!eu) co_return {};
+    }
+    const HardwareTarefaLonga tarefas =
+        co_await (medirTarefas ? medirTarefas() : hardware_tarefa_longa::detectarHardwareTarefaLonga());
+    if (!eu) co_return {};
+    const bool ligado = motor.estado() == EstadoDoMotor::ligado;
+    QJsonArray modelos;
+    for (const ModeloNoPc& m : modelosNoPc)
+        modelos.append(QJsonObject{{u"nome"_s, m.apelido()}, {u"tamanho"_s, double(m.tamanho)}});
+    QJsonObject r{
+        {u"ativo"_s, config.ativo},
+        {u"motor"_s, nomeDoEstado(motor.estado())},
+        {u"modelo"_s, ligado && motor.pedido() ? motor.pedido()->apelido : QString()},
+        {u"modeloAtivo"_s, config.modeloAtivo},
+        {u"contexto"_s, double(ligado && motor.pedido() ? motor.pedido()->contexto : config.contexto)},
+        {u"tokensPorSegundo"_s,
+         motor.tokensPorSegundo() ? QJsonValue(*motor.tokensPorSegundo()) : QJsonValue()},
+        {u"modelos"_s, modelos},
+        {u"tarefas"_s, QJsonObject{{u"nucleos"_s, tarefas.nucleos},
+                                   {u"memoriaMb"_s, double(tarefas.memoriaMb)},
+                                   {u"medido"_s, tarefas.medido}}},
+    };
+    if (perfil) r.insert(u"perfil"_s, perfil->toJson());
+    co_return r;
+}
+
+QCoro::Task<> IaLocal::iniciar() {
+    if (_iniciado) co_return;
+    _iniciado = true;
+    QPointer<IaLocal> eu(this);
+    try {
+        pasta = _pastaDoSuporte.value_or(pastas::noSuporte(u"ia_local"_s));
+        motor.pastaDeTrabalho = pasta;
+        const QString arquivo = QDir(*pasta).filePath(u"config.json"_s);
+        if (QFileInfo::exists(arquivo)) {
+            const nucleo::Cerca cerca(*pasta);
+            const QJsonDocument doc = QJsonDocument::fromJson(cerca.ler(u"config.json"_s, kTetoDaConfig));
+            if (!doc.isObject()) throw std::runtime_error("config.json não é um objeto JSON");
+            config = ConfigIaLocal::fromJson(doc.object());
+        }
+        if (!_ouvindo) {
+            _ouvindo = true;
+            connect(&motor, &MotorLocal::mudou, this, [this] {
+                _notificar();
+                _motorTalvezCaiu();
+            });
+        }
+        co_await motor.matarOrfao();
+        if (!eu) co_return;
+        _anfitriao->instalarDesvio(
+            [eu](ProviderProfile perfil, QString modelo) -> QCoro::Task<std::optional<RotaDeMotor>> {
+                if (!eu) co_return std::nullopt;
+                co_return co_await eu->_desvioNaGeracao(std::move(perfil), std::move(modelo));
+            });
+        _anfitriao->marcarQueSaiDoAr(kLocal);
+        _contaAtual = _anfitriao->contaAtual();
+        if (config.ativo)
+            assincrono::soltar(_ligarAoAbrir(), u"[ia-local] "_s);
+        else
+            co_await _tirarProvedor();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[ia-local] iniciar: "_s + QString::fromUtf8(e.what());
+        // The start may be tried again (the local AI page calls it when it opens): a start
+        // that failed once must not leave local AI dead until the app restarts.
+        if (eu) _iniciado = false;
+    }
+    if (eu) _notificar();
+}
+
+QCoro::Task<> IaLocal::ativar() {
+    QPointer<IaLocal> eu(this);
+    config.ativo = true;
+    _notificar();
+    std::exception_ptr falha;
+    try {
+        if (modelosNoPc.isEmpty()) co_await atualizarModelosNoPc();
+        if (eu && !perfil) co_await analisar();
+        if (eu) co_await ligarMotor();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!eu) co_return;
+    const bool ligado = motor.estado() == EstadoDoMotor::ligado;
+    if (!ligado) {
+        config.ativo = false;
+        co_await _tirarProvedor();
+        if (!eu) co_return;
+    }
+    co_await salvar();
+    if (falha) std::rethrow_exception(falha);
+}
+
+QCoro::Task<> IaLocal::desativar() {
+    QPointer<IaLocal> eu(this);
+    config.ativo = false;
+    co_await salvar();
+    if (!eu) co_return;
+    co_await motor.desligar();
+    if (!eu) co_return;
+    co_await _tirarProvedor();
 }
 
 QCoro::Task<> IaLocal::encerrar() {
     _parado = true;
-    co_return;
+    co_await motor.desligar(true);
+}
+
+QCoro::Task<> IaLocal::salvar() {
+    if (!pasta) co_return;
+    QPointer<IaLocal> eu(this);
+    try {
+        co_await ArquivoAtomico::gravarBytes(QDir(*pasta).filePath(u"config.json"_s), config.toJson());
+    } catch (const std::exception& e) {
+        // Never a failure for the caller, but never silent either.
+        qDebug().noquote() << u"[ia-local] salvar: "_s + QString::fromUtf8(e.what());
+    }
+    if (eu) _notificar();
+}
+
+QCoro::Task<> IaLocal::usar(ModeloNoPc modelo) {
+    QPointer<IaLocal> eu(this);
+    config.modeloAtivo = modelo.caminho;
+    co_await salvar();
+    if (eu && config.ativo) co_await ligarMotor();
+}
+
+QCoro::Task<bool> IaLocal::remover(ModeloNoPc modelo) {
+    QPointer<IaLocal> eu(this);
+    const QString raiz = QDir::cleanPath(pastaDeModelos());
+    if (modelo.origem != OrigemDoModelo::lumora || modelo.caminho == config.modeloAtivo ||
+        !nucleo::Cerca::dentro(raiz, QDir::cleanPath(modelo.caminho)) ||
+        nucleo::Cerca::relativo(raiz, QDir::cleanPath(modelo.caminho)) == u"."_s)
+        co_return false;
+    bool ok = true;
+    try {
+        // Every removal goes through the fence of the models folder: a linked folder inside
+        // it that leads out is refused, never followed.
+        const nucleo::Cerca cerca(raiz);
+        const QString relativo = nucleo::Cerca::relativo(raiz, QDir::cleanPath(modelo.caminho));
+        const QString pastaRel = QFileInfo(relativo).path();
+        const QString nome = QFileInfo(relativo).fileName();
+        static const QRegularExpression parte(uR"(^(.*)-\d{5}-of-\d{5}\.gguf$)"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+        const auto m = parte.match(nome);
+        if (m.hasMatch() && cerca.existe(pastaRel)) {
+            const QString real = QDir(cerca.raizReal()).filePath(cerca.real(pastaRel));
+            const QRegularExpression irmas(u"^"_s + QRegularExpression::escape(m.captured(1)) +
+                                               uR"(-\d{5}-of-\d{5}\.gguf$)"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+            for (const QString& arquivo : QDir(real).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                if (irmas.match(arquivo).hasMatch()) cerca.remover(pastaRel + u'/' + arquivo);
+        } else if (cerca.existe(relativo)) {
+            cerca.remover(relativo);
+        }
+        for (QString p = pastaRel; p != u"."_s && !p.isEmpty(); p = QFileInfo(p).path()) {
+            if (!cerca.existe(p)) continue;
+            const QString real = QDir(cerca.raizReal()).filePath(cerca.real(p));
+            if (!QDir(real).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+                break;
+            cerca.remover(p, true);
+        }
+        cabecalhos.remove(modelo.caminho);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[ia-local] remover: "_s + QString::fromUtf8(e.what());
+        ok = false;
+    }
+    if (!eu) co_return false;
+    try {
+        co_await atualizarModelosNoPc();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[ia-local] remover: "_s + QString::fromUtf8(e.what());
+    }
+    co_return ok;
+}
+
+std::optional<ModeloNoPc> IaLocal::modeloAtivo() const {
+    for (const ModeloNoPc& m : modelosNoPc)
+        if (m.caminho == config.modeloAtivo) return m;
+    return std::nullopt;
+}
+
+QCoro::Task<> IaLocal::atualizarModelosNoPc() {
+    QPointer<IaLocal> eu(this);
+    // Overlapping rescans: only the latest one started sets the list, so a slower, older scan
+    // never puts back what a newer one saw gone.
+    const quint64 minha = ++_geracaoDaVarredura;
+    const PastasConhecidas pastas = pastasConhecidas.value_or(PastasConhecidas::doProcesso());
+    QList<ModeloNoPc> achados = co_await procurarModelosNoPc(pastaDeModelos(), pastas);
+    if (!eu || minha != _geracaoDaVarredura) co_return;
+    modelosNoPc = achados;
+    for (const ModeloNoPc& m : achados) {
+        if (cabecalhos.contains(m.caminho)) continue;
+        std::optional<CabecalhoGguf> c = co_await LeitorGguf::ler(m.caminho);
+        if (!eu) co_return;
+        cabecalhos.insert(m.caminho, c);
+    }
+    _notificar();
+}
+
+EspecificacaoDoModelo IaLocal::especificacaoDe(const ModeloNoPc& modelo) const {
+    EspecificacaoDoModelo e;
+    e.tamanho = modelo.tamanho;
+    e.arquivo = modelo.nome;
+    if (const auto c = cabecalhos.value(modelo.caminho)) {
+        e.camadas = c->camadas;
+        e.kvBytesPorToken = c->kvBytesPorToken;
+        e.contextoMaximo = c->contextoMaximo;
+    }
+    return e;
+}
+
+std::optional<Veredito> IaLocal::veredito(const EspecificacaoDoModelo& spec,
+                                          std::optional<qint64> contexto) const {
+    if (!perfil) return std::nullopt;
+    return cabimento::avaliarCabimento(spec, *perfil, contexto.value_or(config.contexto));
+}
+
+std::optional<ModeloNoPc> IaLocal::_escolherAutomatico() const {
+    std::optional<ModeloNoPc> maiorLiso, menorQueRoda;
+    for (const ModeloNoPc& m : modelosNoPc) {
+        const std::optional<Veredito> v = veredito(especificacaoDe(m));
+        if (v && v->selo == Selo::liso && (!maiorLiso || m.tamanho > maiorLiso->tamanho)) maiorLiso = m;
+        if ((!v || v->selo != Selo::naoCabe) && (!menorQueRoda || m.tamanho < menorQueRoda->tamanho))
+            menorQueRoda = m;
+    }
+    return maiorLiso ? maiorLiso : menorQueRoda;
+}
+
+PedidoPtr IaLocal::_pedidoPara(const ModeloNoPc& modelo, const std::optional<Veredito>& v) const {
+    auto p = std::make_shared<PedidoDoMotor>();
+    p->caminhoDoModelo = modelo.caminho;
+    p->apelido = modelo.apelido();
+    p->camadasNaGpu = v ? v->camadasNaGpu : 0;
+    p->contexto = config.contexto;
+    if (perfil) p->threads = threadsDoMotor(perfil->nucleosFisicos);
+    p->embeddings = false;
+    p->registrarLog = true;
+    return p;
+}
+
+QCoro::Task<> IaLocal::ligarMotor() {
+    QPointer<IaLocal> eu(this);
+    std::optional<ModeloNoPc> modelo = modeloAtivo();
+    if (!modelo) {
+        modelo = _escolherAutomatico();
+        if (!modelo) {
+            motor.definirErro(idioma::t(u"Baixe um modelo do catálogo para ligar a IA local."_s));
+            _notificar();
+            co_return;
+        }
+        config.modeloAtivo = modelo->caminho;
+        co_await salvar();
+        if (!eu) co_return;
+    }
+    const EspecificacaoDoModelo spec = especificacaoDe(*modelo);
+    if (spec.contextoMaximo && *spec.contextoMaximo > 0 && config.contexto > *spec.contextoMaximo) {
+        config.contexto = *spec.contextoMaximo;
+        co_await salvar();
+        if (!eu) co_return;
+    }
+    const PedidoPtr pedido = _pedidoPara(*modelo, veredito(spec));
+    const ModeloNoPc escolhido = *modelo;
+    MotorLocal::Reavaliar reavaliar = [eu, escolhido, spec]() -> QCoro::Task<PedidoPtr> {
+        if (!eu) throw std::runtime_error("serviço encerrado");
+        // The old engine has stopped: its memory counts as free in a fresh measure.
+        if (eu->_analise) co_await eu->analisar();
+        if (!eu) throw std::runtime_error("serviço encerrado");
+        co_await eu->analisar();
+        if (!eu) throw std::runtime_error("serviço encerrado");
+        const std::optional<Veredito> v = eu->veredito(spec);
+        if (v && v->selo == Selo::naoCabe)
+            throw std::runtime_error(
+                idioma::t(u"Faltou memória para este modelo. Escolha um menor ou diminua o contexto."_s)
+                    .toStdString());
+        co_return eu->_pedidoPara(escolhido, v);
+    };
+    co_await motor.ligar(pedido, config.preferirCuda, std::move(reavaliar));
+    if (!eu) co_return;
+    if (motor.estado() == EstadoDoMotor::ligado && motor.pedido() &&
+        motor.pedido()->caminhoDoModelo == modelo->caminho)
+        co_await _registrarProvedor(modelo->apelido());
+}
+
+QCoro::Task<> IaLocal::analisar() {
+    if (_analise) {
+        const std::shared_ptr<Analise> atual = _analise;
+        while (!atual->feita)
+            co_await qCoro(this, &IaLocal::_analiseTerminou);
+        if (atual->erro) std::rethrow_exception(atual->erro);
+        co_return;
+    }
+    QPointer<IaLocal> eu(this);
+    const auto atual = std::make_shared<Analise>();
+    _analise = atual;
+    try {
+        co_await _analisarAgora();
+    } catch (...) {
+        atual->erro = std::current_exception();
+    }
+    atual->feita = true;
+    if (eu) {
+        if (_analise == atual) _analise.reset();
+        Q_EMIT _analiseTerminou();
+    }
+    if (atual->erro) std::rethrow_exception(atual->erro);
+}
+
+QCoro::Task<> IaLocal::_analisarAgora() {
+    QPointer<IaLocal> eu(this);
+    const PedidoPtr medido = motor.estado() == EstadoDoMotor::ligado ? motor.pedido() : nullptr;
+    analisando = true;
+    _notificar();
+    try {
+        QString pastaMedida = QDir(pastaDeModelos()).absolutePath();
+        while (!QFileInfo(pastaMedida).isDir()) {
+            const QString pai = QFileInfo(pastaMedida).path();
+            if (pai == pastaMedida) break;
+            pastaMedida = pai;
+        }
+        // This build measures with the Linux probe it runs on.
+        AnalisadorDoComputador analisador(executarDaAnalise, lerDaAnalise);
+        PerfilDoComputador p = co_await analisador.analisar(pastaMedida);
+        if (!eu) co_return;
+        perfil = std::move(p);
+        _pedidoMedido =
+            motor.estado() == EstadoDoMotor::ligado && motor.pedido() == medido ? medido : nullptr;
+    } catch (...) {
+        if (eu) {
+            analisando = false;
+            _notificar();
+        }
+        throw;
+    }
+    analisando = false;
+    _notificar();
+}
+
+QCoro::Task<> IaLocal::_ligarAoAbrir() {
+    QPointer<IaLocal> eu(this);
+    try {
+        co_await atualizarModelosNoPc();
+        if (eu) co_await analisar();
+        if (eu) co_await ligarMotor();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[ia-local] ligar ao abrir: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+std::optional<ProviderProfile> IaLocal::_perfilDaCasa() const {
+    for (const ProviderProfile& p : _anfitriao->perfis())
+        if (p.presetId == u"lumora"_s && !p.model.isEmpty()) return p;
+    return std::nullopt;
+}
+
+void IaLocal::_motorTalvezCaiu() {
+    const EstadoDoMotor antes = _ultimoEstadoDoMotor;
+    _ultimoEstadoDoMotor = motor.estado();
+    if (antes != EstadoDoMotor::ligado || motor.estado() != EstadoDoMotor::erro || !config.ativo) return;
+    const QString aviso =
+        config.nuvemQuandoNaoAguentar && _perfilDaCasa()
+            ? idioma::t(u"O motor da IA local parou — continuando no Lumora enquanto ele não volta."_s)
+            : idioma::t(
+                  u"O motor da IA local parou. Religue a IA local ou escolha outro modelo no topo da conversa."_s);
+    for (const QString& id : _anfitriao->conversasDoProvedor(kLocal))
+        _anfitriao->definirAvisoDoMotor(id, aviso);
+}
+
+QCoro::Task<std::optional<RotaDeMotor>> IaLocal::_desvioNaGeracao(ProviderProfile perfilDoTurno,
+                                                                  QString modelo) {
+    if (perfilDoTurno.id != kLocal) co_return std::nullopt;
+    QPointer<IaLocal> eu(this);
+    const auto limite = std::chrono::steady_clock::now() + limiteDoDesvio;
+    while (eu && motor.estado() == EstadoDoMotor::ligando && std::chrono::steady_clock::now() < limite)
+        co_await QCoro::sleepFor(passoDoDesvio);
+    if (!eu) co_return std::nullopt;
+    const auto atual = [this]() -> std::optional<ProviderProfile> {
+        for (const ProviderProfile& p : _anfitriao->perfis())
+            if (p.id == kLocal) return p;
+        return std::nullopt;
+    };
+    if (motor.estado() == EstadoDoMotor::ligado) {
+        const std::optional<ProviderProfile> local = atual();
+        if (!local || local->baseUrl == perfilDoTurno.baseUrl) co_return std::nullopt;
+        co_return RotaDeMotor{*local, local->model, {}};
+    }
+    if (config.ativo && motor.estado() != EstadoDoMotor::ligando) {
+        try {
+            co_await ligarMotor();
+            if (!eu) co_return std::nullopt;
+            if (motor.estado() == EstadoDoMotor::ligado)
+                if (const std::optional<ProviderProfile> local = atual())
+                    co_return RotaDeMotor{*local, local->model, {}};
+        } catch (const std::exception&) {
+        }
+        if (!eu) co_return std::nullopt;
+    }
+    if (config.nuvemQuandoNaoAguentar)
+        if (const std::optional<ProviderProfile> casa = _perfilDaCasa())
+            co_return RotaDeMotor{*casa, casa->model, {}};
+    const QString recusa =
+        config.ativo
+            ? idioma::t(
+                  u"O motor da IA local parou. Religue a IA local ou escolha outro modelo no topo da conversa."_s)
+            : idioma::t(u"A IA local está desligada. Escolha outro modelo no topo da conversa."_s);
+    co_return RotaDeMotor{perfilDoTurno, modelo, recusa};
+}
+
+QCoro::Task<> IaLocal::_registrarProvedor(QString apelido) {
+    std::optional<ProviderProfile> existente;
+    for (const ProviderProfile& p : _anfitriao->perfis())
+        if (p.id == kLocal) existente = p;
+    ProviderProfile perfil = existente.value_or(ProviderProfile{});
+    if (!existente) {
+        perfil.id = kLocal;
+        perfil.name = u"Lumora Local"_s;
+        perfil.kind = ProviderKind::openai;
+        perfil.presetId = kLocal;
+        perfil.systemPrompt.clear();
+        perfil.builtin = false;
+        perfil.guestAccess = false;
+        perfil.supportsWeb = false;
+        perfil.supportsImageGeneration = false;
+        perfil.fallbackCoding = false;
+        perfil.zuSync = false;
+        perfil.modelInfo = Json::object();
+        perfil.access = ProviderAccess::api;
+        perfil.runtimeId.clear();
+    }
+    perfil.baseUrl = motor.baseUrl();
+    perfil.model = apelido;
+    perfil.models = {apelido};
+    perfil.supportsVision = false;
+    _anfitriao->guardarChaveDaSessao(kLocal, motor.chave());
+    co_await _anfitriao->salvarPerfil(perfil);
+}
+
+QCoro::Task<> IaLocal::_tirarProvedor() {
+    QPointer<IaLocal> eu(this);
+    _anfitriao->esquecerChaveDaSessao(kLocal);
+    const QList<ProviderProfile> perfis = _anfitriao->perfis();
+    if (std::any_of(perfis.begin(), perfis.end(), [](const ProviderProfile& p) { return p.id == kLocal; })) {
+        co_await _anfitriao->removerPerfil(kLocal);
+        if (!eu) co_return;
+    }
+    if (_anfitriao->provedorAtivo() == kLocal)
+        if (const std::optional<ProviderProfile> reserva = _anfitriao->motorDeReserva()) {
+            co_await _anfitriao->ativarProvedor(reserva->id);
+            if (!eu) co_return;
+        }
+    co_await _anfitriao->realocarConversasDoLocal(
+        idioma::t(u"IA local desligada — continuando no Lumora."_s),
+        idioma::t(u"A IA local está desligada. Escolha outro modelo no topo da conversa."_s));
 }
 
 namespace ia_local {
@@ -17,6 +672,10 @@ namespace ia_local {
 bool caminhoDeLogoSeguro(const QString& caminho) {
     static const QRegularExpression forma(QStringLiteral("^logos/[a-z0-9][a-z0-9._-]{0,80}\\.webp$"));
     return !caminho.contains(QStringLiteral("..")) && forma.match(caminho).hasMatch();
+}
+
+std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp() {
+    return std::make_unique<AnfitriaoDoApp>();
 }
 
 } // namespace ia_local

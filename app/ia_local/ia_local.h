@@ -1,26 +1,183 @@
 #pragma once
 
-// The local AI engine. Nothing runs on this computer yet, so stopping has nothing to stop.
+// The local AI service: one process-wide object that keeps the local AI settings in the
+// "ia_local" folder of Application Support, owns the inference engine, finds the models on
+// this computer and measures the hardware, and publishes the running engine to the chat as
+// the OpenAI-compatible provider "lumora-local" (its key lives only in memory). Before every
+// chat turn the turn engine asks its route hook whether a turn on "lumora-local" runs as it
+// is, moves to another profile or is refused.
+//
+// Everything runs on the interface thread as asynchronous operations that may interleave at
+// their waits; the engine retires superseded starts by its own generation counter.
 
+#include "core/registros/hardware_tarefa_longa.h"
+#include "core/registros/models_provedor.h"
+#include "core/turno/fallback_motor.h"
+#include "ia_local/cabimento.h"
+#include "ia_local/leitor_gguf.h"
+#include "ia_local/modelos_no_pc.h"
+#include "ia_local/motor_local.h"
+#include "ia_local/perfil_do_computador.h"
+
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 
-class IaLocal {
+// "config.json" of the local AI folder.
+struct ConfigIaLocal {
+    bool ativo = false;
+    QString pastaDeModelos;
+    QString modeloAtivo;
+    qint64 contexto = 8192;
+    bool nuvemQuandoNaoAguentar = false;
+    bool preferirCuda = false;
+    QSet<QString> licencasAceitas;
+
+    // Throws std::runtime_error when "contexto" is not a number or "licencasAceitas" not a list.
+    static ConfigIaLocal fromJson(const QJsonObject& o);
+    // The compact JSON text, keys in their fixed order, licences sorted.
+    QByteArray toJson() const;
+};
+
+// The engine as the phone bridge sees it, built afresh on every request.
+struct MotorParaPonte {
+    QString estado;
+    // The base address while the engine runs, else none.
+    std::optional<QString> endereco;
+    QString chave;
+    QString apelido;
+};
+
+// What the service needs of the central state: the provider list, the in-memory keys, the
+// conversations' notices, the turn's route hook and the signed-in account.
+class AnfitriaoDaIaLocal {
 public:
+    virtual ~AnfitriaoDaIaLocal() = default;
+    virtual QList<ProviderProfile> perfis() const = 0;
+    virtual QCoro::Task<> salvarPerfil(ProviderProfile perfil) = 0;
+    virtual QCoro::Task<> removerPerfil(QString id) = 0;
+    virtual void guardarChaveDaSessao(const QString& id, const QString& chave) = 0;
+    virtual void esquecerChaveDaSessao(const QString& id) = 0;
+    virtual void marcarQueSaiDoAr(const QString& id) = 0;
+    virtual std::optional<QString> provedorAtivo() const = 0;
+    virtual std::optional<ProviderProfile> motorDeReserva() const = 0;
+    virtual QCoro::Task<> ativarProvedor(QString id) = 0;
+    // Moves the conversations of "lumora-local" to the reserve engine with these notices.
+    virtual QCoro::Task<> realocarConversasDoLocal(QString avisoDaCasa, QString avisoSemMotor) = 0;
+    // Ids of the listed conversations, and of the open one, whose provider is `id`.
+    virtual QStringList conversasDoProvedor(const QString& id) const = 0;
+    virtual void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) = 0;
+    using Desvio = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
+    virtual void instalarDesvio(Desvio desvio) = 0;
+    virtual std::optional<QString> contaAtual() const = 0;
+};
+
+class IaLocal : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char16_t kProvedor[] = u"lumora-local";
+
     static IaLocal& instance();
-    // Stops the local API server, the phone bridge and the inference engine; never fails.
-    QCoro::Task<> encerrar();
-    bool _encerrado() const { return _parado; }
+    // The application's instance is made by instance(); tests make their own with a host of
+    // their own and a folder for "ia_local".
+    IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao,
+            std::optional<QString> pastaDoSuporte = std::nullopt, QObject* pai = nullptr);
+    ~IaLocal() override;
+
+    ConfigIaLocal config;
+    std::optional<QString> pasta;
+    MotorLocal motor;
+    std::optional<PerfilDoComputador> perfil;
+    bool analisando = false;
+    QList<ModeloNoPc> modelosNoPc;
+    // Headers read so far by path; none for a file whose header could not be read.
+    QHash<QString, std::optional<CabecalhoGguf>> cabecalhos;
     // The catalogue's logo of each model maker's organisation ("qwen", "google", …); filled by
     // the catalogue when it loads.
     QHash<QString, QString> logosPorOrganizacao;
 
+    // Replaceable for tests: the probes of the hardware analysis and the places of the scan.
+    AnalisadorDoComputador::Executar executarDaAnalise;
+    AnalisadorDoComputador::Ler lerDaAnalise;
+    std::optional<PastasConhecidas> pastasConhecidas;
+    // The route hook's wait while the engine starts.
+    std::chrono::milliseconds passoDoDesvio{300};
+    std::chrono::milliseconds limiteDoDesvio{240'000};
+
+    QCoro::Task<> iniciar();
+    QCoro::Task<> ativar();
+    QCoro::Task<> desativar();
+    // Stops the engine silently (the settings keep local AI on for the next start).
+    QCoro::Task<> encerrar();
+    bool _encerrado() const { return _parado; }
+    QCoro::Task<> salvar();
+    QCoro::Task<> usar(ModeloNoPc modelo);
+    QCoro::Task<bool> remover(ModeloNoPc modelo);
+    std::optional<ModeloNoPc> modeloAtivo() const;
+    QString pastaDeModelos() const;
+    QString pastaPadraoDeModelos() const;
+    QCoro::Task<> atualizarModelosNoPc();
+    EspecificacaoDoModelo especificacaoDe(const ModeloNoPc& modelo) const;
+    std::optional<Veredito> veredito(const EspecificacaoDoModelo& spec,
+                                     std::optional<qint64> contexto = std::nullopt) const;
+    QCoro::Task<> ligarMotor();
+    // One analysis at a time: a call while one runs shares it (and its error).
+    QCoro::Task<> analisar();
+    bool cudaInstalado() const;
+    // The state for paired phones: the hardware measured at most 20 s ago, the models, the
+    // long-task hardware. Failures of the measures are left out, never passed on.
+    QCoro::Task<QJsonObject> retratoParaAparelhos();
+    MotorParaPonte motorParaPonte() const;
+    // Replaceable for tests: the long-task hardware measure.
+    std::function<QCoro::Task<HardwareTarefaLonga>()> medirTarefas;
+
+    QCoro::Task<std::optional<RotaDeMotor>> _desvioNaGeracao(ProviderProfile perfil, QString modelo);
+    std::optional<ModeloNoPc> _escolherAutomatico() const;
+    bool _iniciadoParaTeste() const { return _iniciado; }
+
+Q_SIGNALS:
+    void mudou();
+    void _analiseTerminou();
+
 private:
+    struct Analise {
+        bool feita = false;
+        std::exception_ptr erro;
+    };
+    QCoro::Task<> _analisarAgora();
+    QCoro::Task<> _ligarAoAbrir();
+    void _motorTalvezCaiu();
+    QCoro::Task<> _registrarProvedor(QString apelido);
+    QCoro::Task<> _tirarProvedor();
+    PedidoPtr _pedidoPara(const ModeloNoPc& modelo, const std::optional<Veredito>& v) const;
+    std::optional<ProviderProfile> _perfilDaCasa() const;
+    void _notificar() { Q_EMIT mudou(); }
+
+    std::unique_ptr<AnfitriaoDaIaLocal> _anfitriao;
+    std::optional<QString> _pastaDoSuporte;
+    bool _iniciado = false;
+    bool _ouvindo = false;
     bool _parado = false;
+    std::optional<QString> _contaAtual;
+    EstadoDoMotor _ultimoEstadoDoMotor = EstadoDoMotor::desligado;
+    std::shared_ptr<Analise> _analise;
+    PedidoPtr _pedidoMedido;
+    std::optional<std::chrono::steady_clock::time_point> _retratoMedidoEm;
+    quint64 _geracaoDaVarredura = 0;
 };
 
 namespace ia_local {
 // A catalogue logo path that may be fetched: "logos/" and a plain lower-case ".webp" name.
 bool caminhoDeLogoSeguro(const QString& caminho);
+// The host over the central state.
+std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp();
 } // namespace ia_local

@@ -34,6 +34,7 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "ia_local/ia_local.h"
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
@@ -124,6 +125,9 @@ void ligarServicos(bool flutuante) {
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
+    // Local AI (its engine and its provider "lumora-local") belongs to the main window; the
+    // start runs on its own, after the boot, and floating chat windows never start it.
+    if (!flutuante) assincrono::soltar(IaLocal::instance().iniciar(), QStringLiteral("[ia-local] "));
     // The list's status marks follow the turns, the background tasks and the missions.
     StatusDasConversas::instance().vigiar(
         {&estado, &Tarefas::instance(), &MissoesLongas::instance()},

@@ -224,6 +224,41 @@ def terminal():
     gravar("terminal", "escape_com_intermediario.txt", b"\x071;\x1b'[" + b";" * 24 + b"H\x1b([2bok")
 
 
+def gguf():
+    """GGUF headers: a llama-shaped one with a vocabulary and a float table, a sliding-window
+    one with per-layer lists, and forged counts and lengths."""
+    import struct
+
+    def texto(b):
+        return struct.pack("<Q", len(b)) + b
+
+    def par_u32(chave, v):
+        return texto(chave) + struct.pack("<II", 4, v)
+
+    def cabecalho(pares, versao=3):
+        return b"GGUF" + struct.pack("<IQQ", versao, 0, len(pares)) + b"".join(pares)
+
+    vocabulario = texto(b"tokenizer.ggml.tokens") + struct.pack("<IIQ", 9, 8, 3) + texto(b"a") + texto(b"b") + texto(b"c")
+    floats = texto(b"tokenizer.ggml.scores") + struct.pack("<IIQ", 9, 6, 2) + struct.pack("<ff", 0.5, 1.5)
+    gravar("gguf_cabecalho", "llama.gguf", cabecalho([
+        texto(b"general.architecture") + struct.pack("<I", 8) + texto(b"llama"), vocabulario, floats,
+        par_u32(b"llama.block_count", 32), par_u32(b"llama.attention.head_count", 32),
+        par_u32(b"llama.attention.head_count_kv", 8), par_u32(b"llama.embedding_length", 4096),
+        par_u32(b"llama.context_length", 8192)]))
+    gravar("gguf_cabecalho", "janela.gguf", cabecalho([
+        texto(b"general.architecture") + struct.pack("<I", 8) + texto(b"g"),
+        par_u32(b"g.block_count", 6), par_u32(b"g.attention.key_length", 256),
+        par_u32(b"g.attention.value_length", 256),
+        texto(b"g.attention.head_count_kv") + struct.pack("<IIQ", 9, 5, 2) + struct.pack("<ii", 4, 2),
+        texto(b"g.attention.sliding_window_pattern") + struct.pack("<IIQ", 9, 7, 6) + bytes([1, 1, 1, 1, 1, 0]),
+        par_u32(b"g.full_attention_interval", 2)]))
+    gravar("gguf_cabecalho", "contagem_enorme.gguf",
+           cabecalho([texto(b"k") + struct.pack("<IIQ", 9, 8, 1 << 62)]))
+    gravar("gguf_cabecalho", "texto_enorme.gguf", b"GGUF" + struct.pack("<IQQQ", 3, 0, 1, 16777217))
+    gravar("gguf_cabecalho", "aninhada.gguf",
+           cabecalho([texto(b"k") + struct.pack("<I", 9) + struct.pack("<IQ", 9, 1) * 8 + struct.pack("<IQ", 4, 1) + b"\0" * 4]))
+
+
 pdfs()
 office()
 notebooks()
@@ -231,3 +266,4 @@ fluxos()
 mcp()
 historicos()
 terminal()
+gguf()

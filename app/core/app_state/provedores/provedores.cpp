@@ -81,6 +81,10 @@ void Provedores::guardarChaveDaSessao(const QString& idDoPerfil, const QString& 
     _chavesDaSessao.insert(idDoPerfil, chave);
 }
 
+void Provedores::esquecerChaveDaSessao(const QString& idDoPerfil) {
+    _chavesDaSessao.remove(idDoPerfil);
+}
+
 void Provedores::marcarQueSaiDoAr(const QString& idDoPerfil) {
     if (_provedoresQueSaemDoAr.contains(idDoPerfil)) return;
     _provedoresQueSaemDoAr.insert(idDoPerfil);

@@ -82,6 +82,7 @@ public:
     void substituirPerfil(const ProviderProfile& perfil);
     // A key that lives in memory only (local engine, paired computers); keyOf prefers it.
     void guardarChaveDaSessao(const QString& idDoPerfil, const QString& chave);
+    void esquecerChaveDaSessao(const QString& idDoPerfil);
     // The profile's engine can go away while the app runs: it never becomes the reserve engine.
     void marcarQueSaiDoAr(const QString& idDoPerfil);
 

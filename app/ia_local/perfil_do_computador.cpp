@@ -1,0 +1,471 @@
+#include "ia_local/perfil_do_computador.h"
+
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kMiB = 1'048'576;
+// Ceilings of what a probe reads: /proc/cpuinfo of a machine with hundreds of cores fits.
+constexpr qint64 kTetoDeArquivo = 8 * kMiB;
+constexpr qint64 kTetoDeSaida = 4 * kMiB;
+constexpr qint64 kPrazoDoProgramaMs = 20'000;
+
+qint64 inteiroDoTexto(const std::optional<QString>& texto) {
+    if (!texto) return 0;
+    bool ok = false;
+    const qint64 v = texto->trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+std::optional<qint64> kbDe(const QString& texto, const QString& rotulo) {
+    const QRegularExpression re(u"^"_s + rotulo + uR"(:\s+(\d+)\s*kB)"_s,
+                                QRegularExpression::MultilineOption);
+    const auto m = re.match(texto);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 v = m.captured(1).toLongLong(&ok);
+    if (!ok || v > std::numeric_limits<qint64>::max() / 1024) return std::nullopt;
+    return v * 1024;
+}
+
+} // namespace
+
+QJsonObject GpuDetectada::toJson() const {
+    QJsonObject o{{u"nome"_s, nome},
+                  {u"fabricante"_s, perfil_do_computador::nomeDoFabricante(fabricante)},
+                  {u"vram"_s, double(vram)}};
+    if (vramLivre) o.insert(u"vramLivre"_s, double(*vramLivre));
+    o.insert(u"integrada"_s, integrada);
+    return o;
+}
+
+const GpuDetectada* PerfilDoComputador::melhorGpu() const {
+    if (appleSilicon) return nullptr;
+    const GpuDetectada* melhor = nullptr;
+    for (const auto& g : gpus)
+        if (!g.integrada && g.vram >= 1 && (!melhor || g.vram > melhor->vram)) melhor = &g;
+    return melhor;
+}
+
+QJsonObject PerfilDoComputador::toJson() const {
+    QJsonArray placas;
+    for (const auto& g : gpus)
+        placas.append(g.toJson());
+    QJsonObject o{{u"sistema"_s, sistema},
+                  {u"arquitetura"_s, arquitetura},
+                  {u"ramTotal"_s, double(ramTotal)},
+                  {u"ramLivre"_s, double(ramLivre)},
+                  {u"cpu"_s, cpu},
+                  {u"nucleosFisicos"_s, nucleosFisicos},
+                  {u"nucleosLogicos"_s, nucleosLogicos},
+                  {u"avx2"_s, avx2},
+                  {u"avx512"_s, avx512},
+                  {u"appleSilicon"_s, appleSilicon},
+                  {u"gpus"_s, placas}};
+    if (discoLivre) o.insert(u"discoLivre"_s, double(*discoLivre));
+    return o;
+}
+
+namespace perfil_do_computador {
+
+QString nomeDoFabricante(FabricanteGpu f) {
+    switch (f) {
+    case FabricanteGpu::nvidia:
+        return u"nvidia"_s;
+    case FabricanteGpu::amd:
+        return u"amd"_s;
+    case FabricanteGpu::intel:
+        return u"intel"_s;
+    case FabricanteGpu::apple:
+        return u"apple"_s;
+    case FabricanteGpu::outra:
+        break;
+    }
+    return u"outra"_s;
+}
+
+FabricanteGpu fabricantePeloNome(const QString& nome) {
+    const QString n = nome.toLower();
+    const auto tem = [&](std::initializer_list<const char16_t*> partes) {
+        return std::any_of(partes.begin(), partes.end(),
+                           [&](const char16_t* p) { return n.contains(QString::fromUtf16(p)); });
+    };
+    if (tem({u"nvidia", u"geforce", u"quadro", u"rtx"})) return FabricanteGpu::nvidia;
+    if (tem({u"amd", u"radeon", u"ati "})) return FabricanteGpu::amd;
+    if (tem({u"intel"})) return FabricanteGpu::intel;
+    if (tem({u"apple"})) return FabricanteGpu::apple;
+    return FabricanteGpu::outra;
+}
+
+bool pareceIntegrada(const QString& nome, qint64 vram) {
+    const QString n = nome.toLower();
+    if (n.contains(u"arc "_s) && !n.contains(u"graphics"_s)) return false;
+    if (n.contains(u"intel"_s)) return true;
+    static const QRegularExpression radeon(uR"(radeon\(tm\) graphics|radeon graphics|vega \d+ graphics)"_s);
+    if (radeon.match(n).hasMatch()) return true;
+    return vram > 0 && vram < 536'870'912;
+}
+
+std::optional<qint64> lerDf(const QString& saida) {
+    QStringList linhas;
+    for (const QString& l : saida.split(u'\n'))
+        if (!l.trimmed().isEmpty()) linhas.append(l);
+    if (linhas.size() < 2) return std::nullopt;
+    static const QRegularExpression espacos(uR"(\s+)"_s);
+    const QStringList campos = linhas.last().trimmed().split(espacos, Qt::SkipEmptyParts);
+    if (campos.size() < 4) return std::nullopt;
+    bool ok = false;
+    const qint64 blocos = campos[3].toLongLong(&ok);
+    if (!ok || blocos < 0 || blocos > std::numeric_limits<qint64>::max() / 1024) return std::nullopt;
+    return blocos * 1024;
+}
+
+Memoria lerMeminfo(const QString& texto) {
+    Memoria m;
+    m.total = kbDe(texto, u"MemTotal"_s).value_or(0);
+    m.livre = kbDe(texto, u"MemAvailable"_s).value_or(0);
+    if (m.livre == 0)
+        m.livre = kbDe(texto, u"MemFree"_s).value_or(0) + kbDe(texto, u"Cached"_s).value_or(0) +
+                  kbDe(texto, u"Buffers"_s).value_or(0);
+    return m;
+}
+
+Processador lerCpuinfo(const QString& texto) {
+    Processador p;
+    static const QRegularExpression nome(uR"(^model name\s*:\s*(.+)$)"_s,
+                                         QRegularExpression::MultilineOption);
+    static const QRegularExpression processador(uR"(^processor\s*:)"_s, QRegularExpression::MultilineOption);
+    static const QRegularExpression pacote(uR"(^physical id\s*:\s*(\d+))"_s);
+    static const QRegularExpression nucleo(uR"(^core id\s*:\s*(\d+))"_s);
+    static const QRegularExpression nucleos(uR"(^cpu cores\s*:\s*(\d+))"_s,
+                                            QRegularExpression::MultilineOption);
+    static const QRegularExpression flags(uR"(^flags\s*:\s*(.+)$)"_s, QRegularExpression::MultilineOption);
+    if (const auto m = nome.match(texto); m.hasMatch()) p.cpu = m.captured(1).trimmed();
+    qint64 logicos = 0;
+    for (auto it = processador.globalMatch(texto); it.hasNext(); it.next())
+        ++logicos;
+    QString atual = u"0"_s;
+    QSet<QString> fisicos;
+    for (const QString& linha : texto.split(u'\n')) {
+        if (const auto m = pacote.match(linha); m.hasMatch())
+            atual = m.captured(1);
+        else if (const auto c = nucleo.match(linha); c.hasMatch())
+            fisicos.insert(atual + u':' + c.captured(1));
+    }
+    qint64 fis = fisicos.size();
+    if (fis == 0) {
+        const auto m = nucleos.match(texto);
+        fis = m.hasMatch() ? m.captured(1).toLongLong() : logicos;
+    }
+    if (const auto m = flags.match(texto); m.hasMatch()) {
+        const QStringList palavras = m.captured(1).split(u' ');
+        p.avx2 = palavras.contains(u"avx2"_s);
+        p.avx512 = palavras.contains(u"avx512f"_s);
+    }
+    p.fisicos = int(std::clamp<qint64>(fis, 1, 1 << 20));
+    p.logicos = int(std::clamp<qint64>(logicos, 1, 1 << 20));
+    return p;
+}
+
+QList<GpuDetectada> lerNvidiaSmi(const QString& saida) {
+    QList<GpuDetectada> placas;
+    for (const QString& linha : saida.split(u'\n')) {
+        QStringList partes = linha.split(u',');
+        for (QString& p : partes)
+            p = p.trimmed();
+        if (partes.size() < 2 || partes[0].isEmpty()) continue;
+        bool ok = false;
+        const qint64 total = partes[1].toLongLong(&ok);
+        if (!ok || total < 0 || total > std::numeric_limits<qint64>::max() / kMiB) continue;
+        GpuDetectada g;
+        g.nome = partes[0];
+        g.vram = total * kMiB;
+        if (partes.size() > 2) {
+            const qint64 livre = partes[2].toLongLong(&ok);
+            if (ok && livre >= 0 && livre <= std::numeric_limits<qint64>::max() / kMiB)
+                g.vramLivre = livre * kMiB;
+        }
+        if (partes.size() > 3) {
+            const double t = partes[3].toDouble(&ok);
+            if (ok) g.temperatura = t;
+        }
+        g.fabricante = FabricanteGpu::nvidia;
+        g.integrada = false;
+        placas.append(g);
+    }
+    return placas;
+}
+
+QHash<QString, QString> lerSysctl(const QString& saida) {
+    QHash<QString, QString> m;
+    for (const QString& linha : saida.split(u'\n')) {
+        const qsizetype dois = linha.indexOf(u':');
+        if (dois < 0) continue;
+        m.insert(linha.left(dois).trimmed(), linha.mid(dois + 1).trimmed());
+    }
+    return m;
+}
+
+qint64 lerVmStat(const QString& saida) {
+    static const QRegularExpression pagina(uR"(page size of (\d+) bytes)"_s);
+    const auto mp = pagina.match(saida);
+    qint64 tamanho = mp.hasMatch() ? mp.captured(1).toLongLong() : 4096;
+    if (tamanho <= 0 || tamanho > (1 << 30)) tamanho = 4096;
+    qint64 soma = 0;
+    for (const char16_t* rotulo :
+         {u"Pages free", u"Pages inactive", u"Pages speculative", u"Pages purgeable"}) {
+        const QRegularExpression re(u"^"_s + QString::fromUtf16(rotulo) + uR"(:\s+(\d+))"_s,
+                                    QRegularExpression::MultilineOption);
+        const auto m = re.match(saida);
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        const qint64 n = m.captured(1).toLongLong(&ok);
+        if (ok && n > 0 && n < (qint64(1) << 40)) soma += n;
+    }
+    return soma * tamanho;
+}
+
+QList<GpuDetectada> lerSystemProfilerGpu(const QString& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject() || !doc.object().value(u"SPDisplaysDataType"_s).isArray()) return {};
+    static const QRegularExpression memoria(uR"((\d+)\s*(GB|MB))"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+    QList<GpuDetectada> placas;
+    for (const QJsonValue& v : doc.object().value(u"SPDisplaysDataType"_s).toArray()) {
+        if (!v.isObject()) continue;
+        const QJsonObject o = v.toObject();
+        GpuDetectada g;
+        g.nome = (o.contains(u"sppci_model"_s) ? o.value(u"sppci_model"_s) : o.value(u"_name"_s))
+                     .toString()
+                     .trimmed();
+        if (g.nome.isEmpty()) continue;
+        const bool compartilhada = o.contains(u"spdisplays_vram_shared"_s);
+        const QString texto = (o.contains(u"spdisplays_vram"_s) ? o.value(u"spdisplays_vram"_s)
+                                                                : o.value(u"spdisplays_vram_shared"_s))
+                                  .toString();
+        qint64 bytes = 0;
+        if (const auto m = memoria.match(texto); m.hasMatch()) {
+            const qint64 n = std::min<qint64>(m.captured(1).toLongLong(), qint64(1) << 32);
+            bytes = n * (m.captured(2).toUpper() == u"GB"_s ? 1'073'741'824LL : kMiB);
+        }
+        g.fabricante = fabricantePeloNome(g.nome);
+        g.integrada = g.fabricante == FabricanteGpu::apple || compartilhada || pareceIntegrada(g.nome, bytes);
+        g.vram = g.fabricante == FabricanteGpu::apple ? 0 : bytes;
+        placas.append(g);
+    }
+    return placas;
+}
+
+namespace {
+
+qint64 numeroDoWindows(const QJsonValue& v) {
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::fabs(d) < 9e18 ? qint64(d) : 0;
+    }
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+PerfilDoComputador lerPerfilWindows(const QString& json, const QString& arquitetura, const QString& pasta,
+                                    const QList<GpuDetectada>& nvidia, bool avx2, bool avx512) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject()) throw std::runtime_error("a saída do PowerShell não é um objeto JSON");
+    const QJsonObject o = doc.object();
+    PerfilDoComputador p;
+    p.gpus = nvidia;
+    QSet<QString> vistos;
+    for (const GpuDetectada& g : nvidia)
+        vistos.insert(g.nome.toLower());
+    const QJsonValue gpus = o.value(u"gpus"_s);
+    const QJsonArray lista = gpus.isArray() ? gpus.toArray() : QJsonArray{gpus};
+    for (const QJsonValue& v : lista) {
+        if (!v.isObject()) continue;
+        const QJsonObject a = v.toObject();
+        const QString nome = a.value(u"nome"_s).toString().trimmed();
+        const QString baixo = nome.toLower();
+        if (nome.isEmpty() || vistos.contains(baixo)) continue;
+        if (baixo.contains(u"basic display"_s) || baixo.contains(u"remote display"_s) ||
+            baixo.contains(u"hyper-v"_s))
+            continue;
+        const qint64 registro = numeroDoWindows(a.value(u"vramRegistro"_s));
+        GpuDetectada g;
+        g.nome = nome;
+        g.vram = std::max<qint64>(0, registro > 0 ? registro : numeroDoWindows(a.value(u"vramWmi"_s)));
+        vistos.insert(baixo);
+        g.fabricante = fabricantePeloNome(nome);
+        g.integrada = pareceIntegrada(nome, g.vram);
+        p.gpus.append(g);
+    }
+    const auto kb = [](qint64 v) { return v > 0 && v < (qint64(1) << 52) ? v * 1024 : 0; };
+    p.ramTotal = kb(numeroDoWindows(o.value(u"ramTotalKb"_s)));
+    p.ramLivre = kb(numeroDoWindows(o.value(u"ramLivreKb"_s)));
+    p.cpu = o.value(u"cpu"_s).toString().trimmed();
+    p.nucleosFisicos = int(std::clamp<qint64>(numeroDoWindows(o.value(u"nucleos"_s)), 1, 1024));
+    p.nucleosLogicos = int(std::clamp<qint64>(numeroDoWindows(o.value(u"logicos"_s)), 1, 4096));
+    const qint64 disco = numeroDoWindows(o.value(u"discoLivre"_s));
+    if (disco >= 1) p.discoLivre = disco;
+    p.avx2 = avx2;
+    p.avx512 = avx512;
+    p.appleSilicon = false;
+    p.sistema = u"windows"_s;
+    p.arquitetura = arquitetura;
+    p.pasta = pasta;
+    return p;
+}
+
+} // namespace perfil_do_computador
+
+AnalisadorDoComputador::AnalisadorDoComputador(Executar executar, Ler ler)
+    : _executar(executar ? std::move(executar) : Executar(&AnalisadorDoComputador::executarDeVerdade)),
+      _ler(ler ? std::move(ler) : Ler(&AnalisadorDoComputador::lerDeVerdade)) {}
+
+QCoro::Task<std::optional<QString>> AnalisadorDoComputador::executarDeVerdade(QString programa,
+                                                                              QStringList argumentos) {
+    nucleo::Pedido pedido;
+    pedido.programa = programa;
+    pedido.argumentos = argumentos;
+    const nucleo::Resultado r =
+        co_await nucleo::executar(std::move(pedido), nucleo::Limites{kTetoDeSaida, kPrazoDoProgramaMs});
+    if (!r.iniciou) {
+        qDebug().noquote() << u"[ia-local] "_s + programa + u" indisponível: "_s + r.erroDeInicio;
+        co_return std::nullopt;
+    }
+    if (r.prazoEsgotado) {
+        qDebug().noquote() << u"[ia-local] "_s + programa + u" indisponível: demorou mais de 20 s"_s;
+        co_return std::nullopt;
+    }
+    if (r.saidaExcedeu) co_return std::nullopt;
+    const QString saida = QString::fromUtf8(r.saida);
+    if ((r.saiuNormalmente && r.codigo == 0) || !saida.trimmed().isEmpty()) co_return saida;
+    co_return std::nullopt;
+}
+
+std::optional<QString> AnalisadorDoComputador::lerDeVerdade(QString caminho) {
+    const int fd =
+        ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    std::optional<QString> texto;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        try {
+            texto = QString::fromUtf8(nucleo::lerDescritor(fd, kTetoDeArquivo, caminho));
+        } catch (const std::exception&) {
+        }
+    }
+    ::close(fd);
+    return texto;
+}
+
+QCoro::Task<PerfilDoComputador> AnalisadorDoComputador::analisar(QString pasta) {
+    PerfilDoComputador p;
+    const auto mem = perfil_do_computador::lerMeminfo(_ler(u"/proc/meminfo"_s).value_or(QString()));
+    p.ramTotal = mem.total;
+    p.ramLivre = mem.livre;
+    const auto cpu = perfil_do_computador::lerCpuinfo(_ler(u"/proc/cpuinfo"_s).value_or(QString()));
+    p.cpu = cpu.cpu;
+    p.nucleosFisicos = cpu.fisicos;
+    p.nucleosLogicos = cpu.logicos;
+    p.avx2 = cpu.avx2;
+    p.avx512 = cpu.avx512;
+    const auto smi =
+        co_await _executar(u"nvidia-smi"_s, {u"--query-gpu=name,memory.total,memory.free,temperature.gpu"_s,
+                                             u"--format=csv,noheader,nounits"_s});
+    if (smi) p.gpus = perfil_do_computador::lerNvidiaSmi(*smi);
+    p.gpus += co_await _gpusLinuxSysfs(!p.gpus.isEmpty());
+    if (!pasta.isEmpty()) {
+        const auto df = co_await _executar(u"df"_s, {u"-Pk"_s, pasta});
+        if (df) p.discoLivre = perfil_do_computador::lerDf(*df);
+    }
+    const QString maquina = (co_await _executar(u"uname"_s, {u"-m"_s})).value_or(QString()).trimmed();
+    p.arquitetura = maquina.contains(u"aarch64"_s) || maquina.contains(u"arm64"_s) ? u"arm64"_s : u"x64"_s;
+    p.sistema = u"linux"_s;
+    p.appleSilicon = false;
+    p.pasta = pasta;
+    co_return p;
+}
+
+QCoro::Task<QList<GpuDetectada>> AnalisadorDoComputador::_gpusLinuxSysfs(bool nvidiaSmiDeuPlacas) {
+    // Vendor (lower case) → "vendor device", in first-insertion order.
+    QList<std::pair<QString, QString>> nomes;
+    if (const auto lspci = co_await _executar(u"lspci"_s, {u"-mm"_s})) {
+        static const QRegularExpression tipo(u"VGA|3D controller|Display controller"_s);
+        static const QRegularExpression aspas(uR"x("([^"]*)")x"_s);
+        for (const QString& linha : lspci->split(u'\n')) {
+            if (!tipo.match(linha).hasMatch()) continue;
+            QStringList campos;
+            for (auto it = aspas.globalMatch(linha); it.hasNext();)
+                campos.append(it.next().captured(1));
+            if (campos.size() < 3) continue;
+            const QString chave = campos[1].toLower();
+            const QString valor = campos[1] + u' ' + campos[2];
+            auto igual =
+                std::find_if(nomes.begin(), nomes.end(), [&](const auto& p) { return p.first == chave; });
+            if (igual != nomes.end())
+                igual->second = valor;
+            else
+                nomes.append({chave, valor});
+        }
+    }
+    QList<GpuDetectada> placas;
+    for (int n = 0; n < 8; ++n) {
+        const QString pasta = u"/sys/class/drm/card"_s + QString::number(n) + u"/device"_s;
+        const auto vendor = _ler(pasta + u"/vendor"_s);
+        if (!vendor) continue;
+        const QString v = vendor->trimmed();
+        const FabricanteGpu f = v == u"0x1002"_s   ? FabricanteGpu::amd
+                                : v == u"0x8086"_s ? FabricanteGpu::intel
+                                : v == u"0x10de"_s ? FabricanteGpu::nvidia
+                                                   : FabricanteGpu::outra;
+        if (f == FabricanteGpu::nvidia && nvidiaSmiDeuPlacas) continue;
+        GpuDetectada g;
+        g.fabricante = f;
+        g.vram = std::max<qint64>(0, inteiroDoTexto(_ler(pasta + u"/mem_info_vram_total"_s)));
+        const qint64 usada = std::max<qint64>(0, inteiroDoTexto(_ler(pasta + u"/mem_info_vram_used"_s)));
+        if (g.vram > 0) g.vramLivre = g.vram - usada;
+        for (const auto& [chave, valor] : nomes) {
+            // "ati" as a word: "Intel Corporation" and "NVIDIA Corporation" contain it too.
+            static const QRegularExpression amd(uR"(\b(amd|ati)\b)"_s);
+            const bool casa = (f == FabricanteGpu::amd && amd.match(chave).hasMatch()) ||
+                              (f == FabricanteGpu::intel && chave.contains(u"intel"_s)) ||
+                              (f == FabricanteGpu::nvidia && chave.contains(u"nvidia"_s));
+            if (casa) {
+                g.nome = valor;
+                break;
+            }
+        }
+        if (g.nome.isEmpty())
+            g.nome = f == FabricanteGpu::amd      ? u"AMD Radeon"_s
+                     : f == FabricanteGpu::intel  ? u"Intel Graphics"_s
+                     : f == FabricanteGpu::nvidia ? u"NVIDIA"_s
+                                                  : u"GPU"_s;
+        g.integrada = f == FabricanteGpu::intel || perfil_do_computador::pareceIntegrada(g.nome, g.vram);
+        placas.append(g);
+    }
+    co_return placas;
+}

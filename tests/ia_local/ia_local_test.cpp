@@ -1,0 +1,573 @@
+#include "ia_local/ia_local.h"
+
+#include "apoio/tarefa.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 GiB = 1'073'741'824;
+
+// The central state's provider list, keys and conversations, in memory.
+struct EstadoFalso {
+    QList<ProviderProfile> perfis;
+    QHash<QString, QString> chaves;
+    QSet<QString> saemDoAr;
+    std::optional<QString> ativo;
+    std::optional<ProviderProfile> reserva;
+    int realocacoes = 0;
+    QStringList conversasDoLocal;
+    QHash<QString, QString> avisos;
+    AnfitriaoDaIaLocal::Desvio desvio;
+};
+
+class AnfitriaoFalso final : public AnfitriaoDaIaLocal {
+public:
+    explicit AnfitriaoFalso(EstadoFalso& e) : _e(e) {}
+    QList<ProviderProfile> perfis() const override { return _e.perfis; }
+    QCoro::Task<> salvarPerfil(ProviderProfile p) override {
+        for (auto& q : _e.perfis)
+            if (q.id == p.id) {
+                q = p;
+                co_return;
+            }
+        _e.perfis.append(p);
+        if (!_e.ativo) _e.ativo = p.id;
+        co_return;
+    }
+    QCoro::Task<> removerPerfil(QString id) override {
+        _e.perfis.removeIf([&](const ProviderProfile& p) { return p.id == id; });
+        co_return;
+    }
+    void guardarChaveDaSessao(const QString& id, const QString& chave) override {
+        _e.chaves.insert(id, chave);
+    }
+    void esquecerChaveDaSessao(const QString& id) override { _e.chaves.remove(id); }
+    void marcarQueSaiDoAr(const QString& id) override { _e.saemDoAr.insert(id); }
+    std::optional<QString> provedorAtivo() const override { return _e.ativo; }
+    std::optional<ProviderProfile> motorDeReserva() const override { return _e.reserva; }
+    QCoro::Task<> ativarProvedor(QString id) override {
+        _e.ativo = id;
+        co_return;
+    }
+    QCoro::Task<> realocarConversasDoLocal(QString, QString) override {
+        ++_e.realocacoes;
+        co_return;
+    }
+    QStringList conversasDoProvedor(const QString& id) const override {
+        return id == u"lumora-local"_s ? _e.conversasDoLocal : QStringList();
+    }
+    void definirAvisoDoMotor(const QString& c, const QString& a) override { _e.avisos.insert(c, a); }
+    void instalarDesvio(Desvio d) override { _e.desvio = std::move(d); }
+    std::optional<QString> contaAtual() const override { return std::nullopt; }
+
+private:
+    EstadoFalso& _e;
+};
+
+ProviderProfile perfilDaCasa() {
+    ProviderProfile p;
+    p.id = u"casa"_s;
+    p.presetId = u"lumora"_s;
+    p.model = u"Lumora"_s;
+    return p;
+}
+
+class IaLocalServico : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(modelos());
+        ia = std::make_unique<IaLocal>(std::make_unique<AnfitriaoFalso>(estado), suporte());
+        PastasConhecidas p;
+        p.home = _raiz.filePath(u"casa"_s);
+        ia->pastasConhecidas = p;
+        ia->config.pastaDeModelos = modelos();
+        ia->motor.intervaloDaSondagem = 20ms;
+        ia->motor.gracaAoParar = 2s;
+        ia->passoDoDesvio = 10ms;
+        ia->executarDaAnalise = [this](QString programa, QStringList) -> QCoro::Task<std::optional<QString>> {
+            ++execucoes[programa];
+            // A real probe waits for its program: the analysis is not over in one go.
+            co_await QCoro::sleepFor(1ms);
+            co_return std::nullopt;
+        };
+        ia->lerDaAnalise = [this](QString caminho) -> std::optional<QString> {
+            if (caminho == u"/proc/meminfo"_s) return meminfo;
+            if (caminho == u"/proc/cpuinfo"_s)
+                return u"processor : 0\nprocessor : 1\nprocessor : 2\nprocessor : 3\n"_s;
+            return std::nullopt;
+        };
+    }
+    void TearDown() override {
+        if (ia) apoio::aguardar(ia->encerrar());
+        qunsetenv("LUMORA_LLAMA_SERVER");
+    }
+    QString suporte() const { return _raiz.filePath(u"suporte/ia_local"_s); }
+    QString modelos() const { return _raiz.filePath(u"modelos"_s); }
+    void gravarConfig(const QByteArray& json) {
+        QDir().mkpath(suporte());
+        QFile f(suporte() + u"/config.json"_s);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(json);
+    }
+    QByteArray configGravada() const {
+        QFile f(suporte() + u"/config.json"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString arquivo(const QString& relativo, qint64 tamanho = 4) {
+        const QString c = QDir(modelos()).filePath(relativo);
+        QDir().mkpath(QFileInfo(c).absolutePath());
+        QFile f(c);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("GGUF" + QByteArray(qMax<qint64>(0, tamanho - 4), 'x'));
+        return c;
+    }
+    bool temLocal() const {
+        return std::any_of(estado.perfis.begin(), estado.perfis.end(),
+                           [](const ProviderProfile& p) { return p.id == u"lumora-local"_s; });
+    }
+    // The stand-in engine under the name the identity check expects.
+    void motorFalso() {
+        const QString pasta = _raiz.filePath(u"motor"_s);
+        QDir().mkpath(pasta);
+        QFile::link(QStringLiteral(LUMORA_MOTOR_FALSO), pasta + u"/llama-server"_s);
+        QFile r(pasta + u"/roteiro.txt"_s);
+        r.open(QIODevice::WriteOnly);
+        qputenv("LUMORA_LLAMA_SERVER", QFile::encodeName(pasta + u"/llama-server"_s));
+    }
+
+    QTemporaryDir _raiz;
+    EstadoFalso estado;
+    QHash<QString, int> execucoes;
+    QString meminfo = u"MemTotal: 67108864 kB\nMemAvailable: 50331648 kB\n"_s;
+    std::unique_ptr<IaLocal> ia;
+};
+
+} // namespace
+
+TEST(ConfigIaLocal, LeituraEscrita) {
+    const auto ler = [](const char* json) {
+        return ConfigIaLocal::fromJson(QJsonDocument::fromJson(json).object());
+    };
+    const auto c =
+        ler(R"({"ativo": true, "contexto": 4096.9, "modeloAtivo": 12, "pastaDeModelos": null, "x": 1})");
+    EXPECT_TRUE(c.ativo);
+    EXPECT_EQ(c.contexto, 4096);
+    EXPECT_EQ(c.modeloAtivo, u"12"_s);
+    EXPECT_EQ(c.pastaDeModelos, u""_s);
+    EXPECT_FALSE(ler(R"({"ativo": "true", "preferirCuda": 1})").ativo);
+    EXPECT_FALSE(ler(R"({"preferirCuda": 1})").preferirCuda);
+    EXPECT_EQ(ler("{}").contexto, 8192);
+    EXPECT_EQ(ler(R"({"contexto": null})").contexto, 8192);
+    EXPECT_THROW(ler(R"({"contexto": "4096"})"), std::runtime_error);
+    EXPECT_THROW(ler(R"({"contexto": -5})"), std::runtime_error);
+    EXPECT_THROW(ler(R"({"licencasAceitas": "a|b"})"), std::runtime_error);
+    EXPECT_EQ(ler(R"({"licencasAceitas": ["a|b", 3]})").licencasAceitas, (QSet<QString>{u"a|b"_s, u"3"_s}));
+
+    ConfigIaLocal d;
+    d.licencasAceitas = {u"b|x"_s, u"a|y"_s};
+    d.modeloAtivo = u"/m/\"q\".gguf"_s;
+    EXPECT_EQ(d.toJson(),
+              QByteArray(
+                  R"({"ativo":false,"pastaDeModelos":"","modeloAtivo":"/m/\"q\".gguf","contexto":8192,)"
+                  R"("nuvemQuandoNaoAguentar":false,"preferirCuda":false,"licencasAceitas":["a|y","b|x"]})"));
+    EXPECT_EQ(ConfigIaLocal::fromJson(QJsonDocument::fromJson(d.toJson()).object()).modeloAtivo,
+              d.modeloAtivo);
+}
+
+TEST_F(IaLocalServico, ConfigLigadaLigaOMotorAoAbrir) {
+    gravarConfig(R"({"ativo": true, "contexto": 4096.9, "pastaDeModelos": ")" + modelos().toUtf8() + R"("})");
+    apoio::aguardar(ia->iniciar());
+    EXPECT_EQ(ia->config.contexto, 4096);
+    EXPECT_TRUE(estado.saemDoAr.contains(u"lumora-local"_s));
+    EXPECT_TRUE(estado.desvio);
+    // No model on this computer: the start at launch ends with the engine's explanation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ia->motor.estado() == EstadoDoMotor::erro; }, 20'000));
+    EXPECT_EQ(ia->motor.erro(), u"Baixe um modelo do catálogo para ligar a IA local."_s);
+    // A second start is a no-op.
+    const int uname = execucoes.value(u"uname"_s);
+    apoio::aguardar(ia->iniciar());
+    EXPECT_EQ(execucoes.value(u"uname"_s), uname);
+}
+
+TEST_F(IaLocalServico, ConfigComTextoNoLugarDoBooleanoFicaDesligada) {
+    estado.perfis.append([] {
+        ProviderProfile p;
+        p.id = u"lumora-local"_s;
+        return p;
+    }());
+    estado.chaves.insert(u"lumora-local"_s, u"velha"_s);
+    gravarConfig(R"({"ativo": "true"})");
+    apoio::aguardar(ia->iniciar());
+    EXPECT_FALSE(ia->config.ativo);
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::desligado);
+    // A provider left from a run that crashed is taken away with its key.
+    EXPECT_FALSE(temLocal());
+    EXPECT_FALSE(estado.chaves.contains(u"lumora-local"_s));
+    EXPECT_EQ(estado.realocacoes, 1);
+}
+
+TEST_F(IaLocalServico, ConfigEstragadaNaoImpedeOutraTentativa) {
+    gravarConfig(R"({"ativo": true, "contexto": "muito"})");
+    apoio::aguardar(ia->iniciar());
+    EXPECT_FALSE(ia->config.ativo);
+    EXPECT_EQ(ia->config.contexto, 8192);
+    EXPECT_FALSE(ia->_iniciadoParaTeste());
+    gravarConfig(R"({"contexto": 2048})");
+    apoio::aguardar(ia->iniciar());
+    EXPECT_EQ(ia->config.contexto, 2048);
+    EXPECT_TRUE(ia->_iniciadoParaTeste());
+}
+
+TEST_F(IaLocalServico, AtivarSemModeloVoltaADesligar) {
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->ativar());
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::erro);
+    EXPECT_EQ(ia->motor.erro(), u"Baixe um modelo do catálogo para ligar a IA local."_s);
+    EXPECT_FALSE(ia->config.ativo);
+    EXPECT_FALSE(temLocal());
+    EXPECT_TRUE(configGravada().startsWith(R"({"ativo":false,)"));
+    EXPECT_TRUE(ia->perfil);
+}
+
+TEST_F(IaLocalServico, TurnoNoLocalComAIaDesligada) {
+    apoio::aguardar(ia->iniciar());
+    ProviderProfile local;
+    local.id = u"lumora-local"_s;
+    const auto rota = apoio::aguardar(estado.desvio(local, u"m"_s));
+    ASSERT_TRUE(rota);
+    EXPECT_EQ(rota->recusa, u"A IA local está desligada. Escolha outro modelo no topo da conversa."_s);
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::desligado);
+    ProviderProfile outro;
+    outro.id = u"openai"_s;
+    EXPECT_FALSE(apoio::aguardar(estado.desvio(outro, u"gpt"_s)));
+    // With the cloud fallback and a house profile, the turn moves there instead.
+    ia->config.nuvemQuandoNaoAguentar = true;
+    estado.perfis.append(perfilDaCasa());
+    const auto casa = apoio::aguardar(estado.desvio(local, u"m"_s));
+    ASSERT_TRUE(casa);
+    EXPECT_EQ(casa->perfil.id, u"casa"_s);
+    EXPECT_EQ(casa->modelo, u"Lumora"_s);
+    EXPECT_TRUE(casa->recusa.isEmpty());
+}
+
+TEST_F(IaLocalServico, TurnoComMotorEmErroQueNaoReligaVaiParaACasa) {
+    apoio::aguardar(ia->iniciar());
+    ia->config.ativo = true;
+    ia->motor.definirErro(u"x"_s);
+    ProviderProfile local;
+    local.id = u"lumora-local"_s;
+    const auto recusa = apoio::aguardar(ia->_desvioNaGeracao(local, u"m"_s));
+    ASSERT_TRUE(recusa);
+    EXPECT_EQ(
+        recusa->recusa,
+        u"O motor da IA local parou. Religue a IA local ou escolha outro modelo no topo da conversa."_s);
+    ia->config.nuvemQuandoNaoAguentar = true;
+    estado.perfis.append(perfilDaCasa());
+    const auto casa = apoio::aguardar(ia->_desvioNaGeracao(local, u"m"_s));
+    ASSERT_TRUE(casa);
+    EXPECT_EQ(casa->perfil.id, u"casa"_s);
+}
+
+TEST_F(IaLocalServico, EscolhaAutomaticaPeloVeredito) {
+    // A 12 GiB card and a processor without AVX2: small KV caches fit on the card (liso), a
+    // huge one leaves the model on the processor (lento), one too big for everything does not fit.
+    PerfilDoComputador p;
+    p.sistema = u"linux"_s;
+    p.ramTotal = 64 * GiB;
+    p.ramLivre = 48 * GiB;
+    GpuDetectada g;
+    g.nome = u"NVIDIA GeForce RTX 3060"_s;
+    g.vram = 12 * GiB;
+    p.gpus = {g};
+    const auto modelo = [&](const char16_t* nome, qint64 tamanho, qint64 kv) {
+        ModeloNoPc m{modelos() + u'/' + QString::fromUtf16(nome), QString::fromUtf16(nome), tamanho,
+                     OrigemDoModelo::lumora};
+        ia->cabecalhos.insert(m.caminho, CabecalhoGguf{32, 8192, kv});
+        return m;
+    };
+    ia->modelosNoPc = {modelo(u"quatro-Q4_K_M.gguf", 4'000'000'000, 1024),
+                       modelo(u"oito-Q4_K_M.gguf", 8'000'000'000, 1024),
+                       modelo(u"dois-Q4_K_M.gguf", 2'000'000'000, 2'000'000)};
+    ia->perfil = p;
+    ASSERT_EQ(ia->veredito(ia->especificacaoDe(ia->modelosNoPc[2]))->selo, Selo::lento);
+    EXPECT_EQ(ia->_escolherAutomatico()->nome, u"oito-Q4_K_M.gguf"_s);
+
+    ia->modelosNoPc = {modelo(u"quatro-Q4_K_M.gguf", 4'000'000'000, 2'000'000),
+                       modelo(u"dois-Q4_K_M.gguf", 2'000'000'000, 2'000'000),
+                       modelo(u"um-Q4_K_M.gguf", 1'000'000'000, 20'000'000)};
+    ASSERT_EQ(ia->veredito(ia->especificacaoDe(ia->modelosNoPc[2]))->selo, Selo::naoCabe);
+    EXPECT_EQ(ia->_escolherAutomatico()->nome, u"dois-Q4_K_M.gguf"_s);
+
+    ia->modelosNoPc = {modelo(u"um-Q4_K_M.gguf", 1'000'000'000, 20'000'000)};
+    EXPECT_FALSE(ia->_escolherAutomatico());
+    // Without a profile every verdict is absent: the smallest model.
+    ia->perfil.reset();
+    ia->modelosNoPc = {modelo(u"quatro-Q4_K_M.gguf", 4'000'000'000, 1),
+                       modelo(u"dois-Q4_K_M.gguf", 2'000'000'000, 1)};
+    EXPECT_EQ(ia->_escolherAutomatico()->nome, u"dois-Q4_K_M.gguf"_s);
+}
+
+TEST_F(IaLocalServico, RemoverApagaTodasAsPartesEAsPastasVazias) {
+    apoio::aguardar(ia->iniciar());
+    const QString primeira = arquivo(u"org/repo/model-00001-of-00003.gguf"_s);
+    arquivo(u"org/repo/MODEL-00002-of-00003.GGUF"_s);
+    arquivo(u"org/repo/model-00003-of-00003.gguf"_s);
+    arquivo(u"outro/fica.gguf"_s);
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    const ModeloNoPc m{primeira, u"model-00001-of-00003.gguf"_s, 12, OrigemDoModelo::lumora};
+    EXPECT_TRUE(apoio::aguardar(ia->remover(m)));
+    EXPECT_FALSE(QFileInfo::exists(modelos() + u"/org"_s));
+    EXPECT_TRUE(QFileInfo(modelos()).isDir());
+    EXPECT_TRUE(QFileInfo::exists(modelos() + u"/outro/fica.gguf"_s));
+    EXPECT_EQ(ia->modelosNoPc.size(), 1);
+    EXPECT_FALSE(ia->cabecalhos.contains(primeira));
+
+    // Another file in the folder keeps the folder.
+    const QString sozinho = arquivo(u"d/so.gguf"_s);
+    arquivo(u"d/leia.txt"_s);
+    EXPECT_TRUE(apoio::aguardar(ia->remover({sozinho, u"so.gguf"_s, 4, OrigemDoModelo::lumora})));
+    EXPECT_FALSE(QFileInfo::exists(sozinho));
+    EXPECT_TRUE(QFileInfo::exists(modelos() + u"/d/leia.txt"_s));
+}
+
+TEST_F(IaLocalServico, RemoverRecusaOQueNaoEDoLumora) {
+    apoio::aguardar(ia->iniciar());
+    const QString ativo = arquivo(u"ativo.gguf"_s);
+    ia->config.modeloAtivo = ativo;
+    EXPECT_FALSE(apoio::aguardar(ia->remover({ativo, u"ativo.gguf"_s, 4, OrigemDoModelo::lumora})));
+    const QString deOutro = arquivo(u"outro.gguf"_s);
+    EXPECT_FALSE(apoio::aguardar(ia->remover({deOutro, u"outro.gguf"_s, 4, OrigemDoModelo::lmStudio})));
+    QDir().mkpath(_raiz.filePath(u"fora"_s));
+    QFile fora(_raiz.filePath(u"fora/x.gguf"_s));
+    fora.open(QIODevice::WriteOnly);
+    fora.close();
+    EXPECT_FALSE(apoio::aguardar(ia->remover({fora.fileName(), u"x.gguf"_s, 0, OrigemDoModelo::lumora})));
+    EXPECT_FALSE(apoio::aguardar(
+        ia->remover({modelos() + u"/../fora/x.gguf"_s, u"x.gguf"_s, 0, OrigemDoModelo::lumora})));
+    EXPECT_FALSE(apoio::aguardar(ia->remover({modelos(), u"modelos"_s, 0, OrigemDoModelo::lumora})));
+    // A linked folder inside the models folder that leads out: nothing outside is touched.
+    for (const char* n : {"m-00001-of-00002.gguf", "m-00002-of-00002.gguf"}) {
+        QFile f(_raiz.filePath(u"fora/"_s + QString::fromLatin1(n)));
+        f.open(QIODevice::WriteOnly);
+    }
+    ASSERT_TRUE(QFile::link(_raiz.filePath(u"fora"_s), modelos() + u"/link"_s));
+    EXPECT_FALSE(apoio::aguardar(ia->remover({modelos() + u"/link/m-00001-of-00002.gguf"_s,
+                                              u"m-00001-of-00002.gguf"_s, 0, OrigemDoModelo::lumora})));
+    EXPECT_FALSE(apoio::aguardar(
+        ia->remover({modelos() + u"/link/x.gguf"_s, u"x.gguf"_s, 0, OrigemDoModelo::lumora})));
+    EXPECT_TRUE(QFileInfo::exists(_raiz.filePath(u"fora/m-00001-of-00002.gguf"_s)));
+    EXPECT_TRUE(QFileInfo::exists(_raiz.filePath(u"fora/m-00002-of-00002.gguf"_s)));
+    EXPECT_TRUE(QFileInfo::exists(_raiz.filePath(u"fora/x.gguf"_s)));
+    EXPECT_TRUE(QFileInfo::exists(ativo));
+    EXPECT_TRUE(QFileInfo::exists(deOutro));
+}
+
+TEST_F(IaLocalServico, LigarPublicaOProvedorEDesativarTira) {
+    motorFalso();
+    arquivo(u"Qwen3-4B-Q4_K_M.gguf"_s, 1000);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->ativar());
+    ASSERT_EQ(ia->motor.estado(), EstadoDoMotor::ligado) << ia->motor.erro();
+    EXPECT_TRUE(ia->config.ativo);
+    EXPECT_EQ(ia->config.modeloAtivo, modelos() + u"/Qwen3-4B-Q4_K_M.gguf"_s);
+    EXPECT_TRUE(configGravada().startsWith(R"({"ativo":true,)"));
+    ASSERT_TRUE(temLocal());
+    const ProviderProfile local = estado.perfis.last();
+    EXPECT_EQ(local.baseUrl, ia->motor.baseUrl());
+    EXPECT_EQ(local.model, u"qwen3-4b-q4_k_m"_s);
+    EXPECT_EQ(local.models, QStringList{u"qwen3-4b-q4_k_m"_s});
+    EXPECT_EQ(local.name, u"Lumora Local"_s);
+    EXPECT_EQ(local.presetId, u"lumora-local"_s);
+    EXPECT_FALSE(local.supportsVision);
+    EXPECT_EQ(estado.chaves.value(u"lumora-local"_s), ia->motor.chave());
+    EXPECT_EQ(ia->motor.pedido()->threads, 3);
+
+    const MotorParaPonte ponte = ia->motorParaPonte();
+    EXPECT_EQ(ponte.estado, u"ligado"_s);
+    EXPECT_EQ(ponte.endereco, ia->motor.baseUrl());
+    EXPECT_EQ(ponte.chave, ia->motor.chave());
+    EXPECT_EQ(ponte.apelido, u"qwen3-4b-q4_k_m"_s);
+
+    // A turn whose profile was taken before a restart on another port moves to the current one.
+    ProviderProfile antigo = local;
+    EXPECT_FALSE(apoio::aguardar(estado.desvio(antigo, u"m"_s)));
+    antigo.baseUrl = u"http://127.0.0.1:1/v1"_s;
+    const auto rota = apoio::aguardar(estado.desvio(antigo, u"m"_s));
+    ASSERT_TRUE(rota);
+    EXPECT_EQ(rota->perfil.baseUrl, ia->motor.baseUrl());
+    EXPECT_EQ(rota->modelo, u"qwen3-4b-q4_k_m"_s);
+
+    // The engine dies while conversations use it: each gets the notice.
+    estado.conversasDoLocal = {u"c1"_s, u"c2"_s};
+    ia->motor.definirErro(u"caiu"_s);
+    EXPECT_EQ(
+        estado.avisos.value(u"c1"_s),
+        u"O motor da IA local parou. Religue a IA local ou escolha outro modelo no topo da conversa."_s);
+    EXPECT_EQ(estado.avisos.size(), 2);
+
+    apoio::aguardar(ia->desativar());
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::desligado);
+    EXPECT_FALSE(ia->motorParaPonte().endereco);
+    EXPECT_EQ(ia->motorParaPonte().apelido, u""_s);
+    EXPECT_FALSE(temLocal());
+    EXPECT_FALSE(estado.chaves.contains(u"lumora-local"_s));
+    EXPECT_GE(estado.realocacoes, 1);
+    EXPECT_TRUE(configGravada().startsWith(R"({"ativo":false,)"));
+}
+
+TEST_F(IaLocalServico, ContextoMaiorQueODoModeloBaixa) {
+    motorFalso();
+    const QString c = arquivo(u"pequeno.gguf"_s, 100);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    ia->cabecalhos.insert(c, CabecalhoGguf{24, 4096, 1024});
+    ia->config.contexto = 8192;
+    apoio::aguardar(ia->ligarMotor());
+    EXPECT_EQ(ia->config.contexto, 4096);
+    EXPECT_EQ(ia->motor.pedido()->contexto, 4096);
+    EXPECT_TRUE(configGravada().contains(R"("contexto":4096)"));
+}
+
+TEST_F(IaLocalServico, AnalisesQueSeSobrepoemSaoUmaSo) {
+    apoio::aguardar(ia->iniciar());
+    auto duas = [&]() -> QCoro::Task<> {
+        auto a = ia->analisar();
+        auto b = ia->analisar();
+        co_await std::move(a);
+        co_await std::move(b);
+    };
+    apoio::aguardar(duas());
+    EXPECT_EQ(execucoes.value(u"uname"_s), 1);
+    apoio::aguardar(ia->analisar());
+    EXPECT_EQ(execucoes.value(u"uname"_s), 2);
+    ASSERT_TRUE(ia->perfil);
+    EXPECT_EQ(ia->perfil->ramTotal, 64 * GiB);
+    EXPECT_EQ(ia->perfil->sistema, u"linux"_s);
+    EXPECT_FALSE(ia->analisando);
+}
+
+TEST_F(IaLocalServico, RetratoParaAparelhos) {
+    apoio::aguardar(ia->iniciar());
+    arquivo(u"Um Modelo.gguf"_s, 50);
+    int medidas = 0;
+    ia->medirTarefas = [&]() -> QCoro::Task<HardwareTarefaLonga> {
+        ++medidas;
+        co_return HardwareTarefaLonga{8, 16384, true};
+    };
+    ia->config.contexto = 4096;
+    const QJsonObject r = apoio::aguardar(ia->retratoParaAparelhos());
+    EXPECT_EQ(r.value(u"ativo"_s).toBool(true), false);
+    EXPECT_EQ(r.value(u"motor"_s).toString(), u"desligado"_s);
+    EXPECT_EQ(r.value(u"modelo"_s).toString(u"x"_s), u""_s);
+    EXPECT_EQ(r.value(u"contexto"_s).toInteger(), 4096);
+    EXPECT_TRUE(r.value(u"tokensPorSegundo"_s).isNull());
+    EXPECT_EQ(r.value(u"perfil"_s).toObject().value(u"ramTotal"_s).toDouble(), double(64 * GiB));
+    const QJsonArray modelos = r.value(u"modelos"_s).toArray();
+    ASSERT_EQ(modelos.size(), 1);
+    EXPECT_EQ(modelos[0].toObject().value(u"nome"_s).toString(), u"um-modelo"_s);
+    EXPECT_EQ(modelos[0].toObject().value(u"tamanho"_s).toInteger(), 50);
+    EXPECT_EQ(r.value(u"tarefas"_s).toObject().value(u"memoriaMb"_s).toInteger(), 16384);
+    // A second snapshot within 20 s measures the hardware no more.
+    apoio::aguardar(ia->retratoParaAparelhos());
+    EXPECT_EQ(execucoes.value(u"uname"_s), 1);
+    EXPECT_EQ(medidas, 2);
+}
+
+TEST_F(IaLocalServico, ModeloQueDeixouDeCaberNaNovaMedida) {
+    motorFalso();
+    const QString c = arquivo(u"grande-Q4_K_M.gguf"_s, 100);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    // The model claims a KV cache of 1 GB a token: with 512 MB of memory measured after the old
+    // engine stopped it does not fit, and the start ends with the memory explanation.
+    ia->cabecalhos.insert(c, CabecalhoGguf{32, 8192, 1'000'000'000});
+    ia->config.modeloAtivo = c;
+    meminfo = u"MemTotal: 524288 kB\nMemAvailable: 262144 kB\n"_s;
+    const QString falta = u"Faltou memória para este modelo. Escolha um menor ou diminua o contexto."_s;
+    try {
+        apoio::aguardar(ia->ligarMotor());
+        ADD_FAILURE() << "the start should fail";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), falta);
+    }
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::erro);
+    EXPECT_EQ(ia->motor.erro(), falta);
+    EXPECT_FALSE(temLocal());
+    EXPECT_EQ(ia->perfil->ramTotal, 524288LL * 1024);
+}
+
+TEST_F(IaLocalServico, TurnoEsperaOMotorQueEstaLigandoEUsarTrocaDeModelo) {
+    motorFalso();
+    QFile r(_raiz.filePath(u"motor/roteiro.txt"_s));
+    ASSERT_TRUE(r.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    r.write("atraso_ms=600\n");
+    r.close();
+    const QString um = arquivo(u"um.gguf"_s, 10), dois = arquivo(u"dois.gguf"_s, 20);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    ia->config.ativo = true;
+    ia->config.modeloAtivo = um;
+    std::optional<QString> fimDaPartida;
+    auto partida = [&]() -> QCoro::Task<> {
+        co_await ia->ligarMotor();
+        fimDaPartida = u"ok"_s;
+    }();
+    ASSERT_EQ(ia->motor.estado(), EstadoDoMotor::ligando);
+    ProviderProfile local;
+    local.id = u"lumora-local"_s;
+    // The turn waits for the start, then runs on the profile the start published.
+    const auto rota = apoio::aguardar(ia->_desvioNaGeracao(local, u"um"_s));
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
+    ASSERT_TRUE(rota);
+    EXPECT_EQ(rota->perfil.baseUrl, ia->motor.baseUrl());
+    EXPECT_TRUE(rota->recusa.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fimDaPartida.has_value(); }, 10'000));
+
+    // Using another model with local AI on restarts the engine on it.
+    apoio::aguardar(ia->usar(ia->modelosNoPc[0].caminho == dois ? ia->modelosNoPc[0] : ia->modelosNoPc[1]));
+    EXPECT_EQ(ia->config.modeloAtivo, dois);
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
+    EXPECT_EQ(ia->motor.pedido()->caminhoDoModelo, dois);
+    EXPECT_EQ(estado.perfis.last().model, u"dois"_s);
+    const QByteArray esperado = QByteArray(R"("modeloAtivo":")") + dois.toUtf8();
+    EXPECT_TRUE(configGravada().contains(esperado));
+}
+
+TEST_F(IaLocalServico, PastaPadraoDeModelosNuncaRelativa) {
+    ia->config.pastaDeModelos.clear();
+    EXPECT_EQ(ia->pastaDeModelos(), _raiz.filePath(u"casa/LumoraIA/modelos"_s));
+    ia->pastasConhecidas->home.clear();
+    EXPECT_TRUE(QDir::isAbsolutePath(ia->pastaDeModelos())) << ia->pastaDeModelos();
+    EXPECT_EQ(ia->pastaDeModelos(), _raiz.filePath(u"suporte/LumoraIA/modelos"_s));
+    ia->config.pastaDeModelos = u"/escolhida"_s;
+    EXPECT_EQ(ia->pastaDeModelos(), u"/escolhida"_s);
+}
+
+TEST_F(IaLocalServico, VarreduraMaisNovaDecideALista) {
+    apoio::aguardar(ia->iniciar());
+    const QString velho = arquivo(u"velho.gguf"_s);
+    auto duas = [&]() -> QCoro::Task<> {
+        auto primeira = ia->atualizarModelosNoPc();
+        QFile::remove(velho);
+        arquivo(u"novo.gguf"_s);
+        auto segunda = ia->atualizarModelosNoPc();
+        co_await std::move(segunda);
+        co_await std::move(primeira);
+    };
+    apoio::aguardar(duas());
+    // Whichever scan ends last, the list is the one the later scan saw.
+    ASSERT_EQ(ia->modelosNoPc.size(), 1);
+    EXPECT_EQ(ia->modelosNoPc[0].nome, u"novo.gguf"_s);
+    EXPECT_FALSE(ia->cabecalhos.contains(velho));
+}
