@@ -225,6 +225,8 @@ constexpr Entrada tabela[] = {
     {u"Permitir", u"Allow", u"Permitir", u"許可"},
     {u"Escolher onde rodar", u"Choose where it runs", u"Elegir dónde se ejecuta", u"実行場所を選択"},
     {u"Limpar", u"Clear", u"Limpiar", u"クリア"},
+    {u"Arraste para mudar a altura do terminal", u"Drag to change the terminal's height",
+     u"Arrastre para cambiar la altura del terminal", u"ドラッグしてターミナルの高さを変更"},
     {u"Encerrar sessão", u"End session", u"Terminar sesión", u"セッションを終了"},
     {u"Abrir de novo", u"Open again", u"Abrir de nuevo", u"もう一度開く"},
     {u"Sessão encerrada.", u"Session ended.", u"Sesión terminada.", u"セッションは終了しました。"},
