@@ -119,6 +119,10 @@ constexpr Entrada tabela[] = {
      u"置き換える場合だけ入力してください"},
     {u"Chave", u"Key", u"Clave", u"鍵"},
     {u"Não usar chave", u"Do not use a key", u"No usar clave", u"鍵を使わない"},
+    {u"Chave (opcional)", u"Key (optional)", u"Clave (opcional)", u"鍵（任意）"},
+    {u"Nenhuma: entra com a senha", u"None: signs in with the password", u"Ninguna: entra con la contraseña",
+     u"なし: パスワードでログインします"},
+    {u"Escolher arquivo de chave", u"Choose key file", u"Elegir archivo de clave", u"鍵ファイルを選ぶ"},
     {u"Senha da chave (se tiver)", u"Key passphrase (if any)", u"Contraseña de la clave (si tiene)",
      u"鍵のパスフレーズ (ある場合)"},
     {u"Senha validada fica protegida no cofre deste aparelho. Chaves PEM podem vir do arquivo local ou do cofre da "
