@@ -29,14 +29,17 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,36 @@ struct Central {
 };
 
 } // namespace
+
+// The place's ⋮ menu wears the theme's menu (its surface, border and rows) in both themes,
+// though the centre has a sheet of its own.
+TEST(CentralDeLugares, ThePlacesMenuWearsTheTheme) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        Central c(seteLugares());
+        c.largura(1200);
+        QToolButton* mais = c.tela->findChild<QToolButton*>(u"mais"_s);
+        ASSERT_TRUE(mais);
+        QString estilo;
+        QImage imagem;
+        QTimer::singleShot(200, c.tela.get(), [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                estilo = menu->styleSheet();
+                imagem = menu->grab().toImage();
+                apoio::salvarCaptura(imagem, escuro ? u"menu-do-lugar-escuro"_s : u"menu-do-lugar-claro"_s);
+                menu->close();
+            }
+        });
+        QTest::mouseClick(mais, Qt::LeftButton);
+        EXPECT_EQ(estilo, tema::atual().estiloDeMenu());
+        ASSERT_FALSE(imagem.isNull());
+        // The middle of the menu's left margin is the theme's menu surface.
+        const QColor fundo = imagem.pixelColor(imagem.width() / 2, 2 + tema::espaco::xs / 2 + 1);
+        EXPECT_LE(std::abs(fundo.lightness() - tema::atual().cores().dialogo.lightness()), 8)
+            << fundo.name().toStdString() << " vs " << tema::atual().cores().dialogo.name().toStdString();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
 
 TEST(CentralDeLugares, LayoutFollowsTheAvailableWidth) {
     Central c(seteLugares());
