@@ -1049,9 +1049,10 @@ TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAn
         auto* imagem = v->findChild<QLabel*>(u"imagem-lightbox"_s);
         ASSERT_TRUE(QTest::qWaitFor([imagem] { return !imagem->pixmap().isNull(); }, 10'000));
         QCoreApplication::processEvents();
-        // The picture fills its page once drawn, not the size its loading line had.
+        // Once drawn the picture takes its own size (it fits the page), not the size its
+        // loading line had.
         EXPECT_EQ(imagem->size().expandedTo(imagem->pixmap().size()), imagem->size());
-        EXPECT_GT(imagem->pixmap().width(), 400);
+        EXPECT_EQ(imagem->pixmap().size(), QSize(200, 120));
         apoio::salvarCaptura(&tela, u"imagem_autenticada_aberta_"_s + QString::fromLatin1(sufixo));
         v->fechar();
         apoio::aguardar(std::move(aberta));
