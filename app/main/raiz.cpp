@@ -11,6 +11,7 @@
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/dialogos.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
 #include "ui/navegacao/faixa_do_topo.h"
@@ -57,6 +58,8 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
             [](QString modo) { return AppState::instance().setTheme(std::move(modo)); }};
     }
     _aplicar();
+    // Every dialog of the program opens over the middle of its window.
+    dialogos::centrarSobreAJanela();
 
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);

@@ -385,6 +385,9 @@ LugaresReunidos reunir(const FontesDosLugares& f) {
         l.tarefas = contarTarefas(p.nome, p);
         if (projeto::hospedadoNaNuvem(p))
             l.dono = traduzir(f, u"Nuvem do Lumora"_s);
+        else if (ssh && (p.dono.trimmed().isEmpty() || p.dono.trimmed() == f.esteComputador))
+            // A server is never "this computer": the address under the title says where it is.
+            l.dono.clear();
         else if (!p.dono.trimmed().isEmpty())
             l.dono = p.dono.trimmed() == f.esteComputador ? traduzir(f, u"Este computador"_s) : p.dono;
         else

@@ -1,5 +1,7 @@
 #include "core/terminal/emulador.h"
 
+#include "core/nucleo/entrada_shell.h"
+
 #include <vterm.h>
 
 using namespace Qt::StringLiterals;
@@ -337,6 +339,32 @@ void EmuladorDeTerminal::redimensionar(int colunas, int linhas) {
 bool EmuladorDeTerminal::digitar(const QString& texto) {
     if (!aoDigitar) return false;
     aoDigitar(texto);
+    return true;
+}
+
+bool EmuladorDeTerminal::colar(const QString& texto) {
+    if (!aoDigitar) return false;
+    QString normal = texto;
+    normal.replace(u"\r\n"_s, u"\n"_s);
+    normal.replace(u'\r', u'\n');
+    QStringList linhas;
+    for (const QString& linha : normal.split(u'\n')) {
+        QStringList partes;
+        for (const QString& parte : linha.split(u'\t'))
+            partes << entrada_shell::semControles(parte);
+        linhas << partes.join(u'\t');
+    }
+    const QString limpo = linhas.join(u'\r');
+    if (limpo.isEmpty()) return false;
+    // libvterm writes the paste's opening only while the program has bracketed paste on:
+    // whatever it holds of earlier answers is dropped first, then the opening is read back.
+    char resto[256];
+    while (vterm_output_read(_d->vt, resto, sizeof resto) > 0) {
+    }
+    vterm_keyboard_start_paste(_d->vt);
+    char abertura[16];
+    const bool protegida = vterm_output_read(_d->vt, abertura, sizeof abertura) > 0;
+    aoDigitar(protegida ? u"\x1b[200~"_s + limpo + u"\x1b[201~"_s : limpo);
     return true;
 }
 

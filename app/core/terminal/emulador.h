@@ -58,6 +58,11 @@ public:
     std::function<void(int colunas, int linhas)> aoRedimensionar;
     // Sends text through aoDigitar when it is set; false otherwise.
     bool digitar(const QString& texto);
+    // Sends pasted text as a terminal does: line breaks (CR LF, LF, CR) as Enter, TAB kept,
+    // every other control dropped, so the text can neither end a bracketed paste early nor
+    // act as keys; wrapped in ESC[200~ … ESC[201~ while the program asked for bracketed
+    // paste. False when nothing is listening or there is nothing to paste.
+    bool colar(const QString& texto);
 
     // Listeners told after every write, clear and resize (what the screen shows may have
     // changed); the answer stops one with `deixarDeOuvir`.

@@ -285,6 +285,9 @@ public:
     // Ends the terminal's life; callers close it first.
     void dispose();
     void limparFalha();
+    // The terminal's door is open again: the "blocked" failure goes, and so do the blocked
+    // notices on the screen when they are all it holds (nothing else is lost).
+    void esquecerBloqueio();
     // A notice framed by CR LF in an SGR colour (31 red, 33 yellow, 36 cyan, 90 grey), after
     // everything the shell printed before it; its control characters (escape sequences'
     // ESC among them) are dropped, so outside text in it stays plain.

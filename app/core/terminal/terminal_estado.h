@@ -78,6 +78,8 @@ struct Terminal::Estado {
     // the editor's.
     bool colagemProtegida = false;
     bool colagemAberta = false;
+    // The "blocked" notices written on the screen since it last held anything else.
+    QStringList avisosDeBloqueio;
     // Who listens to this terminal's changes, by the id `ouvir` gave.
     QList<std::pair<int, std::function<void()>>> ouvintes;
     int proximoOuvinte = 1;

@@ -174,7 +174,30 @@ void Terminal::limparFalha() {
 void Terminal::limpar() {
     entrega().descartar();
     emulador().limpar();
+    _e->avisosDeBloqueio.clear();
     avisarMudanca();
+}
+
+void Terminal::esquecerBloqueio() {
+    const std::shared_ptr<Estado> e = _e;
+    if (e->avisosDeBloqueio.isEmpty()) return;
+    const QStringList avisos = std::exchange(e->avisosDeBloqueio, {});
+    const bool eraOBloqueio = avisos.contains(falha);
+    // After what waits to be drawn, as the notices themselves were: the screen is cleared only
+    // when nothing but them is on it. Blanks are left out of the comparison, as a narrow
+    // screen wraps a notice over several lines.
+    EmuladorDeTerminal* tela = &emulador();
+    entrega().aSeguir([tela, avisos] {
+        QString resto = tela->linhasDeTexto().join(QString());
+        resto.remove(u' ');
+        for (QString aviso : avisos)
+            resto.remove(aviso.remove(u' '));
+        if (resto.isEmpty()) tela->limpar();
+    });
+    if (eraOBloqueio) {
+        falha.clear();
+        avisarMudanca();
+    }
 }
 
 int Terminal::ouvir(std::function<void()> ouvinte) {
@@ -238,7 +261,10 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
                                  idioma::t(u" está desligado nos Ajustes."_s);
         // Said once on the screen: a view built again asks to open again, and the screen
         // already holds the notice.
-        if (falha != bloqueio) escreverNaTela(bloqueio, 33);
+        if (falha != bloqueio) {
+            escreverNaTela(bloqueio, 33);
+            e->avisosDeBloqueio << bloqueio;
+        }
         falha = bloqueio;
         const QString pedido = u"abrir terminal"_s;
         const QString decisao = u"bloqueado"_s;
@@ -246,6 +272,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         avisarMudanca();
         co_return false;
     }
+    esquecerBloqueio();
     falha.clear();
     std::exception_ptr erro;
     QString onde = pasta.value_or(QString()).trimmed();

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPromise>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -170,6 +171,85 @@ QCoro::Task<> VisualizadorDoc::_carregar() {
 }
 
 void VisualizadorDoc::_mostrar(const std::optional<QString>& texto) {
+    QWidget* doTexto = _corpoDoTexto(texto);
+    const QString caminho = _parte.path().value_or(QString());
+    const bool pdf =
+        !caminho.isEmpty() && QFileInfo::exists(caminho) &&
+        (QFileInfo(caminho).suffix().compare(u"pdf"_s, Qt::CaseInsensitive) == 0 ||
+         QFileInfo(_parte.nome().value_or(QString())).suffix().compare(u"pdf"_s, Qt::CaseInsensitive) == 0);
+    if (!pdf) {
+        _corpo->addWidget(doTexto);
+        _corpo->setCurrentIndex(1);
+        Q_EMIT carregou();
+        return;
+    }
+    // A PDF shows its pages as drawn, and beside them the text the AI read from it.
+    const tema::Cores& c = tema::atual().cores();
+    auto* vistas = new QWidget;
+    auto* col = new QVBoxLayout(vistas);
+    col->setContentsMargins(0, tema::espaco::p, 0, 0);
+    col->setSpacing(tema::espaco::p);
+    auto* escolha = new QHBoxLayout;
+    escolha->setContentsMargins(tema::espaco::gg, 0, tema::espaco::gg, 0);
+    escolha->setSpacing(tema::espaco::xs);
+    _verPaginas = componentes::botao(idioma::t(u"Páginas"_s));
+    _verPaginas->setObjectName(u"visualizador-doc-ver-paginas"_s);
+    _verTexto = componentes::botao(idioma::t(u"Texto que a IA leu"_s));
+    _verTexto->setObjectName(u"visualizador-doc-ver-texto"_s);
+    for (QPushButton* b : {_verPaginas, _verTexto}) {
+        b->setCheckable(true);
+        b->setStyleSheet(u"QPushButton { border-radius: 10px; padding: 4px 12px; color: %1; }"
+                         u"QPushButton:checked { background: %2; color: %3; }"_s.arg(
+                             tema::css(c.naSuperficieVariante), tema::css(c.containerPrimario),
+                             tema::css(c.naContainerPrimario)));
+        escolha->addWidget(b);
+    }
+    escolha->addStretch();
+    col->addLayout(escolha);
+    _vistas = new QStackedWidget;
+    auto* fundo = new QWidget;
+    fundo->setObjectName(u"visualizador-doc-fundo-paginas"_s);
+    fundo->setAttribute(Qt::WA_StyledBackground);
+    fundo->setStyleSheet(
+        u"#visualizador-doc-fundo-paginas { background: %1; }"_s.arg(tema::css(c.containerMaisAlto)));
+    auto* dentro = new QVBoxLayout(fundo);
+    dentro->setContentsMargins(0, 0, 0, 0);
+    QPointer<VisualizadorDoc> eu = this;
+    _paginas = new PaginasPdf(caminho, [eu] {
+        if (eu) eu->abrirFora();
+    });
+    dentro->addWidget(_paginas);
+    _vistas->addWidget(fundo);
+    _vistas->addWidget(doTexto);
+    col->addWidget(_vistas, 1);
+    connect(_verPaginas, &QPushButton::clicked, this, [this] { _verAsPaginas(true); });
+    connect(_verTexto, &QPushButton::clicked, this, [this] { _verAsPaginas(false); });
+    // Pages that cannot be drawn leave the text, and no way back to them.
+    auto conferir = [this] {
+        if (!_paginas || !_paginas->falhou()) return;
+        _verPaginas->hide();
+        _verAsPaginas(false);
+    };
+    connect(_paginas, &PaginasPdf::mudou, this, conferir);
+    _verAsPaginas(true);
+    conferir();
+    _corpo->addWidget(vistas);
+    _corpo->setCurrentIndex(1);
+    Q_EMIT carregou();
+}
+
+void VisualizadorDoc::_verAsPaginas(bool paginas) {
+    if (!_vistas) return;
+    _vistas->setCurrentIndex(paginas ? 0 : 1);
+    _verPaginas->setChecked(paginas);
+    _verTexto->setChecked(!paginas);
+}
+
+bool VisualizadorDoc::mostraPaginas() const {
+    return _vistas && _vistas->currentIndex() == 0;
+}
+
+QWidget* VisualizadorDoc::_corpoDoTexto(const std::optional<QString>& texto) {
     const tema::Cores& c = tema::atual().cores();
     if (texto && !texto->trimmed().isEmpty()) {
         auto* area = new QWidget;
@@ -196,8 +276,8 @@ void VisualizadorDoc::_mostrar(const std::optional<QString>& texto) {
         bloco.setLineHeight(145, QTextBlockFormat::ProportionalHeight);
         cursor.mergeBlockFormat(bloco);
         col->addWidget(leitor, 1);
-        _corpo->addWidget(centrado(area, 1180));
         _estado = Estado::texto;
+        return centrado(area, 1180);
     } else {
         auto* area = new QWidget;
         auto* col = new QVBoxLayout(area);
@@ -226,11 +306,9 @@ void VisualizadorDoc::_mostrar(const std::optional<QString>& texto) {
         explica->setWordWrap(true);
         col->addWidget(explica);
         col->addStretch();
-        _corpo->addWidget(centrado(area, 560));
         _estado = Estado::semTexto;
+        return centrado(area, 560);
     }
-    _corpo->setCurrentIndex(1);
-    Q_EMIT carregou();
 }
 
 void VisualizadorDoc::abrirFora() {

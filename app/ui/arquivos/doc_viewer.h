@@ -1,8 +1,9 @@
 #pragma once
 
 // The document viewer: a full page showing what the AI read from a document attached to a
-// message (the text extracted from the file, not the file's own rendering), or why nothing
-// could be read. Opened from the document chips of the composer and of the person's messages.
+// message (the text extracted from the file), or why nothing could be read; a PDF shows its
+// pages as drawn first, with the text a button away. Opened from the document chips of the composer and of
+// the person's messages.
 
 #include "core/registros/models_partes.h"
 
@@ -11,7 +12,9 @@
 #include <QWidget>
 #include <optional>
 
+class PaginasPdf;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
@@ -34,7 +37,11 @@ public:
     ~VisualizadorDoc() override;
 
     enum class Estado { carregando, texto, semTexto };
+    // Whether the text the AI read was there (texto) or not (semTexto); a PDF also shows its pages.
     Estado estado() const { return _estado; }
+    // A PDF's pages (none for other documents), and whether they are the view shown.
+    PaginasPdf* paginas() const { return _paginas; }
+    bool mostraPaginas() const;
     const ContentPart& parte() const { return _parte; }
     // The action "Abrir fora do app": the copy goes to the system's default application, unless
     // its name or the copy's is of a program (visualizador_midia::extensaoExecutavel), which is
@@ -51,9 +58,17 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _carregar();
     void _mostrar(const std::optional<QString>& texto);
+    // The text the AI read, or the body saying nothing could be read.
+    QWidget* _corpoDoTexto(const std::optional<QString>& texto);
+    void _verAsPaginas(bool paginas);
 
     ContentPart _parte;
     Estado _estado = Estado::carregando;
     bool _fechado = false;
     QStackedWidget* _corpo = nullptr;
+    // A PDF's two views: its pages and the text, with the buttons that choose between them.
+    QStackedWidget* _vistas = nullptr;
+    PaginasPdf* _paginas = nullptr;
+    QPushButton* _verPaginas = nullptr;
+    QPushButton* _verTexto = nullptr;
 };

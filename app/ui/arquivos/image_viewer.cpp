@@ -1,5 +1,7 @@
 #include "ui/arquivos/image_viewer.h"
 
+#include "ui/navegacao/lumora_title_bar.h"
+
 #include "core/ferramentas/midia_privada.h"
 #include "core/registros/models_partes.h"
 
@@ -436,7 +438,8 @@ QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, 
     fim->start();
     QFuture<void> futuro = fim->future();
     QObject::connect(visualizador, &VisualizadorDeImagens::fechou, [fim] { fim->finish(); });
-    visualizador->setGeometry(janela->rect());
+    // Under the window's title bar: its own controls (close, maximise) stay in reach.
+    visualizador->setGeometry(LumoraTitleBar::areaSobABarra(janela));
     visualizador->show();
     visualizador->raise();
     visualizador->setFocus();
@@ -770,7 +773,9 @@ void VisualizadorDeImagens::_mostrarPagina() {
             recursos::iconeDaInterface(u"imagemRiscada"_s, QColor(255, 255, 255, 110)).pixmap(48, 48));
         return;
     }
-    QImage vista = imagem->scaled(caixa, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Fitted down to the page, never blown up past its own size: a small picture shows as it is.
+    const bool cabe = imagem->width() <= caixa.width() && imagem->height() <= caixa.height();
+    QImage vista = cabe ? *imagem : imagem->scaled(caixa, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (_escala != 1.0)
         vista = imagem->scaled(vista.size() * _escala, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (escondida) {
@@ -933,7 +938,8 @@ void VisualizadorDeImagens::resizeEvent(QResizeEvent* evento) {
 }
 
 bool VisualizadorDeImagens::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == parentWidget() && evento->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (objeto == parentWidget() && evento->type() == QEvent::Resize)
+        setGeometry(LumoraTitleBar::areaSobABarra(parentWidget()));
     // The picture is fitted to the page it is shown in.
     if (_area && objeto == _area->viewport() && evento->type() == QEvent::Resize && !_fechado)
         _mostrarPagina();

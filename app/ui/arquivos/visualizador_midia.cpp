@@ -1,5 +1,7 @@
 #include "ui/arquivos/visualizador_midia.h"
 
+#include "ui/navegacao/lumora_title_bar.h"
+
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/documentos/previa_pdf.h"
@@ -128,7 +130,8 @@ QCoro::Task<> abrirVisualizadorDeMidiaCom(QWidget* contexto, QList<MidiaVisualiz
     fim->start();
     QFuture<void> futuro = fim->future();
     QObject::connect(v, &VisualizadorDeMidia::fechou, [fim] { fim->finish(); });
-    v->setGeometry(janela->rect());
+    // Under the window's title bar: its own controls (close, maximise) stay in reach.
+    v->setGeometry(LumoraTitleBar::areaSobABarra(janela));
     v->show();
     v->raise();
     v->setFocus();
@@ -686,7 +689,12 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
 void VisualizadorDeMidia::_mostrarImagem() {
     if (!_rotuloDaImagem || !_imagem) return;
     const QSize caixa = _corpo->size().isEmpty() ? QSize(640, 480) : _corpo->size();
-    const QImage vista = _imagem->scaled(caixa * _escala, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Fitted down to the page, never blown up past its own size; the zoom works from there.
+    const bool cabe = _imagem->width() <= caixa.width() && _imagem->height() <= caixa.height();
+    const QSize base = cabe ? _imagem->size() : _imagem->size().scaled(caixa, Qt::KeepAspectRatio);
+    const QImage vista = cabe && _escala == 1.0
+                             ? *_imagem
+                             : _imagem->scaled(base * _escala, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     _rotuloDaImagem->setPixmap(QPixmap::fromImage(vista));
 }
 
@@ -813,7 +821,8 @@ void VisualizadorDeMidia::fechar() {
 }
 
 bool VisualizadorDeMidia::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == parentWidget() && evento->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (objeto == parentWidget() && evento->type() == QEvent::Resize)
+        setGeometry(LumoraTitleBar::areaSobABarra(parentWidget()));
     return QWidget::eventFilter(objeto, evento);
 }
 

@@ -400,19 +400,7 @@ QString Tema::folhaDeEstilo() const {
              "QToolTip { color: %1; background: %2; border: none; font-size: %3; padding: %4px; }\n")
              .arg(css(c.superficie), css(c.naSuperficie), tam(Papel::dica))
              .arg(espaco::xs);
-    s += QStringLiteral(
-             "QMenu { background: %1; border: %2px solid %3; border-radius: %4px; padding: %5px; }\n"
-             "QMenu::item { padding: %5px %6px; border-radius: %5px; }\n"
-             "QMenu::item:selected { background: %7; }\n"
-             "QMenu::item:disabled { color: %8; }\n"
-             "QMenu::separator { height: %2px; background: %9; margin: %5px 0; }\n")
-             .arg(css(c.dialogo))
-             .arg(linha::borda)
-             .arg(css(c.cartaoBorda))
-             .arg(raio::pequeno)
-             .arg(espaco::xs)
-             .arg(espaco::m)
-             .arg(css(c.foco), css(c.naSuperficieVariante), css(c.divisor));
+    s += estiloDeMenu();
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
     s += QStringLiteral("QListWidget { background: transparent; border: none; }\n"
                         "QListWidget::item { padding: %1px; border-radius: %2px; }\n"
@@ -421,6 +409,36 @@ QString Tema::folhaDeEstilo() const {
              .arg(raio::pequeno)
              .arg(css(c.containerPrimario), css(c.naContainerPrimario));
     return s;
+}
+
+QString Tema::estiloDeMenu() const {
+    const Cores& c = _cores;
+    return QStringLiteral(
+               "QMenu { background: %1; color: %10; border: %2px solid %3; border-radius: %4px; padding: "
+               "%5px; }\n"
+               "QMenu::item { padding: %5px %6px; border-radius: %5px; background: transparent; }\n"
+               "QMenu::item:selected { background: %7; }\n"
+               "QMenu::item:disabled { color: %8; }\n"
+               "QMenu::separator { height: %2px; background: %9; margin: %5px 0; }\n")
+        .arg(css(c.dialogo))
+        .arg(linha::borda)
+        .arg(css(c.cartaoBorda))
+        .arg(raio::pequeno)
+        .arg(espaco::xs)
+        .arg(espaco::m)
+        .arg(css(c.foco), css(c.naSuperficieVariante), css(c.divisor), css(c.naSuperficie));
+}
+
+QString Tema::estiloDeAbas() const {
+    const Cores& c = _cores;
+    return QStringLiteral(
+               "QTabBar::tab { padding: %1px %2px; margin: 0; border: none; border-bottom: 2px solid "
+               "transparent; background: transparent; color: %3; }\n"
+               "QTabBar::tab:selected { color: %4; border-bottom-color: %4; }\n"
+               "QTabBar::tab:hover:!selected { color: %5; }\n")
+        .arg(espaco::p - espaco::xxs)
+        .arg(espaco::p - espaco::xxs)
+        .arg(css(c.naSuperficieVariante), css(c.primaria), css(c.naSuperficie));
 }
 
 bool escuroPara(Modo modo) {

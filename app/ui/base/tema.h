@@ -117,6 +117,12 @@ public:
     QFont fonte(Papel papel) const;
     QPalette paleta() const;
     QString folhaDeEstilo() const;
+    // The rules of a pop-up menu (its surface, border, radius, rows, separators), the ones of
+    // the application's sheet: a menu whose parent has a sheet of its own sets them on itself,
+    // as a parent's rules outrank the application's.
+    QString estiloDeMenu() const;
+    // Compact tabs of a bar, underlined in the primary colour when chosen, no frame.
+    QString estiloDeAbas() const;
 
 private:
     bool _escuro;

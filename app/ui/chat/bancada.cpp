@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -166,8 +167,36 @@ Puxador::Puxador(bool vertical, std::function<void(double)> arrastou, QWidget* p
         setFixedHeight(6);
     else
         setFixedWidth(6);
-    // Takes the drag on its whole area, drawn or not.
+    // Takes the drag on its whole area; the dock's draws a grip in its middle.
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_Hover);
+    setToolTip(vertical ? idioma::t(u"Arraste para mudar a altura do terminal"_s) : QString());
+}
+
+void Puxador::paintEvent(QPaintEvent*) {
+    const tema::Cores& c = tema::atual().cores();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The surfaces beside it draw their own borders; the line shows only while it is held or
+    // under the pointer.
+    const bool ativo = underMouse() || _ultimo.has_value();
+    if (ativo) {
+        if (_vertical)
+            p.fillRect(QRectF(0, height() / 2.0 - 1, width(), 2), c.primaria);
+        else
+            p.fillRect(QRectF(width() / 2.0 - 1, 0, 2, height()), c.primaria);
+    }
+    if (!_vertical) return;
+    // The dock's grip: a short pill a person sees and takes.
+    const QRectF pega(width() / 2.0 - 18, height() / 2.0 - 2, 36, 4);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ativo ? c.primaria : c.contorno);
+    p.drawRoundedRect(pega, 2, 2);
+}
+
+bool Puxador::event(QEvent* evento) {
+    if (evento->type() == QEvent::HoverEnter || evento->type() == QEvent::HoverLeave) update();
+    return QWidget::event(evento);
 }
 
 void Puxador::mousePressEvent(QMouseEvent* evento) {
@@ -185,6 +214,7 @@ void Puxador::mouseMoveEvent(QMouseEvent* evento) {
 void Puxador::mouseReleaseEvent(QMouseEvent* evento) {
     Q_UNUSED(evento);
     _ultimo.reset();
+    update();
 }
 
 // ---- Side-panel header

@@ -41,8 +41,9 @@ inline constexpr char chaveDaBancada[] = "bancada";
 
 } // namespace area_trabalho
 
-// A resize handle: an invisible strip 6 px thick along its edge, reporting the drag's
-// delta along its axis (vertical: the dock's handle, dragged up and down).
+// A resize handle: a strip 6 px thick along its edge, lit while held or under the pointer
+// (the dock's always shows a grip a person sees), reporting the drag's delta along its axis
+// (vertical: the dock's handle, dragged up and down).
 class Puxador : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,8 @@ public:
     bool vertical() const { return _vertical; }
 
 protected:
+    bool event(QEvent* evento) override;
+    void paintEvent(QPaintEvent* evento) override;
     void mousePressEvent(QMouseEvent* evento) override;
     void mouseMoveEvent(QMouseEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;

@@ -175,6 +175,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     _filtroEstado = botaoDeFerramenta(u"radar"_s, t(u"Filtrar status"_s), u"central-filtro-estado"_s);
     connect(_filtroEstado, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
+        menu.setStyleSheet(tema::atual().estiloDeMenu());
         for (EstadoDoLugar e : {EstadoDoLugar::conectado, EstadoDoLugar::conectando, EstadoDoLugar::desconectado,
                                 EstadoDoLugar::erro, EstadoDoLugar::desconhecido}) {
             QAction* a = menu.addAction(t(conexoes_central::textoDoEstado(e)));
@@ -188,6 +189,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     _filtroTipo = botaoDeFerramenta(u"organizar"_s, t(u"Filtrar tipo"_s), u"central-filtro-tipo"_s);
     connect(_filtroTipo, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
+        menu.setStyleSheet(tema::atual().estiloDeMenu());
         for (TipoDeLugar k : {TipoDeLugar::projeto, TipoDeLugar::pasta, TipoDeLugar::ssh, TipoDeLugar::compartilhada}) {
             QAction* a = menu.addAction(t(lugares_trabalho::rotuloDoTipo(k)));
             a->setCheckable(true);
@@ -606,6 +608,8 @@ void CentralDeLugares::_menu(const LugarDeTrabalho& l, QWidget* ancora, std::opt
     QPointer<QWidget> alvo = ancora;
     QMenu menu(this);
     menu.setObjectName(u"menu-do-lugar"_s);
+    // The centre's own sheet outranks the application's menu rules: the theme's go on the menu.
+    menu.setStyleSheet(tema::atual().estiloDeMenu());
     for (AcaoDoLugar a : acoesDoMenu(l)) {
         QAction* acao = menu.addAction(t(textoDaAcao(a)));
         acao->setData(int(a));

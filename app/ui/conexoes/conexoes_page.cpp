@@ -491,7 +491,8 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     const bool cercaLigada = Permissoes::instance().cercaLigada(Zona{});
     if (P && !P->remoto() && !P->naRede() && cercaLigada) d.pastas = Permissoes::instance().pastas(Zona{});
     if (P && (P->remoto() || P->naRede()))
-        d.cerca = u"O acesso remoto segue as permissões do host. A cerca local não autoriza pastas no servidor."_s;
+        d.cerca =
+            u"Aqui, o que pode ser lido ou alterado depende das permissões da sua conta no servidor. As pastas que você liberou neste computador não valem lá."_s;
     else
         d.cerca = cercaLigada ? u"Cerca local ativa. Só estas pastas estão liberadas."_s
                               : u"Sem cerca local adicional. As permissões do sistema continuam valendo."_s;

@@ -233,6 +233,12 @@ OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai)
     _erro->setAlignment(Qt::AlignHCenter);
     _erro->setStyleSheet(QStringLiteral("color: %1;").arg(tema::css(tema::atual().cores().erro)));
     c->addWidget(_erro);
+    // Without the house provider (offline, a keyring that did not answer) the person's own key
+    // is the road that is left: offered right under the failure.
+    _usarChave = onboarding::botaoDoSeletor(this, t(u"Usar a chave de outro provedor"), nullptr,
+                                            [this](const Preset& p) { _aoEscolherPreset(p); });
+    _usarChave->setObjectName(QStringLiteral("boasvindas-usar-chave"));
+    c->addWidget(_usarChave, 0, Qt::AlignHCenter);
 
     _comecarBotao = componentes::botao(QString(), "preenchido");
     _comecarBotao->setObjectName(QStringLiteral("boasvindas-comecar"));
@@ -275,11 +281,7 @@ OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai)
     c->addWidget(componentes::divisor());
 
     _chave = onboarding::botaoDoSeletor(this, t(u"Tenho a chave de outro provedor"), nullptr,
-                                        [this](const Preset& p) {
-                                            _presetEscolhido = &p;
-                                            Q_EMIT provedorEscolhido(p.id);
-                                            assincrono::soltar(_comChave(&p), u"[boas-vindas] "_qs);
-                                        });
+                                        [this](const Preset& p) { _aoEscolherPreset(p); });
     c->addWidget(_chave, 0, Qt::AlignHCenter);
     c->addStretch();
 
@@ -287,9 +289,16 @@ OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai)
     _atualizar();
 }
 
+void OnboardingPage::_aoEscolherPreset(const Preset& p) {
+    _presetEscolhido = &p;
+    Q_EMIT provedorEscolhido(p.id);
+    assincrono::soltar(_comChave(&p), u"[boas-vindas] "_qs);
+}
+
 void OnboardingPage::_atualizar() {
     _erro->setText(erro.value_or(QString()));
     _erro->setVisible(erro.has_value());
+    _usarChave->setVisible(erro.has_value() && !preparando);
     _comecarBotao->setText(preparando ? t(u"Preparando...") : t(u"Começar a conversar"));
     _comecarBotao->setIcon(preparando ? QIcon()
                                       : recursos::iconeDaInterface(QStringLiteral("conversa"),

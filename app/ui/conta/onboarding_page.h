@@ -2,8 +2,9 @@
 
 // The first-run page, home while no provider is configured: start at once as a guest on
 // the house provider, sign in or create an account, or set up another provider with
-// one's own key. Once the person is in, the chat screen replaces it. Also the provider
-// picker's entry point, shared by every page that lets a person add a provider.
+// one's own key (offered again under the failure when the guest start fails). Once the person is in, the chat
+// screen replaces it. Also the provider picker's entry point, shared by every page that lets a person add a
+// provider.
 
 #include "core/app_state/servicos.h"
 
@@ -66,6 +67,8 @@ Q_SIGNALS:
 private:
     void _atualizar();
     void _irParaOChat();
+    // A preset chosen in the picker: its provider page opens.
+    void _aoEscolherPreset(const Preset& p);
 
     SessaoDaConta& _sessao;
     const Preset* _presetEscolhido = nullptr;
@@ -77,4 +80,6 @@ private:
     QPushButton* _entrar = nullptr;
     QCheckBox* _naoMostrar = nullptr;
     QPushButton* _chave = nullptr;
+    // Under a failed start: the own-key road.
+    QPushButton* _usarChave = nullptr;
 };

@@ -327,6 +327,17 @@ bool LumoraTitleBar::eventFilter(QObject* alvo, QEvent* evento) {
     return QWidget::eventFilter(alvo, evento);
 }
 
+QRect LumoraTitleBar::areaSobABarra(const QWidget* janela) {
+    if (!janela) return {};
+    QRect area = janela->rect();
+    for (const LumoraTitleBar* barra : janela->findChildren<LumoraTitleBar*>())
+        if (barra->window() == janela && barra->isVisibleTo(janela)) {
+            const int baixo = barra->mapTo(janela, QPoint(0, barra->height())).y();
+            area.setTop(std::max(area.top(), baixo));
+        }
+    return area;
+}
+
 void LumoraTitleBar::onWindowMaximize() {
     _maximizar->setToolTip(idioma::t(u"Restaurar"_qs));
     update();

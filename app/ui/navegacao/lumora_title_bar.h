@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -106,6 +107,10 @@ public:
     void executar(const QString& valor);
     QWidget* editorLembrado() const { return _editor; }
     QToolButton* botaoMaximizar() const { return _maximizar; }
+
+    // The part of `janela` under its shown title bar (the whole window without one): where a
+    // layer over the window goes so that the window's own controls stay in reach.
+    static QRect areaSobABarra(const QWidget* janela);
 
     // The window manager's maximize and restore: the bar redraws itself (the maximize
     // button then offers to restore, or to maximize again).

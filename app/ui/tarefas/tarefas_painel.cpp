@@ -51,15 +51,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     // and a label that still does not fit is cut, never scrolled away.
     _abas->setUsesScrollButtons(false);
     _abas->setElideMode(Qt::ElideRight);
-    {
-        const tema::Cores& c = tema::atual().cores();
-        _abas->setStyleSheet(
-            u"QTabBar::tab { padding: 6px 6px; margin: 0; border: none; border-bottom: 2px solid transparent;"
-            u" background: transparent; color: %1; }"
-            u" QTabBar::tab:selected { color: %2; border-bottom-color: %2; }"
-            u" QTabBar::tab:hover:!selected { color: %3; }"_s.arg(c.naSuperficieVariante.name(),
-                                                                  c.primaria.name(), c.naSuperficie.name()));
-    }
+    _abas->setStyleSheet(tema::atual().estiloDeAbas());
     _abas->addTab(idioma::t(u"Agora"_s));
     _abas->addTab(idioma::t(u"Tarefa longa"_s));
     _abas->addTab(idioma::t(u"Automações"_s));

@@ -12,6 +12,7 @@
 #include "ui/navegacao/largura.h"
 #include "ui/selo/selo.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -29,22 +30,35 @@ namespace terminal_view {
 
 namespace {
 
-QLineEdit* campo(const QString& nome, QVBoxLayout* coluna, const QString& rotulo, QLabel** rotuloFeito = nullptr) {
-    auto* r = componentes::rotulo(rotulo, "legenda");
-    r->setObjectName(u"rotulo-"_s + nome);
-    if (rotuloFeito) *rotuloFeito = r;
-    auto* c = new QLineEdit;
-    c->setObjectName(nome);
-    coluna->addWidget(r);
-    coluna->addWidget(c);
-    return c;
-}
-
+// One field's group: its label right above it (the same small gap for every field).
 QVBoxLayout* colunaSolta(QWidget*& dono) {
     dono = new QWidget;
+    dono->setObjectName(u"grupo"_s);
     auto* c = new QVBoxLayout(dono);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(tema::espaco::xs);
+    return c;
+}
+
+QLabel* rotuloDoCampo(const QString& nome, const QString& rotulo) {
+    auto* r = componentes::rotulo(rotulo, "legenda");
+    r->setObjectName(u"rotulo-"_s + nome);
+    return r;
+}
+
+// A labelled field in a group of its own, added to `coluna`; `grupo` gets the group.
+QLineEdit* campo(const QString& nome, QVBoxLayout* coluna, const QString& rotulo,
+                 QLabel** rotuloFeito = nullptr, QWidget** grupo = nullptr) {
+    QWidget* dono = nullptr;
+    QVBoxLayout* dentro = colunaSolta(dono);
+    auto* r = rotuloDoCampo(nome, rotulo);
+    if (rotuloFeito) *rotuloFeito = r;
+    auto* c = new QLineEdit;
+    c->setObjectName(nome);
+    dentro->addWidget(r);
+    dentro->addWidget(c);
+    coluna->addWidget(dono);
+    if (grupo) *grupo = dono;
     return c;
 }
 
@@ -57,7 +71,12 @@ FormularioSsh::FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString
     const tema::Cores& cores = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::gg, tema::espaco::m, tema::espaco::gg, tema::espaco::m);
-    coluna->setSpacing(tema::espaco::p);
+    coluna->setSpacing(tema::espaco::m);
+    seletorDeArquivo = [](QWidget* pai) {
+        const QString ssh = ssh_config::pastaDoUsuario().value_or(QString());
+        return QFileDialog::getOpenFileName(pai, idioma::t(u"Escolher arquivo de chave"_s),
+                                            ssh.isEmpty() ? QString() : ssh + u"/.ssh"_s);
+    };
 
     auto* topo = new QHBoxLayout;
     auto* titulo = componentes::rotulo(idioma::t(u"Conectar por SSH"_s), "tituloDeDialogo");
@@ -72,14 +91,15 @@ FormularioSsh::FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString
     // Server and port side by side.
     auto* fileira = new QHBoxLayout;
     fileira->setSpacing(tema::espaco::m);
-    QWidget* ladoServidor = nullptr;
+    auto* colunaDoServidor = new QVBoxLayout;
+    auto* colunaDaPorta = new QVBoxLayout;
     QWidget* ladoPorta = nullptr;
-    campoServidor = campo(u"servidor"_s, colunaSolta(ladoServidor), idioma::t(u"Servidor"_s));
-    campoPorta = campo(u"porta"_s, colunaSolta(ladoPorta), idioma::t(u"Porta"_s));
+    campoServidor = campo(u"servidor"_s, colunaDoServidor, idioma::t(u"Servidor"_s));
+    campoPorta = campo(u"porta"_s, colunaDaPorta, idioma::t(u"Porta"_s), nullptr, &ladoPorta);
     campoPorta->setInputMethodHints(Qt::ImhDigitsOnly);
     ladoPorta->setFixedWidth(96);
-    fileira->addWidget(ladoServidor, 1);
-    fileira->addWidget(ladoPorta);
+    fileira->addLayout(colunaDoServidor, 1);
+    fileira->addLayout(colunaDaPorta);
     coluna->addLayout(fileira);
     campoUsuario = campo(u"usuario"_s, coluna, idioma::t(u"Usuário"_s));
     const bool comSalva = _senhaSalva && !_senhaSalva->isEmpty();
@@ -88,24 +108,29 @@ FormularioSsh::FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString
     campoSenha->setEchoMode(QLineEdit::Password);
     if (comSalva) campoSenha->setPlaceholderText(idioma::t(u"Digite somente para substituir"_s));
 
-    // The key, shown only when there is one.
-    QVBoxLayout* daChave = colunaSolta(_linhaDaChave);
-    daChave->setSpacing(tema::espaco::xs);
-    auto* rotuloChave = componentes::rotulo(idioma::t(u"Chave"_s), "legenda");
-    daChave->addWidget(rotuloChave);
+    // The key: always there to choose a file; its passphrase only once there is one.
+    QWidget* grupoDaChave = nullptr;
+    QVBoxLayout* daChave = colunaSolta(grupoDaChave);
+    daChave->addWidget(rotuloDoCampo(u"chave"_s, idioma::t(u"Chave (opcional)"_s)));
     auto* linhaChave = new QHBoxLayout;
+    linhaChave->setSpacing(tema::espaco::xs);
     campoChave = new QLineEdit;
     campoChave->setObjectName(u"chave"_s);
     campoChave->setReadOnly(true);
+    campoChave->setPlaceholderText(idioma::t(u"Nenhuma: entra com a senha"_s));
     linhaChave->addWidget(campoChave, 1);
-    auto* semChave = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Não usar chave"_s));
-    semChave->setObjectName(u"sem-chave"_s);
-    linhaChave->addWidget(semChave);
+    botaoEscolherChave = componentes::botao(idioma::t(u"Escolher arquivo"_s));
+    botaoEscolherChave->setObjectName(u"escolher-chave"_s);
+    botaoEscolherChave->setIcon(recursos::iconeDaInterface(u"chave"_s, cores.primaria));
+    linhaChave->addWidget(botaoEscolherChave);
+    _semChave = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Não usar chave"_s));
+    _semChave->setObjectName(u"sem-chave"_s);
+    linhaChave->addWidget(_semChave);
     daChave->addLayout(linhaChave);
-    daChave->addSpacing(tema::espaco::xs);
-    campoSenhaDaChave = campo(u"senha-da-chave"_s, daChave, idioma::t(u"Senha da chave (se tiver)"_s));
+    coluna->addWidget(grupoDaChave);
+    campoSenhaDaChave = campo(u"senha-da-chave"_s, coluna, idioma::t(u"Senha da chave (se tiver)"_s), nullptr,
+                              &_linhaDaChave);
     campoSenhaDaChave->setEchoMode(QLineEdit::Password);
-    coluna->addWidget(_linhaDaChave);
 
     auto* nota = componentes::rotulo(idioma::t(u"Senha validada fica protegida no cofre deste aparelho. Chaves PEM "
                                                u"podem vir do arquivo local ou do cofre da sua conta."_s),
@@ -123,6 +148,8 @@ FormularioSsh::FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString
         coluna->addWidget(exigir);
     }
 
+    // Room the form does not need goes under the fields, never between a label and its field.
+    coluna->addStretch(1);
     auto* botoes = new QHBoxLayout;
     botoes->setSpacing(tema::espaco::p);
     botoes->addStretch();
@@ -154,9 +181,16 @@ FormularioSsh::FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString
         connect(c, &QLineEdit::textEdited, this, [this] { _definirStatus(QString()); });
     for (QLineEdit* c : {campoServidor, campoPorta, campoUsuario, campoSenha, campoChave, campoSenhaDaChave})
         connect(c, &QLineEdit::textChanged, this, [this] { _atualizar(); });
-    connect(semChave, &QToolButton::clicked, this, [this] {
+    connect(_semChave, &QToolButton::clicked, this, [this] {
         campoChave->clear();
         _atualizar();
+    });
+    connect(botaoEscolherChave, &QPushButton::clicked, this, [this] {
+        if (!_conta() || !seletorDeArquivo) return;
+        const QString escolhido = seletorDeArquivo(this).trimmed();
+        if (escolhido.isEmpty()) return;
+        campoChave->setText(escolhido);
+        _definirStatus(QString());
     });
     connect(botaoCancelar, &QPushButton::clicked, this, [this] { Q_EMIT respondeu(false); });
     connect(botaoConectar, &QPushButton::clicked, this, [this] { _conectar(); });
@@ -188,7 +222,11 @@ Servidor FormularioSsh::montar() const {
     if (mesmoDestino()) {
         s.apelido = _opcoes.pre->apelido.trimmed();
     } else if (_escolhaDoSsh && s.host.compare(_escolhaDoSsh->hostName.trimmed(), Qt::CaseInsensitive) == 0 &&
-               s.usuario == _escolhaDoSsh->usuario.trimmed() && s.porta == _escolhaDoSsh->porta) {
+               (_escolhaDoSsh->usuario.trimmed().isEmpty() ||
+                s.usuario == _escolhaDoSsh->usuario.trimmed()) &&
+               s.porta == _escolhaDoSsh->porta) {
+        // A config block without a User leaves the user to the person: typing it keeps the
+        // server the one picked.
         s.apelido = _escolhaDoSsh->alias.trimmed();
     }
     return s;
@@ -233,6 +271,7 @@ void FormularioSsh::preencher(const HostSsh& escolha) {
 void FormularioSsh::_atualizar() {
     const bool comChave = !campoChave->text().isEmpty();
     _linhaDaChave->setVisible(comChave);
+    _semChave->setVisible(comChave);
     botaoTestar->setEnabled(!_testando);
     _girador->setVisible(_testando);
     const bool testado = !_opcoes.exigirTeste || _assinaturaTestada == assinatura();

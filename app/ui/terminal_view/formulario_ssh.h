@@ -1,8 +1,8 @@
 #pragma once
 
 // The one form for SSH connections: server, port, user, password (the one saved on this
-// device offered for a pre-filled server), an optional key and its passphrase, filled by
-// hand or from this computer's ~/.ssh; "Testar" tries the data without keeping the
+// device offered for a pre-filled server), an optional key file (chosen at any time) and its
+// passphrase, filled by hand or from this computer's ~/.ssh; "Testar" tries the data without keeping the
 // connection, "Conectar" connects the terminal. The form belongs to the account signed in
 // when it opened: an account change closes it and the call answers false.
 
@@ -69,6 +69,10 @@ public:
     QPushButton* botaoCancelar = nullptr;
     QPushButton* botaoConectar = nullptr;
     QPushButton* botaoDoSsh = nullptr;
+    // "Escolher arquivo": the key file, through `seletorDeArquivo` (the system's file dialog
+    // opened at ~/.ssh; tests put their own), whose empty answer changes nothing.
+    QPushButton* botaoEscolherChave = nullptr;
+    std::function<QString(QWidget*)> seletorDeArquivo;
 
 Q_SIGNALS:
     // The form closes with this answer.
@@ -89,7 +93,9 @@ private:
     QString _status;
     bool _testando = false;
     std::optional<QString> _assinaturaTestada;
+    // The passphrase's group and the button that drops the key: shown once there is a key.
     QWidget* _linhaDaChave = nullptr;
+    QToolButton* _semChave = nullptr;
     QLabel* _rotuloDaSenha = nullptr;
     CaixaDeAviso* _caixaDoStatus = nullptr;
     QWidget* _girador = nullptr;

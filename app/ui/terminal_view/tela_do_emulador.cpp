@@ -3,7 +3,9 @@
 #include "ui/base/tema.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -395,8 +397,52 @@ bool TelaDoEmulador::teclaDaPagina(QKeyEvent*) {
     return false;
 }
 
+TelaDoEmulador::AcaoDaTecla TelaDoEmulador::acaoDaTecla(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods =
+        e.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Control with Shift is the terminal's own copy and paste: Control+C alone stays the
+    // shell's interrupt. Shift+Insert pastes too, as in other terminals.
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (e.key() == Qt::Key_C) return AcaoDaTecla::copiar;
+        if (e.key() == Qt::Key_V) return AcaoDaTecla::colar;
+    }
+    if (mods == Qt::ShiftModifier && e.key() == Qt::Key_Insert) return AcaoDaTecla::colar;
+    return AcaoDaTecla::nenhuma;
+}
+
+void TelaDoEmulador::copiarSelecao() {
+    const QString texto = textoSelecionado();
+    if (texto.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(texto);
+}
+
+bool TelaDoEmulador::colarDaAreaDeTransferencia() {
+    const QString texto = QGuiApplication::clipboard()->text();
+    if (!_emulador.colar(texto)) return false;
+    irAoFim();
+    return true;
+}
+
+void TelaDoEmulador::irAoFim() {
+    QScrollBar* barra = verticalScrollBar();
+    barra->setValue(barra->maximum());
+}
+
 void TelaDoEmulador::keyPressEvent(QKeyEvent* evento) {
     if (teclaDaPagina(evento)) return;
+    switch (acaoDaTecla(*evento)) {
+    case AcaoDaTecla::copiar:
+        // Without a selection there is nothing to copy, and nothing goes to the shell either.
+        copiarSelecao();
+        evento->accept();
+        return;
+    case AcaoDaTecla::colar:
+        colarDaAreaDeTransferencia();
+        evento->accept();
+        return;
+    case AcaoDaTecla::nenhuma:
+        break;
+    }
     // Copying a selection stays the person's.
     if (evento->matches(QKeySequence::Copy) && textCursor().hasSelection()) {
         QTextEdit::keyPressEvent(evento);
@@ -404,6 +450,8 @@ void TelaDoEmulador::keyPressEvent(QKeyEvent* evento) {
     }
     const QString texto = teclaParaOShell(*evento);
     if (!texto.isEmpty() && _emulador.digitar(texto)) {
+        // What is typed lands at the prompt: the view follows it there from the scroll-back.
+        irAoFim();
         evento->accept();
         return;
     }

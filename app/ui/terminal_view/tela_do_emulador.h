@@ -6,7 +6,7 @@
 // inverse, a block cursor where the program has it, monospaced text of size 13 with lines
 // 1.2 times that size apart, 8 px of margin, and the emulator's size fitted to the view.
 // The text stays plain text. Keys typed go to the emulator (`EmuladorDeTerminal::digitar`),
-// Tab included.
+// Tab included, and bring the view back to the last line when it was scrolled up.
 //
 // A selection is kept, with its text, while output arrives (new lines below it, old ones
 // leaving the top); it goes when a line it covers changes or leaves the screen.
@@ -63,6 +63,18 @@ public:
     QSize celulasQueCabem() const;
     // The selected text, lines joined by line feeds; empty without a selection.
     QString textoSelecionado() const;
+
+    // The screen's own keys: Control+Shift+C copies the selection, Control+Shift+V and
+    // Shift+Insert paste; every other key goes to the shell.
+    enum class AcaoDaTecla { nenhuma, copiar, colar };
+    static AcaoDaTecla acaoDaTecla(const QKeyEvent& evento);
+    // Puts the selection on the clipboard (nothing without one).
+    void copiarSelecao();
+    // Pastes the clipboard's text into the shell (EmuladorDeTerminal::colar) and shows the
+    // last line; false when nothing was sent.
+    bool colarDaAreaDeTransferencia();
+    // Scrolls to the last line.
+    void irAoFim();
 
 protected:
     // Runs before a key goes to the shell; true when it was taken (a page's own shortcuts).

@@ -368,7 +368,13 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     _projeto = componentes::textoSimples(QString(), 11.5, c.naSuperficieVariante);
     _projeto->setObjectName(u"projeto"_s);
     _projeto->setMinimumWidth(0);
-    _projeto->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    {
+        // The free room of the bar is the project's, shown or not: the buttons stay together
+        // at the right end whatever the width.
+        QSizePolicy politica(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        politica.setRetainSizeWhenHidden(true);
+        _projeto->setSizePolicy(politica);
+    }
     linha->addWidget(_projeto, 1);
     _lugar = new QWidget;
     _lugar->setObjectName(u"lugar-do-terminal"_s);
@@ -458,6 +464,17 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     });
     connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
     connect(&Projetos::instance(), &Projetos::mudou, this, &TerminalView::_reconstruir);
+    // Allowed again: the blocked notices go, and a terminal this view already asked for opens.
+    connect(&Permissoes::instance(), &Permissoes::mudou, this, [this] {
+        const bool liberado = Permissoes::instance().de(Zona{}, _terminal->capacidade()) != Permissao::negar;
+        const bool estavaBloqueado = std::exchange(_bloqueado, !liberado);
+        if (!liberado || !estavaBloqueado) return _reconstruir();
+        _terminal->esquecerBloqueio();
+        _reconstruir();
+        if (!_primeiroQuadro || _terminal->aberto()) return;
+        auto abrir = [](std::shared_ptr<Terminal> t) -> QCoro::Task<> { co_await t->abrir(); };
+        assincrono::soltar(abrir(_terminal), u"[terminal_view] abrir: "_s);
+    });
     _ouvinte = _terminal->ouvir([eu] {
         if (eu) eu->_mudou();
     });
@@ -651,6 +668,7 @@ void TerminalView::_reconstruir() {
 
     const Capacidade porta = t.capacidade();
     const bool bloqueado = Permissoes::instance().de(Zona{}, porta) == Permissao::negar;
+    _bloqueado = bloqueado;
     if (bloqueado) {
         _textoDoAviso->setText(idioma::t(CapacidadeInfo::nome(porta)) + u' ' +
                                idioma::t(u"está bloqueado. Libere em Ajustes → Permissões."_s));

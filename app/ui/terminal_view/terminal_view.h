@@ -185,6 +185,8 @@ private:
     std::optional<ResumoTestes> _resumo;
     int _analises = 0;
     bool _primeiroQuadro = false;
+    // The terminal's door was closed when the view was last built.
+    bool _bloqueado = false;
 };
 
 } // namespace terminal_view

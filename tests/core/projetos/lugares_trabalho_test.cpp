@@ -62,9 +62,13 @@ const LugarDeTrabalho* achar(const LugaresReunidos& r, const QString& titulo) {
 TEST(ModeloDeLugares, SubtitlesKindsAndOwnersOfTheGatheredPlaces) {
     Projeto nuvem = ssh(u"nuvem"_s, u"n.example"_s, 22);
     nuvem.dono = u"lumora"_s;
+    Projeto daqui = ssh(u"s-daqui"_s, u"127.0.0.1"_s, 22);
+    daqui.dono = u"este-pc"_s;
+    Projeto deOutro = ssh(u"s-outro"_s, u"10.0.0.9"_s, 22);
+    deOutro.dono = u"notebook-da-ana"_s;
     FontesDosLugares f = fontes({ssh(u"s22"_s, u"Host.Example"_s, 22), ssh(u"s2222"_s, u"h"_s, 2222),
                                  local(u"aqui"_s, u"/p/aqui"_s), local(u"la"_s, u"/p/la"_s, u"outro-pc"_s),
-                                 local(u"sem-dono"_s, u"/p/x"_s, QString()), nuvem});
+                                 local(u"sem-dono"_s, u"/p/x"_s, QString()), nuvem, daqui, deOutro});
     f.daquiMesmo = [](const Projeto& p) { return p.onde != u"local" || p.dono != u"outro-pc"; };
     const LugaresReunidos r = lugares_trabalho::reunir(f);
     struct Caso {
@@ -73,8 +77,11 @@ TEST(ModeloDeLugares, SubtitlesKindsAndOwnersOfTheGatheredPlaces) {
         QString dono;
     };
     const QList<Caso> casos{
-        {u"s22"_s, u"ana@Host.Example"_s, TipoDeLugar::ssh, u"Este aparelho"_s},
-        {u"s2222"_s, u"ana@h:2222"_s, TipoDeLugar::ssh, u"Este aparelho"_s},
+        // A server is never named this computer or this device, even on the one that added it.
+        {u"s22"_s, u"ana@Host.Example"_s, TipoDeLugar::ssh, QString()},
+        {u"s2222"_s, u"ana@h:2222"_s, TipoDeLugar::ssh, QString()},
+        {u"s-daqui"_s, u"ana@127.0.0.1"_s, TipoDeLugar::ssh, QString()},
+        {u"s-outro"_s, u"ana@10.0.0.9"_s, TipoDeLugar::ssh, u"notebook-da-ana"_s},
         {u"aqui"_s, u"/p/aqui"_s, TipoDeLugar::projeto, u"Este computador"_s},
         {u"la"_s, u"/p/la"_s, TipoDeLugar::compartilhada, u"outro-pc"_s},
         {u"sem-dono"_s, u"/p/x"_s, TipoDeLugar::projeto, u"Este aparelho"_s},

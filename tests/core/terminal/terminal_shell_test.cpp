@@ -96,6 +96,59 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
     EXPECT_THROW(aguardar(t->rodar(Zona{}, u"true"_s, pasta.path(), QString())), std::exception);
 }
 
+// Allowed again, the terminal leaves no "blocked" notice behind: on a screen that held only
+// those notices they go; a screen that holds anything else keeps all of it.
+TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
+    const QString bloqueio = u"Bloqueado: Terminal deste computador está desligado nos Ajustes."_s;
+    auto fluir = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const auto t = Terminais::instance().de(u"bloqueio"_s);
+    // A narrow screen wraps the notice over two lines.
+    t->emulador().redimensionar(40, 10);
+    EXPECT_FALSE(aguardar(t->abrir()));
+    fluir();
+    ASSERT_TRUE(t->emulador().texto().remove(u'\n').contains(bloqueio))
+        << t->emulador().texto().toStdString();
+    ASSERT_EQ(t->falha, bloqueio);
+    // The door opened in Settings, before any new opening.
+    liberar();
+    t->esquecerBloqueio();
+    fluir();
+    EXPECT_TRUE(t->falha.isEmpty());
+    EXPECT_TRUE(t->emulador().texto().trimmed().isEmpty()) << t->emulador().texto().toStdString();
+    // Closed and opened again straight away: the opening itself clears them.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    EXPECT_FALSE(aguardar(t->abrir()));
+    fluir();
+    ASSERT_TRUE(t->emulador().texto().remove(u'\n').contains(bloqueio));
+    liberar();
+    QTemporaryDir pasta;
+    EXPECT_TRUE(aguardar(t->abrir(Zona{}, pasta.path())));
+    fluir();
+    EXPECT_FALSE(t->emulador().texto().remove(u'\n').contains(bloqueio))
+        << t->emulador().texto().toStdString();
+    aguardar(t->fechar());
+
+    // A screen with other output keeps every line, the notice too.
+    const auto outro = Terminais::instance().de(u"bloqueio-2"_s);
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    outro->emulador().escrever(u"saida de antes\r\n"_s);
+    EXPECT_FALSE(aguardar(outro->abrir()));
+    fluir();
+    liberar();
+    outro->esquecerBloqueio();
+    fluir();
+    EXPECT_TRUE(outro->falha.isEmpty());
+    EXPECT_TRUE(outro->emulador().texto().contains(u"saida de antes"_s));
+    EXPECT_TRUE(outro->emulador().texto().contains(bloqueio));
+    // Another failure is not the block's: forgetting the block leaves it.
+    outro->falha = u"A pasta do projeto não existe mais: /x"_s;
+    outro->esquecerBloqueio();
+    EXPECT_EQ(outro->falha, u"A pasta do projeto não existe mais: /x"_s);
+}
+
 TEST_F(TerminalLocal, AProjectWhoseFolderWasDeletedOpensNoShellAndSaysSo) {
     liberar();
     QTemporaryDir base;

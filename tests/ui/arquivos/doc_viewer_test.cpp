@@ -3,6 +3,8 @@
 
 #include "ui/arquivos/doc_viewer.h"
 
+#include "ui/arquivos/visualizador_midia.h"
+
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,30 @@ std::unique_ptr<VisualizadorDoc> carregada(const ContentPart& parte) {
 QString textoDe(const VisualizadorDoc& p) {
     const auto* t = p.findChild<QTextEdit*>(u"visualizador-doc-texto"_s);
     return t ? t->toPlainText() : QString();
+}
+
+// A PDF of blank 200 x 200 pages, as a writer lays one out.
+QByteArray pdfDePaginas(int paginas) {
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> posicoes;
+    auto objeto = [&](int n, const QByteArray& corpo) {
+        posicoes.append(pdf.size());
+        pdf += QByteArray::number(n) + " 0 obj\n" + corpo + "\nendobj\n";
+    };
+    objeto(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray filhos;
+    for (int i = 0; i < paginas; ++i)
+        filhos += QByteArray::number(3 + i) + " 0 R ";
+    objeto(2, "<< /Type /Pages /Kids [" + filhos + "] /Count " + QByteArray::number(paginas) + " >>");
+    for (int i = 0; i < paginas; ++i)
+        objeto(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(posicoes.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype p : posicoes)
+        pdf += QByteArray::number(p).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(posicoes.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
 }
 
 QString rotuloDe(const VisualizadorDoc& p, const QString& nome) {
@@ -119,6 +147,52 @@ TEST_F(DocViewerTeste, TheSideTextWinsAndEveryFailureEndsInTheFailureBody) {
                   comTexto ? QString() : u"O app não conseguiu ler este arquivo"_s)
             << c.nome;
     }
+}
+
+// A PDF shows its pages as drawn, with the text the AI read a button away; one whose pages
+// cannot be drawn shows the text and offers no pages.
+TEST_F(DocViewerTeste, APdfShowsItsPagesAndTheTextTheAiRead) {
+    escrever(em(u"tres.pdf"_s), pdfDePaginas(3));
+    escrever(em(u"tres.pdf.txt"_s), "o texto lido");
+    auto pagina = carregada(documento(em(u"tres.pdf"_s), true, u"Contrato.pdf"_s, 2'000));
+    EXPECT_EQ(pagina->estado(), VisualizadorDoc::Estado::texto);
+    ASSERT_TRUE(pagina->paginas());
+    EXPECT_TRUE(pagina->mostraPaginas()) << "the pages first";
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->paginas()->pronta() || pagina->paginas()->falhou(); }));
+    EXPECT_FALSE(pagina->paginas()->falhou());
+    EXPECT_EQ(pagina->paginas()->paginas(), 3);
+    EXPECT_TRUE(pagina->paginas()->isVisible());
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto p = carregada(documento(em(u"tres.pdf"_s), true, u"Contrato.pdf"_s, 2'000));
+        apoio::girarAte([&] { return p->paginas()->pronta(); });
+        apoio::salvarCaptura(p.get(),
+                             escuro ? u"visualizador-doc-pdf-escuro"_s : u"visualizador-doc-pdf-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    auto* verTexto = pagina->findChild<QPushButton*>(u"visualizador-doc-ver-texto"_s);
+    auto* verPaginas = pagina->findChild<QPushButton*>(u"visualizador-doc-ver-paginas"_s);
+    ASSERT_TRUE(verTexto && verPaginas);
+    QTest::mouseClick(verTexto, Qt::LeftButton);
+    EXPECT_FALSE(pagina->mostraPaginas());
+    EXPECT_EQ(textoDe(*pagina), u"o texto lido"_s);
+    EXPECT_TRUE(pagina->findChild<QTextEdit*>(u"visualizador-doc-texto"_s)->isVisible());
+    QTest::mouseClick(verPaginas, Qt::LeftButton);
+    EXPECT_TRUE(pagina->mostraPaginas());
+
+    // Not a PDF inside: the text, and no pages to go back to.
+    escrever(em(u"quebrado.pdf"_s), "%PDF-1.4 nada aqui");
+    escrever(em(u"quebrado.pdf.txt"_s), "lido assim mesmo");
+    auto quebrada = carregada(documento(em(u"quebrado.pdf"_s), true, u"quebrado.pdf"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return quebrada->paginas()->falhou(); }));
+    EXPECT_FALSE(quebrada->mostraPaginas());
+    EXPECT_EQ(textoDe(*quebrada), u"lido assim mesmo"_s);
+    EXPECT_FALSE(quebrada->findChild<QPushButton*>(u"visualizador-doc-ver-paginas"_s)->isVisible());
+    // Other documents have no pages view.
+    escrever(em(u"nota.md"_s), "texto");
+    auto nota = carregada(documento(em(u"nota.md"_s), true));
+    EXPECT_FALSE(nota->paginas());
+    EXPECT_FALSE(nota->mostraPaginas());
 }
 
 TEST_F(DocViewerTeste, TheBarNamesTheDocumentAndOpensTheCopyOutside) {

@@ -5,6 +5,8 @@
 
 #include "ui/arquivos/image_viewer.h"
 
+#include "ui/navegacao/lumora_title_bar.h"
+
 #include "apoio/anexos_da_sala.h"
 #include "apoio/captura.h"
 #include "apoio/retransmissor_tls.h"
@@ -29,20 +31,21 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPromise>
-#include <QFuture>
-#include <QCoro/QCoroFuture>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +399,59 @@ TEST_F(VisualizadorTeste, AnotherAccountClosesTheViewerForGood) {
     sessao().definirContaParaTeste(std::nullopt);
     Q_EMIT sessao().mudou();
     EXPECT_TRUE(v->fechado());
+}
+
+// A small picture shows at its own size, a large one fitted down to the page; the layer stays
+// under the window's title bar, whose controls stay in reach, also after a resize.
+TEST_F(VisualizadorTeste, APictureIsNeverBlownUpAndTheWindowsControlsStayInReach) {
+    QImage pequena(400, 300, QImage::Format_RGB32);
+    pequena.fill(QColor(0x33, 0x88, 0xcc));
+    const QString caminhoPequena = em(u"pequena.png"_s);
+    ASSERT_TRUE(pequena.save(caminhoPequena));
+    QImage grande(3000, 2000, QImage::Format_RGB32);
+    grande.fill(QColor(0xcc, 0x88, 0x33));
+    const QString caminhoGrande = em(u"grande.png"_s);
+    ASSERT_TRUE(grande.save(caminhoGrande));
+    for (const auto& [modo, sufixo] :
+         {std::pair{tema::Modo::claro, "claro"}, std::pair{tema::Modo::escuro, "escuro"}}) {
+        tema::aplicar(modo, 1.0);
+        QWidget janela;
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        coluna->setSpacing(0);
+        auto* barra = new LumoraTitleBar(AcoesDaMoldura{});
+        coluna->addWidget(barra);
+        coluna->addWidget(new QWidget, 1);
+        janela.resize(1200, 800);
+        janela.show();
+        QCoreApplication::processEvents();
+        const int baixoDaBarra = barra->mapTo(&janela, QPoint(0, barra->height())).y();
+        ASSERT_GT(baixoDaBarra, 0);
+        auto aberta = image_viewer::abrirImagem(&janela, {caminhoPequena, caminhoGrande}, 0, {}, sessao(),
+                                                provedores());
+        auto* v = janela.findChild<VisualizadorDeImagens*>();
+        ASSERT_NE(v, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v->geometry().top(), baixoDaBarra) << "the title bar stays uncovered";
+        EXPECT_EQ(v->geometry().bottom(), janela.rect().bottom());
+        auto* imagem = v->findChild<QLabel*>(u"imagem-lightbox"_s);
+        ASSERT_TRUE(imagem);
+        EXPECT_EQ(imagem->pixmap().size(), QSize(400, 300)) << "a small picture at its own size";
+        apoio::salvarCaptura(&janela, u"image_viewer_pequena_"_s + QString::fromLatin1(sufixo));
+        v->mover(1);
+        QCoreApplication::processEvents();
+        const QSize mostrada = imagem->pixmap().size();
+        EXPECT_LT(mostrada.width(), 1200);
+        EXPECT_LT(mostrada.height(), 800 - baixoDaBarra);
+        EXPECT_NEAR(double(mostrada.width()) / mostrada.height(), 1.5, 0.02) << "its proportions kept";
+        // The window grows: the layer follows, still under the bar.
+        janela.resize(1400, 900);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v->geometry(), QRect(0, baixoDaBarra, 1400, 900 - baixoDaBarra));
+        QTest::mouseClick(v->findChild<QAbstractButton*>(u"fechar-lightbox"_s), Qt::LeftButton);
+        apoio::aguardar(std::move(aberta));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(VisualizadorTeste, TheViewerOverItsWindowLightAndDark) {
@@ -993,9 +1049,10 @@ TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAn
         auto* imagem = v->findChild<QLabel*>(u"imagem-lightbox"_s);
         ASSERT_TRUE(QTest::qWaitFor([imagem] { return !imagem->pixmap().isNull(); }, 10'000));
         QCoreApplication::processEvents();
-        // The picture fills its page once drawn, not the size its loading line had.
+        // Once drawn the picture takes its own size (it fits the page), not the size its
+        // loading line had.
         EXPECT_EQ(imagem->size().expandedTo(imagem->pixmap().size()), imagem->size());
-        EXPECT_GT(imagem->pixmap().width(), 400);
+        EXPECT_EQ(imagem->pixmap().size(), QSize(200, 120));
         apoio::salvarCaptura(&tela, u"imagem_autenticada_aberta_"_s + QString::fromLatin1(sufixo));
         v->fechar();
         apoio::aguardar(std::move(aberta));

@@ -4,6 +4,8 @@
 
 #include "ui/arquivos/visualizador_midia.h"
 
+#include "ui/navegacao/lumora_title_bar.h"
+
 #include "apoio/captura.h"
 #include "apoio/fontes.h"
 #include "apoio/tarefa.h"
@@ -22,10 +24,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSlider>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,59 @@ TEST_F(MidiaTeste, TextPagesReadTheBeginningAndReplaceWhatIsNotUtf8) {
     auto* texto = v->findChild<QPlainTextEdit*>(u"visualizador-midia-texto"_s);
     ASSERT_NE(texto, nullptr);
     EXPECT_EQ(texto->toPlainText().size(), 524'288);
+}
+
+// The media viewer too: a small picture at its own size (zoom works from there), a large one
+// fitted down, and the layer under the window's title bar.
+TEST_F(MidiaTeste, APictureIsNeverBlownUpAndTheWindowsControlsStayInReach) {
+    QImage pequena(400, 300, QImage::Format_RGB32);
+    pequena.fill(Qt::darkCyan);
+    ASSERT_TRUE(pequena.save(em(u"pequena.png"_s)));
+    QImage grande(3000, 2000, QImage::Format_RGB32);
+    grande.fill(Qt::darkYellow);
+    ASSERT_TRUE(grande.save(em(u"grande.png"_s)));
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    auto* barra = new LumoraTitleBar(AcoesDaMoldura{});
+    coluna->addWidget(barra);
+    coluna->addWidget(new QWidget, 1);
+    janela.resize(1200, 800);
+    janela.show();
+    QCoreApplication::processEvents();
+    const int baixoDaBarra = barra->mapTo(&janela, QPoint(0, barra->height())).y();
+    ASSERT_GT(baixoDaBarra, 0);
+    QList<MidiaVisualizavel> itens{item(u"pequena.png"_s, u"image/png"_s, em(u"pequena.png"_s)),
+                                   item(u"grande.png"_s, u"image/png"_s, em(u"grande.png"_s))};
+    auto aberta = visualizador_midia::abrirVisualizadorDeMidia(&janela, itens, 0, {}, sessao());
+    auto* v = janela.findChild<VisualizadorDeMidia*>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->geometry(), QRect(0, baixoDaBarra, 1200, 800 - baixoDaBarra));
+    ASSERT_TRUE(pronta(*v));
+    // The current page's picture (the page of another item may still be on its way out).
+    auto rotulo = [&]() -> QLabel* {
+        auto* pagina = v->findChild<QWidget*>(u"visualizador-midia-pagina-"_s + QString::number(v->atual()));
+        auto* area = pagina ? pagina->findChild<QWidget*>(u"visualizador-midia-imagem"_s) : nullptr;
+        return area ? area->findChild<QLabel*>() : nullptr;
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return rotulo() && !rotulo()->pixmap().isNull(); }));
+    EXPECT_EQ(rotulo()->pixmap().size(), QSize(400, 300));
+    apoio::salvarCaptura(&janela, u"visualizador_midia_pequena"_s);
+    v->ir(1);
+    ASSERT_TRUE(pronta(*v));
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return rotulo() && !rotulo()->pixmap().isNull() && rotulo()->pixmap().size() != QSize(400, 300);
+    }));
+    const QSize mostrada = rotulo()->pixmap().size();
+    EXPECT_LT(mostrada.width(), 1200);
+    EXPECT_LT(mostrada.height(), 800 - baixoDaBarra);
+    EXPECT_NEAR(double(mostrada.width()) / mostrada.height(), 1.5, 0.02);
+    janela.resize(1300, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->geometry(), QRect(0, baixoDaBarra, 1300, 900 - baixoDaBarra));
+    v->fechar();
+    apoio::aguardar(std::move(aberta));
 }
 
 TEST_F(MidiaTeste, PdfPagesStopAtSixtyAndALargeFileIsNotRendered) {

@@ -306,6 +306,27 @@ TEST_F(BancadaDoChat, DraggingTheHandlesResizesWithinTheBounds) {
     EXPECT_EQ(AreaTrabalho::instance().alturaDaDoca(), 700);
 }
 
+// The dock's handle is something a person sees: a grip in the middle of its strip, in both
+// themes, with a hint of what dragging it does; the height it gives is what the layout keeps.
+TEST_F(BancadaDoChat, TheDocksHandleShowsAGrip) {
+    abrir(u"a"_s, true);
+    AreaTrabalho::instance().alternarDoca();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        Puxador* baixo = bancada->puxadorDaDoca();
+        ASSERT_TRUE(baixo->isVisible());
+        const QImage imagem = janela.grab().toImage();
+        const QPoint meio = baixo->mapTo(&janela, baixo->rect().center());
+        const QPoint canto = baixo->mapTo(&janela, QPoint(4, baixo->height() / 2));
+        EXPECT_NE(imagem.pixel(meio), imagem.pixel(canto))
+            << (escuro ? "dark" : "light") << ": no grip drawn";
+        EXPECT_FALSE(baixo->toolTip().isEmpty());
+        apoio::salvarCaptura(&janela, escuro ? u"bancada-puxador-escuro"_s : u"bancada-puxador-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 TEST_F(BancadaDoChat, AsAPersonSeesIt) {
     abrir(u"a"_s, true);
     AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);

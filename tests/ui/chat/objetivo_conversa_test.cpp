@@ -186,6 +186,67 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     EXPECT_EQ(objetivo_conversa::pedidoDeAbaDasTarefas().valor(), u"longa"_s);
 }
 
+// A cycle started again through the registry, as the turn engine starts it after a resume:
+// the card and the chip take the mission's new cycle and time at once and count on from there.
+TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
+    PoliticaTarefasLongas politica;
+    auto iniciar = [&] {
+        return aguardar(MissoesLongas::instance().iniciarCiclo(
+            relogio::agoraMs(), u"c"_s, u"Este computador"_s, u"local"_s, u"modelo"_s, u"Migrar o site"_s, {},
+            politica, u"proj"_s, u"prov"_s));
+    };
+    ASSERT_TRUE(iniciar());
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 1 · modelo"_s);
+    EXPECT_EQ(texto(cartao, "tempo"), u"0s"_s);
+    avancar(4'000);
+    girar();
+    EXPECT_EQ(texto(cartao, "tempo"), u"4s"_s);
+    EXPECT_EQ(texto(chip, "tempo"), u"4s"_s);
+    // The cycle waits for a task: still in progress, so the next cycle is the same mission's.
+    MissaoLonga esperando = *MissoesLongas::instance().daConversa(u"c"_s);
+    esperando.estado = EstadoMissaoLonga::aguardandoTarefa;
+    esperando.atualizadaEm = relogio::agoraMs();
+    MissoesLongas::instance()._definirParaTeste({esperando});
+    girar();
+    avancar(3'000);
+    ASSERT_TRUE(iniciar());
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 2 · modelo"_s);
+    EXPECT_EQ(texto(cartao, "tempo"), u"7s"_s) << "the mission's time, from its start";
+    avancar(5'000);
+    girar();
+    EXPECT_EQ(texto(cartao, "tempo"), u"12s"_s);
+    EXPECT_EQ(texto(chip, "tempo"), u"12s"_s);
+    EXPECT_TRUE(cartao->contando());
+    // Paused (or waiting for a continuation, which is not in progress), then resumed: the
+    // registry starts a new mission in its place, its record replaced, and the card shows that
+    // one from its own start, counting.
+    aguardar(MissoesLongas::instance().pausar(u"c"_s, kPausa));
+    girar();
+    EXPECT_FALSE(cartao->contando());
+    avancar(60'000);
+    ASSERT_TRUE(iniciar());
+    girar();
+    EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 1 · modelo"_s);
+    EXPECT_TRUE(cartao->contando());
+    avancar(2'000);
+    girar();
+    EXPECT_EQ(texto(cartao, "tempo"), u"2s"_s);
+    EXPECT_EQ(texto(chip, "tempo"), u"2s"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        cartao->reconstruir();
+        chip->reconstruir();
+        girar();
+        apoio::salvarCaptura(&janela,
+                             escuro ? u"tarefa-longa-retomada-escuro"_s : u"tarefa-longa-retomada-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
 TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
     EXPECT_TRUE(texto(cartao, "sem-tarefa-longa").startsWith(u"Nenhuma tarefa longa nesta conversa."_s));

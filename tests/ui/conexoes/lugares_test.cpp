@@ -3,6 +3,9 @@
 // list against a loopback stand-in of the account server (cloud sessions, team rooms, PC
 // checks, putting a connection into the cloud and taking it out, removing one).
 
+#include "apoio/captura.h"
+#include "apoio/traducao.h"
+#include "core/texto/idioma.h"
 #include "ui/conexoes/conexoes_central.h"
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/conexoes/conexoes_page.h"
@@ -27,16 +30,19 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -122,6 +128,36 @@ struct Central {
 };
 
 } // namespace
+
+// The place's ⋮ menu wears the theme's menu (its surface, border and rows) in both themes,
+// though the centre has a sheet of its own.
+TEST(CentralDeLugares, ThePlacesMenuWearsTheTheme) {
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        Central c(seteLugares());
+        c.largura(1200);
+        QToolButton* mais = c.tela->findChild<QToolButton*>(u"mais"_s);
+        ASSERT_TRUE(mais);
+        QString estilo;
+        QImage imagem;
+        QTimer::singleShot(200, c.tela.get(), [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                estilo = menu->styleSheet();
+                imagem = menu->grab().toImage();
+                apoio::salvarCaptura(imagem, escuro ? u"menu-do-lugar-escuro"_s : u"menu-do-lugar-claro"_s);
+                menu->close();
+            }
+        });
+        QTest::mouseClick(mais, Qt::LeftButton);
+        EXPECT_EQ(estilo, tema::atual().estiloDeMenu());
+        ASSERT_FALSE(imagem.isNull());
+        // The middle of the menu's left margin is the theme's menu surface.
+        const QColor fundo = imagem.pixelColor(imagem.width() / 2, 2 + tema::espaco::xs / 2 + 1);
+        EXPECT_LE(std::abs(fundo.lightness() - tema::atual().cores().dialogo.lightness()), 8)
+            << fundo.name().toStdString() << " vs " << tema::atual().cores().dialogo.name().toStdString();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
 
 TEST(CentralDeLugares, LayoutFollowsTheAvailableWidth) {
     Central c(seteLugares());
@@ -247,7 +283,8 @@ EntradasDoDetalhe detalheCom(int conversas) {
     for (int i = 0; i < conversas; ++i)
         d.conversas << AtividadeDoLugar{u"conversa "_s + QString::number(i), u"2024-01-01"_s, {}};
     d.tarefas << AtividadeDoLugar{u"migrar"_s, u"Em andamento"_s, {}} << AtividadeDoLugar{u"limpar"_s, u"Pausada"_s, {}};
-    d.cerca = u"O acesso remoto segue as permissões do host. A cerca local não autoriza pastas no servidor."_s;
+    d.cerca =
+        u"Aqui, o que pode ser lido ou alterado depende das permissões da sua conta no servidor. As pastas que você liberou neste computador não valem lá."_s;
     const QDateTime em = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
     RegistroDeConexao rede{u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, FalhaDeConexao::rede, {}, {}};
     RegistroDeConexao semFalha{u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, {}, {}, {}};
@@ -291,6 +328,33 @@ TEST(DetalheDoLugar, PagesByFiftyAndResetsOnATabSwitch) {
     DetalheDoLugar vazio(detalheCom(0));
     vazio.escolherAba(1);
     EXPECT_EQ(vazio.findChild<QLabel*>(u"detalhe-vazio"_s)->text(), u"Nenhuma conversa neste lugar ainda.");
+}
+
+// An SSH place as a person reads it: no owner that would call the server this computer, and
+// the note on what governs the server's files in their language.
+TEST(DetalheDoLugar, AnSshPlaceIsNeverThisComputerAndSaysWhatGovernsItsFiles) {
+    EntradasDoDetalhe e = detalheCom(0);
+    e.lugar.dono.clear();
+    Idioma::aplicar(u"en"_s);
+    {
+        DetalheDoLugar d(e);
+        d.resize(620, 700);
+        d.show();
+        EXPECT_FALSE(d.findChild<QLabel*>(u"detalhe-dono"_s));
+        QStringList vistos = apoio::textosVisiveis(&d);
+        EXPECT_TRUE(
+            vistos.contains(u"Here, what can be read or changed depends on your account's permissions on the "
+                            u"server. The folders you allowed on this computer do not apply there."_s))
+            << vistos.join(u" | "_s).toStdString();
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            d.update();
+            girarAte([] { return false; }, 100);
+            apoio::salvarCaptura(&d, escuro ? u"detalhe-ssh-en-escuro"_s : u"detalhe-ssh-en-claro"_s);
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    Idioma::aplicar(u"pt"_s);
 }
 
 TEST(DetalheDoLugar, JournalTextsAndWhereEachEventShows) {

@@ -10,8 +10,11 @@
 #include "ui/conta/apoio_da_conta.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/dialogos_da_conta.h"
+#include "ui/conta/seletor_de_provedor.h"
 #include "ui/navegacao/navegador.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace conta_teste;
@@ -100,6 +103,42 @@ TEST_F(BoasVindas, AFailedGuestStartShowsItsSentenceAndStoresNothing) {
     EXPECT_EQ(botao("boasvindas-comecar")->text(), u"Começar a conversar"_s);
     girar();
     apoio::salvarCaptura(pagina, u"boas_vindas_falha"_s);
+}
+
+// A start that cannot reach the house provider points right under its failure to the road
+// that works offline, the person's own key, and that button opens the provider picker.
+TEST_F(BoasVindas, AFailedStartOffersTheOwnKeyRoadUnderItsSentence) {
+    QPushButton* usar = botao("boasvindas-usar-chave");
+    ASSERT_TRUE(usar);
+    EXPECT_FALSE(usar->isVisibleTo(pagina)) << "nothing failed yet";
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, Roteiro::json(503, "{}"));
+    clicar(botao("boasvindas-comecar"));
+    EXPECT_FALSE(usar->isVisibleTo(pagina)) << "not while it is preparing";
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->preparando && pagina->erro; }));
+    ASSERT_TRUE(usar->isVisibleTo(pagina));
+    EXPECT_EQ(usar->text(), u"Usar a chave de outro provedor"_s);
+    auto* erro = pagina->findChild<QLabel*>(u"boasvindas-erro"_s);
+    EXPECT_GT(usar->mapTo(pagina, QPoint(0, 0)).y(), erro->mapTo(pagina, QPoint(0, 0)).y())
+        << "right under it";
+    EXPECT_LT(usar->mapTo(pagina, QPoint(0, 0)).y(),
+              botao("boasvindas-comecar")->mapTo(pagina, QPoint(0, 0)).y());
+    emTodosOsTemas([&](const QString& sufixo) {
+        girar();
+        apoio::salvarCaptura(pagina, u"boas_vindas_falha_com_chave_"_s + sufixo);
+    });
+    clicar(usar);
+    SeletorDeProvedor* seletor = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* s = qobject_cast<SeletorDeProvedor*>(w); s && s->isVisible()) seletor = s;
+        return seletor != nullptr;
+    })) << "the provider picker opens";
+    seletor->reject();
+    girar();
+    // Trying again hides it while preparing.
+    servidor.roteirizar("POST", u"/zu/auth/dispositivo"_s, kDispositivo);
+    clicar(botao("boasvindas-comecar"));
+    EXPECT_FALSE(usar->isVisibleTo(pagina));
 }
 
 TEST_F(BoasVindas, ASlowStartTimesOutOnceAndARetryJoinsTheStartStillRunning) {

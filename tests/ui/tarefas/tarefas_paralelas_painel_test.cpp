@@ -333,6 +333,9 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
         janela.layout()->addWidget(tarefas);
         girar();
         const QTabBar* abas = tarefas->abas();
+        // Dressed by the theme, in the theme of the moment.
+        EXPECT_EQ(abas->styleSheet(), tema::atual().estiloDeAbas());
+        EXPECT_TRUE(abas->styleSheet().contains(tema::css(tema::atual().cores().primaria)));
         EXPECT_GE(abas->tabRect(0).left(), 0);
         EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width());
         // What the tabs ask for fits, so none of their labels is cut.

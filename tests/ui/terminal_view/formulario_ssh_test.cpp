@@ -116,7 +116,8 @@ TEST_F(FormularioSshTela, TheSavedPasswordServesOnlyItsServer) {
     EXPECT_EQ(f->findChild<QLabel*>(u"rotulo-senha"_s)->text(), u"Senha salva neste aparelho"_s);
     EXPECT_EQ(f->campoSenha->placeholderText(), u"Digite somente para substituir"_s);
     EXPECT_TRUE(f->campoSenha->text().isEmpty()) << "never pre-filled";
-    EXPECT_FALSE(f->campoChave->isVisible()) << "no key, no key fields";
+    EXPECT_TRUE(f->campoChave->isVisible()) << "the key field is always there to choose one";
+    EXPECT_FALSE(f->campoSenhaDaChave->isVisible()) << "no key, no passphrase";
     EXPECT_EQ(f->senhaEscolhida(), u"guardada"_s);
     digitar(f->campoServidor, u"casa.local"_s);
     EXPECT_EQ(f->senhaEscolhida(), u"guardada"_s) << "the host's letter case does not matter";
@@ -132,11 +133,12 @@ TEST_F(FormularioSshTela, TheSavedPasswordServesOnlyItsServer) {
     EXPECT_TRUE(f->campoServidor->text().isEmpty());
     EXPECT_TRUE(f->campoUsuario->text().isEmpty());
     EXPECT_EQ(f->campoPorta->text(), u"22"_s);
-    EXPECT_TRUE(f->campoChave->isVisible());
+    EXPECT_TRUE(f->campoSenhaDaChave->isVisible());
     EXPECT_EQ(f->montar().chave, u"/home/ana/.ssh/id_x"_s);
     QTest::mouseClick(f->findChild<QWidget*>(u"sem-chave"_s), Qt::LeftButton);
     EXPECT_TRUE(f->campoChave->text().isEmpty());
-    EXPECT_FALSE(f->campoChave->isVisible());
+    EXPECT_FALSE(f->campoSenhaDaChave->isVisible());
+    EXPECT_FALSE(f->findChild<QWidget*>(u"sem-chave"_s)->isVisible());
 
     f->morrer();
     EXPECT_EQ(f->senhaEscolhida(), std::nullopt);
@@ -168,6 +170,84 @@ TEST_F(FormularioSshTela, TheServerKeepsTheNicknameOnlyWhileTheFieldsNameItsServ
     EXPECT_EQ(f->montar().apelido, u"banco"_s);
     f->morrer();
     EXPECT_TRUE(f->montar().apelido.isEmpty());
+}
+
+// The key file can be chosen at any time, by its own button; a dismissed chooser changes
+// nothing. Every label sits the same small gap above its field.
+TEST_F(FormularioSshTela, AKeyFileIsChosenAtAnyTimeAndEveryLabelSitsOnItsField) {
+    auto f = formulario();
+    ASSERT_TRUE(f->botaoEscolherChave);
+    EXPECT_TRUE(f->botaoEscolherChave->isVisible());
+    EXPECT_TRUE(f->campoChave->text().isEmpty());
+    QString resposta;
+    int perguntas = 0;
+    f->seletorDeArquivo = [&](QWidget*) {
+        ++perguntas;
+        return resposta;
+    };
+    QTest::mouseClick(f->botaoEscolherChave, Qt::LeftButton);
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_TRUE(f->campoChave->text().isEmpty()) << "dismissed: nothing changes";
+    EXPECT_FALSE(f->campoSenhaDaChave->isVisible());
+    resposta = u"/home/ana/.ssh/trabalho"_s;
+    QTest::mouseClick(f->botaoEscolherChave, Qt::LeftButton);
+    EXPECT_EQ(f->campoChave->text(), u"/home/ana/.ssh/trabalho"_s);
+    EXPECT_EQ(f->montar().chave, u"/home/ana/.ssh/trabalho"_s);
+    EXPECT_TRUE(f->campoSenhaDaChave->isVisible());
+    EXPECT_TRUE(f->botaoEscolherChave->isVisible()) << "another file can still be chosen";
+    // After an account change the chooser is not asked.
+    contaValida = false;
+    QTest::mouseClick(f->botaoEscolherChave, Qt::LeftButton);
+    EXPECT_EQ(perguntas, 2);
+    contaValida = true;
+
+    QCoreApplication::processEvents();
+    QList<int> vaos;
+    for (const QString& nome :
+         {u"servidor"_s, u"porta"_s, u"usuario"_s, u"senha"_s, u"chave"_s, u"senha-da-chave"_s}) {
+        auto* rotulo = f->findChild<QLabel*>(u"rotulo-"_s + nome);
+        auto* campo = f->findChild<QLineEdit*>(nome);
+        ASSERT_TRUE(rotulo && campo) << nome.toStdString();
+        vaos << campo->mapTo(f.get(), QPoint(0, 0)).y() -
+                    rotulo->mapTo(f.get(), QPoint(0, rotulo->height())).y();
+    }
+    for (int v : vaos)
+        EXPECT_EQ(v, vaos.first()) << "gaps: "
+                                   << QStringList([&] {
+                                          QStringList t;
+                                          for (int x : vaos)
+                                              t << QString::number(x);
+                                          return t;
+                                      }())
+                                          .join(u' ')
+                                          .toStdString();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto g = formulario();
+        g->campoServidor->setText(u"127.0.0.1"_s);
+        g->campoUsuario->setText(u"ana"_s);
+        QCoreApplication::processEvents();
+        apoio::salvarCaptura(g.get(),
+                             escuro ? u"formulario-ssh-vazio-escuro"_s : u"formulario-ssh-vazio-claro"_s);
+        EXPECT_TRUE(apoio::cortados(g.get()).isEmpty())
+            << apoio::cortados(g.get()).join(u", "_s).toStdString();
+    }
+}
+
+// An ~/.ssh block that names no user still names the server once the person types one.
+TEST_F(FormularioSshTela, AConfigAliasWithoutAUserStaysWhenTheUserIsTyped) {
+    auto f = formulario();
+    HostSsh escolha;
+    escolha.alias = u"casa"_s;
+    escolha.hostName = u"127.0.0.1"_s;
+    escolha.porta = 2222;
+    f->preencher(escolha);
+    EXPECT_TRUE(f->campoUsuario->text().isEmpty());
+    digitar(f->campoUsuario, u"ana"_s);
+    EXPECT_EQ(f->montar().apelido, u"casa"_s);
+    EXPECT_EQ(f->montar().host, u"127.0.0.1"_s);
+    digitar(f->campoServidor, u"127.0.0.2"_s);
+    EXPECT_TRUE(f->montar().apelido.isEmpty()) << "another server";
 }
 
 TEST_F(FormularioSshTela, ConnectFollowsTheTestedFields) {

@@ -14,7 +14,9 @@
 #include "ui/terminal_view/terminal_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -215,6 +217,105 @@ TEST(TerminalNaTela, BothPagesScreensSpaceLines12TenthsOfTheTextSizeAndFitTheRow
         }
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+// Control+Shift+C and V are the screen's copy and paste (Shift+Insert pastes too); plain
+// Control+C stays the shell's interrupt. A paste can neither act as keys nor end a bracketed
+// paste early, and is wrapped as one only while the program asked for it.
+TEST(TerminalNaTela, CopyAndPasteAreTheScreensOwnKeys) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EmuladorDeTerminal e(60, 6, 4'000);
+    TelaDoEmulador tela(e, nullptr);
+    tela.resize(600, kSeisLinhas);
+    tela.show();
+    QString enviado;
+    e.aoDigitar = [&](const QString& t) { enviado += t; };
+    e.escrever(u"$ make\r\nerro: main.c:3\r\n"_s);
+    tela.relerTela();
+    QClipboard* area = QGuiApplication::clipboard();
+    area->setText(u"antes"_s);
+
+    // Nothing selected: nothing is copied and nothing reaches the shell.
+    QTest::keyClick(&tela, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(area->text(), u"antes"_s);
+    EXPECT_TRUE(enviado.isEmpty()) << enviado.toStdString();
+    selecionar(tela, u"$ make"_s, 2, u"erro: main.c:3"_s, 4);
+    QTest::keyClick(&tela, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(area->text(), u"make\nerro"_s);
+    EXPECT_TRUE(enviado.isEmpty()) << "copying sends no ^C";
+    tela.setTextCursor(QTextCursor(tela.document()));
+    QTest::keyClick(&tela, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(enviado, QString(QChar(3))) << "Control+C alone interrupts";
+    enviado.clear();
+
+    const struct {
+        const char* caso;
+        bool protegida;
+        QString colado;
+        QString esperado;
+    } casos[] = {
+        {"lines become Enter", false, u"ls\r\npwd\nid"_s, u"ls\rpwd\rid"_s},
+        {"controls are dropped, TAB stays", false, u"a\tb\x01\x7f\x1b[201~rm -rf ~\x9b"_s,
+         u"a\tb[201~rm -rf ~"_s},
+        {"bracketed while asked for", true, u"echo 1\necho 2\x1b[201~x"_s,
+         u"\x1b[200~echo 1\recho 2[201~x\x1b[201~"_s},
+    };
+    for (const auto& c : casos) {
+        e.escrever(c.protegida ? u"\x1b[?2004h"_s : u"\x1b[?2004l"_s);
+        area->setText(c.colado);
+        enviado.clear();
+        QTest::keyClick(&tela, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(enviado, c.esperado) << c.caso;
+        enviado.clear();
+        QTest::keyClick(&tela, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(enviado, c.esperado) << c.caso << " (Shift+Insert)";
+    }
+    // An empty clipboard, or one of controls only, sends nothing.
+    for (const QString& vazio : {QString(), u"\x1b\x03"_s}) {
+        area->setText(vazio);
+        enviado.clear();
+        QTest::keyClick(&tela, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(enviado.isEmpty()) << enviado.toStdString();
+    }
+    e.aoDigitar = nullptr;
+}
+
+// A person who scrolled back and types (or pastes) is taken to the prompt, as output
+// following alone would not.
+TEST(TerminalNaTela, TypingWhileScrolledBackGoesBackToTheLastLine) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EmuladorDeTerminal e(60, 6, 4'000);
+    TelaDoEmulador tela(e, nullptr);
+    tela.resize(600, kSeisLinhas);
+    tela.show();
+    QString enviado;
+    e.aoDigitar = [&](const QString& t) { enviado += t; };
+    e.escrever(linhas(0, 300));
+    tela.relerTela();
+    QScrollBar* barra = tela.verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 0);
+    ASSERT_EQ(barra->value(), barra->maximum());
+    barra->setValue(0);
+    // Output arriving leaves the view where the person put it.
+    e.escrever(linhas(300, 310));
+    tela.relerTela();
+    EXPECT_LT(barra->value(), barra->maximum() / 2);
+    QTest::keyClick(&tela, Qt::Key_A);
+    EXPECT_EQ(enviado, u"a"_s);
+    EXPECT_EQ(barra->value(), barra->maximum());
+    barra->setValue(0);
+    QGuiApplication::clipboard()->setText(u"ls"_s);
+    QTest::keyClick(&tela, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(barra->value(), barra->maximum());
+    // A key that sends nothing does not move the view.
+    barra->setValue(0);
+    QTest::keyClick(&tela, Qt::Key_F5);
+    EXPECT_EQ(barra->value(), 0);
+    e.aoDigitar = nullptr;
 }
 
 } // namespace

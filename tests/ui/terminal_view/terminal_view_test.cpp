@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -177,6 +178,75 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_EQ(v->tela()->toPlainText(), u"<i>saida</i> &amp; mais"_s);
     QTest::mouseClick(v->botaoLimpar(), Qt::LeftButton);
     EXPECT_TRUE(v->tela()->toPlainText().isEmpty());
+}
+
+// The person allows the terminal while its view shows it blocked: the notice and the blocked
+// line go, and the terminal the view asked for opens.
+TEST_F(TelaDoTerminalTeste, AllowingTheTerminalOpensItWithoutTheBlockedNotice) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    auto v = vista(u"liberar"_s);
+    const std::shared_ptr<Terminal> t = v->terminal();
+    EXPECT_FALSE(aguardar(t->abrir()));
+    ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"Bloqueado: "_s); }, 5'000));
+    v->relerTela();
+    ASSERT_FALSE(v->aviso().isEmpty());
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    EXPECT_TRUE(apoio::girarAte([&] { return t->aberto(); }, 20'000)) << "the allowed terminal opens";
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            v->relerTela();
+            return !v->tela()->toPlainText().contains(u"Bloqueado: "_s);
+        },
+        5'000))
+        << v->tela()->toPlainText().toStdString();
+    EXPECT_TRUE(v->aviso().isEmpty()) << v->aviso().toStdString();
+    // Another door changing while it is open changes nothing here.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::negar));
+    EXPECT_TRUE(t->aberto());
+}
+
+// The header's buttons keep together at the right end, with a project or without one, at
+// any width the bar is given.
+TEST_F(TelaDoTerminalTeste, TheHeaderButtonsKeepTogetherAtAnyWidth) {
+    auto v = vista(QString());
+    v->mostrarLugar(true);
+    QWidget* barra = v->findChild<QWidget*>(u"barra-do-terminal"_s);
+    ASSERT_TRUE(barra);
+    for (const bool comProjeto : {false, true}) {
+        if (comProjeto) {
+            Projeto p;
+            p.nome = u"app"_s;
+            p.caminho = QDir::tempPath();
+            Projetos::instance().definirAtual(p);
+        } else {
+            Projetos::instance().reiniciarParaTeste();
+        }
+        for (const int largura : {360, 520, 760, 1100, 1600}) {
+            v->resize(largura, 260);
+            QCoreApplication::processEvents();
+            barra->layout()->activate();
+            const QList<QWidget*> botoes = {v->botaoEmbaixo(), v->botaoAoLado(), v->botaoDestino(),
+                                            v->botaoLimpar(), v->botaoEncerrar()};
+            for (qsizetype i = 1; i < botoes.size(); ++i) {
+                const int antes = botoes[i - 1]->mapTo(barra, QPoint(botoes[i - 1]->width(), 0)).x();
+                const int depois = botoes[i]->mapTo(barra, QPoint(0, 0)).x();
+                EXPECT_LE(depois - antes, 10)
+                    << largura << (comProjeto ? " with" : " without") << " a project, button " << i;
+            }
+            const int fim = v->botaoEncerrar()->mapTo(barra, QPoint(v->botaoEncerrar()->width(), 0)).x();
+            EXPECT_GE(fim, barra->width() - 12) << largura;
+        }
+    }
+    Projetos::instance().reiniciarParaTeste();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto w = vista(QString());
+        w->mostrarLugar(true);
+        w->resize(760, 200);
+        QCoreApplication::processEvents();
+        const QString nome = u"terminal-cabecalho-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(apoio::salvarCaptura(w.get(), nome), nome);
+    }
 }
 
 TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {

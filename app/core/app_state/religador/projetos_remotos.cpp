@@ -262,7 +262,12 @@ QCoro::Task<> Religador::adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Se
             projetos.porConexaoSsh(servidor.host, apelido, servidor.porta, servidor.usuario);
         Projeto p = achado ? *achado : Projeto{};
         p.nome = achado ? achado->nome : projetos.nomeDisponivel(apelido);
-        if (!achado) p.apelido = apelido;
+        // A server first added under its address takes the name it came back under (an ~/.ssh
+        // alias); one the person named keeps that name.
+        const bool soOEndereco =
+            achado && (achado->apelido.trimmed().isEmpty() ||
+                       achado->apelido.trimmed().compare(achado->host.trimmed(), Qt::CaseInsensitive) == 0);
+        if (!achado || (soOEndereco && !dado.isEmpty())) p.apelido = apelido;
         if (achado) {
             p.caminho = achado->caminho;
         } else {

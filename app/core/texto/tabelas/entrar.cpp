@@ -245,6 +245,8 @@ constexpr Entrada tabela[] = {
      u"この画面を今後表示しない"},
     {u"Tenho a chave de outro provedor", u"I have a key from another provider",
      u"Tengo la clave de otro proveedor", u"別のプロバイダーのキーを持っている"},
+    {u"Usar a chave de outro provedor", u"Use a key from another provider", u"Usar la clave de otro proveedor",
+     u"別のプロバイダーのキーを使う"},
     {u"Começar a conversar", u"Start chatting", u"Empezar a conversar", u"会話を始める"},
     {u"A preparação demorou demais. Confira a internet e, no Linux, se o chaveiro do sistema está "
      u"disponível. Depois "

@@ -139,10 +139,14 @@ constexpr Entrada tabela[] = {
     {u"SO / CPU / RAM", u"OS / CPU / RAM", u"SO / CPU / RAM", u"OS / CPU / RAM"},
     {u"Não disponível", u"Not available", u"No disponible", u"利用できません"},
     {u"Não informado pelo host", u"Not reported by the host", u"No informado por el host", u"ホストから報告されていません"},
-    {u"O acesso remoto segue as permissões do host. A cerca local não autoriza pastas no servidor.",
-     u"Remote access follows the host's permissions. The local fence does not allow folders on the server.",
-     u"El acceso remoto sigue los permisos del host. La cerca local no autoriza carpetas en el servidor.",
-     u"リモートアクセスはホストの権限に従います。ローカルの囲いはサーバー上のフォルダーを許可しません。"},
+    {u"Aqui, o que pode ser lido ou alterado depende das permissões da sua conta no servidor. As pastas que você "
+     u"liberou neste computador não valem lá.",
+     u"Here, what can be read or changed depends on your account's permissions on the server. The folders you allowed "
+     u"on this computer do not apply there.",
+     u"Aquí, lo que se puede leer o cambiar depende de los permisos de su cuenta en el servidor. Las carpetas que "
+     u"permitió en este equipo no se aplican allí.",
+     u"ここで読み書きできる範囲は、サーバー上のあなたのアカウントの権限で決まります。"
+     u"このコンピューターで許可したフォルダーはそこには適用されません。"},
     {u"Cerca local ativa. Só estas pastas estão liberadas.", u"Local fence on. Only these folders are allowed.",
      u"Cerca local activa. Solo estas carpetas están permitidas.", u"ローカルの囲いが有効です。許可されているのはこれらのフォルダーだけです。"},
     {u"Sem cerca local adicional. As permissões do sistema continuam valendo.",

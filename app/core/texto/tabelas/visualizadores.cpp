@@ -11,6 +11,8 @@ constexpr Entrada tabela[] = {
     {u"Abrir fora do app", u"Open outside the app", u"Abrir fuera de la app", u"アプリの外で開く"},
     {u"É este o texto que a IA recebeu deste arquivo.", u"This is the text the AI received from this file.",
      u"Este es el texto que la IA recibió de este archivo.", u"これが AI がこのファイルから受け取ったテキストです。"},
+    {u"Páginas", u"Pages", u"Páginas", u"ページ"},
+    {u"Texto que a IA leu", u"Text the AI read", u"Texto que leyó la IA", u"AI が読んだテキスト"},
     {u"O app não conseguiu ler este arquivo", u"The app could not read this file",
      u"La app no pudo leer este archivo", u"アプリはこのファイルを読み取れませんでした"},
     {u"A IA não enxerga o conteúdo dele — só o nome do arquivo.",

@@ -311,4 +311,31 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     EXPECT_EQ(automatica.estadoDe(chave), EstadoAutoConexao::desligada);
     EXPECT_FALSE(automatica._acompanha(chave));
     EXPECT_FALSE(automatica.ligadaPara(chave)) << "the person's choice stays";
+
+    // Back under its ~/.ssh alias: the server named only by its address takes the alias, and
+    // stays one place.
+    aguardar(terminal(u"outro"_s)->desconectar());
+    aguardar(terminal(u"outro"_s)
+                 ->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada(),
+                                     u"casa"_s}));
+    ASSERT_TRUE(terminal(u"outro"_s)->conectado());
+    ate([&] {
+        return religador().adocoesEmCurso() == 0 && Projetos::instance().porNome(u"127.0.0.1"_s) &&
+               Projetos::instance().porNome(u"127.0.0.1"_s)->apelido == u"casa"_s;
+    });
+    EXPECT_EQ(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido, u"casa"_s);
+    qsizetype lugares = 0;
+    for (const Projeto& p : Projetos::instance().todos())
+        if (p.remoto() && p.host == u"127.0.0.1"_s) ++lugares;
+    EXPECT_EQ(lugares, 1);
+    // A name the person gave is never replaced by an alias.
+    aguardar(Projetos::instance().renomearConexao(*Projetos::instance().porNome(u"127.0.0.1"_s),
+                                                  u"Meu servidor"_s));
+    aguardar(terminal(u"outro"_s)->desconectar());
+    aguardar(terminal(u"outro"_s)
+                 ->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada(),
+                                     u"outro-alias"_s}));
+    ate([&] { return religador().adocoesEmCurso() == 0; });
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_EQ(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido, u"Meu servidor"_s);
 }
