@@ -55,6 +55,9 @@ std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRe
 }
 
 QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao& r) {
+    // A file changed after the turn stops the whole undo before anything is written.
+    if (r.restaurados.isEmpty() && !r.conflitos.isEmpty() && r.erros.isEmpty())
+        return idioma::t(u"Não desfiz: há arquivo alterado depois deste turno."_s);
     QStringList linhas;
     if (!r.restaurados.isEmpty() || r.concluiu())
         linhas << QString::number(r.restaurados.size()) + u' ' + idioma::t(u"arquivo(s) restaurado(s)."_s);

@@ -62,8 +62,8 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -75,6 +75,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <tuple>
@@ -2230,7 +2231,7 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
               (QStringList{u"cartao-de-plano"_s, u"cartao-de-tarefa"_s, u"cartao-de-edicoes"_s}));
     EXPECT_EQ(sanfona->findChild<CartaoDePlano*>()->contagem(), u"1/3"_s);
     EXPECT_FALSE(pagina->findChild<QWidget*>(u"acoes-"_s + p2.id));
-    sanfona->findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->alternar();
+    sanfona->findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s)->alternar();
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_historico_claro"_s);
     const QString faixaClara = pagina->faixa()->styleSheet();
