@@ -630,6 +630,8 @@ void CartaoDeTarefa::_desenhar() {
     _coluna->addWidget(_cabecalho);
     if (_aberto) {
         _caixa = _corpo();
+        // A record with nothing more to show opens on its header alone.
+        if (_caixa->layout()->count() == 0) _caixa->hide();
         _coluna->addWidget(_caixa);
     }
 }

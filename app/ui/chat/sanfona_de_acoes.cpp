@@ -233,6 +233,7 @@ EntradasDoCartaoDeEdicoes SanfonaDeAcoes::_dasEdicoes(const EntradasDaSanfona& e
 SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai) : QWidget(pai) {
     setObjectName(u"blocos-de-execucao"_s);
     _mensagemId = e.mensagemId;
+    _aparencia = QString::number(int(tema::atual().escuro())) + Idioma::codigo();
     _cartoes = _cartoesDe(e);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
@@ -256,7 +257,8 @@ SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai) : QWidget(pai)
 
 bool SanfonaDeAcoes::atualizar(const EntradasDaSanfona& e) {
     // A plan card is made once for its steps: a stack with one is built again.
-    if (e.mensagemId != _mensagemId || _cartoes.contains(u"cartao-de-plano"_s) || _cartoesDe(e) != _cartoes)
+    if (e.mensagemId != _mensagemId || _cartoes.contains(u"cartao-de-plano"_s) || _cartoesDe(e) != _cartoes ||
+        _aparencia != QString::number(int(tema::atual().escuro())) + Idioma::codigo())
         return false;
     if (_tarefa) _tarefa->definir(_daTarefa(e));
     if (_entrega) {

@@ -113,6 +113,8 @@ private:
     static EntradasDoCartaoDeEdicoes _dasEdicoes(const EntradasDaSanfona& e);
     QVBoxLayout* _coluna = nullptr;
     QString _mensagemId;
+    // The theme and language the cards were drawn in: another builds them again.
+    QString _aparencia;
     QStringList _cartoes;
     QPointer<CartaoDeTarefa> _tarefa;
     QPointer<CartaoDeEdicoes> _edicoes;

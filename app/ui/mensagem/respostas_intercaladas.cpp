@@ -352,13 +352,17 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
                 QWidget* w = nullptr;
                 if (auto* escopo = qobject_cast<EscopoDaSanfona*>(_gruposVivos.value(i).data());
                     escopo && escopo->chave() == e.mensagemId + u"#ferramentas-"_qs + QString::number(i) &&
-                    e.construirFerramentas)
+                    escopo->property("assinatura").toString() == assinatura && e.construirFerramentas)
                     if (auto* conteudo = dynamic_cast<ConteudoDeFerramentas*>(escopo->filho())) {
                         conteudo->redefinir(g.acoes, g.emCurso,
                                             g.emCurso.isEmpty() ? std::nullopt : e.escrevendoAgora);
                         w = escopo;
                     }
-                if (!w) w = _grupo(e, g, i);
+                if (!w) {
+                    // Built for one theme and density: another makes it again.
+                    w = _grupo(e, g, i);
+                    w->setProperty("assinatura", assinatura);
+                }
                 vivosAgora.insert(i, w);
                 novos.append(w);
             } else {

@@ -189,6 +189,10 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
     EntradasDaSanfona semEdicoes = concluida;
     semEdicoes.acoes = {acao(u"ler_arquivo"_s)};
     EXPECT_FALSE(viva.atualizar(semEdicoes));
+    // Cards drawn in one theme are drawn again in another.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    EXPECT_FALSE(viva.atualizar(concluida));
+    tema::aplicar(tema::Modo::claro, 1.0);
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
