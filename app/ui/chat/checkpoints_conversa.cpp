@@ -259,13 +259,15 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
             }
         };
     if (!arquivosDaResposta(m).isEmpty())
-        op.revisar = [c, id](QWidget* contexto) {
-            // The answer as it is now: the card may be older than the last review.
-            std::optional<Message> atual;
-            for (const Message& x : servicos::conversaAberta().mensagens())
-                if (x.id == id) atual = x;
-            if (!atual) return;
-            assincrono::soltar(abrirCheckpointDaConversa(contexto, c, *atual), u"[chat] revisar: "_s);
+        op.revisar = [c, id, m](QWidget* contexto) {
+            // The answer as it is now when its conversation is the open one (the card may be
+            // older than the last review); a side panel's conversation reviews the answer its
+            // card was drawn from.
+            Message atual = m;
+            if (servicos::conversaAberta().idAberto() == c)
+                for (const Message& x : servicos::conversaAberta().mensagens())
+                    if (x.id == id) atual = x;
+            assincrono::soltar(abrirCheckpointDaConversa(contexto, c, atual), u"[chat] revisar: "_s);
         };
 }
 

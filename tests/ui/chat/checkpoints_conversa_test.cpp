@@ -304,3 +304,32 @@ TEST_F(CheckpointsDaConversa, TheTaskCardAsksThenUndoesWhatIsLeftOnDisk) {
     EXPECT_EQ(ler(u"e.txt"_s), "e.txt-depois\n");
     cartoes_da_resposta::perguntar() = padrao;
 }
+
+TEST_F(CheckpointsDaConversa, TheEditsCardOpensTheReviewOfTheTurnsChangedFiles) {
+    Message m = resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s, u"b.txt"_s}, u"pedido"_s);
+    for (const QString& n : {u"a.txt"_s, u"b.txt"_s}) {
+        AcaoDaIa::Campos a;
+        a.ferramenta = u"editar_arquivo"_s;
+        a.rotulo = u"Editou "_s + n;
+        a.detalhe = raiz + u'/' + n;
+        a.diferenca = u"+1 -1"_s;
+        m.acoes << AcaoDaIa(a);
+    }
+    EntradasDaSanfona e;
+    e.mensagemId = m.id;
+    e.acoes = m.acoes;
+    e.execucao = m.execucao;
+    // The conversation is not the open one (a side panel's): the card still reviews its answer.
+    checkpoints_conversa::ligarCartoes(e.operacoes, c.id, m);
+    ASSERT_TRUE(e.operacoes.revisar);
+    auto* sanfona = new SanfonaDeAcoes(e, janela.get());
+    sanfona->show();
+    auto* edicoes = sanfona->findChild<CartaoDeEdicoes*>(u"cartao-de-edicoes"_s);
+    ASSERT_TRUE(edicoes);
+    EXPECT_TRUE(edicoes->temRevisaoProfissional());
+    edicoes->findChild<QPushButton*>(u"revisar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return dialogo() != nullptr; }));
+    EXPECT_EQ(dialogo()->_filtrados().size(), 2);
+    EXPECT_FALSE(edicoes->revisando());
+    EXPECT_EQ(edicoes->findChild<QPushButton*>(u"revisar"_s)->text(), u"Revisar"_s);
+}
