@@ -23,6 +23,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -1296,10 +1297,19 @@ LinhaEmCurso::LinhaEmCurso(QString rotulo, std::optional<Json> escrevendo, QWidg
     fila->addWidget(new IconeDeAtividade({.tamanho = 18, .rodando = true}));
     _caixaDoContador = new QWidget;
     _caixaDoContador->setObjectName(u"contador"_s);
-    auto* dentro = new QHBoxLayout(_caixaDoContador);
-    dentro->setContentsMargins(0, 0, 0, 0);
-    _badge = new Diferenca(u"+0"_s, true);
-    dentro->addWidget(_badge);
+    _badge = new Diferenca(u"+0"_s, true, _caixaDoContador);
+    _opacidade = new QGraphicsOpacityEffect(_badge);
+    _opacidade->setOpacity(1.0);
+    _opacidade->setEnabled(false);
+    _badge->setGraphicsEffect(_opacidade);
+    _entrada = new AnimacaoNoRelogio(90, QEasingCurve::OutCubic, this);
+    connect(_entrada, &AnimacaoNoRelogio::passo, this, [this](double v) {
+        const int altura = _badge->height();
+        _badge->move(0, qRound(altura * 0.35 * (1.0 - v)));
+        _opacidade->setOpacity(v);
+        // Fully in: drawn without the effect.
+        _opacidade->setEnabled(v < 1.0);
+    });
     fila->addWidget(_caixaDoContador);
     _texto = new RotuloDeUmaLinha(_rotulo + u"..."_s);
     _texto->setObjectName(u"rotulo-em-curso"_s);
@@ -1314,6 +1324,8 @@ LinhaEmCurso::~LinhaEmCurso() {
     // The animation goes with the row: a later frame reaches nothing.
     delete _contador;
     _contador = nullptr;
+    delete _entrada;
+    _entrada = nullptr;
 }
 
 qint64 LinhaEmCurso::alvo() const {
@@ -1367,7 +1379,15 @@ void LinhaEmCurso::animarAte(qint64 destino) {
 
 void LinhaEmCurso::_mostrar() {
     _caixaDoContador->setVisible(alvo() > 0);
-    _badge->definir(u"+"_s + QString::number(_mostrado));
+    const QString texto = u"+"_s + QString::number(_mostrado);
+    if (texto != _textoDoContador) {
+        _textoDoContador = texto;
+        _badge->definir(texto);
+        const QSize lado = _badge->sizeHint();
+        _badge->resize(lado);
+        _caixaDoContador->setFixedSize(lado);
+        _entrada->iniciar();
+    }
     const QString acessivel = QString::number(_mostrado) + u' ' + idioma::t(u"linhas recebidas"_s);
     _caixaDoContador->setAccessibleName(acessivel);
     _badge->setAccessibleName(acessivel);

@@ -23,6 +23,7 @@
 #include <utility>
 
 class AnimacaoNoRelogio;
+class QGraphicsOpacityEffect;
 class IconeDeAtividade;
 class QLabel;
 class QPushButton;
@@ -295,6 +296,10 @@ private:
     qint64 _para = 0;
     qint64 _duracao = 0;
     AnimacaoNoRelogio* _contador = nullptr;
+    // Each new count fades in while sliding up into place.
+    AnimacaoNoRelogio* _entrada = nullptr;
+    QGraphicsOpacityEffect* _opacidade = nullptr;
+    QString _textoDoContador;
     QWidget* _caixaDoContador = nullptr;
     class Diferenca* _badge = nullptr;
     QLabel* _texto = nullptr;

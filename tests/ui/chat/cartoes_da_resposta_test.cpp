@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -650,6 +651,9 @@ TEST_F(CartoesNaTela, TheToolsCardTitlesAndItsRunningRows) {
         coluna.resize(640, coluna.sizeHint().height());
         coluna.show();
         ASSERT_TRUE(apoio::girarAte([&] { return !aberto2->linhasEmCurso().first()->animando(); }, 5'000));
+        auto* selo = aberto2->linhasEmCurso().first()->findChild<Diferenca*>();
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return selo->pos().y() == 0 && !selo->graphicsEffect()->isEnabled(); }, 2'000));
         apoio::salvarCaptura(&coluna,
                              escuro ? u"cartao_de_ferramentas_escuro"_s : u"cartao_de_ferramentas_claro"_s);
     }
@@ -673,6 +677,11 @@ TEST_F(CartoesNaTela, TheLineCounterAnimatesWithinItsBounds) {
     ASSERT_TRUE(apoio::girarAte([&] { return !linha->animando(); }, 5'000));
     EXPECT_EQ(linha->mostrado(), 400);
     EXPECT_EQ(linha->findChild<QWidget*>(u"contador"_s)->accessibleName(), u"400 linhas recebidas"_s);
+    // The last count has slid into place, fully shown.
+    auto* selo = linha->findChild<Diferenca*>();
+    ASSERT_TRUE(selo);
+    ASSERT_TRUE(apoio::girarAte([&] { return selo->pos().y() == 0; }, 2'000));
+    EXPECT_EQ(selo->mais(), u"+400"_s);
     // 400 → 410: 10 × 9 + 320.
     linha->definir(u"Escrevendo"_s, Json{{"arquivo", "a.c"}, {"linhas", 410}});
     EXPECT_EQ(linha->duracaoDaAnimacao(), 410);
