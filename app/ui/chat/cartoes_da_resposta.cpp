@@ -20,14 +20,12 @@
 #include "ui/tarefas/icone_atividade.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -858,16 +856,27 @@ void CartaoDeTarefa::revisarDiario() {
     auto* col = new QVBoxLayout(dialogo);
     QLabel* titulo = rotulo(idioma::t(u"Diário da execução"_s), c.naSuperficie, tema::Papel::tituloDeDialogo);
     col->addWidget(titulo);
-    auto* lista = new QListWidget;
+    auto* lista = new QScrollArea;
     lista->setObjectName(u"entradas-do-diario"_s);
     lista->setFixedSize(520, 280);
-    lista->setWordWrap(true);
-    lista->setStyleSheet(
-        u"QListWidget::item { border-bottom: 1px solid %1; padding: 6px; }"_s.arg(tema::css(c.divisor)));
+    lista->setWidgetResizable(true);
+    lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* conteudo = new QWidget;
+    auto* linhas = new QVBoxLayout(conteudo);
+    linhas->setContentsMargins(0, 0, 0, 0);
+    linhas->setSpacing(0);
+    bool primeira = true;
     for (const RegistroDoDiario& r : _e.execucao.diario()) {
-        QStringList linhas{r.rotulo, rotuloEstadoDiario(r.estado)};
-        if (!r.detalhe.isEmpty()) linhas << r.detalhe;
-        if (!r.saida.isEmpty()) linhas << r.saida;
+        if (!primeira) {
+            auto* divisor = new QFrame;
+            divisor->setFixedHeight(1);
+            divisor->setStyleSheet(u"background: %1; border: none;"_s.arg(tema::css(c.divisor)));
+            linhas->addWidget(divisor);
+        }
+        primeira = false;
+        QStringList subtitulo{rotuloEstadoDiario(r.estado)};
+        if (!r.detalhe.isEmpty()) subtitulo << r.detalhe;
+        if (!r.saida.isEmpty()) subtitulo << r.saida;
         const QString icone = r.estado == u"concluida" ? u"check"_s
                               : r.estado == u"incerta" ? u"interrogacao"_s
                               : r.estado == u"falhou"  ? u"erro"_s
@@ -875,9 +884,28 @@ void CartaoDeTarefa::revisarDiario() {
         const QColor cor = r.estado == u"falhou"      ? c.erro
                            : r.estado == u"concluida" ? kVerde
                                                       : c.naSuperficieVariante;
-        auto* item = new QListWidgetItem(recursos::iconeDaInterface(icone, cor), linhas.join(u'\n'));
-        lista->addItem(item);
+        auto* linha = new QWidget;
+        linha->setObjectName(u"entrada-do-diario"_s);
+        const QString inteiro = r.rotulo + u'\n' + subtitulo.join(u'\n');
+        linha->setProperty("texto", inteiro);
+        linha->setAccessibleName(inteiro);
+        auto* fila = new QHBoxLayout(linha);
+        fila->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+        fila->setSpacing(tema::espaco::m);
+        fila->addWidget(iconeFixo(icone, cor, 20), 0, Qt::AlignTop);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(2);
+        QLabel* titulo = rotulo(r.rotulo, c.naSuperficie, tema::Papel::corpo);
+        titulo->setWordWrap(true);
+        textos->addWidget(titulo);
+        QLabel* sub = rotulo(subtitulo.join(u'\n'), c.naSuperficieVariante);
+        sub->setWordWrap(true);
+        textos->addWidget(sub);
+        fila->addLayout(textos, 1);
+        linhas->addWidget(linha);
     }
+    linhas->addStretch();
+    lista->setWidget(conteudo);
     col->addWidget(lista);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();

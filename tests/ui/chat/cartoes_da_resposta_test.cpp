@@ -17,10 +17,11 @@
 #include "ui/tarefas/icone_atividade.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDialog>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -384,6 +385,60 @@ TEST_F(CartoesNaTela, CancellingTheResumptionAsksFirstAndAFailedUndoIsTold) {
         u"Desfazer alterações deste turno?|1 arquivo(s) voltarão ao estado anterior. Se algum deles mudou "
         u"depois, o Lumora não vai sobrescrever.|Cancelar|Desfazer"_s));
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Um comando desta resposta ainda roda."_s));
+}
+
+TEST_F(CartoesNaTela, TheDiaryDialogAndTheIsolatedAreaButton) {
+    ExecucaoDaTarefa e = registro(u"interrompida"_s);
+    e.definir("retomada_disponivel", true);
+    RegistroDoDiario feito;
+    feito.rotulo = u"editar <a.c>"_s;
+    feito.estado = u"concluida"_s;
+    feito.detalhe = u"src/a.c"_s;
+    feito.saida = u"ok"_s;
+    RegistroDoDiario duvida;
+    duvida.rotulo = u"rodar testes"_s;
+    duvida.estado = u"incerta"_s;
+    e.definirDiario({feito, duvida});
+    EntradasDoCartaoDeTarefa t = tarefa(e);
+    QList<QWidget*> areas;
+    t.aoAbrirAreaIsolada = [&areas](QWidget* w) { areas << w; };
+    QWidget janela;
+    auto* cartao = new CartaoDeTarefa(t, &janela);
+    janela.show();
+    cartao->alternar();
+    cartao->findChild<QPushButton*>(u"abrir-area-isolada"_s)->click();
+    EXPECT_EQ(areas, QList<QWidget*>{cartao});
+    // No resume action given: only the diary and nothing to cancel.
+    EXPECT_FALSE(cartao->findChild<QPushButton*>(u"retomar"_s));
+    EXPECT_FALSE(cartao->findChild<QPushButton*>(u"cancelar-retomada"_s));
+    cartao->findChild<QPushButton*>(u"revisar-diario"_s)->click();
+    QDialog* dialogo = janela.findChild<QDialog*>(u"diario-da-execucao"_s);
+    ASSERT_TRUE(dialogo);
+    auto* lista = dialogo->findChild<QScrollArea*>(u"entradas-do-diario"_s);
+    ASSERT_TRUE(lista);
+    EXPECT_EQ(lista->size(), QSize(520, 280));
+    const QList<QWidget*> entradas = dialogo->findChildren<QWidget*>(u"entrada-do-diario"_s);
+    ASSERT_EQ(entradas.size(), 2);
+    EXPECT_EQ(entradas[0]->property("texto").toString(), u"editar <a.c>\nConfirmado\nsrc/a.c\nok"_s);
+    EXPECT_EQ(entradas[1]->property("texto").toString(), u"rodar testes\nEstado incerto"_s);
+    for (QLabel* l : dialogo->findChildren<QLabel*>())
+        EXPECT_TRUE(l->textFormat() == Qt::PlainText || l->text().isEmpty()) << l->text().toStdString();
+    dialogo->findChild<QPushButton*>(u"fechar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !janela.findChild<QDialog*>(u"diario-da-execucao"_s); }, 5'000));
+
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto* outro = new CartaoDeTarefa(t, &janela);
+        outro->show();
+        outro->revisarDiario();
+        QDialog* d = janela.findChild<QDialog*>(u"diario-da-execucao"_s);
+        ASSERT_TRUE(d);
+        girar();
+        apoio::salvarCaptura(d, escuro ? u"diario_da_execucao_escuro"_s : u"diario_da_execucao_claro"_s);
+        d->close();
+        girar();
+        delete outro;
+    }
 }
 
 TEST_F(CartoesNaTela, TheEditsCardCountsListsAndReviewsInline) {
