@@ -109,9 +109,20 @@ extern "C" int lumora_main(int argc, char** argv) {
     case modos::Modo::principal:
         // A main window that already runs takes this launch's link, or without one comes to
         // the front, and this launch ends: one main window per person.
-        if (escolha.modo == modos::Modo::principal &&
-            instancia_unica::entregar(deep_links::linkParaAJanelaAberta(argumentos).value_or(QString())))
-            return 0;
+        if (escolha.modo == modos::Modo::principal) {
+            const QString link = deep_links::linkParaAJanelaAberta(argumentos).value_or(QString());
+            if (instancia_unica::entregar(link)) return 0;
+            // This start serves at once, long before its window is drawn: a launch during the
+            // boot hands its link over (kept until the window takes links) instead of opening
+            // a second window on the same home. A launch that won the socket a moment earlier
+            // (or one still busy with its own boot) takes this one's link the same way.
+            if (!InstanciaUnica::instance().servir(nullptr) && instancia_unica::janelaPrincipalResponde()) {
+                if (!instancia_unica::entregar(link, 15'000))
+                    depuracao::escrever(
+                        QStringLiteral("[instancia] a janela aberta não respondeu; este início termina"));
+                return 0;
+            }
+        }
         ganchos_de_erro::instalar();
         QTimer::singleShot(0, &app, [escolha] { [[maybe_unused]] auto emCurso = iniciarJanelas(escolha); });
         const int codigo = QApplication::exec();

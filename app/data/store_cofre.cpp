@@ -3,6 +3,7 @@
 #include "plataforma/cofre_do_sistema.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDBusConnection>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
@@ -67,6 +68,13 @@ template <typename Job, typename Criar> QCoro::Task<std::unique_ptr<Job>> execut
 // not answer. The Secret Service says "locked collection" as a refusal and a default
 // keyring that does not exist as a missing collection object; its texts are not translated.
 CofreIndisponivel falhaDe(const QKeychain::Job& job) {
+    // No backend, or (on Linux) no session bus to find a Secret Service on: a headless
+    // machine or a desktop without one, not a vault that failed this once.
+    bool semServico = job.error() == QKeychain::NoBackendAvailable;
+#ifdef Q_OS_LINUX
+    semServico = semServico || !QDBusConnection::sessionBus().isConnected();
+#endif
+    if (semServico) return CofreIndisponivel(job.errorString(), CofreIndisponivel::Causa::ausente);
     const bool trancado = job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser ||
                           job.errorString().contains(QStringLiteral("collection"), Qt::CaseInsensitive);
     return CofreIndisponivel(job.errorString(), trancado ? CofreIndisponivel::Causa::trancado

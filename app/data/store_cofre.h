@@ -14,8 +14,9 @@ class CofreIndisponivel : public std::runtime_error {
 public:
     // Why: the vault did not answer or failed, or it answered that its keyring is locked
     // or missing (a fresh desktop where no default keyring exists yet) — something the
-    // person can act on.
-    enum class Causa { semResposta, trancado };
+    // person can act on — or that this desktop has no secret service at all (no backend,
+    // no session bus).
+    enum class Causa { semResposta, trancado, ausente };
 
     explicit CofreIndisponivel(const QString& mensagem, Causa causa = Causa::semResposta);
     const QString& mensagem() const { return _mensagem; }

@@ -7,8 +7,52 @@
 #include "core/texto/texto_traduzivel.h"
 #include "llm/transport.h"
 
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
+
+class PonteMcpDoRuntime;
+
+// One group of the application's tools as a client sees it: its server name and the
+// loopback address that serves it.
+struct ServidorPonteRuntime {
+    QString slug;
+    QString url;
+};
+
+// What a client process starts with: the program, its arguments (without the program) and
+// the text for its standard input (none: nothing is written).
+struct InvocacaoRuntime {
+    QStringList argumentos;
+    QString programa;
+    std::optional<QString> entrada;
+};
+
+// An image chosen for a turn, with its label in the prompt ("Imagem 1", …).
+struct ImagemEnviadaRuntime {
+    QByteArray b64;
+    QString mime;
+    QString rotulo;
+};
+
+// Which of the conversation's images a turn sends: per message index, how many are not
+// sent now and the labels of those that are; the sent ones (at most 8), in history order.
+struct ImagensDoTurnoRuntime {
+    QMap<int, int> naoEnviadas;
+    QList<ImagemEnviadaRuntime> enviadas;
+    QMap<int, QStringList> rotulos;
+};
+
+// The images written for a client: the paths it is given, the images normalised (type one
+// of jpeg, png, webp, gif), and the folders made for them, which the turn removes.
+struct ImagensGravadasRuntime {
+    QStringList caminhos;
+    QList<ImagemB64> normalizadas;
+    QStringList pastas;
+};
 
 class RuntimeOficialTransport : public LlmTransport {
 public:
@@ -23,6 +67,54 @@ public:
                                          std::optional<double> temperature = std::nullopt) override;
     // Fails with the runtime's state text.
     QCoro::Task<QStringList> models(QString apiKey, ProviderProfile& perfil) override;
+
+    // ---- The command line (runtime_oficial_comando.cpp)
+
+    // The client's program, arguments and standard input for a turn. Fails with "Cliente
+    // oficial <id> não encontrado." when the client is not on this computer, and as the
+    // argument builder fails. (A coroutine: no default arguments.)
+    static QCoro::Task<InvocacaoRuntime>
+    _invocacao(QString runtimeId, QString modelo, QString prompt, QString pasta, bool acessoCompleto,
+               QString configuracaoClaude, bool modoCodigo, QString thinking, QStringList caminhosDeImagem,
+               QList<ImagemB64> normalizadas, QList<ServidorPonteRuntime> servidores, bool aprovarEdicoes,
+               bool modoPlano, QString pastaPlanoIsolada);
+    // The whole history as one text: the instruction section, then one section per message
+    // ("[USER]\n…") with its image notes; sections joined by a blank line.
+    static QString _prompt(const QList<OutMessage>& historico, const std::optional<QString>& system,
+                           const QMap<int, int>& naoEnviadas, const QMap<int, QStringList>& rotulos);
+    // In code mode with approve edits, the system text followed by the rule that every write
+    // goes through the application's file tools; otherwise unchanged.
+    static std::optional<QString> _systemComAprovacao(const std::optional<QString>& system,
+                                                      const ChatOptions& opcoes);
+
+    // ---- Images (runtime_oficial_imagens.cpp)
+
+    // The number of images of each message that has any.
+    static QMap<int, int> _contarImagens(const QList<OutMessage>& historico);
+    // Writes the sent images where the client reads them: nothing for claude (standard
+    // input); for gemini a ".lumora-anexos-<base 36 µs>" folder of the working folder, named
+    // relative to it; for the others a temporary folder, by full path. Fails when a folder or
+    // a file cannot be written.
+    static QCoro::Task<ImagensGravadasRuntime>
+    _gravarImagens(QString runtimeId, QList<ImagemEnviadaRuntime> enviadas, QString pasta);
+
+    // ---- The bridge (ponte_mcp_runtime.cpp)
+
+    // The local turn's bridge (codex and claude only): the turn's MCP tools when it can run
+    // them, and in code mode with approve edits its file tools again under
+    // "mcp__lumora_arquivos__<name>", which go to the approving file executor. None when
+    // nothing is offered.
+    static QCoro::Task<std::shared_ptr<PonteMcpDoRuntime>> _abrirPonte(QString runtimeId, ChatOptions opcoes);
+
+    // ---- The output (runtime_oficial_saida.cpp)
+
+    // One output line of the client: a "delta" with the answer text it adds to the
+    // accumulator, or none; a finished shell command goes to `comandos` instead. Throws
+    // json::ErroDeFormato for an exit code that is not a number.
+    static std::optional<LlmEvent> _interpretar(const QString& runtimeId, const QString& linha,
+                                                QString& acumulado, QList<RespostaFerramenta>& comandos);
+    // The text with the bridge's token and personal data removed.
+    static QString _erroSeguro(const QString& texto, const PonteMcpDoRuntime* ponte);
 
     static constexpr char16_t kIndisponivel[] =
         TEXTO_TRADUZIVEL(u"Este cliente oficial ainda não pode rodar neste aparelho.");
@@ -44,5 +136,63 @@ QString rotuloDoModeloDaContaClaude(const QString& modelo);
 // The reported model is the one asked for (an alias of its family, a dated or tagged
 // form of the same name, or no particular model asked).
 bool modeloRodouComoPedido(const QString& pedido, const QString& rodou);
+
+// ---- The command line (runtime_oficial_comando.cpp)
+
+// "lumora_" + the group.
+QString servidorMcpDoRuntime(const QString& grupo);
+// The model text, trimmed, is neither empty nor "auto" in any letter case.
+bool devePassarModeloAoRuntime(const QString& modelo);
+// http on exactly 127.0.0.1 with an explicit port, no user, query or fragment.
+bool _urlPontePlanoValida(const QString& endereco);
+// The client's arguments for a turn (the plan command line with `modoPlano`). Throws
+// ErroDeEstado for an unknown id and for the plan builder's refusals.
+QStringList argumentosDeExecucaoRuntimeOficial(const QString& runtimeId, const QString& prompt,
+                                               const QString& pasta, const QString& modelo,
+                                               const QString& thinking, const QStringList& imagens,
+                                               const QList<ServidorPonteRuntime>& servidores,
+                                               const QString& configuracaoClaude, bool modoCodigo,
+                                               bool acessoCompleto, bool aprovarEdicoes,
+                                               bool modoPlano = false, const QString& pastaPlanoIsolada = {});
+QStringList argumentosDePlanoRuntimeOficial(const QString& runtimeId, const QString& prompt,
+                                            const QString& modelo, const QString& thinking,
+                                            const QStringList& imagens,
+                                            const QList<ServidorPonteRuntime>& servidores,
+                                            const QString& configuracaoClaude,
+                                            const QString& pastaPlanoIsolada);
+QStringList _argumentosDeExecucaoNormal(const QString& runtimeId, const QString& prompt, const QString& pasta,
+                                        const QString& modelo, const QString& thinking,
+                                        const QStringList& imagens,
+                                        const QList<ServidorPonteRuntime>& servidores,
+                                        const QString& configuracaoClaude, bool modoCodigo,
+                                        bool acessoCompleto, bool aprovarEdicoes);
+// The standard input: the prompt for codex; one JSON line with the prompt and the images for
+// claude with images; none otherwise.
+std::optional<QString> entradaDoRuntimeOficial(const QList<ImagemB64>& normalizadas, const QString& prompt,
+                                               const QString& runtimeId);
+
+// ---- Images (runtime_oficial_imagens.cpp)
+
+// The image as a client can take it: jpeg, png, webp and gif untouched; any other type
+// compacted to a JPEG; none when it is empty or does not decode.
+std::optional<ImagemB64> _imagemAceita(const QString& mime, const QByteArray& b64);
+// The 8 most recent accepted images of the history, labelled in order; the others counted.
+// Images of other types are decoded and compacted here: a turn calls it off the interface
+// thread (nucleo::executar).
+ImagensDoTurnoRuntime imagensDoTurnoRuntimeOficial(const QList<OutMessage>& historico);
+// "png", "webp", "gif", else "jpg".
+QString extensaoDeImagemRuntimeOficial(const QString& mime);
+
+// ---- The output (runtime_oficial_saida.cpp)
+
+// The answer text one output line carries, whole, or the empty text.
+QString textoVisivelRuntimeOficial(const QString& runtimeId, const QString& linha);
+// A message content's text blocks joined by "\n" (a string as it is).
+QString _textoDeBlocosPublicos(const Json& conteudo);
+// The model one output line reports, trimmed, or the empty text.
+QString modeloReportadoRuntimeOficial(const QString& runtimeId, const QString& linha);
+// The failure text to show: the trimmed text, or gemini's fixed explanation when the
+// personal account was refused.
+QString diagnosticarErroRuntimeOficial(const QString& runtimeId, const QString& texto);
 
 } // namespace runtime_oficial

@@ -477,13 +477,6 @@ bool enderecoSeguroParaAbrir(const QString& endereco) {
 
 } // namespace runtime_oficial
 
-QCoro::Task<std::optional<QString>> RuntimeOficial::executavel(QString runtimeId) {
-    if (!suportadoNoDispositivo(runtimeId)) co_return std::nullopt;
-    const QString caminho = runtime_oficial::localizarExecutavel(comando(runtimeId));
-    if (caminho.isEmpty()) co_return std::nullopt;
-    co_return caminho;
-}
-
 QCoro::Task<EstadoRuntimeOficial> RuntimeOficial::estado(QString runtimeId) {
     const auto caminho = co_await executavel(runtimeId);
     if (!caminho) {

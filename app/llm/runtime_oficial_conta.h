@@ -69,9 +69,11 @@ std::optional<qint64> tempoRestanteVisualDaInstalacao(qint64 decorridoMs, const 
 // The path of a client command: the home folder's .local/bin and .npm-global/bin,
 // /opt/homebrew/bin and /usr/local/bin, then PATH; empty when it is nowhere.
 QString localizarExecutavel(const QString& comando);
-// The folders searched before PATH; none: "~/.local/bin", "~/.npm-global/bin",
-// "/opt/homebrew/bin" and "/usr/local/bin". Tests that put fake clients on a PATH of their
-// own set an empty list, so no client installed on the machine answers in their place.
+// The folders searched before PATH by localizarExecutavel; none: "~/.local/bin",
+// "~/.npm-global/bin", "/opt/homebrew/bin" and "/usr/local/bin". When set, it also takes the
+// place of the machine's folders ("/opt/homebrew/bin", "/usr/local/bin") among the
+// alternatives of RuntimeOficial::executavel. Tests that put fake clients on a PATH of their
+// own set it, so no client installed on the machine answers in their place.
 std::optional<QStringList>& pastasAntesDoPathParaTeste();
 // An address a client gave that may be opened in the browser: https, or http on loopback.
 bool enderecoSeguroParaAbrir(const QString& endereco);

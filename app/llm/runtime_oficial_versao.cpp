@@ -20,15 +20,16 @@ struct Saida {
     QString texto;
 };
 
-// Runs a program found on PATH with a limit on the system clock; each output line (both
+// Runs a program (a path, or a name found on PATH) with a limit on the system clock; each output line (both
 // channels) goes to `aoLinha` as it comes. npm fetches from the registry itself, so it sees
 // the proxy settings too.
 QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limiteMs,
                          std::function<void(QString)> aoLinha = {}) {
     Saida s;
     const bool npm = programa == u"npm";
-    const QString caminho = npm ? QStandardPaths::findExecutable(programa)
-                                : runtime_oficial::localizarExecutavel(programa);
+    const QString caminho = npm                       ? QStandardPaths::findExecutable(programa)
+                            : programa.contains(u'/') ? programa
+                                                      : runtime_oficial::localizarExecutavel(programa);
     if (caminho.isEmpty()) co_return s;
     const runtime_oficial::SaidaDoCliente r =
         co_await runtime_oficial::rodarCliente(caminho, std::move(argumentos), limiteMs, std::move(aoLinha), npm);
@@ -70,9 +71,12 @@ int RuntimeOficial::comparar(const QString& a, const QString& b) {
 }
 
 QCoro::Task<QString> RuntimeOficial::versaoInstalada(QString runtimeId) {
+    // The copy a turn would run, so the version shown is the one that answers.
+    const auto caminho = co_await executavel(runtimeId);
+    if (!caminho) co_return QString();
     QStringList argumentos;
     argumentos << QStringLiteral("--version");
-    const Saida s = co_await rodar(comando(runtimeId), std::move(argumentos), kVersaoMs);
+    const Saida s = co_await rodar(*caminho, std::move(argumentos), kVersaoMs);
     co_return s.ok ? numeroDaVersao(s.texto) : QString();
 }
 

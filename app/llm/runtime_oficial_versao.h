@@ -9,6 +9,7 @@
 #include "llm/runtime_oficial_conta.h"
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -35,12 +36,37 @@ public:
     static std::optional<QString> pacoteNpmOficial(const QString& runtimeId);
     // Desktop systems run every agent.
     static bool suportadoNoDispositivo(const QString&) { return true; }
+    // No client is started through a shell here: every one runs directly.
+    static bool precisaShell(const QString&) { return false; }
+    // "qwen", "qwen-zai" and "qwen-deepseek": one command, separate home folders.
+    static bool _runtimeQwen(const QString& runtimeId);
+
+    // ---- Executables and environment (runtime_atualizacao_local.cpp)
+
+    using Ambiente = QMap<QString, QString>;
+    // What "which" answers for the command (3 s), an absolute path only; none otherwise.
+    static QCoro::Task<std::optional<QString>> _noPath(QString comando);
+    // The variables every client child starts with: the runner's base (PATH, HOME, the
+    // locale and temporary folders), the proxy settings and the session's non-secret
+    // folders and user names; never the application's other variables (provider keys and
+    // tokens stay here). The qwen family gets QWEN_HOME and QWEN_RUNTIME_DIR of its own id.
+    // Creates nothing.
+    static Ambiente ambienteDoRuntime(const QString& runtimeId);
+    // ambienteDoRuntime with the qwen folders created, and with the executable's folder
+    // first on PATH when one is given. Fails when a folder cannot be created.
+    static QCoro::Task<Ambiente> _prepararAmbiente(QString runtimeId, std::optional<QString> executavel);
+    // At most 500 characters, then "…".
+    static QString _curto(const QString& texto);
 
     // ---- The client and its account (runtime_oficial_conta.cpp)
 
     // Installed, signed in and its message; each client run is limited to 8 s.
     static QCoro::Task<EstadoRuntimeOficial> estado(QString runtimeId);
-    // The client's executable, or none when it is not installed.
+    // The client's executable, or none when it is not installed (runtime_atualizacao_local.cpp):
+    // HOME/.local/bin (HOME/.qwen-code/bin/qwen for the qwen family; nothing for gemini) wins
+    // without asking PATH; then what PATH names unless it is the copy shipped inside the
+    // application; then HOME/.local/bin, HOME/.npm-global/bin, /opt/homebrew/bin and
+    // /usr/local/bin; then the shipped copy.
     static QCoro::Task<std::optional<QString>> executavel(QString runtimeId);
     // One short exchange through the official-client transport; fails when no text came.
     static QCoro::Task<> validarConta(ProviderProfile perfil);

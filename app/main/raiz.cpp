@@ -144,9 +144,10 @@ MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura aco
     coluna->addWidget(_barra);
     coluna->addWidget(conteudo, 1);
 
-    const auto atalho = [this](const QKeySequence& teclas, std::function<void()> f) {
+    const auto atalho = [this](const QKeySequence& teclas, std::function<void()> f,
+                               Qt::ShortcutContext contexto = Qt::WidgetWithChildrenShortcut) {
         auto* s = new QShortcut(teclas, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
+        s->setContext(contexto);
         connect(s, &QShortcut::activated, this, [f] {
             if (f) f();
         });
@@ -155,7 +156,10 @@ MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura aco
     atalho(QKeySequence(Qt::CTRL | Qt::Key_Comma), acoes.ajustes);
     atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
     atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::_alternarTelaCheia(this); });
-    atalho(QKeySequence(Qt::CTRL | Qt::Key_Q), acoes.sair);
+    // Quitting holds for the whole window, wherever the focus is: in a panel or dialog laid
+    // over the window (a child of the window, not of this frame), or nowhere after the
+    // focused field of a closed one went away.
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_Q), acoes.sair, Qt::WindowShortcut);
     qApp->installEventFilter(this);
 }
 

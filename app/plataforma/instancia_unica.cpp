@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <mutex>
+#include <utility>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -102,13 +104,27 @@ bool InstanciaUnica::servindo() const {
 }
 
 bool InstanciaUnica::servir(std::function<void(QString)> aoReceber) {
-    if (servindo()) return false;
+    if (servindo()) {
+        // This process serves already: the receiver takes what waited, in order.
+        if (!aoReceber) return true;
+        _aoReceber = std::move(aoReceber);
+        const QStringList esperando = std::exchange(_esperando, {});
+        for (const QString& link : esperando)
+            _aoReceber(link);
+        return true;
+    }
     QString caminho;
     try {
         caminho = instancia_unica::caminhoDoSoquete();
     } catch (const std::exception&) {
         return false;
     }
+    // Another launch checking at the same moment waits here, then finds this one answering.
+    const int trava = ::open(QFile::encodeName(caminho + QStringLiteral(".trava")).constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (trava < 0) return false;
+    const auto soltar = qScopeGuard([trava] { ::close(trava); });
+    if (::flock(trava, LOCK_EX) != 0) return false;
     // A main window that answers keeps the socket.
     if (instancia_unica::janelaPrincipalResponde()) return false;
     QLocalServer::removeServer(caminho);
@@ -122,6 +138,16 @@ bool InstanciaUnica::servir(std::function<void(QString)> aoReceber) {
     _aoReceber = std::move(aoReceber);
     connect(_servidor, &QLocalServer::newConnection, this, &InstanciaUnica::_aceitar);
     return true;
+}
+
+void InstanciaUnica::_entregarRecebido(const QString& link) {
+    if (_aoReceber) {
+        _aoReceber(link);
+        return;
+    }
+    // Launches are counted by a person's clicks; a flood of peers keeps only its last few.
+    if (_esperando.size() >= 32) _esperando.removeFirst();
+    _esperando << link;
 }
 
 void InstanciaUnica::_aceitar() {
@@ -152,7 +178,7 @@ void InstanciaUnica::_ler(QLocalSocket* par) {
     par->write(resposta);
     par->flush();
     par->disconnectFromServer();
-    if (_aoReceber) _aoReceber(link);
+    _entregarRecebido(link);
 }
 
 void InstanciaUnica::reiniciarParaTeste() {
@@ -164,4 +190,5 @@ void InstanciaUnica::reiniciarParaTeste() {
         QLocalServer::removeServer(caminho);
     }
     _aoReceber = {};
+    _esperando.clear();
 }

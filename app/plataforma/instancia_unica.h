@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QLocalServer;
@@ -39,8 +40,12 @@ public:
     static InstanciaUnica& instance();
 
     // Starts taking links from later launches; each link goes to `aoReceber`, an empty one
-    // for a launch that carried none. False when
-    // another main window already answers on the socket, or the socket cannot be made.
+    // for a launch that carried none. Without a receiver yet (a start that claims the socket
+    // before its window exists), the links wait, answered, and go in order to the receiver a
+    // later call gives; a later call while this process serves only sets the receiver. False
+    // when another main window already answers on the socket, or the socket cannot be made.
+    // Two launches at the same moment never both serve: the check and the listen run under
+    // a lock file beside the socket.
     bool servir(std::function<void(QString link)> aoReceber);
     bool servindo() const;
 
@@ -52,6 +57,9 @@ private:
     void _aceitar();
     void _ler(QLocalSocket* par);
 
+    void _entregarRecebido(const QString& link);
+
     QLocalServer* _servidor = nullptr;
     std::function<void(QString)> _aoReceber;
+    QStringList _esperando;
 };

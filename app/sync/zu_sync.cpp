@@ -183,7 +183,10 @@ QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const
     ClienteDoPedido cliente(_cliente);
     transport::PedidoHttp pedido = pedidoCom(url, verbo, mesclar(_headers(envio.ifMatch), envio.cabecalhos));
     atividade::marcar(QStringLiteral("sync"));
-    if (envio.corpoSerializado)
+    if (envio.corpoEmBytes) {
+        pedido.corpo = std::move(*envio.corpoEmBytes);
+        envio.corpoEmBytes.reset();
+    } else if (envio.corpoSerializado)
         pedido.corpo = envio.corpoSerializado->toUtf8();
     else if (envio.body) {
         // The body is written once and let go: an upload of files is not held twice more.
@@ -381,14 +384,23 @@ QCoro::Task<std::optional<QString>> ZeViru::vinculoConfirmado(QString idLocal) c
 
 // ---- Files and images of a conversation
 
-QCoro::Task<Json> ZeViru::attachFiles(QString id, Json arquivos, QString idMensagem, QString papelAlvo,
-                                      std::optional<qint64> revision) const {
-    Json corpo = Json::object();
-    corpo["files"] = std::move(arquivos);
-    if (!idMensagem.isEmpty()) corpo["message_id"] = json::js(idMensagem);
-    corpo["target_role"] = json::js(papelAlvo);
-    EnvioZu envio = comCorpo(std::move(corpo), revisao(revision));
-    co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/files"), envio);
+QCoro::Task<Json> ZeViru::attachFiles(QString id, EscritaDeArquivos escreverArquivos, QString idMensagem,
+                                      QString papelAlvo, std::optional<qint64> revision) const {
+    // The fields in the order a serialised object gives them.
+    QByteArray resto;
+    if (!idMensagem.isEmpty()) resto += ",\"message_id\":" + json::bytes(json::js(idMensagem));
+    resto += ",\"target_role\":" + json::bytes(json::js(papelAlvo)) + '}';
+    QByteArray corpo = "{\"files\":";
+    QString falha;
+    co_await json_fora::_fora(QStringLiteral("anexos"), [&] {
+        falha = escreverArquivos(corpo);
+        if (falha.isEmpty()) corpo += resto;
+    });
+    if (!falha.isEmpty()) throw std::runtime_error(json::utf8(falha));
+    EnvioZu envio;
+    envio.corpoEmBytes = std::move(corpo);
+    envio.ifMatch = revisao(revision);
+    co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/files"), std::move(envio));
 }
 
 QCoro::Task<ZuConversation> ZeViru::attachImages(QString id, QStringList dataUrls,

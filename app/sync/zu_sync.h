@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -177,6 +178,8 @@ struct EnvioZu {
     std::optional<Json> body;
     // Already serialised; wins over body.
     std::optional<QString> corpoSerializado;
+    // Already serialised as UTF-8, sent as it is (a large body is not copied); wins over both.
+    std::optional<QByteArray> corpoEmBytes;
     // Extra headers; one with a client header's name replaces it.
     CabecalhosZu cabecalhos;
     std::optional<QString> ifMatch;
@@ -251,8 +254,13 @@ public:
     QCoro::Task<std::optional<QString>> vinculoConfirmado(QString idLocal) const;
 
     // Files and images of a conversation
-    QCoro::Task<Json> attachFiles(QString id, Json arquivos, QString idMensagem, QString papelAlvo,
-                                  std::optional<qint64> revision = std::nullopt) const;
+    // The files' JSON list is written by `escreverArquivos` straight into the request's body, on
+    // a worker thread: files of several MiB are neither held as JSON nor copied again. It
+    // appends the list's text to the body it is given and answers an error text (empty when it
+    // wrote the list), which fails the call before anything is sent.
+    using EscritaDeArquivos = std::function<QString(QByteArray& corpo)>;
+    QCoro::Task<Json> attachFiles(QString id, EscritaDeArquivos escreverArquivos, QString idMensagem,
+                                  QString papelAlvo, std::optional<qint64> revision = std::nullopt) const;
     QCoro::Task<ZuConversation> attachImages(QString id, QStringList dataUrls, QList<bool> sensiveis) const;
     QCoro::Task<Json> deleteMedia(QString id, Json itens,
                                   std::optional<qint64> revision = std::nullopt) const;

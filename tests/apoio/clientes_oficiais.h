@@ -24,7 +24,7 @@ namespace apoio {
 class ClientesOficiais {
 public:
     ClientesOficiais() : _pathAntes(qgetenv("PATH")) {
-        for (const char* p : {"sed", "sleep", "rm", "mkdir", "chmod", "cat", "touch"}) {
+        for (const char* p : {"sed", "sleep", "rm", "mkdir", "chmod", "cat", "touch", "which"}) {
             const QString real = QStandardPaths::findExecutable(QString::fromLatin1(p));
             if (!real.isEmpty()) programas.ligar(real);
         }

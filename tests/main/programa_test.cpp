@@ -163,6 +163,45 @@ TEST_F(ProgramaTest, TheMainWindowRunsUntilTheTrayQuits) {
     EXPECT_GT(log.indexOf("\"aplicativo_pronto\""), inicio);
 }
 
+// Two starts on one home, the second while the first still boots: one main window runs, the
+// other start hands over to it and exits 0, whichever of them won the socket. A later start
+// with a link does the same.
+TEST_F(ProgramaTest, ASecondStartDuringTheFirstsBootHandsOverAndExits) {
+    QTemporaryDir execucao;
+    ASSERT_TRUE(execucao.isValid());
+    QProcessEnvironment amb = p.processEnvironment();
+    amb.insert(u"XDG_RUNTIME_DIR"_qs, execucao.path());
+    p.setProcessEnvironment(amb);
+    QProcess segundo;
+    segundo.setProcessEnvironment(amb);
+    segundo.setProgram(programa());
+    p.setArguments({});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(30'000));
+    segundo.start();
+    ASSERT_TRUE(segundo.waitForStarted(30'000));
+    const auto terminou = [](const QProcess& q) { return q.state() == QProcess::NotRunning; };
+    ASSERT_TRUE(apoio::girarAte([&] { return terminou(p) || terminou(segundo); }, 60'000));
+    QProcess& saiu = terminou(p) ? p : segundo;
+    QProcess& ficou = terminou(p) ? segundo : p;
+    EXPECT_EQ(saiu.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(saiu.exitCode(), 0) << saiu.readAllStandardError().toStdString();
+    // The one that stays is the main window, and stays.
+    EXPECT_FALSE(apoio::girarAte([&] { return terminou(ficou); }, 2'000));
+
+    QProcess terceiro;
+    terceiro.setProcessEnvironment(amb);
+    terceiro.start(programa(), {u"lumora://atualizar"_qs});
+    ASSERT_TRUE(apoio::girarAte([&] { return terminou(terceiro); }, 60'000));
+    EXPECT_EQ(terceiro.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(terceiro.exitCode(), 0) << terceiro.readAllStandardError().toStdString();
+    EXPECT_FALSE(terminou(ficou));
+    if (&ficou == &segundo) {
+        segundo.kill();
+        segundo.waitForFinished(5'000);
+    }
+}
+
 // A settings file that cannot be read stops the start like any other failure of it: on the
 // failure screen, which stays for the person to read, not with a line on stderr and an exit.
 TEST_F(ProgramaTest, AnUnreadableSettingsFileShowsTheFailureScreen) {

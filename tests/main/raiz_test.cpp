@@ -15,10 +15,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,46 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
     // waiting for the file wakes on its own short timer.
     apoio::aguardar(Store::instance().setActiveConversation(std::nullopt));
     QTest::qWait(20);
+}
+
+// Ctrl+Q quits wherever the focus is in the main window: in the content, in a panel laid over
+// the window (a child of the window beside the frame, as every dialog panel is), and nowhere
+// once the focused field of a closed panel is gone.
+TEST_F(RaizTest, CtrlQQuitsWhereverTheFocusIsInTheWindow) {
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    auto* conteudo = new QLineEdit;
+    int saidas = 0;
+    AcoesDaMoldura acoes;
+    acoes.sair = [&] { ++saidas; };
+    auto* moldura = new MolduraDesktopLumora(conteudo, acoes);
+    coluna->addWidget(moldura);
+    janela.resize(900, 600);
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    const auto ctrlQ = [&](QWidget* alvo) {
+        const int antes = saidas;
+        QTest::keyClick(alvo, Qt::Key_Q, Qt::ControlModifier);
+        return saidas == antes + 1;
+    };
+
+    conteudo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), conteudo);
+    EXPECT_TRUE(ctrlQ(conteudo)) << "focus in the content";
+
+    auto* painel = new QWidget(&janela);
+    painel->setGeometry(100, 100, 400, 200);
+    auto* campo = new QLineEdit(painel);
+    painel->show();
+    campo->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), campo);
+    EXPECT_TRUE(ctrlQ(campo)) << "focus in a panel over the window";
+
+    delete painel;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(ctrlQ(&janela)) << "no focus after the panel closed";
 }
 
 TEST_F(RaizTest, BackFromAPageOpenedInTheSettingsReturnsToTheSettingsInOneClick) {

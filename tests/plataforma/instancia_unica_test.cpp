@@ -69,6 +69,33 @@ TEST_F(InstanciaUnicaTest, ALinkLineIsTakenAnsweredAndHandedOn) {
     EXPECT_EQ(recebidos, (QStringList{link, u"lumora://atualizar"_qs, QString()}));
 }
 
+// A start claims the socket before its window exists: launches during its boot are answered
+// at once, and their links wait, in order, for the receiver the window gives later. A flood
+// of launches keeps only the last few; another claim by the same process only sets the receiver.
+TEST_F(InstanciaUnicaTest, LinksThatArriveBeforeTheReceiverWaitForIt) {
+    ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
+    EXPECT_TRUE(InstanciaUnica::instance().servindo());
+    EXPECT_EQ(enviar("lumora://atualizar\n"), "ok\n");
+    EXPECT_EQ(enviar("\n"), "ok\n");
+    EXPECT_TRUE(recebidos.isEmpty());
+    EXPECT_TRUE(InstanciaUnica::instance().servir(nullptr)) << "still serving, still waiting";
+    ASSERT_TRUE(servir());
+    EXPECT_EQ(recebidos, (QStringList{u"lumora://atualizar"_qs, QString()}));
+    // From now on each link goes straight to the receiver, and only once.
+    EXPECT_EQ(enviar("lumora://conversa/x\n"), "ok\n");
+    EXPECT_EQ(recebidos, (QStringList{u"lumora://atualizar"_qs, QString(), u"lumora://conversa/x"_qs}));
+
+    InstanciaUnica::instance().reiniciarParaTeste();
+    recebidos.clear();
+    ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(enviar("lumora://n/" + QByteArray::number(i) + '\n'), "ok\n");
+    ASSERT_TRUE(servir());
+    ASSERT_EQ(recebidos.size(), 32);
+    EXPECT_EQ(recebidos.first(), u"lumora://n/8"_qs);
+    EXPECT_EQ(recebidos.last(), u"lumora://n/39"_qs);
+}
+
 TEST_F(InstanciaUnicaTest, AnOverlongLineIsDroppedWithoutAnAnswer) {
     ASSERT_TRUE(servir());
     EXPECT_EQ(enviar(QByteArray(9 * 1024, 'a')), "");

@@ -280,9 +280,24 @@ TEST_F(ZeViruTest, ConversationEndpoints) {
 
     servidor.roteirizar("PUT", u"/v1/zu/conversations/c1/files"_qs,
                         Roteiro::json(200, R"({"uploaded": []})"));
-    apoio::aguardar(z.attachFiles(u"c1"_qs, Json::array(), QString(), u"user"_qs, 3));
+    const auto lista = [](QByteArray texto) {
+        return [texto](QByteArray& corpo) {
+            corpo += texto;
+            return QString();
+        };
+    };
+    apoio::aguardar(z.attachFiles(u"c1"_qs, lista("[]"), QString(), u"user"_qs, 3));
     EXPECT_EQ(servidor.pedidos().last().corpo, R"({"files":[],"target_role":"user"})");
     EXPECT_EQ(servidor.pedidos().last().cabecalho("if-match"), "3");
+    apoio::aguardar(z.attachFiles(u"c1"_qs, lista(R"([{"base64":"QQ=="}])"), u"m\"1"_qs, u"assistant"_qs));
+    EXPECT_EQ(servidor.pedidos().last().corpo,
+              R"({"files":[{"base64":"QQ=="}],"message_id":"m\"1","target_role":"assistant"})");
+    // A list that could not be written fails the call, and nothing is sent.
+    const qsizetype enviados = servidor.pedidos().size();
+    EXPECT_THROW(apoio::aguardar(z.attachFiles(
+                     u"c1"_qs, [](QByteArray&) { return u"a.pdf: sumiu"_qs; }, QString(), u"user"_qs)),
+                 std::runtime_error);
+    EXPECT_EQ(servidor.pedidos().size(), enviados);
 }
 
 TEST_F(ZeViruTest, LinkLookups) {

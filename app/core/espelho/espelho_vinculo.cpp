@@ -480,53 +480,48 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
         }
         if (posicoes.isEmpty()) co_return;
 
-        // Reading and Base64 of up to 20 MiB per file happen on a worker.
-        Json arquivos = Json::array();
-        QString falhaDeLeitura;
-        const std::function<void()> codificar = [&] {
+        // The files' list is written into the request's body on a worker: each file read and
+        // Base64-encoded piece by piece (pieces of a multiple of three bytes encode on their
+        // own) straight into the body, which is made room for once.
+        const ZeViru::EscritaDeArquivos escrever = [&](QByteArray& corpo) -> QString {
+            qint64 esperado = 2;
+            for (const QString& caminho : std::as_const(caminhos))
+                esperado += (QFileInfo(caminho).size() + 2) / 3 * 4 + 512;
+            corpo.reserve(corpo.size() + esperado + 256);
+            corpo += '[';
             for (qsizetype k = 0; k < caminhos.size(); ++k) {
                 QString erro;
                 QFile f;
                 if (!f.open(abrirDoApp(caminhos[k], erro).liberar(), QIODevice::ReadOnly,
-                            QFileDevice::AutoCloseHandle)) {
-                    falhaDeLeitura = caminhos[k] + u": " + (erro.isEmpty() ? f.errorString() : erro);
-                    return;
-                }
+                            QFileDevice::AutoCloseHandle))
+                    return caminhos[k] + u": " + (erro.isEmpty() ? f.errorString() : erro);
                 const ContentPart& p = mensagem.parts[posicoes[k]];
                 Json o = Json::object();
-                o["name"] = json::utf8(nomes[k]);
+                o["client_index"] = posicoes[k];
                 o["mime"] = json::utf8(p.mime().value_or(QString()).isEmpty() ? Documentos::mimeDe(nomes[k])
                                                                               : *p.mime());
-                // Read and encoded piece by piece (pieces of a multiple of three bytes encode
-                // on their own) into the one text the body keeps.
-                std::string base64;
-                base64.reserve(std::size_t((f.size() + 2) / 3 * 4));
+                o["name"] = json::utf8(nomes[k]);
+                // The object's fields in the order a serialised object gives them: "base64" first.
+                if (k > 0) corpo += ',';
+                corpo += "{\"base64\":\"";
                 qint64 lidos = 0;
                 for (QByteArray pedaco = f.read(3 << 20); !pedaco.isEmpty(); pedaco = f.read(3 << 20)) {
                     // A file that grew past the limit since it was looked at is not sent cut.
                     lidos += pedaco.size();
-                    if (lidos > tetoDoAnexo) {
-                        falhaDeLeitura = caminhos[k] + u": " +
-                                         QString::fromUtf8(nucleo::LeituraExcedida(tetoDoAnexo, caminhos[k]).what());
-                        return;
-                    }
-                    const QByteArray codificado = pedaco.toBase64();
-                    base64.append(codificado.constData(), std::size_t(codificado.size()));
+                    if (lidos > tetoDoAnexo)
+                        return caminhos[k] + u": " +
+                               QString::fromUtf8(nucleo::LeituraExcedida(tetoDoAnexo, caminhos[k]).what());
+                    corpo += pedaco.toBase64();
                 }
-                if (f.error() != QFileDevice::NoError) {
-                    falhaDeLeitura = caminhos[k] + u": " + f.errorString();
-                    return;
-                }
-                o["base64"] = std::move(base64);
-                o["client_index"] = posicoes[k];
-                arquivos.push_back(std::move(o));
+                if (f.error() != QFileDevice::NoError) return caminhos[k] + u": " + f.errorString();
+                const QByteArray campos = json::bytes(o);
+                corpo += "\",";
+                corpo.append(campos.constData() + 1, campos.size() - 1);
             }
+            corpo += ']';
+            return {};
         };
-        co_await json_fora::_fora(QStringLiteral("anexos"), codificar);
-        if (!falhaDeLeitura.isEmpty()) throw std::runtime_error(json::utf8(falhaDeLeitura));
-
-        const Json resposta =
-            co_await cliente.attachFiles(idRemoto, std::move(arquivos), mensagemRemota, mensagem.role);
+        const Json resposta = co_await cliente.attachFiles(idRemoto, escrever, mensagemRemota, mensagem.role);
         const Json* subidos = json::campo(resposta, "uploaded");
         if (subidos && subidos->is_array()) {
             qsizetype k = -1;

@@ -158,6 +158,10 @@ public:
     // `teto` (0 or more) both streams are kept up to that many bytes each; one byte more
     // sends the command TERM, closes the channel and sets `excedeu`. `entrada` (only with a
     // `teto`) is written to the command's standard input, which is then closed.
+    // A command stopped here (out of time, over its cap, a broken read) ends on the server
+    // with everything it started: without a terminal on the channel, closing it signals
+    // nothing there, so the server's shell first says its process id (sshd makes it the
+    // leader of a process group of its own) and that group is ended on another channel.
     terminal::SaidaRemota executar(const QByteArray& comando, qint64 limiteMs, qint64 teto = -1,
                                    const std::optional<QByteArray>& entrada = std::nullopt) {
         std::lock_guard<std::mutex> vez(_vez);
@@ -168,8 +172,9 @@ public:
             r.erro = QString::fromUtf8(ssh_get_error(sessao));
             return r;
         }
+        const QByteArray comPid = QByteArrayLiteral("printf 'lumora-pid %s\\n' \"$$\"; ") + comando;
         if (ssh_channel_open_session(canal) != SSH_OK ||
-            ssh_channel_request_exec(canal, comando.constData()) != SSH_OK) {
+            ssh_channel_request_exec(canal, comPid.constData()) != SSH_OK) {
             r.erro = QString::fromUtf8(ssh_get_error(sessao));
             ssh_channel_free(canal);
             return r;
@@ -205,6 +210,29 @@ public:
             return n <= cabe;
         };
         char bloco[4096];
+        // The first line of the output names the shell's process id; the bytes after it, in the
+        // same block, are the command's. Any other first line is the command's own output (a
+        // server that did not run the line as asked): nothing is ended there but the channel.
+        qint64 pid = 0;
+        QByteArray primeira;
+        bool pidLido = false;
+        // Takes one block of the output; true while it is still the first line.
+        auto lerPid = [&](const char* bloco, int n) {
+            primeira.append(bloco, n);
+            const qsizetype fimDaLinha = primeira.indexOf('\n');
+            if (fimDaLinha < 0 && primeira.size() < 40) return true;
+            pidLido = true;
+            static constexpr char kMarca[] = "lumora-pid ";
+            const qsizetype inicio = qsizetype(sizeof kMarca - 1);
+            bool numero = fimDaLinha > inicio && primeira.startsWith(kMarca);
+            for (qsizetype i = inicio; numero && i < fimDaLinha; ++i)
+                numero = primeira[i] >= '0' && primeira[i] <= '9';
+            if (numero) {
+                pid = primeira.mid(inicio, fimDaLinha - inicio).toLongLong();
+                primeira.remove(0, fimDaLinha + 1);
+            }
+            return false;
+        };
         while (r.erro.isEmpty()) {
             const auto resta =
                 std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now())
@@ -219,7 +247,13 @@ public:
                 break;
             }
             if (n > 0) {
-                if (!guardar(r.saida, bloco, n)) r.excedeu = true;
+                if (!pidLido) {
+                    if (lerPid(bloco, n)) continue;
+                    if (!guardar(r.saida, primeira.constData(), int(primeira.size()))) r.excedeu = true;
+                    primeira.clear();
+                } else if (!guardar(r.saida, bloco, n)) {
+                    r.excedeu = true;
+                }
                 if (r.excedeu) break;
                 continue;
             }
@@ -231,8 +265,11 @@ public:
             if (r.excedeu) break;
             if (ssh_channel_is_eof(canal) || ssh_channel_is_closed(canal)) break;
         }
-        if (r.excedeu || !r.erro.isEmpty()) ssh_channel_request_send_signal(canal, "TERM");
-        if (r.erro.isEmpty() && !r.excedeu) r.codigo = ssh_channel_get_exit_status(canal);
+        if (!pidLido && !primeira.isEmpty()) guardar(r.saida, primeira.constData(), int(primeira.size()));
+        const bool parado = r.excedeu || !r.erro.isEmpty();
+        if (parado) ssh_channel_request_send_signal(canal, "TERM");
+        if (!parado) r.codigo = ssh_channel_get_exit_status(canal);
+        if (parado && pid > 1) encerrarGrupo(pid);
         ssh_channel_close(canal);
         ssh_channel_free(canal);
         return r;
@@ -255,6 +292,31 @@ public:
     std::atomic<int> canaisAbertos{0};
 
 private:
+    // Sends TERM to the server's process group `pid` on a channel of its own, waiting a few
+    // seconds at most for the server. No later KILL: once the group is gone its number may
+    // name another of the account's programs.
+    void encerrarGrupo(qint64 pid) {
+        ssh_channel canal = ssh_channel_new(sessao);
+        if (!canal) return;
+        const QByteArray g = QByteArray::number(pid);
+        const QByteArray comando = "kill -TERM -" + g + " 2>/dev/null || kill -TERM " + g + " 2>/dev/null";
+        if (ssh_channel_open_session(canal) == SSH_OK &&
+            ssh_channel_request_exec(canal, comando.constData()) == SSH_OK) {
+            char resto[256];
+            const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!ssh_channel_is_eof(canal) && !ssh_channel_is_closed(canal)) {
+                const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       fim - std::chrono::steady_clock::now())
+                                       .count();
+                if (resta <= 0 ||
+                    ssh_channel_read_timeout(canal, resto, sizeof resto, 0, int(resta)) == SSH_ERROR)
+                    break;
+            }
+        }
+        ssh_channel_close(canal);
+        ssh_channel_free(canal);
+    }
+
     // Leaves what `aberto` answers as the session is when the turn ends (declared after the
     // turn's lock, so it runs while the lock is still held).
     struct AnotarAberto {

@@ -991,25 +991,27 @@ QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::option
     const QString caminho = servidor.chave.trimmed();
     const bool usouChave = !caminho.isEmpty();
     const bool usouSenha = senha && !senha->isEmpty();
-    // The identity change the check refused, which is the failure whatever the client says.
-    auto mudou = std::make_shared<std::exception_ptr>();
-    auto tentar = [](Servidor s, QString caminho, std::optional<QString> senha, std::optional<QString> senhaDaChave,
-                     std::shared_ptr<std::exception_ptr> mudou) -> QCoro::Task<std::optional<QString>> {
+    // The limit holds for the network's steps, each on its own: reaching the server and
+    // reading its key, then the login. The person's answer to a new key's question comes
+    // between them and is not the network's time: a fingerprint read slowly is no timeout
+    // (the server may still end a login kept waiting past its own grace time: then its words).
+    struct Alcance {
+        std::optional<QString> frase; // a key file that does not exist
+        Passo ligado;
+    };
+    auto cliente = std::make_shared<ClienteSsh>();
+    auto alcancar = [](Servidor s, QString caminho,
+                       std::shared_ptr<ClienteSsh> cliente) -> QCoro::Task<Alcance> {
         co_await abrirTcp(s.host, s.porta, kLimite);
         if (!caminho.isEmpty() && !QFileInfo::exists(caminho))
-            co_return idioma::t(u"Não achei o arquivo de chave: "_qs) + caminho;
-        auto cliente = std::make_shared<ClienteSsh>();
+            co_return Alcance{idioma::t(u"Não achei o arquivo de chave: "_qs) + caminho, {}};
         QFuture<Passo> ligacao = QtConcurrent::run([cliente, s] { return cliente->ligar(s); });
-        const Passo ligado = co_await ligacao;
+        Passo ligado = co_await ligacao;
         if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
-        try {
-            QCoro::Task<> identidade = conferirIdentidade(s, ligado.tipoDaChave, ligado.impressao, true,
-                                                          std::function<void(QString)>(), std::function<void()>());
-            co_await std::move(identidade);
-        } catch (const IdentidadeDoServidorMudou&) {
-            *mudou = std::current_exception();
-            throw;
-        }
+        co_return Alcance{std::nullopt, std::move(ligado)};
+    };
+    auto entrar = [](std::shared_ptr<ClienteSsh> cliente, QString caminho, std::optional<QString> senha,
+                     std::optional<QString> senhaDaChave) -> QCoro::Task<bool> {
         // A password is offered only when one was given.
         const std::optional<QString> comSenha = senha && !senha->isEmpty() ? senha : std::nullopt;
         QFuture<Passo> autenticacao = QtConcurrent::run([cliente, caminho, comSenha, senhaDaChave] {
@@ -1017,21 +1019,37 @@ QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::option
         });
         const Passo autenticado = co_await autenticacao;
         if (!autenticado.erro.isEmpty()) throw std::runtime_error(autenticado.erro.toStdString());
-        co_return std::optional<QString>();
+        co_return true;
     };
+    // The identity change the check refused, which is the failure whatever the client says.
+    std::exception_ptr mudou;
     std::exception_ptr falhou;
     try {
-        QCoro::Task<std::optional<QString>> tentativa =
-            tentar(servidor, caminho, std::move(senha), std::move(senhaDaChave), mudou);
-        QCoro::Task<std::optional<std::optional<QString>>> comLimite =
-            espera_com_prazo::comPrazo(std::move(tentativa), kLimite);
-        const std::optional<std::optional<QString>> r = co_await std::move(comLimite);
-        if (!r) throw std::runtime_error("timed out");
-        co_return *r;
+        QCoro::Task<Alcance> alcance = alcancar(servidor, caminho, cliente);
+        QCoro::Task<std::optional<Alcance>> alcanceComLimite =
+            espera_com_prazo::comPrazo(std::move(alcance), kLimite);
+        const std::optional<Alcance> alcancado = co_await std::move(alcanceComLimite);
+        if (!alcancado) throw std::runtime_error("timed out");
+        if (alcancado->frase) co_return alcancado->frase;
+        try {
+            QCoro::Task<> identidade =
+                conferirIdentidade(servidor, alcancado->ligado.tipoDaChave, alcancado->ligado.impressao, true,
+                                   std::function<void(QString)>(), std::function<void()>());
+            co_await std::move(identidade);
+        } catch (const IdentidadeDoServidorMudou&) {
+            mudou = std::current_exception();
+            throw;
+        }
+        QCoro::Task<bool> login = entrar(cliente, caminho, std::move(senha), std::move(senhaDaChave));
+        QCoro::Task<std::optional<bool>> loginComLimite =
+            espera_com_prazo::comPrazo(std::move(login), kLimite);
+        const std::optional<bool> entrou = co_await std::move(loginComLimite);
+        if (!entrou) throw std::runtime_error("timed out");
+        co_return std::optional<QString>();
     } catch (...) {
         falhou = std::current_exception();
     }
-    co_return motivoDaFalha(*mudou ? *mudou : falhou, usouChave, usouSenha);
+    co_return motivoDaFalha(mudou ? mudou : falhou, usouChave, usouSenha);
 }
 
 } // namespace terminal

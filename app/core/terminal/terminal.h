@@ -132,9 +132,10 @@ std::optional<QString> conferirFormulario(const QString& servidor, const QString
 QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
                                  std::function<void(QString)> anotada, std::function<void()> depoisDaPergunta);
 // A throw-away connection with a form's data: the server reached, its identity checked as
-// every connection does, the login made and closed again, within 20 s. None when all of it
-// worked, else the failure's sentence (untranslated), "Não achei o arquivo de chave: <path>"
-// for a key file that does not exist once the server accepted the TCP connection.
+// every connection does, the login made and closed again; reaching the server and the login
+// each within 20 s (the time the person takes to answer a new key's question not counted). None when all of
+// it worked, else the failure's sentence (untranslated), "Não achei o arquivo de chave: <path>" for a key
+// file that does not exist once the server accepted the TCP connection.
 QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::optional<QString> senha,
                                                   std::optional<QString> senhaDaChave);
 

@@ -7,6 +7,8 @@
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -187,6 +189,12 @@ QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidad
     co_return true;
 }
 
+void abrirPagina(QWidget* contexto) {
+    tela_no_layout::abrirTela(
+        contexto, u"permissoes"_s, [] { return new PermissoesPage; }, DestinoDoTrilho::ajustes,
+        Navegador::atual());
+}
+
 } // namespace permissoes_page
 
 // ---- The permissions page
@@ -197,6 +205,15 @@ PermissoesPage::PermissoesPage(QWidget* pai) : QWidget(pai) {
     coluna->addWidget(componentes::rotulo(idioma::t(QStringLiteral("Permissões da IA")), "tituloDePagina"));
     coluna->addWidget(componentes::rotulo(
         idioma::t(QStringLiteral("O que a IA pode fazer sem parar para te perguntar.")), "secundario"));
+    // The terminal doors are not only the AI's: the panel's own terminals open through them too.
+    auto* terminais = componentes::rotulo(
+        idioma::t(
+            u"Terminal deste computador e Terminal por SSH valem também para os terminais que você mesmo "
+            u"abre no painel: bloqueados, eles não abrem."_s),
+        "secundario");
+    terminais->setObjectName(u"nota-dos-terminais"_s);
+    terminais->setWordWrap(true);
+    coluna->addWidget(terminais);
     for (Capacidade c : CapacidadeInfo::todas()) {
         auto* linha = new QHBoxLayout;
         auto* nome = componentes::rotulo(idioma::t(CapacidadeInfo::nome(c)));

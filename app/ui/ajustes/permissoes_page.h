@@ -59,6 +59,11 @@ namespace permissoes_page {
 QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido,
                                    std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez);
 
+// Opens the permissions page: in the main layout beside the rail when it hosts screens,
+// else as a page of its own ("permissoes", under the settings destination). The settings
+// hub, the approval chip's "Ajuste fino" and a blocked terminal's notice all open it here.
+void abrirPagina(QWidget* contexto);
+
 } // namespace permissoes_page
 
 // Each door of the AI permissions with its level ("Bloquear", "Perguntar", "Liberar"),

@@ -11,6 +11,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/importacao_page.h"
+#include "ui/ajustes/permissoes_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
@@ -92,6 +93,14 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new ImportacaoPage);
     });
     coluna->addWidget(importar, 0, Qt::AlignLeft);
+    // Where a person looks for what the AI and the terminals may do.
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Permissões"_qs), "tituloDeLista"));
+    auto* permissoes = componentes::botao(idioma::t(u"Permissões da IA e dos terminais"_qs));
+    permissoes->setObjectName(QStringLiteral("abrirPermissoes"));
+    connect(permissoes, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new PermissoesPage);
+    });
+    coluna->addWidget(permissoes, 0, Qt::AlignLeft);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
     auto* conexoes = componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));

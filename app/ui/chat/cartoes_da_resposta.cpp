@@ -646,6 +646,14 @@ QWidget* CartaoDeTarefa::_corpo() {
     col->setSpacing(tema::espaco::p);
     QPointer<CartaoDeTarefa> eu = this;
 
+    // A run that stopped short says why, as its record keeps it.
+    const QStringList motivos = chat_page::motivosDaParada(x);
+    if (!motivos.isEmpty()) {
+        QLabel* motivo = rotulo(motivos.join(u'\n'), c.naSuperficie, tema::Papel::corpo);
+        motivo->setObjectName(u"motivo-da-tarefa"_s);
+        motivo->setWordWrap(true);
+        col->addWidget(motivo);
+    }
     // 1. The isolated work area and its promotion.
     const QString promocao = textoDeJson(registro, "estado_da_promocao");
     if (!promocao.isEmpty()) {
@@ -717,8 +725,8 @@ QWidget* CartaoDeTarefa::_corpo() {
         col->addWidget(new SecaoDaTarefa(idioma::t(u"Evidências executadas"_s), linhas, true,
                                          _e.chave + u"#evidencias"_s));
     }
-    // 6. What is still missing.
-    if (const QStringList pendencias = x.pendencias(); !pendencias.isEmpty()) {
+    // 6. What is still missing (of a stopped run, already said above as why it stopped).
+    if (const QStringList pendencias = x.pendencias(); !pendencias.isEmpty() && motivos.isEmpty()) {
         QList<LinhaDaSecao> linhas;
         for (const QString& p : pendencias)
             linhas << LinhaDaSecao{p, TomDaLinha::neutro, u"aviso"_s, kAmbar, {}};
@@ -789,7 +797,25 @@ QWidget* CartaoDeTarefa::_corpo() {
         if (_e.aoRetomar) {
             auto* b =
                 botaoPequeno(u"retomar"_s, idioma::t(u"Continuar com segurança"_s), u"play"_s, "preenchido");
-            connect(b, &QPushButton::clicked, this, [f = _e.aoRetomar] { f(); });
+            QPointer<QPushButton> botao = b;
+            connect(b, &QPushButton::clicked, this, [eu, botao, f = _e.aoRetomar] {
+                if (botao) botao->setEnabled(false);
+                assincrono::soltar(
+                    [](std::function<QCoro::Task<QString>()> retomar, QPointer<CartaoDeTarefa> cartao,
+                       QPointer<QPushButton> b) -> QCoro::Task<> {
+                        auto tarefa = retomar();
+                        const QString recusa = co_await std::move(tarefa);
+                        if (b) b->setEnabled(true);
+                        if (!cartao) co_return;
+                        // A press never passes without a word: the refusal shows on the card.
+                        cartao->_respostaDaRetomada = recusa;
+                        if (cartao->_rotuloDaRetomada) {
+                            cartao->_rotuloDaRetomada->setText(recusa);
+                            cartao->_rotuloDaRetomada->setVisible(!recusa.isEmpty());
+                        }
+                    }(f, eu, botao),
+                    u"[chat] retomar: "_s);
+            });
             fila->addWidget(b);
         }
         auto* diario = botaoPequeno(u"revisar-diario"_s, idioma::t(u"Revisar diário"_s));
@@ -806,6 +832,14 @@ QWidget* CartaoDeTarefa::_corpo() {
         }
         fila->addStretch();
         col->addLayout(fila);
+        if (_e.aoRetomar) {
+            QLabel* dito = rotulo(_respostaDaRetomada, c.naSuperficieVariante);
+            dito->setObjectName(u"resposta-da-retomada"_s);
+            dito->setWordWrap(true);
+            dito->setVisible(!_respostaDaRetomada.isEmpty());
+            _rotuloDaRetomada = dito;
+            col->addWidget(dito);
+        }
     }
     return caixa;
 }

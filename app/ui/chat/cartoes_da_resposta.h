@@ -132,7 +132,8 @@ struct EntradasDoCartaoDeTarefa {
     bool transmitindo = false;
     bool souAdmin = false;
     std::function<QCoro::Task<QString>()> aoDesfazerTurno;
-    std::function<void()> aoRetomar;
+    // Starts the resumption; answers "" when it started, else the reason it did not.
+    std::function<QCoro::Task<QString>()> aoRetomar;
     std::function<void()> aoCancelarRetomada;
     std::function<void()> aoAbrirTarefas;
     std::function<void(QWidget* contexto)> aoAbrirAreaIsolada;
@@ -171,6 +172,9 @@ private:
     QString _etapaVisual;
     bool _conclusaoVista = false;
     QString _icone;
+    // What the last resumption answered (its refusal's reason), kept across redraws.
+    QString _respostaDaRetomada;
+    QPointer<QLabel> _rotuloDaRetomada;
     QVBoxLayout* _coluna = nullptr;
     LinhaDeBloco* _cabecalho = nullptr;
     QWidget* _caixa = nullptr;

@@ -18,7 +18,6 @@
 #include "novidades/tela.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
-#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/acoes_da_bancada.h"
@@ -29,7 +28,6 @@
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/objetivo_conversa.h"
 #include "ui/conexoes/conexoes_page.h"
-#include "ui/conta/uso_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/conversation_header.h"
@@ -404,16 +402,8 @@ void ChatPage::_montarTrilho() {
     };
     ChamadasDoTrilho c;
     c.aoInicio = [] { TelasNoLayout::instance().fechar(); };
-    c.aoAjustes = abrir(
-        u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
-    c.aoConta = abrir(
-        u"ajustes-conta"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
-    c.aoUso = abrir(
-        u"ajustes-uso"_s, [] { return new UsoPage; }, DestinoDoTrilho::ajustes);
-    c.aoConexoes = abrir(
-        u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
-    c.aoAutomacoes = abrir(
-        u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, DestinoDoTrilho::ajustes);
+    c.aoAjustes = abrir(u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
+    c.aoConexoes = abrir(u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
     // The missions are followed in the bench's tasks panel, on its long-task tab, beside the chat:
     // a screen open in the layout would cover it, so it closes first.
     c.aoTarefas = [] {

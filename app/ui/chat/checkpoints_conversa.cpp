@@ -219,13 +219,14 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
     const QString id = m.id;
     if (m.execucao && leitura_da_execucao::podeRetomar(*m.execucao)) {
         MotorDoTurno* motor = &servicos::motor();
-        op.retomar = [motor, c, id] {
-            // The refusal is kept for the conversation; the card has nothing more to do.
-            auto retomar = [motor](QString conversa, QString mensagem) -> QCoro::Task<> {
-                auto r = motor->retomarTarefa(conversa, mensagem, false);
-                co_await std::move(r);
-            };
-            assincrono::soltar(retomar(c, id), u"[chat] retomar: "_s);
+        op.retomar = [motor, c, id]() -> QCoro::Task<QString> {
+            auto r = motor->retomarTarefa(c, id, false);
+            if (co_await std::move(r)) co_return QString();
+            // The engine keeps the refusal's reason for the conversation.
+            const auto recusa = motor->retomadasRecusadas().constFind(c);
+            if (recusa != motor->retomadasRecusadas().cend() && !recusa->motivo.trimmed().isEmpty())
+                co_return idioma::t(recusa->motivo);
+            co_return idioma::t(u"Não consegui retomar esta tarefa agora."_s);
         };
         op.cancelarRetomada = [motor, c, id] {
             auto cancelar = [motor](QString conversa, QString mensagem) -> QCoro::Task<> {

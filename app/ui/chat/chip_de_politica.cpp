@@ -229,9 +229,7 @@ QCoro::Task<> ChipDePolitica::escolherPolitica() {
     if (!eu || !escolha) co_return;
     const int valor = escolha->toInt();
     if (valor == chip_de_politica::kAjusteFino) {
-        tela_no_layout::abrirTela(
-            nullptr, u"permissoes"_s, [] { return new PermissoesPage; }, DestinoDoTrilho::ajustes,
-            Navegador::atual());
+        permissoes_page::abrirPagina(nullptr);
         co_return;
     }
     if (valor < 0 || valor > int(Politica::acessoCompleto)) co_return;

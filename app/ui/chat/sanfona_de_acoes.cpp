@@ -23,6 +23,21 @@ using namespace Qt::StringLiterals;
 
 namespace chat_page {
 
+QStringList motivosDaParada(const ExecucaoDaTarefa& execucao) {
+    static const QStringList paradas = {u"bloqueada"_s, u"falhou"_s, u"cancelada"_s};
+    if (!paradas.contains(execucao.etapaEfetiva())) return {};
+    QStringList fontes = execucao.pendencias();
+    if (fontes.isEmpty())
+        if (const std::optional<ComprovanteDaTarefa> prova = execucao.comprovante())
+            fontes = prova->falhas + prova->pendencias;
+    QStringList r;
+    for (const QString& f : fontes) {
+        const QString texto = idioma::t(f.trimmed());
+        if (!texto.isEmpty() && !r.contains(texto)) r << texto;
+    }
+    return r;
+}
+
 bool acaoEhEdicaoDeArquivo(const AcaoDaIa& acao) {
     static const QStringList ferramentas = {u"escrever_arquivo"_s, u"editar_arquivo"_s, u"aplicar_patch"_s,
                                             u"remover_arquivo"_s};

@@ -32,6 +32,9 @@ bool acaoEhEdicaoDeArquivo(const AcaoDaIa& acao);
 // Every path into an isolated task area, and what precedes it on its line, shortened to
 // "Área temporária do Lumora → Projeto/".
 QString caminhoDeAreaParaExibicao(const QString& texto);
+// Why a run stopped short (blocked, failed, cancelled), translated: its record's pending
+// items, else its proof's failures and pending items; none for a run that did not stop.
+QStringList motivosDaParada(const ExecucaoDaTarefa& execucao);
 } // namespace chat_page
 
 // One step of a work plan.
@@ -75,7 +78,9 @@ private:
 // not apply.
 struct OperacoesDaSanfona {
     std::function<QCoro::Task<QString>()> desfazerTurno; // answers a short text for the person
-    std::function<void()> retomar;
+    // Starts the resumption; answers "" when it started, else the reason it did not (shown on
+    // the card: a press never passes without a word).
+    std::function<QCoro::Task<QString>()> retomar;
     std::function<void()> cancelarRetomada;
     std::function<void()> abrirTarefas;
     // Opens the answer's isolated area folder; a failure is told over `contexto`.

@@ -23,6 +23,7 @@
 #include "ui/projeto/projeto_painel.h"
 #include "ui/sinapses/boas_vindas_da_sinapse.h"
 
+#include <QCoro/QCoroTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 using componentes::comAlfa;
@@ -581,11 +583,19 @@ void TelaVazia::reconstruir() {
 }
 
 QCoro::Task<> TelaVazia::_codar(QPointer<QWidget> contexto) {
+    using namespace std::chrono_literals;
     QPointer<TelaVazia> eu = this;
     co_await _ajustes.escolherCodar();
-    // The tile is gone once code mode rebuilt the screen: the screen itself anchors the chooser.
+    // The tile is gone once code mode rebuilt the screen: the rebuilt screen's "Escolher pasta"
+    // anchors the chooser, as when the person presses it, once its layout has placed it (a
+    // whole screen as the anchor left the chooser a sliver above or below it).
+    if (!eu || !eu->isVisible()) co_return;
+    co_await QCoro::sleepFor(0ms);
     if (!eu || !eu->isVisible()) co_return;
     QWidget* ancora = contexto ? contexto.data() : static_cast<QWidget*>(eu);
+    if (!contexto)
+        if (auto* botao = eu->findChild<QPushButton*>(u"acao-do-estado"_s); botao && botao->isVisible())
+            ancora = botao;
     if (eu->_acoes.escolherProjeto) {
         auto escolha = eu->_acoes.escolherProjeto(ancora);
         co_await std::move(escolha);

@@ -12,9 +12,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,7 +64,6 @@ DialogoDeIdentidade::DialogoDeIdentidade(const DesafioDeIdentidade& d, QWidget* 
     // Wide enough for a whole SHA-256 fingerprint on one line beside its label.
     setMinimumWidth(520);
     setMaximumWidth(640);
-    resize(580, sizeHint().height());
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
 
@@ -143,6 +144,17 @@ DialogoDeIdentidade::DialogoDeIdentidade(const DesafioDeIdentidade& d, QWidget* 
     // A stray Enter never trusts a key.
     _recusar->setDefault(true);
     _recusar->setFocus();
+
+    // It opens tall enough for its whole content at its width (the wrapped texts, the
+    // fingerprint and the check hint), within the screen; only a lower screen scrolls.
+    constexpr int largura = 580;
+    coluna->activate();
+    const int alturaDoCorpo =
+        coluna->hasHeightForWidth() ? coluna->totalHeightForWidth(largura) : coluna->totalSizeHint().height();
+    int altura = alturaDoCorpo + botoes->totalSizeHint().height() + fora->spacing();
+    if (const QScreen* tela = pai ? pai->screen() : screen())
+        altura = std::min(altura, tela->availableGeometry().height() * 9 / 10);
+    resize(largura, altura);
 }
 
 QCoro::Task<bool> perguntarIdentidade(QPointer<QWidget> janela, DesafioDeIdentidade desafio) {

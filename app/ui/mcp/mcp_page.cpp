@@ -12,13 +12,19 @@
 #include "ui/mcp/dialogo_instalacao_mcp.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
 
+#include <QCoro/QCoroSignal>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -88,6 +94,15 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     _servidores = new QVBoxLayout;
     _servidores->setSpacing(tema::espaco::p);
     coluna->addLayout(_servidores);
+    if (_s.pedirServidorProprio) {
+        // A server of one's own, beside those of the store.
+        auto* proprio = componentes::botao(idioma::t(u"Adicionar servidor"_s));
+        proprio->setObjectName(u"adicionar-proprio"_s);
+        proprio->setToolTip(idioma::t(u"Um comando deste computador ou um endereço HTTPS"_s));
+        connect(proprio, &QPushButton::clicked, this, &McpPage::adicionarServidorProprio);
+        coluna->addSpacing(tema::espaco::p);
+        coluna->addWidget(proprio, 0, Qt::AlignLeft);
+    }
     coluna->addSpacing(tema::espaco::g);
     coluna->addWidget(componentes::divisor());
     coluna->addSpacing(tema::espaco::p);
@@ -152,6 +167,7 @@ McpPage::Servicos McpPage::servicosDoSistema() {
         return Mcp::instance().renomear(std::move(x), std::move(nome));
     };
     s.remover = [](ServidorMcp x) { return Mcp::instance().remover(std::move(x)); };
+    s.pedirServidorProprio = &FormularioServidorProprio::pedir;
     s.pedirNome = [](QWidget* pai, QString atual) {
         dialogos_da_gaveta::PedidoDeTexto pedido;
         pedido.titulo = idioma::t(u"Renomear servidor"_s);
@@ -325,6 +341,46 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
     } else {
         s.url = item.url.trimmed();
     }
+    _adicionarEConectar(std::move(s));
+}
+
+void McpPage::adicionarServidorProprio() {
+    if (!_s.pedirServidorProprio) return;
+    QPointer<McpPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, McpPage::Servicos s) -> QCoro::Task<> {
+            auto pedindo = s.pedirServidorProprio(eu, s.servidores ? s.servidores() : QList<ServidorMcp>{});
+            const std::optional<PedidoDeServidorProprio> pedido = co_await std::move(pedindo);
+            if (eu && pedido) eu->adicionarPedido(*pedido);
+        }(eu, _s),
+        u"[mcp] "_s);
+}
+
+void McpPage::adicionarPedido(const PedidoDeServidorProprio& pedido) {
+    const QList<ServidorMcp> configurados = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    if (const std::optional<QString> recusa = mcp_page::recusaDoServidorProprio(pedido, configurados)) {
+        _mostrar(*recusa, true);
+        return;
+    }
+    ServidorMcp s;
+    s.nome = mcp_page::nomeDoServidorProprio(pedido);
+    s.permiteProjetoLocal = true;
+    s.permiteProjetoRemoto = true;
+    const QString comando = pedido.comando.trimmed();
+    if (!comando.isEmpty()) {
+        // The person's own command runs here: shown whole, as it will run, and confirmed first.
+        ItemDaLojaMcp item;
+        item.nome = s.nome;
+        if (!_s.confirmarComando || !_s.confirmarComando(this, item, comando)) return;
+        s.comando = comando;
+        s.tipoExecucao = u"processo_local"_s;
+    } else {
+        s.url = pedido.endereco.trimmed();
+    }
+    _adicionarEConectar(std::move(s));
+}
+
+void McpPage::_adicionarEConectar(ServidorMcp s) {
     _mostrar(idioma::t(u"Conectando…"_s), false);
     QPointer<McpPage> eu(this);
     auto adicionar = _s.adicionar;
@@ -394,4 +450,153 @@ void McpPage::removerServidor(const ServidorMcp& servidor) {
             eu->_montarServidores();
         }(eu, _s.remover, servidor),
         u"[mcp] "_s);
+}
+
+namespace mcp_page {
+
+namespace {
+
+// The program of a command line: its first word, without quotes, by its file name.
+QString programaDe(const QString& comando) {
+    QString primeira = comando.trimmed().section(QRegularExpression(u"\\s+"_s), 0, 0);
+    if (primeira.size() >= 2 && (primeira.front() == u'\'' || primeira.front() == u'"'))
+        primeira = primeira.mid(1, primeira.size() - 2);
+    return QFileInfo(primeira).fileName();
+}
+
+} // namespace
+
+QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido) {
+    if (const QString nome = pedido.nome.trimmed(); !nome.isEmpty()) return nome;
+    if (!pedido.comando.trimmed().isEmpty()) return programaDe(pedido.comando);
+    return QUrl(pedido.endereco.trimmed()).host();
+}
+
+std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pedido,
+                                               const QList<ServidorMcp>& configurados) {
+    const QString comando = pedido.comando.trimmed();
+    const QString endereco = pedido.endereco.trimmed();
+    if (comando.isEmpty() == endereco.isEmpty())
+        return idioma::t(u"Escreva o comando ou o endereço do servidor."_s);
+    if (!comando.isEmpty() &&
+        (comando.contains(u'\n') || comando.contains(u'\r') || comando.contains(QChar(u'\0'))))
+        return idioma::t(u"O comando cabe em uma linha."_s);
+    if (!endereco.isEmpty()) {
+        const QUrl url(endereco, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
+            return idioma::t(u"O endereço precisa começar com https:// e ter um servidor."_s);
+    }
+    ServidorMcp novo;
+    novo.nome = nomeDoServidorProprio(pedido);
+    const QString slug = novo.slug();
+    if (slug.isEmpty()) return idioma::t(u"Dê ao servidor um nome com letras ou números."_s);
+    if (slug == Mcp::kSlugDaCasa) return idioma::t(u"Já existe um servidor com esse nome."_s);
+    for (const ServidorMcp& s : configurados)
+        if (s.slug() == slug) return idioma::t(u"Já existe um servidor com esse nome."_s);
+    return std::nullopt;
+}
+
+} // namespace mcp_page
+
+FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configurados, QWidget* pai)
+    : QDialog(pai), _configurados(std::move(configurados)) {
+    setObjectName(u"servidor-proprio"_s);
+    setWindowTitle(idioma::t(u"Adicionar servidor MCP"_s));
+    setModal(true);
+    setMinimumWidth(460);
+    const tema::Cores& c = tema::atual().cores();
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+    coluna->setSpacing(tema::espaco::p);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Adicionar servidor MCP"_s), "tituloDeDialogo"));
+    auto* explicacao = componentes::rotulo(
+        idioma::t(u"Um programa deste computador que fala MCP pela entrada e saída padrão, ou um servidor "
+                  u"num endereço HTTPS."_s),
+        "secundario");
+    explicacao->setWordWrap(true);
+    coluna->addWidget(explicacao);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Nome"_s)));
+    _nome = new QLineEdit;
+    _nome->setObjectName(u"nome"_s);
+    _nome->setPlaceholderText(idioma::t(u"Opcional"_s));
+    coluna->addWidget(_nome);
+    auto* tipos = new QHBoxLayout;
+    _comando = new QRadioButton(idioma::t(u"Comando neste computador"_s));
+    _comando->setObjectName(u"tipo-comando"_s);
+    _comando->setChecked(true);
+    _endereco = new QRadioButton(idioma::t(u"Endereço HTTPS"_s));
+    _endereco->setObjectName(u"tipo-endereco"_s);
+    tipos->addWidget(_comando);
+    tipos->addWidget(_endereco);
+    tipos->addStretch(1);
+    coluna->addLayout(tipos);
+    _rotuloDoValor = componentes::rotulo(QString());
+    coluna->addWidget(_rotuloDoValor);
+    _valor = new QLineEdit;
+    _valor->setObjectName(u"valor"_s);
+    coluna->addWidget(_valor);
+    _erro = componentes::textoSimples(QString(), tema::tamanhoDe(tema::Papel::legenda), c.erro);
+    _erro->setObjectName(u"erro"_s);
+    _erro->setWordWrap(true);
+    _erro->hide();
+    coluna->addWidget(_erro);
+    coluna->addStretch(1);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    auto* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
+    cancelar->setObjectName(u"cancelar"_s);
+    _continuar = componentes::botao(idioma::t(u"Continuar"_s), "preenchido");
+    _continuar->setObjectName(u"continuar"_s);
+    _continuar->setDefault(true);
+    botoes->addWidget(cancelar);
+    botoes->addWidget(_continuar);
+    coluna->addLayout(botoes);
+    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_continuar, &QPushButton::clicked, this, &FormularioServidorProprio::_tentar);
+    connect(_comando, &QRadioButton::toggled, this, &FormularioServidorProprio::_aoMudarTipo);
+    connect(_valor, &QLineEdit::textEdited, _erro, &QWidget::hide);
+    _aoMudarTipo();
+    resize(520, sizeHint().height());
+}
+
+QString FormularioServidorProprio::erro() const {
+    return _erro->isHidden() ? QString() : _erro->text();
+}
+
+PedidoDeServidorProprio FormularioServidorProprio::pedido() const {
+    PedidoDeServidorProprio p;
+    p.nome = _nome->text().trimmed();
+    (_comando->isChecked() ? p.comando : p.endereco) = _valor->text().trimmed();
+    return p;
+}
+
+void FormularioServidorProprio::_aoMudarTipo() {
+    const bool comando = _comando->isChecked();
+    _rotuloDoValor->setText(comando ? idioma::t(u"Comando"_s) : idioma::t(u"Endereço"_s));
+    _valor->setPlaceholderText(comando ? u"npx -y @empresa/servidor-mcp"_s : u"https://exemplo.com/mcp"_s);
+    _erro->hide();
+}
+
+void FormularioServidorProprio::_tentar() {
+    if (const std::optional<QString> recusa = mcp_page::recusaDoServidorProprio(pedido(), _configurados)) {
+        _erro->setText(*recusa);
+        _erro->show();
+        return;
+    }
+    accept();
+}
+
+QCoro::Task<std::optional<PedidoDeServidorProprio>>
+FormularioServidorProprio::pedir(QWidget* pai, QList<ServidorMcp> configurados) {
+    if (!pai) co_return std::nullopt;
+    // Deleted only once its answer is read.
+    QPointer<FormularioServidorProprio> dialogo =
+        new FormularioServidorProprio(std::move(configurados), pai->window());
+    dialogo->open();
+    const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
+    if (!dialogo) co_return std::nullopt;
+    const PedidoDeServidorProprio pedido = dialogo->pedido();
+    dialogo->deleteLater();
+    if (resultado != QDialog::Accepted) co_return std::nullopt;
+    co_return pedido;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The MCP page (Habilidades in the account menu): the configured servers, each with its switch,
-// rename and removal, and the MCP store,
+// rename and removal, a server of one's own added by hand (a command, or an HTTPS address),
+// and the MCP store,
 // whose offered items are added with one action — a managed npm package through the install
 // dialog first, a remote server by its address, a local item that is not reviewed only once
 // the person read its command and said yes.
@@ -11,12 +12,65 @@
 #include "ui/mcp/mcp_eventos_painel.h"
 
 #include <QCoro/QCoroTask>
+#include <QDialog>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QVBoxLayout;
+
+// A server of the person's own, as the form hands it over: a command run here on its
+// standard streams, or an HTTPS address (exactly one of the two).
+struct PedidoDeServidorProprio {
+    QString nome;
+    QString comando;
+    QString endereco;
+};
+
+namespace mcp_page {
+// Why the form's values cannot make a server (translated); none when they can. A command is
+// one line; an address is https with a host. The name is optional (the command's program or
+// the address's host stands in) but never one another configured server's slug already has.
+std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pedido,
+                                               const QList<ServidorMcp>& configurados);
+// The name the server is stored under: the typed one, else the command's program or the host.
+QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido);
+} // namespace mcp_page
+
+// The form of a server of one's own: its name, its kind (a command on this computer or an
+// HTTPS address) and that command or address, checked before it closes.
+class FormularioServidorProprio : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormularioServidorProprio(QList<ServidorMcp> configurados, QWidget* pai = nullptr);
+    QLineEdit* campoNome() const { return _nome; }
+    QLineEdit* campoValor() const { return _valor; }
+    QRadioButton* opcaoComando() const { return _comando; }
+    QRadioButton* opcaoEndereco() const { return _endereco; }
+    QPushButton* botaoContinuar() const { return _continuar; }
+    QString erro() const;
+    PedidoDeServidorProprio pedido() const;
+    // Opens the form over `pai`; the request once it is valid, none when given up.
+    static QCoro::Task<std::optional<PedidoDeServidorProprio>> pedir(QWidget* pai,
+                                                                     QList<ServidorMcp> configurados);
+
+private:
+    void _aoMudarTipo();
+    void _tentar();
+
+    QList<ServidorMcp> _configurados;
+    QLineEdit* _nome = nullptr;
+    QLineEdit* _valor = nullptr;
+    QRadioButton* _comando = nullptr;
+    QRadioButton* _endereco = nullptr;
+    QLabel* _rotuloDoValor = nullptr;
+    QLabel* _erro = nullptr;
+    QPushButton* _continuar = nullptr;
+};
 
 class McpPage : public QWidget {
     Q_OBJECT
@@ -44,6 +98,9 @@ public:
         std::function<QCoro::Task<>(ServidorMcp)> remover;
         // Asks for a server's new name, starting from the current one; none when given up.
         std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString)> pedirNome;
+        // The form of a server of one's own; none when given up. Without it the page offers none.
+        std::function<QCoro::Task<std::optional<PedidoDeServidorProprio>>(QWidget*, QList<ServidorMcp>)>
+            pedirServidorProprio;
     };
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
@@ -59,6 +116,11 @@ public:
     // Builds the server list again when a server, its switch or its event tools changed.
     void atualizarServidores();
     void adicionarDaLoja(const ItemDaLojaMcp& item);
+    // "Adicionar servidor": the form, then, for a command, the command shown whole and
+    // confirmed before it first runs; stored and connected as the store's servers are.
+    void adicionarServidorProprio();
+    // Adds a request the form made (checked again here).
+    void adicionarPedido(const PedidoDeServidorProprio& pedido);
     // The controls of a configured server's row.
     void alternarServidor(const ServidorMcp& servidor, bool ligado);
     void renomearServidor(const ServidorMcp& servidor);
@@ -70,6 +132,7 @@ private:
     void _montarServidores();
     void _montarLoja(const ResultadoLojaMcp& r);
     void _mostrar(const QString& texto, bool erro);
+    void _adicionarEConectar(ServidorMcp s);
 
     Servicos _s;
     QVBoxLayout* _servidores = nullptr;

@@ -196,7 +196,7 @@ QRect GeometriaDoDropdown::retangulo(int altura) const {
 }
 
 GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins areaSegura, int tecladoAbaixo,
-                                        int largura, int alturaMax) {
+                                        int largura, int alturaMax, int alturaMinima) {
     const int W = tamanho.width();
     const int H = tamanho.height();
     const int T = areaSegura.top() + 8;
@@ -208,8 +208,15 @@ GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins ar
     const int abaixo = limitar(B - aBottom - 6, 0, H);
     GeometriaDoDropdown g;
     g.abaixo = abaixo >= 180 || abaixo >= acima;
+    const int minima = std::min(alturaMinima, alturaMax);
+    if (minima > (g.abaixo ? abaixo : acima)) {
+        if (abaixo >= minima)
+            g.abaixo = true;
+        else if (acima >= minima)
+            g.abaixo = false;
+    }
     int disponivel = g.abaixo ? abaixo : acima;
-    if (disponivel < 96) {
+    if (disponivel < 96 || disponivel < minima) {
         g.fixadoNoTopo = true;
         disponivel = limitar(B - T, 96, H);
     }
@@ -244,7 +251,9 @@ void Dropdown::posicionar() {
     QWidget* janela = parentWidget();
     if (!janela) return;
     setGeometry(janela->rect());
-    _geometria = geometriaDoDropdown(_ancora, size(), {}, 0, _largura, _alturaMax);
+    // A content that cannot shrink (rows without a scroll area) is given a place that holds it.
+    const int minima = conteudo() ? moldura()->layout()->minimumSize().height() : 0;
+    _geometria = geometriaDoDropdown(_ancora, size(), {}, 0, _largura, _alturaMax, minima);
     int altura = _geometria.alturaLimite;
     if (conteudo()) {
         // The layout measures inside the frame's border, which it does not count itself.

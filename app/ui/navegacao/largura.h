@@ -104,7 +104,9 @@ namespace largura {
 
 // Where a dropdown goes in an overlay of `tamanho`, anchored at `ancora` (overlay
 // coordinates): below when there are 180 free below or at least as much as above, else
-// above; pinned to the top margin when the side has under 96; 8 from the sides.
+// above; pinned to the top margin when the side has under 96; 8 from the sides. A content
+// that cannot shrink below `alturaMinima` goes to the side that holds it (below first), and
+// is pinned to the top margin when neither does: it is never squeezed over itself.
 struct GeometriaDoDropdown {
     int esquerda = 0;
     int largura = 0;
@@ -117,7 +119,7 @@ struct GeometriaDoDropdown {
     QRect retangulo(int altura) const;
 };
 GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins areaSegura, int tecladoAbaixo,
-                                        int largura, int alturaMax);
+                                        int largura, int alturaMax, int alturaMinima = 0);
 
 class Dropdown : public Sobreposicao {
     Q_OBJECT

@@ -130,7 +130,7 @@ VisualDoSelo visualDoSelo(const std::optional<ZuAccount>& conta) {
 }
 
 QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccount>& conta, bool comSync,
-                                    const QString& uso, const ChamadasDoTrilho& chamadas) {
+                                    const QList<menu_da_conta::EntradaDaConta>& entradas) {
     using Tipo = ItemDaConta::Tipo;
     QList<ItemDaConta> r;
     ItemDaConta cabecalho;
@@ -141,43 +141,35 @@ QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccoun
                                                        : idioma::t(QStringLiteral("Conta"));
     cabecalho.detalhe = !conta ? idioma::t(QStringLiteral("modo local")) : seloDaConta(conta);
     r << cabecalho << ItemDaConta{Tipo::divisor};
-    const auto entrada = [](const QString& titulo, const QString& icone, AcaoDaConta acao, bool habilitado) {
+    const auto entrada = [](const QString& titulo, const QString& icone, AcaoDaConta acao) {
         ItemDaConta i;
         i.titulo = titulo;
         i.icone = icone;
         i.acao = acao;
-        i.habilitado = habilitado;
         return i;
     };
     if (convidado) {
         ItemDaConta entrar =
-            entrada(idioma::t(QStringLiteral("Entrar")), QStringLiteral("entrar"), AcaoDaConta::entrar, true);
+            entrada(idioma::t(QStringLiteral("Entrar")), QStringLiteral("entrar"), AcaoDaConta::entrar);
         entrar.detalhe = idioma::t(QStringLiteral("Sincronize suas conversas e libere mais ferramentas."));
         entrar.destaque = true;
         r << entrar;
         r << entrada(idioma::t(QStringLiteral("Criar conta")), QStringLiteral("pessoas"),
-                     AcaoDaConta::criarConta, true);
+                     AcaoDaConta::criarConta);
         r << ItemDaConta{Tipo::divisor};
     }
-    r << entrada(idioma::t(QStringLiteral("Conta")), QStringLiteral("conta"), AcaoDaConta::perfil,
-                 bool(chamadas.aoConta));
-    ItemDaConta usoItem = entrada(idioma::t(QStringLiteral("Uso")), QStringLiteral("radar"), AcaoDaConta::uso,
-                                  bool(chamadas.aoUso));
-    usoItem.detalhe = uso;
-    r << usoItem;
-    if (chamadas.aoAutomacoes)
-        r << entrada(idioma::t(QStringLiteral("Automações")), QStringLiteral("relogio"), AcaoDaConta::automacoes,
-                     true);
-    ItemDaConta ajustes = entrada(idioma::t(QStringLiteral("Configurações")), QStringLiteral("ajustes"),
-                                  AcaoDaConta::ajustes, bool(chamadas.aoAjustes));
-    ajustes.dica = QStringLiteral("Ctrl+,");
-    r << ajustes;
-    r << entrada(idioma::t(QStringLiteral("Ajuda")), QStringLiteral("sobre"), AcaoDaConta::ajuda,
-                 bool(chamadas.aoAjuda));
+    for (const menu_da_conta::EntradaDaConta& e : entradas) {
+        ItemDaConta i;
+        i.titulo = e.rotulo;
+        i.icone = e.icone;
+        i.dica = e.direita;
+        i.pagina = e.pagina;
+        r << i;
+    }
     if (comSync) {
         r << ItemDaConta{Tipo::divisor};
         ItemDaConta sair =
-            entrada(idioma::t(QStringLiteral("Sair")), QStringLiteral("entrar"), AcaoDaConta::sair, true);
+            entrada(idioma::t(QStringLiteral("Sair")), QStringLiteral("entrar"), AcaoDaConta::sair);
         sair.perigo = true;
         r << sair;
     }
@@ -488,10 +480,21 @@ void LumoraRail::_montarRodape() {
     _rodape->addWidget(conta, 0, Qt::AlignHCenter);
 }
 
+QList<ItemDaConta> LumoraRail::itensDoMenu() const {
+    const menu_da_conta::LeituraDaConta l = menu_da_conta::ler(_sessao, _provedores);
+    const menu_da_conta::PaginasDaConta paginas =
+        _chamadas.paginasDaConta ? *_chamadas.paginasDaConta : menu_da_conta::paginasDoSistema();
+    return itensDoMenuConta(l.convidado, l.conta, l.comSync, menu_da_conta::entradas(l, paginas));
+}
+
+void LumoraRail::abrirPaginaDaConta(const ItemDaConta& item) {
+    if (!item.pagina) return;
+    tela_no_layout::abrirTela(this, menu_da_conta::idDaTela(item.titulo), item.pagina,
+                              DestinoDoTrilho::ajustes, Navegador::atual());
+}
+
 void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
-    const QList<ItemDaConta> itens = itensDoMenuConta(entrar::ehConvidado(_provedores, _sessao),
-                                                      _sessao.conta(), _provedores.syncProvider().has_value(),
-                                                      _sessao.usoNaBandeja().value_or(QString()), _chamadas);
+    const QList<ItemDaConta> itens = itensDoMenu();
     QPointer<LumoraRail> self(this);
     QPointer<QWidget> alvo(ancora);
     auto abrindo = [](QPointer<LumoraRail> trilho, QPointer<QWidget> ancora,
@@ -508,7 +511,8 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
             auto* coluna = new QVBoxLayout(cartao);
             coluna->setContentsMargins(6, 6, 6, 6);
             coluna->setSpacing(0);
-            for (const ItemDaConta& i : itens) {
+            for (qsizetype k = 0; k < itens.size(); ++k) {
+                const ItemDaConta& i = itens[k];
                 if (i.tipo == ItemDaConta::Tipo::divisor) {
                     coluna->addWidget(componentes::divisor(cartao));
                     continue;
@@ -518,8 +522,9 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                 b->setEnabled(i.habilitado);
                 b->setFixedHeight(i.tipo == ItemDaConta::Tipo::cabecalho ? 62
                                                                          : (i.detalhe.isEmpty() ? 44 : 55));
-                b->setObjectName(i.acao ? QStringLiteral("conta-%1").arg(int(*i.acao))
-                                        : QStringLiteral("conta-cabecalho"));
+                b->setObjectName(i.acao     ? QStringLiteral("conta-%1").arg(int(*i.acao))
+                                 : i.pagina ? QStringLiteral("conta-pagina-") + i.titulo
+                                            : QStringLiteral("conta-cabecalho"));
                 if (i.acao == AcaoDaConta::entrar) b->setObjectName(QStringLiteral("trilho-conta-entrar"));
                 auto* fila = new QHBoxLayout(b);
                 fila->setContentsMargins(10, 4, 10, 4);
@@ -561,9 +566,13 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
                         QStringLiteral("color:%1;font-size:11px;").arg(tema::css(c.naSuperficieVariante)));
                     fila->addWidget(dica);
                 }
+                // The menu answers an action by its number, a page by its place in the list.
                 if (i.acao) {
                     const int acao = int(*i.acao);
                     QObject::connect(b, &QPushButton::clicked, b, [escolher, acao] { escolher(acao); });
+                } else if (i.pagina) {
+                    const QString indice = QString::number(k);
+                    QObject::connect(b, &QPushButton::clicked, b, [escolher, indice] { escolher(indice); });
                 }
                 coluna->addWidget(b);
             }
@@ -573,6 +582,11 @@ void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
         auto menu = menu_com_secoes::abrirCartao(ancora, ponto, std::move(construir));
         const std::optional<QVariant> escolha = co_await std::move(menu);
         if (!escolha || !trilho) co_return;
+        if (escolha->typeId() == QMetaType::QString) {
+            const qsizetype indice = escolha->toString().toLongLong();
+            if (indice >= 0 && indice < itens.size()) trilho->abrirPaginaDaConta(itens[indice]);
+            co_return;
+        }
         co_await trilho->executarAcaoDaConta(AcaoDaConta(escolha->toInt()));
     };
     assincrono::soltar(abrindo(self, alvo, itens), QStringLiteral("[trilho] conta: "));
@@ -587,21 +601,6 @@ QCoro::Task<> LumoraRail::executarAcaoDaConta(AcaoDaConta acao) {
         co_await entrar::abrirEntrar(contexto, acao == AcaoDaConta::criarConta);
         co_return;
     }
-    case AcaoDaConta::perfil:
-        if (_chamadas.aoConta) _chamadas.aoConta();
-        co_return;
-    case AcaoDaConta::uso:
-        if (_chamadas.aoUso) _chamadas.aoUso();
-        co_return;
-    case AcaoDaConta::ajustes:
-        if (_chamadas.aoAjustes) _chamadas.aoAjustes();
-        co_return;
-    case AcaoDaConta::ajuda:
-        if (_chamadas.aoAjuda) _chamadas.aoAjuda();
-        co_return;
-    case AcaoDaConta::automacoes:
-        if (_chamadas.aoAutomacoes) _chamadas.aoAutomacoes();
-        co_return;
     case AcaoDaConta::sair:
         break;
     }

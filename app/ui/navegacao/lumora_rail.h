@@ -8,6 +8,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/zu_account.h"
+#include "ui/navegacao/menu_da_conta.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 
@@ -21,8 +22,8 @@
 class QVBoxLayout;
 class QToolButton;
 
-// The account menu's actions; the order is the dispatch order.
-enum class AcaoDaConta { entrar, criarConta, perfil, uso, ajustes, ajuda, sair, automacoes };
+// The account menu's own actions; its pages are the entries of `menu_da_conta::entradas`.
+enum class AcaoDaConta { entrar, criarConta, sair };
 
 // One entry of the admin menu: a screen opened in the layout, or an address.
 struct AcaoDoMenuAdmin {
@@ -38,10 +39,11 @@ struct ChamadasDoTrilho {
     std::function<void()> aoInicio, aoBiblioteca, aoTarefas, aoConexoes, aoPersonalizar, aoMensagens,
         aoIaLocal;
     std::function<void()> aoAjustes;
-    // Optional: the entries are disabled (and the learning button absent) without them.
-    std::function<void()> aoConta, aoUso, aoAjuda, aoAprender;
-    // Optional: without it the account menu has no "Automações".
-    std::function<void()> aoAutomacoes;
+    // Optional: without it the learning button is absent.
+    std::function<void()> aoAprender;
+    // The account menu's pages (`menu_da_conta::PaginasDaConta`); none: the system's pages,
+    // the same the drawer's account block offers.
+    std::optional<menu_da_conta::PaginasDaConta> paginasDaConta;
     // What the rail reads of services that live elsewhere: the messages button's count
     // (none: the button is absent), the missions to follow, the admin screens.
     std::function<std::optional<int>()> mensagens;
@@ -79,13 +81,16 @@ struct ItemDaConta {
     QString dica;
     QString icone;
     std::optional<AcaoDaConta> acao;
+    // An account page (an entry of `menu_da_conta::entradas`): opened as a screen.
+    std::function<QWidget*()> pagina;
     bool habilitado = true;
     bool perigo = false;
     bool destaque = false;
 };
-// The account menu, in order.
+// The account menu, in order: the header, a guest's sign-in and sign-up, the account's
+// pages (`entradas`, the drawer's list), then sign-out with a sync provider.
 QList<ItemDaConta> itensDoMenuConta(bool convidado, const std::optional<ZuAccount>& conta, bool comSync,
-                                    const QString& uso, const ChamadasDoTrilho& chamadas);
+                                    const QList<menu_da_conta::EntradaDaConta>& entradas);
 
 // The built-in events platform entry, then the account's shortcuts that are not it and not a
 // "/painel/" address.
@@ -105,8 +110,12 @@ public:
                SessaoDaConta& sessao = servicos::sessaoDaConta(),
                const Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
 
-    // Runs an account-menu entry; sign-out asks first.
+    // Runs an account-menu action; sign-out asks first.
     QCoro::Task<> executarAcaoDaConta(AcaoDaConta acao);
+    // Opens an account page of the menu as a screen, under the id the drawer gives it.
+    void abrirPaginaDaConta(const lumora_rail::ItemDaConta& item);
+    // The account menu as it would open now.
+    QList<lumora_rail::ItemDaConta> itensDoMenu() const;
     QCoro::Task<> executarAcaoAdmin(AcaoDoMenuAdmin acao);
     // The buttons in rail order, by their keys ("trilho-inicio", …).
     QStringList chavesDosBotoes() const;

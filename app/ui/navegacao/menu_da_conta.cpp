@@ -79,9 +79,9 @@ QString idDaTela(const QString& rotuloTraduzido) {
 
 using namespace menu_da_conta;
 
-namespace {
+namespace menu_da_conta {
 
-LeituraDaConta lerDe(const SessaoDaConta& sessao, const Provedores& provedores) {
+LeituraDaConta ler(const SessaoDaConta& sessao, const Provedores& provedores) {
     LeituraDaConta l;
     l.conta = sessao.conta();
     l.naoLidas = sessao.naoLidas();
@@ -92,6 +92,10 @@ LeituraDaConta lerDe(const SessaoDaConta& sessao, const Provedores& provedores) 
     l.convidado = entrar::ehConvidado(provedores, sessao);
     return l;
 }
+
+} // namespace menu_da_conta
+
+namespace {
 
 // The account loaded again, its answer left to the session.
 QCoro::Task<> recarregarConta(SessaoDaConta& sessao) {
@@ -153,7 +157,7 @@ void MenuDaConta::reconstruir() {
         delete item;
     }
     const tema::Cores& c = tema::atual().cores();
-    const LeituraDaConta l = lerDe(_sessao, _provedores);
+    const LeituraDaConta l = ler(_sessao, _provedores);
 
     // The header row.
     auto* cabecalho = new LinhaTocavel([this] { alternar(); }, this);

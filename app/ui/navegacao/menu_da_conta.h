@@ -45,6 +45,11 @@ struct LeituraDaConta {
 using PaginasDaConta = QHash<QString, std::function<QWidget*()>>;
 PaginasDaConta paginasDoSistema();
 
+// What the block reads now of the account session and the providers.
+LeituraDaConta ler(const SessaoDaConta& sessao, const Provedores& provedores);
+
+// The account's pages, in order: the one list both account menus show (the drawer's block
+// and the rail's account menu), so neither offers a page the other lacks.
 QList<EntradaDaConta> entradas(const LeituraDaConta& l, const PaginasDaConta& paginas);
 // The account's shortcuts shown under "FERRAMENTAS": none for operators.
 QList<ZuAtalho> ferramentas(const LeituraDaConta& l);

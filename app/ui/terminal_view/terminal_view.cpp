@@ -16,6 +16,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/ajustes/permissoes_page.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/bancada.h"
@@ -196,13 +197,28 @@ void BarraDaSaidaDoTerminal::definir(const QList<ProblemaCodigo>& problemas, con
     setFixedHeight(isVisible() ? 30 : 0);
 }
 
+std::optional<Servidor> servidorConectadoEmOutro(const std::shared_ptr<Terminal>& este,
+                                                 const QList<std::shared_ptr<Terminal>>& terminais) {
+    for (const std::shared_ptr<Terminal>& t : terminais)
+        if (t && t != este && t->emSsh() && t->conectado())
+            return Servidor{t->host, t->usuario, t->porta, t->chave, t->apelido};
+    return std::nullopt;
+}
+
 QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao) {
     QPointer<QWidget> ctx(contexto);
     if (!ctx || !terminal) co_return;
     const bool ssh = terminal->emSsh();
     const bool vivo = terminal->conectado();
     const QString titulo = terminal->titulo();
-    std::function<QWidget*(largura::Dropdown&)> construir = [ssh, vivo, titulo](largura::Dropdown& d) {
+    // Not connected itself: a server connected elsewhere (in Connections) is the one offered.
+    const std::optional<Servidor> deOutro =
+        vivo ? std::nullopt : servidorConectadoEmOutro(terminal, Terminais::instance().todos());
+    const QString subtitulo =
+        vivo      ? idioma::t(u"Conectado em"_s) + u' ' + titulo
+        : deOutro ? idioma::t(u"Conectado em"_s) + u' ' + deOutro->usuario + u'@' + deOutro->host
+                  : idioma::t(u"Nenhum servidor conectado"_s);
+    std::function<QWidget*(largura::Dropdown&)> construir = [ssh, subtitulo](largura::Dropdown& d) {
         auto* caixa = new QWidget;
         caixa->setObjectName(u"escolher-destino"_s);
         caixa->setStyleSheet(u"#escolher-destino { background: %1; }"_s.arg(tema::css(tema::atual().cores().superficie)));
@@ -212,10 +228,8 @@ QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> termi
         QPointer<largura::Dropdown> p(&d);
         auto* local = linhaDoDestino(u"destino-local"_s, u"terminal"_s, idioma::t(u"Este computador"_s),
                                      idioma::t(u"O terminal desta máquina"_s), !ssh);
-        auto* remoto = linhaDoDestino(u"destino-ssh"_s, u"servidor"_s, idioma::t(u"Servidor por SSH"_s),
-                                      vivo ? idioma::t(u"Conectado em"_s) + u' ' + titulo
-                                           : idioma::t(u"Nenhum servidor conectado"_s),
-                                      ssh);
+        auto* remoto =
+            linhaDoDestino(u"destino-ssh"_s, u"servidor"_s, idioma::t(u"Servidor por SSH"_s), subtitulo, ssh);
         QObject::connect(local, &QPushButton::clicked, local, [p] {
             if (p) p->fechar(QVariant(u"local"_s));
         });
@@ -235,7 +249,9 @@ QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> termi
         co_await terminal->abrir();
         co_return;
     }
-    QCoro::Task<bool> conectando = conectarSsh(ctx, terminal, OpcoesDoFormularioSsh{}, sessao);
+    OpcoesDoFormularioSsh opcoes;
+    opcoes.pre = deOutro;
+    QCoro::Task<bool> conectando = conectarSsh(ctx, terminal, std::move(opcoes), sessao);
     co_await std::move(conectando);
 }
 
@@ -392,6 +408,11 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     _acaoDoAviso = componentes::botao(idioma::t(u"Abrir de novo"_s));
     _acaoDoAviso->setObjectName(u"abrir-de-novo"_s);
     faixa->addWidget(_acaoDoAviso);
+    // A blocked door's notice opens the page where the door is set.
+    _abrirPermissoes = componentes::botao(idioma::t(u"Abrir permissões"_s));
+    _abrirPermissoes->setObjectName(u"abrir-permissoes"_s);
+    _abrirPermissoes->hide();
+    faixa->addWidget(_abrirPermissoes);
     coluna->addWidget(_faixa);
 
     _tela = new TelaDoTerminal(_terminal);
@@ -417,6 +438,7 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     });
     connect(_encerrar, &QPushButton::clicked, this,
             [this] { assincrono::soltar(_terminal->fechar(), u"[terminal_view] encerrar: "_s); });
+    connect(_abrirPermissoes, &QPushButton::clicked, this, [this] { permissoes_page::abrirPagina(this); });
     connect(_acaoDoAviso, &QPushButton::clicked, this, [this] {
         auto abrir = [](std::shared_ptr<Terminal> t) -> QCoro::Task<> { co_await t->abrir(); };
         assincrono::soltar(abrir(_terminal), u"[terminal_view] abrir: "_s);
@@ -635,6 +657,7 @@ void TerminalView::_reconstruir() {
         _textoDoAviso->setStyleSheet(componentes::estiloDeTextoSimples(11.5, c.naContainerErro));
         _faixa->setStyleSheet(u"#aviso-do-terminal { background: %1; }"_s.arg(tema::css(c.containerErro)));
         _acaoDoAviso->hide();
+        _abrirPermissoes->show();
         _faixa->show();
     } else if (!aberto) {
         const QString motivo = t.falha.trimmed();
@@ -643,6 +666,7 @@ void TerminalView::_reconstruir() {
         _textoDoAviso->setStyleSheet(componentes::estiloDeTextoSimples(11.5, c.naSuperficie));
         _faixa->setStyleSheet(u"#aviso-do-terminal { background: %1; }"_s.arg(tema::css(c.containerMaisAlto)));
         _acaoDoAviso->setVisible(!t.conectando);
+        _abrirPermissoes->hide();
         _faixa->show();
     } else {
         _faixa->hide();

@@ -15,6 +15,7 @@
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/terminal.h"
 #include "ui/terminal_view/tela_do_emulador.h"
 
 #include <QCoro/QCoroTask>
@@ -74,8 +75,13 @@ private:
 };
 
 // Asks where the terminal runs: "Este computador" (back to a local shell) or "Servidor por
-// SSH" (the SSH connection form for it).
+// SSH" (the SSH connection form for it, filled with the server connected elsewhere when this
+// terminal has none).
 QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao);
+// The server another terminal is connected to now (the connections page's, an automatic
+// one): the first among `terminais` other than `este`; none when none is.
+std::optional<Servidor> servidorConectadoEmOutro(const std::shared_ptr<Terminal>& este,
+                                                 const QList<std::shared_ptr<Terminal>>& terminais);
 
 // The terminal's screen (see TelaDoEmulador): keys typed into it go to the shell, the bench's
 // shortcuts first; the block cursor shows while a shell is open.
@@ -169,6 +175,7 @@ private:
     QWidget* _faixa = nullptr;
     QLabel* _textoDoAviso = nullptr;
     QPushButton* _acaoDoAviso = nullptr;
+    QPushButton* _abrirPermissoes = nullptr;
     TelaDoTerminal* _tela = nullptr;
     TamanhoEstavel* _estavel = nullptr;
     BarraDaSaidaDoTerminal* _barraDaSaida = nullptr;

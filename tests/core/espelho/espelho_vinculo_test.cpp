@@ -227,6 +227,55 @@ TEST_F(EspelhoTeste, RecentAttachmentsUploadWithinTheLimitsAndBecomeCloudParts) 
     EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, 3);
 }
 
+// Several files go in one body written piece by piece: each arrives whole (bytes of every
+// value, a size that is no multiple of three and one past a read piece), under a name that
+// holds quotes, a backslash and other scripts, in a body that stays valid JSON.
+TEST_F(EspelhoTeste, SeveralAttachmentsArriveWholeUnderTheirOwnNames) {
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"documentos"_qs);
+    Conversation c = local(u"local-1"_qs, u"s1"_qs);
+    conta.por(remota(u"s1"_qs, 2, 1'699'999'000, c.id));
+    const auto escrever = [&](const QString& nome, const QByteArray& bytes) {
+        const QString caminho = QDir(pasta).filePath(nome);
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return caminho;
+    };
+    QByteArray todos;
+    for (int i = 0; i < 256; ++i)
+        todos += char(i);
+    QByteArray grande(3 * 1024 * 1024 + 2, '\0');
+    for (qsizetype i = 0; i < grande.size(); ++i)
+        grande[i] = char((i * 7919) % 251);
+    const QList<std::pair<QString, QByteArray>> arquivos = {
+        {u"relatório \"final\" \\ 日本.pdf"_qs, todos},
+        {u"um.pdf"_qs, QByteArray("A")},
+        {u"grande.pdf"_qs, grande},
+    };
+    QList<ContentPart> partes{ContentPart::text(u"veja"_qs)};
+    for (const auto& [nome, bytes] : arquivos)
+        partes << doc(escrever(nome, bytes));
+    aguardar(Db::instance().upsertMessage(Message(u"m1"_qs, c.id, u"user"_qs, partes, kInicioMs, kInicioMs)));
+    host.aberta = c;
+    host.abertas = aguardar(Db::instance().listMessages(c.id));
+
+    aguardar(espelho->_subirAnexosRecentes(ZeViru(conta.base(), u"chave"_qs), c, u"s1"_qs));
+    ASSERT_EQ(conta.arquivosRecebidos.size(), 1);
+    const Json& corpo = conta.arquivosRecebidos[0];
+    ASSERT_EQ(corpo["files"].size(), 3);
+    for (qsizetype k = 0; k < arquivos.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Json& f = corpo["files"][std::size_t(k)];
+        EXPECT_EQ(QString::fromStdString(f["name"].get<std::string>()), arquivos[k].first);
+        EXPECT_EQ(f["client_index"], k + 1);
+        EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(f["base64"].get<std::string>())),
+                  arquivos[k].second);
+    }
+    const auto salva = aguardar(Db::instance().listMessages(c.id)).first();
+    for (qsizetype k = 1; k <= arquivos.size(); ++k)
+        EXPECT_TRUE(salva.parts[k].naNuvem()) << k;
+}
+
 TEST_F(EspelhoTeste, AfterATurnTheAnswerImagesJoinTheServerCopyBySize) {
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"imagens/geradas"_qs);
     Conversation c = local(u"local-1"_qs);

@@ -680,3 +680,82 @@ TEST(BuscaDeMencoesRegras, AnIndexUpdatedForTheChangedFilesAnswersAsAFreshOne) {
         a.simbolos << u"function mais · linha 9"_s;
     EXPECT_FALSE(BuscaDeMencoes::prepararAPartirDe(antes, quaseTudo));
 }
+
+// Updates made one after another, each from the previous map (a file changed twice, one that
+// changed and then left, one that left and came back, folders that empty and fill), answer as
+// a fresh index every time, with the composer's own candidates hiding map candidates of either
+// kind (kept from the first index or come since).
+TEST(BuscaDeMencoesRegras, UpdatesOneAfterAnotherAnswerAsAFreshIndexEachTime) {
+    const auto arquivo = [](const QString& caminho, const QStringList& simbolos) {
+        ArquivoIndexado a;
+        a.caminho = caminho;
+        for (const QString& s : simbolos)
+            a.simbolos << u"function "_s + s + u" · linha 1"_s;
+        return a;
+    };
+    const auto ordenar = [](QList<ArquivoIndexado>& l) {
+        std::sort(l.begin(), l.end(),
+                  [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.caminho < b.caminho; });
+    };
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/p"_s;
+    for (int i = 0; i < 400; ++i)
+        mapa.arquivos << arquivo(u"src/m%1/f%2.c"_s.arg(i % 9).arg(i),
+                                 {u"faz%1"_s.arg(i), u"conta%1"_s.arg(i)});
+    mapa.arquivos << arquivo(u"so/um.c"_s, {u"unico"_s});
+    ordenar(mapa.arquivos);
+    BuscaDeMencoes::prepararCandidatos(mapa);
+
+    // Each step: files whose symbols change, files that leave, files that come.
+    struct Passo {
+        QStringList mudam;
+        QStringList saem;
+        QList<ArquivoIndexado> entram;
+    };
+    const QList<Passo> passos = {
+        {{u"src/m1/f10.c"_s}, {u"so/um.c"_s}, {arquivo(u"novo/a.c"_s, {u"chegou"_s})}},
+        {{u"src/m1/f10.c"_s, u"novo/a.c"_s}, {u"src/m2/f11.c"_s}, {arquivo(u"so/um.c"_s, {u"voltou"_s})}},
+        {{}, {u"novo/a.c"_s, u"src/m1/f10.c"_s}, {arquivo(u"outro/b.c"_s, {u"faz12"_s})}},
+        {{u"outro/b.c"_s, u"src/m3/f12.c"_s}, {}, {arquivo(u"src/m2/f11.c"_s, {u"faz11"_s, u"de_novo"_s})}},
+    };
+    int n = 0;
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(++n);
+        MapaDoProjeto novo = mapa;
+        novo._candidatos.reset();
+        novo.atualizadoEm = n;
+        QList<ArquivoIndexado> arquivos;
+        for (ArquivoIndexado a : std::as_const(mapa.arquivos)) {
+            if (passo.saem.contains(a.caminho)) continue;
+            if (passo.mudam.contains(a.caminho))
+                a.simbolos = {u"function passo%1_"_s.arg(n) + u" · linha 2"_s};
+            arquivos << a;
+        }
+        arquivos << passo.entram;
+        ordenar(arquivos);
+        novo.arquivos = arquivos;
+        ASSERT_TRUE(BuscaDeMencoes::prepararAPartirDe(mapa, novo));
+        MapaDoProjeto fresco = novo;
+        fresco._candidatos.reset();
+        BuscaDeMencoes::prepararCandidatos(fresco);
+        // The composer's own: a file kept since the first index, one come since, and a folder.
+        const QList<MencaoPrompt> extras = {
+            MencaoPrompt{TipoMencao::arquivo, u"src/m0/f9.c"_s, u"meu f9"_s, u"src/m0/f9.c"_s, QString(),
+                         u"/p"_s},
+            MencaoPrompt{TipoMencao::arquivo, u"so/um.c"_s, u"meu um"_s, u"so/um.c"_s, QString(), u"/p"_s},
+            MencaoPrompt{TipoMencao::pasta, u"src/m3"_s, u"minha m3/"_s, u"src/m3"_s, QString(), u"/p"_s},
+        };
+        for (const QString& q :
+             {QString(), u"f1"_s, u"faz1"_s, u"passo"_s, u"chegou"_s, u"voltou"_s, u"unico"_s, u"novo"_s,
+              u"outro/"_s, u"so/"_s, u"m3"_s, u"f9"_s, u"de_novo"_s, u"c"_s, u"zz"_s}) {
+            SCOPED_TRACE(q.toStdString());
+            EXPECT_EQ(oitoDoCompositor(novo, {}, q), oitoDoCompositor(fresco, {}, q));
+            EXPECT_EQ(oitoDoCompositor(novo, extras, q), oitoDaVarredura(novo, extras, q));
+        }
+        mapa = novo;
+    }
+    EXPECT_TRUE(oitoDoCompositor(mapa, {}, u"chegou"_s).isEmpty());
+    EXPECT_EQ(oitoDoCompositor(mapa, {}, u"voltou"_s), (QStringList{u"simbolo:so/um.c#voltou=voltou"_s}));
+    EXPECT_TRUE(oitoDoCompositor(mapa, {}, u"novo/"_s).filter(u"pasta:novo"_s).isEmpty())
+        << "the emptied folder left";
+}

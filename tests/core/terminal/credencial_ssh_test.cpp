@@ -13,12 +13,14 @@
 #include "core/terminal/terminal.h"
 #include "sync/zu_sync.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -191,6 +193,39 @@ TEST_F(TesteDeConexao, AWrongPassphraseIsTold) {
     ASSERT_EQ(QProcess::execute(u"ssh-keygen"_s, {u"-q"_s, u"-t"_s, u"ed25519"_s, u"-N"_s, u"certa"_s, u"-f"_s, cifrada}),
               0);
     EXPECT_EQ(testar(servidor(cifrada), std::nullopt, u"errada"_s), u"A senha da chave não abriu o arquivo."_s);
+}
+
+// The first test of a new server asks about its key; the person may take longer than the
+// network's limit to read the fingerprint. That time is not the network's: once trusted, the
+// login runs under a limit of its own and the test passes (the key is remembered).
+TEST_F(TesteDeConexao, TheTimeSpentOnTheKeyQuestionIsNotTheNetworks) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    bool perguntado = false;
+    std::optional<bool> confia;
+    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        perguntado = true;
+        while (!confia)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return *confia;
+    };
+    std::optional<std::optional<QString>> resposta;
+    const Servidor s = servidor(sshd.chaveAutorizada());
+    auto rodar = [&]() -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> teste = terminal::testarConexao(s, std::nullopt, std::nullopt);
+        resposta = co_await std::move(teste);
+    };
+    QCoro::Task<> emCurso = rodar();
+    ASSERT_TRUE(apoio::girarAte([&] { return perguntado || bool(resposta); }, 20'000));
+    ASSERT_FALSE(resposta) << resposta->value_or(QString()).toStdString();
+    // The person reads the fingerprint for 25 s of the program's clock, then trusts it.
+    relogio.avancar(25'000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(resposta) << "no timeout while the person reads";
+    confia = true;
+    ASSERT_TRUE(apoio::girarAte([&] { return bool(resposta); }, 20'000));
+    EXPECT_EQ(*resposta, std::nullopt) << resposta->value_or(QString()).toStdString();
+    EXPECT_TRUE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    relogio::RelogioManual::desinstalar();
 }
 
 // A server that takes the TCP connection and never speaks: the test gives up at 20 s on the

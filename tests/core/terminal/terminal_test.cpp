@@ -414,6 +414,66 @@ TEST_F(TerminalSsh, ASessionThatGoesNeverWaitsForAnotherChannelsCommand) {
     EXPECT_TRUE(t->conectado());
 }
 
+// Whether a process of this machine (the test's server runs here) has ended: gone, or a
+// zombie nobody has reaped yet.
+bool processoAcabou(qint64 pid) {
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!estado.open(QIODevice::ReadOnly)) return true;
+    const QByteArray linha = estado.readAll();
+    const qsizetype fecha = linha.lastIndexOf(')');
+    return fecha > 0 && linha.mid(fecha + 2, 1) == "Z";
+}
+
+// A command stopped on its way (out of time, over its cap) ends on the server with what it
+// started; without a terminal on the channel, closing the channel alone left it running. A
+// command that runs to its end keeps its whole output (the line that names the server's shell
+// is never part of it) and its exit code.
+TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
+    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-parar"));
+    apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
+    const std::shared_ptr<ClienteSsh> cliente = t->clienteSsh();
+    ASSERT_TRUE(cliente);
+
+    const terminal::SaidaRemota inteira = cliente->executar("printf 'um\ndois'; exit 3", 20'000);
+    EXPECT_EQ(inteira.saida, QByteArray("um\ndois"));
+    EXPECT_EQ(inteira.codigo, 3);
+    EXPECT_TRUE(inteira.erro.isEmpty()) << inteira.erro.toStdString();
+    const terminal::SaidaRemota vazia = cliente->executar("true", 20'000, 100);
+    EXPECT_TRUE(vazia.saida.isEmpty());
+    EXPECT_EQ(vazia.codigo, 0);
+
+    struct Caso {
+        const char* nome;
+        const char* depois; // what the command does once its child runs
+        qint64 limiteMs;
+        qint64 teto;
+    };
+    const Caso casos[] = {
+        {"out of time", "sleep 30", 1'500, -1},
+        {"over its cap", "yes", 20'000, 1'000},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("filho"));
+        const QByteArray comando = "sleep 300 & echo $! > " + arquivo.toUtf8() + "; " + c.depois;
+        const terminal::SaidaRemota r = cliente->executar(comando, c.limiteMs, c.teto);
+        EXPECT_TRUE(!r.erro.isEmpty() || r.excedeu);
+        EXPECT_FALSE(r.codigo);
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const qint64 filho = f.readAll().trimmed().toLongLong();
+        ASSERT_GT(filho, 1);
+        EXPECT_TRUE(apoio::girarAte([&] { return processoAcabou(filho); }, 20'000))
+            << "the command's child still runs on the server";
+        if (c.teto >= 0) {
+            EXPECT_TRUE(r.excedeu);
+            EXPECT_TRUE(r.saida.startsWith("y\ny\n")) << r.saida.left(40).toStdString();
+        }
+    }
+    EXPECT_TRUE(t->conectado());
+}
+
 // A connection that may ask but has nobody to ask (no question hook: no window) trusts a first
 // contact and notes it in grey on the screen.
 TEST_F(TerminalSsh, AFirstContactWithoutAQuestionHookIsNoted) {

@@ -3,6 +3,7 @@
 
 #include "ui/ajustes/settings_page.h"
 #include "ui/ajustes/conexoes_page.h"
+#include "ui/ajustes/permissoes_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
@@ -99,6 +100,51 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     }
     IntegracaoNavegador::reiniciarParaTeste();
     CofreObsidian::reiniciarParaTeste();
+    AppState::instance().reiniciarParaTeste();
+}
+
+// The hub lists the permissions page where a person looks for it, and that page says the
+// terminal doors govern the person's own terminals too.
+TEST(SettingsPage, ThePermissionsEntryOpensThePageThatGovernsTheTerminals) {
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const char* codigo : {"pt", "en"}) {
+            Idioma::aplicar(QString::fromLatin1(codigo));
+            SCOPED_TRACE(std::string(codigo) + (escuro ? " dark" : " light"));
+            Navegador nav;
+            auto* hub = new SettingsPage(u"conta"_s);
+            nav.definirInicio(hub);
+            nav.resize(1100, 900);
+            nav.show();
+            auto* botao = hub->findChild<QPushButton*>(u"abrirPermissoes"_s);
+            ASSERT_NE(botao, nullptr);
+            EXPECT_TRUE(botao->isVisible());
+            EXPECT_EQ(botao->text(), idioma::t(u"Permissões da IA e dos terminais"_s));
+            const QString tom = escuro ? u"escuro"_s : u"claro"_s;
+            QCoreApplication::processEvents();
+            apoio::salvarCaptura(&nav,
+                                 u"ajustes_permissoes_hub_%1_%2"_s.arg(QString::fromLatin1(codigo), tom));
+            QTest::mouseClick(botao, Qt::LeftButton);
+            auto* pagina = qobject_cast<PermissoesPage*>(nav.paginaAtual());
+            ASSERT_NE(pagina, nullptr);
+            for (Capacidade c : {Capacidade::terminalLocal, Capacidade::terminalSsh})
+                EXPECT_NE(pagina->seletorDe(c), nullptr);
+            auto* nota = pagina->findChild<QLabel*>(u"nota-dos-terminais"_s);
+            ASSERT_NE(nota, nullptr);
+            EXPECT_TRUE(nota->isVisible());
+            EXPECT_TRUE(nota->text().contains(idioma::t(u"Terminal por SSH"_s)))
+                << nota->text().toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(apoio::cortados(pagina).isEmpty())
+                << apoio::cortados(pagina).join(u", "_s).toStdString();
+            apoio::salvarCaptura(&nav,
+                                 u"ajustes_permissoes_pagina_%1_%2"_s.arg(QString::fromLatin1(codigo), tom));
+        }
+    }
+    Idioma::reiniciarParaTeste();
+    tema::aplicar(tema::Modo::claro, 1.0);
     AppState::instance().reiniciarParaTeste();
 }
 

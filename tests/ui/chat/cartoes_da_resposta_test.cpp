@@ -203,7 +203,10 @@ TEST_F(CartoesNaTela, TheTaskHeaderFollowsTheRecordAndAFailureAfterCompletionSho
     retomavel.definir("retomada_disponivel", true);
     EntradasDoCartaoDeTarefa comRetomada = tarefa(retomavel);
     int retomadas = 0;
-    comRetomada.aoRetomar = [&retomadas] { ++retomadas; };
+    comRetomada.aoRetomar = [&retomadas]() -> QCoro::Task<QString> {
+        ++retomadas;
+        co_return QString();
+    };
     comRetomada.aoCancelarRetomada = [] {};
     viva.definir(comRetomada);
     EXPECT_EQ(viva.titulo(), u"Execução pronta para retomar"_s);
@@ -211,7 +214,7 @@ TEST_F(CartoesNaTela, TheTaskHeaderFollowsTheRecordAndAFailureAfterCompletionSho
     EXPECT_EQ(nomesDosBotoes(&viva),
               (QStringList{u"retomar"_s, u"revisar-diario"_s, u"cancelar-retomada"_s}));
     viva.findChild<QPushButton*>(u"retomar"_s)->click();
-    EXPECT_EQ(retomadas, 1);
+    ASSERT_TRUE(apoio::girarAte([&] { return retomadas == 1; }));
 
     // Seen "executando", then "falhou": the card follows both.
     CartaoDeTarefa segue(tarefa(registro(u"executando"_s), {}, true));

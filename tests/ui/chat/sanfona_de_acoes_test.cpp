@@ -2,9 +2,11 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/projetos/projeto.h"
 #include "ui/base/tema.h"
+#include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/entrega_da_tarefa.h"
 
 #include <QCoreApplication>
@@ -202,6 +204,96 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
         apoio::salvarCaptura(&vista, escuro ? u"sanfona_escuro"_s : u"sanfona_claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// A run that stopped short says why on its card (its record's words, as plain text, or its
+// proof's), and "Continuar com segurança" answers on the card: nothing when the resumption
+// started, its reason when the engine refused it. The real engine refuses a conversation
+// that is not on this device, and the card reads that reason.
+TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
+    ExecucaoDaTarefa bloqueada;
+    bloqueada.definir("etapa", "bloqueada");
+    bloqueada.definir("pendencias",
+                      Json::array({"O ciclo não confirmou progresso material.", "<b>sem ferramentas</b>"}));
+    bloqueada.definir("retomada_disponivel", true);
+    const struct {
+        const char* nome;
+        ExecucaoDaTarefa execucao;
+        QStringList esperado;
+    } casos[] = {
+        {"record's pending items",
+         bloqueada,
+         {u"O ciclo não confirmou progresso material."_s, u"<b>sem ferramentas</b>"_s}},
+        {"running: no reason", ExecucaoDaTarefa(), {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(chat_page::motivosDaParada(c.execucao), c.esperado);
+    }
+    ExecucaoDaTarefa pelaProva;
+    pelaProva.definir("etapa", "falhou");
+    ComprovanteDaTarefa prova;
+    prova.falhas = {u"o teste falhou"_s};
+    prova.pendencias = {u"o teste falhou"_s, u"rodar de novo"_s};
+    pelaProva.definirComprovante(prova);
+    EXPECT_EQ(chat_page::motivosDaParada(pelaProva), (QStringList{u"o teste falhou"_s, u"rodar de novo"_s}));
+
+    EntradasDaSanfona e;
+    e.mensagemId = u"m-bloq"_s;
+    e.execucao = bloqueada;
+    QString resposta = u"A conversa está ocupada."_s;
+    int pedidos = 0;
+    e.operacoes.retomar = [&]() -> QCoro::Task<QString> {
+        ++pedidos;
+        co_return resposta;
+    };
+    e.operacoes.abrirTarefas = [] {};
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        SanfonaDeAcoes sanfona(e);
+        auto* cartao = sanfona.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
+        ASSERT_TRUE(cartao);
+        if (!cartao->aberto()) cartao->alternar();
+        auto* motivo = cartao->findChild<QLabel*>(u"motivo-da-tarefa"_s);
+        ASSERT_TRUE(motivo);
+        EXPECT_EQ(motivo->textFormat(), Qt::PlainText);
+        EXPECT_EQ(motivo->text(), u"O ciclo não confirmou progresso material.\n<b>sem ferramentas</b>"_s);
+        // Said once: the pending items are the reason, not listed again below.
+        EXPECT_FALSE(cartao->secao(u"O que ainda falta"_s));
+        auto* botao = cartao->findChild<QPushButton*>(u"retomar"_s);
+        ASSERT_TRUE(botao);
+        auto* dito = cartao->findChild<QLabel*>(u"resposta-da-retomada"_s);
+        ASSERT_TRUE(dito);
+        resposta = u"A conversa está ocupada."_s;
+        botao->click();
+        ASSERT_TRUE(apoio::girarAte([&] { return dito->isVisibleTo(cartao); }));
+        EXPECT_EQ(dito->text(), u"A conversa está ocupada."_s);
+        EXPECT_TRUE(botao->isEnabled());
+        resposta.clear();
+        botao->click();
+        ASSERT_TRUE(apoio::girarAte([&] { return !dito->isVisibleTo(cartao); }));
+        sanfona.resize(640, sanfona.sizeHint().height());
+        resposta = u"A conversa está ocupada."_s;
+        botao->click();
+        ASSERT_TRUE(apoio::girarAte([&] { return dito->isVisibleTo(cartao); }));
+        sanfona.resize(640, sanfona.sizeHint().height());
+        apoio::salvarCaptura(&sanfona, escuro ? u"sanfona_bloqueada_escuro"_s : u"sanfona_bloqueada_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_EQ(pedidos, 6);
+
+    // The card's operation from the real engine: a conversation that is not here is refused,
+    // and the reason comes back to the card in the interface's language.
+    AppState::instance().reiniciarParaTeste();
+    Message m(u"m-bloq"_s, u"conversa-que-nao-existe"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)},
+              1'700'000'000'000, 1'700'000'000'000);
+    m.execucao = bloqueada;
+    OperacoesDaSanfona op;
+    checkpoints_conversa::ligarCartoes(op, u"conversa-que-nao-existe"_s, m);
+    ASSERT_TRUE(op.retomar);
+    const QString recusa = apoio::aguardar(op.retomar());
+    EXPECT_EQ(recusa, u"A conversa desta tarefa não está mais neste aparelho."_s);
+    AppState::instance().reiniciarParaTeste();
 }
 
 TEST_F(SanfonaNaTela, TheToolsCardCountsRunningToolsAndFailures) {

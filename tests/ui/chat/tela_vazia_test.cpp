@@ -266,6 +266,13 @@ TEST_F(TelaDaConversaVazia, TheCodeTileTurnsCodeOnThenAsksForTheFolder) {
     EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
     girar();
     ASSERT_TRUE(tela->findChild<EstadoDaSuperficie*>());
+    // The chooser that opens by itself hangs from the rebuilt screen's "Escolher pasta", placed
+    // by its layout, as when the person presses it, not from the whole screen.
+    QWidget* ancora = contextosDaEscolha.last();
+    ASSERT_TRUE(ancora);
+    EXPECT_EQ(ancora->objectName(), u"acao-do-estado"_s);
+    EXPECT_EQ(ancora, tela->findChild<QPushButton*>(u"acao-do-estado"_s));
+    EXPECT_GT(ancora->mapTo(tela, QPoint(0, 0)).y(), 0);
 }
 
 TEST_F(TelaDaConversaVazia, TheChooserBindsThePickedProjectToTheConversation) {

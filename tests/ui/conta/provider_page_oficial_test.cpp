@@ -11,6 +11,7 @@
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/provedores/presets.h"
 #include "llm/runtime_oficial_versao.h"
+#include "plataforma/pastas.h"
 #include "ui/base/tema.h"
 #include "ui/conta/bloco_de_versao_do_provedor.h"
 #include "ui/navegacao/largura.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -240,6 +242,12 @@ TEST_F(ContaOficial, AClientThatCannotTellItsSignInIsWatchedTheFullTenMinutes) {
 TEST_F(ContaOficial, OverlappingReadsKeepAtMostOneReadInFlight) {
     clientes.codex();
     clientes.marcar("lenta", true);
+    // In the home folder, where the vendor's installer puts it: found without the PATH probe,
+    // whose 3 s limit the racing clock below would end before any read starts its client.
+    const QString casa = QDir(pastas::inicio()).filePath(u".local/bin"_qs);
+    QDir().mkpath(casa);
+    ASSERT_TRUE(QFile::link(clientes.pasta() + u"/codex"_qs, casa + u"/codex"_qs));
+    const auto remover = qScopeGuard([casa] { QFile::remove(casa + u"/codex"_qs); });
     ProviderPage& p = abrir("conta-codex");
     apoio::aguardar(p._conectarContaOficial());
     ASSERT_TRUE(p._vigia->ativo());

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/terminal/chaves_conhecidas.h"
+#include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -212,6 +214,50 @@ TEST_F(IdentidadeDoServidor, ARealConnectionAsksAndAChangedKeyNeverPassesSilentl
     EXPECT_TRUE(conectar([](DialogoDeIdentidade* d) { QTest::mouseClick(d->botaoConfiar(), Qt::LeftButton); }));
     EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s),
               std::optional<QString>(agora));
+}
+
+// The prompt opens at a size that shows everything a person checks: the fingerprint and the
+// hint of how to check it, without scrolling, in both forms and in a long language.
+TEST_F(IdentidadeDoServidor, ItOpensTallEnoughForTheFingerprintAndTheHint) {
+    for (const char* codigo : {"pt", "en", "ja"}) {
+        Idioma::aplicar(QString::fromLatin1(codigo));
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            for (const Reconhecimento r : {Reconhecimento::novo, Reconhecimento::trocado}) {
+                SCOPED_TRACE(std::string(codigo) + (escuro ? " dark " : " light ") +
+                             (r == Reconhecimento::novo ? "new" : "changed"));
+                DesafioDeIdentidade d{u"servidor-de-producao.exemplo.com.br"_s,
+                                      22,
+                                      u"ssh-ed25519"_s,
+                                      u"SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"_s,
+                                      u"SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU"_s,
+                                      r};
+                const bool confiou = perguntar(d, [&](DialogoDeIdentidade* dialogo) {
+                    apoio::girarAte([] { return false; }, 50);
+                    EXPECT_GE(dialogo->height(), 300);
+                    auto* rolagem = dialogo->findChild<QScrollArea*>();
+                    ASSERT_TRUE(rolagem);
+                    EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "the content scrolls";
+                    for (const char* parte : {"linha-impressao", "ajuda"}) {
+                        auto* w = dialogo->findChild<QWidget*>(QString::fromLatin1(parte));
+                        ASSERT_TRUE(w) << parte;
+                        const QRect onde(w->mapTo(rolagem->viewport(), QPoint(0, 0)), w->size());
+                        EXPECT_TRUE(rolagem->viewport()->rect().contains(onde))
+                            << parte << " is out of sight";
+                    }
+                    if (QString::fromLatin1(codigo) != u"ja"_s) {
+                        const QString nome = u"identidade-ao-abrir-"_s + QString::fromLatin1(codigo) +
+                                             (r == Reconhecimento::novo ? u"-novo-"_s : u"-trocado-"_s) +
+                                             (escuro ? u"escuro"_s : u"claro"_s);
+                        guardarParaVer(apoio::salvarCaptura(dialogo, nome), nome);
+                    }
+                    QTest::mouseClick(dialogo->botaoRecusar(), Qt::LeftButton);
+                });
+                EXPECT_FALSE(confiou);
+            }
+        }
+    }
+    Idioma::reiniciarParaTeste();
 }
 
 TEST_F(IdentidadeDoServidor, WhatAPersonSees) {

@@ -18,6 +18,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -68,6 +71,7 @@ struct Loja {
             instalados << i.slug;
             return comandoInstalado;
         };
+        s.pedirServidorProprio = &FormularioServidorProprio::pedir;
         return s;
     }
 };
@@ -387,6 +391,136 @@ TEST(DialogoDeInstalacao, RunsCannotBeClosedAndRetries) {
     EXPECT_EQ(DialogoInstalacaoMcp::tamanho(1023), u"1023 B"_s);
     EXPECT_EQ(DialogoInstalacaoMcp::tamanho(1536), u"1.5 KB"_s);
     EXPECT_EQ(DialogoInstalacaoMcp::tamanho(2 * 1'048'576), u"2.0 MB"_s);
+}
+
+// What a server of one's own may be: one line of command, or an https address with a host,
+// under a name (typed, or the program's or the host's) no configured server's slug has.
+TEST(PaginaMcp, AServerOfOnesOwnIsCheckedBeforeAnythingRuns) {
+    ServidorMcp existente;
+    existente.nome = u"Agenda"_s;
+    const QList<ServidorMcp> configurados{existente};
+    const struct {
+        const char* caso;
+        PedidoDeServidorProprio pedido;
+        bool aceito;
+    } casos[] = {
+        {"command", {u""_s, u"'/usr/bin/meu-mcp' --stdio"_s, u""_s}, true},
+        {"https address", {u"Docs"_s, u""_s, u"https://docs.exemplo.com/mcp"_s}, true},
+        {"nothing", {u"x"_s, u"  "_s, u""_s}, false},
+        {"both", {u"x"_s, u"cmd"_s, u"https://a.exemplo"_s}, false},
+        {"two lines", {u"x"_s, u"ls\nrm -rf ~"_s, u""_s}, false},
+        {"NUL", {u"x"_s, u"ls"_s + QChar(0) + u"x"_s, u""_s}, false},
+        {"plain http", {u"x"_s, u""_s, u"http://docs.exemplo.com/mcp"_s}, false},
+        {"no host", {u"x"_s, u""_s, u"https://"_s}, false},
+        {"script", {u"x"_s, u""_s, u"javascript:alert(1)"_s}, false},
+        {"file", {u"x"_s, u""_s, u"file:///etc/passwd"_s}, false},
+        {"taken name", {u"agenda"_s, u"cmd"_s, u""_s}, false},
+        {"house name", {u"Lumora casa"_s, u"cmd"_s, u""_s}, false},
+        {"no letters", {u"!!!"_s, u"cmd"_s, u""_s}, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const std::optional<QString> recusa = mcp_page::recusaDoServidorProprio(c.pedido, configurados);
+        EXPECT_EQ(!recusa.has_value(), c.aceito) << recusa.value_or(QString()).toStdString();
+    }
+    EXPECT_EQ(mcp_page::nomeDoServidorProprio({u""_s, u"'/usr/bin/meu-mcp' --stdio"_s, u""_s}), u"meu-mcp"_s);
+    EXPECT_EQ(mcp_page::nomeDoServidorProprio({u""_s, u""_s, u"https://docs.exemplo.com/mcp"_s}),
+              u"docs.exemplo.com"_s);
+    EXPECT_EQ(mcp_page::nomeDoServidorProprio({u"  Meu  "_s, u"x"_s, u""_s}), u"Meu"_s);
+}
+
+// "Adicionar servidor" on the real registry: the form refuses a plain http address in place,
+// a command is shown whole and runs only once the person says yes (a no runs and keeps
+// nothing), and the server then connects, shows in the list and is stored as the store's
+// servers are.
+TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
+    Store& store = apoio::abrirStoreDeTeste();
+    Mcp::instance().reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
+    QTemporaryDir pasta;
+    // As the form keeps it: one line, trimmed.
+    const QString comando = apoio_mcp::comandoStdio(pasta.path()).trimmed();
+    McpPage::Servicos s = McpPage::servicosDoSistema();
+    s.buscarLoja = nullptr;
+    QWidget janela;
+    janela.resize(900, 800);
+    auto* pagina = new McpPage(s, &janela);
+    pagina->resize(900, 800);
+    janela.show();
+    const auto preencher = [&](bool endereco, const QString& nome, const QString& valor) {
+        QTest::mouseClick(pagina->findChild<QPushButton*>(u"adicionar-proprio"_s), Qt::LeftButton);
+        FormularioServidorProprio* f = nullptr;
+        EXPECT_TRUE(apoio::girarAte([&] {
+            f = janela.findChild<FormularioServidorProprio*>();
+            return f && f->isVisible();
+        }));
+        if (!f) return f;
+        (endereco ? f->opcaoEndereco() : f->opcaoComando())->setChecked(true);
+        f->campoNome()->setText(nome);
+        f->campoValor()->setText(valor);
+        return f;
+    };
+
+    FormularioServidorProprio* f = preencher(true, u"Docs"_s, u"http://docs.exemplo.com/mcp"_s);
+    ASSERT_TRUE(f);
+    QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+    EXPECT_TRUE(f->isVisible()) << "a plain http address is refused in the form";
+    EXPECT_EQ(f->erro(), u"O endereço precisa começar com https:// e ter um servidor."_s);
+    QTest::mouseClick(f->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return !janela.findChild<FormularioServidorProprio*>(); }));
+
+    for (const bool aceita : {false, true}) {
+        SCOPED_TRACE(aceita ? "yes" : "no");
+        f = preencher(false, u"Meus arquivos"_s, comando);
+        ASSERT_TRUE(f);
+        RespostaAoAviso resposta(aceita ? u"adicionar-e-rodar"_s : u"cancelar"_s);
+        QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return !resposta.texto.isEmpty(); }, 10'000));
+        EXPECT_TRUE(resposta.texto.endsWith(u"\n\n"_s + comando)) << resposta.texto.toStdString();
+        if (!aceita) {
+            apoio::girarAte([] { return false; }, 300);
+            EXPECT_EQ(processosDoServidor(pasta.path()), 0);
+            EXPECT_TRUE(Mcp::instance().externos().isEmpty());
+        }
+    }
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const auto x = Mcp::instance().porSlug(u"meus_arquivos"_s);
+            return x && Mcp::instance().estadoDe(*x) == EstadoMcp::pronto;
+        },
+        20'000))
+        << pagina->textoDoEstado().toStdString();
+    const ServidorMcp guardado = *Mcp::instance().porSlug(u"meus_arquivos"_s);
+    EXPECT_EQ(guardado.comando, comando);
+    EXPECT_EQ(guardado.tipoExecucao, u"processo_local"_s);
+    EXPECT_TRUE(store.servidoresMcp().value_or(QString()).contains(u"meus_arquivos"_s));
+    EXPECT_TRUE(apoio::girarAte([&] { return pagina->findChild<QWidget*>(u"servidor-meus_arquivos"_s); }));
+    EXPECT_EQ(pagina->textoDoEstado(), u"Servidor adicionado: Meus arquivos"_s);
+
+    // The same name again is refused before anything runs.
+    f = preencher(false, u"meus arquivos"_s, u"true"_s);
+    ASSERT_TRUE(f);
+    QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+    EXPECT_EQ(f->erro(), u"Já existe um servidor com esse nome."_s);
+    // What a person sees, light and dark: the form with its refusal, and the page.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        FormularioServidorProprio visto(Mcp::instance().externos());
+        visto.opcaoEndereco()->setChecked(true);
+        visto.campoValor()->setText(u"http://docs.exemplo.com/mcp"_s);
+        visto.show();
+        QTest::mouseClick(visto.botaoContinuar(), Qt::LeftButton);
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::cortados(&visto).isEmpty())
+            << apoio::cortados(&visto).join(u" | "_s).toStdString();
+        guardarFoto(&visto, escuro ? u"mcp_servidor_proprio_escuro"_s : u"mcp_servidor_proprio_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    QTest::mouseClick(f->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
+    delete pagina;
+    apoio::aguardar(Mcp::instance().fecharTodos());
+    Mcp::instance().reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
 }
 
 TEST(PaginaMcp, Screenshots) {

@@ -46,10 +46,27 @@ ChamadasDoTrilho todas(QStringList* chamadas = nullptr) {
     c.aoMensagens = nota("mensagens");
     c.aoIaLocal = nota("iaLocal");
     c.aoAjustes = nota("ajustes");
-    c.aoConta = nota("conta");
-    c.aoUso = nota("uso");
-    c.aoAjuda = nota("ajuda");
     return c;
+}
+
+// Account pages that build plain widgets named after their key.
+menu_da_conta::PaginasDaConta paginasDeTeste() {
+    menu_da_conta::PaginasDaConta p;
+    for (const char* chave :
+         {"conta", "uso", "biblioteca", "habilidades", "avisos", "automacoes", "configuracoes"})
+        p.insert(QString::fromLatin1(chave), [chave] {
+            auto* w = new QWidget;
+            w->setObjectName(u"pagina-"_qs + QString::fromLatin1(chave));
+            return w;
+        });
+    return p;
+}
+
+QStringList paginasDe(const QList<ItemDaConta>& itens) {
+    QStringList r;
+    for (const ItemDaConta& i : itens)
+        if (i.pagina) r << i.titulo;
+    return r;
 }
 
 ZuAccount conta(const QString& papel, const QString& plano = u"pro"_qs) {
@@ -104,39 +121,36 @@ TEST(Trilho, RolesAndTheirBadges) {
 }
 
 TEST(Trilho, AccountMenuOfAGuestASignedInAccountAndOneStillLoading) {
-    const ChamadasDoTrilho c = todas();
-    const QList<ItemDaConta> convidado = itensDoMenuConta(true, std::nullopt, false, QString(), c);
+    menu_da_conta::PaginasDaConta paginas = paginasDeTeste();
+    paginas.remove(u"biblioteca"_qs);
+    paginas.remove(u"avisos"_qs);
+    const QList<menu_da_conta::EntradaDaConta> semSync = menu_da_conta::entradas({}, paginas);
+    const QList<ItemDaConta> convidado = itensDoMenuConta(true, std::nullopt, false, semSync);
     EXPECT_EQ(titulos(convidado),
               (QStringList{u"Convidado"_qs, u"--"_qs, u"Entrar"_qs, u"Criar conta"_qs, u"--"_qs, u"Conta"_qs,
-                           u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
+                           u"Habilidades"_qs, u"Automações"_qs, u"Configurações"_qs}));
     EXPECT_EQ(convidado.first().detalhe, u"modo local");
     EXPECT_FALSE(convidado.first().habilitado);
+    EXPECT_EQ(convidado[2].acao, AcaoDaConta::entrar);
+    EXPECT_EQ(convidado.last().dica, u"Ctrl+,");
 
-    const QList<ItemDaConta> dentro =
-        itensDoMenuConta(false, conta(u"gerente"_qs), true, u"sem limite"_qs, c);
-    EXPECT_EQ(titulos(dentro), (QStringList{u"Ana"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs,
-                                            u"Ajuda"_qs, u"--"_qs, u"Sair"_qs}));
+    // With an account server: its usage (with the figure the tray shows) and sign-out.
+    const QList<menu_da_conta::EntradaDaConta> comSync =
+        menu_da_conta::entradas({.uso = u"sem limite"_qs, .comSync = true}, paginas);
+    const QList<ItemDaConta> dentro = itensDoMenuConta(false, conta(u"gerente"_qs), true, comSync);
+    EXPECT_EQ(titulos(dentro), (QStringList{u"Ana"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Habilidades"_qs,
+                                            u"Automações"_qs, u"Configurações"_qs, u"--"_qs, u"Sair"_qs}));
     EXPECT_EQ(dentro.first().detalhe, u"gerente");
-    EXPECT_EQ(dentro[3].detalhe, u"sem limite");
-    EXPECT_EQ(dentro[4].dica, u"Ctrl+,");
+    EXPECT_EQ(dentro[3].dica, u"sem limite");
     EXPECT_TRUE(dentro.last().perigo);
     EXPECT_EQ(dentro.last().acao, AcaoDaConta::sair);
+    for (const ItemDaConta& i : dentro)
+        if (i.tipo == ItemDaConta::Tipo::entrada) EXPECT_TRUE(i.acao || i.pagina) << i.titulo.toStdString();
 
-    // With the automations page offered, its entry follows the usage.
-    ChamadasDoTrilho comAutomacoes = c;
-    comAutomacoes.aoAutomacoes = [] {};
-    const QList<ItemDaConta> comPagina = itensDoMenuConta(false, conta(u"gerente"_qs), true, QString(), comAutomacoes);
-    EXPECT_EQ(titulos(comPagina), (QStringList{u"Ana"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Automações"_qs,
-                                               u"Configurações"_qs, u"Ajuda"_qs, u"--"_qs, u"Sair"_qs}));
-    EXPECT_EQ(comPagina[4].acao, AcaoDaConta::automacoes);
-
-    ChamadasDoTrilho semAjuda = c;
-    semAjuda.aoAjuda = {};
-    const QList<ItemDaConta> carregando = itensDoMenuConta(false, std::nullopt, false, QString(), semAjuda);
-    EXPECT_EQ(titulos(carregando),
-              (QStringList{u"Conta"_qs, u"--"_qs, u"Conta"_qs, u"Uso"_qs, u"Configurações"_qs, u"Ajuda"_qs}));
+    const QList<ItemDaConta> carregando = itensDoMenuConta(false, std::nullopt, false, semSync);
+    EXPECT_EQ(titulos(carregando), (QStringList{u"Conta"_qs, u"--"_qs, u"Conta"_qs, u"Habilidades"_qs,
+                                                u"Automações"_qs, u"Configurações"_qs}));
     EXPECT_EQ(carregando.first().detalhe, u"modo local");
-    EXPECT_FALSE(carregando.last().habilitado);
 }
 
 TEST(Trilho, OperatorsToolsSkipPanelsAndOnlyWebAddressesOpen) {
@@ -334,13 +348,79 @@ TEST_F(TrilhoNaTela, TheFooterFollowsTheAccountSessionAndNotOtherServices) {
     EXPECT_FALSE(tem("trilho-menu-admin"));
 }
 
-TEST_F(TrilhoNaTela, TheAutomationsEntryOpensItsPage) {
+// The rail's account menu and the drawer's account block list the same pages, in the same
+// order, for a guest and for a signed-in account with an account server; the system's pages
+// include the skills and MCP page in both. A page opens as a screen under the drawer's id.
+TEST_F(TrilhoNaTela, BothAccountMenusListTheSamePagesAndAPageOpensItsScreen) {
+    const auto iguais = [&](const char* caso) {
+        SCOPED_TRACE(caso);
+        LumoraRail* r = trilho(false, todas());
+        const QList<ItemDaConta> doTrilho = r->itensDoMenu();
+        AppState& e = AppState::instance();
+        MenuDaConta gaveta(menu_da_conta::paginasDoSistema(), e.sessaoDaConta(), e.provedores());
+        gaveta.alternar();
+        QStringList daGaveta;
+        for (int n = 0;; ++n) {
+            auto* linha = gaveta.findChild<QWidget*>(u"conta-entrada-"_qs + QString::number(n));
+            if (!linha) break;
+            QStringList textos;
+            for (QLabel* l : linha->findChildren<QLabel*>())
+                if (l->objectName() != u"direita" && !l->text().isEmpty()) textos << l->text();
+            daGaveta << textos.join(u' ');
+        }
+        EXPECT_EQ(paginasDe(doTrilho), daGaveta);
+        EXPECT_TRUE(paginasDe(doTrilho).contains(u"Habilidades"_qs));
+        delete r;
+    };
+    iguais("guest");
+    AppState::instance().sessaoDaConta().definirContaParaTeste(conta(u"membro"_qs));
+    ProviderProfile p;
+    p.id = u"sync"_qs;
+    p.zuSync = true;
+    AppState::instance().provedores().definirProvedores({p});
+    iguais("signed in with an account server");
+
+    TelasNoLayout::instance().definirHospeda(true);
     ChamadasDoTrilho c = todas();
-    int abertas = 0;
-    c.aoAutomacoes = [&] { ++abertas; };
+    c.paginasDaConta = paginasDeTeste();
     LumoraRail* r = trilho(false, c);
-    apoio::aguardar(r->executarAcaoDaConta(AcaoDaConta::automacoes));
-    EXPECT_EQ(abertas, 1);
+    const QList<ItemDaConta> itens = r->itensDoMenu();
+    const auto habilidades = std::find_if(itens.cbegin(), itens.cend(),
+                                          [](const ItemDaConta& i) { return i.titulo == u"Habilidades"; });
+    ASSERT_NE(habilidades, itens.cend());
+    r->abrirPaginaDaConta(*habilidades);
+    ASSERT_TRUE(TelasNoLayout::instance().atual().has_value());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
+    std::unique_ptr<QWidget> pagina(TelasNoLayout::instance().atual()->construtor());
+    EXPECT_EQ(pagina->objectName(), u"pagina-habilidades");
+    TelasNoLayout::instance().reiniciarParaTeste();
+
+    // The menu as a person opens it, light and dark; a click on a page opens it.
+    janela->resize(600, 760);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        LumoraRail* visto = trilho(false, c);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(visto->findChild<QToolButton*>(u"trilho-perfil"_qs), Qt::LeftButton);
+        QWidget* cartao = nullptr;
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return (cartao = janela->findChild<QWidget*>(u"trilho-menu-conta"_qs)); }));
+        apoio::girarAte([] { return false; }, 200);
+        apoio::salvarCaptura(cartao, escuro ? u"trilho_menu_conta_escuro"_qs : u"trilho_menu_conta_claro"_qs);
+        if (escuro) {
+            TelasNoLayout::instance().definirHospeda(true);
+            auto* linha = cartao->findChild<QPushButton*>(u"conta-pagina-Habilidades"_qs);
+            ASSERT_TRUE(linha);
+            QTest::mouseClick(linha, Qt::LeftButton);
+            ASSERT_TRUE(apoio::girarAte([] { return TelasNoLayout::instance().atual().has_value(); }));
+            EXPECT_EQ(TelasNoLayout::instance().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
+        } else {
+            QTest::keyClick(cartao, Qt::Key_Escape);
+        }
+        delete visto;
+        QCoreApplication::processEvents();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {

@@ -194,6 +194,22 @@ TEST(Dropdown, OpensBelowOrAboveAndStaysInsideTheWindow) {
     EXPECT_EQ(fixado.topo, 8);
     EXPECT_EQ(fixado.alturaLimite, 234);
 
+    // A content that cannot shrink below 300 goes where 300 fit, and is pinned to the top
+    // with the whole height when no side has them; a content that can shrink keeps the rule.
+    const auto cabeAcima = geometriaDoDropdown(QRect(10, 586, 100, 20), janela, {}, 0, 400, 480, 300);
+    EXPECT_FALSE(cabeAcima.abaixo) << "180 below do not hold 300";
+    EXPECT_FALSE(cabeAcima.fixadoNoTopo);
+    EXPECT_GE(cabeAcima.alturaLimite, 300);
+    const auto telaToda = geometriaDoDropdown(QRect(0, 150, 1000, 650), janela, {}, 0, 370, 410, 300);
+    EXPECT_TRUE(telaToda.fixadoNoTopo);
+    EXPECT_EQ(telaToda.topo, 8);
+    EXPECT_EQ(telaToda.retangulo(320).height(), 320);
+    EXPECT_EQ(geometriaDoDropdown(QRect(0, 150, 1000, 650), janela, {}, 0, 370, 410, 0).alturaLimite, 136)
+        << "without a minimum, the old rule: the larger side";
+    const auto cabeAbaixo = geometriaDoDropdown(QRect(10, 40, 100, 20), janela, {}, 0, 400, 480, 300);
+    EXPECT_TRUE(cabeAbaixo.abaixo);
+    EXPECT_FALSE(cabeAbaixo.fixadoNoTopo);
+
     // 400 wide in a window 300 wide: 284 wide, 8 from the left.
     const auto estreito = geometriaDoDropdown(QRect(50, 40, 30, 20), QSize(300, 800), {}, 0, 400, 480);
     EXPECT_EQ(estreito.largura, 284);

@@ -156,6 +156,68 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
     AvisoNoTopo::esconderAvisos();
 }
 
+// The chooser's rows never lie over each other: anchored at something as tall as the window
+// (no room above or below it), in a normal and a maximised window, the chooser takes a place
+// that holds all its rows; anchored at a button low in the window it opens above it, whole.
+TEST(ProjetoSeletorLocal, TheChooserHoldsAllItsRowsWhereverItsAnchorIs) {
+    apoio::abrirStoreDeTeste();
+    Projetos::instance().esquecerTudo();
+    QTemporaryDir pasta;
+    for (const QString& nome : {u"site"_s, u"api"_s, u"painel"_s}) {
+        Projeto p;
+        p.nome = nome;
+        p.caminho = pasta.path() + u'/' + nome;
+        p.onde = u"local"_s;
+        Projetos::instance().registrar(p);
+    }
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        for (const QSize tamanho : {QSize(1100, 720), QSize(1920, 1040)}) {
+            for (const bool telaInteira : {true, false}) {
+                SCOPED_TRACE(std::to_string(tamanho.width()) +
+                             (telaInteira ? " whole screen" : " low button") + (escuro ? " dark" : " light"));
+                QWidget janela;
+                janela.resize(tamanho);
+                auto* ancora = new QPushButton(u"Escolher pasta"_s, &janela);
+                if (telaInteira)
+                    ancora->setGeometry(0, 150, tamanho.width(), tamanho.height() - 150);
+                else
+                    ancora->setGeometry(400, tamanho.height() - 220, 140, 32);
+                janela.show();
+                auto escolher = [](QWidget* a) -> QCoro::Task<> {
+                    co_await projeto_painel::escolherProjeto(a);
+                };
+                assincrono::soltar(escolher(ancora), u"[teste] "_s);
+                ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+                girarAte([] { return false; }, 250);
+                QWidget* corpo =
+                    largura::dropdownAberto(&janela)->findChild<QWidget*>(u"seletor-de-projeto"_s);
+                ASSERT_TRUE(corpo);
+                EXPECT_GE(corpo->height(), corpo->minimumSizeHint().height()) << "squeezed";
+                QList<Tocavel*> linhas = corpo->findChildren<Tocavel*>(QString(), Qt::FindDirectChildrenOnly);
+                ASSERT_GE(linhas.size(), 6);
+                for (Tocavel* a : linhas)
+                    for (Tocavel* b : linhas)
+                        if (a != b)
+                            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                                << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+                const QRect naJanela(corpo->mapTo(&janela, QPoint(0, 0)), corpo->size());
+                EXPECT_TRUE(janela.rect().contains(naJanela));
+                if (!telaInteira)
+                    EXPECT_LE(naJanela.bottom(), ancora->geometry().top()) << "above the low button";
+                const QString nome = u"seletor-de-projeto-ancora-"_s +
+                                     (telaInteira ? u"tela-"_s : u"botao-"_s) +
+                                     QString::number(tamanho.width()) + (escuro ? u"-escuro"_s : u"-claro"_s);
+                guardarParaVer(apoio::salvarCaptura(&janela, nome), nome);
+                largura::dropdownAberto(&janela)->fechar();
+                ASSERT_TRUE(girarAte([&] { return largura::dropdownAberto(&janela) == nullptr; }, 10'000));
+            }
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    Projetos::instance().esquecerTudo();
+}
+
 TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
     QTemporaryDir pasta;
     const QString raiz = QFileInfo(pasta.path()).canonicalFilePath();

@@ -14,7 +14,10 @@
 #include "core/base/relogio.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
+#include "ui/ajustes/permissoes_page.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/tamanho_estavel.h"
 #include "ui/terminal_view/casa_remota.h"
@@ -139,11 +142,34 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_EQ(v->aviso(), u"<b>recusado</b> por 10.0.0.1"_s);
     EXPECT_EQ(v->findChild<QLabel*>(u"texto-do-aviso"_s)->textFormat(), Qt::PlainText);
 
-    // A blocked door says so and offers no button.
+    EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-permissoes"_s)->isVisible());
+
+    // A blocked door says so, offers no reopening, and its one button opens the page where
+    // the door is set.
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     t->avisarMudanca();
     EXPECT_EQ(v->aviso(), u"Terminal deste computador está bloqueado. Libere em Ajustes → Permissões."_s);
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
+    auto* permissoes = v->findChild<QPushButton*>(u"abrir-permissoes"_s);
+    ASSERT_TRUE(permissoes->isVisible());
+    TelasNoLayout::instance().reiniciarParaTeste();
+    TelasNoLayout::instance().definirHospeda(true);
+    QTest::mouseClick(permissoes, Qt::LeftButton);
+    const std::optional<TelaNoLayout>& aberta = TelasNoLayout::instance().atual();
+    ASSERT_TRUE(aberta.has_value());
+    EXPECT_EQ(aberta->id, u"permissoes"_s);
+    EXPECT_EQ(aberta->destino, DestinoDoTrilho::ajustes);
+    std::unique_ptr<QWidget> pagina(aberta->construtor());
+    auto* pagina_ = qobject_cast<PermissoesPage*>(pagina.get());
+    ASSERT_NE(pagina_, nullptr);
+    EXPECT_NE(pagina_->seletorDe(Capacidade::terminalLocal), nullptr);
+    TelasNoLayout::instance().reiniciarParaTeste();
+    // Allowed again, the notice leaves the permissions button behind.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    t->avisarMudanca();
+    EXPECT_FALSE(permissoes->isVisible());
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    t->avisarMudanca();
 
     // The screen's text, as plain text, and "Limpar" empties it.
     t->emulador().escrever(u"<i>saida</i> &amp; mais\r\n"_s);
@@ -187,6 +213,66 @@ TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
     QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
     EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
     EXPECT_FALSE(v->terminal()->emSsh());
+}
+
+// A server connected elsewhere (another terminal, as the connections page keeps one) is what
+// the chat terminal's "Servidor por SSH" names and fills its form with, not "no server".
+TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar());
+    ChavesConhecidas::reiniciarParaTeste();
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    const std::shared_ptr<Terminal> outro = Terminais::instance().de(u"conexoes-teste"_s);
+    aguardar(outro->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(outro->conectado()) << outro->falha.toStdString();
+    // What a person sees in the chooser, light and dark.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto visto = vista(u"c1"_s);
+        QTest::mouseClick(visto->botaoDestino(), Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+        apoio::girarAte([] { return false; }, 300);
+        const QString nome = u"escolher-destino-conectado-"_s + (escuro ? u"escuro"_s : u"claro"_s);
+        guardarParaVer(
+            apoio::salvarCaptura(largura::dropdownAberto(&janela)->findChild<QWidget*>(u"escolher-destino"_s),
+                                 nome),
+            nome);
+        QTest::keyClick(largura::dropdownAberto(&janela), Qt::Key_Escape);
+        ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) == nullptr; }, 10'000));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    auto v = vista(u"c1"_s);
+    ASSERT_FALSE(v->terminal()->conectado());
+    const std::optional<Servidor> achado =
+        terminal_view::servidorConectadoEmOutro(v->terminal(), Terminais::instance().todos());
+    ASSERT_TRUE(achado);
+    EXPECT_EQ(achado->porta, sshd.porta());
+    EXPECT_FALSE(terminal_view::servidorConectadoEmOutro(outro, {outro})) << "never itself";
+
+    QTest::mouseClick(v->botaoDestino(), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(&janela) != nullptr; }, 10'000));
+    QPushButton* ssh = largura::dropdownAberto(&janela)->findChild<QPushButton*>(u"destino-ssh"_s);
+    ASSERT_TRUE(ssh);
+    EXPECT_EQ(ssh->findChild<QLabel*>(u"subtitulo"_s)->text(),
+              u"Conectado em "_s + sshd.usuario() + u"@127.0.0.1"_s);
+    QTest::mouseClick(ssh, Qt::LeftButton);
+    terminal_view::FormularioSsh* f = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            f = largura::painelAberto(&janela)
+                    ? largura::painelAberto(&janela)->findChild<terminal_view::FormularioSsh*>()
+                    : nullptr;
+            return f != nullptr;
+        },
+        10'000));
+    const Servidor noFormulario = f->montar();
+    EXPECT_EQ(noFormulario.host, u"127.0.0.1"_s);
+    EXPECT_EQ(noFormulario.usuario, sshd.usuario());
+    EXPECT_EQ(noFormulario.porta, sshd.porta());
+    QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
+    EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
+    aguardar(Terminais::instance().descartar(u"conexoes-teste"_s));
+    ChavesConhecidas::reiniciarParaTeste();
 }
 
 // A question about writing on a server: it names the server as plain text, answers yes only
@@ -682,6 +768,18 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
             guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
         }
         t.falha.clear();
+        // A blocked door: the notice and the button that opens the permissions page.
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+        t.avisarMudanca();
+        for (const int largura : {900, 420}) {
+            v->resize(largura, 260);
+            apoio::girarAte([] { return false; }, 200);
+            EXPECT_TRUE(apoio::cortados(v.get()).isEmpty())
+                << apoio::cortados(v.get()).join(u", "_s).toStdString();
+            const QString nome = u"terminal-bloqueado-"_s + QString::number(largura) + u'-' + tom;
+            guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
+        }
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     }
 }
 

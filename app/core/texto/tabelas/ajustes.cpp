@@ -16,6 +16,17 @@ constexpr Entrada tabela[] = {
      u"The main test button uses this destination. In Review, both destinations stay available.",
      u"El botón principal de probar usa este destino. En Revisar, los dos destinos siguen disponibles.",
      u"メインのテストボタンはこの開き先を使います。「レビュー」では両方の開き先を引き続き使えます。"},
+    {u"Terminal deste computador e Terminal por SSH valem também para os terminais que você mesmo abre no "
+     u"painel: bloqueados, eles não abrem.",
+     u"This computer's terminal and Terminal over SSH also govern the terminals you open yourself in the "
+     u"panel: blocked, they do not open.",
+     u"Terminal de este equipo y Terminal por SSH también rigen los terminales que abres tú mismo en el "
+     u"panel: bloqueados, no se abren.",
+     u"「このコンピューターのターミナル」と「SSH 経由のターミナル」は、パネルで自分で開くターミナルにも適用されます。"
+     u"ブロックすると開きません。"},
+    {u"Permissões", u"Permissions", u"Permisos", u"権限"},
+    {u"Permissões da IA e dos terminais", u"AI and terminal permissions", u"Permisos de la IA y de los terminales",
+     u"AI とターミナルの権限"},
     {u"Adicionar provedor", u"Add provider", u"Añadir proveedor", u"プロバイダーを追加"},
     {u"Personalização", u"Personalization", u"Personalización", u"カスタマイズ"},
     // Personality.

@@ -31,6 +31,8 @@ constexpr Entrada tabela[] = {
     {u"Desfazer alterações deste turno", u"Undo this turn's changes", u"Deshacer los cambios de este turno",
      u"このターンの変更を元に戻す"},
     {u"Continuar com segurança", u"Continue safely", u"Continuar con seguridad", u"安全に続行"},
+    {u"Não consegui retomar esta tarefa agora.", u"I could not resume this task now.",
+     u"No pude reanudar esta tarea ahora.", u"今はこのタスクを再開できませんでした。"},
     {u"Cancelar retomada", u"Cancel resumption", u"Cancelar la reanudación", u"再開を取り消す"},
     {u"Abrir tarefas", u"Open tasks", u"Abrir tareas", u"タスクを開く"},
     {u"Abrir área isolada", u"Open isolated area", u"Abrir área aislada", u"分離領域を開く"},

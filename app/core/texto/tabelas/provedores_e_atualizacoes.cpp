@@ -137,6 +137,52 @@ constexpr Entrada tabela[] = {
      u"この公式クライアントは、Lumora "
      u"で検証可能な読み取り分離による調査にまだ対応していません。プランの作成には"
      u"別のプロバイダーを選んでください。実行はあなたが承認してから始まります。"},
+    {u"O modo Plano deste cliente precisa da ponte interna de leitura do Lumora.",
+     u"This client's Plan mode needs Lumora's internal read bridge.",
+     u"El modo Plan de este cliente necesita el puente interno de lectura de Lumora.",
+     u"このクライアントのプランモードには、Lumora の内部読み取りブリッジが必要です。"},
+    {u"Escolha um modelo específico antes de iniciar o Plano.", u"Choose a specific model before starting the Plan.",
+     u"Elige un modelo específico antes de iniciar el Plan.", u"プランを始める前に、特定のモデルを選んでください。"},
+    {u"O modo Plano exige uma configuração temporária isolada.",
+     u"Plan mode requires an isolated temporary configuration.",
+     u"El modo Plan exige una configuración temporal aislada.",
+     u"プランモードには、分離された一時的な設定が必要です。"},
+    // A turn of an official client: its command line, images, tool bridge and output.
+    {u"Runtime oficial desconhecido: {id}", u"Unknown official runtime: {id}",
+     u"Runtime oficial desconocido: {id}", u"不明な公式ランタイム: {id}"},
+    {u"Não foi possível criar a pasta {pasta}.", u"Couldn't create the folder {pasta}.",
+     u"No se pudo crear la carpeta {pasta}.", u"フォルダー {pasta} を作成できませんでした。"},
+    {u"Não foi possível gravar as imagens anexadas para o cliente.",
+     u"Couldn't write the attached images for the client.",
+     u"No se pudieron guardar las imágenes adjuntas para el cliente.",
+     u"クライアント用に添付画像を書き込めませんでした。"},
+    {u"A ponte de ferramentas do cliente não conseguiu abrir uma porta local.",
+     u"The client's tool bridge couldn't open a local port.",
+     u"El puente de herramientas del cliente no pudo abrir un puerto local.",
+     u"クライアントのツールブリッジがローカルポートを開けませんでした。"},
+    {u"A ferramenta falhou: {erro}", u"The tool failed: {erro}", u"La herramienta falló: {erro}",
+     u"ツールが失敗しました: {erro}"},
+    {u"Falhou {nome}", u"Failed {nome}", u"Falló {nome}", u"{nome} が失敗しました"},
+    {u"Ferramenta de arquivo fora do escopo.", u"File tool out of scope.",
+     u"Herramienta de archivo fuera de alcance.", u"範囲外のファイルツールです。"},
+    {u"Comando concluído", u"Command finished", u"Comando completado", u"コマンドが完了しました"},
+    {u"Comando falhou", u"Command failed", u"El comando falló", u"コマンドが失敗しました"},
+    {u"O Google encerrou o acesso de contas pessoais pelo Gemini CLI. Esta assinatura não pode ser usada como "
+     u"provedor dentro do Lumora. Contas Enterprise compatíveis continuam funcionando; para uma conta pessoal, "
+     u"use o provedor Gemini por chave de API. O Antigravity é um aplicativo separado e o Google não oferece "
+     u"uma integração oficial dele com o Lumora.",
+     u"Google ended access for personal accounts through the Gemini CLI. This subscription can't be used as a "
+     u"provider inside Lumora. Compatible Enterprise accounts keep working; for a personal account, use the "
+     u"Gemini provider with an API key. Antigravity is a separate app and Google offers no official "
+     u"integration of it with Lumora.",
+     u"Google cerró el acceso de las cuentas personales a través de Gemini CLI. Esta suscripción no puede "
+     u"usarse como proveedor dentro de Lumora. Las cuentas Enterprise compatibles siguen funcionando; para una "
+     u"cuenta personal, usa el proveedor Gemini con clave de API. Antigravity es una aplicación aparte y Google "
+     u"no ofrece una integración oficial de ella con Lumora.",
+     u"Google は Gemini CLI による個人アカウントのアクセスを終了しました。このサブスクリプションは Lumora "
+     u"内のプロバイダーとして使えません。対応する Enterprise アカウントは引き続き使えます。個人アカウントでは、"
+     u"API キーによる Gemini プロバイダーを使ってください。Antigravity は別のアプリで、Google は Lumora "
+     u"との公式な連携を提供していません。"},
     // The notices of an update of an official client (pieces joined around the client's name).
     {u"atualizado para", u"updated to", u"actualizado a", u"を更新しました:"},
     {u"modelos novos", u"new models", u"modelos nuevos", u"新しいモデル"},

@@ -227,6 +227,7 @@ constexpr Entrada tabela[] = {
     {u"Limpar", u"Clear", u"Limpiar", u"クリア"},
     {u"Encerrar sessão", u"End session", u"Terminar sesión", u"セッションを終了"},
     {u"Abrir de novo", u"Open again", u"Abrir de nuevo", u"もう一度開く"},
+    {u"Abrir permissões", u"Open permissions", u"Abrir permisos", u"権限を開く"},
     {u"Sessão encerrada.", u"Session ended.", u"Sesión terminada.", u"セッションは終了しました。"},
     {u"está bloqueado. Libere em Ajustes → Permissões.", u"is blocked. Allow it in Settings → Permissions.",
      u"está bloqueado. Habilítelo en Ajustes → Permisos.", u"はブロックされています。設定 → 権限 で許可してください。"},
