@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -594,6 +595,15 @@ QCoro::Task<> DialogoDeRevisao::_rejeitarTudo() {
     if (!sim || !eu) co_return;
     auto desfazer = _agir(_operacoes.desfazerTurno);
     co_await std::move(desfazer);
+}
+
+void DialogoDeRevisao::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_Escape) {
+        evento->accept();
+        if (!_ocupado && _fechar) _fechar();
+        return;
+    }
+    QWidget::keyPressEvent(evento);
 }
 
 void DialogoDeRevisao::resizeEvent(QResizeEvent* evento) {

@@ -109,6 +109,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
+    // Escape closes the dialog, only while no action runs.
+    void keyPressEvent(QKeyEvent* evento) override;
 
 private:
     void _montar();

@@ -417,6 +417,7 @@ QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, con
         e.acoes = m.acoes;
         e.mensagemId = m.id;
         e.transmitindo = l.transmitindo;
+        e.souAdmin = servicos::sessaoDaConta().souAdmin();
         e.execucao = m.execucao;
         e.projeto = projeto;
         if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(e.operacoes, conversaId, m);
@@ -1004,6 +1005,12 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
             if (eu) eu->_abrirProjetoVinculado(nome);
         };
     }
+    // The same answer's cards take its new state in place (the task card follows its stages);
+    // a plan stands in its own card, built again.
+    if (!plano && linha->sanfona())
+        if (auto* atual = linha->sanfona()->findChild<SanfonaDeAcoes*>(u"blocos-de-execucao"_s);
+            atual && atual->atualizar(e))
+            return;
     auto* caixa = new QWidget;
     caixa->setObjectName(u"acoes-"_s + m.id);
     auto* dentro = new QVBoxLayout(caixa);

@@ -55,6 +55,9 @@ std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRe
 }
 
 QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao& r) {
+    // A file changed after the turn stops the whole undo before anything is written.
+    if (r.restaurados.isEmpty() && !r.conflitos.isEmpty() && r.erros.isEmpty())
+        return idioma::t(u"Não desfiz: há arquivo alterado depois deste turno."_s);
     QStringList linhas;
     if (!r.restaurados.isEmpty() || r.concluiu())
         linhas << QString::number(r.restaurados.size()) + u' ' + idioma::t(u"arquivo(s) restaurado(s)."_s);
@@ -257,13 +260,15 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
             }
         };
     if (!arquivosDaResposta(m).isEmpty())
-        op.revisar = [c, id](QWidget* contexto) {
-            // The answer as it is now: the card may be older than the last review.
-            std::optional<Message> atual;
-            for (const Message& x : servicos::conversaAberta().mensagens())
-                if (x.id == id) atual = x;
-            if (!atual) return;
-            assincrono::soltar(abrirCheckpointDaConversa(contexto, c, *atual), u"[chat] revisar: "_s);
+        op.revisar = [c, id, m](QWidget* contexto) {
+            // The answer as it is now when its conversation is the open one (the card may be
+            // older than the last review); a side panel's conversation reviews the answer its
+            // card was drawn from.
+            Message atual = m;
+            if (servicos::conversaAberta().idAberto() == c)
+                for (const Message& x : servicos::conversaAberta().mensagens())
+                    if (x.id == id) atual = x;
+            assincrono::soltar(abrirCheckpointDaConversa(contexto, c, atual), u"[chat] revisar: "_s);
         };
 }
 

@@ -22,9 +22,10 @@ namespace checkpoints_conversa {
 // one file or one hunk, where the path is known).
 std::optional<QString> falhaDoDesfazer(const ResultadoDeRestauracao& resultado,
                                        const QString& fraseDoConflito = {});
-// What "Desfazer" under an answer says once the restore ran file by file: the files put
-// back, then those left as they are because they changed after the turn, then the failures,
-// one per line.
+// What "Desfazer" under an answer says once the restore ran file by file: "Não desfiz: há
+// arquivo alterado depois deste turno." when a later change stopped it before any file was put
+// back; otherwise the files put back, then those left as they are because they changed after
+// the turn, then the failures, one per line.
 QString resumoDoDesfazerTurno(const ResultadoDeRestauracao& resultado);
 // The nine review operations bound to one answer; undo operations throw the completion
 // check's sentence when the restoration was incomplete.

@@ -700,6 +700,8 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
     e.operacoes.abrirTarefas = [eu] {
         if (eu) eu->_mostrarVista(u"tasks"_s);
     };
+    // The same answer's cards take its new state in place: the task card follows its stages.
+    if (auto* atual = qobject_cast<SanfonaDeAcoes*>(linha->sanfona()); atual && atual->atualizar(e)) return;
     auto* sanfona = new SanfonaDeAcoes(std::move(e));
     sanfona->setObjectName(u"acoes-"_s + l.mensagem.id);
     linha->definirSanfona(sanfona);

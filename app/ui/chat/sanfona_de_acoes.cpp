@@ -121,13 +121,15 @@ std::optional<bool> EstadoDasSanfonas::aberta(const QString& chave) const {
 
 void EstadoDasSanfonas::definir(const QString& chave, bool aberta) {
     if (chave.isEmpty()) return;
-    if (!_abertas.contains(chave)) _ordem << chave;
+    // Set again, a key becomes the newest: the oldest one set goes first.
+    if (_abertas.contains(chave)) _ordem.removeOne(chave);
+    _ordem << chave;
     _abertas.insert(chave, aberta);
     while (_ordem.size() > maximoDeChaves)
         _abertas.remove(_ordem.takeFirst());
 }
 
-// ---- Collapsible card
+// ---- Plan card helpers
 
 namespace {
 
@@ -147,86 +149,7 @@ QLabel* rotuloSimples(const QString& texto, const QColor& cor, bool legenda = tr
     return l;
 }
 
-QPushButton* botaoDoCartao(const QString& id, const QString& texto) {
-    auto* b = componentes::botao(texto);
-    b->setObjectName(id);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 } // namespace
-
-CartaoRecolhivel::CartaoRecolhivel(const QString& chave, bool abertaPorPadrao, QWidget* pai)
-    : QFrame(pai), _chave(chave), _abertaPorPadrao(abertaPorPadrao), _aberta(abertaPorPadrao) {
-    const tema::Cores& c = tema::atual().cores();
-    auto* coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::m, tema::espaco::xs);
-    coluna->setSpacing(tema::espaco::xxs);
-    auto* topo = new QHBoxLayout;
-    topo->setSpacing(tema::espaco::p);
-    _cabecalho = new QToolButton;
-    _cabecalho->setObjectName(u"cabecalho"_s);
-    _cabecalho->setAutoRaise(true);
-    _cabecalho->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    _cabecalho->setCursor(Qt::PointingHandCursor);
-    _cabecalho->setStyleSheet(
-        u"QToolButton { color: %1; border: none; padding: 4px 0px; font-weight: 600; }"_s.arg(
-            tema::css(c.naSuperficie)));
-    connect(_cabecalho, &QToolButton::clicked, this, &CartaoRecolhivel::alternar);
-    topo->addWidget(_cabecalho);
-    topo->addStretch();
-    _direita = rotuloSimples(QString(), c.naSuperficieVariante);
-    _direita->setWordWrap(false);
-    topo->addWidget(_direita);
-    coluna->addLayout(topo);
-    _caixaDoCorpo = new QWidget;
-    _corpo = new QVBoxLayout(_caixaDoCorpo);
-    _corpo->setContentsMargins(0, 0, 0, tema::espaco::xs);
-    _corpo->setSpacing(tema::espaco::xs);
-    coluna->addWidget(_caixaDoCorpo);
-    if (const std::optional<bool> lembrada = EstadoDasSanfonas::instance().aberta(chave)) {
-        _aberta = *lembrada;
-        _lida = true;
-    }
-    _aplicar();
-}
-
-QString CartaoRecolhivel::chave() const {
-    return _chave;
-}
-
-void CartaoRecolhivel::definirCabecalho(const QString& titulo, const QString& direita) {
-    // Titles may carry a task's or a tool's name: its '&' marks no shortcut.
-    _cabecalho->setText(componentes::textoDeBotao(titulo));
-    _direita->setText(direita);
-    _direita->setVisible(!direita.isEmpty());
-}
-
-void CartaoRecolhivel::showEvent(QShowEvent* evento) {
-    // A card built before its scope existed learns its key when it is shown.
-    if (_chave.isEmpty()) {
-        if (const std::optional<QString> c = EscopoDaSanfona::de(this)) {
-            _chave = *c;
-            if (const std::optional<bool> lembrada = EstadoDasSanfonas::instance().aberta(_chave)) {
-                _aberta = *lembrada;
-                _aplicar();
-            }
-        }
-    }
-    QFrame::showEvent(evento);
-}
-
-void CartaoRecolhivel::alternar() {
-    _aberta = !_aberta;
-    EstadoDasSanfonas::instance().definir(_chave, _aberta);
-    _aplicar();
-}
-
-void CartaoRecolhivel::_aplicar() {
-    _caixaDoCorpo->setVisible(_aberta);
-    _cabecalho->setIcon(recursos::iconeDaInterface(_aberta ? u"seta_cima"_s : u"seta_baixo"_s,
-                                                   tema::atual().cores().naSuperficieVariante));
-}
 
 // ---- Plan card
 
@@ -285,21 +208,85 @@ QString CartaoDePlano::contagem() const {
 
 // ---- The stack
 
+QStringList SanfonaDeAcoes::_cartoesDe(const EntradasDaSanfona& e) {
+    QStringList r;
+    if (PassoDoPlano::doUltimoPlano(e.acoes)) r << u"cartao-de-plano"_s;
+    if (e.execucao) r << u"cartao-de-tarefa"_s;
+    if (EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto)) r << u"entrega"_s;
+    if (std::any_of(e.acoes.cbegin(), e.acoes.cend(),
+                    [](const AcaoDaIa& a) { return chat_page::acaoEhEdicaoDeArquivo(a); }))
+        r << u"cartao-de-edicoes"_s;
+    return r;
+}
+
+EntradasDoCartaoDeTarefa SanfonaDeAcoes::_daTarefa(const EntradasDaSanfona& e) {
+    EntradasDoCartaoDeTarefa t;
+    t.execucao = *e.execucao;
+    t.acoes = e.acoes;
+    t.chave = e.mensagemId + u"#tarefa"_s;
+    t.transmitindo = e.transmitindo;
+    t.souAdmin = e.souAdmin;
+    t.aoDesfazerTurno = e.operacoes.desfazerTurno;
+    t.aoRetomar = e.operacoes.retomar;
+    t.aoCancelarRetomada = e.operacoes.cancelarRetomada;
+    t.aoAbrirTarefas = e.operacoes.abrirTarefas;
+    t.aoAbrirAreaIsolada = e.operacoes.abrirAreaIsolada;
+    return t;
+}
+
+EntradasDoCartaoDeEdicoes SanfonaDeAcoes::_dasEdicoes(const EntradasDaSanfona& e) {
+    EntradasDoCartaoDeEdicoes d;
+    for (const AcaoDaIa& a : e.acoes)
+        if (chat_page::acaoEhEdicaoDeArquivo(a)) d.edicoes << a;
+    d.acoes = e.acoes;
+    d.execucao = e.execucao;
+    d.chave = e.mensagemId + u"#arquivos"_s;
+    d.aoRevisar = e.operacoes.revisar;
+    return d;
+}
+
 SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai) : QWidget(pai) {
     setObjectName(u"blocos-de-execucao"_s);
+    _mensagemId = e.mensagemId;
+    _aparencia = QString::number(int(tema::atual().escuro())) + Idioma::codigo();
+    _cartoes = _cartoesDe(e);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
     _coluna->setSpacing(tema::espaco::p);
     if (const std::optional<QList<PassoDoPlano>> passos = PassoDoPlano::doUltimoPlano(e.acoes))
         _coluna->addWidget(new CartaoDePlano(*passos));
-    if (e.execucao) _coluna->addWidget(_cartaoDeTarefa(e));
+    if (e.execucao) {
+        _tarefa = new CartaoDeTarefa(_daTarefa(e));
+        _coluna->addWidget(_tarefa);
+    }
     if (const std::optional<EntregaDaTarefa> entrega =
-            EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto))
-        _coluna->addWidget(new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto));
-    QList<AcaoDaIa> edicoes;
-    for (const AcaoDaIa& a : e.acoes)
-        if (chat_page::acaoEhEdicaoDeArquivo(a)) edicoes << a;
-    if (!edicoes.isEmpty()) _coluna->addWidget(_cartaoDeEdicoes(e, edicoes));
+            EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto)) {
+        _entrega = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto);
+        _coluna->addWidget(_entrega);
+    }
+    if (_cartoes.contains(u"cartao-de-edicoes"_s)) {
+        _edicoes = new CartaoDeEdicoes(_dasEdicoes(e));
+        _coluna->addWidget(_edicoes);
+    }
+}
+
+bool SanfonaDeAcoes::atualizar(const EntradasDaSanfona& e) {
+    // A plan card is made once for its steps: a stack with one is built again.
+    if (e.mensagemId != _mensagemId || _cartoes.contains(u"cartao-de-plano"_s) || _cartoesDe(e) != _cartoes ||
+        _aparencia != QString::number(int(tema::atual().escuro())) + Idioma::codigo())
+        return false;
+    if (_tarefa) _tarefa->definir(_daTarefa(e));
+    if (_entrega) {
+        if (const std::optional<EntregaDaTarefa> entrega =
+                EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto)) {
+            QWidget* nova = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto);
+            _coluna->replaceWidget(_entrega, nova);
+            componentes::tirarDaTela(_entrega);
+            _entrega = nova;
+        }
+    }
+    if (_edicoes) _edicoes->definir(_dasEdicoes(e));
+    return true;
 }
 
 QStringList SanfonaDeAcoes::cartoes() const {
@@ -309,171 +296,13 @@ QStringList SanfonaDeAcoes::cartoes() const {
     return r;
 }
 
-QWidget* SanfonaDeAcoes::_cartaoDeTarefa(const EntradasDaSanfona& e) {
-    const tema::Cores& c = tema::atual().cores();
-    const QString etapa = leitura_da_execucao::etapaEfetiva(*e.execucao);
-    auto* cartao = new CartaoRecolhivel(e.mensagemId + u"#tarefa"_s, false);
-    cartao->setObjectName(u"cartao-de-tarefa"_s);
-    estilizarCartao(cartao);
-    cartao->definirCabecalho(contexto_conversa::rotuloDaEtapa(etapa, false));
-    if (const QString pedido = leitura_da_execucao::pedido(*e.execucao).trimmed(); !pedido.isEmpty())
-        cartao->corpo()->addWidget(rotuloSimples(pedido, c.naSuperficieVariante));
-    // A run that stopped short says why, as the record keeps it: its pending items, else
-    // the failures and pending items of its proof.
-    if (const QStringList motivos = chat_page::motivosDaParada(*e.execucao); !motivos.isEmpty()) {
-        auto* motivo = rotuloSimples(motivos.join(u'\n'), c.naSuperficie);
-        motivo->setObjectName(u"motivo-da-tarefa"_s);
-        cartao->corpo()->addWidget(motivo);
-    }
-    auto* botoes = new QHBoxLayout;
-    botoes->setSpacing(tema::espaco::xs);
-    const OperacoesDaSanfona& op = e.operacoes;
-    QPointer<CartaoRecolhivel> guarda = cartao;
-    if (op.desfazerTurno) {
-        auto* b = botaoDoCartao(u"desfazer-turno"_s, idioma::t(u"Desfazer alterações deste turno"_s));
-        auto* resposta = rotuloSimples(QString(), c.naSuperficieVariante);
-        resposta->setObjectName(u"resposta-do-desfazer"_s);
-        resposta->hide();
-        cartao->corpo()->addWidget(resposta);
-        const auto desfazer = op.desfazerTurno;
-        connect(b, &QPushButton::clicked, cartao, [desfazer, resposta, guarda] {
-            assincrono::soltar(
-                [](std::function<QCoro::Task<QString>()> desfazer, QPointer<QLabel> r,
-                   QPointer<CartaoRecolhivel> g) -> QCoro::Task<> {
-                    auto tarefa = desfazer();
-                    const QString texto = co_await std::move(tarefa);
-                    if (!g || !r) co_return;
-                    r->setText(texto);
-                    r->show();
-                }(desfazer, QPointer<QLabel>(resposta), guarda),
-                u"[chat] desfazer turno: "_s);
-        });
-        botoes->addWidget(b);
-    }
-    const auto botaoSimples = [&](const std::function<void()>& acao, const QString& id,
-                                  const QString& texto) {
-        if (!acao) return;
-        auto* b = botaoDoCartao(id, texto);
-        connect(b, &QPushButton::clicked, cartao, acao);
-        botoes->addWidget(b);
-    };
-    if (op.retomar) {
-        auto* b = botaoDoCartao(u"retomar"_s, idioma::t(u"Continuar com segurança"_s));
-        auto* resposta = rotuloSimples(QString(), c.naSuperficieVariante);
-        resposta->setObjectName(u"resposta-da-retomada"_s);
-        resposta->hide();
-        cartao->corpo()->addWidget(resposta);
-        const auto retomar = op.retomar;
-        connect(b, &QPushButton::clicked, cartao, [retomar, resposta, b] {
-            b->setEnabled(false);
-            assincrono::soltar(
-                [](std::function<QCoro::Task<QString>()> retomar, QPointer<QLabel> r,
-                   QPointer<QPushButton> botao) -> QCoro::Task<> {
-                    auto tarefa = retomar();
-                    const QString recusa = co_await std::move(tarefa);
-                    if (botao) botao->setEnabled(true);
-                    if (!r) co_return;
-                    r->setText(recusa);
-                    r->setVisible(!recusa.isEmpty());
-                }(retomar, QPointer<QLabel>(resposta), QPointer<QPushButton>(b)),
-                u"[chat] retomar: "_s);
-        });
-        botoes->addWidget(b);
-    }
-    botaoSimples(op.cancelarRetomada, u"cancelar-retomada"_s, idioma::t(u"Cancelar retomada"_s));
-    botaoSimples(op.abrirTarefas, u"abrir-tarefas"_s, idioma::t(u"Abrir tarefas"_s));
-    if (op.abrirAreaIsolada) {
-        auto* b = botaoDoCartao(u"abrir-area-isolada"_s, idioma::t(u"Abrir área isolada"_s));
-        const auto abrir = op.abrirAreaIsolada;
-        connect(b, &QPushButton::clicked, cartao, [abrir, guarda] {
-            if (guarda) abrir(guarda);
-        });
-        botoes->addWidget(b);
-    }
-    botoes->addStretch();
-    cartao->corpo()->addLayout(botoes);
-    return cartao;
-}
-
-QWidget* SanfonaDeAcoes::_cartaoDeEdicoes(const EntradasDaSanfona& e, const QList<AcaoDaIa>& edicoes) {
-    const tema::Cores& c = tema::atual().cores();
-    auto* cartao = new CartaoRecolhivel(e.mensagemId + u"#arquivos"_s, false);
-    cartao->setObjectName(u"cartao-de-edicoes"_s);
-    estilizarCartao(cartao);
-    static const QRegularExpression numeros(uR"(([+-])(\d+))"_s);
-    int mais = 0;
-    int menos = 0;
-    for (const AcaoDaIa& a : edicoes)
-        for (auto it = numeros.globalMatch(a.diferenca()); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            (m.captured(1) == u"+" ? mais : menos) += m.captured(2).toInt();
-        }
-    const QString titulo = edicoes.size() == 1
-                               ? idioma::t(u"Editou 1 arquivo"_s)
-                               : idioma::t(u"Editou"_s) + u' ' + QString::number(edicoes.size()) + u' ' +
-                                     idioma::t(u"arquivos"_s);
-    cartao->definirCabecalho(titulo, u"+"_s + QString::number(mais) + u" −"_s + QString::number(menos));
-    if (e.operacoes.revisar) {
-        auto* b = botaoDoCartao(u"revisar"_s, idioma::t(u"Revisar"_s));
-        const auto revisar = e.operacoes.revisar;
-        connect(b, &QPushButton::clicked, cartao, [revisar, b] { revisar(b); });
-        auto* linha = new QHBoxLayout;
-        linha->addWidget(b);
-        linha->addStretch();
-        cartao->corpo()->addLayout(linha);
-    }
-    for (const AcaoDaIa& a : edicoes) {
-        auto* linha =
-            rotuloSimples(chat_page::caminhoDeAreaParaExibicao(a.detalhe()) + u"  "_s + a.diferenca(),
-                          c.naSuperficieVariante);
-        linha->setObjectName(u"arquivo-editado"_s);
-        cartao->corpo()->addWidget(linha);
-    }
-    return cartao;
-}
-
 // ---- Tools card of a group
 
 SanfonaIntercaladaDeAcoes::SanfonaIntercaladaDeAcoes(QList<AcaoDaIa> acoes, QStringList emCurso,
                                                      std::optional<Json> escrevendo, QWidget* pai)
-    : CartaoRecolhivel(QString(), !Store::instance().recolherFerramentasConcluidas(), pai) {
-    Q_UNUSED(escrevendo);
-    setObjectName(u"cartao-de-ferramentas"_s);
-    estilizarCartao(this);
-    const tema::Cores& c = tema::atual().cores();
-    const int total = int(acoes.size() + emCurso.size());
-    const auto ferramentas = [](int n) -> QString {
-        return QString::number(n) + u' ' +
-               (n == 1 ? idioma::t(u"ferramenta"_s) : idioma::t(u"ferramentas"_s));
-    };
-    QString titulo;
-    if (!emCurso.isEmpty()) {
-        titulo = idioma::t(u"Usando"_s) + u' ' + ferramentas(total);
-    } else {
-        titulo = ferramentas(total);
-        int falhas = 0;
-        for (const AcaoDaIa& a : acoes)
-            if (!a.ok()) ++falhas;
-        if (falhas > 0)
-            titulo += u" · "_s + QString::number(falhas) + u' ' +
-                      (falhas == 1 ? idioma::t(u"falha"_s) : idioma::t(u"falhas"_s));
-    }
-    definirCabecalho(titulo);
-    for (const AcaoDaIa& a : acoes) {
-        const QString nome = a.rotulo().isEmpty() ? a.ferramenta() : a.rotulo();
-        auto* linha = rotuloSimples((a.ok() ? u"✓ "_s : u"✕ "_s) + nome, a.ok() ? c.naSuperficie : c.erro);
-        linha->setObjectName(u"acao"_s);
-        corpo()->addWidget(linha);
-        if (!a.detalhe().trimmed().isEmpty()) {
-            auto* detalhe =
-                rotuloSimples(chat_page::caminhoDeAreaParaExibicao(a.detalhe()), c.naSuperficieVariante);
-            detalhe->setObjectName(u"detalhe"_s);
-            corpo()->addWidget(detalhe);
-        }
-    }
-    for (const QString& r : emCurso) {
-        auto* linha = rotuloSimples(u"… "_s + r, c.naSuperficieVariante);
-        linha->setObjectName(u"em-curso"_s);
-        corpo()->addWidget(linha);
-    }
+    : CartaoDeFerramentas(std::move(acoes), std::move(emCurso), std::move(escrevendo), std::nullopt, pai) {}
+
+void SanfonaIntercaladaDeAcoes::redefinir(const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
+                                          const std::optional<Json>& escrevendo) {
+    definir(acoes, emCurso, escrevendo, EscopoDaSanfona::de(this));
 }

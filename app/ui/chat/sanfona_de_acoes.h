@@ -7,11 +7,14 @@
 
 #include "core/projetos/projeto.h"
 #include "core/registros/models.h"
+#include "ui/chat/cartoes_da_resposta.h"
+#include "ui/mensagem/respostas_intercaladas.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -45,7 +48,8 @@ struct PassoDoPlano {
     static std::optional<QList<PassoDoPlano>> doUltimoPlano(const QList<AcaoDaIa>& acoes);
 };
 
-// Open states of the collapsible cards by key (at most 4000, the oldest dropped first).
+// Open states of the collapsible cards by key, in memory only (at most 4000, the key set
+// longest ago dropped first; setting a key again makes it the newest).
 class EstadoDasSanfonas {
 public:
     static EstadoDasSanfonas& instance();
@@ -56,33 +60,6 @@ public:
 private:
     QHash<QString, bool> _abertas;
     QStringList _ordem;
-};
-
-// A card with a header that opens and closes its body.
-class CartaoRecolhivel : public QFrame {
-    Q_OBJECT
-public:
-    CartaoRecolhivel(const QString& chave, bool abertaPorPadrao, QWidget* pai = nullptr);
-    // The header's title and the text at its right.
-    void definirCabecalho(const QString& titulo, const QString& direita = {});
-    QVBoxLayout* corpo() const { return _corpo; }
-    bool aberta() const { return _aberta; }
-    void alternar();
-    QString chave() const;
-
-protected:
-    void showEvent(QShowEvent* evento) override;
-
-private:
-    void _aplicar();
-    QString _chave;
-    bool _abertaPorPadrao;
-    bool _aberta;
-    bool _lida = false;
-    QToolButton* _cabecalho = nullptr;
-    QLabel* _direita = nullptr;
-    QWidget* _caixaDoCorpo = nullptr;
-    QVBoxLayout* _corpo = nullptr;
 };
 
 // The plan card: "Plano", the count of done steps and one line per step.
@@ -117,6 +94,8 @@ struct EntradasDaSanfona {
     QList<AcaoDaIa> acoes;
     QString mensagemId;
     bool transmitindo = false;
+    // The signed-in account is an administrator: engine switches name their models.
+    bool souAdmin = false;
     std::optional<ExecucaoDaTarefa> execucao;
     std::optional<Projeto> projeto;
     OperacoesDaSanfona operacoes;
@@ -129,18 +108,32 @@ public:
     explicit SanfonaDeAcoes(EntradasDaSanfona entradas, QWidget* pai = nullptr);
     // The object names of the cards shown, top to bottom.
     QStringList cartoes() const;
+    // Takes the answer's new state in place when it shows the same cards (the task card then
+    // follows the record's stages); false when the stack must be built again.
+    bool atualizar(const EntradasDaSanfona& entradas);
 
 private:
-    QWidget* _cartaoDeTarefa(const EntradasDaSanfona& e);
-    QWidget* _cartaoDeEdicoes(const EntradasDaSanfona& e, const QList<AcaoDaIa>& edicoes);
+    static QStringList _cartoesDe(const EntradasDaSanfona& e);
+    static EntradasDoCartaoDeTarefa _daTarefa(const EntradasDaSanfona& e);
+    static EntradasDoCartaoDeEdicoes _dasEdicoes(const EntradasDaSanfona& e);
     QVBoxLayout* _coluna = nullptr;
+    QString _mensagemId;
+    // The theme and language the cards were drawn in: another builds them again.
+    QString _aparencia;
+    QStringList _cartoes;
+    QPointer<CartaoDeTarefa> _tarefa;
+    QPointer<CartaoDeEdicoes> _edicoes;
+    QPointer<QWidget> _entrega;
 };
 
 // The tools card of one group of tool calls inside an answer; it takes its open-state
-// key from the accordion scope the message view puts around it.
-class SanfonaIntercaladaDeAcoes : public CartaoRecolhivel {
+// key from the accordion scope the message view puts around it, and the group's new state
+// in place while its tools run.
+class SanfonaIntercaladaDeAcoes : public CartaoDeFerramentas, public ConteudoDeFerramentas {
     Q_OBJECT
 public:
     SanfonaIntercaladaDeAcoes(QList<AcaoDaIa> acoes, QStringList emCurso, std::optional<Json> escrevendo,
                               QWidget* pai = nullptr);
+    void redefinir(const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
+                   const std::optional<Json>& escrevendo) override;
 };

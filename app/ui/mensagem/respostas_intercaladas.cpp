@@ -173,7 +173,7 @@ QHash<QString, QPointer<QWidget>>& BlocosCongelados::de(const QString& mensagemI
 // ==== EscopoDaSanfona
 
 EscopoDaSanfona::EscopoDaSanfona(const QString& chave, QWidget* filho, QWidget* pai)
-    : QWidget(pai), _chave(chave) {
+    : QWidget(pai), _chave(chave), _filho(filho) {
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
     if (filho) c->addWidget(filho);
@@ -311,6 +311,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
     };
 
     if (grupos.isEmpty()) {
+        _gruposVivos.clear();
         EntradasDoTrecho t = base;
         t.texto = texto;
         t.emTransmissao = e.transmitindo;
@@ -324,6 +325,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
                                                QString::number(final), identidade(e.fontes.constData())}
                                        .join(u'|');
         qsizetype p = 0;
+        QHash<int, QPointer<QWidget>> vivosAgora;
         for (int i = 0; i < grupos.size(); ++i) {
             const BlocoDeAcoesIntercaladas& g = grupos.at(i);
             const qsizetype d = g.posicao;
@@ -346,7 +348,23 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
             }
             const bool ultimo = i == grupos.size() - 1;
             if (ultimo || !g.emCurso.isEmpty()) {
-                novos.append(_grupo(e, g, i));
+                // The same group's scope takes its new state in place when its content can.
+                QWidget* w = nullptr;
+                if (auto* escopo = qobject_cast<EscopoDaSanfona*>(_gruposVivos.value(i).data());
+                    escopo && escopo->chave() == e.mensagemId + u"#ferramentas-"_qs + QString::number(i) &&
+                    escopo->property("assinatura").toString() == assinatura && e.construirFerramentas)
+                    if (auto* conteudo = dynamic_cast<ConteudoDeFerramentas*>(escopo->filho())) {
+                        conteudo->redefinir(g.acoes, g.emCurso,
+                                            g.emCurso.isEmpty() ? std::nullopt : e.escrevendoAgora);
+                        w = escopo;
+                    }
+                if (!w) {
+                    // Built for one theme and density: another makes it again.
+                    w = _grupo(e, g, i);
+                    w->setProperty("assinatura", assinatura);
+                }
+                vivosAgora.insert(i, w);
+                novos.append(w);
             } else {
                 QStringList ids;
                 for (const AcaoDaIa& a : g.acoes)
@@ -370,6 +388,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
             novos.append(vivo);
         }
         congelado = novoMapa;
+        _gruposVivos = vivosAgora;
     }
 
     // Components of the last build that are not in this one go.

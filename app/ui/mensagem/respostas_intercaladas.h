@@ -88,11 +88,22 @@ class EscopoDaSanfona : public QWidget {
 public:
     EscopoDaSanfona(const QString& chave, QWidget* filho, QWidget* pai = nullptr);
     const QString& chave() const { return _chave; }
+    QWidget* filho() const { return _filho; }
     // The key of the nearest scope above `w`, or none.
     static std::optional<QString> de(const QWidget* w);
 
 private:
     QString _chave;
+    QPointer<QWidget> _filho;
+};
+
+// A group's content that takes the group's new state in place (the rows of running tools
+// keep their animated counts while the answer streams).
+class ConteudoDeFerramentas {
+public:
+    virtual ~ConteudoDeFerramentas() = default;
+    virtual void redefinir(const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
+                           const std::optional<Json>& escrevendo) = 0;
 };
 
 // The inputs of an answer body.
@@ -143,6 +154,9 @@ private:
     QVBoxLayout* _coluna = nullptr;
     // The streaming stretch (the whole answer, or the tail), kept so it keeps its reveal.
     QPointer<RespostaTransmitida> _vivo;
+    // The scopes of the groups built at the last build that may change (the last one and
+    // those with tools running), by index.
+    QHash<int, QPointer<QWidget>> _gruposVivos;
     // The inputs of the last build, when it was a finished answer's: the same inputs again
     // (the stored answer after its stream) leave every piece as it is.
     std::optional<EntradasDoCorpo> _final;

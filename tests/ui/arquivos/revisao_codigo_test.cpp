@@ -253,6 +253,10 @@ TEST_F(DialogoDeRevisaoTeste, OneWholeSetActionAtATimeAndRefusingAllAsksFirst) {
     girar();
     EXPECT_TRUE(dialogo()->ocupado());
     EXPECT_FALSE(achar<QPushButton>(u"aceitar-tudo"_s)->isEnabled());
+    // Escape does not close the dialog while an action runs.
+    QTest::keyClick(dialogo(), Qt::Key_Escape);
+    girar();
+    ASSERT_TRUE(dialogo());
     const int rodada = dialogo()->rodada();
     assincrono::soltar(dialogo()->_agir(operacoes().aceitarTodos), u"[teste] "_s); // dropped
     portao->completar();
@@ -273,6 +277,9 @@ TEST_F(DialogoDeRevisaoTeste, OneWholeSetActionAtATimeAndRefusingAllAsksFirst) {
     ASSERT_TRUE(
         apoio::girarAte([&] { return chamadas.contains(u"recusar-tudo"_s) && !dialogo()->ocupado(); }));
     EXPECT_EQ(dialogo()->rodada(), rodada + 2);
+    // Idle, Escape closes it and the caller's wait ends.
+    QTest::keyClick(dialogo(), Qt::Key_Escape);
+    ASSERT_TRUE(apoio::girarAte([&] { return !dialogo() && tarefa->isReady(); }));
 }
 
 TEST_F(DialogoDeRevisaoTeste, OptionalOperationsAndTheNarrowWindow) {

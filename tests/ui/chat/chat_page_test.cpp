@@ -6,6 +6,7 @@
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/bancada.h"
+#include "ui/chat/cartoes_da_resposta.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/contexto_conversa.h"
@@ -63,8 +64,8 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -76,6 +77,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <tuple>
@@ -2231,7 +2233,7 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
               (QStringList{u"cartao-de-plano"_s, u"cartao-de-tarefa"_s, u"cartao-de-edicoes"_s}));
     EXPECT_EQ(sanfona->findChild<CartaoDePlano*>()->contagem(), u"1/3"_s);
     EXPECT_FALSE(pagina->findChild<QWidget*>(u"acoes-"_s + p2.id));
-    sanfona->findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->alternar();
+    sanfona->findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s)->alternar();
     girar();
     apoio::salvarCaptura(navegador.get(), u"chat_historico_claro"_s);
     const QString faixaClara = pagina->faixa()->styleSheet();
@@ -2258,6 +2260,42 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     avisarMudancaDosServicos();
     girar();
     EXPECT_GT(linhaDoP1->findChild<MessageView*>()->width(), 980);
+}
+
+TEST_F(PaginaDoChat, AnAnswersTaskCardFollowsItsRecordInPlace) {
+    const Conversation c = abrir(u"seguir"_s);
+    const qint64 quando = relogio::agoraMs() - 60'000;
+    Message p = usuario(c.id, u"Arrume o login."_s, quando);
+    Message r = resposta(c.id, u"Arrumei."_s, quando + 1000);
+    AcaoDaIa::Campos edicao;
+    edicao.ferramenta = u"editar_arquivo"_s;
+    edicao.rotulo = u"Editou login.c"_s;
+    edicao.detalhe = u"login.c"_s;
+    edicao.diferenca = u"+3 -1"_s;
+    r.acoes = {AcaoDaIa(edicao)};
+    const auto mostrar = [&](const char* etapa) {
+        r.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\""_s + QString::fromLatin1(etapa) +
+                                                u"\",\"pedido\":\"Arrume o login\"}"_s);
+        for (const Message& m : {p, r})
+            aguardar(Db::instance().upsertMessage(m));
+        estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
+        avisarMudancaDosServicos();
+        girar();
+    };
+    mostrar("concluida");
+    QPointer<CartaoDeTarefa> cartao;
+    for (CartaoDeTarefa* k : pagina->findChildren<CartaoDeTarefa*>())
+        if (k->isVisibleTo(pagina)) cartao = k;
+    ASSERT_TRUE(cartao);
+    EXPECT_EQ(cartao->titulo(), u"Tarefa concluída e verificada"_s);
+    ASSERT_TRUE(pagina->findChild<CartaoDeEdicoes*>());
+    EXPECT_EQ(pagina->findChild<CartaoDeEdicoes*>()->cabecalho()->titulo(), u"Editou 1 arquivo"_s);
+    // The record changes: the same card shows the failure, never the green check of before.
+    mostrar("falhou");
+    ASSERT_TRUE(cartao);
+    EXPECT_TRUE(cartao->isVisibleTo(pagina));
+    EXPECT_EQ(cartao->titulo(), u"A tarefa falhou"_s);
+    EXPECT_EQ(cartao->iconeDoCabecalho(), u"falha"_s);
 }
 
 TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {

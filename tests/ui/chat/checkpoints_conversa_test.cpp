@@ -12,6 +12,8 @@
 #include "core/base/assincrono.h"
 #include "core/registros/execucao_tarefa.h"
 #include "ui/base/tema.h"
+#include "ui/chat/cartoes_da_resposta.h"
+#include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
@@ -124,6 +126,9 @@ TEST(ResumoDoDesfazerTurno, WhatWasRestoredThenConflictsThenFailures) {
         {"a write failure",
          {{u"/p/a"_s}, {}, {u"Não consegui gravar /p/b."_s}},
          u"1 arquivo(s) restaurado(s).\nNão consegui restaurar:\nNão consegui gravar /p/b."_s},
+        {"a later change stopped it before any write",
+         {{}, {u"/p/a"_s}, {}},
+         u"Não desfiz: há arquivo alterado depois deste turno."_s},
         {"nothing back",
          {{}, {u"/p/a"_s}, {u"Não consegui remover /p/b."_s}},
          u"Nenhum arquivo restaurado.\nMudaram depois deste turno e ficaram como estão:\n/p/a\n"
@@ -218,9 +223,8 @@ TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     apoio::escreverArquivo(raiz + u"/d.txt"_s, "à mão\n");
     OperacoesDaSanfona outro;
     checkpoints_conversa::ligarCartoes(outro, c.id, m2);
-    EXPECT_EQ(aguardar(outro.desfazerTurno()),
-              u"Nenhum arquivo restaurado.\nMudaram depois deste turno e ficaram como estão:\n"_s + raiz +
-                  u"/d.txt"_s);
+    EXPECT_EQ(aguardar(outro.desfazerTurno()), u"Não desfiz: há arquivo alterado depois deste turno."_s);
+    EXPECT_EQ(ler(u"d.txt"_s), "à mão\n");
 
     // An answer without a checkpoint gets neither.
     Message sem(u"r3"_s, c.id, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 1);
@@ -228,4 +232,104 @@ TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     checkpoints_conversa::ligarCartoes(nada, c.id, sem);
     EXPECT_FALSE(nada.desfazerTurno);
     EXPECT_FALSE(nada.revisar);
+}
+
+TEST_F(CheckpointsDaConversa, TheTaskCardAsksThenUndoesWhatIsLeftOnDisk) {
+    resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}, u"pedido"_s);
+    // One file put back already through the review: the question counts the two left.
+    aguardar(estado().revisao().desfazerArquivo(c.id, u"r1"_s, raiz + u"/a.txt"_s));
+    ASSERT_EQ(ler(u"a.txt"_s), "a.txt-antes\n");
+    const std::optional<Message> guardada = EstadoTeste::guardada(c.id, u"r1"_s);
+    ASSERT_TRUE(guardada && guardada->execucao);
+
+    EntradasDaSanfona e;
+    e.mensagemId = guardada->id;
+    e.acoes = guardada->acoes;
+    e.execucao = guardada->execucao;
+    checkpoints_conversa::ligarCartoes(e.operacoes, c.id, *guardada);
+    ASSERT_TRUE(e.operacoes.desfazerTurno);
+    auto* sanfona = new SanfonaDeAcoes(e, janela.get());
+    sanfona->show();
+    auto* cartao = sanfona->findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
+    ASSERT_TRUE(cartao);
+    cartao->alternar();
+    SecaoDaTarefa* checkpoint = cartao->secao(u"Checkpoint local"_s);
+    ASSERT_TRUE(checkpoint);
+    EXPECT_EQ(checkpoint->cabecalho(), u"Checkpoint local · 3"_s);
+    EXPECT_TRUE(checkpoint->textos().contains(raiz + u"/a.txt — restaurado"_s));
+
+    QStringList perguntas;
+    bool sim = false;
+    const cartoes_da_resposta::Pergunta padrao = cartoes_da_resposta::perguntar();
+    cartoes_da_resposta::perguntar() = [&](QWidget*, QString, QString titulo, QString texto, QString,
+                                           QString) -> QCoro::Task<bool> {
+        perguntas << titulo + u'|' + texto;
+        co_return sim;
+    };
+    // "Cancelar": nothing changes on disk.
+    cartao->findChild<QPushButton*>(u"desfazer-turno"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return perguntas.size() == 1; }));
+    EXPECT_EQ(perguntas[0],
+              u"Desfazer alterações deste turno?|2 arquivo(s) voltarão ao estado anterior. Se algum "
+              u"deles mudou depois, o Lumora não vai sobrescrever."_s);
+    girar();
+    EXPECT_EQ(ler(u"b.txt"_s), "b.txt-depois\n");
+    sim = true;
+    cartao->findChild<QPushButton*>(u"desfazer-turno"_s)->click();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return AvisoNoTopo::avisosVisiveis().contains(u"2 arquivo(s) restaurado(s)."_s); }));
+    EXPECT_EQ(ler(u"b.txt"_s), "b.txt-antes\n");
+    EXPECT_EQ(ler(u"c.txt"_s), "c.txt-antes\n");
+    AvisoNoTopo::esconderAvisos();
+
+    // A file edited after the turn: the undo refuses, says so, and leaves every file as it is.
+    resposta(u"r2"_s, 1'700'000'100'000, {u"d.txt"_s, u"e.txt"_s}, u"outro"_s);
+    apoio::escreverArquivo(raiz + u"/d.txt"_s, "à mão\n");
+    const std::optional<Message> segunda = EstadoTeste::guardada(c.id, u"r2"_s);
+    ASSERT_TRUE(segunda);
+    EntradasDaSanfona e2;
+    e2.mensagemId = segunda->id;
+    e2.execucao = segunda->execucao;
+    checkpoints_conversa::ligarCartoes(e2.operacoes, c.id, *segunda);
+    auto* outra = new SanfonaDeAcoes(e2, janela.get());
+    outra->show();
+    auto* cartao2 = outra->findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
+    cartao2->alternar();
+    cartao2->findChild<QPushButton*>(u"desfazer-turno"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return AvisoNoTopo::avisosVisiveis().contains(
+            u"Não desfiz: há arquivo alterado depois deste turno."_s);
+    }));
+    EXPECT_EQ(ler(u"d.txt"_s), "à mão\n");
+    EXPECT_EQ(ler(u"e.txt"_s), "e.txt-depois\n");
+    cartoes_da_resposta::perguntar() = padrao;
+}
+
+TEST_F(CheckpointsDaConversa, TheEditsCardOpensTheReviewOfTheTurnsChangedFiles) {
+    Message m = resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s, u"b.txt"_s}, u"pedido"_s);
+    for (const QString& n : {u"a.txt"_s, u"b.txt"_s}) {
+        AcaoDaIa::Campos a;
+        a.ferramenta = u"editar_arquivo"_s;
+        a.rotulo = u"Editou "_s + n;
+        a.detalhe = raiz + u'/' + n;
+        a.diferenca = u"+1 -1"_s;
+        m.acoes << AcaoDaIa(a);
+    }
+    EntradasDaSanfona e;
+    e.mensagemId = m.id;
+    e.acoes = m.acoes;
+    e.execucao = m.execucao;
+    // The conversation is not the open one (a side panel's): the card still reviews its answer.
+    checkpoints_conversa::ligarCartoes(e.operacoes, c.id, m);
+    ASSERT_TRUE(e.operacoes.revisar);
+    auto* sanfona = new SanfonaDeAcoes(e, janela.get());
+    sanfona->show();
+    auto* edicoes = sanfona->findChild<CartaoDeEdicoes*>(u"cartao-de-edicoes"_s);
+    ASSERT_TRUE(edicoes);
+    EXPECT_TRUE(edicoes->temRevisaoProfissional());
+    edicoes->findChild<QPushButton*>(u"revisar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return dialogo() != nullptr; }));
+    EXPECT_EQ(dialogo()->_filtrados().size(), 2);
+    EXPECT_FALSE(edicoes->revisando());
+    EXPECT_EQ(edicoes->findChild<QPushButton*>(u"revisar"_s)->text(), u"Revisar"_s);
 }

@@ -143,40 +143,63 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
     SanfonaDeAcoes sanfona(e);
     EXPECT_EQ(sanfona.cartoes(),
               (QStringList{u"cartao-de-plano"_s, u"cartao-de-tarefa"_s, u"cartao-de-edicoes"_s}));
-    auto* edicoes = sanfona.findChild<CartaoRecolhivel*>(u"cartao-de-edicoes"_s);
+    auto* edicoes = sanfona.findChild<CartaoDeEdicoes*>(u"cartao-de-edicoes"_s);
     ASSERT_TRUE(edicoes);
-    EXPECT_EQ(edicoes->findChild<QToolButton*>(u"cabecalho"_s)->text(), u"Editou 2 arquivos"_s);
+    EXPECT_EQ(edicoes->cabecalho()->titulo(), u"Editou 2 arquivos"_s);
+    edicoes->alternar();
     QStringList arquivos;
-    for (QLabel* l : edicoes->findChildren<QLabel*>(u"arquivo-editado"_s))
-        arquivos << l->text();
-    EXPECT_EQ(arquivos, (QStringList{u"Área temporária do Lumora → Projeto/src/a.c  +3 -1"_s, u"b.c  +5"_s}));
+    for (LinhaDeAcao* l : edicoes->linhasVisiveis()) {
+        l->alternar();
+        arquivos << l->findChild<QLabel*>(u"detalhe"_s)->text();
+    }
+    EXPECT_EQ(arquivos, (QStringList{u"Área temporária do Lumora → Projeto/src/a.c"_s, u"b.c"_s}));
     // The task card opens the tasks panel; its open state is remembered by key.
-    auto* tarefa = sanfona.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s);
+    auto* tarefa = sanfona.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
     ASSERT_TRUE(tarefa);
-    EXPECT_FALSE(tarefa->aberta());
+    EXPECT_FALSE(tarefa->aberto());
     tarefa->alternar();
-    tarefa->findChild<QPushButton*>(u"abrir-tarefas"_s)->click();
+    tarefa->findChild<QToolButton*>(u"abrir-tarefas"_s)->click();
     EXPECT_EQ(abertas, 1);
     EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#tarefa"_s), true);
-    EXPECT_FALSE(tarefa->findChild<QPushButton*>(u"desfazer-turno"_s));
-    // With the undo operation the card offers it and shows what it answered.
+    // No checkpoint in the record: no undo button, even with the operation.
     EntradasDaSanfona comDesfazer = e;
     comDesfazer.operacoes.desfazerTurno = []() -> QCoro::Task<QString> {
         co_return u"2 arquivo(s) restaurado(s)."_s;
     };
     SanfonaDeAcoes desfazivel(comDesfazer);
-    auto* cartaoDesfazivel = desfazivel.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s);
-    cartaoDesfazivel->findChild<QPushButton*>(u"desfazer-turno"_s)->click();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(cartaoDesfazivel->findChild<QLabel*>(u"resposta-do-desfazer"_s)->text(),
-              u"2 arquivo(s) restaurado(s)."_s);
+    EXPECT_FALSE(desfazivel.findChild<QPushButton*>(u"desfazer-turno"_s));
     SanfonaDeAcoes denovo(e);
-    EXPECT_TRUE(denovo.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s)->aberta());
+    EXPECT_TRUE(denovo.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s)->aberto());
+
+    // A stack with the same cards takes new state in place; a plan card, or other cards,
+    // make it be built again.
+    EXPECT_FALSE(denovo.atualizar(e));
+    EntradasDaSanfona semPlano = e;
+    semPlano.acoes.removeAt(2);
+    SanfonaDeAcoes viva(semPlano);
+    auto* cartaoVivo = viva.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
+    EntradasDaSanfona concluida = semPlano;
+    ExecucaoDaTarefa fim;
+    fim.definir("etapa", "concluida");
+    concluida.execucao = fim;
+    EXPECT_TRUE(viva.atualizar(concluida));
+    EXPECT_EQ(viva.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s), cartaoVivo);
+    EXPECT_EQ(cartaoVivo->titulo(), u"Tarefa concluída e verificada"_s);
+    EntradasDaSanfona outra = concluida;
+    outra.mensagemId = u"m2"_s;
+    EXPECT_FALSE(viva.atualizar(outra));
+    EntradasDaSanfona semEdicoes = concluida;
+    semEdicoes.acoes = {acao(u"ler_arquivo"_s)};
+    EXPECT_FALSE(viva.atualizar(semEdicoes));
+    // Cards drawn in one theme are drawn again in another.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    EXPECT_FALSE(viva.atualizar(concluida));
+    tema::aplicar(tema::Modo::claro, 1.0);
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         SanfonaDeAcoes vista(e);
-        vista.findChild<CartaoRecolhivel*>(u"cartao-de-edicoes"_s)->alternar();
+        vista.findChild<CartaoDeEdicoes*>(u"cartao-de-edicoes"_s)->alternar();
         vista.resize(640, vista.sizeHint().height());
         apoio::salvarCaptura(&vista, escuro ? u"sanfona_escuro"_s : u"sanfona_claro"_s);
     }
@@ -228,13 +251,15 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         SanfonaDeAcoes sanfona(e);
-        auto* cartao = sanfona.findChild<CartaoRecolhivel*>(u"cartao-de-tarefa"_s);
+        auto* cartao = sanfona.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
         ASSERT_TRUE(cartao);
-        if (!cartao->aberta()) cartao->alternar();
+        if (!cartao->aberto()) cartao->alternar();
         auto* motivo = cartao->findChild<QLabel*>(u"motivo-da-tarefa"_s);
         ASSERT_TRUE(motivo);
         EXPECT_EQ(motivo->textFormat(), Qt::PlainText);
         EXPECT_EQ(motivo->text(), u"O ciclo não confirmou progresso material.\n<b>sem ferramentas</b>"_s);
+        // Said once: the pending items are the reason, not listed again below.
+        EXPECT_FALSE(cartao->secao(u"O que ainda falta"_s));
         auto* botao = cartao->findChild<QPushButton*>(u"retomar"_s);
         ASSERT_TRUE(botao);
         auto* dito = cartao->findChild<QLabel*>(u"resposta-da-retomada"_s);
@@ -273,9 +298,11 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
 
 TEST_F(SanfonaNaTela, TheToolsCardCountsRunningToolsAndFailures) {
     SanfonaIntercaladaDeAcoes rodando({acao(u"ler_arquivo"_s)}, {u"buscar"_s, u"listar"_s}, std::nullopt);
-    EXPECT_EQ(rodando.findChild<QToolButton*>(u"cabecalho"_s)->text(), u"Usando 3 ferramentas"_s);
+    EXPECT_EQ(rodando.cabecalho()->titulo(), u"Usando 3 ferramentas"_s);
+    EXPECT_EQ(rodando.cabecalho()->resumo(), u"listar..."_s);
     SanfonaIntercaladaDeAcoes fim({acao(u"ler_arquivo"_s), acao(u"buscar"_s, false)}, {}, std::nullopt);
-    EXPECT_EQ(fim.findChild<QToolButton*>(u"cabecalho"_s)->text(), u"2 ferramentas · 1 falha"_s);
+    EXPECT_EQ(fim.cabecalho()->titulo(), u"2 ferramentas"_s);
+    EXPECT_EQ(fim.cabecalho()->resumo(), u"1 falha"_s);
     // Finished tools are folded by default.
-    EXPECT_FALSE(fim.aberta());
+    EXPECT_FALSE(fim.aberto());
 }

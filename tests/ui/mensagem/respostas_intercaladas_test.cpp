@@ -372,4 +372,53 @@ TEST_F(CorpoTeste, TheScreensBuilderDrawsGroupsWithWhatIsWrittenNow) {
     EXPECT_EQ(chamadas.at(1), std::make_pair(QStringList{u"editar"_s}, true));
 }
 
+// A group's content that takes new state in place, counting what it was given.
+class GrupoQueSegue : public QLabel, public ConteudoDeFerramentas {
+public:
+    void redefinir(const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
+                   const std::optional<Json>& escrevendo) override {
+        recebidos << QString::number(acoes.size()) + u'|' + emCurso.join(u',') + u'|' +
+                         (escrevendo ? QString::fromStdString(escrevendo->dump()) : u"-"_s);
+    }
+    QStringList recebidos;
+};
+
+TEST_F(CorpoTeste, ARunningGroupTakesItsNewStateInPlace) {
+    int construidos = 0;
+    QList<QPointer<GrupoQueSegue>> grupos;
+    EntradasDoCorpo e = entradas(u"m1"_s, u"abcdef"_s, {}, true);
+    e.ferramentasIntercaladas = {{4, u"escrever"_s}};
+    e.escrevendoAgora = Json::object({{"arquivo", "x.cpp"}, {"linhas", 10}});
+    e.construirFerramentas = [&](const QList<AcaoDaIa>&, const QStringList&,
+                                 const std::optional<Json>&) -> QWidget* {
+        ++construidos;
+        auto* g = new GrupoQueSegue;
+        grupos << g;
+        return g;
+    };
+    CorpoDaResposta c;
+    c.definir(e);
+    ASSERT_EQ(construidos, 1);
+    QWidget* escopo = c.findChild<EscopoDaSanfona*>();
+    ASSERT_TRUE(escopo);
+    // More lines written, then the tool done: the same card hears both.
+    e.escrevendoAgora = Json::object({{"arquivo", "x.cpp"}, {"linhas", 40}});
+    e.texto = u"abcdefgh"_s;
+    c.definir(e);
+    EXPECT_EQ(construidos, 1);
+    EXPECT_EQ(c.findChild<EscopoDaSanfona*>(), escopo);
+    e.ferramentasIntercaladas.clear();
+    e.escrevendoAgora.reset();
+    e.acoes = {acao(u"escrever"_s, 4)};
+    c.definir(e);
+    EXPECT_EQ(construidos, 1);
+    ASSERT_TRUE(grupos.first());
+    EXPECT_EQ(grupos.first()->recebidos,
+              (QStringList{u"0|escrever|{\"arquivo\":\"x.cpp\",\"linhas\":40}"_s, u"1||-"_s}));
+    // Drawn for one theme, the card is made again for another.
+    e.escuro = !e.escuro;
+    c.definir(e);
+    EXPECT_EQ(construidos, 2);
+}
+
 } // namespace
