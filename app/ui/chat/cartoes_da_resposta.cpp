@@ -340,7 +340,8 @@ std::function<QCoro::Task<>(QWidget*, QString, QString)>& testarNoLumora() {
 std::function<QCoro::Task<>(QWidget*, QString)>& testarNoNavegador() {
     static std::function<QCoro::Task<>(QWidget*, QString)> f = [](QWidget* ancora,
                                                                   QString arquivo) -> QCoro::Task<> {
-        auto t = previa_page::testarNoDestinoPadrao(ancora, arquivo);
+        auto t =
+            previa_page::testarUriNoNavegador(ancora, QUrl::fromLocalFile(arquivo), arquivo, false, false);
         co_await std::move(t);
     };
     return f;
