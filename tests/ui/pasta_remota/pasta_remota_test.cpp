@@ -30,7 +30,8 @@
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
 using apoio::girarAte;
-using pasta_remota::Navegador;
+// Named apart from the window's page stack (`Navegador`), which a grouped build may also see.
+using NavegadorRemoto = pasta_remota::Navegador;
 
 namespace {
 
@@ -86,14 +87,14 @@ protected:
         apoio::TelasSsh::TearDown();
     }
 
-    QStringList linhas(const Navegador& n) const {
+    QStringList linhas(const NavegadorRemoto& n) const {
         QStringList r;
         for (int i = 0; i < n.lista()->count(); ++i)
             r << n.lista()->item(i)->text();
         return r;
     }
-    QString rodape(const Navegador& n) const { return n.findChild<QLabel*>(u"rodape"_s)->text(); }
-    void clicar(Navegador& n, const QString& linha) {
+    QString rodape(const NavegadorRemoto& n) const { return n.findChild<QLabel*>(u"rodape"_s)->text(); }
+    void clicar(NavegadorRemoto& n, const QString& linha) {
         const QList<QListWidgetItem*> achados = n.lista()->findItems(linha, Qt::MatchExactly);
         ASSERT_EQ(achados.size(), 1) << linha.toStdString();
         QTest::mouseClick(n.lista()->viewport(), Qt::LeftButton, {},
@@ -108,7 +109,7 @@ protected:
 };
 
 TEST_F(PastaRemotaTeste, FoldersOnlySortedIgnoringCaseDownUpAndBack) {
-    Navegador n(cliente, raiz, u"Pasta em 127.0.0.1"_s, &janela);
+    NavegadorRemoto n(cliente, raiz, u"Pasta em 127.0.0.1"_s, &janela);
     n.resize(520, 560);
     n.show();
     ASSERT_TRUE(girarAte([&] { return !n.carregando(); }, 20'000));
@@ -136,7 +137,7 @@ TEST_F(PastaRemotaTeste, FoldersOnlySortedIgnoringCaseDownUpAndBack) {
     EXPECT_EQ(n.findChild<QLabel*>(u"erro"_s)->textFormat(), Qt::PlainText);
     EXPECT_EQ(n.aqui(), raiz + u"/alfa"_s);
     EXPECT_TRUE(n.botaoVoltar()->isVisible());
-    QSignalSpy escolheu(&n, &Navegador::escolheu);
+    QSignalSpy escolheu(&n, &NavegadorRemoto::escolheu);
     QTest::mouseClick(n.botaoUsar(), Qt::LeftButton);
     ASSERT_EQ(escolheu.size(), 1);
     EXPECT_EQ(escolheu.first().first().value<std::optional<QString>>(), std::optional<QString>(raiz + u"/alfa"_s))
@@ -150,7 +151,7 @@ TEST_F(PastaRemotaTeste, FoldersOnlySortedIgnoringCaseDownUpAndBack) {
     EXPECT_FALSE(escolheu.last().first().value<std::optional<QString>>());
 
     // An empty path starts at "/", where nothing leads up.
-    Navegador topo(cliente, QString(), QString(), &janela);
+    NavegadorRemoto topo(cliente, QString(), QString(), &janela);
     topo.show();
     ASSERT_TRUE(girarAte([&] { return !topo.carregando(); }, 20'000));
     EXPECT_EQ(topo.aqui(), u"/"_s);
@@ -165,10 +166,15 @@ TEST_F(PastaRemotaTeste, ThePanelAnswersTheFolderOrNothing) {
         std::function<void(largura::Painel*)> fechar;
         std::optional<QString> resposta;
     } casos[] = {
-        {"use", [](largura::Painel* p) { QTest::mouseClick(p->findChild<Navegador*>()->botaoUsar(), Qt::LeftButton); },
+        {"use",
+         [](largura::Painel* p) {
+             QTest::mouseClick(p->findChild<NavegadorRemoto*>()->botaoUsar(), Qt::LeftButton);
+         },
          raiz},
         {"cancel",
-         [](largura::Painel* p) { QTest::mouseClick(p->findChild<Navegador*>()->botaoCancelar(), Qt::LeftButton); },
+         [](largura::Painel* p) {
+             QTest::mouseClick(p->findChild<NavegadorRemoto*>()->botaoCancelar(), Qt::LeftButton);
+         },
          std::nullopt},
         {"dismiss", [](largura::Painel* p) { QTest::keyClick(p, Qt::Key_Escape); }, std::nullopt},
     };
@@ -180,11 +186,16 @@ TEST_F(PastaRemotaTeste, ThePanelAnswersTheFolderOrNothing) {
             fim = true;
         };
         QCoro::Task<> emCurso = rodar();
-        Navegador* n = nullptr;
-        ASSERT_TRUE(girarAte([&] {
-            n = largura::painelAberto(&janela) ? largura::painelAberto(&janela)->findChild<Navegador*>() : nullptr;
-            return n && !n->carregando();
-        }, 20'000)) << c.caso;
+        NavegadorRemoto* n = nullptr;
+        ASSERT_TRUE(girarAte(
+            [&] {
+                n = largura::painelAberto(&janela)
+                        ? largura::painelAberto(&janela)->findChild<NavegadorRemoto*>()
+                        : nullptr;
+                return n && !n->carregando();
+            },
+            20'000))
+            << c.caso;
         EXPECT_EQ(n->findChild<QLabel*>(u"titulo"_s)->text(), u"Pasta em <i>srv</i>"_s);
         EXPECT_LE(n->width(), 520);
         c.fechar(largura::painelAberto(&janela));
@@ -207,7 +218,7 @@ TEST_F(PastaRemotaTeste, WhatAPersonSees) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString tom = escuro ? u"escuro"_s : u"claro"_s;
-        Navegador n(cliente, raiz, u"Pasta em 127.0.0.1"_s, &janela);
+        NavegadorRemoto n(cliente, raiz, u"Pasta em 127.0.0.1"_s, &janela);
         n.resize(520, 560);
         n.show();
         ASSERT_TRUE(girarAte([&] { return !n.carregando(); }, 20'000));
