@@ -344,7 +344,8 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
     } else {
         const QString pedido = u"abrir terminal em "_s + (onde.isEmpty() ? titulo() : onde);
         const QString decisao = u"aberto"_s;
-        co_await permissoes.anotar(zona, porta, pedido, decisao);
+        // Looked up again after the start's waits: the service may have been made anew meanwhile.
+        co_await Permissoes::instance().anotar(zona, porta, pedido, decisao);
     }
     avisarMudanca();
     co_return shellRodando;
