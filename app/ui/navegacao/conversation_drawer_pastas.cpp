@@ -295,21 +295,9 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
     } else if (valor == u"remover-lista") {
         co_await lista.esquecerConexao(*projeto);
     } else if (valor == u"localizar") {
-        // Points the project at the folder it moved to.
-        const QString nova = QFileDialog::getExistingDirectory(this, idioma::t(QStringLiteral("Localizar…")),
-                                                               QFileInfo(projeto->caminho).path());
-        if (nova.isEmpty() || !self) co_return;
-        // Not while work of the project runs in it: a turn would lose its folder mid-way.
-        const QString nomeDoProjeto = projeto->nome;
-        bool recusou = false;
-        const std::function<bool()> permitido = [&lista, nomeDoProjeto, &recusou] {
-            const auto trabalho = lista.trabalhoDosProjetosNaLista(lista.trabalhoDasConversasNaLista());
-            recusou = trabalho.value(nomeDoProjeto, TrabalhoNaLista::parado) == TrabalhoNaLista::rodando;
-            return !recusou;
-        };
-        co_await Projetos::instance().localizarPasta(*projeto, nova, permitido);
-        if (recusou && self && self->_mostrada())
-            self->_avisar(idioma::t(QStringLiteral("Aguarde o trabalho terminar para localizar a pasta.")));
+        // Points the project at the folder it moved to, through the one routine the project
+        // chooser uses (never while work of the project runs in it).
+        co_await projeto_painel::localizarPastaDoProjeto(this, *projeto);
         co_await lista.refreshConversations();
     }
 }
