@@ -820,7 +820,11 @@ TEST_F(OpenAiCompatTest, NetworkFailuresEndTheStream) {
     }
     c = conversar(perfil(QStringLiteral("http://127.0.0.1:%1/v1").arg(porta)));
     ASSERT_TRUE(c.erro);
-    EXPECT_EQ(c.erro->mensagem, "Sem conexão com 127.0.0.1: Connection refused");
+    // The socket's own reason follows the language Qt's texts are in (a suite run before this
+    // one in the same process may have chosen another): only the sentence around it is ours.
+    const QString semConexao = QStringLiteral("Sem conexão com 127.0.0.1: ");
+    EXPECT_TRUE(c.erro->mensagem.startsWith(semConexao)) << c.erro->mensagem.toStdString();
+    EXPECT_GT(c.erro->mensagem.size(), semConexao.size());
     EXPECT_EQ(c.erro->tipo, "rede");
 
     // A key is never sent in clear to a public host.
