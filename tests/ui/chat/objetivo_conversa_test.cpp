@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -514,4 +515,52 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(u"c"_s); });
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
     EXPECT_FALSE(estado().motor().retomadasRecusadas().contains(u"c"_s));
+}
+
+// A code prompt sent in this run whose answer uses no tool ends blocked and pauses its mission
+// with its reason on the card; the card's Resume, pressed in the same run (and again after the
+// resumed turn ends on the same block), starts the next turn from the last answer each time.
+TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) {
+    aguardar(Store::instance().setTarefasLongasAtivas(true));
+    Projeto local;
+    local.nome = u"app"_s;
+    local.caminho = pasta.path();
+    Projetos::instance().registrar(local);
+    Conversation c = nova(u"c"_s);
+    c.projeto = u"app"_s;
+    c.codigo = true;
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(estado().conversaAberta().openConversation(c.id));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    ASSERT_EQ(aguardar(estado().envio().send(u"Crie o arquivo notas.txt com a palavra oi."_s)),
+              ResultadoEnvio::enviado);
+    const auto pausadaSemOcupar = [] {
+        const auto m = MissoesLongas::instance().daConversa(u"c"_s);
+        return m && m->estado == EstadoMissaoLonga::pausada && !estado().motor().conversaOcupada(u"c"_s);
+    };
+    ate(pausadaSemOcupar);
+    ASSERT_EQ(transporte->historicos.size(), 1);
+    for (qsizetype rodada = 2; rodada <= 3; ++rodada) {
+        SCOPED_TRACE(rodada);
+        girar();
+        EXPECT_EQ(texto(cartao, "motivo-da-tarefa-longa"), u"O ciclo não confirmou progresso material."_s);
+        const QString anterior = MissoesLongas::instance().daConversa(u"c"_s)->ultimaMensagemId;
+        auto* retomar = cartao->findChild<QPushButton*>(u"retomar-objetivo"_s);
+        ASSERT_TRUE(retomar);
+        QTest::mouseClick(retomar, Qt::LeftButton);
+        ate([&] { return transporte->historicos.size() == rodada && pausadaSemOcupar(); });
+        EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty())
+            << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+        const std::optional<Message> velha = guardada(u"c"_s, anterior);
+        ASSERT_TRUE(velha && velha->execucao);
+        EXPECT_EQ(velha->execucao->etapa(), u"transferida"_s);
+        // The new turn runs on a copy of that answer's record (the clock stands still here, so
+        // the answer is found by its origin, not by its date).
+        const QList<Message> todas = mensagensDe(u"c"_s);
+        const auto nova = std::find_if(todas.cbegin(), todas.cend(), [&](const Message& m) {
+            return m.execucao && m.execucao->origemRetomadaId() == anterior;
+        });
+        ASSERT_NE(nova, todas.cend());
+        EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->ultimaMensagemId, nova->id);
+    }
 }
