@@ -827,15 +827,23 @@ QByteArray Checkpoints::antes(const ArquivoDoCheckpoint& a) {
 // ---- The batch of changes
 
 namespace {
-// `Checkpoints::trocarEstado` with the target state's hash already at hand.
+// `Checkpoints::trocarEstado` with the target state's hash already at hand; `buscar`, when
+// given, fetches the target's bytes (`alvo` holds none), which must have that hash.
 QCoro::Task<> trocarComHash(const AcessoAosArquivos& acesso, QString caminho, EstadoDoArquivo alvo,
                             QString hashAlvo, QString hashEsperado, std::optional<int> modoEsperado,
-                            std::optional<int> novoModo) {
+                            std::optional<int> novoModo,
+                            std::function<QCoro::Task<QByteArray>()> buscar = {}) {
     if (hashAlvo != hashEsperado || novoModo) {
-        if (alvo.existe)
-            co_await Checkpoints::gravarAtual(acesso, caminho, alvo.bytes, hashEsperado, modoEsperado,
-                                              novoModo);
-        else
+        if (alvo.existe) {
+            if (buscar) {
+                alvo.bytes = co_await buscar();
+                Checkpoints::validarContexto(acesso);
+                if (sha256(alvo.bytes) != hashAlvo)
+                    throw ErroDeEstado(idioma::t(u"O conteúdo anterior não passou na conferência."_qs));
+            }
+            co_await Checkpoints::gravarAtual(acesso, caminho, std::move(alvo.bytes), hashEsperado,
+                                              modoEsperado, novoModo);
+        } else
             co_await Checkpoints::removerAtual(acesso, caminho, hashEsperado, modoEsperado);
     }
     co_await Checkpoints::conferirAtual(acesso, caminho, hashAlvo);
@@ -903,7 +911,7 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
             validarContexto(acesso);
             aplicadas << i;
             co_await trocarComHash(acesso, t.caminho, t.alvo, hashesAlvo[i], hashesAtuais[i],
-                                   lembrados.value(t.caminho), modoAlvo(t.caminho));
+                                   lembrados.value(t.caminho), modoAlvo(t.caminho), t.bytesAlvo);
         }
         for (qsizetype i = 0; i < trocas.size(); ++i) {
             const TrocaDoCheckpoint& t = trocas[i];
@@ -938,7 +946,7 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
             if (agora != hashesAlvo[i] || (t.alvo.existe && alvoModo && modoAgora != alvoModo))
                 throw ErroDeEstado(idioma::t(u"Destino mudou durante o aceite; rollback bloqueado."_qs));
             co_await trocarComHash(acesso, t.caminho, t.atual, hashesAtuais[i], hashesAlvo[i], alvoModo,
-                                   lembrados.value(t.caminho));
+                                   lembrados.value(t.caminho), t.bytesAtual);
         } catch (const LeituraDoCheckpointExcedida& e) {
             falhasDoRollback << e.mensagem();
         } catch (const std::exception& e) {
@@ -1014,6 +1022,58 @@ bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
     const QChar sep = projeto::caminhoPareceWindows(raiz) ? u'\\' : u'/';
     return c == r || c.startsWith(r.endsWith(sep) ? r : r + sep);
 }
+
+// The present bytes of the files a restore changes, kept for its rollback: in memory while
+// they add up to at most Checkpoints::kBytesDoRollbackEmMemoria, beyond that in owner-only
+// copies in a folder of the vault made for this restore and removed with it. A copy is
+// written only while its folder is still the protected one it made.
+class RollbackDaRestauracao {
+public:
+    ~RollbackDaRestauracao() {
+        if (!_pasta.isEmpty() && tipoSemSeguir(_pasta) == 'd') QDir(_pasta).removeRecursively();
+    }
+
+    // Keeps `atual`'s bytes: left in it while the ceiling allows, else moved to a copy and
+    // cleared, with the way to fetch them again.
+    std::function<QCoro::Task<QByteArray>()> guardar(EstadoDoArquivo& atual) {
+        if (!atual.existe || atual.bytes.isEmpty()) return {};
+        if (_emMemoria + atual.bytes.size() <= Checkpoints::kBytesDoRollbackEmMemoria) {
+            _emMemoria += atual.bytes.size();
+            return {};
+        }
+        if (_pasta.isEmpty()) {
+            const QString raiz = Checkpoints::pastaDoCofre();
+            pastaProtegida(raiz, true);
+            const QString pasta = raiz + u"/restauracao-"_qs + QString::number(getpid()) + u'-' +
+                                  QString::number(relogio::agoraUs());
+            if (tipoSemSeguir(pasta) != '-' || !QDir().mkdir(pasta)) semProtecao();
+            _pasta = pasta;
+            protegerEntrada(_pasta, true);
+        }
+        pastaProtegida(_pasta, false);
+        const QString copia = _pasta + u'/' + QString::number(_copias++) + u".bin"_qs;
+        QFile f(copia);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) semProtecao();
+        protegerEntrada(copia, false);
+        if (f.write(atual.bytes) != atual.bytes.size() || !f.flush()) {
+            f.remove();
+            semProtecao();
+        }
+        f.close();
+        atual.bytes = QByteArray();
+        return [copia]() -> QCoro::Task<QByteArray> {
+            if (tipoSemSeguir(copia) == 'l') bloqueadoPorLink();
+            if (tipoSemSeguir(copia) != 'f')
+                throw ErroDeEstado(idioma::t(u"O conteúdo anterior expirou neste aparelho."_qs));
+            co_return Checkpoints::lerLocalLimitado(copia);
+        };
+    }
+
+private:
+    QString _pasta;
+    qint64 _emMemoria = 0;
+    int _copias = 0;
+};
 } // namespace
 
 void Checkpoints::atualizarEstadoDoTurno(CheckpointDoTurno& c) {
@@ -1059,6 +1119,8 @@ QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos a
             }
         }
         QList<TrocaDoCheckpoint> trocas;
+        // Outlives the batch: its copies are fetched only by a rollback.
+        RollbackDaRestauracao rollback;
         QHash<QString, int> modosAtuais;
         QStringList conflitos;
         QStringList planejadas;
@@ -1071,9 +1133,18 @@ QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos a
                 co_await validarAlvo(acesso, normalizado(ch.first));
             if (a.modoDepoisPosix) co_await conferirModo(acesso, a.caminho, a.modoDepoisPosix);
             try {
-                const EstadoDoArquivo alvo{Checkpoints::antes(a), a.existia};
+                // The before bytes are proven against `hashAntes` now, before anything is
+                // written, and read again (and proven again) as their file is written: the
+                // batch does not hold them meanwhile.
+                Checkpoints::antes(a);
+                const EstadoDoArquivo alvo{{}, a.existia};
+                std::function<QCoro::Task<QByteArray>()> buscarAntes;
+                if (a.existia)
+                    buscarAntes = [a]() -> QCoro::Task<QByteArray> {
+                        co_return Checkpoints::lerLocalLimitado(Checkpoints::snapshot(a));
+                    };
                 for (const auto& [caminho, esperado] : checagens) {
-                    const EstadoDoArquivo atual = co_await lerAtual(acesso, caminho);
+                    EstadoDoArquivo atual = co_await lerAtual(acesso, caminho);
                     const QString hashAtual = hashEstado(atual);
                     if (opcoes.lerAtual) {
                         const EstadoDoArquivo testemunha = co_await opcoes.lerAtual(caminho);
@@ -1087,8 +1158,10 @@ QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos a
                     const QString id = identidadeDoCaminho(caminho);
                     if (hashAtual == esperado && !planejadas.contains(id)) {
                         planejadas << id;
-                        // The before bytes were proven against `hashAntes` as they were read.
-                        trocas << TrocaDoCheckpoint{caminho, atual, alvo, hashAtual, a.estadoAntes()};
+                        auto buscarAtual = rollback.guardar(atual);
+                        trocas << TrocaDoCheckpoint{caminho,    atual,           alvo,
+                                                    hashAtual,  a.estadoAntes(), std::move(buscarAtual),
+                                                    buscarAntes};
                         const std::optional<int> esperadoModo =
                             mesmoCaminho(caminho, a.caminho) ? a.modoDepoisPosix : a.modoAntesPosix;
                         if (esperadoModo) modosAtuais.insert(caminho, *esperadoModo);

@@ -185,6 +185,11 @@ struct TrocaDoCheckpoint {
     // (whole files are hashed again otherwise); empty: computed by the batch.
     QString hashAtual;
     QString hashAlvo;
+    // Fetch a state's bytes when the batch is about to write them, for a state given without
+    // them (its existence and hash only): a batch of many large files then holds about one
+    // file's bytes at a time. What they fetch is written only when it has the state's hash.
+    std::function<QCoro::Task<QByteArray>()> bytesAtual;
+    std::function<QCoro::Task<QByteArray>()> bytesAlvo;
 };
 
 struct OpcoesDeRestauracao {
@@ -212,6 +217,9 @@ class Checkpoints {
 public:
     // Files larger than this are not kept for undo.
     static constexpr qint64 kLimiteDeBytes = 8'388'608;
+    // The present bytes a restore keeps in memory for its rollback; beyond that they wait in
+    // owner-only copies in the vault until the restore ends.
+    static constexpr qint64 kBytesDoRollbackEmMemoria = 8'388'608;
     // The vault's budget, spent when a checkpoint's folder is made. Each kind (a turn's, a
     // command's capture "comando-…", a going-back backup "voltar-…") of each conversation
     // keeps its newest 40 folders, so commands never take a turn's undo away, nor one
@@ -263,7 +271,9 @@ public:
     // all or nothing. A file whose present state is not what the turn left (the person
     // edited it since) makes the whole restore a conflict (estado "conflito"): nothing is
     // written. A failure while writing rolls back what the batch wrote (estado "parcial").
-    // `checkpoint` must outlive the call.
+    // Every before-state is proven before anything is written and read again as its file is
+    // written, so the restore holds about one file's bytes at a time whatever the batch's
+    // size. `checkpoint` must outlive the call.
     static QCoro::Task<ResultadoDeRestauracao> restaurarEm(AcessoAosArquivos acesso,
                                                            CheckpointDoTurno& checkpoint,
                                                            OpcoesDeRestauracao opcoes);

@@ -200,6 +200,116 @@ TEST_F(RestauracaoDoCheckpoint, AFailedSecondChangeRollsTheFirstBack) {
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a1");
 }
 
+namespace {
+
+// The folders a restore keeps its rollback copies in, while it runs.
+QStringList pastasDoRollback() {
+    QStringList pastas;
+    for (const QString& nome : QDir(Checkpoints::pastaDoCofre()).entryList({u"restauracao-*"_s}, QDir::Dirs))
+        pastas << Checkpoints::pastaDoCofre() + u'/' + nome;
+    return pastas;
+}
+
+// `tamanho` bytes unlike those of any other file or version of this test.
+QByteArray bytesDe(const QString& nome, char versao, qsizetype tamanho) {
+    QByteArray b = (nome + u'-' + QChar::fromLatin1(versao) + u';').toUtf8().repeated(int(tamanho / 8 + 1));
+    b.truncate(tamanho);
+    return b;
+}
+
+} // namespace
+
+// Four files of 3 MiB: the two changed first keep their present bytes in memory, the other
+// two (beyond the 8 MiB the rollback holds in memory) in owner-only copies in the vault.
+class RestauracaoDeLoteGrande : public RestauracaoDoCheckpoint {
+protected:
+    void SetUp() override {
+        RestauracaoDoCheckpoint::SetUp();
+        for (const QString& n : nomes)
+            turno(n, bytesDe(n, '0', kTamanho), bytesDe(n, '1', kTamanho));
+    }
+    // Whether every file holds its version `versao`, each named apart when not.
+    void conferir(char versao, const QStringList& excecoes = {}, char outra = '0') {
+        for (const QString& n : nomes)
+            EXPECT_TRUE(ler(arquivo(n)) == bytesDe(n, excecoes.contains(n) ? outra : versao, kTamanho))
+                << n.toStdString();
+    }
+    static constexpr qsizetype kTamanho = 3 << 20;
+    // Planned, and changed, last touched first: d, c, b, a.
+    const QStringList nomes{u"a.bin"_s, u"b.bin"_s, u"c.bin"_s, u"d.bin"_s};
+};
+
+TEST_F(RestauracaoDeLoteGrande, RollsBackFromItsCopiesAndRestoresByteForByteLeavingNoCopy) {
+    QStringList vistas;
+    int modoDaPasta = -1;
+    QList<int> modosDasCopias;
+    OpcoesDeRestauracao o;
+    o.antesDeRestaurar = [&](QString caminho) -> QCoro::Task<> {
+        if (caminho != arquivo(u"a.bin"_s)) co_return;
+        vistas = pastasDoRollback();
+        if (vistas.size() == 1) {
+            modoDaPasta = modo(vistas[0]);
+            for (const QFileInfo& i : QDir(vistas[0]).entryInfoList(QDir::Files))
+                modosDasCopias << modo(i.filePath());
+        }
+        throw ErroDeEstado(u"disco cheio"_s);
+    };
+    ResultadoDeRestauracao r = restaurar(o);
+    EXPECT_EQ(r.erros, QStringList{u"disco cheio"_s});
+    EXPECT_EQ(c.estado, u"parcial"_s);
+    conferir('1');
+    ASSERT_EQ(vistas.size(), 1) << "the files beyond the ceiling wait on disk";
+    EXPECT_EQ(modoDaPasta, 0700);
+    EXPECT_EQ(modosDasCopias, (QList<int>{0600, 0600}));
+    EXPECT_TRUE(pastasDoRollback().isEmpty()) << "the copies go with the restore";
+
+    c.estado = u"ativo"_s;
+    r = restaurar();
+    EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
+    EXPECT_EQ(r.restaurados.size(), 4);
+    conferir('0');
+    EXPECT_EQ(c.estado, u"restaurado"_s);
+    EXPECT_TRUE(pastasDoRollback().isEmpty());
+}
+
+TEST_F(RestauracaoDeLoteGrande, BytesChangedAfterTheyWereProvenAreNeverWritten) {
+    // The vault's copy of b.bin is swapped after the plan proved it, before b.bin is written:
+    // b.bin keeps the turn's bytes, and what the batch wrote before it is rolled back.
+    const QString copiaDeB = Checkpoints::pastaDoCofre() + u'/' + c.arquivo(arquivo(u"b.bin"_s))->referencia;
+    const QByteArray original = ler(copiaDeB);
+    OpcoesDeRestauracao o;
+    o.antesDeRestaurar = [&](QString caminho) -> QCoro::Task<> {
+        if (caminho == arquivo(u"b.bin"_s))
+            apoio::escreverArquivo(copiaDeB, bytesDe(u"b.bin"_s, '9', kTamanho));
+        co_return;
+    };
+    ResultadoDeRestauracao r = restaurar(o);
+    EXPECT_EQ(r.erros, QStringList{u"O conteúdo anterior não passou na conferência."_s});
+    EXPECT_TRUE(r.restaurados.isEmpty());
+    EXPECT_EQ(c.estado, u"parcial"_s);
+    conferir('1');
+    EXPECT_FALSE(c.arquivo(arquivo(u"b.bin"_s))->restaurado);
+
+    // A rollback copy swapped while the batch runs is not written back either: the file it
+    // belongs to stays restored, and the failure says the rollback did not finish.
+    apoio::escreverArquivo(copiaDeB, original);
+    c.estado = u"ativo"_s;
+    o.antesDeRestaurar = [&](QString caminho) -> QCoro::Task<> {
+        if (caminho != arquivo(u"a.bin"_s)) co_return;
+        for (const QString& pasta : pastasDoRollback())
+            for (const QFileInfo& i : QDir(pasta).entryInfoList(QDir::Files))
+                apoio::escreverArquivo(i.filePath(), "trocado");
+        throw ErroDeEstado(u"disco cheio"_s);
+    };
+    r = restaurar(o);
+    EXPECT_EQ(r.erros,
+              QStringList{u"disco cheio · rollback: O conteúdo anterior não passou na conferência."_s});
+    EXPECT_EQ(c.estado, u"parcial"_s);
+    conferir('1', {u"b.bin"_s}, '0');
+    EXPECT_FALSE(c.arquivo(arquivo(u"b.bin"_s))->restaurado) << "never reported as restored";
+    EXPECT_TRUE(pastasDoRollback().isEmpty());
+}
+
 TEST_F(RestauracaoDoCheckpoint, ReadsStopAtEightMebibytes) {
     const QString no = arquivo(u"no-limite.bin"_s);
     const QString acima = arquivo(u"acima.bin"_s);
