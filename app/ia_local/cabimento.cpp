@@ -37,23 +37,23 @@ QString preencher(QString texto, std::initializer_list<std::pair<const char16_t*
     return texto;
 }
 
-QString _sugestao(const EspecificacaoDoModelo& spec, const PerfilDoComputador& perfil, qint64 contexto,
+QString _sugestao(const EspecificacaoDoModelo& ficha, const PerfilDoComputador& perfil, qint64 contexto,
                   Selo selo) {
     if (selo == Selo::liso) return {};
     if (contexto > 4096) {
-        const Veredito menor = cabimento::avaliarCabimento(spec, perfil, 4096, false);
+        const Veredito menor = cabimento::avaliarCabimento(ficha, perfil, 4096, false);
         if (menor.selo < selo)
             return preencher(idioma::t(u"Com contexto de 4096 tokens ele fica \"{selo}\"."_s),
                              {{u"{selo}", menor.rotulo()}});
     }
     const double bits =
-        EspecificacaoDoModelo::bitsDaQuantizacao(EspecificacaoDoModelo::quantizacaoDoNome(spec.arquivo));
+        EspecificacaoDoModelo::bitsDaQuantizacao(EspecificacaoDoModelo::quantizacaoDoNome(ficha.arquivo));
     if (bits > 3.9) {
         EspecificacaoDoModelo compacta;
-        compacta.tamanho = arredondar(double(spec.tamanho) * 3.9 / bits);
-        compacta.parametrosB = spec.parametrosEstimados();
-        compacta.camadas = spec.camadas;
-        compacta.kvBytesPorToken = spec.kvBytesPorToken;
+        compacta.tamanho = arredondar(double(ficha.tamanho) * 3.9 / bits);
+        compacta.parametrosB = ficha.parametrosEstimados();
+        compacta.camadas = ficha.camadas;
+        compacta.kvBytesPorToken = ficha.kvBytesPorToken;
         compacta.arquivo = u"Q3_K_M"_s;
         const Veredito v = cabimento::avaliarCabimento(compacta, perfil, contexto, false);
         if (v.selo < selo)
@@ -144,12 +144,12 @@ QString nomeCurtoDaPlaca(const QString& nome) {
     return limpo;
 }
 
-Veredito avaliarCabimento(const EspecificacaoDoModelo& spec, const PerfilDoComputador& perfil,
+Veredito avaliarCabimento(const EspecificacaoDoModelo& ficha, const PerfilDoComputador& perfil,
                           qint64 contexto, bool sugerir) {
-    const qint64 K = spec.kvPorTokenEstimado() * contexto;
-    const qint64 S = spec.tamanho;
+    const qint64 K = ficha.kvPorTokenEstimado() * contexto;
+    const qint64 S = ficha.tamanho;
     const qint64 X = arredondar(0.05 * double(S) + 419'430'400.0);
-    const qint64 L = spec.camadasEstimadas();
+    const qint64 L = ficha.camadasEstimadas();
     const qint64 N = K + S + X;
     Veredito v;
     if (perfil.appleSilicon) {
@@ -203,7 +203,7 @@ Veredito avaliarCabimento(const EspecificacaoDoModelo& spec, const PerfilDoCompu
             v.camadasNaGpu = 0;
         } else if (!G || K + X >= A) {
             v.camadasNaGpu = 0;
-            const double p = spec.parametrosEstimados();
+            const double p = ficha.parametrosEstimados();
             if (!std::isnan(p) && p <= 4.5 && perfil.avx2) {
                 v.selo = Selo::liso;
                 v.explicacao =
@@ -249,7 +249,7 @@ Veredito avaliarCabimento(const EspecificacaoDoModelo& spec, const PerfilDoCompu
                           {{u"{n}", gb(perfil.ramLivre)}});
         v.memoriaParaIa = A;
     }
-    if (sugerir) v.sugestao = _sugestao(spec, perfil, contexto, v.selo);
+    if (sugerir) v.sugestao = _sugestao(ficha, perfil, contexto, v.selo);
     v.camadas = L;
     v.memoriaNecessaria = N;
     v.kvBytes = K;

@@ -55,7 +55,7 @@ namespace cabimento {
 
 inline constexpr int kTodasAsCamadas = 999;
 
-Veredito avaliarCabimento(const EspecificacaoDoModelo& spec, const PerfilDoComputador& perfil,
+Veredito avaliarCabimento(const EspecificacaoDoModelo& ficha, const PerfilDoComputador& perfil,
                           qint64 contexto, bool sugerir = true);
 // The unified-memory budget an Apple Silicon Mac can give the AI.
 qint64 orcamentoMetal(qint64 total);

@@ -424,10 +424,10 @@ EspecificacaoDoModelo IaLocal::especificacaoDe(const ModeloNoPc& modelo) const {
     return e;
 }
 
-std::optional<Veredito> IaLocal::veredito(const EspecificacaoDoModelo& spec,
+std::optional<Veredito> IaLocal::veredito(const EspecificacaoDoModelo& ficha,
                                           std::optional<qint64> contexto) const {
     if (!perfil) return std::nullopt;
-    return cabimento::avaliarCabimento(spec, *perfil, contexto.value_or(config.contexto));
+    return cabimento::avaliarCabimento(ficha, *perfil, contexto.value_or(config.contexto));
 }
 
 std::optional<ModeloNoPc> IaLocal::_escolherAutomatico() const {
@@ -467,22 +467,22 @@ QCoro::Task<> IaLocal::ligarMotor() {
         co_await salvar();
         if (!eu) co_return;
     }
-    const EspecificacaoDoModelo spec = especificacaoDe(*modelo);
-    if (spec.contextoMaximo && *spec.contextoMaximo > 0 && config.contexto > *spec.contextoMaximo) {
-        config.contexto = *spec.contextoMaximo;
+    const EspecificacaoDoModelo ficha = especificacaoDe(*modelo);
+    if (ficha.contextoMaximo && *ficha.contextoMaximo > 0 && config.contexto > *ficha.contextoMaximo) {
+        config.contexto = *ficha.contextoMaximo;
         co_await salvar();
         if (!eu) co_return;
     }
-    const PedidoPtr pedido = _pedidoPara(*modelo, veredito(spec));
+    const PedidoPtr pedido = _pedidoPara(*modelo, veredito(ficha));
     const ModeloNoPc escolhido = *modelo;
-    MotorLocal::Reavaliar reavaliar = [eu, escolhido, spec]() -> QCoro::Task<PedidoPtr> {
+    MotorLocal::Reavaliar reavaliar = [eu, escolhido, ficha]() -> QCoro::Task<PedidoPtr> {
         if (!eu) throw std::runtime_error("serviço encerrado");
         // The old engine has stopped: its memory counts as free in a fresh measure.
         if (eu->_analise) co_await eu->analisar();
         if (!eu) throw std::runtime_error("serviço encerrado");
         co_await eu->analisar();
         if (!eu) throw std::runtime_error("serviço encerrado");
-        const std::optional<Veredito> v = eu->veredito(spec);
+        const std::optional<Veredito> v = eu->veredito(ficha);
         if (v && v->selo == Selo::naoCabe)
             throw std::runtime_error(
                 idioma::t(u"Faltou memória para este modelo. Escolha um menor ou diminua o contexto."_s)

@@ -127,7 +127,7 @@ public:
     QString pastaPadraoDeModelos() const;
     QCoro::Task<> atualizarModelosNoPc();
     EspecificacaoDoModelo especificacaoDe(const ModeloNoPc& modelo) const;
-    std::optional<Veredito> veredito(const EspecificacaoDoModelo& spec,
+    std::optional<Veredito> veredito(const EspecificacaoDoModelo& ficha,
                                      std::optional<qint64> contexto = std::nullopt) const;
     QCoro::Task<> ligarMotor();
     // One analysis at a time: a call while one runs shares it (and its error).

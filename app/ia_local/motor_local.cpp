@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -53,14 +52,6 @@ QString chaveAleatoria() {
     for (int i = 0; i < 16; ++i)
         chave.append(QLatin1Char(digitos[QRandomGenerator::system()->bounded(16)]));
     return chave;
-}
-
-QMap<QString, QString> ambienteDaAplicacao() {
-    QMap<QString, QString> m;
-    const QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString& k : e.keys())
-        m.insert(k, e.value(k));
-    return m;
 }
 
 // A small file of the work folder read under a ceiling; throws when it exists and cannot be
@@ -556,7 +547,7 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
             p.programa = *executavel;
             p.argumentos = argumentos;
             p.pasta = QFileInfo(*executavel).absolutePath();
-            p.ambiente = ambienteDoServidor(ambienteDaAplicacao(), {{u"LLAMA_API_KEY"_s, _chave}});
+            p.ambiente = ambienteDoServidor(nucleo::ambienteBase(), {{u"LLAMA_API_KEY"_s, _chave}});
             auto ex = std::make_shared<Execucao>();
             ex->geracao = g;
             ex->processo = std::make_unique<nucleo::Processo>(std::move(p));

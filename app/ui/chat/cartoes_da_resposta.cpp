@@ -467,7 +467,7 @@ SecaoDaTarefa::SecaoDaTarefa(const QString& titulo, QList<LinhaDaSecao> linhas, 
         fila->setSpacing(tema::espaco::p);
         const QColor corDoIcone = l.cor.value_or(corDoTom(l.tom));
         QLabel* icone = iconeFixo(l.icone.isEmpty() ? iconeDoTom(l.tom) : l.icone, corDoIcone, 14);
-        if (!l.dica.isEmpty()) icone->setToolTip(l.dica);
+        if (!l.dica.isEmpty()) icone->setToolTip(componentes::dicaLiteral(l.dica));
         fila->addWidget(icone, 0, Qt::AlignTop);
         QColor corDoTexto = c.naSuperficie;
         if (l.tom == TomDaLinha::falha)

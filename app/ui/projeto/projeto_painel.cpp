@@ -948,7 +948,8 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
                 projeto::nomeVisivel(p), detalhe, mesmoProjeto(atual, p),
                 ausente ? std::function<void()>([] {})
                         : std::function<void()>(escolher(QStringLiteral("p:") + QString::number(i))));
-            linha->setToolTip(p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho);
+            linha->setToolTip(componentes::dicaLiteral(
+                p.remoto() ? p.usuario + u'@' + p.host + u':' + p.caminho : p.caminho));
             auto* menu =
                 componentes::botaoDeIcone(QStringLiteral("pontos"), idioma::t(QStringLiteral("Mais opções")));
             menu->setObjectName(QStringLiteral("acoes-do-projeto"));
