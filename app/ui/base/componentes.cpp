@@ -3,14 +3,16 @@
 #include "plataforma/recursos.h"
 #include "ui/base/saida_conjunta.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -106,6 +108,27 @@ void tirarDaTela(QWidget* peca) {
     else
         peca->setParent(nullptr);
     peca->deleteLater();
+}
+
+bool adiarAteSoltar(QWidget* peca, QObject* contexto, std::function<void()> refazer) {
+    if (!peca) return false;
+    static constexpr const char* kPendente = "lumora-refazer-ao-soltar";
+    for (QAbstractButton* b : peca->findChildren<QAbstractButton*>()) {
+        if (!b->isDown()) continue;
+        // Queued: the button's own click runs first, then the rebuild, once per press.
+        if (!b->property(kPendente).toBool()) {
+            b->setProperty(kPendente, true);
+            QObject::connect(
+                b, &QAbstractButton::released, contexto,
+                [b = QPointer<QAbstractButton>(b), refazer = std::move(refazer)] {
+                    if (b) b->setProperty(kPendente, false);
+                    refazer();
+                },
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        }
+        return true;
+    }
+    return false;
 }
 
 QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado) {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QDialog;
 class QLabel;
@@ -58,6 +59,10 @@ QWidget* girador(int lado, double espessura);
 // Takes a built piece off the screen at once (a search for its children no longer finds it)
 // and frees it once the event that may be running inside it has returned. Nothing for none.
 void tirarDaTela(QWidget* peca);
+// A piece rebuilt between a press on one of its buttons and the release swallows the click.
+// With a button of `peca` held down, answers true and has `refazer` run (in `contexto`) once
+// that press ends, after its click; otherwise answers false and the caller rebuilds now.
+bool adiarAteSoltar(QWidget* peca, QObject* contexto, std::function<void()> refazer);
 // A 1-point divider.
 QFrame* divisor(QWidget* pai = nullptr);
 // A page (the theme's page background) with a column of content, centred up to `largura`.

@@ -417,6 +417,9 @@ CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
 }
 
 void CartaoDaTarefaLonga::reconstruir() {
+    // The registries change often while a mission runs (a tick a second, every task's news):
+    // a press on Retomar or Pausar is never swallowed by a rebuild before its release.
+    if (componentes::adiarAteSoltar(_corpo, this, [this] { reconstruir(); })) return;
     const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId);
     _acertarRelogio(m);
     componentes::tirarDaTela(_corpo);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -324,6 +325,51 @@ TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso, kPausa);
     girar();
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
+}
+
+// A running mission's card is rebuilt by its clock and by every change of the registries: a
+// rebuild that lands between the press and the release must not swallow the click.
+TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+    };
+    const QList<Caso> casos = {
+        {"the clock's tick", [] { avancar(1'000); }},
+        {"a task's news",
+         [] {
+             Tarefas::instance()._definirParaTeste({agente(u"t9"_s, u"c"_s, models::EstadoTarefa::rodando)});
+         }},
+        {"the mission's news",
+         [] {
+             MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::ativa);
+             m.ciclo = 4;
+             MissoesLongas::instance()._definirParaTeste({m});
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        pausadas.clear();
+        Tarefas::instance()._definirParaTeste({});
+        MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+        auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+        QPointer<QPushButton> pausar = cartao->findChild<QPushButton*>(u"pausar-objetivo"_s);
+        ASSERT_TRUE(pausar);
+        QTest::mousePress(pausar, Qt::LeftButton);
+        caso.mudar();
+        girar();
+        ASSERT_TRUE(pausar && cartao->isAncestorOf(pausar)) << "the card was rebuilt under the held button";
+        QTest::mouseRelease(pausar, Qt::LeftButton);
+        ate([] {
+            return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada;
+        });
+        // The rebuild held back runs after the click, so the card shows the paused mission.
+        girar();
+        EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
+        EXPECT_FALSE(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s));
+        delete cartao;
+        girar();
+    }
 }
 
 TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree) {
