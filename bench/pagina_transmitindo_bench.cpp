@@ -14,7 +14,7 @@
 //   final_ms          from the last delta sent to the page showing the whole answer (its
 //                     frame painted, when one shows anything new)
 //   mudou             wakes of the central state's listeners during the answer
-//   rss_mb            resident memory once the answer is shown
+//   rss_mb            resident memory once the answer is shown (heap_mb: the heap's live bytes)
 //   motor_js          1 once the JavaScript engine (formulas, code colours) has been mapped
 // With SMAPS set, where that memory lies is printed after each answer, by mapping (in
 // BM_RespostasSeguidas after the 100th answer, after the last and after malloc_trim).
@@ -695,6 +695,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         estado.counters["montagens"] = pagina->historicosMontados() - montados0;
         estado.counters["pedidos_de_montagem"] = pagina->historicosPedidos() - pedidos0;
         estado.counters["rss_mb"] = residenteMb();
+        estado.counters["heap_mb"] = heapVivoMb();
         imprimirMapas("after the answer");
         estado.counters["motor_js"] = modulo_opcional::carregado(QStringLiteral("Js")) ? 1 : 0;
         estado.counters["kb"] = double(texto.toUtf8().size()) / 1024.0;
