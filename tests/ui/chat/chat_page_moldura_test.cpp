@@ -17,12 +17,16 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/ambiente.h"
 #include "data/store.h"
+#include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/apoio_da_pagina.h"
 #include "ui/conexoes/conexoes_page.h"
+#include "ui/ia_local/estado_visivel.h"
+#include "ui/ia_local/ia_local_page.h"
+#include "ui/ia_local/selo_da_ia_local.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -355,6 +359,30 @@ TEST_F(MolduraDaPagina, TheRailOpensTheWorkspacesCentre) {
     TelasNoLayout::instance().fechar();
 }
 
+// The rail's "IA local" opens the local AI page beside the rail; its badge and tooltip tell the
+// engine's state.
+TEST_F(MolduraDaPagina, TheRailOpensTheLocalAiPageAndShowsTheEngineState) {
+    auto* botao = pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s);
+    ASSERT_NE(botao, nullptr);
+    auto* selo = botao->findChild<SeloDaIaLocal*>();
+    ASSERT_NE(selo, nullptr);
+    const bool ativo = IaLocal::instance().config.ativo;
+    EXPECT_EQ(selo->objectName(), ativo ? u"ia-local-selo-carregando"_s : u"ia-local-selo-desligado"_s);
+    EXPECT_EQ(botao->toolTip(), estado_visivel::dicaDoEstado(IaLocal::instance()));
+    EXPECT_TRUE(botao->toolTip().startsWith(u"IA local · "_s));
+    botao->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"iaLocal"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* ia = pagina->palco()->area()->findChild<IaLocalPage*>();
+    ASSERT_NE(ia, nullptr);
+    EXPECT_NE(ia->findChild<QWidget*>(u"ia-local-cabecalho"_s), nullptr);
+    EXPECT_TRUE(pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s)->property("marcado").toBool());
+    capturar(u"moldura_ia_local"_s);
+    TelasNoLayout::instance().fechar();
+}
+
 // The rail's tasks button counts the missions that run or wait in conversations this
 // account sees, follows the registry, and opens the bench's tasks panel on its long-task tab,
 // closing the screen open in the layout that would cover it.
@@ -385,8 +413,9 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheTasksPane
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
-    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(), (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s,
-                                                                u"trilho-conexoes"_s, u"trilho-ajustes"_s}));
+    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s, u"trilho-conexoes"_s, u"trilho-iaLocal"_s,
+                           u"trilho-ajustes"_s}));
     auto* tarefas = achar<QToolButton>(u"trilho-tarefas"_s);
     ASSERT_NE(tarefas, nullptr);
     EXPECT_EQ(tarefas->toolTip(), u"Acompanhar tarefas"_s);
