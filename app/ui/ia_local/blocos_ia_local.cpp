@@ -3,6 +3,8 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/controles.h"
+#include "ui/ia_local/estado_visivel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,7 +23,7 @@ namespace blocos_ia_local {
 namespace {
 
 QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    QLabel* l = componentes::textoSimples(t, papel, cor, negrito);
+    QLabel* l = rotulo(t, papel, cor, negrito);
     l->setWordWrap(true);
     return l;
 }
@@ -35,6 +37,11 @@ QLabel* icone(const QString& nome, const QColor& cor, int lado) {
 }
 
 } // namespace
+
+QLabel* rotulo(const QString& t, tema::Papel papel, const QColor& cor, bool negrito) {
+    if (cor == tema::atual().cores().naSuperficie) return componentes::textoSimples(t, papel, cor, negrito);
+    return componentes::textoSimples(t, tema::tamanhoDe(papel), cor, negrito);
+}
 
 QFrame* cartao(const QString& nomeDoIcone, const QString& titulo, const std::optional<QString>& subtitulo,
                QWidget* acao, const QList<QWidget*>& filhos, const QString& chave) {
@@ -155,6 +162,79 @@ int colunasDaGrade(int largura) {
 
 QString rotuloDoContexto(qint64 tokens) {
     return QString::number(tokens / 1024) + u"K"_s;
+}
+
+QString rotuloDeCarga(Selo selo) {
+    switch (selo) {
+    case Selo::liso:
+        return idioma::t(u"Roda leve"_s);
+    case Selo::lento:
+        return idioma::t(u"Roda lento"_s);
+    case Selo::naoCabe:
+        return idioma::t(u"Roda pesado / pode travar"_s);
+    }
+    return QString();
+}
+
+QColor corDaCarga(Selo selo, const tema::Cores& cores, bool escuro) {
+    switch (selo) {
+    case Selo::liso:
+        return QColor::fromRgba(escuro ? 0xFF4ADE80 : 0xFF166534);
+    case Selo::lento:
+        return QColor::fromRgba(escuro ? 0xFFFBBF24 : 0xFF92400E);
+    case Selo::naoCabe:
+        return cores.erro;
+    }
+    return cores.erro;
+}
+
+QWidget* opcaoContexto(const OpcaoDeContexto& opcao, std::optional<qint64> maximoDoModelo, bool selecionada,
+                       bool ocupado, std::function<void()> aoEscolher) {
+    const tema::Cores& c = tema::atual().cores();
+    const bool cabe = opcao.veredito.selo != Selo::naoCabe;
+    auto* tile = new Tocavel([aoEscolher = std::move(aoEscolher), ocupado, cabe] {
+        if (!ocupado && cabe && aoEscolher) aoEscolher();
+    });
+    tile->setObjectName(u"ia-local-contexto-"_s + QString::number(opcao.tokens));
+    tile->setProperty("selecionada", selecionada);
+    if (ocupado || !cabe) tile->setCursor(Qt::ArrowCursor);
+    auto* fora = new QVBoxLayout(tile);
+    fora->setContentsMargins(0, 0, 0, 0);
+    auto* caixa = new CaixaPintada(selecionada ? c.containerSecundario : c.containerMaisBaixo,
+                                   selecionada ? c.secundaria : c.cartaoBorda, 12);
+    caixa->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fora->addWidget(caixa);
+    auto* col = new QVBoxLayout(caixa);
+    col->setContentsMargins(12, 10, 12, 10);
+    col->setSpacing(3);
+    auto* linha = new QHBoxLayout;
+    linha->setSpacing(8);
+    const QColor naCaixa = selecionada ? c.naContainerSecundario : c.naSuperficie;
+    QLabel* marca = rotulo(selecionada ? u"◉"_s : u"○"_s, tema::Papel::corpo, naCaixa);
+    marca->setObjectName(u"marca"_s);
+    linha->addWidget(marca);
+    QString tamanho = rotuloDoContexto(opcao.tokens);
+    if (maximoDoModelo && *maximoDoModelo == opcao.tokens)
+        tamanho += u" · "_s + idioma::t(u"Máximo do modelo"_s);
+    QLabel* tam = rotulo(tamanho, tema::Papel::corpo, naCaixa, true);
+    tam->setObjectName(u"tamanho"_s);
+    linha->addWidget(tam);
+    QLabel* carga = rotulo(rotuloDeCarga(opcao.veredito.selo), tema::Papel::corpo,
+                           corDaCarga(opcao.veredito.selo, c, tema::atual().escuro()));
+    carga->setObjectName(u"carga"_s);
+    linha->addWidget(carga);
+    linha->addStretch(1);
+    col->addLayout(linha);
+    col->addWidget(texto(idioma::t(u"{total} GB estimados · cache {kv} GB"_s)
+                             .replace(u"{total}"_s, cabimento::gb(opcao.veredito.memoriaNecessaria))
+                             .replace(u"{kv}"_s, cabimento::gb(opcao.veredito.kvBytes)),
+                         tema::Papel::legenda, naCaixa));
+    col->addWidget(texto(opcao.velocidade ? estado_visivel::velocidadeLegivel(*opcao.velocidade)
+                                          : idioma::t(u"Velocidade: teste para medir"_s),
+                         tema::Papel::legenda, naCaixa));
+    if (!opcao.veredito.resumo.isEmpty())
+        col->addWidget(texto(opcao.veredito.resumo, tema::Papel::legenda, c.naSuperficieVariante));
+    return tile;
 }
 
 QWidget* barraMemoria(const QString& nome, qint64 total, std::optional<qint64> livre) {

@@ -13,15 +13,28 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
+// One context size offered for the active model: its size in tokens, the fit verdict at that
+// size and an estimated speed (none until one is measured for it).
+struct OpcaoDeContexto {
+    qint64 tokens = 0;
+    Veredito veredito;
+    std::optional<double> velocidade;
+};
+
 namespace blocos_ia_local {
 
 inline constexpr int kEspaco = 12;
+
+// A plain-text label in the theme's font for `papel`. A colour other than the body text's goes in
+// its own style sheet, which the application's sheet would otherwise override.
+QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);
 
 // A flat rounded card with a thin outline: the icon in a small square tinted with the
 // primary colour, the bold title, the trailing element at the right, the subtitle, then the
@@ -44,6 +57,16 @@ QColor corDoMedidor(double fracao, const QColor& destaque, const tema::Cores& co
 int colunasDaGrade(int largura);
 // A context size in thousands of tokens: 32,768 → "32K", 12,000 → "11K".
 QString rotuloDoContexto(qint64 tokens);
+// The load a seal means for the person: "Roda leve", "Roda lento" or "Roda pesado / pode travar".
+QString rotuloDeCarga(Selo selo);
+// The colour of an option's load label: darker shades on a light theme, lighter on a dark one.
+QColor corDaCarga(Selo selo, const tema::Cores& cores, bool escuro);
+// One tappable tile per context size ("ia-local-contexto-<tokens>"): the radio mark, the size in
+// thousands with "Máximo do modelo" when it is the model's maximum, the load label, the memory
+// it needs, the speed and the verdict's short explanation. A tap runs `aoEscolher`, except while
+// `ocupado` or when the size does not fit.
+QWidget* opcaoContexto(const OpcaoDeContexto& opcao, std::optional<qint64> maximoDoModelo, bool selecionada,
+                       bool ocupado, std::function<void()> aoEscolher);
 // "Memória (RAM): 12 / 32 GB livres" and a used-share bar 5 high; "…: uso não medido" and no
 // bar when the free amount is unknown or the total below 1.
 QWidget* barraMemoria(const QString& nome, qint64 total, std::optional<qint64> livre);

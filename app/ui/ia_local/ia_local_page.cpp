@@ -336,8 +336,8 @@ QWidget* IaLocalPage::_cabecalho() {
 
     auto* meio = new QVBoxLayout;
     meio->setSpacing(2);
-    QLabel* titulo = componentes::textoSimples(idioma::t(u"Ativar IA local"_s), tema::Papel::tituloDeLista,
-                                               c.naSuperficie, true);
+    QLabel* titulo = blocos_ia_local::rotulo(idioma::t(u"Ativar IA local"_s), tema::Papel::tituloDeLista,
+                                             c.naSuperficie, true);
     meio->addWidget(titulo);
     QStringList partes{estado_visivel::rotuloDoEstado(estado)};
     const QString modelo = _nomeDoModelo();
@@ -359,7 +359,7 @@ QWidget* IaLocalPage::_cabecalho() {
     }
     const bool ativo = _ia.config.ativo;
     // "ON" and "OFF" read the same in every language.
-    QLabel* texto = componentes::textoSimples(
+    QLabel* texto = blocos_ia_local::rotulo(
         ativo ? u"ON"_s : u"OFF"_s, tema::Papel::pilula,
         ativo ? QColor::fromRgba(estado_visivel::kVerde) : c.naSuperficieVariante, true);
     texto->setObjectName(u"ia-local-interruptor-texto"_s);

@@ -10,6 +10,7 @@
 // here waits on the interface thread.
 
 #include "core/registros/models_provedor.h"
+#include "ui/ia_local/blocos_ia_local.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -75,6 +76,12 @@ public:
     QCoro::Task<> religar();
     // One short request to the running engine; its outcome is told by a notice.
     QCoro::Task<> testarMotor();
+    // The context sizes offered for the active model with their verdicts: the usual sizes up to
+    // the model's maximum, that maximum and the configured size; none without an active model or
+    // a hardware profile.
+    QList<OpcaoDeContexto> opcoesDeContexto() const;
+    // Keeps `tokens` as the context size and restarts the engine on it when local AI is on.
+    QCoro::Task<> escolherContexto(qint64 tokens);
     // Re-analyses the hardware; a failure shows in the overview's band until one succeeds.
     QCoro::Task<> reanalisarHardware();
     // Starts the service, then analyses the hardware (when never done) and rescans the models.
@@ -106,6 +113,7 @@ private:
     QWidget* _cartaoQuemUsa();
     QWidget* _botaoTestar();
     QWidget* _botaoRegistro();
+    QWidget* _seletorDeContexto();
     QString _nomeDoModelo() const;
     QString _backend() const;
     void _verRegistro();

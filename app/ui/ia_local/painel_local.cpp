@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +36,7 @@ namespace {
 
 QLabel* linhaDeTexto(const QString& texto, const QColor& cor, tema::Papel papel = tema::Papel::corpo,
                      bool negrito = false) {
-    QLabel* l = componentes::textoSimples(texto, papel, cor, negrito);
+    QLabel* l = blocos_ia_local::rotulo(texto, papel, cor, negrito);
     l->setWordWrap(true);
     return l;
 }
@@ -309,7 +310,82 @@ QList<QWidget*> IaLocalPage::_abaMotorLocal() {
     filhos << linhaDeBotoes({_botaoTestar(), _botaoRegistro()});
     return {bl::cartao(u"raio"_s, idioma::t(u"Motor"_s),
                        idioma::t(u"Modelo, desempenho e contexto em um só lugar."_s), nullptr, filhos,
-                       u"ia-local-motor-painel"_s)};
+                       u"ia-local-motor-painel"_s),
+            bl::cartao(u"documento"_s, idioma::t(u"Janela de contexto"_s),
+                       idioma::t(u"Mais contexto usa mais memória. Compare a carga antes de aplicar."_s),
+                       nullptr, {_seletorDeContexto()}, u"ia-local-janela-de-contexto"_s)};
+}
+
+QList<OpcaoDeContexto> IaLocalPage::opcoesDeContexto() const {
+    const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
+    if (!modelo || !_ia.perfil) return {};
+    const EspecificacaoDoModelo ficha = _ia.especificacaoDe(*modelo);
+    QList<qint64> tamanhos{4'096, 8'192, 16'384, 32'768, 65'536, 131'072};
+    if (ficha.contextoMaximo && *ficha.contextoMaximo > 0) {
+        tamanhos.removeIf([&](qint64 t) { return t > *ficha.contextoMaximo; });
+        if (!tamanhos.contains(*ficha.contextoMaximo)) tamanhos << *ficha.contextoMaximo;
+    }
+    if (!tamanhos.contains(_ia.config.contexto) &&
+        (!ficha.contextoMaximo || _ia.config.contexto <= *ficha.contextoMaximo))
+        tamanhos << _ia.config.contexto;
+    std::sort(tamanhos.begin(), tamanhos.end());
+    QList<OpcaoDeContexto> r;
+    for (const qint64 t : tamanhos) {
+        const std::optional<Veredito> v = _ia.veredito(ficha, t);
+        if (!v) return {};
+        r << OpcaoDeContexto{t, *v, std::nullopt};
+    }
+    return r;
+}
+
+QWidget* IaLocalPage::_seletorDeContexto() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* w = new QWidget;
+    w->setObjectName(u"ia-local-seletor-de-contexto"_s);
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
+    if (!modelo) {
+        col->addWidget(linhaDeTexto(idioma::t(u"Nenhum modelo ainda. Escolha um no catálogo."_s),
+                                    c.naSuperficieVariante));
+        return w;
+    }
+    const QList<OpcaoDeContexto> opcoes = opcoesDeContexto();
+    if (opcoes.isEmpty()) {
+        col->addWidget(linhaDeTexto(idioma::t(u"Analisando memória, placa de vídeo e processador…"_s),
+                                    c.naSuperficieVariante));
+        return w;
+    }
+    const std::optional<qint64> maximo = _ia.especificacaoDe(*modelo).contextoMaximo;
+    QPointer<IaLocalPage> eu(this);
+    QList<QWidget*> tiles;
+    for (const OpcaoDeContexto& o : opcoes)
+        tiles << bl::opcaoContexto(
+            o, maximo, o.tokens == _ia.config.contexto, _ocupado, [eu, tokens = o.tokens] {
+                if (eu) assincrono::soltar(eu->escolherContexto(tokens), u"[ia-local] contexto: "_s);
+            });
+    col->addWidget(new GradeLocal(tiles));
+    return w;
+}
+
+QCoro::Task<> IaLocalPage::escolherContexto(qint64 tokens) {
+    if (_ocupado) co_return;
+    QPointer<IaLocalPage> eu(this);
+    IaLocal& ia = _ia;
+    _ocupado = true;
+    redesenhar();
+    ia.config.contexto = tokens;
+    try {
+        co_await ia.salvar();
+        if (ia.config.ativo) co_await ia.ligarMotor();
+    } catch (const std::exception& e) {
+        // The engine keeps its own error state and text, which the page shows.
+        qDebug().noquote() << u"[ia-local] contexto: "_s + QString::fromUtf8(e.what());
+    }
+    if (!eu) co_return;
+    _ocupado = false;
+    redesenhar();
 }
 
 QCoro::Task<> IaLocalPage::testarMotor() {

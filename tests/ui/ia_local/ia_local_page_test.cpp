@@ -553,3 +553,70 @@ TEST_F(PaginaIaLocalSemTravar, OpeningLoadsTheHardwareAndTheModels) {
     EXPECT_EQ(pagina->amostrasDeMemoria().first(), 8.0);
     EXPECT_TRUE(pagina->erroDoPainel().isEmpty());
 }
+
+TEST_F(PaginaIaLocal, ContextOptionsOfTheActiveModel) {
+    PerfilDoComputador p;
+    p.sistema = u"linux"_s;
+    p.ramTotal = 16 * GiB;
+    p.ramLivre = 12 * GiB;
+    ia->perfil = p;
+    const QString caminho = arquivo(u"Qwen3-4B-Q4_K_M.gguf"_s, 3 * 1024 * 1024);
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    // 36 layers, at most 32,768 tokens, 300 kB of cache a token: 32K needs some 9.4 GB more.
+    ia->cabecalhos.insert(caminho, CabecalhoGguf{36, 32'768, 300'000});
+    ia->config.modeloAtivo = caminho;
+    abrir(AbaDaIaLocal::motor);
+    QList<qint64> tamanhos;
+    for (const OpcaoDeContexto& o : pagina->opcoesDeContexto())
+        tamanhos << o.tokens;
+    EXPECT_EQ(tamanhos, (QList<qint64>{4'096, 8'192, 16'384, 32'768}));
+    const auto tile = [&](qint64 t) { return achar<Tocavel>(u"ia-local-contexto-"_s + QString::number(t)); };
+    ASSERT_NE(tile(32'768), nullptr);
+    EXPECT_EQ(tile(32'768)->findChild<QLabel*>(u"tamanho"_s)->text(), u"32K · Máximo do modelo"_s);
+    EXPECT_EQ(tile(8'192)->findChild<QLabel*>(u"tamanho"_s)->text(), u"8K"_s);
+    EXPECT_TRUE(tile(8'192)->property("selecionada").toBool());
+    EXPECT_FALSE(tile(16'384)->property("selecionada").toBool());
+    capturar(u"contexto"_s);
+
+    // Choosing a size that fits keeps it; local AI off, nothing is started.
+    tile(16'384)->tocar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagina->ocupado() && ia->config.contexto == 16'384; }, 10'000));
+    QFile config(_raiz.filePath(u"suporte/ia_local/config.json"_s));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(config.readAll().contains(R"("contexto":16384)"));
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::desligado);
+    pagina->redesenhar();
+    EXPECT_TRUE(tile(16'384)->property("selecionada").toBool());
+
+    // A size that does not fit is shown but does not react.
+    ia->cabecalhos.insert(caminho, CabecalhoGguf{36, 32'768, 1'000'000});
+    pagina->redesenhar();
+    const std::optional<OpcaoDeContexto> grande = [&]() -> std::optional<OpcaoDeContexto> {
+        for (const OpcaoDeContexto& o : pagina->opcoesDeContexto())
+            if (o.tokens == 32'768) return o;
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(grande);
+    ASSERT_EQ(grande->veredito.selo, Selo::naoCabe);
+    EXPECT_EQ(tile(32'768)->findChild<QLabel*>(u"carga"_s)->text(), u"Roda pesado / pode travar"_s);
+    tile(32'768)->tocar();
+    QTest::qWait(50);
+    EXPECT_FALSE(pagina->ocupado());
+    EXPECT_EQ(ia->config.contexto, 16'384);
+
+    // With local AI on, a new size restarts the engine on it; while that runs no size reacts.
+    ia->cabecalhos.insert(caminho, CabecalhoGguf{36, 32'768, 300'000});
+    ASSERT_NO_FATAL_FAILURE(ligarComModelo());
+    ASSERT_EQ(ia->config.modeloAtivo, caminho);
+    pagina->irPara(AbaDaIaLocal::motor);
+    pagina->redesenhar();
+    tile(4'096)->tocar();
+    ASSERT_TRUE(pagina->ocupado());
+    pagina->redesenhar();
+    tile(8'192)->tocar();
+    esperarLivre();
+    EXPECT_EQ(ia->config.contexto, 4'096);
+    EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
+    EXPECT_EQ(ia->motor.pedido()->contexto, 4'096);
+}
