@@ -5,10 +5,12 @@
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/ia_local/estado_visivel.h"
+#include "ui/ia_local/vitrine.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -368,4 +370,43 @@ void BarraPintada::paintEvent(QPaintEvent*) {
     if (_fracao <= 0) return;
     p.setBrush(_cor);
     p.drawRoundedRect(QRectF(0, 0, width() * _fracao, height()), raio, raio);
+}
+
+namespace logos {
+
+QColor corDeReserva(const QString& nome) {
+    static constexpr QRgb cores[] = {0xFF2563EB, 0xFF7C3AED, 0xFF0F766E, 0xFFDB2777,
+                                     0xFFD97706, 0xFF059669, 0xFF4F46E5, 0xFFDC2626};
+    quint32 h = 0;
+    for (const QChar c : nome.toLower())
+        h = (h * 31 + c.unicode()) & 0x7FFFFFFF;
+    return QColor::fromRgba(cores[h % 8]);
+}
+
+} // namespace logos
+
+LogoDoModelo::LogoDoModelo(QString nome, QString logo, std::optional<QColor> cor, int lado, QWidget* pai)
+    : QWidget(pai), _iniciais(vitrine::iniciais(nome)), _logo(std::move(logo)),
+      _cor(cor ? *cor : logos::corDeReserva(nome)) {
+    setObjectName(u"ia-local-logo"_s);
+    setFixedSize(lado, lado);
+}
+
+void LogoDoModelo::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double raio = width() * 0.26;
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, _cor);
+    g.setColorAt(1, QColor::fromRgbF(_cor.redF() * 0.75f, _cor.greenF() * 0.75f, _cor.blueF() * 0.75f));
+    p.setPen(QPen(tema::atual().cores().cartaoBorda, 1));
+    p.setBrush(g);
+    p.drawRoundedRect(r, raio, raio);
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(qMax(6, int(width() * 0.38)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, _iniciais);
 }

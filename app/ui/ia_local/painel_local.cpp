@@ -105,7 +105,15 @@ QWidget* IaLocalPage::_cartaoModeloAtivo() {
     } else {
         QLabel* nome = linhaDeTexto(modelo->nome, c.naSuperficie, tema::Papel::corpo, true);
         nome->setObjectName(u"ia-local-modelo-ativo-nome"_s);
-        filhos << nome;
+        auto* linha = new QWidget;
+        auto* l = new QHBoxLayout(linha);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(10);
+        const QString familiaDoNome = vitrine::familiaPeloNome(modelo->nome);
+        l->addWidget(new LogoDoModelo(familiaDoNome.isEmpty() ? modelo->nome : familiaDoNome, QString(),
+                                      std::nullopt, 36));
+        l->addWidget(nome, 1);
+        filhos << linha;
         QList<QWidget*> pecas;
         const QString familia = vitrine::familiaPeloNome(modelo->nome);
         if (!familia.isEmpty()) pecas << bl::pastilha(u"cerebro"_s, familia);

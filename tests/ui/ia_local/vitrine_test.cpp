@@ -205,3 +205,27 @@ TEST(BlocosIaLocal, FitBadgeMemoryBarAndMiniChart) {
     std::unique_ptr<QWidget> vazia(blocos_ia_local::miniGrafico(u"Velocidade"_s, {}, Qt::blue));
     EXPECT_EQ(vazia->findChild<QLabel*>(u"titulo"_s)->text(), u"Velocidade"_s);
 }
+
+TEST(BlocosIaLocal, ModelLogoInitialsAndTheStableFallbackColour) {
+    // The colour follows the name whatever its case, and differs between names.
+    EXPECT_EQ(logos::corDeReserva(u"Qwen"_s), logos::corDeReserva(u"qwen"_s));
+    quint32 h = 0;
+    for (const QChar c : u"qwen"_s)
+        h = (h * 31 + c.unicode()) & 0x7FFFFFFF;
+    const QRgb cores[] = {0xFF2563EB, 0xFF7C3AED, 0xFF0F766E, 0xFFDB2777,
+                          0xFFD97706, 0xFF059669, 0xFF4F46E5, 0xFFDC2626};
+    EXPECT_EQ(logos::corDeReserva(u"Qwen"_s), QColor::fromRgba(cores[h % 8]));
+    QSet<QRgb> vistas;
+    for (const QString& n : {u"Qwen"_s, u"Gemma"_s, u"Llama"_s, u"Mistral"_s, u"Phi"_s, u"DeepSeek"_s})
+        vistas.insert(logos::corDeReserva(n).rgba());
+    EXPECT_GT(vistas.size(), 2);
+    LogoDoModelo logo(u"qwen2.5-coder"_s, QString(), std::nullopt, 48);
+    EXPECT_EQ(logo.iniciais(), u"QC"_s);
+    EXPECT_EQ(logo.size(), QSize(48, 48));
+    EXPECT_EQ(logo.cor(), logos::corDeReserva(u"qwen2.5-coder"_s));
+    LogoDoModelo comCor(u""_s, QString(), QColor(Qt::red), 30);
+    EXPECT_EQ(comCor.iniciais(), u"?"_s);
+    EXPECT_EQ(comCor.cor(), QColor(Qt::red));
+    const QImage imagem = logo.grab().toImage();
+    EXPECT_EQ(imagem.pixelColor(24, 4).alpha(), 255) << "the square is filled";
+}
