@@ -13,7 +13,7 @@ SeloDaIaLocal::SeloDaIaLocal(IaLocal& ia, QWidget* botao) : QLabel(botao), _ia(i
     f.setPixelSize(8);
     f.setBold(true);
     setFont(f);
-    setFixedHeight(13);
+    setFixedHeight(12);
     connect(&_ia, &IaLocal::mudou, this, &SeloDaIaLocal::_atualizar);
     _atualizar();
 }
@@ -38,12 +38,14 @@ void SeloDaIaLocal::_atualizar() {
     setObjectName(u"ia-local-selo-"_s + estado_visivel::nomeDoEstado(_estado));
     setText(textoDoEstado(_estado));
     if (_estado == EstadoVisivel::desligado)
-        setStyleSheet(u"background:%1;color:%2;border:1px solid %3;border-radius:6px;padding:0 3px;"_s.arg(
-            tema::css(c.superficieVariante), tema::css(c.naSuperficieVariante),
-            tema::css(c.contornoVariante)));
+        setStyleSheet(
+            u"background:%1;color:%2;border:1px solid %3;border-radius:6px;padding:0 2px;font-size:8px;font-weight:700;"_s
+                .arg(tema::css(c.superficieVariante), tema::css(c.naSuperficieVariante),
+                     tema::css(c.contornoVariante)));
     else
-        setStyleSheet(u"background:%1;color:#ffffff;border:none;border-radius:6px;padding:0 3px;"_s.arg(
-            tema::css(estado_visivel::corDoEstado(_estado, c))));
+        setStyleSheet(
+            u"background:%1;color:#ffffff;border:none;border-radius:6px;padding:0 2px;font-size:8px;font-weight:700;"_s
+                .arg(tema::css(estado_visivel::corDoEstado(_estado, c))));
     adjustSize();
     setMinimumWidth(16);
     if (QWidget* botao = parentWidget()) {

@@ -267,6 +267,11 @@ TEST_F(PaginaIaLocal, TurningOnWithoutAModelEndsStoppedWithTheEngineError) {
     interruptor()->click();
     EXPECT_TRUE(pagina->ocupado());
     EXPECT_FALSE(interruptor()->isEnabled()) << "no second switch while one runs";
+    // Loading and busy (the page redraws on the service's change): only the ring inside the circle turns.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(estadoNoCabecalho(), u"Carregando o modelo…"_s);
+    EXPECT_NE(achar(u"ia-local-carregando"_s), nullptr);
+    EXPECT_EQ(achar(u"ia-local-ocupado"_s), nullptr);
     esperarLivre();
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty()) << AvisoNoTopo::avisosVisiveis().join(u"|"_s);
     EXPECT_EQ(estadoNoCabecalho(), u"Parada com erro"_s);
@@ -275,6 +280,10 @@ TEST_F(PaginaIaLocal, TurningOnWithoutAModelEndsStoppedWithTheEngineError) {
     EXPECT_TRUE(interruptor()->isEnabled());
     EXPECT_EQ(achar<QLabel>(u"ia-local-motor-erro"_s)->text(),
               u"Baixe um modelo do catálogo para ligar a IA local."_s);
+    // In the error colour, which the application's sheet would turn into the body text's colour.
+    EXPECT_TRUE(achar<QLabel>(u"ia-local-motor-erro"_s)
+                    ->styleSheet()
+                    .contains(tema::css(tema::atual().cores().erro)));
     EXPECT_EQ(estado_visivel::dicaDoEstado(*ia),
               u"IA local · Parada com erro · Baixe um modelo do catálogo para ligar a IA local."_s);
     // Local AI went off again: no "Religar" for an engine the person did not ask for.
@@ -343,8 +352,10 @@ TEST_F(PaginaIaLocal, OnUseInChatTestAndOff) {
         << pedido.toStdString();
     EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado) << "the test leaves the engine as it was";
 
-    // Off: the notice, the header and the switch.
+    // Off: the small ring while it stops, then the notice, the header and the switch.
     interruptor()->click();
+    EXPECT_NE(achar(u"ia-local-ocupado"_s), nullptr);
+    EXPECT_EQ(achar(u"ia-local-carregando"_s), nullptr);
     esperarLivre();
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"IA local desligada. Nenhum processo ficou rodando."_s});
