@@ -18,9 +18,11 @@
 #include "ui/mensagem/aviso_no_topo.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -630,4 +632,26 @@ TEST_F(PaginaIaLocal, ContextOptionsOfTheActiveModel) {
     EXPECT_EQ(ia->config.contexto, 4'096);
     EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
     EXPECT_EQ(ia->motor.pedido()->contexto, 4'096);
+}
+
+TEST_F(PaginaIaLocal, TheEngineLogShowsItsLinesAsWritten) {
+    roteiro("linha=<b>carregando</b> modelo &amp; pesos\n");
+    abrir(AbaDaIaLocal::motor);
+    achar<QPushButton>(u"ia-local-registro"_s)->click();
+    auto* dialogo = pagina->findChild<QDialog*>(u"ia-local-registro-dialogo"_s);
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(dialogo->findChild<QPlainTextEdit*>(u"linhas"_s)->toPlainText(),
+              u"O motor ainda não escreveu nada nesta sessão."_s);
+    dialogo->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NO_FATAL_FAILURE(ligarComModelo());
+    pagina->irPara(AbaDaIaLocal::motor);
+    achar<QPushButton>(u"ia-local-registro"_s)->click();
+    dialogo = pagina->findChild<QDialog*>(u"ia-local-registro-dialogo"_s);
+    ASSERT_NE(dialogo, nullptr);
+    auto* linhas = dialogo->findChild<QPlainTextEdit*>(u"linhas"_s);
+    EXPECT_TRUE(linhas->isReadOnly());
+    EXPECT_TRUE(linhas->toPlainText().contains(u"<b>carregando</b> modelo &amp; pesos"_s))
+        << linhas->toPlainText();
+    dialogo->close();
 }
