@@ -1,11 +1,16 @@
-// The local AI screens' pure rules: shortened counts, model families, initials, size classes,
-// the engine's visible state and the page's small building blocks.
+// The local AI screens' pure rules (shortened counts, model families, initials, size classes,
+// the engine's visible state), the page's small building blocks and the usage-count switch.
 
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
+#include "ui/ia_local/interruptor_contar_uso.h"
 #include "ui/ia_local/vitrine.h"
 
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
+#include "ui/base/controles.h"
 #include "ui/base/tema.h"
 
 #include <QLabel>
@@ -228,4 +233,25 @@ TEST(BlocosIaLocal, ModelLogoInitialsAndTheStableFallbackColour) {
     EXPECT_EQ(comCor.cor(), QColor(Qt::red));
     const QImage imagem = logo.grab().toImage();
     EXPECT_EQ(imagem.pixelColor(24, 4).alpha(), 255) << "the square is filled";
+}
+
+TEST(InterruptorContarUso, OffOnAFreshInstallAndWritesThePreference) {
+    Store& store = apoio::abrirStoreDeTeste();
+    InterruptorContarUsoIaLocal primeiro(&store);
+    EXPECT_FALSE(primeiro.interruptor()->isChecked());
+    primeiro.interruptor()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.contarUsoIaLocal(); }, 5'000));
+    EXPECT_TRUE(primeiro.interruptor()->isChecked());
+    // Read at every build: another switch, and this one rebuilt after a change made elsewhere.
+    InterruptorContarUsoIaLocal segundo(&store);
+    EXPECT_TRUE(segundo.interruptor()->isChecked());
+    apoio::aguardar(store.setContarUsoIaLocal(false));
+    primeiro.reconstruir();
+    EXPECT_FALSE(primeiro.interruptor()->isChecked());
+    // The widget goes while the write runs: the write ends quietly.
+    auto* terceiro = new InterruptorContarUsoIaLocal(&store);
+    auto escrita = terceiro->mudar(true);
+    delete terceiro;
+    apoio::aguardar(std::move(escrita));
+    EXPECT_TRUE(store.contarUsoIaLocal());
 }

@@ -82,6 +82,13 @@ constexpr Entrada tabela[] = {
      u"Conexiones y permisos, no solicitudes en curso.", u"接続と権限の数で、実行中のリクエストではありません。"},
     {u"Não foi possível atualizar o hardware.", u"Couldn't update the hardware.", u"No se pudo actualizar el hardware.",
      u"ハードウェア情報を更新できませんでした。"},
+    // The usage-count switch.
+    {u"Contar o uso da IA local nas estatísticas do Lumora", u"Count local AI use in Lumora's statistics",
+     u"Contar el uso de la IA local en las estadísticas de Lumora", u"ローカル AI の利用を Lumora の統計に含める"},
+    {u"Envia só quantidades (respostas e tokens) e o tipo de aparelho. Nunca o que você escreve nem o que a IA responde.",
+     u"Sends only amounts (answers and tokens) and the kind of device. Never what you write or what the AI answers.",
+     u"Envía solo cantidades (respuestas y tokens) y el tipo de dispositivo. Nunca lo que escribes ni lo que responde la IA.",
+     u"送信するのは件数（回答とトークン）と端末の種類だけです。あなたが書いた内容や AI の回答は送りません。"},
     // The engine tab and its test.
     {u"Modelo, desempenho e contexto em um só lugar.", u"Model, performance and context in one place.",
      u"Modelo, rendimiento y contexto en un solo lugar.", u"モデル、性能、コンテキストをひとまとめに。"},
