@@ -141,7 +141,7 @@ IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal*
         assincrono::soltar(carregar(), u"[ia-local] página: "_s);
         _atualizacao = new QTimer(this);
         connect(_atualizacao, &QTimer::timeout, this, &IaLocalPage::_atualizarPeriodicamente);
-        _atualizacao->start(intervaloDeAtualizacao);
+        _atualizacao->start(std::chrono::milliseconds(20'000));
     }
 }
 
@@ -472,6 +472,10 @@ QCoro::Task<> IaLocalPage::carregar() {
     _registrarAmostra();
     _erroDoPainel = falhou ? idioma::t(u"Não foi possível atualizar o hardware."_s) : QString();
     _pedirRedesenho();
+}
+
+void IaLocalPage::definirIntervaloDeAtualizacao(std::chrono::milliseconds intervalo) {
+    if (_atualizacao) _atualizacao->start(intervalo);
 }
 
 void IaLocalPage::_atualizarPeriodicamente() {

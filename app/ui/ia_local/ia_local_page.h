@@ -94,7 +94,8 @@ public:
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds limiteDoTeste{40'000};
     std::chrono::milliseconds conexaoDoTeste{5'000};
-    std::chrono::milliseconds intervaloDeAtualizacao{20'000};
+    // The hardware is measured again this often while the page loads on opening (20 s).
+    void definirIntervaloDeAtualizacao(std::chrono::milliseconds intervalo);
 
 private:
     void _pedirRedesenho();

@@ -512,6 +512,10 @@ TEST_F(PaginaIaLocal, OverviewCardsOfTheHardwareAndTheActiveModel) {
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"● Roda liso"_s);
     capturar(u"visao_com_hardware"_s);
+    // A narrow window: one column, nothing cut.
+    pagina->resize(560, 900);
+    capturar(u"visao_estreita"_s);
+    pagina->resize(1100, 900);
 
     // A failed refresh shows the band until one succeeds.
     ia->executarDaAnalise = [](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
@@ -654,4 +658,64 @@ TEST_F(PaginaIaLocal, TheEngineLogShowsItsLinesAsWritten) {
     EXPECT_TRUE(linhas->toPlainText().contains(u"<b>carregando</b> modelo &amp; pesos"_s))
         << linhas->toPlainText();
     dialogo->close();
+}
+
+TEST_F(PaginaIaLocal, TheBadgeFollowsTheEngineThroughItsStates) {
+    QToolButton botao;
+    botao.setFixedSize(40, 40);
+    auto* selo = new SeloDaIaLocal(*ia, &botao);
+    const auto ver = [&](const char* texto, const char* chave) {
+        EXPECT_EQ(selo->text(), QString::fromUtf8(texto));
+        EXPECT_EQ(selo->objectName(), QString::fromLatin1(chave));
+        EXPECT_EQ(botao.toolTip(), estado_visivel::dicaDoEstado(*ia));
+        EXPECT_LE(selo->geometry().right(), botao.width() - 1) << "inside its button";
+    };
+    ver("OFF", "ia-local-selo-desligado");
+    EXPECT_EQ(botao.toolTip(), u"IA local · Desligada"_s);
+    ia->config.ativo = true;
+    Q_EMIT ia->mudou();
+    ver("…", "ia-local-selo-carregando");
+    ia->config.ativo = false;
+    ASSERT_NO_FATAL_FAILURE(abrir());
+    ASSERT_NO_FATAL_FAILURE(ligarComModelo());
+    ver("ON", "ia-local-selo-ligado");
+    EXPECT_TRUE(botao.toolTip().startsWith(u"IA local · Ligada · qwen3-4b-q4_k_m"_s)) << botao.toolTip();
+    ia->motor.definirErro(u"O motor da IA local parou de responder."_s);
+    ver("!", "ia-local-selo-erro");
+    EXPECT_EQ(botao.toolTip(),
+              u"IA local · Parada com erro · qwen3-4b-q4_k_m · O motor da IA local parou de responder."_s);
+    QLabel* rotulo = selo;
+    EXPECT_EQ(rotulo->textFormat(), Qt::PlainText);
+}
+
+TEST_F(PaginaIaLocal, ThePeriodicRefreshMeasuresAgainAndShowsAFailureUntilOneSucceeds) {
+    int medidas = 0;
+    bool falhar = false;
+    ia->executarDaAnalise = [&](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        ++medidas;
+        if (falhar) throw std::runtime_error("sonda quebrada");
+        co_return std::nullopt;
+    };
+    pagina = std::make_unique<IaLocalPage>(AbaDaIaLocal::visao, true, ia.get(), chat());
+    pagina->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ia->perfil.has_value(); }, 10'000));
+    pagina->definirIntervaloDeAtualizacao(50ms);
+    falhar = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagina->erroDoPainel().isEmpty(); }, 10'000));
+    EXPECT_EQ(pagina->erroDoPainel(), u"Não foi possível atualizar o hardware."_s);
+    QCoreApplication::processEvents();
+    EXPECT_NE(achar(u"ia-local-erro-do-painel"_s), nullptr);
+    falhar = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pagina->erroDoPainel().isEmpty(); }, 10'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(achar(u"ia-local-erro-do-painel"_s), nullptr);
+    EXPECT_GE(pagina->amostrasDeMemoria().size(), 2);
+    EXPECT_LE(pagina->amostrasDeMemoria().size(), 30);
+    // The page gone, its refresh stops.
+    pagina.reset();
+    // The measure already under way ends; no other starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ia->analisando; }, 10'000));
+    const int depois = medidas;
+    QTest::qWait(200);
+    EXPECT_EQ(medidas, depois);
 }
