@@ -156,6 +156,50 @@ QColor corDoMedidor(double fracao, const QColor& destaque, const tema::Cores& co
     return destaque;
 }
 
+QWidget* medidor(const QString& nomeDoIcone, const QColor& destaque, const QString& titulo,
+                 const QString& valor, std::optional<double> fracao, const std::optional<QString>& nota) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* caixa = new CaixaPintada(c.containerMaisBaixo, c.cartaoBorda, 12);
+    caixa->setObjectName(u"ia-local-medidor"_s);
+    auto* col = new QVBoxLayout(caixa);
+    col->setContentsMargins(12, 10, 12, 10);
+    col->setSpacing(4);
+    auto* topo = new QHBoxLayout;
+    topo->setSpacing(8);
+    topo->addWidget(icone(nomeDoIcone, destaque, 16), 0, Qt::AlignVCenter);
+    topo->addWidget(texto(titulo, tema::Papel::legenda, c.naSuperficieVariante), 1);
+    if (nota) {
+        QLabel* n = rotulo(*nota, tema::Papel::legenda, c.naSuperficieVariante);
+        n->setObjectName(u"nota"_s);
+        topo->addWidget(n, 0, Qt::AlignRight);
+    }
+    col->addLayout(topo);
+    QLabel* v = texto(valor, tema::Papel::corpo, c.naSuperficie, true);
+    v->setObjectName(u"valor"_s);
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    col->addWidget(v);
+    if (fracao) {
+        const double f = std::clamp(*fracao, 0.0, 1.0);
+        auto* barra = new BarraPintada(f, corDoMedidor(*fracao, destaque, c), 7);
+        barra->setObjectName(u"barra"_s);
+        col->addWidget(barra);
+    }
+    return caixa;
+}
+
+QLabel* contador(int n) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* l = new QLabel(QString::number(n));
+    l->setObjectName(u"ia-local-contador"_s);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(
+        u"QLabel { color: %1; background: %2; border-radius: 8px; padding: 0 6px; font-size: %3px;"
+        u" font-weight: 700; }"_s.arg(tema::css(c.primaria), tema::css(comAlfa(c.primaria, 0.14)))
+            .arg(qRound(tema::tamanhoDe(tema::Papel::pilulaCompacta) * tema::atual().escalaTexto())));
+    return l;
+}
+
 int colunasDaGrade(int largura) {
     if (largura >= 1080) return 3;
     if (largura >= 720) return 2;

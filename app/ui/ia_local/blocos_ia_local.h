@@ -51,6 +51,12 @@ QWidget* vazio(const QString& icone, const QString& mensagem, QWidget* acao);
 // in its seal colour on that colour at 12 %, with the verdict's explanation as tooltip.
 QWidget* seloCabimento(const std::optional<Veredito>& veredito);
 QColor corDoSelo(Selo selo, const tema::Cores& cores);
+// A meter: the icon in the accent colour, the title and the side note at the right; under them the
+// value, which the person can select and copy; with a fraction, a bar 7 high of it limited to 0..1.
+QWidget* medidor(const QString& icone, const QColor& destaque, const QString& titulo, const QString& valor,
+                 std::optional<double> fracao, const std::optional<QString>& nota);
+// A count chip: the number in small bold primary type on the primary colour at 14 %.
+QLabel* contador(int n);
 // A meter's bar: the error colour above 0.9, amber above 0.75, else the accent.
 QColor corDoMedidor(double fracao, const QColor& destaque, const tema::Cores& cores);
 // Columns of the page's grid at a width: 3 from 1,080 px, 2 from 720 px, else 1.

@@ -255,3 +255,28 @@ TEST(InterruptorContarUso, OffOnAFreshInstallAndWritesThePreference) {
     apoio::aguardar(std::move(escrita));
     EXPECT_TRUE(store.contarUsoIaLocal());
 }
+
+TEST(BlocosIaLocal, MeterAndCountChip) {
+    const tema::Cores& c = tema::atual().cores();
+    const QColor destaque(Qt::blue);
+    const auto barra = [](QWidget* m) {
+        return static_cast<BarraPintada*>(m->findChild<QWidget*>(u"barra"_s));
+    };
+    std::unique_ptr<QWidget> cheio(
+        blocos_ia_local::medidor(u"memoria"_s, destaque, u"RAM"_s, u"<i>30 GB</i>"_s, 1.3, u"de 32 GB"_s));
+    ASSERT_NE(barra(cheio.get()), nullptr);
+    EXPECT_EQ(barra(cheio.get())->fracao(), 1.0) << "drawn full";
+    auto* valor = cheio->findChild<QLabel*>(u"valor"_s);
+    EXPECT_EQ(valor->text(), u"<i>30 GB</i>"_s);
+    EXPECT_EQ(valor->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(valor->textInteractionFlags() & Qt::TextSelectableByMouse) << "the value can be copied";
+    EXPECT_EQ(cheio->findChild<QLabel*>(u"nota"_s)->text(), u"de 32 GB"_s);
+    std::unique_ptr<QWidget> semFracao(blocos_ia_local::medidor(u"memoria"_s, destaque, u"CPU"_s,
+                                                                u"8 núcleos"_s, std::nullopt, std::nullopt));
+    EXPECT_EQ(barra(semFracao.get()), nullptr);
+    EXPECT_EQ(semFracao->findChild<QLabel*>(u"nota"_s), nullptr);
+    EXPECT_EQ(blocos_ia_local::corDoMedidor(0.5, destaque, c), destaque);
+    std::unique_ptr<QLabel> chip(blocos_ia_local::contador(7));
+    EXPECT_EQ(chip->text(), u"7"_s);
+    EXPECT_TRUE(chip->styleSheet().contains(tema::css(c.primaria)));
+}
