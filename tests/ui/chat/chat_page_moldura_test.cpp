@@ -12,6 +12,8 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -381,6 +383,32 @@ TEST_F(MolduraDaPagina, TheRailOpensTheLocalAiPageAndShowsTheEngineState) {
     EXPECT_TRUE(pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s)->property("marcado").toBool());
     capturar(u"moldura_ia_local"_s);
     TelasNoLayout::instance().fechar();
+}
+
+// "Usar no chat" through the central state: the open conversation moves to the local provider's
+// model and the local provider becomes the active one.
+TEST_F(MolduraDaPagina, UsingTheLocalAiInTheChatMovesTheOpenConversation) {
+    abrir(u"c1"_s, u"Conversa"_s);
+    ProviderProfile local;
+    local.id = u"lumora-local"_s;
+    local.presetId = u"lumora-local"_s;
+    local.name = u"Lumora Local"_s;
+    local.baseUrl = u"http://127.0.0.1:39281/v1"_s;
+    local.model = u"qwen3-4b-q4_k_m"_s;
+    local.models = {local.model};
+    aguardar(servicos::provedores().saveProvider(local));
+    IaLocalPage ia(AbaDaIaLocal::visao, false);
+    ia.show();
+    aguardar(ia.usarNoChat());
+    girar();
+    ASSERT_TRUE(servicos::provedores().activeProvider());
+    EXPECT_EQ(servicos::provedores().activeProvider()->id, u"lumora-local"_s);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->providerId, u"lumora-local"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"qwen3-4b-q4_k_m"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Pronto: as próximas mensagens desta conversa vão para a IA local."_s});
+    aguardar(servicos::provedores().removeProvider(u"lumora-local"_s));
 }
 
 // The rail's tasks button counts the missions that run or wait in conversations this
