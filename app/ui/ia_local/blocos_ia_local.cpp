@@ -334,20 +334,25 @@ QWidget* miniGrafico(const QString& titulo, const QList<double>& amostras, const
 
 } // namespace blocos_ia_local
 
-GradeLocal::GradeLocal(QList<QWidget*> filhos, QWidget* pai) : QWidget(pai), _filhos(std::move(filhos)) {
+GradeLocal::GradeLocal(QList<QWidget*> filhos, int larguraInicial, QWidget* pai)
+    : QWidget(pai), _filhos(std::move(filhos)) {
     setObjectName(u"ia-local-grade"_s);
     _grade = new QGridLayout(this);
     _grade->setContentsMargins(0, 0, 0, 0);
     _grade->setSpacing(blocos_ia_local::kEspaco);
     for (QWidget* f : _filhos)
         f->setParent(this);
-    _dispor(1);
+    _dispor(blocos_ia_local::colunasDaGrade(larguraInicial));
 }
 
 void GradeLocal::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
     const int n = blocos_ia_local::colunasDaGrade(evento->size().width());
-    if (n != _colunas) _dispor(n);
+    if (n != _colunas) {
+        _dispor(n);
+        // The height for this width changed: the scroll area above asks again.
+        updateGeometry();
+    }
 }
 
 void GradeLocal::_dispor(int colunas) {

@@ -140,7 +140,9 @@ QColor corDeReserva(const QString& nome);
 // following the width it gets (blocos_ia_local::colunasDaGrade), every child the same width.
 class GradeLocal : public QWidget {
 public:
-    explicit GradeLocal(QList<QWidget*> filhos, QWidget* pai = nullptr);
+    // `larguraInicial`: the width it will most likely get, so its first layout already has the
+    // right number of columns.
+    explicit GradeLocal(QList<QWidget*> filhos, int larguraInicial = 0, QWidget* pai = nullptr);
     int colunas() const { return _colunas; }
 
 protected:

@@ -297,6 +297,11 @@ QWidget* IaLocalPage::_aba(AbaDaIaLocal aba, const QList<QWidget*>& itens) {
     return rolagem;
 }
 
+int IaLocalPage::_larguraDoMiolo() const {
+    // The tab's margins (16 each side); the column stops at 1180.
+    return qMin(1180, _pilha->width() - 32);
+}
+
 QString IaLocalPage::_nomeDoModelo() const {
     if (const PedidoPtr p = _ia.motor.pedido(); p && !p->apelido.isEmpty()) return p->apelido;
     if (const std::optional<ModeloNoPc> m = _ia.modeloAtivo()) return m->apelido();
@@ -323,7 +328,7 @@ QWidget* IaLocalPage::_cabecalho() {
     auto* dentro = new QHBoxLayout(circulo);
     dentro->setContentsMargins(0, 0, 0, 0);
     if (estado == EstadoVisivel::carregando) {
-        QWidget* anel = componentes::girador(26, 2.5);
+        QWidget* anel = componentes::girador(26, 2.5, cor);
         anel->setObjectName(u"ia-local-carregando"_s);
         dentro->addWidget(anel, 0, Qt::AlignCenter);
     } else {

@@ -116,6 +116,8 @@ private:
     QWidget* _botaoRegistro();
     QWidget* _seletorDeContexto();
     QString _nomeDoModelo() const;
+    // The width of a tab's centred column at the page's current width.
+    int _larguraDoMiolo() const;
     QString _backend() const;
     void _verRegistro();
     void _atualizarPeriodicamente();

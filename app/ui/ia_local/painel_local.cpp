@@ -91,7 +91,8 @@ QList<QWidget*> IaLocalPage::_painelLocal() {
         itens << bl::faixa(u"erro"_s, tema::atual().cores().erro, _erroDoPainel,
                            u"ia-local-erro-do-painel"_s);
     itens << new GradeLocal({_cartaoModeloAtivo(), _cartaoMotor(), _cartaoComputador(), _cartaoUsoRecente(),
-                             _cartaoSaude(), _cartaoQuemUsa()});
+                             _cartaoSaude(), _cartaoQuemUsa()},
+                            _larguraDoMiolo());
     return itens;
 }
 
@@ -373,7 +374,8 @@ QWidget* IaLocalPage::_seletorDeContexto() {
             o, maximo, o.tokens == _ia.config.contexto, _ocupado, [eu, tokens = o.tokens] {
                 if (eu) assincrono::soltar(eu->escolherContexto(tokens), u"[ia-local] contexto: "_s);
             });
-    col->addWidget(new GradeLocal(tiles));
+    // Inside a card: its margins less.
+    col->addWidget(new GradeLocal(tiles, _larguraDoMiolo() - 28));
     return w;
 }
 
