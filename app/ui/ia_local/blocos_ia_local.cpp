@@ -41,7 +41,20 @@ QLabel* icone(const QString& nome, const QColor& cor, int lado) {
 } // namespace
 
 QLabel* rotulo(const QString& t, tema::Papel papel, const QColor& cor, bool negrito) {
-    if (cor == tema::atual().cores().naSuperficie) return componentes::textoSimples(t, papel, cor, negrito);
+    const tema::Cores& c = tema::atual().cores();
+    // The page rebuilds its labels on every change, and a style sheet per label is slow to apply:
+    // body text and muted captions take the application sheet's own rules.
+    if (cor == c.naSuperficie && tema::tamanhoDe(papel) == tema::tamanhoDe(tema::Papel::corpo))
+        return componentes::textoSimples(t, papel, cor, negrito);
+    if (cor == c.naSuperficieVariante && papel == tema::Papel::legenda) {
+        QLabel* l = componentes::rotulo(t, "legenda");
+        if (negrito) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        return l;
+    }
     return componentes::textoSimples(t, tema::tamanhoDe(papel), cor, negrito);
 }
 

@@ -32,8 +32,9 @@ namespace blocos_ia_local {
 
 inline constexpr int kEspaco = 12;
 
-// A plain-text label in the theme's font for `papel`. A colour other than the body text's goes in
-// its own style sheet, which the application's sheet would otherwise override.
+// A plain-text label at the size of `papel` in `cor`. Body text and muted captions follow the
+// application sheet's rules; any other size or colour goes in the label's own style sheet, which
+// the application's sheet would otherwise override.
 QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);
 
 // A flat rounded card with a thin outline: the icon in a small square tinted with the
