@@ -28,7 +28,7 @@ QLabel* rotuloSimples(const QString& texto) {
 
 class Girador : public QWidget {
 public:
-    Girador(int lado, double espessura) : _espessura(espessura) {
+    Girador(int lado, double espessura, QColor cor) : _espessura(espessura), _cor(std::move(cor)) {
         setFixedSize(lado, lado);
         auto* giro = new QVariantAnimation(this);
         giro->setStartValue(0);
@@ -46,7 +46,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(tema::atual().cores().primaria, _espessura, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(_cor.isValid() ? _cor : tema::atual().cores().primaria, _espessura, Qt::SolidLine,
+                      Qt::RoundCap));
         // A sixth of the side is left around the ring.
         const double margem = width() / 6.0;
         p.drawArc(QRectF(rect()).adjusted(margem, margem, -margem, -margem), -_angulo * 16, 270 * 16);
@@ -54,6 +55,7 @@ protected:
 
 private:
     double _espessura;
+    QColor _cor;
     int _angulo = 0;
 };
 
@@ -94,8 +96,8 @@ QColor comAlfa(QColor cor, double alfa) {
     return cor;
 }
 
-QWidget* girador(int lado, double espessura) {
-    return new Girador(lado, espessura);
+QWidget* girador(int lado, double espessura, const QColor& cor) {
+    return new Girador(lado, espessura, cor);
 }
 
 void tirarDaTela(QWidget* peca) {

@@ -53,9 +53,9 @@ QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado);
 QPushButton* botao(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 // An icon button of bars: the named interface icon in the theme's colour, with a tooltip.
 QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai = nullptr);
-// A small ring turning in the theme's primary colour, `lado` points square, drawn with a
+// A small ring turning in the theme's primary colour (or `cor`), `lado` points square, drawn with a
 // stroke of `espessura`: something is under way.
-QWidget* girador(int lado, double espessura);
+QWidget* girador(int lado, double espessura, const QColor& cor = QColor());
 // Takes a built piece off the screen at once (a search for its children no longer finds it)
 // and frees it once the event that may be running inside it has returned. Nothing for none.
 void tirarDaTela(QWidget* peca);

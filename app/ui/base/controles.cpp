@@ -43,8 +43,9 @@ void Interruptor::paintEvent(QPaintEvent*) {
     const QRectF trilho = QRectF(rect()).adjusted(1, 2, -1, -2);
     QPainterPath forma;
     forma.addRoundedRect(trilho, trilho.height() / 2, trilho.height() / 2);
-    p.fillPath(forma, isChecked() ? cores.primaria : cores.superficieVariante);
-    p.setPen(QPen(isChecked() ? cores.primaria : cores.contorno, 1));
+    const QColor ligado = _corLigado.isValid() ? _corLigado : cores.primaria;
+    p.fillPath(forma, isChecked() ? ligado : cores.superficieVariante);
+    p.setPen(QPen(isChecked() ? ligado : cores.contorno, 1));
     p.drawPath(forma);
     const double d = trilho.height() - 6;
     const double x = isChecked() ? trilho.right() - 3 - d : trilho.left() + 3;

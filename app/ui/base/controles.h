@@ -4,6 +4,7 @@
 // on/off switch. Styled by the theme.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QFrame>
 #include <functional>
 
@@ -28,7 +29,15 @@ class Interruptor : public QAbstractButton {
 public:
     explicit Interruptor(QWidget* pai = nullptr);
     QSize sizeHint() const override { return {38, 22}; }
+    // The track's colour when on, in place of the primary colour.
+    void setCorLigado(const QColor& cor) {
+        _corLigado = cor;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
+
+private:
+    QColor _corLigado;
 };

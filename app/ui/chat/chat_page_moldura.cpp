@@ -15,6 +15,7 @@
 #include "core/terminal/ambiente.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ia_local/ia_local.h"
 #include "novidades/tela.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
@@ -28,6 +29,8 @@
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/objetivo_conversa.h"
 #include "ui/conexoes/conexoes_page.h"
+#include "ui/ia_local/ia_local_page.h"
+#include "ui/ia_local/selo_da_ia_local.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/conversation_header.h"
@@ -404,6 +407,8 @@ void ChatPage::_montarTrilho() {
     c.aoInicio = [] { TelasNoLayout::instance().fechar(); };
     c.aoAjustes = abrir(u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoConexoes = abrir(u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
+    c.aoIaLocal = abrir(u"iaLocal"_s, [] { return new IaLocalPage; }, DestinoDoTrilho::iaLocal);
+    c.seloDaIaLocal = [](QWidget* botao) { return new SeloDaIaLocal(IaLocal::instance(), botao); };
     // The missions are followed in the bench's tasks panel, on its long-task tab, beside the chat:
     // a screen open in the layout would cover it, so it closes first.
     c.aoTarefas = [] {

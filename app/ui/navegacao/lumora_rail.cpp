@@ -361,6 +361,7 @@ void LumoraRail::_montarDestinos() {
         case DestinoDoTrilho::iaLocal:
             b = _botao(d, idioma::t(QStringLiteral("IA local")), QStringLiteral("cerebro"),
                        _chamadas.aoIaLocal);
+            if (_chamadas.seloDaIaLocal) _chamadas.seloDaIaLocal(b);
             break;
         case DestinoDoTrilho::mensagens:
             b = _botao(d, idioma::t(QStringLiteral("Mensagens")), QStringLiteral("email"),

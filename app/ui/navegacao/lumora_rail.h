@@ -49,6 +49,8 @@ struct ChamadasDoTrilho {
     std::function<std::optional<int>()> mensagens;
     std::function<int()> missoesAtivas;
     std::function<QList<AcaoDoMenuAdmin>()> telasAdmin;
+    // The local AI entry's state badge, made over its button (none: no badge).
+    std::function<QWidget*(QWidget* botao)> seloDaIaLocal;
 };
 
 namespace lumora_rail {

@@ -8,8 +8,11 @@
 //   sair=N          after the lines, exit with code N without serving
 //   atraso_ms=N     /health answers 503 until N ms after start
 //   saude=falha     /health always answers 500
-// It serves GET /health on --host/--port and answers 200 only to "authorization: Bearer "
-// followed by the LLAMA_API_KEY of its environment (401 otherwise).
+//   chat=N          POST /v1/chat/completions answers status N (200 when not given)
+//   chat_atraso_ms=N  that answer comes N ms after the request
+//   chat_registro=PATH  write each chat request (head and body) there
+// It serves GET /health and POST /v1/chat/completions on --host/--port and answers them only
+// to "authorization: Bearer " followed by the LLAMA_API_KEY of its environment (401 otherwise).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -24,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -48,9 +52,9 @@ void responder(int c, int status, const char* texto) {
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> linhas, saidas, tardias;
-    std::string registro, host = "127.0.0.1";
-    int sair = -1, porta = 0;
-    long atrasoMs = 0;
+    std::string registro, registroDoChat, host = "127.0.0.1";
+    int sair = -1, porta = 0, statusDoChat = 200;
+    long atrasoMs = 0, atrasoDoChatMs = 0;
     bool saudeFalha = false;
     std::ifstream roteiro("roteiro.txt");
     for (std::string l; std::getline(roteiro, l);) {
@@ -71,6 +75,12 @@ int main(int argc, char** argv) {
             atrasoMs = std::atol(v.c_str());
         else if (k == "saude" && v == "falha")
             saudeFalha = true;
+        else if (k == "chat")
+            statusDoChat = std::atoi(v.c_str());
+        else if (k == "chat_atraso_ms")
+            atrasoDoChatMs = std::atol(v.c_str());
+        else if (k == "chat_registro")
+            registroDoChat = v;
     }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0) porta = std::atoi(argv[i + 1]);
@@ -119,7 +129,27 @@ int main(int argc, char** argv) {
         const long passou = long(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
                 .count());
-        if (pedido.rfind("GET /health ", 0) != 0)
+        if (pedido.rfind("POST /v1/chat/completions ", 0) == 0) {
+            // The body, as long as the head says.
+            const auto fim = pedido.find("\r\n\r\n");
+            const auto tamanho = baixo.find("\r\ncontent-length: ");
+            const size_t esperado = fim == std::string::npos ? 0
+                                    : tamanho == std::string::npos
+                                        ? fim + 4
+                                        : fim + 4 + size_t(std::atol(baixo.c_str() + tamanho + 18));
+            while (fim != std::string::npos && pedido.size() < esperado && pedido.size() < 65536) {
+                const ssize_t n = read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                pedido.append(buf, size_t(n));
+            }
+            if (!registroDoChat.empty())
+                std::ofstream(registroDoChat, std::ios::app) << pedido << "\n--fim--\n";
+            if (atrasoDoChatMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(atrasoDoChatMs));
+            if (!autorizado)
+                responder(c, 401, "Unauthorized");
+            else
+                responder(c, statusDoChat, statusDoChat == 200 ? "OK" : "Error");
+        } else if (pedido.rfind("GET /health ", 0) != 0)
             responder(c, 404, "Not Found");
         else if (!autorizado)
             responder(c, 401, "Unauthorized");

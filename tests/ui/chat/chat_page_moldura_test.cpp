@@ -12,17 +12,23 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/ambiente.h"
 #include "data/store.h"
+#include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/apoio_da_pagina.h"
 #include "ui/conexoes/conexoes_page.h"
+#include "ui/ia_local/estado_visivel.h"
+#include "ui/ia_local/ia_local_page.h"
+#include "ui/ia_local/selo_da_ia_local.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_drawer.h"
@@ -355,6 +361,56 @@ TEST_F(MolduraDaPagina, TheRailOpensTheWorkspacesCentre) {
     TelasNoLayout::instance().fechar();
 }
 
+// The rail's "IA local" opens the local AI page beside the rail; its badge and tooltip tell the
+// engine's state.
+TEST_F(MolduraDaPagina, TheRailOpensTheLocalAiPageAndShowsTheEngineState) {
+    auto* botao = pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s);
+    ASSERT_NE(botao, nullptr);
+    auto* selo = botao->findChild<SeloDaIaLocal*>();
+    ASSERT_NE(selo, nullptr);
+    const bool ativo = IaLocal::instance().config.ativo;
+    EXPECT_EQ(selo->objectName(), ativo ? u"ia-local-selo-carregando"_s : u"ia-local-selo-desligado"_s);
+    EXPECT_EQ(botao->toolTip(), estado_visivel::dicaDoEstado(IaLocal::instance()));
+    EXPECT_TRUE(botao->toolTip().startsWith(u"IA local · "_s));
+    botao->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"iaLocal"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* ia = pagina->palco()->area()->findChild<IaLocalPage*>();
+    ASSERT_NE(ia, nullptr);
+    EXPECT_NE(ia->findChild<QWidget*>(u"ia-local-cabecalho"_s), nullptr);
+    EXPECT_TRUE(pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s)->property("marcado").toBool());
+    capturar(u"moldura_ia_local"_s);
+    TelasNoLayout::instance().fechar();
+}
+
+// "Usar no chat" through the central state: the open conversation moves to the local provider's
+// model and the local provider becomes the active one.
+TEST_F(MolduraDaPagina, UsingTheLocalAiInTheChatMovesTheOpenConversation) {
+    abrir(u"c1"_s, u"Conversa"_s);
+    ProviderProfile local;
+    local.id = u"lumora-local"_s;
+    local.presetId = u"lumora-local"_s;
+    local.name = u"Lumora Local"_s;
+    local.baseUrl = u"http://127.0.0.1:39281/v1"_s;
+    local.model = u"qwen3-4b-q4_k_m"_s;
+    local.models = {local.model};
+    aguardar(servicos::provedores().saveProvider(local));
+    IaLocalPage ia(AbaDaIaLocal::visao, false);
+    ia.show();
+    aguardar(ia.usarNoChat());
+    girar();
+    ASSERT_TRUE(servicos::provedores().activeProvider());
+    EXPECT_EQ(servicos::provedores().activeProvider()->id, u"lumora-local"_s);
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->providerId, u"lumora-local"_s);
+    EXPECT_EQ(estado().conversaAberta().atual()->model, u"qwen3-4b-q4_k_m"_s);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Pronto: as próximas mensagens desta conversa vão para a IA local."_s});
+    aguardar(servicos::provedores().removeProvider(u"lumora-local"_s));
+}
+
 // The rail's tasks button counts the missions that run or wait in conversations this
 // account sees, follows the registry, and opens the bench's tasks panel on its long-task tab,
 // closing the screen open in the layout that would cover it.
@@ -385,8 +441,9 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheTasksPane
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
-    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(), (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s,
-                                                                u"trilho-conexoes"_s, u"trilho-ajustes"_s}));
+    EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
+              (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s, u"trilho-conexoes"_s, u"trilho-iaLocal"_s,
+                           u"trilho-ajustes"_s}));
     auto* tarefas = achar<QToolButton>(u"trilho-tarefas"_s);
     ASSERT_NE(tarefas, nullptr);
     EXPECT_EQ(tarefas->toolTip(), u"Acompanhar tarefas"_s);

@@ -1,0 +1,141 @@
+#pragma once
+
+// The local AI page: the screen from which a person turns the local AI on and off, watches and
+// tests the inference engine and sees what this computer can run. One frame for every tab: the
+// header with the engine's visible state and the on/off switch, the tab bar and a scrolling,
+// centred column per tab. The page listens to the local AI service and redraws on each of its
+// changes (once per pass of the event loop); one busy flag guards its long actions (the switch,
+// a restart) and every outcome is told by one notice at the top of the window that replaces any
+// earlier one. Hardware analyses and model scans are the service's asynchronous work: nothing
+// here waits on the interface thread.
+
+#include "core/registros/models_provedor.h"
+#include "ui/ia_local/blocos_ia_local.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class IaLocal;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QVBoxLayout;
+
+// The page's tabs, in tab order (a value's position is its tab index).
+enum class AbaDaIaLocal { visao, motor, modelos, catalogo, computador, ajustes, servidor };
+
+// What the page does in the chat: the providers, the open conversation and its settings.
+struct ChatDaIaLocal {
+    std::function<std::optional<ProviderProfile>(const QString& id)> perfil;
+    std::function<std::optional<QString>()> conversaAberta;
+    // The open conversation moves to this provider and model.
+    std::function<QCoro::Task<>(QString provedor, QString modelo)> trocarConversa;
+    std::function<void(const QString& conversaId)> dispensarAvisoDoMotor;
+    std::function<QCoro::Task<>(QString id)> ativarProvedor;
+
+    // Over the central state's providers, open conversation and conversation settings.
+    static ChatDaIaLocal doApp();
+};
+
+class IaLocalPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit IaLocalPage(AbaDaIaLocal abaInicial = AbaDaIaLocal::visao, bool carregarAoAbrir = true,
+                         IaLocal* ia = nullptr, std::optional<ChatDaIaLocal> chat = std::nullopt,
+                         QWidget* pai = nullptr);
+    ~IaLocalPage() override;
+
+    // The tabs this page has so far, in tab order; the models, catalogue, computer, settings
+    // and server tabs join them as they are built.
+    static QList<AbaDaIaLocal> abasPresentes();
+    static QString nomeDaAba(AbaDaIaLocal aba);
+    static QString rotuloDaAba(AbaDaIaLocal aba);
+
+    AbaDaIaLocal abaAtual() const;
+    // Shows that tab (the overview for a tab the page does not have yet).
+    void irPara(AbaDaIaLocal aba);
+    bool ocupado() const { return _ocupado; }
+    bool testando() const { return _testando; }
+    const QList<double>& amostrasDeVelocidade() const { return _velocidades; }
+    const QList<double>& amostrasDeMemoria() const { return _memorias; }
+    const QString& erroDoPainel() const { return _erroDoPainel; }
+
+    // Turns local AI on or off with the busy flag set; a failure is shown by the engine's state.
+    QCoro::Task<> alternar(bool ligar);
+    // The open conversation (when there is one) and the chat's next ones go to "lumora-local".
+    QCoro::Task<> usarNoChat();
+    QCoro::Task<> religar();
+    // One short request to the running engine; its outcome is told by a notice.
+    QCoro::Task<> testarMotor();
+    // The context sizes offered for the active model with their verdicts: the usual sizes up to
+    // the model's maximum, that maximum and the configured size; none without an active model or
+    // a hardware profile.
+    QList<OpcaoDeContexto> opcoesDeContexto() const;
+    // Keeps `tokens` as the context size and restarts the engine on it when local AI is on.
+    QCoro::Task<> escolherContexto(qint64 tokens);
+    // Re-analyses the hardware; a failure shows in the overview's band until one succeeds.
+    QCoro::Task<> reanalisarHardware();
+    // Starts the service, then analyses the hardware (when never done) and rescans the models.
+    QCoro::Task<> carregar();
+    // Replaces any notice at the top of the window with `texto`.
+    void aviso(const QString& texto);
+    // Rebuilds the header and the tabs now (changes redraw on their own a moment later).
+    void redesenhar();
+
+    // Fixed in the product; tests shorten them.
+    std::chrono::milliseconds limiteDoTeste{40'000};
+    std::chrono::milliseconds conexaoDoTeste{5'000};
+    // The hardware is measured again this often while the page loads on opening (20 s).
+    void definirIntervaloDeAtualizacao(std::chrono::milliseconds intervalo);
+
+private:
+    void _pedirRedesenho();
+    void _estilizar();
+    void _reconstruirAba(int indice);
+    void _registrarAmostra();
+    QWidget* _cabecalho();
+    QWidget* _aba(AbaDaIaLocal aba, const QList<QWidget*>& itens);
+    QList<QWidget*> _painelLocal();
+    QList<QWidget*> _abaMotorLocal();
+    QWidget* _cartaoModeloAtivo();
+    QWidget* _cartaoMotor();
+    QWidget* _cartaoComputador();
+    QWidget* _cartaoUsoRecente();
+    QWidget* _cartaoSaude();
+    QWidget* _cartaoQuemUsa();
+    QWidget* _botaoTestar();
+    QWidget* _botaoRegistro();
+    QWidget* _seletorDeContexto();
+    QString _nomeDoModelo() const;
+    // The width of a tab's centred column at the page's current width.
+    int _larguraDoMiolo() const;
+    QString _backend() const;
+    void _verRegistro();
+    void _atualizarPeriodicamente();
+
+    IaLocal& _ia;
+    ChatDaIaLocal _chat;
+    QTabBar* _barra = nullptr;
+    QStackedWidget* _pilha = nullptr;
+    QVBoxLayout* _colunaDoCabecalho = nullptr;
+    QWidget* _cabecalhoAtual = nullptr;
+    QList<AbaDaIaLocal> _abas;
+    QList<bool> _abaDesatualizada;
+    QTimer* _redesenho = nullptr;
+    QTimer* _atualizacao = nullptr;
+    bool _ocupado = false;
+    bool _testando = false;
+    QString _erroDoPainel;
+    QList<double> _velocidades;
+    QList<double> _memorias;
+    std::optional<double> _ultimaVelocidade;
+};
