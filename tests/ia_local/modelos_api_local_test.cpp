@@ -14,12 +14,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ModeloApiLocal perfil(const QString& id, qint64 ram = 100, qint64 vram = 0, bool embedding = false) {
+ModeloApiLocal perfilApi(const QString& id, qint64 ram = 100, qint64 vram = 0, bool embedding = false) {
     return ModeloApiLocal{id, ram, vram, false, embedding};
 }
 
 // A loader that counts loads and unloads per profile; a load may be held until released.
-struct Carregador {
+struct CarregadorDoPool {
     QStringList carregou;
     QStringList liberou;
     std::map<QString, DestinoApiLocal> destinos; // a forged destination per profile
@@ -46,7 +46,7 @@ struct Carregador {
     }
 };
 
-FalhaApiLocal falhaDe(ModelosApiLocal& pool, const QString& id) {
+FalhaApiLocal falhaDoPool(ModelosApiLocal& pool, const QString& id) {
     try {
         apoio::aguardar(pool.adquirir(id));
     } catch (const FalhaApiLocal& f) {
@@ -84,9 +84,9 @@ TEST(NomeSeguroDoModeloApi, TurnsAliasesIntoApiNames) {
 
 TEST(ModelosApiLocalDescritor, RefusesBadIdsRepeatsAndNegativeSizes) {
     const QList<QList<ModeloApiLocal>> ruins{
-        {perfil(u"Maiusculo"_s)},     {perfil(u"-comeca-mal"_s)},       {perfil(u""_s)},
-        {perfil(QString(181, u'a'))}, {perfil(u"a"_s), perfil(u"a"_s)}, {perfil(u"a"_s, -1)},
-        {perfil(u"a"_s, 0, -1)},
+        {perfilApi(u"Maiusculo"_s)},     {perfilApi(u"-comeca-mal"_s)},          {perfilApi(u""_s)},
+        {perfilApi(QString(181, u'a'))}, {perfilApi(u"a"_s), perfilApi(u"a"_s)}, {perfilApi(u"a"_s, -1)},
+        {perfilApi(u"a"_s, 0, -1)},
     };
     for (const auto& lista : ruins) {
         try {
@@ -96,15 +96,16 @@ TEST(ModelosApiLocalDescritor, RefusesBadIdsRepeatsAndNegativeSizes) {
             EXPECT_STREQ(e.what(), "Invalid model descriptor");
         }
     }
-    ModelosApiLocal bom({}, {perfil(QString(180, u'a')), perfil(u"b.c_d:e-f"_s)}, 1000, 1000);
+    ModelosApiLocal bom({}, {perfilApi(QString(180, u'a')), perfilApi(u"b.c_d:e-f"_s)}, 1000, 1000);
     EXPECT_EQ(bom.modelos().size(), 2);
 }
 
 TEST_F(ModelosApiLocalTest, AFifthProfileEvictsTheLeastRecentlyUsedIdleOne) {
-    Carregador c;
-    ModelosApiLocal pool(c.funcao(),
-                         {perfil(u"a"_s), perfil(u"b"_s), perfil(u"c"_s), perfil(u"d"_s), perfil(u"e"_s)},
-                         10'000, 0);
+    CarregadorDoPool c;
+    ModelosApiLocal pool(
+        c.funcao(),
+        {perfilApi(u"a"_s), perfilApi(u"b"_s), perfilApi(u"c"_s), perfilApi(u"d"_s), perfilApi(u"e"_s)},
+        10'000, 0);
     std::map<QString, UsoModeloApi> usos;
     for (const QString id : {u"a"_s, u"b"_s, u"c"_s, u"d"_s}) {
         usos.emplace(id, apoio::aguardar(pool.adquirir(id)));
@@ -125,7 +126,7 @@ TEST_F(ModelosApiLocalTest, AFifthProfileEvictsTheLeastRecentlyUsedIdleOne) {
     auto a = apoio::aguardar(pool.adquirir(u"a"_s));
     auto b = apoio::aguardar(pool.adquirir(u"b"_s));
     auto d = apoio::aguardar(pool.adquirir(u"d"_s));
-    const FalhaApiLocal f = falhaDe(pool, u"c"_s);
+    const FalhaApiLocal f = falhaDoPool(pool, u"c"_s);
     EXPECT_EQ(f.status, 429);
     EXPECT_EQ(f.codigo, u"models_busy"_s);
     EXPECT_EQ(f.mensagem, u"Loaded models are busy. Try again later."_s);
@@ -133,9 +134,10 @@ TEST_F(ModelosApiLocalTest, AFifthProfileEvictsTheLeastRecentlyUsedIdleOne) {
 }
 
 TEST_F(ModelosApiLocalTest, EqualTimesEvictTheOneLoadedFirstAndMemoryCountsToo) {
-    Carregador c;
-    ModelosApiLocal pool(
-        c.funcao(), {perfil(u"a"_s, 400, 10), perfil(u"b"_s, 400, 10), perfil(u"c"_s, 400, 10)}, 1000, 25);
+    CarregadorDoPool c;
+    ModelosApiLocal pool(c.funcao(),
+                         {perfilApi(u"a"_s, 400, 10), perfilApi(u"b"_s, 400, 10), perfilApi(u"c"_s, 400, 10)},
+                         1000, 25);
     apoio::aguardar(pool.adquirir(u"a"_s)).liberar();
     apoio::aguardar(pool.adquirir(u"b"_s)).liberar();
     // Both given back at the same moment; a third does not fit the budget beside both.
@@ -145,28 +147,29 @@ TEST_F(ModelosApiLocalTest, EqualTimesEvictTheOneLoadedFirstAndMemoryCountsToo) 
 }
 
 TEST_F(ModelosApiLocalTest, AProfileOverTheWholeBudgetUnloadsNothing) {
-    Carregador c;
+    CarregadorDoPool c;
     ModelosApiLocal pool(c.funcao(),
-                         {perfil(u"a"_s, 100), perfil(u"grande"_s, 2000), perfil(u"gpu"_s, 1, 99)}, 1000, 50);
+                         {perfilApi(u"a"_s, 100), perfilApi(u"grande"_s, 2000), perfilApi(u"gpu"_s, 1, 99)},
+                         1000, 50);
     apoio::aguardar(pool.adquirir(u"a"_s)).liberar();
     for (const QString id : {u"grande"_s, u"gpu"_s}) {
-        const FalhaApiLocal f = falhaDe(pool, id);
+        const FalhaApiLocal f = falhaDoPool(pool, id);
         EXPECT_EQ(f.status, 503);
         EXPECT_EQ(f.codigo, u"insufficient_memory"_s);
         EXPECT_EQ(f.mensagem, u"Model exceeds the safe memory budget."_s);
     }
     EXPECT_TRUE(c.liberou.isEmpty());
-    const FalhaApiLocal desconhecido = falhaDe(pool, u"nenhum"_s);
+    const FalhaApiLocal desconhecido = falhaDoPool(pool, u"nenhum"_s);
     EXPECT_EQ(desconhecido.status, 404);
     EXPECT_EQ(desconhecido.codigo, u"model_not_found"_s);
     EXPECT_EQ(desconhecido.mensagem, u"Choose a model from GET /v1/models."_s);
 }
 
 TEST_F(ModelosApiLocalTest, OneRequestAtATimePerProfileAndAHoldGoesBackOnce) {
-    Carregador c;
-    ModelosApiLocal pool(c.funcao(), {perfil(u"a"_s), perfil(u"b"_s)}, 1000, 0);
+    CarregadorDoPool c;
+    ModelosApiLocal pool(c.funcao(), {perfilApi(u"a"_s), perfilApi(u"b"_s)}, 1000, 0);
     UsoModeloApi primeiro = apoio::aguardar(pool.adquirir(u"a"_s));
-    const FalhaApiLocal f = falhaDe(pool, u"a"_s);
+    const FalhaApiLocal f = falhaDoPool(pool, u"a"_s);
     EXPECT_EQ(f.status, 429);
     EXPECT_EQ(f.codigo, u"model_busy"_s);
     EXPECT_EQ(f.mensagem, u"This model is busy. Try again later."_s);
@@ -174,7 +177,7 @@ TEST_F(ModelosApiLocalTest, OneRequestAtATimePerProfileAndAHoldGoesBackOnce) {
     UsoModeloApi segundo = apoio::aguardar(pool.adquirir(u"a"_s));
     // The first hold's second release must not free the second hold.
     primeiro.liberar();
-    EXPECT_EQ(falhaDe(pool, u"a"_s).codigo, u"model_busy"_s);
+    EXPECT_EQ(falhaDoPool(pool, u"a"_s).codigo, u"model_busy"_s);
     segundo.liberar();
     EXPECT_EQ(c.carregou, QStringList{u"a"_s});
 }
@@ -194,10 +197,10 @@ TEST_F(ModelosApiLocalTest, ADestinationOffLoopbackOrWithoutKeyIsUnloadedAndRefu
         {"sem chave", u"http://127.0.0.1:5000/v1"_s, u""_s},
     };
     for (const auto& caso : casos) {
-        Carregador c;
+        CarregadorDoPool c;
         c.destinos[u"a"_s] = DestinoApiLocal{QUrl(caso.uri), caso.chave, std::nullopt, {}, {}};
-        ModelosApiLocal pool(c.funcao(), {perfil(u"a"_s)}, 1000, 0);
-        const FalhaApiLocal f = falhaDe(pool, u"a"_s);
+        ModelosApiLocal pool(c.funcao(), {perfilApi(u"a"_s)}, 1000, 0);
+        const FalhaApiLocal f = falhaDoPool(pool, u"a"_s);
         EXPECT_EQ(f.status, 503) << caso.nome;
         EXPECT_EQ(f.codigo, u"invalid_backend"_s) << caso.nome;
         EXPECT_EQ(f.mensagem, u"Local backend unavailable."_s) << caso.nome;
@@ -207,10 +210,10 @@ TEST_F(ModelosApiLocalTest, ADestinationOffLoopbackOrWithoutKeyIsUnloadedAndRefu
 }
 
 TEST_F(ModelosApiLocalTest, AcquisitionsWaitBehindASlowLoadAndClosingStopsTheQueue) {
-    Carregador c;
+    CarregadorDoPool c;
     auto seguro = std::make_shared<SinalDeFim>();
     c.seguros[u"lento"_s] = seguro;
-    ModelosApiLocal pool(c.funcao(), {perfil(u"a"_s), perfil(u"lento"_s), perfil(u"b"_s)}, 1000, 0);
+    ModelosApiLocal pool(c.funcao(), {perfilApi(u"a"_s), perfilApi(u"lento"_s), perfilApi(u"b"_s)}, 1000, 0);
     apoio::aguardar(pool.adquirir(u"a"_s)).liberar();
 
     std::optional<UsoModeloApi> lento;
