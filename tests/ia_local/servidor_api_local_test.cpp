@@ -731,7 +731,8 @@ TEST_F(ServidorApiLocalNaRede, StoppingCutsStreamsForgetsTheKeyAndCannotBeUndone
         r->escrever("data: {}\n\n");
     };
     int eventos = 0;
-    QObject::connect(servidor.get(), &ServidorApiLocal::mudancas, [&] { ++eventos; });
+    QObject contexto;
+    QObject::connect(servidor.get(), &ServidorApiLocal::mudancas, &contexto, [&] { ++eventos; });
     ligar();
     EXPECT_EQ(eventos, 1);
     const QString primeiraChave = servidor->chave();

@@ -15,6 +15,7 @@
 // authorisation callback; bodies are capped at 2 MiB and must arrive within 15 s. The log
 // keeps only route, status, time and usage: never content, addresses or keys.
 
+#include "core/rede/servidor_http.h"
 #include "ia_local/servidor_local/modelos_api_local.h"
 
 #include <QCoro/QCoroTask>
@@ -28,12 +29,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace servidor_http {
-class ServidorHttp;
-class Resposta;
-struct Pedido;
-} // namespace servidor_http
 
 // True for loopback, IPv4 10/8, 172.16/12, 192.168/16 and IPv6 fc00::/7; link-local is not.
 bool ipPrivado(const QString& endereco);

@@ -9,7 +9,10 @@
 //   atraso_ms=N     /health answers 503 until N ms after start
 //   saude=falha     /health always answers 500
 // It serves GET /health on --host/--port and answers 200 only to "authorization: Bearer "
-// followed by the LLAMA_API_KEY of its environment (401 otherwise).
+// followed by the LLAMA_API_KEY of its environment (401 otherwise). A POST under "/v1/" with
+// that key gets a completion naming the model of its --alias: an event stream (two events, the
+// last with "usage" and "timings", then "data: [DONE]") when its body asks for "stream":true,
+// else one JSON object.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -43,12 +46,40 @@ void responder(int c, int status, const char* texto) {
     (void)!write(c, r.data(), r.size());
 }
 
+std::size_t tamanhoDoCorpo(const std::string& baixo) {
+    const auto i = baixo.find("\r\ncontent-length: ");
+    return i == std::string::npos ? 0 : std::size_t(std::atol(baixo.c_str() + i + 18));
+}
+
+void completar(int c, const std::string& corpo, const std::string& alias) {
+    std::string r;
+    if (corpo.find("\"stream\":true") != std::string::npos) {
+        const std::string eventos[] = {"data: {\"model\":\"" + alias +
+                                           "\",\"choices\":[{\"delta\":{\"content\":\"Olá\"}}]}\n\n",
+                                       "data: {\"model\":\"" + alias +
+                                           "\",\"choices\":[],\"usage\":{\"completion_tokens\":2},"
+                                           "\"timings\":{\"predicted_per_second\":42.5}}\n\n",
+                                       "data: [DONE]\n\n"};
+        r = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n";
+        for (const auto& e : eventos)
+            r += e;
+    } else {
+        const std::string json =
+            "{\"model\":\"" + alias +
+            "\",\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":\"Olá\"}}],"
+            "\"usage\":{\"completion_tokens\":2}}";
+        r = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+            std::to_string(json.size()) + "\r\n\r\n" + json;
+    }
+    (void)!write(c, r.data(), r.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> linhas, saidas, tardias;
-    std::string registro, host = "127.0.0.1";
+    std::string registro, host = "127.0.0.1", alias;
     int sair = -1, porta = 0;
     long atrasoMs = 0;
     bool saudeFalha = false;
@@ -75,6 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0) porta = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--host") == 0) host = argv[i + 1];
+        if (std::strcmp(argv[i], "--alias") == 0) alias = argv[i + 1];
     }
     if (!registro.empty()) {
         std::ofstream r(registro);
@@ -119,7 +151,17 @@ int main(int argc, char** argv) {
         const long passou = long(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
                 .count());
-        if (pedido.rfind("GET /health ", 0) != 0)
+        if (pedido.rfind("POST /v1/", 0) == 0 && autorizado) {
+            const auto fim = pedido.find("\r\n\r\n");
+            std::string corpo = fim == std::string::npos ? std::string() : pedido.substr(fim + 4);
+            const std::size_t falta = tamanhoDoCorpo(baixo);
+            while (corpo.size() < falta && corpo.size() < (1u << 22)) {
+                const ssize_t n = read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                corpo.append(buf, size_t(n));
+            }
+            completar(c, corpo, alias);
+        } else if (pedido.rfind("GET /health ", 0) != 0)
             responder(c, 404, "Not Found");
         else if (!autorizado)
             responder(c, 401, "Unauthorized");
