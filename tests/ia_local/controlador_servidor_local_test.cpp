@@ -1,22 +1,33 @@
 #include "ia_local/servidor_local/controlador_servidor_local.h"
 
+#include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/nucleo/processo.h"
 #include "ia_local/cabimento.h"
 #include "ia_local/ia_local.h"
+#include "ia_local/servidor_local/servidor_local_painel.h"
+#include "ui/base/tema.h"
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -326,4 +337,162 @@ TEST_F(ControladorServidorLocalComMotor, AFailedStartEndsInOneTextAndNoServer) {
     apoio::aguardar(std::move(inicio));
     EXPECT_FALSE(controlador().ligado());
     EXPECT_FALSE(controlador().ocupado());
+}
+
+namespace {
+
+QStringList textosVisiveis(QWidget* raiz) {
+    QStringList r;
+    for (QLabel* l : raiz->findChildren<QLabel*>())
+        r << l->text();
+    for (QLineEdit* e : raiz->findChildren<QLineEdit*>())
+        r << e->text();
+    for (QAbstractButton* b : raiz->findChildren<QAbstractButton*>())
+        r << b->text() << b->toolTip();
+    return r;
+}
+
+quint16 portaLivre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    const quint16 p = s.serverPort();
+    s.close();
+    return p;
+}
+
+} // namespace
+
+TEST(ServidorLocalPainelCampos, PortAndAddressesAreCheckedBeforeAnyStart) {
+    EXPECT_TRUE(ServidorLocalPainel::configDosCampos(u"1024"_s, {}, false));
+    EXPECT_TRUE(ServidorLocalPainel::configDosCampos(u"65535"_s, u"8.8.8.8"_s, false));
+    for (const QString& porta : {u"1023"_s, u"65536"_s, u"abc"_s, u""_s, u"0"_s})
+        EXPECT_FALSE(ServidorLocalPainel::configDosCampos(porta, {}, false)) << porta.toStdString();
+    for (const QString& ips : {u""_s, u"8.8.8.8"_s, u"127.0.0.1"_s, u"192.168.1.20, exemplo.com"_s})
+        EXPECT_FALSE(ServidorLocalPainel::configDosCampos(u"8080"_s, ips, true)) << ips.toStdString();
+    const auto virgulas =
+        ServidorLocalPainel::configDosCampos(u"8080"_s, u" 192.168.1.20 ,  192.168.1.21,"_s, true);
+    ASSERT_TRUE(virgulas);
+    EXPECT_EQ(virgulas->ipsPermitidos, (QSet<QString>{u"192.168.1.20"_s, u"192.168.1.21"_s}));
+    const auto linhas = ServidorLocalPainel::configDosCampos(u"8080"_s, u"192.168.1.20\n10.0.0.3\n"_s, true);
+    ASSERT_TRUE(linhas);
+    EXPECT_EQ(linhas->ipsPermitidos.size(), 2);
+
+    EXPECT_EQ(ServidorLocalPainel::linhaDoRegistro({u"/v1/models"_s, 200, 12, std::nullopt, std::nullopt}),
+              u"200  /v1/models  12 ms"_s);
+    EXPECT_EQ(ServidorLocalPainel::linhaDoRegistro({u"/v1/chat/completions"_s, 200, 340, 17, 9.5}),
+              u"200  /v1/chat/completions  340 ms · 17 tokens"_s);
+
+    const auto exemplos = ServidorLocalPainel::exemplos(u"http://127.0.0.1:1234/v1"_s, u"qwen-abc"_s);
+    ASSERT_EQ(exemplos.size(), 5);
+    QStringList titulos;
+    for (const auto& [titulo, texto] : exemplos)
+        titulos << titulo;
+    EXPECT_EQ(titulos, (QStringList{u"curl · Bash"_s, u"Python · openai"_s, u"Node · openai"_s,
+                                    u"VS Code / Continue"_s, u"Cursor"_s}));
+    EXPECT_TRUE(exemplos[0].second.endsWith(u"\"stream\":true}' "_s));
+    EXPECT_TRUE(exemplos[0].second.startsWith(
+        u"curl http://127.0.0.1:1234/v1/models -H \"Authorization: Bearer $LUMORA_LOCAL_KEY\"\n"_s));
+    EXPECT_EQ(exemplos[1].second.count(u'\n'), 3);
+    EXPECT_EQ(exemplos[2].second.count(u'\n'), 2);
+    const QStringList continuar = exemplos[3].second.split(u'\n');
+    ASSERT_EQ(continuar.size(), 10);
+    EXPECT_EQ(continuar[4], u"  - name: Lumora Local"_s);
+    EXPECT_EQ(continuar[6], u"    model: qwen-abc"_s);
+    EXPECT_EQ(continuar[7], u"    apiBase: http://127.0.0.1:1234/v1"_s);
+    EXPECT_EQ(continuar[9], u"    apiKey: ${{ secrets.LUMORA_LOCAL_KEY }}"_s);
+}
+
+TEST_F(ControladorServidorLocalComMotor, ThePanelSwitchesTheServerAndNeverShowsTheKey) {
+    auto painel = std::make_unique<ServidorLocalPainel>(controlador(), *ia);
+    painel->resize(900, 1400);
+    painel->show();
+    auto* interruptor = painel->findChild<QAbstractButton*>(u"servidor-ligado"_s);
+    auto* porta = painel->findChild<QLineEdit*>(u"servidor-porta"_s);
+    auto* rede = painel->findChild<QAbstractButton*>(u"servidor-rede-local"_s);
+    auto* ips = painel->findChild<QLineEdit*>(u"servidor-ips"_s);
+    ASSERT_TRUE(interruptor && porta && rede && ips);
+    ASSERT_NE(painel->findChild<QWidget*>(u"ia-local-conteudo-servidor"_s), nullptr);
+    EXPECT_EQ(porta->text(), u"1234"_s);
+    EXPECT_FALSE(ips->isVisible());
+
+    // Refused input never reaches the controller.
+    const quint64 antes = controlador().geracao();
+    const struct {
+        QString porta;
+        bool rede;
+        QString ips;
+    } ruins[] = {{u"1023"_s, false, {}}, {u"65536"_s, false, {}},         {u"x"_s, false, {}},
+                 {u"8080"_s, true, {}},  {u"8080"_s, true, u"8.8.8.8"_s}, {u"8080"_s, true, u"127.0.0.1"_s}};
+    for (const auto& r : ruins) {
+        porta->setText(r.porta);
+        rede->setChecked(r.rede);
+        ips->setText(r.ips);
+        QTest::mouseClick(interruptor, Qt::LeftButton);
+        EXPECT_EQ(painel->erroDoPainel(),
+                  u"Use porta de 1024 a 65535 e IPs IPv4 privados separados por vírgula."_s)
+            << r.porta.toStdString() << " " << r.ips.toStdString();
+        EXPECT_FALSE(interruptor->isChecked());
+        EXPECT_EQ(controlador().geracao(), antes);
+    }
+    EXPECT_TRUE(painel->findChild<QLabel*>(u"servidor-erro"_s)->isVisible());
+    rede->setChecked(false);
+
+    // An accepted start clears the error; while running the port and the LAN switch are locked.
+    porta->setText(QString::number(portaLivre()));
+    QTest::mouseClick(interruptor, Qt::LeftButton);
+    EXPECT_EQ(painel->erroDoPainel(), u""_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return controlador().ligado() && !controlador().ocupado(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(interruptor->isChecked());
+    EXPECT_FALSE(porta->isEnabled());
+    EXPECT_FALSE(rede->isEnabled());
+    EXPECT_EQ(painel->findChild<QLabel*>(u"servidor-base"_s)->text(), controlador().baseUrl());
+    for (const QString& id : ids())
+        EXPECT_NE(painel->findChild<QWidget*>(u"servidor-perfil-"_s + id), nullptr) << id.toStdString();
+
+    // Requests: the newest 15, newest first, with tokens where the engine gave them.
+    const QString a = ids()[0];
+    for (int i = 0; i < 16; ++i)
+        pedir(u"/models"_s);
+    pedir(u"/chat/completions"_s, conversa(a));
+    ASSERT_TRUE(apoio::girarAte([&] { return controlador().servidor()->registros().size() == 17; }));
+    QCoreApplication::processEvents();
+    QStringList linhas;
+    for (QLabel* l : painel->findChildren<QLabel*>(u"servidor-registro"_s))
+        if (!l->text().isEmpty()) linhas << l->text();
+    ASSERT_EQ(linhas.size(), 15);
+    EXPECT_TRUE(linhas[0].startsWith(u"200  /v1/chat/completions  "_s)) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].endsWith(u" ms · 2 tokens"_s)) << linhas[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(u"^200  /v1/models  \\d+ ms$"_s).match(linhas[1]).hasMatch());
+
+    // The key is copied on the button, never displayed.
+    const QString chave = controlador().servidor()->chave();
+    for (const QString& texto : textosVisiveis(painel.get()))
+        EXPECT_FALSE(texto.contains(chave)) << texto.toStdString();
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(painel->findChild<QAbstractButton*>(u"servidor-copiar-chave"_s), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), chave);
+    QGuiApplication::clipboard()->clear();
+
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto visto = std::make_unique<ServidorLocalPainel>(controlador(), *ia);
+        visto->resize(900, 1500);
+        visto->show();
+        for (QToolButton* b : visto->findChildren<QToolButton*>())
+            if (b->text() == u"curl · Bash"_s) b->setChecked(true);
+        QCoreApplication::processEvents();
+        // A panel opened on a running server shows its port.
+        EXPECT_EQ(visto->findChild<QLineEdit*>(u"servidor-porta"_s)->text(),
+                  QString::number(QUrl(controlador().baseUrl()).port()));
+        apoio::salvarCaptura(visto.get(), escuro ? u"servidor_local_escuro"_s : u"servidor_local_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Switching off stops the server; the panel's fields are editable again.
+    QTest::mouseClick(interruptor, Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return !controlador().ligado() && !controlador().ocupado(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(porta->isEnabled());
+    EXPECT_FALSE(interruptor->isChecked());
 }

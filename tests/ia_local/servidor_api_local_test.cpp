@@ -1,9 +1,13 @@
 #include "ia_local/servidor_local/servidor_api_local.h"
 
+#include "apoio/fontes.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 #include "core/rede/servidor_http.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +16,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -813,4 +818,46 @@ TEST_F(ServidorApiLocalNaRede, OnTheLanOnlyListedAddressesGetIn) {
     EXPECT_EQ(nome.codigo(), u"origin_denied"_s);
     // The base address stays on loopback.
     EXPECT_TRUE(servidor->baseUrl().startsWith(u"http://127.0.0.1:"_s));
+}
+
+// The official OpenAI client for Node speaks to the server: the models list, a whole and a
+// streamed chat completion, and a wrong key.
+TEST_F(ServidorApiLocalNaRede, TheOfficialOpenAiClientUsesTheServer) {
+    const QString fontes = apoio::pastaDasFontes();
+    const QString modulos = QDir::cleanPath(fontes + u"/../js/node_modules"_s);
+    const QString script = QDir::cleanPath(fontes + u"/../tests/apoio/cliente_openai/cliente.mjs"_s);
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    if (node.isEmpty() || !QFileInfo::exists(modulos + u"/openai/package.json"_s))
+        GTEST_SKIP() << "node or the openai package (scripts/deps) is missing";
+    motor.responder = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        if (!QJsonDocument::fromJson(p.corpo).object().value(u"stream"_s).toBool()) {
+            r->responder(
+                200,
+                R"({"id":"c1","object":"chat.completion","created":0,"model":"modelo-a","choices":[{"index":0,"message":{"role":"assistant","content":"Olá!"},"finish_reason":"stop"}]})");
+            return;
+        }
+        r->iniciarEventos(200);
+        for (const char* pedaco : {"Ol", "á", "!"})
+            r->escrever(eventoSse(
+                R"({"id":"c1","object":"chat.completion.chunk","created":0,"model":"modelo-a","choices":[{"index":0,"delta":{"content":")" +
+                QByteArray(pedaco) + R"("},"finish_reason":null}]})"));
+        r->escrever("data: [DONE]\n\n");
+        r->terminar();
+    };
+    ligar();
+    nucleo::Pedido pedido;
+    pedido.programa = node;
+    pedido.argumentos = {script, modulos};
+    pedido.ambiente.insert(u"LUMORA_BASE"_s, servidor->baseUrl());
+    pedido.ambiente.insert(u"LUMORA_LOCAL_KEY"_s, servidor->chave());
+    const nucleo::Resultado r = apoio::aguardar(nucleo::executar(pedido, nucleo::Limites{1 << 20, 60'000}));
+    ASSERT_TRUE(r.completo()) << r.erroDeInicio.toStdString();
+    ASSERT_EQ(r.codigo, 0) << r.erro.toStdString();
+    const QJsonObject visto = QJsonDocument::fromJson(r.saida).object();
+    const QJsonArray modelos = visto.value(u"modelos"_s).toArray();
+    ASSERT_EQ(modelos.size(), 6);
+    EXPECT_EQ(modelos[0].toArray(), (QJsonArray{u"modelo-a"_s, u"model"_s, u"lumora-local"_s}));
+    EXPECT_EQ(visto.value(u"inteira"_s).toString(), u"Olá!"_s);
+    EXPECT_EQ(visto.value(u"pedacos"_s).toArray(), (QJsonArray{u"Ol"_s, u"á"_s, u"!"_s}));
+    EXPECT_EQ(visto.value(u"chaveErrada"_s).toArray(), (QJsonArray{401, u"invalid_api_key"_s}));
 }
