@@ -456,6 +456,12 @@ TEST_F(ServidorApiLocalNaRede, BodiesAreCheckedBeforeAnyModelIsTaken) {
     EXPECT_EQ(servidor->registros().last().status, 413);
     EXPECT_EQ(servidor->registros().last().rota, u"/v1/chat/completions"_s);
     EXPECT_EQ(servidor->ativos(), 0);
+
+    // A head past the parser's ceiling is refused before any check or body.
+    auto cabecaEnorme = trocar("GET /v1/models HTTP/1.1\r\n" + host() + autorizacao() +
+                               "X-Grande: " + QByteArray(200'000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(cabecaEnorme->status(), 400);
+    EXPECT_TRUE(carregados.isEmpty());
 }
 
 TEST_F(ServidorApiLocalNaRede, ABodyTricklingPastFifteenSecondsTimesOut) {
