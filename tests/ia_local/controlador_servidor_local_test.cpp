@@ -99,8 +99,8 @@ protected:
             co_await QCoro::sleepFor(1ms);
             co_return std::nullopt;
         };
-        ia->lerDaAnalise = [](QString caminho) -> std::optional<QString> {
-            if (caminho == u"/proc/meminfo"_s) return u"MemTotal: 67108864 kB\nMemAvailable: 50331648 kB\n"_s;
+        ia->lerDaAnalise = [this](QString caminho) -> std::optional<QString> {
+            if (caminho == u"/proc/meminfo"_s) return meminfo;
             if (caminho == u"/proc/cpuinfo"_s)
                 return u"processor : 0\nprocessor : 1\nprocessor : 2\nprocessor : 3\n"_s;
             return std::nullopt;
@@ -151,6 +151,7 @@ protected:
     }
 
     QTemporaryDir _raiz;
+    QString meminfo = u"MemTotal: 67108864 kB\nMemAvailable: 50331648 kB\n"_s;
     EstadoDoServidorLocal estado;
     std::unique_ptr<IaLocal> ia;
     QNetworkAccessManager nam;
@@ -312,6 +313,25 @@ TEST_F(ControladorServidorLocalComMotor, TheMainEngineIsLentForItsOwnModel) {
     EXPECT_EQ(depois.status, 503);
     EXPECT_EQ(depois.json().value(u"error"_s).toObject().value(u"code"_s).toString(), u"model_changed"_s);
     EXPECT_EQ(ids().size(), 4);
+}
+
+TEST_F(ControladorServidorLocalComMotor, TheLentModelNeedsNoMemoryEvenWhenNothingElseFits) {
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    ASSERT_EQ(ia->modelosNoPc.size(), 2);
+    apoio::aguardar(ia->usar(ia->modelosNoPc[0]));
+    ASSERT_EQ(ia->motor.estado(), EstadoDoMotor::ligado) << ia->motor.erro().toStdString();
+    const ModeloNoPc principal = ia->modelosNoPc[0];
+    // The computer now has almost no memory: no model fits a dedicated engine.
+    meminfo = u"MemTotal: 65536 kB\nMemAvailable: 1024 kB\n"_s;
+    ligar();
+    ASSERT_TRUE(controlador().ligado()) << controlador().erro().toStdString();
+    const QString id = nomeSeguroDoModeloApi(principal.apelido()) + u'-' +
+                       ControladorServidorLocal::hashDoCaminho(principal.caminho);
+    EXPECT_EQ(ids(), QStringList{id});
+    const ModeloApiLocal& m = controlador().servidor()->modelos()->modelos().first();
+    EXPECT_EQ(m.bytesRam, 0);
+    EXPECT_EQ(m.bytesVram, 0);
+    EXPECT_EQ(pedir(u"/chat/completions"_s, conversa(id)).status, 200);
 }
 
 TEST_F(ControladorServidorLocalComMotor, AFailedStartEndsInOneTextAndNoServer) {
