@@ -334,6 +334,25 @@ TEST_F(ControladorServidorLocalComMotor, TheLentModelNeedsNoMemoryEvenWhenNothin
     EXPECT_EQ(pedir(u"/chat/completions"_s, conversa(id)).status, 200);
 }
 
+TEST_F(ControladorServidorLocalComMotor, SwitchingLocalAiOffOrQuittingStopsTheServerFirst) {
+    ligar();
+    ASSERT_TRUE(controlador().ligado());
+    ASSERT_EQ(pedir(u"/chat/completions"_s, conversa(ids()[0])).status, 200);
+    ASSERT_EQ(controlador().motores().size(), 1u);
+    const qint64 pid = controlador().motores().begin()->second->pidDoProcesso();
+    apoio::aguardar(ia->desativar());
+    EXPECT_FALSE(controlador().ligado());
+    EXPECT_EQ(controlador().servidor(), nullptr);
+    EXPECT_TRUE(controlador().motores().empty());
+    EXPECT_TRUE(apoio::girarAte([&] { return !nucleo::inicioDoProcesso(pid).has_value(); }, 20'000));
+
+    ia->config.ativo = true;
+    ligar();
+    ASSERT_TRUE(controlador().ligado());
+    apoio::aguardar(ia->encerrar());
+    EXPECT_FALSE(controlador().ligado());
+}
+
 TEST_F(ControladorServidorLocalComMotor, AFailedStartEndsInOneTextAndNoServer) {
     QTcpServer ocupada;
     ASSERT_TRUE(ocupada.listen(QHostAddress::LocalHost, 0));
