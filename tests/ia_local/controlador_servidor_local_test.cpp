@@ -353,6 +353,24 @@ TEST_F(ControladorServidorLocalComMotor, SwitchingLocalAiOffOrQuittingStopsTheSe
     EXPECT_FALSE(controlador().ligado());
 }
 
+TEST_F(ControladorServidorLocalComMotor, EnginesLeftInTheApiFoldersAreKilledAtTheNextStart) {
+    ligar();
+    ASSERT_EQ(pedir(u"/chat/completions"_s, conversa(ids()[0])).status, 200);
+    ASSERT_EQ(controlador().motores().size(), 1u);
+    const qint64 pid = controlador().motores().begin()->second->pidDoProcesso();
+    ASSERT_GT(pid, 0);
+    // A folder reached through a link is never looked into.
+    QTemporaryDir fora;
+    ASSERT_TRUE(QFile::link(fora.path(), suporte() + u"/api/elo"_s));
+    // The running engine looks, to another controller, like one a crashed run left behind.
+    ControladorServidorLocal seguinte(*ia);
+    apoio::aguardar(seguinte.limparOrfaos(suporte()));
+    EXPECT_TRUE(apoio::girarAte([&] { return !nucleo::inicioDoProcesso(pid).has_value(); }, 20'000));
+    // No api folder at all is nothing to do.
+    QTemporaryDir vazio;
+    apoio::aguardar(seguinte.limparOrfaos(vazio.path()));
+}
+
 TEST_F(ControladorServidorLocalComMotor, AFailedStartEndsInOneTextAndNoServer) {
     QTcpServer ocupada;
     ASSERT_TRUE(ocupada.listen(QHostAddress::LocalHost, 0));
