@@ -1,32 +1,52 @@
 // What the local API server's relay adds to a streamed answer: the same event stream read
 // straight from an engine stand-in on loopback, and read through the server (key, Host and
 // route checks, the pool, the engine request, the chunked relay and the usage meter), so the
-// difference per event is the relay's cost per token. Also the whole relay of a 2 MiB answer.
+// difference per event is the relay's cost per token; the same at a generating engine's pace,
+// where the goal is under 2 % more time than the engine alone. Also the relay of a 2 MiB answer.
 
 #include "core/rede/servidor_http.h"
 #include "ia_local/servidor_local/servidor_api_local.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The engine stand-in: answers every request with `eventos` events of one token each.
+// The engine stand-in: answers every request with `eventos` events of one token each, all at
+// once, or one every `intervaloMs` as a generating engine does.
 struct Motor {
     servidor_http::ServidorHttp http;
     int eventos = 0;
+    int intervaloMs = 0;
     QByteArray grande;
     Motor() {
         http.rotaPadrao([this](const servidor_http::Pedido&, servidor_http::Resposta* r) {
             r->iniciarEventos(200);
             if (!grande.isEmpty()) r->escrever(grande);
-            for (int i = 0; i < eventos; ++i)
-                r->escrever(R"(data: {"choices":[{"delta":{"content":"tok"}}]})"
-                            "\n\n");
-            r->escrever("data: [DONE]\n\n");
-            r->terminar();
+            const QByteArray evento = R"(data: {"choices":[{"delta":{"content":"tok"}}]})"
+                                      "\n\n";
+            if (intervaloMs == 0) {
+                for (int i = 0; i < eventos; ++i)
+                    r->escrever(evento);
+                r->escrever("data: [DONE]\n\n");
+                r->terminar();
+                return;
+            }
+            auto* relogio = new QTimer(r);
+            auto restantes = std::make_shared<int>(eventos);
+            QPointer<servidor_http::Resposta> resposta = r;
+            QObject::connect(relogio, &QTimer::timeout, r, [resposta, restantes, evento, relogio] {
+                if (!resposta) return;
+                if ((*restantes)-- > 0) return resposta->escrever(evento);
+                relogio->stop();
+                resposta->escrever("data: [DONE]\n\n");
+                resposta->terminar();
+            });
+            relogio->start(intervaloMs);
         });
         http.ouvir(QHostAddress::LocalHost, 0);
     }
@@ -99,6 +119,29 @@ void retransmitido(benchmark::State& estado) {
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(retransmitido)->Arg(2'000)->Unit(benchmark::kMillisecond);
+
+// A generating engine's pace (one token a millisecond): the relay's share of the time a
+// caller waits, as the ratio of the two.
+void diretoNoRitmo(benchmark::State& estado) {
+    Motor motor;
+    motor.eventos = 200;
+    motor.intervaloMs = 1;
+    const QByteArray pedido = "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: "
+                              "close\r\nContent-Length: 0\r\n\r\n";
+    for (auto _ : estado)
+        if (pedir(motor.http.porta(), pedido) <= 0) estado.SkipWithError("no answer");
+}
+BENCHMARK(diretoNoRitmo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void retransmitidoNoRitmo(benchmark::State& estado) {
+    Servidor s;
+    s.motor.eventos = 200;
+    s.motor.intervaloMs = 1;
+    const QByteArray pedido = s.pedido();
+    for (auto _ : estado)
+        if (pedir(s.porta(), pedido) <= 0) estado.SkipWithError("no answer");
+}
+BENCHMARK(retransmitidoNoRitmo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void respostaDe2MiB(benchmark::State& estado) {
     Servidor s;
