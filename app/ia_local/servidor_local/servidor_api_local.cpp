@@ -344,6 +344,7 @@ void ServidorApiLocal::_verificarCabeca(const Atendimento& a) const {
 }
 
 QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
+    // A server gone at a wait ends the request through the end step, which gives the model back.
     QPointer<ServidorApiLocal> eu = this;
     try {
         _verificarCabeca(*a);
@@ -351,7 +352,7 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
         ++_ativos;
         a->contou = true;
         co_await _autorizar();
-        if (!eu) co_return;
+        if (!eu) throw std::runtime_error("server gone");
         if (!_http) throw falha(503, u"server_stopped", u"Server stopped.");
         const servidor_http::Pedido& p = a->pedido;
         if (p.caminho == u"/v1/models"_s) {
@@ -390,14 +391,14 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
             const std::shared_ptr<ModelosApiLocal> modelos = _modelos;
             UsoModeloApi uso = co_await modelos->adquirir(id);
             a->uso = uso;
-            if (!eu) co_return;
+            if (!eu) throw std::runtime_error("server gone");
             if (!_http) throw falha(503, u"server_stopped", u"Server stopped.");
             if (uso.destino.disponivel && !uso.destino.disponivel())
                 throw falha(503, u"model_changed", u"The shared model changed. Restart the local server.");
             if (uso.destino.modelo) corpo.insert(u"model"_s, *uso.destino.modelo);
             a->corpoParaMotor = QJsonDocument(corpo).toJson(QJsonDocument::Compact);
             co_await _retransmitir(a);
-            if (!eu) co_return;
+            if (!eu) throw std::runtime_error("server gone");
         }
     } catch (const FalhaApiLocal& f) {
         a->status = f.status;
