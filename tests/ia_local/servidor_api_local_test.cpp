@@ -867,3 +867,51 @@ TEST_F(ServidorApiLocalNaRede, TheOfficialOpenAiClientUsesTheServer) {
     EXPECT_EQ(visto.value(u"pedacos"_s).toArray(), (QJsonArray{u"Ol"_s, u"á"_s, u"!"_s}));
     EXPECT_EQ(visto.value(u"chaveErrada"_s).toArray(), (QJsonArray{401, u"invalid_api_key"_s}));
 }
+
+// The same client meets the server's limits: a body over 2 MiB and a fifth request while four
+// are in progress.
+TEST_F(ServidorApiLocalNaRede, TheOfficialOpenAiClientMeetsTheLimits) {
+    const QString fontes = apoio::pastaDasFontes();
+    const QString modulos = QDir::cleanPath(fontes + u"/../js/node_modules"_s);
+    const QString script = QDir::cleanPath(fontes + u"/../tests/apoio/cliente_openai/cliente.mjs"_s);
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    if (node.isEmpty() || !QFileInfo::exists(modulos + u"/openai/package.json"_s))
+        GTEST_SKIP() << "node or the openai package (scripts/deps) is missing";
+    // The engine holds every answer until the server has refused the fifth request.
+    QList<QPointer<servidor_http::Resposta>> presos;
+    motor.responder = [&](const servidor_http::Pedido&, servidor_http::Resposta* r) { presos << r; };
+    QTimer soltar;
+    QObject::connect(&soltar, &QTimer::timeout, [&] {
+        bool recusou = false;
+        for (const RegistroApiLocal& r : servidor->registros())
+            recusou |= r.status == 429;
+        if (presos.size() < 4 || !recusou) return;
+        for (auto& p : presos)
+            if (p)
+                p->responder(200,
+                             R"({"id":"c","object":"chat.completion","created":0,"model":"m","choices":[]})");
+        presos.clear();
+    });
+    soltar.start(20);
+    ligar();
+    nucleo::Pedido pedido;
+    pedido.programa = node;
+    pedido.argumentos = {script, modulos, u"limites"_s};
+    pedido.ambiente.insert(u"LUMORA_BASE"_s, servidor->baseUrl());
+    pedido.ambiente.insert(u"LUMORA_LOCAL_KEY"_s, servidor->chave());
+    const nucleo::Resultado r = apoio::aguardar(nucleo::executar(pedido, nucleo::Limites{1 << 20, 60'000}));
+    ASSERT_TRUE(r.completo()) << r.erroDeInicio.toStdString();
+    ASSERT_EQ(r.codigo, 0) << r.erro.toStdString();
+    const QJsonObject visto = QJsonDocument::fromJson(r.saida).object();
+    EXPECT_EQ(visto.value(u"grande"_s).toArray(), (QJsonArray{413, u"body_too_large"_s}))
+        << r.saida.toStdString();
+    const QJsonArray cinco = visto.value(u"cinco"_s).toArray();
+    ASSERT_EQ(cinco.size(), 5) << r.saida.toStdString();
+    int aceitos = 0, ocupados = 0;
+    for (const QJsonValue& v : cinco) {
+        if (v == QJsonValue(200)) ++aceitos;
+        if (v.toArray() == QJsonArray{429, u"server_busy"_s}) ++ocupados;
+    }
+    EXPECT_EQ(aceitos, 4) << r.saida.toStdString();
+    EXPECT_EQ(ocupados, 1) << r.saida.toStdString();
+}
