@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -498,7 +499,16 @@ TEST_F(ControladorServidorLocalComMotor, ThePanelSwitchesTheServerAndNeverShowsT
     porta->setText(QString::number(portaLivre()));
     QTest::mouseClick(interruptor, Qt::LeftButton);
     EXPECT_EQ(painel->erroDoPainel(), u""_s);
+    // While it starts, everything is locked and the progress shows.
+    ASSERT_TRUE(controlador().ocupado());
+    EXPECT_TRUE(painel->findChild<QProgressBar*>()->isVisible());
+    EXPECT_FALSE(interruptor->isEnabled());
+    EXPECT_FALSE(porta->isEnabled());
+    EXPECT_FALSE(rede->isEnabled());
+    EXPECT_FALSE(ips->isEnabled());
     ASSERT_TRUE(apoio::girarAte([&] { return controlador().ligado() && !controlador().ocupado(); }));
+    EXPECT_FALSE(painel->findChild<QProgressBar*>()->isVisible());
+    EXPECT_TRUE(interruptor->isEnabled());
     QCoreApplication::processEvents();
     EXPECT_TRUE(interruptor->isChecked());
     EXPECT_FALSE(porta->isEnabled());
