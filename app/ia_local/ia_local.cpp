@@ -13,6 +13,7 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ia_local/servidor_local/controlador_servidor_local.h"
 #include "plataforma/pastas.h"
 #include "plataforma/sonda_de_hardware.h"
 
@@ -160,7 +161,14 @@ QByteArray ConfigIaLocal::toJson() const {
 // ---- The service
 
 IaLocal& IaLocal::instance() {
-    static IaLocal* i = new IaLocal(ia_local::anfitriaoDoApp());
+    static IaLocal* i = [] {
+        auto* ia = new IaLocal(ia_local::anfitriaoDoApp());
+        // A sign-out or another account while the local API server runs stops it.
+        QObject::connect(&AppState::instance(), &AppState::mudou, ia, [ia] {
+            if (ia->_servidorLocal) ia->_servidorLocal->conferirConta();
+        });
+        return ia;
+    }();
     return *i;
 }
 
@@ -262,6 +270,8 @@ QCoro::Task<> IaLocal::iniciar() {
         }
         co_await motor.matarOrfao();
         if (!eu) co_return;
+        co_await _limparOrfaosDoServidorLocal();
+        if (!eu) co_return;
         _anfitriao->instalarDesvio(
             [eu](ProviderProfile perfil, QString modelo) -> QCoro::Task<std::optional<RotaDeMotor>> {
                 if (!eu) co_return std::nullopt;
@@ -307,6 +317,8 @@ QCoro::Task<> IaLocal::ativar() {
 
 QCoro::Task<> IaLocal::desativar() {
     QPointer<IaLocal> eu(this);
+    co_await _pararServidorLocal();
+    if (!eu) co_return;
     config.ativo = false;
     co_await salvar();
     if (!eu) co_return;
@@ -317,7 +329,36 @@ QCoro::Task<> IaLocal::desativar() {
 
 QCoro::Task<> IaLocal::encerrar() {
     _parado = true;
+    QPointer<IaLocal> eu(this);
+    co_await _pararServidorLocal();
+    if (!eu) co_return;
     co_await motor.desligar(true);
+}
+
+ControladorServidorLocal& IaLocal::servidorLocal() {
+    if (!_servidorLocal) {
+        _servidorLocal = std::make_unique<ControladorServidorLocal>(*this);
+        connect(_servidorLocal.get(), &ControladorServidorLocal::mudou, this, &IaLocal::_notificar);
+    }
+    return *_servidorLocal;
+}
+
+QCoro::Task<> IaLocal::_pararServidorLocal() {
+    if (!_servidorLocal) co_return;
+    try {
+        co_await _servidorLocal->desligar();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[ia-local] servidor local: "_s + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<> IaLocal::_limparOrfaosDoServidorLocal() {
+    if (!pasta) co_return;
+    try {
+        co_await servidorLocal().limparOrfaos(*pasta);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << u"[ia-local] servidor local: "_s + QString::fromUtf8(e.what());
+    }
 }
 
 QCoro::Task<> IaLocal::salvar() {

@@ -32,6 +32,8 @@
 #include <memory>
 #include <optional>
 
+class ControladorServidorLocal;
+
 // "config.json" of the local AI folder.
 struct ConfigIaLocal {
     bool ativo = false;
@@ -140,6 +142,11 @@ public:
     // Replaceable for tests: the long-task hardware measure.
     std::function<QCoro::Task<HardwareTarefaLonga>()> medirTarefas;
 
+    // The local API server's controller, made on first use.
+    ControladorServidorLocal& servidorLocal();
+    // The account the local API server is tied to: signed in at its start, or nobody.
+    std::optional<QString> contaDoServidorLocal() const { return _anfitriao->contaAtual(); }
+
     QCoro::Task<std::optional<RotaDeMotor>> _desvioNaGeracao(ProviderProfile perfil, QString modelo);
     std::optional<ModeloNoPc> _escolherAutomatico() const;
     bool _iniciadoParaTeste() const { return _iniciado; }
@@ -161,8 +168,12 @@ private:
     PedidoPtr _pedidoPara(const ModeloNoPc& modelo, const std::optional<Veredito>& v) const;
     std::optional<ProviderProfile> _perfilDaCasa() const;
     void _notificar() { Q_EMIT mudou(); }
+    // The local API server's steps of the start, of switching off and of the quit.
+    QCoro::Task<> _limparOrfaosDoServidorLocal();
+    QCoro::Task<> _pararServidorLocal();
 
     std::unique_ptr<AnfitriaoDaIaLocal> _anfitriao;
+    std::unique_ptr<ControladorServidorLocal> _servidorLocal;
     std::optional<QString> _pastaDoSuporte;
     bool _iniciado = false;
     bool _ouvindo = false;

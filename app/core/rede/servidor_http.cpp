@@ -133,6 +133,7 @@ private:
     QByteArray _nomeAtual;
     bool _ultimoFoiValor = false;
     bool _cabecalhosProntos = false;
+    bool _cabecaLida = false; // the head was parsed, even when its body is then refused
     bool _mensagemPronta = false;
     bool _manterViva = false;
     bool _ocioso = false;
@@ -194,6 +195,7 @@ int Conexao::aoIniciar(http_parser* p) {
     c->_nomeAtual.clear();
     c->_ultimoFoiValor = false;
     c->_cabecalhosProntos = false;
+    c->_cabecaLida = false;
     c->_mensagemPronta = false;
     c->_ocioso = false;
     if (c->_fase == Fase::Lendo) c->_prazo.iniciar(c->_servidor->_limites.prazoPedidoMs);
@@ -241,6 +243,7 @@ int Conexao::aoFimDosCabecalhos(http_parser* p) {
         ped.consultaBruta = ped.alvo.mid(url.field_data[UF_QUERY].off, url.field_data[UF_QUERY].len);
         ped.consulta.setQuery(QString::fromUtf8(ped.consultaBruta));
     }
+    c->_cabecaLida = true;
     const Limites& limites = c->_servidor->_limites;
     c->_corpoMaximo = limites.corpoMaximoDoPedido
                           ? std::min(limites.corpoMaximo, limites.corpoMaximoDoPedido(ped))
@@ -377,6 +380,7 @@ void Conexao::reiniciarParaProximo() {
     _fase = Fase::Lendo;
     _mensagemPronta = false;
     _cabecalhosProntos = false;
+    _cabecaLida = false;
     _ocioso = true;
     http_parser_pause(&_parser, 0);
     _prazo.iniciar(_servidor->_limites.prazoOciosoMs);
@@ -384,7 +388,17 @@ void Conexao::reiniciarParaProximo() {
 }
 
 void Conexao::recusar(int status) {
-    if (_fase == Fase::Fechando || !_socket) return;
+    if (_fase == Fase::Fechando || _fase == Fase::Atendendo || !_socket) return;
+    const auto& recusa = _servidor->_limites.recusaDoPedido;
+    if (recusa && _cabecaLida && !_ocioso) {
+        // The service answers the refusal in its own words (it may check the head first).
+        _fase = Fase::Atendendo;
+        _prazo.parar();
+        _resposta = new Resposta(this, false);
+        const Pedido pedido = _pedido;
+        recusa(status, pedido, _resposta);
+        return;
+    }
     _fase = Fase::Fechando;
     _prazo.parar();
     const QByteArray corpo = "{\"erro\":\"" + frase(status) + "\"}";
@@ -485,6 +499,14 @@ void Resposta::escrever(const QByteArray& pedaco) {
 void Resposta::iniciarEventos(int status) {
     definirCabecalho("Cache-Control", "no-cache");
     iniciarFluxo(status, "text/event-stream");
+}
+
+void Resposta::iniciarFluxoComCabeca(const QByteArray& cabeca) {
+    if (_iniciada || _encerrada) return;
+    _iniciada = true;
+    _emPedacos = true;
+    _manterViva = false;
+    _conexao->escreverBruto(cabeca);
 }
 
 void Resposta::enviarEvento(const QByteArray& dados, const QByteArray& evento, const QByteArray& id) {

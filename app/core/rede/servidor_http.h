@@ -63,6 +63,11 @@ public:
     void escrever(const QByteArray& pedaco);
     // Server-sent events: iniciarEventos() once, then one event per call.
     void iniciarEventos(int status = 200);
+    // A streamed reply (chunked) after a head the caller wrote whole (status line and headers,
+    // ended by an empty line); the connection closes after it.
+    void iniciarFluxoComCabeca(const QByteArray& cabeca);
+    // The connection closes after this reply ("Connection: close"), whatever the request asked.
+    void fecharAoTerminar() { _manterViva = false; }
     void enviarEvento(const QByteArray& dados, const QByteArray& evento = {}, const QByteArray& id = {});
     void terminar();
     // Drops the connection without a (further) reply byte.
@@ -104,6 +109,10 @@ struct Limites {
     // When set, the body limit of one request, decided from its head (method, path, query,
     // headers) before any of its body is read; larger bodies get 413.
     std::function<qint64(const Pedido&)> corpoMaximoDoPedido;
+    // When set, a request refused after its head was read (413: body over the limit; 408: not
+    // whole within the deadline) is answered by this handler, given the head and the status,
+    // instead of the plain refusal; it answers like a route, and the connection closes after.
+    std::function<void(int status, const Pedido&, Resposta*)> recusaDoPedido;
 };
 
 class ServidorHttp : public QObject {

@@ -10,6 +10,8 @@
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ia_local/ia_local.h"
+#include "ia_local/servidor_local/servidor_local_painel.h"
 #include "novidades/tela.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/importacao_page.h"
@@ -113,6 +115,7 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
             nav->empurrar(new ConexoesPage(CofreObsidian::instance(), IntegracaoNavegador::instance()));
     });
     coluna->addWidget(conexoes, 0, Qt::AlignLeft);
+    _montarServidorLocal(coluna);
 
     // The maker's documents open on its website.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sobre o Lumora"_qs), "tituloDeLista"));
@@ -146,6 +149,19 @@ OpcaoDeTema& opcaoDeTema() {
 }
 
 } // namespace settings_page
+
+// The local API server's panel, beside the connections: other programs on this computer (or
+// listed machines of the network) use the local models through it.
+void SettingsPage::_montarServidorLocal(QVBoxLayout* coluna) {
+    auto* servidor = componentes::botao(idioma::t(u"Servidor local"_qs));
+    servidor->setObjectName(QStringLiteral("abrirServidorLocal"));
+    connect(servidor, &QPushButton::clicked, this, [] {
+        IaLocal& ia = IaLocal::instance();
+        if (Navegador* nav = Navegador::atual())
+            nav->empurrar(new ServidorLocalPainel(ia.servidorLocal(), ia));
+    });
+    coluna->addWidget(servidor, 0, Qt::AlignLeft);
+}
 
 void SettingsPage::_montarAparencia(QVBoxLayout* coluna) {
     coluna->addWidget(componentes::rotulo(idioma::t(u"Aparência"_qs), "tituloDeLista"));

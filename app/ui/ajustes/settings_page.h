@@ -58,6 +58,7 @@ private:
     void _atualizarTrilho();
     // The theme and language pickers, from what the preferences hold.
     void _montarAparencia(QVBoxLayout* coluna);
+    void _montarServidorLocal(QVBoxLayout* coluna);
     // Rebuilds the provider cards when the profiles (or the one in use) changed.
     void _montarCartoes();
 

@@ -8,11 +8,14 @@
 //   sair=N          after the lines, exit with code N without serving
 //   atraso_ms=N     /health answers 503 until N ms after start
 //   saude=falha     /health always answers 500
-//   chat=N          POST /v1/chat/completions answers status N (200 when not given)
+//   chat=N          a POST under "/v1/" answers status N (200, the completion, when not given)
 //   chat_atraso_ms=N  that answer comes N ms after the request
-//   chat_registro=PATH  write each chat request (head and body) there
-// It serves GET /health and POST /v1/chat/completions on --host/--port and answers them only
-// to "authorization: Bearer " followed by the LLAMA_API_KEY of its environment (401 otherwise).
+//   chat_registro=PATH  write each such request (head and body) there
+// It serves GET /health on --host/--port and answers 200 only to "authorization: Bearer "
+// followed by the LLAMA_API_KEY of its environment (401 otherwise). A POST under "/v1/" with
+// that key gets a completion naming the model of its --alias: an event stream (two events, the
+// last with "usage" and "timings", then "data: [DONE]") when its body asks for "stream":true,
+// else one JSON object; without the key, 401.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -47,12 +50,40 @@ void responder(int c, int status, const char* texto) {
     (void)!write(c, r.data(), r.size());
 }
 
+std::size_t tamanhoDoCorpo(const std::string& baixo) {
+    const auto i = baixo.find("\r\ncontent-length: ");
+    return i == std::string::npos ? 0 : std::size_t(std::atol(baixo.c_str() + i + 18));
+}
+
+void completar(int c, const std::string& corpo, const std::string& alias) {
+    std::string r;
+    if (corpo.find("\"stream\":true") != std::string::npos) {
+        const std::string eventos[] = {"data: {\"model\":\"" + alias +
+                                           "\",\"choices\":[{\"delta\":{\"content\":\"Olá\"}}]}\n\n",
+                                       "data: {\"model\":\"" + alias +
+                                           "\",\"choices\":[],\"usage\":{\"completion_tokens\":2},"
+                                           "\"timings\":{\"predicted_per_second\":42.5}}\n\n",
+                                       "data: [DONE]\n\n"};
+        r = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n";
+        for (const auto& e : eventos)
+            r += e;
+    } else {
+        const std::string json =
+            "{\"model\":\"" + alias +
+            "\",\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":\"Olá\"}}],"
+            "\"usage\":{\"completion_tokens\":2}}";
+        r = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+            std::to_string(json.size()) + "\r\n\r\n" + json;
+    }
+    (void)!write(c, r.data(), r.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> linhas, saidas, tardias;
-    std::string registro, registroDoChat, host = "127.0.0.1";
+    std::string registro, registroDoChat, host = "127.0.0.1", alias;
     int sair = -1, porta = 0, statusDoChat = 200;
     long atrasoMs = 0, atrasoDoChatMs = 0;
     bool saudeFalha = false;
@@ -85,6 +116,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--port") == 0) porta = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--host") == 0) host = argv[i + 1];
+        if (std::strcmp(argv[i], "--alias") == 0) alias = argv[i + 1];
     }
     if (!registro.empty()) {
         std::ofstream r(registro);
@@ -129,26 +161,25 @@ int main(int argc, char** argv) {
         const long passou = long(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
                 .count());
-        if (pedido.rfind("POST /v1/chat/completions ", 0) == 0) {
-            // The body, as long as the head says.
+        if (pedido.rfind("POST /v1/", 0) == 0) {
             const auto fim = pedido.find("\r\n\r\n");
-            const auto tamanho = baixo.find("\r\ncontent-length: ");
-            const size_t esperado = fim == std::string::npos ? 0
-                                    : tamanho == std::string::npos
-                                        ? fim + 4
-                                        : fim + 4 + size_t(std::atol(baixo.c_str() + tamanho + 18));
-            while (fim != std::string::npos && pedido.size() < esperado && pedido.size() < 65536) {
+            std::string corpo = fim == std::string::npos ? std::string() : pedido.substr(fim + 4);
+            const std::size_t falta = tamanhoDoCorpo(baixo);
+            while (corpo.size() < falta && corpo.size() < (1u << 22)) {
                 const ssize_t n = read(c, buf, sizeof buf);
                 if (n <= 0) break;
-                pedido.append(buf, size_t(n));
+                corpo.append(buf, size_t(n));
             }
             if (!registroDoChat.empty())
-                std::ofstream(registroDoChat, std::ios::app) << pedido << "\n--fim--\n";
+                std::ofstream(registroDoChat, std::ios::app)
+                    << pedido.substr(0, fim == std::string::npos ? pedido.size() : fim + 4) << corpo << "\n--fim--\n";
             if (atrasoDoChatMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(atrasoDoChatMs));
             if (!autorizado)
                 responder(c, 401, "Unauthorized");
+            else if (statusDoChat != 200)
+                responder(c, statusDoChat, "Error");
             else
-                responder(c, statusDoChat, statusDoChat == 200 ? "OK" : "Error");
+                completar(c, corpo, alias);
         } else if (pedido.rfind("GET /health ", 0) != 0)
             responder(c, 404, "Not Found");
         else if (!autorizado)

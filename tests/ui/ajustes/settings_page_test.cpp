@@ -1,9 +1,10 @@
 // The settings hub's account entry for a guest, its links to the maker's documents, its
 // provider cards and its way to the connections (the workspaces centre embedded).
 
-#include "ui/ajustes/settings_page.h"
+#include "ia_local/servidor_local/servidor_local_painel.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/permissoes_page.h"
+#include "ui/ajustes/settings_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -370,6 +372,36 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
     }
     apoio::aguardar(Idioma::trocar(QString()));
     Idioma::reiniciarParaTeste();
+    tema::aplicar(tema::Modo::claro, 1.0);
+    AppState::instance().reiniciarParaTeste();
+}
+
+// The local API server's panel is reached from the hub, light and dark.
+TEST(SettingsPage, TheLocalServerEntryOpensItsPanel) {
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        SCOPED_TRACE(escuro ? "dark" : "light");
+        Navegador nav;
+        auto* hub = new SettingsPage(u"conta"_s);
+        nav.definirInicio(hub);
+        nav.resize(1100, 900);
+        nav.show();
+        auto* botao = hub->findChild<QPushButton*>(u"abrirServidorLocal"_s);
+        ASSERT_NE(botao, nullptr);
+        EXPECT_EQ(botao->text(), idioma::t(u"Servidor local"_s));
+        QTest::mouseClick(botao, Qt::LeftButton);
+        auto* painel = qobject_cast<ServidorLocalPainel*>(nav.paginaAtual());
+        ASSERT_NE(painel, nullptr);
+        QCoreApplication::processEvents();
+        auto* porta = painel->findChild<QLineEdit*>(u"servidor-porta"_s);
+        ASSERT_NE(porta, nullptr);
+        EXPECT_TRUE(porta->isEnabled());
+        EXPECT_EQ(painel->findChild<QLabel*>(u"servidor-base"_s)->text(), u"http://127.0.0.1:1234/v1"_s);
+        apoio::salvarCaptura(&nav,
+                             escuro ? u"ajustes_servidor_local_escuro"_s : u"ajustes_servidor_local_claro"_s);
+    }
     tema::aplicar(tema::Modo::claro, 1.0);
     AppState::instance().reiniciarParaTeste();
 }
