@@ -19,6 +19,8 @@ struct EstadoRuntimeOficial {
     // The client can tell whether it is signed in (codex and claude, and the states of a
     // missing client or a failed read, which count as not connected).
     bool podeInformarLogin = true;
+    // Installed, and signed in when the client can tell.
+    bool podeExecutar() const { return instalado && (!podeInformarLogin || conectado); }
     bool operator==(const EstadoRuntimeOficial&) const = default;
 };
 
