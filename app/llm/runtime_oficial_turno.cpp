@@ -73,10 +73,12 @@ void gravarPrivado(const QString& caminho, const QByteArray& bytes) {
     if (!ok) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
 }
 
-// The failure's text for the person (an ErroDeEstado keeps its printed form, "Bad state: …").
+// The failure's text for the person.
 QString textoDaFalha(const std::exception_ptr& falha) {
     try {
         std::rethrow_exception(falha);
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
     } catch (const LlmException& e) {
         return e.mensagem;
     } catch (const std::exception& e) {
