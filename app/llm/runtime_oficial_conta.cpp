@@ -15,6 +15,7 @@
 #include "llm/raciocinio_provedor.h"
 #include "llm/registry.h"
 #include "llm/runtime_oficial_versao.h"
+#include "llm/uso_conta_oficial.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroAsyncGenerator>
@@ -653,6 +654,7 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
     }
     if (ehQwen(runtimeId)) {
         // The profile's own client home holds its session; nothing of it is kept here yet.
+        UsoContaOficial::instance().esquecer(runtimeId);
         r.concluido = true;
         r.mensagem = t(u"Conta desconectada deste perfil do Qwen Code no Lumora.");
         co_return r;
@@ -666,6 +668,8 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
         throw FalhaRuntimeOficial(t(u"O cliente oficial recusou a desconexão (código {codigo}).")
                                       .replace(u"{codigo}"_qs, QString::number(s.codigo)));
     }
+    // The figures were the account's that left.
+    UsoContaOficial::instance().esquecer(runtimeId);
     r.concluido = true;
     r.mensagem = t(u"Conta desconectada do cliente oficial neste computador.");
     co_return r;

@@ -21,6 +21,7 @@
 #include "core/texto/idioma.h"
 #include "llm/ponte_mcp_runtime.h"
 #include "llm/runtime_oficial_versao.h"
+#include "llm/uso_conta_oficial.h"
 
 #include <QDir>
 #include <QFile>
@@ -452,6 +453,7 @@ QCoro::Task<> iniciar(std::shared_ptr<TurnoLocal> t) {
 QList<LlmEvent> eventosDaLinha(TurnoLocal& t, const QString& linha) {
     QList<LlmEvent> eventos;
     const QString modelo = runtime_oficial::modeloReportadoRuntimeOficial(t.runtimeId, linha);
+    UsoContaOficial::instance().observarLinha(t.runtimeId, linha);
     if (t.ponte)
         for (RespostaFerramenta& r : t.ponte->retirarRespostas())
             eventos << LlmEvent::acao(std::move(r));

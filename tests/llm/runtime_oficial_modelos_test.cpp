@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "llm/runtime_oficial_conta.h"
 #include "llm/runtime_oficial_versao.h"
+#include "llm/uso_conta_oficial.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,37 @@ done
     EXPECT_FALSE(preso.conectado);
     EXPECT_FALSE(preso.podeExecutar());
     EXPECT_EQ(preso.mensagem, u"O cliente oficial não respondeu a tempo."_s);
+}
+
+// What the clients report of their rate limits is kept per client and forgotten when the
+// account signs out.
+TEST(RuntimeModelos, UsageFiguresAreKeptPerClientAndForgottenOnSignOut) {
+    UsoContaOficial& uso = UsoContaOficial::instance();
+    uso.esquecer(u"codex"_s);
+    uso.esquecer(u"claude"_s);
+    uso.observarLinha(u"codex"_s,
+                      u"{\"type\":\"token_count\",\"rate_limits\":{\"primary\":{\"used_percent\":42,"
+                      u"\"window_minutes\":300,\"resets_at\":99},\"plan_type\":\"plus\"}}"_s);
+    uso.observarLinha(u"claude"_s,
+                      u"{\"type\":\"rate_limit_event\",\"rate_limit_info\":{\"status\":\"allowed\"}}"_s);
+    // Lines without figures, malformed ones and other clients change nothing.
+    uso.observarLinha(u"codex"_s, u"{\"type\":\"turn.completed\"}"_s);
+    uso.observarLinha(u"codex"_s, u"rate_limit {"_s);
+    uso.observarLinha(u"gemini"_s, u"{\"rate_limit\":1}"_s);
+    ASSERT_TRUE(uso.janelas(u"codex"_s));
+    EXPECT_EQ(
+        *uso.janelas(u"codex"_s),
+        Json::parse(R"({"primary":{"used_percent":42,"window_minutes":300,"resets_at":99},"plano":"plus"})"));
+    EXPECT_EQ(*uso.janelas(u"claude"_s), Json::parse(R"({"status":"allowed"})"));
+    EXPECT_FALSE(uso.janelas(u"gemini"_s));
+
+    apoio::ClientesOficiais clientes;
+    clientes.codex();
+    clientes.marcar("conectado", true);
+    EXPECT_TRUE(apoio::aguardar(RuntimeOficial::desconectar(u"codex"_s)).concluido);
+    EXPECT_FALSE(uso.janelas(u"codex"_s));
+    EXPECT_TRUE(uso.janelas(u"claude"_s)) << "only the client that signed out forgets";
+    uso.esquecer(u"claude"_s);
 }
 
 } // namespace
