@@ -192,8 +192,9 @@ struct TurnoLocal : QObject {
     }
 };
 
-// Awaits the tool closing, then, also when it failed, the end of the process group; raises
-// the first failure. Both run once per turn, so every caller shares their outcome.
+// Awaits the tool closing, then, also when it failed, the end of the process group (once a
+// client was started in it); raises the first failure. Both run once per turn, so every
+// caller shares their outcome.
 QCoro::Task<> pararEConferir(std::shared_ptr<TurnoLocal> t) {
     std::exception_ptr primeira;
     try {
@@ -201,7 +202,7 @@ QCoro::Task<> pararEConferir(std::shared_ptr<TurnoLocal> t) {
     } catch (...) {
         primeira = std::current_exception();
     }
-    if (t->grupo) {
+    if (t->grupo && t->iniciado) {
         try {
             co_await t->grupo->encerrarEConferir();
         } catch (...) {
@@ -542,9 +543,13 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
     }
     if (pastaAusente) co_yield LlmEvent::error(t(kPastaAusente));
 
-    if (!falha && !pastaAusente) {
+    // A stop that came while the turn prepared (a capture of a large project takes a while)
+    // starts nothing.
+    const auto paradoJa = [&opcoes] { return opcoes.cancelamento && opcoes.cancelamento->cancelado(); };
+    if (!falha && !pastaAusente && !paradoJa()) {
         try {
             co_await iniciar(turno);
+            if (paradoJa()) turno->cancelado = true;
 
             // The output, line by line, as it comes; a stop or the watchdog ends the wait at once.
             bool fimDaSaida = false;

@@ -438,6 +438,27 @@ TEST_F(RuntimeTurnoLocal, AStopEndsASilentUnprotectedRunAtOnce) {
     EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u' ').toStdString();
 }
 
+// A stop while the turn prepares (here: while the checkpoint takes the project's files) lets
+// no client start afterwards.
+TEST_F(RuntimeTurnoLocal, AStopWhileTheTurnPreparesStartsNoClient) {
+    escreverArquivo(projeto + u"/a.txt"_s, "a");
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\ncat > /dev/null\n");
+    ChatOptions o = opcoesDeCodigo();
+    CheckpointGravado cp;
+    cp.em(o);
+    const auto cancelamento = o.cancelamento;
+    o.prepararCheckpoint = [cancelamento](QMap<QString, QByteArray>) -> QCoro::Task<> {
+        cancelamento->cancelar();
+        co_return;
+    };
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    EXPECT_FALSE(c.erro) << c.textoDoErro().toStdString();
+    EXPECT_TRUE(c.eventos.isEmpty()) << rotulos(c.eventos).join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_TRUE(cp.conclusoes.isEmpty()) << "nothing ran, so nothing is confirmed";
+    EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u' ').toStdString();
+}
+
 TEST_F(RuntimeTurnoLocal, ASilentClientIsStoppedByTheWatchdogAndTheChangesAreStillReported) {
     RuntimeOficialTransport::limitesDoTurno().silencioMs = 1'500;
     instalar(u"codex"_s,
