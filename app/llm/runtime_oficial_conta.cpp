@@ -588,6 +588,12 @@ QCoro::Task<QStringList> RuntimeOficial::modelos(ProviderProfile& perfil) {
             }
         }
     }
+    const QStringList apelidos = apelidosDoRuntime(perfil.runtimeId);
+    if (!apelidos.isEmpty()) {
+        adotarPadraoDaConta(perfil, apelidos, apelidos.first());
+        perfil.modelInfo = rotularApelidos(perfil.runtimeId, perfil.modelInfo);
+        co_return apelidos;
+    }
     QStringList lista;
     if (const Preset* p = presets::presetById(perfil.presetId)) lista = p->models;
     if (lista.isEmpty()) lista = perfil.models;

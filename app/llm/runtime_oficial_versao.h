@@ -81,6 +81,10 @@ public:
     // The label of a short alias: "Auto", "Flash Lite", else the alias with its first letter
     // upper-cased.
     static QString rotuloDoApelido(const QString& apelido);
+    // The aliases' entries of `info` relabelled: from the Claude catalogue (with its
+    // description and the model behind the alias) or from the alias itself, unless a label
+    // came from a model that ran or was the person's own.
+    static Json rotularApelidos(const QString& runtimeId, const Json& info);
     // The short aliases a client accepts (claude and gemini), in order.
     static QStringList apelidosDoRuntime(const QString& runtimeId);
     // Records behind the alias `pedido` the readable name of the model the client reported

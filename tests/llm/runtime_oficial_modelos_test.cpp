@@ -53,6 +53,42 @@ TEST(RuntimeModelos, TheModelThatRanIsRecordedBehindItsAliasOnce) {
     EXPECT_FALSE(RuntimeOficial::registrarModeloQueRodou(p, u"opus"_s, u"claude-opus-5-6"_s));
 }
 
+TEST(RuntimeModelos, ClaudeAndGeminiOfferTheirAliasesLabelledAndTheAccountDefault) {
+    const QStringList apelidosClaude{u"sonnet"_s, u"opus"_s, u"fable"_s, u"haiku"_s};
+    ProviderProfile p;
+    p.runtimeId = u"claude"_s;
+    p.model = u"opus"_s;
+    p.modelInfo = Json::parse(
+        R"({"_padrao_da_conta":"sonnet","sonnet":{"rotulo":"Sonnet 4"},)"
+        R"("opus":{"rotulo":"Velho","rotulo_de":"catalogo"},"fable":{"rotulo":"Fable 9","rotulo_de":"rodou"}})");
+    EXPECT_EQ(apoio::aguardar(RuntimeOficial::modelos(p)), apelidosClaude);
+    EXPECT_EQ(p.model, u"opus"_s) << "the person's own choice stays";
+    EXPECT_EQ(p.modelInfo["sonnet"]["rotulo"], "Sonnet 4") << "a label with a figure and no origin stays";
+    EXPECT_EQ(p.modelInfo["opus"]["rotulo"], "Opus 5.5");
+    EXPECT_EQ(p.modelInfo["opus"]["rotulo_de"], "catalogo");
+    EXPECT_EQ(p.modelInfo["fable"]["rotulo"], "Fable 9");
+    EXPECT_EQ(p.modelInfo["haiku"],
+              Json::parse(
+                  R"({"rotulo":"Haiku 4.5","rotulo_de":"catalogo",)"
+                  R"("descricao":"Rápido e leve, para respostas curtas","id_vigente":"claude-haiku-4-5"})"));
+    // On the account's default, or on a model the client does not have: the default.
+    p.model = u"sonnet"_s;
+    apoio::aguardar(RuntimeOficial::modelos(p));
+    EXPECT_EQ(p.model, u"sonnet"_s);
+    p.model = u"gpt-5"_s;
+    apoio::aguardar(RuntimeOficial::modelos(p));
+    EXPECT_EQ(p.model, u"sonnet"_s);
+
+    ProviderProfile g;
+    g.runtimeId = u"gemini"_s;
+    const QStringList lista = apoio::aguardar(RuntimeOficial::modelos(g));
+    EXPECT_EQ(lista.mid(0, 4), (QStringList{u"auto"_s, u"pro"_s, u"flash"_s, u"flash-lite"_s}));
+    EXPECT_EQ(lista.size(), 14);
+    EXPECT_EQ(g.model, u"auto"_s);
+    EXPECT_EQ(g.modelInfo["flash-lite"], Json::parse(R"({"rotulo":"Flash Lite","rotulo_de":"apelido"})"));
+    EXPECT_EQ(g.modelInfo["gemini-3-flash"]["rotulo"], "Gemini-3-flash");
+}
+
 TEST(RuntimeModelos, PlanNamesAndCopilotsHelpText) {
     const std::pair<const char*, const char*> planos[] = {
         {"max_20x", "Max 20x"},       {" MAX5 ", "Max 5x"}, {"max-5x", "Max 5x"},     {"plus", "Plus"},
