@@ -217,6 +217,40 @@ TEST_F(RuntimeTurnoLocal, ACodeTurnStreamsTheAnswerTheBridgeTheModelTheFilesAndD
     EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u' ').toStdString();
 }
 
+// A codex turn with bridge tools: the token reaches the client in its environment only (no
+// configuration file), and an error that quotes it shows it removed. A turn without a
+// project runs in a temporary folder of its own, trusted for gemini, removed at the end.
+TEST_F(RuntimeTurnoLocal, TheTokenStaysOutOfErrorsAndAChatTurnRunsInAFolderOfItsOwn) {
+    instalar(
+        u"codex"_s,
+        "cat > /dev/null\nenv > \"$REG/ambiente\"\necho \"recusado: $LUMORA_PONTE_MCP_TOKEN\" >&2\nexit 2\n");
+    ChatOptions o = opcoesDeCodigo();
+    o.ferramentasMcp = {FerramentaSpec{u"mcp__arquivos__eco"_s, u"eco"_s, {}}};
+    o.executarFerramenta = [](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        RespostaFerramenta r;
+        r.id = p.id;
+        co_return r;
+    };
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    const QByteArray ambiente = ler(registro(u"ambiente"_s));
+    const qsizetype i = ambiente.indexOf("LUMORA_PONTE_MCP_TOKEN=");
+    ASSERT_GE(i, 0);
+    const QByteArray token = ambiente.mid(i + 23, ambiente.indexOf('\n', i) - i - 23);
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(ambiente.contains("MCP_TOOL_TIMEOUT"));
+    EXPECT_EQ(rotulos(c.eventos), QStringList{u"error:recusado: [chave removida]"_s});
+
+    instalar(u"gemini"_s,
+             "pwd > \"$REG/pasta\"\nenv > \"$REG/ambiente\"\n"
+             "echo '{\"type\":\"message\",\"role\":\"assistant\",\"content\":\"oi\",\"delta\":true}'\n");
+    ChatOptions conversa;
+    const apoio::Coleta g = rodar(u"gemini"_s, conversa);
+    EXPECT_EQ(rotulos(g.eventos), (QStringList{u"delta:oi"_s, u"done"_s}));
+    EXPECT_TRUE(QString::fromUtf8(ler(registro(u"pasta"_s))).contains(u"/lumora-runtime-chat-"_s));
+    EXPECT_TRUE(ler(registro(u"ambiente"_s)).contains("GEMINI_CLI_TRUST_WORKSPACE=true\n"));
+    EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u' ').toStdString();
+}
+
 TEST_F(RuntimeTurnoLocal, RefusalsBeforeTheRunStartNothing) {
     instalar(u"gemini"_s, "touch \"$REG/rodou\"\n");
     struct Caso {
