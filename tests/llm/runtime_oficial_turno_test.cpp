@@ -4,6 +4,7 @@
 
 #include "llm/runtime_oficial.h"
 
+#include "apoio/agentes_oficiais.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
@@ -249,6 +250,31 @@ TEST_F(RuntimeTurnoLocal, TheTokenStaysOutOfErrorsAndAChatTurnRunsInAFolderOfIts
     EXPECT_TRUE(QString::fromUtf8(ler(registro(u"pasta"_s))).contains(u"/lumora-runtime-chat-"_s));
     EXPECT_TRUE(ler(registro(u"ambiente"_s)).contains("GEMINI_CLI_TRUST_WORKSPACE=true\n"));
     EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u' ').toStdString();
+}
+
+// Codex in code mode: its answer, then the file it wrote, then the command it ran, then done;
+// outside code mode neither files nor commands are reported.
+TEST_F(RuntimeTurnoLocal, CodeModeReportsTheFilesThenTheCommandsAndChatModeNeither) {
+    instalar(u"codex"_s, "cat > /dev/null\nprintf 'x' > feito.txt\ncat <<'FIM'\n" +
+                             apoio::AgentesOficiais::linhasDe(u"codex"_s) + "FIM\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoesDeCodigo());
+    const QStringList vistos = rotulos(c.eventos);
+    ASSERT_EQ(vistos.size(), 5) << vistos.join(u' ').toStdString();
+    EXPECT_EQ(vistos.mid(0, 3),
+              (QStringList{u"delta:Vou verificar."_s, u"delta: Pronto."_s, u"acao:runtime-file-0"_s}));
+    EXPECT_TRUE(vistos[3].startsWith(u"acao:"_s));
+    EXPECT_EQ(vistos[4], u"done"_s);
+    EXPECT_EQ(c.eventos[2].resposta->rotulo, u"Criou feito.txt"_s);
+    EXPECT_NE(c.eventos[3].resposta->nome, u"escrever_arquivo"_s);
+    EXPECT_TRUE(c.eventos[3].resposta->saida.contains(u"a.txt"_s) ||
+                c.eventos[3].resposta->detalhe.contains(u"ls"_s))
+        << c.eventos[3].resposta->saida.toStdString();
+
+    QFile::remove(projeto + u"/feito.txt"_s);
+    ChatOptions conversa = opcoesDeCodigo();
+    conversa.modoCodigo = false;
+    EXPECT_EQ(rotulos(rodar(u"codex"_s, conversa).eventos),
+              (QStringList{u"delta:Vou verificar."_s, u"delta: Pronto."_s, u"done"_s}));
 }
 
 TEST_F(RuntimeTurnoLocal, RefusalsBeforeTheRunStartNothing) {
