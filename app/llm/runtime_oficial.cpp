@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/texto/idioma.h"
+#include "llm/runtime_oficial_versao.h"
 
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
     static const auto unica = std::make_shared<RuntimeOficialTransport>();
@@ -12,22 +13,36 @@ std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
 
 namespace {
 
-QCoro::AsyncGenerator<LlmEvent> recusar() {
-    co_yield LlmEvent::error(idioma::t(QString::fromUtf16(RuntimeOficialTransport::kIndisponivel)));
+QCoro::AsyncGenerator<LlmEvent> recusarPlano(QString runtimeId, bool projetoNoSsh) {
+    if (projetoNoSsh)
+        co_yield LlmEvent::error(idioma::t(
+            u"O Plano deste cliente por SSH ainda não tem uma ponte interna de leitura autenticada. Use "
+            u"uma API ou IA local."_qs));
+    else
+        co_yield LlmEvent::error(runtime_oficial::mensagemRuntimePlanoIndisponivel(runtimeId));
 }
 
 } // namespace
 
-QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::chat(QString, QList<OutMessage>, QString,
-                                                              ChatOptions, ProviderProfile,
-                                                              QList<FerramentaSpec>, std::optional<QString>,
+QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::chat(QString, QList<OutMessage> historico,
+                                                              QString modelo, ChatOptions opcoes,
+                                                              ProviderProfile perfil, QList<FerramentaSpec>,
+                                                              std::optional<QString> system,
                                                               std::optional<double>) {
-    return recusar();
+    // No client offers a verifiable read-only plan mode here.
+    if (opcoes.modoPlano &&
+        !runtime_oficial::runtimeOficialSuportaPlano(perfil.runtimeId, opcoes.projetoNoSsh))
+        return recusarPlano(perfil.runtimeId, opcoes.projetoNoSsh);
+    return _chatComRevisao(std::move(historico), std::move(modelo), std::move(opcoes), std::move(perfil),
+                           std::move(system));
 }
 
-QCoro::Task<QStringList> RuntimeOficialTransport::models(QString, ProviderProfile&) {
-    throw LlmException(idioma::t(QString::fromUtf16(kIndisponivel)));
-    co_return {};
+QCoro::Task<QStringList> RuntimeOficialTransport::models(QString, ProviderProfile& perfil) {
+    const EstadoRuntimeOficial estado = co_await RuntimeOficial::estado(perfil.runtimeId);
+    if (!estado.podeExecutar()) throw LlmException(estado.mensagem);
+    QStringList nomes = co_await RuntimeOficial::modelos(perfil);
+    nomes.removeIf([](const QString& n) { return n.trimmed().isEmpty(); });
+    co_return nomes;
 }
 
 namespace runtime_oficial {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The transport of official vendor accounts: the vendors' command-line agents run as
-// providers. Partial: only the shared instance the registry hands out, which refuses
-// every turn until the runtime itself is built.
+// providers. A turn runs the client on this computer with change review; a project on an
+// SSH host is refused (the turn on the host is not built yet).
 
+#include "core/projetos/foto_arquivos_runtime.h"
 #include "core/texto/texto_traduzivel.h"
 #include "llm/transport.h"
 
@@ -15,6 +16,49 @@
 #include <optional>
 
 class PonteMcpDoRuntime;
+class SinalDeFim;
+
+// One file of a light snapshot: the lower-case hex SHA-256 of its bytes and its line
+// feeds, plus one when it is not empty.
+struct FotoLeveDeArquivo {
+    QString hash;
+    qint64 linhas = 0;
+    bool operator==(const FotoLeveDeArquivo&) const = default;
+};
+// A light snapshot of a project folder: path relative to it ("/" between segments) to its file.
+using FotoLeveRuntime = QMap<QString, FotoLeveDeArquivo>;
+
+// The change confirmation of a protected run: captures what the run changed and records it
+// in the turn checkpoint exactly once, however many parts of the turn ask for it (its end
+// of run and its cleanup). The record is tried twice, one attempt right after the other;
+// the run itself is never repeated. Owned by a shared_ptr: the work runs on even when the
+// caller that started it is gone.
+class ConfirmacaoArquivosRuntime : public std::enable_shared_from_this<ConfirmacaoArquivosRuntime> {
+public:
+    using Captura = std::function<QCoro::Task<QList<AlteracaoArquivoRuntime>>()>;
+    using Registro = std::function<QCoro::Task<>(QList<AlteracaoArquivoRuntime>)>;
+
+    ConfirmacaoArquivosRuntime(Captura capturarAlteracoes, Registro concluirCheckpoint);
+    ~ConfirmacaoArquivosRuntime();
+
+    // The changes once recorded. The first call starts the work; every later call gives the
+    // same list or the same failure without doing anything again. Every failure is a
+    // CheckpointRuntimeIncompleto.
+    QCoro::Task<QList<AlteracaoArquivoRuntime>> concluir();
+    bool iniciada() const { return _iniciada; }
+    bool concluida() const { return _concluida; }
+
+private:
+    QCoro::Task<> _concluir();
+
+    Captura _capturarAlteracoes;
+    Registro _concluirCheckpoint;
+    QList<AlteracaoArquivoRuntime> _alteracoes;
+    bool _concluida = false;
+    bool _iniciada = false;
+    std::exception_ptr _falha;
+    std::shared_ptr<SinalDeFim> _resultado;
+};
 
 // One group of the application's tools as a client sees it: its server name and the
 // loopback address that serves it.
@@ -59,7 +103,8 @@ public:
     // The one shared, stateless instance.
     static std::shared_ptr<RuntimeOficialTransport> instance();
 
-    // Ends with one "error" event: no vendor agent can run here yet.
+    // A plan-mode turn is refused (no client offers a verifiable read-only plan here); every
+    // other turn is the turn with change review.
     QCoro::AsyncGenerator<LlmEvent> chat(QString apiKey, QList<OutMessage> historico, QString modelo,
                                          ChatOptions opcoes, ProviderProfile perfil,
                                          QList<FerramentaSpec> ferramentas = {},
@@ -67,6 +112,34 @@ public:
                                          std::optional<double> temperature = std::nullopt) override;
     // Fails with the runtime's state text.
     QCoro::Task<QStringList> models(QString apiKey, ProviderProfile& perfil) override;
+
+    // ---- The turn on this computer (runtime_oficial_turno.cpp)
+
+    // Runs the client once in the project folder (a temporary folder without one) and
+    // streams its answer: "delta" events interleaved with the bridge's "acao" events; after
+    // the output, the remaining bridge results and "modelo_real"; then the confirmed file
+    // changes of a protected run, the snapshot differences (code mode, exit 0) and the
+    // captured commands (code mode, exit 0); last "done" {"lumora_rodadas": 1} or one
+    // "error". A protected run (code mode with both checkpoint callbacks) runs in a process
+    // group proven before it may start and proven empty at its end, and its changes reach
+    // the checkpoint once, also when it fails or is stopped. The options' cancellation
+    // ends the client at once, silent or not; so does a client silent or running past the
+    // limits below. The child sees the runtime's own environment (the runner's base), and
+    // its standard error is kept up to 65,536 code units.
+    static QCoro::AsyncGenerator<LlmEvent> _chatComRevisao(QList<OutMessage> historico, QString modelo,
+                                                           ChatOptions opcoes, ProviderProfile perfil,
+                                                           std::optional<QString> system);
+    // The refusals of a code-mode turn that the run cannot honour; throws ErroDeEstado.
+    static void _validarRevisao(const QString& runtimeId, const ChatOptions& opcoes);
+
+    struct LimitesDoTurno {
+        qint64 silencioMs = 300'000;           // no output on either channel
+        qint64 duracaoMs = 2'700'000;          // the whole run
+        qint64 tetoDoErro = 65'536;            // code units of standard error kept
+        qint64 tetoDaLinha = 16 * 1024 * 1024; // one output line
+    };
+    // The limits of a local turn; tests shorten them.
+    static LimitesDoTurno& limitesDoTurno();
 
     // ---- The command line (runtime_oficial_comando.cpp)
 
@@ -116,12 +189,44 @@ public:
     // The text with the bridge's token and personal data removed.
     static QString _erroSeguro(const QString& texto, const PonteMcpDoRuntime* ponte);
 
-    static constexpr char16_t kIndisponivel[] =
-        TEXTO_TRADUZIVEL(u"Este cliente oficial ainda não pode rodar neste aparelho.");
+    // ---- Change review (runtime_oficial_revisao.cpp)
+
+    // The light snapshot of a local folder, on a worker thread: every regular file's hash
+    // and line count, links not followed, ignored folders not entered, special files passed
+    // over, files hashed as they are read (no whole file in memory). At most 30,000 files;
+    // a folder or file that cannot be read ends it with what it gathered.
+    static QCoro::Task<FotoLeveRuntime> _snapshot(QString pasta);
+    static constexpr int kArquivosDaFotoLeve = 30'000;
+    // A relative path of the light snapshot's ignored folders (a list of its own, not the
+    // full capture's).
+    static bool _ignorar(const QString& relativo);
+    // One file action per path whose hash differs between the two snapshots, in path order,
+    // numbered "runtime-file-0", "runtime-file-1", …
+    static QList<RespostaFerramenta> _acoesDeArquivo(const FotoLeveRuntime& antes,
+                                                     const FotoLeveRuntime& depois, const QString& pasta);
+    // The full capture of a protected run, between two calls of the turn's guard.
+    static QCoro::Task<FotoArquivosRuntime> _capturarArquivos(QString pasta, ChatOptions opcoes);
+    // One file action per confirmed change, in list order.
+    static QList<RespostaFerramenta> _acoesCapturadas(const QList<AlteracaoArquivoRuntime>& alteracoes,
+                                                      const QString& pasta);
+
+    static constexpr char16_t kSemProjeto[] =
+        TEXTO_TRADUZIVEL(u"Escolha um projeto antes de usar Code com esta conta.");
+    static constexpr char16_t kPastaAusente[] =
+        TEXTO_TRADUZIVEL(u"A pasta do projeto não existe neste aparelho.");
+    static constexpr char16_t kProtecaoIncompleta[] =
+        TEXTO_TRADUZIVEL(u"A proteção de arquivos está incompleta.");
+    static constexpr char16_t kSemAprovacao[] =
+        TEXTO_TRADUZIVEL(u"Este cliente não oferece aprovação de arquivos pelo aplicativo. Escolha um "
+                         u"cliente compatível antes de gravar.");
+    static constexpr char16_t kTempoEsgotado[] =
+        TEXTO_TRADUZIVEL(u"O cliente oficial ultrapassou o tempo seguro.");
 };
 
 namespace runtime_oficial {
 
+// Why a client running here cannot reach a project on another machine (not translated).
+QString recadoProjetoNoutraMaquina(const QString& pasta, const QString& runtimeId);
 // No official client offers a read-only plan mode yet, local or remote.
 bool runtimeOficialSuportaPlano(const QString& runtimeId, bool projetoRemoto);
 // Why plan mode is unavailable with that client.

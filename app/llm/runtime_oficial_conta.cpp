@@ -12,8 +12,10 @@
 #include "core/nucleo/processo_solto.h"
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
+#include "llm/raciocinio_provedor.h"
 #include "llm/registry.h"
 #include "llm/runtime_oficial_versao.h"
+#include "llm/uso_conta_oficial.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroAsyncGenerator>
@@ -119,13 +121,8 @@ QString encurtar(const QString& texto) {
     return s;
 }
 
-// The plan's display name: "plus" → "Plus".
 QString nomeDoPlano(const QString& plano) {
-    QString p = plano.trimmed();
-    if (p.isEmpty()) return p;
-    p.replace(u'_', u' ');
-    p[0] = p[0].toUpper();
-    return p;
+    return runtime_oficial::_nomeDoPlano(plano);
 }
 
 QString conectadoComo(const QString& email, const QString& plano) {
@@ -282,6 +279,68 @@ QCoro::Task<EstadoRuntimeOficial> estadoCodex(QString caminho) {
         e.mensagem = t(u"Não consegui consultar a conta Codex: ") + QString::fromUtf8(f.what());
     }
     co_return e;
+}
+
+// Codex's model list through its app server, filling the profile's per-model information;
+// empty (and the profile untouched) on any failure.
+QCoro::Task<QStringList> modelosCodex(QString caminho, ProviderProfile& perfil) {
+    QStringList nomes;
+    try {
+        SessaoAppServer sessao(caminho);
+        co_await iniciarSessao(sessao);
+        Json parametros{{"limit", 100}, {"includeHidden", false}};
+        const Json r = co_await sessao.pedir("model/list", std::move(parametros), 10'000);
+        const Json* dados = r.is_object() ? json::campo(r, "data") : nullptr;
+        if (!dados || !dados->is_array()) co_return nomes;
+        Json info = perfil.modelInfo.is_object() ? perfil.modelInfo : Json::object();
+        QString padrao;
+        for (const Json& m : *dados) {
+            if (!m.is_object()) continue;
+            const Json* id = json::campo(m, "id");
+            if (!id) id = json::campo(m, "model");
+            const QString nome = id ? json::formaDeTexto(*id).trimmed() : QString();
+            if (nome.isEmpty()) continue;
+            const Json* oculto = json::campo(m, "hidden");
+            if (oculto && oculto->is_boolean() && oculto->get<bool>()) continue;
+            nomes << nome;
+            const Json* ehPadrao = json::campo(m, "isDefault");
+            if (padrao.isEmpty() && ehPadrao && ehPadrao->is_boolean() && ehPadrao->get<bool>())
+                padrao = nome;
+            const std::string chave = json::utf8(nome);
+            Json entrada = info.contains(chave) && info[chave].is_object() ? info[chave] : Json::object();
+            entrada["tools"] = true;
+            const Json* exibido = json::campo(m, "displayName");
+            entrada["display_name"] = json::utf8(exibido ? json::formaDeTexto(*exibido) : nome);
+            const Json* descricao = json::campo(m, "description");
+            if (descricao && !json::formaDeTexto(*descricao).trimmed().isEmpty())
+                entrada["descricao"] = json::utf8(json::formaDeTexto(*descricao));
+            const Json* esforcos = json::campo(m, "supportedReasoningEfforts");
+            entrada["reasoning_efforts"] = esforcos ? *esforcos : Json::array();
+            const Json* esforcoPadrao = json::campo(m, "defaultReasoningEffort");
+            if (esforcoPadrao) entrada["default_reasoning_effort"] = *esforcoPadrao;
+            Json niveis = Json::array();
+            for (const QString& n : raciocinio_provedor::niveisDoCodex(esforcos ? *esforcos : Json::array()))
+                niveis.push_back(json::utf8(n));
+            entrada["levels"] = niveis;
+            if (esforcoPadrao && !json::formaDeTexto(*esforcoPadrao).trimmed().isEmpty())
+                entrada["default"] = json::utf8(json::formaDeTexto(*esforcoPadrao));
+            const Json* modos = json::campo(m, "inputModalities");
+            bool visao = true;
+            if (modos && modos->is_array()) {
+                visao = false;
+                for (const Json& x : *modos)
+                    if (x.is_string() && json::qs(x) == u"image") visao = true;
+            }
+            entrada["vision"] = visao;
+            info[chave] = entrada;
+        }
+        perfil.modelInfo = info;
+        if (!nomes.isEmpty())
+            RuntimeOficial::adotarPadraoDaConta(perfil, nomes, padrao.isEmpty() ? nomes.first() : padrao);
+    } catch (...) {
+        nomes.clear();
+    }
+    co_return nomes;
 }
 
 // The first JSON object in a client's output.
@@ -509,7 +568,32 @@ QCoro::Task<> RuntimeOficial::validarConta(ProviderProfile perfil) {
             t(u"O cliente abriu, mas a conta não devolveu uma resposta. Confira assinatura e limite."));
 }
 
-QCoro::Task<QStringList> RuntimeOficial::modelos(ProviderProfile perfil) {
+QCoro::Task<QStringList> RuntimeOficial::modelos(ProviderProfile& perfil) {
+    if (perfil.runtimeId == u"codex") {
+        if (const auto caminho = co_await executavel(perfil.runtimeId)) {
+            QStringList lista = co_await modelosCodex(*caminho, perfil);
+            if (!lista.isEmpty()) co_return lista;
+        }
+    }
+    if (perfil.runtimeId == u"copilot") {
+        if (const auto caminho = co_await executavel(perfil.runtimeId)) {
+            QStringList argumentos{QStringLiteral("help"), QStringLiteral("config")};
+            const Saida s =
+                co_await runtime_oficial::rodarCliente(*caminho, std::move(argumentos), 10'000, {}, false);
+            QStringList lista = runtime_oficial::modelosDoHelpDoCopilot(s.texto);
+            if (!lista.isEmpty()) {
+                lista.prepend(QStringLiteral("auto"));
+                adotarPadraoDaConta(perfil, lista, QStringLiteral("auto"));
+                co_return lista;
+            }
+        }
+    }
+    const QStringList apelidos = apelidosDoRuntime(perfil.runtimeId);
+    if (!apelidos.isEmpty()) {
+        adotarPadraoDaConta(perfil, apelidos, apelidos.first());
+        perfil.modelInfo = rotularApelidos(perfil.runtimeId, perfil.modelInfo);
+        co_return apelidos;
+    }
     QStringList lista;
     if (const Preset* p = presets::presetById(perfil.presetId)) lista = p->models;
     if (lista.isEmpty()) lista = perfil.models;
@@ -576,6 +660,7 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
     }
     if (ehQwen(runtimeId)) {
         // The profile's own client home holds its session; nothing of it is kept here yet.
+        UsoContaOficial::instance().esquecer(runtimeId);
         r.concluido = true;
         r.mensagem = t(u"Conta desconectada deste perfil do Qwen Code no Lumora.");
         co_return r;
@@ -589,6 +674,8 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
         throw FalhaRuntimeOficial(t(u"O cliente oficial recusou a desconexão (código {codigo}).")
                                       .replace(u"{codigo}"_qs, QString::number(s.codigo)));
     }
+    // The figures were the account's that left.
+    UsoContaOficial::instance().esquecer(runtimeId);
     r.concluido = true;
     r.mensagem = t(u"Conta desconectada do cliente oficial neste computador.");
     co_return r;

@@ -19,6 +19,8 @@ struct EstadoRuntimeOficial {
     // The client can tell whether it is signed in (codex and claude, and the states of a
     // missing client or a failed read, which count as not connected).
     bool podeInformarLogin = true;
+    // Installed, and signed in when the client can tell.
+    bool podeExecutar() const { return instalado && (!podeInformarLogin || conectado); }
     bool operator==(const EstadoRuntimeOficial&) const = default;
 };
 
@@ -75,6 +77,13 @@ QString localizarExecutavel(const QString& comando);
 // alternatives of RuntimeOficial::executavel. Tests that put fake clients on a PATH of their
 // own set it, so no client installed on the machine answers in their place.
 std::optional<QStringList>& pastasAntesDoPathParaTeste();
+// A vendor plan's display name ("max_20x" → "Max 20x").
+QString _nomeDoPlano(const QString& plano);
+// The model names copilot's help text lists under its `model` setting.
+QStringList modelosDoHelpDoCopilot(const QString& texto);
+// A vendor model id's readable name ("claude-haiku-4-5" → "Haiku 4.5", "gpt-5.6-terra" →
+// "GPT-5.6 Terra"), or "".
+QString nomeLegivelDeModeloOficial(const QString& modelo);
 // An address a client gave that may be opened in the browser: https, or http on loopback.
 bool enderecoSeguroParaAbrir(const QString& endereco);
 

@@ -70,8 +70,26 @@ public:
     static QCoro::Task<std::optional<QString>> executavel(QString runtimeId);
     // One short exchange through the official-client transport; fails when no text came.
     static QCoro::Task<> validarConta(ProviderProfile perfil);
-    // The client's models, "auto" first where the client has it.
-    static QCoro::Task<QStringList> modelos(ProviderProfile perfil);
+    // The client's models, "auto" first where the client has it: codex's and copilot's as
+    // the client lists them (codex's with their information in the profile's model_info),
+    // else the stored list. May move the profile's model to the account's default; the
+    // caller saves the profile.
+    static QCoro::Task<QStringList> modelos(ProviderProfile& perfil);
+    // Records the account's default model `padrao` and moves the profile's model to it unless
+    // the person chose another one of `lista`.
+    static void adotarPadraoDaConta(ProviderProfile& perfil, const QStringList& lista, const QString& padrao);
+    // The label of a short alias: "Auto", "Flash Lite", else the alias with its first letter
+    // upper-cased.
+    static QString rotuloDoApelido(const QString& apelido);
+    // The aliases' entries of `info` relabelled: from the Claude catalogue (with its
+    // description and the model behind the alias) or from the alias itself, unless a label
+    // came from a model that ran or was the person's own.
+    static Json rotularApelidos(const QString& runtimeId, const Json& info);
+    // The short aliases a client accepts (claude and gemini), in order.
+    static QStringList apelidosDoRuntime(const QString& runtimeId);
+    // Records behind the alias `pedido` the readable name of the model the client reported
+    // running; true when the profile changed (the caller saves it).
+    static bool registrarModeloQueRodou(ProviderProfile& perfil, const QString& pedido, const QString& rodou);
     // Starts the vendor's own sign-in (a browser address for Codex, a terminal for the
     // clients that sign in there, the client's login command for the others).
     static QCoro::Task<InicioLoginOficial> iniciarLogin(QString runtimeId);

@@ -8,14 +8,18 @@
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/models_partes.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
+
+struct AlteracaoArquivoRuntime;
 
 // An image sent to a model: base64 data and MIME type.
 struct ImagemB64 {
@@ -150,8 +154,11 @@ struct ChatOptions {
     std::function<void()> validarCofre; // throws when the turn left its workspace
     QList<FerramentaSpec> ferramentasDeArquivo;
     ExecutarFerramenta executarFerramentaDoRuntime;
-    Passo prepararCheckpoint;
-    Passo concluirCheckpoint;
+    // A code-mode turn of an official client with both is a protected run: before the run,
+    // the present bytes of every file of the project by absolute path go to the turn
+    // checkpoint; after it, the run's changes.
+    std::function<QCoro::Task<>(QMap<QString, QByteArray>)> prepararCheckpoint;
+    std::function<QCoro::Task<>(QList<AlteracaoArquivoRuntime>)> concluirCheckpoint;
     Passo encerrarFerramentas;
     // Cancels this request; transport::pedidoHttpDeChat makes the HTTP request abortable with it.
     std::shared_ptr<CancelamentoDaResposta> cancelamento;

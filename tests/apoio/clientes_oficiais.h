@@ -65,6 +65,10 @@ app-server)
     id=$(printf '%s' "$linha" | sed 's/.*"id":\([0-9]*\).*/\1/')
     case "$linha" in
     *'"initialize"'*) printf '{"jsonrpc":"2.0","id":%s,"result":{"userAgent":"codex"}}\n' "$id" ;;
+    *'"model/list"'*)
+      echo fim >> "$D/execucoes"
+      printf '{"id":%s,"result":{"data":[{"id":"gpt-5.6-terra","isDefault":true}]}}\n' "$id"
+      exit 0 ;;
     *'"account/read"'*)
       if [ -f "$D/falhar" ]; then r='{"id":ID,"error":{"code":-1,"message":"token expirado"}}'
       elif [ -f "$D/conectado" ]; then r='{"id":ID,"result":{"account":{"type":"chatgpt","email":"ana@exemplo.com","planType":"plus"}}}'

@@ -12,6 +12,9 @@
 #include "llm/runtime_oficial.h"
 #include "plataforma/pacote.h"
 
+#include "apoio/agentes_oficiais.h"
+#include "llm/runtime_oficial_conta.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,15 +95,20 @@ TEST_F(RegistryTest, TheBuildStampsItsOwnPackage) {
     EXPECT_EQ(registry::versaoDoApp(), plataforma::informacaoDoPacote().versao);
 }
 
-TEST_F(RegistryTest, TheOfficialRuntimeRefusesUntilItCanRun) {
+TEST_F(RegistryTest, TheOfficialRuntimeRefusesAClientThatIsNotInstalled) {
     Idioma::aplicar(QStringLiteral("pt"));
-    const auto t = registry::transportFor(perfil(R"({"id":"a","kind":"openai","access":"contaOficial"})"));
-    const apoio::Coleta c = apoio::aguardar(apoio::coletar(t->chat({}, {}, "m", {}, {})));
+    runtime_oficial::pastasAntesDoPathParaTeste() = QStringList{};
+    apoio::AgentesOficiais agentes;
+    const ProviderProfile conta =
+        perfil(R"({"id":"a","kind":"openai","access":"contaOficial","runtime_id":"muse"})");
+    const auto t = registry::transportFor(conta);
+    const apoio::Coleta c = apoio::aguardar(apoio::coletar(t->chat({}, {}, "m", {}, conta)));
     ASSERT_FALSE(c.erro);
     EXPECT_EQ(c.tipos(), QStringList{"error"});
-    EXPECT_EQ(*c.eventos[0].erro, "Este cliente oficial ainda não pode rodar neste aparelho.");
-    ProviderProfile p;
+    EXPECT_EQ(*c.eventos[0].erro, "Cliente oficial muse não encontrado neste computador.");
+    ProviderProfile p = conta;
     EXPECT_THROW(apoio::aguardar(t->models({}, p)), LlmException);
+    runtime_oficial::pastasAntesDoPathParaTeste().reset();
     Idioma::reiniciarParaTeste();
 }
 

@@ -18,7 +18,7 @@
 #include <functional>
 
 struct FotoArquivosRuntime {
-    // Canonical absolute path of the captured folder.
+    // The captured folder as it was given, cleaned (the keys start with it).
     QString raiz;
     QMap<QString, QByteArray> conteudos;
     QMap<QString, QString> links;
@@ -29,12 +29,16 @@ struct FotoArquivosRuntime {
     static constexpr qint64 kLimiteTotal = 134'217'728;
     static constexpr int kLimiteDeArquivos = 30'000;
     static constexpr qint64 kPrazoMs = 45'000;
+    // Folder levels below the root, and directory entries met (ignored ones included).
+    static constexpr int kProfundidadeMaxima = 64;
+    static constexpr int kLimiteDeEntradas = 60'000;
 
     // Captures `pasta` (absolute) on a worker thread. `validar` is asked on the calling thread
     // before the walk, every 20 ms while it runs and after it; a throw stops the walk and is
     // what this call throws.
     // Throws ErroDeEstado with a translated sentence when the folder is not absolute, is a
-    // link or missing, or passes the size, count or time limits.
+    // link or missing, passes the depth, entry, size, count or time limits, holds a special
+    // file (a FIFO, a socket, a device), cannot be read whole, or changes under the walk.
     static QCoro::Task<FotoArquivosRuntime> capturar(QString pasta, std::function<void()> validar);
     static QCoro::Task<FotoArquivosRuntime> capturar(QString pasta);
 

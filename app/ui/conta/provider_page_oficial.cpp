@@ -262,10 +262,12 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
                     _modelo->setText(_p.model);
                 }
         } else {
-            const ProviderProfile perfil = _p;
+            ProviderProfile perfil = _p;
             const QStringList modelos = co_await RuntimeOficial::modelos(perfil);
             if (!eu) co_return;
             _p.models = modelos;
+            _p.model = perfil.model;
+            _p.modelInfo = perfil.modelInfo;
         }
     } catch (...) {
         // The previous list stays.

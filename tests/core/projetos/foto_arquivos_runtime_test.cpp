@@ -7,10 +7,15 @@
 #include "core/base/erros.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -72,11 +77,11 @@ TEST(FotoArquivosRuntime, RefusesWhatItCannotCaptureSafely) {
     };
     const Caso casos[] = {
         {u"relativo/x"_s, u"O projeto precisa ter um caminho absoluto."_s},
-        {r + u"/ligada"_s, u"A pasta do projeto não está disponível para a captura."_s},
-        {r + u"/nada"_s, u"A pasta do projeto não está disponível para a captura."_s},
-        {r + u"/grande"_s,
-         u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta menor; a captura não foi "
-         u"concluída."_s},
+        {r + u"/ligada"_s, u"A raiz do projeto contém um link ou não existe."_s},
+        {r + u"/nada"_s, u"A raiz do projeto contém um link ou não existe."_s},
+        {r + u"/grande"_s, u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta "
+                           u"menor; a captura não foi "
+                           u"concluída."_s},
     };
     for (const auto& c : casos) {
         try {
@@ -112,6 +117,144 @@ TEST(FotoArquivosRuntime, TheGivenCheckIsAskedOnTheCallersThreadAndItsRefusalSto
     const FotoArquivosRuntime f = apoio::aguardar(FotoArquivosRuntime::capturar(r, [&] { ++pedidos; }));
     EXPECT_EQ(f.conteudos.size(), 2'000);
     EXPECT_GE(pedidos, 2) << "before the walk and after it";
+}
+
+QString falhaDaCaptura(const QString& pasta) {
+    try {
+        apoio::aguardar(FotoArquivosRuntime::capturar(pasta));
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    }
+    return {};
+}
+
+// `n` empty files named prefix + index in `pasta`, made with plain system calls (tens of
+// thousands of them).
+void muitosArquivos(const QString& pasta, const QString& prefixo, int n) {
+    QDir().mkpath(pasta);
+    for (int i = 0; i < n; ++i) {
+        const int fd = ::open(QFile::encodeName(pasta + u'/' + prefixo + QString::number(i)).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+const QString kLimite =
+    u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta menor; a "
+    u"captura não foi concluída."_s;
+
+// Each limit at its edge: the last value taken, the next one refused with its own sentence.
+TEST(FotoArquivosRuntime, EveryLimitTakesItsEdgeAndRefusesOneMore) {
+    QTemporaryDir d;
+    const QString r = QFileInfo(d.path()).canonicalFilePath();
+
+    escreverArquivo(r + u"/cheio/a"_s, QByteArray(FotoArquivosRuntime::kLimiteDoArquivo, 'x'));
+    EXPECT_EQ(apoio::aguardar(FotoArquivosRuntime::capturar(r + u"/cheio"_s))
+                  .conteudos.value(r + u"/cheio/a"_s)
+                  .size(),
+              FotoArquivosRuntime::kLimiteDoArquivo);
+    escreverArquivo(r + u"/demais/a"_s, QByteArray(FotoArquivosRuntime::kLimiteDoArquivo + 1, 'x'));
+    EXPECT_EQ(falhaDaCaptura(r + u"/demais"_s), kLimite);
+
+    // 64 levels below the root are walked; a 65th is refused.
+    QString funda = r + u"/fundo"_s;
+    for (int i = 0; i < 64; ++i)
+        funda += u"/n"_s;
+    escreverArquivo(funda + u"/f"_s, "f");
+    EXPECT_EQ(apoio::aguardar(FotoArquivosRuntime::capturar(r + u"/fundo"_s)).conteudos.size(), 1);
+    QDir().mkpath(funda + u"/n"_s);
+    EXPECT_EQ(falhaDaCaptura(r + u"/fundo"_s), u"O projeto ultrapassa a profundidade segura."_s);
+
+    // The 30,000th file is taken, the 30,001st refused.
+    muitosArquivos(r + u"/arquivos"_s, u"f"_s, FotoArquivosRuntime::kLimiteDeArquivos);
+    EXPECT_EQ(apoio::aguardar(FotoArquivosRuntime::capturar(r + u"/arquivos"_s)).conteudos.size(),
+              FotoArquivosRuntime::kLimiteDeArquivos);
+    escreverArquivo(r + u"/arquivos/mais"_s, "");
+    EXPECT_EQ(falhaDaCaptura(r + u"/arquivos"_s), kLimite);
+
+    // Entries of ignored folders count: 60,000 are met, the 60,001st is refused, though
+    // none of them is a file the capture takes.
+    muitosArquivos(r + u"/entradas"_s, u".lumora-anexos-"_s, FotoArquivosRuntime::kLimiteDeEntradas);
+    EXPECT_TRUE(apoio::aguardar(FotoArquivosRuntime::capturar(r + u"/entradas"_s)).conteudos.isEmpty());
+    QDir().mkpath(r + u"/entradas/node_modules"_s);
+    EXPECT_EQ(falhaDaCaptura(r + u"/entradas"_s), u"A lista de arquivos não passou na conferência."_s);
+}
+
+// What cannot be read as a plain file stops the capture instead of being passed over: a
+// FIFO (never opened: it would wait for a writer), an unreadable file or folder (its files
+// would read as removed).
+TEST(FotoArquivosRuntime, SpecialAndUnreadableEntriesStopTheCapture) {
+    QTemporaryDir d;
+    const QString r = QFileInfo(d.path()).canonicalFilePath();
+    escreverArquivo(r + u"/fifo/a.txt"_s, "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(r + u"/fifo/cano"_s).constData(), 0600), 0);
+    EXPECT_EQ(falhaDaCaptura(r + u"/fifo"_s), u"O projeto contém um arquivo especial não revisável."_s);
+    // An ignored folder is not looked into: a FIFO there changes nothing.
+    QDir().mkpath(r + u"/fifo-ignorado/node_modules"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(r + u"/fifo-ignorado/node_modules/cano"_s).constData(), 0600), 0);
+    EXPECT_TRUE(falhaDaCaptura(r + u"/fifo-ignorado"_s).isEmpty());
+
+    if (::geteuid() != 0) {
+        escreverArquivo(r + u"/fechado/a.txt"_s, "a");
+        QFile::setPermissions(r + u"/fechado/a.txt"_s, QFileDevice::WriteOwner);
+        EXPECT_EQ(falhaDaCaptura(r + u"/fechado"_s),
+                  u"Um arquivo do projeto não pôde ser lido para a captura."_s);
+        escreverArquivo(r + u"/trancada/sub/a.txt"_s, "a");
+        QFile::setPermissions(r + u"/trancada/sub"_s, QFileDevice::WriteOwner);
+        EXPECT_EQ(falhaDaCaptura(r + u"/trancada"_s),
+                  u"Uma pasta do projeto não pôde ser lida para a captura."_s);
+        QFile::setPermissions(r + u"/trancada/sub"_s,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+// A project reached through a linked ancestor (a linked home folder) is captured under the
+// path it was given; the root itself being a link is still refused.
+TEST(FotoArquivosRuntime, ALinkedAncestorIsAcceptedAndTheKeysKeepTheGivenPath) {
+    QTemporaryDir d;
+    const QString r = QFileInfo(d.path()).canonicalFilePath();
+    escreverArquivo(r + u"/real/projeto/a.txt"_s, "a");
+    ASSERT_TRUE(QFile::link(r + u"/real"_s, r + u"/casa"_s));
+    const FotoArquivosRuntime f = apoio::aguardar(FotoArquivosRuntime::capturar(r + u"/casa/projeto"_s));
+    EXPECT_EQ(f.conteudos.keys(), QStringList{r + u"/casa/projeto/a.txt"_s});
+    ASSERT_TRUE(QFile::link(r + u"/real/projeto"_s, r + u"/atalho"_s));
+    EXPECT_EQ(falhaDaCaptura(r + u"/atalho"_s), u"A raiz do projeto contém um link ou não existe."_s);
+}
+
+TEST(FotoArquivosRuntime, DifferencesLinksBitsAndCreatedFiles) {
+    QTemporaryDir d;
+    const QString r = QFileInfo(d.path()).canonicalFilePath();
+    escreverArquivo(r + u"/a.sh"_s, "echo a\n");
+    ASSERT_TRUE(QFile::link(u"a.sh"_s, r + u"/atalho"_s));
+    const FotoArquivosRuntime antes = apoio::aguardar(FotoArquivosRuntime::capturar(r));
+
+    // Bits alone are no change of content.
+    ASSERT_EQ(::chmod(QFile::encodeName(r + u"/a.sh"_s).constData(), 0755), 0);
+    const FotoArquivosRuntime bits = apoio::aguardar(FotoArquivosRuntime::capturar(r));
+    EXPECT_NE(bits.modos.value(r + u"/a.sh"_s), antes.modos.value(r + u"/a.sh"_s));
+    EXPECT_TRUE(FotoArquivosRuntime::diferencas(antes, bits).isEmpty());
+
+    // A created file has no bytes before.
+    escreverArquivo(r + u"/novo.txt"_s, "n");
+    const auto criado =
+        FotoArquivosRuntime::diferencas(antes, apoio::aguardar(FotoArquivosRuntime::capturar(r)));
+    ASSERT_EQ(criado.size(), 1);
+    EXPECT_EQ(criado[0].caminho, r + u"/novo.txt"_s);
+    EXPECT_FALSE(criado[0].antes.has_value());
+    EXPECT_EQ(criado[0].depois, std::optional<QByteArray>("n"));
+
+    // A link turned to another target stops the comparison with its sentence.
+    QFile::remove(r + u"/atalho"_s);
+    ASSERT_TRUE(QFile::link(u"novo.txt"_s, r + u"/atalho"_s));
+    const FotoArquivosRuntime virado = apoio::aguardar(FotoArquivosRuntime::capturar(r));
+    try {
+        FotoArquivosRuntime::diferencas(antes, virado);
+        ADD_FAILURE() << "a changed link was compared";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(),
+                  u"Um link mudou durante a execução; a revisão automática foi interrompida."_s);
+    }
 }
 
 TEST(FotoArquivosRuntime, IgnoredSegments) {

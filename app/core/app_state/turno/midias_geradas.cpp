@@ -6,11 +6,13 @@
 
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/base/assincrono.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/texto/idioma.h"
 #include "llm/runtime_oficial.h"
+#include "llm/runtime_oficial_versao.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -121,9 +123,19 @@ QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
     }
 }
 
-void registrarModeloQueRodou(const Provedores& provedores, const ProviderProfile& perfil, Message& mensagem,
+void registrarModeloQueRodou(Provedores& provedores, const ProviderProfile& perfil, Message& mensagem,
                              const QString& nome) {
     const QString pedido = mensagem.model;
+    // The real model behind the alias the client was asked for is kept in the stored profile.
+    for (ProviderProfile p : provedores.provedores()) {
+        if (p.id != perfil.id) continue;
+        if (RuntimeOficial::registrarModeloQueRodou(p, pedido, nome)) {
+            provedores.substituirPerfil(p);
+            assincrono::soltar(provedores.salvarProvedores(),
+                               u"[provedores] nao salvei o modelo que rodou: "_s);
+        }
+        break;
+    }
     if (!runtime_oficial::modeloRodouComoPedido(pedido, nome)) {
         AcaoDaIa::Campos c;
         c.ferramenta = u"modelo_trocado"_s;

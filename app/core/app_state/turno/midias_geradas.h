@@ -29,7 +29,8 @@ QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,
                                            QHash<QString, OrigemDaMidia> origemDasMidias);
 // A switch the vendor client made on its own becomes a failed action of the answer and
 // a problem report; the answer takes the model that ran.
-void registrarModeloQueRodou(const Provedores& provedores, const ProviderProfile& perfil, Message& mensagem,
+// The profile keeps the real model behind the alias it asked for (saved at once).
+void registrarModeloQueRodou(Provedores& provedores, const ProviderProfile& perfil, Message& mensagem,
                              const QString& nome);
 
 } // namespace app_state

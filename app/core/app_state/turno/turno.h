@@ -6,6 +6,7 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/permissoes/zona.h"
 #include "core/projetos/checkpoint.h"
+#include "core/projetos/checkpoint_runtime.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
@@ -94,6 +95,9 @@ struct Turno {
     QHash<QString, RespostaFerramenta> efeitosProtegidos;
     // The files this turn's tools changed, as the executor hands it back after each change.
     std::optional<CheckpointDoTurno> checkpoint;
+    // What carries a run outside the tool executor (a command, an official client) into
+    // `checkpoint`; none when the turn keeps no checkpoint of such runs.
+    std::shared_ptr<CheckpointRuntimeDoTurno> checkpointDeRuntime;
 
     // The route being tried (rebuilt for each one).
     int rota = 0;

@@ -19,10 +19,11 @@
 #include "core/projetos/isolamento_git.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
-#include "core/texto/redator.h"
-#include "llm/redator_do_historico.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/turno/conclusao_tarefa.h"
+#include "llm/ponte_mcp_runtime.h"
+#include "llm/redator_do_historico.h"
 #include "llm/registry.h"
 #include "llm/runtime_oficial.h"
 
@@ -109,10 +110,16 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
         endpoint, duracaoDoPerfil, g->codigo ? ModoDeUso::code : ModoDeUso::chat, perfil.voltasFerramenta);
     conferirLeituraDoPlano();
 
+    // The turn's MCP tools reach an official client through its bridge (in plan mode only the
+    // read tools).
     QList<FerramentaSpec> mcpDoRuntime;
-    if (perfil.usaContaOficial() && runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId) && !c.zu &&
-        g->plano)
-        mcpDoRuntime = app_state::ferramentasDoPlano(t->ferramentas);
+    if (perfil.usaContaOficial() && runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId) && !c.zu) {
+        if (g->plano)
+            mcpDoRuntime = app_state::ferramentasDoPlano(t->ferramentas);
+        else
+            for (const FerramentaSpec& f : t->ferramentas)
+                if (PonteMcpDoRuntime::partesDoNome(f.nome)) mcpDoRuntime << f;
+    }
 
     std::optional<qint64> restanteDaMissao;
     if (g->codigo && !c.segundoPlano) {
@@ -202,6 +209,17 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
         return executorDoCiclo(std::move(p));
     };
     o.encerrarFerramentas = encerrarFerramentasRuntime;
+    // An official client's code turn in a project whose runs are kept: a protected run, its
+    // changes recorded in the turn's checkpoint.
+    if (perfil.usaContaOficial() && o.modoCodigo && t->checkpointDeRuntime) {
+        const std::shared_ptr<CheckpointRuntimeDoTurno> runtime = t->checkpointDeRuntime;
+        o.prepararCheckpoint = [runtime](QMap<QString, QByteArray> arquivos) {
+            return runtime->preparar(std::move(arquivos));
+        };
+        o.concluirCheckpoint = [runtime](QList<AlteracaoArquivoRuntime> alteracoes) {
+            return runtime->concluir(std::move(alteracoes));
+        };
+    }
     // Stopping the turn closes the same tools; weak, so a stop after the route ended
     // closes nothing.
     sessao->encerrarFerramentas = [fraca = std::weak_ptr<GuardasDaRota>(g)]() -> QCoro::Task<> {

@@ -97,6 +97,7 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     escopo->aoCapturar = [runtime](QList<AlteracaoArquivoRuntime> alteracoes) {
         return runtime->concluir(std::move(alteracoes));
     };
+    t->checkpointDeRuntime = runtime;
     // A command handed to a background task may end after the turn: its ticket then moves to
     // a scope bound to the turn's identity (its memory session, account and generation)
     // instead of the live turn, whose captures go to the turn's stored answer.

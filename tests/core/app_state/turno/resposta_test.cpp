@@ -687,6 +687,48 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     EXPECT_EQ(recusa.rotulo, u"Modo Plano"_s);
 }
 
+// An official client's code turn: the turn's MCP tools go to its bridge, and where the turn
+// keeps its runs' changes the client's run is protected, its changes carried into the turn's
+// checkpoint.
+TEST_F(PedidoDoLacoTeste, AnOfficialClientGetsTheTurnsMcpToolsAndItsCheckpointCallbacks) {
+    ProviderProfile oficial = perfil("p1");
+    oficial.access = ProviderAccess::contaOficial;
+    oficial.runtimeId = u"codex"_s;
+    Conversation c = nova(u"oficial"_s);
+    c.codigo = true;
+    auto t = turno(c, oficial);
+    t->ferramentas = {FerramentaSpec{u"ler_arquivo"_s, {}, {}},
+                      FerramentaSpec{u"mcp__git__status"_s, {}, {}}};
+    const PedidoDoLaco semCheckpoint = estado().motor().pedidoDoLaco(t);
+    QStringList nomes;
+    for (const FerramentaSpec& f : semCheckpoint.entrada.options.ferramentasMcp)
+        nomes << f.nome;
+    EXPECT_EQ(nomes, QStringList{u"mcp__git__status"_s});
+    EXPECT_TRUE(semCheckpoint.entrada.options.executarFerramenta);
+    EXPECT_FALSE(semCheckpoint.entrada.options.prepararCheckpoint);
+    EXPECT_FALSE(semCheckpoint.entrada.options.concluirCheckpoint);
+
+    auto runtime = std::make_shared<CheckpointRuntimeDoTurno>();
+    runtime->turnoId = u"m1"_s;
+    runtime->validar = [] {};
+    runtime->atual = [] { return std::optional<CheckpointDoTurno>(); };
+    std::optional<CheckpointDoTurno> gravado;
+    runtime->registrar = [&gravado](CheckpointDoTurno cp) -> QCoro::Task<> {
+        gravado = std::move(cp);
+        co_return;
+    };
+    t->checkpointDeRuntime = runtime;
+    const PedidoDoLaco protegido = estado().motor().pedidoDoLaco(t);
+    ASSERT_TRUE(protegido.entrada.options.modoCodigo);
+    ASSERT_TRUE(protegido.entrada.options.prepararCheckpoint);
+    ASSERT_TRUE(protegido.entrada.options.concluirCheckpoint);
+    aguardar(
+        protegido.entrada.options.concluirCheckpoint({{u"/p/novo.txt"_s, std::nullopt, QByteArray("n")}}));
+    ASSERT_TRUE(gravado);
+    ASSERT_EQ(gravado->arquivos.size(), 1);
+    EXPECT_EQ(gravado->arquivos[0].caminho, u"/p/novo.txt"_s);
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,650 @@
+// The turn of an official client on this computer: the checks, the folders and files it
+// writes for the client, the run itself (in a proven process group when the turn keeps a
+// checkpoint) and the one cleanup that ends every turn, however it ended.
+
+#include "llm/runtime_oficial.h"
+
+#include "core/app_state/turno/guardas_da_rota.h"
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/base/sinal_de_fim.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/processo.h"
+#include "core/nucleo/trabalho.h"
+#include "core/projetos/checkpoint.h"
+#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/terminal/saida_de_comando.h"
+#include "core/texto/idioma.h"
+#include "llm/ponte_mcp_runtime.h"
+#include "llm/runtime_oficial_versao.h"
+#include "llm/uso_conta_oficial.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
+
+// A new private folder (0700) in the system's temporary folder.
+QString criarPastaTemporaria(const QString& prefixo) {
+    QByteArray modelo = QFile::encodeName(QDir::tempPath() + u'/' + prefixo + u"XXXXXX"_s);
+    if (!::mkdtemp(modelo.data()))
+        throw ErroDeEstado(idioma::t(u"Não consegui criar uma pasta temporária para o cliente."_s));
+    return QFile::decodeName(modelo);
+}
+
+// A new file only its owner can read (0600), written whole and flushed to disk; an existing
+// file or a link in its place fails.
+void gravarPrivado(const QString& caminho, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(caminho).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
+    qint64 escritos = 0;
+    bool ok = true;
+    while (ok && escritos < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + escritos, size_t(bytes.size() - escritos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            escritos += n;
+    }
+    struct stat st{};
+    ok = ok && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0777) == 0600;
+    ::close(fd);
+    if (!ok) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
+}
+
+// The failure's text for the person.
+QString textoDaFalha(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    } catch (const LlmException& e) {
+        return e.mensagem;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return depuracao::textoDoErro(falha);
+    }
+}
+
+bool ehCheckpointIncompleto(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const CheckpointRuntimeIncompleto&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Everything a turn owns from its start to the end of its cleanup. Shared: a listener that
+// drops the stream mid-way leaves the cleanup to run on its own.
+struct TurnoLocal : QObject {
+    QString runtimeId;
+    ChatOptions opcoes;
+    QString pasta;
+    QString pastaDeChat;
+    QStringList temporarias;
+    bool protegido = false;
+    FotoLeveRuntime fotoAntes;
+    FotoArquivosRuntime capturaAntes;
+    std::shared_ptr<PonteMcpDoRuntime> ponte;
+    QList<ServidorPonteRuntime> servidores;
+    InvocacaoRuntime invocacao;
+    RuntimeOficial::Ambiente ambiente;
+    std::shared_ptr<GrupoRuntimePosix> grupo;
+    std::shared_ptr<ConfirmacaoArquivosRuntime> confirmacao;
+    std::shared_ptr<EncerramentoFerramentasRuntime> encerramento;
+    std::shared_ptr<nucleo::Processo> processo;
+    bool iniciado = false;
+
+    // The process-end follow-up of a protected run: its end and its failure.
+    std::shared_ptr<SinalDeFim> fimDoProcesso;
+    std::exception_ptr falhaDoFim;
+
+    // The output, as it arrives.
+    QStringDecoder utf8{QStringDecoder::Utf8};
+    QStringDecoder utf8DoErro{QStringDecoder::Utf8};
+    QString pendente;
+    QStringList linhas;
+    QString erro;
+    bool terminou = false;
+    int codigo = -1;
+    bool linhaGrandeDemais = false;
+    bool cancelado = false;
+    bool excedeu = false;
+    qint64 inicioMs = 0;
+    qint64 ultimaAtividadeMs = 0;
+    espera_com_prazo::Gatilho chegou;
+    relogio::Temporizador vigia;
+    quint64 ouvinteDoCancelamento = 0;
+
+    QString acumulado;
+    QList<RespostaFerramenta> comandos;
+    QString ultimoModelo;
+
+    bool limpezaIniciada = false;
+
+    void validarTurno() const {
+        if (opcoes.validarCofre) opcoes.validarCofre();
+    }
+
+    void lerSaida() {
+        if (!processo) return;
+        const QByteArray pedaco = processo->qprocess().readAllStandardOutput();
+        if (pedaco.isEmpty()) return;
+        ultimaAtividadeMs = relogio::agoraMs();
+        pendente += utf8.decode(pedaco);
+        separar(false);
+        Q_EMIT chegou.disparou();
+    }
+
+    void separar(bool fim) {
+        qsizetype de = 0;
+        qsizetype i;
+        while ((i = pendente.indexOf(u'\n', de)) >= 0) {
+            const QString linha = pendente.mid(de, i - de).trimmed();
+            de = i + 1;
+            if (!linha.isEmpty()) linhas << linha;
+        }
+        pendente.remove(0, de);
+        if (pendente.size() > RuntimeOficialTransport::limitesDoTurno().tetoDaLinha) {
+            linhaGrandeDemais = true;
+            pendente.clear();
+        }
+        if (fim) {
+            const QString resto = std::exchange(pendente, {}).trimmed();
+            if (!resto.isEmpty()) linhas << resto;
+        }
+    }
+
+    void lerErro() {
+        if (!processo) return;
+        const QByteArray pedaco = processo->qprocess().readAllStandardError();
+        if (pedaco.isEmpty()) return;
+        ultimaAtividadeMs = relogio::agoraMs();
+        // Only the beginning is kept; the rest is read and dropped, so a flood costs no memory.
+        const QString texto = utf8DoErro.decode(pedaco);
+        const qint64 teto = RuntimeOficialTransport::limitesDoTurno().tetoDoErro;
+        if (erro.size() < teto) erro += texto.left(teto - erro.size());
+    }
+};
+
+// Awaits the tool closing, then, also when it failed, the end of the process group (once a
+// client was started in it); raises the first failure. Both run once per turn, so every
+// caller shares their outcome.
+QCoro::Task<> pararEConferir(std::shared_ptr<TurnoLocal> t) {
+    std::exception_ptr primeira;
+    try {
+        if (t->encerramento) co_await t->encerramento->concluir();
+    } catch (...) {
+        primeira = std::current_exception();
+    }
+    if (t->grupo && t->iniciado) {
+        try {
+            co_await t->grupo->encerrarEConferir();
+        } catch (...) {
+            if (!primeira) primeira = std::current_exception();
+        }
+    }
+    if (primeira) std::rethrow_exception(primeira);
+}
+
+// Ends the client and everything it started: TERM, then KILL, at most 5 s in all.
+QCoro::Task<> encerrarProcesso(std::shared_ptr<nucleo::Processo> processo) {
+    if (!processo) co_return;
+    try {
+        co_await processo->parar(1'000, 4'000);
+    } catch (...) {
+    }
+}
+
+// The one cleanup of a turn. Raises the failure of the stop-and-check or of the
+// confirmation after the rest is done.
+QCoro::Task<> limpar(std::shared_ptr<TurnoLocal> t) {
+    t->limpezaIniciada = true;
+    t->vigia.parar();
+    if (t->opcoes.cancelamento && t->ouvinteDoCancelamento)
+        t->opcoes.cancelamento->deixarDeOuvir(std::exchange(t->ouvinteDoCancelamento, 0));
+    std::exception_ptr falha;
+    try {
+        co_await pararEConferir(t);
+    } catch (...) {
+        falha = ehCheckpointIncompleto(std::current_exception())
+                    ? std::current_exception()
+                    : std::make_exception_ptr(CheckpointRuntimeIncompleto(std::current_exception()));
+    }
+    if (t->iniciado) co_await encerrarProcesso(t->processo);
+    if (!falha && t->iniciado && t->confirmacao && !t->confirmacao->iniciada()) {
+        try {
+            co_await t->confirmacao->concluir();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+    }
+    if (t->ponte) {
+        try {
+            co_await t->ponte->fechar();
+        } catch (...) {
+        }
+    }
+    for (const QString& p : std::as_const(t->temporarias))
+        if (QFileInfo::exists(p)) QDir(p).removeRecursively();
+    if (!t->pastaDeChat.isEmpty() && QFileInfo::exists(t->pastaDeChat))
+        QDir(t->pastaDeChat).removeRecursively();
+    if (falha) std::rethrow_exception(falha);
+}
+
+// Runs the cleanup when the stream is dropped before it ran it.
+struct GuardaDaLimpeza {
+    std::shared_ptr<TurnoLocal> turno;
+    ~GuardaDaLimpeza() {
+        if (turno && !turno->limpezaIniciada) assincrono::soltar(limpar(turno), u"[runtime] "_s);
+    }
+};
+
+QString linhaDeComando(const InvocacaoRuntime& i) {
+    QStringList palavras{terminal::aspasDeShell(i.programa)};
+    for (const QString& a : i.argumentos)
+        palavras << terminal::aspasDeShell(a);
+    return palavras.join(u' ');
+}
+
+// Everything before the start: snapshots, the checkpoint's before-states, images, prompt,
+// bridge, files for the client, invocation, environment and, in a protected run, the group.
+QCoro::Task<> preparar(std::shared_ptr<TurnoLocal> t, QList<OutMessage> historico, QString modelo,
+                       std::optional<QString> system) {
+    const ChatOptions& o = t->opcoes;
+    if (o.modoCodigo && !o.prepararCheckpoint)
+        t->fotoAntes = co_await RuntimeOficialTransport::_snapshot(t->pasta);
+    if (t->protegido) {
+        t->capturaAntes = co_await RuntimeOficialTransport::_capturarArquivos(t->pasta, o);
+        co_await o.prepararCheckpoint(t->capturaAntes.conteudos);
+    }
+
+    const QString id = t->runtimeId;
+    const ImagensDoTurnoRuntime imagens = co_await nucleo::executar(
+        [historico](nucleo::Andamento&) { return runtime_oficial::imagensDoTurnoRuntimeOficial(historico); });
+    const bool recebe = runtime_oficial::runtimeOficialRecebeImagem(id);
+    const QMap<int, int> naoEnviadas =
+        recebe ? imagens.naoEnviadas : RuntimeOficialTransport::_contarImagens(historico);
+    const QMap<int, QStringList> rotulos = recebe ? imagens.rotulos : QMap<int, QStringList>{};
+    const std::optional<QString> sistema = RuntimeOficialTransport::_systemComAprovacao(system, o);
+    const QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, naoEnviadas, rotulos);
+    ImagensGravadasRuntime gravadas;
+    if (recebe && !imagens.enviadas.isEmpty()) {
+        gravadas = co_await RuntimeOficialTransport::_gravarImagens(id, imagens.enviadas, t->pasta);
+        t->temporarias << gravadas.pastas;
+    }
+
+    t->ponte = co_await RuntimeOficialTransport::_abrirPonte(id, o);
+    if (t->ponte)
+        for (const QString& slug : t->ponte->slugs())
+            t->servidores << ServidorPonteRuntime{runtime_oficial::servidorMcpDoRuntime(slug),
+                                                  t->ponte->urlDe(slug)};
+
+    QString configuracao;
+    if (id == u"claude" && !t->servidores.isEmpty()) {
+        const QString pasta = criarPastaTemporaria(u"lumora-runtime-mcp-"_s);
+        t->temporarias << pasta;
+        Json servidores = Json::object();
+        for (const ServidorPonteRuntime& s : std::as_const(t->servidores))
+            servidores[json::utf8(s.slug)] =
+                Json{{"type", "http"},
+                     {"url", json::utf8(s.url)},
+                     {"headers", Json{{"Authorization", json::utf8(u"Bearer "_s + t->ponte->token())}}}};
+        configuracao = pasta + u"/mcp.json"_s;
+        gravarPrivado(configuracao,
+                      QByteArray::fromStdString(json::compacto(Json{{"mcpServers", servidores}})));
+    }
+
+    t->invocacao = co_await RuntimeOficialTransport::_invocacao(
+        id, modelo, prompt, t->pasta, o.acessoCompleto, configuracao, o.modoCodigo, o.thinking,
+        gravadas.caminhos, gravadas.normalizadas, t->servidores, o.aprovarAntesDeGravar, false, QString());
+
+    t->ambiente = co_await RuntimeOficial::_prepararAmbiente(id, std::nullopt);
+    if (id == u"gemini" && !t->pastaDeChat.isEmpty())
+        t->ambiente.insert(u"GEMINI_CLI_TRUST_WORKSPACE"_s, u"true"_s);
+    if (t->ponte) t->ambiente.insert(u"LUMORA_PONTE_MCP_TOKEN"_s, t->ponte->token());
+    if (id == u"claude" && !t->servidores.isEmpty()) t->ambiente.insert(u"MCP_TOOL_TIMEOUT"_s, u"900000"_s);
+
+    if (t->protegido) {
+        const QString pastaDoGrupo = criarPastaTemporaria(u"lumora-runtime-grupo-"_s);
+        t->temporarias << pastaDoGrupo;
+        const QString arquivoPid = pastaDoGrupo + u"/grupo"_s;
+        const QString arquivoLiberacao = pastaDoGrupo + u"/iniciar"_s;
+        std::weak_ptr<TurnoLocal> fraco = t;
+        t->grupo = std::make_shared<GrupoRuntimePosix>(
+            arquivoPid, arquivoLiberacao,
+            [arquivoPid]() -> QCoro::Task<std::optional<QString>> {
+                const int fd = ::open(QFile::encodeName(arquivoPid).constData(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) co_return std::nullopt;
+                std::optional<QString> texto;
+                try {
+                    texto = QString::fromUtf8(nucleo::lerDescritor(fd, 64, arquivoPid));
+                } catch (...) {
+                }
+                ::close(fd);
+                co_return texto;
+            },
+            [fraco, arquivoLiberacao]() -> QCoro::Task<> {
+                if (const auto turno = fraco.lock()) turno->validarTurno();
+                gravarPrivado(arquivoLiberacao, "1");
+                co_return;
+            },
+            &GrupoRuntimePosix::controlarLocal);
+        // The runner starts the shell as the leader of a session of its own: the shell is the
+        // group, and it waits at the barrier until the group is proven.
+        const QString envolto = t->grupo->envolver(u"exec "_s + linhaDeComando(t->invocacao), true);
+        t->invocacao.programa = u"sh"_s;
+        t->invocacao.argumentos = {u"-c"_s, envolto};
+
+        std::weak_ptr<TurnoLocal> fraca = t;
+        auto capturar = [fraca]() -> QCoro::Task<QList<AlteracaoArquivoRuntime>> {
+            const auto turno = fraca.lock();
+            if (!turno) throw CheckpointRuntimeIncompleto(u"runtime_turn_gone"_s);
+            co_await pararEConferir(turno);
+            const FotoArquivosRuntime depois =
+                co_await RuntimeOficialTransport::_capturarArquivos(turno->pasta, turno->opcoes);
+            co_return FotoArquivosRuntime::diferencas(turno->capturaAntes, depois);
+        };
+        t->confirmacao = std::make_shared<ConfirmacaoArquivosRuntime>(capturar, o.concluirCheckpoint);
+    }
+}
+
+// Starts the client and hooks its channels, its end and the watchdog to the turn.
+QCoro::Task<> iniciar(std::shared_ptr<TurnoLocal> t) {
+    t->validarTurno();
+    nucleo::Pedido pedido;
+    pedido.programa = t->invocacao.programa;
+    pedido.argumentos = t->invocacao.argumentos;
+    pedido.pasta = t->pasta;
+    pedido.ambiente = t->ambiente;
+    pedido.entradaNula = !t->invocacao.entrada.has_value();
+    pedido.novaSessao = t->protegido;
+    t->processo = std::shared_ptr<nucleo::Processo>(new nucleo::Processo(std::move(pedido)),
+                                                    [](nucleo::Processo* p) { p->deleteLater(); });
+    QProcess& q = t->processo->qprocess();
+    TurnoLocal* bruto = t.get();
+    QObject::connect(&q, &QProcess::readyReadStandardOutput, bruto, [bruto] { bruto->lerSaida(); });
+    QObject::connect(&q, &QProcess::readyReadStandardError, bruto, [bruto] { bruto->lerErro(); });
+    std::weak_ptr<TurnoLocal> fraco = t;
+    QObject::connect(t->processo.get(), &nucleo::Processo::terminou, bruto,
+                     [bruto, fraco](int codigo, QProcess::ExitStatus status) {
+                         bruto->lerSaida();
+                         bruto->lerErro();
+                         bruto->pendente += bruto->utf8.decode(QByteArrayView());
+                         bruto->separar(true);
+                         // A client killed by a signal did not succeed, whatever code is left.
+                         bruto->codigo =
+                             status == QProcess::NormalExit ? codigo : (codigo != 0 ? codigo : -1);
+                         bruto->terminou = true;
+                         if (bruto->protegido && bruto->fimDoProcesso) {
+                             auto seguir = [](std::weak_ptr<TurnoLocal> f) -> QCoro::Task<> {
+                                 const auto turno = f.lock();
+                                 if (!turno) co_return;
+                                 try {
+                                     co_await pararEConferir(turno);
+                                 } catch (...) {
+                                     turno->falhaDoFim = std::current_exception();
+                                 }
+                                 turno->fimDoProcesso->completar();
+                             };
+                             assincrono::soltar(seguir(fraco), u"[runtime] "_s);
+                         }
+                         Q_EMIT bruto->chegou.disparou();
+                     });
+    if (t->opcoes.cancelamento)
+        t->ouvinteDoCancelamento = t->opcoes.cancelamento->ouvir([bruto] {
+            bruto->cancelado = true;
+            Q_EMIT bruto->chegou.disparou();
+        });
+    if (t->protegido) t->fimDoProcesso = std::make_shared<SinalDeFim>();
+
+    const bool iniciou = co_await t->processo->iniciar();
+    if (!iniciou) throw ErroDeEstado(t->processo->erroDeInicio());
+    t->iniciado = true;
+    t->inicioMs = t->ultimaAtividadeMs = relogio::agoraMs();
+    QObject::connect(&t->vigia, &relogio::Temporizador::disparou, bruto, [bruto] {
+        const auto& limites = RuntimeOficialTransport::limitesDoTurno();
+        const qint64 agora = relogio::agoraMs();
+        if (agora - bruto->inicioMs > limites.duracaoMs ||
+            agora - bruto->ultimaAtividadeMs > limites.silencioMs) {
+            bruto->excedeu = true;
+            Q_EMIT bruto->chegou.disparou();
+            return;
+        }
+        bruto->vigia.iniciar(std::min<qint64>(1'000, limites.silencioMs));
+    });
+    t->vigia.iniciar(std::min<qint64>(1'000, RuntimeOficialTransport::limitesDoTurno().silencioMs));
+
+    if (t->grupo) co_await t->grupo->admitir();
+    t->validarTurno();
+    if (t->invocacao.entrada) {
+        q.write(t->invocacao.entrada->toUtf8());
+        q.closeWriteChannel();
+    }
+}
+
+// What one output line gives: the bridge's results finished since the last line, then its
+// answer text.
+QList<LlmEvent> eventosDaLinha(TurnoLocal& t, const QString& linha) {
+    QList<LlmEvent> eventos;
+    const QString modelo = runtime_oficial::modeloReportadoRuntimeOficial(t.runtimeId, linha);
+    UsoContaOficial::instance().observarLinha(t.runtimeId, linha);
+    if (t.ponte)
+        for (RespostaFerramenta& r : t.ponte->retirarRespostas())
+            eventos << LlmEvent::acao(std::move(r));
+    const std::optional<LlmEvent> delta =
+        RuntimeOficialTransport::_interpretar(t.runtimeId, linha, t.acumulado, t.comandos);
+    if (!modelo.isEmpty()) t.ultimoModelo = modelo;
+    if (delta && delta->tipo == TipoDeEvento::delta && !delta->text.isEmpty()) eventos << *delta;
+    return eventos;
+}
+
+} // namespace
+
+RuntimeOficialTransport::LimitesDoTurno& RuntimeOficialTransport::limitesDoTurno() {
+    static LimitesDoTurno limites;
+    return limites;
+}
+
+void RuntimeOficialTransport::_validarRevisao(const QString& runtimeId, const ChatOptions& opcoes) {
+    if (opcoes.validarCofre) opcoes.validarCofre();
+    if (!opcoes.modoCodigo) return;
+    if (bool(opcoes.prepararCheckpoint) != bool(opcoes.concluirCheckpoint))
+        throw ErroDeEstado(t(kProtecaoIncompleta));
+    const bool aprova = runtime_oficial::runtimeOficialRecebeMcp(runtimeId) &&
+                        opcoes.executarFerramentaDoRuntime && !opcoes.ferramentasDeArquivo.isEmpty();
+    if (opcoes.aprovarAntesDeGravar && !aprova) throw ErroDeEstado(t(kSemAprovacao));
+}
+
+QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<OutMessage> historico,
+                                                                         QString modelo, ChatOptions opcoes,
+                                                                         ProviderProfile perfil,
+                                                                         std::optional<QString> system) {
+    const QString id = perfil.runtimeId;
+
+    // The checks: a refusal is one "error" and nothing to clean up.
+    if (!opcoes.projetoNoSsh) {
+        const EstadoRuntimeOficial estado = co_await RuntimeOficial::estado(id);
+        if (!estado.podeExecutar()) {
+            co_yield LlmEvent::error(estado.mensagem);
+            co_return;
+        }
+    }
+    if (opcoes.modoCodigo && opcoes.caminhoDoProjeto.trimmed().isEmpty()) {
+        co_yield LlmEvent::error(t(kSemProjeto));
+        co_return;
+    }
+    {
+        QString recusa;
+        try {
+            _validarRevisao(id, opcoes);
+        } catch (const std::exception& e) {
+            recusa = QString::fromUtf8(e.what());
+        }
+        if (!recusa.isEmpty()) {
+            co_yield LlmEvent::error(recusa);
+            co_return;
+        }
+    }
+    // A project on an SSH host is out of this computer's reach: the client would run here.
+    if (opcoes.projetoNoSsh) {
+        co_yield LlmEvent::error(runtime_oficial::recadoProjetoNoutraMaquina(opcoes.caminhoDoProjeto, id));
+        co_return;
+    }
+
+    auto turno = std::make_shared<TurnoLocal>();
+    GuardaDaLimpeza guarda{turno};
+    turno->runtimeId = id;
+    turno->opcoes = opcoes;
+    turno->protegido = opcoes.modoCodigo && opcoes.prepararCheckpoint && opcoes.concluirCheckpoint;
+    turno->encerramento = std::make_shared<EncerramentoFerramentasRuntime>(opcoes.encerrarFerramentas);
+
+    std::exception_ptr falha;
+    bool pastaAusente = false;
+    try {
+        if (!opcoes.caminhoDoProjeto.trimmed().isEmpty()) {
+            turno->pasta = opcoes.caminhoDoProjeto;
+        } else {
+            turno->pastaDeChat = criarPastaTemporaria(u"lumora-runtime-chat-"_s);
+            turno->pasta = turno->pastaDeChat;
+        }
+        if (!QFileInfo(turno->pasta).isDir())
+            pastaAusente = true;
+        else
+            co_await preparar(turno, historico, modelo, system);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (pastaAusente) co_yield LlmEvent::error(t(kPastaAusente));
+
+    // A stop that came while the turn prepared (a capture of a large project takes a while)
+    // starts nothing.
+    const auto paradoJa = [&opcoes] { return opcoes.cancelamento && opcoes.cancelamento->cancelado(); };
+    if (!falha && !pastaAusente && !paradoJa()) {
+        try {
+            co_await iniciar(turno);
+            if (paradoJa()) turno->cancelado = true;
+
+            // The output, line by line, as it comes; a stop or the watchdog ends the wait at once.
+            bool fimDaSaida = false;
+            while (!fimDaSaida) {
+                if (turno->linhas.isEmpty() && !turno->terminou && !turno->cancelado && !turno->excedeu &&
+                    !turno->linhaGrandeDemais)
+                    co_await espera_com_prazo::proximo(turno->chegou);
+                if (turno->cancelado) break;
+                if (turno->linhaGrandeDemais)
+                    throw ErroDeEstado(idioma::t(u"O cliente oficial escreveu uma linha grande demais."_s));
+                const QStringList lote = std::exchange(turno->linhas, {});
+                for (const QString& linha : lote) {
+                    if (turno->cancelado) break;
+                    QList<LlmEvent> eventos = eventosDaLinha(*turno, linha);
+                    for (LlmEvent& e : eventos)
+                        co_yield std::move(e);
+                }
+                if (turno->cancelado) break;
+                if (turno->excedeu) {
+                    co_await pararEConferir(turno);
+                    co_await encerrarProcesso(turno->processo);
+                    break;
+                }
+                fimDaSaida = turno->terminou && turno->linhas.isEmpty();
+            }
+
+            if (!turno->cancelado) {
+                if (turno->ponte)
+                    for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
+                        co_yield LlmEvent::acao(std::move(r));
+                if (!turno->ultimoModelo.isEmpty()) co_yield LlmEvent::modeloReal(turno->ultimoModelo);
+                if (turno->fimDoProcesso && !turno->excedeu) co_await turno->fimDoProcesso->aguardar();
+                if (turno->falhaDoFim) {
+                    const std::exception_ptr f = turno->falhaDoFim;
+                    if (ehCheckpointIncompleto(f)) std::rethrow_exception(f);
+                    throw CheckpointRuntimeIncompleto(f);
+                }
+                QObject::disconnect(&turno->processo->qprocess(), &QProcess::readyReadStandardError,
+                                    turno.get(), nullptr);
+                if (turno->confirmacao) {
+                    const QList<AlteracaoArquivoRuntime> confirmadas =
+                        co_await turno->confirmacao->concluir();
+                    for (const RespostaFerramenta& r : _acoesCapturadas(confirmadas, turno->pasta))
+                        co_yield LlmEvent::acao(r);
+                }
+                if (turno->excedeu) {
+                    co_yield LlmEvent::error(t(kTempoEsgotado));
+                } else if (turno->codigo == 0) {
+                    if (opcoes.modoCodigo && !turno->protegido) {
+                        const FotoLeveRuntime depois = co_await _snapshot(turno->pasta);
+                        for (const RespostaFerramenta& r :
+                             _acoesDeArquivo(turno->fotoAntes, depois, turno->pasta))
+                            co_yield LlmEvent::acao(r);
+                    }
+                    if (opcoes.modoCodigo)
+                        for (const RespostaFerramenta& r : std::as_const(turno->comandos))
+                            co_yield LlmEvent::acao(r);
+                    co_yield LlmEvent::done(Json{{"lumora_rodadas", 1}});
+                } else {
+                    const QString texto =
+                        turno->erro.trimmed().isEmpty()
+                            ? id + u" encerrou com código "_s + QString::number(turno->codigo) + u'.'
+                            : turno->erro;
+                    co_yield LlmEvent::error(RuntimeOficial::_curto(_erroSeguro(
+                        runtime_oficial::diagnosticarErroRuntimeOficial(id, texto), turno->ponte.get())));
+                }
+            }
+        } catch (...) {
+            falha = std::current_exception();
+        }
+    }
+
+    if (falha) {
+        QString texto;
+        if (ehCheckpointIncompleto(falha) ||
+            (turno->iniciado && turno->confirmacao && !turno->confirmacao->concluida()))
+            texto = QString::fromUtf8(CheckpointRuntimeIncompleto(falha).what());
+        else if (turno->iniciado)
+            texto = idioma::t(u"O cliente {id} falhou durante a execução: "_s).replace(u"{id}"_s, id) +
+                    textoDaFalha(falha);
+        else
+            texto = idioma::t(u"Não consegui iniciar {id}: "_s).replace(u"{id}"_s, id) + textoDaFalha(falha);
+        co_yield LlmEvent::error(_erroSeguro(texto, turno->ponte.get()));
+    }
+
+    co_await limpar(turno);
+}
+
+namespace runtime_oficial {
+
+QString recadoProjetoNoutraMaquina(const QString& pasta, const QString& runtimeId) {
+    return u"Este projeto está em outra máquina ("_s + pasta + u") e o motor "_s + runtimeId +
+           u" roda aqui, no seu aparelho — ele não alcança essa pasta. Para trabalhar nela, use o Lumora ou "
+           u"o "
+           u"Vandrel Coder, que agem pelas ferramentas do aplicativo."_s;
+}
+
+} // namespace runtime_oficial
