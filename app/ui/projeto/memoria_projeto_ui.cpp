@@ -1,4 +1,5 @@
 #include "ui/projeto/memoria_projeto_ui.h"
+#include "ui/projeto/texto_memoria_paginado.h"
 
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -59,10 +61,26 @@ QWidget* abaDeDocumentos(const QList<DocumentoPainelMemoriaProjeto>& docs, const
         v->addStretch(1);
         return aba;
     }
-    QStringList partes;
-    for (const DocumentoPainelMemoriaProjeto& d : docs)
-        partes << u"── "_s + d.nome + u" ──\n"_s + d.texto;
-    v->addWidget(visorDeTexto(partes.join(u"\n\n"_s), aba), 1);
+    // One folded tile per document, in list order: its name, and once opened its text by pages.
+    for (const DocumentoPainelMemoriaProjeto& d : docs) {
+        auto* cabeca = new QToolButton(aba);
+        cabeca->setObjectName(u"documento"_s);
+        cabeca->setText(componentes::textoDeBotao(d.nome));
+        cabeca->setCheckable(true);
+        cabeca->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        cabeca->setArrowType(Qt::RightArrow);
+        cabeca->setAutoRaise(true);
+        auto* texto = new TextoMemoriaPaginado(d.texto, aba);
+        texto->setMinimumHeight(220);
+        texto->hide();
+        QObject::connect(cabeca, &QToolButton::toggled, texto, [cabeca, texto](bool aberto) {
+            cabeca->setArrowType(aberto ? Qt::DownArrow : Qt::RightArrow);
+            texto->setVisible(aberto);
+        });
+        v->addWidget(cabeca, 0, Qt::AlignLeft);
+        v->addWidget(texto, 1);
+    }
+    v->addStretch(0);
     return aba;
 }
 
@@ -564,8 +582,8 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
                                         _caixaDaProposta);
     explica->setWordWrap(true);
     pv->addWidget(explica);
-    _diff = visorDeTexto(QString(), _caixaDaProposta);
-    _diff->setObjectName(u"diff"_s);
+    _diff = new TextoMemoriaPaginado(QString(), _caixaDaProposta);
+    _diff->visor()->setObjectName(u"diff"_s);
     _diff->setMinimumHeight(150);
     pv->addWidget(_diff);
     QHBoxLayout* botoes = cabeca;
@@ -661,15 +679,18 @@ void MemoriaProjetoPage::_falhou(const QString& texto) {
 
 QCoro::Task<> MemoriaProjetoPage::recarregar() {
     QPointer<MemoriaProjetoPage> eu = this;
+    // Only the newest load publishes: an older one that ends later, with its data or with
+    // the waiting state of its failure, never replaces what a newer one showed.
+    const int minha = ++_cargas;
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const TurnosDaMemoria turnos = _turnos;
         const DadosPainelMemoriaProjeto d = co_await memoria_projeto_ui::carregarDados(s, turnos);
-        if (!eu) co_return;
+        if (!eu || eu->_cargas != minha) co_return;
         CoordenadorMemoriaProjeto::instance().atualizacoes.insert(s->chave(), d.atualizadaEm);
         mostrar(d);
     } catch (const ErroDeEstado& e) {
-        if (!eu) co_return;
+        if (!eu || eu->_cargas != minha) co_return;
         if (e.mensagem() == u"project_executor_unavailable")
             mostrar(DadosPainelMemoriaProjeto::aguardando());
         else
@@ -677,7 +698,8 @@ QCoro::Task<> MemoriaProjetoPage::recarregar() {
                         ? textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.")
                         : e.mensagem());
     } catch (...) {
-        if (eu) _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        if (eu && eu->_cargas == minha)
+            _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
     }
     if (eu) Q_EMIT eu->carregada();
 }
@@ -690,7 +712,7 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     _aviso->setText(d.aviso.value_or(QString()));
     _aviso->setVisible(d.aviso.has_value());
     _caixaDaProposta->setVisible(d.proposta.has_value());
-    _diff->setPlainText(d.proposta ? d.proposta->diff : QString());
+    _diff->definirTexto(d.proposta ? d.proposta->diff : QString());
     _entrada->setEnabled(d.gravacaoLiberada);
     _automatica->setEnabled(d.gravacaoLiberada);
     _checkpoints->setEnabled(d.gravacaoLiberada);
@@ -710,7 +732,9 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     auto* mv = new QVBoxLayout(memoria);
     mv->setContentsMargins(0, tema::espaco::p, 0, 0);
     if (d.memoria) {
-        mv->addWidget(visorDeTexto(*d.memoria, memoria), 1);
+        auto* texto = new TextoMemoriaPaginado(*d.memoria, memoria);
+        texto->visor()->setObjectName(u"texto-da-memoria"_s);
+        mv->addWidget(texto, 1);
     } else {
         mv->addWidget(componentes::rotulo(textoDaMemoria(u"Nenhuma memória criada."), "secundario", memoria));
         mv->addStretch(1);

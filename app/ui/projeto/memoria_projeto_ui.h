@@ -25,6 +25,7 @@ class QTabWidget;
 class QVBoxLayout;
 class Interruptor;
 class RevisaoDeAlteracoes;
+class TextoMemoriaPaginado;
 
 // The chip: icon (16) and a wrapping text; a button for accessibility only with an action.
 class ChipEstadoMemoriaProjeto : public QWidget {
@@ -204,12 +205,14 @@ private:
     ChipEstadoMemoriaProjeto* _chip;
     QLabel* _aviso;
     QWidget* _caixaDaProposta;
-    QPlainTextEdit* _diff;
+    TextoMemoriaPaginado* _diff;
     QPlainTextEdit* _entrada;
     QTabWidget* _abas;
     Interruptor* _automatica;
     Interruptor* _checkpoints;
     bool _mostrando = false;
+    // Loads started; a load publishes only while it is the newest.
+    int _cargas = 0;
     // An action runs: the checkpoint buttons and the reload wait.
     bool _ocupado = false;
     QPushButton* _recarregar = nullptr;

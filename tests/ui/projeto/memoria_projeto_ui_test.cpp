@@ -5,11 +5,13 @@
 
 #include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
+#include "ui/projeto/texto_memoria_paginado.h"
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 #include "ui/base/controles.h"
@@ -26,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,40 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
     EXPECT_TRUE(dialogo->findChild<MemoriaProjetoPage*>());
 }
 
+// Two loads overlap (a reload pressed while the first still reads the project): the older
+// one, ending last, publishes nothing, so the newer one's data stays on screen.
+TEST_F(MemoriaNaTela, AnOlderLoadThatEndsLastNeverReplacesTheNewerOnesData) {
+    Projeto solto;
+    solto.nome = u"solta"_s;
+    solto.caminho = QDir(pasta.path()).canonicalPath() + u"/solta"_s;
+    ASSERT_TRUE(QDir().mkpath(solto.caminho));
+    apoio::escreverArquivo(solto.caminho + u"/AGENTS.md"_s, "primeira leitura\n");
+    const auto portao = std::make_shared<SinalDeFim>();
+    int listagens = 0;
+    // Outside git the load lists the conversation's turns last: the first load waits there.
+    TurnosDaMemoria turnos;
+    turnos.listar = [portao, &listagens](QString) -> QCoro::Task<QList<Message>> {
+        if (++listagens == 1) co_await portao->aguardar();
+        co_return QList<Message>{};
+    };
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), solto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), solto, conversa, nullptr, turnos);
+    pagina.resize(760, 760);
+    pagina.show();
+    QCoro::Task<> primeira = pagina.recarregar();
+    ASSERT_TRUE(apoio::girarAte([&] { return listagens == 1; }));
+    apoio::escreverArquivo(solto.caminho + u"/AGENTS.md"_s, "segunda leitura\n");
+    aguardar(pagina.recarregar());
+    ASSERT_EQ(pagina.dados().memoria, std::optional(u"segunda leitura\n"_s));
+    portao->completar();
+    aguardar(std::move(primeira));
+    EXPECT_EQ(pagina.dados().memoria, std::optional(u"segunda leitura\n"_s));
+    EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"texto-da-memoria"_s)->toPlainText(),
+              u"segunda leitura\n"_s);
+    EXPECT_TRUE(pagina.dados().gravacaoLiberada);
+}
+
 TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     apoio::escreverArquivo(raiz + u"/AGENTS.md"_s, "# Regras\n\n<b>Sem tabs</b>, nunca.\n");
     apoio::escreverArquivo(raiz + u"/.lumora/historico/2025-02-01.md"_s,
@@ -182,7 +219,26 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     aguardar(escura.recarregar());
     apoio::girarAte([] { return false; }, 5);
     apoio::salvarCaptura(&escura, u"memoria_pagina_escuro"_s);
+    // The journal tab: one folded tile per diary, opened to its text by pages; each page is
+    // grabbed in the theme it was built in.
+    const auto diario = [](MemoriaProjetoPage& p, const QString& captura) {
+        p.abas()->setCurrentIndex(1);
+        const auto tiles = p.abas()->widget(1)->findChildren<QToolButton*>(u"documento"_s);
+        ASSERT_EQ(tiles.size(), 1);
+        EXPECT_EQ(tiles.first()->text(), u".lumora/historico/2025-02-01.md"_s);
+        auto* texto = p.abas()->widget(1)->findChild<TextoMemoriaPaginado*>();
+        ASSERT_TRUE(texto);
+        EXPECT_FALSE(texto->isVisible()) << "a tile starts folded";
+        QTest::mouseClick(tiles.first(), Qt::LeftButton);
+        EXPECT_TRUE(texto->isVisible());
+        EXPECT_TRUE(texto->texto().contains(u"Arrumar o build"_s));
+        apoio::girarAte([] { return false; }, 5);
+        apoio::salvarCaptura(&p, captura);
+        p.abas()->setCurrentIndex(0);
+    };
+    diario(escura, u"memoria_diario_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
+    diario(pagina, u"memoria_diario_claro"_s);
 
     // Rejecting drops the pending proposal; proposing again and accepting writes the file.
     pagina.rejeitar();
