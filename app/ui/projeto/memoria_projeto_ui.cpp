@@ -410,8 +410,17 @@ QCoro::Task<> memoria_projeto_ui::juntarPonto(std::shared_ptr<SessaoMemoriaProje
     co_await s->escrever<int>(std::move(acao));
 }
 
-void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
-                                               Conversation conversa, TurnosDaMemoria turnos) {
+QStringList memoria_projeto_ui::identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao) {
+    Store& s = Store::instance();
+    const QString geracao = s.preferenciasCarregadas() ? QString::number(s.geracaoContaLocal()) : QString();
+    const std::optional<QString> id = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
+    return {memoria_projeto_ui::contaAtual(), geracao, id.value_or(QString())};
+}
+
+MemoriaProjetoPage* memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto,
+                                                              AnfitriaoMemoriaProjeto anfitriao,
+                                                              Projeto projeto, Conversation conversa,
+                                                              TurnosDaMemoria turnos) {
     auto* dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(u"dialogoMemoriaDoProjeto"_s);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
@@ -424,6 +433,7 @@ void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemor
     dialogo->resize(760, 760);
     dialogo->show();
     assincrono::soltar(pagina->recarregar(), u"[memoria-projeto] "_s);
+    return pagina;
 }
 
 // ---- Indicator
@@ -459,6 +469,7 @@ QStringList IndicadorMemoriaDoProjeto::_identidadeAtual() const {
 }
 
 void IndicadorMemoriaDoProjeto::mudou() {
+    if (_pagina) _pagina->conferirIdentidade();
     if (_identidadeAtual() != _identidade) assincrono::soltar(_carregar(), u"[memoria-projeto] indicador: "_s);
     _desenhar();
 }
@@ -507,8 +518,8 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
         QPointer<IndicadorMemoriaDoProjeto> eu = this;
         tocar = [eu] {
             if (eu && eu->_conversa)
-                memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto, *eu->_conversa,
-                                                          eu->_turnos);
+                eu->_pagina = memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto,
+                                                                        *eu->_conversa, eu->_turnos);
         };
     }
     _chip->mudar(c.atualizacoes.value(chave), c.propostas.contains(chave), std::move(tocar));
@@ -522,6 +533,9 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
       _conversa(std::move(conversa)) {
     setObjectName(u"memoriaDoProjeto"_s);
     setAutoFillBackground(true);
+    _identidade = memoria_projeto_ui::identidadeDasContas(_anfitriao);
+    connect(&CoordenadorMemoriaProjeto::instance(), &CoordenadorMemoriaProjeto::mudou, this,
+            &MemoriaProjetoPage::conferirIdentidade);
     const tema::Cores& c = tema::atual().cores();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
@@ -677,7 +691,18 @@ void MemoriaProjetoPage::_falhou(const QString& texto) {
     _aviso->show();
 }
 
+void MemoriaProjetoPage::conferirIdentidade() {
+    if (_invalidada || memoria_projeto_ui::identidadeDasContas(_anfitriao) == _identidade) return;
+    _invalidada = true;
+    // A load still running finds another count and publishes nothing.
+    ++_cargas;
+    mostrar(DadosPainelMemoriaProjeto::aguardando());
+    if (_recarregar) _recarregar->setEnabled(false);
+}
+
 QCoro::Task<> MemoriaProjetoPage::recarregar() {
+    conferirIdentidade();
+    if (_invalidada) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     // Only the newest load publishes: an older one that ends later, with its data or with
     // the waiting state of its failure, never replaces what a newer one showed.
@@ -882,7 +907,7 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
 
 void MemoriaProjetoPage::_ocupar(bool ocupado) {
     _ocupado = ocupado;
-    if (_recarregar) _recarregar->setEnabled(!ocupado);
+    if (_recarregar) _recarregar->setEnabled(!ocupado && !_invalidada);
     for (const QString& nome : {u"restaurar"_s, u"juntar"_s})
         for (QPushButton* b : findChildren<QPushButton*>(nome))
             b->setEnabled(!ocupado && _dados.gravacaoLiberada);

@@ -147,7 +147,14 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == u"dialogoMemoriaDoProjeto" && w->isVisible()) dialogo = qobject_cast<QDialog*>(w);
     ASSERT_TRUE(dialogo);
-    EXPECT_TRUE(dialogo->findChild<MemoriaProjetoPage*>());
+    auto* aberta = dialogo->findChild<MemoriaProjetoPage*>();
+    ASSERT_TRUE(aberta);
+    ASSERT_TRUE(apoio::girarAte([&] { return aberta->dados().gravacaoLiberada; }));
+    // The services' change of account reaches the page the chip opened.
+    aguardar(Store::instance().setContaLocal(u"bia"_s));
+    indicador.mudou();
+    EXPECT_TRUE(aberta->invalidada());
+    EXPECT_FALSE(aberta->dados().gravacaoLiberada);
 }
 
 // Two loads overlap (a reload pressed while the first still reads the project): the older
@@ -182,6 +189,55 @@ TEST_F(MemoriaNaTela, AnOlderLoadThatEndsLastNeverReplacesTheNewerOnesData) {
     EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"texto-da-memoria"_s)->toPlainText(),
               u"segunda leitura\n"_s);
     EXPECT_TRUE(pagina.dados().gravacaoLiberada);
+}
+
+// Another local account while the page is open: it falls back to the waiting state with
+// writing off, a load running then publishes nothing, and a reload loads nothing more.
+TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPublishesNothing) {
+    Projeto solto;
+    solto.nome = u"solta"_s;
+    solto.caminho = QDir(pasta.path()).canonicalPath() + u"/solta"_s;
+    ASSERT_TRUE(QDir().mkpath(solto.caminho));
+    apoio::escreverArquivo(solto.caminho + u"/AGENTS.md"_s, "da ana\n");
+    const auto portao = std::make_shared<SinalDeFim>();
+    int listagens = 0;
+    TurnosDaMemoria turnos;
+    turnos.listar = [portao, &listagens](QString) -> QCoro::Task<QList<Message>> {
+        if (++listagens == 2) co_await portao->aguardar();
+        co_return QList<Message>{};
+    };
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), solto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), solto, conversa, nullptr, turnos);
+    pagina.resize(760, 760);
+    pagina.show();
+    aguardar(pagina.recarregar());
+    ASSERT_TRUE(pagina.dados().gravacaoLiberada);
+    // The same accounts: a notice of the coordinator changes nothing.
+    CoordenadorMemoriaProjeto::instance().avisar();
+    EXPECT_FALSE(pagina.invalidada());
+
+    QCoro::Task<> segunda = pagina.recarregar();
+    ASSERT_TRUE(apoio::girarAte([&] { return listagens == 2; }));
+    aguardar(Store::instance().setContaLocal(u"bia"_s));
+    CoordenadorMemoriaProjeto::instance().avisar();
+    EXPECT_TRUE(pagina.invalidada());
+    EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+    EXPECT_EQ(pagina.dados().aviso, std::optional(u"Aguardando executor do projeto."_s));
+    EXPECT_FALSE(pagina.dados().memoria);
+    portao->completar();
+    aguardar(std::move(segunda));
+    EXPECT_FALSE(pagina.dados().memoria) << "the load that was running published nothing";
+    EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+    aguardar(pagina.recarregar());
+    EXPECT_EQ(listagens, 2) << "a reload loads nothing once the page is invalidated";
+    ASSERT_TRUE(pagina.findChild<QPushButton*>(u"recarregar"_s));
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
+    // Back to the first account: still waiting, only a new page recovers.
+    aguardar(Store::instance().setContaLocal(u"ana"_s));
+    CoordenadorMemoriaProjeto::instance().avisar();
+    EXPECT_TRUE(pagina.invalidada());
+    EXPECT_FALSE(pagina.dados().gravacaoLiberada);
 }
 
 TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
