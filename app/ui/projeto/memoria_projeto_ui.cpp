@@ -716,12 +716,12 @@ QCoro::Task<> MemoriaProjetoPage::recarregar() {
         mostrar(d);
     } catch (const ErroDeEstado& e) {
         if (!eu || eu->_cargas != minha) co_return;
-        if (e.mensagem() == u"project_executor_unavailable")
+        // The waiting state only while nothing was shown: a reload that fails keeps the data
+        // a load published and says so (an error code is never what a person reads).
+        if (e.mensagem() == u"project_executor_unavailable" && !_dados.gravacaoLiberada)
             mostrar(DadosPainelMemoriaProjeto::aguardando());
         else
-            _falhou(e.mensagem() == u"project_memory_identity_changed"
-                        ? textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.")
-                        : e.mensagem());
+            _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
     } catch (...) {
         if (eu && eu->_cargas == minha)
             _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
@@ -739,6 +739,10 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     _caixaDaProposta->setVisible(d.proposta.has_value());
     _diff->definirTexto(d.proposta ? d.proposta->diff : QString());
     _entrada->setEnabled(d.gravacaoLiberada);
+    // A pending proposal is shown without writing, but neither accepted nor rejected.
+    for (const QString& nome : {u"aceitar"_s, u"rejeitar"_s})
+        if (auto* b = _caixaDaProposta->findChild<QPushButton*>(nome)) b->setVisible(d.gravacaoLiberada);
+    if (auto* b = findChild<QPushButton*>(u"propor"_s)) b->setEnabled(d.gravacaoLiberada);
     _automatica->setEnabled(d.gravacaoLiberada);
     _checkpoints->setEnabled(d.gravacaoLiberada);
     _automatica->setChecked(d.automatica);
@@ -773,7 +777,11 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
 }
 
 QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
+    // A blank entry, or a page that may not write, asks nothing.
+    if (entrada.trimmed().isEmpty() || !_dados.gravacaoLiberada) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
+    const QString generica =
+        textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const PropostaMemoriaProjeto p = co_await s->memoria->proporAtualizacao(s->zona, entrada);
@@ -786,23 +794,20 @@ QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
         DadosPainelMemoriaProjeto d = _dados;
         d.proposta = PropostaPainelMemoriaProjeto{p.diff, p};
         mostrar(d);
-    } catch (const ErroDeEstado& e) {
-        if (eu) _falhou(e.mensagem());
-    } catch (const std::exception& e) {
-        if (eu) _falhou(QString::fromStdString(e.what()).remove(u"FormatException: "_s));
+    } catch (...) {
+        // Every failure (an entry holding the block's markers, a file too large, another
+        // account) reads the same: the entry stays typed for another try.
+        if (eu) _falhou(generica);
     }
 }
 
 QCoro::Task<> MemoriaProjetoPage::aceitar() {
-    if (!_dados.proposta) co_return;
+    if (!_dados.proposta || !_dados.gravacaoLiberada) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     const PropostaMemoriaProjeto p = _dados.proposta->proposta;
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         co_await s->aplicar(p);
-    } catch (const ErroDeEstado& e) {
-        if (eu) _falhou(e.mensagem());
-        co_return;
     } catch (...) {
         if (eu) _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
         co_return;
@@ -811,6 +816,9 @@ QCoro::Task<> MemoriaProjetoPage::aceitar() {
 }
 
 void MemoriaProjetoPage::rejeitar() {
+    // Without writing (another account, no executor) the proposal is only shown: the key of
+    // the present account would name someone else's.
+    if (!_dados.gravacaoLiberada) return;
     CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
     c.propostas.remove(SessaoMemoriaProjeto::chaveDe(memoria_projeto_ui::contaAtual(), _projeto));
     c.avisar();

@@ -240,6 +240,51 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     EXPECT_FALSE(pagina.dados().gravacaoLiberada);
 }
 
+// Without writing a pending proposal is still shown, but nothing offers to change anything;
+// a blank entry asks nothing, and an entry holding the block's markers fails with the one
+// generic message.
+TEST_F(MemoriaNaTela, WithoutWritingTheProposalIsOnlyShownAndEveryFailureReadsTheSame) {
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), projeto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), projeto, conversa);
+    pagina.resize(760, 760);
+    pagina.show();
+    DadosPainelMemoriaProjeto d = DadosPainelMemoriaProjeto::aguardando();
+    d.proposta = PropostaPainelMemoriaProjeto{u"--- a/AGENTS.md\n+++ b/AGENTS.md\n+nova\n"_s,
+                                              PropostaMemoriaProjeto{}};
+    CoordenadorMemoriaProjeto::instance().propostas.insert(chave(), d.proposta->proposta);
+    pagina.mostrar(d);
+    EXPECT_TRUE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
+    EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"diff"_s)->toPlainText(), d.proposta->diff);
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"aceitar"_s)->isVisible());
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"rejeitar"_s)->isVisible());
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
+    EXPECT_FALSE(pagina.findChild<QPlainTextEdit*>(u"entrada"_s)->isEnabled());
+    for (const QString& chave : {u"automatica"_s, u"checkpoints"_s}) {
+        auto* i = pagina.findChild<QAbstractButton*>(chave);
+        ASSERT_TRUE(i) << chave.toStdString();
+        EXPECT_FALSE(i->isEnabled());
+    }
+    // Rejecting from code changes nothing either: the pending proposal stays.
+    pagina.rejeitar();
+    EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_TRUE(pagina.dados().proposta);
+    CoordenadorMemoriaProjeto::instance().propostas.remove(chave());
+
+    aguardar(pagina.recarregar());
+    ASSERT_TRUE(pagina.dados().gravacaoLiberada);
+    EXPECT_TRUE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
+    aguardar(pagina.propor(u"  \n "_s));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(pagina.findChild<QLabel*>(u"aviso"_s)->isVisible());
+    aguardar(pagina.propor(u"Regra\n"_s + QString::fromUtf16(memoria_projeto::kInicio) + u"\n"_s));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    ASSERT_TRUE(pagina.findChild<QLabel*>(u"aviso"_s)->isVisible());
+    EXPECT_EQ(pagina.findChild<QLabel*>(u"aviso"_s)->text(),
+              u"A operação não foi concluída. Recarregue o projeto e tente novamente."_s);
+    EXPECT_FALSE(QFile::exists(raiz + u"/AGENTS.md"_s));
+}
+
 TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     apoio::escreverArquivo(raiz + u"/AGENTS.md"_s, "# Regras\n\n<b>Sem tabs</b>, nunca.\n");
     apoio::escreverArquivo(raiz + u"/.lumora/historico/2025-02-01.md"_s,
