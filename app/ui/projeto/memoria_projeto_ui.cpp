@@ -714,17 +714,17 @@ QCoro::Task<> MemoriaProjetoPage::recarregar() {
         if (!eu || eu->_cargas != minha) co_return;
         CoordenadorMemoriaProjeto::instance().atualizacoes.insert(s->chave(), d.atualizadaEm);
         mostrar(d);
-    } catch (const ErroDeEstado& e) {
-        if (!eu || eu->_cargas != minha) co_return;
-        // The waiting state only while nothing was shown: a reload that fails keeps the data
-        // a load published and says so (an error code is never what a person reads).
-        if (e.mensagem() == u"project_executor_unavailable" && !_dados.gravacaoLiberada)
-            mostrar(DadosPainelMemoriaProjeto::aguardando());
-        else
-            _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
     } catch (...) {
-        if (eu && eu->_cargas == minha)
-            _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        // Until a load published, any failure leaves the waiting state (a project this computer
+        // cannot reach, a device's folder); afterwards a failed reload keeps the data shown and
+        // says so in the one generic sentence (an error code is never what a person reads).
+        if (eu && eu->_cargas == minha) {
+            if (!_dados.gravacaoLiberada)
+                mostrar(DadosPainelMemoriaProjeto::aguardando());
+            else
+                _falhou(
+                    textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        }
     }
     if (eu) Q_EMIT eu->carregada();
 }
@@ -778,10 +778,12 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
 
 QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
     // A blank entry, or a page that may not write, asks nothing.
-    if (entrada.trimmed().isEmpty() || !_dados.gravacaoLiberada) co_return;
+    if (entrada.trimmed().isEmpty() || !_dados.gravacaoLiberada || _ocupado) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     const QString generica =
         textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    // One action at a time: a second press while this one runs is ignored.
+    _ocupar(true);
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const PropostaMemoriaProjeto p = co_await s->memoria->proporAtualizacao(s->zona, entrada);
@@ -793,32 +795,42 @@ QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
         _entrada->clear();
         DadosPainelMemoriaProjeto d = _dados;
         d.proposta = PropostaPainelMemoriaProjeto{p.diff, p};
+        _ocupar(false);
         mostrar(d);
     } catch (...) {
         // Every failure (an entry holding the block's markers, a file too large, another
         // account) reads the same: the entry stays typed for another try.
         if (eu) _falhou(generica);
     }
+    if (eu) eu->_ocupar(false);
 }
 
 QCoro::Task<> MemoriaProjetoPage::aceitar() {
-    if (!_dados.proposta || !_dados.gravacaoLiberada) co_return;
+    if (!_dados.proposta || !_dados.gravacaoLiberada || _ocupado) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     const PropostaMemoriaProjeto p = _dados.proposta->proposta;
+    _ocupar(true);
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         co_await s->aplicar(p);
     } catch (...) {
-        if (eu) _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        if (eu) {
+            eu->_ocupar(false);
+            eu->_falhou(
+                textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        }
         co_return;
     }
-    if (eu) co_await eu->recarregar();
+    if (!eu) co_return;
+    // Busy until the reload that follows has ended too.
+    co_await eu->recarregar();
+    if (eu) eu->_ocupar(false);
 }
 
 void MemoriaProjetoPage::rejeitar() {
     // Without writing (another account, no executor) the proposal is only shown: the key of
     // the present account would name someone else's.
-    if (!_dados.gravacaoLiberada) return;
+    if (!_dados.gravacaoLiberada || _ocupado) return;
     CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
     c.propostas.remove(SessaoMemoriaProjeto::chaveDe(memoria_projeto_ui::contaAtual(), _projeto));
     c.avisar();

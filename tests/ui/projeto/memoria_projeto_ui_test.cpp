@@ -285,6 +285,87 @@ TEST_F(MemoriaNaTela, WithoutWritingTheProposalIsOnlyShownAndEveryFailureReadsTh
     EXPECT_FALSE(QFile::exists(raiz + u"/AGENTS.md"_s));
 }
 
+// Accepting keeps the page busy through the reload that follows; meanwhile another propose,
+// accept or reject is ignored.
+TEST_F(MemoriaNaTela, ASecondActionWhileOneRunsIsIgnored) {
+    Projeto solto;
+    solto.nome = u"solta"_s;
+    solto.caminho = QDir(pasta.path()).canonicalPath() + u"/solta"_s;
+    ASSERT_TRUE(QDir().mkpath(solto.caminho));
+    const auto portao = std::make_shared<SinalDeFim>();
+    int listagens = 0;
+    TurnosDaMemoria turnos;
+    turnos.listar = [portao, &listagens](QString) -> QCoro::Task<QList<Message>> {
+        if (++listagens == 2) co_await portao->aguardar();
+        co_return QList<Message>{};
+    };
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), solto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), solto, conversa, nullptr, turnos);
+    pagina.resize(760, 760);
+    pagina.show();
+    aguardar(pagina.recarregar());
+    aguardar(pagina.propor(u"Rodar ctest antes do push."_s));
+    ASSERT_TRUE(pagina.dados().proposta);
+    const QString chaveSolta = SessaoMemoriaProjeto::chaveDe(u"ana"_s, solto);
+
+    QCoro::Task<> aceitando = pagina.aceitar();
+    ASSERT_TRUE(apoio::girarAte([&] { return listagens == 2; }));
+    EXPECT_TRUE(pagina.ocupada());
+    QCoro::Task<> outra = pagina.propor(u"Outra regra."_s);
+    EXPECT_TRUE(outra.isReady());
+    aguardar(std::move(outra));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chaveSolta));
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
+    portao->completar();
+    aguardar(std::move(aceitando));
+    EXPECT_FALSE(pagina.ocupada());
+    EXPECT_TRUE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
+    EXPECT_TRUE(QFile(solto.caminho + u"/AGENTS.md"_s).exists());
+    ASSERT_TRUE(pagina.dados().memoria);
+    EXPECT_TRUE(pagina.dados().memoria->contains(u"Rodar ctest antes do push."_s));
+    EXPECT_FALSE(pagina.dados().memoria->contains(u"Outra regra."_s));
+}
+
+// A project this computer cannot reach (a paired device's folder, an SSH project without its
+// connection) shows the waiting notice and no writing.
+TEST_F(MemoriaNaTela, AnUnreachableProjectWaitsForItsExecutor) {
+    struct Caso {
+        const char* nome;
+        QString onde;
+        QString caminho;
+    };
+    const Caso casos[] = {
+        {"a paired device's folder", u"rede"_s, u"/compartilhada"_s},
+        {"an SSH project without its connection", u"ssh"_s, u"/srv/app"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Projeto longe;
+        longe.nome = u"longe"_s;
+        longe.onde = c.onde;
+        longe.caminho = c.caminho;
+        if (c.onde == u"ssh") {
+            longe.host = u"servidor.example"_s;
+            longe.usuario = u"ana"_s;
+        }
+        const Conversation conversa =
+            memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), longe, u"ana"_s);
+        MemoriaProjetoPage pagina(anfitriao(), longe, conversa);
+        pagina.resize(760, 760);
+        pagina.show();
+        aguardar(pagina.recarregar());
+        EXPECT_EQ(pagina.dados().aviso, std::optional(u"Aguardando executor do projeto."_s));
+        EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+        ASSERT_TRUE(pagina.findChild<QLabel*>(u"aviso"_s));
+        EXPECT_EQ(pagina.findChild<QLabel*>(u"aviso"_s)->text(), u"Aguardando executor do projeto."_s);
+        EXPECT_FALSE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
+        EXPECT_FALSE(pagina.findChild<QPlainTextEdit*>(u"entrada"_s)->isEnabled());
+        EXPECT_TRUE(pagina.findChildren<QPushButton*>(u"restaurar"_s).isEmpty());
+        EXPECT_TRUE(pagina.findChildren<QPushButton*>(u"juntar"_s).isEmpty());
+    }
+}
+
 TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     apoio::escreverArquivo(raiz + u"/AGENTS.md"_s, "# Regras\n\n<b>Sem tabs</b>, nunca.\n");
     apoio::escreverArquivo(raiz + u"/.lumora/historico/2025-02-01.md"_s,
