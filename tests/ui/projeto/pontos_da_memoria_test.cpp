@@ -649,6 +649,26 @@ TEST_F(TurnosForaDoGit, TheUndoableTurnsAreListedAndUndoneThroughTheReview) {
     EXPECT_TRUE(idsDe(*p).isEmpty());
 }
 
+// Outside git a turn is offered to undo but nothing to join; once the folder is a git work
+// tree, the same conversation's undoable turns are no longer listed.
+TEST_F(TurnosForaDoGit, TurnsAreListedOnlyOutsideGitAndNothingIsJoinedThere) {
+    respostaQueMudou(u"r1"_s, 1'000);
+    MemoriaProjetoPage* p = abrirPeloChip();
+    ASSERT_TRUE(p);
+    p->abas()->setCurrentIndex(2);
+    EXPECT_EQ(idsDe(*p), QStringList{u"turno:r1"_s});
+    EXPECT_TRUE(p->findChildren<QPushButton*>(u"juntar"_s).isEmpty());
+
+    apoio::git(raiz, {u"init"_s, u"-q"_s});
+    apoio::git(raiz, {u"add"_s, u"."_s});
+    apoio::git(raiz, {u"commit"_s, u"-q"_s, u"-m"_s, u"inicio"_s});
+    aguardar(p->recarregar());
+    EXPECT_TRUE(p->dados().repositorioGit);
+    for (const QString& id : idsDe(*p))
+        EXPECT_FALSE(id.startsWith(u"turno:"_s)) << id.toStdString();
+    EXPECT_TRUE(p->dados().turnos.isEmpty());
+}
+
 TEST_F(TurnosForaDoGit, ATurnWhoseFileChangedSinceIsNotReportedUndone) {
     respostaQueMudou(u"r1"_s, 1'000);
     apoio::escreverArquivo(raiz + u"/a.txt"_s, "da pessoa");
