@@ -10,6 +10,7 @@
 #include "core/app_state/esquecimento.h"
 #include "core/app_state/sincronia/memorias_apoio.h"
 #include "core/base/depuracao.h"
+#include "core/texto/idioma.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
@@ -357,10 +358,19 @@ TEST_F(PaginaDeMemorias, Capturas) {
         delete pagina.data();
         abrir();
         EXPECT_EQ(idsNaTela(), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+        EXPECT_TRUE(apoio::cortados(pagina).isEmpty())
+            << apoio::cortados(pagina).join(u", "_qs).toStdString();
         EXPECT_FALSE(
             apoio::salvarCaptura(pagina, escuro ? u"memoria_page_escuro"_qs : u"memoria_page_claro"_qs)
                 .isEmpty());
     }
+    // The longest texts, in Japanese: nothing a person reads is cut off.
+    Idioma::aplicar(u"ja"_qs);
+    delete pagina.data();
+    abrir();
+    EXPECT_TRUE(apoio::cortados(pagina).isEmpty()) << apoio::cortados(pagina).join(u", "_qs).toStdString();
+    EXPECT_FALSE(apoio::salvarCaptura(pagina, u"memoria_page_ja_escuro"_qs).isEmpty());
+    Idioma::reiniciarParaTeste();
     // The empty list, in the dark theme.
     aguardar(Db::instance().limparMemorias());
     delete pagina.data();
