@@ -15,6 +15,7 @@
 #include "novidades/tela.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/importacao_page.h"
+#include "ui/ajustes/memoria_page.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/base/componentes.h"
@@ -92,6 +93,13 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new PersonalidadePage);
     });
     coluna->addWidget(personalidade, 0, Qt::AlignLeft);
+    // What the assistant remembers of the person, and the switch that turns it off.
+    auto* memoria = componentes::botao(idioma::t(u"Memória"_qs));
+    memoria->setObjectName(QStringLiteral("abrirMemoria"));
+    connect(memoria, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new MemoriaPage);
+    });
+    coluna->addWidget(memoria, 0, Qt::AlignLeft);
     auto* importar = componentes::botao(idioma::t(u"Importar de outros assistentes"_qs));
     importar->setObjectName(QStringLiteral("abrirImportacao"));
     connect(importar, &QPushButton::clicked, this, [] {

@@ -49,9 +49,9 @@ int tetoDoMosaicoParaEspaco(double largura, double altura) {
 bool temTela(Painel painel) {
     switch (painel) {
     case Painel::biblioteca:
-    case Painel::resumo:
     case Painel::navegador:
         return false;
+    case Painel::resumo:
     case Painel::projeto:
     case Painel::arquivo:
     case Painel::terminal:

@@ -16,6 +16,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/contexto_conversa.h"
+#include "ui/chat/resumo_painel.h"
 #include "ui/chat/tela_vazia.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
@@ -53,6 +54,7 @@ const QList<AtalhoDaBancada>& atalhosDaBancada() {
         return QList<AtalhoDaBancada>{
             {Qt::Key_QuoteLeft, false, doca},
             {Qt::Key_J, false, doca},
+            {Qt::Key_S, true, painel(Painel::resumo)},
             {Qt::Key_T, true, painel(Painel::terminal)},
             {Qt::Key_P, true, painel(Painel::projeto)},
             {Qt::Key_V, true, painel(Painel::arquivo)},
@@ -411,8 +413,9 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
         // The conversation's own terminal: the bench's shortcuts place it, its view offers no
         // placement buttons (only the loose terminal's view does).
         return new terminal_view::TerminalView(id, _sessao);
-    case Painel::biblioteca:
     case Painel::resumo:
+        return new ResumoPainel({}, id, _lista, _aberta);
+    case Painel::biblioteca:
     case Painel::navegador:
         break;
     }

@@ -1,4 +1,5 @@
 #include "ui/projeto/memoria_projeto_ui.h"
+#include "ui/projeto/texto_memoria_paginado.h"
 
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -59,10 +61,26 @@ QWidget* abaDeDocumentos(const QList<DocumentoPainelMemoriaProjeto>& docs, const
         v->addStretch(1);
         return aba;
     }
-    QStringList partes;
-    for (const DocumentoPainelMemoriaProjeto& d : docs)
-        partes << u"── "_s + d.nome + u" ──\n"_s + d.texto;
-    v->addWidget(visorDeTexto(partes.join(u"\n\n"_s), aba), 1);
+    // One folded tile per document, in list order: its name, and once opened its text by pages.
+    for (const DocumentoPainelMemoriaProjeto& d : docs) {
+        auto* cabeca = new QToolButton(aba);
+        cabeca->setObjectName(u"documento"_s);
+        cabeca->setText(componentes::textoDeBotao(d.nome));
+        cabeca->setCheckable(true);
+        cabeca->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        cabeca->setArrowType(Qt::RightArrow);
+        cabeca->setAutoRaise(true);
+        auto* texto = new TextoMemoriaPaginado(d.texto, aba);
+        texto->setMinimumHeight(220);
+        texto->hide();
+        QObject::connect(cabeca, &QToolButton::toggled, texto, [cabeca, texto](bool aberto) {
+            cabeca->setArrowType(aberto ? Qt::DownArrow : Qt::RightArrow);
+            texto->setVisible(aberto);
+        });
+        v->addWidget(cabeca, 0, Qt::AlignLeft);
+        v->addWidget(texto, 1);
+    }
+    v->addStretch(0);
     return aba;
 }
 
@@ -392,8 +410,17 @@ QCoro::Task<> memoria_projeto_ui::juntarPonto(std::shared_ptr<SessaoMemoriaProje
     co_await s->escrever<int>(std::move(acao));
 }
 
-void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
-                                               Conversation conversa, TurnosDaMemoria turnos) {
+QStringList memoria_projeto_ui::identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao) {
+    Store& s = Store::instance();
+    const QString geracao = s.preferenciasCarregadas() ? QString::number(s.geracaoContaLocal()) : QString();
+    const std::optional<QString> id = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
+    return {memoria_projeto_ui::contaAtual(), geracao, id.value_or(QString())};
+}
+
+MemoriaProjetoPage* memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto,
+                                                              AnfitriaoMemoriaProjeto anfitriao,
+                                                              Projeto projeto, Conversation conversa,
+                                                              TurnosDaMemoria turnos) {
     auto* dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(u"dialogoMemoriaDoProjeto"_s);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
@@ -406,6 +433,7 @@ void memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemor
     dialogo->resize(760, 760);
     dialogo->show();
     assincrono::soltar(pagina->recarregar(), u"[memoria-projeto] "_s);
+    return pagina;
 }
 
 // ---- Indicator
@@ -441,6 +469,7 @@ QStringList IndicadorMemoriaDoProjeto::_identidadeAtual() const {
 }
 
 void IndicadorMemoriaDoProjeto::mudou() {
+    if (_pagina) _pagina->conferirIdentidade();
     if (_identidadeAtual() != _identidade) assincrono::soltar(_carregar(), u"[memoria-projeto] indicador: "_s);
     _desenhar();
 }
@@ -489,8 +518,8 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
         QPointer<IndicadorMemoriaDoProjeto> eu = this;
         tocar = [eu] {
             if (eu && eu->_conversa)
-                memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto, *eu->_conversa,
-                                                          eu->_turnos);
+                eu->_pagina = memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto,
+                                                                        *eu->_conversa, eu->_turnos);
         };
     }
     _chip->mudar(c.atualizacoes.value(chave), c.propostas.contains(chave), std::move(tocar));
@@ -504,6 +533,9 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
       _conversa(std::move(conversa)) {
     setObjectName(u"memoriaDoProjeto"_s);
     setAutoFillBackground(true);
+    _identidade = memoria_projeto_ui::identidadeDasContas(_anfitriao);
+    connect(&CoordenadorMemoriaProjeto::instance(), &CoordenadorMemoriaProjeto::mudou, this,
+            &MemoriaProjetoPage::conferirIdentidade);
     const tema::Cores& c = tema::atual().cores();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
@@ -564,8 +596,8 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
                                         _caixaDaProposta);
     explica->setWordWrap(true);
     pv->addWidget(explica);
-    _diff = visorDeTexto(QString(), _caixaDaProposta);
-    _diff->setObjectName(u"diff"_s);
+    _diff = new TextoMemoriaPaginado(QString(), _caixaDaProposta);
+    _diff->visor()->setObjectName(u"diff"_s);
     _diff->setMinimumHeight(150);
     pv->addWidget(_diff);
     QHBoxLayout* botoes = cabeca;
@@ -659,25 +691,40 @@ void MemoriaProjetoPage::_falhou(const QString& texto) {
     _aviso->show();
 }
 
+void MemoriaProjetoPage::conferirIdentidade() {
+    if (_invalidada || memoria_projeto_ui::identidadeDasContas(_anfitriao) == _identidade) return;
+    _invalidada = true;
+    // A load still running finds another count and publishes nothing.
+    ++_cargas;
+    mostrar(DadosPainelMemoriaProjeto::aguardando());
+    if (_recarregar) _recarregar->setEnabled(false);
+}
+
 QCoro::Task<> MemoriaProjetoPage::recarregar() {
+    conferirIdentidade();
+    if (_invalidada) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
+    // Only the newest load publishes: an older one that ends later, with its data or with
+    // the waiting state of its failure, never replaces what a newer one showed.
+    const int minha = ++_cargas;
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const TurnosDaMemoria turnos = _turnos;
         const DadosPainelMemoriaProjeto d = co_await memoria_projeto_ui::carregarDados(s, turnos);
-        if (!eu) co_return;
+        if (!eu || eu->_cargas != minha) co_return;
         CoordenadorMemoriaProjeto::instance().atualizacoes.insert(s->chave(), d.atualizadaEm);
         mostrar(d);
-    } catch (const ErroDeEstado& e) {
-        if (!eu) co_return;
-        if (e.mensagem() == u"project_executor_unavailable")
-            mostrar(DadosPainelMemoriaProjeto::aguardando());
-        else
-            _falhou(e.mensagem() == u"project_memory_identity_changed"
-                        ? textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.")
-                        : e.mensagem());
     } catch (...) {
-        if (eu) _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        // Until a load published, any failure leaves the waiting state (a project this computer
+        // cannot reach, a device's folder); afterwards a failed reload keeps the data shown and
+        // says so in the one generic sentence (an error code is never what a person reads).
+        if (eu && eu->_cargas == minha) {
+            if (!_dados.gravacaoLiberada)
+                mostrar(DadosPainelMemoriaProjeto::aguardando());
+            else
+                _falhou(
+                    textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        }
     }
     if (eu) Q_EMIT eu->carregada();
 }
@@ -690,8 +737,12 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     _aviso->setText(d.aviso.value_or(QString()));
     _aviso->setVisible(d.aviso.has_value());
     _caixaDaProposta->setVisible(d.proposta.has_value());
-    _diff->setPlainText(d.proposta ? d.proposta->diff : QString());
+    _diff->definirTexto(d.proposta ? d.proposta->diff : QString());
     _entrada->setEnabled(d.gravacaoLiberada);
+    // A pending proposal is shown without writing, but neither accepted nor rejected.
+    for (const QString& nome : {u"aceitar"_s, u"rejeitar"_s})
+        if (auto* b = _caixaDaProposta->findChild<QPushButton*>(nome)) b->setVisible(d.gravacaoLiberada);
+    if (auto* b = findChild<QPushButton*>(u"propor"_s)) b->setEnabled(d.gravacaoLiberada);
     _automatica->setEnabled(d.gravacaoLiberada);
     _checkpoints->setEnabled(d.gravacaoLiberada);
     _automatica->setChecked(d.automatica);
@@ -710,7 +761,9 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
     auto* mv = new QVBoxLayout(memoria);
     mv->setContentsMargins(0, tema::espaco::p, 0, 0);
     if (d.memoria) {
-        mv->addWidget(visorDeTexto(*d.memoria, memoria), 1);
+        auto* texto = new TextoMemoriaPaginado(*d.memoria, memoria);
+        texto->visor()->setObjectName(u"texto-da-memoria"_s);
+        mv->addWidget(texto, 1);
     } else {
         mv->addWidget(componentes::rotulo(textoDaMemoria(u"Nenhuma memória criada."), "secundario", memoria));
         mv->addStretch(1);
@@ -724,7 +777,13 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
 }
 
 QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
+    // A blank entry, or a page that may not write, asks nothing.
+    if (entrada.trimmed().isEmpty() || !_dados.gravacaoLiberada || _ocupado) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
+    const QString generica =
+        textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    // One action at a time: a second press while this one runs is ignored.
+    _ocupar(true);
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const PropostaMemoriaProjeto p = co_await s->memoria->proporAtualizacao(s->zona, entrada);
@@ -736,32 +795,42 @@ QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
         _entrada->clear();
         DadosPainelMemoriaProjeto d = _dados;
         d.proposta = PropostaPainelMemoriaProjeto{p.diff, p};
+        _ocupar(false);
         mostrar(d);
-    } catch (const ErroDeEstado& e) {
-        if (eu) _falhou(e.mensagem());
-    } catch (const std::exception& e) {
-        if (eu) _falhou(QString::fromStdString(e.what()).remove(u"FormatException: "_s));
+    } catch (...) {
+        // Every failure (an entry holding the block's markers, a file too large, another
+        // account) reads the same: the entry stays typed for another try.
+        if (eu) _falhou(generica);
     }
+    if (eu) eu->_ocupar(false);
 }
 
 QCoro::Task<> MemoriaProjetoPage::aceitar() {
-    if (!_dados.proposta) co_return;
+    if (!_dados.proposta || !_dados.gravacaoLiberada || _ocupado) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     const PropostaMemoriaProjeto p = _dados.proposta->proposta;
+    _ocupar(true);
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         co_await s->aplicar(p);
-    } catch (const ErroDeEstado& e) {
-        if (eu) _falhou(e.mensagem());
-        co_return;
     } catch (...) {
-        if (eu) _falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        if (eu) {
+            eu->_ocupar(false);
+            eu->_falhou(
+                textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        }
         co_return;
     }
-    if (eu) co_await eu->recarregar();
+    if (!eu) co_return;
+    // Busy until the reload that follows has ended too.
+    co_await eu->recarregar();
+    if (eu) eu->_ocupar(false);
 }
 
 void MemoriaProjetoPage::rejeitar() {
+    // Without writing (another account, no executor) the proposal is only shown: the key of
+    // the present account would name someone else's.
+    if (!_dados.gravacaoLiberada || _ocupado) return;
     CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
     c.propostas.remove(SessaoMemoriaProjeto::chaveDe(memoria_projeto_ui::contaAtual(), _projeto));
     c.avisar();
@@ -858,7 +927,7 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
 
 void MemoriaProjetoPage::_ocupar(bool ocupado) {
     _ocupado = ocupado;
-    if (_recarregar) _recarregar->setEnabled(!ocupado);
+    if (_recarregar) _recarregar->setEnabled(!ocupado && !_invalidada);
     for (const QString& nome : {u"restaurar"_s, u"juntar"_s})
         for (QPushButton* b : findChildren<QPushButton*>(nome))
             b->setEnabled(!ocupado && _dados.gravacaoLiberada);

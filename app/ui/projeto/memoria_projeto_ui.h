@@ -25,6 +25,8 @@ class QTabWidget;
 class QVBoxLayout;
 class Interruptor;
 class RevisaoDeAlteracoes;
+class TextoMemoriaPaginado;
+class MemoriaProjetoPage;
 
 // The chip: icon (16) and a wrapping text; a button for accessibility only with an action.
 class ChipEstadoMemoriaProjeto : public QWidget {
@@ -108,8 +110,11 @@ Conversation conversaDoPainel(const AnfitriaoMemoriaProjeto& anfitriao, const QS
 QCoro::Task<DadosPainelMemoriaProjeto> carregarDados(std::shared_ptr<SessaoMemoriaProjeto> sessao,
                                                      TurnosDaMemoria turnos = {});
 // Opens the memory page of the project for that conversation.
-void abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao, Projeto projeto,
-                           Conversation conversa, TurnosDaMemoria turnos = {});
+MemoriaProjetoPage* abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao,
+                                          Projeto projeto, Conversation conversa,
+                                          TurnosDaMemoria turnos = {});
+// The local account, its generation and the signed-in account, as the page compares them.
+QStringList identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao);
 // The review service's undo of turns.
 TurnosDaMemoria turnosDaRevisao(RevisaoDeAlteracoes& revisao);
 
@@ -160,6 +165,8 @@ private:
     int _cargas = 0;
     QStringList _identidade;
     ChipEstadoMemoriaProjeto* _chip;
+    // The page its chip opened, told when the accounts change.
+    QPointer<MemoriaProjetoPage> _pagina;
 };
 
 // The project memory page.
@@ -183,6 +190,11 @@ public:
     QTabWidget* abas() const { return _abas; }
     const DadosPainelMemoriaProjeto& dados() const { return _dados; }
     bool ocupada() const { return _ocupado; }
+    // The local account (or its generation) or the signed-in account changed since the page
+    // opened: it drops to the waiting state for good, offers no writing and publishes no load
+    // still running; only opening the page again recovers. Nothing when they are the same.
+    void conferirIdentidade();
+    bool invalidada() const { return _invalidada; }
 
 Q_SIGNALS:
     void carregada();
@@ -204,12 +216,17 @@ private:
     ChipEstadoMemoriaProjeto* _chip;
     QLabel* _aviso;
     QWidget* _caixaDaProposta;
-    QPlainTextEdit* _diff;
+    TextoMemoriaPaginado* _diff;
     QPlainTextEdit* _entrada;
     QTabWidget* _abas;
     Interruptor* _automatica;
     Interruptor* _checkpoints;
     bool _mostrando = false;
+    // Loads started; a load publishes only while it is the newest.
+    int _cargas = 0;
+    // The accounts the page opened under (local account, its generation, signed-in account).
+    QStringList _identidade;
+    bool _invalidada = false;
     // An action runs: the checkpoint buttons and the reload wait.
     bool _ocupado = false;
     QPushButton* _recarregar = nullptr;

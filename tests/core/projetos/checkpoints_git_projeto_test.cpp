@@ -413,6 +413,57 @@ TEST_F(CheckpointsGitProjetoLocal, BackupsAreListedNewestFirstAndADamagedOneIsPa
     EXPECT_EQ(erroDe(c.restaurarBackup(lista.first(), true)), QString());
 }
 
+// The records folder is the project's own content (cloned, or on a server): a backup record
+// forged there, naming a file outside the project or carrying another kind's id, is refused
+// when listed and when restored, and the file it names is left as it was.
+TEST_F(CheckpointsGitProjetoLocal, AForgedBackupRecordIsRefusedAndRestoresNothing) {
+    CheckpointsGitProjeto c = pontos();
+    const auto primeiro = aguardar(
+        c.registrar({mudanca(u"notas.txt"_s, "antes\n", "um\n")}, true, u"um"_s, u"t1"_s, u"conv"_s));
+    const auto segundo = aguardar(
+        c.registrar({mudanca(u"notas.txt"_s, "um\n", "dois\n")}, true, u"dois"_s, u"t2"_s, u"conv"_s));
+    ASSERT_TRUE(primeiro && segundo);
+    const auto backup = aguardar(c.voltar(*primeiro, true));
+    ASSERT_TRUE(backup);
+    const QByteArray notas = ler(repo + u"/notas.txt"_s);
+    const QString pasta = repo + u"/.lumora/checkpoints/"_s;
+    const Json modelo = json::ler(ler(pasta + u"backup-"_s + backup->id + u".json"_s));
+    const QString fora = QFileInfo(repo).path() + u"/fora.txt"_s;
+    apoio::escreverArquivo(fora, "meu\n");
+    struct Caso {
+        const char* nome;
+        QString id;
+        QString caminho;
+    };
+    const Caso casos[] = {
+        {"a file beside the project", u"voltar-99999999999999999-1"_s, fora},
+        {"a file above through the project", u"voltar-99999999999999999-2"_s, repo + u"/../fora.txt"_s},
+        {"an observed state's id", u"observado:"_s + QString(64, u'a'), repo + u"/notas.txt"_s},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Json j = modelo;
+        j["backup"]["id"] = json::js(caso.id);
+        for (Json& a : j["backup"]["arquivos"]) {
+            a["caminho"] = json::js(caso.caminho);
+            a["referencia"] = json::js(sha(caso.id.toUtf8()) + u'/' + sha(caso.caminho.toUtf8()) + u".bin"_s);
+        }
+        const QString nome = pasta + u"backup-voltar-99999999999999999-9.json"_s;
+        apoio::escreverArquivo(nome, json::bytes(j));
+        EXPECT_FALSE(erroDe(c.listarBackups()).isEmpty()) << "the forged record is not listed as a backup";
+        const std::optional<CheckpointDoTurno> forjado = CheckpointDoTurno::deJson(j["backup"]);
+        ASSERT_TRUE(forjado);
+        EXPECT_FALSE(erroDe(c.restaurarBackup(*forjado, true)).isEmpty());
+        EXPECT_EQ(ler(fora), "meu\n");
+        EXPECT_EQ(ler(repo + u"/notas.txt"_s), notas);
+        QFile::remove(nome);
+    }
+    // Without the forged record the real backup is listed and restorable again.
+    const QList<CheckpointDoTurno> lista = aguardar(c.listarBackups());
+    ASSERT_EQ(lista.size(), 1);
+    EXPECT_EQ(lista.first().id, backup->id);
+}
+
 TEST_F(CheckpointsGitProjetoLocal, WhatGoingBackWouldChangeIsReadWithoutChangingAnything) {
     CheckpointsGitProjeto c = pontos();
     const auto primeiro =
@@ -511,6 +562,17 @@ TEST(CheckpointsGitProjetoRegistro, ReadingValidatesEveryFieldAndFillsTheParent)
         {"sensitive file", [](Json& j) { j["arquivos"] = Json::object({{".ssh/id_rsa", "-"}}); },
          u"sensitive_checkpoint_path"_s},
         {"bad date", [](Json& j) { j["criadoEm"] = "ontem"; }, u"invalid_checkpoint"_s},
+        // The memory page tells its entries apart by these prefixes: a point never carries one.
+        {"id of an observed state", [](Json& j) { j["id"] = "observado:" + std::string(64, 'a'); },
+         u"invalid_checkpoint"_s},
+        {"id of a backup", [](Json& j) { j["id"] = "backup:voltar-1-2"; }, u"invalid_checkpoint"_s},
+        {"id of a turn", [](Json& j) { j["id"] = "turno:" + std::string(64, 'a'); }, u"invalid_checkpoint"_s},
+        {"file above the project", [](Json& j) { j["arquivos"] = Json::object({{"../fora.txt", "-"}}); },
+         u"invalid_relative_path"_s},
+        {"absolute file", [](Json& j) { j["arquivos"] = Json::object({{"/etc/passwd", "-"}}); },
+         u"invalid_relative_path"_s},
+        {"file inside the records", [](Json& j) { j["arquivos"] = Json::object({{"a/../../b.txt", "-"}}); },
+         u"invalid_relative_path"_s},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

@@ -121,10 +121,10 @@ protected:
 } // namespace
 
 TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
-    // The library, the summary and the browser have no screen here: no button offers them.
-    const QStringList todos = {u"painel-projeto"_s, u"painel-arquivo"_s, u"painel-terminal"_s,
-                               u"painel-tarefas"_s};
-    const QStringList semCodigo = {u"painel-arquivo"_s, u"painel-tarefas"_s};
+    // The library and the browser have no screen here: no button offers them.
+    const QStringList todos = {u"painel-projeto"_s, u"painel-arquivo"_s, u"painel-resumo"_s,
+                               u"painel-terminal"_s, u"painel-tarefas"_s};
+    const QStringList semCodigo = {u"painel-arquivo"_s, u"painel-resumo"_s, u"painel-tarefas"_s};
     abrir(true);
     mostrar();
     EXPECT_EQ(linha->objectName(), u"acoes-da-bancada-no-cabecalho"_s);
@@ -133,6 +133,7 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
     EXPECT_EQ(botao(u"arquivo"_s)->toolTip(), u"Visualizador  ·  Ctrl+Alt+V"_s);
     EXPECT_EQ(botao(u"projeto"_s)->toolTip(), u"Projeto  ·  Ctrl+Alt+P"_s);
     EXPECT_EQ(botao(u"tarefas"_s)->toolTip(), u"Tarefas  ·  Ctrl+Alt+B"_s);
+    EXPECT_EQ(botao(u"resumo"_s)->toolTip(), u"Resumo  ·  Ctrl+Alt+S"_s);
 
     zu = true;
     avisarMudancaDosServicos();

@@ -154,18 +154,18 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     EXPECT_EQ(vista->erro(), u"Arquivo não encontrado"_s);
 }
 
-// The library, the summary and the browser have no screen on this desktop: their shortcuts
-// pass the key on, and a layout saved with one of them open leaves the chat whole.
+// The library and the browser have no screen on this desktop: their shortcuts pass the key
+// on, and a layout saved with one of them open leaves the chat whole.
 TEST_F(BancadaDoChat, KindsWithoutAScreenAreNeverShown) {
     abrir(u"c"_s, true);
-    for (const Qt::Key k : {Qt::Key_S, Qt::Key_N, Qt::Key_L}) {
+    for (const Qt::Key k : {Qt::Key_N, Qt::Key_L, Qt::Key_Y}) {
         SCOPED_TRACE(int(k));
         teclar(k, Qt::ControlModifier | Qt::AltModifier);
         EXPECT_FALSE(bancada->painel()->isVisible());
         EXPECT_FALSE(bancada->painel()->findChild<QLabel*>(u"painel-indisponivel"_s));
     }
     EXPECT_EQ(chat->teclas, 3);
-    for (const Painel p : {Painel::biblioteca, Painel::resumo, Painel::navegador}) {
+    for (const Painel p : {Painel::biblioteca, Painel::navegador}) {
         SCOPED_TRACE(AreaTrabalho::texto(p).toStdString());
         AreaTrabalho::instance().mostrarPainelEm(p);
         girar();

@@ -536,8 +536,8 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     EXPECT_TRUE(pagina->cabecalho()->isAncestorOf(acoes));
     EXPECT_TRUE(pagina->cabecalho()->isAncestorOf(menu));
     ASSERT_NE(qobject_cast<AcoesDaBancadaNoCabecalho*>(acoes), nullptr);
-    // Project, viewer, terminal and tasks: the kinds with a screen on this desktop.
-    EXPECT_EQ(qobject_cast<AcoesDaBancadaNoCabecalho*>(acoes)->botoes().size(), 4);
+    // Project, viewer, summary, terminal and tasks: the kinds with a screen on this desktop.
+    EXPECT_EQ(qobject_cast<AcoesDaBancadaNoCabecalho*>(acoes)->botoes().size(), 5);
     const QRect noCabecalho(acoes->mapTo(pagina->cabecalho(), QPoint()), acoes->size());
     EXPECT_LT(noCabecalho.right(), menu->mapTo(pagina->cabecalho(), QPoint()).x()) << "the menu comes last";
     EXPECT_TRUE(pagina->cabecalho()->rect().contains(noCabecalho));

@@ -5,11 +5,13 @@
 
 #include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
+#include "ui/projeto/texto_memoria_paginado.h"
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 #include "ui/base/controles.h"
@@ -26,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +147,223 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == u"dialogoMemoriaDoProjeto" && w->isVisible()) dialogo = qobject_cast<QDialog*>(w);
     ASSERT_TRUE(dialogo);
-    EXPECT_TRUE(dialogo->findChild<MemoriaProjetoPage*>());
+    auto* aberta = dialogo->findChild<MemoriaProjetoPage*>();
+    ASSERT_TRUE(aberta);
+    ASSERT_TRUE(apoio::girarAte([&] { return aberta->dados().gravacaoLiberada; }));
+    // The services' change of account reaches the page the chip opened.
+    aguardar(Store::instance().setContaLocal(u"bia"_s));
+    indicador.mudou();
+    EXPECT_TRUE(aberta->invalidada());
+    EXPECT_FALSE(aberta->dados().gravacaoLiberada);
+}
+
+// Two loads overlap (a reload pressed while the first still reads the project): the older
+// one, ending last, publishes nothing, so the newer one's data stays on screen.
+TEST_F(MemoriaNaTela, AnOlderLoadThatEndsLastNeverReplacesTheNewerOnesData) {
+    Projeto solto;
+    solto.nome = u"solta"_s;
+    solto.caminho = QDir(pasta.path()).canonicalPath() + u"/solta"_s;
+    ASSERT_TRUE(QDir().mkpath(solto.caminho));
+    apoio::escreverArquivo(solto.caminho + u"/AGENTS.md"_s, "primeira leitura\n");
+    const auto portao = std::make_shared<SinalDeFim>();
+    int listagens = 0;
+    // Outside git the load lists the conversation's turns last: the first load waits there.
+    TurnosDaMemoria turnos;
+    turnos.listar = [portao, &listagens](QString) -> QCoro::Task<QList<Message>> {
+        if (++listagens == 1) co_await portao->aguardar();
+        co_return QList<Message>{};
+    };
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), solto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), solto, conversa, nullptr, turnos);
+    pagina.resize(760, 760);
+    pagina.show();
+    QCoro::Task<> primeira = pagina.recarregar();
+    ASSERT_TRUE(apoio::girarAte([&] { return listagens == 1; }));
+    apoio::escreverArquivo(solto.caminho + u"/AGENTS.md"_s, "segunda leitura\n");
+    aguardar(pagina.recarregar());
+    ASSERT_EQ(pagina.dados().memoria, std::optional(u"segunda leitura\n"_s));
+    portao->completar();
+    aguardar(std::move(primeira));
+    EXPECT_EQ(pagina.dados().memoria, std::optional(u"segunda leitura\n"_s));
+    EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"texto-da-memoria"_s)->toPlainText(),
+              u"segunda leitura\n"_s);
+    EXPECT_TRUE(pagina.dados().gravacaoLiberada);
+}
+
+// Another local account while the page is open: it falls back to the waiting state with
+// writing off, a load running then publishes nothing, and a reload loads nothing more.
+TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPublishesNothing) {
+    Projeto solto;
+    solto.nome = u"solta"_s;
+    solto.caminho = QDir(pasta.path()).canonicalPath() + u"/solta"_s;
+    ASSERT_TRUE(QDir().mkpath(solto.caminho));
+    apoio::escreverArquivo(solto.caminho + u"/AGENTS.md"_s, "da ana\n");
+    const auto portao = std::make_shared<SinalDeFim>();
+    int listagens = 0;
+    TurnosDaMemoria turnos;
+    turnos.listar = [portao, &listagens](QString) -> QCoro::Task<QList<Message>> {
+        if (++listagens == 2) co_await portao->aguardar();
+        co_return QList<Message>{};
+    };
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), solto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), solto, conversa, nullptr, turnos);
+    pagina.resize(760, 760);
+    pagina.show();
+    aguardar(pagina.recarregar());
+    ASSERT_TRUE(pagina.dados().gravacaoLiberada);
+    // The same accounts: a notice of the coordinator changes nothing.
+    CoordenadorMemoriaProjeto::instance().avisar();
+    EXPECT_FALSE(pagina.invalidada());
+
+    QCoro::Task<> segunda = pagina.recarregar();
+    ASSERT_TRUE(apoio::girarAte([&] { return listagens == 2; }));
+    aguardar(Store::instance().setContaLocal(u"bia"_s));
+    CoordenadorMemoriaProjeto::instance().avisar();
+    EXPECT_TRUE(pagina.invalidada());
+    EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+    EXPECT_EQ(pagina.dados().aviso, std::optional(u"Aguardando executor do projeto."_s));
+    EXPECT_FALSE(pagina.dados().memoria);
+    portao->completar();
+    aguardar(std::move(segunda));
+    EXPECT_FALSE(pagina.dados().memoria) << "the load that was running published nothing";
+    EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+    aguardar(pagina.recarregar());
+    EXPECT_EQ(listagens, 2) << "a reload loads nothing once the page is invalidated";
+    ASSERT_TRUE(pagina.findChild<QPushButton*>(u"recarregar"_s));
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
+    // Back to the first account: still waiting, only a new page recovers.
+    aguardar(Store::instance().setContaLocal(u"ana"_s));
+    CoordenadorMemoriaProjeto::instance().avisar();
+    EXPECT_TRUE(pagina.invalidada());
+    EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+}
+
+// Without writing a pending proposal is still shown, but nothing offers to change anything;
+// a blank entry asks nothing, and an entry holding the block's markers fails with the one
+// generic message.
+TEST_F(MemoriaNaTela, WithoutWritingTheProposalIsOnlyShownAndEveryFailureReadsTheSame) {
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), projeto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), projeto, conversa);
+    pagina.resize(760, 760);
+    pagina.show();
+    DadosPainelMemoriaProjeto d = DadosPainelMemoriaProjeto::aguardando();
+    d.proposta = PropostaPainelMemoriaProjeto{u"--- a/AGENTS.md\n+++ b/AGENTS.md\n+nova\n"_s,
+                                              PropostaMemoriaProjeto{}};
+    CoordenadorMemoriaProjeto::instance().propostas.insert(chave(), d.proposta->proposta);
+    pagina.mostrar(d);
+    EXPECT_TRUE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
+    EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"diff"_s)->toPlainText(), d.proposta->diff);
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"aceitar"_s)->isVisible());
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"rejeitar"_s)->isVisible());
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
+    EXPECT_FALSE(pagina.findChild<QPlainTextEdit*>(u"entrada"_s)->isEnabled());
+    for (const QString& chave : {u"automatica"_s, u"checkpoints"_s}) {
+        auto* i = pagina.findChild<QAbstractButton*>(chave);
+        ASSERT_TRUE(i) << chave.toStdString();
+        EXPECT_FALSE(i->isEnabled());
+    }
+    // Rejecting from code changes nothing either: the pending proposal stays.
+    pagina.rejeitar();
+    EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_TRUE(pagina.dados().proposta);
+    CoordenadorMemoriaProjeto::instance().propostas.remove(chave());
+
+    aguardar(pagina.recarregar());
+    ASSERT_TRUE(pagina.dados().gravacaoLiberada);
+    EXPECT_TRUE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
+    aguardar(pagina.propor(u"  \n "_s));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(pagina.findChild<QLabel*>(u"aviso"_s)->isVisible());
+    aguardar(pagina.propor(u"Regra\n"_s + QString::fromUtf16(memoria_projeto::kInicio) + u"\n"_s));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    ASSERT_TRUE(pagina.findChild<QLabel*>(u"aviso"_s)->isVisible());
+    EXPECT_EQ(pagina.findChild<QLabel*>(u"aviso"_s)->text(),
+              u"A operação não foi concluída. Recarregue o projeto e tente novamente."_s);
+    EXPECT_FALSE(QFile::exists(raiz + u"/AGENTS.md"_s));
+}
+
+// Accepting keeps the page busy through the reload that follows; meanwhile another propose,
+// accept or reject is ignored.
+TEST_F(MemoriaNaTela, ASecondActionWhileOneRunsIsIgnored) {
+    Projeto solto;
+    solto.nome = u"solta"_s;
+    solto.caminho = QDir(pasta.path()).canonicalPath() + u"/solta"_s;
+    ASSERT_TRUE(QDir().mkpath(solto.caminho));
+    const auto portao = std::make_shared<SinalDeFim>();
+    int listagens = 0;
+    TurnosDaMemoria turnos;
+    turnos.listar = [portao, &listagens](QString) -> QCoro::Task<QList<Message>> {
+        if (++listagens == 2) co_await portao->aguardar();
+        co_return QList<Message>{};
+    };
+    const Conversation conversa =
+        memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), solto, u"ana"_s);
+    MemoriaProjetoPage pagina(anfitriao(), solto, conversa, nullptr, turnos);
+    pagina.resize(760, 760);
+    pagina.show();
+    aguardar(pagina.recarregar());
+    aguardar(pagina.propor(u"Rodar ctest antes do push."_s));
+    ASSERT_TRUE(pagina.dados().proposta);
+    const QString chaveSolta = SessaoMemoriaProjeto::chaveDe(u"ana"_s, solto);
+
+    QCoro::Task<> aceitando = pagina.aceitar();
+    ASSERT_TRUE(apoio::girarAte([&] { return listagens == 2; }));
+    EXPECT_TRUE(pagina.ocupada());
+    QCoro::Task<> outra = pagina.propor(u"Outra regra."_s);
+    EXPECT_TRUE(outra.isReady());
+    aguardar(std::move(outra));
+    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chaveSolta));
+    EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
+    portao->completar();
+    aguardar(std::move(aceitando));
+    EXPECT_FALSE(pagina.ocupada());
+    EXPECT_TRUE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
+    EXPECT_TRUE(QFile(solto.caminho + u"/AGENTS.md"_s).exists());
+    ASSERT_TRUE(pagina.dados().memoria);
+    EXPECT_TRUE(pagina.dados().memoria->contains(u"Rodar ctest antes do push."_s));
+    EXPECT_FALSE(pagina.dados().memoria->contains(u"Outra regra."_s));
+}
+
+// A project this computer cannot reach (a paired device's folder, an SSH project without its
+// connection) shows the waiting notice and no writing.
+TEST_F(MemoriaNaTela, AnUnreachableProjectWaitsForItsExecutor) {
+    struct Caso {
+        const char* nome;
+        QString onde;
+        QString caminho;
+    };
+    const Caso casos[] = {
+        {"a paired device's folder", u"rede"_s, u"/compartilhada"_s},
+        {"an SSH project without its connection", u"ssh"_s, u"/srv/app"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Projeto longe;
+        longe.nome = u"longe"_s;
+        longe.onde = c.onde;
+        longe.caminho = c.caminho;
+        if (c.onde == u"ssh") {
+            longe.host = u"servidor.example"_s;
+            longe.usuario = u"ana"_s;
+        }
+        const Conversation conversa =
+            memoria_projeto_ui::conversaDoPainel(anfitriao(), QString(), longe, u"ana"_s);
+        MemoriaProjetoPage pagina(anfitriao(), longe, conversa);
+        pagina.resize(760, 760);
+        pagina.show();
+        aguardar(pagina.recarregar());
+        EXPECT_EQ(pagina.dados().aviso, std::optional(u"Aguardando executor do projeto."_s));
+        EXPECT_FALSE(pagina.dados().gravacaoLiberada);
+        ASSERT_TRUE(pagina.findChild<QLabel*>(u"aviso"_s));
+        EXPECT_EQ(pagina.findChild<QLabel*>(u"aviso"_s)->text(), u"Aguardando executor do projeto."_s);
+        EXPECT_FALSE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
+        EXPECT_FALSE(pagina.findChild<QPlainTextEdit*>(u"entrada"_s)->isEnabled());
+        EXPECT_TRUE(pagina.findChildren<QPushButton*>(u"restaurar"_s).isEmpty());
+        EXPECT_TRUE(pagina.findChildren<QPushButton*>(u"juntar"_s).isEmpty());
+    }
 }
 
 TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
@@ -182,7 +401,26 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     aguardar(escura.recarregar());
     apoio::girarAte([] { return false; }, 5);
     apoio::salvarCaptura(&escura, u"memoria_pagina_escuro"_s);
+    // The journal tab: one folded tile per diary, opened to its text by pages; each page is
+    // grabbed in the theme it was built in.
+    const auto diario = [](MemoriaProjetoPage& p, const QString& captura) {
+        p.abas()->setCurrentIndex(1);
+        const auto tiles = p.abas()->widget(1)->findChildren<QToolButton*>(u"documento"_s);
+        ASSERT_EQ(tiles.size(), 1);
+        EXPECT_EQ(tiles.first()->text(), u".lumora/historico/2025-02-01.md"_s);
+        auto* texto = p.abas()->widget(1)->findChild<TextoMemoriaPaginado*>();
+        ASSERT_TRUE(texto);
+        EXPECT_FALSE(texto->isVisible()) << "a tile starts folded";
+        QTest::mouseClick(tiles.first(), Qt::LeftButton);
+        EXPECT_TRUE(texto->isVisible());
+        EXPECT_TRUE(texto->texto().contains(u"Arrumar o build"_s));
+        apoio::girarAte([] { return false; }, 5);
+        apoio::salvarCaptura(&p, captura);
+        p.abas()->setCurrentIndex(0);
+    };
+    diario(escura, u"memoria_diario_escuro"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
+    diario(pagina, u"memoria_diario_claro"_s);
 
     // Rejecting drops the pending proposal; proposing again and accepting writes the file.
     pagina.rejeitar();

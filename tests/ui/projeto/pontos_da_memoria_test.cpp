@@ -316,6 +316,49 @@ TEST_F(PontosDaMemoria, AFileChangedSinceIsNeverOverwrittenNorReportedRestored) 
     EXPECT_FALSE(QFileInfo::exists(raiz + u"/extra.txt"_s));
 }
 
+// A command's record listed by the page and removed since: restoring it fails with
+// "unknown_command_checkpoint" and changes no file.
+TEST_F(PontosDaMemoria, AnObservedStateWhoseRecordWasRemovedRestoresNothing) {
+    auto escopo = std::make_shared<EscopoCheckpointComando>();
+    escopo->turno = u"turno-1"_s;
+    escopo->conversa = conversa.id;
+    escopo->conta = u"ana"_s;
+    escopo->projeto = projeto;
+    escopo->validar = [] {};
+    escopo->permitido = [] { return true; };
+    CheckpointsComandos::instance().abrirEscopo(escopo);
+    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(raiz));
+    ASSERT_TRUE(snapshot);
+    const auto ticket =
+        aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
+    ASSERT_TRUE(ticket);
+    apoio::escreverArquivo(raiz + u"/notas.txt"_s, "depois\n");
+    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+    CheckpointsComandos::instance().encerrarEscopo(escopo->turno);
+
+    const std::shared_ptr<SessaoMemoriaProjeto> s =
+        aguardar(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa, projeto));
+    const DadosPainelMemoriaProjeto dados = aguardar(memoria_projeto_ui::carregarDados(s));
+    ASSERT_EQ(dados.observados.size(), 1);
+    const QString registro = dados.observados.first().id;
+    const std::shared_ptr<EscopoCheckpointComando> consulta =
+        s->escopoDeComandos(u"consulta-"_s + conversa.id);
+    const QString arquivo = CheckpointsComandos::pastaDosRegistros(*consulta) + u'/' + registro + u".json"_s;
+    ASSERT_TRUE(QFile::exists(arquivo)) << arquivo.toStdString();
+    ASSERT_TRUE(QFile::remove(arquivo));
+
+    const CheckpointPainelMemoriaProjeto entrada{u"observado:"_s + registro, u"x"_s,
+                                                 QDateTime::currentDateTime(), true};
+    QString erro;
+    try {
+        aguardar(memoria_projeto_ui::restaurarCheckpoint(s, dados, entrada, {}));
+    } catch (const ErroDeEstado& e) {
+        erro = e.mensagem();
+    }
+    EXPECT_EQ(erro, u"unknown_command_checkpoint"_s);
+    EXPECT_EQ(lerArquivo(raiz + u"/notas.txt"_s), "depois\n");
+}
+
 TEST_F(PontosDaMemoria, ACommandsObservedStateIsUndoneFromThePage) {
     apoio::escreverArquivo(raiz + u"/apagar.txt"_s, "vai sumir\n");
     // A command of a turn of this account and project, captured as the command runner does.
@@ -604,6 +647,26 @@ TEST_F(TurnosForaDoGit, TheUndoableTurnsAreListedAndUndoneThroughTheReview) {
     EXPECT_EQ(lerArquivo(aoLado + u"/a.txt"_s), "a-depois");
     // Undone: the turn is no longer offered.
     EXPECT_TRUE(idsDe(*p).isEmpty());
+}
+
+// Outside git a turn is offered to undo but nothing to join; once the folder is a git work
+// tree, the same conversation's undoable turns are no longer listed.
+TEST_F(TurnosForaDoGit, TurnsAreListedOnlyOutsideGitAndNothingIsJoinedThere) {
+    respostaQueMudou(u"r1"_s, 1'000);
+    MemoriaProjetoPage* p = abrirPeloChip();
+    ASSERT_TRUE(p);
+    p->abas()->setCurrentIndex(2);
+    EXPECT_EQ(idsDe(*p), QStringList{u"turno:r1"_s});
+    EXPECT_TRUE(p->findChildren<QPushButton*>(u"juntar"_s).isEmpty());
+
+    apoio::git(raiz, {u"init"_s, u"-q"_s});
+    apoio::git(raiz, {u"add"_s, u"."_s});
+    apoio::git(raiz, {u"commit"_s, u"-q"_s, u"-m"_s, u"inicio"_s});
+    aguardar(p->recarregar());
+    EXPECT_TRUE(p->dados().repositorioGit);
+    for (const QString& id : idsDe(*p))
+        EXPECT_FALSE(id.startsWith(u"turno:"_s)) << id.toStdString();
+    EXPECT_TRUE(p->dados().turnos.isEmpty());
 }
 
 TEST_F(TurnosForaDoGit, ATurnWhoseFileChangedSinceIsNotReportedUndone) {

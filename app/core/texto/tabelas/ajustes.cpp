@@ -103,6 +103,65 @@ constexpr Entrada tabela[] = {
      u"パーソナリティを保存できませんでした。もう一度お試しください。"},
     {u"Salvar personalidade", u"Save personality", u"Guardar personalidad", u"パーソナリティを保存"},
     {u"Personalidade salva", u"Personality saved", u"Personalidad guardada", u"パーソナリティを保存済み"},
+    // The memories page.
+    {u"Memória", u"Memory", u"Memoria", u"メモリ"},
+    {u"Sincronizar com a conta", u"Sync with account", u"Sincronizar con la cuenta", u"アカウントと同期"},
+    {u"Apagar tudo", u"Delete all", u"Borrar todo", u"すべて削除"},
+    {u"Lembrar", u"Remember", u"Recordar", u"覚える"},
+    {u"Enquanto vocês conversam, o app anota o que vale lembrar depois — seu jeito de trabalhar, seus projetos, "
+     u"como você gosta das respostas. Sem uma conta conectada, fica somente neste aparelho.",
+     u"While you chat, the app notes what is worth remembering later — how you work, your projects, how you like "
+     u"answers. Without a connected account, it stays on this device only.",
+     u"Mientras conversan, la app anota lo que vale la pena recordar después: tu forma de trabajar, tus proyectos, "
+     u"cómo te gustan las respuestas. Sin una cuenta conectada, se queda solo en este dispositivo.",
+     u"会話の中で、あとで覚えておく価値のあること（仕事の進め方、プロジェクト、好みの回答スタイル）をアプリが記録します。"
+     u"アカウントを接続していない場合、このデバイスだけに保存されます。"},
+    {u"Enquanto vocês conversam, o Lumora anota o que vale lembrar depois — seu jeito de trabalhar, seus projetos e "
+     u"como você gosta das respostas. A memória é privada da sua conta e fica sincronizada com ela.",
+     u"While you chat, Lumora notes what is worth remembering later — how you work, your projects and how you like "
+     u"answers. The memory is private to your account and stays in sync with it.",
+     u"Mientras conversan, Lumora anota lo que vale la pena recordar después: tu forma de trabajar, tus proyectos y "
+     u"cómo te gustan las respuestas. La memoria es privada de tu cuenta y se mantiene sincronizada con ella.",
+     u"会話の中で、あとで覚えておく価値のあること（仕事の進め方、プロジェクト、好みの回答スタイル）を Lumora が記録します。"
+     u"メモリはあなたのアカウント専用で、アカウントと同期されます。"},
+    {u"Memória ativa", u"Memory on", u"Memoria activada", u"メモリを使用"},
+    {u"usando nas respostas", u"used in answers", u"se usa en las respuestas", u"回答に使用中"},
+    {u"desligada: nada é anotado nem usado", u"off: nothing is noted or used", u"desactivada: no se anota ni se usa nada",
+     u"オフ：何も記録・使用しません"},
+    {u"Nada guardado ainda. Conversa um pouco que ele começa a anotar sozinho — ou use o botão Lembrar para escrever "
+     u"você mesmo.",
+     u"Nothing saved yet. Chat for a while and it starts taking notes on its own — or use the Remember button to "
+     u"write one yourself.",
+     u"Todavía no hay nada guardado. Conversa un poco y empezará a anotar solo, o usa el botón Recordar para "
+     u"escribirlo tú.",
+     u"まだ何も保存されていません。しばらく会話すると自動で記録を始めます。「覚える」ボタンで自分で書くこともできます。"},
+    {u"você escreveu", u"you wrote", u"tú escribiste", u"あなたが入力"},
+    {u"sincronizada na sua conta", u"synced to your account", u"sincronizada en tu cuenta", u"アカウントと同期済み"},
+    {u"aguardando sincronização", u"waiting to sync", u"esperando sincronización", u"同期待ち"},
+    {u"não sincronizada", u"not synced", u"no sincronizada", u"未同期"},
+    {u"Apagar esta lembrança", u"Delete this memory", u"Borrar este recuerdo", u"このメモリを削除"},
+    {u"Lembranças sincronizadas", u"Memories synced", u"Recuerdos sincronizados", u"同期したメモリ"},
+    {u"Memória já estava em dia.", u"Memory was already up to date.", u"La memoria ya estaba al día.",
+     u"メモリはすでに最新でした。"},
+    {u"Algumas lembranças não puderam ser apagadas da conta.", u"Some memories could not be deleted from the account.",
+     u"Algunos recuerdos no se pudieron borrar de la cuenta.", u"一部のメモリをアカウントから削除できませんでした。"},
+    {u"Lembrar disto", u"Remember this", u"Recordar esto", u"これを覚える"},
+    {u"Editar lembrança", u"Edit memory", u"Editar recuerdo", u"メモリを編集"},
+    {u"Ex.: prefere respostas curtas e diretas", u"E.g.: prefers short, direct answers",
+     u"Ej.: prefiere respuestas cortas y directas", u"例：短く率直な回答を好む"},
+    {u"Não foi possível apagar esta lembrança da conta.", u"Couldn't delete this memory from the account.",
+     u"No se pudo borrar este recuerdo de la cuenta.", u"このメモリをアカウントから削除できませんでした。"},
+    {u"Esquecer esta lembrança?", u"Forget this memory?", u"¿Olvidar este recuerdo?", u"このメモリを忘れますか？"},
+    {u"Esquecer", u"Forget", u"Olvidar", u"忘れる"},
+    {u"Esquecer tudo?", u"Forget everything?", u"¿Olvidar todo?", u"すべて忘れますか？"},
+    {u"Apaga todas as lembranças deste aparelho. As conversas continuam.",
+     u"Deletes every memory on this device. Your conversations stay.",
+     u"Borra todos los recuerdos de este dispositivo. Las conversaciones se mantienen.",
+     u"このデバイスのメモリをすべて削除します。会話は残ります。"},
+    {u"Apaga as lembranças da sua conta e dos aparelhos sincronizados. As conversas continuam.",
+     u"Deletes the memories of your account and of the synced devices. Your conversations stay.",
+     u"Borra los recuerdos de tu cuenta y de los dispositivos sincronizados. Las conversaciones se mantienen.",
+     u"アカウントと同期したデバイスのメモリを削除します。会話は残ります。"},
     // Behaviour shortcuts: the label, and the instruction it adds in the person's own voice.
     {u"Puxe assunto", u"Make conversation", u"Saca tema", u"話題を広げる"},
     {u"Puxe assunto: reconheça algo relevante que eu disse antes de responder.",

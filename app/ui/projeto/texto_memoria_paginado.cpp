@@ -1,0 +1,116 @@
+#include "ui/projeto/texto_memoria_paginado.h"
+
+#include "core/memoria_projeto/textos_memoria_projeto.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using textos_memoria_projeto::textoMemoriaProjeto;
+
+namespace texto_memoria_paginado {
+
+QList<QPair<qsizetype, qsizetype>> dividir(const QString& texto) {
+    QList<QPair<qsizetype, qsizetype>> partes;
+    const qsizetype total = texto.size();
+    qsizetype inicio = 0;
+    for (;;) {
+        qsizetype fim = std::min(inicio + kUnidadesPorPagina, total);
+        // A surrogate pair stays whole on the next page.
+        if (fim < total && fim > inicio && texto.at(fim - 1).isHighSurrogate() &&
+            texto.at(fim).isLowSurrogate())
+            --fim;
+        partes.append({inicio, fim});
+        if (fim >= total) break;
+        inicio = fim;
+    }
+    return partes;
+}
+
+} // namespace texto_memoria_paginado
+
+TextoMemoriaPaginado::TextoMemoriaPaginado(QString texto, QWidget* pai)
+    : QWidget(pai), _texto(std::move(texto)), _partes(texto_memoria_paginado::dividir(_texto)) {
+    setObjectName(u"texto-memoria-paginado"_s);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(tema::espaco::p);
+    _navegacao = new QWidget(this);
+    _navegacao->setObjectName(u"navegacao-das-partes"_s);
+    auto* h = new QHBoxLayout(_navegacao);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    _rotulo = componentes::rotuloDeTexto(QString(), _navegacao);
+    _rotulo->setObjectName(u"parte"_s);
+    _rotulo->setStyleSheet(componentes::estiloDeTextoSimples(12, tema::atual().cores().naSuperficieVariante));
+    auto botao = [this](const QString& icone, const char16_t* dica, const QString& nome) {
+        QToolButton* b =
+            componentes::botaoDeIcone(icone, textoMemoriaProjeto(QString::fromUtf16(dica)), _navegacao);
+        b->setObjectName(nome);
+        b->setAccessibleName(b->toolTip());
+        return b;
+    };
+    _primeira = botao(u"voltar"_s, u"Primeira parte", u"primeira-parte"_s);
+    _anterior = botao(u"chevronDireita"_s, u"Parte anterior", u"parte-anterior"_s);
+    _proxima = botao(u"chevronDireita"_s, u"Próxima parte", u"proxima-parte"_s);
+    _ultima = botao(u"avancar"_s, u"Última parte", u"ultima-parte"_s);
+    // The previous page's chevron points left.
+    _anterior->setIcon(QIcon(_anterior->icon().pixmap(16, 16).transformed(QTransform().scale(-1, 1))));
+    h->addWidget(_rotulo);
+    h->addStretch(1);
+    h->addWidget(_primeira);
+    h->addWidget(_anterior);
+    h->addWidget(_proxima);
+    h->addWidget(_ultima);
+    connect(_primeira, &QToolButton::clicked, this, [this] { irPara(0); });
+    connect(_anterior, &QToolButton::clicked, this, [this] { irPara(_pagina - 1); });
+    connect(_proxima, &QToolButton::clicked, this, [this] { irPara(_pagina + 1); });
+    connect(_ultima, &QToolButton::clicked, this, [this] { irPara(int(_partes.size()) - 1); });
+    v->addWidget(_navegacao);
+
+    _visor = new QPlainTextEdit(this);
+    _visor->setObjectName(u"texto-da-parte"_s);
+    _visor->setReadOnly(true);
+    _visor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _visor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont f(tema::familiaMonoespacada());
+    f.setPointSizeF(9.5);
+    _visor->setFont(f);
+    v->addWidget(_visor, 1);
+    _desenhar();
+}
+
+void TextoMemoriaPaginado::definirTexto(const QString& texto) {
+    if (texto == _texto) return;
+    _texto = texto;
+    _partes = texto_memoria_paginado::dividir(_texto);
+    _pagina = 0;
+    _desenhar();
+}
+
+void TextoMemoriaPaginado::irPara(int indice) {
+    const int alvo = std::clamp(indice, 0, int(_partes.size()) - 1);
+    if (alvo == _pagina) return;
+    _pagina = alvo;
+    _desenhar();
+}
+
+void TextoMemoriaPaginado::_desenhar() {
+    const int total = int(_partes.size());
+    _navegacao->setVisible(total > 1);
+    _rotulo->setText(textoMemoriaProjeto(u"Parte {atual} de {total}"_s)
+                         .replace(u"{atual}"_s, QString::number(_pagina + 1))
+                         .replace(u"{total}"_s, QString::number(total)));
+    _primeira->setEnabled(_pagina > 0);
+    _anterior->setEnabled(_pagina > 0);
+    _proxima->setEnabled(_pagina < total - 1);
+    _ultima->setEnabled(_pagina < total - 1);
+    const auto [inicio, fim] = _partes.at(_pagina);
+    _visor->setPlainText(_texto.mid(inicio, fim - inicio));
+}
