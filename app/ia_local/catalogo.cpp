@@ -250,7 +250,10 @@ std::optional<QDate> dataLeniente(const QString& t) {
 QString segmentosCodificados(const QString& caminho) {
     QStringList partes;
     for (const QString& parte : caminho.split(u'/'))
-        partes << QString::fromLatin1(QUrl::toPercentEncoding(parte));
+        // "." and ".." are unreserved characters, but as whole segments they would move the
+        // request to another path: they are encoded too.
+        partes << (parte == u"."_s || parte == u".."_s ? QString(parte).replace(u"."_s, u"%2E"_s)
+                                                       : QString::fromLatin1(QUrl::toPercentEncoding(parte)));
     return partes.join(u'/');
 }
 
