@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +24,10 @@ LogosDaIaLocal& LogosDaIaLocal::instance() {
     return *l;
 }
 
-LogosDaIaLocal::LogosDaIaLocal() : baixarPermitido(!qEnvironmentVariableIsSet("QT_QTESTLIB_RUNNING")) {}
+// The toolkit's test runs (its test mode, or a QTest run) download nothing.
+LogosDaIaLocal::LogosDaIaLocal()
+    : baixarPermitido(!QStandardPaths::isTestModeEnabled() &&
+                      !qEnvironmentVariableIsSet("QT_QTESTLIB_RUNNING")) {}
 
 QString LogosDaIaLocal::base() {
     return u"https://api."_s + presets::dominioDaCasa() + u"/ia-local/"_s;

@@ -90,7 +90,7 @@ TEST_F(Logos, PastaDeLogosServeESubstituiOQueNaoEImagem) {
 
     // In a test run of the toolkit nothing is downloaded, but the folder still serves.
     LogosDaIaLocal semRede;
-    semRede.baixarPermitido = false;
+    EXPECT_FALSE(semRede.baixarPermitido);
     semRede.pasta = logos.pasta;
     hf.pedidos.clear();
     EXPECT_EQ(apoio::aguardar(semRede.carregar(u"logos/a-1.webp"_s)), webp(64));
