@@ -102,7 +102,9 @@ std::optional<SugestaoLocal> sugerirUsoLocal(const QList<ModeloParaBaixar>& mode
             if (c <= alvo) contextos << c;
         for (auto it = contextos.crbegin(); it != contextos.crend(); ++it) {
             const qint64 c = *it;
-            const Veredito v = cabimento::avaliarCabimento(ficha, p, c);
+            // Without the improvement hint: it costs two more evaluations per candidate and
+            // only the chosen one shows it (worked out below).
+            const Veredito v = cabimento::avaliarCabimento(ficha, p, c, false);
             if (v.selo == Selo::naoCabe) continue;
             qint64 memoria = v.memoriaNecessaria;
             if (!p.appleSilicon && v.camadasNaGpu != 0) memoria -= v.memoriaParaIa;
@@ -137,7 +139,9 @@ std::optional<SugestaoLocal> sugerirUsoLocal(const QList<ModeloParaBaixar>& mode
         if (a.pontos != b.pontos) return a.pontos > b.pontos;
         return a.sugestao.modelo.id < b.sugestao.modelo.id;
     });
-    return candidatos.first().sugestao;
+    SugestaoLocal melhor = candidatos.first().sugestao;
+    melhor.veredito = cabimento::avaliarCabimento(melhor.modelo.especificacao(), p, melhor.contexto);
+    return melhor;
 }
 
 QString rotuloDeCarga(Selo selo) {
