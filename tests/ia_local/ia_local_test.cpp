@@ -735,3 +735,44 @@ TEST_F(IaLocalServico, CancelarODownloadDaSugestaoLargaASugestao) {
     EXPECT_FALSE(ia->baixador().porId(u"pequeno"_s));
     EXPECT_TRUE(ia->avisoDaSugestao.isEmpty());
 }
+
+TEST_F(IaLocalServico, ArquivoSemDigestNoCatalogoUsaODoRepositorio) {
+    apoio_ia_local::HfSimulado hf;
+    const QByteArray bytes = ggufDeTeste();
+    hf.arquivos.insert(u"/org/Pequeno-GGUF/resolve/main/q/pequeno-Q4_K_M.gguf"_s, bytes);
+    ia->discoLivre = [](const QString&) { return std::nullopt; };
+    apoio::aguardar(ia->iniciar());
+    ModeloParaBaixar m = pequeno(bytes);
+    m.arquivos[0].nome = u"q/pequeno-Q4_K_M.gguf"_s;
+    m.arquivos[0].sha256.clear();
+    // The repository's listing of the file's folder names its digest.
+    const auto listagem = [&](const QByteArray& digest) {
+        hf.arquivos.insert(u"/api/models/org/Pequeno-GGUF/tree/main/q"_s,
+                           json::bytes(Json::array({Json{{"type", "file"},
+                                                         {"path", "q/pequeno-Q4_K_M.gguf"},
+                                                         {"size", bytes.size()},
+                                                         {"lfs", {{"oid", digest.toStdString()}}}}})));
+    };
+    listagem(apoio_ia_local::sha("outra coisa").toUtf8());
+    const DownloadPtr d = ia->baixar(m);
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(
+        d->erro,
+        u"O arquivo chegou diferente do original (SHA-256 não confere) e foi apagado. Baixe de novo."_s);
+    listagem(apoio_ia_local::sha(bytes).toUtf8());
+    d->modelo.arquivos[0].sha256.clear();
+    ia->baixador().retomar(m.id);
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
+    // No listing at all: nothing is fetched unchecked.
+    hf.arquivos.remove(u"/api/models/org/Pequeno-GGUF/tree/main/q"_s);
+    ModeloParaBaixar outro = m;
+    outro.id = u"outro"_s;
+    outro.repo = u"org/Outro-GGUF"_s;
+    const DownloadPtr o = ia->baixar(outro);
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(
+        o->erro,
+        u"Não consegui conferir a assinatura (SHA-256) deste modelo. Tente de novo em alguns minutos."_s);
+    EXPECT_TRUE(hf.pedidosDoArquivo(u"/org/Outro-GGUF/resolve/main/q/pequeno-Q4_K_M.gguf"_s).isEmpty());
+}
