@@ -103,6 +103,7 @@ TEST_F(Baixar, RetomadaPorFaixaConformeAResposta) {
         {"206 acrescenta", false, b.left(100), EstadoDoDownload::concluido},
         {"200 recomeça", true, QByteArray(100, 'x'), EstadoDoDownload::concluido},
         {"416 finaliza a parte completa", false, b, EstadoDoDownload::concluido},
+        {"parte maior que o arquivo recomeça", false, bytesDeTeste(3500, 'y'), EstadoDoDownload::concluido},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -119,6 +120,9 @@ TEST_F(Baixar, RetomadaPorFaixaConformeAResposta) {
         if (c.parte.size() < b.size()) {
             ASSERT_EQ(hf.pedidos.size(), 1);
             EXPECT_EQ(hf.pedidos[0].cabecalho("range"), "bytes=100-");
+        } else if (c.parte.size() > b.size()) {
+            ASSERT_EQ(hf.pedidos.size(), 1);
+            EXPECT_TRUE(hf.pedidos[0].cabecalho("range").isEmpty());
         }
     }
 }
@@ -320,6 +324,36 @@ TEST_F(Baixar, PausaDuranteATransferenciaERetomadaContinua) {
     ASSERT_EQ(hf.pedidos.size(), 1);
     EXPECT_EQ(hf.pedidos[0].cabecalho("range"), "bytes=" + QByteArray::number(parte) + "-");
     EXPECT_EQ(ler(u"o/r/f.gguf"_s), b);
+}
+
+TEST_F(Baixar, PausaNoRecalculoParaNoProximoPedacoEPausarERetomarVoltaAFila) {
+    // A partial file large enough to be re-hashed in many chunks.
+    QByteArray grande(48 << 20, 'r');
+    gravar(u"o/r/f.gguf.part"_s, grande);
+    grande += "fim";
+    hf.arquivos.insert(u"/o/r/resolve/main/f.gguf"_s, grande);
+    const ModeloParaBaixar m = modeloDe(u"r"_s, u"o/r"_s, {{u"f.gguf"_s, grande.size(), sha(grande)}});
+    const DownloadPtr d = baixador.baixar(m, base());
+    while (d->estado != EstadoDoDownload::conferindo && baixador.processando())
+        apoio::aguardar(QCoro::sleepFor(1ms));
+    ASSERT_EQ(d->estado, EstadoDoDownload::conferindo);
+    baixador.pausar(u"r"_s);
+    apoio::aguardar(baixador.ocioso());
+    EXPECT_EQ(d->estado, EstadoDoDownload::pausado);
+    EXPECT_TRUE(hf.pedidos.isEmpty());
+    EXPECT_EQ(QFileInfo(caminho(u"o/r/f.gguf.part"_s)).size(), 48 << 20);
+
+    // Paused and at once resumed while it runs: it stays queued and the queue picks it up again.
+    baixador.retomar(u"r"_s);
+    while (d->estado != EstadoDoDownload::conferindo && baixador.processando())
+        apoio::aguardar(QCoro::sleepFor(1ms));
+    baixador.pausar(u"r"_s);
+    baixador.retomar(u"r"_s);
+    EXPECT_EQ(d->estado, EstadoDoDownload::naFila);
+    apoio::aguardar(baixador.ocioso());
+    EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
+    ASSERT_EQ(hf.pedidos.size(), 1);
+    EXPECT_EQ(hf.pedidos[0].cabecalho("range"), "bytes=" + QByteArray::number(48 << 20) + "-");
 }
 
 TEST_F(Baixar, AvisosDuranteATransferenciaNoMaximoACada250ms) {
