@@ -491,6 +491,41 @@ TEST_F(RegistroDeDownloads, VoltaDepoisDeReiniciarComOsEstadosCertos) {
     EXPECT_FALSE(depois.processando());
 }
 
+// The program stops with a file half-transferred; the next run loads the registry and
+// "Continuar" completes the partial file with a range request, checked by its digest.
+TEST_F(RegistroDeDownloads, DepoisDeReiniciarContinuarCompletaAParte) {
+    const QString registro = pasta.filePath(u"ia_local/downloads.json"_s);
+    const QByteArray b = bytesDeTeste(150'000, 'm');
+    hf.arquivos.insert(u"/o/r/resolve/main/f.gguf"_s, b);
+    hf.cortarEm = 60'000;
+    const ModeloParaBaixar m = modeloDe(u"r"_s, u"o/r"_s, {{u"f.gguf"_s, b.size(), sha(b)}});
+    {
+        Baixador antes{[](const QString&) { return std::nullopt; }};
+        antes.arquivoDoRegistro = registro;
+        baixarEEsperar(antes, m);
+    }
+    const qint64 parte = QFileInfo(caminho(u"o/r/f.gguf.part"_s)).size();
+    ASSERT_GT(parte, 0);
+    hf.cortarEm.reset();
+    hf.pedidos.clear();
+    Baixador depois{[](const QString&) { return std::nullopt; }};
+    depois.arquivoDoRegistro = registro;
+    apoio::aguardar(depois.carregarRegistro(base()));
+    ASSERT_TRUE(depois.porId(u"r"_s));
+    EXPECT_EQ(depois.porId(u"r"_s)->estado, EstadoDoDownload::erro);
+    depois.retomar(u"r"_s);
+    apoio::aguardar(depois.ocioso());
+    const DownloadPtr d = depois.porId(u"r"_s);
+    EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
+    ASSERT_EQ(hf.pedidos.size(), 1);
+    EXPECT_EQ(hf.pedidos[0].cabecalho("range"), "bytes=" + QByteArray::number(parte) + "-");
+    EXPECT_EQ(ler(u"o/r/f.gguf"_s), b);
+    // A finished download is no longer in the registry.
+    QFile f(registro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "[]");
+}
+
 TEST(DownloadJson, IdaEVoltaEProgresso) {
     Download d;
     d.modelo = modeloDe(u"m"_s, u"o/m"_s, {{u"a.gguf"_s, 0, QString()}});
