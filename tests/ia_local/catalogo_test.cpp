@@ -1,6 +1,7 @@
 #include "ia_local/catalogo.h"
 
 #include "apoio/tarefa.h"
+#include "ia_local/hf_simulado.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,6 +349,31 @@ TEST(HuggingFaceRepositorio, IdCodificadoNasDuasRequisicoes) {
     apoio::aguardar(l.abrirRepositorio(u"org/../admin"_s));
     ASSERT_FALSE(enderecos.isEmpty());
     EXPECT_TRUE(enderecos[0].startsWith(CatalogoIaLocal::hostDoHuggingFace() + u"/api/models/org/%2E%2E/admin?"_s));
+}
+
+// The one fetch of the catalogue and the Hugging Face API, against the loopback host.
+TEST(BuscaDeVerdade, SoUmDuzentosEmUtf8DentroDoTeto) {
+    apoio_ia_local::HfSimulado hf;
+    const QString host = CatalogoIaLocal::hostDoHuggingFace();
+    hf.arquivos.insert(u"/ok"_s, "{\"olá\":1}");
+    hf.arquivos.insert(u"/grande"_s, QByteArray(16 * 1024 * 1024 + 1, ' '));
+    hf.arquivos.insert(u"/latin1"_s, "ol\xE1");
+    hf.antes = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        if (p.caminho != u"/desvio"_s) return false;
+        r->definirCabecalho("location", "/ok");
+        r->responder(302, "");
+        return true;
+    };
+    EXPECT_EQ(apoio::aguardar(CatalogoIaLocal::_buscarDeVerdade(host + u"/ok"_s)), u"{\"olá\":1}"_s);
+    ASSERT_FALSE(hf.pedidos.isEmpty());
+    EXPECT_EQ(hf.pedidos.last().cabecalho("user-agent"), "ChatLumoraIA");
+    for (const QString& c : {u"/grande"_s, u"/latin1"_s, u"/nada"_s, u"/desvio"_s})
+        EXPECT_FALSE(apoio::aguardar(CatalogoIaLocal::_buscarDeVerdade(host + c))) << c.toStdString();
+    EXPECT_TRUE(hf.pedidosDoArquivo(u"/ok"_s).size() == 1);
+    // Clear http is never asked.
+    const qsizetype antes = hf.pedidos.size();
+    EXPECT_FALSE(apoio::aguardar(CatalogoIaLocal::_buscarDeVerdade(u"http://imagens.lumora.teste/ok"_s)));
+    EXPECT_EQ(hf.pedidos.size(), antes);
 }
 
 } // namespace
