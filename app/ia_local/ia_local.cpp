@@ -461,12 +461,14 @@ EspecificacaoDoModelo IaLocal::especificacaoDe(const ModeloNoPc& modelo) const {
         c && c->contextoMaximo ? c->contextoMaximo : (entrada ? entrada->contextoMaximo : std::nullopt);
     return e;
 }
+
 std::optional<Veredito> IaLocal::veredito(const EspecificacaoDoModelo& ficha,
                                           std::optional<qint64> contexto) const {
     const std::optional<PerfilDoComputador> p = perfilParaPlanejar();
     if (!p) return std::nullopt;
     return cabimento::avaliarCabimento(ficha, *p, contexto.value_or(config.contexto));
 }
+
 std::optional<ModeloNoPc> IaLocal::_escolherAutomatico() const {
     std::optional<ModeloNoPc> maiorLiso, menorQueRoda;
     for (const ModeloNoPc& m : modelosNoPc) {
