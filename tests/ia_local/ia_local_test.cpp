@@ -664,6 +664,34 @@ TEST_F(IaLocalServico, BaixarAceitaALicencaEOConcluidoEntraNaLista) {
     ia->baixar(livre);
     EXPECT_EQ(ia->config.licencasAceitas, antes);
     apoio::aguardar(ia->baixador().ocioso());
+
+    // Removing the model's file forgets its finished downloads, so it can be downloaded again.
+    ASSERT_TRUE(ia->baixador().porId(u"pequeno"_s));
+    EXPECT_TRUE(apoio::aguardar(ia->remover(*ia->jaBaixado(m))));
+    EXPECT_FALSE(ia->baixador().porId(u"pequeno"_s));
+    EXPECT_FALSE(ia->baixador().porId(u"livre"_s));
+    EXPECT_FALSE(ia->jaBaixado(m));
+}
+
+TEST_F(IaLocalServico, DesativarPausaOsDownloadsEEsperaAFilaParar) {
+    apoio_ia_local::HfSimulado hf;
+    // The file host never answers: the download waits on its request until it is paused.
+    hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta*) { return true; };
+    ia->discoLivre = [](const QString&) { return std::nullopt; };
+    apoio::aguardar(ia->iniciar());
+    const DownloadPtr d = ia->baixar(pequeno(ggufDeTeste()));
+    ModeloParaBaixar segundo = pequeno(ggufDeTeste());
+    segundo.id = u"segundo"_s;
+    const DownloadPtr e = ia->baixar(segundo);
+    for (int i = 0; i < 300 && hf.pedidos.isEmpty(); ++i)
+        apoio::aguardar(QCoro::sleepFor(10ms));
+    ASSERT_FALSE(hf.pedidos.isEmpty());
+    EXPECT_EQ(e->estado, EstadoDoDownload::naFila);
+    apoio::aguardar(ia->desativar());
+    EXPECT_FALSE(ia->baixador().processando());
+    EXPECT_EQ(d->estado, EstadoDoDownload::pausado);
+    EXPECT_EQ(e->estado, EstadoDoDownload::pausado);
+    EXPECT_EQ(hf.pedidos.size(), 1);
 }
 
 TEST_F(IaLocalServico, RegistroDeDownloadsVoltaAoIniciar) {
