@@ -33,6 +33,7 @@ constexpr std::size_t kProfundidade = 32;
 constexpr qint64 kConexaoMs = 10'000;
 constexpr qint64 kCabecaMs = 20'000;
 constexpr qint64 kCorpoMs = 30'000;
+constexpr int kMaximoDePaginas = 100;
 
 QString texto(const Json& o, const char* chave) {
     const Json* v = json::campo(o, chave);
@@ -381,7 +382,8 @@ QString& CatalogoIaLocal::hostDoHuggingFace() {
     return host;
 }
 
-QCoro::Task<std::optional<QString>> CatalogoIaLocal::_buscarDeVerdade(QString endereco) {
+QCoro::Task<std::optional<CatalogoIaLocal::Pagina>>
+CatalogoIaLocal::_buscarPaginaDeVerdade(QString endereco) {
     const QUrl url(endereco, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https"_s) {
         depuracao::escrever(u"[ia-local] "_s + endereco + u": endereço recusado"_s);
@@ -395,7 +397,7 @@ QCoro::Task<std::optional<QString>> CatalogoIaLocal::_buscarDeVerdade(QString en
                                    QNetworkRequest::ManualRedirectPolicy);
     pedido.limiteConexaoMs = kConexaoMs;
     pedido.limiteCabecalhoMs = kCabecaMs;
-    std::optional<QString> resultado;
+    std::optional<Pagina> resultado;
     try {
         std::unique_ptr<transport::RespostaHttp> resposta = co_await transport::sendOrThrow(*cliente, pedido);
         if (resposta->status() != 200) {
@@ -422,13 +424,32 @@ QCoro::Task<std::optional<QString>> CatalogoIaLocal::_buscarDeVerdade(QString en
                 depuracao::escrever(u"[ia-local] "_s + endereco +
                                     (grande ? u": resposta grande demais"_s : u": tempo esgotado"_s));
             } else {
-                resultado = lerUtf8(corpo);
+                resultado = Pagina{lerUtf8(corpo), proximaDoLink(resposta->cabecalho("link"), endereco)};
             }
         }
     } catch (const std::exception& e) {
         depuracao::escrever(u"[ia-local] "_s + endereco + u": "_s + QString::fromUtf8(e.what()));
     }
     co_return resultado;
+}
+
+QCoro::Task<std::optional<QString>> CatalogoIaLocal::_buscarDeVerdade(QString endereco) {
+    const std::optional<Pagina> p = co_await _buscarPaginaDeVerdade(std::move(endereco));
+    if (!p) co_return std::nullopt;
+    co_return p->texto;
+}
+
+std::optional<QString> CatalogoIaLocal::proximaDoLink(const QByteArray& link, const QString& endereco) {
+    // `<address>; rel="next", <address>; rel="prev"`
+    static const QRegularExpression parte(uR"(<([^>]*)>\s*;([^,]*))"_s);
+    for (auto it = parte.globalMatch(QString::fromLatin1(link)); it.hasNext();) {
+        const auto m = it.next();
+        static const QRegularExpression proxima(uR"(\brel\s*=\s*"?next"?)"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (proxima.match(m.captured(2)).hasMatch())
+            return QUrl(endereco).resolved(QUrl(m.captured(1).trimmed())).toString();
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<QList<ModeloParaBaixar>> CatalogoIaLocal::carregar() {
@@ -511,7 +532,37 @@ QCoro::Task<RepositorioHf> CatalogoIaLocal::abrirRepositorio(QString id) {
     const std::optional<QString> info =
         co_await buscador(base + u"?expand%5B%5D=gated&expand%5B%5D=cardData&expand%5B%5D=tags"_s);
     if (!info) throw ErroDeRede("sem resposta");
-    const std::optional<QString> arvore = co_await buscador(base + u"/tree/main?recursive=true"_s);
-    if (!arvore) throw ErroDeRede("sem resposta");
-    co_return catalogo::lerRepositorioHf(id, *info, *arvore);
+    // The service may split a long tree into pages: every page is read, following only
+    // https addresses of the same host, up to a bound no repository of models comes near.
+    BuscadorDePaginas paginas = buscadorDePaginas;
+    if (!paginas) {
+        const auto* real = buscador.target<QCoro::Task<std::optional<QString>> (*)(QString)>();
+        if (real && *real == &CatalogoIaLocal::_buscarDeVerdade) {
+            paginas = &CatalogoIaLocal::_buscarPaginaDeVerdade;
+        } else {
+            Buscador b = buscador;
+            paginas = [b](QString e) -> QCoro::Task<std::optional<Pagina>> {
+                const std::optional<QString> t = co_await b(std::move(e));
+                if (!t) co_return std::nullopt;
+                co_return Pagina{*t, std::nullopt};
+            };
+        }
+    }
+    const QString hostDaApi = QUrl(hostDoHuggingFace()).host();
+    Json arquivos = Json::array();
+    std::optional<QString> endereco = base + u"/tree/main?recursive=true"_s;
+    for (int n = 0; endereco && n < kMaximoDePaginas; ++n) {
+        const std::optional<Pagina> p = co_await paginas(*endereco);
+        if (!p) throw ErroDeRede("sem resposta");
+        const Json lista = json::ler(json::utf8(p->texto), kProfundidade);
+        if (!lista.is_array()) throw json::ErroDeFormato("árvore de arquivos não é lista");
+        for (const Json& e : lista)
+            arquivos.push_back(e);
+        endereco.reset();
+        if (p->proxima) {
+            const QUrl proxima(*p->proxima);
+            if (proxima.scheme() == u"https"_s && proxima.host() == hostDaApi) endereco = *p->proxima;
+        }
+    }
+    co_return catalogo::lerRepositorioHf(id, *info, json::texto(arquivos));
 }

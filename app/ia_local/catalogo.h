@@ -131,6 +131,16 @@ public:
                              std::optional<QString> arquivoDeCache = std::nullopt);
 
     Buscador buscador;
+    // One page of a listing that the service may split: its text and the next page's address
+    // (its "Link" header's rel="next"), if any.
+    struct Pagina {
+        QString texto;
+        std::optional<QString> proxima;
+    };
+    using BuscadorDePaginas = std::function<QCoro::Task<std::optional<Pagina>>(QString)>;
+    // The file tree's pages. Unset: the real fetch when `buscador` is the real one, else
+    // `buscador` as a single page.
+    BuscadorDePaginas buscadorDePaginas;
     std::optional<QString> arquivoDeCache;
     // "servidor", "cache" or "reserva".
     QString origem = QStringLiteral("reserva");
@@ -144,6 +154,9 @@ public:
     // "https://huggingface.co" unless a test points it elsewhere.
     static QString& hostDoHuggingFace();
     static QCoro::Task<std::optional<QString>> _buscarDeVerdade(QString endereco);
+    static QCoro::Task<std::optional<Pagina>> _buscarPaginaDeVerdade(QString endereco);
+    // The address of rel="next" in a "Link" header, resolved against the page's address.
+    static std::optional<QString> proximaDoLink(const QByteArray& link, const QString& endereco);
 };
 
 namespace catalogo {

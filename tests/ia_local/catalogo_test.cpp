@@ -351,6 +351,59 @@ TEST(HuggingFaceRepositorio, IdCodificadoNasDuasRequisicoes) {
     EXPECT_TRUE(enderecos[0].startsWith(CatalogoIaLocal::hostDoHuggingFace() + u"/api/models/org/%2E%2E/admin?"_s));
 }
 
+TEST(HuggingFaceRepositorio, ArvoreEmPaginasELinkDaProxima) {
+    EXPECT_EQ(CatalogoIaLocal::proximaDoLink(
+                  R"(<https://h/x?cursor=2>; rel="next", <https://h/x?c=0>; rel="prev")", u"https://h/x"_s),
+              u"https://h/x?cursor=2"_s);
+    EXPECT_EQ(CatalogoIaLocal::proximaDoLink(R"(</api/t?cursor=b>; rel=next)", u"https://h/api/t"_s),
+              u"https://h/api/t?cursor=b"_s);
+    EXPECT_FALSE(CatalogoIaLocal::proximaDoLink(R"(<https://h/p>; rel="prev")", u"https://h/x"_s));
+    EXPECT_FALSE(CatalogoIaLocal::proximaDoLink("", u"https://h/x"_s));
+
+    // Against the loopback host: the two shards of a variant come on two pages; a third page
+    // on another host is never asked for.
+    apoio_ia_local::HfSimulado hf;
+    const Json pagina1 = Json::array({arquivoHf("m-Q4_K_M-00001-of-00002.gguf", 10, "aa")});
+    const Json pagina2 = Json::array({arquivoHf("m-Q4_K_M-00002-of-00002.gguf", 10, "bb")});
+    hf.antes = [&](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        if (p.caminho == u"/api/models/o/r"_s) {
+            r->responder(200, "{}");
+        } else if (p.caminho == u"/api/models/o/r/tree/main"_s && !p.consulta.hasQueryItem(u"cursor"_s)) {
+            r->definirCabecalho("link", "</api/models/o/r/tree/main?recursive=true&cursor=2>; rel=\"next\"");
+            r->responder(200, json::bytes(pagina1));
+        } else if (p.caminho == u"/api/models/o/r/tree/main"_s) {
+            r->definirCabecalho("link",
+                                "<https://outro.exemplo/api/models/o/r/tree/main?cursor=3>; rel=\"next\"");
+            r->responder(200, json::bytes(pagina2));
+        } else {
+            return false;
+        }
+        return true;
+    };
+    CatalogoIaLocal leitor;
+    const RepositorioHf r = apoio::aguardar(leitor.abrirRepositorio(u"o/r"_s));
+    ASSERT_EQ(r.opcoes.size(), 1);
+    EXPECT_EQ(r.opcoes[0].tamanho(), 20);
+    EXPECT_EQ(hf.pedidos.size(), 3);
+
+    // A page that is not a list fails the whole reading; a missing page is no answer.
+    CatalogoIaLocal comPaginas([](QString) -> QCoro::Task<std::optional<QString>> { co_return u"{}"_s; });
+    int paginas = 0;
+    comPaginas.buscadorDePaginas =
+        [&paginas](QString) -> QCoro::Task<std::optional<CatalogoIaLocal::Pagina>> {
+        ++paginas;
+        if (paginas == 1)
+            co_return CatalogoIaLocal::Pagina{u"[]"_s,
+                                              CatalogoIaLocal::hostDoHuggingFace() + u"/api/x?cursor=2"_s};
+        co_return CatalogoIaLocal::Pagina{u"{}"_s, std::nullopt};
+    };
+    EXPECT_THROW(apoio::aguardar(comPaginas.abrirRepositorio(u"a/b"_s)), json::ErroDeFormato);
+    comPaginas.buscadorDePaginas = [](QString) -> QCoro::Task<std::optional<CatalogoIaLocal::Pagina>> {
+        co_return std::nullopt;
+    };
+    EXPECT_THROW(apoio::aguardar(comPaginas.abrirRepositorio(u"a/b"_s)), ErroDeRede);
+}
+
 // The one fetch of the catalogue and the Hugging Face API, against the loopback host.
 TEST(BuscaDeVerdade, SoUmDuzentosEmUtf8DentroDoTeto) {
     apoio_ia_local::HfSimulado hf;
