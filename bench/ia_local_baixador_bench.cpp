@@ -1,8 +1,16 @@
-// Resuming a model download re-hashes its partial file on the interface thread, in chunks
-// between which the event loop turns: the time it takes, and the longest the loop waits
-// between two turns meanwhile (what the person would feel as a stall).
+// Model downloads run on the interface thread: a resumed file is re-hashed from its partial
+// copy in chunks between which the event loop turns, and a body is streamed to disk and
+// hashed in the same pass. For both: the time it takes (throughput), and the longest the loop
+// waits between two turns meanwhile (what the person would feel as a stall); for a transfer
+// from a loopback HTTPS server also the notices per second and how long a pause takes to stop it.
 
+#include "apoio/retransmissor_tls.h"
+#include "core/rede/servidor_http.h"
 #include "ia_local/baixador.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -60,6 +68,152 @@ void BM_RecalculoDaParte(benchmark::State& estado) {
     estado.counters["maiorTravadaMs"] = maiorTravada;
 }
 
+// Every https request goes to the loopback TLS stand-in, checked against its authority.
+class ClienteDoBench final : public QNetworkAccessManager {
+public:
+    explicit ClienteDoBench(quint16 porta) : _porta(porta) {}
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& pedido, QIODevice* dados) override {
+        QNetworkRequest r = pedido;
+        QUrl u = r.url();
+        u.setHost(QStringLiteral("127.0.0.1"));
+        u.setPort(_porta);
+        r.setUrl(u);
+        r.setPeerVerifyName(QString::fromLatin1(apoio::RetransmissorTls::host));
+        r.setSslConfiguration(raizes_tls::contextoTlsIaLocal());
+        return QNetworkAccessManager::createRequest(op, r, dados);
+    }
+
+private:
+    quint16 _porta;
+};
+
+constexpr qint64 kPedacoDoServidor = 1 << 20;
+
+// A body of `tamanho` bytes sent as fast as the connection takes it.
+void servir(servidor_http::Resposta* r, qint64 tamanho) {
+    static const QByteArray pedaco(kPedacoDoServidor, 'b');
+    r->iniciarCorpo(200, tamanho);
+    auto enviado = std::make_shared<qint64>(0);
+    QPointer<servidor_http::Resposta> rr(r);
+    auto encher = [rr, enviado, tamanho] {
+        while (rr && *enviado < tamanho && rr->pendentes() < 4 * kPedacoDoServidor) {
+            const qint64 n = std::min<qint64>(kPedacoDoServidor, tamanho - *enviado);
+            rr->escrever(n == kPedacoDoServidor ? pedaco : pedaco.left(n));
+            *enviado += n;
+        }
+        if (rr && *enviado >= tamanho) rr->terminar();
+    };
+    QObject::connect(r, &servidor_http::Resposta::enviou, r, encher);
+    encher();
+}
+
+QString digestDe(qint64 tamanho) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const QByteArray pedaco(kPedacoDoServidor, 'b');
+    for (qint64 feito = 0; feito < tamanho; feito += kPedacoDoServidor)
+        h.addData(QByteArrayView(pedaco).first(std::min<qint64>(kPedacoDoServidor, tamanho - feito)));
+    return QString::fromLatin1(h.result().toHex());
+}
+
+struct Cenario {
+    servidor_http::ServidorHttp http;
+    std::unique_ptr<apoio::RetransmissorTls> tls;
+    qint64 tamanho;
+    Cenario(qint64 t) : tamanho(t) {
+        http.rotaPadrao(
+            [this](const servidor_http::Pedido&, servidor_http::Resposta* r) { servir(r, tamanho); });
+        http.ouvir();
+        tls = std::make_unique<apoio::RetransmissorTls>(http.porta());
+        raizes_tls::raizesExtras() = {apoio::RetransmissorTls::certificado()};
+        const quint16 porta = tls->porta();
+        raizes_tls::fabricaIaLocal() = [porta] {
+            return std::unique_ptr<QNetworkAccessManager>(new ClienteDoBench(porta));
+        };
+    }
+};
+
+void BM_TransferenciaPorHttps(benchmark::State& estado) {
+    const qint64 tamanho = estado.range(0) << 20;
+    Cenario c(tamanho);
+    ModeloParaBaixar m;
+    m.id = QStringLiteral("r");
+    m.repo = QStringLiteral("o/r");
+    m.arquivos = {{QStringLiteral("f.gguf"), tamanho, digestDe(tamanho)}};
+    double maiorTravada = 0, avisosPorSegundo = 0;
+    for (auto _ : estado) {
+        QTemporaryDir pasta;
+        Baixador b([](const QString&) { return std::nullopt; },
+                   [](const QString&, const QString&) {
+                       return QStringLiteral("https://imagens.lumora.teste/f.gguf");
+                   });
+        int avisos = 0;
+        QObject::connect(&b, &Baixador::mudou, [&] { ++avisos; });
+        QElapsedTimer relogio;
+        relogio.start();
+        qint64 ultimo = 0;
+        QTimer batida;
+        QObject::connect(&batida, &QTimer::timeout, [&] {
+            const qint64 agora = relogio.nsecsElapsed();
+            maiorTravada = std::max(maiorTravada, double(agora - ultimo) / 1e6);
+            ultimo = agora;
+        });
+        batida.start(1);
+        const DownloadPtr d = b.baixar(m, pasta.path());
+        QEventLoop laco;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, &laco, [&] {
+            if (!b.processando()) laco.quit();
+        });
+        vigia.start(5);
+        laco.exec();
+        if (d->estado != EstadoDoDownload::concluido) estado.SkipWithError(d->erro.toStdString().c_str());
+        avisosPorSegundo = std::max(avisosPorSegundo, avisos * 1e9 / double(relogio.nsecsElapsed()));
+    }
+    estado.SetBytesProcessed(estado.iterations() * tamanho);
+    estado.counters["maiorTravadaMs"] = maiorTravada;
+    estado.counters["avisosPorSegundo"] = avisosPorSegundo;
+}
+
+// From the pause request to the queue standing still, with the body still streaming.
+void BM_LatenciaDaPausa(benchmark::State& estado) {
+    const qint64 tamanho = qint64(2048) << 20;
+    Cenario c(tamanho);
+    ModeloParaBaixar m;
+    m.id = QStringLiteral("r");
+    m.repo = QStringLiteral("o/r");
+    m.arquivos = {{QStringLiteral("f.gguf"), tamanho, QString(64, QLatin1Char('0'))}};
+    double maiorMs = 0;
+    for (auto _ : estado) {
+        QTemporaryDir pasta;
+        Baixador b([](const QString&) { return std::nullopt; },
+                   [](const QString&, const QString&) {
+                       return QStringLiteral("https://imagens.lumora.teste/f.gguf");
+                   });
+        const DownloadPtr d = b.baixar(m, pasta.path());
+        QEventLoop laco;
+        QElapsedTimer relogio;
+        QTimer vigia;
+        bool pediu = false;
+        QObject::connect(&vigia, &QTimer::timeout, &laco, [&] {
+            if (!pediu && d->baixados >= (qint64(64) << 20)) {
+                pediu = true;
+                relogio.start();
+                b.pausar(QStringLiteral("r"));
+            }
+            if (pediu && !b.processando()) laco.quit();
+        });
+        vigia.start(1);
+        laco.exec();
+        maiorMs = std::max(maiorMs, double(relogio.nsecsElapsed()) / 1e6);
+        estado.SetIterationTime(double(relogio.nsecsElapsed()) / 1e9);
+    }
+    estado.counters["maiorLatenciaMs"] = maiorMs;
+}
+
+BENCHMARK(BM_TransferenciaPorHttps)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LatenciaDaPausa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecalculoDaParte)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -630,8 +630,9 @@ QCoro::Task<> Baixador::_copiar(DownloadPtr d, transport::RespostaHttp& r, int f
         }
         _avisarComCalma();
     }
-    if (::fsync(fd) != 0 && errno != EINVAL)
-        throw std::runtime_error(erroDoSistema("fsync", errno).toStdString());
+    // The bytes are not forced to the disk here: such a flush waits for the file system's
+    // journal, seconds on a busy disk, and this runs on the interface thread. They were
+    // hashed as they came; the caller closes the file.
     if (eu && _pausaPedida) throw Pausa{};
 }
 
