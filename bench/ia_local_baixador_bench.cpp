@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -117,20 +118,46 @@ QString digestDe(qint64 tamanho) {
     return QString::fromLatin1(h.result().toHex());
 }
 
+// The server and its TLS relay run on a thread of their own, so what the loop measures is
+// the downloader's work, not the stand-in's encryption of the same bytes.
 struct Cenario {
-    servidor_http::ServidorHttp http;
-    std::unique_ptr<apoio::RetransmissorTls> tls;
+    QThread hilo;
+    QObject* contexto = nullptr;
+    servidor_http::ServidorHttp* http = nullptr;
+    apoio::RetransmissorTls* tls = nullptr;
     qint64 tamanho;
-    Cenario(qint64 t) : tamanho(t) {
-        http.rotaPadrao(
-            [this](const servidor_http::Pedido&, servidor_http::Resposta* r) { servir(r, tamanho); });
-        http.ouvir();
-        tls = std::make_unique<apoio::RetransmissorTls>(http.porta());
+    explicit Cenario(qint64 t) : tamanho(t) {
+        hilo.start();
+        contexto = new QObject;
+        contexto->moveToThread(&hilo);
+        quint16 porta = 0;
+        QMetaObject::invokeMethod(
+            contexto,
+            [this, &porta] {
+                http = new servidor_http::ServidorHttp;
+                http->rotaPadrao(
+                    [this](const servidor_http::Pedido&, servidor_http::Resposta* r) { servir(r, tamanho); });
+                http->ouvir();
+                tls = new apoio::RetransmissorTls(http->porta());
+                porta = tls->porta();
+            },
+            Qt::BlockingQueuedConnection);
         raizes_tls::raizesExtras() = {apoio::RetransmissorTls::certificado()};
-        const quint16 porta = tls->porta();
         raizes_tls::fabricaIaLocal() = [porta] {
             return std::unique_ptr<QNetworkAccessManager>(new ClienteDoBench(porta));
         };
+    }
+    ~Cenario() {
+        QMetaObject::invokeMethod(
+            contexto,
+            [this] {
+                delete tls;
+                delete http;
+                delete contexto;
+            },
+            Qt::BlockingQueuedConnection);
+        hilo.quit();
+        hilo.wait();
     }
 };
 
@@ -141,9 +168,14 @@ void BM_TransferenciaPorHttps(benchmark::State& estado) {
     m.id = QStringLiteral("r");
     m.repo = QStringLiteral("o/r");
     m.arquivos = {{QStringLiteral("f.gguf"), tamanho, digestDe(tamanho)}};
-    double maiorTravada = 0, avisosPorSegundo = 0;
+    double maiorTravada = 0, avisosPorSegundo = 0, ondeMiB = 0;
     for (auto _ : estado) {
-        QTemporaryDir pasta;
+        // LUMORA_BENCH_PASTA puts the models elsewhere (a memory file system tells the disk's
+        // share of the waits from the downloader's own).
+        QTemporaryDir pasta(qEnvironmentVariableIsEmpty("LUMORA_BENCH_PASTA")
+                                ? QDir::tempPath() + QStringLiteral("/bench-XXXXXX")
+                                : qEnvironmentVariable("LUMORA_BENCH_PASTA") +
+                                      QStringLiteral("/bench-XXXXXX"));
         Baixador b([](const QString&) { return std::nullopt; },
                    [](const QString&, const QString&) {
                        return QStringLiteral("https://imagens.lumora.teste/f.gguf");
@@ -154,13 +186,19 @@ void BM_TransferenciaPorHttps(benchmark::State& estado) {
         relogio.start();
         qint64 ultimo = 0;
         QTimer batida;
+        DownloadPtr d;
         QObject::connect(&batida, &QTimer::timeout, [&] {
             const qint64 agora = relogio.nsecsElapsed();
-            maiorTravada = std::max(maiorTravada, double(agora - ultimo) / 1e6);
+            const double travada = double(agora - ultimo) / 1e6;
+            if (travada > maiorTravada) {
+                maiorTravada = travada;
+                // Where in the transfer the longest wait ended.
+                ondeMiB = d ? double(d->baixados) / (1 << 20) : -1;
+            }
             ultimo = agora;
         });
         batida.start(1);
-        const DownloadPtr d = b.baixar(m, pasta.path());
+        d = b.baixar(m, pasta.path());
         QEventLoop laco;
         QTimer vigia;
         QObject::connect(&vigia, &QTimer::timeout, &laco, [&] {
@@ -174,6 +212,7 @@ void BM_TransferenciaPorHttps(benchmark::State& estado) {
     estado.SetBytesProcessed(estado.iterations() * tamanho);
     estado.counters["maiorTravadaMs"] = maiorTravada;
     estado.counters["avisosPorSegundo"] = avisosPorSegundo;
+    estado.counters["travadaEmMiB"] = ondeMiB;
 }
 
 // From the pause request to the queue standing still, with the body still streaming.

@@ -78,6 +78,8 @@ constexpr qint64 GiB = 1'073'741'824;
 constexpr qint64 kPedacoDoHash = 1 << 20;
 constexpr qint64 kTetoDoRegistro = 16 * 1024 * 1024;
 constexpr int kMaximoDePedidos = 8;
+constexpr qint64 kTetoNaMemoria = 8 << 20;
+constexpr auto kVoltaDoLaco = 10ms;
 
 const char* const kNomes[] = {"naFila", "baixando", "conferindo", "pausado", "concluido", "erro"};
 
@@ -610,8 +612,19 @@ QCoro::Task<> Baixador::_copiar(DownloadPtr d, transport::RespostaHttp& r, int f
     qint64 recebidos = 0;
     qint64 janelaBytes = 0;
     auto janela = std::chrono::steady_clock::now();
+    // The client holds at most this much unread: a network faster than the disk waits on
+    // the socket instead of filling memory with the model.
+    if (r.reply()) r.reply()->setReadBufferSize(kTetoNaMemoria);
+    auto ultimaVolta = std::chrono::steady_clock::now();
     QCORO_FOREACH(const QByteArray& pedaco, r.pedacos()) {
         if (!eu) co_return;
+        // Pieces already received come one after another without the event loop turning:
+        // it is given a turn at least every few milliseconds.
+        if (std::chrono::steady_clock::now() - ultimaVolta >= kVoltaDoLaco) {
+            co_await QCoro::sleepFor(0ms);
+            if (!eu) co_return;
+            ultimaVolta = std::chrono::steady_clock::now();
+        }
         if (_pausaPedida) {
             r.abortar();
             throw Pausa{};
