@@ -13,6 +13,7 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ia_local/logos.h"
 #include "ia_local/servidor_local/controlador_servidor_local.h"
 #include "plataforma/pastas.h"
 #include "plataforma/sonda_de_hardware.h"
@@ -25,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <algorithm>
 #include <stdexcept>
 
@@ -268,6 +270,8 @@ QCoro::Task<> IaLocal::iniciar() {
                 _motorTalvezCaiu();
             });
         }
+        co_await _iniciarDownloads();
+        if (!eu) co_return;
         co_await motor.matarOrfao();
         if (!eu) co_return;
         co_await _limparOrfaosDoServidorLocal();
@@ -319,9 +323,19 @@ QCoro::Task<> IaLocal::desativar() {
     QPointer<IaLocal> eu(this);
     co_await _pararServidorLocal();
     if (!eu) co_return;
+    _largarSugestao();
     config.ativo = false;
     co_await salvar();
     if (!eu) co_return;
+    if (_baixador) {
+        const QList<DownloadPtr> vivos = _baixador->downloads;
+        for (const DownloadPtr& d : vivos)
+            if (d->estado == EstadoDoDownload::baixando || d->estado == EstadoDoDownload::naFila ||
+                d->estado == EstadoDoDownload::conferindo)
+                _baixador->pausar(d->modelo.id);
+        co_await _baixador->ocioso();
+        if (!eu) co_return;
+    }
     co_await motor.desligar();
     if (!eu) co_return;
     co_await _tirarProvedor();
@@ -375,6 +389,7 @@ QCoro::Task<> IaLocal::salvar() {
 
 QCoro::Task<> IaLocal::usar(ModeloNoPc modelo) {
     QPointer<IaLocal> eu(this);
+    _largarSugestao();
     config.modeloAtivo = modelo.caminho;
     co_await salvar();
     if (eu && config.ativo) co_await ligarMotor();
@@ -416,6 +431,15 @@ QCoro::Task<bool> IaLocal::remover(ModeloNoPc modelo) {
             cerca.remover(p, true);
         }
         cabecalhos.remove(modelo.caminho);
+        if (_baixador) {
+            const QString nomeRemovido = QFileInfo(modelo.caminho).fileName();
+            co_await _baixador->esquecerConcluidos([nomeRemovido](const Download& d) {
+                for (const ArquivoDoModelo& a : d.modelo.arquivos)
+                    if (a.nome.section(u'/', -1) == nomeRemovido) return true;
+                return false;
+            });
+            if (!eu) co_return false;
+        }
     } catch (const std::exception& e) {
         qDebug().noquote() << u"[ia-local] remover: "_s + QString::fromUtf8(e.what());
         ok = false;
@@ -454,21 +478,36 @@ QCoro::Task<> IaLocal::atualizarModelosNoPc() {
 }
 
 EspecificacaoDoModelo IaLocal::especificacaoDe(const ModeloNoPc& modelo) const {
+    // The header read from the file first; the catalogue entry with a file of the same name
+    // fills what the header lacks and gives the parameter count.
+    const ModeloParaBaixar* entrada = nullptr;
+    const QString nome = QFileInfo(modelo.caminho).fileName();
+    for (const ModeloParaBaixar& m : catalogo) {
+        for (const ArquivoDoModelo& a : m.arquivos)
+            if (a.nome.section(u'/', -1) == nome) {
+                entrada = &m;
+                break;
+            }
+        if (entrada) break;
+    }
     EspecificacaoDoModelo e;
     e.tamanho = modelo.tamanho;
     e.arquivo = modelo.nome;
-    if (const auto c = cabecalhos.value(modelo.caminho)) {
-        e.camadas = c->camadas;
-        e.kvBytesPorToken = c->kvBytesPorToken;
-        e.contextoMaximo = c->contextoMaximo;
-    }
+    const std::optional<CabecalhoGguf> c = cabecalhos.value(modelo.caminho);
+    if (entrada) e.parametrosB = entrada->parametrosB;
+    e.camadas = c && c->camadas ? c->camadas : (entrada ? entrada->camadas : std::nullopt);
+    e.kvBytesPorToken =
+        c && c->kvBytesPorToken ? c->kvBytesPorToken : (entrada ? entrada->kvBytesPorToken : std::nullopt);
+    e.contextoMaximo =
+        c && c->contextoMaximo ? c->contextoMaximo : (entrada ? entrada->contextoMaximo : std::nullopt);
     return e;
 }
 
 std::optional<Veredito> IaLocal::veredito(const EspecificacaoDoModelo& ficha,
                                           std::optional<qint64> contexto) const {
-    if (!perfil) return std::nullopt;
-    return cabimento::avaliarCabimento(ficha, *perfil, contexto.value_or(config.contexto));
+    const std::optional<PerfilDoComputador> p = perfilParaPlanejar();
+    if (!p) return std::nullopt;
+    return cabimento::avaliarCabimento(ficha, *p, contexto.value_or(config.contexto));
 }
 
 std::optional<ModeloNoPc> IaLocal::_escolherAutomatico() const {
@@ -708,11 +747,240 @@ QCoro::Task<> IaLocal::_tirarProvedor() {
         idioma::t(u"A IA local está desligada. Escolha outro modelo no topo da conversa."_s));
 }
 
+// ---- The catalogue, downloads and suggestions
+
+QCoro::Task<> IaLocal::_iniciarDownloads() {
+    Baixador& b = baixador();
+    b.arquivoDoRegistro = QDir(*pasta).filePath(u"downloads.json"_s);
+    co_await b.carregarRegistro(pastaDeModelos());
+}
+
+Baixador& IaLocal::baixador() {
+    if (!_baixador) {
+        _baixador =
+            std::make_unique<Baixador>(discoLivre ? discoLivre : Baixador::DiscoLivre(&IaLocal::_discoLivre));
+        // Files the catalogue gives no digest for take the one the repository publishes.
+        _baixador->digestPublicado = [](QString repo,
+                                        QString caminho) -> QCoro::Task<std::optional<QString>> {
+            const QString pastaDoArquivo = caminho.contains(u'/') ? caminho.section(u'/', 0, -2) : QString();
+            QString endereco = CatalogoIaLocal::hostDoHuggingFace() + u"/api/models/"_s +
+                               catalogo::segmentosCodificados(repo) + u"/tree/main"_s;
+            if (!pastaDoArquivo.isEmpty()) endereco += u'/' + catalogo::segmentosCodificados(pastaDoArquivo);
+            const std::optional<QString> arvore = co_await CatalogoIaLocal::_buscarDeVerdade(endereco);
+            if (!arvore) co_return std::nullopt;
+            const std::optional<Json> lista = json::tentarLer(arvore->toUtf8(), 16);
+            if (!lista || !lista->is_array()) co_return std::nullopt;
+            for (const Json& e : *lista) {
+                if (!e.is_object() || json::qs(e.value("path", Json())) != caminho) continue;
+                const Json* lfs = json::campo(e, "lfs");
+                if (lfs && lfs->is_object()) co_return json::qs(lfs->value("oid", Json()));
+            }
+            co_return std::nullopt;
+        };
+        QPointer<IaLocal> eu(this);
+        _baixador->aoConcluir = [eu](DownloadPtr d) {
+            if (eu) eu->_downloadConcluido(std::move(d));
+        };
+        connect(_baixador.get(), &Baixador::mudou, this, [this] { _notificar(); });
+    }
+    return *_baixador;
+}
+
+std::optional<qint64> IaLocal::_discoLivre(const QString& pastaPedida) {
+    QString p = QDir(pastaPedida).absolutePath();
+    while (!QFileInfo(p).isDir()) {
+        const QString pai = QFileInfo(p).path();
+        if (pai == p) break;
+        p = pai;
+    }
+    const QStorageInfo disco(p);
+    if (!disco.isValid() || !disco.isReady() || disco.bytesAvailable() < 0) return std::nullopt;
+    return disco.bytesAvailable();
+}
+
+QCoro::Task<> IaLocal::carregarCatalogo() {
+    if (carregandoCatalogo) co_return;
+    QPointer<IaLocal> eu(this);
+    carregandoCatalogo = true;
+    _notificar();
+    std::exception_ptr falha;
+    try {
+        CatalogoIaLocal leitor(
+            buscadorDoCatalogo ? buscadorDoCatalogo
+                               : CatalogoIaLocal::Buscador(&CatalogoIaLocal::_buscarDeVerdade),
+            pasta ? std::optional<QString>(QDir(*pasta).filePath(u"catalogo.json"_s)) : std::nullopt);
+        QList<ModeloParaBaixar> modelos = co_await leitor.carregar();
+        if (!eu) co_return;
+        catalogo = std::move(modelos);
+        familias = leitor.ultimoLido ? leitor.ultimoLido->familias : QList<FamiliaDoCatalogo>();
+        logosPorOrganizacao = leitor.ultimoLido ? leitor.ultimoLido->logos : QHash<QString, QString>();
+        catalogoAtualizadoEm = leitor.ultimoLido ? leitor.ultimoLido->atualizado : std::nullopt;
+        if (pasta) LogosDaIaLocal::instance().pasta = QDir(*pasta).filePath(u"logos"_s);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!eu) co_return;
+    carregandoCatalogo = false;
+    _notificar();
+    if (falha) std::rethrow_exception(falha);
+}
+
+std::optional<FamiliaDoCatalogo> IaLocal::familia(const QString& id) const {
+    for (const FamiliaDoCatalogo& f : familias)
+        if (f.id == id) return f;
+    return std::nullopt;
+}
+
+bool IaLocal::licencaJaAceita(const ModeloParaBaixar& m) const {
+    return config.licencasAceitas.contains(m.repo + u'|' + m.licenca);
+}
+
+QString IaLocal::logoDe(const QString& familiaId, const QString& autor) const {
+    if (const auto f = familia(familiaId); f && !f->logo.isEmpty()) return f->logo;
+    return logosPorOrganizacao.value(autor.toLower());
+}
+
+DownloadPtr IaLocal::baixar(const ModeloParaBaixar& m) {
+    if (!m.licenca.isEmpty()) {
+        config.licencasAceitas.insert(m.repo + u'|' + m.licenca);
+        assincrono::soltar(salvar(), u"[ia-local] salvar: "_s);
+    }
+    return baixador().baixar(m, pastaDeModelos());
+}
+
+std::optional<ModeloNoPc> IaLocal::jaBaixado(const ModeloParaBaixar& m) const {
+    QSet<QString> nomes;
+    for (const ArquivoDoModelo& a : m.arquivos)
+        nomes.insert(a.nome.section(u'/', -1));
+    for (const ModeloNoPc& n : modelosNoPc)
+        if (nomes.contains(QFileInfo(n.caminho).fileName())) return n;
+    return std::nullopt;
+}
+
+QCoro::Task<> IaLocal::cancelarDownload(QString id) {
+    QPointer<IaLocal> eu(this);
+    if (_sugestaoPendente && _sugestaoPendente->sugestao.modelo.id == id) {
+        _largarSugestao();
+        avisoDaSugestao.clear();
+    }
+    co_await baixador().cancelar(id);
+    if (eu) _notificar();
+}
+
+std::optional<QString> IaLocal::sugestaoEmDownload() const {
+    if (!_sugestaoPendente || !_baixador) return std::nullopt;
+    const DownloadPtr d = _baixador->porId(_sugestaoPendente->sugestao.modelo.id);
+    if (!d || (d->estado != EstadoDoDownload::naFila && d->estado != EstadoDoDownload::baixando &&
+               d->estado != EstadoDoDownload::conferindo))
+        return std::nullopt;
+    return d->modelo.id;
+}
+
+std::optional<PerfilDoComputador> IaLocal::perfilParaPlanejar() const {
+    if (!perfil) return std::nullopt;
+    if (motor.estado() != EstadoDoMotor::ligado || !motor.pedido() || motor.pedido() != _pedidoMedido)
+        return perfil;
+    return planejamento::liberarBuffersDoMotor(*perfil, motor.memoriaGpuAlocada().value_or(0),
+                                               motor.memoriaRamAlocada().value_or(0));
+}
+
+void IaLocal::_largarSugestao() {
+    ++_geracaoDaSugestao;
+    _sugestaoPendente.reset();
+}
+
+QCoro::Task<> IaLocal::aplicarSugestao(SugestaoLocal s) {
+    ++_geracaoDaSugestao;
+    _sugestaoPendente = SugestaoPendente{s, config.contexto, config.preferirCuda, config.modeloAtivo};
+    avisoDaSugestao.clear();
+    if (!jaBaixado(s.modelo)) {
+        baixar(s.modelo);
+        co_return;
+    }
+    co_await _concluirSugestao();
+}
+
+QCoro::Task<> IaLocal::_concluirSugestao() {
+    if (!_sugestaoPendente) co_return;
+    QPointer<IaLocal> eu(this);
+    const SugestaoPendente pendente = *_sugestaoPendente;
+    _sugestaoPendente.reset();
+    const quint64 geracao = _geracaoDaSugestao;
+    const auto mudou = [&] {
+        return config.modeloAtivo != pendente.modeloAtivo || config.contexto != pendente.contexto ||
+               config.preferirCuda != pendente.preferirCuda;
+    };
+    const QString configuracaoMudou = idioma::t(u"A configuração mudou. A sugestão não foi aplicada."_s);
+    if (mudou()) {
+        avisoDaSugestao = configuracaoMudou;
+        _notificar();
+        co_return;
+    }
+    try {
+        co_await analisar();
+        if (!eu) co_return;
+        if (geracao != _geracaoDaSugestao || mudou()) {
+            avisoDaSugestao = configuracaoMudou;
+            _notificar();
+            co_return;
+        }
+        const SugestaoLocal& s = pendente.sugestao;
+        const std::optional<PerfilDoComputador> p = perfilParaPlanejar();
+        const std::optional<ModeloNoPc> d = jaBaixado(s.modelo);
+        std::optional<Veredito> v;
+        EspecificacaoDoModelo ficha;
+        if (p && d) {
+            ficha = especificacaoDe(*d);
+            v = cabimento::avaliarCabimento(ficha, *p, s.contexto);
+        }
+        qint64 b = 0;
+        if (v) {
+            if (p->appleSilicon)
+                b = v->memoriaNecessaria;
+            else if (v->camadasNaGpu != 0)
+                b = std::clamp(v->memoriaNecessaria - v->memoriaParaIa, qint64(0), v->memoriaNecessaria);
+            else
+                b = v->memoriaNecessaria;
+        }
+        const double limite =
+            p ? double(p->ramLivre) * (s.intencao == IntencaoLocal::agente ? 0.65 : 1.0) : 0;
+        const bool aplica = d && v && v->selo != Selo::naoCabe &&
+                            (!ficha.contextoMaximo || *ficha.contextoMaximo >= s.contexto) &&
+                            double(b) <= limite &&
+                            (s.intencao != IntencaoLocal::agente || v->selo == Selo::liso);
+        if (aplica) {
+            config.contexto = s.contexto;
+            config.preferirCuda = s.aceleracao == u"CUDA"_s;
+            co_await usar(*d);
+            if (!eu) co_return;
+            avisoDaSugestao = idioma::t(u"Sugestão aplicada."_s);
+        } else {
+            avisoDaSugestao = idioma::t(u"O hardware mudou. Confira a sugestão atualizada."_s);
+        }
+    } catch (const std::exception& e) {
+        if (!eu) co_return;
+        qDebug().noquote() << u"[ia-local] sugestão: "_s + QString::fromUtf8(e.what());
+        avisoDaSugestao = idioma::t(u"Não foi possível aplicar a sugestão."_s);
+    }
+    _notificar();
+}
+
+void IaLocal::_downloadConcluido(DownloadPtr d) {
+    QPointer<IaLocal> eu(this);
+    assincrono::soltar(
+        [](QPointer<IaLocal> eu, DownloadPtr d) -> QCoro::Task<> {
+            if (!eu) co_return;
+            co_await eu->atualizarModelosNoPc();
+            if (eu && eu->_sugestaoPendente && eu->_sugestaoPendente->sugestao.modelo.id == d->modelo.id)
+                co_await eu->_concluirSugestao();
+        }(eu, std::move(d)),
+        u"[ia-local] download concluído: "_s);
+}
+
 namespace ia_local {
 
 bool caminhoDeLogoSeguro(const QString& caminho) {
-    static const QRegularExpression forma(QStringLiteral("^logos/[a-z0-9][a-z0-9._-]{0,80}\\.webp$"));
-    return !caminho.contains(QStringLiteral("..")) && forma.match(caminho).hasMatch();
+    return catalogo::caminhoDeLogoSeguro(caminho);
 }
 
 std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp() {

@@ -13,11 +13,14 @@
 #include "core/registros/hardware_tarefa_longa.h"
 #include "core/registros/models_provedor.h"
 #include "core/turno/fallback_motor.h"
+#include "ia_local/baixador.h"
 #include "ia_local/cabimento.h"
+#include "ia_local/catalogo.h"
 #include "ia_local/leitor_gguf.h"
 #include "ia_local/modelos_no_pc.h"
 #include "ia_local/motor_local.h"
 #include "ia_local/perfil_do_computador.h"
+#include "ia_local/planejamento.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -107,6 +110,35 @@ public:
     // the catalogue when it loads.
     QHash<QString, QString> logosPorOrganizacao;
 
+    // ---- The catalogue, downloads and suggestions
+    // The last loaded catalogue; models, families, logos and date are replaced together.
+    QList<ModeloParaBaixar> catalogo;
+    QList<FamiliaDoCatalogo> familias;
+    std::optional<QDate> catalogoAtualizadoEm;
+    bool carregandoCatalogo = false;
+    // The sentence the page shows about the last accepted suggestion.
+    QString avisoDaSugestao;
+    // Replaceable for tests: the catalogue's fetch and the downloader's free-space question.
+    CatalogoIaLocal::Buscador buscadorDoCatalogo;
+    Baixador::DiscoLivre discoLivre;
+
+    QCoro::Task<> carregarCatalogo();
+    std::optional<FamiliaDoCatalogo> familia(const QString& id) const;
+    bool licencaJaAceita(const ModeloParaBaixar& m) const;
+    QString logoDe(const QString& familiaId, const QString& autor = {}) const;
+    // The model downloader, created on first use.
+    Baixador& baixador();
+    DownloadPtr baixar(const ModeloParaBaixar& m);
+    std::optional<ModeloNoPc> jaBaixado(const ModeloParaBaixar& m) const;
+    QCoro::Task<> cancelarDownload(QString id);
+    std::optional<QString> sugestaoEmDownload() const;
+    std::optional<PerfilDoComputador> perfilParaPlanejar() const;
+    QCoro::Task<> aplicarSugestao(SugestaoLocal s);
+    QCoro::Task<> _concluirSugestao();
+    void _downloadConcluido(DownloadPtr d);
+    // Free bytes of the nearest existing folder's file system: the disk alone is asked.
+    static std::optional<qint64> _discoLivre(const QString& pasta);
+
     // Replaceable for tests: the probes of the hardware analysis and the places of the scan.
     AnalisadorDoComputador::Executar executarDaAnalise;
     AnalisadorDoComputador::Ler lerDaAnalise;
@@ -184,6 +216,18 @@ private:
     PedidoPtr _pedidoMedido;
     std::optional<std::chrono::steady_clock::time_point> _retratoMedidoEm;
     quint64 _geracaoDaVarredura = 0;
+
+    struct SugestaoPendente {
+        SugestaoLocal sugestao;
+        qint64 contexto = 0;
+        bool preferirCuda = false;
+        QString modeloAtivo;
+    };
+    void _largarSugestao();
+    QCoro::Task<> _iniciarDownloads();
+    std::unique_ptr<Baixador> _baixador;
+    std::optional<SugestaoPendente> _sugestaoPendente;
+    quint64 _geracaoDaSugestao = 0;
 };
 
 namespace ia_local {

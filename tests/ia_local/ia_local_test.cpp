@@ -1,6 +1,8 @@
 #include "ia_local/ia_local.h"
 
 #include "apoio/tarefa.h"
+#include "ia_local/hf_simulado.h"
+#include "ia_local/logos.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -570,4 +572,235 @@ TEST_F(IaLocalServico, VarreduraMaisNovaDecideALista) {
     ASSERT_EQ(ia->modelosNoPc.size(), 1);
     EXPECT_EQ(ia->modelosNoPc[0].nome, u"novo.gguf"_s);
     EXPECT_FALSE(ia->cabecalhos.contains(velho));
+}
+
+// ---- The catalogue, downloads and suggestions of the service
+
+namespace {
+
+ModeloParaBaixar pequeno(const QByteArray& bytes) {
+    ModeloParaBaixar m;
+    m.id = u"pequeno"_s;
+    m.nome = u"Pequeno"_s;
+    m.repo = u"org/Pequeno-GGUF"_s;
+    m.arquivos = {{u"pequeno-Q4_K_M.gguf"_s, bytes.size(), apoio_ia_local::sha(bytes)}};
+    m.parametrosB = 1.0;
+    m.camadas = 16;
+    m.kvBytesPorToken = 1024;
+    m.contextoMaximo = 32768;
+    m.licenca = u"llama3"_s;
+    m.curado = true;
+    return m;
+}
+
+QByteArray ggufDeTeste() {
+    return "GGUF" + QByteArray(4000, 'g');
+}
+
+} // namespace
+
+TEST_F(IaLocalServico, CatalogoCarregadoUmaVezEnchendoFamiliasELogos) {
+    apoio::aguardar(ia->iniciar());
+    int pedidos = 0;
+    ia->buscadorDoCatalogo = [&pedidos](QString) -> QCoro::Task<std::optional<QString>> {
+        ++pedidos;
+        co_await QCoro::sleepFor(30ms);
+        co_return std::nullopt;
+    };
+    // The second call returns at once, before the first one's request is answered.
+    auto primeira = ia->carregarCatalogo();
+    EXPECT_TRUE(ia->carregandoCatalogo);
+    apoio::aguardar(ia->carregarCatalogo());
+    EXPECT_TRUE(ia->carregandoCatalogo);
+    EXPECT_TRUE(ia->catalogo.isEmpty());
+    apoio::aguardar(std::move(primeira));
+    EXPECT_EQ(pedidos, 1);
+    EXPECT_FALSE(ia->carregandoCatalogo);
+    EXPECT_EQ(ia->catalogo.size(), 24);
+    EXPECT_EQ(ia->familias.size(), 6);
+    EXPECT_EQ(ia->catalogoAtualizadoEm, QDate(2026, 10, 19));
+    EXPECT_EQ(ia->logosPorOrganizacao.value(u"google"_s), u"logos/google-6c4729ccdedc.webp"_s);
+    EXPECT_EQ(ia->logoDe(u"Qwen"_s), u"logos/qwen-4541937d070c.webp"_s);
+    EXPECT_EQ(ia->logoDe(u"Nenhuma"_s, u"IBM-Granite"_s), u"logos/ibm-granite-f4050a44771a.webp"_s);
+    EXPECT_EQ(ia->logoDe(u"Nenhuma"_s, u"ninguem"_s), QString());
+    EXPECT_EQ(LogosDaIaLocal::instance().pasta, QDir(suporte()).filePath(u"logos"_s));
+
+    // A catalogue entry fills what a model's header lacks.
+    const QString caminho = arquivo(u"Qwen/Qwen3-14B-GGUF/Qwen3-14B-Q4_K_M.gguf"_s, 100);
+    ModeloNoPc m{caminho, u"Qwen3-14B-Q4_K_M.gguf"_s, 100, OrigemDoModelo::lumora};
+    ia->cabecalhos.insert(caminho, CabecalhoGguf{std::nullopt, 4096, std::nullopt});
+    const EspecificacaoDoModelo e = ia->especificacaoDe(m);
+    EXPECT_EQ(e.parametrosB, 14.8);
+    EXPECT_EQ(e.camadas, 40);
+    EXPECT_EQ(e.kvBytesPorToken, 163840);
+    EXPECT_EQ(e.contextoMaximo, 4096);
+    EXPECT_EQ(e.tamanho, 100);
+}
+
+TEST_F(IaLocalServico, BaixarAceitaALicencaEOConcluidoEntraNaLista) {
+    apoio_ia_local::HfSimulado hf;
+    const QByteArray bytes = ggufDeTeste();
+    hf.arquivos.insert(u"/org/Pequeno-GGUF/resolve/main/pequeno-Q4_K_M.gguf"_s, bytes);
+    ia->discoLivre = [](const QString&) { return std::optional<qint64>(1LL << 40); };
+    apoio::aguardar(ia->iniciar());
+    const ModeloParaBaixar m = pequeno(bytes);
+    EXPECT_FALSE(ia->licencaJaAceita(m));
+    EXPECT_FALSE(ia->jaBaixado(m));
+    const DownloadPtr d = ia->baixar(m);
+    EXPECT_TRUE(ia->licencaJaAceita(m));
+    EXPECT_TRUE(ia->config.licencasAceitas.contains(u"org/Pequeno-GGUF|llama3"_s));
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
+    // The completion rescans the models folder.
+    for (int i = 0; i < 200 && !ia->jaBaixado(m); ++i)
+        apoio::aguardar(QCoro::sleepFor(10ms));
+    ASSERT_TRUE(ia->jaBaixado(m));
+    EXPECT_EQ(ia->jaBaixado(m)->caminho, QDir(modelos()).filePath(u"org/Pequeno-GGUF/pequeno-Q4_K_M.gguf"_s));
+    // A licence-free entry leaves the accepted set alone.
+    ModeloParaBaixar livre = m;
+    livre.id = u"livre"_s;
+    livre.licenca.clear();
+    const auto antes = ia->config.licencasAceitas;
+    ia->baixar(livre);
+    EXPECT_EQ(ia->config.licencasAceitas, antes);
+    apoio::aguardar(ia->baixador().ocioso());
+
+    // Removing the model's file forgets its finished downloads, so it can be downloaded again.
+    ASSERT_TRUE(ia->baixador().porId(u"pequeno"_s));
+    EXPECT_TRUE(apoio::aguardar(ia->remover(*ia->jaBaixado(m))));
+    EXPECT_FALSE(ia->baixador().porId(u"pequeno"_s));
+    EXPECT_FALSE(ia->baixador().porId(u"livre"_s));
+    EXPECT_FALSE(ia->jaBaixado(m));
+}
+
+TEST_F(IaLocalServico, DesativarPausaOsDownloadsEEsperaAFilaParar) {
+    apoio_ia_local::HfSimulado hf;
+    // The file host never answers: the download waits on its request until it is paused.
+    hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta*) { return true; };
+    ia->discoLivre = [](const QString&) { return std::nullopt; };
+    apoio::aguardar(ia->iniciar());
+    const DownloadPtr d = ia->baixar(pequeno(ggufDeTeste()));
+    ModeloParaBaixar segundo = pequeno(ggufDeTeste());
+    segundo.id = u"segundo"_s;
+    const DownloadPtr e = ia->baixar(segundo);
+    for (int i = 0; i < 300 && hf.pedidos.isEmpty(); ++i)
+        apoio::aguardar(QCoro::sleepFor(10ms));
+    ASSERT_FALSE(hf.pedidos.isEmpty());
+    EXPECT_EQ(e->estado, EstadoDoDownload::naFila);
+    apoio::aguardar(ia->desativar());
+    EXPECT_FALSE(ia->baixador().processando());
+    EXPECT_EQ(d->estado, EstadoDoDownload::pausado);
+    EXPECT_EQ(e->estado, EstadoDoDownload::pausado);
+    EXPECT_EQ(hf.pedidos.size(), 1);
+}
+
+TEST_F(IaLocalServico, RegistroDeDownloadsVoltaAoIniciar) {
+    const QString fora = _raiz.filePath(u"fora"_s);
+    QDir().mkpath(suporte());
+    Download d;
+    d.modelo = pequeno(ggufDeTeste());
+    d.pasta = fora;
+    d.estado = EstadoDoDownload::baixando;
+    QFile f(suporte() + u"/downloads.json"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json::bytes(Json::array({d.toJson()})));
+    f.close();
+    apoio::aguardar(ia->iniciar());
+    ASSERT_EQ(ia->baixador().downloads.size(), 1);
+    const DownloadPtr lido = ia->baixador().downloads[0];
+    EXPECT_EQ(lido->estado, EstadoDoDownload::pausado);
+    // A folder outside the models folder goes back into it.
+    EXPECT_EQ(lido->pasta, QDir::cleanPath(QDir(modelos()).filePath(u"org/Pequeno-GGUF"_s)));
+    EXPECT_FALSE(ia->baixador().processando());
+}
+
+TEST_F(IaLocalServico, SugestaoAplicadaOuRecusadaQuandoAConfiguracaoMuda) {
+    apoio_ia_local::HfSimulado hf;
+    const QByteArray bytes = ggufDeTeste();
+    hf.arquivos.insert(u"/org/Pequeno-GGUF/resolve/main/pequeno-Q4_K_M.gguf"_s, bytes);
+    ia->discoLivre = [](const QString&) { return std::nullopt; };
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->analisar());
+    const ModeloParaBaixar m = pequeno(bytes);
+    const auto s = planejamento::sugerirUsoLocal({m}, *ia->perfil, IntencaoLocal::papear, false);
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->contexto, 8192);
+
+    // Not on disk: the download starts, and a context changed meanwhile stops the suggestion.
+    ia->config.contexto = 4096;
+    apoio::aguardar(ia->aplicarSugestao(*s));
+    EXPECT_EQ(ia->sugestaoEmDownload(), u"pequeno"_s);
+    ia->config.contexto = 16384;
+    for (int i = 0; i < 500 && ia->avisoDaSugestao.isEmpty(); ++i)
+        apoio::aguardar(QCoro::sleepFor(10ms));
+    EXPECT_EQ(ia->avisoDaSugestao, u"A configuração mudou. A sugestão não foi aplicada."_s);
+    EXPECT_EQ(ia->config.contexto, 16384);
+    EXPECT_FALSE(ia->sugestaoEmDownload());
+
+    // On disk: applied at once.
+    ASSERT_TRUE(ia->jaBaixado(m));
+    apoio::aguardar(ia->aplicarSugestao(*s));
+    EXPECT_EQ(ia->avisoDaSugestao, u"Sugestão aplicada."_s);
+    EXPECT_EQ(ia->config.contexto, 8192);
+    EXPECT_FALSE(ia->config.preferirCuda);
+    EXPECT_EQ(ia->config.modeloAtivo, ia->jaBaixado(m)->caminho);
+}
+
+TEST_F(IaLocalServico, CancelarODownloadDaSugestaoLargaASugestao) {
+    apoio_ia_local::HfSimulado hf;
+    // The file host holds its answer, so the download stays live until it is cancelled.
+    hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta*) { return true; };
+    ia->discoLivre = [](const QString&) { return std::nullopt; };
+    apoio::aguardar(ia->iniciar());
+    apoio::aguardar(ia->analisar());
+    const ModeloParaBaixar m = pequeno(ggufDeTeste());
+    const auto s = planejamento::sugerirUsoLocal({m}, *ia->perfil, IntencaoLocal::papear, false);
+    ASSERT_TRUE(s);
+    apoio::aguardar(ia->aplicarSugestao(*s));
+    EXPECT_EQ(ia->sugestaoEmDownload(), u"pequeno"_s);
+    apoio::aguardar(ia->cancelarDownload(u"pequeno"_s));
+    EXPECT_FALSE(ia->sugestaoEmDownload());
+    EXPECT_FALSE(ia->baixador().porId(u"pequeno"_s));
+    EXPECT_TRUE(ia->avisoDaSugestao.isEmpty());
+}
+
+TEST_F(IaLocalServico, ArquivoSemDigestNoCatalogoUsaODoRepositorio) {
+    apoio_ia_local::HfSimulado hf;
+    const QByteArray bytes = ggufDeTeste();
+    hf.arquivos.insert(u"/org/Pequeno-GGUF/resolve/main/q/pequeno-Q4_K_M.gguf"_s, bytes);
+    ia->discoLivre = [](const QString&) { return std::nullopt; };
+    apoio::aguardar(ia->iniciar());
+    ModeloParaBaixar m = pequeno(bytes);
+    m.arquivos[0].nome = u"q/pequeno-Q4_K_M.gguf"_s;
+    m.arquivos[0].sha256.clear();
+    // The repository's listing of the file's folder names its digest.
+    const auto listagem = [&](const QByteArray& digest) {
+        hf.arquivos.insert(u"/api/models/org/Pequeno-GGUF/tree/main/q"_s,
+                           json::bytes(Json::array({Json{{"type", "file"},
+                                                         {"path", "q/pequeno-Q4_K_M.gguf"},
+                                                         {"size", bytes.size()},
+                                                         {"lfs", {{"oid", digest.toStdString()}}}}})));
+    };
+    listagem(apoio_ia_local::sha("outra coisa").toUtf8());
+    const DownloadPtr d = ia->baixar(m);
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(
+        d->erro,
+        u"O arquivo chegou diferente do original (SHA-256 não confere) e foi apagado. Baixe de novo."_s);
+    listagem(apoio_ia_local::sha(bytes).toUtf8());
+    d->modelo.arquivos[0].sha256.clear();
+    ia->baixador().retomar(m.id);
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
+    // No listing at all: nothing is fetched unchecked.
+    hf.arquivos.remove(u"/api/models/org/Pequeno-GGUF/tree/main/q"_s);
+    ModeloParaBaixar outro = m;
+    outro.id = u"outro"_s;
+    outro.repo = u"org/Outro-GGUF"_s;
+    const DownloadPtr o = ia->baixar(outro);
+    apoio::aguardar(ia->baixador().ocioso());
+    EXPECT_EQ(
+        o->erro,
+        u"Não consegui conferir a assinatura (SHA-256) deste modelo. Tente de novo em alguns minutos."_s);
+    EXPECT_TRUE(hf.pedidosDoArquivo(u"/org/Outro-GGUF/resolve/main/q/pequeno-Q4_K_M.gguf"_s).isEmpty());
 }

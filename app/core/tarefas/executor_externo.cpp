@@ -433,17 +433,30 @@ std::optional<ConfiguracaoExecutorExterno> CatalogoExecutoresExternos::porId(con
     return std::nullopt;
 }
 
-QCoro::Task<> CatalogoExecutoresExternos::_gravar() {
+QCoro::Task<> CatalogoExecutoresExternos::_persistir() {
+    const QString arquivo = _arquivo();
     Json lista = Json::array();
     for (const auto& c : _configuracoes)
         lista.push_back(c.toJson());
     const Json conteudo{{"schema", kEsquemaDoCatalogo}, {"executors", std::move(lista)}};
-    QDir().mkpath(QFileInfo(_arquivo()).absolutePath());
-    co_await ArquivoAtomico::gravarTexto(_arquivo(), json::texto(conteudo));
+    co_await ArquivoAtomico::gravarTexto(arquivo, json::texto(conteudo));
+}
+
+QCoro::Task<>
+CatalogoExecutoresExternos::_persistirOuDesfazer(QList<ConfiguracaoExecutorExterno> anteriores) {
+    try {
+        co_await _persistir();
+    } catch (...) {
+        // The file kept its old content: so does the table, or the two would disagree until
+        // the next write that happens to succeed.
+        _configuracoes = std::move(anteriores);
+        throw;
+    }
 }
 
 QCoro::Task<> CatalogoExecutoresExternos::salvar(ConfiguracaoExecutorExterno configuracao) {
     configuracao.validar();
+    QList<ConfiguracaoExecutorExterno> anteriores = _configuracoes;
     bool trocada = false;
     for (auto& c : _configuracoes)
         if (c.id == configuracao.id) {
@@ -451,14 +464,15 @@ QCoro::Task<> CatalogoExecutoresExternos::salvar(ConfiguracaoExecutorExterno con
             trocada = true;
         }
     if (!trocada) _configuracoes.append(configuracao);
-    co_await _gravar();
+    co_await _persistirOuDesfazer(std::move(anteriores));
     Q_EMIT mudou();
 }
 
 QCoro::Task<> CatalogoExecutoresExternos::remover(QString id) {
+    QList<ConfiguracaoExecutorExterno> anteriores = _configuracoes;
     if (_configuracoes.removeIf([&](const ConfiguracaoExecutorExterno& c) { return c.id == id; }) == 0)
         co_return;
-    co_await _gravar();
+    co_await _persistirOuDesfazer(std::move(anteriores));
     Q_EMIT mudou();
 }
 

@@ -172,6 +172,8 @@ public:
     QCoro::Task<ConfiguracaoExecutorExterno> registrarNuvemDaCasa(QString endpoint);
 
     static QString _arquivo();
+    // Writes the whole table to the file, atomically (the folder is made when missing).
+    QCoro::Task<> _persistir();
     void reiniciarParaTeste() { _configuracoes.clear(); }
 
 Q_SIGNALS:
@@ -179,6 +181,7 @@ Q_SIGNALS:
 
 private:
     CatalogoExecutoresExternos() = default;
-    QCoro::Task<> _gravar();
+    // Writes the table; on failure puts `anteriores` back and passes the failure on.
+    QCoro::Task<> _persistirOuDesfazer(QList<ConfiguracaoExecutorExterno> anteriores);
     QList<ConfiguracaoExecutorExterno> _configuracoes;
 };

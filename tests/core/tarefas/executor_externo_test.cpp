@@ -141,4 +141,47 @@ TEST_F(Catalogo, AnIncompatibleOrPartlyBadFileIsSetAsideAndTheCatalogueStartsEmp
     EXPECT_EQ(cat().itens().size(), 1);
 }
 
+TEST_F(Catalogo, TheFileIsTheTableInOrderAndAFailedWriteChangesNothing) {
+    const QString arquivo = CatalogoExecutoresExternos::_arquivo();
+    const auto lerArquivo = [&arquivo] {
+        QFile f(arquivo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+    };
+    // The folder is made when missing.
+    QDir(QFileInfo(arquivo).absolutePath()).removeRecursively();
+    apoio::aguardar(cat()._persistir());
+    EXPECT_EQ(lerArquivo(), R"({"schema":"lumora.executor-catalog.v1","executors":[]})");
+
+    const auto a = ConfiguracaoExecutorExterno::fromJson(
+        Json{{"id", "ci-a"}, {"name", "A"}, {"endpoint", "https://a.exemplo.com"}});
+    const auto b = ConfiguracaoExecutorExterno::fromJson(Json{
+        {"id", "ci-b"}, {"name", "B"}, {"endpoint", "https://b.exemplo.com"}, {"vaultReference", "cofre-b"}});
+    apoio::aguardar(cat().salvar(a));
+    apoio::aguardar(cat().salvar(b));
+    auto a2 = a;
+    a2.name = u"A2"_s;
+    apoio::aguardar(cat().salvar(a2));
+    // Replacing keeps the place; an empty vault reference writes no key.
+    EXPECT_EQ(
+        lerArquivo(),
+        R"({"schema":"lumora.executor-catalog.v1","executors":[{"id":"ci-a","name":"A2","endpoint":"https://a.exemplo.com","networkAllowed":false},{"id":"ci-b","name":"B","endpoint":"https://b.exemplo.com","vaultReference":"cofre-b","networkAllowed":false}]})");
+
+    // A write that cannot replace the file (a folder stands in its place) leaves the table
+    // as the file is: unchanged, for saving and removing alike.
+    const QByteArray antes = lerArquivo();
+    ASSERT_TRUE(QFile::remove(arquivo));
+    ASSERT_TRUE(QDir().mkpath(arquivo));
+    auto c = a;
+    c.id = u"ci-c"_s;
+    EXPECT_ANY_THROW(apoio::aguardar(cat().salvar(c)));
+    EXPECT_FALSE(cat().porId(u"ci-c"_s));
+    EXPECT_ANY_THROW(apoio::aguardar(cat().salvar(a)));
+    EXPECT_EQ(cat().porId(u"ci-a"_s)->name, u"A2"_s);
+    EXPECT_ANY_THROW(apoio::aguardar(cat().remover(u"ci-b"_s)));
+    EXPECT_TRUE(cat().porId(u"ci-b"_s));
+    EXPECT_EQ(cat().itens().size(), 2);
+    ASSERT_TRUE(QDir(arquivo).removeRecursively());
+    EXPECT_FALSE(antes.isEmpty());
+}
+
 } // namespace

@@ -1,0 +1,113 @@
+#include "ia_local/logo_do_modelo.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "core/provedores/presets.h"
+#include "ia_local/hf_simulado.h"
+#include "ia_local/logos.h"
+#include "ui/base/tema.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTimer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using namespace apoio_ia_local;
+
+namespace {
+
+QByteArray png(QColor cor) {
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(cor);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return b;
+}
+
+QColor centro(QWidget& w) {
+    const QImage img = w.grab().toImage();
+    return img.pixelColor(img.width() / 2, img.height() / 4);
+}
+
+class LogoDoModeloNaTela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        presets::definirDominioDaCasaParaTeste(u"lumora.teste"_s);
+        logos.baixarPermitido = true;
+    }
+    void TearDown() override {
+        presets::definirDominioDaCasaParaTeste(QString());
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    void esperar(const std::function<bool()>& pronto) {
+        for (int i = 0; i < 300 && !pronto(); ++i)
+            apoio::aguardar(QCoro::sleepFor(10ms));
+    }
+    HfSimulado hf;
+    LogosDaIaLocal logos;
+};
+
+TEST_F(LogoDoModeloNaTela, DoisControlesDoMesmoCaminhoFazemUmPedidoEMostramAImagem) {
+    hf.arquivos.insert(u"/ia-local/logos/verde.webp"_s, png(Qt::green));
+    QWidget janela;
+    auto* linha = new QHBoxLayout(&janela);
+    auto* a = new LogoDoModelo(u"Qwen3"_s, u"logos/verde.webp"_s, std::nullopt, 40, nullptr, &logos);
+    auto* b = new LogoDoModelo(u"Qwen3"_s, u"logos/verde.webp"_s, std::nullopt, 40, nullptr, &logos);
+    linha->addWidget(a);
+    linha->addWidget(b);
+    janela.show();
+    esperar([&] { return a->mostraImagem() && b->mostraImagem(); });
+    EXPECT_TRUE(a->mostraImagem());
+    EXPECT_TRUE(b->mostraImagem());
+    EXPECT_EQ(hf.pedidosDoArquivo(u"/ia-local/logos/verde.webp"_s).size(), 1);
+    EXPECT_EQ(centro(*a), QColor(Qt::green));
+
+    // Another path: the picture goes, the initials tile shows until the new one loads.
+    a->definirLogo(u"logos/ausente.webp"_s);
+    EXPECT_FALSE(a->mostraImagem());
+    esperar([&] { return logos.tentouSemSucesso(u"logos/ausente.webp"_s); });
+    EXPECT_FALSE(a->mostraImagem());
+    EXPECT_NE(centro(*a), QColor(Qt::green));
+}
+
+TEST_F(LogoDoModeloNaTela, BytesQueNaoDecodificamViramIniciais) {
+    // A picture's signature with nothing decodable behind it.
+    QByteArray falso("\x89" "PNG\r\n\x1a\n", 8);
+    falso += QByteArray(64, 'x');
+    hf.arquivos.insert(u"/ia-local/logos/falso.webp"_s, falso);
+    LogoDoModelo l(u"Gemma"_s, u"logos/falso.webp"_s, 0xFF4285F4, 40, nullptr, &logos);
+    l.show();
+    esperar([&] { return logos.emMemoria(u"logos/falso.webp"_s).has_value(); });
+    l.grab();
+    esperar([&] { return !l.mostraImagem(); });
+    EXPECT_FALSE(l.mostraImagem());
+    EXPECT_EQ(l.corDoFundo(), QColor(0xFF4285F4));
+}
+
+TEST_F(LogoDoModeloNaTela, TiraDeLogosClaraEEscura) {
+    hf.arquivos.insert(u"/ia-local/logos/verde.webp"_s, png(QColor(0x22, 0xAA, 0x55)));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget faixa;
+        faixa.setAutoFillBackground(true);
+        auto* linha = new QHBoxLayout(&faixa);
+        linha->addWidget(new LogoDoModelo(u"Qwen3 14B"_s, u"logos/verde.webp"_s, std::nullopt, 40, nullptr, &logos));
+        for (const char* nome : {"deepseek-r1 distill", "Gemma 4", "Phi-4 mini", "", "42"})
+            linha->addWidget(new LogoDoModelo(QString::fromUtf8(nome), QString(), std::nullopt, 40, nullptr, &logos));
+        linha->addWidget(logos::logoPeloNome(u"Ministral 3 8B"_s));
+        faixa.resize(400, 64);
+        faixa.show();
+        esperar([&] { return logos.emMemoria(u"logos/verde.webp"_s).has_value(); });
+        apoio::aguardar(QCoro::sleepFor(20ms));
+        apoio::salvarCaptura(&faixa, escuro ? u"logos_ia_local_escuro"_s : u"logos_ia_local_claro"_s);
+    }
+    EXPECT_EQ(logos::logoPeloNome(u"qwen2.5-coder"_s)->logo(), u"logos/qwen-4541937d070c.webp"_s);
+    EXPECT_EQ(logos::logoPeloNome(u"algo novo"_s)->nome(), u"algo novo"_s);
+}
+
+} // namespace
