@@ -119,11 +119,11 @@ void LogoDoModelo::paintEvent(QPaintEvent*) {
 
 namespace logos {
 
-LogoDoModelo* logoPeloNome(const QString& nomeDoModelo, QWidget* pai) {
+LogoDoModelo* logoPeloNome(const QString& nomeDoModelo, QWidget* pai, int tamanho) {
     const QString familia = familiaPeloNome(nomeDoModelo);
     const std::optional<FamiliaDoCatalogo> f = familiaDaReserva(familia);
     return new LogoDoModelo(familia.isEmpty() ? nomeDoModelo : familia, f ? f->logo : QString(),
-                            f ? f->cor : std::nullopt, 18, pai);
+                            f ? f->cor : std::nullopt, tamanho, pai);
 }
 
 } // namespace logos

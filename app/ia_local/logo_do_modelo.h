@@ -51,7 +51,7 @@ private:
 
 namespace logos {
 
-// The logo of a model by its name alone: its family's built-in logo and colour, side 18.
-LogoDoModelo* logoPeloNome(const QString& nomeDoModelo, QWidget* pai = nullptr);
+// The logo of a model by its name alone: its family's built-in logo and colour, `tamanho` square.
+LogoDoModelo* logoPeloNome(const QString& nomeDoModelo, QWidget* pai = nullptr, int tamanho = 18);
 
 } // namespace logos

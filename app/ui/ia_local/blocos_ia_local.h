@@ -110,33 +110,6 @@ private:
     QColor _cor;
 };
 
-// A model's logo: a square with rounded corners (0.26 of its side) and a thin outline. Until the
-// logo images are fetched it shows the initials of its name (vitrine::iniciais) in white bold on a
-// diagonal gradient from the colour (or the name's stable fallback colour) to that colour mixed
-// 25 % with black.
-class LogoDoModelo : public QWidget {
-public:
-    LogoDoModelo(QString nome, QString logo, std::optional<QColor> cor, int lado, QWidget* pai = nullptr);
-    const QString& iniciais() const { return _iniciais; }
-    QColor cor() const { return _cor; }
-    // The catalogue's logo key, for when the logo images are fetched.
-    const QString& logo() const { return _logo; }
-
-protected:
-    void paintEvent(QPaintEvent* evento) override;
-
-private:
-    QString _iniciais;
-    QString _logo;
-    QColor _cor;
-};
-
-namespace logos {
-// A stable colour for a name: a 31-multiplier hash of the lower-cased name's code units, kept to
-// 31 bits, picks one of eight colours.
-QColor corDeReserva(const QString& nome);
-} // namespace logos
-
 // The responsive grid: children in rows with 12 px between them both ways, the column count
 // following the width it gets (blocos_ia_local::colunasDaGrade), every child the same width.
 class GradeLocal : public QWidget {

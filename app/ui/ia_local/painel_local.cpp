@@ -5,6 +5,8 @@
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "ia_local/ia_local.h"
+#include "ia_local/logo_do_modelo.h"
+#include "ia_local/logos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/ia_local/blocos_ia_local.h"
@@ -110,13 +112,11 @@ QWidget* IaLocalPage::_cartaoModeloAtivo() {
         auto* l = new QHBoxLayout(linha);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(10);
-        const QString familiaDoNome = vitrine::familiaPeloNome(modelo->nome);
-        l->addWidget(new LogoDoModelo(familiaDoNome.isEmpty() ? modelo->nome : familiaDoNome, QString(),
-                                      std::nullopt, 36));
+        l->addWidget(logos::logoPeloNome(modelo->nome, nullptr, 36));
         l->addWidget(nome, 1);
         filhos << linha;
         QList<QWidget*> pecas;
-        const QString familia = vitrine::familiaPeloNome(modelo->nome);
+        const QString familia = logos::familiaPeloNome(modelo->nome);
         if (!familia.isEmpty()) pecas << bl::pastilha(u"cerebro"_s, familia);
         pecas << bl::pastilha(u"arquivo"_s, cabimento::gb(modelo->tamanho) + u" GB"_s);
         pecas << bl::pastilha(

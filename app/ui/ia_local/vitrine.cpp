@@ -53,31 +53,6 @@ QString numeroCurto(qint64 n, const QString& idioma) {
     return QString::number(n);
 }
 
-QString familiaPeloNome(const QString& nome) {
-    static const QRegularExpression mistral(u"(mi|de|ma)stral|mixtral|ministral"_s);
-    static const QRegularExpression phi(u"(^|[^a-z])phi[-_ ]?[0-9]"_s);
-    const QString n = nome.toLower();
-    if (n.contains(u"deepseek")) return u"DeepSeek"_s;
-    if (n.contains(u"qwen") || n.contains(u"qwq")) return u"Qwen"_s;
-    if (n.contains(u"gemma")) return u"Gemma"_s;
-    if (mistral.match(n).hasMatch()) return u"Mistral"_s;
-    if (phi.match(n).hasMatch()) return u"Phi"_s;
-    if (n.contains(u"granite")) return u"Granite"_s;
-    if (n.contains(u"llama")) return u"Llama"_s;
-    return QString();
-}
-
-QString iniciais(const QString& nome) {
-    static const QRegularExpression separador(u"[\\s_\\-/]+"_s);
-    const auto letraAscii = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    QStringList pecas;
-    for (const QString& p : nome.split(separador, Qt::SkipEmptyParts))
-        if (letraAscii(p.front())) pecas << p;
-    if (pecas.isEmpty()) return nome.isEmpty() ? u"?"_s : nome.left(1).toUpper();
-    if (pecas.size() == 1) return pecas[0].left(1).toUpper();
-    return (pecas[0].left(1) + pecas[1].left(1)).toUpper();
-}
-
 bool passaNoTamanho(qint64 bytes, TamanhoNoCatalogo tamanho) {
     const double g = double(bytes) / 1'073'741'824.0;
     switch (tamanho) {

@@ -1,6 +1,8 @@
 // The local AI screens' pure rules (shortened counts, model families, initials, size classes,
 // the engine's visible state), the page's small building blocks and the usage-count switch.
 
+#include "ia_local/logo_do_modelo.h"
+#include "ia_local/logos.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/interruptor_contar_uso.h"
@@ -74,7 +76,7 @@ TEST(Vitrine, FamilyFromAName) {
         {u""_s, u""_s},
     };
     for (const auto& [nome, familia] : casos)
-        EXPECT_EQ(vitrine::familiaPeloNome(nome), familia) << nome;
+        EXPECT_EQ(logos::familiaPeloNome(nome), familia) << nome;
 }
 
 TEST(Vitrine, InitialsForAMissingLogo) {
@@ -84,7 +86,7 @@ TEST(Vitrine, InitialsForAMissingLogo) {
         {u"ñandu"_s, u"Ñ"_s},
     };
     for (const auto& [nome, iniciais] : casos)
-        EXPECT_EQ(vitrine::iniciais(nome), iniciais) << nome;
+        EXPECT_EQ(logos::iniciais(nome), iniciais) << nome;
 }
 
 TEST(Vitrine, SizeClassesOfTheCatalogueFilter) {
@@ -219,18 +221,17 @@ TEST(BlocosIaLocal, ModelLogoInitialsAndTheStableFallbackColour) {
         h = (h * 31 + c.unicode()) & 0x7FFFFFFF;
     const QRgb cores[] = {0xFF2563EB, 0xFF7C3AED, 0xFF0F766E, 0xFFDB2777,
                           0xFFD97706, 0xFF059669, 0xFF4F46E5, 0xFFDC2626};
-    EXPECT_EQ(logos::corDeReserva(u"Qwen"_s), QColor::fromRgba(cores[h % 8]));
-    QSet<QRgb> vistas;
+    EXPECT_EQ(logos::corDeReserva(u"Qwen"_s), cores[h % 8]);
+    QSet<quint32> vistas;
     for (const QString& n : {u"Qwen"_s, u"Gemma"_s, u"Llama"_s, u"Mistral"_s, u"Phi"_s, u"DeepSeek"_s})
-        vistas.insert(logos::corDeReserva(n).rgba());
+        vistas.insert(logos::corDeReserva(n));
     EXPECT_GT(vistas.size(), 2);
     LogoDoModelo logo(u"qwen2.5-coder"_s, QString(), std::nullopt, 48);
-    EXPECT_EQ(logo.iniciais(), u"QC"_s);
-    EXPECT_EQ(logo.size(), QSize(48, 48));
-    EXPECT_EQ(logo.cor(), logos::corDeReserva(u"qwen2.5-coder"_s));
-    LogoDoModelo comCor(u""_s, QString(), QColor(Qt::red), 30);
-    EXPECT_EQ(comCor.iniciais(), u"?"_s);
-    EXPECT_EQ(comCor.cor(), QColor(Qt::red));
+    logo.resize(logo.sizeHint());
+    EXPECT_EQ(logo.sizeHint(), QSize(48, 48));
+    EXPECT_EQ(logo.corDoFundo(), QColor::fromRgba(logos::corDeReserva(u"qwen2.5-coder"_s)));
+    LogoDoModelo comCor(u""_s, QString(), quint32(0xFFFF0000), 30);
+    EXPECT_EQ(comCor.corDoFundo(), QColor(Qt::red));
     const QImage imagem = logo.grab().toImage();
     EXPECT_EQ(imagem.pixelColor(24, 4).alpha(), 255) << "the square is filled";
 }
