@@ -322,7 +322,8 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
     ASSERT_TRUE(tarefas->painelDeParalelas());
     EXPECT_TRUE(tarefas->painelDeParalelas()->isVisible());
     EXPECT_EQ(linhas(tarefas->painelDeParalelas()), QStringList{u"r"_s});
-    // At the bench's side panel width every tab is on screen and reads whole.
+    // At the bench's side panel width the five tabs scroll sideways: each label reads whole and
+    // the tab shown is wholly on screen; a panel opened on "Agora" starts at the left.
     janela.layout()->setContentsMargins(0, 0, 0, 0);
     janela.resize(380, 520);
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
@@ -336,10 +337,10 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
         // Dressed by the theme, in the theme of the moment.
         EXPECT_EQ(abas->styleSheet(), tema::atual().estiloDeAbas());
         EXPECT_TRUE(abas->styleSheet().contains(tema::css(tema::atual().cores().primaria)));
-        EXPECT_GE(abas->tabRect(0).left(), 0);
-        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width());
-        // What the tabs ask for fits, so none of their labels is cut.
-        EXPECT_LE(abas->sizeHint().width(), abas->width());
+        EXPECT_TRUE(abas->usesScrollButtons());
+        EXPECT_EQ(abas->elideMode(), Qt::ElideNone);
+        EXPECT_GE(abas->tabRect(abas->currentIndex()).left(), 0);
+        EXPECT_LE(abas->tabRect(abas->currentIndex()).right(), abas->width());
         apoio::salvarCaptura(&janela, modo == tema::Modo::escuro ? u"abas_das_tarefas_escuro"_s
                                                                  : u"abas_das_tarefas_claro"_s);
     }
@@ -351,9 +352,9 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
         janela.layout()->addWidget(tarefas);
         girar();
         const QTabBar* abas = tarefas->abas();
-        EXPECT_GE(abas->tabRect(0).left(), 0) << idioma.toStdString();
-        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width()) << idioma.toStdString();
-        EXPECT_LE(abas->sizeHint().width(), abas->width()) << idioma.toStdString();
+        EXPECT_EQ(abas->tabRect(0).left(), 0) << idioma.toStdString();
+        EXPECT_LE(abas->tabRect(0).right(), abas->width()) << idioma.toStdString();
+        EXPECT_EQ(abas->elideMode(), Qt::ElideNone) << idioma.toStdString();
         apoio::salvarCaptura(&janela, u"abas_das_tarefas_"_s + idioma);
     }
     Idioma::aplicar(u"pt"_s);
