@@ -1,5 +1,6 @@
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/previsao_paralelas.h"
@@ -13,6 +14,7 @@
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/formulario_paralelo.h"
 #include "ui/terminal_view/terminal_view.h"
 
 #include <QContextMenuEvent>
@@ -116,6 +118,12 @@ QWidget* paginaDoTerminal(const QString& tarefaId, const QString& titulo, Sessao
     return pagina;
 }
 
+// The form's action: a new parallel task of the conversation (its arguments are its own, so
+// the form may go while it runs).
+QCoro::Task<> criarParalela(QString conversa, QString instrucao, QString titulo) {
+    co_await servicos::trabalhadores().iniciarTarefaParalela(conversa, instrucao, titulo, {});
+}
+
 } // namespace
 
 TarefasParalelasPainel::TarefasParalelasPainel(QString conversaId, bool todas, QWidget* pai,
@@ -150,7 +158,26 @@ bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instan
            _lista->findChild<QWidget*>(u"paralela-"_s + tarefaId);
 }
 
+void TarefasParalelasPainel::_prepararFormulario() {
+    if (_todas || _conversaId.isEmpty()) return;
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    if (_formulario && dono == _donoDoFormulario) return;
+    // A form made for one account never runs for another: a switch makes a new one.
+    componentes::tirarDaTela(_formulario);
+    _donoDoFormulario = dono;
+    const QString conversa = _conversaId;
+    _formulario =
+        new FormularioParalelo(idioma::t(u"Nova tarefa em paralelo"_s),
+                               {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)},
+                               {}, false, [conversa](QStringList valores) {
+                                   return criarParalela(conversa, valores.value(1), valores.value(0));
+                               });
+    _formulario->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    _coluna->insertWidget(0, _formulario);
+}
+
 void TarefasParalelasPainel::_reconstruir() {
+    _prepararFormulario();
     // An open menu belongs to rows about to go; its actions check their row anyway.
     if (_menu) _menu->close();
     componentes::tirarDaTela(_lista);

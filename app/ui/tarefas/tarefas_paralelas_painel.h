@@ -10,6 +10,7 @@
 // running times and estimates move.
 
 #include "core/app_state/servicos.h"
+#include "ui/tarefas/formulario_paralelo.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -56,12 +57,16 @@ public:
     // Takes the task's terminal, opens it in the task's worktree and then shows its page,
     // when the row is still current before each step; done when the page was asked for.
     QCoro::Task<bool> abrirTerminal(QString tarefaId, quint64 instancia, QString dono);
+    // The form "Nova tarefa em paralelo" of a conversation's panel (none for every
+    // conversation's, or without a conversation); made again when the account changes.
+    FormularioParalelo* formulario() const { return _formulario; }
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void _reconstruir();
+    void _prepararFormulario();
     bool _linhaAtual(const QString& tarefaId, quint64 instancia, const QString& dono) const;
     void _agir(const QString& tarefaId, quint64 instancia, const QString& dono, const QString& acao);
 
@@ -72,4 +77,6 @@ private:
     QPointer<QWidget> _lista;
     QPointer<QMenu> _menu;
     QTimer* _relogio = nullptr;
+    QPointer<FormularioParalelo> _formulario;
+    QString _donoDoFormulario;
 };

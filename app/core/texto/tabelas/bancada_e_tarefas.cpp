@@ -163,6 +163,10 @@ constexpr Entrada tabela[] = {
     {u"Esperando vaga", u"Waiting for a slot", u"Esperando un hueco", u"空き待ち"},
     {u"Espera estimada", u"Estimated wait", u"Espera estimada", u"予想待ち時間"},
     {u"Sem previsão ainda", u"No estimate yet", u"Aún sin estimación", u"まだ見込みはありません"},
+    {u"Nova tarefa em paralelo", u"New parallel task", u"Nueva tarea en paralelo", u"新しい並行タスク"},
+    {u"Nome da tarefa", u"Task name", u"Nombre de la tarea", u"タスク名"},
+    {u"O que o agente deve fazer", u"What the agent should do", u"Qué debe hacer el agente",
+     u"エージェントにしてほしいこと"},
     {u"Histórico", u"History", u"Historial", u"履歴"},
     {u"Nada rodando agora. Quando a IA rodar algo demorado ou delegar uma frente a outro trabalhador, acompanhe "
      u"por aqui.",
