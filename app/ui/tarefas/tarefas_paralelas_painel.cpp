@@ -15,12 +15,14 @@
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 #include "ui/tarefas/formulario_paralelo.h"
+#include "ui/tarefas/git_tarefa_paralela_page.h"
 #include "ui/terminal_view/terminal_view.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -256,6 +258,19 @@ void TarefasParalelasPainel::_reconstruir() {
 }
 
 bool TarefasParalelasPainel::eventFilter(QObject* objeto, QEvent* evento) {
+    // A tap on a row opens its git page.
+    if (evento->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
+        auto* linha = qobject_cast<QWidget*>(objeto);
+        const QString id = linha ? linha->property("tarefa").toString() : QString();
+        if (!id.isEmpty()) {
+            const quint64 instancia = linha->property("instancia").value<quint64>();
+            const QString dono = linha->property("dono").toString();
+            QTimer::singleShot(0, this,
+                               [this, id, instancia, dono] { _agir(id, instancia, dono, u"git"_s); });
+            return true;
+        }
+    }
     if (evento->type() == QEvent::ContextMenu) {
         auto* linha = qobject_cast<QWidget*>(objeto);
         const QString id = linha ? linha->property("tarefa").toString() : QString();
@@ -287,6 +302,7 @@ QMenu* TarefasParalelasPainel::abrirMenu(const QString& tarefaId) {
     };
     const bool rodando = t->estado == models::EstadoTarefa::rodando;
     const bool pausada = t->estado == models::EstadoTarefa::pausada;
+    item(idioma::t(u"Git e revisão"_s), u"git"_s);
     item(idioma::t(u"Terminal"_s), u"terminal"_s);
     if (rodando) item(idioma::t(u"Pausar"_s), u"pausar"_s);
     if (pausada && !t->aguardandoVaga) item(idioma::t(u"Retomar"_s), u"retomar"_s);
@@ -304,7 +320,9 @@ void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, c
     if (!_linhaAtual(tarefaId, instancia, dono)) return;
     Tarefas& tarefas = Tarefas::instance();
     const QString rotulo = u"[paralelas] "_s + acao + u": "_s;
-    if (acao == u"terminal")
+    if (acao == u"git")
+        abrirGit(tarefaId);
+    else if (acao == u"terminal")
         assincrono::soltar(abrirTerminal(tarefaId, instancia, dono), rotulo);
     else if (acao == u"pausar")
         assincrono::soltar(tarefas.pausar(tarefaId), rotulo);
@@ -312,6 +330,15 @@ void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, c
         assincrono::soltar(tarefas.retomar(tarefaId), rotulo);
     else if (acao == u"cancelar")
         assincrono::soltar(tarefas.parar(tarefaId), rotulo);
+}
+
+void TarefasParalelasPainel::abrirGit(const QString& tarefaId) {
+    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    if (!t || !t->areaGit) return;
+    const Tarefa tarefa = *t;
+    tela_no_layout::abrirTela(
+        this, git_tarefa_paralela_page::idDaTela(tarefaId),
+        [tarefa] { return new GitTarefaParalelaPage(tarefa); }, std::nullopt, nullptr);
 }
 
 QCoro::Task<bool> TarefasParalelasPainel::abrirTerminal(QString tarefaId, quint64 instancia, QString dono) {

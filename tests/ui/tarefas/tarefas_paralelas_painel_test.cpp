@@ -150,20 +150,21 @@ TEST_F(PainelDeParalelas, EachRowTellsItsStateBranchAndWaitAndOffersWhatTheState
         QString primeira;
         QStringList menu;
     };
+    const QString git = u"paralela-git"_s;
     const QString terminal = u"paralela-terminal"_s;
     const QList<Caso> casos = {
         {paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
          u"rodando · 1min"_s,
-         {terminal, u"paralela-pausar"_s, u"paralela-cancelar"_s}},
+         {git, terminal, u"paralela-pausar"_s, u"paralela-cancelar"_s}},
         {paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada, 59'000),
          u"pausada · 59s"_s,
-         {terminal, u"paralela-retomar"_s, u"paralela-cancelar"_s}},
-        {esperando, u"Esperando vaga · 5s"_s, {terminal, u"paralela-cancelar"_s}},
+         {git, terminal, u"paralela-retomar"_s, u"paralela-cancelar"_s}},
+        {esperando, u"Esperando vaga · 5s"_s, {git, terminal, u"paralela-cancelar"_s}},
         {paralela(u"t"_s, u"c"_s, models::EstadoTarefa::terminou, 7'200'000),
          u"concluída · 120min"_s,
-         {terminal}},
-        {paralela(u"f"_s, u"c"_s, models::EstadoTarefa::falhou), u"falhou · 1min"_s, {terminal}},
-        {paralela(u"s"_s, u"c"_s, models::EstadoTarefa::parada), u"parada · 1min"_s, {terminal}},
+         {git, terminal}},
+        {paralela(u"f"_s, u"c"_s, models::EstadoTarefa::falhou), u"falhou · 1min"_s, {git, terminal}},
+        {paralela(u"s"_s, u"c"_s, models::EstadoTarefa::parada), u"parada · 1min"_s, {git, terminal}},
     };
     QList<Tarefa> todas;
     for (const Caso& c : casos)
