@@ -1101,7 +1101,12 @@ QWidget* TarefasPainel::_corpoDoHistorico() {
         limpar->setIcon(recursos::iconeDaInterface(u"lixeira"_s, tema::atual().cores().primaria));
         limpar->setText(idioma::t(u"Limpar terminadas"_s));
         limpar->setCursor(Qt::PointingHandCursor);
-        connect(limpar, &QToolButton::clicked, this, [] { Tarefas::instance().limparTerminadas(); });
+        // A conversation's panel clears what it lists: the ended commands of other
+        // conversations, which it does not show, stay.
+        connect(limpar, &QToolButton::clicked, this, [this] {
+            Tarefas::instance().limparTerminadas(_todas ? std::nullopt
+                                                        : std::optional(_conversaId.trimmed()));
+        });
         v->addWidget(limpar, 0, Qt::AlignRight);
     }
     for (const Entrada& e : std::as_const(entradas))

@@ -643,9 +643,18 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
     QStringList restantes;
     for (const Tarefa& t : Tarefas::instance().tudo())
         restantes << t.id;
-    EXPECT_EQ(restantes, QStringList{u"ag"_s}) << "ended commands of every conversation go; the agent stays";
+    EXPECT_EQ(restantes, (QStringList{u"ag"_s, u"outra"_s}))
+        << "this conversation's ended commands go; the agent and another conversation's stay";
     EXPECT_TRUE(linha(p, u"historico-ag"_s));
     EXPECT_FALSE(linha(p, u"historico-cmd"_s));
+    // Every conversation's panel clears every conversation's.
+    TarefasPainel* todas = painel(QString(), true);
+    todas->abas()->setCurrentIndex(2);
+    clicar(todas, u"limpar-terminadas"_s);
+    restantes.clear();
+    for (const Tarefa& t : Tarefas::instance().tudo())
+        restantes << t.id;
+    EXPECT_EQ(restantes, QStringList{u"ag"_s});
 }
 
 TEST_F(PainelDeTarefas, AnInterruptedExecutionReadsInAmberAndExpandsItsLines) {
