@@ -42,13 +42,13 @@ QString idDaTela(const QString& tarefaId) {
 namespace {
 
 // Every git command of the page runs on this computer through the hardened git runner.
-ExecutorDeGit executorLocal() {
+ExecutorDeGit executorLocalDaPaginaGit() {
     return [](QString executavel, QStringList argumentos, QString pasta) {
         return git_paralelo::executarGitLocal(std::move(executavel), std::move(argumentos), std::move(pasta));
     };
 }
 
-ResultadoGit resultadoDoProcesso(const ResultadoDeProcesso& r) {
+ResultadoGit resultadoGitDoProcesso(const ResultadoDeProcesso& r) {
     ResultadoGit g;
     g.ok = r.codigo == 0;
     g.saida = r.saida + r.erro;
@@ -134,7 +134,7 @@ QString GitTarefaParalelaPage::_pasta() const {
 }
 
 FluxoGit GitTarefaParalelaPage::_git() const {
-    return FluxoGit(HospedagemGit::github, _pasta(), executorLocal(), true);
+    return FluxoGit(HospedagemGit::github, _pasta(), executorLocalDaPaginaGit(), true);
 }
 
 void GitTarefaParalelaPage::_mudou() {
@@ -167,7 +167,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
         if (opcoes.escreve) {
             _conferirMutacao();
             const FotografiaGitParalela foto =
-                co_await git_paralelo::fotografiaGitParalelo(area, executorLocal());
+                co_await git_paralelo::fotografiaGitParalelo(area, executorLocalDaPaginaGit());
             if (!eu) co_return;
             _conferir();
             assinatura = foto.assinatura;
@@ -190,7 +190,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             _conferir();
         }
         ResultadoGit r;
-        const GitParalelo git(executorLocal());
+        const GitParalelo git(executorLocalDaPaginaGit());
         const GitParalelo::Conferir conferir = [eu] {
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
             eu->_conferir();
@@ -204,7 +204,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
                 co_await Permissoes::instance().exigir(Zona{}, Capacidade::terminalLocal, motivo);
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
-                const GitParalelo local(executorLocal());
+                const GitParalelo local(executorLocalDaPaginaGit());
                 if (naOrigem)
                     co_await local.validarDestino(area);
                 else
@@ -290,7 +290,7 @@ QCoro::Task<> GitTarefaParalelaPage::juntar(bool rebase) {
         [eu, rebase, area]() -> QCoro::Task<ResultadoGit> {
             // Joining changes the origin project: the whole project must be idle.
             eu->_conferirMutacao(!rebase);
-            const GitParalelo git(executorLocal());
+            const GitParalelo git(executorLocalDaPaginaGit());
             const GitParalelo::Conferir conferir = [eu, rebase] {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao(!rebase);
@@ -305,7 +305,7 @@ QCoro::Task<> GitTarefaParalelaPage::juntar(bool rebase) {
             eu->_arquivoDoConflito.clear();
             eu->_resolucao.clear();
             eu->_conflitos = co_await eu->_git().conflitos();
-            co_return resultadoDoProcesso(p);
+            co_return resultadoGitDoProcesso(p);
         },
         {true, idioma::t(rebase ? u"Rebase da tarefa sobre a base?"_s
                                 : u"Juntar a tarefa ao projeto original?"_s)});
@@ -316,7 +316,7 @@ QCoro::Task<> GitTarefaParalelaPage::finalizar(bool abortar) {
     const AreaGitParalela area = *_tarefa.areaGit;
     co_await _operar(
         [eu, abortar, area]() -> QCoro::Task<ResultadoGit> {
-            const GitParalelo git(executorLocal());
+            const GitParalelo git(executorLocalDaPaginaGit());
             const GitParalelo::Conferir conferir = [eu] {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
@@ -328,7 +328,7 @@ QCoro::Task<> GitTarefaParalelaPage::finalizar(bool abortar) {
             eu->_conflitos = co_await eu->_git().conflitos();
             eu->_arquivoDoConflito.clear();
             eu->_resolucao.clear();
-            co_return resultadoDoProcesso(p);
+            co_return resultadoGitDoProcesso(p);
         },
         {true, idioma::t(abortar ? u"Abortar merge ou rebase?"_s : u"Continuar merge ou rebase?"_s)});
 }

@@ -44,9 +44,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kVerde(0x32, 0x84, 0x65);
-const QColor kAmbar(0xB4, 0x53, 0x09);
-const QColor kArdosia(0x64, 0x74, 0x8B);
+const QColor kVerdeDoPainel(0x32, 0x84, 0x65);
+const QColor kAmbarDoPainel(0xB4, 0x53, 0x09);
+const QColor kArdosiaDoPainel(0x64, 0x74, 0x8B);
 
 // The tabs, in order; a tab request names one of these keys.
 const QStringList& nomesDasAbas() {
@@ -54,30 +54,30 @@ const QStringList& nomesDasAbas() {
     return n;
 }
 
-std::optional<QString> idAparado(const std::optional<QString>& id) {
+std::optional<QString> idAparadoDoPainel(const std::optional<QString>& id) {
     if (!id) return std::nullopt;
     return id->trimmed();
 }
 
-bool estaAtiva(const Tarefa& t) {
+bool tarefaAtivaNoPainel(const Tarefa& t) {
     return t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada;
 }
 
 // The colour and icon of a task's state (the label is tarefas_painel::rotuloDoEstado).
-struct Visual {
+struct VisualDaTarefaNoPainel {
     QColor cor;
     QString icone;
 };
-Visual visualDe(const Tarefa& t) {
+VisualDaTarefaNoPainel visualDaTarefaNoPainel(const Tarefa& t) {
     const tema::Cores& c = tema::atual().cores();
     if (tarefas_painel::falhou(t)) return {c.erro, u"erro"_s};
     switch (t.estado) {
     case models::EstadoTarefa::rodando:
         return {c.primaria, u"atualizar"_s};
     case models::EstadoTarefa::pausada:
-        return {kArdosia, u"pausaCirculo"_s};
+        return {kArdosiaDoPainel, u"pausaCirculo"_s};
     case models::EstadoTarefa::terminou:
-        return {kVerde, u"marcado"_s};
+        return {kVerdeDoPainel, u"marcado"_s};
     case models::EstadoTarefa::parada:
     case models::EstadoTarefa::falhou:
         break;
@@ -85,7 +85,7 @@ Visual visualDe(const Tarefa& t) {
     return {c.naSuperficieVariante, u"parar"_s};
 }
 
-IconeDeAtividade* iconeDaTarefa(const Tarefa& t) {
+IconeDeAtividade* iconeDaTarefaNoPainel(const Tarefa& t) {
     EntradasDoIconeDeAtividade e;
     e.tamanho = 20;
     e.ferramenta = t.tipo == models::TipoTarefa::agente ? u"mcp_agente"_s : u"rodar_comando"_s;
@@ -96,17 +96,17 @@ IconeDeAtividade* iconeDaTarefa(const Tarefa& t) {
     } else if (t.estado == models::EstadoTarefa::pausada) {
         e.ferramenta.clear();
         e.icone = u"pausa"_s;
-        e.cor = kArdosia;
+        e.cor = kArdosiaDoPainel;
     } else if (t.estado == models::EstadoTarefa::parada) {
         e.ferramenta.clear();
         e.icone = u"parar"_s;
-        e.cor = kArdosia;
+        e.cor = kArdosiaDoPainel;
     }
     return new IconeDeAtividade(e);
 }
 
-QToolButton* botaoDaLinha(const QString& icone, const QString& dica, const QString& nome,
-                          std::function<void()> acao, std::optional<QColor> cor = std::nullopt) {
+QToolButton* botaoDaLinhaDoPainel(const QString& icone, const QString& dica, const QString& nome,
+                                  std::function<void()> acao, std::optional<QColor> cor = std::nullopt) {
     auto* b = new QToolButton;
     b->setObjectName(nome);
     b->setAutoRaise(true);
@@ -120,18 +120,18 @@ QToolButton* botaoDaLinha(const QString& icone, const QString& dica, const QStri
     return b;
 }
 
-QString iconeDoEvento(const QString& tipo) {
+QString iconeDoEventoNoPainel(const QString& tipo) {
     if (tipo.contains(u"falha"_s)) return u"erro"_s;
     if (tipo == u"checkpoint"_s) return u"fixar"_s;
     return u"check"_s;
 }
-QColor corDoEvento(const QString& tipo) {
+QColor corDoEventoNoPainel(const QString& tipo) {
     const tema::Cores& c = tema::atual().cores();
     return tipo.contains(u"falha"_s) ? c.erro : c.primaria;
 }
 
 // A pill "label: value" with the value as its tooltip.
-QWidget* infoChip(const QString& icone, const QString& rotulo, const QString& valor) {
+QWidget* chipDoPainel(const QString& icone, const QString& rotulo, const QString& valor) {
     const tema::Cores& c = tema::atual().cores();
     auto* chip = new QFrame;
     chip->setObjectName(u"chip"_s);
@@ -155,7 +155,7 @@ QWidget* infoChip(const QString& icone, const QString& rotulo, const QString& va
 }
 
 // A row of widgets that wraps onto more lines when narrow: kept simple, chips go two a line.
-QWidget* faixaDeChips(const QList<QWidget*>& chips) {
+QWidget* faixaDeChipsDoPainel(const QList<QWidget*>& chips) {
     auto* faixa = new QWidget;
     auto* v = new QVBoxLayout(faixa);
     v->setContentsMargins(0, 0, 0, 0);
@@ -173,13 +173,13 @@ QWidget* faixaDeChips(const QList<QWidget*>& chips) {
     return faixa;
 }
 
-QString tokensDe(const Tarefa& t) {
+QString tokensDaTarefaNoPainel(const Tarefa& t) {
     QString v = QString::number(t.tokensUsados);
     if (t.orcamentoTokens >= 1) v += u"/"_s + QString::number(t.orcamentoTokens);
     return v;
 }
 
-QLabel* vazio(const QString& texto, const QString& nome) {
+QLabel* vazioDoPainel(const QString& texto, const QString& nome) {
     auto* l =
         componentes::textoSimples(texto, tema::Papel::corpo, tema::atual().cores().naSuperficieVariante);
     l->setObjectName(nome);
@@ -189,8 +189,8 @@ QLabel* vazio(const QString& texto, const QString& nome) {
 }
 
 // A titled section closed at first whose body shows while its header is checked.
-QWidget* secaoRecolhivel(const QString& nome, const QString& icone, const QString& titulo, bool aberta,
-                         std::function<void(bool)> aoAlternar, std::function<QWidget*()> corpo) {
+QWidget* secaoDoPainel(const QString& nome, const QString& icone, const QString& titulo, bool aberta,
+                       std::function<void(bool)> aoAlternar, std::function<QWidget*()> corpo) {
     const tema::Cores& c = tema::atual().cores();
     auto* secao = new QWidget;
     secao->setObjectName(nome);
@@ -298,7 +298,7 @@ private:
     QList<QWidget*> _aoPassar;
 };
 
-QScrollArea* rolagem(const QString& nome, QVBoxLayout*& coluna) {
+QScrollArea* rolagemDoPainel(const QString& nome, QVBoxLayout*& coluna) {
     auto* area = new QScrollArea;
     area->setObjectName(nome);
     area->setWidgetResizable(true);
@@ -314,7 +314,7 @@ QScrollArea* rolagem(const QString& nome, QVBoxLayout*& coluna) {
     return area;
 }
 
-QFrame* cartao(const QString& nome) {
+QFrame* cartaoDoPainel(const QString& nome) {
     auto* f = new QFrame;
     f->setObjectName(nome);
     f->setStyleSheet(u"QFrame#%1 { border: 1px solid %2; border-radius: 10px; }"_s.arg(
@@ -339,7 +339,7 @@ qint64 momentoDaExecucao(const Message& m) {
 QList<Tarefa> tarefasVisiveisParaConversa(const QList<Tarefa>& tarefas,
                                           const std::optional<QString>& conversaId, bool todas) {
     if (todas) return tarefas;
-    const QString id = idAparado(conversaId).value_or(QString());
+    const QString id = idAparadoDoPainel(conversaId).value_or(QString());
     QList<Tarefa> r;
     if (id.isEmpty()) return r;
     for (const Tarefa& t : tarefas)
@@ -351,7 +351,7 @@ QList<Tarefa> tarefasAtuaisParaConversa(const QList<Tarefa>& tarefas,
                                         const std::optional<QString>& conversaId, bool todas) {
     QList<Tarefa> r;
     for (const Tarefa& t : tarefasVisiveisParaConversa(tarefas, conversaId, todas))
-        if (estaAtiva(t)) r << t;
+        if (tarefaAtivaNoPainel(t)) r << t;
     return r;
 }
 
@@ -359,14 +359,14 @@ QList<Tarefa> tarefasHistoricasParaConversa(const QList<Tarefa>& tarefas,
                                             const std::optional<QString>& conversaId, bool todas) {
     QList<Tarefa> r;
     for (const Tarefa& t : tarefasVisiveisParaConversa(tarefas, conversaId, todas))
-        if (!estaAtiva(t)) r << t;
+        if (!tarefaAtivaNoPainel(t)) r << t;
     return r;
 }
 
 QList<Message> execucoesVisiveisParaConversa(const QList<Message>& mensagens,
                                              const std::optional<QString>& conversaId, bool todas) {
     QList<Message> r;
-    const QString id = idAparado(conversaId).value_or(QString());
+    const QString id = idAparadoDoPainel(conversaId).value_or(QString());
     if (!todas && id.isEmpty()) return r;
     for (const Message& m : mensagens)
         if (m.execucao && (todas || m.conversationId == id)) r << m;
@@ -422,7 +422,7 @@ QList<Message> execucoesAtuaisParaConversa(const QList<Message>& mensagens,
 
 QList<Message> execucoesLegadasIndexadasParaConversa(const QList<Message>& mensagens,
                                                      const std::optional<QString>& conversaId, bool todas) {
-    const QString id = idAparado(conversaId).value_or(QString());
+    const QString id = idAparadoDoPainel(conversaId).value_or(QString());
     if (!todas && id.isEmpty()) return {};
     QList<Message> daConversa;
     for (const Message& m : mensagens)
@@ -574,12 +574,12 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     _paginas = new QStackedWidget;
     coluna->addWidget(_paginas, 1);
 
-    _paginas->addWidget(rolagem(u"aba-agora"_s, _agora));
-    _paginas->addWidget(rolagem(u"aba-longa"_s, _longa));
-    _paginas->addWidget(rolagem(u"aba-historico"_s, _historico));
+    _paginas->addWidget(rolagemDoPainel(u"aba-agora"_s, _agora));
+    _paginas->addWidget(rolagemDoPainel(u"aba-longa"_s, _longa));
+    _paginas->addWidget(rolagemDoPainel(u"aba-historico"_s, _historico));
 
     QVBoxLayout* va = nullptr;
-    auto* automacoes = rolagem(u"aba-automacoes"_s, va);
+    auto* automacoes = rolagemDoPainel(u"aba-automacoes"_s, va);
     const QString id = _conversaId;
     _automacoes = new AutomacoesPainel(
         Automacoes::instance(), [id] { return id; }, {}, _todas, nullptr, std::move(motores));
@@ -802,7 +802,8 @@ QWidget* TarefasPainel::_corpoDaLonga() {
         ++n;
     }
     if (n == 0)
-        v->addWidget(vazio(idioma::t(u"Nenhuma tarefa longa em andamento."_s), u"sem-tarefa-longa-global"_s));
+        v->addWidget(
+            vazioDoPainel(idioma::t(u"Nenhuma tarefa longa em andamento."_s), u"sem-tarefa-longa-global"_s));
     return corpo;
 }
 
@@ -820,10 +821,10 @@ QWidget* TarefasPainel::_corpoDoAgora() {
     std::optional<PlanoEquipeAgentes> plano;
     if (!_todas) plano = CoordenadorEquipes::instance().porConversa(_conversaId);
     if (atuais.isEmpty() && execucoes.isEmpty() && !plano) {
-        v->addWidget(
-            vazio(idioma::t(u"Nada rodando agora. Quando a IA rodar algo demorado ou delegar uma frente a "
-                            "outro trabalhador, acompanhe por aqui."_s),
-                  u"sem-tarefas"_s));
+        v->addWidget(vazioDoPainel(
+            idioma::t(u"Nada rodando agora. Quando a IA rodar algo demorado ou delegar uma frente a "
+                      "outro trabalhador, acompanhe por aqui."_s),
+            u"sem-tarefas"_s));
         return corpo;
     }
     if (plano) v->addWidget(_cartaoEquipe(*plano));
@@ -842,21 +843,21 @@ QWidget* TarefasPainel::_linhaDaTarefa(const Tarefa& t) {
     const bool orientando = _orientando == id;
     QList<QWidget*> acoes;
     if (t.estado == models::EstadoTarefa::rodando || (agente && t.estado == models::EstadoTarefa::pausada))
-        acoes << botaoDaLinha(
+        acoes << botaoDaLinhaDoPainel(
             u"parar"_s, idioma::t(u"Parar"_s), u"acao-parar"_s,
             [id] { assincrono::soltar(Tarefas::instance().parar(id), u"[tarefas] "_s); }, c.erro);
     QList<QWidget*> aoPassar;
     if (agente && t.estado == models::EstadoTarefa::rodando)
-        aoPassar << botaoDaLinha(u"pausa"_s, idioma::t(u"Pausar"_s), u"acao-pausar"_s, [id] {
+        aoPassar << botaoDaLinhaDoPainel(u"pausa"_s, idioma::t(u"Pausar"_s), u"acao-pausar"_s, [id] {
             assincrono::soltar(Tarefas::instance().pausar(id), u"[tarefas] "_s);
         });
     if (agente && t.estado == models::EstadoTarefa::pausada)
-        aoPassar << botaoDaLinha(u"play"_s, idioma::t(u"Retomar"_s), u"acao-retomar"_s, [id] {
+        aoPassar << botaoDaLinhaDoPainel(u"play"_s, idioma::t(u"Retomar"_s), u"acao-retomar"_s, [id] {
             assincrono::soltar(Tarefas::instance().retomar(id), u"[tarefas] "_s);
         });
-    aoPassar << botaoDaLinha(expandida ? u"comprimir"_s : u"expandir"_s,
-                             idioma::t(expandida ? u"Esconder saída"_s : u"Ver saída"_s), u"acao-saida"_s,
-                             [this, id] { _alternar(id); });
+    aoPassar << botaoDaLinhaDoPainel(expandida ? u"comprimir"_s : u"expandir"_s,
+                                     idioma::t(expandida ? u"Esconder saída"_s : u"Ver saída"_s),
+                                     u"acao-saida"_s, [this, id] { _alternar(id); });
     QWidget* detalhe = nullptr;
     if (expandida || orientando) {
         detalhe = new QWidget;
@@ -867,8 +868,8 @@ QWidget* TarefasPainel::_linhaDaTarefa(const Tarefa& t) {
     }
     const bool falha = falhou(t);
     auto* linha = new LinhaSlimDeTarefa(
-        iconeDaTarefa(t), t.titulo, metaDaTarefa(t, rotuloDoEstado(t)),
-        falha ? std::optional<QColor>(visualDe(t).cor) : std::nullopt, expandida,
+        iconeDaTarefaNoPainel(t), t.titulo, metaDaTarefa(t, rotuloDoEstado(t)),
+        falha ? std::optional<QColor>(visualDaTarefaNoPainel(t).cor) : std::nullopt, expandida,
         [this, id, agente] {
             if (agente)
                 abrirAgente(id);
@@ -896,7 +897,7 @@ QWidget* TarefasPainel::_campoDeOrientacao(const Tarefa& t) {
     connect(campo, &QPlainTextEdit::textChanged, this, [this, campo] { _orientacao = campo->toPlainText(); });
     new EnterEnvia(campo, [this, id] { assincrono::soltar(enviarOrientacao(id), u"[tarefas] "_s); });
     h->addWidget(campo, 1);
-    auto* enviar = botaoDaLinha(
+    auto* enviar = botaoDaLinhaDoPainel(
         u"seta_cima"_s, idioma::t(u"Enviar orientação"_s), u"enviar-orientacao"_s,
         [this, id] { assincrono::soltar(enviarOrientacao(id), u"[tarefas] "_s); },
         tema::atual().cores().naPrimaria);
@@ -930,20 +931,21 @@ QCoro::Task<> TarefasPainel::enviarOrientacao(QString tarefaId) {
 
 QWidget* TarefasPainel::_detalhes(const Tarefa& t, bool orientando) {
     const tema::Cores& c = tema::atual().cores();
-    auto* caixa = cartao(u"detalhes"_s);
+    auto* caixa = cartaoDoPainel(u"detalhes"_s);
     auto* v = new QVBoxLayout(caixa);
     v->setContentsMargins(10, 8, 10, 8);
     v->setSpacing(6);
-    QList<QWidget*> chips{infoChip(u"alca"_s, idioma::t(u"Escopo"_s), t.escopo.isEmpty() ? u"—"_s : t.escopo),
-                          infoChip(u"grafico"_s, idioma::t(u"Tokens usados"_s), tokensDe(t))};
+    QList<QWidget*> chips{
+        chipDoPainel(u"alca"_s, idioma::t(u"Escopo"_s), t.escopo.isEmpty() ? u"—"_s : t.escopo),
+        chipDoPainel(u"grafico"_s, idioma::t(u"Tokens usados"_s), tokensDaTarefaNoPainel(t))};
     int permitidas = 0;
     for (const QString& valor : t.permissoesHerdadas)
         if (valor == u"permitir"_s) ++permitidas;
-    chips << infoChip(u"escudo"_s, idioma::t(u"Permissões"_s), QString::number(permitidas));
+    chips << chipDoPainel(u"escudo"_s, idioma::t(u"Permissões"_s), QString::number(permitidas));
     if (t.perfilAgente)
-        chips << infoChip(u"usuario_verificado"_s, idioma::t(u"Perfil"_s), t.perfilAgente->nome);
-    v->addWidget(faixaDeChips(chips));
-    if (t.tipo == models::TipoTarefa::agente && estaAtiva(t)) {
+        chips << chipDoPainel(u"usuario_verificado"_s, idioma::t(u"Perfil"_s), t.perfilAgente->nome);
+    v->addWidget(faixaDeChipsDoPainel(chips));
+    if (t.tipo == models::TipoTarefa::agente && tarefaAtivaNoPainel(t)) {
         const QString id = t.id;
         auto* orientar = new QToolButton;
         orientar->setObjectName(u"orientar-trabalhador"_s);
@@ -969,8 +971,9 @@ QWidget* TarefasPainel::_detalhes(const Tarefa& t, bool orientando) {
             const EventoTarefa& e = t.eventos[i];
             auto* h = new QHBoxLayout;
             h->setSpacing(6);
-            h->addWidget(componentes::iconeFixo(iconeDoEvento(e.tipo), corDoEvento(e.tipo), 14), 0,
-                         Qt::AlignTop);
+            h->addWidget(
+                componentes::iconeFixo(iconeDoEventoNoPainel(e.tipo), corDoEventoNoPainel(e.tipo), 14), 0,
+                Qt::AlignTop);
             auto* rotulo = new RotuloLimitado(rotuloDoEvento(e.tipo, e.rotulo, e.detalhe), 2);
             rotulo->setObjectName(u"evento"_s);
             rotulo->setStyleSheet(componentes::estiloDeTextoSimples(11, c.naSuperficie));
@@ -1014,10 +1017,10 @@ QWidget* TarefasPainel::_execucaoPrincipal(const Message& m) {
         ie.erro = true;
     } else if (concluida) {
         ie.icone = u"listaMarcada"_s;
-        ie.cor = kVerde;
+        ie.cor = kVerdeDoPainel;
     } else {
         ie.icone = u"pausaCirculo"_s;
-        ie.cor = kAmbar;
+        ie.cor = kAmbarDoPainel;
     }
     QString textoDaEtapa;
     if (interrompida && contexto_conversa::etapaEmCurso(etapa))
@@ -1027,7 +1030,7 @@ QWidget* TarefasPainel::_execucaoPrincipal(const Message& m) {
         textoDaEtapa = contexto_conversa::rotuloDaEtapa(etapa);
     std::optional<QColor> cor;
     if (falha) cor = c.erro;
-    if (interrompida) cor = kAmbar;
+    if (interrompida) cor = kAmbarDoPainel;
     QWidget* detalhe = nullptr;
     if (expandida) {
         detalhe = new QWidget;
@@ -1050,11 +1053,11 @@ QWidget* TarefasPainel::_execucaoPrincipal(const Message& m) {
             linha(u"listaMarcada"_s, idioma::t(u"Evidências"_s), QString::number(e.evidencias().size()),
                   c.naSuperficieVariante);
         if (!e.pendencias().isEmpty())
-            linha(u"erro"_s, idioma::t(u"Pendências"_s), e.pendencias().join(u'\n'), kAmbar);
+            linha(u"erro"_s, idioma::t(u"Pendências"_s), e.pendencias().join(u'\n'), kAmbarDoPainel);
     }
-    auto* botao = botaoDaLinha(expandida ? u"comprimir"_s : u"expandir"_s,
-                               idioma::t(expandida ? u"Recolher"_s : u"Detalhes"_s), u"acao-detalhes"_s,
-                               [this, chave] { _alternar(chave); });
+    auto* botao = botaoDaLinhaDoPainel(expandida ? u"comprimir"_s : u"expandir"_s,
+                                       idioma::t(expandida ? u"Recolher"_s : u"Detalhes"_s),
+                                       u"acao-detalhes"_s, [this, chave] { _alternar(chave); });
     auto* linha = new LinhaSlimDeTarefa(
         new IconeDeAtividade(ie), leitura_da_execucao::pedido(e),
         textoDaEtapa + u" · "_s + horario(m.updatedAt), cor, expandida, [this, chave] { _alternar(chave); },
@@ -1090,7 +1093,7 @@ QWidget* TarefasPainel::_corpoDoHistorico() {
     std::stable_sort(entradas.begin(), entradas.end(),
                      [](const Entrada& a, const Entrada& b) { return a.momento > b.momento; });
     if (entradas.isEmpty()) {
-        v->addWidget(vazio(idioma::t(u"Nada por aqui ainda."_s), u"sem-historico"_s));
+        v->addWidget(vazioDoPainel(idioma::t(u"Nada por aqui ainda."_s), u"sem-historico"_s));
         return corpo;
     }
     if (temTarefa) {
@@ -1118,13 +1121,13 @@ QWidget* TarefasPainel::_tarefaHistorica(const Tarefa& t) {
     const QString id = t.id;
     const bool agente = t.tipo == models::TipoTarefa::agente;
     const bool expandida = _expandida == id;
-    auto* botao = botaoDaLinha(expandida ? u"comprimir"_s : u"expandir"_s,
-                               idioma::t(expandida ? u"Esconder saída"_s : u"Ver saída"_s), u"acao-saida"_s,
-                               [this, id] { _alternar(id); });
+    auto* botao = botaoDaLinhaDoPainel(expandida ? u"comprimir"_s : u"expandir"_s,
+                                       idioma::t(expandida ? u"Esconder saída"_s : u"Ver saída"_s),
+                                       u"acao-saida"_s, [this, id] { _alternar(id); });
     const bool falha = falhou(t);
     auto* linha = new LinhaSlimDeTarefa(
-        iconeDaTarefa(t), t.titulo, metaDaTarefa(t, rotuloDoEstado(t)) + u" · "_s + horario(t.inicio),
-        falha ? std::optional<QColor>(visualDe(t).cor) : std::nullopt, expandida,
+        iconeDaTarefaNoPainel(t), t.titulo, metaDaTarefa(t, rotuloDoEstado(t)) + u" · "_s + horario(t.inicio),
+        falha ? std::optional<QColor>(visualDaTarefaNoPainel(t).cor) : std::nullopt, expandida,
         [this, id, agente] {
             if (!agente) {
                 _alternar(id);
@@ -1180,7 +1183,7 @@ void TarefasPainel::_carregarAgente() {
 
 QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
     const tema::Cores& c = tema::atual().cores();
-    const Visual vis = visualDe(t);
+    const VisualDaTarefaNoPainel vis = visualDaTarefaNoPainel(t);
     const QString id = t.id;
     auto* painel = new QWidget;
     painel->setObjectName(u"painel-do-agente"_s);
@@ -1195,8 +1198,8 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
     auto* h = new QHBoxLayout(barra);
     h->setContentsMargins(2, 4, 2, 4);
     h->setSpacing(6);
-    auto* voltar = botaoDaLinha(u"voltar"_s, idioma::t(u"Voltar"_s), u"voltar-lista-agentes"_s,
-                                [this] { fecharAgente(); });
+    auto* voltar = botaoDaLinhaDoPainel(u"voltar"_s, idioma::t(u"Voltar"_s), u"voltar-lista-agentes"_s,
+                                        [this] { fecharAgente(); });
     h->addWidget(voltar);
     h->addWidget(componentes::iconeFixo(vis.icone, vis.cor, 16));
     auto* textos = new QVBoxLayout;
@@ -1215,7 +1218,7 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
     h->addLayout(textos, 1);
     const auto botaoGrande = [&](const QString& icone, const QString& dica, const QString& nome,
                                  std::function<void()> acao, std::optional<QColor> cor = std::nullopt) {
-        QToolButton* b = botaoDaLinha(icone, dica, nome, std::move(acao), cor);
+        QToolButton* b = botaoDaLinhaDoPainel(icone, dica, nome, std::move(acao), cor);
         b->setIconSize(QSize(18, 18));
         b->setFixedSize(30, 30);
         h->addWidget(b);
@@ -1226,17 +1229,18 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
     if (t.estado == models::EstadoTarefa::pausada)
         botaoGrande(u"play"_s, idioma::t(u"Retomar"_s), u"agente-retomar"_s,
                     [id] { assincrono::soltar(Tarefas::instance().retomar(id), u"[tarefas] "_s); });
-    if (estaAtiva(t))
+    if (tarefaAtivaNoPainel(t))
         botaoGrande(
             u"parar"_s, idioma::t(u"Parar"_s), u"agente-parar"_s,
             [id] { assincrono::soltar(Tarefas::instance().parar(id), u"[tarefas] "_s); }, c.erro);
     v->addWidget(barra);
 
     // The transcript: chips, the messages with text, then the diary.
-    QList<QWidget*> chips{infoChip(u"alca"_s, idioma::t(u"Escopo"_s), t.escopo),
-                          infoChip(u"grafico"_s, idioma::t(u"Tokens usados"_s), tokensDe(t))};
+    QList<QWidget*> chips{
+        chipDoPainel(u"alca"_s, idioma::t(u"Escopo"_s), t.escopo),
+        chipDoPainel(u"grafico"_s, idioma::t(u"Tokens usados"_s), tokensDaTarefaNoPainel(t))};
     if (t.perfilAgente)
-        chips << infoChip(u"usuario_verificado"_s, idioma::t(u"Perfil"_s), t.perfilAgente->nome);
+        chips << chipDoPainel(u"usuario_verificado"_s, idioma::t(u"Perfil"_s), t.perfilAgente->nome);
     auto* eventos = componentes::textoSimples(
         QString::number(t.eventos.size()) + u" "_s + idioma::t(u"eventos"_s), 10.5, c.primaria, true);
     eventos->setObjectName(u"contagem-de-eventos"_s);
@@ -1244,7 +1248,7 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
                            u"QLabel { background: %1; border-radius: 10px; padding: 2px 8px; }"_s.arg(
                                tema::css(componentes::comAlfa(c.primaria, 0.12))));
     chips << eventos;
-    v->addWidget(faixaDeChips(chips));
+    v->addWidget(faixaDeChipsDoPainel(chips));
 
     int mostradas = 0;
     for (const Message& m : _mensagensDoAgente.value_or(QList<Message>())) {
@@ -1269,12 +1273,12 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
             giro->setObjectName(u"girador-do-agente"_s);
             v->addWidget(giro, 0, Qt::AlignHCenter);
         }
-        v->addWidget(
-            vazio(idioma::t(u"O agente está preparando o primeiro retorno."_s), u"agente-preparando"_s));
+        v->addWidget(vazioDoPainel(idioma::t(u"O agente está preparando o primeiro retorno."_s),
+                                   u"agente-preparando"_s));
     }
     if (!t.eventos.isEmpty()) {
         const QList<EventoTarefa> ev = t.eventos;
-        v->addWidget(secaoRecolhivel(
+        v->addWidget(secaoDoPainel(
             u"diario-do-agente"_s, u"listaMarcada"_s,
             idioma::t(u"Diário do agente"_s) + u" · "_s + QString::number(ev.size()),
             _secoesAbertas.contains(u"diario"_s),
@@ -1297,7 +1301,8 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
                     auto* lh = new QHBoxLayout(linha);
                     lh->setContentsMargins(0, 0, 0, 0);
                     lh->setSpacing(6);
-                    lh->addWidget(componentes::iconeFixo(iconeDoEvento(e.tipo), corDoEvento(e.tipo), 14));
+                    lh->addWidget(componentes::iconeFixo(iconeDoEventoNoPainel(e.tipo),
+                                                         corDoEventoNoPainel(e.tipo), 14));
                     auto* r = new RotuloLimitado(rotuloDoEvento(e.tipo, e.rotulo, e.detalhe), 2);
                     r->setObjectName(u"evento"_s);
                     r->setStyleSheet(componentes::estiloDeTextoSimples(11, c.naSuperficie));
@@ -1310,7 +1315,7 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
     }
     v->addStretch(1);
 
-    if (estaAtiva(t)) {
+    if (tarefaAtivaNoPainel(t)) {
         auto* rodape = new QWidget;
         rodape->setObjectName(u"rodape-do-agente"_s);
         auto* rh = new QHBoxLayout(rodape);
@@ -1328,7 +1333,7 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
         connect(campo, &QPlainTextEdit::textChanged, this,
                 [this, campo] { _orientacao = campo->toPlainText(); });
         rh->addWidget(campo, 1);
-        auto* enviar = botaoDaLinha(
+        auto* enviar = botaoDaLinhaDoPainel(
             u"seta_cima"_s, idioma::t(u"Enviar orientação"_s), u"enviar-orientacao-agente"_s,
             [this, id] { assincrono::soltar(enviarOrientacao(id), u"[tarefas] "_s); }, c.naPrimaria);
         enviar->setStyleSheet(u"QToolButton { background: %1; border-radius: 13px; border: none; }"_s.arg(
@@ -1341,7 +1346,7 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
 
 QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
     const tema::Cores& c = tema::atual().cores();
-    auto* caixa = cartao(u"cartao-equipe"_s);
+    auto* caixa = cartaoDoPainel(u"cartao-equipe"_s);
     auto* v = new QVBoxLayout(caixa);
     v->setContentsMargins(10, 8, 10, 8);
     v->setSpacing(5);
@@ -1375,7 +1380,7 @@ QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
         QColor cor = c.naSuperficieVariante;
         if (f.estado == EstadoFrenteAgente::concluida) {
             icone = u"check"_s;
-            cor = kVerde;
+            cor = kVerdeDoPainel;
         } else if (f.estado == EstadoFrenteAgente::rodando) {
             icone = u"atualizar"_s;
         } else if (f.estado == EstadoFrenteAgente::falhou) {
@@ -1415,7 +1420,7 @@ QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
     }
     const QString sintese = plano.sinteseFinal();
     if (plano.finalizado() && !sintese.isEmpty()) {
-        v->addWidget(secaoRecolhivel(
+        v->addWidget(secaoDoPainel(
             u"sintese-da-equipe"_s, u"documento"_s, idioma::t(u"Síntese da equipe"_s),
             _secoesAbertas.contains(u"sintese"_s),
             [this](bool aberta) {
@@ -1434,7 +1439,7 @@ QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
     }
     if (!plano.mensagens.isEmpty()) {
         const QList<MensagemEquipeAgentes> ms = plano.mensagens;
-        v->addWidget(secaoRecolhivel(
+        v->addWidget(secaoDoPainel(
             u"mensagens-da-equipe"_s, u"conversa"_s,
             idioma::t(u"Mensagens da equipe"_s) + u" · "_s + QString::number(ms.size()),
             _secoesAbertas.contains(u"mensagens"_s),

@@ -24,35 +24,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename E> std::exception_ptr falha(E e) {
+template <typename E> std::exception_ptr falhaDeGit(E e) {
     return std::make_exception_ptr(std::move(e));
 }
 
 } // namespace
 
 TEST(MensagemGitParalelo, KnownCodesReadTheirSentenceAndGitsOwnOutputIsRedacted) {
-    EXPECT_EQ(mensagemGitParalelo(falha(FalhaGitParalelo(u"fila_cheia"_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(u"fila_cheia"_s))),
               u"A fila está cheia. Conclua ou cancele uma tarefa."_s);
-    EXPECT_EQ(mensagemGitParalelo(falha(FalhaGitParalelo(u"tarefa_viva"_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(u"tarefa_viva"_s))),
               u"Pause ou conclua o agente antes de alterar o Git."_s);
-    EXPECT_EQ(mensagemGitParalelo(falha(FalhaGitParalelo(u"destino_mudou"_s, u"x"_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(u"destino_mudou"_s, u"x"_s))),
               u"A branch original mudou. Volte à branch base antes de integrar."_s);
-    EXPECT_EQ(mensagemGitParalelo(falha(FalhaGitParalelo(u"git"_s, u"fatal: not a git repository"_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(u"git"_s, u"fatal: not a git repository"_s))),
               u"Git: fatal: not a git repository"_s);
-    EXPECT_EQ(mensagemGitParalelo(falha(FalhaGitParalelo(u"desconhecido"_s, u"detalhe"_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(u"desconhecido"_s, u"detalhe"_s))),
               u"Git: detalhe"_s);
     // A token inside a remote URL never reaches the notice.
     const QString token = u"ghp_"_s + QString(36, u'A');
-    const QString saida = mensagemGitParalelo(falha(FalhaGitParalelo(
+    const QString saida = mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(
         u"git"_s, u"fatal: unable to access 'https://ana:"_s + token + u"@github.com/ana/app.git/': 403"_s)));
     EXPECT_TRUE(saida.startsWith(u"Git: fatal: unable to access"_s)) << saida.toStdString();
     EXPECT_FALSE(saida.contains(token)) << saida.toStdString();
     EXPECT_TRUE(saida.contains(QString::fromUtf16(RedatorDeSegredos::kMarca)));
     // Not a parallel git failure: its own text.
-    EXPECT_EQ(mensagemGitParalelo(falha(ErroDeEstado(u"Permissão negada para agentes."_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(ErroDeEstado(u"Permissão negada para agentes."_s))),
               u"Bad state: Permissão negada para agentes."_s);
     Idioma::aplicar(u"en"_s);
-    EXPECT_EQ(mensagemGitParalelo(falha(FalhaGitParalelo(u"fila_cheia"_s))),
+    EXPECT_EQ(mensagemGitParalelo(falhaDeGit(FalhaGitParalelo(u"fila_cheia"_s))),
               u"The queue is full. Finish or cancel a task."_s);
     Idioma::aplicar(u"pt"_s);
 }
@@ -142,7 +142,7 @@ TEST_F(FormularioDeParalela, OnlyAWhollyFilledFormRunsWithTrimmedValues) {
 }
 
 TEST_F(FormularioDeParalela, AFailureIsANoticeAndTheFormIsUsableAgain) {
-    falhaDaAcao = falha(FalhaGitParalelo(u"fila_cheia"_s));
+    falhaDaAcao = falhaDeGit(FalhaGitParalelo(u"fila_cheia"_s));
     FormularioParalelo* f = formulario(true);
     f->botao()->click();
     EXPECT_EQ(f->janela()->findChild<QLineEdit*>(u"campo-1"_s)->echoMode(), QLineEdit::Password);

@@ -30,8 +30,8 @@ using namespace tarefas_painel;
 namespace {
 
 // An answer of `conversa` carrying a task-run record at `etapa`, updated at `momento`.
-Message execucao(const QString& id, const QString& conversa, const QString& etapa, qint64 momento,
-                 const QString& status = u"completed"_s, const QString& origem = {}) {
+Message execucaoDoPainel(const QString& id, const QString& conversa, const QString& etapa, qint64 momento,
+                         const QString& status = u"completed"_s, const QString& origem = {}) {
     Message m(id, conversa, u"assistant"_s, {ContentPart::text(u"feito"_s)}, momento, momento);
     m.status = status;
     ExecucaoDaTarefa e;
@@ -43,7 +43,7 @@ Message execucao(const QString& id, const QString& conversa, const QString& etap
     return m;
 }
 
-AcaoDaIa acao(const QString& rotulo, bool ok) {
+AcaoDaIa acaoDoPainel(const QString& rotulo, bool ok) {
     AcaoDaIa::Campos c;
     c.id = rotulo;
     c.ferramenta = u"rodar_comando"_s;
@@ -52,7 +52,7 @@ AcaoDaIa acao(const QString& rotulo, bool ok) {
     return AcaoDaIa(c);
 }
 
-QStringList ids(const QList<Message>& ms) {
+QStringList idsDoPainel(const QList<Message>& ms) {
     QStringList r;
     for (const Message& m : ms)
         r << m.id;
@@ -62,30 +62,35 @@ QStringList ids(const QList<Message>& ms) {
 } // namespace
 
 TEST(RotinasDoPainelDeTarefas, AResumeChainIsListedOnceAsItsLatestExecution) {
-    const QList<Message> cadeia = {execucao(u"a"_s, u"c"_s, u"concluida"_s, 100),
-                                   execucao(u"b"_s, u"c"_s, u"concluida"_s, 300, u"completed"_s, u"a"_s),
-                                   execucao(u"x"_s, u"c"_s, u"concluida"_s, 200),
-                                   execucao(u"c3"_s, u"c"_s, u"concluida"_s, 250, u"completed"_s, u"b"_s),
-                                   execucao(u"fora"_s, u"outra"_s, u"concluida"_s, 999)};
-    EXPECT_EQ(ids(execucoesAgrupadasParaConversa(cadeia, u" c "_s, false)), (QStringList{u"b"_s, u"x"_s}));
-    EXPECT_EQ(ids(execucoesAgrupadasParaConversa(cadeia, std::nullopt, true)),
+    const QList<Message> cadeia = {
+        execucaoDoPainel(u"a"_s, u"c"_s, u"concluida"_s, 100),
+        execucaoDoPainel(u"b"_s, u"c"_s, u"concluida"_s, 300, u"completed"_s, u"a"_s),
+        execucaoDoPainel(u"x"_s, u"c"_s, u"concluida"_s, 200),
+        execucaoDoPainel(u"c3"_s, u"c"_s, u"concluida"_s, 250, u"completed"_s, u"b"_s),
+        execucaoDoPainel(u"fora"_s, u"outra"_s, u"concluida"_s, 999)};
+    EXPECT_EQ(idsDoPainel(execucoesAgrupadasParaConversa(cadeia, u" c "_s, false)),
+              (QStringList{u"b"_s, u"x"_s}));
+    EXPECT_EQ(idsDoPainel(execucoesAgrupadasParaConversa(cadeia, std::nullopt, true)),
               (QStringList{u"fora"_s, u"b"_s, u"x"_s}));
     EXPECT_TRUE(execucoesAgrupadasParaConversa(cadeia, u"  "_s, false).isEmpty());
     // Two that resume each other are each their own root: both are listed.
-    const QList<Message> ciclo = {execucao(u"b"_s, u"c"_s, u"concluida"_s, 100, u"completed"_s, u"c3"_s),
-                                  execucao(u"c3"_s, u"c"_s, u"concluida"_s, 200, u"completed"_s, u"b"_s)};
-    EXPECT_EQ(ids(execucoesAgrupadasParaConversa(ciclo, u"c"_s, false)), (QStringList{u"c3"_s, u"b"_s}));
+    const QList<Message> ciclo = {
+        execucaoDoPainel(u"b"_s, u"c"_s, u"concluida"_s, 100, u"completed"_s, u"c3"_s),
+        execucaoDoPainel(u"c3"_s, u"c"_s, u"concluida"_s, 200, u"completed"_s, u"b"_s)};
+    EXPECT_EQ(idsDoPainel(execucoesAgrupadasParaConversa(ciclo, u"c"_s, false)),
+              (QStringList{u"c3"_s, u"b"_s}));
     // Equal moments in one chain: the later in the list is kept.
-    const QList<Message> empate = {execucao(u"a"_s, u"c"_s, u"concluida"_s, 100),
-                                   execucao(u"b"_s, u"c"_s, u"concluida"_s, 100, u"completed"_s, u"a"_s)};
-    EXPECT_EQ(ids(execucoesAgrupadasParaConversa(empate, u"c"_s, false)), QStringList{u"b"_s});
+    const QList<Message> empate = {
+        execucaoDoPainel(u"a"_s, u"c"_s, u"concluida"_s, 100),
+        execucaoDoPainel(u"b"_s, u"c"_s, u"concluida"_s, 100, u"completed"_s, u"a"_s)};
+    EXPECT_EQ(idsDoPainel(execucoesAgrupadasParaConversa(empate, u"c"_s, false)), QStringList{u"b"_s});
 }
 
 TEST(RotinasDoPainelDeTarefas, OnlyAStreamingExecutionAtAWorkingStageIsCurrent) {
-    const QList<Message> ms = {execucao(u"parou"_s, u"c"_s, u"executando"_s, 100),
-                               execucao(u"viva"_s, u"c"_s, u"executando"_s, 200, u"streaming"_s),
-                               execucao(u"pronta"_s, u"c"_s, u"concluida"_s, 300, u"streaming"_s)};
-    EXPECT_EQ(ids(execucoesAtuaisParaConversa(ms, u"c"_s, false)), QStringList{u"viva"_s});
+    const QList<Message> ms = {execucaoDoPainel(u"parou"_s, u"c"_s, u"executando"_s, 100),
+                               execucaoDoPainel(u"viva"_s, u"c"_s, u"executando"_s, 200, u"streaming"_s),
+                               execucaoDoPainel(u"pronta"_s, u"c"_s, u"concluida"_s, 300, u"streaming"_s)};
+    EXPECT_EQ(idsDoPainel(execucoesAtuaisParaConversa(ms, u"c"_s, false)), QStringList{u"viva"_s});
     EXPECT_FALSE(execucaoEstaViva(ms[0])) << "a record left at \"executando\" by a stopped answer";
 }
 
@@ -93,18 +98,18 @@ TEST(RotinasDoPainelDeTarefas, LegacyAnswersWithActionsBecomeSyntheticExecutions
     Message pedido(u"u1"_s, u"c"_s, u"user"_s, {ContentPart::text(u"  Arrume o build  "_s)}, 10, 10);
     Message bloqueada(u"r1"_s, u"c"_s, u"assistant"_s, {}, 20, 25);
     bloqueada.status = u"blocked"_s;
-    bloqueada.acoes = {acao(u"ler"_s, true)};
+    bloqueada.acoes = {acaoDoPainel(u"ler"_s, true)};
     Message boa(u"r2"_s, u"c"_s, u"assistant"_s, {}, 30, 35);
-    boa.acoes = {acao(u"ler"_s, true), acao(u"ler"_s, true), acao(u"testar"_s, true)};
+    boa.acoes = {acaoDoPainel(u"ler"_s, true), acaoDoPainel(u"ler"_s, true), acaoDoPainel(u"testar"_s, true)};
     Message falha(u"r3"_s, u"c"_s, u"assistant"_s, {}, 40, 45);
-    falha.acoes = {acao(u"compilar"_s, false), acao(u"ler"_s, true)};
+    falha.acoes = {acaoDoPainel(u"compilar"_s, false), acaoDoPainel(u"ler"_s, true)};
     Message semAcoes(u"r4"_s, u"c"_s, u"assistant"_s, {}, 50, 55);
     Message primeira(u"s1"_s, u"sem-pedido"_s, u"assistant"_s, {}, 5, 6);
-    primeira.acoes = {acao(u"listar pasta"_s, true)};
+    primeira.acoes = {acaoDoPainel(u"listar pasta"_s, true)};
     // Given out of order: they are walked by creation time.
     const QList<Message> legadas = execucoesLegadasIndexadasParaConversa(
         {falha, boa, semAcoes, bloqueada, pedido, primeira}, u"c"_s, false);
-    ASSERT_EQ(ids(legadas),
+    ASSERT_EQ(idsDoPainel(legadas),
               (QStringList{u"r3-indice-legado"_s, u"r2-indice-legado"_s, u"r1-indice-legado"_s}));
     EXPECT_EQ(legadas[2].execucao->etapa(), u"bloqueada"_s);
     EXPECT_EQ(legadas[1].execucao->etapa(), u"concluida"_s);
@@ -611,8 +616,8 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
     Tarefa deOutra = tarefa(u"outra"_s, models::EstadoTarefa::terminou, models::TipoTarefa::comando, u"c2"_s);
     Message pedido(u"u1"_s, u"c"_s, u"user"_s, {ContentPart::text(u"Arrume"_s)}, as(9, 40), as(9, 40));
     Message legada(u"r0"_s, u"c"_s, u"assistant"_s, {}, as(9, 45), as(9, 50));
-    legada.acoes = {acao(u"ler"_s, true)};
-    QList<Message> mensagens = {pedido, legada, execucao(u"e1"_s, u"c"_s, u"concluida"_s, as(10, 5))};
+    legada.acoes = {acaoDoPainel(u"ler"_s, true)};
+    QList<Message> mensagens = {pedido, legada, execucaoDoPainel(u"e1"_s, u"c"_s, u"concluida"_s, as(10, 5))};
 
     // Only executions: no clearing.
     Tarefas::instance()._definirParaTeste({});
@@ -658,7 +663,7 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
 }
 
 TEST_F(PainelDeTarefas, AnInterruptedExecutionReadsInAmberAndExpandsItsLines) {
-    Message parou = execucao(u"e1"_s, u"c"_s, u"executando"_s, relogio::agoraMs());
+    Message parou = execucaoDoPainel(u"e1"_s, u"c"_s, u"executando"_s, relogio::agoraMs());
     parou.execucao->definir("ponto_seguro", "passo 3");
     parou.execucao->definir("pendencias", Json::array({"rodar testes", "revisar"}));
     QList<Message> mensagens = {parou};
