@@ -495,8 +495,9 @@ QString textoDoContador(qsizetype n) {
 QString tempo(qint64 ms) {
     const qint64 s = std::max<qint64>(0, ms) / 1000;
     const qint64 m = s / 60;
-    if (m == 0) return QString::number(s) + u"s"_s;
-    return QString::number(m) + u"min "_s + QString::number(s - 60 * m) + u"s"_s;
+    // Units, shown as they are in every language.
+    if (m == 0) return u"%1s"_s.arg(s);
+    return u"%1min %2s"_s.arg(m).arg(s - 60 * m);
 }
 
 QString horario(qint64 ms) {
