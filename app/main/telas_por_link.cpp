@@ -9,6 +9,7 @@
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/chat/objetivo_conversa.h"
 #include "ui/mensagem/aviso_no_topo.h"
@@ -16,6 +17,7 @@
 #include "ui/navegacao/confirmacao_de_pareamento.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -133,6 +135,10 @@ void ligarDestinos() {
     // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
     destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
     destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
+    // A notice about tasks that names no conversation opens every conversation's tasks.
+    destinos.painelGlobalDeTarefas = [] {
+        return new TarefasPainel(QString(), nullptr, AutomacoesLumoraPage::motoresDoSistema(), true);
+    };
 }
 
 void ligarLinks(QStringList argumentos) {

@@ -297,8 +297,9 @@ public:
     // The tasks of one conversation, newest first; the current account's, newest first.
     QList<Tarefa> daConversa(const QString& conversaId) const;
     QList<Tarefa> daContaAtual() const;
-    // Removes the current account's ended command tasks (kept in the catalogue).
-    void limparTerminadas();
+    // Removes the current account's ended command tasks (kept in the catalogue); with a
+    // conversation, only that conversation's.
+    void limparTerminadas(const std::optional<QString>& conversaId = std::nullopt);
 
     // ---- The catalogue: "commands.json" and "agents.json" in the folder "tasks" of
     // Application Support, each {"versao": 1, "tarefas": [...]}.

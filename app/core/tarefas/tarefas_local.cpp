@@ -180,10 +180,11 @@ QList<Tarefa> Tarefas::daContaAtual() const {
     return l;
 }
 
-void Tarefas::limparTerminadas() {
+void Tarefas::limparTerminadas(const std::optional<QString>& conversaId) {
     const qsizetype antes = _tarefas.size();
-    _tarefas.removeIf([this](const Tarefa& t) {
-        return t.tipo == models::TipoTarefa::comando && !ativa(t.estado) && pertenceAContaAtual(t);
+    _tarefas.removeIf([this, &conversaId](const Tarefa& t) {
+        return t.tipo == models::TipoTarefa::comando && !ativa(t.estado) && pertenceAContaAtual(t) &&
+               (!conversaId || t.conversaId == *conversaId);
     });
     if (_tarefas.size() == antes) return;
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);

@@ -18,6 +18,7 @@
 #include "ui/ajustes/memoria_page.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/ajustes/personalidade_page.h"
+#include "ui/ajustes/worktrees_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
@@ -115,6 +116,12 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new PermissoesPage);
     });
     coluna->addWidget(permissoes, 0, Qt::AlignLeft);
+    auto* worktrees = componentes::botao(idioma::t(u"Isolamento de tarefas"_qs));
+    worktrees->setObjectName(QStringLiteral("abrirWorktrees"));
+    connect(worktrees, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new WorktreesPage);
+    });
+    coluna->addWidget(worktrees, 0, Qt::AlignLeft);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
     auto* conexoes = componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));

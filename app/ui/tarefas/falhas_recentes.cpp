@@ -18,11 +18,15 @@ void FalhasRecentes::reiniciarParaTeste() {
     g_falhas.reset();
 }
 
+namespace {
+bool falhou(const Tarefa& t) {
+    return t.estado == models::EstadoTarefa::falhou ||
+           (t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida && *t.codigoDeSaida != 0);
+}
+} // namespace
+
 bool FalhasRecentes::naoVista(const Tarefa& t, qint64 agoraMs) const {
-    const bool falhou =
-        t.estado == models::EstadoTarefa::falhou ||
-        (t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida && *t.codigoDeSaida != 0);
-    if (!falhou || _vistas.contains(t.id)) return false;
+    if (!falhou(t) || _vistas.contains(t.id)) return false;
     return agoraMs - t.fim.value_or(t.inicio) <= janelaMs;
 }
 
@@ -51,4 +55,16 @@ void FalhasRecentes::marcarVista(const QString& tarefaId) {
     if (tarefaId.isEmpty() || _vistas.contains(tarefaId)) return;
     _vistas.insert(tarefaId);
     Q_EMIT mudou();
+}
+
+void FalhasRecentes::marcarVistas(const QString& conversaId) {
+    const QString id = conversaId.trimmed();
+    if (id.isEmpty()) return;
+    bool nova = false;
+    for (const Tarefa& t : Tarefas::instance().daConversa(id)) {
+        if (!falhou(t) || _vistas.contains(t.id)) continue;
+        _vistas.insert(t.id);
+        nova = true;
+    }
+    if (nova) Q_EMIT mudou();
 }

@@ -3,7 +3,8 @@
 // The record of recent background-task failures and which of them someone has already
 // looked at. A task counts as an unseen failure when it failed or finished with a non-zero
 // exit code, ended (or, without an end, started) at most two hours ago, and was not marked
-// seen. The seen marks live in memory for this run.
+// seen. The seen marks live in memory for this run; a mark never goes away while it runs. An
+// open tasks panel of a conversation marks that conversation's failures seen.
 
 #include <QObject>
 #include <QSet>
@@ -28,6 +29,9 @@ public:
     // none when it has none.
     std::optional<qint64> proximaSaida(const QString& conversaId) const;
     void marcarVista(const QString& tarefaId);
+    // Marks every failed task of the conversation seen (nothing for a blank id); tells the
+    // listeners once when one of them was not seen yet.
+    void marcarVistas(const QString& conversaId);
 
 Q_SIGNALS:
     void mudou();

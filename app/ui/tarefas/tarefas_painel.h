@@ -1,26 +1,78 @@
 #pragma once
 
-// The tasks side panel of a conversation: its tabs are what runs now (the conversation's
-// running and paused tasks), the long task (the long-task card), the conversation's
-// automations (the automations panel for this conversation, its count on the tab) and its
-// parallel tasks (TarefasParalelasPainel). It opens the tab a
-// request names (`objetivo_conversa::pedidoDeAbaDasTarefas`) and follows later requests,
-// clearing each one it takes.
+// The tasks panel: the work that runs for one conversation or, in its all-conversations form,
+// for every conversation of the account. Five tabs: "Agora" (current tasks and the main
+// executions of agent turns still at work, the agent-team card, or the open worker's
+// transcript), "Tarefa longa" (the long-mission cards), "Histórico" (what already ran),
+// "Automações" and "Em paralelo" (TarefasParalelasPainel). Each tab carries a counter badge.
+// The panel opens the tab a request names (`objetivo_conversa::pedidoDeAbaDasTarefas`) and
+// follows later requests, consuming each one it takes. In the single-conversation form it
+// marks the conversation's failures seen after every redraw.
 
 #include "core/registros/models.h"
 #include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
 
-#include <functional>
-
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
-// What the panel reads of the messages it follows.
+class Tarefa;
+class ConversaAberta;
+
+// What the panel reads of the tasks and messages it follows: pure routines over the lists given.
 namespace tarefas_painel {
 
 // The message is still streaming and its task run is at a working stage ("analisando",
 // "planejando", "executando", "verificando", "revisando", "recuperando").
 bool execucaoEstaViva(const Message& mensagem);
+// The record's update time when it is 1 or more, else the message's.
+qint64 momentoDaExecucao(const Message& mensagem);
+
+// Every task in the all-conversations form; else those of the trimmed id (none for a blank id).
+QList<Tarefa> tarefasVisiveisParaConversa(const QList<Tarefa>& tarefas,
+                                          const std::optional<QString>& conversaId, bool todas);
+// The visible tasks that run or are paused.
+QList<Tarefa> tarefasAtuaisParaConversa(const QList<Tarefa>& tarefas,
+                                        const std::optional<QString>& conversaId, bool todas);
+// The visible tasks that ended, failed or were stopped.
+QList<Tarefa> tarefasHistoricasParaConversa(const QList<Tarefa>& tarefas,
+                                            const std::optional<QString>& conversaId, bool todas);
+
+// The messages that carry an execution record (of the trimmed id in the single form).
+QList<Message> execucoesVisiveisParaConversa(const QList<Message>& mensagens,
+                                             const std::optional<QString>& conversaId, bool todas);
+// One execution per resume chain, the one with the latest moment (the later in the list on a
+// tie), newest first. A cycle of resumptions makes each of its links its own root.
+QList<Message> execucoesAgrupadasParaConversa(const QList<Message>& mensagens,
+                                              const std::optional<QString>& conversaId, bool todas);
+// The grouped executions still at work.
+QList<Message> execucoesAtuaisParaConversa(const QList<Message>& mensagens,
+                                           const std::optional<QString>& conversaId, bool todas);
+// Answers written before execution records existed that carried tool actions, each as a new
+// message "<id>-indice-legado" holding a synthetic record; newest first by creation time.
+QList<Message> execucoesLegadasIndexadasParaConversa(const QList<Message>& mensagens,
+                                                     const std::optional<QString>& conversaId, bool todas);
+
+// A tab's badge: nothing for 0 or less, the number up to 99, else "99+".
+QString textoDoContador(qsizetype n);
+// "59s" below a minute, else "2min 5s" (no hour unit).
+QString tempo(qint64 ms);
+// The local time of an instant as "HH:mm".
+QString horario(qint64 ms);
+// The task failed, or ended with an exit code other than 0.
+bool falhou(const Tarefa& tarefa);
+// "falhou", "rodando", "pausada", "concluída" or "parada" (translated).
+QString rotuloDoEstado(const Tarefa& tarefa);
+// The state label, the duration, "saída N" for a non-zero exit code and "SSH" for a remote
+// task, joined with " · ".
+QString metaDaTarefa(const Tarefa& tarefa, const QString& rotulo);
+// An event's label: the reduced-priority event in the interface's language, any other as
+// stored; " · " and the detail follow when it has one.
+QString rotuloDoEvento(const QString& tipo, const QString& rotulo, const QString& detalhe);
 
 } // namespace tarefas_painel
 
@@ -29,29 +81,96 @@ class TarefasParalelasPainel;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
+class QTimer;
 
 class TarefasPainel : public QWidget {
     Q_OBJECT
 public:
+    using FonteDeMensagens = std::function<std::optional<QList<Message>>()>;
+
     // `motores`: the automation editor's engine menu (none: the conversation's own only).
+    // `todas`: every conversation of the account. `mensagens`: where executions are searched;
+    // none, or a source that answers nothing, reads the open conversation's messages.
     explicit TarefasPainel(QString conversaId, QWidget* pai = nullptr,
-                           std::function<QList<EntradaDoMotor>()> motores = {});
-    // The tab shown, by name ("agora", "longa", "automacoes", "paralelas").
+                           std::function<QList<EntradaDoMotor>()> motores = {}, bool todas = false,
+                           FonteDeMensagens mensagens = {});
+    ~TarefasPainel() override;
+
+    // The tab shown, by key ("agora", "longa", "historico", "automacoes", "paralelas").
     QString abaAtual() const;
     QTabBar* abas() const { return _abas; }
     AutomacoesPainel* painelDeAutomacoes() const { return _automacoes; }
     TarefasParalelasPainel* painelDeParalelas() const { return _paralelas; }
+    bool todas() const { return _todas; }
+    // The key of the one expanded row: a task's id or "execucao-" and a message id.
+    const std::optional<QString>& expandida() const { return _expandida; }
+    const std::optional<QString>& agenteAberto() const { return _agenteAberto; }
+    const QString& orientacao() const { return _orientacao; }
+    // The worker panel fills "Agora" now.
+    bool mostraAgente() const;
+
+    // Sends the typed guidance to the task (nothing for blank text).
+    QCoro::Task<> enviarOrientacao(QString tarefaId);
+    void abrirAgente(const QString& tarefaId);
+    void fecharAgente();
+
+protected:
+    void showEvent(QShowEvent* evento) override;
 
 private:
-    void _atenderPedido();
-    void _reconstruirAgora();
-    void _contarAutomacoes();
+    struct Contagens {
+        qsizetype agora = 0, longa = 0, historico = 0, automacoes = 0, paralelas = 0;
+    };
+    QList<Message> _mensagens() const;
+    std::optional<QString> _id() const;
+    void _mudou();
+    void _agendarRedesenho();
+    void _redesenhar();
+    void _irParaAbaPedida();
+    void _marcarFalhasVistas();
+    void _carregarAgente();
+    void _alternar(const QString& chave);
+    void _contar(const Contagens& c);
+
+    QWidget* _corpoDoAgora();
+    QWidget* _corpoDoHistorico();
+    QWidget* _corpoDaLonga();
+    QWidget* _linhaDaTarefa(const Tarefa& tarefa);
+    QWidget* _tarefaHistorica(const Tarefa& tarefa);
+    QWidget* _execucaoPrincipal(const Message& mensagem);
+    QWidget* _detalhes(const Tarefa& tarefa, bool orientando);
+    QWidget* _campoDeOrientacao(const Tarefa& tarefa);
+    QWidget* _painelDoAgente(const Tarefa& tarefa);
+    QWidget* _cartaoEquipe(const class PlanoEquipeAgentes& plano);
 
     QString _conversaId;
+    bool _todas = false;
+    FonteDeMensagens _fonte;
+    ConversaAberta& _aberta;
     QTabBar* _abas = nullptr;
     QStackedWidget* _paginas = nullptr;
     QVBoxLayout* _agora = nullptr;
-    QWidget* _listaDoAgora = nullptr;
+    QVBoxLayout* _historico = nullptr;
+    QVBoxLayout* _longa = nullptr;
+    QPointer<QWidget> _corpoAgora;
+    QPointer<QWidget> _corpoHistorico;
+    QPointer<QWidget> _corpoLonga;
     AutomacoesPainel* _automacoes = nullptr;
     TarefasParalelasPainel* _paralelas = nullptr;
+    QTimer* _redesenho = nullptr;
+    // What the last redraw showed: a redraw that would show the same is skipped.
+    QString _assinatura;
+
+    QString _orientacao;
+    std::optional<QString> _expandida;
+    std::optional<QString> _orientando;
+    std::optional<QString> _agenteAberto;
+    // The open worker's last loaded transcript (none before the first load ends).
+    std::optional<QList<Message>> _mensagensDoAgente;
+    // A load runs; another is owed once it ends (changes never start more than one at a time).
+    bool _carregando = false;
+    bool _recarregar = false;
+    quint64 _geracaoDoAgente = 0;
+    // Which of the two sections of the worker panel and team card are open.
+    QSet<QString> _secoesAbertas;
 };

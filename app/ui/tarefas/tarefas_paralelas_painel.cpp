@@ -1,5 +1,6 @@
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/previsao_paralelas.h"
@@ -13,12 +14,15 @@
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/formulario_paralelo.h"
+#include "ui/tarefas/git_tarefa_paralela_page.h"
 #include "ui/terminal_view/terminal_view.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -116,6 +120,12 @@ QWidget* paginaDoTerminal(const QString& tarefaId, const QString& titulo, Sessao
     return pagina;
 }
 
+// The form's action: a new parallel task of the conversation (its arguments are its own, so
+// the form may go while it runs).
+QCoro::Task<> criarParalela(QString conversa, QString instrucao, QString titulo) {
+    co_await servicos::trabalhadores().iniciarTarefaParalela(conversa, instrucao, titulo, {});
+}
+
 } // namespace
 
 TarefasParalelasPainel::TarefasParalelasPainel(QString conversaId, bool todas, QWidget* pai,
@@ -150,7 +160,26 @@ bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instan
            _lista->findChild<QWidget*>(u"paralela-"_s + tarefaId);
 }
 
+void TarefasParalelasPainel::_prepararFormulario() {
+    if (_todas || _conversaId.isEmpty()) return;
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    if (_formulario && dono == _donoDoFormulario) return;
+    // A form made for one account never runs for another: a switch makes a new one.
+    componentes::tirarDaTela(_formulario);
+    _donoDoFormulario = dono;
+    const QString conversa = _conversaId;
+    _formulario =
+        new FormularioParalelo(idioma::t(u"Nova tarefa em paralelo"_s),
+                               {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)},
+                               {}, false, [conversa](QStringList valores) {
+                                   return criarParalela(conversa, valores.value(1), valores.value(0));
+                               });
+    _formulario->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
+    _coluna->insertWidget(0, _formulario);
+}
+
 void TarefasParalelasPainel::_reconstruir() {
+    _prepararFormulario();
     // An open menu belongs to rows about to go; its actions check their row anyway.
     if (_menu) _menu->close();
     componentes::tirarDaTela(_lista);
@@ -229,6 +258,19 @@ void TarefasParalelasPainel::_reconstruir() {
 }
 
 bool TarefasParalelasPainel::eventFilter(QObject* objeto, QEvent* evento) {
+    // A tap on a row opens its git page.
+    if (evento->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
+        auto* linha = qobject_cast<QWidget*>(objeto);
+        const QString id = linha ? linha->property("tarefa").toString() : QString();
+        if (!id.isEmpty()) {
+            const quint64 instancia = linha->property("instancia").value<quint64>();
+            const QString dono = linha->property("dono").toString();
+            QTimer::singleShot(0, this,
+                               [this, id, instancia, dono] { _agir(id, instancia, dono, u"git"_s); });
+            return true;
+        }
+    }
     if (evento->type() == QEvent::ContextMenu) {
         auto* linha = qobject_cast<QWidget*>(objeto);
         const QString id = linha ? linha->property("tarefa").toString() : QString();
@@ -260,6 +302,7 @@ QMenu* TarefasParalelasPainel::abrirMenu(const QString& tarefaId) {
     };
     const bool rodando = t->estado == models::EstadoTarefa::rodando;
     const bool pausada = t->estado == models::EstadoTarefa::pausada;
+    item(idioma::t(u"Git e revisão"_s), u"git"_s);
     item(idioma::t(u"Terminal"_s), u"terminal"_s);
     if (rodando) item(idioma::t(u"Pausar"_s), u"pausar"_s);
     if (pausada && !t->aguardandoVaga) item(idioma::t(u"Retomar"_s), u"retomar"_s);
@@ -277,7 +320,9 @@ void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, c
     if (!_linhaAtual(tarefaId, instancia, dono)) return;
     Tarefas& tarefas = Tarefas::instance();
     const QString rotulo = u"[paralelas] "_s + acao + u": "_s;
-    if (acao == u"terminal")
+    if (acao == u"git")
+        abrirGit(tarefaId);
+    else if (acao == u"terminal")
         assincrono::soltar(abrirTerminal(tarefaId, instancia, dono), rotulo);
     else if (acao == u"pausar")
         assincrono::soltar(tarefas.pausar(tarefaId), rotulo);
@@ -285,6 +330,15 @@ void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, c
         assincrono::soltar(tarefas.retomar(tarefaId), rotulo);
     else if (acao == u"cancelar")
         assincrono::soltar(tarefas.parar(tarefaId), rotulo);
+}
+
+void TarefasParalelasPainel::abrirGit(const QString& tarefaId) {
+    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    if (!t || !t->areaGit) return;
+    const Tarefa tarefa = *t;
+    tela_no_layout::abrirTela(
+        this, git_tarefa_paralela_page::idDaTela(tarefaId),
+        [tarefa] { return new GitTarefaParalelaPage(tarefa); }, std::nullopt, nullptr);
 }
 
 QCoro::Task<bool> TarefasParalelasPainel::abrirTerminal(QString tarefaId, quint64 instancia, QString dono) {

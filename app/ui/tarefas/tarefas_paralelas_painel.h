@@ -3,13 +3,14 @@
 // The "Em paralelo" tab of the tasks panel: the parallel tasks (agent workers on a branch and
 // worktree of their own) of one conversation, or of every conversation of the account. Each
 // row shows the task's title, its state and running time, its branch and the expected wait
-// for a slot, and a menu: "Terminal" (the task's own terminal, opened in its worktree and
-// shown as a page of the main layout), "Pausar", "Retomar" and "Cancelar" as the state allows.
-// A row's action does nothing once the account, the task list or the task itself changed
-// after the row was built. The panel redraws when the tasks change and every 5 seconds, so
-// running times and estimates move.
+// for a slot; a tap opens its git page; and a menu: "Git e revisão", "Terminal" (the task's own terminal,
+// opened in its worktree and shown as a page of the main layout), "Pausar", "Retomar" and "Cancelar" as the
+// state allows. A row's action does nothing once the account, the task list or the task itself changed after
+// the row was built. The panel redraws when the tasks change and every 5 seconds, so running times and
+// estimates move.
 
 #include "core/app_state/servicos.h"
+#include "ui/tarefas/formulario_paralelo.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -56,12 +57,18 @@ public:
     // Takes the task's terminal, opens it in the task's worktree and then shows its page,
     // when the row is still current before each step; done when the page was asked for.
     QCoro::Task<bool> abrirTerminal(QString tarefaId, quint64 instancia, QString dono);
+    // Opens the task's git page inside the main layout.
+    void abrirGit(const QString& tarefaId);
+    // The form "Nova tarefa em paralelo" of a conversation's panel (none for every
+    // conversation's, or without a conversation); made again when the account changes.
+    FormularioParalelo* formulario() const { return _formulario; }
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
 private:
     void _reconstruir();
+    void _prepararFormulario();
     bool _linhaAtual(const QString& tarefaId, quint64 instancia, const QString& dono) const;
     void _agir(const QString& tarefaId, quint64 instancia, const QString& dono, const QString& acao);
 
@@ -72,4 +79,6 @@ private:
     QPointer<QWidget> _lista;
     QPointer<QMenu> _menu;
     QTimer* _relogio = nullptr;
+    QPointer<FormularioParalelo> _formulario;
+    QString _donoDoFormulario;
 };

@@ -391,9 +391,10 @@ TEST_F(PainelDeAutomacoes, TheTasksPanelOfAConversationHoldsItsAutomations) {
     TarefasPainel painel(u"c1"_s);
     painel.resize(380, 640);
     painel.show();
-    const int aba = 2;
-    ASSERT_EQ(painel.abas()->count(), 4);
-    EXPECT_EQ(painel.abas()->tabText(aba), u"Automações"_s) << "none of this conversation";
+    const int aba = 3;
+    ASSERT_EQ(painel.abas()->count(), 5);
+    EXPECT_EQ(painel.abas()->tabText(aba), u"Automações"_s);
+    EXPECT_FALSE(painel.findChild<QLabel*>(u"tarefas-contador-automacoes"_s)) << "none of this conversation";
     painel.abas()->setCurrentIndex(aba);
     EXPECT_EQ(painel.abaAtual(), u"automacoes"_s);
     AutomacoesPainel* automacoes = painel.painelDeAutomacoes();
@@ -410,7 +411,8 @@ TEST_F(PainelDeAutomacoes, TheTasksPanelOfAConversationHoldsItsAutomations) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->findChild<QLabel*>(u"titulo"_s)->text(), u"Resumo <i>daqui</i>"_s);
     EXPECT_EQ(visiveis(painel), 1);
-    EXPECT_EQ(painel.abas()->tabText(aba), u"Automações · 1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.findChild<QLabel*>(u"tarefas-contador-automacoes"_s); }));
+    EXPECT_EQ(painel.findChild<QLabel*>(u"tarefas-contador-automacoes"_s)->text(), u"1"_s);
     QApplication::processEvents();
     // Nothing runs past the side panel's right edge (it has no horizontal scroll).
     EXPECT_LE(automacoes->mapTo(&painel, QPoint(automacoes->width(), 0)).x(), painel.width());

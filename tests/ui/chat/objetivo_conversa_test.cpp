@@ -473,7 +473,11 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando)});
     girar();
     painel->abas()->setCurrentIndex(0);
-    EXPECT_EQ(texto(painel, "tarefa-t1"), u"Revisar t1 — rodando"_s);
+    QWidget* linha = painel->findChild<QWidget*>(u"tarefa-t1"_s);
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(texto(linha, "titulo"), u"Revisar t1"_s);
+    EXPECT_TRUE(texto(linha, "subtitulo").startsWith(u"rodando · "_s))
+        << texto(linha, "subtitulo").toStdString();
 }
 
 TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {

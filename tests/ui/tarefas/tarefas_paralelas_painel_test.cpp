@@ -150,20 +150,21 @@ TEST_F(PainelDeParalelas, EachRowTellsItsStateBranchAndWaitAndOffersWhatTheState
         QString primeira;
         QStringList menu;
     };
+    const QString git = u"paralela-git"_s;
     const QString terminal = u"paralela-terminal"_s;
     const QList<Caso> casos = {
         {paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
          u"rodando · 1min"_s,
-         {terminal, u"paralela-pausar"_s, u"paralela-cancelar"_s}},
+         {git, terminal, u"paralela-pausar"_s, u"paralela-cancelar"_s}},
         {paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada, 59'000),
          u"pausada · 59s"_s,
-         {terminal, u"paralela-retomar"_s, u"paralela-cancelar"_s}},
-        {esperando, u"Esperando vaga · 5s"_s, {terminal, u"paralela-cancelar"_s}},
+         {git, terminal, u"paralela-retomar"_s, u"paralela-cancelar"_s}},
+        {esperando, u"Esperando vaga · 5s"_s, {git, terminal, u"paralela-cancelar"_s}},
         {paralela(u"t"_s, u"c"_s, models::EstadoTarefa::terminou, 7'200'000),
          u"concluída · 120min"_s,
-         {terminal}},
-        {paralela(u"f"_s, u"c"_s, models::EstadoTarefa::falhou), u"falhou · 1min"_s, {terminal}},
-        {paralela(u"s"_s, u"c"_s, models::EstadoTarefa::parada), u"parada · 1min"_s, {terminal}},
+         {git, terminal}},
+        {paralela(u"f"_s, u"c"_s, models::EstadoTarefa::falhou), u"falhou · 1min"_s, {git, terminal}},
+        {paralela(u"s"_s, u"c"_s, models::EstadoTarefa::parada), u"parada · 1min"_s, {git, terminal}},
     };
     QList<Tarefa> todas;
     for (const Caso& c : casos)
@@ -322,7 +323,8 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
     ASSERT_TRUE(tarefas->painelDeParalelas());
     EXPECT_TRUE(tarefas->painelDeParalelas()->isVisible());
     EXPECT_EQ(linhas(tarefas->painelDeParalelas()), QStringList{u"r"_s});
-    // At the bench's side panel width every tab is on screen and reads whole.
+    // At the bench's side panel width the five tabs scroll sideways: each label reads whole and
+    // the tab shown is wholly on screen; a panel opened on "Agora" starts at the left.
     janela.layout()->setContentsMargins(0, 0, 0, 0);
     janela.resize(380, 520);
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
@@ -336,10 +338,10 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
         // Dressed by the theme, in the theme of the moment.
         EXPECT_EQ(abas->styleSheet(), tema::atual().estiloDeAbas());
         EXPECT_TRUE(abas->styleSheet().contains(tema::css(tema::atual().cores().primaria)));
-        EXPECT_GE(abas->tabRect(0).left(), 0);
-        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width());
-        // What the tabs ask for fits, so none of their labels is cut.
-        EXPECT_LE(abas->sizeHint().width(), abas->width());
+        EXPECT_TRUE(abas->usesScrollButtons());
+        EXPECT_EQ(abas->elideMode(), Qt::ElideNone);
+        EXPECT_GE(abas->tabRect(abas->currentIndex()).left(), 0);
+        EXPECT_LE(abas->tabRect(abas->currentIndex()).right(), abas->width());
         apoio::salvarCaptura(&janela, modo == tema::Modo::escuro ? u"abas_das_tarefas_escuro"_s
                                                                  : u"abas_das_tarefas_claro"_s);
     }
@@ -351,9 +353,9 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
         janela.layout()->addWidget(tarefas);
         girar();
         const QTabBar* abas = tarefas->abas();
-        EXPECT_GE(abas->tabRect(0).left(), 0) << idioma.toStdString();
-        EXPECT_LE(abas->tabRect(abas->count() - 1).right(), abas->width()) << idioma.toStdString();
-        EXPECT_LE(abas->sizeHint().width(), abas->width()) << idioma.toStdString();
+        EXPECT_EQ(abas->tabRect(0).left(), 0) << idioma.toStdString();
+        EXPECT_LE(abas->tabRect(0).right(), abas->width()) << idioma.toStdString();
+        EXPECT_EQ(abas->elideMode(), Qt::ElideNone) << idioma.toStdString();
         apoio::salvarCaptura(&janela, u"abas_das_tarefas_"_s + idioma);
     }
     Idioma::aplicar(u"pt"_s);

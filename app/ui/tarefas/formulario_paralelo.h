@@ -1,0 +1,59 @@
+#pragma once
+
+// The compact pop-up form of the parallel git screens: a button that opens a few text fields
+// and hands their trimmed values to an asynchronous action once every one is filled. The
+// account is taken at the first submission: a later submission after a switch runs nothing
+// and says so. A failure of the action is shown as a notice at the top of the window, through
+// `mensagemGitParalelo`.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QToolButton;
+
+// The sentence shown for a failure of a parallel git operation: a known code's sentence, "Git: "
+// and git's own error output for any other, or the failure's own text when it is not a parallel
+// git failure; secrets (a token inside an origin URL) are redacted from any of them.
+QString mensagemGitParalelo(const std::exception_ptr& falha);
+
+class FormularioParalelo : public QWidget {
+    Q_OBJECT
+public:
+    using Acao = std::function<QCoro::Task<>(QStringList)>;
+
+    // `campos`: the fields' labels, in order; `valores`: prefilled values by position (missing
+    // ones are empty); `oculto`: the fields take a secret.
+    FormularioParalelo(QString titulo, QStringList campos, QStringList valores, bool oculto, Acao aoEnviar,
+                       QWidget* pai = nullptr);
+    ~FormularioParalelo() override;
+
+    QToolButton* botao() const { return _botao; }
+    // The open pop-up; none while closed.
+    QFrame* janela() const { return _janela; }
+    bool enviando() const { return _enviando; }
+    // Opens the pop-up under the button with the prefilled values, or closes it.
+    void alternar();
+    // "Continuar": runs the action when every trimmed value is filled.
+    void continuar();
+
+private:
+    QCoro::Task<> _enviar(QStringList valores);
+    void _fechar();
+
+    QString _titulo;
+    QStringList _campos;
+    QStringList _valores;
+    bool _oculto;
+    Acao _aoEnviar;
+    QToolButton* _botao = nullptr;
+    QPointer<QFrame> _janela;
+    std::optional<QString> _dono;
+    bool _enviando = false;
+};

@@ -1,0 +1,211 @@
+#include "ui/ajustes/worktrees_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/repositorio_git.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/projetos/isolamento_git.h"
+#include "data/store.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/rotulo_limitado.h"
+#include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The page over a root of real repositories: marked clean and dirty areas and, where a test
+// wants one, a folder of the person's own.
+class PaginaDasWorktrees : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        raiz = QFileInfo(raizes.path()).canonicalFilePath() + u"/areas"_s;
+        QDir().mkpath(raiz);
+        ASSERT_TRUE(aguardar(Store::instance().setRaizWorktrees(raiz)));
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        delete pagina;
+        girar();
+        TurnoDoDono::TearDown();
+    }
+    QString area(const QString& nome, bool marcada = true, const QString& em = {}) {
+        const QString c = (em.isEmpty() ? raiz : em) + u'/' + nome;
+        apoio::escreverArquivo(c + u"/a.txt"_s, "a");
+        apoio::git(c, {u"init"_s, u"-q"_s});
+        apoio::git(c, {u"add"_s, u"."_s});
+        apoio::git(c, {u"commit"_s, u"-q"_s, u"-m"_s, u"x"_s});
+        if (marcada) EXPECT_TRUE(aguardar(IsolamentoGit::_marcarArea(c)));
+        return c;
+    }
+    void abrir() {
+        pagina = new WorktreesPage;
+        pagina->confirmarRemocao = [this](QWidget*) -> QCoro::Task<bool> {
+            ++perguntas;
+            co_return confirmar;
+        };
+        pagina->abrirPasta = [this](const QString& c) {
+            abertas << c;
+            return true;
+        };
+        pagina->resize(760, 720);
+        pagina->show();
+        ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+    }
+    QWidget* linha(const QString& nome) const { return pagina->findChild<QWidget*>(u"area-"_s + nome); }
+    void salvar() {
+        aguardar(pagina->salvar());
+        ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+    }
+
+    QTemporaryDir raizes;
+    QString raiz;
+    WorktreesPage* pagina = nullptr;
+    bool confirmar = true;
+    int perguntas = 0;
+    QStringList abertas;
+};
+
+} // namespace
+
+TEST_F(PaginaDasWorktrees, TheLimitIsSavedAsAWholeNumberFromOneToAHundred) {
+    abrir();
+    for (const auto& [digitado, guardado] : QList<std::pair<QString, qint64>>{
+             {u"0"_s, 15}, {u"-3"_s, 15}, {u"abc"_s, 15}, {u"500"_s, 100}, {u" 7 "_s, 7}, {u"1"_s, 1}}) {
+        pagina->campoDoLimite()->setText(digitado);
+        salvar();
+        EXPECT_EQ(Store::instance().worktreesLimite(), guardado) << digitado.toStdString();
+        EXPECT_EQ(pagina->campoDoLimite()->text(), QString::number(guardado)) << digitado.toStdString();
+    }
+    // The switches store at once.
+    auto* buscar = pagina->findChild<QAbstractButton*>(u"buscar-upstream"_s);
+    EXPECT_TRUE(buscar->isChecked());
+    QTest::mouseClick(buscar, Qt::LeftButton);
+    girar();
+    EXPECT_FALSE(Store::instance().worktreesBuscarUpstream());
+}
+
+TEST_F(PaginaDasWorktrees, OnlyACleanMarkedAreaCanBeRemovedAndOneThatChangedIsKept) {
+    const QString limpa = area(u"limpa"_s);
+    const QString suja = area(u"suja"_s);
+    apoio::escreverArquivo(suja + u"/novo.txt"_s, "mudou");
+    const QString mudara = area(u"mudara"_s);
+    abrir();
+    EXPECT_EQ(pagina->findChild<QLabel*>(u"titulo-das-areas"_s)->text(), u"Áreas neste computador · 3"_s);
+    ASSERT_TRUE(linha(u"suja"_s));
+    EXPECT_FALSE(linha(u"suja"_s)->findChild<QToolButton*>(u"remover-area"_s)) << "a preserved area";
+    EXPECT_EQ(linha(u"suja"_s)->findChild<QLabel*>(u"estado"_s)->text(), u"Preservada"_s);
+    EXPECT_EQ(linha(u"limpa"_s)->findChild<QLabel*>(u"estado"_s)->text(), u"Limpa"_s);
+    girar();
+    EXPECT_TRUE(linha(u"limpa"_s)->isVisible());
+    apoio::salvarCaptura(pagina, u"worktrees_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    delete pagina;
+    abrir();
+    girar();
+    apoio::salvarCaptura(pagina, u"worktrees_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Opening a folder hands its path over.
+    linha(u"limpa"_s)->findChild<QToolButton*>(u"abrir-area"_s)->click();
+    EXPECT_EQ(abertas, QStringList{limpa});
+
+    // Refused at the question: nothing goes.
+    confirmar = false;
+    linha(u"limpa"_s)->findChild<QToolButton*>(u"remover-area"_s)->click();
+    girar();
+    EXPECT_EQ(perguntas, 1);
+    EXPECT_TRUE(QFileInfo::exists(limpa));
+    confirmar = true;
+    linha(u"limpa"_s)->findChild<QToolButton*>(u"remover-area"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !QFileInfo::exists(limpa) && !pagina->carregando(); }));
+    EXPECT_FALSE(linha(u"limpa"_s));
+
+    // Dirtied after the list was read: kept, and said so.
+    apoio::escreverArquivo(mudara + u"/a.txt"_s, "outra coisa");
+    linha(u"mudara"_s)->findChild<QToolButton*>(u"remover-area"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"A área mudou e foi preservada."_s});
+    EXPECT_TRUE(QFileInfo::exists(mudara + u"/a.txt"_s));
+}
+
+TEST_F(PaginaDasWorktrees, ARootHoldingThePersonsOwnFoldersIsRefusedAndItsFoldersAreNeverOffered) {
+    // A folder of the person's own work, clean and unmarked, inside the configured root.
+    area(u"meu-projeto"_s, false);
+    abrir();
+    ASSERT_TRUE(linha(u"meu-projeto"_s));
+    EXPECT_FALSE(linha(u"meu-projeto"_s)->findChild<QToolButton*>(u"remover-area"_s));
+    EXPECT_EQ(linha(u"meu-projeto"_s)->findChild<QLabel*>(u"estado"_s)->text(), u"Preservada"_s);
+
+    // Pointing the root at a folder of repositories is refused; the stored root stays.
+    const QString codigo = QFileInfo(raizes.path()).canonicalFilePath() + u"/codigo"_s;
+    area(u"app"_s, false, codigo);
+    pagina->campoDaRaiz()->setText(codigo);
+    salvar();
+    EXPECT_EQ(Store::instance().raizWorktrees(), raiz);
+    EXPECT_EQ(pagina->campoDaRaiz()->text(), raiz);
+    EXPECT_EQ(
+        AvisoNoTopo::avisosVisiveis(),
+        QStringList{u"Esta pasta tem pastas que não são áreas do Lumora. Escolha uma pasta vazia ou usada só "
+                    u"pelo Lumora."_s});
+    AvisoNoTopo::esconderAvisos();
+
+    // An empty folder, typed with blanks around it, is taken trimmed.
+    const QString vazia = QFileInfo(raizes.path()).canonicalFilePath() + u"/vazia"_s;
+    QDir().mkpath(vazia);
+    pagina->campoDaRaiz()->setText(u"  "_s + vazia + u"  "_s);
+    salvar();
+    EXPECT_EQ(Store::instance().raizWorktrees(), vazia);
+    EXPECT_TRUE(pagina->findChild<QLabel*>(u"sem-areas"_s));
+
+    // Chosen with the picker, starting at the folder in use.
+    const QString escolhida = QFileInfo(raizes.path()).canonicalFilePath() + u"/escolhida"_s;
+    QDir().mkpath(escolhida);
+    QString inicio;
+    pagina->escolherPasta = [&inicio, escolhida](QWidget*,
+                                                 QString de) -> QCoro::Task<std::optional<QString>> {
+        inicio = de;
+        co_return escolhida;
+    };
+    aguardar(pagina->escolherRaiz());
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+    EXPECT_EQ(inicio, vazia);
+    EXPECT_EQ(Store::instance().raizWorktrees(), escolhida);
+
+    // The default: an empty field, the default folder as its placeholder.
+    aguardar(pagina->restaurarPadrao());
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+    EXPECT_EQ(Store::instance().raizWorktrees(), QString());
+    EXPECT_TRUE(pagina->campoDaRaiz()->placeholderText().endsWith(u"/areas_de_tarefa"_s))
+        << pagina->campoDaRaiz()->placeholderText().toStdString();
+}
+
+TEST_F(PaginaDasWorktrees, TheSettingsHubOpensIt) {
+    Navegador nav;
+    auto* hub = new SettingsPage(u"conta"_s);
+    nav.definirInicio(hub);
+    nav.resize(1000, 800);
+    nav.show();
+    auto* botao = hub->findChild<QPushButton*>(u"abrirWorktrees"_s);
+    ASSERT_TRUE(botao);
+    EXPECT_EQ(botao->text(), u"Isolamento de tarefas"_s);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    auto* p = qobject_cast<WorktreesPage*>(nav.paginaAtual());
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->carregando(); }));
+    p->findChild<QToolButton*>(u"voltar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return nav.paginaAtual() == hub; }));
+}
