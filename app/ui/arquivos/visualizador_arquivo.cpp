@@ -11,15 +11,21 @@
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -57,6 +63,84 @@ QString textoDaFalha(QString texto) {
         if (i >= 0) texto.remove(i, prefixo.size());
     }
     return texto;
+}
+
+bool ehPlanilha(const QString& extensao) {
+    static const QSet<QString> planilhas{u"xlsx"_s, u"xls"_s, u"csv"_s, u"tsv"_s};
+    return planilhas.contains(extensao.toLower());
+}
+
+namespace {
+// A comma-separated text's records: commas and line breaks inside double quotes belong to
+// the cell, and "" inside quotes is one quote.
+QList<QStringList> registrosCsv(const QString& texto) {
+    QList<QStringList> registros;
+    QStringList atual;
+    QString celula;
+    bool aspas = false;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar ch = texto.at(i);
+        if (aspas) {
+            if (ch == u'"') {
+                if (i + 1 < texto.size() && texto.at(i + 1) == u'"') {
+                    celula += u'"';
+                    ++i;
+                } else {
+                    aspas = false;
+                }
+            } else {
+                celula += ch;
+            }
+        } else if (ch == u'"') {
+            aspas = true;
+        } else if (ch == u',') {
+            atual << celula;
+            celula.clear();
+        } else if (ch == u'\n') {
+            if (celula.endsWith(u'\r')) celula.chop(1);
+            atual << celula;
+            registros << atual;
+            atual.clear();
+            celula.clear();
+        } else {
+            celula += ch;
+        }
+    }
+    if (celula.endsWith(u'\r')) celula.chop(1);
+    atual << celula;
+    registros << atual;
+    return registros;
+}
+} // namespace
+
+QList<QStringList> linhasDaPlanilha(const QString& texto, bool separadoPorVirgulas) {
+    QList<QStringList> linhas;
+    static const QRegularExpression separador(u"\\s*\\|\\s*|\\t"_s);
+    if (separadoPorVirgulas) {
+        for (const QStringList& r : registrosCsv(texto)) {
+            if (r.size() == 1 && r.first().trimmed().isEmpty()) continue;
+            linhas << r;
+        }
+    } else {
+        for (const QString& linha : texto.split(u'\n')) {
+            if (linha.trimmed().isEmpty() || linha.startsWith(u"## "_s)) continue;
+            QString l = linha;
+            if (l.endsWith(u'\r')) l.chop(1);
+            linhas << l.split(separador);
+        }
+    }
+    qsizetype colunas = 0;
+    for (const QStringList& l : std::as_const(linhas))
+        colunas = std::max(colunas, l.size());
+    for (QStringList& l : linhas)
+        while (l.size() < colunas)
+            l << QString();
+    return linhas;
+}
+
+QString avisoDeCorte(int desenhadas, int total) {
+    return idioma::t(u"Arquivo grande: mostrando as primeiras"_s) + u' ' + QString::number(desenhadas) +
+           u'/' + QString::number(total) + u' ' + idioma::t(u"Linhas"_s).toLower() + u'.';
 }
 
 namespace {
@@ -251,6 +335,14 @@ void CodigoVisual::mostrar(const QString& texto, int linha) {
     _irParaLinha();
 }
 
+void CodigoVisual::mostrarMais() {
+    const int topo = verticalScrollBar()->value();
+    _renderizar(_renderizadas + visualizador_arquivo::kLinhasPorPasso);
+    _movendo = true;
+    verticalScrollBar()->setValue(topo);
+    _movendo = false;
+}
+
 void CodigoVisual::_renderizar(int linhas) {
     const int quantas = std::min(linhas, int(_linhas.size()));
     if (quantas <= _renderizadas && _renderizadas != 0) return;
@@ -260,6 +352,7 @@ void CodigoVisual::_renderizar(int linhas) {
     setPlainText(_linhas.mid(0, quantas).join(u'\n'));
     _movendo = false;
     setViewportMargins(larguraDaMargem(), 0, 0, 0);
+    Q_EMIT renderizou();
 }
 
 void CodigoVisual::_irParaLinha() {
@@ -303,8 +396,43 @@ VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
     _aviso->setTextFormat(Qt::PlainText);
     _aviso->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
     _corpo->addWidget(_aviso);
+    _areaDoCodigo = new QWidget;
+    auto* colunaDoCodigo = new QVBoxLayout(_areaDoCodigo);
+    colunaDoCodigo->setContentsMargins(0, 0, 0, 0);
+    colunaDoCodigo->setSpacing(0);
     _codigo = new CodigoVisual;
-    _corpo->addWidget(_codigo);
+    colunaDoCodigo->addWidget(_codigo, 1);
+    _barraDeCorte = new QWidget;
+    _barraDeCorte->setObjectName(u"visualizador-mais-linhas"_s);
+    auto* corte = new QHBoxLayout(_barraDeCorte);
+    corte->setContentsMargins(tema::espaco::m, 4, tema::espaco::m, 4);
+    _textoDoCorte = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
+    _textoDoCorte->setObjectName(u"texto-do-corte"_s);
+    corte->addWidget(_textoDoCorte, 1);
+    auto* mais = componentes::botao(idioma::t(u"Mostrar mais linhas"_s));
+    mais->setObjectName(u"mostrar-mais-linhas"_s);
+    corte->addWidget(mais);
+    connect(mais, &QPushButton::clicked, _codigo, &CodigoVisual::mostrarMais);
+    connect(_codigo, &CodigoVisual::renderizou, this, &VisualizadorArquivo::_atualizarCorte);
+    _barraDeCorte->setVisible(false);
+    colunaDoCodigo->addWidget(_barraDeCorte);
+    _corpo->addWidget(_areaDoCodigo);
+    _areaDaPlanilha = new QWidget;
+    auto* colunaDaPlanilha = new QVBoxLayout(_areaDaPlanilha);
+    colunaDaPlanilha->setContentsMargins(0, 0, 0, 0);
+    _planilha = new QTableWidget;
+    _planilha->setObjectName(u"visualizador-planilha"_s);
+    _planilha->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _planilha->horizontalHeader()->setVisible(false);
+    _planilha->verticalHeader()->setVisible(false);
+    _planilha->setWordWrap(false);
+    colunaDaPlanilha->addWidget(_planilha, 1);
+    _planilhaVazia =
+        componentes::textoSimples(idioma::t(u"Planilha vazia"_s), tema::Papel::corpo, c.naSuperficieVariante);
+    _planilhaVazia->setObjectName(u"planilha-vazia"_s);
+    _planilhaVazia->setAlignment(Qt::AlignCenter);
+    colunaDaPlanilha->addWidget(_planilhaVazia, 1);
+    _corpo->addWidget(_areaDaPlanilha);
     _rolagemDaImagem = new QScrollArea;
     _rolagemDaImagem->setFrameShape(QFrame::NoFrame);
     _rolagemDaImagem->setWidgetResizable(true);
@@ -392,9 +520,14 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         co_return;
     }
     _arquivo = carregado.arquivo;
-    if (carregado.texto) {
+    const QString extensao = Documentos::extensaoDe(arquivo.nome).toLower();
+    if (carregado.texto && visualizador_arquivo::ehPlanilha(extensao)) {
+        _mostrarPlanilha(*carregado.texto, extensao == u"csv");
+        _corpo->setCurrentWidget(_areaDaPlanilha);
+        _estado = Estado::pronto;
+    } else if (carregado.texto) {
         _codigo->mostrar(*carregado.texto, arquivo.linha);
-        _corpo->setCurrentWidget(_codigo);
+        _corpo->setCurrentWidget(_areaDoCodigo);
         _estado = Estado::pronto;
     } else {
         const QImage figura(carregado.arquivo.value_or(QString()));
@@ -410,6 +543,39 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         }
     }
     Q_EMIT carregou();
+}
+
+void VisualizadorArquivo::_atualizarCorte() {
+    const int total = _codigo->linhasDoTexto();
+    const int desenhadas = _codigo->linhasRenderizadas();
+    _barraDeCorte->setVisible(desenhadas < total);
+    _textoDoCorte->setText(visualizador_arquivo::avisoDeCorte(desenhadas, total));
+}
+
+void VisualizadorArquivo::_mostrarPlanilha(const QString& texto, bool separadoPorVirgulas) {
+    const QList<QStringList> linhas = visualizador_arquivo::linhasDaPlanilha(texto, separadoPorVirgulas);
+    _planilha->clear();
+    _planilhaVazia->setVisible(linhas.isEmpty());
+    _planilha->setVisible(!linhas.isEmpty());
+    if (linhas.isEmpty()) return;
+    const tema::Cores& c = tema::atual().cores();
+    _planilha->setRowCount(int(linhas.size()));
+    _planilha->setColumnCount(int(linhas.first().size()));
+    for (int r = 0; r < linhas.size(); ++r)
+        for (int k = 0; k < linhas.at(r).size(); ++k) {
+            // Cells are the file's text: plain items.
+            auto* item = new QTableWidgetItem(linhas.at(r).at(k));
+            if (r == 0) {
+                QFont f = item->font();
+                f.setWeight(QFont::DemiBold);
+                item->setFont(f);
+                item->setBackground(componentes::comAlfa(c.containerPrimario, 0.42));
+            }
+            _planilha->setItem(r, k, item);
+        }
+    _planilha->resizeColumnsToContents();
+    for (int k = 0; k < _planilha->columnCount(); ++k)
+        _planilha->setColumnWidth(k, std::clamp(_planilha->columnWidth(k), 88, 280));
 }
 
 void VisualizadorArquivo::_mostrarImagem() {

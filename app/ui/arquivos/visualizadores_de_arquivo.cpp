@@ -111,3 +111,11 @@ void VisualizadoresDeArquivo::focar(const std::optional<QString>& conversaId, in
     it->ativa = indice;
     Q_EMIT mudou();
 }
+
+QSet<QString> VisualizadoresDeArquivo::caminhosLocais() const {
+    QSet<QString> r;
+    for (const Abas& abas : _porConversa)
+        for (const ArquivoVisualizavel& a : abas.arquivos)
+            if (!a.caminhoLocal.isEmpty()) r.insert(a.caminhoLocal);
+    return r;
+}

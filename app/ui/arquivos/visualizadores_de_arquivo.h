@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -51,6 +52,8 @@ public:
     void fechar(const std::optional<QString>& conversaId, int indice);
     // Makes the tab at `indice` active (nothing out of range).
     void focar(const std::optional<QString>& conversaId, int indice);
+    // The local files every tab of every conversation shows.
+    QSet<QString> caminhosLocais() const;
 
 Q_SIGNALS:
     void mudou();

@@ -24,6 +24,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 
+#include <QTableWidget>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -211,7 +213,11 @@ TEST_F(Visualizador, PicturesAreShownAndDocumentsReadAsText) {
     tabela.nome = u"tabela-da-conversa.tsv"_s;
     tabela.conteudo = u"a\tb\n1\t2"_s;
     VisualizadoresDeArquivo::instance().definir(tabela, u"c"_s);
-    ASSERT_TRUE(apoio::girarAte([&] { return v->codigo()->toPlainText() == u"a\tb\n1\t2"_s; }));
+    // A table: one cell per tab.
+    ASSERT_TRUE(apoio::girarAte([&] { return v->planilha()->rowCount() == 2; }));
+    ASSERT_EQ(v->planilha()->columnCount(), 2);
+    EXPECT_EQ(v->planilha()->item(0, 1)->text(), u"b"_s);
+    EXPECT_EQ(v->planilha()->item(1, 0)->text(), u"1"_s);
     EXPECT_FALSE(v->arquivo());
 }
 

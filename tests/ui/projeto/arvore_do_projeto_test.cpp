@@ -19,6 +19,7 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/projeto/editor_de_arquivo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,7 +98,7 @@ protected:
 
 } // namespace
 
-TEST_F(ArvoreDoProjeto, FoldersUnfoldAndFilesOpenInTheConversationsViewer) {
+TEST_F(ArvoreDoProjeto, FoldersUnfoldFilesOpenInTheEditorAndViewingOpensTheConversationsViewer) {
     ProjetoPainel painel(projeto(), u"c1"_s);
     painel.resize(360, 500);
     painel.show();
@@ -112,10 +113,15 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldAndFilesOpenInTheConversationsViewer) {
     ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 5; }));
     EXPECT_EQ(painel.expandidas(), (QStringList{raiz + u"/src"_s, raiz + u"/src/lib"_s}));
 
-    // A file: opened in this conversation's viewer, the viewer shown.
+    // A file: a click opens it in the panel's editor, nothing in the viewer.
     QApplication::processEvents();
     apoio::girarAte([] { return false; }, QApplication::doubleClickInterval() + 50);
     clicar(painel, u"src/lib/util.py"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->caminho() == raiz + u"/src/lib/util.py"_s; }));
+    EXPECT_EQ(painel.editor()->codigo()->toPlainText(), u"x = 1\n"_s);
+    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value());
+    // Viewing it (the row menu's "Visualizar") opens this conversation's viewer, the viewer shown.
+    apoio::aguardar(painel.abrirArquivo(raiz + u"/src/lib/util.py"_s));
     ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value(); }));
     const ArquivoVisualizavel aberto = *VisualizadoresDeArquivo::instance().de(u"c1"_s);
     EXPECT_EQ(aberto.identidade(), raiz + u"/src/lib/util.py"_s);
@@ -125,11 +131,11 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldAndFilesOpenInTheConversationsViewer) {
     EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
     EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(u"_avulsa"_s).isEmpty());
 
-    // Enter opens the chosen file too.
+    // Enter opens the chosen file in the editor too.
     painel.lista()->setCurrentItem(linha(painel, u"LEIA.md"_s));
     QTest::keyClick(painel.lista(), Qt::Key_Return);
-    ASSERT_TRUE(
-        apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(u"c1"_s).size() == 2; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->caminho() == raiz + u"/LEIA.md"_s; }));
+    EXPECT_EQ(VisualizadoresDeArquivo::instance().abas(u"c1"_s).size(), 1);
 
     // Folding a folder hides everything under it; its listing stays known.
     apoio::girarAte([] { return false; }, QApplication::doubleClickInterval() + 50);
