@@ -4,13 +4,18 @@
 #include "core/documentos/documentos.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
+#include "ui/arquivos/icones_arquivo.h"
 #include "ui/arquivos/image_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/projeto/caminho_navegavel.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +33,7 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -381,13 +387,18 @@ VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
     _abas = new QTabBar(this);
-    _abas->setObjectName(u"abas-do-visualizador"_s);
+    _abas->setObjectName(u"abas-de-arquivos"_s);
     _abas->setTabsClosable(true);
     _abas->setExpanding(false);
     _abas->setElideMode(Qt::ElideMiddle);
     _abas->setUsesScrollButtons(true);
     _abas->setDocumentMode(true);
     coluna->addWidget(_abas);
+    _cabecalho = new QWidget(this);
+    _cabecalho->setObjectName(u"visualizador-cabecalho"_s);
+    new QHBoxLayout(_cabecalho);
+    coluna->addWidget(_cabecalho);
+    coluna->addWidget(componentes::divisor(this));
     _corpo = new QStackedWidget(this);
     _aviso = componentes::textoSimples(QString(), tema::Papel::corpo, c.naSuperficieVariante);
     _aviso->setObjectName(u"aviso-do-visualizador"_s);
@@ -474,6 +485,8 @@ void VisualizadorArquivo::_aoMudarAbas() {
         _abas->setTabToolTip(i, abas.at(i).identidade());
     }
     if (ativa >= 0) _abas->setCurrentIndex(ativa);
+    // One file needs no strip of tabs.
+    _abas->setVisible(abas.size() >= 2);
     _ajustandoAbas = false;
     const std::optional<ArquivoVisualizavel> agora = v.de(_chave);
     if (!agora) {
@@ -491,6 +504,7 @@ void VisualizadorArquivo::_aoMudarAbas() {
         _atual->linha == agora->linha && _atual->tipoDeMidia == agora->tipoDeMidia)
         return;
     _atual = agora;
+    _montarCabecalho();
     assincrono::soltar(_carregar(), u"[visualizador] carregar: "_s);
 }
 
@@ -501,6 +515,8 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
     const auto atual = [&eu, minha] { return eu && eu->_cargas == minha; };
     _estado = Estado::carregando;
     _arquivo.reset();
+    _texto.reset();
+    _habilitarAcoes();
     _aviso->setText(idioma::t(u"Carregando…"_s));
     _corpo->setCurrentWidget(_aviso);
     QString falha;
@@ -512,6 +528,7 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         if (falha.isEmpty()) falha = idioma::t(u"Não consegui ler o arquivo"_s);
     }
     if (!atual()) co_return;
+    const auto fim = qScopeGuard([this] { _habilitarAcoes(); });
     if (!falha.isEmpty()) {
         _estado = Estado::erro;
         _aviso->setText(visualizador_arquivo::textoDaFalha(falha));
@@ -520,6 +537,7 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         co_return;
     }
     _arquivo = carregado.arquivo;
+    _texto = carregado.texto;
     const QString extensao = Documentos::extensaoDe(arquivo.nome).toLower();
     if (carregado.texto && visualizador_arquivo::ehPlanilha(extensao)) {
         _mostrarPlanilha(*carregado.texto, extensao == u"csv");
@@ -543,6 +561,104 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         }
     }
     Q_EMIT carregou();
+}
+
+void VisualizadorArquivo::_montarCabecalho() {
+    auto* linha = static_cast<QHBoxLayout*>(_cabecalho->layout());
+    while (QLayoutItem* item = linha->takeAt(0)) {
+        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
+        delete item;
+    }
+    _acoes.clear();
+    if (!_atual) return;
+    const tema::Cores& c = tema::atual().cores();
+    linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+    linha->setSpacing(tema::espaco::p);
+    const TipoDeArquivoVisual visual = icones_arquivo::visualDoArquivo(_atual->nome);
+    linha->addWidget(componentes::iconeFixo(visual.icone, visual.corNo(c), 22));
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(0);
+    // The name and the path are outside text: plain labels.
+    auto* nome = componentes::textoSimples(_atual->nome, tema::Papel::tituloDeLista, c.naSuperficie, true);
+    nome->setObjectName(u"visualizador-nome"_s);
+    nome->setMinimumWidth(40);
+    nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textos->addWidget(nome);
+    // A trail from the explicit identity, else the source when it is not an address.
+    QString trilha = _atual->identidadeExplicita.trimmed();
+    if (trilha.isEmpty() && !_atual->caminhoLocal.contains(u"://"_s)) trilha = _atual->caminhoLocal.trimmed();
+    const QList<SegmentoDeCaminho> segmentos =
+        trilha.contains(u'/') || trilha.contains(u'\\')
+            ? caminho_navegavel::segmentosDoCaminho(trilha, QString(), QString())
+            : QList<SegmentoDeCaminho>{};
+    if (segmentos.size() >= 2) {
+        auto* caminho = new CaminhoNavegavel(segmentos, {}, 10.5);
+        caminho->setObjectName(u"visualizador-caminho"_s);
+        textos->addWidget(caminho);
+    } else {
+        auto* tipo = componentes::textoSimples(Documentos::rotuloDe(_atual->nome), tema::Papel::legenda,
+                                               c.naSuperficieVariante);
+        tipo->setObjectName(u"visualizador-tipo"_s);
+        textos->addWidget(tipo);
+    }
+    auto* caixa = new QWidget;
+    caixa->setLayout(textos);
+    linha->addWidget(caixa, 1);
+    const auto botao = [&](const QString& chave, const QString& icone, const QString& dica) {
+        auto* b = componentes::botaoDeIcone(icone, dica);
+        b->setObjectName(chave);
+        linha->addWidget(b);
+        _acoes << b;
+        return b;
+    };
+    connect(botao(u"visualizador-copiar"_s, u"copiar"_s, idioma::t(u"Copiar conteúdo"_s)),
+            &QToolButton::clicked, this, &VisualizadorArquivo::copiar);
+    QPointer<VisualizadorArquivo> eu = this;
+    const QString mime =
+        _atual->tipoDeMidia.isEmpty() ? Documentos::mimeDe(_atual->nome) : _atual->tipoDeMidia;
+    const QString nomeDoArquivo = _atual->nome;
+    connect(botao(u"visualizador-baixar"_s, u"baixar"_s, idioma::t(u"Baixar"_s)), &QToolButton::clicked, this,
+            [eu, mime, nomeDoArquivo] {
+                if (!eu) return;
+                const QString fonte = eu->fonteParaSaida();
+                assincrono::soltar(image_viewer::baixarArquivo(eu, fonte, mime, nomeDoArquivo),
+                                   u"[visualizador] baixar: "_s);
+            });
+    connect(botao(u"visualizador-exportar"_s, u"abrirFora"_s, idioma::t(u"Exportar"_s)),
+            &QToolButton::clicked, this, [eu, mime, nomeDoArquivo] {
+                if (!eu) return;
+                const QString fonte = eu->fonteParaSaida();
+                assincrono::soltar(image_viewer::compartilharArquivo(eu, fonte, mime, nomeDoArquivo),
+                                   u"[visualizador] exportar: "_s);
+            });
+    _habilitarAcoes();
+}
+
+void VisualizadorArquivo::_habilitarAcoes() {
+    for (QWidget* b : std::as_const(_acoes))
+        b->setEnabled(_estado != Estado::carregando);
+}
+
+void VisualizadorArquivo::copiar() {
+    if (!_atual) return;
+    QGuiApplication::clipboard()->setText(_texto.value_or(_atual->caminhoLocal));
+    AvisoNoTopo::esconderAvisos();
+    DescricaoDoAviso aviso = DescricaoDoAviso::deTexto(idioma::t(u"Copiado"_s));
+    aviso.duracaoMs = 900;
+    AvisoNoTopo::avisarNoTopo(this, aviso);
+}
+
+QString VisualizadorArquivo::fonteParaSaida() {
+    if (_arquivo && QFileInfo(*_arquivo).isFile()) return *_arquivo;
+    if (_atual && !_atual->caminhoLocal.trimmed().isEmpty()) return _atual->caminhoLocal.trimmed();
+    // Generated content: kept in the private folder of copies, reused by a second export.
+    const QString texto = _texto.value_or(_atual ? _atual->conteudo : QString());
+    const QString extensao = _atual ? Documentos::extensaoDe(_atual->nome) : QString();
+    const std::optional<QString> copia =
+        copias_do_visualizador::guardar(texto.toUtf8(), extensao.isEmpty() ? u"txt"_s : extensao);
+    if (!copia) return {};
+    _arquivo = copia;
+    return *copia;
 }
 
 void VisualizadorArquivo::_atualizarCorte() {

@@ -108,6 +108,14 @@ public:
     QTableWidget* planilha() const { return _planilha; }
     // The bar that says how many lines are shown ("visualizador-mais-linhas").
     QWidget* barraDeCorte() const { return _barraDeCorte; }
+    // The header: the file's name, its trail or kind, and its copy, download and export
+    // buttons ("visualizador-copiar", "visualizador-baixar", "visualizador-exportar").
+    QWidget* cabecalho() const { return _cabecalho; }
+    // Puts the loaded text (else the file's source) on the clipboard.
+    void copiar();
+    // The file to save or export: the file read, else its source, else the text shown kept
+    // as a private copy.
+    QString fonteParaSaida();
     QLabel* imagem() const { return _imagem; }
     // The file now shown (none while loading inline content, or with nothing open).
     std::optional<QString> arquivo() const { return _arquivo; }
@@ -141,6 +149,11 @@ private:
     QTableWidget* _planilha = nullptr;
     QLabel* _planilhaVazia = nullptr;
     void _mostrarPlanilha(const QString& texto, bool separadoPorVirgulas);
+    void _montarCabecalho();
+    void _habilitarAcoes();
+    QWidget* _cabecalho = nullptr;
+    QList<QWidget*> _acoes;
+    std::optional<QString> _texto;
     void _atualizarCorte();
     QScrollArea* _rolagemDaImagem = nullptr;
     QLabel* _imagem = nullptr;

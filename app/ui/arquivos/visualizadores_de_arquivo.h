@@ -26,6 +26,16 @@ struct ArquivoVisualizavel {
 // The file name's extension is one the viewer opens (pictures, documents, source).
 bool arquivoPodeSerVisualizado(const QString& nome);
 
+namespace copias_do_visualizador {
+// Keeps `bytes` as a file with that extension in this program's private folder of copies
+// (entered only by this user, its files readable only by them); none when it could not be
+// written. A copy no viewer tab names any more is removed at the store's next change, and
+// the folder goes with the program.
+std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao);
+// The private folder of copies (empty before the first copy).
+QString pasta();
+} // namespace copias_do_visualizador
+
 class VisualizadoresDeArquivo : public QObject {
     Q_OBJECT
 public:

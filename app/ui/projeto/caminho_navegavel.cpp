@@ -7,8 +7,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -93,10 +96,14 @@ CaminhoNavegavel::CaminhoNavegavel(QList<SegmentoDeCaminho> segmentos, std::func
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
     rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rolagem->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    // Too wide, the row scrolls sideways (wheel or drag of the text), its end in view first.
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
+    rolagem->viewport()->setAutoFillBackground(false);
     auto* linha = new QWidget;
-    linha->setAttribute(Qt::WA_TranslucentBackground);
+    linha->setObjectName(u"segmentos-do-caminho"_s);
+    linha->setAutoFillBackground(false);
+    linha->setStyleSheet(u"QWidget#segmentos-do-caminho { background: transparent; }"_s);
     auto* h = new QHBoxLayout(linha);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);
@@ -137,5 +144,9 @@ CaminhoNavegavel::CaminhoNavegavel(QList<SegmentoDeCaminho> segmentos, std::func
     h->addStretch(1);
     rolagem->setWidget(linha);
     fora->addWidget(rolagem);
+    QPointer<QScrollArea> area = rolagem;
+    QTimer::singleShot(0, rolagem, [area] {
+        if (area) area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    });
     setFixedHeight(int(tamanhoDaFonte * 2.4) + 6);
 }

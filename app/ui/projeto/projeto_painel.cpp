@@ -297,28 +297,6 @@ private:
     double _ultimo = 0;
 };
 
-struct CopiasPrivadas {
-    std::unique_ptr<QTemporaryDir> pasta;
-    QStringList arquivos;
-    QPointer<VisualizadoresDeArquivo> vigiado;
-};
-
-CopiasPrivadas& copias() {
-    static CopiasPrivadas c;
-    return c;
-}
-
-// Copies no viewer tab names any more are removed.
-void limparCopias() {
-    CopiasPrivadas& c = copias();
-    const QSet<QString> usados = VisualizadoresDeArquivo::instance().caminhosLocais();
-    c.arquivos.removeIf([&usados](const QString& caminho) {
-        if (usados.contains(caminho)) return false;
-        QFile::remove(caminho);
-        return true;
-    });
-}
-
 } // namespace
 
 bool projeto_painel::pastaOcultaNaArvore(const QString& nome) {
@@ -328,39 +306,6 @@ bool projeto_painel::pastaOcultaNaArvore(const QString& nome) {
         QStringLiteral("venv"),       QStringLiteral(".gradle"),      QStringLiteral(".idea"),
         QStringLiteral("Pods"),       QStringLiteral("target"),       QStringLiteral(".lumora-trash")};
     return ocultas.contains(nome);
-}
-
-QString projeto_painel::pastaDasCopias() {
-    return copias().pasta ? copias().pasta->path() : QString();
-}
-
-std::optional<QString> projeto_painel::guardarCopiaPrivada(const QByteArray& bytes, const QString& extensao) {
-    CopiasPrivadas& c = copias();
-    if (!c.pasta) {
-        // QTemporaryDir makes the folder with mode 0700; it goes with the program.
-        c.pasta =
-            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("lumora-copias-XXXXXX")));
-        if (!c.pasta->isValid()) {
-            c.pasta.reset();
-            return std::nullopt;
-        }
-        QFile::setPermissions(c.pasta->path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    // The store of tabs the copies follow (made again when tests start afresh).
-    if (c.vigiado != &VisualizadoresDeArquivo::instance()) {
-        c.vigiado = &VisualizadoresDeArquivo::instance();
-        QObject::connect(c.vigiado, &VisualizadoresDeArquivo::mudou, c.vigiado, [] { limparCopias(); });
-    }
-    // QTemporaryFile creates its file with mode 0600.
-    QTemporaryFile copia(QDir(c.pasta->path()).filePath(QStringLiteral("arquivo-XXXXXX.") + extensao));
-    copia.setAutoRemove(false);
-    if (!copia.open() || copia.write(bytes) != bytes.size() || !copia.flush()) {
-        copia.remove();
-        return std::nullopt;
-    }
-    c.arquivos << copia.fileName();
-    return copia.fileName();
 }
 
 void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
@@ -1026,8 +971,7 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
             } else {
                 // A picture or document is shown from a copy in this program's own folder,
                 // which only this user can enter, removed once no tab shows it.
-                const std::optional<QString> copia =
-                    projeto_painel::guardarCopiaPrivada(lidos.bytes, extensao);
+                const std::optional<QString> copia = copias_do_visualizador::guardar(lidos.bytes, extensao);
                 if (!copia) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui abrir o arquivo.")));
                 arquivo.caminhoLocal = *copia;
             }

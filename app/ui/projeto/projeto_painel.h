@@ -56,12 +56,6 @@ QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaO
 inline constexpr int kAtrasoDaRecargaMs = 320;
 // Folders the tree never shows, nor anything below them (a file of that name shows).
 bool pastaOcultaNaArvore(const QString& nome);
-// Keeps `bytes` as a file with that extension in this program's private folder of copies
-// (entered only by this user, its files readable only by them); none when it could not be
-// written. A copy no viewer tab names any more is removed, and the folder goes with the program.
-std::optional<QString> guardarCopiaPrivada(const QByteArray& bytes, const QString& extensao);
-// The private folder of copies (empty before the first copy).
-QString pastaDasCopias();
 inline constexpr int kMaisAdiantadas = 12;
 
 // The project chooser: a drop-down (370 wide, at most 410 high) anchored at `contexto` with

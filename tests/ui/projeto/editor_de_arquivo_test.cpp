@@ -547,14 +547,14 @@ TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
 
 TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {
     VisualizadoresDeArquivo::reiniciarParaTeste();
-    const std::optional<QString> copia = projeto_painel::guardarCopiaPrivada("%PDF-1.4 segredo", u"pdf"_s);
+    const std::optional<QString> copia = copias_do_visualizador::guardar("%PDF-1.4 segredo", u"pdf"_s);
     ASSERT_TRUE(copia);
     struct stat st{};
-    ASSERT_EQ(::stat(QFile::encodeName(projeto_painel::pastaDasCopias()).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(copias_do_visualizador::pasta()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(QFile::encodeName(*copia).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(copia->startsWith(projeto_painel::pastaDasCopias() + u'/'));
+    EXPECT_TRUE(copia->startsWith(copias_do_visualizador::pasta() + u'/'));
     ArquivoVisualizavel a;
     a.nome = u"r.pdf"_s;
     a.caminhoLocal = *copia;

@@ -41,6 +41,7 @@ constexpr Entrada tabela[] = {
      u"大きなファイル: 先頭から表示中"},
     {u"Linhas", u"Lines", u"Líneas", u"行"},
     {u"Mostrar mais linhas", u"Show more lines", u"Mostrar más líneas", u"さらに行を表示"},
+    {u"Copiar conteúdo", u"Copy contents", u"Copiar contenido", u"内容をコピー"},
     {u"Planilha vazia", u"Empty spreadsheet", u"Hoja de cálculo vacía", u"空のスプレッドシート"},
     {u"Ver conteúdo sensível", u"Show sensitive content", u"Ver contenido sensible", u"センシティブな内容を表示"},
     {u"Diminuir zoom", u"Zoom out", u"Alejar", u"縮小"},
