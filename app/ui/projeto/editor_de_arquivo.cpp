@@ -11,6 +11,7 @@
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
+#include "ui/navegacao/largura.h"
 #include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -20,6 +21,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -88,6 +90,22 @@ int linhaDoDeslocamento(const QString& texto, qsizetype deslocamento) {
 
 QString chavePosicao(const QString& conversa, const QString& identidadeDoProjeto, const QString& caminho) {
     return conversa + u'|' + identidadeDoProjeto + u'|' + caminho;
+}
+
+QString linhaDaComparacao(const LinhaDoDiff& linha) {
+    const auto numero = [](const std::optional<int>& n) {
+        return n ? QString::number(*n).rightJustified(4, u' ') : QString(4, u' ');
+    };
+    const bool mais = linha.tipo == TipoLinhaDoDiff::adicionada || linha.tipo == TipoLinhaDoDiff::movidaPara;
+    const bool menos = linha.tipo == TipoLinhaDoDiff::removida || linha.tipo == TipoLinhaDoDiff::movidaDe;
+    QString texto = linha.texto;
+    while (texto.endsWith(u'\n') || texto.endsWith(u'\r'))
+        texto.chop(1);
+    return numero(linha.numeroAntigo) + u' ' + numero(linha.numeroNovo) + u"  "_s +
+           (mais    ? u'+'
+            : menos ? u'-'
+                    : u' ') +
+           u' ' + texto;
 }
 
 int proximoIndice(int indice, int direcao, int total) {
@@ -224,6 +242,11 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     botaoBuscar->setObjectName(u"editor-buscar"_s);
     connect(botaoBuscar, &QToolButton::clicked, this, &EditorDeArquivo::alternarBusca);
     barra->addWidget(botaoBuscar);
+    _comparar = componentes::botaoDeIcone(u"commit"_s, idioma::t(u"Comparar alterações"_s), this);
+    _comparar->setObjectName(u"editor-comparar"_s);
+    connect(_comparar, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(compararAlteracoes(), u"[editor] comparar: "_s); });
+    barra->addWidget(_comparar);
     _salvar = new QToolButton(this);
     _salvar->setText(idioma::t(u"Salvar"_s));
     _salvar->setToolTip(idioma::t(u"Salvar (Ctrl+S)"_s));
@@ -288,8 +311,15 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     _codigo->setFrameShape(QFrame::NoFrame);
     _codigo->setFont(tema::atual().fonte(tema::Papel::monoespacado));
     _codigo->setTabStopDistance(_codigo->fontMetrics().horizontalAdvance(u' ') * 4);
-    _codigo->setStyleSheet(u"QPlainTextEdit#editor-codigo { background: %1; color: %2; border: none; }"_s.arg(
-        tema::css(c.superficie), tema::css(c.naSuperficie)));
+    // The colours follow a change of theme without the editor being built again.
+    const auto estilizar = [this] {
+        const tema::Cores& cores = tema::atual().cores();
+        _codigo->setStyleSheet(
+            u"QPlainTextEdit#editor-codigo { background: %1; color: %2; border: none; }"_s.arg(
+                tema::css(cores.superficie), tema::css(cores.naSuperficie)));
+    };
+    estilizar();
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);
     coluna->addWidget(_codigo, 1);
     connect(_codigo, &QPlainTextEdit::textChanged, this, &EditorDeArquivo::_atualizar);
     connect(_codigo, &QPlainTextEdit::cursorPositionChanged, this, &EditorDeArquivo::_atualizar);
@@ -484,6 +514,71 @@ QCoro::Task<> EditorDeArquivo::salvar() {
     Q_EMIT salvou(caminho);
 }
 
+QCoro::Task<> EditorDeArquivo::compararAlteracoes() {
+    if (!aberto() || !isVisible()) co_return;
+    const DiffProfissional diff = DiffProfissional::criar(_linhaDeBase, _codigo->toPlainText());
+    auto construir = [diff](largura::Painel& painel) -> QWidget* {
+        const tema::Cores& c = tema::atual().cores();
+        QPointer<largura::Painel> p(&painel);
+        auto* caixa = new QWidget;
+        caixa->setObjectName(u"comparacao-do-editor"_s);
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        auto* topo = new QHBoxLayout;
+        topo->addWidget(componentes::iconeFixo(u"commit"_s, c.primaria, 20));
+        auto* titulos = new QVBoxLayout;
+        titulos->addWidget(componentes::textoSimples(idioma::t(u"Alterações não salvas"_s),
+                                                     tema::Papel::tituloDeLista, c.naSuperficie, true));
+        auto* contagem =
+            componentes::textoSimples(u"+%1  \u2212%2"_s.arg(diff.adicionadas).arg(diff.removidas),
+                                      tema::Papel::legenda, c.naSuperficieVariante);
+        contagem->setObjectName(u"contagem-da-comparacao"_s);
+        titulos->addWidget(contagem);
+        topo->addLayout(titulos, 1);
+        auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar"_s));
+        QObject::connect(fechar, &QToolButton::clicked, caixa, [p] {
+            if (p) p->fechar(QVariant());
+        });
+        topo->addWidget(fechar);
+        coluna->addLayout(topo);
+        if (diff.hunks.isEmpty()) {
+            auto* nada = componentes::textoSimples(idioma::t(u"Nenhuma alteração."_s), tema::Papel::corpo,
+                                                   c.naSuperficieVariante);
+            nada->setAlignment(Qt::AlignCenter);
+            coluna->addWidget(nada, 1);
+            return caixa;
+        }
+        auto* linhas = new QListWidget;
+        linhas->setObjectName(u"linhas-da-comparacao"_s);
+        linhas->setFont(tema::atual().fonte(tema::Papel::monoespacado));
+        linhas->setFrameShape(QFrame::NoFrame);
+        const QColor verde(0xFF1F9D55);
+        for (const HunkDoDiff& h : diff.hunks)
+            for (const LinhaDoDiff& l : h.linhas) {
+                // The file's lines are outside text: plain list rows.
+                auto* item = new QListWidgetItem(editor_de_arquivo::linhaDaComparacao(l), linhas);
+                const bool mais =
+                    l.tipo == TipoLinhaDoDiff::adicionada || l.tipo == TipoLinhaDoDiff::movidaPara;
+                const bool menos = l.tipo == TipoLinhaDoDiff::removida || l.tipo == TipoLinhaDoDiff::movidaDe;
+                if (mais) {
+                    item->setForeground(verde);
+                    item->setBackground(componentes::comAlfa(verde, 0.08));
+                } else if (menos) {
+                    item->setForeground(c.erro);
+                    item->setBackground(componentes::comAlfa(c.erro, 0.08));
+                } else {
+                    item->setForeground(c.naSuperficieVariante);
+                }
+            }
+        coluna->addWidget(linhas, 1);
+        return caixa;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 720;
+    opcoes.altura = std::min(640, int(window()->height() * 0.78));
+    co_await largura::abrirPainel(this, std::move(construir), opcoes);
+}
+
 void EditorDeArquivo::alternarBusca() {
     _barraDeBusca->setVisible(!_barraDeBusca->isVisible());
     if (_barraDeBusca->isVisible()) _busca->setFocus();
@@ -553,6 +648,7 @@ void EditorDeArquivo::_atualizar() {
     const bool editavel = _podeEditar();
     _codigo->setReadOnly(!editavel || !aberto());
     _salvar->setEnabled(aberto() && editavel && alterado() && !_salvando);
+    _comparar->setEnabled(alterado());
     if (!aberto()) {
         _status->clear();
         _contador->setText(u"0/0"_s);

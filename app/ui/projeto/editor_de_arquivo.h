@@ -7,6 +7,7 @@
 // that are not UTF-8 is shown but never written back: its text is not the file. Scroll
 // positions are remembered per conversation, project and file while the program runs.
 
+#include "core/projetos/diff_profissional.h"
 #include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,9 @@ int linhaDoDeslocamento(const QString& texto, qsizetype deslocamento);
 QString chavePosicao(const QString& conversa, const QString& identidadeDoProjeto, const QString& caminho);
 // The next hit index for a step of `direcao` among `total` hits (−1 becomes the last).
 int proximoIndice(int indice, int direcao, int total);
+// One row of the comparison with the saved text: the old and the new line numbers (4
+// characters each, blank when missing), the mark ("+", "-" or " ") and the line's text.
+QString linhaDaComparacao(const LinhaDoDiff& linha);
 
 } // namespace editor_de_arquivo
 
@@ -97,6 +101,8 @@ public:
     void alternarBusca();
     void buscar(int direcao = 1);
     void irParaPosicao(int linha, int coluna);
+    // Shows the unsaved changes against the text last loaded or saved; completes when closed.
+    QCoro::Task<> compararAlteracoes();
 
     bool aberto() const { return !_caminho.isEmpty(); }
     const QString& caminho() const { return _caminho; }
@@ -141,6 +147,7 @@ private:
     QVBoxLayout* _lugarDoCaminho = nullptr;
     QWidget* _caminhoVisivel = nullptr;
     QToolButton* _salvar = nullptr;
+    QToolButton* _comparar = nullptr;
     QWidget* _barraDeBusca = nullptr;
     QLineEdit* _busca = nullptr;
     QLabel* _contador = nullptr;

@@ -543,6 +543,44 @@ TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
     }
 }
 
+TEST_F(EditorDoProjeto, ComparingShowsTheUnsavedLinesAgainstTheSavedText) {
+    LinhaDoDiff nova{TipoLinhaDoDiff::adicionada, u"nova\n"_s, std::nullopt, 12};
+    EXPECT_EQ(editor_de_arquivo::linhaDaComparacao(nova), u"       12  + nova"_s)
+        << "a missing number is blank";
+    LinhaDoDiff velha{TipoLinhaDoDiff::removida, u"velha"_s, 3, std::nullopt};
+    EXPECT_EQ(editor_de_arquivo::linhaDaComparacao(velha), u"   3       - velha"_s);
+
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    auto* comparar = p->editor()->findChild<QToolButton*>(u"editor-comparar"_s);
+    EXPECT_FALSE(comparar->isEnabled()) << "a clean file has nothing to compare";
+    p->editor()->codigo()->setPlainText(u"print('oi')\nprint('mais')\n"_s);
+    ASSERT_TRUE(comparar->isEnabled());
+    bool fim = false;
+    auto comparando = [&]() -> QCoro::Task<> {
+        co_await p->editor()->compararAlteracoes();
+        fim = true;
+    }();
+    largura::Painel* painelDoDiff = nullptr;
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return (painelDoDiff = largura::painelAberto(p->editor())) != nullptr; }));
+    EXPECT_EQ(painelDoDiff->findChild<QLabel*>(u"contagem-da-comparacao"_s)->text(), u"+1  \u22120"_s);
+    auto* linhas = painelDoDiff->findChild<QListWidget*>(u"linhas-da-comparacao"_s);
+    ASSERT_TRUE(linhas);
+    EXPECT_EQ(linhas->item(linhas->count() - 1)->text(), u"        2  + print('mais')"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::salvarCaptura(p->window(),
+                             escuro ? u"editor_comparacao_escuro"_s : u"editor_comparacao_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    painelDoDiff->fechar(QVariant());
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+    // Typed back to the saved text: nothing to compare again.
+    p->editor()->codigo()->setPlainText(u"print('oi')\n"_s);
+    EXPECT_FALSE(comparar->isEnabled());
+}
+
 // ---- Temporary copies of a server's or another device's files
 
 TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {

@@ -192,6 +192,8 @@ constexpr Entrada tabela[] = {
      u"Guarda o descarta antes de cerrar el archivo.", u"ファイルを閉じる前に保存するか破棄してください。"},
     {u"Continuar editando", u"Keep editing", u"Seguir editando", u"編集を続ける"},
     {u"Não salvo", u"Not saved", u"Sin guardar", u"未保存"},
+    {u"Comparar alterações", u"Compare changes", u"Comparar cambios", u"変更を比較"},
+    {u"Nenhuma alteração.", u"No changes.", u"Ningún cambio.", u"変更はありません。"},
     {u"Somente leitura", u"Read-only", u"Solo lectura", u"読み取り専用"},
     {u"Coluna", u"Column", u"Columna", u"列"},
     {u"Este arquivo passa de 400 KB e abriu cortado: gravar apagaria o resto dele. Nada será gravado.",
