@@ -350,6 +350,8 @@ TEST(PlanilhaVisual, CellsOfPipesTabsAndCommas) {
             {u"nome"_s, u"obs"_s}, {u"Silva, Ana"_s, u"diz \"oi\""_s}, {u"Bob"_s, u"duas\nlinhas"_s}}));
     EXPECT_EQ(linhasDaPlanilha(u"a,b\n"_s, false), (QList<QStringList>{{u"a,b"_s}}))
         << "commas split only a CSV";
+    // A quote never closed keeps the rest of the text in its cell, whatever it holds.
+    EXPECT_EQ(linhasDaPlanilha(u"a,\"b\nc,d"_s, true), (QList<QStringList>{{u"a"_s, u"b\nc,d"_s}}));
     EXPECT_EQ(visualizador_arquivo::avisoDeCorte(3000, 3001),
               u"Arquivo grande: mostrando as primeiras 3000/3001 linhas."_s);
     EXPECT_FALSE(arquivoPodeSerVisualizado(u"Makefile"_s));

@@ -430,6 +430,24 @@ TEST_F(EditorDoProjeto, LeavingUnsavedChangesAsksAndSavingWritesTheText) {
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Arquivo salvo"_s))
         << AvisoNoTopo::avisosVisiveis().join(u", "_s).toStdString();
 
+    // Control+S saves too, and Control+F opens and closes the search.
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    p->editor()->codigo()->setFocus();
+    QTest::keyClicks(p->editor()->codigo(), u"!"_s);
+    ASSERT_TRUE(p->editor()->alterado());
+    QTest::keySequence(p->editor()->codigo(), QKeySequence::Save);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return !p->editor()->alterado() && !p->editor()->salvando(); }, 10'000));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "print('novo')!");
+    QTest::keySequence(p->editor()->codigo(), QKeySequence::Find);
+    EXPECT_TRUE(p->editor()->campoDeBusca()->isVisible());
+    p->editor()->codigo()->setFocus();
+    QTest::keySequence(p->editor()->codigo(), QKeySequence::Find);
+    EXPECT_FALSE(p->editor()->campoDeBusca()->isVisible());
+
     // "Descartar" leaves the edits and opens the other file.
     QTest::keyClicks(p->editor()->codigo(), u"# perdido"_s);
     bool fim = false;
@@ -443,7 +461,7 @@ TEST_F(EditorDoProjeto, LeavingUnsavedChangesAsksAndSavingWritesTheText) {
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
     EXPECT_EQ(p->editor()->caminho(), raiz + u"/LEIA.md"_s);
     f.seek(0);
-    EXPECT_EQ(f.readAll(), "print('novo')");
+    EXPECT_EQ(f.readAll(), "print('novo')!");
 }
 
 TEST_F(EditorDoProjeto, WithoutFilePermissionTheEditorIsReadOnlyAndASaveFails) {
