@@ -14,11 +14,11 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,7 +77,11 @@ void BM_TeclaNoArquivoDe400Kb(benchmark::State& estado) {
     QPlainTextEdit* campo = editor().codigo();
     campo->moveCursor(QTextCursor::Start);
     for (auto _ : estado) {
-        QTest::keyClick(campo, Qt::Key_A);
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(campo, &tecla);
+        QKeyEvent solta(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(campo, &solta);
+        QApplication::processEvents();
         campo->viewport()->repaint();
     }
 }

@@ -215,11 +215,25 @@ QString semExcecao(QString texto) {
     return texto.remove(prefixo);
 }
 
+// The file an editor had open when it went away, with its text as typed, kept while the
+// program runs so the conversation's next panel takes it back.
+struct Rascunho {
+    QString caminho;
+    QString linhaDeBase;
+    QString texto;
+    QString motivoSemGravar;
+};
+QHash<QString, Rascunho>& rascunhos() {
+    static QHash<QString, Rascunho> m;
+    return m;
+}
+
 } // namespace
 
 void EditorDeArquivo::esquecerPosicoesParaTeste() {
     posicoesVerticais().clear();
     posicoesHorizontais().clear();
+    rascunhos().clear();
 }
 
 EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
@@ -342,6 +356,42 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
 
 EditorDeArquivo::~EditorDeArquivo() {
     *_vivo = false;
+    // Unsaved edits are never lost with the panel: the next one takes them back.
+    if (aberto()) {
+        _guardarPosicao();
+        rascunhos().insert(_chaveDoRascunho(),
+                           Rascunho{_caminho, _linhaDeBase, _codigo->toPlainText(), _motivoSemGravar});
+    }
+}
+
+QString EditorDeArquivo::_chaveDoRascunho() const {
+    return _conversa + u'|' + projeto_painel::identidade(_projeto);
+}
+
+bool EditorDeArquivo::retomar() {
+    const auto it = rascunhos().constFind(_chaveDoRascunho());
+    if (it == rascunhos().cend() || aberto()) return false;
+    const Rascunho r = *it;
+    rascunhos().erase(it);
+    // Nothing unsaved: the file is read again, as it is now.
+    if (r.texto == r.linhaDeBase) {
+        assincrono::soltar(abrir(r.caminho), u"[editor] retomar: "_s);
+        return true;
+    }
+    _caminho = r.caminho;
+    _linhaDeBase = r.linhaDeBase;
+    _motivoSemGravar = r.motivoSemGravar;
+    {
+        const QSignalBlocker calado(_codigo);
+        _codigo->setPlainText(r.texto);
+    }
+    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName());
+    _controlador->colorir();
+    _montarArquivo();
+    _atualizar();
+    _restaurarPosicao(_caminho);
+    Q_EMIT abriu(_caminho);
+    return true;
 }
 
 bool EditorDeArquivo::alterado() const {

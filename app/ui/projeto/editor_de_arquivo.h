@@ -118,6 +118,10 @@ public:
     ControladorDeCodigo* controlador() const { return _controlador.get(); }
     // The conversation whose remembered positions this editor uses.
     void definirConversa(const QString& conversaId) { _conversa = conversaId; }
+    // Takes back the file this conversation and project had open when its last editor went
+    // away (the side panel is built again when it shows another kind or the theme changes),
+    // with its unsaved text; true when there was one.
+    bool retomar();
     // Test-only: forgets every remembered position.
     static void esquecerPosicoesParaTeste();
 
@@ -133,6 +137,7 @@ private:
     void _guardarPosicao();
     void _restaurarPosicao(const QString& caminho);
     QString _chave(const QString& caminho) const;
+    QString _chaveDoRascunho() const;
     bool _podeEditar() const;
     Projeto _projeto;
     QString _conversa;

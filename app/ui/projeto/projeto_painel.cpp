@@ -106,6 +106,7 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget
     _conversaId = conversaId.trimmed();
     _escopoConversa = true;
     _edicao->definirConversa(_conversaId);
+    _edicao->retomar();
     // The conversation's mission changes refresh the tree, 320 ms after the last of them.
     _assinatura = QStringLiteral("|");
     connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &ProjetoPainel::_mudouMissao);

@@ -464,6 +464,37 @@ TEST_F(EditorDoProjeto, LeavingUnsavedChangesAsksAndSavingWritesTheText) {
     EXPECT_EQ(f.readAll(), "print('novo')!");
 }
 
+// The bench builds its side panel again when it shows another kind (the viewer, a terminal
+// link) or the theme changes: the conversation's next panel takes the open file back, its
+// unsaved text included; another conversation does not.
+TEST_F(EditorDoProjeto, UnsavedEditsSurviveThePanelBeingBuiltAgain) {
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    p->editor()->codigo()->setPlainText(u"ainda não salvo\n"_s);
+    p.reset();
+    auto outra = painel(u"c2"_s);
+    EXPECT_FALSE(outra->editor()->aberto());
+    auto denovo = painel();
+    ASSERT_TRUE(denovo->editor()->aberto());
+    EXPECT_EQ(denovo->editor()->caminho(), raiz + u"/src/main.py"_s);
+    EXPECT_EQ(denovo->editor()->codigo()->toPlainText(), u"ainda não salvo\n"_s);
+    EXPECT_TRUE(denovo->editor()->alterado()) << "still unsaved against the file's text";
+    EXPECT_TRUE(denovo->editor()->isVisible());
+    // A clean file comes back as the disk holds it now.
+    apoio::aguardar(denovo->editor()->salvar());
+    ASSERT_FALSE(denovo->editor()->alterado());
+    denovo.reset();
+    apoio::escreverArquivo(raiz + u"/src/main.py"_s, "mudou no disco\n");
+    denovo = painel();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return denovo->editor()->codigo()->toPlainText() == u"mudou no disco\n"_s; }));
+    EXPECT_FALSE(denovo->editor()->alterado());
+    // Closed by the person, nothing comes back.
+    denovo->editor()->limpar();
+    denovo.reset();
+    EXPECT_FALSE(painel()->editor()->aberto());
+}
+
 TEST_F(EditorDoProjeto, WithoutFilePermissionTheEditorIsReadOnlyAndASaveFails) {
     auto p = painel();
     ASSERT_TRUE(abrir(*p, raiz + u"/LEIA.md"_s));
