@@ -1,6 +1,7 @@
 // The project panel's editor on a 400 KB source file of 10,000 lines: opening it (read,
 // decoded and laid out), one keystroke with the repaint it causes, and one page of scrolling
-// with its repaint. Each figure is one hold of the interface thread; 16 ms is one frame.
+// with its repaint; and colouring texts of 16 and 60 KB. Each figure is one hold of the
+// interface thread; 16 ms is one frame.
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/permissoes/permissoes.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -52,6 +54,21 @@ QString arquivoGrande() {
     return caminho;
 }
 
+// About `kb` KB of the same Python.
+QString arquivoDe(int kb) {
+    const QString caminho = projeto().caminho + QStringLiteral("/de-%1.py").arg(kb);
+    if (!QFile::exists(caminho)) {
+        QByteArray texto;
+        for (int i = 0; texto.size() < kb * 1000; ++i)
+            texto +=
+                QByteArray("def funcao_") + QByteArray::number(i) + "(valor, outro=None):  # comentário\n";
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(texto);
+    }
+    return caminho;
+}
+
 EditorDeArquivo& editor() {
     if (!g_editor) {
         g_editor = std::make_unique<EditorDeArquivo>(projeto(), QStringLiteral("c"), [](QString) {});
@@ -73,7 +90,11 @@ BENCHMARK(BM_AbrirArquivoDe400Kb)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TeclaNoArquivoDe400Kb(benchmark::State& estado) {
     const QString caminho = arquivoGrande();
-    if (editor().caminho() != caminho) QCoro::waitFor(editor().abrir(caminho));
+    if (editor().caminho() != caminho) {
+        // Edits of an earlier figure are dropped, never asked about.
+        editor().limpar();
+        QCoro::waitFor(editor().abrir(caminho));
+    }
     QPlainTextEdit* campo = editor().codigo();
     campo->moveCursor(QTextCursor::Start);
     for (auto _ : estado) {
@@ -89,7 +110,11 @@ BENCHMARK(BM_TeclaNoArquivoDe400Kb)->Unit(benchmark::kMillisecond)->Iterations(2
 
 void BM_RolarUmaPaginaDoArquivoDe400Kb(benchmark::State& estado) {
     const QString caminho = arquivoGrande();
-    if (editor().caminho() != caminho) QCoro::waitFor(editor().abrir(caminho));
+    if (editor().caminho() != caminho) {
+        // Edits of an earlier figure are dropped, never asked about.
+        editor().limpar();
+        QCoro::waitFor(editor().abrir(caminho));
+    }
     QScrollBar* barra = editor().codigo()->verticalScrollBar();
     barra->setValue(0);
     for (auto _ : estado) {
@@ -99,6 +124,40 @@ void BM_RolarUmaPaginaDoArquivoDe400Kb(benchmark::State& estado) {
     }
 }
 BENCHMARK(BM_RolarUmaPaginaDoArquivoDe400Kb)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Colouring the whole text after an edit, for texts of 16 and 60 KB (longer ones are shown
+// without colours): the highlighter runs off the interface thread; the figure is the longest
+// single hold of the interface thread until the colours are drawn.
+void BM_ColorirArquivo(benchmark::State& estado) {
+    const QString caminho = arquivoDe(int(estado.range(0)));
+    if (editor().caminho() != caminho) {
+        // Edits of an earlier figure are dropped, never asked about.
+        editor().limpar();
+        QCoro::waitFor(editor().abrir(caminho));
+    }
+    for (auto _ : estado) {
+        editor().codigo()->moveCursor(QTextCursor::Start);
+        editor().codigo()->insertPlainText(QStringLiteral("# "));
+        bool pronto = false;
+        const QMetaObject::Connection c = QObject::connect(
+            editor().controlador(), &ControladorDeCodigo::colorido, [&pronto] { pronto = true; });
+        editor().controlador()->colorir();
+        double maior = 0;
+        QElapsedTimer total;
+        total.start();
+        while (!pronto && total.elapsed() < 30'000) {
+            QElapsedTimer passo;
+            passo.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            editor().codigo()->viewport()->repaint();
+            maior = std::max(maior, passo.nsecsElapsed() / 1e6);
+        }
+        QObject::disconnect(c);
+        estado.SetIterationTime(maior / 1000.0);
+        estado.counters["espera_total_ms"] = double(total.elapsed());
+    }
+}
+BENCHMARK(BM_ColorirArquivo)->Arg(16)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

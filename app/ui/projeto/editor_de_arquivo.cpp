@@ -164,6 +164,12 @@ void ControladorDeCodigo::colorir() {
     if (texto == _ultimoTexto && _ultimoEscuro == escuro) return;
     _ultimoTexto = texto;
     _ultimoEscuro = escuro;
+    if (texto.size() > editor_de_arquivo::kMaiorTextoColorido) {
+        // Colours of a shorter text before would no longer sit on their words.
+        for (QTextBlock bloco = _campo->document()->begin(); bloco.isValid(); bloco = bloco.next())
+            if (!bloco.layout()->formats().isEmpty()) bloco.layout()->clearFormats();
+        return;
+    }
     ++_calculos;
     const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(escuro);
     QPointer<QPlainTextEdit> campo = _campo;

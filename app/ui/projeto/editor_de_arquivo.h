@@ -36,6 +36,9 @@ inline constexpr int kLarguraDoEditor = 320;
 // The line that ends the text of a file read only up to 409,600 bytes.
 inline constexpr char16_t kMarcaDeCorte[] = u"\n\n[... arquivo cortado em 400 KB ...]";
 
+// Longer texts are shown without colours: the highlighter takes seconds over them, and it
+// serves the answers' code blocks too.
+inline constexpr qsizetype kMaiorTextoColorido = 65'536;
 // The highlighter's language for a file name: by the text after its last dot, lower-cased.
 QString linguagemDoArquivo(const QString& nome);
 // The explorer's width beside the editor: the saved width held to 200 .. max(200, body − 320).

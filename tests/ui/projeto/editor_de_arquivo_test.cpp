@@ -573,9 +573,21 @@ TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
     EXPECT_EQ(c->calculos(), antes);
     QTest::keyClicks(p->editor()->codigo(), u"x"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return c->calculos() == antes + 1; }));
+    // A text past the colouring limit is shown plain, the highlighter never asked.
+    QByteArray longo;
+    while (longo.size() <= editor_de_arquivo::kMaiorTextoColorido)
+        longo += "def f(x):\n    return x\n";
+    apoio::escreverArquivo(raiz + u"/longo.py"_s, longo);
+    p->editor()->limpar();
+    ASSERT_TRUE(abrir(*p, raiz + u"/longo.py"_s));
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_EQ(p->editor()->controlador()->calculos(), 0);
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    c = p->editor()->controlador();
+    const int agora = c->calculos();
     // Switching to dark colours once more.
     tema::aplicar(tema::Modo::escuro, 1.0);
-    EXPECT_EQ(c->calculos(), antes + 2);
+    EXPECT_EQ(c->calculos(), agora + 1);
     for (const bool escuro : {true, false}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         ProjetoPainel tela(projeto(), u"c1"_s);
