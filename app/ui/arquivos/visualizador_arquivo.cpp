@@ -144,6 +144,13 @@ QList<QStringList> linhasDaPlanilha(const QString& texto, bool separadoPorVirgul
     return linhas;
 }
 
+QString resumoDoCodigo(const QString& extensao, int total, int linha) {
+    QString r = (extensao.isEmpty() ? QString() : extensao.toUpper() + u" · "_s) + QString::number(total) +
+                u' ' + idioma::t(u"Linhas"_s).toLower() + u" · UTF-8"_s;
+    if (linha > 0) r += u" · "_s + idioma::t(u"Linha"_s) + u' ' + QString::number(linha);
+    return r;
+}
+
 QString avisoDeCorte(int desenhadas, int total) {
     return idioma::t(u"Arquivo grande: mostrando as primeiras"_s) + u' ' + QString::number(desenhadas) +
            u'/' + QString::number(total) + u' ' + idioma::t(u"Linhas"_s).toLower() + u'.';
@@ -411,6 +418,11 @@ VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
     auto* colunaDoCodigo = new QVBoxLayout(_areaDoCodigo);
     colunaDoCodigo->setContentsMargins(0, 0, 0, 0);
     colunaDoCodigo->setSpacing(0);
+    _resumoDoCodigo = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
+    _resumoDoCodigo->setObjectName(u"visualizador-resumo-do-codigo"_s);
+    _resumoDoCodigo->setFixedHeight(34);
+    _resumoDoCodigo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, 0);
+    colunaDoCodigo->addWidget(_resumoDoCodigo);
     _codigo = new CodigoVisual;
     colunaDoCodigo->addWidget(_codigo, 1);
     _barraDeCorte = new QWidget;
@@ -545,6 +557,8 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         _estado = Estado::pronto;
     } else if (carregado.texto) {
         _codigo->mostrar(*carregado.texto, arquivo.linha);
+        _resumoDoCodigo->setText(visualizador_arquivo::resumoDoCodigo(
+            extensao, int(carregado.texto->count(u'\n')) + 1, arquivo.linha));
         _corpo->setCurrentWidget(_areaDoCodigo);
         _estado = Estado::pronto;
     } else {

@@ -47,6 +47,9 @@ bool ehPlanilha(const QString& extensao);
 QList<QStringList> linhasDaPlanilha(const QString& texto, bool separadoPorVirgulas);
 // The bar under a code view that shows fewer lines than the text has.
 QString avisoDeCorte(int desenhadas, int total);
+// The line over a code view: "PY · 120 linhas · UTF-8", then " · Linha 42" when opened at a
+// line (no extension, no first part).
+QString resumoDoCodigo(const QString& extensao, int total, int linha);
 
 // What a load found: the local file (none for inline content) and the text to show (none
 // for a picture).
@@ -145,6 +148,7 @@ private:
     QWidget* _areaDoCodigo = nullptr;
     QWidget* _barraDeCorte = nullptr;
     QLabel* _textoDoCorte = nullptr;
+    QLabel* _resumoDoCodigo = nullptr;
     QWidget* _areaDaPlanilha = nullptr;
     QTableWidget* _planilha = nullptr;
     QLabel* _planilhaVazia = nullptr;

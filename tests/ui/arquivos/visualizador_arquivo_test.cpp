@@ -354,6 +354,9 @@ TEST(PlanilhaVisual, CellsOfPipesTabsAndCommas) {
     EXPECT_EQ(linhasDaPlanilha(u"a,\"b\nc,d"_s, true), (QList<QStringList>{{u"a"_s, u"b\nc,d"_s}}));
     EXPECT_EQ(visualizador_arquivo::avisoDeCorte(3000, 3001),
               u"Arquivo grande: mostrando as primeiras 3000/3001 linhas."_s);
+    EXPECT_EQ(visualizador_arquivo::resumoDoCodigo(u"py"_s, 120, 42),
+              u"PY · 120 linhas · UTF-8 · Linha 42"_s);
+    EXPECT_EQ(visualizador_arquivo::resumoDoCodigo(QString(), 1, 0), u"1 linhas · UTF-8"_s);
     EXPECT_FALSE(arquivoPodeSerVisualizado(u"Makefile"_s));
     EXPECT_EQ(icones_arquivo::visualDoArquivo(u"Makefile"_s).icone, u"ferramenta"_s);
     EXPECT_EQ(icones_arquivo::visualDoArquivo(u".env"_s).icone, u"chave"_s);
@@ -384,6 +387,8 @@ TEST_F(Visualizador, TheHeaderTheCutBarAndTablesAsCells) {
     EXPECT_FALSE(v->abas()->isVisible()) << "one file needs no strip";
     EXPECT_EQ(v->findChild<QLabel*>(u"visualizador-nome"_s)->text(), u"grande.py"_s);
     EXPECT_TRUE(v->findChild<QWidget*>(u"visualizador-caminho"_s));
+    EXPECT_EQ(v->findChild<QLabel*>(u"visualizador-resumo-do-codigo"_s)->text(),
+              u"PY · 3001 linhas · UTF-8"_s);
     ASSERT_TRUE(v->barraDeCorte()->isVisible());
     EXPECT_EQ(v->barraDeCorte()->findChild<QLabel*>(u"texto-do-corte"_s)->text(),
               u"Arquivo grande: mostrando as primeiras 3000/3001 linhas."_s);
