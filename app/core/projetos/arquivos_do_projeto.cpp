@@ -412,7 +412,7 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
 }
 
 QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
-                                        bool porIA, qint64 limite) {
+                                        bool porIA, qint64 limite, bool naCercaDoProjeto) {
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     BytesLimitados r;
@@ -430,7 +430,9 @@ QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optiona
     }
     if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
         const QString real =
-            porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler) : alvo;
+            porIA || naCercaDoProjeto
+                ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler)
+                : alvo;
         // One byte past the limit tells a file that is too large without reading it all.
         const std::optional<QByteArray> lidos = co_await canal_sftp::ler(cliente, real, limite + 1);
         if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);

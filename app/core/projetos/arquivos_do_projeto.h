@@ -124,8 +124,10 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
                                  bool porIA = false);
 // The bytes of a file of at most `limite` bytes: a larger one is not read (its size is
 // looked at first); a local file is read on a worker.
+// With `naCercaDoProjeto`, a link on an SSH server is followed only while it stays inside the
+// project (as a model's read always is).
 QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
-                                        bool porIA, qint64 limite);
+                                        bool porIA, qint64 limite, bool naCercaDoProjeto = false);
 // Folders first, then by lower-case name; links are not followed.
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto,
                                        bool porIA = false);

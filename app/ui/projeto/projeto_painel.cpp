@@ -957,8 +957,9 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
                 throw ErroDeEstado(idioma::t(kConecteOTerminal));
             if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
                 throw ErroDeEstado(idioma::t(kReconecteAPasta));
+            // A link on the server is followed only while it stays inside the project.
             const arquivos_do_projeto::BytesLimitados lidos = co_await arquivos_do_projeto::lerBytesAte(
-                Zona{}, caminho, projeto, false, Documentos::tetoDeTamanho);
+                Zona{}, caminho, projeto, false, Documentos::tetoDeTamanho, true);
             if (lidos.grandeDemais)
                 throw ErroDeEstado(idioma::t(QStringLiteral("Arquivo grande demais para o visualizador")));
             arquivo.tamanho = lidos.bytes.size();

@@ -477,4 +477,10 @@ TEST_F(ArvoreNoServidor, AServersFileOpensInTheEditorSavesOverSftpAndACutOrLinke
     aguardar(painel.editarArquivo(raiz + u"/p02/atalho.txt"_s));
     EXPECT_FALSE(painel.editor()->aberto());
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    // Nor by the viewer.
+    QString motivo;
+    QObject::connect(&painel, &ProjetoPainel::falhaAoAbrir, [&](QString m) { motivo = m; });
+    aguardar(painel.abrirArquivo(raiz + u"/p02/atalho.txt"_s));
+    EXPECT_FALSE(motivo.isEmpty());
+    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"conversa-do-servidor"_s).has_value());
 }
