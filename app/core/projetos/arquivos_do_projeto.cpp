@@ -26,8 +26,12 @@
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
+#include <variant>
 
 #include <sys/stat.h>
 
@@ -408,7 +412,7 @@ QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Proje
 }
 
 QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
-                                        bool porIA, qint64 limite) {
+                                        bool porIA, qint64 limite, bool naCercaDoProjeto) {
     const QString alvo =
         co_await acessar(zona, caminho, projeto, porIA, kArquivosBloqueados, Operacao::leitura, true);
     BytesLimitados r;
@@ -426,7 +430,9 @@ QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optiona
     }
     if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
         const QString real =
-            porIA ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler) : alvo;
+            porIA || naCercaDoProjeto
+                ? co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler)
+                : alvo;
         // One byte past the limit tells a file that is too large without reading it all.
         const std::optional<QByteArray> lidos = co_await canal_sftp::ler(cliente, real, limite + 1);
         if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
@@ -471,6 +477,64 @@ QString textoLimitado(const QByteArray& bytes) {
     return bytes.size() > kMaiorLeitura ? texto + u"\n\n[... arquivo cortado em 400 KB ...]"_s : texto;
 }
 } // namespace
+
+namespace {
+TextoLido textoLidoDe(const QByteArray& bytes) {
+    TextoLido r;
+    QByteArray corpo = bytes.left(kMaiorLeitura);
+    r.cortado = bytes.size() > kMaiorLeitura;
+    r.marcaDeOrdem = corpo.startsWith("\xEF\xBB\xBF");
+    if (r.marcaDeOrdem) corpo.remove(0, 3);
+    r.binario = corpo.contains('\0');
+    r.utf8Invalido = !QUtf8StringView(corpo).isValidUtf8();
+    r.texto = textoLimitado(bytes);
+    return r;
+}
+} // namespace
+
+QCoro::Task<TextoLido> lerTexto(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
+    const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;
+    const QString alvo = co_await acessar(zona, caminho, projeto, porIA, recusa, Operacao::leitura, true);
+    QByteArray bytes;
+    if (const auto rede = redeDe(zona, projeto)) {
+        try {
+            bytes = co_await rede->lerInicio(alvo, kMaiorLeitura + 1);
+        } catch (const ErroDePasta& e) {
+            if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            throw;
+        }
+    } else if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
+        // Links on the server are followed only while they stay inside the project.
+        const QString real = co_await naCercaDoServidor(zona, projeto, cliente, alvo, nucleo::UsoRemoto::ler);
+        const auto lidos = co_await canal_sftp::ler(cliente, real, kMaiorLeitura + 1);
+        if (!lidos) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+        bytes = *lidos;
+    } else {
+        // Opened without waiting for a writer and read only when it is a regular file, at
+        // most one byte past the cut, on a worker.
+        auto lerLocal = [alvo]() -> std::variant<QByteArray, QString> {
+            const int fd =
+                ::open(QFile::encodeName(alvo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0 && errno == ELOOP) return u"Não é um arquivo comum"_s;
+            if (fd < 0) return u"Arquivo não encontrado: "_s + alvo;
+            struct stat st{};
+            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(fd);
+                return u"Não é um arquivo comum"_s;
+            }
+            QFile f;
+            if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                return u"Não consegui ler o arquivo"_s;
+            }
+            return f.read(kMaiorLeitura + 1);
+        };
+        const std::variant<QByteArray, QString> lido = co_await QtConcurrent::run(lerLocal);
+        if (const QString* falha = std::get_if<QString>(&lido)) throw ErroDeEstado(*falha);
+        bytes = std::get<QByteArray>(lido);
+    }
+    co_return textoLidoDe(bytes);
+}
 
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA) {
     const QString recusa = u"Arquivos bloqueado. Libere em Ajustes → Permissões."_s;

@@ -105,13 +105,29 @@ QString confinar(const Zona& zona, const QString& caminho, const std::optional<P
 QCoro::Task<bool> existe(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
 // UTF-8 with malformed bytes replaced; cut after 409,600 bytes with a note.
 QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA = false);
+// A file's text as `ler` gives it, and why writing that text back would not give the file
+// again: it was cut, holds NUL bytes, or is not valid UTF-8. A file of this computer is read
+// only when it is a regular file (a FIFO or a device is refused without waiting for it).
+struct TextoLido {
+    QString texto;
+    bool cortado = false;
+    bool binario = false;
+    bool utf8Invalido = false;
+    // Began with a UTF-8 byte-order mark (left out of the text).
+    bool marcaDeOrdem = false;
+    bool podeGravar() const { return !cortado && !binario && !utf8Invalido; }
+};
+QCoro::Task<TextoLido> lerTexto(Zona zona, QString caminho, std::optional<Projeto> projeto,
+                                bool porIA = false);
 // "Arquivo não encontrado: " + path for a missing file.
 QCoro::Task<QByteArray> lerBytes(Zona zona, QString caminho, std::optional<Projeto> projeto,
                                  bool porIA = false);
 // The bytes of a file of at most `limite` bytes: a larger one is not read (its size is
 // looked at first); a local file is read on a worker.
+// With `naCercaDoProjeto`, a link on an SSH server is followed only while it stays inside the
+// project (as a model's read always is).
 QCoro::Task<BytesLimitados> lerBytesAte(Zona zona, QString caminho, std::optional<Projeto> projeto,
-                                        bool porIA, qint64 limite);
+                                        bool porIA, qint64 limite, bool naCercaDoProjeto = false);
 // Folders first, then by lower-case name; links are not followed.
 QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<Projeto> projeto,
                                        bool porIA = false);

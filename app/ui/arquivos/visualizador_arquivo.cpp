@@ -4,24 +4,36 @@
 #include "core/documentos/documentos.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
+#include "ui/arquivos/icones_arquivo.h"
 #include "ui/arquivos/image_viewer.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/projeto/caminho_navegavel.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -57,6 +69,91 @@ QString textoDaFalha(QString texto) {
         if (i >= 0) texto.remove(i, prefixo.size());
     }
     return texto;
+}
+
+bool ehPlanilha(const QString& extensao) {
+    static const QSet<QString> planilhas{u"xlsx"_s, u"xls"_s, u"csv"_s, u"tsv"_s};
+    return planilhas.contains(extensao.toLower());
+}
+
+namespace {
+// A comma-separated text's records: commas and line breaks inside double quotes belong to
+// the cell, and "" inside quotes is one quote.
+QList<QStringList> registrosCsv(const QString& texto) {
+    QList<QStringList> registros;
+    QStringList atual;
+    QString celula;
+    bool aspas = false;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar ch = texto.at(i);
+        if (aspas) {
+            if (ch == u'"') {
+                if (i + 1 < texto.size() && texto.at(i + 1) == u'"') {
+                    celula += u'"';
+                    ++i;
+                } else {
+                    aspas = false;
+                }
+            } else {
+                celula += ch;
+            }
+        } else if (ch == u'"') {
+            aspas = true;
+        } else if (ch == u',') {
+            atual << celula;
+            celula.clear();
+        } else if (ch == u'\n') {
+            if (celula.endsWith(u'\r')) celula.chop(1);
+            atual << celula;
+            registros << atual;
+            atual.clear();
+            celula.clear();
+        } else {
+            celula += ch;
+        }
+    }
+    if (celula.endsWith(u'\r')) celula.chop(1);
+    atual << celula;
+    registros << atual;
+    return registros;
+}
+} // namespace
+
+QList<QStringList> linhasDaPlanilha(const QString& texto, bool separadoPorVirgulas) {
+    QList<QStringList> linhas;
+    static const QRegularExpression separador(u"\\s*\\|\\s*|\\t"_s);
+    if (separadoPorVirgulas) {
+        for (const QStringList& r : registrosCsv(texto)) {
+            if (r.size() == 1 && r.first().trimmed().isEmpty()) continue;
+            linhas << r;
+        }
+    } else {
+        for (const QString& linha : texto.split(u'\n')) {
+            if (linha.trimmed().isEmpty() || linha.startsWith(u"## "_s)) continue;
+            QString l = linha;
+            if (l.endsWith(u'\r')) l.chop(1);
+            linhas << l.split(separador);
+        }
+    }
+    qsizetype colunas = 0;
+    for (const QStringList& l : std::as_const(linhas))
+        colunas = std::max(colunas, l.size());
+    for (QStringList& l : linhas)
+        while (l.size() < colunas)
+            l << QString();
+    return linhas;
+}
+
+QString resumoDoCodigo(const QString& extensao, int total, int linha) {
+    QString r = (extensao.isEmpty() ? QString() : extensao.toUpper() + u" · "_s) + QString::number(total) +
+                u' ' + idioma::t(u"Linhas"_s).toLower() + u" · UTF-8"_s;
+    if (linha > 0) r += u" · "_s + idioma::t(u"Linha"_s) + u' ' + QString::number(linha);
+    return r;
+}
+
+QString avisoDeCorte(int desenhadas, int total) {
+    return idioma::t(u"Arquivo grande: mostrando as primeiras"_s) + u' ' + QString::number(desenhadas) +
+           u'/' + QString::number(total) + u' ' + idioma::t(u"Linhas"_s).toLower() + u'.';
 }
 
 namespace {
@@ -251,6 +348,14 @@ void CodigoVisual::mostrar(const QString& texto, int linha) {
     _irParaLinha();
 }
 
+void CodigoVisual::mostrarMais() {
+    const int topo = verticalScrollBar()->value();
+    _renderizar(_renderizadas + visualizador_arquivo::kLinhasPorPasso);
+    _movendo = true;
+    verticalScrollBar()->setValue(topo);
+    _movendo = false;
+}
+
 void CodigoVisual::_renderizar(int linhas) {
     const int quantas = std::min(linhas, int(_linhas.size()));
     if (quantas <= _renderizadas && _renderizadas != 0) return;
@@ -260,6 +365,7 @@ void CodigoVisual::_renderizar(int linhas) {
     setPlainText(_linhas.mid(0, quantas).join(u'\n'));
     _movendo = false;
     setViewportMargins(larguraDaMargem(), 0, 0, 0);
+    Q_EMIT renderizou();
 }
 
 void CodigoVisual::_irParaLinha() {
@@ -288,13 +394,18 @@ VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
     _abas = new QTabBar(this);
-    _abas->setObjectName(u"abas-do-visualizador"_s);
+    _abas->setObjectName(u"abas-de-arquivos"_s);
     _abas->setTabsClosable(true);
     _abas->setExpanding(false);
     _abas->setElideMode(Qt::ElideMiddle);
     _abas->setUsesScrollButtons(true);
     _abas->setDocumentMode(true);
     coluna->addWidget(_abas);
+    _cabecalho = new QWidget(this);
+    _cabecalho->setObjectName(u"visualizador-cabecalho"_s);
+    new QHBoxLayout(_cabecalho);
+    coluna->addWidget(_cabecalho);
+    coluna->addWidget(componentes::divisor(this));
     _corpo = new QStackedWidget(this);
     _aviso = componentes::textoSimples(QString(), tema::Papel::corpo, c.naSuperficieVariante);
     _aviso->setObjectName(u"aviso-do-visualizador"_s);
@@ -303,8 +414,48 @@ VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
     _aviso->setTextFormat(Qt::PlainText);
     _aviso->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
     _corpo->addWidget(_aviso);
+    _areaDoCodigo = new QWidget;
+    auto* colunaDoCodigo = new QVBoxLayout(_areaDoCodigo);
+    colunaDoCodigo->setContentsMargins(0, 0, 0, 0);
+    colunaDoCodigo->setSpacing(0);
+    _resumoDoCodigo = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
+    _resumoDoCodigo->setObjectName(u"visualizador-resumo-do-codigo"_s);
+    _resumoDoCodigo->setFixedHeight(34);
+    _resumoDoCodigo->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, 0);
+    colunaDoCodigo->addWidget(_resumoDoCodigo);
     _codigo = new CodigoVisual;
-    _corpo->addWidget(_codigo);
+    colunaDoCodigo->addWidget(_codigo, 1);
+    _barraDeCorte = new QWidget;
+    _barraDeCorte->setObjectName(u"visualizador-mais-linhas"_s);
+    auto* corte = new QHBoxLayout(_barraDeCorte);
+    corte->setContentsMargins(tema::espaco::m, 4, tema::espaco::m, 4);
+    _textoDoCorte = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
+    _textoDoCorte->setObjectName(u"texto-do-corte"_s);
+    corte->addWidget(_textoDoCorte, 1);
+    auto* mais = componentes::botao(idioma::t(u"Mostrar mais linhas"_s));
+    mais->setObjectName(u"mostrar-mais-linhas"_s);
+    corte->addWidget(mais);
+    connect(mais, &QPushButton::clicked, _codigo, &CodigoVisual::mostrarMais);
+    connect(_codigo, &CodigoVisual::renderizou, this, &VisualizadorArquivo::_atualizarCorte);
+    _barraDeCorte->setVisible(false);
+    colunaDoCodigo->addWidget(_barraDeCorte);
+    _corpo->addWidget(_areaDoCodigo);
+    _areaDaPlanilha = new QWidget;
+    auto* colunaDaPlanilha = new QVBoxLayout(_areaDaPlanilha);
+    colunaDaPlanilha->setContentsMargins(0, 0, 0, 0);
+    _planilha = new QTableWidget;
+    _planilha->setObjectName(u"visualizador-planilha"_s);
+    _planilha->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _planilha->horizontalHeader()->setVisible(false);
+    _planilha->verticalHeader()->setVisible(false);
+    _planilha->setWordWrap(false);
+    colunaDaPlanilha->addWidget(_planilha, 1);
+    _planilhaVazia =
+        componentes::textoSimples(idioma::t(u"Planilha vazia"_s), tema::Papel::corpo, c.naSuperficieVariante);
+    _planilhaVazia->setObjectName(u"planilha-vazia"_s);
+    _planilhaVazia->setAlignment(Qt::AlignCenter);
+    colunaDaPlanilha->addWidget(_planilhaVazia, 1);
+    _corpo->addWidget(_areaDaPlanilha);
     _rolagemDaImagem = new QScrollArea;
     _rolagemDaImagem->setFrameShape(QFrame::NoFrame);
     _rolagemDaImagem->setWidgetResizable(true);
@@ -346,6 +497,8 @@ void VisualizadorArquivo::_aoMudarAbas() {
         _abas->setTabToolTip(i, abas.at(i).identidade());
     }
     if (ativa >= 0) _abas->setCurrentIndex(ativa);
+    // One file needs no strip of tabs.
+    _abas->setVisible(abas.size() >= 2);
     _ajustandoAbas = false;
     const std::optional<ArquivoVisualizavel> agora = v.de(_chave);
     if (!agora) {
@@ -363,6 +516,7 @@ void VisualizadorArquivo::_aoMudarAbas() {
         _atual->linha == agora->linha && _atual->tipoDeMidia == agora->tipoDeMidia)
         return;
     _atual = agora;
+    _montarCabecalho();
     assincrono::soltar(_carregar(), u"[visualizador] carregar: "_s);
 }
 
@@ -373,6 +527,8 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
     const auto atual = [&eu, minha] { return eu && eu->_cargas == minha; };
     _estado = Estado::carregando;
     _arquivo.reset();
+    _texto.reset();
+    _habilitarAcoes();
     _aviso->setText(idioma::t(u"Carregando…"_s));
     _corpo->setCurrentWidget(_aviso);
     QString falha;
@@ -384,6 +540,7 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         if (falha.isEmpty()) falha = idioma::t(u"Não consegui ler o arquivo"_s);
     }
     if (!atual()) co_return;
+    const auto fim = qScopeGuard([this] { _habilitarAcoes(); });
     if (!falha.isEmpty()) {
         _estado = Estado::erro;
         _aviso->setText(visualizador_arquivo::textoDaFalha(falha));
@@ -392,9 +549,17 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         co_return;
     }
     _arquivo = carregado.arquivo;
-    if (carregado.texto) {
+    _texto = carregado.texto;
+    const QString extensao = Documentos::extensaoDe(arquivo.nome).toLower();
+    if (carregado.texto && visualizador_arquivo::ehPlanilha(extensao)) {
+        _mostrarPlanilha(*carregado.texto, extensao == u"csv");
+        _corpo->setCurrentWidget(_areaDaPlanilha);
+        _estado = Estado::pronto;
+    } else if (carregado.texto) {
         _codigo->mostrar(*carregado.texto, arquivo.linha);
-        _corpo->setCurrentWidget(_codigo);
+        _resumoDoCodigo->setText(visualizador_arquivo::resumoDoCodigo(
+            extensao, int(carregado.texto->count(u'\n')) + 1, arquivo.linha));
+        _corpo->setCurrentWidget(_areaDoCodigo);
         _estado = Estado::pronto;
     } else {
         const QImage figura(carregado.arquivo.value_or(QString()));
@@ -410,6 +575,137 @@ QCoro::Task<> VisualizadorArquivo::_carregar() {
         }
     }
     Q_EMIT carregou();
+}
+
+void VisualizadorArquivo::_montarCabecalho() {
+    auto* linha = static_cast<QHBoxLayout*>(_cabecalho->layout());
+    while (QLayoutItem* item = linha->takeAt(0)) {
+        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
+        delete item;
+    }
+    _acoes.clear();
+    if (!_atual) return;
+    const tema::Cores& c = tema::atual().cores();
+    linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+    linha->setSpacing(tema::espaco::p);
+    const TipoDeArquivoVisual visual = icones_arquivo::visualDoArquivo(_atual->nome);
+    linha->addWidget(componentes::iconeFixo(visual.icone, visual.corNo(c), 22));
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(0);
+    // The name and the path are outside text: plain labels.
+    auto* nome = componentes::textoSimples(_atual->nome, tema::Papel::tituloDeLista, c.naSuperficie, true);
+    nome->setObjectName(u"visualizador-nome"_s);
+    nome->setMinimumWidth(40);
+    nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textos->addWidget(nome);
+    // A trail from the explicit identity, else the source when it is not an address.
+    QString trilha = _atual->identidadeExplicita.trimmed();
+    if (trilha.isEmpty() && !_atual->caminhoLocal.contains(u"://"_s)) trilha = _atual->caminhoLocal.trimmed();
+    const QList<SegmentoDeCaminho> segmentos =
+        trilha.contains(u'/') || trilha.contains(u'\\')
+            ? caminho_navegavel::segmentosDoCaminho(trilha, QString(), QString())
+            : QList<SegmentoDeCaminho>{};
+    if (segmentos.size() >= 2) {
+        auto* caminho = new CaminhoNavegavel(segmentos, {}, 10.5);
+        caminho->setObjectName(u"visualizador-caminho"_s);
+        textos->addWidget(caminho);
+    } else {
+        auto* tipo = componentes::textoSimples(Documentos::rotuloDe(_atual->nome), tema::Papel::legenda,
+                                               c.naSuperficieVariante);
+        tipo->setObjectName(u"visualizador-tipo"_s);
+        textos->addWidget(tipo);
+    }
+    auto* caixa = new QWidget;
+    caixa->setLayout(textos);
+    linha->addWidget(caixa, 1);
+    const auto botao = [&](const QString& chave, const QString& icone, const QString& dica) {
+        auto* b = componentes::botaoDeIcone(icone, dica);
+        b->setObjectName(chave);
+        linha->addWidget(b);
+        _acoes << b;
+        return b;
+    };
+    connect(botao(u"visualizador-copiar"_s, u"copiar"_s, idioma::t(u"Copiar conteúdo"_s)),
+            &QToolButton::clicked, this, &VisualizadorArquivo::copiar);
+    QPointer<VisualizadorArquivo> eu = this;
+    const QString mime =
+        _atual->tipoDeMidia.isEmpty() ? Documentos::mimeDe(_atual->nome) : _atual->tipoDeMidia;
+    const QString nomeDoArquivo = _atual->nome;
+    connect(botao(u"visualizador-baixar"_s, u"baixar"_s, idioma::t(u"Baixar"_s)), &QToolButton::clicked, this,
+            [eu, mime, nomeDoArquivo] {
+                if (!eu) return;
+                const QString fonte = eu->fonteParaSaida();
+                assincrono::soltar(image_viewer::baixarArquivo(eu, fonte, mime, nomeDoArquivo),
+                                   u"[visualizador] baixar: "_s);
+            });
+    connect(botao(u"visualizador-exportar"_s, u"abrirFora"_s, idioma::t(u"Exportar"_s)),
+            &QToolButton::clicked, this, [eu, mime, nomeDoArquivo] {
+                if (!eu) return;
+                const QString fonte = eu->fonteParaSaida();
+                assincrono::soltar(image_viewer::compartilharArquivo(eu, fonte, mime, nomeDoArquivo),
+                                   u"[visualizador] exportar: "_s);
+            });
+    _habilitarAcoes();
+}
+
+void VisualizadorArquivo::_habilitarAcoes() {
+    for (QWidget* b : std::as_const(_acoes))
+        b->setEnabled(_estado != Estado::carregando);
+}
+
+void VisualizadorArquivo::copiar() {
+    if (!_atual) return;
+    QGuiApplication::clipboard()->setText(_texto.value_or(_atual->caminhoLocal));
+    AvisoNoTopo::esconderAvisos();
+    DescricaoDoAviso aviso = DescricaoDoAviso::deTexto(idioma::t(u"Copiado"_s));
+    aviso.duracaoMs = 900;
+    AvisoNoTopo::avisarNoTopo(this, aviso);
+}
+
+QString VisualizadorArquivo::fonteParaSaida() {
+    if (_arquivo && QFileInfo(*_arquivo).isFile()) return *_arquivo;
+    if (_atual && !_atual->caminhoLocal.trimmed().isEmpty()) return _atual->caminhoLocal.trimmed();
+    // Generated content: kept in the private folder of copies, reused by a second export.
+    const QString texto = _texto.value_or(_atual ? _atual->conteudo : QString());
+    const QString extensao = _atual ? Documentos::extensaoDe(_atual->nome) : QString();
+    const std::optional<QString> copia =
+        copias_do_visualizador::guardar(texto.toUtf8(), extensao.isEmpty() ? u"txt"_s : extensao);
+    if (!copia) return {};
+    _arquivo = copia;
+    return *copia;
+}
+
+void VisualizadorArquivo::_atualizarCorte() {
+    const int total = _codigo->linhasDoTexto();
+    const int desenhadas = _codigo->linhasRenderizadas();
+    _barraDeCorte->setVisible(desenhadas < total);
+    _textoDoCorte->setText(visualizador_arquivo::avisoDeCorte(desenhadas, total));
+}
+
+void VisualizadorArquivo::_mostrarPlanilha(const QString& texto, bool separadoPorVirgulas) {
+    const QList<QStringList> linhas = visualizador_arquivo::linhasDaPlanilha(texto, separadoPorVirgulas);
+    _planilha->clear();
+    _planilhaVazia->setVisible(linhas.isEmpty());
+    _planilha->setVisible(!linhas.isEmpty());
+    if (linhas.isEmpty()) return;
+    const tema::Cores& c = tema::atual().cores();
+    _planilha->setRowCount(int(linhas.size()));
+    _planilha->setColumnCount(int(linhas.first().size()));
+    for (int r = 0; r < linhas.size(); ++r)
+        for (int k = 0; k < linhas.at(r).size(); ++k) {
+            // Cells are the file's text: plain items.
+            auto* item = new QTableWidgetItem(linhas.at(r).at(k));
+            if (r == 0) {
+                QFont f = item->font();
+                f.setWeight(QFont::DemiBold);
+                item->setFont(f);
+                item->setBackground(componentes::comAlfa(c.containerPrimario, 0.42));
+            }
+            _planilha->setItem(r, k, item);
+        }
+    _planilha->resizeColumnsToContents();
+    for (int k = 0; k < _planilha->columnCount(); ++k)
+        _planilha->setColumnWidth(k, std::clamp(_planilha->columnWidth(k), 88, 280));
 }
 
 void VisualizadorArquivo::_mostrarImagem() {

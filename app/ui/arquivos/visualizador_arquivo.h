@@ -21,6 +21,7 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
+class QTableWidget;
 
 namespace visualizador_arquivo {
 
@@ -37,6 +38,18 @@ int linhaNoTopo(int linha);
 double deslocamentoDaLinha(int linha, double maximo);
 // A failure's text without the first "FormatException: ", then "FileSystemException: ".
 QString textoDaFalha(QString texto);
+// The spreadsheet view shows these extensions as a table.
+bool ehPlanilha(const QString& extensao);
+// The rows of a table text: blank lines and the readers' "## " sheet headings left out; cells
+// split at a "|" with the blanks around it or at a tab, and for a comma-separated file at
+// its commas, a quoted cell keeping its commas, quotes and line breaks. Every row has as
+// many cells as the widest one.
+QList<QStringList> linhasDaPlanilha(const QString& texto, bool separadoPorVirgulas);
+// The bar under a code view that shows fewer lines than the text has.
+QString avisoDeCorte(int desenhadas, int total);
+// The line over a code view: "PY · 120 linhas · UTF-8", then " · Linha 42" when opened at a
+// line (no extension, no first part).
+QString resumoDoCodigo(const QString& extensao, int total, int linha);
 
 // What a load found: the local file (none for inline content) and the text to show (none
 // for a picture).
@@ -58,12 +71,17 @@ public:
     // Shows `texto` and scrolls to `linha` (1-based; 0 for the top).
     void mostrar(const QString& texto, int linha);
     int linhasRenderizadas() const { return _renderizadas; }
+    // Renders kLinhasPorPasso more lines.
+    void mostrarMais();
     int linhasDoTexto() const { return int(_linhas.size()); }
     // The 0-based index of the first line in view.
     int primeiraLinhaVisivel() const;
     QWidget* margem() const { return _margem; }
     int larguraDaMargem() const;
     void pintarMargem(QPaintEvent* evento);
+
+Q_SIGNALS:
+    void renderizou();
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
@@ -89,6 +107,18 @@ public:
     QString erro() const;
     QTabBar* abas() const { return _abas; }
     CodigoVisual* codigo() const { return _codigo; }
+    // The table of a spreadsheet or delimited text.
+    QTableWidget* planilha() const { return _planilha; }
+    // The bar that says how many lines are shown ("visualizador-mais-linhas").
+    QWidget* barraDeCorte() const { return _barraDeCorte; }
+    // The header: the file's name, its trail or kind, and its copy, download and export
+    // buttons ("visualizador-copiar", "visualizador-baixar", "visualizador-exportar").
+    QWidget* cabecalho() const { return _cabecalho; }
+    // Puts the loaded text (else the file's source) on the clipboard.
+    void copiar();
+    // The file to save or export: the file read, else its source, else the text shown kept
+    // as a private copy.
+    QString fonteParaSaida();
     QLabel* imagem() const { return _imagem; }
     // The file now shown (none while loading inline content, or with nothing open).
     std::optional<QString> arquivo() const { return _arquivo; }
@@ -115,6 +145,20 @@ private:
     QStackedWidget* _corpo = nullptr;
     QLabel* _aviso = nullptr;
     CodigoVisual* _codigo = nullptr;
+    QWidget* _areaDoCodigo = nullptr;
+    QWidget* _barraDeCorte = nullptr;
+    QLabel* _textoDoCorte = nullptr;
+    QLabel* _resumoDoCodigo = nullptr;
+    QWidget* _areaDaPlanilha = nullptr;
+    QTableWidget* _planilha = nullptr;
+    QLabel* _planilhaVazia = nullptr;
+    void _mostrarPlanilha(const QString& texto, bool separadoPorVirgulas);
+    void _montarCabecalho();
+    void _habilitarAcoes();
+    QWidget* _cabecalho = nullptr;
+    QList<QWidget*> _acoes;
+    std::optional<QString> _texto;
+    void _atualizarCorte();
     QScrollArea* _rolagemDaImagem = nullptr;
     QLabel* _imagem = nullptr;
     QPixmap _figura;

@@ -6,7 +6,12 @@
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFile>
+#include <QPointer>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <memory>
 
 namespace {
@@ -111,3 +116,74 @@ void VisualizadoresDeArquivo::focar(const std::optional<QString>& conversaId, in
     it->ativa = indice;
     Q_EMIT mudou();
 }
+
+QSet<QString> VisualizadoresDeArquivo::caminhosLocais() const {
+    QSet<QString> r;
+    for (const Abas& abas : _porConversa)
+        for (const ArquivoVisualizavel& a : abas.arquivos)
+            if (!a.caminhoLocal.isEmpty()) r.insert(a.caminhoLocal);
+    return r;
+}
+
+namespace copias_do_visualizador {
+
+namespace {
+
+struct CopiasPrivadas {
+    std::unique_ptr<QTemporaryDir> pasta;
+    QStringList arquivos;
+    QPointer<VisualizadoresDeArquivo> vigiado;
+};
+
+CopiasPrivadas& copias() {
+    static CopiasPrivadas c;
+    return c;
+}
+
+// Copies no viewer tab names any more are removed.
+void limparCopias() {
+    CopiasPrivadas& c = copias();
+    const QSet<QString> usados = VisualizadoresDeArquivo::instance().caminhosLocais();
+    c.arquivos.removeIf([&usados](const QString& caminho) {
+        if (usados.contains(caminho)) return false;
+        QFile::remove(caminho);
+        return true;
+    });
+}
+
+} // namespace
+
+QString pasta() {
+    return copias().pasta ? copias().pasta->path() : QString();
+}
+
+std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao) {
+    CopiasPrivadas& c = copias();
+    if (!c.pasta) {
+        // QTemporaryDir makes the folder with mode 0700; it goes with the program.
+        c.pasta =
+            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("lumora-copias-XXXXXX")));
+        if (!c.pasta->isValid()) {
+            c.pasta.reset();
+            return std::nullopt;
+        }
+        QFile::setPermissions(c.pasta->path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // The store of tabs the copies follow (made again when tests start afresh).
+    if (c.vigiado != &VisualizadoresDeArquivo::instance()) {
+        c.vigiado = &VisualizadoresDeArquivo::instance();
+        QObject::connect(c.vigiado, &VisualizadoresDeArquivo::mudou, c.vigiado, [] { limparCopias(); });
+    }
+    // QTemporaryFile creates its file with mode 0600.
+    QTemporaryFile copia(QDir(c.pasta->path()).filePath(QStringLiteral("arquivo-XXXXXX.") + extensao));
+    copia.setAutoRemove(false);
+    if (!copia.open() || copia.write(bytes) != bytes.size() || !copia.flush()) {
+        copia.remove();
+        return std::nullopt;
+    }
+    c.arquivos << copia.fileName();
+    return copia.fileName();
+}
+
+} // namespace copias_do_visualizador

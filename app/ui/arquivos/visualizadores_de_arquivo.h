@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -24,6 +25,16 @@ struct ArquivoVisualizavel {
 
 // The file name's extension is one the viewer opens (pictures, documents, source).
 bool arquivoPodeSerVisualizado(const QString& nome);
+
+namespace copias_do_visualizador {
+// Keeps `bytes` as a file with that extension in this program's private folder of copies
+// (entered only by this user, its files readable only by them); none when it could not be
+// written. A copy no viewer tab names any more is removed at the store's next change, and
+// the folder goes with the program.
+std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao);
+// The private folder of copies (empty before the first copy).
+QString pasta();
+} // namespace copias_do_visualizador
 
 class VisualizadoresDeArquivo : public QObject {
     Q_OBJECT
@@ -51,6 +62,8 @@ public:
     void fechar(const std::optional<QString>& conversaId, int indice);
     // Makes the tab at `indice` active (nothing out of range).
     void focar(const std::optional<QString>& conversaId, int indice);
+    // The local files every tab of every conversation shows.
+    QSet<QString> caminhosLocais() const;
 
 Q_SIGNALS:
     void mudou();

@@ -21,6 +21,8 @@
 #include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/pasta_remota/pasta_remota.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/projeto/caminho_navegavel.h"
+#include "ui/projeto/editor_de_arquivo.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -43,6 +45,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -52,6 +55,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
@@ -101,6 +105,8 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget
     : ProjetoPainel(std::move(projeto), pai) {
     _conversaId = conversaId.trimmed();
     _escopoConversa = true;
+    _edicao->definirConversa(_conversaId);
+    _edicao->retomar();
     // The conversation's mission changes refresh the tree, 320 ms after the last of them.
     _assinatura = QStringLiteral("|");
     connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &ProjetoPainel::_mudouMissao);
@@ -171,27 +177,22 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     _estado->setWordWrap(true);
     coluna->addWidget(_estado);
 
-    _lista = new QListWidget(this);
-    _lista->setObjectName(QStringLiteral("arquivos"));
-    _lista->setFrameShape(QFrame::NoFrame);
-    _lista->setVisible(false);
-    _lista->setItemDelegate(new RecuoDaArvore(_lista));
-    _lista->setContextMenuPolicy(Qt::CustomContextMenu);
-    coluna->addWidget(_lista, 1);
-    // A folder folds or unfolds on a click; a file opens in the viewer on a click, a
+    _montarCorpo(coluna);
+    // A folder folds or unfolds on a click; a file opens in the editor on a click, a
     // double-click or Enter.
     connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QString caminho = item->data(Qt::UserRole + 3).toString();
         if (item->data(Qt::UserRole + 1).toBool())
             assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
         else
-            assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+            assincrono::soltar(editarArquivo(caminho), QStringLiteral("[projeto] editar: "));
     });
     connect(_lista, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         // A click already acted: only Enter (and a double-click's second press) come here.
         if (item->data(Qt::UserRole + 1).toBool()) return;
-        assincrono::soltar(abrirArquivo(item->data(Qt::UserRole + 3).toString()),
-                           QStringLiteral("[projeto] abrir: "));
+        const QString caminho = item->data(Qt::UserRole + 3).toString();
+        if (_edicao->caminho() == QDir::cleanPath(caminho)) return;
+        assincrono::soltar(editarArquivo(caminho), QStringLiteral("[projeto] editar: "));
     });
     connect(_lista, &QListWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
         if (QListWidgetItem* item = _lista->itemAt(ponto))
@@ -263,6 +264,252 @@ QString ProjetoPainel::arquivoEscolhido() const {
     const QListWidgetItem* item = _lista->currentItem();
     if (!item || item->data(Qt::UserRole + 1).toBool()) return {};
     return item->data(Qt::UserRole).toString();
+}
+
+namespace {
+
+// The strip between the explorer and the editor: each drag step's horizontal distance goes
+// to the workbench's explorer width (held to 200..560 and saved).
+class DivisorDoExplorador : public QWidget {
+public:
+    explicit DivisorDoExplorador(std::function<void(double)> arrastar, QWidget* pai)
+        : QWidget(pai), _arrastar(std::move(arrastar)) {
+        setObjectName(QStringLiteral("divisor-do-explorador"));
+        setFixedWidth(8);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(width() / 2, 0, 1, height()), tema::atual().cores().divisor);
+    }
+    void mousePressEvent(QMouseEvent* e) override { _ultimo = e->globalPosition().x(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!(e->buttons() & Qt::LeftButton)) return;
+        const double x = e->globalPosition().x();
+        const double passo = x - _ultimo;
+        _ultimo = x;
+        if (passo != 0) _arrastar(passo);
+    }
+
+private:
+    std::function<void(double)> _arrastar;
+    double _ultimo = 0;
+};
+
+} // namespace
+
+bool projeto_painel::pastaOcultaNaArvore(const QString& nome) {
+    static const QSet<QString> ocultas{
+        QStringLiteral(".git"),       QStringLiteral("node_modules"), QStringLiteral("build"),
+        QStringLiteral(".dart_tool"), QStringLiteral("__pycache__"),  QStringLiteral(".venv"),
+        QStringLiteral("venv"),       QStringLiteral(".gradle"),      QStringLiteral(".idea"),
+        QStringLiteral("Pods"),       QStringLiteral("target"),       QStringLiteral(".lumora-trash")};
+    return ocultas.contains(nome);
+}
+
+void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
+    const tema::Cores& c = tema::atual().cores();
+    // The error screen: it takes the explorer's place until the root is read again.
+    _telaDeErro = new QWidget(this);
+    _telaDeErro->setObjectName(QStringLiteral("tela-de-erro"));
+    auto* erro = new QVBoxLayout(_telaDeErro);
+    erro->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
+    erro->setSpacing(tema::espaco::p);
+    erro->addStretch(1);
+    auto* iconeDoErro =
+        componentes::iconeFixo(_projeto.remoto() ? QStringLiteral("nuvem") : QStringLiteral("pastaAusente"),
+                               c.naSuperficieVariante, 36);
+    iconeDoErro->setAlignment(Qt::AlignCenter);
+    erro->addWidget(iconeDoErro, 0, Qt::AlignHCenter);
+    _tituloDoErro =
+        componentes::textoSimples(idioma::t(_projeto.remoto() ? QStringLiteral("Sem sessão neste servidor")
+                                                              : QStringLiteral("Não deu para abrir a pasta")),
+                                  tema::Papel::tituloDeLista, c.naSuperficie, true);
+    _tituloDoErro->setObjectName(QStringLiteral("titulo-do-erro"));
+    _tituloDoErro->setAlignment(Qt::AlignCenter);
+    erro->addWidget(_tituloDoErro);
+    // The reason comes from the registry or the server: plain text.
+    _detalheDoErro = componentes::textoSimples(QString(), tema::Papel::corpo, c.naSuperficieVariante);
+    _detalheDoErro->setObjectName(QStringLiteral("detalhe-do-erro"));
+    _detalheDoErro->setAlignment(Qt::AlignCenter);
+    _detalheDoErro->setWordWrap(true);
+    erro->addWidget(_detalheDoErro);
+    auto* deNovo = new QToolButton(_telaDeErro);
+    deNovo->setObjectName(QStringLiteral("tentar-de-novo"));
+    deNovo->setText(idioma::t(QStringLiteral("Tentar de novo")));
+    deNovo->setIcon(recursos::iconeDaInterface(QStringLiteral("atualizar"), c.primaria));
+    deNovo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    deNovo->setAutoRaise(true);
+    connect(deNovo, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(recarregarRaiz(), QStringLiteral("[projeto] listar: ")); });
+    erro->addWidget(deNovo, 0, Qt::AlignHCenter);
+    erro->addStretch(2);
+    _telaDeErro->setVisible(false);
+    coluna->addWidget(_telaDeErro, 1);
+
+    _corpo = new QWidget(this);
+    _corpo->setObjectName(QStringLiteral("corpo-do-projeto"));
+    auto* linha = new QHBoxLayout(_corpo);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
+    _explorador = new QWidget(_corpo);
+    _explorador->setObjectName(QStringLiteral("explorador"));
+    auto* arvore = new QVBoxLayout(_explorador);
+    arvore->setContentsMargins(0, 0, 0, 0);
+    arvore->setSpacing(tema::espaco::xs);
+    _filtro = new QLineEdit(_explorador);
+    _filtro->setObjectName(QStringLiteral("filtro-do-explorador"));
+    _filtro->setPlaceholderText(idioma::t(QStringLiteral("Filtrar arquivos")));
+    _filtro->addAction(recursos::iconeDaInterface(QStringLiteral("buscar"), c.naSuperficieVariante),
+                       QLineEdit::LeadingPosition);
+    QAction* limpar =
+        _filtro->addAction(recursos::iconeDaInterface(QStringLiteral("fechar"), c.naSuperficieVariante),
+                           QLineEdit::TrailingPosition);
+    limpar->setObjectName(QStringLiteral("limpar-filtro"));
+    limpar->setToolTip(idioma::t(QStringLiteral("Limpar filtro")));
+    limpar->setVisible(false);
+    connect(limpar, &QAction::triggered, _filtro, &QLineEdit::clear);
+    connect(_filtro, &QLineEdit::textChanged, this, [this, limpar](const QString& texto) {
+        // Only spaces count as no filter.
+        limpar->setVisible(!texto.trimmed().isEmpty());
+        _desenhar();
+    });
+    arvore->addWidget(_filtro);
+    _lista = new QListWidget(_explorador);
+    _lista->setObjectName(QStringLiteral("arquivos"));
+    _lista->setFrameShape(QFrame::NoFrame);
+    _lista->setVisible(false);
+    _lista->setItemDelegate(new RecuoDaArvore(_lista));
+    _lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    arvore->addWidget(_lista, 1);
+    _vazio = componentes::textoSimples(QString(), tema::Papel::corpo, c.naSuperficieVariante);
+    _vazio->setObjectName(QStringLiteral("arvore-vazia"));
+    _vazio->setAlignment(Qt::AlignCenter);
+    _vazio->setWordWrap(true);
+    _vazio->setVisible(false);
+    arvore->addWidget(_vazio, 1);
+    linha->addWidget(_explorador, 1);
+    QPointer<ProjetoPainel> eu = this;
+    _divisor = new DivisorDoExplorador(
+        [eu](double passo) {
+            AreaTrabalho::instance().redimensionarExplorador(passo);
+            if (eu) eu->_disporCorpo();
+        },
+        _corpo);
+    _divisor->setVisible(false);
+    linha->addWidget(_divisor);
+    _edicao = new EditorDeArquivo(
+        _projeto, _conversaId,
+        [eu](QString pasta) {
+            if (eu) assincrono::soltar(eu->navegarParaPasta(pasta), QStringLiteral("[projeto] pasta: "));
+        },
+        _corpo);
+    _edicao->setVisible(false);
+    linha->addWidget(_edicao, 1);
+    connect(_edicao, &EditorDeArquivo::abriu, this, [this](const QString& caminho) {
+        // The tree's row of the open file is the chosen one.
+        for (int i = 0; i < _lista->count(); ++i)
+            if (QDir::cleanPath(_lista->item(i)->data(Qt::UserRole + 3).toString()) == caminho) {
+                const QSignalBlocker calado(_lista);
+                _lista->setCurrentRow(i);
+                break;
+            }
+        _disporCorpo();
+    });
+    connect(_edicao, &EditorDeArquivo::fechou, this, &ProjetoPainel::_disporCorpo);
+    _corpo->installEventFilter(this);
+    coluna->addWidget(_corpo, 1);
+}
+
+bool ProjetoPainel::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _corpo && evento->type() == QEvent::Resize) _disporCorpo();
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void ProjetoPainel::_disporCorpo() {
+    const bool editando = _edicao->aberto();
+    const bool erro = !_erro.isEmpty() && !editando;
+    _telaDeErro->setVisible(erro);
+    _corpo->setVisible(!erro);
+    if (erro) _estado->setVisible(false);
+    const int largura = _corpo->width();
+    const bool lado = editando && largura >= editor_de_arquivo::kLarguraLadoALado;
+    _edicao->setVisible(editando);
+    _divisor->setVisible(lado);
+    _explorador->setVisible(!editando || lado);
+    auto* linha = static_cast<QHBoxLayout*>(_corpo->layout());
+    if (lado) {
+        _explorador->setFixedWidth(
+            editor_de_arquivo::larguraDoExplorador(AreaTrabalho::instance().larguraDoExplorador(), largura));
+        linha->setStretchFactor(_explorador, 0);
+    } else {
+        _explorador->setMinimumWidth(0);
+        _explorador->setMaximumWidth(QWIDGETSIZE_MAX);
+        linha->setStretchFactor(_explorador, 1);
+    }
+}
+
+void ProjetoPainel::_mostrarErro(const QString& texto) {
+    _erro = texto;
+    _detalheDoErro->setText(texto);
+    if (!texto.isEmpty()) {
+        // The reason stays readable where the panel's state line was (tests and the log).
+        _estado->setText(texto);
+    }
+    _disporCorpo();
+}
+
+QCoro::Task<> ProjetoPainel::editarArquivo(QString caminho) {
+    QPointer<ProjetoPainel> eu = this;
+    const bool abriu = co_await _edicao->abrir(caminho);
+    if (!eu) co_return;
+    _disporCorpo();
+    if (abriu) Q_EMIT arquivoEditado(QDir::cleanPath(caminho));
+}
+
+QCoro::Task<> ProjetoPainel::navegarParaPasta(QString pasta) {
+    QPointer<ProjetoPainel> eu = this;
+    const bool fechar = _corpo->width() < editor_de_arquivo::kLarguraLadoALado;
+    if (fechar && !co_await _edicao->podeFechar()) co_return;
+    if (!eu) co_return;
+    const QStringList cadeia =
+        projeto_painel::ancestraisDaPasta(QDir::cleanPath(_projeto.caminho), QDir::cleanPath(pasta));
+    for (const QString& p : cadeia)
+        if (!_expandidas.contains(p) && p != QDir::cleanPath(_projeto.caminho)) _expandidas << p;
+    {
+        const QSignalBlocker calado(_filtro);
+        _filtro->clear();
+    }
+    if (fechar) _edicao->limpar();
+    // Each level not listed yet, root first, one after the other.
+    for (const QString& p : cadeia) {
+        if (_filhos.contains(p)) continue;
+        QString falha;
+        QList<arquivos_do_projeto::ItemArquivo> itens;
+        try {
+            itens = co_await _listar(p);
+        } catch (const ErroDeEstado& e) {
+            falha = e.mensagem();
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        if (!eu) co_return;
+        if (!falha.isEmpty()) {
+            _expandidas.removeAll(p);
+            _mostrarErro(idioma::t(semExcecao(falha)));
+            co_return;
+        }
+        _filhos.insert(p, itens);
+    }
+    _desenhar();
+    for (int i = 0; i < _lista->count(); ++i)
+        if (QDir::cleanPath(_lista->item(i)->data(Qt::UserRole + 3).toString()) == QDir::cleanPath(pasta)) {
+            _lista->setCurrentRow(i);
+            break;
+        }
+    _disporCorpo();
 }
 
 void ProjetoPainel::_mostrarEstado(const QString& texto) {
@@ -443,10 +690,11 @@ QCoro::Task<> ProjetoPainel::recarregarRaiz() {
     if (!falha.isEmpty()) {
         _lista->clear();
         _lista->setVisible(false);
-        _mostrarEstado(idioma::t(semExcecao(falha)));
+        _mostrarErro(idioma::t(semExcecao(falha)));
         Q_EMIT carregado();
         co_return;
     }
+    _mostrarErro(QString());
     _filhos.insert(QDir::cleanPath(_projeto.caminho), itens);
     _desenhar();
     Q_EMIT carregado();
@@ -474,7 +722,10 @@ QCoro::Task<> ProjetoPainel::alternarPasta(QString caminho) {
         }
         if (!*vivo || identidade != _identidadeAtual) co_return;
         if (!falha.isEmpty()) {
-            _mostrarEstado(idioma::t(semExcecao(falha)));
+            // The folder stays folded and the explorer gives way to the error screen until
+            // the root is read again.
+            _expandidas.removeAll(pasta);
+            _mostrarErro(idioma::t(semExcecao(falha)));
             co_return;
         }
         _filhos.insert(pasta, itens);
@@ -593,15 +844,12 @@ void ProjetoPainel::_desenhar() {
     _lista->setUpdatesEnabled(false);
     _lista->clear();
     _acrescentarLinhas(QDir::cleanPath(_projeto.caminho), 0);
-    if (_lista->count() == 0) {
-        _lista->setVisible(false);
-        _mostrarEstado(idioma::t(QStringLiteral("Pasta vazia")));
-    } else {
-        if (_estado->text() == idioma::t(QStringLiteral("Carregando…")) ||
-            _estado->text() == idioma::t(QStringLiteral("Pasta vazia")))
-            _mostrarEstado(QString());
-        _lista->setVisible(true);
-    }
+    if (_estado->text() == idioma::t(QStringLiteral("Carregando…"))) _mostrarEstado(QString());
+    const bool filtrando = !_filtro->text().trimmed().isEmpty();
+    _lista->setVisible(_lista->count() > 0);
+    _vazio->setText(idioma::t(filtrando ? QStringLiteral("Nenhum arquivo corresponde ao filtro.")
+                                        : QStringLiteral("Nenhum arquivo encontrado.")));
+    _vazio->setVisible(_lista->count() == 0);
     for (int i = 0; i < _lista->count(); ++i)
         if (!escolhido.isEmpty() && _lista->item(i)->data(Qt::UserRole + 3).toString() == escolhido) {
             const QSignalBlocker calado(_lista);
@@ -613,11 +861,28 @@ void ProjetoPainel::_desenhar() {
     _atualizarAcoes();
 }
 
+bool ProjetoPainel::_correspondeAoFiltro(const arquivos_do_projeto::ItemArquivo& item,
+                                         const QString& filtro) const {
+    if (filtro.isEmpty() || item.nome.toLower().contains(filtro)) return true;
+    if (!item.pasta) return false;
+    // Only what was listed already: filtering never lists a folder.
+    const auto it = _filhos.constFind(QDir::cleanPath(item.caminho));
+    if (it == _filhos.cend()) return false;
+    return std::any_of(it->cbegin(), it->cend(), [&](const arquivos_do_projeto::ItemArquivo& filho) {
+        return !(filho.pasta && projeto_painel::pastaOcultaNaArvore(filho.nome)) &&
+               _correspondeAoFiltro(filho, filtro);
+    });
+}
+
 void ProjetoPainel::_acrescentarLinhas(const QString& pasta, int profundidade) {
     const tema::Cores& c = tema::atual().cores();
+    const QString filtro = _filtro->text().trimmed().toLower();
     for (const auto& item : _filhos.value(pasta)) {
+        if (item.pasta && projeto_painel::pastaOcultaNaArvore(item.nome)) continue;
+        if (!_correspondeAoFiltro(item, filtro)) continue;
         const QString caminho = QDir::cleanPath(item.caminho);
-        const bool aberta = item.pasta && _expandidas.contains(caminho);
+        // While filtering, the listed folders on the way to a match show open.
+        const bool aberta = item.pasta && (_expandidas.contains(caminho) || !filtro.isEmpty());
         const QString icone =
             item.pasta ? (aberta ? QStringLiteral("chevronBaixo") : QStringLiteral("chevronDireita"))
                        : QStringLiteral("documento");
@@ -652,8 +917,12 @@ void ProjetoPainel::_menuDaLinha(QListWidgetItem* item, const QPoint& onde) {
                        });
     } else {
         menu.addAction(idioma::t(QStringLiteral("Abrir")), this, [this, caminho] {
-            assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+            assincrono::soltar(editarArquivo(caminho), QStringLiteral("[projeto] editar: "));
         });
+        if (arquivoPodeSerVisualizado(QFileInfo(caminho).fileName()))
+            menu.addAction(idioma::t(QStringLiteral("Visualizar")), this, [this, caminho] {
+                assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+            });
         // A page of this computer's project can also be tried in a browser.
         if (!_projeto.remoto() && !_projeto.naRede() && Previa::ehArquivoVisivel(caminho)) {
             QPointer<ProjetoPainel> eu = this;
@@ -688,8 +957,9 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
                 throw ErroDeEstado(idioma::t(kConecteOTerminal));
             if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
                 throw ErroDeEstado(idioma::t(kReconecteAPasta));
+            // A link on the server is followed only while it stays inside the project.
             const arquivos_do_projeto::BytesLimitados lidos = co_await arquivos_do_projeto::lerBytesAte(
-                Zona{}, caminho, projeto, false, Documentos::tetoDeTamanho);
+                Zona{}, caminho, projeto, false, Documentos::tetoDeTamanho, true);
             if (lidos.grandeDemais)
                 throw ErroDeEstado(idioma::t(QStringLiteral("Arquivo grande demais para o visualizador")));
             arquivo.tamanho = lidos.bytes.size();
@@ -701,13 +971,11 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
                 arquivo.conteudo = QString::fromUtf8(lidos.bytes);
                 if (arquivo.conteudo.isNull()) arquivo.conteudo = QStringLiteral("");
             } else {
-                // A picture or document is shown from a private temporary copy.
-                QTemporaryFile copia(
-                    QDir::temp().filePath(QStringLiteral("lumora-arquivo-XXXXXX.") + extensao));
-                copia.setAutoRemove(false);
-                if (!copia.open() || copia.write(lidos.bytes) != lidos.bytes.size() || !copia.flush())
-                    throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui abrir o arquivo.")));
-                arquivo.caminhoLocal = copia.fileName();
+                // A picture or document is shown from a copy in this program's own folder,
+                // which only this user can enter, removed once no tab shows it.
+                const std::optional<QString> copia = copias_do_visualizador::guardar(lidos.bytes, extensao);
+                if (!copia) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui abrir o arquivo.")));
+                arquivo.caminhoLocal = *copia;
             }
         }
     } catch (const ErroDeEstado& e) {
@@ -750,9 +1018,9 @@ QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
     const QString raiz = mapa->raiz;
     connect(dialogo, &QDialog::accepted, this, [this, dialogo, raiz] {
         if (!dialogo->escolhido()) return;
-        // The chosen file opens in the viewer, never in an outside program.
+        // The chosen file opens in the panel's editor, never in an outside program.
         const QString caminho = QDir(raiz).filePath(dialogo->escolhido()->caminho);
-        assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
+        assincrono::soltar(editarArquivo(caminho), QStringLiteral("[projeto] editar: "));
     });
     dialogo->open();
     Q_EMIT buscaRapidaAberta(dialogo);

@@ -25,7 +25,9 @@
 #include <memory>
 #include <optional>
 
+class EditorDeArquivo;
 class QDialog;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -52,6 +54,8 @@ QList<QStringList> emGrupos(const QStringList& lista);
 // latest execution, "|", then each change as "<kind>:<path>", joined with "|".
 QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaObservada>& mudancas);
 inline constexpr int kAtrasoDaRecargaMs = 320;
+// Folders the tree never shows, nor anything below them (a file of that name shows).
+bool pastaOcultaNaArvore(const QString& nome);
 inline constexpr int kMaisAdiantadas = 12;
 
 // The project chooser: a drop-down (370 wide, at most 410 high) anchored at `contexto` with
@@ -126,6 +130,21 @@ public:
     // Prefetches still running.
     int adiantamentosEmCurso() const { return _adiantando; }
     QLabel* estado() const { return _estado; }
+    // Opens a file of the project in the panel's editor (asking first when the open one has
+    // unsaved changes): beside the explorer from 720 px of body, alone when narrower.
+    QCoro::Task<> editarArquivo(QString caminho);
+    EditorDeArquivo* editor() const { return _edicao; }
+    // Shows that folder in the tree: every level from the root down expanded (listing those
+    // not known yet), the filter emptied; a body narrower than 720 px leaves the editor
+    // (asking first about unsaved changes).
+    QCoro::Task<> navegarParaPasta(QString pasta);
+    QWidget* explorador() const { return _explorador; }
+    QWidget* corpo() const { return _corpo; }
+    QWidget* divisorDoExplorador() const { return _divisor; }
+    QLineEdit* filtro() const { return _filtro; }
+    QLabel* vazio() const { return _vazio; }
+    // The screen that takes the explorer's place when a listing failed.
+    QWidget* telaDeErro() const { return _telaDeErro; }
     // Opens the quick search (local projects only); completes when it closed or failed.
     QCoro::Task<> abrirBuscaRapida();
 
@@ -153,6 +172,8 @@ Q_SIGNALS:
     // The quick search's dialog is shown; a file it chose was handed to the desktop.
     void buscaRapidaAberta(QDialog* dialogo);
     void arquivoAberto(QString caminho);
+    // A file opened in the panel's editor.
+    void arquivoEditado(QString caminho);
     // Opening a file failed with this reason (also shown in the panel).
     void falhaAoAbrir(QString motivo);
     // A run or test of the chosen file started as the task with this id.
@@ -165,6 +186,11 @@ private:
     QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> _listar(QString pasta);
     QCoro::Task<> _adiantarFilhos(QList<arquivos_do_projeto::ItemArquivo> listagem);
     void _desenhar();
+    void _montarCorpo(QVBoxLayout* coluna);
+    void _disporCorpo();
+    void _mostrarErro(const QString& texto);
+    bool _correspondeAoFiltro(const arquivos_do_projeto::ItemArquivo& item, const QString& filtro) const;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
     void _acrescentarLinhas(const QString& pasta, int profundidade);
     void _mudouMissao();
     void _terminalMudou();
@@ -197,4 +223,14 @@ private:
     QListWidget* _problemas = nullptr;
     QList<IdeExterna> _editores;
     QVBoxLayout* _lugarDaMemoria = nullptr;
+    QWidget* _corpo = nullptr;
+    QWidget* _explorador = nullptr;
+    QWidget* _divisor = nullptr;
+    QLineEdit* _filtro = nullptr;
+    QLabel* _vazio = nullptr;
+    QWidget* _telaDeErro = nullptr;
+    QLabel* _tituloDoErro = nullptr;
+    QLabel* _detalheDoErro = nullptr;
+    QString _erro;
+    EditorDeArquivo* _edicao = nullptr;
 };

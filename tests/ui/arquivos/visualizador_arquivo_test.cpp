@@ -11,18 +11,26 @@
 #include "core/app_state/app_state.h"
 #include "core/documentos/documentos.h"
 #include "core/documentos/documentos_office.h"
+#include "ui/arquivos/icones_arquivo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
+
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -211,7 +219,11 @@ TEST_F(Visualizador, PicturesAreShownAndDocumentsReadAsText) {
     tabela.nome = u"tabela-da-conversa.tsv"_s;
     tabela.conteudo = u"a\tb\n1\t2"_s;
     VisualizadoresDeArquivo::instance().definir(tabela, u"c"_s);
-    ASSERT_TRUE(apoio::girarAte([&] { return v->codigo()->toPlainText() == u"a\tb\n1\t2"_s; }));
+    // A table: one cell per tab.
+    ASSERT_TRUE(apoio::girarAte([&] { return v->planilha()->rowCount() == 2; }));
+    ASSERT_EQ(v->planilha()->columnCount(), 2);
+    EXPECT_EQ(v->planilha()->item(0, 1)->text(), u"b"_s);
+    EXPECT_EQ(v->planilha()->item(1, 0)->text(), u"1"_s);
     EXPECT_FALSE(v->arquivo());
 }
 
@@ -320,4 +332,111 @@ TEST_F(Visualizador, Screenshots) {
         ASSERT_TRUE(apoio::girarAte([&] { return v->estado() == VisualizadorArquivo::Estado::erro; }));
         apoio::salvarCaptura(v.get(), escuro ? u"visualizador_erro_escuro"_s : u"visualizador_erro_claro"_s);
     }
+}
+
+TEST(PlanilhaVisual, CellsOfPipesTabsAndCommas) {
+    using visualizador_arquivo::linhasDaPlanilha;
+    EXPECT_EQ(linhasDaPlanilha(u"| a | b |"_s, false), (QList<QStringList>{{u""_s, u"a"_s, u"b"_s, u""_s}}));
+    EXPECT_EQ(linhasDaPlanilha(u"a\tb\tc\n1\t2"_s, false),
+              (QList<QStringList>{{u"a"_s, u"b"_s, u"c"_s}, {u"1"_s, u"2"_s, u""_s}}))
+        << "short rows are filled to the widest";
+    EXPECT_TRUE(linhasDaPlanilha(u"## Folha1\n\n   \n## Folha2\n"_s, false).isEmpty());
+    EXPECT_EQ(linhasDaPlanilha(u"## Folha1\nnome | idade\nAna | 30\n## Folha2\nx | y\n"_s, false),
+              (QList<QStringList>{{u"nome"_s, u"idade"_s}, {u"Ana"_s, u"30"_s}, {u"x"_s, u"y"_s}}));
+    // A comma-separated file splits at its commas; quotes keep commas, quotes and line breaks.
+    EXPECT_EQ(
+        linhasDaPlanilha(u"nome,obs\r\n\"Silva, Ana\",\"diz \"\"oi\"\"\"\nBob,\"duas\nlinhas\"\n"_s, true),
+        (QList<QStringList>{
+            {u"nome"_s, u"obs"_s}, {u"Silva, Ana"_s, u"diz \"oi\""_s}, {u"Bob"_s, u"duas\nlinhas"_s}}));
+    EXPECT_EQ(linhasDaPlanilha(u"a,b\n"_s, false), (QList<QStringList>{{u"a,b"_s}}))
+        << "commas split only a CSV";
+    // A quote never closed keeps the rest of the text in its cell, whatever it holds.
+    EXPECT_EQ(linhasDaPlanilha(u"a,\"b\nc,d"_s, true), (QList<QStringList>{{u"a"_s, u"b\nc,d"_s}}));
+    EXPECT_EQ(visualizador_arquivo::avisoDeCorte(3000, 3001),
+              u"Arquivo grande: mostrando as primeiras 3000/3001 linhas."_s);
+    EXPECT_EQ(visualizador_arquivo::resumoDoCodigo(u"py"_s, 120, 42),
+              u"PY · 120 linhas · UTF-8 · Linha 42"_s);
+    EXPECT_EQ(visualizador_arquivo::resumoDoCodigo(QString(), 1, 0), u"1 linhas · UTF-8"_s);
+    EXPECT_FALSE(arquivoPodeSerVisualizado(u"Makefile"_s));
+    EXPECT_EQ(icones_arquivo::visualDoArquivo(u"Makefile"_s).icone, u"ferramenta"_s);
+    EXPECT_EQ(icones_arquivo::visualDoArquivo(u".env"_s).icone, u"chave"_s);
+}
+
+TEST_F(Visualizador, TabsCloseToTheNewLastAndTheOnlyTabForgetsItsKey) {
+    VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    for (int i = 1; i <= 3; ++i)
+        v.definir(arquivo(u"/p/t"_s + QString::number(i) + u".txt"_s), u"k"_s);
+    ASSERT_EQ(v.indiceAtivo(u"k"_s), 2);
+    v.fechar(u"k"_s, 2);
+    EXPECT_EQ(v.indiceAtivo(u"k"_s), 1);
+    EXPECT_EQ(v.de(u"k"_s)->identidade(), u"/p/t2.txt"_s);
+    v.fechar(u"k"_s, 0);
+    v.fechar(u"k"_s, 0);
+    EXPECT_TRUE(v.abas(u"k"_s).isEmpty());
+    EXPECT_EQ(v.indiceAtivo(u"k"_s), -1);
+}
+
+TEST_F(Visualizador, TheHeaderTheCutBarAndTablesAsCells) {
+    QString texto;
+    for (int i = 1; i <= 3001; ++i)
+        texto += u"x = "_s + QString::number(i) + (i < 3001 ? u"\n"_s : u""_s);
+    apoio::escreverArquivo(caminho(u"grande.py"_s), texto.toUtf8());
+    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"grande.py"_s)), u"c"_s);
+    auto v = ver();
+    ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto) << v->erro().toStdString();
+    EXPECT_FALSE(v->abas()->isVisible()) << "one file needs no strip";
+    EXPECT_EQ(v->findChild<QLabel*>(u"visualizador-nome"_s)->text(), u"grande.py"_s);
+    EXPECT_TRUE(v->findChild<QWidget*>(u"visualizador-caminho"_s));
+    EXPECT_EQ(v->findChild<QLabel*>(u"visualizador-resumo-do-codigo"_s)->text(),
+              u"PY · 3001 linhas · UTF-8"_s);
+    ASSERT_TRUE(v->barraDeCorte()->isVisible());
+    EXPECT_EQ(v->barraDeCorte()->findChild<QLabel*>(u"texto-do-corte"_s)->text(),
+              u"Arquivo grande: mostrando as primeiras 3000/3001 linhas."_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto tela = ver();
+        apoio::salvarCaptura(tela.get(),
+                             escuro ? u"visualizador_cortado_escuro"_s : u"visualizador_cortado_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    v->barraDeCorte()->findChild<QPushButton*>(u"mostrar-mais-linhas"_s)->click();
+    EXPECT_EQ(v->codigo()->linhasRenderizadas(), 3001);
+    EXPECT_FALSE(v->barraDeCorte()->isVisible());
+
+    // Copying puts the loaded text on the clipboard and says so.
+    AvisoNoTopo::esconderAvisos();
+    v->findChild<QToolButton*>(u"visualizador-copiar"_s)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), texto);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Copiado"_s));
+    AvisoNoTopo::esconderAvisos();
+
+    // Line 7,000 of 10,000 raises the limit to 9,000.
+    apoio::escreverArquivo(caminho(u"dez.py"_s), linhas(10'000).toUtf8());
+    ArquivoVisualizavel dez = arquivo(caminho(u"dez.py"_s));
+    dez.linha = 7000;
+    VisualizadoresDeArquivo::instance().definir(dez, u"c"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return v->codigo()->linhasDoTexto() == 10'000; }));
+    EXPECT_EQ(v->codigo()->linhasRenderizadas(), 9000);
+    EXPECT_TRUE(v->abas()->isVisible()) << "two files show their tabs";
+
+    // A comma-separated file: a table of cells, the first row its header.
+    apoio::escreverArquivo(caminho(u"pessoas.csv"_s), "nome,idade\n\"Silva, Ana\",30\nBob,41\n");
+    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"pessoas.csv"_s)), u"c"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return v->planilha()->rowCount() == 3; }));
+    EXPECT_EQ(v->planilha()->columnCount(), 2);
+    EXPECT_EQ(v->planilha()->item(1, 0)->text(), u"Silva, Ana"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        auto tela = ver();
+        apoio::salvarCaptura(tela.get(),
+                             escuro ? u"visualizador_planilha_escuro"_s : u"visualizador_planilha_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    // Only headings: "Planilha vazia".
+    ArquivoVisualizavel vazia;
+    vazia.nome = u"vazia.tsv"_s;
+    vazia.conteudo = u"## Folha1\n\n"_s;
+    VisualizadoresDeArquivo::instance().definir(vazia, u"c"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return v->findChild<QLabel*>(u"planilha-vazia"_s)->isVisible(); }));
+    EXPECT_EQ(v->findChild<QLabel*>(u"planilha-vazia"_s)->text(), u"Planilha vazia"_s);
 }

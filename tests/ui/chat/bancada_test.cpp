@@ -1,5 +1,7 @@
 #include "ui/chat/bancada.h"
 
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 #include "ui/terminal_view/terminal_view.h"
 
@@ -11,9 +13,16 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
+#include "ui/projeto/editor_de_arquivo.h"
+#include "ui/projeto/projeto_painel.h"
 #include "ui/tarefas/tarefas_painel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -348,4 +357,57 @@ TEST_F(BancadaDoChat, AsAPersonSeesIt) {
         EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// The project panel is reached from the bench: a click on a file opens it in the panel's own
+// editor, and viewing it shows its text in the bench's viewer panel.
+TEST_F(BancadaDoChat, AProjectFileOpensInThePanelsEditorAndItsViewerFromTheBench) {
+    QTemporaryDir pasta;
+    const QString raiz = QDir(pasta.path()).canonicalPath();
+    QFile arquivo(raiz + u"/main.py"_s);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("def oi():\n    return 'bancada'\n");
+    arquivo.close();
+    Projeto p;
+    p.nome = u"bancada-projeto"_s;
+    p.caminho = raiz;
+    p.onde = u"local"_s;
+    Projetos::instance().abrir(p);
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    abrir(u"c"_s, true);
+    AreaTrabalho::instance().abrirPainelEm(Painel::projeto);
+    girar();
+    QPointer<ProjetoPainel> painel = bancada->painel()->findChild<ProjetoPainel*>();
+    ASSERT_TRUE(painel);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel->lista()->count() == 1; }));
+    QListWidgetItem* linha = painel->lista()->item(0);
+    QTest::mouseClick(painel->lista()->viewport(), Qt::LeftButton, {},
+                      painel->lista()->visualItemRect(linha).center());
+    ASSERT_TRUE(apoio::girarAte([&] { return painel->editor()->aberto(); }));
+    EXPECT_TRUE(painel->editor()->isVisible());
+    EXPECT_EQ(painel->editor()->codigo()->toPlainText(), u"def oi():\n    return 'bancada'\n"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&janela, escuro ? u"bancada_editor_escuro"_s : u"bancada_editor_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+
+    ASSERT_TRUE(painel);
+    aguardar(painel->abrirArquivo(raiz + u"/main.py"_s));
+    girar();
+    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+    auto* vista = bancada->painel()->findChild<VisualizadorArquivo*>();
+    ASSERT_TRUE(vista);
+    ASSERT_TRUE(apoio::girarAte([&] { return vista->estado() == VisualizadorArquivo::Estado::pronto; }));
+    EXPECT_TRUE(vista->codigo()->toPlainText().contains(u"bancada"_s));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(&janela,
+                             escuro ? u"bancada_visualizador_escuro"_s : u"bancada_visualizador_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    Projetos::instance().fechar();
 }

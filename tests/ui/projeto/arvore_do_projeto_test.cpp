@@ -14,11 +14,14 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/servicos.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/permissoes/permissoes.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/projeto/editor_de_arquivo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,7 +101,7 @@ protected:
 
 } // namespace
 
-TEST_F(ArvoreDoProjeto, FoldersUnfoldAndFilesOpenInTheConversationsViewer) {
+TEST_F(ArvoreDoProjeto, FoldersUnfoldFilesOpenInTheEditorAndViewingOpensTheConversationsViewer) {
     ProjetoPainel painel(projeto(), u"c1"_s);
     painel.resize(360, 500);
     painel.show();
@@ -112,10 +116,15 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldAndFilesOpenInTheConversationsViewer) {
     ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 5; }));
     EXPECT_EQ(painel.expandidas(), (QStringList{raiz + u"/src"_s, raiz + u"/src/lib"_s}));
 
-    // A file: opened in this conversation's viewer, the viewer shown.
+    // A file: a click opens it in the panel's editor, nothing in the viewer.
     QApplication::processEvents();
     apoio::girarAte([] { return false; }, QApplication::doubleClickInterval() + 50);
     clicar(painel, u"src/lib/util.py"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->caminho() == raiz + u"/src/lib/util.py"_s; }));
+    EXPECT_EQ(painel.editor()->codigo()->toPlainText(), u"x = 1\n"_s);
+    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value());
+    // Viewing it (the row menu's "Visualizar") opens this conversation's viewer, the viewer shown.
+    apoio::aguardar(painel.abrirArquivo(raiz + u"/src/lib/util.py"_s));
     ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value(); }));
     const ArquivoVisualizavel aberto = *VisualizadoresDeArquivo::instance().de(u"c1"_s);
     EXPECT_EQ(aberto.identidade(), raiz + u"/src/lib/util.py"_s);
@@ -125,11 +134,11 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldAndFilesOpenInTheConversationsViewer) {
     EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
     EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(u"_avulsa"_s).isEmpty());
 
-    // Enter opens the chosen file too.
+    // Enter opens the chosen file in the editor too.
     painel.lista()->setCurrentItem(linha(painel, u"LEIA.md"_s));
     QTest::keyClick(painel.lista(), Qt::Key_Return);
-    ASSERT_TRUE(
-        apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(u"c1"_s).size() == 2; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->caminho() == raiz + u"/LEIA.md"_s; }));
+    EXPECT_EQ(VisualizadoresDeArquivo::instance().abas(u"c1"_s).size(), 1);
 
     // Folding a folder hides everything under it; its listing stays known.
     apoio::girarAte([] { return false; }, QApplication::doubleClickInterval() + 50);
@@ -426,4 +435,52 @@ TEST_F(ArvoreNoServidor, OnlyAConnectionToTheSameHostUserAndPortServesTheProject
     ASSERT_TRUE(
         apoio::girarAte([&] { return painel.estado()->isHidden() && painel.lista()->count() == 30; }, 20'000))
         << painel.estado()->text().toStdString();
+}
+
+TEST_F(ArvoreNoServidor, AServersFileOpensInTheEditorSavesOverSftpAndACutOrLinkedOutFileIsRefused) {
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    QByteArray grande(409'601, 'g');
+    apoio::escreverArquivo(raiz + u"/p01/grande.txt"_s, grande);
+    QTemporaryDir fora;
+    apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "segredo\n");
+    ASSERT_TRUE(QFile::link(fora.path() + u"/segredo.txt"_s, raiz + u"/p02/atalho.txt"_s));
+    ProjetoPainel painel(projeto(), u"conversa-do-servidor"_s);
+    painel.resize(900, 600);
+    painel.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 30; }, 20'000));
+
+    aguardar(painel.editarArquivo(raiz + u"/p00/nota.txt"_s));
+    ASSERT_EQ(painel.editor()->caminho(), raiz + u"/p00/nota.txt"_s);
+    EXPECT_EQ(painel.editor()->codigo()->toPlainText(), u"olá <b>servidor</b>\n"_s);
+    painel.editor()->codigo()->setPlainText(u"gravado pelo editor\n"_s);
+    aguardar(painel.editor()->salvar());
+    EXPECT_TRUE(painel.editor()->erroAoSalvar().isEmpty()) << painel.editor()->erroAoSalvar().toStdString();
+    EXPECT_FALSE(painel.editor()->alterado());
+    QFile nota(raiz + u"/p00/nota.txt"_s);
+    ASSERT_TRUE(nota.open(QIODevice::ReadOnly));
+    EXPECT_EQ(nota.readAll(), "gravado pelo editor\n");
+
+    // Cut at 400 KB over SFTP too: shown, never written back.
+    aguardar(painel.editarArquivo(raiz + u"/p01/grande.txt"_s));
+    ASSERT_EQ(painel.editor()->caminho(), raiz + u"/p01/grande.txt"_s);
+    EXPECT_TRUE(painel.editor()->codigo()->toPlainText().endsWith(u"[... arquivo cortado em 400 KB ...]"_s));
+    painel.editor()->codigo()->appendPlainText(u"x"_s);
+    aguardar(painel.editor()->salvar());
+    EXPECT_EQ(painel.editor()->erroAoSalvar(), painel.editor()->motivoSemGravar());
+    QFile g(raiz + u"/p01/grande.txt"_s);
+    ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+    EXPECT_EQ(g.readAll(), grande);
+    painel.editor()->limpar();
+
+    // A link on the server that leads out of the project is not followed.
+    AvisoNoTopo::esconderAvisos();
+    aguardar(painel.editarArquivo(raiz + u"/p02/atalho.txt"_s));
+    EXPECT_FALSE(painel.editor()->aberto());
+    EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    // Nor by the viewer.
+    QString motivo;
+    QObject::connect(&painel, &ProjetoPainel::falhaAoAbrir, [&](QString m) { motivo = m; });
+    aguardar(painel.abrirArquivo(raiz + u"/p02/atalho.txt"_s));
+    EXPECT_FALSE(motivo.isEmpty());
+    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"conversa-do-servidor"_s).has_value());
 }

@@ -1,4 +1,5 @@
 #include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include "apoio/captura.h"
@@ -99,13 +100,13 @@ TEST_F(BuscaRapidaDoPainel, TypingRanksTheFilesAndChoosingOneOpensIt) {
     EXPECT_EQ(d->vazio()->text(), u"Nenhum arquivo encontrado."_s);
     d->campo()->setText(u"cli"_s);
     Q_EMIT d->campo()->returnPressed();
-    // It opens in the viewer, never in an outside program.
+    // It opens in the panel's own editor, never in an outside program nor only in the viewer.
     const QString escolhido = QDir(pasta.path()).filePath(u"lib/cli.dart"_s);
-    ASSERT_TRUE(
-        apoio::girarAte([] { return VisualizadoresDeArquivo::instance().de(QString()).has_value(); }));
-    EXPECT_EQ(VisualizadoresDeArquivo::instance().de(QString())->identidade(), escolhido);
-    EXPECT_EQ(QFileInfo(VisualizadoresDeArquivo::instance().de(QString())->caminhoLocal).canonicalFilePath(),
-              QFileInfo(escolhido).canonicalFilePath());
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->aberto(); }))
+        << painel.estado()->text().toStdString();
+    EXPECT_EQ(painel.editor()->caminho(), QDir::cleanPath(escolhido));
+    EXPECT_TRUE(painel.editor()->codigo()->toPlainText().contains(u"parseArgs"_s));
+    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(QString()).has_value());
     EXPECT_TRUE(abertos.isEmpty());
 }
 

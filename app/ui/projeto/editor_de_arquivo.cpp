@@ -1,0 +1,731 @@
+#include "ui/projeto/editor_de_arquivo.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/lsp/observacao_ide.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/conta/dialogos_da_conta.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/codigo_realce.h"
+#include "ui/navegacao/largura.h"
+#include "ui/projeto/caminho_navegavel.h"
+#include "ui/projeto/projeto_painel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPropertyAnimation>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace editor_de_arquivo {
+
+QString linguagemDoArquivo(const QString& nome) {
+    const qsizetype ponto = nome.lastIndexOf(u'.');
+    const QString ext = ponto < 0 ? QString() : nome.mid(ponto + 1).toLower();
+    static const QHash<QString, QString> tabela = [] {
+        QHash<QString, QString> t;
+        const auto por = [&t](std::initializer_list<const char16_t*> exts, const QString& modo) {
+            for (const char16_t* e : exts)
+                t.insert(QString::fromUtf16(e), modo);
+        };
+        por({u"html", u"htm", u"xml", u"svg"}, u"xml"_s);
+        por({u"js", u"mjs", u"cjs", u"jsx"}, u"javascript"_s);
+        por({u"ts", u"tsx"}, u"typescript"_s);
+        por({u"yml", u"yaml"}, u"yaml"_s);
+        por({u"md", u"markdown"}, u"markdown"_s);
+        por({u"sh", u"bash", u"zsh"}, u"bash"_s);
+        por({u"ps1"}, u"powershell"_s);
+        por({u"py"}, u"python"_s);
+        por({u"rb"}, u"ruby"_s);
+        por({u"rs"}, u"rust"_s);
+        por({u"cs"}, u"csharp"_s);
+        por({u"cpp", u"cc", u"cxx", u"hpp"}, u"cpp"_s);
+        por({u"kt", u"kts"}, u"kotlin"_s);
+        for (const char16_t* e :
+             {u"dart", u"json", u"css", u"scss", u"less", u"php", u"sql", u"java", u"c", u"go", u"swift"})
+            t.insert(QString::fromUtf16(e), QString::fromUtf16(e));
+        return t;
+    }();
+    return tabela.value(ext, u"plaintext"_s);
+}
+
+int larguraDoExplorador(double salva, int larguraDoCorpo) {
+    const int teto = std::max(200, larguraDoCorpo - kLarguraDoEditor);
+    return int(std::lround(std::clamp(salva, 200.0, double(teto))));
+}
+
+qsizetype deslocamentoDaPosicao(const QString& texto, int linha, int coluna) {
+    const QStringList linhas = texto.split(u'\n');
+    const int alvo = std::clamp(linha, 1, int(linhas.size()));
+    qsizetype deslocamento = 0;
+    for (int i = 0; i < alvo - 1; ++i)
+        deslocamento += linhas.at(i).size() + 1;
+    const qsizetype tamanho = linhas.at(alvo - 1).size();
+    return deslocamento + std::clamp<qsizetype>(qsizetype(coluna) - 1, 0, tamanho);
+}
+
+int linhaDoDeslocamento(const QString& texto, qsizetype deslocamento) {
+    return int(QStringView(texto).left(std::clamp<qsizetype>(deslocamento, 0, texto.size())).count(u'\n')) +
+           1;
+}
+
+QString chavePosicao(const QString& conversa, const QString& identidadeDoProjeto, const QString& caminho) {
+    return conversa + u'|' + identidadeDoProjeto + u'|' + caminho;
+}
+
+QString linhaDaComparacao(const LinhaDoDiff& linha) {
+    const auto numero = [](const std::optional<int>& n) {
+        return n ? QString::number(*n).rightJustified(4, u' ') : QString(4, u' ');
+    };
+    const bool mais = linha.tipo == TipoLinhaDoDiff::adicionada || linha.tipo == TipoLinhaDoDiff::movidaPara;
+    const bool menos = linha.tipo == TipoLinhaDoDiff::removida || linha.tipo == TipoLinhaDoDiff::movidaDe;
+    QString texto = linha.texto;
+    while (texto.endsWith(u'\n') || texto.endsWith(u'\r'))
+        texto.chop(1);
+    return numero(linha.numeroAntigo) + u' ' + numero(linha.numeroNovo) + u"  "_s +
+           (mais    ? u'+'
+            : menos ? u'-'
+                    : u' ') +
+           u' ' + texto;
+}
+
+int proximoIndice(int indice, int direcao, int total) {
+    if (total <= 0) return 0;
+    return ((indice + direcao) % total + total) % total;
+}
+
+} // namespace editor_de_arquivo
+
+// ---- Colouring
+
+namespace {
+
+struct Trecho {
+    int inicio;
+    int tamanho;
+    QTextCharFormat formato;
+};
+
+void achatar(const codigo_realce::SpanDeCodigo& s, const codigo_realce::EstiloDeCodigo& acima, int& pos,
+             QList<Trecho>& r) {
+    const codigo_realce::EstiloDeCodigo estilo = acima.mesclado(s.estilo);
+    if (!s.texto.isEmpty()) {
+        if (!estilo.vazio()) {
+            QTextCharFormat f;
+            if (estilo.cor) f.setForeground(*estilo.cor);
+            if (estilo.fundo) f.setBackground(*estilo.fundo);
+            if (estilo.peso) f.setFontWeight(*estilo.peso);
+            if (estilo.italico) f.setFontItalic(*estilo.italico);
+            r.append({pos, int(s.texto.size()), f});
+        }
+        pos += int(s.texto.size());
+    }
+    for (const codigo_realce::SpanDeCodigo& filho : s.filhos)
+        achatar(filho, estilo, pos, r);
+}
+
+} // namespace
+
+ControladorDeCodigo::ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoArquivo)
+    : _campo(campo), _linguagem(editor_de_arquivo::linguagemDoArquivo(nomeDoArquivo)) {
+    _atraso = new QTimer(this);
+    _atraso->setSingleShot(true);
+    // A burst of keystrokes is coloured once, after it.
+    _atraso->setInterval(180);
+    connect(_atraso, &QTimer::timeout, this, &ControladorDeCodigo::colorir);
+    // Only a change of the text: moving the cursor or the selection asks for nothing.
+    connect(campo->document(), &QTextDocument::contentsChanged, _atraso, qOverload<>(&QTimer::start));
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ControladorDeCodigo::colorir);
+}
+
+void ControladorDeCodigo::colorir() {
+    if (_linguagem == u"plaintext") return;
+    const QString texto = _campo->toPlainText();
+    const bool escuro = tema::atual().escuro();
+    if (texto == _ultimoTexto && _ultimoEscuro == escuro) return;
+    _ultimoTexto = texto;
+    _ultimoEscuro = escuro;
+    if (texto.size() > editor_de_arquivo::kMaiorTextoColorido) {
+        // Colours of a shorter text before would no longer sit on their words.
+        for (QTextBlock bloco = _campo->document()->begin(); bloco.isValid(); bloco = bloco.next())
+            if (!bloco.layout()->formats().isEmpty()) bloco.layout()->clearFormats();
+        return;
+    }
+    ++_calculos;
+    const codigo_realce::TemaCodigo& temaDoCodigo = codigo_realce::temaCodigoLumora(escuro);
+    QPointer<QPlainTextEdit> campo = _campo;
+    QPointer<ControladorDeCodigo> eu = this;
+    codigo_realce::spansDePassagem(
+        _linguagem, temaDoCodigo, texto, this,
+        [eu, campo, texto](std::shared_ptr<const codigo_realce::Spans> spans) {
+            // An answer for a text that changed meanwhile is dropped: the next one follows.
+            if (!eu || !campo || !spans || campo->toPlainText() != texto) return;
+            QList<Trecho> trechos;
+            int pos = 0;
+            for (const codigo_realce::SpanDeCodigo& s : *spans)
+                achatar(s, {}, pos, trechos);
+            QTextDocument* doc = campo->document();
+            qsizetype t = 0;
+            for (QTextBlock bloco = doc->begin(); bloco.isValid(); bloco = bloco.next()) {
+                const int inicio = bloco.position();
+                const int fim = inicio + bloco.length();
+                while (t < trechos.size() && trechos.at(t).inicio + trechos.at(t).tamanho <= inicio)
+                    ++t;
+                QList<QTextLayout::FormatRange> formatos;
+                for (qsizetype i = t; i < trechos.size() && trechos.at(i).inicio < fim; ++i) {
+                    const int a = std::max(inicio, trechos.at(i).inicio);
+                    const int b = std::min(fim, trechos.at(i).inicio + trechos.at(i).tamanho);
+                    if (b > a) formatos.append({a - inicio, b - a, trechos.at(i).formato});
+                }
+                bloco.layout()->setFormats(formatos);
+            }
+            doc->markContentsDirty(0, doc->characterCount());
+            Q_EMIT eu->colorido();
+        });
+}
+
+// ---- The editor
+
+namespace {
+
+QHash<QString, int>& posicoesVerticais() {
+    static QHash<QString, int> m;
+    return m;
+}
+QHash<QString, int>& posicoesHorizontais() {
+    static QHash<QString, int> m;
+    return m;
+}
+
+QString semExcecao(QString texto) {
+    static const QRegularExpression prefixo(u"^Exception: "_s);
+    return texto.remove(prefixo);
+}
+
+// The file an editor had open when it went away, with its text as typed, kept while the
+// program runs so the conversation's next panel takes it back.
+struct Rascunho {
+    QString caminho;
+    QString linhaDeBase;
+    QString texto;
+    QString motivoSemGravar;
+};
+QHash<QString, Rascunho>& rascunhos() {
+    static QHash<QString, Rascunho> m;
+    return m;
+}
+
+} // namespace
+
+void EditorDeArquivo::esquecerPosicoesParaTeste() {
+    posicoesVerticais().clear();
+    posicoesHorizontais().clear();
+    rascunhos().clear();
+}
+
+EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
+                                 std::function<void(QString)> navegarParaPasta, QWidget* pai)
+    : QWidget(pai), _projeto(std::move(projeto)), _conversa(std::move(conversaId)),
+      _navegar(std::move(navegarParaPasta)) {
+    setObjectName(u"editor-de-arquivo"_s);
+    const tema::Cores& c = tema::atual().cores();
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+
+    auto* barra = new QHBoxLayout;
+    barra->setContentsMargins(tema::espaco::p, 2, tema::espaco::p, 2);
+    barra->setSpacing(2);
+    _lugarDoCaminho = new QVBoxLayout;
+    _lugarDoCaminho->setContentsMargins(0, 0, 0, 0);
+    barra->addLayout(_lugarDoCaminho, 1);
+    auto* botaoBuscar = componentes::botaoDeIcone(u"buscar"_s, idioma::t(u"Buscar no arquivo"_s), this);
+    botaoBuscar->setObjectName(u"editor-buscar"_s);
+    connect(botaoBuscar, &QToolButton::clicked, this, &EditorDeArquivo::alternarBusca);
+    barra->addWidget(botaoBuscar);
+    _comparar = componentes::botaoDeIcone(u"commit"_s, idioma::t(u"Comparar alterações"_s), this);
+    _comparar->setObjectName(u"editor-comparar"_s);
+    connect(_comparar, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(compararAlteracoes(), u"[editor] comparar: "_s); });
+    barra->addWidget(_comparar);
+    _salvar = new QToolButton(this);
+    _salvar->setText(idioma::t(u"Salvar"_s));
+    _salvar->setToolTip(idioma::t(u"Salvar (Ctrl+S)"_s));
+    _salvar->setAutoRaise(true);
+    _salvar->setObjectName(u"editor-salvar"_s);
+    connect(_salvar, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(salvar(), u"[editor] salvar: "_s); });
+    barra->addWidget(_salvar);
+    auto* fecharBotao = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar arquivo"_s), this);
+    fecharBotao->setObjectName(u"editor-fechar"_s);
+    connect(fecharBotao, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(fechar(), u"[editor] fechar: "_s); });
+    barra->addWidget(fecharBotao);
+    coluna->addLayout(barra);
+    coluna->addWidget(componentes::divisor(this));
+
+    _barraDeBusca = new QWidget(this);
+    _barraDeBusca->setObjectName(u"editor-barra-de-busca"_s);
+    auto* linhaDeBusca = new QHBoxLayout(_barraDeBusca);
+    linhaDeBusca->setContentsMargins(tema::espaco::p, 4, tema::espaco::p, 4);
+    _busca = new QLineEdit(_barraDeBusca);
+    _busca->setObjectName(u"editor-busca"_s);
+    _busca->setPlaceholderText(idioma::t(u"Buscar no arquivo"_s));
+    linhaDeBusca->addWidget(_busca, 1);
+    _contador = componentes::textoSimples(u"0/0"_s, tema::Papel::legenda, c.naSuperficieVariante);
+    _contador->setObjectName(u"editor-contador"_s);
+    linhaDeBusca->addWidget(_contador);
+    auto* anterior = componentes::botao(idioma::t(u"Anterior"_s), nullptr, _barraDeBusca);
+    anterior->setObjectName(u"editor-anterior"_s);
+    auto* proxima = componentes::botao(idioma::t(u"Próxima"_s), nullptr, _barraDeBusca);
+    proxima->setObjectName(u"editor-proxima"_s);
+    linhaDeBusca->addWidget(anterior);
+    linhaDeBusca->addWidget(proxima);
+    connect(_busca, &QLineEdit::textChanged, this, [this] {
+        _indice = -1;
+        buscar(1);
+    });
+    connect(_busca, &QLineEdit::returnPressed, this, [this] { buscar(1); });
+    connect(proxima, &QPushButton::clicked, this, [this] { buscar(1); });
+    connect(anterior, &QPushButton::clicked, this, [this] { buscar(-1); });
+    _barraDeBusca->setVisible(false);
+    coluna->addWidget(_barraDeBusca);
+
+    _aviso = componentes::textoSimples(QString(), tema::Papel::legenda, c.naContainerSecundario);
+    _aviso->setObjectName(u"editor-aviso"_s);
+    _aviso->setWordWrap(true);
+    _aviso->setContentsMargins(tema::espaco::m, 6, tema::espaco::m, 6);
+    _aviso->setStyleSheet(_aviso->styleSheet() + u"background: %1;"_s.arg(tema::css(c.containerSecundario)));
+    _aviso->setVisible(false);
+    coluna->addWidget(_aviso);
+    _erro = componentes::textoSimples(QString(), tema::Papel::legenda, c.naContainerErro);
+    _erro->setObjectName(u"editor-erro"_s);
+    _erro->setWordWrap(true);
+    _erro->setContentsMargins(tema::espaco::m, 6, tema::espaco::m, 6);
+    _erro->setStyleSheet(_erro->styleSheet() + u"background: %1;"_s.arg(tema::css(c.containerErro)));
+    _erro->setVisible(false);
+    coluna->addWidget(_erro);
+
+    _codigo = new QPlainTextEdit(this);
+    _codigo->setObjectName(u"editor-codigo"_s);
+    _codigo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    _codigo->setFrameShape(QFrame::NoFrame);
+    _codigo->setFont(tema::atual().fonte(tema::Papel::monoespacado));
+    _codigo->setTabStopDistance(_codigo->fontMetrics().horizontalAdvance(u' ') * 4);
+    // The colours follow a change of theme without the editor being built again.
+    const auto estilizar = [this] {
+        const tema::Cores& cores = tema::atual().cores();
+        _codigo->setStyleSheet(
+            u"QPlainTextEdit#editor-codigo { background: %1; color: %2; border: none; }"_s.arg(
+                tema::css(cores.superficie), tema::css(cores.naSuperficie)));
+    };
+    estilizar();
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);
+    coluna->addWidget(_codigo, 1);
+    connect(_codigo, &QPlainTextEdit::textChanged, this, &EditorDeArquivo::_atualizar);
+    connect(_codigo, &QPlainTextEdit::cursorPositionChanged, this, &EditorDeArquivo::_atualizar);
+
+    coluna->addWidget(componentes::divisor(this));
+    _status = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
+    _status->setObjectName(u"editor-status"_s);
+    _status->setContentsMargins(tema::espaco::m, 3, tema::espaco::m, 3);
+    coluna->addWidget(_status);
+
+    auto* atalhoSalvar = new QShortcut(QKeySequence::Save, this);
+    atalhoSalvar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(atalhoSalvar, &QShortcut::activated, this,
+            [this] { assincrono::soltar(salvar(), u"[editor] salvar: "_s); });
+    auto* atalhoBuscar = new QShortcut(QKeySequence::Find, this);
+    atalhoBuscar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(atalhoBuscar, &QShortcut::activated, this, &EditorDeArquivo::alternarBusca);
+    _atualizar();
+}
+
+EditorDeArquivo::~EditorDeArquivo() {
+    *_vivo = false;
+    // Unsaved edits are never lost with the panel: the next one takes them back.
+    if (aberto()) {
+        _guardarPosicao();
+        rascunhos().insert(_chaveDoRascunho(),
+                           Rascunho{_caminho, _linhaDeBase, _codigo->toPlainText(), _motivoSemGravar});
+    }
+}
+
+QString EditorDeArquivo::_chaveDoRascunho() const {
+    return _conversa + u'|' + projeto_painel::identidade(_projeto);
+}
+
+bool EditorDeArquivo::retomar() {
+    const auto it = rascunhos().constFind(_chaveDoRascunho());
+    if (it == rascunhos().cend() || aberto()) return false;
+    const Rascunho r = *it;
+    rascunhos().erase(it);
+    // Nothing unsaved: the file is read again, as it is now.
+    if (r.texto == r.linhaDeBase) {
+        assincrono::soltar(abrir(r.caminho), u"[editor] retomar: "_s);
+        return true;
+    }
+    _caminho = r.caminho;
+    _linhaDeBase = r.linhaDeBase;
+    _motivoSemGravar = r.motivoSemGravar;
+    {
+        const QSignalBlocker calado(_codigo);
+        _codigo->setPlainText(r.texto);
+    }
+    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName());
+    _controlador->colorir();
+    _montarArquivo();
+    _atualizar();
+    _restaurarPosicao(_caminho);
+    Q_EMIT abriu(_caminho);
+    return true;
+}
+
+bool EditorDeArquivo::alterado() const {
+    return aberto() && _codigo->toPlainText() != _linhaDeBase;
+}
+
+QString EditorDeArquivo::erroAoSalvar() const {
+    return _erro->isVisible() ? _erro->text() : QString();
+}
+
+bool EditorDeArquivo::_podeEditar() const {
+    return Permissoes::instance().de(Zona{}, Capacidade::arquivos) == Permissao::permitir;
+}
+
+QString EditorDeArquivo::_chave(const QString& caminho) const {
+    return editor_de_arquivo::chavePosicao(_conversa, projeto_painel::identidade(_projeto), caminho);
+}
+
+QCoro::Task<bool> EditorDeArquivo::podeFechar() {
+    if (!alterado()) co_return true;
+    QPointer<EditorDeArquivo> eu = this;
+    if (!isVisible()) co_return true;
+    const bool descartar = co_await dialogos_da_conta::confirmar(
+        this, u"alteracoes-nao-salvas"_s, idioma::t(u"Alterações não salvas"_s),
+        idioma::t(u"Salvar ou descartar antes de fechar o arquivo."_s), idioma::t(u"Continuar editando"_s),
+        idioma::t(u"Descartar"_s), true);
+    co_return descartar || !eu;
+}
+
+QCoro::Task<bool> EditorDeArquivo::abrir(QString caminho) {
+    QPointer<EditorDeArquivo> eu = this;
+    if (!co_await podeFechar()) co_return false;
+    if (!eu) co_return false;
+    _guardarPosicao();
+    const Projeto projeto = _projeto;
+    QString falha;
+    arquivos_do_projeto::TextoLido lido;
+    QString real = QDir::cleanPath(caminho);
+    try {
+        // A file of this computer is read at its real place, and only inside the project and
+        // the fence: a link out of them is refused.
+        if (!projeto.remoto() && !projeto.naRede())
+            real = arquivos_do_projeto::confinar(Zona{}, real, projeto);
+        lido = co_await arquivos_do_projeto::lerTexto(Zona{}, real, projeto, false);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!eu) co_return false;
+    if (!falha.isEmpty()) {
+        AvisoNoTopo::avisarNoTopo(this, idioma::t(semExcecao(falha)));
+        co_return false;
+    }
+    // The path shown and remembered is the one the tree gave, not where its links lead.
+    _caminho = QDir::cleanPath(caminho);
+    _linhaDeBase = lido.texto;
+    _motivoSemGravar.clear();
+    if (lido.cortado)
+        _motivoSemGravar =
+            idioma::t(u"Este arquivo passa de 400 KB e abriu cortado: gravar apagaria o resto dele. "
+                      u"Nada será gravado."_s);
+    else if (lido.binario || lido.utf8Invalido)
+        _motivoSemGravar =
+            idioma::t(u"Este arquivo não é texto UTF-8: gravar o corromperia. Nada será gravado."_s);
+    _erro->setVisible(false);
+    _indice = 0;
+    {
+        const QSignalBlocker calado(_busca);
+        _busca->clear();
+    }
+    _barraDeBusca->setVisible(false);
+    _controlador.reset();
+    {
+        const QSignalBlocker calado(_codigo);
+        _codigo->setPlainText(lido.texto);
+    }
+    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName());
+    _controlador->colorir();
+    _montarArquivo();
+    _atualizar();
+    _restaurarPosicao(_caminho);
+    Q_EMIT abriu(_caminho);
+    co_return true;
+}
+
+void EditorDeArquivo::_montarArquivo() {
+    componentes::tirarDaTela(_caminhoVisivel);
+    _caminhoVisivel = new CaminhoNavegavel(
+        caminho_navegavel::segmentosDoCaminho(_caminho, projeto::nomeVisivel(_projeto), _projeto.caminho),
+        _navegar, 11.5, this);
+    _lugarDoCaminho->addWidget(_caminhoVisivel);
+    _aviso->setText(_motivoSemGravar);
+    _aviso->setVisible(!_motivoSemGravar.isEmpty());
+}
+
+QCoro::Task<> EditorDeArquivo::fechar() {
+    QPointer<EditorDeArquivo> eu = this;
+    if (!co_await podeFechar() || !eu) co_return;
+    limpar();
+}
+
+void EditorDeArquivo::limpar() {
+    if (!aberto()) return;
+    _guardarPosicao();
+    _controlador.reset();
+    _caminho.clear();
+    _linhaDeBase.clear();
+    _motivoSemGravar.clear();
+    _indice = 0;
+    {
+        const QSignalBlocker calado(_busca);
+        _busca->clear();
+    }
+    _barraDeBusca->setVisible(false);
+    _erro->setVisible(false);
+    {
+        const QSignalBlocker calado(_codigo);
+        _codigo->clear();
+    }
+    Q_EMIT fechou();
+}
+
+QCoro::Task<> EditorDeArquivo::salvar() {
+    if (!aberto() || _salvando || !alterado()) co_return;
+    QPointer<EditorDeArquivo> eu = this;
+    // The text in the editor is not the whole file (cut, or decoded with replacements):
+    // writing it would lose or corrupt what the editor never showed.
+    if (!_motivoSemGravar.isEmpty()) {
+        _erro->setText(_motivoSemGravar);
+        _erro->setVisible(true);
+        co_return;
+    }
+    const QString caminho = _caminho;
+    const QString texto = _codigo->toPlainText();
+    const ControladorDeCodigo* controlador = _controlador.get();
+    _salvando = true;
+    _erro->setVisible(false);
+    _atualizar();
+    QString falha;
+    try {
+        QString alvo = caminho;
+        if (!_projeto.remoto() && !_projeto.naRede())
+            alvo = arquivos_do_projeto::confinar(Zona{}, caminho, _projeto);
+        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        // A person's save: the text as typed, no format adaptation, no approval step.
+        opcoes.adaptarFormato = false;
+        opcoes.porIA = false;
+        co_await arquivos_do_projeto::gravar(Zona{}, alvo, texto, _projeto, opcoes);
+    } catch (const ErroDeEstado& e) {
+        falha = e.mensagem();
+    } catch (const std::exception& e) {
+        falha = QString::fromUtf8(e.what());
+    }
+    if (!eu) co_return;
+    _salvando = false;
+    if (!falha.isEmpty()) {
+        _erro->setText(idioma::t(semExcecao(falha)));
+        _erro->setVisible(true);
+        _atualizar();
+        co_return;
+    }
+    // Edits typed during the save stay unsaved; another file opened meanwhile keeps its own.
+    if (_caminho == caminho && _controlador.get() == controlador) _linhaDeBase = texto;
+    AvisoNoTopo::esconderAvisos();
+    DescricaoDoAviso aviso = DescricaoDoAviso::deTexto(idioma::t(u"Arquivo salvo"_s));
+    aviso.duracaoMs = 900;
+    AvisoNoTopo::avisarNoTopo(this, aviso);
+    _atualizar();
+    Q_EMIT salvou(caminho);
+}
+
+QCoro::Task<> EditorDeArquivo::compararAlteracoes() {
+    if (!aberto() || !isVisible()) co_return;
+    const DiffProfissional diff = DiffProfissional::criar(_linhaDeBase, _codigo->toPlainText());
+    auto construir = [diff](largura::Painel& painel) -> QWidget* {
+        const tema::Cores& c = tema::atual().cores();
+        QPointer<largura::Painel> p(&painel);
+        auto* caixa = new QWidget;
+        caixa->setObjectName(u"comparacao-do-editor"_s);
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::m, tema::espaco::m);
+        auto* topo = new QHBoxLayout;
+        topo->addWidget(componentes::iconeFixo(u"commit"_s, c.primaria, 20));
+        auto* titulos = new QVBoxLayout;
+        titulos->addWidget(componentes::textoSimples(idioma::t(u"Alterações não salvas"_s),
+                                                     tema::Papel::tituloDeLista, c.naSuperficie, true));
+        auto* contagem =
+            componentes::textoSimples(u"+%1  \u2212%2"_s.arg(diff.adicionadas).arg(diff.removidas),
+                                      tema::Papel::legenda, c.naSuperficieVariante);
+        contagem->setObjectName(u"contagem-da-comparacao"_s);
+        titulos->addWidget(contagem);
+        topo->addLayout(titulos, 1);
+        auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar"_s));
+        QObject::connect(fechar, &QToolButton::clicked, caixa, [p] {
+            if (p) p->fechar(QVariant());
+        });
+        topo->addWidget(fechar);
+        coluna->addLayout(topo);
+        if (diff.hunks.isEmpty()) {
+            auto* nada = componentes::textoSimples(idioma::t(u"Nenhuma alteração."_s), tema::Papel::corpo,
+                                                   c.naSuperficieVariante);
+            nada->setAlignment(Qt::AlignCenter);
+            coluna->addWidget(nada, 1);
+            return caixa;
+        }
+        auto* linhas = new QListWidget;
+        linhas->setObjectName(u"linhas-da-comparacao"_s);
+        linhas->setFont(tema::atual().fonte(tema::Papel::monoespacado));
+        linhas->setFrameShape(QFrame::NoFrame);
+        const QColor verde(0xFF1F9D55);
+        for (const HunkDoDiff& h : diff.hunks)
+            for (const LinhaDoDiff& l : h.linhas) {
+                // The file's lines are outside text: plain list rows.
+                auto* item = new QListWidgetItem(editor_de_arquivo::linhaDaComparacao(l), linhas);
+                const bool mais =
+                    l.tipo == TipoLinhaDoDiff::adicionada || l.tipo == TipoLinhaDoDiff::movidaPara;
+                const bool menos = l.tipo == TipoLinhaDoDiff::removida || l.tipo == TipoLinhaDoDiff::movidaDe;
+                if (mais) {
+                    item->setForeground(verde);
+                    item->setBackground(componentes::comAlfa(verde, 0.08));
+                } else if (menos) {
+                    item->setForeground(c.erro);
+                    item->setBackground(componentes::comAlfa(c.erro, 0.08));
+                } else {
+                    item->setForeground(c.naSuperficieVariante);
+                }
+            }
+        coluna->addWidget(linhas, 1);
+        return caixa;
+    };
+    largura::OpcoesDoPainel opcoes;
+    opcoes.largura = 720;
+    opcoes.altura = std::min(640, int(window()->height() * 0.78));
+    co_await largura::abrirPainel(this, std::move(construir), opcoes);
+}
+
+void EditorDeArquivo::alternarBusca() {
+    _barraDeBusca->setVisible(!_barraDeBusca->isVisible());
+    if (_barraDeBusca->isVisible()) _busca->setFocus();
+    _atualizar();
+}
+
+void EditorDeArquivo::buscar(int direcao) {
+    if (!aberto()) return;
+    const QString termo = _busca->text().trimmed();
+    const QString texto = _codigo->toPlainText();
+    const QList<qsizetype> achados = observacao_ide::ocorrenciasNoTexto(texto, _busca->text());
+    if (achados.isEmpty()) {
+        _indice = 0;
+        _atualizar();
+        return;
+    }
+    _indice = editor_de_arquivo::proximoIndice(_indice, direcao, int(achados.size()));
+    const qsizetype inicio = achados.at(_indice);
+    irParaPosicao(editor_de_arquivo::linhaDoDeslocamento(texto, inicio), 1);
+    QTextCursor cursor = _codigo->textCursor();
+    cursor.setPosition(int(inicio));
+    cursor.setPosition(int(inicio + termo.size()), QTextCursor::KeepAnchor);
+    _codigo->setTextCursor(cursor);
+    _atualizar();
+}
+
+void EditorDeArquivo::irParaPosicao(int linha, int coluna) {
+    if (!aberto()) return;
+    const QString texto = _codigo->toPlainText();
+    const qsizetype deslocamento = editor_de_arquivo::deslocamentoDaPosicao(texto, linha, coluna);
+    QTextCursor cursor = _codigo->textCursor();
+    cursor.setPosition(int(deslocamento));
+    _codigo->setTextCursor(cursor);
+    // The text does not wrap, so the vertical scroll counts lines as the layout measured
+    // them: two lines stay in view above the target, whatever the font's height.
+    QScrollBar* barra = _codigo->verticalScrollBar();
+    const int alvo = std::clamp(cursor.blockNumber() - 2, 0, barra->maximum());
+    auto* animacao = new QPropertyAnimation(barra, "value", barra);
+    animacao->setDuration(220);
+    animacao->setEasingCurve(QEasingCurve::OutCubic);
+    animacao->setStartValue(barra->value());
+    animacao->setEndValue(alvo);
+    animacao->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void EditorDeArquivo::_guardarPosicao() {
+    if (!aberto()) return;
+    const QString chave = _chave(_caminho);
+    posicoesVerticais().insert(chave, _codigo->verticalScrollBar()->value());
+    posicoesHorizontais().insert(chave, _codigo->horizontalScrollBar()->value());
+}
+
+void EditorDeArquivo::_restaurarPosicao(const QString& caminho) {
+    const QString chave = _chave(caminho);
+    QPointer<EditorDeArquivo> eu = this;
+    // After the layout has measured the text, so the scroll ranges are known.
+    QTimer::singleShot(0, this, [eu, chave, caminho] {
+        if (!eu || eu->_caminho != caminho) return;
+        QScrollBar* v = eu->_codigo->verticalScrollBar();
+        QScrollBar* h = eu->_codigo->horizontalScrollBar();
+        v->setValue(std::clamp(posicoesVerticais().value(chave, 0), 0, v->maximum()));
+        h->setValue(std::clamp(posicoesHorizontais().value(chave, 0), 0, h->maximum()));
+    });
+}
+
+void EditorDeArquivo::_atualizar() {
+    const bool editavel = _podeEditar();
+    _codigo->setReadOnly(!editavel || !aberto());
+    _salvar->setEnabled(aberto() && editavel && alterado() && !_salvando);
+    _comparar->setEnabled(alterado());
+    if (!aberto()) {
+        _status->clear();
+        _contador->setText(u"0/0"_s);
+        return;
+    }
+    const QString texto = _codigo->toPlainText();
+    const int total = int(observacao_ide::ocorrenciasNoTexto(texto, _busca->text()).size());
+    _contador->setText(total == 0 ? u"0/0"_s
+                                  : QString::number(std::clamp(_indice, 0, total - 1) + 1) + u'/' +
+                                        QString::number(total));
+    const QTextCursor cursor = _codigo->textCursor();
+    QString status = idioma::t(u"Linha"_s) + u' ' + QString::number(cursor.blockNumber() + 1) + u", "_s +
+                     idioma::t(u"Coluna"_s) + u' ' + QString::number(cursor.positionInBlock() + 1) +
+                     u" · "_s + QString::number(_codigo->blockCount()) + u' ' +
+                     idioma::t(u"Linhas"_s).toLower();
+    if (!editavel)
+        status += u" · "_s + idioma::t(u"Somente leitura"_s);
+    else if (_salvando)
+        status += u" · "_s + idioma::t(u"Salvando…"_s);
+    else if (alterado())
+        status += u" · "_s + idioma::t(u"Não salvo"_s);
+    _status->setText(status);
+    Q_EMIT mudou();
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+// The project panel's file editor: one file of the project open as text, coloured by the
+// language its name gives, with search, going to a line and column, the question before
+// unsaved changes are left, and saving through the project's guarded write (here, over SFTP
+// or to a paired device). A file that opened cut at 400 KB, with NUL bytes or with bytes
+// that are not UTF-8 is shown but never written back: its text is not the file. Scroll
+// positions are remembered per conversation, project and file while the program runs.
+
+#include "core/projetos/diff_profissional.h"
+#include "core/projetos/projeto.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace editor_de_arquivo {
+
+// Narrower than this, the editor shows alone; wider, the explorer shows beside it.
+inline constexpr int kLarguraLadoALado = 720;
+// What the editor keeps for itself beside the explorer.
+inline constexpr int kLarguraDoEditor = 320;
+// The line that ends the text of a file read only up to 409,600 bytes.
+inline constexpr char16_t kMarcaDeCorte[] = u"\n\n[... arquivo cortado em 400 KB ...]";
+
+// Longer texts are shown without colours: the highlighter takes seconds over them, and it
+// serves the answers' code blocks too.
+inline constexpr qsizetype kMaiorTextoColorido = 65'536;
+// The highlighter's language for a file name: by the text after its last dot, lower-cased.
+QString linguagemDoArquivo(const QString& nome);
+// The explorer's width beside the editor: the saved width held to 200 .. max(200, body − 320).
+int larguraDoExplorador(double salva, int larguraDoCorpo);
+// The offset of a line and column (both from 1, each held to the text: line 0 is line 1, a
+// column past the line's end is its end).
+qsizetype deslocamentoDaPosicao(const QString& texto, int linha, int coluna);
+// The line (from 1) an offset lies on.
+int linhaDoDeslocamento(const QString& texto, qsizetype deslocamento);
+// A remembered position's key: conversation, "|", project identity, "|", file path.
+QString chavePosicao(const QString& conversa, const QString& identidadeDoProjeto, const QString& caminho);
+// The next hit index for a step of `direcao` among `total` hits (−1 becomes the last).
+int proximoIndice(int indice, int direcao, int total);
+// One row of the comparison with the saved text: the old and the new line numbers (4
+// characters each, blank when missing), the mark ("+", "-" or " ") and the line's text.
+QString linhaDaComparacao(const LinhaDoDiff& linha);
+
+} // namespace editor_de_arquivo
+
+// The editor's text colouring: the whole text's spans for the file's language, asked again
+// only when the text or the brightness changed (a cursor move asks nothing).
+class ControladorDeCodigo : public QObject {
+    Q_OBJECT
+public:
+    ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoArquivo);
+    // How many times the spans were asked for.
+    int calculos() const { return _calculos; }
+    const QString& linguagem() const { return _linguagem; }
+    // Asks for the spans now when the text or brightness changed.
+    void colorir();
+
+Q_SIGNALS:
+    void colorido();
+
+private:
+    QPlainTextEdit* _campo;
+    QString _linguagem;
+    QString _ultimoTexto;
+    std::optional<bool> _ultimoEscuro;
+    int _calculos = 0;
+    QTimer* _atraso = nullptr;
+};
+
+class EditorDeArquivo : public QWidget {
+    Q_OBJECT
+public:
+    // `navegarParaPasta` is what a folder segment of the path bar does.
+    EditorDeArquivo(Projeto projeto, QString conversaId, std::function<void(QString)> navegarParaPasta,
+                    QWidget* pai = nullptr);
+    ~EditorDeArquivo() override;
+
+    // Opens a file of the project (a local file with its links resolved inside the project
+    // and the fence); asks first when the open one has unsaved changes. A failure is a top
+    // notice and the open file stays. True when the file opened.
+    QCoro::Task<bool> abrir(QString caminho);
+    // True when the open file may be left: no unsaved changes, or the person chose "Descartar".
+    QCoro::Task<bool> podeFechar();
+    // Closes after asking.
+    QCoro::Task<> fechar();
+    // Forgets the open file (its scroll positions are remembered).
+    void limpar();
+    QCoro::Task<> salvar();
+    void alternarBusca();
+    void buscar(int direcao = 1);
+    void irParaPosicao(int linha, int coluna);
+    // Shows the unsaved changes against the text last loaded or saved; completes when closed.
+    QCoro::Task<> compararAlteracoes();
+
+    bool aberto() const { return !_caminho.isEmpty(); }
+    const QString& caminho() const { return _caminho; }
+    bool alterado() const;
+    bool salvando() const { return _salvando; }
+    // Why this file is never written back; empty when it may be.
+    const QString& motivoSemGravar() const { return _motivoSemGravar; }
+    QString erroAoSalvar() const;
+    int indiceDaBusca() const { return _indice; }
+    QPlainTextEdit* codigo() const { return _codigo; }
+    QLineEdit* campoDeBusca() const { return _busca; }
+    QLabel* contador() const { return _contador; }
+    ControladorDeCodigo* controlador() const { return _controlador.get(); }
+    // The conversation whose remembered positions this editor uses.
+    void definirConversa(const QString& conversaId) { _conversa = conversaId; }
+    // Takes back the file this conversation and project had open when its last editor went
+    // away (the side panel is built again when it shows another kind or the theme changes),
+    // with its unsaved text; true when there was one.
+    bool retomar();
+    // Test-only: forgets every remembered position.
+    static void esquecerPosicoesParaTeste();
+
+Q_SIGNALS:
+    void abriu(QString caminho);
+    void fechou();
+    void salvou(QString caminho);
+    void mudou();
+
+private:
+    void _montarArquivo();
+    void _atualizar();
+    void _guardarPosicao();
+    void _restaurarPosicao(const QString& caminho);
+    QString _chave(const QString& caminho) const;
+    QString _chaveDoRascunho() const;
+    bool _podeEditar() const;
+    Projeto _projeto;
+    QString _conversa;
+    std::function<void(QString)> _navegar;
+    QString _caminho;
+    QString _linhaDeBase;
+    QString _motivoSemGravar;
+    bool _salvando = false;
+    int _indice = 0;
+    std::unique_ptr<ControladorDeCodigo> _controlador;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+    QVBoxLayout* _lugarDoCaminho = nullptr;
+    QWidget* _caminhoVisivel = nullptr;
+    QToolButton* _salvar = nullptr;
+    QToolButton* _comparar = nullptr;
+    QWidget* _barraDeBusca = nullptr;
+    QLineEdit* _busca = nullptr;
+    QLabel* _contador = nullptr;
+    QLabel* _aviso = nullptr;
+    QLabel* _erro = nullptr;
+    QLabel* _status = nullptr;
+    QPlainTextEdit* _codigo = nullptr;
+};

@@ -1,0 +1,666 @@
+// The project panel's editor and explorer on real folders: the layout beside the tree, hidden
+// folders and the filter, the error screen, files that open cut, binary or not UTF-8 and are
+// never written back, links out, FIFOs and devices refused, the unsaved-changes question,
+// saving, search, positions, and the path cut into segments.
+
+#include "ui/projeto/editor_de_arquivo.h"
+
+#include "apoio/captura.h"
+#include "apoio/repositorio_git.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
+#include "core/permissoes/permissoes.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/largura.h"
+#include "ui/projeto/caminho_navegavel.h"
+#include "ui/projeto/projeto_painel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList nomes(const ProjetoPainel& p) {
+    QStringList r;
+    for (int i = 0; i < p.lista()->count(); ++i)
+        r << p.lista()->item(i)->data(Qt::UserRole).toString();
+    return r;
+}
+
+class EditorDoProjeto : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        apoio::abrirStoreDeTeste();
+        AppState::instance().reiniciarParaTeste();
+        VisualizadoresDeArquivo::reiniciarParaTeste();
+        AreaTrabalho::reiniciarParaTeste();
+        EditorDeArquivo::esquecerPosicoesParaTeste();
+        raiz = QDir(pasta.path()).canonicalPath();
+        apoio::escreverArquivo(raiz + u"/LEIA.md"_s, "# leia\n");
+        apoio::escreverArquivo(raiz + u"/src/main.py"_s, "print('oi')\n");
+        apoio::escreverArquivo(raiz + u"/node_modules/x/index.js"_s, "x\n");
+        apoio::escreverArquivo(raiz + u"/target"_s, "um arquivo chamado target\n");
+        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        VisualizadoresDeArquivo::reiniciarParaTeste();
+        AreaTrabalho::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    Projeto projeto() const {
+        Projeto p;
+        p.nome = u"app"_s;
+        p.caminho = raiz;
+        p.onde = u"local"_s;
+        return p;
+    }
+    std::unique_ptr<ProjetoPainel> painel(const QString& conversa = u"c1"_s) {
+        auto p = std::make_unique<ProjetoPainel>(projeto(), conversa);
+        p->resize(900, 600);
+        p->show();
+        EXPECT_TRUE(apoio::girarAte([&] { return !p->carregando() && p->lista()->count() > 0; }));
+        return p;
+    }
+    static bool abrir(ProjetoPainel& p, const QString& caminho) {
+        apoio::aguardar(p.editarArquivo(caminho));
+        return p.editor()->caminho() == QDir::cleanPath(caminho);
+    }
+    // The body is made exactly `largura` wide.
+    static void larguraDoCorpo(ProjetoPainel& p, int largura) {
+        for (int i = 0; i < 3 && p.corpo()->width() != largura; ++i) {
+            p.resize(p.width() + largura - p.corpo()->width(), p.height());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(p.corpo()->width(), largura);
+    }
+    QTemporaryDir pasta;
+    QString raiz;
+};
+
+} // namespace
+
+// ---- Pure rules
+
+TEST(CaminhoNavegavel, SegmentsUnderARootOutsideItAndWithoutOne) {
+    using S = SegmentoDeCaminho;
+    struct Caso {
+        const char* nome;
+        QString caminho, nomeDaRaiz, raiz;
+        QList<S> esperado;
+    };
+    const QList<Caso> casos{
+        {"under the root",
+         u"/home/p/app/src/main.py"_s,
+         u"app"_s,
+         u"/home/p/app"_s,
+         {{u"app"_s, u"/home/p/app"_s, true},
+          {u"src"_s, u"/home/p/app/src"_s, true},
+          {u"main.py"_s, u"/home/p/app/src/main.py"_s, false}}},
+        {"root with trailing separators",
+         u"/home/p/app/a.txt"_s,
+         u"app"_s,
+         u"/home/p/app//"_s,
+         {{u"app"_s, u"/home/p/app"_s, true}, {u"a.txt"_s, u"/home/p/app/a.txt"_s, false}}},
+        {"root without a name",
+         u"/home/p/app/a.txt"_s,
+         u" "_s,
+         u"/home/p/app"_s,
+         {{u"/home/p/app"_s, u"/home/p/app"_s, true}, {u"a.txt"_s, u"/home/p/app/a.txt"_s, false}}},
+        {"the root itself",
+         u"/home/p/app"_s,
+         u"app"_s,
+         u"/home/p/app"_s,
+         {{u"app"_s, u"/home/p/app"_s, true}}},
+        {"outside",
+         u"/tmp/x.txt"_s,
+         u"app"_s,
+         u"/home/p/app"_s,
+         {{u"app"_s, u"/home/p/app"_s, true}, {u"x.txt"_s, u"/tmp/x.txt"_s, false}}},
+        {"a sibling with the root as prefix",
+         u"/home/p/appendix/a.txt"_s,
+         u"app"_s,
+         u"/home/p/app"_s,
+         {{u"app"_s, u"/home/p/app"_s, true}, {u"a.txt"_s, u"/home/p/appendix/a.txt"_s, false}}},
+        {"no root",
+         u"/a/./b//c"_s,
+         QString(),
+         QString(),
+         {{u"a"_s, u"/a"_s, true}, {u"b"_s, u"/a/b"_s, true}, {u"c"_s, u"/a/b/c"_s, false}}},
+        {"relative", u"x/y"_s, QString(), QString(), {{u"x"_s, u"x"_s, true}, {u"y"_s, u"x/y"_s, false}}},
+        {"backslashes",
+         u"C:\\proj\\src\\a.c"_s,
+         u"proj"_s,
+         u"C:\\proj"_s,
+         {{u"proj"_s, u"C:\\proj"_s, true},
+          {u"src"_s, u"C:\\proj\\src"_s, true},
+          {u"a.c"_s, u"C:\\proj\\src\\a.c"_s, false}}},
+        {"empty path", QString(), QString(), QString(), {}},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(caminho_navegavel::segmentosDoCaminho(c.caminho, c.nomeDaRaiz, c.raiz), c.esperado)
+            << c.nome;
+    EXPECT_FALSE(caminho_navegavel::sob(u"/home/p/appendix/a.txt"_s, u"/home/p/app"_s));
+    EXPECT_TRUE(caminho_navegavel::sob(u"/home/p/app\\a"_s, u"/home/p/app"_s));
+    EXPECT_EQ(caminho_navegavel::semBarraFinal(u"/"_s), u"/"_s);
+    EXPECT_EQ(projeto_painel::ancestraisDaPasta(u"/p"_s, u"/p/a/b"_s),
+              (QStringList{u"/p"_s, u"/p/a"_s, u"/p/a/b"_s}));
+    EXPECT_EQ(projeto_painel::ancestraisDaPasta(u"/p"_s, u"/p"_s), QStringList{u"/p"_s});
+}
+
+TEST(EditorDeArquivoRegras, LanguageWidthOffsetsAndHits) {
+    const QList<std::pair<QString, QString>> linguagens{
+        {u"MAIN.PY"_s, u"python"_s},     {u".bashrc"_s, u"plaintext"_s},
+        {u"a.h"_s, u"plaintext"_s},      {u"a.c"_s, u"c"_s},
+        {u"a.hpp"_s, u"cpp"_s},          {u"Makefile"_s, u"plaintext"_s},
+        {u"x.config.json"_s, u"json"_s}, {u"a.tsx"_s, u"typescript"_s},
+        {u"a.svg"_s, u"xml"_s},          {u"a.kts"_s, u"kotlin"_s},
+        {u"a.ps1"_s, u"powershell"_s},   {u"a.zig"_s, u"plaintext"_s}};
+    for (const auto& [nome, modo] : linguagens)
+        EXPECT_EQ(editor_de_arquivo::linguagemDoArquivo(nome), modo) << nome.toStdString();
+
+    EXPECT_EQ(editor_de_arquivo::larguraDoExplorador(560, 800), 480);
+    EXPECT_EQ(editor_de_arquivo::larguraDoExplorador(150, 800), 200);
+    EXPECT_EQ(editor_de_arquivo::larguraDoExplorador(300, 400), 200);
+
+    const QString texto = u"ab\ncde\n\nf"_s;
+    EXPECT_EQ(editor_de_arquivo::deslocamentoDaPosicao(texto, 0, 0), 0);
+    EXPECT_EQ(editor_de_arquivo::deslocamentoDaPosicao(texto, 2, 2), 4);
+    EXPECT_EQ(editor_de_arquivo::deslocamentoDaPosicao(texto, 2, 99), 6)
+        << "a column past the end is the end";
+    EXPECT_EQ(editor_de_arquivo::deslocamentoDaPosicao(texto, 99, 1), 8) << "a line past the end is the last";
+    EXPECT_EQ(editor_de_arquivo::linhaDoDeslocamento(texto, 4), 2);
+    EXPECT_EQ(editor_de_arquivo::proximoIndice(-1, 1, 3), 0);
+    EXPECT_EQ(editor_de_arquivo::proximoIndice(0, -1, 3), 2);
+    EXPECT_EQ(editor_de_arquivo::proximoIndice(2, 1, 3), 0);
+    EXPECT_EQ(editor_de_arquivo::chavePosicao(u"c"_s, u"local|/p|"_s, u"/p/a"_s), u"c|local|/p||/p/a"_s);
+}
+
+// ---- Layout
+
+TEST_F(EditorDoProjeto, TheExplorerShowsBesideTheEditorFrom720PxAndTheDividerStoresItsWidth) {
+    auto p = painel();
+    EXPECT_TRUE(p->explorador()->isVisible());
+    EXPECT_FALSE(p->editor()->isVisible()) << "no file open: the explorer alone";
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    larguraDoCorpo(*p, 720);
+    EXPECT_TRUE(p->explorador()->isVisible());
+    EXPECT_TRUE(p->divisorDoExplorador()->isVisible());
+    EXPECT_TRUE(p->editor()->isVisible());
+    larguraDoCorpo(*p, 719);
+    EXPECT_FALSE(p->explorador()->isVisible());
+    EXPECT_FALSE(p->divisorDoExplorador()->isVisible());
+    EXPECT_TRUE(p->editor()->isVisible());
+
+    // A saved width too wide for the body shows held to body − 320; too narrow, as 200.
+    larguraDoCorpo(*p, 800);
+    AreaTrabalho::instance().redimensionarExplorador(560 - AreaTrabalho::instance().larguraDoExplorador());
+    QApplication::processEvents();
+    larguraDoCorpo(*p, 801);
+    larguraDoCorpo(*p, 800);
+    EXPECT_EQ(p->explorador()->width(), 480);
+
+    // A drag of 1,000 px stores the largest width, 560.
+    QWidget* divisor = p->divisorDoExplorador();
+    const QPoint meio = divisor->rect().center();
+    QTest::mousePress(divisor, Qt::LeftButton, {}, meio);
+    QMouseEvent mover(QEvent::MouseMove, QPointF(meio + QPoint(1000, 0)),
+                      divisor->mapToGlobal(QPointF(meio + QPoint(1000, 0))), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(divisor, &mover);
+    QTest::mouseRelease(divisor, Qt::LeftButton, {}, meio + QPoint(1000, 0));
+    EXPECT_EQ(AreaTrabalho::instance().larguraDoExplorador(), 560);
+    AreaTrabalho::instance().redimensionarExplorador(-1000);
+    EXPECT_EQ(AreaTrabalho::instance().larguraDoExplorador(), 200);
+    larguraDoCorpo(*p, 801);
+    EXPECT_EQ(p->explorador()->width(), 200);
+}
+
+// ---- Tree
+
+TEST_F(EditorDoProjeto, HiddenFoldersTheFilterAndTheEmptyTexts) {
+    auto p = painel();
+    EXPECT_EQ(nomes(*p), (QStringList{u"src"_s, u"LEIA.md"_s, u"target"_s}))
+        << "a folder node_modules is hidden, a file target shows";
+    apoio::aguardar(p->alternarPasta(raiz + u"/src"_s));
+
+    // Capitals match lower case; cached folders on the way to a match show open.
+    apoio::aguardar(p->alternarPasta(raiz + u"/src"_s));
+    p->filtro()->setText(u"MAIN"_s);
+    EXPECT_EQ(nomes(*p), (QStringList{u"src"_s, u"src/main.py"_s}));
+    p->filtro()->setText(u"zzz"_s);
+    EXPECT_EQ(p->lista()->count(), 0);
+    EXPECT_TRUE(p->vazio()->isVisible());
+    EXPECT_EQ(p->vazio()->text(), u"Nenhum arquivo corresponde ao filtro."_s);
+    // Only spaces: no filter.
+    p->filtro()->setText(u"   "_s);
+    EXPECT_EQ(nomes(*p), (QStringList{u"src"_s, u"LEIA.md"_s, u"target"_s}));
+    EXPECT_FALSE(p->vazio()->isVisible());
+
+    // An empty project with a filter of spaces: "Nenhum arquivo encontrado.".
+    QTemporaryDir vazia;
+    Projeto nada = projeto();
+    nada.caminho = QDir(vazia.path()).canonicalPath();
+    ProjetoPainel semNada(nada, u"c1"_s);
+    semNada.resize(400, 400);
+    semNada.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return !semNada.carregando(); }));
+    semNada.filtro()->setText(u"  "_s);
+    EXPECT_TRUE(semNada.vazio()->isVisible());
+    EXPECT_EQ(semNada.vazio()->text(), u"Nenhum arquivo encontrado."_s);
+}
+
+TEST_F(EditorDoProjeto, AFailedFolderListingCollapsesItAndShowsTheErrorScreen) {
+    auto p = painel();
+    // The folder goes away after the root was read: listing it fails.
+    ASSERT_TRUE(QDir(raiz + u"/src"_s).removeRecursively());
+    apoio::aguardar(p->alternarPasta(raiz + u"/src"_s));
+    EXPECT_FALSE(p->expandidas().contains(raiz + u"/src"_s));
+    EXPECT_TRUE(p->telaDeErro()->isVisible());
+    EXPECT_FALSE(p->corpo()->isVisible());
+    EXPECT_EQ(p->telaDeErro()->findChild<QLabel*>(u"titulo-do-erro"_s)->text(),
+              u"Não deu para abrir a pasta"_s);
+    EXPECT_FALSE(p->telaDeErro()->findChild<QLabel*>(u"detalhe-do-erro"_s)->text().isEmpty());
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::salvarCaptura(p.get(), escuro ? u"projeto_erro_escuro"_s : u"projeto_erro_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    // "Tentar de novo" reads the root again: the tree is back.
+    p->telaDeErro()->findChild<QToolButton*>(u"tentar-de-novo"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->carregando() && p->corpo()->isVisible(); }));
+    EXPECT_EQ(nomes(*p), (QStringList{u"LEIA.md"_s, u"target"_s}));
+
+    // An SSH project with no live session: the title says so.
+    Projeto ssh;
+    ssh.nome = u"remoto"_s;
+    ssh.onde = u"ssh"_s;
+    ssh.host = u"127.0.0.1"_s;
+    ssh.usuario = u"ninguem"_s;
+    ssh.porta = 1;
+    ssh.caminho = u"/srv/app"_s;
+    ProjetoPainel remoto(ssh, u"c1"_s);
+    remoto.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return !remoto.carregando(); }));
+    EXPECT_TRUE(remoto.telaDeErro()->isVisible());
+    EXPECT_EQ(remoto.telaDeErro()->findChild<QLabel*>(u"titulo-do-erro"_s)->text(),
+              u"Sem sessão neste servidor"_s);
+}
+
+TEST_F(EditorDoProjeto, GoingToAFolderExpandsEveryLevelAndEmptiesTheFilter) {
+    apoio::escreverArquivo(raiz + u"/a/b/c/fundo.txt"_s, "f\n");
+    auto p = painel();
+    p->filtro()->setText(u"leia"_s);
+    apoio::aguardar(p->navegarParaPasta(raiz + u"/a/b/c"_s));
+    EXPECT_TRUE(p->filtro()->text().isEmpty());
+    for (const QString& nivel : {u"/a"_s, u"/a/b"_s, u"/a/b/c"_s}) {
+        EXPECT_TRUE(p->expandidas().contains(raiz + nivel)) << nivel.toStdString();
+        EXPECT_TRUE(p->filhos().contains(raiz + nivel)) << nivel.toStdString();
+    }
+    EXPECT_TRUE(nomes(*p).contains(u"a/b/c/fundo.txt"_s));
+    EXPECT_EQ(p->lista()->currentItem()->data(Qt::UserRole).toString(), u"a/b/c"_s);
+}
+
+// ---- Reading and writing
+
+TEST_F(EditorDoProjeto, AFileOverTheCutOpensCutCleanAndIsNeverWrittenBack) {
+    QByteArray grande(409'601, 'a');
+    for (int i = 80; i < grande.size(); i += 81)
+        grande[i] = '\n';
+    apoio::escreverArquivo(raiz + u"/grande.txt"_s, grande);
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/grande.txt"_s));
+    const QString texto = p->editor()->codigo()->toPlainText();
+    EXPECT_EQ(texto,
+              QString::fromLatin1(grande.left(409'600)) + u"\n\n[... arquivo cortado em 400 KB ...]"_s);
+    EXPECT_FALSE(p->editor()->alterado()) << "a cut file opens clean";
+    EXPECT_FALSE(p->editor()->motivoSemGravar().isEmpty());
+
+    p->editor()->codigo()->appendPlainText(u"mais"_s);
+    ASSERT_TRUE(p->editor()->alterado());
+    apoio::aguardar(p->editor()->salvar());
+    EXPECT_EQ(p->editor()->erroAoSalvar(), p->editor()->motivoSemGravar());
+    QFile f(raiz + u"/grande.txt"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), grande) << "the file is untouched";
+}
+
+TEST_F(EditorDoProjeto, BinaryAndNonUtf8FilesOpenButAreNeverSaved) {
+    const QList<std::pair<QString, QByteArray>> casos{
+        {u"imagem.bin"_s, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {u"latin1.txt"_s, QByteArray("ol\xe1 mundo\n")},
+    };
+    auto p = painel();
+    for (const auto& [nome, bytes] : casos) {
+        SCOPED_TRACE(nome.toStdString());
+        apoio::escreverArquivo(raiz + u'/' + nome, bytes);
+        ASSERT_TRUE(abrir(*p, raiz + u'/' + nome));
+        EXPECT_FALSE(p->editor()->motivoSemGravar().isEmpty());
+        p->editor()->codigo()->appendPlainText(u"x"_s);
+        apoio::aguardar(p->editor()->salvar());
+        EXPECT_FALSE(p->editor()->erroAoSalvar().isEmpty());
+        QFile f(raiz + u'/' + nome);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        p->editor()->limpar();
+    }
+}
+
+TEST_F(EditorDoProjeto, LinksOutFifosAndDevicesAreRefusedWithoutWaiting) {
+    QTemporaryDir fora;
+    apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "segredo\n");
+    ASSERT_TRUE(QFile::link(fora.path() + u"/segredo.txt"_s, raiz + u"/atalho.txt"_s));
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, raiz + u"/zero.txt"_s));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(raiz + u"/fila.txt"_s).constData(), 0600), 0);
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/LEIA.md"_s));
+    for (const QString& nome : {u"atalho.txt"_s, u"zero.txt"_s, u"fila.txt"_s}) {
+        SCOPED_TRACE(nome.toStdString());
+        AvisoNoTopo::esconderAvisos();
+        EXPECT_FALSE(abrir(*p, raiz + u'/' + nome));
+        EXPECT_EQ(p->editor()->caminho(), raiz + u"/LEIA.md"_s) << "the open file stays open";
+        EXPECT_FALSE(p->editor()->codigo()->toPlainText().contains(u"segredo"_s));
+        EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty()) << "the reason is a notice";
+    }
+}
+
+TEST_F(EditorDoProjeto, LeavingUnsavedChangesAsksAndSavingWritesTheText) {
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    p->editor()->codigo()->selectAll();
+    QTest::keyClicks(p->editor()->codigo(), u"print('novo')"_s);
+    ASSERT_TRUE(p->editor()->alterado());
+
+    // "Continuar editando", then dismissing: the file and its edits stay.
+    for (const bool dispensar : {false, true}) {
+        bool fim = false;
+        auto abrindo = [&]() -> QCoro::Task<> {
+            co_await p->editarArquivo(raiz + u"/LEIA.md"_s);
+            fim = true;
+        }();
+        largura::Painel* pergunta = nullptr;
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return (pergunta = largura::painelAberto(p->editor())) != nullptr; }));
+        EXPECT_TRUE(pergunta->findChild<QLabel*>() != nullptr);
+        if (!dispensar) {
+            for (const bool escuro : {false, true}) {
+                tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                apoio::salvarCaptura(p->window(),
+                                     escuro ? u"editor_pergunta_escuro"_s : u"editor_pergunta_claro"_s);
+            }
+            tema::aplicar(tema::Modo::claro, 1.0);
+            EXPECT_EQ(pergunta->findChild<QPushButton*>(u"nao"_s)->text(), u"Continuar editando"_s);
+            pergunta->findChild<QPushButton*>(u"nao"_s)->click();
+        } else {
+            pergunta->fechar(QVariant());
+        }
+        ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+        EXPECT_EQ(p->editor()->caminho(), raiz + u"/src/main.py"_s);
+        EXPECT_EQ(p->editor()->codigo()->toPlainText(), u"print('novo')"_s);
+    }
+
+    // Saved: the text on disk, "Arquivo salvo", clean again.
+    AvisoNoTopo::esconderAvisos();
+    p->editor()->findChild<QToolButton*>(u"editor-salvar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->editor()->alterado() && !p->editor()->salvando(); }, 10'000))
+        << p->editor()->erroAoSalvar().toStdString();
+    QFile f(raiz + u"/src/main.py"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "print('novo')");
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Arquivo salvo"_s))
+        << AvisoNoTopo::avisosVisiveis().join(u", "_s).toStdString();
+
+    // Control+S saves too, and Control+F opens and closes the search.
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    p->editor()->codigo()->setFocus();
+    QTest::keyClicks(p->editor()->codigo(), u"!"_s);
+    ASSERT_TRUE(p->editor()->alterado());
+    QTest::keySequence(p->editor()->codigo(), QKeySequence::Save);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return !p->editor()->alterado() && !p->editor()->salvando(); }, 10'000));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "print('novo')!");
+    QTest::keySequence(p->editor()->codigo(), QKeySequence::Find);
+    EXPECT_TRUE(p->editor()->campoDeBusca()->isVisible());
+    p->editor()->codigo()->setFocus();
+    QTest::keySequence(p->editor()->codigo(), QKeySequence::Find);
+    EXPECT_FALSE(p->editor()->campoDeBusca()->isVisible());
+
+    // "Descartar" leaves the edits and opens the other file.
+    QTest::keyClicks(p->editor()->codigo(), u"# perdido"_s);
+    bool fim = false;
+    auto abrindo = [&]() -> QCoro::Task<> {
+        co_await p->editarArquivo(raiz + u"/LEIA.md"_s);
+        fim = true;
+    }();
+    largura::Painel* pergunta = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] { return (pergunta = largura::painelAberto(p->editor())) != nullptr; }));
+    pergunta->findChild<QPushButton*>(u"sim"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+    EXPECT_EQ(p->editor()->caminho(), raiz + u"/LEIA.md"_s);
+    f.seek(0);
+    EXPECT_EQ(f.readAll(), "print('novo')!");
+}
+
+// The bench builds its side panel again when it shows another kind (the viewer, a terminal
+// link) or the theme changes: the conversation's next panel takes the open file back, its
+// unsaved text included; another conversation does not.
+TEST_F(EditorDoProjeto, UnsavedEditsSurviveThePanelBeingBuiltAgain) {
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    p->editor()->codigo()->setPlainText(u"ainda não salvo\n"_s);
+    p.reset();
+    auto outra = painel(u"c2"_s);
+    EXPECT_FALSE(outra->editor()->aberto());
+    auto denovo = painel();
+    ASSERT_TRUE(denovo->editor()->aberto());
+    EXPECT_EQ(denovo->editor()->caminho(), raiz + u"/src/main.py"_s);
+    EXPECT_EQ(denovo->editor()->codigo()->toPlainText(), u"ainda não salvo\n"_s);
+    EXPECT_TRUE(denovo->editor()->alterado()) << "still unsaved against the file's text";
+    EXPECT_TRUE(denovo->editor()->isVisible());
+    // A clean file comes back as the disk holds it now.
+    apoio::aguardar(denovo->editor()->salvar());
+    ASSERT_FALSE(denovo->editor()->alterado());
+    denovo.reset();
+    apoio::escreverArquivo(raiz + u"/src/main.py"_s, "mudou no disco\n");
+    denovo = painel();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return denovo->editor()->codigo()->toPlainText() == u"mudou no disco\n"_s; }));
+    EXPECT_FALSE(denovo->editor()->alterado());
+    // Closed by the person, nothing comes back.
+    denovo->editor()->limpar();
+    denovo.reset();
+    EXPECT_FALSE(painel()->editor()->aberto());
+}
+
+TEST_F(EditorDoProjeto, WithoutFilePermissionTheEditorIsReadOnlyAndASaveFails) {
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/LEIA.md"_s));
+    EXPECT_FALSE(p->editor()->codigo()->isReadOnly());
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    p->editor()->codigo()->setPlainText(u"outro"_s);
+    EXPECT_TRUE(p->editor()->codigo()->isReadOnly());
+    EXPECT_TRUE(p->editor()->findChild<QLabel*>(u"editor-status"_s)->text().contains(u"Somente leitura"_s));
+    apoio::aguardar(p->editor()->salvar());
+    EXPECT_FALSE(p->editor()->erroAoSalvar().isEmpty()) << "a failed save says why";
+    EXPECT_TRUE(p->editor()->alterado()) << "the edits stay unsaved";
+    QFile f(raiz + u"/LEIA.md"_s);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "# leia\n");
+}
+
+// ---- Search, positions and colouring
+
+TEST_F(EditorDoProjeto, SearchCountsHitsAndGoesRoundAndPositionsAreRemembered) {
+    QString longo;
+    for (int i = 1; i <= 400; ++i)
+        longo += u"linha %1\n"_s.arg(i);
+    longo += u"Alvo aqui, alvo ali\nfim ALVO\n"_s;
+    apoio::escreverArquivo(raiz + u"/longo.txt"_s, longo.toUtf8());
+    auto p = painel();
+    larguraDoCorpo(*p, 719);
+    ASSERT_TRUE(abrir(*p, raiz + u"/longo.txt"_s));
+    EditorDeArquivo* e = p->editor();
+    e->alternarBusca();
+    QTest::keyClicks(e->campoDeBusca(), u"  ALVO "_s);
+    EXPECT_EQ(e->contador()->text(), u"1/3"_s);
+    EXPECT_EQ(e->codigo()->textCursor().selectedText(), u"Alvo"_s);
+    e->findChild<QPushButton*>(u"editor-anterior"_s)->click();
+    EXPECT_EQ(e->contador()->text(), u"3/3"_s) << "Anterior on the first hit selects the last";
+    EXPECT_EQ(e->codigo()->textCursor().selectedText(), u"ALVO"_s);
+    // The jump lands its line in view with two lines above it, whatever the font's height.
+    ASSERT_TRUE(apoio::girarAte([&] { return e->codigo()->verticalScrollBar()->value() > 0; }));
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_EQ(
+        e->codigo()->verticalScrollBar()->value(),
+        std::min(e->codigo()->textCursor().blockNumber() - 2, e->codigo()->verticalScrollBar()->maximum()));
+    e->campoDeBusca()->setText(u"   "_s);
+    EXPECT_EQ(e->contador()->text(), u"0/0"_s);
+
+    e->irParaPosicao(0, 0);
+    EXPECT_EQ(e->codigo()->textCursor().position(), 0);
+
+    // Remembered for the same conversation, project and file; another conversation starts at 0.
+    apoio::girarAte([] { return false; }, 300);
+    e->codigo()->verticalScrollBar()->setValue(120);
+    ASSERT_TRUE(abrir(*p, raiz + u"/LEIA.md"_s));
+    ASSERT_TRUE(abrir(*p, raiz + u"/longo.txt"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return e->codigo()->verticalScrollBar()->value() == 120; }));
+    p->editor()->limpar();
+    auto outro = painel(u"c2"_s);
+    ASSERT_TRUE(abrir(*outro, raiz + u"/longo.txt"_s));
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(outro->editor()->codigo()->verticalScrollBar()->value(), 0);
+    auto mesma = painel(u"c1"_s);
+    ASSERT_TRUE(abrir(*mesma, raiz + u"/longo.txt"_s));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return mesma->editor()->codigo()->verticalScrollBar()->value() == 120; }));
+}
+
+TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    ControladorDeCodigo* c = p->editor()->controlador();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->linguagem(), u"python"_s);
+    const int antes = c->calculos();
+    EXPECT_EQ(antes, 1);
+    QTest::keyClick(p->editor()->codigo(), Qt::Key_End);
+    QTest::keyClick(p->editor()->codigo(), Qt::Key_Home);
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_EQ(c->calculos(), antes);
+    QTest::keyClicks(p->editor()->codigo(), u"x"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return c->calculos() == antes + 1; }));
+    // A text past the colouring limit is shown plain, the highlighter never asked.
+    QByteArray longo;
+    while (longo.size() <= editor_de_arquivo::kMaiorTextoColorido)
+        longo += "def f(x):\n    return x\n";
+    apoio::escreverArquivo(raiz + u"/longo.py"_s, longo);
+    p->editor()->limpar();
+    ASSERT_TRUE(abrir(*p, raiz + u"/longo.py"_s));
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_EQ(p->editor()->controlador()->calculos(), 0);
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    c = p->editor()->controlador();
+    const int agora = c->calculos();
+    // Switching to dark colours once more.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    EXPECT_EQ(c->calculos(), agora + 1);
+    for (const bool escuro : {true, false}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        ProjetoPainel tela(projeto(), u"c1"_s);
+        tela.resize(900, 520);
+        tela.show();
+        ASSERT_TRUE(apoio::girarAte([&] { return tela.lista()->count() > 0; }));
+        ASSERT_TRUE(abrir(tela, raiz + u"/src/main.py"_s));
+        apoio::girarAte([&] { return tela.editor()->controlador()->calculos() > 0; }, 3000);
+        apoio::girarAte([] { return false; }, 400);
+        apoio::salvarCaptura(&tela, escuro ? u"editor_do_projeto_escuro"_s : u"editor_do_projeto_claro"_s);
+        tela.resize(600, 520);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&tela, escuro ? u"editor_sozinho_escuro"_s : u"editor_sozinho_claro"_s);
+    }
+}
+
+TEST_F(EditorDoProjeto, ComparingShowsTheUnsavedLinesAgainstTheSavedText) {
+    LinhaDoDiff nova{TipoLinhaDoDiff::adicionada, u"nova\n"_s, std::nullopt, 12};
+    EXPECT_EQ(editor_de_arquivo::linhaDaComparacao(nova), u"       12  + nova"_s)
+        << "a missing number is blank";
+    LinhaDoDiff velha{TipoLinhaDoDiff::removida, u"velha"_s, 3, std::nullopt};
+    EXPECT_EQ(editor_de_arquivo::linhaDaComparacao(velha), u"   3       - velha"_s);
+
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/src/main.py"_s));
+    auto* comparar = p->editor()->findChild<QToolButton*>(u"editor-comparar"_s);
+    EXPECT_FALSE(comparar->isEnabled()) << "a clean file has nothing to compare";
+    p->editor()->codigo()->setPlainText(u"print('oi')\nprint('mais')\n"_s);
+    ASSERT_TRUE(comparar->isEnabled());
+    bool fim = false;
+    auto comparando = [&]() -> QCoro::Task<> {
+        co_await p->editor()->compararAlteracoes();
+        fim = true;
+    }();
+    largura::Painel* painelDoDiff = nullptr;
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return (painelDoDiff = largura::painelAberto(p->editor())) != nullptr; }));
+    EXPECT_EQ(painelDoDiff->findChild<QLabel*>(u"contagem-da-comparacao"_s)->text(), u"+1  \u22120"_s);
+    auto* linhas = painelDoDiff->findChild<QListWidget*>(u"linhas-da-comparacao"_s);
+    ASSERT_TRUE(linhas);
+    EXPECT_EQ(linhas->item(linhas->count() - 1)->text(), u"        2  + print('mais')"_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::salvarCaptura(p->window(),
+                             escuro ? u"editor_comparacao_escuro"_s : u"editor_comparacao_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    painelDoDiff->fechar(QVariant());
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+    // Typed back to the saved text: nothing to compare again.
+    p->editor()->codigo()->setPlainText(u"print('oi')\n"_s);
+    EXPECT_FALSE(comparar->isEnabled());
+}
+
+// ---- Temporary copies of a server's or another device's files
+
+TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+    const std::optional<QString> copia = copias_do_visualizador::guardar("%PDF-1.4 segredo", u"pdf"_s);
+    ASSERT_TRUE(copia);
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(copias_do_visualizador::pasta()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(*copia).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(copia->startsWith(copias_do_visualizador::pasta() + u'/'));
+    ArquivoVisualizavel a;
+    a.nome = u"r.pdf"_s;
+    a.caminhoLocal = *copia;
+    a.identidadeExplicita = u"/srv/r.pdf"_s;
+    VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+    EXPECT_TRUE(QFile::exists(*copia)) << "a tab still shows it";
+    VisualizadoresDeArquivo::instance().fechar(u"c"_s, 0);
+    EXPECT_FALSE(QFile::exists(*copia));
+    VisualizadoresDeArquivo::reiniciarParaTeste();
+}
