@@ -45,6 +45,7 @@
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/gravador_de_audio.h"
 #include "plataforma/pastas.h"
 #include "plataforma/plataforma.h"
@@ -215,6 +216,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
+    // The business inbox follows the signed-in account from now on.
+    MensagensEstado::instance().ligar();
     {
         // The badge counts the conversations of the list as it changes.
         ListaDeConversas& lista = AppState::instance().lista();

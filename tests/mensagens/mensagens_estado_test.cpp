@@ -7,6 +7,7 @@
 
 #include "mensagens_apoio.h"
 
+#include "apoio/cofre_na_memoria.h"
 #include "core/avisos/contador_nao_lidas.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/chaves.h"
@@ -338,6 +339,30 @@ TEST_F(EstadoDasMensagens, LoteAtrasadoDeOutraContaNaoEntraNoBancoDaNova) {
     EXPECT_FALSE(aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s)).has_value());
     conta.conta = u"ana"_s;
     EXPECT_FALSE(aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s)).has_value());
+}
+
+TEST_F(EstadoDasMensagens, ChaveDoBancoIlegivelNaoViraChaveNovaNemConfirmaEventos) {
+    ligarComWhats();
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado().aparelho().isEmpty(); }, 20'000));
+    processar(lote(Json::array({item(1, doCliente(u"5511"_s, u"w1"_s, agoraS()))})));
+    const auto confirmadosAntes = servidor.pedidos("POST", u"/fila/confirmar"_s).size();
+    // The store's key is replaced in the vault by one that does not open its rows.
+    aguardar(BancoMensagens::fechar());
+    MensagensEstado::reiniciarParaTeste();
+    auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
+    const QString nome = u"mensagens_chave_"_s + BancoMensagens::_nomeDe(u"ana"_s);
+    const QString certa = cofre.itens.value(nome);
+    ASSERT_FALSE(certa.isEmpty());
+    cofre.itens[nome] = ChavesDaFila::b64(QByteArray(32, '\x11'));
+    EXPECT_ANY_THROW(processar(lote(Json::array({item(2, doCliente(u"5511"_s, u"w2"_s, agoraS()))}))));
+    // Nothing was confirmed (the server delivers the event again), the kept key is untouched,
+    // and with the right key back the stored conversation is all there.
+    EXPECT_EQ(servidor.pedidos("POST", u"/fila/confirmar"_s).size(), confirmadosAntes);
+    EXPECT_EQ(cofre.itens.value(nome), ChavesDaFila::b64(QByteArray(32, '\x11')));
+    cofre.itens[nome] = certa;
+    const auto c = aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->nao_lidas, 1);
 }
 
 // ---- Typing

@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/conversas/status_na_lista.h"
+#include "mensagens/mensagens_estado.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -35,6 +36,8 @@ int contagemAtual() {
     // Listed conversations whose finished work the person has not looked at yet.
     const QStringList ids = listaLida().ids ? listaLida().ids() : QStringList();
     total += StatusDasConversas::instance().concluidasNaoLidas(ids);
+    // Unread customer messages of the inbox conversations that need a person.
+    total += MensagensEstado::instance().naoLidas();
     return total;
 }
 
@@ -44,6 +47,8 @@ void ligarContadorNaoLidas(ListaDoContador lista) {
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) ouvintes() << conta->aoMudarConta(&recontar);
     StatusDasConversas& status = StatusDasConversas::instance();
     ouvintes() << QObject::connect(&status, &StatusDasConversas::mudou, &status, &recontar);
+    MensagensEstado& mensagens = MensagensEstado::instance();
+    ouvintes() << QObject::connect(&mensagens, &MensagensEstado::mudou, &mensagens, &recontar);
     if (listaLida().aoMudar) ouvintes() << listaLida().aoMudar(&recontar);
     recontar();
 }

@@ -5,7 +5,8 @@
 // session is read and listened to through the account door the central state installs);
 // signed in, the listed conversations whose finished work is still unseen count (the
 // conversation statuses and the conversation list, handed in by whoever switches the counter
-// on, are listened to). The messaging inbox and the teams join it when they exist.
+// on, are listened to), and the unread messages of the inbox conversations that need a person
+// (the messaging state is listened to). The teams join it when they exist.
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>

@@ -15,6 +15,7 @@
 #include "core/terminal/ambiente.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "mensagens/mensagens_estado.h"
 #include "novidades/tela.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
@@ -412,6 +413,8 @@ void ChatPage::_montarTrilho() {
         AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
     };
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
+    // The inbox's unread count of conversations that need a person (none: no channel connected).
+    c.mensagens = [] { return MensagensEstado::instance().contagemDoTrilho(); };
     const DestinoDoTrilho destacado =
         TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);
     auto* novo = new LumoraRail(destacado, false, std::move(c));
