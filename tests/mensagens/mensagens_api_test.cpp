@@ -3,6 +3,7 @@
 
 #include "mensagens/mensagens_api.h"
 
+#include "mensagens/caixa_unificada.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens_apoio.h"
@@ -171,6 +172,33 @@ TEST(MensageirosSite, SoAsTresCaixasDaPonteContam) {
     EXPECT_TRUE(envio_chatwoot::caixaSiteChatwoot(site(u"site:cw.2.7"_s, true)));
     EXPECT_FALSE(envio_chatwoot::caixaSiteChatwoot(site(u"site:cw.2.4"_s, true)));
     EXPECT_FALSE(envio_chatwoot::caixaSiteChatwoot(site(u"site:cw.2.3"_s, false)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaixaUnificada, FixadasPrimeiroDepoisAtividadeDepoisChave) {
+    const auto sala = [](const char* id, qint64 atividade, bool fixada) {
+        return ConversaDaCaixa{
+            Json{{"id", id}, {"nome", "Sala"}, {"atividade", atividade}, {"fixada", fixada}}};
+    };
+    const auto conversa = [](const QString& id, qint64 ultimo) {
+        ConversaMsg c = ConversaMsg::nova(u"whatsapp:1"_s, id);
+        c.ultimo_em = ultimo;
+        return c;
+    };
+    const auto lista = caixa_unificada::juntarCaixas({conversa(u"a"_s, 100), conversa(u"b"_s, 300)},
+                                                     {sala("s1", 100, false), sala("s2", 10, true)});
+    QStringList chaves;
+    for (const ConversaUnificada& c : lista)
+        chaves << c.chave();
+    // A pinned room with older activity stays on top; equal activity goes by key ("canal:" first).
+    EXPECT_EQ(chaves, (QStringList{u"equipe:s2"_s, u"canal:whatsapp:1|b"_s, u"canal:whatsapp:1|a"_s,
+                                   u"equipe:s1"_s}));
+    EXPECT_TRUE(lista[0].fixada());
+    EXPECT_EQ(lista[0].nome(), u"Sala");
+    EXPECT_FALSE(lista[1].fixada());
 }
 
 } // namespace
