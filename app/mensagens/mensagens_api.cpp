@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/rede/download_limitado.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
@@ -9,6 +10,7 @@
 
 #include <QNetworkAccessManager>
 #include <QUrl>
+#include <QUrlQuery>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -117,4 +119,35 @@ QString mensagens_api::textoDoErroDeMensagens(std::exception_ptr erro) {
     } catch (...) {
     }
     return idioma::t(u"Não consegui falar com o servidor. Tente de novo."_s);
+}
+
+QCoro::Task<QByteArray> mensagens_api::baixarDeMensagens(QString caminho, MensagensApi::Consulta query) {
+    const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
+    const auto cred = co_await MensagensApi::credencial(sessao);
+    sessao.conferir();
+    if (!cred) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
+    QString base = cred->baseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QUrl url(base + u"/zu/mensagens"_s + caminho);
+    QUrlQuery q;
+    for (const auto& [chave, valor] : query)
+        q.addQueryItem(chave, valor);
+    url.setQuery(q);
+    const QByteArray autorizacao = "Bearer " + cred->chave.toUtf8();
+    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> preparar =
+        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+        download_limitado::Pedido p;
+        p.endereco = url;
+        p.cabecalhos = {{"Authorization", autorizacao}};
+        p.limite = kMaiorArquivo;
+        co_return p;
+    };
+    download_limitado::Conferencias conferencias;
+    conferencias.aCadaPedaco = [sessao] { return sessao.atual(); };
+    const std::optional<QByteArray> bytes = co_await download_limitado::baixar(
+        std::move(preparar), std::move(conferencias), kPrazoDoArquivoMs, nullptr);
+    sessao.conferir();
+    if (!bytes) throw ErroDeEstado(idioma::t(u"Não consegui gerar o arquivo agora."_s));
+    co_return *bytes;
 }

@@ -78,4 +78,13 @@ namespace mensagens_api {
 // "Não consegui falar com o servidor. Tente de novo." (translated).
 QString textoDoErroDeMensagens(std::exception_ptr erro);
 
+// The bytes of a file the messaging API makes (a report export) at `caminho` with the query:
+// one bounded GET with the account's key, within 60 s, status exactly 200 and at most
+// kMaiorArquivo bytes. Fails with "Entre na sua conta Lumora." without a credential, with
+// the account-changed error when the account changed meanwhile, and with "Não consegui gerar o
+// arquivo agora." for anything else.
+inline constexpr qint64 kMaiorArquivo = 64LL * 1024 * 1024;
+inline constexpr qint64 kPrazoDoArquivoMs = 60'000;
+QCoro::Task<QByteArray> baixarDeMensagens(QString caminho, MensagensApi::Consulta query);
+
 } // namespace mensagens_api

@@ -77,6 +77,26 @@ TEST_F(MensagensApiTeste, DuasChamadasLeemAChaveUmaVezEEsquecerLeDeNovo) {
     EXPECT_EQ(conta.leituras - antes, 2);
 }
 
+TEST_F(MensagensApiTeste, ArquivoSoComStatus200ESemContaPedeEntrar) {
+    const QString caminho = u"/v1/zu/mensagens/relatorio"_s;
+    servidor.servidor.roteirizarEmSequencia("GET", caminho,
+                                            {apoio::Roteiro::json(200, "a;b\n1;2\n"),
+                                             apoio::Roteiro::json(204, ""),
+                                             apoio::Roteiro::json(206, "parte")});
+    const MensagensApi::Consulta query{{u"de"_s, u"2026-12-01"_s}};
+    EXPECT_EQ(aguardar(mensagens_api::baixarDeMensagens(u"/relatorio"_s, query)), QByteArray("a;b\n1;2\n"));
+    const auto pedidos = servidor.servidor.pedidosEm(caminho);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos[0].consulta, u"de=2026-12-01");
+    EXPECT_EQ(pedidos[0].cabecalho("Authorization"), "Bearer chave-de-ana");
+    for (int vez = 0; vez < 2; ++vez)
+        EXPECT_EQ(falhaDoPedido(mensagens_api::baixarDeMensagens(u"/relatorio"_s, query)),
+                  u"Não consegui gerar o arquivo agora.");
+    conta.conta.clear();
+    EXPECT_EQ(falhaDoPedido(mensagens_api::baixarDeMensagens(u"/relatorio"_s, query)),
+              u"Entre na sua conta Lumora.");
+}
+
 TEST(TextoDoErroDeMensagens, MensagemDoServidorSoQuandoNaoEmBranco) {
     using mensagens_api::textoDoErroDeMensagens;
     const auto de = [](auto e) { return textoDoErroDeMensagens(std::make_exception_ptr(e)); };

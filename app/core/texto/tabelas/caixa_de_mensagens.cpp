@@ -17,6 +17,8 @@ constexpr Entrada tabela[] = {
     {u"Não foi possível salvar", u"Couldn't save", u"No se pudo guardar", u"保存できませんでした"},
     {u"Entre na sua conta Lumora para usar Mensagens.", u"Sign in to your Lumora account to use Messages.",
      u"Inicia sesión en tu cuenta de Lumora para usar Mensajes.", u"メッセージを使うにはLumoraアカウントにログインしてください。"},
+    {u"Não consegui gerar o arquivo agora.", u"I couldn't create the file right now.",
+     u"No pude generar el archivo ahora.", u"今はファイルを作成できませんでした。"},
     {u"Mensagens não conectado", u"Messages not connected", u"Mensajes no conectado", u"メッセージ未接続"},
     {u"Mensagens bloqueado", u"Messages blocked", u"Mensajes bloqueado", u"メッセージはブロック中"},
     {u"Desconhecida", u"Unknown", u"Desconocida", u"不明"},
