@@ -365,6 +365,45 @@ TEST_F(EstadoDasMensagens, ChaveDoBancoIlegivelNaoViraChaveNovaNemConfirmaEvento
     EXPECT_EQ(c->nao_lidas, 1);
 }
 
+TEST_F(EstadoDasMensagens, CadaTipoDeEventoMexeSoNoQueLheCabe) {
+    Json site = Json{{"id", "site:a"}, {"canal", "site"}, {"papel", "dono"}};
+    ligarComWhats(Json::array({contaWhats(), site}));
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado().aparelho().isEmpty(); }, 20'000));
+    const Json pessoa = Json{{"id", "u9"}, {"nome", "Rui"}};
+    processar(lote(Json::array({
+        item(1, doCliente(u"5511"_s, u"w1"_s, agoraS())),
+        item(2, evento(u"atribuicao"_s, u"5511"_s, Json{{"para", pessoa}})),
+        item(3, evento(u"conta_estado"_s, u"5511"_s, Json{{"historico_progresso", 40}})),
+        item(4, evento(u"contato"_s, u"5511"_s, Json{{"nome_agenda", "Bia da Padaria"}})),
+        item(5, evento(u"sugestao"_s, u"5511"_s, Json{{"texto", "Posso ajudar?"}, {"agente", "a1"}})),
+        // A website-chat state for a WhatsApp account changes nothing.
+        item(6, evento(u"site_estado"_s, u"5511"_s, Json{{"estado", "concluida"}, {"excluida", true}})),
+        // A kind this client does not know is confirmed and ignored.
+        item(7, evento(u"desconhecido"_s, u"5511"_s)),
+    })));
+    EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/fila/confirmar"_s).last().corpo)["ids"],
+              Json::array({1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(estado().atribuidaA(u"whatsapp:1"_s, u"5511"_s), std::optional<Json>(pessoa));
+    EXPECT_EQ(estado().metaDaConta(u"whatsapp:1"_s)["historico_progresso"], 40);
+    auto c = aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->nome(), u"Bia da Padaria");
+    EXPECT_NE(c->estado, u"concluida");
+    EXPECT_EQ(c->nao_lidas, 1);
+    processar(lote(Json::array({item(8, evento(u"atribuicao"_s, u"5511"_s, Json{{"para", nullptr}})),
+                                item(9, evento(u"lida"_s, u"5511"_s))})));
+    EXPECT_FALSE(estado().atribuidaA(u"whatsapp:1"_s, u"5511"_s).has_value());
+    EXPECT_EQ(aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s))->nao_lidas, 0);
+    // The server says an account is gone: its rows go and it leaves the list.
+    servidor.contas = Json::array({site});
+    processar(lote(Json::array({item(10, evento(u"conta_removida"_s, QString()))})));
+    EXPECT_FALSE(estado().conta(u"whatsapp:1"_s).has_value());
+    EXPECT_FALSE(aguardar(banco()->contasGuardadas()).contains(u"whatsapp:1"_s));
+    girar(100);
+    EXPECT_FALSE(estado().conta(u"whatsapp:1"_s).has_value());
+    EXPECT_TRUE(estado().conta(u"site:a"_s).has_value());
+}
+
 // ---- Typing
 
 class DigitacaoDasMensagens : public EstadoDasMensagens {
