@@ -1,5 +1,6 @@
 #include "mensagens/mensagens_estado.h"
 
+#include "atendente/atendente_estado.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
@@ -121,6 +122,21 @@ MensagensEstado::MensagensEstado() {
     _relogioDeDigitacao.setRepetir(true);
     connect(&_relogioDeDigitacao, &relogio::Temporizador::disparou, this,
             [this] { _reverDigitacoes(false); });
+    // A hand-over set or cleared by the AI attendant moves conversations in or out of the human box.
+    connect(&AtendenteEstado::instance(), &AtendenteEstado::mudou, this, [this] {
+        if (contaDoApp().isEmpty() || !_carregado) return;
+        const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
+        assincrono::soltar(
+            [](MensagensEstado* eu, SessaoDeMensagens s) -> QCoro::Task<> {
+                try {
+                    co_await eu->recontar(s, std::nullopt);
+                    s.conferir();
+                    eu->avisarMudanca();
+                } catch (...) {
+                }
+            }(this, sessao),
+            u"[mensagens] "_s);
+    });
 }
 
 void MensagensEstado::reiniciarParaTeste() {
@@ -188,6 +204,7 @@ void MensagensEstado::limpar() {
     _atribuicoes.clear();
     _metaDasContas.clear();
     _carregado = false;
+    AtendenteEstado::instance().limpar();
     Q_EMIT mudou();
 }
 
@@ -251,8 +268,7 @@ void MensagensEstado::avisarMudanca() {
 bool MensagensEstado::exigePessoa(const ConversaMsg& c) const {
     const QString eu = contaDoApp();
     const bool acompanhada = c.acompanhada || _acompanhadas.contains(chaveDe(c.conta_id, c.conversa_id));
-    // The AI attendant's hand-over records are not kept by this client yet.
-    const bool precisa = false;
+    const bool precisa = AtendenteEstado::instance().precisa(c.conta_id, c.conversa_id).has_value();
     const bool ultimaMinha = c.previa_autor == u"humano" && !eu.isEmpty() && c.previa_por_id == eu;
     bool atribuidaAMim = false;
     if (!eu.isEmpty())
@@ -374,6 +390,7 @@ QCoro::Task<> MensagensEstado::_carregar(SessaoDeMensagens sessao, qint64 geraca
         Q_EMIT mudou();
         if (!_contas.isEmpty()) {
             assincrono::soltar(_atualizarMetadados(sessao, _contas), u"[mensagens] metadados: "_s);
+            assincrono::soltar(AtendenteEstado::instance().carregar(sessao), u"[mensagens] atendente: "_s);
             _garantirReceptor();
         }
     } catch (...) {
@@ -683,8 +700,11 @@ QCoro::Task<> MensagensEstado::_aplicarEvento(Json evento, SessaoDeMensagens ses
         if (!ligada || ligada->canal() != u"site") co_return;
         co_await b->aplicarEstadoSite(evento);
         sessao.conferir();
-        if (verdade(evento, "excluida"))
+        if (verdade(evento, "excluida")) {
             if (auto it = _atribuicoes.find(conta); it != _atribuicoes.end()) it->remove(conversa);
+            AtendenteEstado::instance().aplicarEvento(Json{
+                {"t", "precisa_resolvido"}, {"conta", json::js(conta)}, {"conversa", json::js(conversa)}});
+        }
         co_await recontar(sessao, std::nullopt);
         sessao.conferir();
         avisarMudanca();
@@ -731,6 +751,9 @@ QCoro::Task<> MensagensEstado::_aplicarEvento(Json evento, SessaoDeMensagens ses
     } else if (t == u"estado" || t == u"meta") {
         co_await b->atualizarEstado(evento);
         sessao.conferir();
+        AtendenteEstado::instance().aplicarEvento(evento);
+    } else if (t == u"precisa_humano" || t == u"precisa_resolvido" || t == u"atendente_mudou") {
+        AtendenteEstado::instance().aplicarEvento(evento);
     } else if (t == u"status") {
         co_await b->atualizarStatus(conta, textoDe(evento, "id"), textoDe(evento, "status"),
                                     textoDe(evento, "erro"), conferir);

@@ -5,6 +5,8 @@
 
 #include "mensagens/mensagens_estado.h"
 
+#include "atendente/atendente_estado.h"
+
 #include "mensagens_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -402,6 +404,36 @@ TEST_F(EstadoDasMensagens, CadaTipoDeEventoMexeSoNoQueLheCabe) {
     girar(100);
     EXPECT_FALSE(estado().conta(u"whatsapp:1"_s).has_value());
     EXPECT_TRUE(estado().conta(u"site:a"_s).has_value());
+}
+
+TEST_F(EstadoDasMensagens, PedidoDePessoaDoAtendentePoeAConversaNaCaixaHumanaAteResolver) {
+    ligarComWhats();
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado().aparelho().isEmpty(); }, 20'000));
+    processar(lote(Json::array({item(1, doCliente(u"5511"_s, u"w1"_s, agoraS())),
+                                item(2, evento(u"estado"_s, u"5511"_s, Json{{"estado", "ia"}}))})));
+    EXPECT_EQ(estado().naoLidas(), 0);
+    EXPECT_EQ(AtendenteEstado::instance().modo(u"whatsapp:1"_s, u"5511"_s), u"automatico");
+    processar(lote(Json::array(
+        {item(3, evento(u"precisa_humano"_s, u"5511"_s, Json{{"motivo", "pediu"}, {"ts", 5}}))})));
+    EXPECT_EQ(AtendenteEstado::instance().precisa(u"whatsapp:1"_s, u"5511"_s),
+              std::optional<Json>(Json{{"motivo", "pediu"}, {"em", 5}}));
+    EXPECT_EQ(estado().naoLidas(), 1);
+    processar(lote(Json::array({item(4, evento(u"precisa_resolvido"_s, u"5511"_s))})));
+    EXPECT_EQ(estado().naoLidas(), 0);
+    // A burst of configuration changes reloads the attendant once, 400 ms after the last.
+    servidor.servidor.limparPedidos();
+    processar(lote(Json::array({item(5, evento(u"atendente_mudou"_s, u"5511"_s)),
+                                item(6, evento(u"atendente_mudou"_s, u"5511"_s))})));
+    avancar(300, 100);
+    EXPECT_TRUE(servidor.pedidos("GET", u"/atendente"_s).isEmpty());
+    avancar(300, 100);
+    ASSERT_TRUE(apoio::girarAte([&] { return !servidor.pedidos("GET", u"/atendente"_s).isEmpty(); }, 20'000));
+    girar(50);
+    EXPECT_EQ(servidor.pedidos("GET", u"/atendente"_s).size(), 1);
+    // An account switch forgets the hand-overs.
+    processar(lote(Json::array({item(7, evento(u"precisa_humano"_s, u"5511"_s))})));
+    conta.trocar(u"bia"_s);
+    EXPECT_FALSE(AtendenteEstado::instance().precisa(u"whatsapp:1"_s, u"5511"_s).has_value());
 }
 
 // ---- Typing
