@@ -1,6 +1,5 @@
 #include "mensagens/mensagens_estado.h"
 
-#include "atendente/atendente_estado.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
@@ -12,6 +11,7 @@
 #include "core/fila_prompts/chaves.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
+#include "mensagens/atendente_estado.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/cripto_mensagens.h"
 #include "mensagens/mensageiros.h"

@@ -5,12 +5,11 @@
 
 #include "mensagens/mensagens_estado.h"
 
-#include "atendente/atendente_estado.h"
+#include "mensagens/atendente_estado.h"
 
 #include "mensagens_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
-#include "core/avisos/contador_nao_lidas.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/chaves.h"
 
@@ -239,12 +238,11 @@ TEST_F(EstadoDasMensagens, NaoLidasContamSoAsConversasQueEsperamUmaPessoa) {
     })));
     EXPECT_EQ(estado().naoLidas(), 3);
     EXPECT_EQ(estado().contagemDoTrilho(), 3);
-    EXPECT_EQ(contador_nao_lidas::contagemAtual(), 3);
     // Signed out, nothing counts.
     conta.trocar(QString());
     girar(30);
     EXPECT_EQ(estado().naoLidas(), 0);
-    EXPECT_EQ(contador_nao_lidas::contagemAtual(), 0);
+    EXPECT_EQ(estado().contagemDoTrilho(), std::nullopt);
 }
 
 TEST_F(EstadoDasMensagens, ClienteNoFundoAvisaUmaVezNaVagaDaConversa) {

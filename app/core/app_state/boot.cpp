@@ -43,7 +43,6 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
-#include "mensagens/ferramentas_de_mensagens.h"
 #include "sinapses/rotinas_no_pc.h"
 #include "sinapses/sinapses_estado.h"
 #include "sync/zu_sync.h"
@@ -197,13 +196,6 @@ QCoro::Task<> AppState::boot() {
                                                       Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
         const CofreObsidian::Resultado r =
             co_await CofreObsidian::instance().executar(std::move(zona), std::move(nome), std::move(argumentos));
-        co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
-    };
-    // The business inbox's tools answer every "mensagens_" call.
-    Ferramentas::instance().executarMensagens = [](Zona zona, QString nome,
-                                                   Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
-        const FerramentasDeMensagens::Resultado r =
-            co_await FerramentasDeMensagens::executar(std::move(zona), std::move(nome), std::move(argumentos));
         co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
     };
 

@@ -8,7 +8,6 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/texto/idioma.h"
-#include "mensagens/ferramentas_de_mensagens.h"
 
 #include <QRegularExpression>
 #include <atomic>
@@ -1988,7 +1987,7 @@ bool ferramentaDisponivelNestaPlataforma(const QString& nome) {
 }
 
 bool ferramentaTemEfeito(const QString& nome) {
-    if (nome.startsWith(u"mensagens_")) return FerramentasDeMensagens::escreve(nome);
+    if (nome.startsWith(u"mensagens_")) return nome == u"mensagens_enviar" || nome == u"mensagens_rascunhar";
     if (nome.startsWith(u"obsidian_")) return CofreObsidian::escreve(nome);
     if (const Ferramenta* f = ferramentaPor(nome)) return f->escreve;
     return true;

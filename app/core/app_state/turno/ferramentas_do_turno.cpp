@@ -15,7 +15,6 @@
 #include "core/tarefas/tarefas.h"
 #include "core/lsp/lsp.h"
 #include "llm/registry.h"
-#include "mensagens/ferramentas_de_mensagens.h"
 #include "llm/runtime_oficial.h"
 
 namespace app_state {
@@ -145,7 +144,7 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
                         (_anfitriao.provedores().syncProvider() && _anfitriao.sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
     e.cofreDeNotas = CofreObsidian::instance().especs(zona);
-    e.mensagens = FerramentasDeMensagens::especs(zona);
+    if (const auto& especs = Ferramentas::instance().especsDeMensagens) e.mensagens = especs(zona);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
     e.gerarImagem = app_state::modeloPodeGerarImagem(perfil, modelo);

@@ -1,4 +1,4 @@
-#include "atendente/atendente_estado.h"
+#include "mensagens/atendente_estado.h"
 
 #include "core/base/assincrono.h"
 #include "mensagens/registros_mensagens.h"
