@@ -87,10 +87,6 @@ QString letraDoSelo(const QString& conta) {
     return {};
 }
 
-// The visitor's photo address the notice may fetch: at most 2,048 characters; the download
-// itself allows only https on port 443, no user information and public addresses.
-constexpr qsizetype kMaiorEnderecoDaFoto = 2'048;
-
 MensagensEstado*& unico() {
     static MensagensEstado* e = nullptr;
     return e;
@@ -821,8 +817,9 @@ QCoro::Task<> MensagensEstado::_avisar(Json aviso, QString app) {
     if (!membro(visitante, "nome")) nome = u"Lumora"_s;
     const QString foto = textoDe(visitante, "foto");
     std::optional<QByteArray> imagem;
-    if (!foto.isEmpty() && foto.size() <= kMaiorEnderecoDaFoto)
-        imagem = co_await ImagensPublicasDosAvisos::baixar(foto);
+    // The fenced fetch of public images: https on 443 only, no user information, at most
+    // 2,048 characters, public addresses only, no proxy.
+    if (!foto.isEmpty()) imagem = co_await ImagensPublicasDosAvisos::baixar(foto);
 
     // The photo took its time: everything is checked again before anything shows.
     if (!sessao.atual() || contaDoApp() != app || emPrimeiroPlano() || !this->conta(conta)) co_return;

@@ -10,6 +10,7 @@
 #include "mensagens_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/chaves.h"
 
@@ -260,6 +261,43 @@ TEST_F(EstadoDasMensagens, ClienteNoFundoAvisaUmaVezNaVagaDaConversa) {
     EXPECT_LE(p.id, 8999);
     EXPECT_EQ(p.texto, u"quero falar com alguém");
     EXPECT_EQ(p.titulo, u"Bia");
+}
+
+TEST_F(EstadoDasMensagens, FotoDoVisitanteSoEBuscadaPeloCaminhoCercadoEOAvisoSaiSemEla) {
+    ligarComWhats();
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado().aparelho().isEmpty(); }, 20'000));
+    QStringList resolvidos;
+    ImagensPublicasDosAvisos::Rede rede;
+    rede.resolver = [&resolvidos](QString host) -> QCoro::Task<QList<QHostAddress>> {
+        resolvidos << host;
+        co_return QList<QHostAddress>{};
+    };
+    ImagensPublicasDosAvisos::_definirRedeParaTeste(rede);
+    struct Caso {
+        QString foto;
+        bool buscada;
+    };
+    const Caso casos[] = {
+        {u"https://fotos.exemplo.com/bia.png"_s, true},
+        // Longer than 2,048 characters, plain http, another port, user information: never fetched.
+        {u"https://fotos.exemplo.com/"_s + QString(2'100, u'a'), false},
+        {u"http://fotos.exemplo.com/bia.png"_s, false},
+        {u"https://fotos.exemplo.com:8443/bia.png"_s, false},
+        {u"https://eu:senha@fotos.exemplo.com/bia.png"_s, false},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        const QString conversa = u"f%1"_s.arg(++n);
+        resolvidos.clear();
+        processar(lote(
+            Json::array({item(300 + n, evento(u"estado"_s, conversa,
+                                              Json{{"estado", "pessoa"}, {"foto", json::js(c.foto)}}))})));
+        const int antes = avisos();
+        processar(lote(Json::array({item(400 + n, doCliente(conversa, u"p%1"_s.arg(n), agoraS()))})));
+        EXPECT_EQ(avisos() - antes, 1) << n;
+        EXPECT_EQ(!resolvidos.isEmpty(), c.buscada) << n;
+    }
+    ImagensPublicasDosAvisos::_definirRedeParaTeste({});
 }
 
 TEST_F(EstadoDasMensagens, AvisoSoParaEventoDeAteTrezentosSegundosENoFundo) {
