@@ -45,6 +45,8 @@
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
+#include "mensagens/ferramentas_de_mensagens.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/gravador_de_audio.h"
 #include "plataforma/pastas.h"
 #include "plataforma/plataforma.h"
@@ -197,6 +199,26 @@ void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr f
     janela->show();
 }
 
+// The business inbox of the main window: it follows the signed-in account from now on, its
+// unread count joins the icon badge, and its tools answer the assistant's "mensagens_" calls.
+void ligarMensagens() {
+    MensagensEstado& mensagens = MensagensEstado::instance();
+    contador_nao_lidas::adicionarFonte({[&mensagens] { return mensagens.naoLidas(); },
+                                        [&mensagens](std::function<void()> aoMudar) {
+                                            return QObject::connect(&mensagens, &MensagensEstado::mudou,
+                                                                    &mensagens, std::move(aoMudar));
+                                        }});
+    Ferramentas& ferramentas = Ferramentas::instance();
+    ferramentas.especsDeMensagens = [](const Zona& zona) { return FerramentasDeMensagens::especs(zona); };
+    ferramentas.executarMensagens = [](Zona zona, QString nome,
+                                       Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
+        const FerramentasDeMensagens::Resultado r = co_await FerramentasDeMensagens::executar(
+            std::move(zona), std::move(nome), std::move(argumentos));
+        co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
+    };
+    mensagens.ligar();
+}
+
 // Once, after the root interface's first frame.
 void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 inicioMs,
                             QStringList argumentos) {
@@ -215,6 +237,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
+    ligarMensagens();
     {
         // The badge counts the conversations of the list as it changes.
         ListaDeConversas& lista = AppState::instance().lista();

@@ -167,8 +167,8 @@ Roteiro ServidorSimulado::atenderPareamento(const PedidoGravado& pedido, const Q
 }
 
 void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
-    PedidoGravado g{pedido.metodo, pedido.caminho, QString::fromUtf8(pedido.consultaBruta), pedido.cabecalhos,
-                    pedido.corpo};
+    PedidoGravado g{pedido.metodo,     pedido.caminho, QString::fromUtf8(pedido.consultaBruta),
+                    pedido.cabecalhos, pedido.corpo,   pedido.alvo};
     _pedidos.append(g);
     const Entrada* escolhida = nullptr;
     for (const Entrada& e : std::as_const(_entradas))

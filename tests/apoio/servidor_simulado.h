@@ -25,6 +25,7 @@ struct PedidoGravado {
     QString consulta; // the raw query, without "?"
     servidor_http::Cabecalhos cabecalhos;
     QByteArray corpo;
+    QByteArray alvo; // the request target as sent, still percent-encoded
 
     QByteArray cabecalho(QByteArrayView nome) const;
 };

@@ -25,6 +25,7 @@
 #include "core/diagnostico/diagnostico_de_travamento.h"
 #include "core/diagnostico/log_local.h"
 #include "core/diagnostico/vigia_de_travamento.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/ids.h"
 #include "core/terminal/ambiente.h"
@@ -33,6 +34,7 @@
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/chat/area_trabalho.h"
@@ -315,6 +317,20 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
         [] { return AvisoNoTopo::avisosVisiveis() == QStringList{u"Codex atualizado para 1.2.0"_qs}; }));
     apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);
     AvisoNoTopo::esconderAvisos();
+}
+
+TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
+    ASSERT_TRUE(iniciar({}));
+    ASSERT_TRUE(apoio::girarAte([] { return MensagensEstado::instance().ligado(); }));
+    ASSERT_TRUE(Ferramentas::instance().especsDeMensagens);
+    // Nobody is signed in and no channel is connected: nothing is offered, and a call still
+    // reaches the inbox's tools, which say so.
+    EXPECT_TRUE(Ferramentas::instance().especsDeMensagens(Zona{}).isEmpty());
+    const Acao a = apoio::aguardar(
+        Ferramentas::instance().executar(Zona{}, u"mensagens_listar_conversas"_qs, Json::object(), u"c1"_qs));
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Mensagens não conectado");
+    MensagensEstado::reiniciarParaTeste();
 }
 
 // From the start on, the list's marks follow real turns: a running turn marks its

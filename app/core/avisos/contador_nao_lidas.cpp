@@ -21,6 +21,11 @@ ListaDoContador& listaLida() {
     return l;
 }
 
+QList<FonteDoContador>& fontes() {
+    static QList<FonteDoContador> f;
+    return f;
+}
+
 void recontar() {
     assincrono::soltar(ContadorIcone::instance().atualizar(contagemAtual()),
                        QStringLiteral("[contador] nao atualizei o icone: "));
@@ -35,6 +40,8 @@ int contagemAtual() {
     // Listed conversations whose finished work the person has not looked at yet.
     const QStringList ids = listaLida().ids ? listaLida().ids() : QStringList();
     total += StatusDasConversas::instance().concluidasNaoLidas(ids);
+    for (const FonteDoContador& f : std::as_const(fontes()))
+        if (f.contagem) total += f.contagem();
     return total;
 }
 
@@ -44,6 +51,8 @@ void ligarContadorNaoLidas(ListaDoContador lista) {
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) ouvintes() << conta->aoMudarConta(&recontar);
     StatusDasConversas& status = StatusDasConversas::instance();
     ouvintes() << QObject::connect(&status, &StatusDasConversas::mudou, &status, &recontar);
+    for (const FonteDoContador& f : std::as_const(fontes()))
+        if (f.aoMudar) ouvintes() << f.aoMudar(&recontar);
     if (listaLida().aoMudar) ouvintes() << listaLida().aoMudar(&recontar);
     recontar();
 }
@@ -53,6 +62,17 @@ QCoro::Task<> desligarContadorNaoLidas() {
         QObject::disconnect(c);
     ouvintes().clear();
     co_await ContadorIcone::instance().limpar();
+}
+
+void adicionarFonte(FonteDoContador fonte) {
+    fontes() << fonte;
+    if (ouvintes().isEmpty()) return;
+    if (fonte.aoMudar) ouvintes() << fonte.aoMudar(&recontar);
+    recontar();
+}
+
+void _esquecerFontes() {
+    fontes().clear();
 }
 
 bool _ligado() {

@@ -5,7 +5,8 @@
 // session is read and listened to through the account door the central state installs);
 // signed in, the listed conversations whose finished work is still unseen count (the
 // conversation statuses and the conversation list, handed in by whoever switches the counter
-// on, are listened to). The messaging inbox and the teams join it when they exist.
+// on, are listened to), and the counts of the sources added by the areas above the core (the
+// messaging inbox's conversations that wait for a person).
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -22,13 +23,23 @@ struct ListaDoContador {
     std::function<QMetaObject::Connection(std::function<void()> aoMudar)> aoMudar;
 };
 
+// Another source of unread things: its count now, and how to hear its changes.
+struct FonteDoContador {
+    std::function<int()> contagem;
+    std::function<QMetaObject::Connection(std::function<void()> aoMudar)> aoMudar;
+};
+
 // Once per process; a second call does nothing.
 void ligarContadorNaoLidas(ListaDoContador lista);
+// Adds a source; it is heard while the counter is on (an earlier source is kept).
+void adicionarFonte(FonteDoContador fonte);
 // Stops listening and clears the badge.
 QCoro::Task<> desligarContadorNaoLidas();
 // The count as the sources give it now (no listed conversation before the counter is on).
 int contagemAtual();
 
 bool _ligado();
+// Test-only: forgets the added sources.
+void _esquecerFontes();
 
 } // namespace contador_nao_lidas

@@ -146,6 +146,8 @@ public:
         QString saida;
     };
     std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarMensagens;
+    // The messaging tools a turn is offered now (installed with executarMensagens; none: none).
+    std::function<QList<FerramentaSpec>(const Zona&)> especsDeMensagens;
     std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarCofreDeNotas;
     // The reader of a remote project's files (relative path → text, none when missing), from
     // the conversation's file channel or the paired device's folder; none when unreachable.

@@ -17,6 +17,7 @@
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "novidades/tela.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
@@ -417,6 +418,8 @@ void ChatPage::_montarTrilho() {
         AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
     };
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
+    // The inbox's unread count of conversations that need a person (none: no channel connected).
+    c.mensagens = [] { return MensagensEstado::instance().contagemDoTrilho(); };
     const DestinoDoTrilho destacado =
         TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);
     auto* novo = new LumoraRail(destacado, false, std::move(c));

@@ -7,6 +7,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
@@ -274,6 +275,14 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
     // The open in-layout screen is highlighted, and the long-tasks button follows the missions.
     connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraRail::_montarDestinos);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
+    // The messages button follows the inbox's count and its connected channels.
+    if (_chamadas.mensagens) {
+        connect(&MensagensEstado::instance(), &MensagensEstado::mudou, this, [this] {
+            const std::optional<int> agora = _chamadas.mensagens();
+            if (agora == _mensagensMostradas) return;
+            _montarDestinos();
+        });
+    }
 }
 
 QStringList LumoraRail::chavesDosBotoes() const {
@@ -330,6 +339,7 @@ void LumoraRail::_montarDestinos() {
         delete item;
     }
     const std::optional<int> mensagens = _chamadas.mensagens ? _chamadas.mensagens() : std::nullopt;
+    _mensagensMostradas = mensagens;
     const int missoes = _chamadas.missoesAtivas ? _chamadas.missoesAtivas() : 0;
     const QList<DestinoDoTrilho> destinos = destinosVisiveis(_modoSimples, missoes, mensagens.has_value());
     for (DestinoDoTrilho d : destinos) {

@@ -136,6 +136,8 @@ private:
     DestinoDoTrilho _atual;
     bool _modoSimples;
     ChamadasDoTrilho _chamadas;
+    // The messages count the buttons were built with.
+    std::optional<int> _mensagensMostradas;
     QVBoxLayout* _destinos = nullptr;
     QVBoxLayout* _rodape = nullptr;
 };

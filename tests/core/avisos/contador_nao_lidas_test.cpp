@@ -38,6 +38,7 @@ public:
     }
     void TearDown() override {
         if (contador_nao_lidas::_ligado()) apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+        contador_nao_lidas::_esquecerFontes();
         ContadorIcone::instance().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         app_state::instalarContaDeSync(anterior);
@@ -90,4 +91,24 @@ TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitche
     lista.setObjectName(u"mudou-3"_qs);
     apoio::girarAte([] { return false; }, 20);
     EXPECT_EQ(contagens->size(), depois) << "a switched-off counter no longer hears the list";
+}
+
+TEST_F(ContadorNaoLidas, AnAddedSourceCountsAndIsHeardWhileTheCounterIsOn) {
+    int daFonte = 0;
+    QObject fonte;
+    contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
+    // Added after the counter is on: heard at once.
+    contador_nao_lidas::adicionarFonte({[&daFonte] { return daFonte; },
+                                        [&fonte](std::function<void()> aoMudar) {
+                                            return QObject::connect(&fonte, &QObject::objectNameChanged,
+                                                                    &fonte, std::move(aoMudar));
+                                        }});
+    daFonte = 4;
+    fonte.setObjectName(u"mudou"_qs);
+    EXPECT_EQ(ultima(), 4);
+    c1ConcluidaSemSerVista();
+    ids = {u"c1"_qs};
+    lista.setObjectName(u"mudou-1"_qs);
+    EXPECT_EQ(ultima(), 5);
+    EXPECT_EQ(contador_nao_lidas::contagemAtual(), 5);
 }

@@ -2,6 +2,7 @@
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
 #include "ui/navegacao/lumora_rail.h"
+#include "mensagens/mensagens_estado.h"
 
 #include "core/tarefas/missao_longa.h"
 
@@ -278,6 +279,31 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
     auto* selo = t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"2");
+}
+
+TEST_F(TrilhoNaTela, TheMessagesButtonFollowsTheInboxCount) {
+    std::optional<int> contagem;
+    ChamadasDoTrilho c = todas();
+    c.mensagens = [&contagem] { return contagem; };
+    LumoraRail* t = trilho(false, c);
+    const auto girar = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    EXPECT_EQ(t->findChild<QToolButton*>(u"trilho-mensagens"_qs), nullptr);
+    // A channel connected with two conversations waiting: the button and its badge appear.
+    contagem = 2;
+    Q_EMIT MensagensEstado::instance().mudou();
+    girar();
+    ASSERT_NE(t->findChild<QToolButton*>(u"trilho-mensagens"_qs), nullptr);
+    auto* selo = t->findChild<QLabel*>(u"trilho-mensagens-selo"_qs);
+    ASSERT_NE(selo, nullptr);
+    EXPECT_EQ(selo->text(), u"2");
+    contagem = 0;
+    Q_EMIT MensagensEstado::instance().mudou();
+    girar();
+    EXPECT_EQ(t->findChild<QLabel*>(u"trilho-mensagens-selo"_qs), nullptr);
+    EXPECT_NE(t->findChild<QToolButton*>(u"trilho-mensagens"_qs), nullptr);
 }
 
 TEST_F(TrilhoNaTela, ADestinationWhoseScreenTheHostLacksIsNotShown) {

@@ -144,6 +144,7 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
                         (_anfitriao.provedores().syncProvider() && _anfitriao.sessaoDaConta().conta());
     e.mcp = Mcp::instance().especsPara(oferecidos);
     e.cofreDeNotas = CofreObsidian::instance().especs(zona);
+    if (const auto& especs = Ferramentas::instance().especsDeMensagens) e.mensagens = especs(zona);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
     e.gerarImagem = app_state::modeloPodeGerarImagem(perfil, modelo);

@@ -1,0 +1,153 @@
+#include "mensagens/mensagens_api.h"
+
+#include "core/base/erros.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/rede/download_limitado.h"
+#include "core/rede/transport_erro.h"
+#include "core/rede/transport_http.h"
+#include "core/texto/idioma.h"
+#include "sync/zu_sync.h"
+
+#include <QNetworkAccessManager>
+#include <QUrl>
+#include <QUrlQuery>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64& geracao() {
+    static qint64 g = 0;
+    return g;
+}
+
+std::shared_ptr<QNetworkAccessManager>& clienteCompartilhado() {
+    static std::shared_ptr<QNetworkAccessManager> c;
+    return c;
+}
+
+struct ChaveGuardada {
+    SessaoDeMensagens sessao;
+    QString chave;
+};
+
+std::optional<ChaveGuardada>& chaveGuardada() {
+    static std::optional<ChaveGuardada> c;
+    return c;
+}
+
+int& leituras() {
+    static int n = 0;
+    return n;
+}
+
+} // namespace
+
+bool SessaoDeMensagens::atual() const {
+    return geracao == ::geracao() && ContextoDaContaApi().atual(captura);
+}
+
+void SessaoDeMensagens::conferir() const {
+    if (!atual()) ContextoDaContaApi::falharContaMudou();
+}
+
+SessaoDeMensagens MensagensApi::capturarSessao() {
+    return SessaoDeMensagens{ContextoDaContaApi().capturar(), geracao()};
+}
+
+QCoro::Task<std::optional<MensagensApi::Credencial>> MensagensApi::credencial(SessaoDeMensagens sessao) {
+    if (sessao.captura.idDaConta.isEmpty() || sessao.captura.idDoProvedor.isEmpty()) co_return std::nullopt;
+    if (const auto& g = chaveGuardada(); g && g->sessao == sessao)
+        co_return Credencial{sessao.captura.baseUrl, g->chave};
+    app_state::ContaDeSync* conta = app_state::contaDeSync();
+    if (!conta) co_return std::nullopt;
+    ++leituras();
+    const QString chave = co_await conta->keyOf(sessao.captura.idDoProvedor);
+    // An empty key is never kept: the next request reads again.
+    if (chave.isEmpty() || !sessao.atual()) co_return std::nullopt;
+    chaveGuardada() = ChaveGuardada{sessao, chave};
+    co_return Credencial{sessao.captura.baseUrl, chave};
+}
+
+QCoro::Task<Json> MensagensApi::pedir(SessaoDeMensagens sessao, QString metodo, QString caminho,
+                                      std::optional<Json> corpo, std::optional<Consulta> query,
+                                      qint64 prazoMs) {
+    sessao.conferir();
+    const auto cred = co_await credencial(sessao);
+    sessao.conferir();
+    if (!cred) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora para usar Mensagens."_s));
+    if (!clienteCompartilhado())
+        clienteCompartilhado() = std::shared_ptr<QNetworkAccessManager>(transport::newClient());
+    // The request keeps its own reference: `esquecer` may drop the shared one meanwhile.
+    const std::shared_ptr<QNetworkAccessManager> cliente = clienteCompartilhado();
+    const ZeViru zu(cred->baseUrl, cred->chave, prazoMs > 0 ? prazoMs : kPrazoPadraoMs, cliente.get());
+    Json resposta = co_await zu.mensagens(metodo.toLatin1(), caminho, std::move(corpo),
+                                          query ? std::optional<ConsultaZu>(*query) : std::nullopt);
+    sessao.conferir();
+    co_return resposta;
+}
+
+void MensagensApi::esquecer() {
+    ++geracao();
+    chaveGuardada().reset();
+    clienteCompartilhado().reset();
+}
+
+QString MensagensApi::segmento(const QString& id) {
+    return ZeViru::segmento(id);
+}
+
+int MensagensApi::_leiturasDaChave() {
+    return leituras();
+}
+
+QString mensagens_api::textoDoErroDeMensagens(std::exception_ptr erro) {
+    try {
+        if (erro) std::rethrow_exception(erro);
+    } catch (const LlmException& e) {
+        if (e.detalhes && e.detalhes->is_object()) {
+            const auto it = e.detalhes->find("message");
+            if (it != e.detalhes->end() && it->is_string()) {
+                const QString m = json::qs(*it);
+                if (!m.trimmed().isEmpty()) return m;
+            }
+        }
+        return e.mensagem;
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    } catch (...) {
+    }
+    return idioma::t(u"Não consegui falar com o servidor. Tente de novo."_s);
+}
+
+QCoro::Task<QByteArray> mensagens_api::baixarDeMensagens(QString caminho, MensagensApi::Consulta query) {
+    const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
+    const auto cred = co_await MensagensApi::credencial(sessao);
+    sessao.conferir();
+    if (!cred) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
+    QString base = cred->baseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QUrl url(base + u"/zu/mensagens"_s + caminho);
+    QUrlQuery q;
+    for (const auto& [chave, valor] : query)
+        q.addQueryItem(chave, valor);
+    url.setQuery(q);
+    const QByteArray autorizacao = "Bearer " + cred->chave.toUtf8();
+    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> preparar =
+        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+        download_limitado::Pedido p;
+        p.endereco = url;
+        p.cabecalhos = {{"Authorization", autorizacao}};
+        p.limite = kMaiorArquivo;
+        co_return p;
+    };
+    download_limitado::Conferencias conferencias;
+    conferencias.aCadaPedaco = [sessao] { return sessao.atual(); };
+    const std::optional<QByteArray> bytes = co_await download_limitado::baixar(
+        std::move(preparar), std::move(conferencias), kPrazoDoArquivoMs, nullptr);
+    sessao.conferir();
+    if (!bytes) throw ErroDeEstado(idioma::t(u"Não consegui gerar o arquivo agora."_s));
+    co_return *bytes;
+}

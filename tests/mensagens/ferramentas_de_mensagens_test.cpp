@@ -1,0 +1,252 @@
+// The assistant's messaging tools over the real encrypted store, the messaging stand-in and
+// the permission service with a scripted person.
+
+#include "mensagens/ferramentas_de_mensagens.h"
+
+#include "mensagens_apoio.h"
+
+#include "core/ferramentas/catalogo.h"
+
+using namespace Qt::StringLiterals;
+using namespace mensagens_teste;
+
+namespace {
+
+class FerramentasDaCaixa : public MensagensBase {
+protected:
+    // A customer's message stored in a conversation, `haS` seconds ago, under the profile name.
+    void guardar(const QString& contaId, const QString& conversa, const QString& nome, qint64 haS = 60,
+                 const QString& texto = u"oi"_s) {
+        MensagemMsg m = MensagemMsg::deEvento(
+            evento(u"msg"_s, conversa,
+                   Json{{"id", json::js(u"m-"_s + contaId + conversa + QString::number(++_n))},
+                        {"ts", agoraS() - haS},
+                        {"origem", "webhook"},
+                        {"texto", json::js(texto)}},
+                   contaId));
+        aguardar(banco()->gravarMensagem(m, u"ana"_s, {}, true, nome));
+    }
+    FerramentasDeMensagens::Resultado rodar(const QString& nome, Json argumentos) {
+        return aguardar(FerramentasDeMensagens::executar(Zona{}, nome, std::move(argumentos)));
+    }
+    void porta(Permissao nivel) {
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mensagens, nivel));
+    }
+    QStringList nomes() const {
+        QStringList r;
+        for (const FerramentaSpec& f : FerramentasDeMensagens::especs(Zona{}))
+            r << f.nome;
+        return r;
+    }
+    QStringList decisoes() const {
+        QStringList r;
+        for (const Registro& h : Permissoes::instance().historico(Zona{}))
+            r << h.pedido + u" = "_s + h.decisao;
+        return r;
+    }
+
+private:
+    int _n = 0;
+};
+
+TEST_F(FerramentasDaCaixa, SemContaNadaEOferecidoEAChamadaDizNaoConectado) {
+    EXPECT_TRUE(FerramentasDeMensagens::especs(Zona{}).isEmpty());
+    const auto r = rodar(u"mensagens_listar_conversas"_s, Json::object());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.rotulo, u"Mensagens não conectado");
+    EXPECT_TRUE(FerramentasDeMensagens::escreve(u"mensagens_enviar"_s));
+    EXPECT_TRUE(FerramentasDeMensagens::escreve(u"mensagens_rascunhar"_s));
+    EXPECT_FALSE(FerramentasDeMensagens::escreve(u"mensagens_ler_conversa"_s));
+    EXPECT_TRUE(ferramentas::ferramentaTemEfeito(u"mensagens_rascunhar"_s));
+}
+
+TEST_F(FerramentasDaCaixa, SoContasDeVerTemQuatroFerramentasEEnviarAindaRecusa) {
+    carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}));
+    EXPECT_EQ(nomes(), (QStringList{u"mensagens_listar_conversas"_s, u"mensagens_ler_conversa"_s,
+                                    u"mensagens_buscar"_s, u"mensagens_do_dia"_s}));
+    porta(Permissao::permitir);
+    guardar(u"whatsapp:1"_s, u"5511987654321"_s, u"Bia"_s);
+    const auto r = rodar(u"mensagens_enviar"_s, Json{{"conversa", "Bia"}, {"texto", "oi"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.rotulo, u"Sem permissão para responder");
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    // A refused door offers nothing.
+    porta(Permissao::negar);
+    EXPECT_TRUE(nomes().isEmpty());
+    servidor.contas = Json::array({contaWhats()});
+    aguardar(estado().carregar());
+    porta(Permissao::permitir);
+    EXPECT_EQ(nomes().size(), 6);
+    const auto especs = FerramentasDeMensagens::especs(Zona{});
+    EXPECT_EQ(
+        especs[5].parametros.json(),
+        json::ler(std::string_view(
+            R"({"type":"object","properties":{"conversa":{"type":"string","description":"Id ou nome do contato."},)"
+            R"("conta":{"type":"string","description":"Id da conta (opcional)."},)"
+            R"("texto":{"type":"string","description":"A mensagem exata."}},"required":["conversa","texto"]})")));
+}
+
+TEST_F(FerramentasDaCaixa, TelefoneComOitoDigitosAchaOIdESeteSoPeloIdOuNome) {
+    carregarCom(Json::array({contaWhats()}));
+    porta(Permissao::permitir);
+    guardar(u"whatsapp:1"_s, u"5511987654321"_s, u"Bia"_s);
+    guardar(u"whatsapp:1"_s, u"1234567"_s, u"Caio"_s);
+    auto r = rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "+55 (11) 98765-4321"}});
+    EXPECT_TRUE(r.ok) << r.saida.toStdString();
+    EXPECT_TRUE(r.saida.startsWith(u"Conversa com Bia (id 5511987654321, conta whatsapp:1, WhatsApp · Loja). "
+                                   u"Janela de 24 h aberta (fecha em 24 h)."))
+        << r.saida.toStdString();
+    r = rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "123-4567"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.saida, u"Falhou: Não achei a conversa \"123-4567\" neste aparelho.");
+    EXPECT_TRUE(rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "1234567"}}).ok);
+    EXPECT_TRUE(rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "cai"}}).ok);
+}
+
+TEST_F(FerramentasDaCaixa, MesmoNomeEmDuasContasPedeIdEContaEContaResolve) {
+    carregarCom(Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s)}));
+    porta(Permissao::permitir);
+    guardar(u"whatsapp:1"_s, u"111"_s, u"Bia"_s);
+    guardar(u"whatsapp:2"_s, u"222"_s, u"Bia"_s);
+    auto r = rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "bia"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.saida.startsWith(u"Falhou: Mais de uma conversa combina com \"bia\": Bia (id "_s))
+        << r.saida.toStdString();
+    EXPECT_TRUE(r.saida.endsWith(u". Passe o id e a conta."_s));
+    r = rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "bia"}, {"conta", "whatsapp:2"}});
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.saida.contains(u"(id 222, conta whatsapp:2"_s));
+}
+
+TEST_F(FerramentasDaCaixa, EnviarSemprePedeConfirmacaoEAnotaADecisao) {
+    carregarCom(Json::array({contaWhats()}));
+    porta(Permissao::permitir);
+    guardar(u"whatsapp:1"_s, u"5511987654321"_s, u"Bia"_s);
+    const Json args = {{"conversa", "Bia"}, {"texto", "  Seu pedido saiu.  "}};
+    pessoa.respostas = {false};
+    auto r = rodar(u"mensagens_enviar"_s, args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.saida, u"A pessoa não confirmou. Nada foi enviado.");
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].pedido.pedido,
+              u"[CONFIRMAÇÃO OBRIGATÓRIA — mensagem para um contato]\nEnviar pelo WhatsApp (Loja) para Bia "
+              u"(+5511987654321):\n\nSeu pedido saiu.");
+    EXPECT_TRUE(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s).isEmpty());
+
+    pessoa.respostas = {true};
+    r = rodar(u"mensagens_enviar"_s, args);
+    EXPECT_TRUE(r.ok) << r.saida.toStdString();
+    EXPECT_EQ(r.saida, u"Enviada para Bia (\"wamid.enviada1\").");
+    const auto enviados = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s);
+    ASSERT_EQ(enviados.size(), 1);
+    const Json corpo = json::ler(enviados[0].corpo);
+    EXPECT_EQ(corpo["texto"], "Seu pedido saiu.");
+    EXPECT_EQ(corpo["pela_ia"], true);
+    EXPECT_FALSE(corpo.contains("tag"));
+    EXPECT_TRUE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.enviada1"_s)).has_value());
+    EXPECT_EQ(decisoes(), (QStringList{u"enviar para Bia = envio aprovado uma vez"_s,
+                                       u"enviar para Bia = envio negado"_s}));
+}
+
+TEST_F(FerramentasDaCaixa, JanelaFechadaRespondeARegraDaMetaSemPerguntar) {
+    carregarCom(Json::array(
+        {contaWhats(),
+         Json{{"id", "messenger:1"}, {"canal", "messenger"}, {"apelido", "Pág"}, {"papel", "responder"}}}));
+    porta(Permissao::permitir);
+    guardar(u"whatsapp:1"_s, u"5511987654321"_s, u"Bia"_s, 86'401);
+    guardar(u"messenger:1"_s, u"psid9"_s, u"Caio"_s, 90'000);
+    auto r = rodar(u"mensagens_enviar"_s, Json{{"conversa", "Bia"}, {"texto", "oi"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.rotulo, u"Fora da janela de 24 h");
+    EXPECT_EQ(r.saida,
+              u"Já passaram 24 horas desde a última mensagem de Bia. Pela regra da Meta, agora só um modelo "
+              u"aprovado pode ser enviado — a pessoa escolhe o modelo na conversa, em Mensagens. Nada foi "
+              u"enviado.");
+    r = rodar(u"mensagens_enviar"_s, Json{{"conversa", "Caio"}, {"texto", "oi"}});
+    EXPECT_EQ(r.saida,
+              u"Já passaram 24 horas desde a última mensagem de Caio. Pela regra da Meta, no Messenger agora "
+              u"só uma PESSOA pode responder (atendimento humano, até 7 dias); a IA não envia. Nada foi "
+              u"enviado.");
+    EXPECT_TRUE(pessoa.perguntas.isEmpty());
+    const auto lida = rodar(u"mensagens_ler_conversa"_s, Json{{"conversa", "Bia"}});
+    EXPECT_TRUE(lida.saida.contains(u"Janela de 24 h FECHADA: só modelo aprovado."_s));
+}
+
+TEST_F(FerramentasDaCaixa, RascunharPedePermissaoENuncaTrocaORascunhoDaPessoaSemPerguntar) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"whatsapp:1"_s, u"5511987654321"_s, u"Bia"_s);
+    // The door asks: the person sees the whole draft.
+    pessoa.respostas = {true};
+    auto r = rodar(u"mensagens_rascunhar"_s, Json{{"conversa", "Bia"}, {"texto", "Olá, Bia!"}});
+    EXPECT_TRUE(r.ok) << r.saida.toStdString();
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].pedido.pedido, u"rascunhar para Bia:\nOlá, Bia!");
+    auto c = aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511987654321"_s));
+    EXPECT_EQ(c->rascunho, u"Olá, Bia!");
+    // The person writes a draft of their own; with the door open the tool still asks first,
+    // and a refusal leaves that draft as it was.
+    aguardar(banco()->guardarRascunho(u"whatsapp:1"_s, u"5511987654321"_s, u"meu texto"_s));
+    porta(Permissao::permitir);
+    pessoa.respostas = {false};
+    r = rodar(u"mensagens_rascunhar"_s, Json{{"conversa", "Bia"}, {"texto", "Outro"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.rotulo, u"Não autorizado");
+    ASSERT_EQ(pessoa.perguntas.size(), 2);
+    EXPECT_TRUE(pessoa.perguntas[1].pedido.pedido.startsWith(
+        u"[O rascunho atual da pessoa será substituído]\nmeu texto"_s));
+    c = aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511987654321"_s));
+    EXPECT_EQ(c->rascunho, u"meu texto");
+    // The person changes it again while the question is open: nothing is replaced.
+    pessoa.respostas = {true};
+    pessoa.durante = [this] {
+        pessoa.durante = {};
+        aguardar(banco()->guardarRascunho(u"whatsapp:1"_s, u"5511987654321"_s, u"mudei"_s));
+    };
+    r = rodar(u"mensagens_rascunhar"_s, Json{{"conversa", "Bia"}, {"texto", "Outro"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.rotulo, u"Rascunho mudou");
+    EXPECT_EQ(aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511987654321"_s))->rascunho, u"mudei");
+    // Drafting never reaches the server.
+    for (const auto& p : servidor.servidor.pedidos())
+        EXPECT_FALSE(p.caminho.contains(u"rascunho"_s));
+    EXPECT_TRUE(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s).isEmpty());
+}
+
+TEST_F(FerramentasDaCaixa, LimitesSaoPresosEListarMostraANaoLida) {
+    carregarCom(Json::array({contaWhats()}));
+    porta(Permissao::permitir);
+    for (int i = 0; i < 55; ++i)
+        guardar(u"whatsapp:1"_s, u"55%1"_s.arg(i), u"Pessoa %1"_s.arg(i), 100 + i);
+    auto r = rodar(u"mensagens_listar_conversas"_s, Json{{"limite", 0}});
+    EXPECT_EQ(r.saida.count(u'\n'), 0);
+    EXPECT_TRUE(
+        r.saida.startsWith(u"- Pessoa 0 (id 550, conta whatsapp:1, WhatsApp · Loja) · 1 não lida(s) · "_s))
+        << r.saida.toStdString();
+    r = rodar(u"mensagens_listar_conversas"_s, Json{{"limite", 500}});
+    EXPECT_EQ(r.saida.count(u'\n'), 49);
+    EXPECT_EQ(r.rotulo, u"Listou 50 conversas");
+    r = rodar(u"mensagens_listar_conversas"_s, Json{{"limite", "dez"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.saida, u"Falhou: Não consegui falar com o servidor. Tente de novo.");
+    r = rodar(u"mensagens_listar_conversas"_s, Json{{"filtro", "atribuidas_a_mim"}});
+    EXPECT_EQ(r.rotulo, u"Nenhuma conversa");
+    r = rodar(u"mensagens_do_dia"_s, Json{{"dias_atras", 45}});
+    EXPECT_EQ(r.rotulo, u"Dia vazio");
+    r = rodar(u"mensagens_do_dia"_s, Json::object());
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.saida.startsWith(u"## Pessoa"_s)) << r.saida.toStdString();
+}
+
+TEST_F(FerramentasDaCaixa, LeituraPedeAPortaERecusaNaoLeNada) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"whatsapp:1"_s, u"5511"_s, u"Bia"_s);
+    pessoa.respostas = {false};
+    const auto r = rodar(u"mensagens_buscar"_s, Json{{"consulta", "oi"}});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.saida, u"A pessoa não autorizou. Nada foi lido nem enviado.");
+    ASSERT_EQ(pessoa.perguntas.size(), 1);
+    EXPECT_EQ(pessoa.perguntas[0].pedido.pedido, u"buscar \"oi\"");
+    EXPECT_EQ(rodar(u"mensagens_xyz"_s, Json::object()).saida, u"Ferramenta desconhecida: mensagens_xyz.");
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#pragma once
+
+// The fixture of the messaging-state tests: a real settings store with an in-memory vault,
+// the manual clock, the real encrypted store in a temporary folder, a signed-in account
+// whose session can be switched, the account server's messaging stand-in, the permission
+// service with a scripted person, and the notices recorded.
+
+#include "apoio/mensagens_simuladas.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/avisos/notificacoes.h"
+#include "core/avisos/push.h"
+#include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/permissoes/permissoes_apoio.h"
+#include "mensagens/banco_mensagens.h"
+#include "mensagens/cripto_mensagens.h"
+#include "mensagens/mensagens_api.h"
+#include "mensagens/mensagens_estado.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace mensagens_teste {
+
+using apoio::aguardar;
+
+class ContaTrocavel : public app_state::ContaDeSync {
+public:
+    QString base;
+    QString conta = QStringLiteral("ana");
+    int leituras = 0;
+    QList<std::function<void()>> ouvintes;
+    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+        if (conta.isEmpty()) return std::nullopt;
+        return app_state::PerfilDeSync{QStringLiteral("zu"), base, true, false};
+    }
+    QString idDaConta() const override { return conta; }
+    bool contaConectada() const override { return !conta.isEmpty(); }
+    QCoro::Task<QString> keyOf(QString) override {
+        ++leituras;
+        co_return QStringLiteral("chave-de-") + conta;
+    }
+    QCoro::Task<QString> garantirIdAparelho() override { co_return QStringLiteral("aparelho-1"); }
+    QMetaObject::Connection aoMudarConta(std::function<void()> f) override {
+        ouvintes << std::move(f);
+        return {};
+    }
+    void trocar(const QString& nova) {
+        conta = nova;
+        const auto copia = ouvintes;
+        for (const auto& f : copia)
+            f();
+    }
+};
+
+inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
+                       const QString& papel = QStringLiteral("dono")) {
+    return Json{{"id", json::js(id)}, {"canal", "whatsapp"}, {"apelido", "Loja"}, {"papel", json::js(papel)}};
+}
+
+class MensagensBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        relogio::RelogioManual::instalar(1'700'000'000'000);
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(QStringLiteral("ana@exemplo.com")));
+        ASSERT_TRUE(pasta.isValid());
+        BancoMensagens::_definirPastaParaTeste(pasta.path());
+        Permissoes::reiniciarParaTeste();
+        pessoa.instalar();
+        Notificacoes::instance().reiniciarParaTeste();
+        PushLumora::instance().reiniciarParaTeste();
+        PushLumora::instance().emPrimeiroPlano = [this] { return primeiroPlano; };
+        conta.base = servidor.base();
+        app_state::instalarContaDeSync(&conta);
+        MensagensEstado::reiniciarParaTeste();
+    }
+    void TearDown() override {
+        MensagensEstado::reiniciarParaTeste();
+        girar(20);
+        aguardar(BancoMensagens::fechar());
+        BancoMensagens::_definirPastaParaTeste(std::nullopt);
+        app_state::instalarContaDeSync(nullptr);
+        PushLumora::instance().reiniciarParaTeste();
+        Permissoes::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static MensagensEstado& estado() { return MensagensEstado::instance(); }
+    static void girar(int ms = 30) {
+        apoio::girarAte([] { return false; }, ms);
+    }
+    // Advances the manual clock in steps, turning the event loop between them.
+    static void avancar(qint64 ms, qint64 passo = 250) {
+        for (qint64 feito = 0; feito < ms; feito += passo) {
+            relogio::RelogioManual::atual()->avancar(std::min(passo, ms - feito));
+            girar(5);
+        }
+        girar(20);
+    }
+    static qint64 agoraS() { return relogio::agoraMs() / 1000; }
+    // Loads with the given accounts and waits for the load to finish.
+    void carregarCom(const Json& contas) {
+        servidor.contas = contas;
+        estado().ligar();
+        ASSERT_TRUE(apoio::girarAte([] { return estado().carregado(); }, 20'000));
+        girar(30);
+    }
+    std::shared_ptr<BancoMensagens> banco() { return aguardar(BancoMensagens::de(conta.conta)); }
+    static Json evento(const QString& t, const QString& conversa, Json resto = Json::object(),
+                       const QString& contaId = QStringLiteral("whatsapp:1")) {
+        Json e = {{"t", json::js(t)}, {"conta", json::js(contaId)}, {"conversa", json::js(conversa)}};
+        for (auto it = resto.begin(); it != resto.end(); ++it)
+            e[it.key()] = *it;
+        return e;
+    }
+    // A customer's message event, sent `ts` seconds since the epoch.
+    static Json doCliente(const QString& conversa, const QString& id, qint64 ts,
+                          const QString& texto = QStringLiteral("oi")) {
+        return evento(QStringLiteral("msg"), conversa,
+                      Json{{"id", json::js(id)},
+                           {"ts", ts},
+                           {"origem", "webhook"},
+                           {"texto", json::js(texto)},
+                           {"nome", "Bia"}});
+    }
+    static Json lote(Json eventos) { return Json{{"versao", 3}, {"eventos", std::move(eventos)}}; }
+    // An event sealed for this device, as the server would send it.
+    QString selado(const Json& ev) {
+        const QByteArray segredo = aguardar(estado()._chaveDoAparelho(MensagensApi::capturarSessao()));
+        const QByteArray publica = aguardar(CriptoMensagens::publicaDe(segredo));
+        return apoio::MensagensSimuladas::selar(publica, QStringLiteral("aparelho-1"), json::bytes(ev));
+    }
+    Json item(qint64 id, const Json& ev) { return Json{{"id", id}, {"envelope", json::js(selado(ev))}}; }
+
+    QTemporaryDir pasta;
+    apoio::MensagensSimuladas servidor;
+    ContaTrocavel conta;
+    permissoes_teste::Pessoa pessoa;
+    bool primeiroPlano = false;
+};
+
+} // namespace mensagens_teste
