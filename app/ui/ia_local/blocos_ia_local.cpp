@@ -254,7 +254,7 @@ QWidget* opcaoContexto(const OpcaoDeContexto& opcao, std::optional<qint64> maxim
     auto* tile = new Tocavel([aoEscolher = std::move(aoEscolher), ocupado, cabe] {
         if (!ocupado && cabe && aoEscolher) aoEscolher();
     });
-    tile->setObjectName(u"ia-local-contexto-"_s + QString::number(opcao.tokens));
+    tile->setObjectName(u"ia-local-contexto-"_s + QString::number(opcao.contexto));
     tile->setProperty("selecionada", selecionada);
     if (ocupado || !cabe) tile->setCursor(Qt::ArrowCursor);
     auto* fora = new QVBoxLayout(tile);
@@ -272,8 +272,8 @@ QWidget* opcaoContexto(const OpcaoDeContexto& opcao, std::optional<qint64> maxim
     QLabel* marca = rotulo(selecionada ? u"◉"_s : u"○"_s, tema::Papel::corpo, naCaixa);
     marca->setObjectName(u"marca"_s);
     linha->addWidget(marca);
-    QString tamanho = rotuloDoContexto(opcao.tokens);
-    if (maximoDoModelo && *maximoDoModelo == opcao.tokens)
+    QString tamanho = rotuloDoContexto(opcao.contexto);
+    if (maximoDoModelo && *maximoDoModelo == opcao.contexto)
         tamanho += u" · "_s + idioma::t(u"Máximo do modelo"_s);
     QLabel* tam = rotulo(tamanho, tema::Papel::corpo, naCaixa, true);
     tam->setObjectName(u"tamanho"_s);
@@ -288,8 +288,8 @@ QWidget* opcaoContexto(const OpcaoDeContexto& opcao, std::optional<qint64> maxim
                              .replace(u"{total}"_s, cabimento::gb(opcao.veredito.memoriaNecessaria))
                              .replace(u"{kv}"_s, cabimento::gb(opcao.veredito.kvBytes)),
                          tema::Papel::legenda, naCaixa));
-    col->addWidget(texto(opcao.velocidade ? estado_visivel::velocidadeLegivel(*opcao.velocidade)
-                                          : idioma::t(u"Velocidade: teste para medir"_s),
+    col->addWidget(texto(opcao.tokensPorSegundo ? estado_visivel::velocidadeLegivel(*opcao.tokensPorSegundo)
+                                                : idioma::t(u"Velocidade: teste para medir"_s),
                          tema::Papel::legenda, naCaixa));
     if (!opcao.veredito.resumo.isEmpty())
         col->addWidget(texto(opcao.veredito.resumo, tema::Papel::legenda, c.naSuperficieVariante));

@@ -6,6 +6,7 @@
 // every outside text in them (model names, errors) is plain text.
 
 #include "ia_local/cabimento.h"
+#include "ia_local/planejamento.h"
 #include "ui/base/tema.h"
 
 #include <QColor>
@@ -19,14 +20,6 @@
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
-
-// One context size offered for the active model: its size in tokens, the fit verdict at that
-// size and an estimated speed (none until one is measured for it).
-struct OpcaoDeContexto {
-    qint64 tokens = 0;
-    Veredito veredito;
-    std::optional<double> velocidade;
-};
 
 namespace blocos_ia_local {
 

@@ -7,6 +7,7 @@
 #include "ia_local/ia_local.h"
 #include "ia_local/logo_do_modelo.h"
 #include "ia_local/logos.h"
+#include "ia_local/planejamento.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/ia_local/blocos_ia_local.h"
@@ -327,24 +328,10 @@ QList<QWidget*> IaLocalPage::_abaMotorLocal() {
 
 QList<OpcaoDeContexto> IaLocalPage::opcoesDeContexto() const {
     const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
-    if (!modelo || !_ia.perfil) return {};
-    const EspecificacaoDoModelo ficha = _ia.especificacaoDe(*modelo);
-    QList<qint64> tamanhos{4'096, 8'192, 16'384, 32'768, 65'536, 131'072};
-    if (ficha.contextoMaximo && *ficha.contextoMaximo > 0) {
-        tamanhos.removeIf([&](qint64 t) { return t > *ficha.contextoMaximo; });
-        if (!tamanhos.contains(*ficha.contextoMaximo)) tamanhos << *ficha.contextoMaximo;
-    }
-    if (!tamanhos.contains(_ia.config.contexto) &&
-        (!ficha.contextoMaximo || _ia.config.contexto <= *ficha.contextoMaximo))
-        tamanhos << _ia.config.contexto;
-    std::sort(tamanhos.begin(), tamanhos.end());
-    QList<OpcaoDeContexto> r;
-    for (const qint64 t : tamanhos) {
-        const std::optional<Veredito> v = _ia.veredito(ficha, t);
-        if (!v) return {};
-        r << OpcaoDeContexto{t, *v, std::nullopt};
-    }
-    return r;
+    const std::optional<PerfilDoComputador> perfil = _ia.perfilParaPlanejar();
+    if (!modelo || !perfil) return {};
+    return planejamento::avaliarContextos(_ia.especificacaoDe(*modelo), *perfil, _ia.config.contexto,
+                                          std::nullopt);
 }
 
 QWidget* IaLocalPage::_seletorDeContexto() {
@@ -371,7 +358,7 @@ QWidget* IaLocalPage::_seletorDeContexto() {
     QList<QWidget*> tiles;
     for (const OpcaoDeContexto& o : opcoes)
         tiles << bl::opcaoContexto(
-            o, maximo, o.tokens == _ia.config.contexto, _ocupado, [eu, tokens = o.tokens] {
+            o, maximo, o.contexto == _ia.config.contexto, _ocupado, [eu, tokens = o.contexto] {
                 if (eu) assincrono::soltar(eu->escolherContexto(tokens), u"[ia-local] contexto: "_s);
             });
     // Inside a card: its margins less.

@@ -586,7 +586,7 @@ TEST_F(PaginaIaLocal, ContextOptionsOfTheActiveModel) {
     abrir(AbaDaIaLocal::motor);
     QList<qint64> tamanhos;
     for (const OpcaoDeContexto& o : pagina->opcoesDeContexto())
-        tamanhos << o.tokens;
+        tamanhos << o.contexto;
     EXPECT_EQ(tamanhos, (QList<qint64>{4'096, 8'192, 16'384, 32'768}));
     const auto tile = [&](qint64 t) { return achar<Tocavel>(u"ia-local-contexto-"_s + QString::number(t)); };
     ASSERT_NE(tile(32'768), nullptr);
@@ -611,7 +611,7 @@ TEST_F(PaginaIaLocal, ContextOptionsOfTheActiveModel) {
     pagina->redesenhar();
     const std::optional<OpcaoDeContexto> grande = [&]() -> std::optional<OpcaoDeContexto> {
         for (const OpcaoDeContexto& o : pagina->opcoesDeContexto())
-            if (o.tokens == 32'768) return o;
+            if (o.contexto == 32'768) return o;
         return std::nullopt;
     }();
     ASSERT_TRUE(grande);
