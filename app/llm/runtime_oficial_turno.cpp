@@ -4,7 +4,6 @@
 
 #include "llm/runtime_oficial.h"
 
-#include "core/app_state/turno/guardas_da_rota.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -19,6 +18,7 @@
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/texto/idioma.h"
+#include "llm/encerramento_ferramentas.h"
 #include "llm/ponte_mcp_runtime.h"
 #include "llm/runtime_oficial_versao.h"
 #include "llm/uso_conta_oficial.h"

@@ -1,6 +1,7 @@
 #include "core/projetos/foto_arquivos_runtime.h"
 
 #include "core/base/erros.h"
+#include "core/nucleo/cerca.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>
@@ -138,8 +139,10 @@ struct Captura {
         conferirTamanho(lidos);
         QByteArray bytes(leitura.constData(), lidos);
         // Still the same file inside the project, with the same bits.
-        char real[PATH_MAX];
-        if (!::realpath(nativo.constData(), real) || !QByteArray(real).startsWith(QByteArray(raizReal + '/')))
+        // (The read itself went through a descriptor opened without following links; this only
+        // tells a path that was moved or swapped for a link while it was read.)
+        const QByteArray real = QFile::encodeName(nucleo::caminhoReal(QFile::decodeName(nativo)));
+        if (real.isEmpty() || !real.startsWith(QByteArray(raizReal + '/')))
             falhar(u"O caminho mudou durante a captura de arquivos.");
         struct stat depois{};
         if (::lstat(nativo.constData(), &depois) != 0 || !S_ISREG(depois.st_mode))
@@ -197,10 +200,8 @@ QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta, st
     struct stat st {};
     if (::lstat(QFile::encodeName(limpa).constData(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
         recusar(u"A raiz do projeto contém um link ou não existe.");
-    char real[PATH_MAX];
-    if (!::realpath(QFile::encodeName(limpa).constData(), real))
-        recusar(u"A raiz do projeto contém um link ou não existe.");
-    const QByteArray raizReal(real);
+    const QByteArray raizReal = QFile::encodeName(nucleo::caminhoReal(limpa));
+    if (raizReal.isEmpty()) recusar(u"A raiz do projeto contém um link ou não existe.");
     // Reading every file would hold the interface thread for as long as the walk takes (about a
     // second for 20,000 files): the walk runs on a worker thread, and this thread keeps asking
     // `validar`, which may read state only it owns, until the walk ends. A refusal of `validar`

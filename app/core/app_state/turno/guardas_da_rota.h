@@ -8,6 +8,7 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "llm/encerramento_ferramentas.h"
 #include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>
@@ -21,32 +22,6 @@
 class AnfitriaoDoMotor;
 class MotorDoTurno;
 struct Turno;
-
-namespace app_state {
-// How long the closing of a route's tools waits for the runs in progress.
-inline constexpr qint64 kEsperaDoFechamentoMs = 5'000;
-} // namespace app_state
-
-// The closing of a route's runtime tools: one action, run once; every caller gets the
-// result of that one run. Any failure comes out as CheckpointRuntimeIncompleto.
-class EncerramentoFerramentasRuntime {
-public:
-    using Acao = std::function<QCoro::Task<>()>;
-    explicit EncerramentoFerramentasRuntime(Acao acao = {}) : _acao(std::move(acao)) {}
-
-    // Waits until every run has ended; still waiting after five seconds it gives up with
-    // CheckpointRuntimeIncompleto "task_drain_timeout".
-    static QCoro::Task<> drenar(QList<std::shared_ptr<SinalDeFim>> rastreadas);
-    // Runs the action on the first call; later calls wait for that run and share its end.
-    QCoro::Task<> concluir();
-
-private:
-    QCoro::Task<> _concluir();
-
-    Acao _acao;
-    std::shared_ptr<SinalDeFim> _fim;
-    std::exception_ptr _erro;
-};
 
 class GuardasDaRota : public std::enable_shared_from_this<GuardasDaRota> {
 public:
