@@ -223,18 +223,6 @@ QString rotuloDoContexto(qint64 tokens) {
     return QString::number(tokens / 1024) + u"K"_s;
 }
 
-QString rotuloDeCarga(Selo selo) {
-    switch (selo) {
-    case Selo::liso:
-        return idioma::t(u"Roda leve"_s);
-    case Selo::lento:
-        return idioma::t(u"Roda lento"_s);
-    case Selo::naoCabe:
-        return idioma::t(u"Roda pesado / pode travar"_s);
-    }
-    return QString();
-}
-
 QColor corDaCarga(Selo selo, const tema::Cores& cores, bool escuro) {
     switch (selo) {
     case Selo::liso:
@@ -278,7 +266,7 @@ QWidget* opcaoContexto(const OpcaoDeContexto& opcao, std::optional<qint64> maxim
     QLabel* tam = rotulo(tamanho, tema::Papel::corpo, naCaixa, true);
     tam->setObjectName(u"tamanho"_s);
     linha->addWidget(tam);
-    QLabel* carga = rotulo(rotuloDeCarga(opcao.veredito.selo), tema::Papel::corpo,
+    QLabel* carga = rotulo(planejamento::rotuloDeCarga(opcao.veredito.selo), tema::Papel::corpo,
                            corDaCarga(opcao.veredito.selo, c, tema::atual().escuro()));
     carga->setObjectName(u"carga"_s);
     linha->addWidget(carga);

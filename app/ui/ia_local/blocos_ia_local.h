@@ -57,8 +57,6 @@ QColor corDoMedidor(double fracao, const QColor& destaque, const tema::Cores& co
 int colunasDaGrade(int largura);
 // A context size in thousands of tokens: 32,768 → "32K", 12,000 → "11K".
 QString rotuloDoContexto(qint64 tokens);
-// The load a seal means for the person: "Roda leve", "Roda lento" or "Roda pesado / pode travar".
-QString rotuloDeCarga(Selo selo);
 // The colour of an option's load label: darker shades on a light theme, lighter on a dark one.
 QColor corDaCarga(Selo selo, const tema::Cores& cores, bool escuro);
 // One tappable tile per context size ("ia-local-contexto-<tokens>"): the radio mark, the size in
