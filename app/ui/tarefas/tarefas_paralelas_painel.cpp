@@ -86,6 +86,12 @@ QString idDaTelaDoTerminal(const QString& tarefaId) {
 
 namespace {
 
+// The signed-in account's key for its tasks; empty while no account's store is open (a panel
+// made before the sign-in offers no form and marks no row as its own).
+QString donoDasTarefas() {
+    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+}
+
 using namespace tarefas_paralelas_painel;
 
 // The rows of the panel: the account's tasks with a parallel work area, newest first.
@@ -152,7 +158,7 @@ TarefasParalelasPainel::~TarefasParalelasPainel() {
 
 bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instancia,
                                          const QString& dono) const {
-    if (dono != Store::instance().chaveDoDonoDasTarefas()) return false;
+    if (dono != donoDasTarefas()) return false;
     const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
     if (!t || t->instancia != instancia || !Tarefas::instance().pertenceAContaAtual(*t)) return false;
     // Still one of this panel's rows.
@@ -162,7 +168,7 @@ bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instan
 
 void TarefasParalelasPainel::_prepararFormulario() {
     if (_todas || _conversaId.isEmpty()) return;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = donoDasTarefas();
     if (_formulario && dono == _donoDoFormulario) return;
     // A form made for one account never runs for another: a switch makes a new one.
     componentes::tirarDaTela(_formulario);
@@ -204,7 +210,7 @@ void TarefasParalelasPainel::_reconstruir() {
     auto* v = new QVBoxLayout(corpo);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = donoDasTarefas();
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const Tarefa& t = linhas[i];
         if (i > 0) v->addWidget(componentes::divisor());
