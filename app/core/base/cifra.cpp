@@ -1,11 +1,17 @@
 #include "core/base/cifra.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
 
 namespace {
+
+// OpenSSL reads its configuration once, at its first use. That is done here, as the library
+// loads on the main thread, so the first use is never a worker thread's: the error state the
+// load sets up on its thread would stay behind when that thread ends.
+[[maybe_unused]] const bool kOpenSslIniciado = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
 
 struct Contexto {
     EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
