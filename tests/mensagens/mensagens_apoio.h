@@ -81,7 +81,10 @@ protected:
     }
     void TearDown() override {
         MensagensEstado::reiniciarParaTeste();
-        girar(20);
+        // The inbox's receiver waits on the clock or on a poll the stand-in holds on it: moved
+        // past both, it wakes, finds its account gone and ends, instead of staying suspended
+        // until the test program exits.
+        avancar(servidor.esperaDaFilaMs + MensagensEstado::kEsperaLongaMs + 1'000, 5'000);
         aguardar(BancoMensagens::fechar());
         BancoMensagens::_definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);
