@@ -266,6 +266,14 @@ TEST_F(PaginaIaLocal, HeaderOffAndLoadingWithTheSwitchOn) {
 TEST_F(PaginaIaLocal, TurningOnWithoutAModelEndsStoppedWithTheEngineError) {
     apoio::aguardar(ia->iniciar());
     abrir();
+    // The turn-on measures the computer again first, and that measure takes a moment here, so
+    // the busy state is there to be seen (without a wait the whole turn-on could end before
+    // the click returns).
+    ia->executarDaAnalise = [](QString, QStringList) -> QCoro::Task<std::optional<QString>> {
+        co_await QCoro::sleepFor(100ms);
+        co_return std::nullopt;
+    };
+    ia->perfil.reset();
     interruptor()->click();
     EXPECT_TRUE(pagina->ocupado());
     EXPECT_FALSE(interruptor()->isEnabled()) << "no second switch while one runs";
