@@ -1,5 +1,6 @@
 #include "mensagens/banco_mensagens.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/cifra.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/nucleo/cerca.h"
@@ -199,7 +200,7 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::de(QString conta) {
         if (const std::shared_ptr<Abertura> a = slotAbrindo()) {
             co_await a->futuro;
             if (a->erro) std::rethrow_exception(a->erro);
-            if (a->banco && a->banco->conta() == conta) co_return a->banco;
+            if (a->banco && a->banco->conta() == conta) co_return assincrono::copia(a->banco);
             continue;
         }
         auto a = std::make_shared<Abertura>();
@@ -215,7 +216,7 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::de(QString conta) {
         if (slotAbrindo() == a) slotAbrindo().reset();
         a->promessa.finish();
         if (a->erro) std::rethrow_exception(a->erro);
-        co_return a->banco;
+        co_return assincrono::copia(a->banco);
     }
 }
 

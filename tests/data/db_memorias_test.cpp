@@ -1,5 +1,6 @@
 #include "data/db.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "db_apoio.h"
 
@@ -255,7 +256,7 @@ protected:
         db().usarEscritorRemoto([this](QString acao, Json dados) -> QCoro::Task<Json> {
             _acoes << acao;
             _dados.push_back(dados);
-            co_return _resposta;
+            co_return assincrono::copia(_resposta);
         });
     }
     QStringList _acoes;

@@ -5,6 +5,7 @@
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/processo.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
@@ -360,7 +361,7 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_servidorPhp(Q
         QFuture<void> futuro = pendente->futuro;
         co_await futuro;
         if (pendente->erro) std::rethrow_exception(pendente->erro);
-        co_return pendente->php;
+        co_return assincrono::copia(pendente->php);
     }
     auto inicio = std::make_shared<Inicio>();
     inicio->futuro = inicio->promessa.future();
@@ -374,7 +375,7 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_servidorPhp(Q
     if (_phpsIniciando.value(raiz) == inicio) _phpsIniciando.remove(raiz);
     inicio->promessa.finish();
     if (inicio->erro) std::rethrow_exception(inicio->erro);
-    co_return inicio->php;
+    co_return assincrono::copia(inicio->php);
 }
 
 QCoro::Task<std::optional<QString>> ServidorPrevia::_localizarPhp() {

@@ -100,8 +100,8 @@ QString EspelhoDaConta::_idRemotoDaMensagem(const Conversation& conversa, const 
 QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProfile perfil,
                                                                     Conversation& conversa) {
     const vida_do_espelho::Uso uso(this);
-    if (!perfil.zuSync || !conversa.sincroniza) co_return conversa.remoteId;
-    if (!conversa.remoteId.value_or(QString()).isEmpty()) co_return conversa.remoteId;
+    if (!perfil.zuSync || !conversa.sincroniza) co_return assincrono::copia(conversa.remoteId);
+    if (!conversa.remoteId.value_or(QString()).isEmpty()) co_return assincrono::copia(conversa.remoteId);
     try {
         const QString chave = co_await _a.keyOf(perfil.id);
         const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);

@@ -3,9 +3,10 @@
 
 #include "core/lsp/lsp.h"
 
+#include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
-#include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
@@ -374,7 +375,7 @@ QCoro::Task<Json> _SessaoLsp::esperarDiagnosticos(QString caminho) {
     prazo.parar();
     if (eu && eu->_esperas.value(chave) == espera) eu->_esperas.remove(chave);
     if (esgotou || !espera->resultado.is_array()) co_return Json::array();
-    co_return espera->resultado;
+    co_return assincrono::copia(espera->resultado);
 }
 
 QCoro::Task<> _SessaoLsp::fechar() {

@@ -422,6 +422,22 @@ TEST_F(ServidorPreviaTeste, RunsPhpInItsOwnFolderBehindTheTokenAndLeavesNothingB
     EXPECT_NE(s.state(), QAbstractSocket::ConnectedState) << "no server answers after encerrar";
 }
 
+// Two pages of one root opened together: the second waits for the server the first starts,
+// and both get it.
+TEST_F(ServidorPreviaTeste, TwoPhpPagesOpenedTogetherShareTheServerTheFirstStarts) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
+    escrever(u"a.php"_s, "<?php echo 'a';");
+    escrever(u"b.php"_s, "<?php echo 'b';");
+    auto primeira = ServidorPrevia::instance().abrir(raiz + u"/a.php"_s, raiz, std::nullopt);
+    auto segunda = ServidorPrevia::instance().abrir(raiz + u"/b.php"_s, raiz, std::nullopt);
+    const auto a = aguardar(std::move(primeira));
+    const auto b = aguardar(std::move(segunda));
+    EXPECT_EQ(a.url.port(), b.url.port());
+    EXPECT_EQ(ServidorPrevia::instance()._processosPhp().size(), 1);
+    EXPECT_EQ(pedir(a.url.port(), a.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "a");
+    EXPECT_EQ(pedir(b.url.port(), b.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "b");
+}
+
 // Both servers: a dot file reached through an in-root link stays hidden, and a request that
 // names another host (a rebinding page that learned the token) is refused even with it.
 TEST_F(ServidorPreviaTeste, LinksToDotFilesAndOtherHostsAreRefusedByBothServers) {

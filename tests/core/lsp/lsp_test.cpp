@@ -291,6 +291,11 @@ while True:
         mandar(quadro({"jsonrpc": "2.0", "id": ident, "error": {"code": -32601, "message": "Method not found"}}))
     elif metodo == "nulo":
         mandar(quadro({"jsonrpc": "2.0", "id": ident, "error": None, "result": [1]}))
+    elif metodo == "depois":
+        # The answer, then diagnostics for a file that some waits are already waiting for.
+        mandar(quadro({"jsonrpc": "2.0", "id": ident, "result": {"eco": ident}}))
+        mandar(quadro({"jsonrpc": "2.0", "method": "textDocument/publishDiagnostics",
+                       "params": {"uri": "file:///x/b.c", "diagnostics": [{"message": "depois"}]}}))
     elif metodo == "dois":
         # A diagnostics notification and the answer in one chunk, lower-case header, then a
         # message split in three pieces.
@@ -339,6 +344,21 @@ TEST_F(SessaoRoteirizada, RequestsAreNumberedAndAnsweredById) {
     EXPECT_EQ(json::texto(r), uR"({"a":{"eco":2,"metodo":"a"},"b":{"eco":3},"diag":[{"message":"d"}],"nulo":[1]})"_s);
     EXPECT_EQ(recebidos(), (QStringList{u"initialize 1"_s, u"initialized None"_s, u"a 2"_s, u"dois 3"_s,
                                         u"nulo 4"_s, u"shutdown 5"_s, u"exit None"_s}));
+}
+
+TEST_F(SessaoRoteirizada, DiagnosticsAwaitedTwiceAtOnceReachEveryWaiter) {
+    const Json r = aguardar(
+        Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 10'000, [](_SessaoLsp& s) -> QCoro::Task<Json> {
+            QCoro::Task<Json> primeira = s.esperarDiagnosticos(u"/x/b.c"_s);
+            QCoro::Task<Json> segunda = s.esperarDiagnosticos(u"/x/b.c"_s);
+            Json vazio = Json::object();
+            co_await s.pedir(u"depois"_s, std::move(vazio));
+            Json a = co_await std::move(primeira);
+            Json b = co_await std::move(segunda);
+            Json c = co_await s.esperarDiagnosticos(u"/x/b.c"_s);
+            co_return Json{a, b, c};
+        }));
+    EXPECT_EQ(json::texto(r), uR"([[{"message":"depois"}],[{"message":"depois"}],[{"message":"depois"}]])"_s);
 }
 
 TEST_F(SessaoRoteirizada, FailuresOfTheServerReachTheQuery) {

@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "ui/base/tema.h"
 #include "ui/chat/checkpoints_conversa.h"
@@ -245,7 +246,7 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
     int pedidos = 0;
     e.operacoes.retomar = [&]() -> QCoro::Task<QString> {
         ++pedidos;
-        co_return resposta;
+        co_return assincrono::copia(resposta);
     };
     e.operacoes.abrirTarefas = [] {};
     for (const bool escuro : {false, true}) {

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "ui/base/tema.h"
@@ -84,7 +85,7 @@ protected:
         acoes.compartilhar = [this](QString id) { feito << u"pessoas:"_qs + id; };
         acoes.escolherOndeSalvar = [this](QWidget*, QString sugestao) -> QCoro::Task<std::optional<QString>> {
             sugerido = sugestao;
-            co_return destinoDoArquivo;
+            co_return assincrono::copia(destinoDoArquivo);
         };
     }
     void TearDown() override {

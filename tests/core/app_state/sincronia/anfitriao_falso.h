@@ -5,6 +5,7 @@
 // come, and no account snapshot, open conversation, list or turns.
 
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/base/assincrono.h"
 
 namespace sincronia_teste {
 
@@ -15,7 +16,7 @@ public:
     QString dono = QStringLiteral("eu");
 
     std::optional<ProviderProfile> syncProvider() const override { return perfil; }
-    QCoro::Task<QString> keyOf(QString) override { co_return chave; }
+    QCoro::Task<QString> keyOf(QString) override { co_return assincrono::copia(chave); }
     QString contaDasConversas() const override { return dono; }
     std::optional<ZuAccount> conta() const override { return std::nullopt; }
     bool emPrimeiroPlano() const override { return true; }
