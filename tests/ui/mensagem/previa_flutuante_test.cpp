@@ -439,6 +439,9 @@ TEST_F(PreviasComFoto, ACardThatGoesAwayBeforeItsPictureGetsNothingAndTheNextOne
     // decodes nothing new.
     Q_EMIT PreviasDeLink::instance().chegou(u"https://foto.example/"_s);
     EXPECT_TRUE(fica.findChild<QLabel*>(u"link-previa-imagem"_s));
+    // The gone cards' decodings end on a worker and are told so on a later turn of the loop:
+    // given that turn here, their pictures are freed before the test program ends.
+    apoio::girarAte([] { return false; }, 1'000);
 }
 
 } // namespace
