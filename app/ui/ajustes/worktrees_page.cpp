@@ -258,7 +258,7 @@ void WorktreesPage::_redesenhar() {
         auto* nome = new RotuloLimitado(QFileInfo(area.caminho).fileName(), 1);
         nome->setObjectName(u"nome"_s);
         nome->setStyleSheet(componentes::estiloDeTextoSimples(13, c.naSuperficie, true));
-        nome->setToolTip(area.caminho);
+        nome->setToolTip(componentes::dicaLiteral(area.caminho));
         textos->addWidget(nome);
         auto* sub = new RotuloLimitado((area.ehWorktree ? u"Git worktree"_s : idioma::t(u"Cofre local"_s)) +
                                            u" · "_s + dataDaArea(area.modificadaEm),

@@ -138,7 +138,7 @@ QWidget* chipDoPainel(const QString& icone, const QString& rotulo, const QString
     chip->setStyleSheet(
         u"QFrame#chip { background: %1; border-radius: 12px; }"_s.arg(tema::css(c.containerMaisAlto)));
     chip->setMaximumWidth(230);
-    chip->setToolTip(valor);
+    chip->setToolTip(componentes::dicaLiteral(valor));
     auto* h = new QHBoxLayout(chip);
     h->setContentsMargins(8, 3, 10, 3);
     h->setSpacing(4);
