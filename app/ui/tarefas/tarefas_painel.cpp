@@ -689,6 +689,16 @@ void TarefasPainel::_contar(const Contagens& n) {
     }
 }
 
+std::function<void(bool)> TarefasPainel::_alternarSecao(QString chave) {
+    return [this, chave](bool aberta) {
+        if (aberta)
+            _secoesAbertas.insert(chave);
+        else
+            _secoesAbertas.remove(chave);
+        _redesenhar();
+    };
+}
+
 void TarefasPainel::_redesenhar() {
     const QList<Tarefa> daConta = Tarefas::instance().daContaAtual();
     const QList<Message> mensagens = _mensagens();
@@ -1282,15 +1292,7 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
         v->addWidget(secaoDoPainel(
             u"diario-do-agente"_s, u"listaMarcada"_s,
             idioma::t(u"Diário do agente"_s) + u" · "_s + QString::number(ev.size()),
-            _secoesAbertas.contains(u"diario"_s),
-            [this](bool aberta) {
-                if (aberta)
-                    _secoesAbertas.insert(u"diario"_s);
-                else
-                    _secoesAbertas.remove(u"diario"_s);
-                _redesenhar();
-            },
-            [ev, &c] {
+            _secoesAbertas.contains(u"diario"_s), _alternarSecao(u"diario"_s), [ev, &c] {
                 auto* lista = new QWidget;
                 auto* lv = new QVBoxLayout(lista);
                 lv->setContentsMargins(4, 0, 4, 0);
@@ -1421,37 +1423,21 @@ QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
     }
     const QString sintese = plano.sinteseFinal();
     if (plano.finalizado() && !sintese.isEmpty()) {
-        v->addWidget(secaoDoPainel(
-            u"sintese-da-equipe"_s, u"documento"_s, idioma::t(u"Síntese da equipe"_s),
-            _secoesAbertas.contains(u"sintese"_s),
-            [this](bool aberta) {
-                if (aberta)
-                    _secoesAbertas.insert(u"sintese"_s);
-                else
-                    _secoesAbertas.remove(u"sintese"_s);
-                _redesenhar();
-            },
-            [sintese, &c] {
-                auto* l = componentes::textoSimples(sintese, 11, c.naSuperficieVariante);
-                l->setWordWrap(true);
-                l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-                return static_cast<QWidget*>(l);
-            }));
+        v->addWidget(
+            secaoDoPainel(u"sintese-da-equipe"_s, u"documento"_s, idioma::t(u"Síntese da equipe"_s),
+                          _secoesAbertas.contains(u"sintese"_s), _alternarSecao(u"sintese"_s), [sintese, &c] {
+                              auto* l = componentes::textoSimples(sintese, 11, c.naSuperficieVariante);
+                              l->setWordWrap(true);
+                              l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                              return static_cast<QWidget*>(l);
+                          }));
     }
     if (!plano.mensagens.isEmpty()) {
         const QList<MensagemEquipeAgentes> ms = plano.mensagens;
         v->addWidget(secaoDoPainel(
             u"mensagens-da-equipe"_s, u"conversa"_s,
             idioma::t(u"Mensagens da equipe"_s) + u" · "_s + QString::number(ms.size()),
-            _secoesAbertas.contains(u"mensagens"_s),
-            [this](bool aberta) {
-                if (aberta)
-                    _secoesAbertas.insert(u"mensagens"_s);
-                else
-                    _secoesAbertas.remove(u"mensagens"_s);
-                _redesenhar();
-            },
-            [ms, &c] {
+            _secoesAbertas.contains(u"mensagens"_s), _alternarSecao(u"mensagens"_s), [ms, &c] {
                 auto* lista = new QWidget;
                 auto* lv = new QVBoxLayout(lista);
                 lv->setContentsMargins(4, 0, 4, 0);

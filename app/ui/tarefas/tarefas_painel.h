@@ -142,6 +142,8 @@ private:
     QWidget* _campoDeOrientacao(const Tarefa& tarefa);
     QWidget* _painelDoAgente(const Tarefa& tarefa);
     QWidget* _cartaoEquipe(const class PlanoEquipeAgentes& plano);
+    // Opens or closes the section `chave` of the worker panel or team card and redraws.
+    std::function<void(bool)> _alternarSecao(QString chave);
 
     QString _conversaId;
     bool _todas = false;
