@@ -5,8 +5,8 @@
 #include "core/nucleo/processo.h"
 #include "ia_local/cabimento.h"
 #include "ia_local/ia_local.h"
-#include "ia_local/servidor_local/servidor_local_painel.h"
 #include "ui/base/tema.h"
+#include "ui/ia_local/servidor_local_painel.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "ia_local/logo_do_modelo.h"
+#include "ui/ia_local/logo_do_modelo.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"

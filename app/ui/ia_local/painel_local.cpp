@@ -5,7 +5,6 @@
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "ia_local/ia_local.h"
-#include "ia_local/logo_do_modelo.h"
 #include "ia_local/logos.h"
 #include "ia_local/planejamento.h"
 #include "ui/base/componentes.h"
@@ -13,6 +12,7 @@
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/ia_local_page.h"
+#include "ui/ia_local/logo_do_modelo.h"
 #include "ui/ia_local/vitrine.h"
 
 #include <QDialog>

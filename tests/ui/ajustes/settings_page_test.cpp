@@ -1,10 +1,10 @@
 // The settings hub's account entry for a guest, its links to the maker's documents, its
 // provider cards and its way to the connections (the workspaces centre embedded).
 
-#include "ia_local/servidor_local/servidor_local_painel.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/ia_local/servidor_local_painel.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"

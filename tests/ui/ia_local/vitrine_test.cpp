@@ -1,11 +1,11 @@
 // The local AI screens' pure rules (shortened counts, model families, initials, size classes,
 // the engine's visible state), the page's small building blocks and the usage-count switch.
 
-#include "ia_local/logo_do_modelo.h"
 #include "ia_local/logos.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/interruptor_contar_uso.h"
+#include "ui/ia_local/logo_do_modelo.h"
 #include "ui/ia_local/vitrine.h"
 
 #include "apoio/store_de_teste.h"

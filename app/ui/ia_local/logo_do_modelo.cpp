@@ -1,4 +1,4 @@
-#include "ia_local/logo_do_modelo.h"
+#include "ui/ia_local/logo_do_modelo.h"
 
 #include "core/base/assincrono.h"
 #include "ia_local/logos.h"
@@ -53,7 +53,8 @@ void LogoDoModelo::_pedir() {
     const QString caminho = _logo;
     QPointer<LogoDoModelo> eu(this);
     assincrono::soltar(
-        [](QPointer<LogoDoModelo> eu, LogosDaIaLocal* logos, QString caminho, quint64 pedido) -> QCoro::Task<> {
+        [](QPointer<LogoDoModelo> eu, LogosDaIaLocal* logos, QString caminho,
+           quint64 pedido) -> QCoro::Task<> {
             const std::optional<QByteArray> b = co_await logos->carregar(caminho);
             // Only while still on screen and still showing that path.
             if (!eu || !b || eu->_pedido != pedido || eu->_logo != caminho || !eu->isVisible()) co_return;

@@ -1,4 +1,4 @@
-#include "ia_local/servidor_local/servidor_local_painel.h"
+#include "ui/ia_local/servidor_local_painel.h"
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
