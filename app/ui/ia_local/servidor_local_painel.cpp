@@ -77,9 +77,9 @@ std::optional<ConfigServidorApi> ServidorLocalPainel::configDosCampos(const QStr
 }
 
 QString ServidorLocalPainel::linhaDoRegistro(const RegistroApiLocal& r) {
-    QString linha =
-        QString::number(r.status) + u"  "_s + r.rota + u"  "_s + QString::number(r.duracaoMs) + u" ms"_s;
-    if (r.tokens) linha += u" · "_s + QString::number(*r.tokens) + u" tokens"_s;
+    QString linha = QString::number(r.status) + u"  "_s + r.rota + u"  "_s +
+                    idioma::t(u"{n} ms"_s).replace(u"{n}"_s, QString::number(r.duracaoMs));
+    if (r.tokens) linha += u" · "_s + idioma::t(u"{n} tokens"_s).replace(u"{n}"_s, QString::number(*r.tokens));
     return linha;
 }
 
