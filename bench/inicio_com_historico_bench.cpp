@@ -14,32 +14,61 @@
 //
 // Building the large history takes a minute or two; BENCH_CASA=<folder> keeps it there for
 // the next run.
+//
+// BM_RespostaNoPrograma is the whole road of one normal answer in the program itself: started
+// on a new home as above, in a window of an X display of its own under a window manager (Xvfb
+// and openbox; skipped where they are not installed; the display also gives the program's
+// session bus, so its vault opens as on a person's desktop). Once it
+// is ready it is given a provider on loopback, served from this process (a provider is
+// another process), and a new conversation, as a person's first choices give them; then a
+// prompt typed into its composer is sent with Enter and the answer (250 deltas 20 ms apart,
+// 17 KB of headings, lists and code) streams in. Figures: fatia_do_nucleo, the program's CPU
+// from /proc (every thread of it) from Enter until the answer is stored and half a second
+// after, over that wall time (meta_fatia 0.10); rss_pronto_mb before the prompt and
+// rss_apos_resposta_mb 3 s after the answer (meta_rss_apos_mb 100); wall_s.
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
+#include "core/registros/ids.h"
 #include "core/registros/models.h"
 #include "data/db.h"
 #include "data/db_desktop.h"
 #include "main.h"
+#include "main/inicio.h"
 #include "medidas_do_processo.h"
+#include "provedor_de_bench.h"
+#include "ui/chat/caixa_do_compositor.h"
+#include "ui/chat/chat_page.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -99,8 +128,10 @@ std::optional<double> linhaDePronto(const QString& log, qint64 desde) {
 }
 
 // Starts the program in `casa`, waits for its ready line, lets it idle, reads its memory and
-// stops it.
-Partida partir(const QString& casa, qint64 ociosoMs = 3'000) {
+// stops it. `ambiente` is added to the program's environment; `depoisDoPronto`, when given,
+// runs once the ready line is there, instead of the idle wait and the reading.
+Partida partir(const QString& casa, qint64 ociosoMs = 3'000, const QMap<QString, QString>& ambiente = {},
+               const std::function<void(Partida&, const nucleo::Processo&)>& depoisDoPronto = {}) {
     Partida p;
     nucleo::Pedido pedido;
     pedido.programa = programa;
@@ -113,6 +144,8 @@ Partida partir(const QString& casa, qint64 ociosoMs = 3'000) {
     pedido.ambiente.insert(QStringLiteral("XDG_STATE_HOME"), casa + u"/.local/state");
     pedido.ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), casa + u"/run");
     pedido.ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+        pedido.ambiente.insert(it.key(), it.value());
     QDir().mkpath(casa + u"/run");
     QFile::setPermissions(casa + u"/run",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -142,6 +175,8 @@ Partida partir(const QString& casa, qint64 ociosoMs = 3'000) {
                      ? QStringLiteral("no ready line in 120 s")
                      : QStringLiteral("the program ended before its ready line: ") +
                            QString::fromUtf8(processo.qprocess().readAllStandardError().right(2'000));
+    } else if (depoisDoPronto) {
+        depoisDoPronto(p, processo);
     } else {
         girar(int(ociosoMs));
         p.rssMb = double(memoriaDoProcessoKiB(processo.pid(), "VmRSS")) / 1024.0;
@@ -259,6 +294,263 @@ void BM_InicioComHistorico(benchmark::State& estado) {
     estado.counters["historico_mb"] = double(QFileInfo(arquivo).size()) / (1024.0 * 1024.0);
 }
 
+// The answer of the whole-road row: a normal model's (250 deltas 20 ms apart, 17 KB).
+constexpr int kDeltasDaResposta = 250;
+constexpr int kIntervaloDaResposta = 20;
+constexpr qsizetype kBytesDaResposta = 17'408;
+
+// Inside the program (BENCH_PROVEDOR set): what a person does at a new home once the window is
+// ready, and the figures, one JSON object per line appended to BENCH_RELATO.
+namespace no_programa {
+
+void relatar(Json j) {
+    QFile f(qEnvironmentVariable("BENCH_RELATO"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(json::bytes(j) + '\n');
+}
+
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double residenteMb() {
+    return double(memoriaKiB("VmRSS")) / 1024.0;
+}
+
+ChatPage* paginaVisivel() {
+    for (QWidget* janela : QApplication::topLevelWidgets())
+        for (ChatPage* p : janela->findChildren<ChatPage*>())
+            if (p->isVisible()) return p;
+    return nullptr;
+}
+
+QCoro::Task<> roteiro() {
+    using namespace std::chrono_literals;
+    const auto falhar = [](const char* porque) { relatar(Json{{"erro", porque}}); };
+    while (inicio::tempos().totalMs == 0)
+        co_await QCoro::sleepFor(50ms);
+    co_await QCoro::sleepFor(1000ms);
+    AppState& app = AppState::instance();
+    // A person's first choices: an account on this computer, a provider, then a new conversation
+    // with plain chat chosen.
+    co_await Store::instance().setContaLocal(QStringLiteral("eu"));
+    ProviderProfile perfil;
+    perfil.id = QStringLiteral("p1");
+    perfil.name = QStringLiteral("p1");
+    perfil.baseUrl = qEnvironmentVariable("BENCH_PROVEDOR") + u"/v1";
+    perfil.model = QStringLiteral("modelo-a");
+    app.provedores().definirProvedores({perfil});
+    ChatPage* pagina = nullptr;
+    for (int i = 0; i < 200 && !(pagina = paginaVisivel()); ++i)
+        co_await QCoro::sleepFor(50ms);
+    if (!pagina) co_return falhar("no chat page showed once a provider was set");
+    const QString id = QStringLiteral("bench-no-programa");
+    const qint64 agora = app_state::nowMs();
+    Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
+                   QString());
+    c.conta = QStringLiteral("eu");
+    co_await Db::instance().upsertConversation(c);
+    app.ajustes().marcarModoEscolhido(id);
+    app.conversaAberta().mudarAtual(c, {});
+    app.notificar();
+    co_await QCoro::sleepFor(2000ms);
+    const double rssPronto = residenteMb();
+    auto* entrada = pagina->compositor()->entrada();
+    entrada->setFocus();
+    entrada->setPlainText(QStringLiteral("Escreva uma resposta longa."));
+    entrada->moveCursor(QTextCursor::End);
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const double cpu0 = cpuMs();
+    QKeyEvent aperto(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(entrada, &aperto);
+    QKeyEvent solto(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(entrada, &solto);
+    // Until the turn is over and its answer stored whole; looked at every 40 ms.
+    const QString esperado = provedor_de_bench::respostaDeModelo(kBytesDaResposta).trimmed();
+    bool andou = false;
+    bool guardada = false;
+    while (!guardada && relogio.elapsed() < 120'000) {
+        co_await QCoro::sleepFor(40ms);
+        if (app.motor().algoAndando()) {
+            andou = true;
+            continue;
+        }
+        if (!andou) continue;
+        for (const Message& m : co_await Db::instance().listMessages(id))
+            if (m.role == u"assistant" && m.status == u"completed" && m.text().trimmed() == esperado)
+                guardada = true;
+    }
+    if (!guardada) {
+        QString visto;
+        for (const Message& m : co_await Db::instance().listMessages(id))
+            visto += QStringLiteral(" [%1 %2, %3 of %4 characters, %5]")
+                         .arg(m.role, m.status)
+                         .arg(m.text().trimmed().size())
+                         .arg(esperado.size())
+                         .arg(m.error.value_or(QString()));
+        relatar(Json{
+            {"erro", QStringLiteral("the answer was not stored whole within 120 s (turn ran: %1; stored:%2)")
+                         .arg(andou)
+                         .arg(visto)
+                         .toStdString()}});
+        co_return;
+    }
+    // What the end of the turn leaves for the loop belongs to it.
+    co_await QCoro::sleepFor(500ms);
+    const double cpu = cpuMs() - cpu0;
+    const double wallS = double(relogio.nsecsElapsed()) / 1e9;
+    co_await QCoro::sleepFor(3000ms);
+    relatar(Json{{"cpu_ms", cpu},
+                 {"wall_s", wallS},
+                 {"rss_pronto_mb", rssPronto},
+                 {"rss_apos_resposta_mb", residenteMb()}});
+}
+
+// Runs as the program's application is made, in the program only.
+void ligar() {
+    if (!qEnvironmentVariableIsSet("BENCH_PROVEDOR")) return;
+    QTimer::singleShot(0, qApp, [] { QCoro::connect(roteiro(), qApp, [] {}); });
+}
+
+} // namespace no_programa
+
+// A display of its own for the window: Xvfb on a free number, openbox managing it.
+struct Tela {
+    std::unique_ptr<nucleo::Processo> servidor;
+    std::unique_ptr<nucleo::Processo> gerente;
+    QString display;
+    QString erro;
+    ~Tela() {
+        if (gerente) esperar(gerente->parar(2'000, 5'000));
+        if (servidor) esperar(servidor->parar(2'000, 5'000));
+    }
+};
+
+std::unique_ptr<Tela> abrirTela() {
+    auto t = std::make_unique<Tela>();
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || openbox.isEmpty()) {
+        t->erro = QStringLiteral("Xvfb or openbox is not installed");
+        return t;
+    }
+    int n = 90;
+    while (n < 400 && (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                       QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))))
+        ++n;
+    t->display = QStringLiteral(":%1").arg(n);
+    nucleo::Pedido servidor;
+    servidor.programa = xvfb;
+    servidor.argumentos = {t->display,
+                           QStringLiteral("-screen"),
+                           QStringLiteral("0"),
+                           QStringLiteral("1600x1000x24"),
+                           QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp")};
+    t->servidor = std::make_unique<nucleo::Processo>(servidor);
+    const QString soquete = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+    if (!esperar(t->servidor->iniciar())) {
+        t->erro = QStringLiteral("Xvfb did not start: ") + t->servidor->erroDeInicio();
+        return t;
+    }
+    for (int i = 0; i < 200 && !QFile::exists(soquete); ++i)
+        girar(25);
+    if (!QFile::exists(soquete)) {
+        t->erro = QStringLiteral("Xvfb did not open its display");
+        return t;
+    }
+    nucleo::Pedido gerente;
+    gerente.programa = openbox;
+    gerente.ambiente.insert(QStringLiteral("DISPLAY"), t->display);
+    t->gerente = std::make_unique<nucleo::Processo>(gerente);
+    if (!esperar(t->gerente->iniciar())) {
+        t->erro = QStringLiteral("openbox did not start: ") + t->gerente->erroDeInicio();
+        return t;
+    }
+    girar(500);
+    return t;
+}
+
+void BM_RespostaNoPrograma(benchmark::State& estado) {
+    const std::unique_ptr<Tela> tela = abrirTela();
+    if (!tela->erro.isEmpty()) {
+        estado.SkipWithError(qPrintable(tela->erro));
+        return;
+    }
+    QMap<QString, QString> ambiente;
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ambiente.insert(QStringLiteral("DISPLAY"), tela->display);
+    QThread linha;
+    auto* provedor = new provedor_de_bench::Provedor;
+    provedor->moveToThread(&linha);
+    linha.start();
+    QMetaObject::invokeMethod(provedor, &provedor_de_bench::Provedor::iniciar, Qt::BlockingQueuedConnection);
+    const QStringList partes =
+        provedor_de_bench::emDeltas(provedor_de_bench::respostaDeModelo(kBytesDaResposta), kDeltasDaResposta);
+    QMetaObject::invokeMethod(
+        provedor, [provedor, partes] { provedor->roteirizar(partes, kIntervaloDaResposta); },
+        Qt::BlockingQueuedConnection);
+    ambiente.insert(QStringLiteral("BENCH_PROVEDOR"),
+                    QStringLiteral("http://127.0.0.1:%1").arg(provedor->porta()));
+
+    std::vector<Json> medidas;
+    QString erro;
+    for (auto _ : estado) {
+        // Each answer in a new home: the program's first conversation.
+        QTemporaryDir casa;
+        const QString relato = casa.filePath(QStringLiteral("relato.jsonl"));
+        ambiente.insert(QStringLiteral("BENCH_RELATO"), relato);
+        const Partida p = partir(casa.path(), 0, ambiente, [&](Partida&, const nucleo::Processo& processo) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 180'000 && processo.rodando()) {
+                girar(100);
+                QFile f(relato);
+                if (!f.open(QIODevice::ReadOnly)) continue;
+                for (const QByteArray& l : f.readAll().split('\n'))
+                    if (const std::optional<Json> j = json::tentarLer(QString::fromUtf8(l))) {
+                        if (const Json* e = json::campo(*j, "erro"))
+                            erro = json::qs(*e);
+                        else
+                            medidas.push_back(*j);
+                        return;
+                    }
+            }
+            erro = QStringLiteral("no figures from the program");
+        });
+        if (!p.pronto) erro = p.erro;
+        if (!erro.isEmpty()) break;
+    }
+    QMetaObject::invokeMethod(provedor, [provedor] { delete provedor; }, Qt::BlockingQueuedConnection);
+    linha.quit();
+    linha.wait();
+    if (!erro.isEmpty() || medidas.empty()) {
+        estado.SkipWithError(qPrintable(erro.isEmpty() ? QStringLiteral("no figures") : erro));
+        return;
+    }
+    const auto mediana = [&medidas](const char* campo) {
+        std::vector<double> v;
+        for (const Json& m : medidas)
+            v.push_back(m.value(campo, 0.0));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> fatias;
+    for (const Json& m : medidas)
+        fatias.push_back(m.value("cpu_ms", 0.0) / 1e3 / std::max(1e-9, m.value("wall_s", 1.0)));
+    std::sort(fatias.begin(), fatias.end());
+    estado.counters["fatia_do_nucleo"] = fatias[fatias.size() / 2];
+    estado.counters["meta_fatia"] = 0.10;
+    estado.counters["wall_s"] = mediana("wall_s");
+    estado.counters["rss_pronto_mb"] = mediana("rss_pronto_mb");
+    estado.counters["rss_apos_resposta_mb"] = mediana("rss_apos_resposta_mb");
+    estado.counters["meta_rss_apos_mb"] = 100;
+}
+
 } // namespace
 
 BENCHMARK(BM_InicioComHistorico)
@@ -267,11 +559,13 @@ BENCHMARK(BM_InicioComHistorico)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RespostaNoPrograma)->Iterations(3)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     // Run as the program: what the native host does.
     if (argc > 1 && std::strcmp(argv[1], "--programa") == 0) {
         argv[1] = argv[0];
+        qAddPreRoutine(no_programa::ligar);
         lumora_registrar_canais_do_host(argc - 1, argv + 1);
         return lumora_main(argc - 1, argv + 1);
     }

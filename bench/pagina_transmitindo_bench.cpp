@@ -53,8 +53,8 @@
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
-#include "core/projetos/casa_lumora.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/rede/servidor_http.h"
 #include "core/registros/ids.h"
 #include "core/turno/resumo_continuidade.h"
@@ -64,6 +64,7 @@
 #include "llm/cerebro.h"
 #include "plataforma/modulo_opcional.h"
 #include "plataforma/movimento_reduzido.h"
+#include "provedor_de_bench.h"
 #include "ui/base/animacao.h"
 #include "ui/base/tema.h"
 #include "ui/chat/caixa_do_compositor.h"
@@ -105,7 +106,7 @@ extern quintptr qtHookData[];
 
 namespace {
 
-using Relogio = std::chrono::steady_clock;
+using namespace provedor_de_bench;
 
 template <typename T> T esperar(QCoro::Task<T>&& t) {
     return QCoro::waitFor(std::move(t));
@@ -116,12 +117,6 @@ double cpuDoProcessoMs() {
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double cpuDaLinhaMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double residenteMb() {
@@ -214,175 +209,6 @@ void imprimirMapas(const char* quando) {
     for (qsizetype i = 0; i < std::min<qsizetype>(l.size(), 25); ++i)
         std::fprintf(stderr, "%8.1f MB %s\n", double(l[i].first) / 1024.0, qPrintable(l[i].second));
 }
-
-// `linhas` lines of C++ as a model writes it (includes, comments, declarations, loops,
-// branches, strings), each function closed, the last lines filling up with declarations.
-QString codigoLongo(int linhas) {
-    QStringList l = {QStringLiteral("#include <cstdio>"), QStringLiteral("#include <vector>")};
-    for (int f = 1; l.size() + 13 <= linhas; ++f) {
-        const QString n = QString::number(f);
-        l << QString()
-          << QStringLiteral("// Adds up the weights of group ") + n +
-                 QStringLiteral(", odd ones counting against it.")
-          << QStringLiteral("static int pesarGrupo") + n + QStringLiteral("(const std::vector<int>& pesos) {")
-          << QStringLiteral("    int total = 0;")
-          << QStringLiteral("    for (std::size_t i = 0; i < pesos.size(); ++i) {")
-          << QStringLiteral("        if (pesos[i] % 2 == 0)")
-          << QStringLiteral("            total += pesos[i] * ") + n + QStringLiteral(";")
-          << QStringLiteral("        else")
-          << QStringLiteral("            total -= pesos[i];  // odd weights subtract")
-          << QStringLiteral("    }")
-          << QStringLiteral("    std::printf(\"grupo ") + n +
-                 QStringLiteral(": %d de %zu\\n\", total, pesos.size());")
-          << QStringLiteral("    return total;") << QStringLiteral("}");
-    }
-    for (int i = 1; l.size() < linhas; ++i)
-        l << QStringLiteral("constexpr const char* kNota") + QString::number(i) +
-                 QStringLiteral(" = \"nota ") + QString::number(i) + QStringLiteral(" do relatório\";");
-    l.resize(linhas);
-    return QStringLiteral("```cpp\n") + l.join(u'\n') + QStringLiteral("\n```\n\n");
-}
-
-// A model-like answer of about `tamanho` bytes: headings, paragraphs, lists and code. With
-// SEM_CODIGO set it holds no code (so nothing starts the highlighter's engine); with FORMULAS
-// set it also holds formulas (which start the TeX engine); with CODIGO_LONGO=N its code
-// blocks hold N lines of C++ instead of 3 (as long answers' code does).
-QString respostaDeModelo(qsizetype tamanho) {
-    static const QStringList blocos = [] {
-        QStringList b = {
-            QStringLiteral("## Seção %1\n\n"),
-            QStringLiteral(
-                "Um parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o "
-                "bastante para quebrar em duas ou três linhas na coluna da conversa, como as "
-                "respostas comuns quebram.\n\n"),
-            QStringLiteral("- primeiro item da lista\n- segundo item, com *ênfase*\n- terceiro item\n\n"),
-            QStringLiteral("Mais um parágrafo de texto corrido, frase após frase, sem nada de especial.\n\n"),
-            QStringLiteral("```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"),
-            QStringLiteral("> Uma citação curta de alguém.\n\n"),
-        };
-        bool ok = false;
-        const int linhasDeCodigo = qEnvironmentVariableIntValue("CODIGO_LONGO", &ok);
-        if (ok && linhasDeCodigo > 0) b[4] = codigoLongo(linhasDeCodigo);
-        if (qEnvironmentVariableIsSet("SEM_CODIGO")) b.removeAt(4);
-        if (qEnvironmentVariableIsSet("FORMULAS"))
-            b.append(QStringLiteral(
-                "A soma vale $a + b$ e a área é\n\n$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$\n\n"));
-        return b;
-    }();
-    QString t;
-    for (int i = 0; t.toUtf8().size() < tamanho; ++i) {
-        const QString& b = blocos.at(i % blocos.size());
-        t += i % blocos.size() == 0 ? b.arg(i / blocos.size() + 1) : b;
-    }
-    return t;
-}
-
-// The answer cut into deltas of about 70 bytes.
-QStringList emDeltas(const QString& texto, int deltas) {
-    QStringList saida;
-    const qsizetype passo = std::max<qsizetype>(1, texto.size() / deltas);
-    for (qsizetype p = 0; p < texto.size(); p += passo)
-        saida << texto.mid(p, passo);
-    return saida;
-}
-
-QByteArray eventoDeTexto(const QString& t) {
-    Json c = Json::parse(R"({"choices":[{"index":0,"delta":{}}]})");
-    c["choices"][0]["delta"]["content"] = t.toStdString();
-    return json::bytes(c);
-}
-
-// The provider stand-in, on the system's own HTTP server on a thread of its own (a real
-// provider is another process): chat completions stream the scripted deltas on a precise
-// timer; anything else is a short answer.
-class Provedor : public QObject {
-public:
-    std::atomic<qint64> ultimoDeltaNs{0};
-    // The last delta went out: only from then on can the screen show the whole answer.
-    std::atomic<bool> enviouTudo{false};
-    std::atomic<double> cpuMs{0};
-
-    void iniciar() {
-        _servidor = std::make_unique<servidor_http::ServidorHttp>();
-        _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-            if (!p.caminho.endsWith(u"/chat/completions")) {
-                r->responder(404, "{}");
-            } else if (ehResumo(p.corpo)) {
-                r->responder(200, "data: " + eventoDeTexto(QStringLiteral("Resumo")) + "\n\ndata: [DONE]\n\n",
-                             "text/event-stream");
-            } else if (ehCompactacao(p.corpo)) {
-                // A usable summary, as a model gives: the history is compacted once it is long,
-                // not asked again on every answer.
-                r->responder(200,
-                             "data: " + eventoDeTexto(QStringLiteral(
-                                            R"({"objetivo":["Responder"],"feito":["Respostas curtas"],)"
-                                            R"("decisoes":[],"pendencias":[],"arquivos":[]})")) +
-                                 "\n\ndata: [DONE]\n\n",
-                             "text/event-stream");
-            } else {
-                transmitir(r);
-            }
-        });
-        _servidor->ouvir();
-        _porta = _servidor->porta();
-    }
-    void roteirizar(QStringList deltas, int intervaloMs) {
-        _deltas = std::move(deltas);
-        _intervaloMs = intervaloMs;
-    }
-    quint16 porta() const { return _porta; }
-    // Run on the stand-in's thread.
-    void medirCpu() { cpuMs = cpuDaLinhaMs(); }
-
-private:
-    // The conversation's summary, asked after an answer, is not the answer under test.
-    static bool ehResumo(const QByteArray& corpo) {
-        const Json c = json::ler(corpo);
-        if (c.is_object() && c.contains("messages"))
-            for (const Json& m : c["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
-                    return true;
-        return false;
-    }
-    // The history's compaction, asked before an answer once the conversation is long.
-    static bool ehCompactacao(const QByteArray& corpo) {
-        const Json c = json::ler(corpo);
-        if (c.is_object() && c.contains("messages"))
-            for (const Json& m : c["messages"]) {
-                const QString conteudo = json::qs(m.value("content", Json()));
-                for (const char16_t* idioma : {u"pt", u"en", u"ja"})
-                    if (conteudo == ResumoContinuidade::instrucao(QString::fromUtf16(idioma))) return true;
-            }
-        return false;
-    }
-    void transmitir(servidor_http::Resposta* r) {
-        QPointer<servidor_http::Resposta> resposta(r);
-        r->iniciarFluxo(200, "text/event-stream");
-        auto* relogio = new QTimer(r);
-        relogio->setTimerType(Qt::PreciseTimer);
-        relogio->setInterval(_intervaloMs);
-        auto i = std::make_shared<int>(0);
-        QObject::connect(relogio, &QTimer::timeout, r, [this, resposta, relogio, i] {
-            if (!resposta) return;
-            if (*i < _deltas.size()) {
-                resposta->escrever("data: " + eventoDeTexto(_deltas.at((*i)++)) + "\n\n");
-                ultimoDeltaNs = Relogio::now().time_since_epoch().count();
-                return;
-            }
-            relogio->stop();
-            enviouTudo = true;
-            resposta->escrever(R"(data: {"choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})"
-                               "\n\ndata: [DONE]\n\n");
-            resposta->terminar();
-        });
-        relogio->start();
-    }
-
-    std::unique_ptr<servidor_http::ServidorHttp> _servidor;
-    quint16 _porta = 0;
-    QStringList _deltas;
-    int _intervaloMs = 20;
-};
 
 // Times every event the interface thread handles at the top of its loop, and counts frames
 // and layout passes.
