@@ -21,11 +21,11 @@
 // session bus, so its vault opens as on a person's desktop). Once it
 // is ready it is given a provider on loopback, served from this process (a provider is
 // another process), and a new conversation, as a person's first choices give them; then a
-// prompt typed into its composer is sent with Enter and the answer (250 deltas 20 ms apart,
-// 17 KB of headings, lists and code) streams in. Figures: fatia_do_nucleo, the program's CPU
-// from /proc (every thread of it) from Enter until the answer is stored and half a second
-// after, over that wall time (meta_fatia 0.10); rss_pronto_mb before the prompt and
-// rss_apos_resposta_mb 3 s after the answer (meta_rss_apos_mb 100); wall_s.
+// prompt typed into its composer is sent with Enter and the answer (headings, lists and code;
+// rows below) streams in. Figures, medians of three new homes: fatia_do_nucleo, the program's
+// CPU (all its threads) from Enter until the answer is stored and half a second after, over
+// that wall time (meta_fatia 0.10); rss_pronto_mb before the prompt and rss_apos_resposta_mb
+// 3 s after the answer (meta_rss_apos_mb 100); wall_s.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
@@ -294,10 +294,10 @@ void BM_InicioComHistorico(benchmark::State& estado) {
     estado.counters["historico_mb"] = double(QFileInfo(arquivo).size()) / (1024.0 * 1024.0);
 }
 
-// The answer of the whole-road row: a normal model's (250 deltas 20 ms apart, 17 KB).
-constexpr int kDeltasDaResposta = 250;
-constexpr int kIntervaloDaResposta = 20;
-constexpr qsizetype kBytesDaResposta = 17'408;
+// The answer's size in the program: what the benchmark streams, told in BENCH_BYTES.
+qsizetype bytesDaResposta() {
+    return qEnvironmentVariable("BENCH_BYTES").toLongLong();
+}
 
 // Inside the program (BENCH_PROVEDOR set): what a person does at a new home once the window is
 // ready, and the figures, one JSON object per line appended to BENCH_RELATO.
@@ -370,7 +370,7 @@ QCoro::Task<> roteiro() {
     QKeyEvent solto(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(entrada, &solto);
     // Until the turn is over and its answer stored whole; looked at every 40 ms.
-    const QString esperado = provedor_de_bench::respostaDeModelo(kBytesDaResposta).trimmed();
+    const QString esperado = provedor_de_bench::respostaDeModelo(bytesDaResposta()).trimmed();
     bool andou = false;
     bool guardada = false;
     while (!guardada && relogio.elapsed() < 120'000) {
@@ -484,15 +484,19 @@ void BM_RespostaNoPrograma(benchmark::State& estado) {
     QMap<QString, QString> ambiente;
     ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     ambiente.insert(QStringLiteral("DISPLAY"), tela->display);
+    const int deltas = int(estado.range(0));
+    const int intervaloMs = int(estado.range(1));
+    const qsizetype bytes = estado.range(2);
+    ambiente.insert(QStringLiteral("BENCH_BYTES"), QString::number(bytes));
     QThread linha;
     auto* provedor = new provedor_de_bench::Provedor;
     provedor->moveToThread(&linha);
     linha.start();
     QMetaObject::invokeMethod(provedor, &provedor_de_bench::Provedor::iniciar, Qt::BlockingQueuedConnection);
     const QStringList partes =
-        provedor_de_bench::emDeltas(provedor_de_bench::respostaDeModelo(kBytesDaResposta), kDeltasDaResposta);
+        provedor_de_bench::emDeltas(provedor_de_bench::respostaDeModelo(bytes), deltas);
     QMetaObject::invokeMethod(
-        provedor, [provedor, partes] { provedor->roteirizar(partes, kIntervaloDaResposta); },
+        provedor, [provedor, partes, intervaloMs] { provedor->roteirizar(partes, intervaloMs); },
         Qt::BlockingQueuedConnection);
     ambiente.insert(QStringLiteral("BENCH_PROVEDOR"),
                     QStringLiteral("http://127.0.0.1:%1").arg(provedor->porta()));
@@ -559,7 +563,13 @@ BENCHMARK(BM_InicioComHistorico)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RespostaNoPrograma)->Iterations(3)->Unit(benchmark::kSecond);
+// Rows: a normal model (250 deltas 20 ms apart, 17 KB) and a fast one (4,000 deltas 4 ms
+// apart, 288 KB).
+BENCHMARK(BM_RespostaNoPrograma)
+    ->Args({250, 20, 17'408})
+    ->Args({4'000, 4, 294'912})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     // Run as the program: what the native host does.
