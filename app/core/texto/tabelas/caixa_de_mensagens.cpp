@@ -70,6 +70,8 @@ constexpr Entrada tabela[] = {
     {u"Fora da janela de 24 h", u"Outside the 24 h window", u"Fuera de la ventana de 24 h", u"24時間の枠外です"},
     {u"Envio cancelado", u"Sending canceled", u"Envío cancelado", u"送信を取り消しました"},
     {u"Enviou para {nome}", u"Sent to {nome}", u"Envió a {nome}", u"{nome}さんに送信しました"},
+    {u"Mensagem não enviada", u"Message not sent", u"Mensaje no enviado", u"メッセージは送信されませんでした"},
+    {u"Envio não confirmado", u"Sending not confirmed", u"Envío no confirmado", u"送信は未確認です"},
 };
 
 const Registro registro(tabela);
