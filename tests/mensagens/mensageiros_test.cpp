@@ -455,6 +455,81 @@ TEST_F(EnvioDaPonte, FalhaDoPostOuRelatorioForjadoDeixaIncertaEAConsultaResolveS
     EXPECT_EQ(posts().size(), antes);
 }
 
+TEST_F(EnvioDaPonte, OEstadoNuncaRecuaNemPorEventoRepetidoNemPelaRespostaAtrasada) {
+    const auto status = [](const QString& id, const char* s) {
+        return Json{{"t", "status"},
+                    {"conta", "site:cw.2.3"},
+                    {"conversa", "42"},
+                    {"id", json::js(id)},
+                    {"status", s}};
+    };
+    // The server reports "delivered" while the post's answer is still on its way.
+    std::optional<QString> operacao;
+    servidor.servidor.roteirizar("POST", kPrefixoTexto(), [this, &operacao](const apoio::PedidoGravado& p) {
+        operacao = json::qs(json::ler(p.corpo).at("operacao_id"));
+        apoio::Roteiro r = apoio::Roteiro::json(
+            200, json::bytes(servidor.relatorio(u"confirmada"_s, *operacao, u"site:cw.2.3"_s, u"42"_s)));
+        r.segurarCabecaMs = 2'000;
+        return r;
+    });
+    auto envio = enviar(u"oi"_s);
+    std::optional<MensagemMsg> enviada;
+    auto espera = [&]() -> QCoro::Task<> { enviada = co_await std::move(envio); }();
+    ASSERT_TRUE(apoio::girarAte([&] { return operacao.has_value(); }, 20'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return guardada(u"cw-op:"_s + *operacao).has_value(); }, 20'000));
+    aguardar(estado().aplicar(status(u"cw-op:"_s + *operacao, "delivered")));
+    avancar(3'000, 500);
+    aguardar(std::move(espera));
+    ASSERT_TRUE(enviada.has_value());
+    EXPECT_EQ(enviada->status, u"delivered");
+
+    // A replayed or forged status event never takes it back.
+    for (const char* velho : {"sending", "uncertain", "failed", "sent"})
+        aguardar(estado().aplicar(status(enviada->id, velho)));
+    EXPECT_EQ(guardada(enviada->id)->status, u"delivered");
+    aguardar(estado().aplicar(status(enviada->id, "read")));
+    EXPECT_EQ(guardada(enviada->id)->status, u"read");
+}
+
+TEST_F(EnvioDaPonte, PapelPerdidoOuContaTrocadaDuranteOEnvioNuncaViraSucesso) {
+    servidor.servidor.roteirizar("POST", kPrefixoTexto(), [this](const apoio::PedidoGravado& p) {
+        const QString op = json::qs(json::ler(p.corpo).at("operacao_id"));
+        apoio::Roteiro r = apoio::Roteiro::json(
+            200, json::bytes(servidor.relatorio(u"confirmada"_s, op, u"site:cw.2.3"_s, u"42"_s)));
+        r.segurarCabecaMs = 2'000;
+        return r;
+    });
+    const auto enviarEnquanto = [&](const std::function<void()>& meio) {
+        const auto antes = posts().size();
+        auto envio = enviar(u"oi"_s);
+        auto espera = [&]() -> QCoro::Task<QString> {
+            try {
+                co_await std::move(envio);
+            } catch (const ErroDeEstado& e) {
+                co_return e.mensagem();
+            }
+            co_return u"(sem falha)"_s;
+        }();
+        EXPECT_TRUE(apoio::girarAte([&] { return posts().size() > antes; }, 20'000));
+        meio();
+        avancar(3'000, 500);
+        return aguardar(std::move(espera));
+    };
+    // The role became "ver" meanwhile: the intent is stored, its outcome is not claimed.
+    const QString semPapel = enviarEnquanto([&] {
+        servidor.contas = Json::array(
+            {Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "ver"}}});
+        aguardar(estado().carregar());
+    });
+    EXPECT_EQ(semPapel, u"Envio ainda não confirmado. Verifique o estado antes de enviar novamente.");
+    // Another account signed in meanwhile: the account-changed error, nothing claimed.
+    servidor.contas = Json::array(
+        {Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}}});
+    aguardar(estado().carregar());
+    const QString trocada = enviarEnquanto([&] { conta.conta = u"bia"_s; });
+    EXPECT_EQ(trocada, u"A conta mudou. Abra a conversa novamente.");
+}
+
 TEST_F(EnvioDaPonte, TextosEConversasInvalidosSaoRecusadosAntesDeGuardar) {
     const QString emoji = u"😀"_s;
     QString doisMil;
