@@ -3,6 +3,9 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
+#include "mensagens/conta_mensageiro.h"
+#include "mensagens/mensageiros.h"
+#include "mensagens/mensagens_estado.h"
 #include "mensagens/registros_mensagens.h"
 
 using namespace Qt::StringLiterals;
@@ -35,6 +38,13 @@ bool temRegras(const Json& escopo) {
             return true;
     const auto horario = escopo.find("horario");
     return horario != escopo.end() && horario->is_object() && verdade(*horario, "ligado");
+}
+
+// A bridged website chat's conversations live in the helpdesk: the attendant never acts on them.
+void recusarNaPonte(const QString& conta) {
+    const auto c = MensagensEstado::instance().conta(conta);
+    if (c && envio_chatwoot::caixaSiteChatwoot(*c))
+        throw ErroDeEstado(idioma::t(u"Não foi possível salvar"_s));
 }
 
 } // namespace
@@ -171,6 +181,7 @@ void AtendenteEstado::aplicarEvento(const Json& evento) {
 }
 
 QCoro::Task<> AtendenteEstado::assumir(SessaoDeMensagens sessao, QString conta, QString conversa) {
+    recusarNaPonte(conta);
     const QString caminho = _base(conta, conversa) + u"/assumir"_s;
     co_await MensagensApi::pedir(sessao, u"POST"_s, caminho);
     _conversas[chaveDe(conta, conversa)].precisa = Json{{"motivo", "manual"}};
@@ -179,6 +190,7 @@ QCoro::Task<> AtendenteEstado::assumir(SessaoDeMensagens sessao, QString conta, 
 }
 
 QCoro::Task<> AtendenteEstado::devolver(SessaoDeMensagens sessao, QString conta, QString conversa) {
+    recusarNaPonte(conta);
     const QString caminho = _base(conta, conversa) + u"/devolver"_s;
     co_await MensagensApi::pedir(sessao, u"POST"_s, caminho);
     _conversas[chaveDe(conta, conversa)].precisa.reset();
@@ -190,6 +202,7 @@ QCoro::Task<std::optional<QString>> AtendenteEstado::definirModo(SessaoDeMensage
                                                                  QString conversa, QString modo) {
     if (modo != u"padrao" && modo != u"desligado" && modo != u"sugerir" && modo != u"automatico")
         throw ErroDeArgumento(u"modo_invalido"_s);
+    recusarNaPonte(conta);
     const QString caminho = _base(conta, conversa) + u"/modo"_s;
     const Json r = co_await MensagensApi::pedir(sessao, u"PUT"_s, caminho, Json{{"modo", json::js(modo)}});
     _conversas[chaveDe(conta, conversa)].modo = modo == u"padrao" ? QString() : modo;

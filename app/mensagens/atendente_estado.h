@@ -9,7 +9,9 @@
 //
 // The writes go to "/atendente/conta/{account}/conversa/{conversation}" (both ids encoded as
 // one path segment each, as every inbox path), change the local record only once the server
-// accepted them, and reload the configuration afterwards.
+// accepted them, and reload the configuration afterwards. Taking over, handing back and the
+// mode are refused ("Não foi possível salvar") for a website chat served through the helpdesk
+// bridge, whose conversations the attendant does not serve.
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"

@@ -623,6 +623,22 @@ TEST_F(AtendenteDaConversa, AssumirEDevolverMudamOModoEmVigorSoDepoisDoServidor)
     EXPECT_EQ(atendente().precisa(conta, conversa), std::optional<Json>(Json{{"motivo", "manual"}}));
 }
 
+TEST_F(AtendenteDaConversa, UmaCaixaDaPonteDoSiteRecusaAsAcoesDoAtendente) {
+    carregarCom(Json::array(
+        {Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}},
+         Json{{"id", "site:cw.2.4"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}}}));
+    const auto antes = servidor.servidor.pedidos().size();
+    EXPECT_EQ(falhaDe(atendente().assumir(sessao(), u"site:cw.2.3"_s, u"42"_s)), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDe(atendente().devolver(sessao(), u"site:cw.2.3"_s, u"42"_s)), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDe(atendente().definirModo(sessao(), u"site:cw.2.3"_s, u"42"_s, u"automatico"_s)),
+              u"Não foi possível salvar");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+    EXPECT_FALSE(atendente().precisa(u"site:cw.2.3"_s, u"42"_s).has_value());
+    // 2.4 is no bridged inbox: the attendant serves it.
+    aguardar(atendente().assumir(sessao(), u"site:cw.2.4"_s, u"42"_s));
+    EXPECT_EQ(servidor.pedidos("POST", u"/atendente/conta/site:cw.2.4/conversa/42/assumir"_s).size(), 1);
+}
+
 TEST_F(AtendenteDaConversa, ModoDaConversaERotulos) {
     const QString conta = u"whatsapp:1"_s, conversa = u"5511"_s;
     servidor.avisoDoModo = u"Sugerir"_s;
