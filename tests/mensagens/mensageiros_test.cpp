@@ -187,6 +187,33 @@ TEST_F(MensageirosEnvios, AnexoRecusadoOuRespostaMalFormadaFalhaENadaSeGuarda) {
     EXPECT_FALSE(aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s)).has_value());
 }
 
+TEST_F(MensageirosEnvios, UmAnexoTem90SegundosEDepoisFalha) {
+    servidor.servidor.roteirizar("POST", kPrefixo + u"/conta/whatsapp:1/conversa/5511/anexo"_s,
+                                 [](const apoio::PedidoGravado&) {
+                                     apoio::Roteiro r = apoio::Roteiro::json(200, "{}");
+                                     r.segurarCabecaMs = 300'000;
+                                     return r;
+                                 });
+    auto envio = Mensageiros::de(u"whatsapp"_s)
+                     ->enviarAnexo(sessao(), whats(), u"5511"_s, anexo("abc"), u"aparelho-1"_s, false);
+    std::optional<QString> falha;
+    auto espera = [&]() -> QCoro::Task<> {
+        try {
+            co_await std::move(envio);
+            falha = u"(sem falha)"_s;
+        } catch (const std::exception&) {
+            falha = u"falhou"_s;
+        }
+    }();
+    ASSERT_TRUE(apoio::girarAte([&] { return !servidor.servidor.pedidos().isEmpty(); }, 20'000));
+    // Past the 25 s every other request gets, the attachment still waits.
+    avancar(60'000, 1'000);
+    EXPECT_FALSE(falha.has_value());
+    avancar(31'000, 1'000);
+    aguardar(std::move(espera));
+    EXPECT_EQ(falha, std::optional<QString>(u"falhou"_s));
+}
+
 TEST_F(MensageirosEnvios, SoAsCaixasDaPonteRecusamAnexosNoSiteEmIngles) {
     Idioma::aplicar(u"es"_s);
     const QString falha = falhaDe(Mensageiros::de(u"site"_s)->enviarAnexo(
