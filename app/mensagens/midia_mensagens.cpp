@@ -78,6 +78,21 @@ QCoro::Task<std::optional<QByteArray>> midia_mensagens::lerMidiaDoAparelho(QStri
     }
 }
 
+QCoro::Task<QByteArray> midia_mensagens::obterMidia(SessaoDeMensagens sessao, ContaMensageiro conta,
+                                                    QString midiaId) {
+    sessao.conferir();
+    if (auto guardada = co_await lerMidiaDoAparelho(conta.id, midiaId)) {
+        sessao.conferir();
+        co_return std::move(*guardada);
+    }
+    sessao.conferir();
+    QByteArray bytes = co_await Mensageiros::de(conta.canal())->baixarMidia(sessao, conta, midiaId);
+    sessao.conferir();
+    co_await guardarMidiaNoAparelho(conta.id, midiaId, bytes);
+    sessao.conferir();
+    co_return bytes;
+}
+
 QString midia_mensagens::nomeSeguro(const QString& nome, const QString& mime) {
     QString n = nome;
     n.replace(u'\\', u'/');

@@ -11,6 +11,7 @@
 // - An attachment the person picked: a regular file of 1 byte to 16 MiB, read whole and
 //   bounded off the interface thread (a FIFO or a device never hangs the send).
 
+#include "mensagens/conta_mensageiro.h"
 #include "mensagens/mensageiros.h"
 
 #include <QByteArray>
@@ -30,6 +31,10 @@ QString _relativoDaMidia(const QString& contaId, const QString& midiaId);
 QCoro::Task<> guardarMidiaNoAparelho(QString contaId, QString midiaId, QByteArray bytes);
 // The cached bytes, or none when missing, refused by the fence or over the cap.
 QCoro::Task<std::optional<QByteArray>> lerMidiaDoAparelho(QString contaId, QString midiaId);
+
+// The medium's bytes: from the cache when it holds them, else downloaded by the account's
+// messenger in the session and cached.
+QCoro::Task<QByteArray> obterMidia(SessaoDeMensagens sessao, ContaMensageiro conta, QString midiaId);
 
 // The message's file name made safe to be one name in a folder: its last path component
 // ("\\" read as "/"), control characters and < > : " / \ | ? * as "_", trimmed; "", "." and

@@ -7,6 +7,7 @@
 #include "mensagens/atendente_estado.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/envio_chatwoot.h"
+#include "mensagens/midia_mensagens.h"
 #include "mensagens_apoio.h"
 
 #include "core/base/erros.h"
@@ -318,6 +319,21 @@ TEST_F(MensageirosEnvios, MidiaBaixadaSoComStatus200EDentroDoTeto) {
               u"A plataforma não entregou este arquivo.");
     conta.conta.clear();
     EXPECT_EQ(falhaDe(whatsapp->baixarMidia(sessao(), whats(), u"m&1#2"_s)), u"Entre na sua conta Lumora.");
+}
+
+TEST_F(MensageirosEnvios, MidiaObtidaUmaVezDoServidorEDepoisDoAparelho) {
+    servidor.midias.insert(u"m1"_s, QByteArray("foto"));
+    const auto baixadas = [this] {
+        return servidor.servidor.pedidosEm(kPrefixo + u"/conta/whatsapp:1/midia"_s).size();
+    };
+    EXPECT_EQ(aguardar(midia_mensagens::obterMidia(sessao(), whats(), u"m1"_s)), QByteArray("foto"));
+    EXPECT_EQ(aguardar(midia_mensagens::obterMidia(sessao(), whats(), u"m1"_s)), QByteArray("foto"));
+    EXPECT_EQ(baixadas(), 1);
+    // The same media id of another account is another medium.
+    servidor.midias.clear();
+    EXPECT_EQ(falhaDe(midia_mensagens::obterMidia(sessao(), whats(u"whatsapp:2"_s), u"m1"_s)),
+              u"A plataforma não entregou este arquivo.");
+    EXPECT_EQ(baixadas(), 1);
 }
 
 TEST_F(MensageirosEnvios, EncaminharTextoOuMidiaSegueAsRegrasDoDestino) {
