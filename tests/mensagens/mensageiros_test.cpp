@@ -475,7 +475,22 @@ TEST_F(EnvioDaPonte, FalhaDoPostOuRelatorioForjadoDeixaIncertaEAConsultaResolveS
     servidor.servidor.roteirizar("POST", kPrefixoTexto(), [](const apoio::PedidoGravado&) {
         return apoio::Roteiro::json(500, R"({"error":{"message":"fora do ar"}})");
     });
-    const MensagemMsg incerta = aguardar(enviar(u"oi"_s));
+    EXPECT_EQ(aguardar(enviar(u"oi"_s)).status, u"uncertain");
+    // A post that never answers gives up after 20 s: its outcome is unknown, not failed.
+    servidor.servidor.roteirizar("POST", kPrefixoTexto(), [](const apoio::PedidoGravado&) {
+        apoio::Roteiro r = apoio::Roteiro::json(200, "{}");
+        r.segurarCabecaMs = 300'000;
+        return r;
+    });
+    const auto antesDoPrazo = posts().size();
+    auto envio = enviar(u"oi"_s);
+    std::optional<MensagemMsg> semResposta;
+    auto espera = [&]() -> QCoro::Task<> { semResposta = co_await std::move(envio); }();
+    ASSERT_TRUE(apoio::girarAte([&] { return posts().size() > antesDoPrazo; }, 20'000));
+    avancar(21'000, 1'000);
+    aguardar(std::move(espera));
+    ASSERT_TRUE(semResposta.has_value());
+    const MensagemMsg incerta = *semResposta;
     ASSERT_EQ(incerta.status, u"uncertain");
 
     // The consult asks about that same operation; once confirmed, asking again asks nothing.
