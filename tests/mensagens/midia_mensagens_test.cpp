@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ TEST_F(MidiaDasMensagens, OCacheGuardaELeUmaMidiaPorContaEId) {
     const QString arquivo = midia_mensagens::arquivoDaMidia(u"whatsapp:1"_s, u"m1"_s);
     EXPECT_EQ(QFileInfo(arquivo).fileName().size(), 32);
     EXPECT_NE(arquivo, midia_mensagens::arquivoDaMidia(u"whatsapp:2"_s, u"m1"_s));
+    // Ids from a peer never shape the path: it is always one hashed name in the cache folder.
+    for (const QString& id : {u"../../../etc/passwd"_s, u"/tmp/x"_s, u"a\0b"_s}) {
+        const QString hostil = midia_mensagens::arquivoDaMidia(u"../conta"_s, id);
+        EXPECT_EQ(QFileInfo(hostil).absolutePath(), QDir(cena.raiz()).filePath(u"midia"_s));
+        EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(QFileInfo(hostil).fileName()).hasMatch());
+    }
     EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(u"whatsapp:1"_s, u"m1"_s)), std::nullopt);
     aguardar(midia_mensagens::guardarMidiaNoAparelho(u"whatsapp:1"_s, u"m1"_s, QByteArray("foto")));
     EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(u"whatsapp:1"_s, u"m1"_s)),
