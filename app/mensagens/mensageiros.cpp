@@ -1,6 +1,7 @@
 #include "mensagens/mensageiros.h"
 
 #include "core/base/erros.h"
+#include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/envio_chatwoot.h"
@@ -214,16 +215,20 @@ QCoro::Task<MensagemMsg> Mensageiro::enviarTexto(SessaoDeMensagens sessao, Conta
 QCoro::Task<MensagemMsg> Mensageiro::enviarAnexo(SessaoDeMensagens sessao, ContaMensageiro conta,
                                                  QString conversaId, Anexo anexo, QString aparelho,
                                                  bool atendimentoHumano) const {
+    // Up to 16 MiB: its Base64 form is made off the interface thread (the client writes the
+    // body off it too), and the raw bytes are let go before the request waits.
+    std::string dados =
+        co_await nucleo::executar([bytes = std::exchange(anexo.bytes, {})](nucleo::Andamento&) {
+            return bytes.toBase64().toStdString();
+        });
     Json corpo = Json::object();
     if (atendimentoHumano) corpo["tag"] = "HUMAN_AGENT";
-    corpo["dados"] = anexo.bytes.toBase64().toStdString();
+    corpo["dados"] = std::move(dados);
     corpo["tipo"] = json::js(anexo.mime);
     corpo["nome"] = json::js(anexo.nome);
     corpo["legenda"] = json::js(anexo.legenda);
     if (anexo.voz) corpo["voz"] = true;
     corpo["aparelho"] = json::js(aparelho);
-    // The Base64 copy is the one that travels: the raw bytes are let go before the wait.
-    anexo.bytes.clear();
     const QString caminho = _base(conta, conversaId) + u"/anexo"_s;
     const Json r = co_await MensagensApi::pedir(std::move(sessao), u"POST"_s, caminho, std::move(corpo),
                                                 std::nullopt, kPrazoDoAnexoMs);
