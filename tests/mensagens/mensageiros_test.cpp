@@ -215,6 +215,52 @@ TEST_F(MensageirosEnvios, UmAnexoTem90SegundosEDepoisFalha) {
     EXPECT_EQ(falha, std::optional<QString>(u"falhou"_s));
 }
 
+TEST_F(MensageirosEnvios, CadaEnvioFalhaComORecusadoOuMalFormadoSemSeDarPorFeito) {
+    const auto whatsapp = Mensageiros::de(u"whatsapp"_s);
+    using Chamada = std::function<QCoro::Task<>()>;
+    const auto ignorar = [](auto tarefa) -> QCoro::Task<> { co_await std::move(tarefa); };
+    MensagemMsg alvo = mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s);
+    struct Envio {
+        const char* nome;
+        QByteArray metodo;
+        QString caminho;
+        Chamada chamar;
+    };
+    const Envio envios[] = {
+        {"texto", "POST", u"/conta/whatsapp:1/conversa/5511/texto"_s,
+         [&] {
+             return ignorar(whatsapp->enviarTexto(sessao(), whats(), u"5511"_s, u"oi"_s, u"aparelho-1"_s,
+                                                  Mensageiro::OpcoesDoTexto{}));
+         }},
+        {"modelo", "POST", u"/conta/whatsapp:1/conversa/5511/modelo"_s,
+         [&] {
+             return ignorar(whatsapp->enviarModelo(sessao(), whats(), u"5511"_s, u"aparelho-1"_s, u"pt_BR"_s,
+                                                   u"oi"_s, u"Oi"_s, {}));
+         }},
+        {"reacao", "POST", u"/conta/whatsapp:1/conversa/5511/reacao"_s,
+         [&] { return whatsapp->reagir(sessao(), whats(), alvo, u"👍"_s, u"aparelho-1"_s); }},
+        {"modelos", "GET", u"/conta/whatsapp:1/modelos"_s,
+         [&] { return ignorar(whatsapp->modelosTodos(sessao(), whats())); }},
+        {"criar", "POST", u"/conta/whatsapp:1/modelos"_s,
+         [&] { return ignorar(whatsapp->criarModelo(sessao(), whats(), Json{{"nome", "x"}})); }},
+        {"nova", "POST", u"/conta/whatsapp:1/conversas"_s,
+         [&] { return ignorar(whatsapp->novaConversa(sessao(), whats(), u"5511"_s)); }},
+    };
+    const std::pair<int, QByteArray> falhas[] = {
+        {413, R"({"error":{"message":"grande demais"}})"},
+        {404, R"({"error":{"message":"não existe"}})"},
+        {200, "{\"mensagem\": {\"id\": "},
+    };
+    for (const Envio& e : envios)
+        for (const auto& [status, corpo] : falhas) {
+            SCOPED_TRACE(std::string(e.nome) + " " + std::to_string(status));
+            servidor.falhar(e.metodo, e.caminho, {status}, corpo);
+            EXPECT_NE(falhaDe(e.chamar()), u"(sem falha)");
+        }
+    // Nothing of those sends reached the store.
+    EXPECT_FALSE(aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s)).has_value());
+}
+
 TEST_F(MensageirosEnvios, SoAsCaixasDaPonteRecusamAnexosNoSiteEmIngles) {
     Idioma::aplicar(u"es"_s);
     const QString falha = falhaDe(Mensageiros::de(u"site"_s)->enviarAnexo(
