@@ -381,6 +381,16 @@ QCoro::Task<Resultado> enviar(Zona zona, SessaoDeMensagens sessao, Json argument
     const MensagemMsg enviada =
         co_await mensageiro->enviarTexto(sessao, *conta, c.conversa_id, texto, estado.aparelho(), opcoes);
     co_await estado.guardarEnviada(enviada, sessao);
+    // A website chat through the helpdesk bridge answers with the outcome it could learn: a
+    // refused or unconfirmed send is never reported as sent (and must not be sent again).
+    if (enviada.status == u"failed")
+        co_return Resultado{false, idioma::t(u"Mensagem não enviada"_s),
+                            u"A mensagem para "_s + nome + u" NÃO foi enviada: "_s + enviada.erro};
+    if (enviada.status == u"uncertain")
+        co_return Resultado{false, idioma::t(u"Envio não confirmado"_s),
+                            u"O envio para "_s + nome +
+                                u" ainda não foi confirmado. NÃO envie de novo: a pessoa confere o estado "
+                                u"na conversa, em Mensagens (Verificar envio)."_s};
     co_return Resultado{true, t(u"Enviou para {nome}", {}, nome),
                         u"Enviada para "_s + nome + u" ("_s +
                             QString::fromStdString(Json(json::utf8(enviada.id)).dump()) + u")."_s};

@@ -88,6 +88,39 @@ QCoro::Task<Json> MensagensApi::pedir(SessaoDeMensagens sessao, QString metodo, 
     co_return resposta;
 }
 
+QCoro::Task<QByteArray> MensagensApi::baixarMidia(SessaoDeMensagens sessao, QString contaId,
+                                                  QString midiaId) {
+    sessao.conferir();
+    const auto cred = co_await credencial(sessao);
+    sessao.conferir();
+    if (!cred) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
+    QString base = cred->baseUrl.trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QUrl url(base + u"/zu/mensagens/conta/"_s + segmento(contaId) + u"/midia"_s);
+    // Every byte of the id beyond letters and digits is escaped: "&", "#" or "+" stay its own.
+    url.setQuery(u"id="_s + QString::fromLatin1(QUrl::toPercentEncoding(midiaId)), QUrl::StrictMode);
+    if (!clienteCompartilhado())
+        clienteCompartilhado() = std::shared_ptr<QNetworkAccessManager>(transport::newClient());
+    const std::shared_ptr<QNetworkAccessManager> cliente = clienteCompartilhado();
+    const QByteArray autorizacao = "Bearer " + cred->chave.toUtf8();
+    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> preparar =
+        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+        download_limitado::Pedido p;
+        p.endereco = url;
+        p.cabecalhos = {{"Authorization", autorizacao}};
+        p.limite = kMaiorMidia;
+        co_return p;
+    };
+    download_limitado::Conferencias conferencias;
+    conferencias.aCadaPedaco = [sessao] { return sessao.atual(); };
+    const std::optional<QByteArray> bytes = co_await download_limitado::baixar(
+        std::move(preparar), std::move(conferencias), kPrazoDaMidiaMs, cliente.get());
+    sessao.conferir();
+    if (!bytes) throw ErroDeEstado(idioma::t(u"A plataforma não entregou este arquivo."_s));
+    co_return *bytes;
+}
+
 void MensagensApi::esquecer() {
     ++geracao();
     chaveGuardada().reset();

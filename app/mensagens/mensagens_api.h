@@ -60,6 +60,14 @@ public:
         return pedir(std::move(sessao), std::move(metodo), std::move(caminho),
                      std::optional<Json>(std::move(corpo)), std::nullopt, kPrazoPadraoMs);
     }
+    // The bytes of a channel account's medium: GET "/conta/{account}/midia" {"id"} with the
+    // account's key on the shared client, within 60 s, status exactly 200 and 1 to kMaiorMidia
+    // bytes. Fails with "Entre na sua conta Lumora." without a credential, with the
+    // account-changed error when the session went stale, and with "A plataforma não entregou
+    // este arquivo." for anything else (a refusal, a redirect, a body over the cap).
+    static constexpr qint64 kMaiorMidia = 16LL * 1024 * 1024;
+    static constexpr qint64 kPrazoDaMidiaMs = 60'000;
+    static QCoro::Task<QByteArray> baixarMidia(SessaoDeMensagens sessao, QString contaId, QString midiaId);
     // Every session and key taken before is stale from now on; the shared client is dropped
     // (requests still running on it fail, and their callers see a stale session).
     static void esquecer();

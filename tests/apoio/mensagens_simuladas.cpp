@@ -113,9 +113,64 @@ MensagensSimuladas::MensagensSimuladas() {
         if (acao == u"site-conversas")
             return Roteiro::json(200,
                                  json::bytes(Json{{"eventos", eventosDoSite.value(conta, Json::array())}}));
+        const QString conversa = acao.section(u'/', 1, 1);
+        if (acao.endsWith(u"/texto") && json::ler(p.corpo).contains("operacao_id")) {
+            const Json corpo = json::ler(p.corpo);
+            const QString op = json::qs(corpo.at("operacao_id"));
+            operacoes.insert(op, relatorio(estadoDaOperacao, op, conta, conversa));
+            return Roteiro::json(200, json::bytes(operacoes.value(op)));
+        }
+        if (acao.contains(u"/operacao/")) {
+            const QString op = acao.section(u'/', -1);
+            if (!operacoes.contains(op))
+                return Roteiro::json(404, R"({"error":{"message":"operação desconhecida"}})");
+            return Roteiro::json(200, json::bytes(operacoes.value(op)));
+        }
+        if (acao.endsWith(u"/anexo") || acao.endsWith(u"/modelo")) {
+            const Json corpo = json::ler(p.corpo);
+            const bool anexo = acao.endsWith(u"/anexo");
+            const QString mime = json::qs(corpo.value("tipo", Json("")));
+            Json m = {{"id", json::js(u"wamid.enviada"_s + QString::number(++enviados))},
+                      {"conta", json::js(conta)},
+                      {"conversa", json::js(conversa)},
+                      {"ts", 1'700'000'000},
+                      {"minha", true},
+                      {"origem", "app"}};
+            if (anexo) {
+                const QByteArray bytes =
+                    QByteArray::fromBase64(QByteArray::fromStdString(corpo.value("dados", "")));
+                anexosRecebidos << bytes;
+                m["tipo"] = mime.startsWith(u"image/")   ? "image"
+                            : mime.startsWith(u"audio/") ? "audio"
+                                                         : "document";
+                m["texto"] = corpo.value("legenda", Json(""));
+                m["midia"] = Json{{"id", json::js(u"midia-"_s + QString::number(enviados))},
+                                  {"mime", json::js(mime)},
+                                  {"nome", corpo.value("nome", Json(""))},
+                                  {"tamanho", bytes.size()},
+                                  {"voz", corpo.value("voz", Json(false))}};
+            } else {
+                m["texto"] = corpo.value("previa", Json(""));
+            }
+            return Roteiro::json(200, json::bytes(Json{{"mensagem", m}}));
+        }
+        if (acao.endsWith(u"/reacao")) return Roteiro::json(200, json::bytes(Json{{"ok", reacaoOk}}));
+        if (acao == u"modelos" && p.metodo == "GET")
+            return Roteiro::json(200, json::bytes(modelos.value(conta, Json::object())));
+        if (acao == u"modelos" && p.metodo == "POST")
+            return Roteiro::json(200, R"({"id":"modelo-1","estado":"PENDING"})");
+        if (acao.startsWith(u"modelos/") && p.metodo == "DELETE") return Roteiro::json(200, R"({"ok":true})");
+        if (acao == u"midia") {
+            const QString id = QUrlQuery(p.consulta).queryItemValue(u"id"_s, QUrl::FullyDecoded);
+            if (!midias.contains(id))
+                return Roteiro::json(404, R"({"error":{"message":"mídia desconhecida"}})");
+            Roteiro r;
+            r.tipo = "application/octet-stream";
+            r.corpo = midias.value(id);
+            return r;
+        }
         if (acao.endsWith(u"/texto")) {
             const Json corpo = json::ler(p.corpo);
-            const QString conversa = acao.section(u'/', 1, 1);
             Json m = {{"id", json::js(u"wamid.enviada"_s + QString::number(++enviados))},
                       {"conta", json::js(conta)},
                       {"conversa", json::js(conversa)},
@@ -128,6 +183,41 @@ MensagensSimuladas::MensagensSimuladas() {
         }
         return Roteiro::json(200, "{}");
     });
+    rotear("GET", u"/atendente"_s, [this](const PedidoGravado&) {
+        if (!atendente) return Roteiro::json(404, R"({"error":{"message":"sem atendente"}})");
+        return Roteiro::json(200, json::bytes(*atendente));
+    });
+    rotear("*", u"/atendente/conta/*"_s, [this](const PedidoGravado& p) {
+        if (p.caminho.endsWith(u"/modo"))
+            return Roteiro::json(
+                200,
+                json::bytes(avisoDoModo.isEmpty() ? Json::object() : Json{{"aviso", json::js(avisoDoModo)}}));
+        if (p.caminho.endsWith(u"/etiquetas")) {
+            // The server keeps the labels trimmed.
+            Json guardadas = Json::array();
+            for (const Json& e : json::ler(p.corpo).value("etiquetas", Json::array()))
+                if (e.is_string()) guardadas.push_back(json::js(json::qs(e).trimmed()));
+            return Roteiro::json(200, json::bytes(Json{{"etiquetas", guardadas}}));
+        }
+        return Roteiro::json(200, R"({"ok":true})");
+    });
+}
+
+Json MensagensSimuladas::relatorio(const QString& estado, const QString& operacao, const QString& conta,
+                                   const QString& conversa) {
+    Json op = {{"id", json::js(operacao)}, {"estado", json::js(estado)}};
+    Json r = {{"ok", true}};
+    if (estado == u"confirmada") {
+        op["mensagem_id"] = json::js(u"cw.2."_s + conta.section(u'.', -1) + u'.' + conversa + u'.' +
+                                     QString::number(++confirmadasNaPonte));
+        r["mensagem"] = Json{{"id", json::js(u"cw-op:"_s + operacao)},
+                             {"conta", json::js(conta)},
+                             {"conversa", json::js(conversa)},
+                             {"minha", true},
+                             {"status", "sent"}};
+    }
+    r["operacao"] = op;
+    return r;
 }
 
 } // namespace apoio

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace apoio {
 
@@ -61,6 +62,27 @@ public:
     QHash<QString, Json> eventosDoSite;
     // The "mensagem" answered by ".../texto" (its "id" given per send: "wamid.enviada<n>").
     int enviados = 0;
+    // The bytes of each attachment received by ".../anexo", decoded, in order.
+    QList<QByteArray> anexosRecebidos;
+    // The "ok" answered by ".../reacao".
+    bool reacaoOk = true;
+    // Per account id: the answer of GET "/conta/{account}/modelos" (with or without "todos").
+    QHash<QString, Json> modelos;
+    // Media id -> the bytes GET "/conta/{account}/midia?id=" answers (404 for any other id).
+    QHash<QString, QByteArray> midias;
+    // A bridged website chat's send: the state the operation reaches ("confirmada",
+    // "em_envio", "incerta" or "recusada"), and each operation's report as a consult gets it.
+    QString estadoDaOperacao = QStringLiteral("confirmada");
+    QHash<QString, Json> operacoes;
+    // The helpdesk's message id a confirmed operation reports (its last part counts up).
+    int confirmadasNaPonte = 0;
+    // The answer of GET "/atendente" (404 when none).
+    std::optional<Json> atendente;
+    // The "aviso" answered by PUT ".../modo" (none: no notice).
+    QString avisoDoModo;
+    // A report of an operation in the state given, consistent with the record sent.
+    Json relatorio(const QString& estado, const QString& operacao, const QString& conta,
+                   const QString& conversa);
 
     ServidorSimulado servidor;
 

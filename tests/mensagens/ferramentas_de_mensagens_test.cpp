@@ -148,6 +148,40 @@ TEST_F(FerramentasDaCaixa, EnviarSemprePedeConfirmacaoEAnotaADecisao) {
                                        u"enviar para Bia = envio negado"_s}));
 }
 
+TEST_F(FerramentasDaCaixa, EnvioPelaPonteDoSiteSoEEnviadoQuandoConfirmado) {
+    carregarCom(Json::array({Json{{"id", "site:cw.2.3"},
+                                  {"canal", "site"},
+                                  {"bridge_chatwoot", true},
+                                  {"papel", "responder"},
+                                  {"apelido", "Loja"}}}));
+    porta(Permissao::permitir);
+    guardar(u"site:cw.2.3"_s, u"42"_s, u"Bia"_s);
+    const Json args = {{"conversa", "Bia"}, {"texto", "Seu pedido saiu."}};
+    struct Caso {
+        QString estado;
+        bool ok;
+        QString rotulo;
+    };
+    const Caso casos[] = {
+        {u"confirmada"_s, true, u"Enviou para Bia"_s},
+        {u"recusada"_s, false, u"Mensagem não enviada"_s},
+        {u"em_envio"_s, false, u"Envio não confirmado"_s},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.estado.toStdString());
+        servidor.estadoDaOperacao = c.estado;
+        pessoa.respostas = {true};
+        const auto r = rodar(u"mensagens_enviar"_s, args);
+        EXPECT_EQ(r.ok, c.ok) << r.saida.toStdString();
+        EXPECT_EQ(r.rotulo, c.rotulo);
+    }
+    // Each send was one operation of its own, posted once.
+    const auto posts = servidor.pedidos("POST", u"/conta/site:cw.2.3/conversa/42/texto"_s);
+    ASSERT_EQ(posts.size(), 3);
+    EXPECT_NE(json::ler(posts[0].corpo)["operacao_id"], json::ler(posts[1].corpo)["operacao_id"]);
+    EXPECT_EQ(json::ler(posts[0].corpo)["pela_ia"], true);
+}
+
 TEST_F(FerramentasDaCaixa, JanelaFechadaRespondeARegraDaMetaSemPerguntar) {
     carregarCom(Json::array(
         {contaWhats(),
