@@ -497,14 +497,21 @@ void LinhaDeMissao::contextMenuEvent(QContextMenuEvent* evento) {
     evento->accept();
 }
 
+void LinhaDeMissao::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    // The labels are cut to the width they got once laid out (outside text: never markup).
+    QTimer::singleShot(0, this, [this] {
+        for (QLabel* l : findChildren<QLabel*>()) {
+            const QVariant inteiro = l->property("inteiro");
+            if (!inteiro.isValid()) continue;
+            const QString cortado =
+                l->fontMetrics().elidedText(inteiro.toString(), Qt::ElideRight, l->width());
+            if (l->text() != cortado) l->setText(cortado);
+        }
+    });
+}
+
 void LinhaDeMissao::paintEvent(QPaintEvent*) {
-    // The labels are cut to the width they got (outside text: never markup).
-    for (QLabel* l : findChildren<QLabel*>()) {
-        const QVariant inteiro = l->property("inteiro");
-        if (!inteiro.isValid()) continue;
-        const QString cortado = l->fontMetrics().elidedText(inteiro.toString(), Qt::ElideRight, l->width());
-        if (l->text() != cortado) l->setText(cortado);
-    }
     QPainter p(this);
     const tema::Cores& c = tema::atual().cores();
     if (_selecionada)
@@ -538,6 +545,24 @@ QCoro::Task<> LinhaDeMissao::_menu(std::optional<QPoint> posicao) {
 }
 
 // -- The list, built in view.
+
+namespace {
+// What a row shows: a row whose texts, state and selection are the same is kept.
+QString assinaturaDaLinha(const MissaoLonga& m, bool selecionada, bool largo, bool permiteControle) {
+    return QStringList{m.id,
+                       tituloDaMissao(m),
+                       subtituloDaMissao(m),
+                       QString::number(int(m.estado)),
+                       QString::number(m.ciclo),
+                       duracaoCurtaDaMissao(m.duracao()),
+                       QString::number(m.custoCentavos),
+                       selecionada ? u"s"_s : u""_s,
+                       largo ? u"l"_s : u""_s,
+                       permiteControle ? u"c"_s : u""_s,
+                       Idioma::codigo()}
+        .join(QChar(u'|'));
+}
+} // namespace
 
 ListaDeMissoes::ListaDeMissoes(QWidget* pai) : QAbstractScrollArea(pai) {
     setObjectName(u"lista-missoes"_s);
@@ -583,8 +608,10 @@ void ListaDeMissoes::_posicionar(bool refazer) {
     for (int i = primeira; i <= ultima; ++i) {
         const MissaoLonga& m = _missoes[i];
         LinhaDeMissao* l = antigas.take(m.id);
-        // A row in view stays while its content is the same (a hovered row keeps its buttons).
-        if (l && (refazer && !l->passando())) {
+        // A row in view stays while what it shows is the same (a hovered row keeps its buttons).
+        const QString assinatura =
+            assinaturaDaLinha(m, _largo && _selecionada == m.id, _largo, _permiteControle);
+        if (l && refazer && !l->passando() && l->property("assinatura").toString() != assinatura) {
             componentes::tirarDaTela(l);
             l = nullptr;
         }
@@ -595,6 +622,7 @@ void ListaDeMissoes::_posicionar(bool refazer) {
                     if (f) f(id);
                 },
                 viewport());
+            l->setProperty("assinatura", assinatura);
             l->show();
         }
         l->setGeometry(0, i * altura - topo, viewport()->width(), altura);
@@ -701,7 +729,10 @@ bool CentralDeMissoes::_filtrado() const {
 }
 
 std::optional<MissaoLonga> CentralDeMissoes::selecionada() const {
-    const QList<MissaoLonga> mantidas = filtrarMissoes(_missoes, _busca, _filtro);
+    return _selecionadaEntre(filtrarMissoes(_missoes, _busca, _filtro));
+}
+
+std::optional<MissaoLonga> CentralDeMissoes::_selecionadaEntre(const QList<MissaoLonga>& mantidas) const {
     if (mantidas.isEmpty()) return std::nullopt;
     if (_lembrada)
         for (const MissaoLonga& m : mantidas)
@@ -807,7 +838,7 @@ void CentralDeMissoes::_redesenhar() {
     _limpar->setVisible(_filtrado());
 
     const QList<MissaoLonga> mantidas = filtrarMissoes(_missoes, _busca, _filtro);
-    const std::optional<MissaoLonga> escolhida = selecionada();
+    const std::optional<MissaoLonga> escolhida = _selecionadaEntre(mantidas);
     const bool amplo = largo();
     _largoDesenhado = amplo;
     // The frame of the content changes only with its form; within one form the list and the

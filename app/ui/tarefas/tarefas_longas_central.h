@@ -123,6 +123,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* evento) override;
     void contextMenuEvent(QContextMenuEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     void _montarFim();
@@ -191,6 +192,7 @@ private:
     void _redesenhar();
     bool _filtrado() const;
     QWidget* _vazio();
+    std::optional<MissaoLonga> _selecionadaEntre(const QList<MissaoLonga>& mantidas) const;
 
     QList<MissaoLonga> _missoes;
     bool _permiteControle = true;

@@ -246,8 +246,12 @@ bool TarefasLongasPage::_comControles() const {
 }
 
 AbaTarefasLongas TarefasLongasPage::_aba() const {
+    return _abaCom(_missoesVisiveis().isEmpty());
+}
+
+AbaTarefasLongas TarefasLongasPage::_abaCom(bool semMissoes) const {
     if (_abaEscolhida) return *_abaEscolhida;
-    if (!_missoesVisiveis().isEmpty()) return AbaTarefasLongas::missoes;
+    if (!semMissoes) return AbaTarefasLongas::missoes;
     if (_emPareado()) return AbaTarefasLongas::recursos;
     if (_comControles()) return AbaTarefasLongas::ajustes;
     return AbaTarefasLongas::missoes;
@@ -286,9 +290,11 @@ void TarefasLongasPage::_iniciar(std::function<QCoro::Task<>()> trabalho, bool& 
 
 void TarefasLongasPage::_tique() {
     if (isVisible()) {
-        bool emAndamento = false;
-        for (const MissaoLonga& m : _missoesVisiveis())
-            emAndamento = emAndamento || m.emAndamento();
+        const Tarefas& tarefas = Tarefas::instance();
+        const QList<MissaoLonga>& todas = MissoesLongas::instance().tudo();
+        const bool emAndamento = std::any_of(todas.cbegin(), todas.cend(), [&](const MissaoLonga& m) {
+            return m.emAndamento() && tarefas.conversaVisivel(m.conversaId);
+        });
         if (emAndamento) _redesenhar();
     }
     ++_tiques;
@@ -457,7 +463,7 @@ void TarefasLongasPage::_redesenhar() {
     ++_redesenhos;
     const tema::Cores& c = tema::atual().cores();
     const QList<MissaoLonga> missoes = _missoesVisiveis();
-    const AbaTarefasLongas aba = _aba();
+    const AbaTarefasLongas aba = _abaCom(missoes.isEmpty());
     const bool controles = _comControles();
     const bool pareado = _emPareado();
     for (QToolButton* b : std::as_const(_botoesDasAbas)) {

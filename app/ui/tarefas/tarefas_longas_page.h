@@ -104,6 +104,7 @@ protected:
 
 private:
     void _redesenhar();
+    AbaTarefasLongas _abaCom(bool semMissoes) const;
     void _tique();
     void _mudouConversa();
     void _mudouMissoes();

@@ -1,19 +1,23 @@
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/vigia_da_interface.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/projetos/projeto.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/tarefas/painel_recursos_tarefa.h"
+#include "ui/tarefas/recursos_executor_local.h"
 #include "ui/tarefas/tarefas_longas_central.h"
 #include "ui/tarefas/tarefas_longas_detalhe.h"
 #include "ui/tarefas/tarefas_longas_textos.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -310,4 +314,54 @@ TEST_F(PaginaDeTarefasLongas, TheMissionsTabWithAMissionAndItsDetail) {
     q->central()->detalhe()->escolherAba(2);
     girar();
     EXPECT_NE(q->central()->detalhe()->findChild<PainelRecursosTarefa*>(), nullptr);
+}
+
+namespace {
+class PaginaDeTarefasLongasSemTravar : public PaginaDeTarefasLongas {};
+} // namespace
+
+// A long record of missions, one running here: the page's clock redraws it every second and the
+// local meter reads this computer (off the interface thread), and neither holds the interface.
+TEST_F(PaginaDeTarefasLongasSemTravar, ManyMissionsAndTheLocalMeterKeepTheInterfaceFree) {
+    ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"este"_s)));
+    QList<MissaoLonga> ms;
+    for (int i = 0; i < 1500; ++i) {
+        MissaoLonga m = missao(u"c"_s + QString::number(i),
+                               i == 0 ? EstadoMissaoLonga::ativa : EstadoMissaoLonga::concluida);
+        m.executorId = u"local:este"_s;
+        for (int k = 0; k < 20; ++k)
+            m.marcos << MarcoDaMissaoLonga{relogio::agoraMs() - k * 1000, k, k % 2 == 0};
+        ms << m;
+    }
+    MissoesLongas::instance()._definirParaTeste(ms);
+    TarefasLongasPage* p = pagina();
+    ASSERT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    apoio::VigiaDaInterface vigia;
+    for (int s = 0; s < 5; ++s) {
+        relogio::RelogioManual::atual()->avancar(1000);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo();
+    EXPECT_LE(p->central()->lista()->linhasConstruidas(), 20);
+
+    // The resources tab with the meter of this computer, measured for real.
+    p->escolherAba(AbaTarefasLongas::recursos);
+    auto* medidor = p->findChild<RecursosDoExecutorLocal*>();
+    ASSERT_NE(medidor, nullptr);
+    apoio::VigiaDaInterface vigiaDoMedidor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return medidor->medido(); }, 30'000));
+    EXPECT_LE(vigiaDoMedidor.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+        << vigiaDoMedidor.resumo();
+    EXPECT_FALSE(RecursosTarefaLonga::instance().de(u"__executor_local__"_s).isEmpty());
+    capturar(
+        [&] {
+            auto* pg = pagina();
+            pg->escolherAba(AbaTarefasLongas::recursos);
+            return pg;
+        },
+        u"tarefas_longas_recursos"_s);
 }
