@@ -190,12 +190,14 @@ GraficosDaTarefa::GraficosDaTarefa(const QList<AmostraRecursosTarefa>& amostras,
                                [](const AmostraRecursosTarefa& a) { return a.cpuPc; }, 100.0);
     _cpu->setObjectName(u"grafico-cpu"_s);
     v->addWidget(_cpu);
+    v->addSpacing(tema::espaco::xs);
     _linhaMemoria = linha(u"linha-memoria"_s);
     _memoria =
         new LinhasDoGrafico([](const AmostraRecursosTarefa& a) { return a.memoriaTarefaMb; },
                             [](const AmostraRecursosTarefa& a) { return a.memoriaPcMb; }, std::nullopt);
     _memoria->setObjectName(u"grafico-memoria"_s);
     v->addWidget(_memoria);
+    v->addSpacing(tema::espaco::xs);
     _linhaDisco = linha(u"linha-disco"_s);
     _disco = new LinhasDoGrafico([](const AmostraRecursosTarefa& a) { return emGb(a.discoTarefaMb); },
                                  [](const AmostraRecursosTarefa& a) { return emGb(a.discoLivreMb); },

@@ -145,6 +145,22 @@ TEST(RotinasDaCentralDeMissoes, ActionsFollowTheStateAndControl) {
               (QStringList{u"abrirConversa"_s, u"copiarResumo"_s}));
 }
 
+TEST(RotinasDaCentralDeMissoes, OnlyAnActiveMissionsIconTurnsWithTheClock) {
+    relogio::RelogioManual::instalar(1'700'000'000'000);
+    IconeDeEstadoDaMissao ativa(missaoDeTeste(u"a"_s, EstadoMissaoLonga::ativa), 17);
+    IconeDeEstadoDaMissao pausada(missaoDeTeste(u"p"_s, EstadoMissaoLonga::pausada), 17);
+    QList<int> vistos;
+    for (int s = 0; s < 5; ++s) {
+        vistos << ativa.quartos();
+        EXPECT_EQ(pausada.quartos(), 0);
+        relogio::RelogioManual::atual()->avancar(1000);
+    }
+    EXPECT_EQ(vistos, (QList<int>{0, 1, 2, 3, 0}));
+    EXPECT_EQ(ativa.accessibleName(), u"Em execução"_s);
+    EXPECT_EQ(pausada.accessibleName(), u"Pausada"_s);
+    relogio::RelogioManual::desinstalar();
+}
+
 namespace {
 
 // The central and its detail over the real mission and task registries, a signed-in owner and the
