@@ -481,9 +481,30 @@ void LinhaDeMissao::leaveEvent(QEvent* evento) {
 void LinhaDeMissao::mousePressEvent(QMouseEvent* evento) {
     QWidget::mousePressEvent(evento);
     evento->accept();
+    if (evento->button() != Qt::LeftButton) return;
+    // Held down: the action menu, at the pressed point on a screen wide enough for a pop-up.
+    _segurada = false;
+    const QPoint ponto = evento->globalPosition().toPoint();
+    if (!_toqueLongo) {
+        _toqueLongo = new QTimer(this);
+        _toqueLongo->setSingleShot(true);
+    }
+    _toqueLongo->disconnect();
+    connect(_toqueLongo, &QTimer::timeout, this, [this, ponto] {
+        _segurada = true;
+        const QScreen* tela = screen();
+        const bool larga = !tela || tela->availableGeometry().width() >= 600;
+        assincrono::soltar(_menu(larga ? std::optional<QPoint>(ponto) : std::nullopt), u"[missoes] "_s);
+    });
+    _toqueLongo->start(kToqueLongoMs);
 }
 
 void LinhaDeMissao::mouseReleaseEvent(QMouseEvent* evento) {
+    if (_toqueLongo) _toqueLongo->stop();
+    if (std::exchange(_segurada, false)) {
+        evento->accept();
+        return;
+    }
     if (evento->button() == Qt::LeftButton && rect().contains(evento->position().toPoint())) {
         if (_aoTocar) QTimer::singleShot(0, this, [f = _aoTocar] { f(); });
         evento->accept();

@@ -132,6 +132,10 @@ private:
     bool _selecionada, _largo, _permiteControle;
     std::function<void()> _aoTocar;
     bool _passando = false;
+    // A press held this long opens the action menu instead of selecting the row.
+    static constexpr int kToqueLongoMs = 500;
+    class QTimer* _toqueLongo = nullptr;
+    bool _segurada = false;
     QHBoxLayout* _linha = nullptr;
     QWidget* _fim = nullptr;
     QToolButton* _mais = nullptr;

@@ -7,9 +7,11 @@
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/tarefas_longas_detalhe.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -385,6 +387,20 @@ TEST_F(CentralDeMissoesNaTela, HoverShowsTheFirstTwoActionsAndTheMenuOffersAll) 
     aguardar(linha->_menu(std::nullopt));
     EXPECT_EQ(nomes(oferecidas),
               (QStringList{u"pausar"_s, u"parar"_s, u"abrirConversa"_s, u"copiarResumo"_s}));
+    // A press held down opens the same menu and does not select the row.
+    oferecidas.clear();
+    QTest::mousePress(linha, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::qWait(700);
+    QTest::mouseRelease(linha, Qt::LeftButton, {}, QPoint(40, 10));
+    girar();
+    EXPECT_EQ(oferecidas.size(), 4);
+    EXPECT_FALSE(c->detalheAberto()) << "a long press is no tap";
+    // A right click too.
+    oferecidas.clear();
+    QContextMenuEvent direito(QContextMenuEvent::Mouse, QPoint(40, 10), linha->mapToGlobal(QPoint(40, 10)));
+    QCoreApplication::sendEvent(linha, &direito);
+    girar();
+    EXPECT_EQ(oferecidas.size(), 4);
 }
 
 TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
@@ -430,6 +446,27 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               resumoDaMissao(missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv)));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Resumo copiado"_s});
+}
+
+TEST_F(CentralDeMissoesNaTela, OpeningTheConversationGoesBackToTheHomeScreen) {
+    aguardar(Db::instance().upsertConversation(nova(u"alvo"_s)));
+    Navegador nav;
+    nav.definirInicio(new QWidget);
+    auto* acima = new QWidget;
+    nav.empurrar(acima);
+    nav.show();
+    girar();
+    ASSERT_TRUE(nav.podeVoltar());
+    aguardar(agirNaMissao(acima, missaoDeTeste(u"m"_s, EstadoMissaoLonga::pausada, 1, u"alvo"_s),
+                          AcaoDaMissao::abrirConversa));
+    girar();
+    ASSERT_TRUE(estado().conversaAberta().atual());
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"alvo"_s);
+    EXPECT_FALSE(nav.podeVoltar()) << "the home screen shows the conversation";
+    // Another account's conversation is not opened.
+    aguardar(agirNaMissao(&janela, missaoDeTeste(u"z"_s, EstadoMissaoLonga::pausada, 1, u"alheia"_s),
+                          AcaoDaMissao::abrirConversa));
+    EXPECT_EQ(estado().conversaAberta().atual()->id, u"alvo"_s);
 }
 
 TEST_F(CentralDeMissoesNaTela, ARefusedTaskResumeLeavesTheTurnAlone) {
