@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -332,6 +333,30 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
 } // namespace tarefas_longas_central
 
 using namespace tarefas_longas_central;
+
+// -- The sideways row.
+
+FaixaRolavelDasTarefasLongas::FaixaRolavelDasTarefasLongas(QWidget* faixa, QWidget* pai) : QScrollArea(pai) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setWidget(faixa);
+    setFixedHeight(faixa->sizeHint().height());
+}
+
+void FaixaRolavelDasTarefasLongas::wheelEvent(QWheelEvent* evento) {
+    const QPoint passo = evento->angleDelta();
+    const int delta = std::abs(passo.x()) > std::abs(passo.y()) ? passo.x() : passo.y();
+    QScrollBar* barra = horizontalScrollBar();
+    if (barra->maximum() <= 0) {
+        evento->ignore();
+        return;
+    }
+    barra->setValue(barra->value() - delta / 2);
+    evento->accept();
+}
 
 // -- The state icon.
 
@@ -669,11 +694,6 @@ CentralDeMissoes::CentralDeMissoes(QList<MissaoLonga> missoes, bool permiteContr
     auto* tv = new QVBoxLayout(topo);
     tv->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::p);
     tv->setSpacing(tema::espaco::p);
-    auto* chips = new QScrollArea;
-    chips->setFrameShape(QFrame::NoFrame);
-    chips->setWidgetResizable(true);
-    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* faixa = new QWidget;
     auto* fh = new QHBoxLayout(faixa);
     fh->setContentsMargins(0, 0, 0, 0);
@@ -693,9 +713,7 @@ CentralDeMissoes::CentralDeMissoes(QList<MissaoLonga> missoes, bool permiteContr
         _chips.insert(f, b);
     }
     fh->addStretch(1);
-    chips->setWidget(faixa);
-    chips->setFixedHeight(faixa->sizeHint().height() + 4);
-    tv->addWidget(chips);
+    tv->addWidget(new FaixaRolavelDasTarefasLongas(faixa));
     _campo = new QLineEdit;
     _campo->setObjectName(u"buscar-missoes"_s);
     _campo->setPlaceholderText(idioma::t(u"Buscar objetivo, modelo ou executor"_s));

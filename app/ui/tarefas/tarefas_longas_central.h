@@ -16,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -81,6 +82,16 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
                            ConversaAberta& aberta = servicos::conversaAberta());
 
 } // namespace tarefas_longas_central
+
+// A row of chips or tabs that scrolls sideways: no bar over its buttons, the wheel moves it.
+class FaixaRolavelDasTarefasLongas : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit FaixaRolavelDasTarefasLongas(QWidget* faixa, QWidget* pai = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent* evento) override;
+};
 
 // A mission's state icon in its colour, with its label for assistive technologies; an active one is
 // drawn turned a quarter turn per wall-clock second, so that each redraw of its host turns it.

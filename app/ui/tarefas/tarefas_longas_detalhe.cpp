@@ -153,10 +153,6 @@ DetalheDaMissao::DetalheDaMissao(MissaoLonga missao, bool permiteControle, Recur
     cv->addWidget(_acoes);
     v->addWidget(cabeca);
 
-    auto* barra = new QScrollArea;
-    barra->setFrameShape(QFrame::NoFrame);
-    barra->setWidgetResizable(true);
-    barra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* faixa = new QWidget;
     auto* fh = new QHBoxLayout(faixa);
     fh->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, tema::espaco::xs);
@@ -174,9 +170,7 @@ DetalheDaMissao::DetalheDaMissao(MissaoLonga missao, bool permiteControle, Recur
         _abas << b;
     }
     fh->addStretch(1);
-    barra->setWidget(faixa);
-    barra->setFixedHeight(faixa->sizeHint().height() + 2);
-    v->addWidget(barra);
+    v->addWidget(new FaixaRolavelDasTarefasLongas(faixa));
     v->addWidget(componentes::divisor());
     _rolagem = new QScrollArea;
     _rolagem->setFrameShape(QFrame::NoFrame);

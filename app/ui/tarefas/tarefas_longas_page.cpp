@@ -327,10 +327,6 @@ void TarefasLongasPage::_mudouMissoes() {
 
 void TarefasLongasPage::_montarAbas() {
     const tema::Cores& c = tema::atual().cores();
-    auto* rolagem = new QScrollArea;
-    rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidgetResizable(true);
-    rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* faixa = new QWidget;
     auto* h = new QHBoxLayout(faixa);
     h->setContentsMargins(tema::espaco::g, tema::espaco::xs, tema::espaco::g, tema::espaco::xs);
@@ -358,9 +354,7 @@ void TarefasLongasPage::_montarAbas() {
     _emExecucao->setObjectName(u"tarefas-em-execucao"_s);
     h->addWidget(_emExecucao, 0, Qt::AlignVCenter);
     h->addStretch(1);
-    rolagem->setWidget(faixa);
-    rolagem->setFixedHeight(faixa->sizeHint().height() + 4);
-    _barraDeAbas = rolagem;
+    _barraDeAbas = new FaixaRolavelDasTarefasLongas(faixa);
 }
 
 QWidget* TarefasLongasPage::_rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos) {

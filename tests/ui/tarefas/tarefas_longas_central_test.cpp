@@ -16,9 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -339,6 +341,15 @@ TEST_F(CentralDeMissoesNaTela, NarrowLayoutOpensTheDetailAndAChipGoesBack) {
     EXPECT_FALSE(c->detalheAberto());
     EXPECT_EQ(c->detalhe(), nullptr);
     ASSERT_NE(c->lista(), nullptr);
+    // The chips that do not fit scroll sideways under the wheel, with no bar over them.
+    auto* faixa = c->findChild<FaixaRolavelDasTarefasLongas*>();
+    ASSERT_NE(faixa, nullptr);
+    ASSERT_GT(faixa->horizontalScrollBar()->maximum(), 0);
+    QWheelEvent roda(QPointF(20, 10), faixa->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -240),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(faixa->viewport(), &roda);
+    EXPECT_GT(faixa->horizontalScrollBar()->value(), 0);
+    EXPECT_FALSE(faixa->horizontalScrollBar()->isVisible());
     capturar([&] { return new CentralDeMissoes(ms, true, {}, {}); }, u"central_de_missoes_estreita"_s);
 }
 
