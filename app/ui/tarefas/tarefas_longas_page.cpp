@@ -197,6 +197,15 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     connect(&ExecucoesExternas::instance(), &ExecucoesExternas::mudou, this,
             &TarefasLongasPage::_mudouMissoes);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasLongasPage::_mudouConversa);
+    // Another theme: the tab's content is made again in its colours.
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        _assinaturaDoCorpo.clear();
+        _pontoEmExecucao->setStyleSheet(
+            u"background: %1; border-radius: 3px;"_s.arg(tema::css(tema::atual().cores().primaria)));
+        _emExecucao->setStyleSheet(
+            componentes::estiloDeTextoSimples(12, tema::atual().cores().primaria, true));
+        _redesenhar();
+    });
     _contextoVisto = _contextoAtual();
     if (_trabalhos.sondarExecutores) _iniciar(_trabalhos.sondarExecutores, _sondandoExecutores);
     if (_trabalhos.sondarPareado)

@@ -262,6 +262,18 @@ TEST_F(PaginaDeTarefasLongas, ARegressionScenarioIsReviewedOnce) {
             return pg;
         },
         u"tarefas_longas_ajustes"_s);
+    // Another theme while the page is open: its cards take the new colours.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    cartao = p->findChild<CenarioRegressaoCard*>();
+    ASSERT_NE(cartao, nullptr);
+    EXPECT_TRUE(cartao->findChild<QFrame*>(u"caixa-tarefas-longas"_s)
+                    ->styleSheet()
+                    .contains(tema::css(tema::atual().cores().containerMaisBaixo)));
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+    cartao = p->findChild<CenarioRegressaoCard*>();
+    ASSERT_NE(cartao, nullptr);
     const qint64 gravacoes = MissoesLongas::instance().gravacoesFeitas();
     auto* aprovar = cartao->findChild<QPushButton*>(u"aprovar-cenario"_s);
     aprovar->click();
