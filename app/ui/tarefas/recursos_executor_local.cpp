@@ -182,6 +182,12 @@ void RecursosDoExecutorLocal::showEvent(QShowEvent* evento) {
     }
 }
 
+void RecursosDoExecutorLocal::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    // The values are cut to the new width.
+    _redesenhar();
+}
+
 void RecursosDoExecutorLocal::hideEvent(QHideEvent* evento) {
     QWidget::hideEvent(evento);
     _relogio->parar();

@@ -806,7 +806,10 @@ void CentralDeMissoes::voltarALista() {
 
 void CentralDeMissoes::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
-    if (_largoDesenhado != largo()) _redesenhar();
+    if (_largoDesenhado != largo())
+        _redesenhar();
+    else if (_lista && largo())
+        _lista->setFixedWidth(int(std::clamp(0.43 * width(), 340.0, 480.0)));
 }
 
 QWidget* CentralDeMissoes::_vazio() {

@@ -244,6 +244,7 @@ void DetalheDaMissao::_montarConteudo() {
     if (_aba == 2) {
         // The resources follow their own services: made once while the tab stays.
         if (_recursos && _rolagem->widget() && _rolagem->widget()->objectName() == nome) return;
+        _assinaturaDoConteudo.clear();
         auto* corpo = new QWidget;
         corpo->setObjectName(nome);
         auto* v = new QVBoxLayout(corpo);
@@ -255,6 +256,13 @@ void DetalheDaMissao::_montarConteudo() {
         return;
     }
     _recursos = nullptr;
+    // Made again only when what it shows changed: the host redraws every second while the mission
+    // runs, and only the overview shows the running time.
+    const QString assinatura = nome + u'|' + QString::number(_mostrados) + u'|' + Idioma::codigo() + u'|' +
+                               QString::fromStdString(json::compacto(_missao.toJson())) +
+                               (_aba == 0 ? u'|' + duracaoCurtaDaMissao(_missao.duracao()) : QString());
+    if (_rolagem->widget() && assinatura == _assinaturaDoConteudo) return;
+    _assinaturaDoConteudo = assinatura;
     // The same tab keeps its scroll position through a redraw.
     const bool mesma = _rolagem->widget() && _rolagem->widget()->objectName() == nome;
     const int posicao = mesma ? _rolagem->verticalScrollBar()->value() : 0;

@@ -58,4 +58,5 @@ private:
     QList<QToolButton*> _abas;
     QScrollArea* _rolagem = nullptr;
     QWidget* _recursos = nullptr;
+    QString _assinaturaDoConteudo;
 };

@@ -592,7 +592,12 @@ TEST_F(CentralDeMissoesNaTela, DetailListTabsBuildAtMostTheNumberShown) {
     d->findChild<QToolButton*>(u"missao-aba-1"_s)->click();
     girar();
     EXPECT_EQ(eventos(d), 50) << "another tab and back: 50 again";
-    EXPECT_NE(d->findChild<QWidget*>(u"conteudo-missao-1"_s), nullptr);
+    QWidget* conteudo = d->findChild<QWidget*>(u"conteudo-missao-1"_s);
+    EXPECT_NE(conteudo, nullptr);
+    // The host's redraw of the same mission a second later leaves the timeline as it is.
+    relogio::RelogioManual::atual()->avancar(1000);
+    d->definir(d->missao(), true);
+    EXPECT_EQ(d->findChild<QWidget*>(u"conteudo-missao-1"_s), conteudo);
 
     // The log: a task ending before it started lasts 0s.
     MissaoLonga m = comMarcos(0);
