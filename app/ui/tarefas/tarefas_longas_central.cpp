@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -570,8 +571,13 @@ QCoro::Task<> LinhaDeMissao::_menu(std::optional<QPoint> posicao) {
     QPointer<LinhaDeMissao> eu = this;
     const QList<AcaoDaMissao> entradas = acoes();
     std::optional<AcaoDaMissao> escolhida;
+    const QScreen* tela = screen();
+    const int larguraDaTela =
+        larguraDaTelaParaTeste ? larguraDaTelaParaTeste() : (tela ? tela->availableGeometry().width() : 1280);
     if (escolherNoMenu) {
         escolhida = escolherNoMenu(entradas);
+    } else if (larguraDaTela < 600 && !posicao) {
+        escolhida = _folha(entradas);
     } else {
         QMenu menu(this);
         menu.setStyleSheet(tema::atual().estiloDeMenu());
@@ -588,6 +594,53 @@ QCoro::Task<> LinhaDeMissao::_menu(std::optional<QPoint> posicao) {
     if (!eu || !escolhida) co_return;
     auto agir = agirNaMissao(QPointer<QWidget>(this), _missao, *escolhida);
     co_await std::move(agir);
+}
+
+std::optional<AcaoDaMissao> LinhaDeMissao::_folha(const QList<AcaoDaMissao>& entradas) {
+    // A small screen: a sheet from the bottom of the window, with the mission's title and one
+    // entry per action; choosing one closes it.
+    const tema::Cores& c = tema::atual().cores();
+    QWidget* janela = window();
+    QDialog folha(janela, Qt::Dialog | Qt::FramelessWindowHint);
+    folha.setObjectName(u"folha-de-acoes"_s);
+    folha.setAttribute(Qt::WA_StyledBackground);
+    folha.setStyleSheet(u"QDialog#folha-de-acoes { background: %1; border-top-left-radius: 16px; "
+                        "border-top-right-radius: 16px; }"_s.arg(tema::css(c.dialogo)));
+    auto* v = new QVBoxLayout(&folha);
+    v->setContentsMargins(tema::espaco::g, tema::espaco::p, tema::espaco::g, tema::espaco::g);
+    v->setSpacing(tema::espaco::xs);
+    auto* alca = new QFrame;
+    alca->setFixedSize(36, 4);
+    alca->setStyleSheet(u"background: %1; border-radius: 2px;"_s.arg(tema::css(c.contornoVariante)));
+    v->addWidget(alca, 0, Qt::AlignHCenter);
+    QLabel* titulo = componentes::textoSimples(tituloDaMissao(_missao), 15, c.naSuperficie, true);
+    titulo->setObjectName(u"titulo"_s);
+    titulo->setWordWrap(true);
+    titulo->setMaximumHeight(titulo->fontMetrics().lineSpacing() * 2 + 4);
+    v->addWidget(titulo);
+    std::optional<AcaoDaMissao> escolhida;
+    for (AcaoDaMissao a : entradas) {
+        auto* b = new QToolButton;
+        b->setObjectName(u"folha-"_s + nomeDaAcao(a));
+        b->setText(rotuloDaAcao(a));
+        b->setIcon(recursos::iconeDaInterface(iconeDaAcao(a), c.naSuperficie));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setMinimumHeight(44);
+        connect(b, &QToolButton::clicked, &folha, [&folha, &escolhida, a] {
+            escolhida = a;
+            folha.accept();
+        });
+        v->addWidget(b);
+    }
+    if (janela) {
+        const QSize tamanho(janela->width(), folha.sizeHint().height());
+        folha.resize(tamanho);
+        folha.move(janela->mapToGlobal(QPoint(0, janela->height() - tamanho.height())));
+    }
+    folha.exec();
+    return escolhida;
 }
 
 // -- The list, built in view.

@@ -124,8 +124,9 @@ public:
     QList<AcaoDaMissao> acoes() const;
     // Opens the action menu at `posicao` (global; none: under the "Mais" button).
     QCoro::Task<> _menu(std::optional<QPoint> posicao);
-    // Test hook: the menu answers this instead of asking the person.
+    // Test hooks: the menu answers this instead of asking the person; the screen's width.
     std::function<std::optional<AcaoDaMissao>(const QList<AcaoDaMissao>&)> escolherNoMenu;
+    std::function<int()> larguraDaTelaParaTeste;
 
 protected:
     void enterEvent(QEnterEvent* evento) override;
@@ -138,6 +139,8 @@ protected:
 
 private:
     void _montarFim();
+    // On a screen under 600 wide without a position: a sheet from the bottom of the window.
+    std::optional<AcaoDaMissao> _folha(const QList<AcaoDaMissao>& entradas);
 
     MissaoLonga _missao;
     bool _selecionada, _largo, _permiteControle;

@@ -10,6 +10,7 @@
 #include "ui/navegacao/navegador.h"
 #include "ui/tarefas/tarefas_longas_detalhe.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -406,6 +408,37 @@ TEST_F(CentralDeMissoesNaTela, HoverShowsTheFirstTwoActionsAndTheMenuOffersAll) 
     girar();
     EXPECT_EQ(oferecidas.size(), 4);
     EXPECT_FALSE(c->detalheAberto()) << "a long press is no tap";
+    // On a small screen the "Mais" button gives a sheet from the bottom with the title and the actions.
+    linha->escolherNoMenu = nullptr;
+    linha->larguraDaTelaParaTeste = [] { return 400; };
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        AvisoNoTopo::esconderAvisos();
+        QStringList naFolha;
+        QTimer::singleShot(50, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"folha-de-acoes"_s && w->isVisible()) {
+                    for (QToolButton* b : w->findChildren<QToolButton*>())
+                        naFolha << b->objectName();
+                    naFolha << texto(w, u"titulo"_s);
+                    apoio::salvarCaptura(w, modo == tema::Modo::escuro ? u"folha_de_acoes_escuro"_s
+                                                                       : u"folha_de_acoes_claro"_s);
+                    w->findChild<QToolButton*>(u"folha-copiarResumo"_s)->click();
+                }
+        });
+        linha->findChild<QToolButton*>(u"mais"_s)->click();
+        ate([&] {
+            return !naFolha.isEmpty() && AvisoNoTopo::avisosVisiveis() == QStringList{u"Resumo copiado"_s};
+        });
+        EXPECT_EQ(naFolha, (QStringList{u"folha-pausar"_s, u"folha-parar"_s, u"folha-abrirConversa"_s,
+                                        u"folha-copiarResumo"_s, u"Pedido a"_s}));
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    linha->larguraDaTelaParaTeste = nullptr;
+    linha->escolherNoMenu = [&](const QList<AcaoDaMissao>& a) {
+        oferecidas = a;
+        return std::optional<AcaoDaMissao>();
+    };
     // A right click too.
     oferecidas.clear();
     QContextMenuEvent direito(QContextMenuEvent::Mouse, QPoint(40, 10), linha->mapToGlobal(QPoint(40, 10)));
