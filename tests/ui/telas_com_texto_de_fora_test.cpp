@@ -42,6 +42,9 @@
 #include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/sinapses/boas_vindas_da_sinapse.h"
+#include "ui/tarefas/painel_recursos_tarefa.h"
+#include "ui/tarefas/tarefas_longas_central.h"
+#include "ui/tarefas/tarefas_longas_page.h"
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
 #include <QApplication>
@@ -227,6 +230,41 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              t.inicio = relogio::agoraMs();
              Tarefas::instance()._definirParaTeste({t});
              return new TarefasParalelasPainel(u"c"_s, false, j);
+         }},
+        {"mission central with its detail",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             MissaoLonga m;
+             m.id = u"m1"_s;
+             m.conversaId = u"c"_s;
+             m.pedido = v;
+             m.modelo = v;
+             m.executor = v;
+             m.proximoPasso = v;
+             m.estado = EstadoMissaoLonga::parada;
+             m.plano = {v};
+             m.falhas << FalhaDaMissao{1, v};
+             auto* central = new CentralDeMissoes({m}, true, {}, {}, j);
+             central->resize(1000, 600);
+             return central;
+         }},
+        {"regression scenario card",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             CenarioRegressaoMissao c;
+             c.id = u"r1"_s;
+             c.cenario = v;
+             c.motivo = v;
+             return new CenarioRegressaoCard(c, j);
+         }},
+        {"task resources panel",
+         [](const QString& v, QWidget* j) -> QWidget* {
+             Tarefa t;
+             t.id = u"t-recursos"_s;
+             t.conversaId = u"c"_s;
+             t.titulo = v;
+             t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+             t.inicio = relogio::agoraMs();
+             Tarefas::instance()._definirParaTeste({t});
+             return new PainelRecursosTarefa(std::nullopt, true, j);
          }},
         {"the AI's question",
          [](const QString& v, QWidget* j) -> QWidget* {

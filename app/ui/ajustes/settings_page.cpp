@@ -31,6 +31,7 @@
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -122,6 +123,7 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new WorktreesPage);
     });
     coluna->addWidget(worktrees, 0, Qt::AlignLeft);
+    _montarTarefasLongas(coluna);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
     auto* conexoes = componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));
@@ -262,6 +264,9 @@ void SettingsPage::_atualizarTrilho() {
             if (auto* nav = qobject_cast<Navegador*>(eu->parentWidget())) nav->retirar(eu);
         };
         c.aoAjustes = [] {};
+        c.aoTarefas = [] {
+            if (Navegador* nav = Navegador::atual()) nav->empurrar(new TarefasLongasPage);
+        };
         c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
         _trilho = new LumoraRail(DestinoDoTrilho::ajustes, false, std::move(c), _sessao, _provedores, this);
         auto* divisor = new QFrame(this);
@@ -307,4 +312,14 @@ void SettingsPage::_montarCartoes() {
         }
         _cartoes->addWidget(new CartaoDeProvedor(p, std::move(abrir), _provedores, _ajustes));
     }
+}
+
+void SettingsPage::_montarTarefasLongas(QVBoxLayout* coluna) {
+    // The missions, their resources and how much of the computer long tasks may take.
+    auto* tarefas = componentes::botao(idioma::t(u"Tarefas longas"_qs));
+    tarefas->setObjectName(QStringLiteral("abrirTarefasLongas"));
+    connect(tarefas, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new TarefasLongasPage);
+    });
+    coluna->addWidget(tarefas, 0, Qt::AlignLeft);
 }

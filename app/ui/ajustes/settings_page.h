@@ -59,6 +59,7 @@ private:
     // The theme and language pickers, from what the preferences hold.
     void _montarAparencia(QVBoxLayout* coluna);
     void _montarServidorLocal(QVBoxLayout* coluna);
+    void _montarTarefasLongas(QVBoxLayout* coluna);
     // Rebuilds the provider cards when the profiles (or the one in use) changed.
     void _montarCartoes();
 

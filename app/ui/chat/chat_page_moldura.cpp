@@ -42,6 +42,7 @@
 #include "ui/navegacao/menu_conversa.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
+#include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -410,13 +411,10 @@ void ChatPage::_montarTrilho() {
     c.aoConexoes = abrir(u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
     c.aoIaLocal = abrir(u"iaLocal"_s, [] { return new IaLocalPage; }, DestinoDoTrilho::iaLocal);
     c.seloDaIaLocal = [](QWidget* botao) { return new SeloDaIaLocal(IaLocal::instance(), botao); };
-    // The missions are followed in the bench's tasks panel, on its long-task tab, beside the chat:
-    // a screen open in the layout would cover it, so it closes first.
-    c.aoTarefas = [] {
-        TelasNoLayout::instance().fechar();
-        objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"longa"_s);
-        AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
-    };
+    // The missions are followed on the long tasks page, in follow mode: limits are set from the
+    // settings, on the computer that runs the work.
+    c.aoTarefas =
+        abrir(u"tarefas-longas"_s, [] { return new TarefasLongasPage(true); }, DestinoDoTrilho::tarefas);
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     // The inbox's unread count of conversations that need a person (none: no channel connected).
     c.mensagens = [] { return MensagensEstado::instance().contagemDoTrilho(); };

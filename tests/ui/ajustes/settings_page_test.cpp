@@ -25,6 +25,7 @@
 #include "ui/conta/pagina_legal.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -105,6 +106,28 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     }
     IntegracaoNavegador::reiniciarParaTeste();
     CofreObsidian::reiniciarParaTeste();
+    AppState::instance().reiniciarParaTeste();
+}
+
+// The hub opens the long tasks page with every control (not the follow-only page of the rail).
+TEST(SettingsPage, TheLongTasksButtonOpensThePageWithItsControls) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    {
+        Navegador nav;
+        auto* hub = new SettingsPage(u"conta"_s);
+        nav.definirInicio(hub);
+        nav.resize(1200, 800);
+        nav.show();
+        auto* botao = hub->findChild<QPushButton*>(u"abrirTarefasLongas"_s);
+        ASSERT_NE(botao, nullptr);
+        EXPECT_EQ(botao->text(), u"Tarefas longas");
+        QTest::mouseClick(botao, Qt::LeftButton);
+        auto* pagina = qobject_cast<TarefasLongasPage*>(nav.paginaAtual());
+        ASSERT_NE(pagina, nullptr);
+        EXPECT_FALSE(pagina->acompanhar());
+    }
     AppState::instance().reiniciarParaTeste();
 }
 

@@ -39,6 +39,7 @@
 #include "ui/navegacao/navegador.h"
 #include "ui/navegacao/tela_no_layout.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/tarefas/tarefas_longas_page.h"
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QClipboard>
@@ -412,9 +413,9 @@ TEST_F(MolduraDaPagina, UsingTheLocalAiInTheChatMovesTheOpenConversation) {
 }
 
 // The rail's tasks button counts the missions that run or wait in conversations this
-// account sees, follows the registry, and opens the bench's tasks panel on its long-task tab,
-// closing the screen open in the layout that would cover it.
-TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheTasksPanel) {
+// account sees, follows the registry, and opens the long tasks page in follow mode as the
+// screen of the layout, in place of the one open there.
+TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasksPage) {
     instalarAreaDeTrabalho();
     largura(1280);
     abrir(u"a"_s, u"Missão longa"_s);
@@ -459,19 +460,22 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheTasksPane
     tema::aplicar(tema::Modo::claro, 1.0);
     girar();
 
-    // Opened over the workspaces centre: the centre closes, the panel shows the long-task tab.
+    // Opened over the workspaces centre: the long tasks page takes its place, following only.
     achar<QToolButton>(u"trilho-conexoes"_s)->click();
     girar();
     ASSERT_TRUE(TelasNoLayout::instance().atual());
     achar<QToolButton>(u"trilho-tarefas"_s)->click();
     girar();
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::tarefas);
-    auto* painel = pagina->findChild<TarefasPainel*>();
-    ASSERT_NE(painel, nullptr);
-    EXPECT_TRUE(painel->isVisible());
-    EXPECT_EQ(painel->abaAtual(), u"longa"_s);
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"tarefas-longas"_s);
+    EXPECT_EQ(TelasNoLayout::instance().destinoDestacado(), DestinoDoTrilho::tarefas);
+    auto* longas = pagina->findChild<TarefasLongasPage*>();
+    ASSERT_NE(longas, nullptr);
+    EXPECT_TRUE(longas->isVisible());
+    EXPECT_TRUE(longas->acompanhar());
+    EXPECT_EQ(longas->_aba(), AbaTarefasLongas::missoes);
+    TelasNoLayout::instance().fechar();
+    girar();
 
     MissoesLongas::instance().reiniciarParaTeste();
     Q_EMIT MissoesLongas::instance().mudou();

@@ -1,0 +1,541 @@
+#include "ui/tarefas/tarefas_longas_page.h"
+
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/executor_externo.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "plataforma/recursos.h"
+#include "ui/base/componentes.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/tarefas/painel_recursos_tarefa.h"
+#include "ui/tarefas/tarefas_longas_central.h"
+#include "ui/tarefas/tarefas_longas_textos.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tarefas_longas_page {
+
+QFrame* caixa(QWidget* conteudo) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* f = new QFrame;
+    f->setObjectName(u"caixa-tarefas-longas"_s);
+    f->setAttribute(Qt::WA_StyledBackground);
+    f->setStyleSheet(
+        u"QFrame#caixa-tarefas-longas { background: %1; border: 1px solid %2; border-radius: %3px; }"_s.arg(
+            tema::css(c.containerMaisBaixo), tema::css(componentes::comAlfa(c.contornoVariante, 0.6)),
+            QString::number(tema::raio::cartao)));
+    auto* v = new QVBoxLayout(f);
+    v->setContentsMargins(1, 1, 1, 1);
+    v->addWidget(conteudo);
+    return f;
+}
+
+QLabel* tag(const QString& texto, const QColor& cor) {
+    auto* l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    l->setText(texto);
+    l->setObjectName(u"tag"_s);
+    l->setStyleSheet(
+        u"QLabel { background: %1; color: %2; border-radius: 8px; padding: 2px 8px; font-size: 11px; "
+        "font-weight: 700; }"_s.arg(tema::css(componentes::comAlfa(cor, 0.1)), tema::css(cor)));
+    l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return l;
+}
+
+QString nomeDaAba(AbaTarefasLongas aba) {
+    switch (aba) {
+    case AbaTarefasLongas::missoes:
+        return u"missoes"_s;
+    case AbaTarefasLongas::recursos:
+        return u"recursos"_s;
+    case AbaTarefasLongas::ajustes:
+        return u"ajustes"_s;
+    }
+    return QString();
+}
+
+} // namespace tarefas_longas_page
+
+using tarefas_longas_page::nomeDaAba;
+
+namespace {
+
+QLabel* tituloDeSecao(const QString& texto) {
+    QLabel* l = componentes::textoSimples(texto, 16, tema::atual().cores().naSuperficie, true);
+    l->setObjectName(u"titulo-de-secao"_s);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+// -- The regression scenario card.
+
+CenarioRegressaoCard::CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWidget* pai)
+    : QFrame(pai), _regressao(std::move(regressao)) {
+    setObjectName(u"cenario-"_s + _regressao.id);
+    const tema::Cores& c = tema::atual().cores();
+    auto* conteudo = new QWidget;
+    auto* v = new QVBoxLayout(conteudo);
+    v->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
+    v->setSpacing(tema::espaco::p);
+    auto* topo = new QHBoxLayout;
+    topo->setSpacing(tema::espaco::p);
+    topo->addWidget(componentes::iconeFixo(u"frasco"_s, c.primaria, 18));
+    QLabel* titulo =
+        componentes::textoSimples(idioma::t(u"Rascunho sanitizado de regressão"_s), 14, c.naSuperficie, true);
+    titulo->setWordWrap(true);
+    topo->addWidget(titulo, 1);
+    topo->addWidget(
+        tarefas_longas_page::tag(idioma::t(u"Aguardando revisão humana"_s), QColor(0xF5, 0x7C, 0x00)));
+    v->addLayout(topo);
+    QLabel* cenario = componentes::textoSimples(_regressao.cenario, 13, c.naSuperficie);
+    cenario->setObjectName(u"cenario"_s);
+    cenario->setWordWrap(true);
+    v->addWidget(cenario);
+    QLabel* detalhe = componentes::textoSimples(
+        idioma::t(u"Motivo fechado: {motivo}"_s).replace(u"{motivo}"_s, _regressao.motivo) + u" · "_s +
+            idioma::t(u"Ciclo {n}"_s).replace(u"{n}"_s, QString::number(_regressao.ciclo)) + u" · "_s +
+            (_regressao.temCheckpoint ? idioma::t(u"Checkpoint salvo"_s) : idioma::t(u"Sem checkpoint"_s)),
+        11.5, c.naSuperficieVariante);
+    detalhe->setObjectName(u"detalhe"_s);
+    detalhe->setWordWrap(true);
+    v->addWidget(detalhe);
+    QLabel* garantia = componentes::textoSimples(
+        idioma::t(u"Nenhum prompt, resposta, caminho, saída ou identificador reversível foi copiado."_s),
+        11.5, c.naSuperficieVariante);
+    garantia->setWordWrap(true);
+    v->addWidget(garantia);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    QPushButton* descartar = componentes::botao(idioma::t(u"Descartar"_s));
+    descartar->setObjectName(u"descartar-cenario"_s);
+    QPushButton* aprovar = componentes::botao(idioma::t(u"Aprovar cenário"_s), "preenchido");
+    aprovar->setObjectName(u"aprovar-cenario"_s);
+    botoes->addWidget(descartar);
+    botoes->addWidget(aprovar);
+    v->addLayout(botoes);
+    for (const auto& [botao, aprovado] : {std::pair{descartar, false}, std::pair{aprovar, true}})
+        connect(botao, &QPushButton::clicked, this, [id = _regressao.id, aprovado] {
+            // A scenario already reviewed is left as it is: the registry answers false and the
+            // page, which lists only those still waiting, redraws without this card.
+            assincrono::soltar(MissoesLongas::instance().revisarRegressao(relogio::agoraMs(), aprovado, id),
+                               u"[missoes] "_s);
+        });
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(0, 0, 0, 0);
+    fora->addWidget(tarefas_longas_page::caixa(conteudo));
+}
+
+// -- The partial-priority notice.
+
+AvisoPrioridadeParcial::AvisoPrioridadeParcial(bool prioridadeParcial, int tarefasPausadas, QWidget* pai)
+    : QWidget(pai) {
+    setObjectName(u"aviso-prioridade-parcial"_s);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(tema::espaco::xs);
+    const QColor cor = tema::atual().cores().naSuperficieVariante;
+    if (prioridadeParcial) {
+        QLabel* l = componentes::textoSimples(tarefas_longas_textos::textoPrioridadeParcial(), 12, cor);
+        l->setObjectName(u"prioridade-parcial"_s);
+        l->setWordWrap(true);
+        v->addWidget(l, 0, Qt::AlignLeft);
+    }
+    if (tarefasPausadas > 0) {
+        QLabel* l = componentes::textoSimples(tarefas_longas_textos::textoTarefasPausadas(), 12, cor);
+        l->setObjectName(u"perfil-tarefas-pausadas"_s);
+        l->setWordWrap(true);
+        v->addWidget(l, 0, Qt::AlignLeft);
+    }
+}
+
+// -- The page.
+
+TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas trabalhos, QWidget* pai,
+                                     ConversaAberta& aberta)
+    : QWidget(pai), _acompanhar(acompanhar), _trabalhos(std::move(trabalhos)), _aberta(aberta),
+      _vivo(std::make_shared<bool>(true)) {
+    setObjectName(acompanhar ? u"tarefas-longas-acompanhar"_s : u"tarefas-longas"_s);
+    auto* externa = new QVBoxLayout(this);
+    externa->setContentsMargins(0, 0, 0, 0);
+    externa->setSpacing(0);
+    auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
+    voltar->setObjectName(u"voltar"_s);
+    connect(voltar, &QToolButton::clicked, this, [this] {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* nav = qobject_cast<Navegador*>(w)) {
+                nav->voltar();
+                return;
+            }
+    });
+    externa->addWidget(componentes::barraDePagina(voltar, idioma::t(u"Tarefas longas"_s)));
+    _montarAbas();
+    externa->addWidget(_barraDeAbas);
+    externa->addWidget(componentes::divisor());
+    _conteudo = new QVBoxLayout;
+    _conteudo->setContentsMargins(0, 0, 0, 0);
+    externa->addLayout(_conteudo, 1);
+
+    // Start: the listeners, the first background jobs (none awaited), then the clock.
+    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &TarefasLongasPage::_mudouMissoes);
+    connect(&CatalogoExecutoresExternos::instance(), &CatalogoExecutoresExternos::mudou, this,
+            &TarefasLongasPage::_mudouMissoes);
+    connect(&ExecucoesExternas::instance(), &ExecucoesExternas::mudou, this,
+            &TarefasLongasPage::_mudouMissoes);
+    connect(&_aberta, &ConversaAberta::mudou, this, &TarefasLongasPage::_mudouConversa);
+    // Another theme: the tab's content is made again in its colours.
+    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+        _assinaturaDoCorpo.clear();
+        _pontoEmExecucao->setStyleSheet(
+            u"background: %1; border-radius: 3px;"_s.arg(tema::css(tema::atual().cores().primaria)));
+        _emExecucao->setStyleSheet(
+            componentes::estiloDeTextoSimples(12, tema::atual().cores().primaria, true));
+        _redesenhar();
+    });
+    _contextoVisto = _contextoAtual();
+    if (_trabalhos.sondarExecutores) _iniciar(_trabalhos.sondarExecutores, _sondandoExecutores);
+    if (_trabalhos.sondarPareado)
+        _iniciar([f = _trabalhos.sondarPareado] { return f(true); }, _sondandoPareado);
+    _relogio = new relogio::Temporizador(this);
+    _relogio->setRepetir(true);
+    connect(_relogio, &relogio::Temporizador::disparou, this, &TarefasLongasPage::_tique);
+    _relogio->iniciar(1000);
+    _redesenhar();
+}
+
+CentralDeMissoes* TarefasLongasPage::central() const {
+    return _central.data();
+}
+
+TarefasLongasPage::~TarefasLongasPage() {
+    *_vivo = false;
+}
+
+QList<MissaoLonga> TarefasLongasPage::_missoesVisiveis() const {
+    QList<MissaoLonga> r;
+    const Tarefas& tarefas = Tarefas::instance();
+    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+        if (tarefas.conversaVisivel(m.conversaId)) r << m;
+    return r;
+}
+
+QString TarefasLongasPage::_contextoAtual() const {
+    const QChar nul(u'\0');
+    const std::optional<Conversation>& conversa = _aberta.atual();
+    const QString semConversa = u"<sem-conversa>"_s;
+    const QString semProjeto = u"<sem-projeto>"_s;
+    return Store::instance().contaLocal() + nul + (conversa ? conversa->id : semConversa) + nul +
+           (conversa && !conversa->projeto.isEmpty() ? conversa->projeto : semProjeto);
+}
+
+bool TarefasLongasPage::_emPareado() const {
+    const std::optional<Conversation>& conversa = _aberta.atual();
+    if (!conversa || !Tarefas::instance().conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
+        return false;
+    const std::optional<Projeto> projeto = Projetos::instance().porNome(conversa->projeto);
+    return projeto && projeto->naRede();
+}
+
+bool TarefasLongasPage::_comControles() const {
+    return !_acompanhar && !_emPareado();
+}
+
+AbaTarefasLongas TarefasLongasPage::_aba() const {
+    return _abaCom(_missoesVisiveis().isEmpty());
+}
+
+AbaTarefasLongas TarefasLongasPage::_abaCom(bool semMissoes) const {
+    if (_abaEscolhida) return *_abaEscolhida;
+    if (!semMissoes) return AbaTarefasLongas::missoes;
+    if (_emPareado()) return AbaTarefasLongas::recursos;
+    if (_comControles()) return AbaTarefasLongas::ajustes;
+    return AbaTarefasLongas::missoes;
+}
+
+void TarefasLongasPage::escolherAba(AbaTarefasLongas aba) {
+    _abaEscolhida = aba;
+    _redesenhar();
+}
+
+void TarefasLongasPage::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    _redesenhar();
+}
+
+void TarefasLongasPage::_iniciar(std::function<QCoro::Task<>()> trabalho, bool& emCurso) {
+    // A job still running from an earlier tick is left to finish: no second one beside it.
+    if (emCurso) return;
+    emCurso = true;
+    std::shared_ptr<bool> vivo = _vivo;
+    bool* bandeira = &emCurso;
+    assincrono::soltar(
+        [](std::function<QCoro::Task<>()> trabalho, std::shared_ptr<bool> vivo,
+           bool* bandeira) -> QCoro::Task<> {
+            try {
+                auto t = trabalho();
+                co_await std::move(t);
+            } catch (...) {
+                if (*vivo) *bandeira = false;
+                throw;
+            }
+            if (*vivo) *bandeira = false;
+        }(std::move(trabalho), vivo, bandeira),
+        u"[tarefas longas] "_s);
+}
+
+void TarefasLongasPage::_tique() {
+    if (isVisible()) {
+        const Tarefas& tarefas = Tarefas::instance();
+        const QList<MissaoLonga>& todas = MissoesLongas::instance().tudo();
+        const bool emAndamento = std::any_of(todas.cbegin(), todas.cend(), [&](const MissaoLonga& m) {
+            return m.emAndamento() && tarefas.conversaVisivel(m.conversaId);
+        });
+        if (emAndamento) _redesenhar();
+    }
+    ++_tiques;
+    if (_tiques % 10 == 0) {
+        if (_trabalhos.atualizarExecucoesExternas)
+            _iniciar(_trabalhos.atualizarExecucoesExternas, _atualizandoExternas);
+        if (_trabalhos.sondarPareado)
+            _iniciar([f = _trabalhos.sondarPareado] { return f(false); }, _sondandoPareado);
+    }
+    if (_tiques % 30 == 0 && _trabalhos.sondarExecutores)
+        _iniciar(_trabalhos.sondarExecutores, _sondandoExecutores);
+}
+
+void TarefasLongasPage::_mudouConversa() {
+    const QString contexto = _contextoAtual();
+    if (contexto != _contextoVisto && isVisible()) {
+        _contextoVisto = contexto;
+        // The paired machine's data belonged to the conversation that was open.
+        recursosDoPareado.reset();
+        pareadoAlcancavel = false;
+        _redesenhar();
+    }
+    if (_trabalhos.sondarPareado)
+        _iniciar([f = _trabalhos.sondarPareado] { return f(false); }, _sondandoPareado);
+}
+
+void TarefasLongasPage::_mudouMissoes() {
+    if (isVisible()) _redesenhar();
+}
+
+void TarefasLongasPage::_montarAbas() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* faixa = new QWidget;
+    auto* h = new QHBoxLayout(faixa);
+    h->setContentsMargins(tema::espaco::g, tema::espaco::xs, tema::espaco::g, tema::espaco::xs);
+    h->setSpacing(tema::espaco::xs);
+    const std::pair<AbaTarefasLongas, const char16_t*> abas[] = {{AbaTarefasLongas::missoes, u"rota"},
+                                                                 {AbaTarefasLongas::recursos, u"grafico"},
+                                                                 {AbaTarefasLongas::ajustes, u"ajustes"}};
+    for (const auto& [aba, icone] : abas) {
+        auto* b = new QToolButton;
+        b->setObjectName(u"aba-tarefas-"_s + nomeDaAba(aba));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setProperty("icone", QString::fromUtf16(icone));
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QToolButton::clicked, this, [this, aba = aba] { escolherAba(aba); });
+        h->addWidget(b);
+        _botoesDasAbas << b;
+    }
+    h->addSpacing(tema::espaco::m);
+    auto* ponto = new QFrame;
+    ponto->setFixedSize(7, 7);
+    ponto->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(tema::css(c.primaria)));
+    _pontoEmExecucao = ponto;
+    h->addWidget(ponto, 0, Qt::AlignVCenter);
+    _emExecucao = componentes::textoSimples(QString(), 12, c.primaria, true);
+    _emExecucao->setObjectName(u"tarefas-em-execucao"_s);
+    h->addWidget(_emExecucao, 0, Qt::AlignVCenter);
+    h->addStretch(1);
+    _barraDeAbas = new FaixaRolavelDasTarefasLongas(faixa);
+}
+
+QWidget* TarefasLongasPage::_rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos) {
+    auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(u"rolagem-tarefas-"_s + nomeDaAba(aba));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* fundo = new QWidget;
+    auto* h = new QHBoxLayout(fundo);
+    h->setContentsMargins(16, 12, 16, 36);
+    auto* coluna = new QWidget;
+    coluna->setMaximumWidth(920);
+    auto* v = new QVBoxLayout(coluna);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(tema::espaco::m);
+    for (QWidget* e : elementos)
+        v->addWidget(e);
+    v->addStretch(1);
+    h->addWidget(coluna, 1);
+    rolagem->setWidget(fundo);
+    return rolagem;
+}
+
+QWidget* TarefasLongasPage::_cabecalho() {
+    const tema::Cores& c = tema::atual().cores();
+    const bool seguindo = _acompanhar || _emPareado();
+    auto* w = new QWidget;
+    w->setObjectName(u"cabecalho-tarefas-longas"_s);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(tema::espaco::m);
+    auto* ladrilho = new QFrame;
+    ladrilho->setFixedSize(44, 44);
+    ladrilho->setStyleSheet(
+        u"QFrame { background: %1; border-radius: 12px; }"_s.arg(tema::css(c.containerPrimario)));
+    auto* li = new QVBoxLayout(ladrilho);
+    li->setContentsMargins(11, 11, 11, 11);
+    li->addWidget(componentes::iconeFixo(u"rota"_s, c.naContainerPrimario, 22));
+    h->addWidget(ladrilho, 0, Qt::AlignTop);
+    auto* v = new QVBoxLayout;
+    v->setSpacing(tema::espaco::xxs);
+    QLabel* titulo = componentes::textoSimples(seguindo ? idioma::t(u"Acompanhar tarefas"_s)
+                                                        : idioma::t(u"Seu computador, no seu ritmo"_s),
+                                               20, c.naSuperficie, true);
+    titulo->setObjectName(u"titulo-cabecalho"_s);
+    titulo->setWordWrap(true);
+    v->addWidget(titulo);
+    QLabel* linha = componentes::textoSimples(
+        seguindo
+            ? idioma::t(u"Acompanhe o trabalho do executor. Configure os limites no computador que executa a "
+                        u"tarefa."_s)
+            : idioma::t(u"Escolha quanto do computador o Lumora pode usar. Cada ciclo salva um checkpoint "
+                        u"antes de continuar."_s),
+        13, c.naSuperficieVariante);
+    linha->setObjectName(u"linha-cabecalho"_s);
+    linha->setWordWrap(true);
+    v->addWidget(linha);
+    h->addLayout(v, 1);
+    return w;
+}
+
+QList<QWidget*> TarefasLongasPage::_ajustes() {
+    const tema::Cores& c = tema::atual().cores();
+    QList<QWidget*> r{_cabecalho()};
+    if (_comControles()) {
+        auto* acompanhar = new QToolButton;
+        acompanhar->setObjectName(u"abrir-acompanhar-tarefas"_s);
+        acompanhar->setText(idioma::t(u"Acompanhar tarefas"_s));
+        acompanhar->setIcon(recursos::iconeDaInterface(u"grafico"_s, c.primaria));
+        acompanhar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        acompanhar->setAutoRaise(true);
+        acompanhar->setCursor(Qt::PointingHandCursor);
+        acompanhar->setStyleSheet(u"QToolButton { color: %1; }"_s.arg(tema::css(c.primaria)));
+        connect(acompanhar, &QToolButton::clicked, this, [this] {
+            Navegador* nav = nullptr;
+            for (QWidget* w = parentWidget(); w && !nav; w = w->parentWidget())
+                nav = qobject_cast<Navegador*>(w);
+            if (!nav) nav = Navegador::atual();
+            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhos));
+        });
+        r << acompanhar;
+    }
+    const QList<CenarioRegressaoMissao> regressoes = MissoesLongas::instance().aguardandoRevisao();
+    if (!regressoes.isEmpty()) {
+        r << tituloDeSecao(idioma::t(u"Regressões aguardando revisão humana"_s));
+        for (const CenarioRegressaoMissao& cenario : regressoes)
+            r << new CenarioRegressaoCard(cenario);
+    }
+    return r;
+}
+
+QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {
+    if (_emPareado())
+        return new PainelRecursosPareados(recursosDoPareado, pareadoAlcancavel, pareadoComRecursos);
+    return new PainelRecursosTarefa(missao, false);
+}
+
+void TarefasLongasPage::_redesenhar() {
+    ++_redesenhos;
+    const tema::Cores& c = tema::atual().cores();
+    const QList<MissaoLonga> missoes = _missoesVisiveis();
+    const AbaTarefasLongas aba = _abaCom(missoes.isEmpty());
+    const bool controles = _comControles();
+    const bool pareado = _emPareado();
+    for (QToolButton* b : std::as_const(_botoesDasAbas)) {
+        const QString nome = b->objectName().mid(QStringLiteral("aba-tarefas-").size());
+        QString rotulo;
+        if (nome == u"missoes")
+            rotulo =
+                idioma::t(u"Missões · {n}"_s)
+                    .replace(u"{n}"_s, missoes.size() >= 100 ? u"99+"_s : QString::number(missoes.size()));
+        else if (nome == u"recursos")
+            rotulo = tarefas_longas_textos::rotuloAbaRecursos();
+        else
+            rotulo = controles ? idioma::t(u"Ajustes"_s) : idioma::t(u"Sobre"_s);
+        const bool atual = nome == nomeDaAba(aba);
+        b->setText(rotulo);
+        b->setIcon(recursos::iconeDaInterface(b->property("icone").toString(),
+                                              atual ? c.primaria : c.naSuperficieVariante));
+        b->setStyleSheet(
+            atual ? u"QToolButton { color: %1; background: %2; border-radius: 8px; padding: 4px 10px; "
+                    "font-weight: 600; }"_s.arg(tema::css(c.primaria),
+                                                tema::css(componentes::comAlfa(c.containerPrimario, 0.3)))
+                  : u"QToolButton { color: %1; background: transparent; border: none; padding: 4px 10px; }"_s
+                        .arg(tema::css(c.naSuperficieVariante)));
+    }
+    qsizetype emAndamento = 0;
+    for (const MissaoLonga& m : missoes)
+        if (m.emAndamento()) ++emAndamento;
+    _pontoEmExecucao->setVisible(emAndamento >= 1);
+    _emExecucao->setVisible(emAndamento >= 1);
+    _emExecucao->setText(idioma::t(u"{n} em execução"_s).replace(u"{n}"_s, QString::number(emAndamento)));
+
+    QString assinatura = nomeDaAba(aba) + u'|' + (controles ? u"c"_s : u""_s) + (pareado ? u"p"_s : u""_s);
+    if (aba == AbaTarefasLongas::ajustes)
+        for (const CenarioRegressaoMissao& r : MissoesLongas::instance().aguardandoRevisao())
+            assinatura += u'|' + r.id;
+    if (aba == AbaTarefasLongas::recursos && pareado)
+        assinatura +=
+            u'|' + (recursosDoPareado ? QString::fromStdString(json::compacto(*recursosDoPareado)) : u""_s) +
+            (pareadoAlcancavel ? u"a"_s : u""_s) + (pareadoComRecursos ? u"r"_s : u""_s);
+    std::function<void()> aoConfigurar;
+    if (controles)
+        aoConfigurar = [eu = QPointer<TarefasLongasPage>(this)] {
+            if (eu) eu->escolherAba(AbaTarefasLongas::ajustes);
+        };
+    const RecursosDaMissao recursos = [eu = QPointer<TarefasLongasPage>(this)](QWidget*,
+                                                                               const MissaoLonga& m) {
+        return eu ? eu->_recursosDaMissao(m) : nullptr;
+    };
+    if (assinatura == _assinaturaDoCorpo && _corpo) {
+        // The same tab in the same form: only the missions change.
+        if (_central) _central->definir(missoes, true, recursos, aoConfigurar);
+        return;
+    }
+    _assinaturaDoCorpo = assinatura;
+    if (_corpo) componentes::tirarDaTela(_corpo);
+    _central = nullptr;
+    switch (aba) {
+    case AbaTarefasLongas::missoes:
+        _central = new CentralDeMissoes(missoes, true, recursos, aoConfigurar);
+        _corpo = _central;
+        break;
+    case AbaTarefasLongas::recursos:
+        _corpo = _rolavel(aba, {pareado ? static_cast<QWidget*>(new PainelRecursosPareados(
+                                              recursosDoPareado, pareadoAlcancavel, pareadoComRecursos))
+                                        : new PainelRecursosTarefa(std::nullopt, true)});
+        break;
+    case AbaTarefasLongas::ajustes:
+        _corpo = _rolavel(aba, _ajustes());
+        break;
+    }
+    _conteudo->addWidget(_corpo, 1);
+}

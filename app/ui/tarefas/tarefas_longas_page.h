@@ -1,0 +1,139 @@
+#pragma once
+
+// The long tasks page: the missions of the current account (the mission central), the live
+// resources of their tasks, and the settings tab ("Sobre" when the page only follows work). Opened
+// from the settings hub with every control, and in follow mode from the chat rail and from its own
+// "Acompanhar tarefas". It ticks once a second: it redraws only while a visible mission is in
+// progress, and every 10th and 30th tick starts the page's background jobs (each skipped while its
+// previous run goes on). A change of the open conversation redraws only when the account, the
+// conversation or its project changed.
+
+#include "core/app_state/servicos.h"
+#include "core/base/json.h"
+#include "core/tarefas/missao_longa.h"
+
+#include <QCoro/QCoroTask>
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class CentralDeMissoes;
+class PainelRecursosTarefa;
+namespace relogio {
+class Temporizador;
+}
+
+enum class AbaTarefasLongas { missoes, recursos, ajustes };
+
+namespace tarefas_longas_page {
+
+// The page's card: the content on the low surface colour, rounded, with a thin faint outline.
+QFrame* caixa(QWidget* conteudo);
+// A small rounded pill tinted with `cor` (10 %), the text in small bold letters of that colour.
+QLabel* tag(const QString& texto, const QColor& cor);
+QString nomeDaAba(AbaTarefasLongas aba);
+
+} // namespace tarefas_longas_page
+
+// A regression scenario a mission made from negative feedback, waiting for a person's review.
+class CenarioRegressaoCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWidget* pai = nullptr);
+    const CenarioRegressaoMissao& regressao() const { return _regressao; }
+
+private:
+    CenarioRegressaoMissao _regressao;
+};
+
+// After a profile or limit change: some tasks keep the reduced priority the system imposed, or
+// stayed paused. Draws nothing when neither holds.
+class AvisoPrioridadeParcial : public QWidget {
+    Q_OBJECT
+public:
+    AvisoPrioridadeParcial(bool prioridadeParcial, int tarefasPausadas, QWidget* pai = nullptr);
+};
+
+// The background jobs the page starts from its timer and at start; each is optional.
+struct TrabalhosDaPaginaDeTarefas {
+    // Brings the external runs in step with their executors.
+    std::function<QCoro::Task<>()> atualizarExecucoesExternas;
+    // Asks the paired machine for its resources (`forcar`: past its own throttle).
+    std::function<QCoro::Task<>(bool forcar)> sondarPareado;
+    // Diagnoses every external executor.
+    std::function<QCoro::Task<>()> sondarExecutores;
+};
+
+class TarefasLongasPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TarefasLongasPage(bool acompanhar = false, TrabalhosDaPaginaDeTarefas trabalhos = {},
+                               QWidget* pai = nullptr, ConversaAberta& aberta = servicos::conversaAberta());
+    ~TarefasLongasPage() override;
+
+    bool acompanhar() const { return _acompanhar; }
+    // Of `MissoesLongas::tudo`, the missions of conversations the current account sees.
+    QList<MissaoLonga> _missoesVisiveis() const;
+    // The local account, the open conversation and its project, NUL-separated.
+    QString _contextoAtual() const;
+    bool _emPareado() const;
+    bool _comControles() const;
+    AbaTarefasLongas _aba() const;
+    void escolherAba(AbaTarefasLongas aba);
+
+    int tiques() const { return _tiques; }
+    int redesenhos() const { return _redesenhos; }
+    CentralDeMissoes* central() const;
+
+    // The paired machine's state, as its probe leaves it.
+    bool pareadoAlcancavel = false;
+    bool pareadoComRecursos = false;
+    std::optional<Json> recursosDoPareado;
+
+protected:
+    void showEvent(QShowEvent* evento) override;
+
+private:
+    void _redesenhar();
+    AbaTarefasLongas _abaCom(bool semMissoes) const;
+    void _tique();
+    void _mudouConversa();
+    void _mudouMissoes();
+    void _iniciar(std::function<QCoro::Task<>()> trabalho, bool& emCurso);
+    void _montarAbas();
+    QWidget* _rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos);
+    QWidget* _cabecalho();
+    QList<QWidget*> _ajustes();
+    QWidget* _recursosDaMissao(const MissaoLonga& missao);
+
+    bool _acompanhar;
+    TrabalhosDaPaginaDeTarefas _trabalhos;
+    ConversaAberta& _aberta;
+    relogio::Temporizador* _relogio = nullptr;
+    int _tiques = 0;
+    int _redesenhos = 0;
+    bool _atualizandoExternas = false;
+    bool _sondandoExecutores = false;
+    bool _sondandoPareado = false;
+    QString _contextoVisto;
+    std::optional<AbaTarefasLongas> _abaEscolhida;
+
+    QWidget* _barraDeAbas = nullptr;
+    QList<QToolButton*> _botoesDasAbas;
+    QLabel* _emExecucao = nullptr;
+    QWidget* _pontoEmExecucao = nullptr;
+    QVBoxLayout* _conteudo = nullptr;
+    QWidget* _corpo = nullptr;
+    QString _assinaturaDoCorpo;
+    QPointer<CentralDeMissoes> _central;
+    std::shared_ptr<bool> _vivo;
+};

@@ -1,0 +1,379 @@
+#include "ui/tarefas/tarefas_longas_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/vigia_da_interface.h"
+#include "core/app_state/estado_apoio.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/tarefas/painel_recursos_tarefa.h"
+#include "ui/tarefas/recursos_executor_local.h"
+#include "ui/tarefas/tarefas_longas_central.h"
+#include "ui/tarefas/tarefas_longas_detalhe.h"
+#include "ui/tarefas/tarefas_longas_textos.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace estado_teste;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The page over the real mission, task, project and conversation services of a signed-in owner,
+// on the test clock, inside a navigator.
+class PaginaDeTarefasLongas : public TurnoDoDono {
+protected:
+    void SetUp() override {
+        TurnoDoDono::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Idioma::aplicar(u"pt"_s);
+        Tarefas::instance().definirVisibilidade(
+            [](const QString& id) { return !id.isEmpty() && id != u"alheia"_s; });
+        navegador = new Navegador(nullptr, false);
+        navegador->resize(1000, 720);
+        navegador->show();
+    }
+    void TearDown() override {
+        delete navegador;
+        girar();
+        TurnoDoDono::TearDown();
+    }
+    TarefasLongasPage* pagina(bool acompanhar = false, TrabalhosDaPaginaDeTarefas trabalhos = {}) {
+        auto* p = new TarefasLongasPage(acompanhar, std::move(trabalhos));
+        navegador->empurrar(p);
+        girar();
+        return p;
+    }
+    static MissaoLonga missao(const QString& conversa, EstadoMissaoLonga estado) {
+        MissaoLonga m;
+        m.id = u"m-"_s + conversa;
+        m.conversaId = conversa;
+        m.estado = estado;
+        m.pedido = u"Pedido de "_s + conversa;
+        m.iniciadaEm = relogio::agoraMs() - 90'000;
+        m.atualizadaEm = relogio::agoraMs();
+        return m;
+    }
+    static QString texto(QWidget* raiz, const QString& nome) {
+        auto* l = raiz ? raiz->findChild<QLabel*>(nome) : nullptr;
+        return l ? l->text() : QString();
+    }
+    static QString aba(TarefasLongasPage* p, const QString& nome) {
+        auto* b = p->findChild<QToolButton*>(u"aba-tarefas-"_s + nome);
+        return b ? b->text() : QString();
+    }
+    void abrirConversa(const QString& id, const QString& projeto = {}) {
+        Conversation c = nova(id);
+        c.projeto = projeto;
+        aguardar(Db::instance().upsertConversation(c));
+        aguardar(estado().conversaAberta().openConversation(id));
+        girar();
+    }
+    void capturar(const std::function<TarefasLongasPage*()>& montar, const QString& nome) {
+        for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+            tema::aplicar(modo, 1.0);
+            TarefasLongasPage* p = montar();
+            girar();
+            apoio::salvarCaptura(navegador, nome + (modo == tema::Modo::escuro ? u"_escuro"_s : u"_claro"_s));
+            EXPECT_TRUE(apoio::cortados(p).isEmpty()) << apoio::cortados(p).join(u'\n').toStdString();
+            navegador->retirar(p);
+            girar();
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+
+    Navegador* navegador = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaginaDeTarefasLongas, WithControlsAndNoMissionItOpensOnTheSettings) {
+    TarefasLongasPage* p = pagina();
+    EXPECT_EQ(p->_aba(), AbaTarefasLongas::ajustes);
+    EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s);
+    EXPECT_EQ(aba(p, u"recursos"_s), u"Recursos"_s);
+    EXPECT_EQ(aba(p, u"ajustes"_s), u"Ajustes"_s);
+    EXPECT_EQ(texto(p, u"titulo-cabecalho"_s), u"Seu computador, no seu ritmo"_s);
+    EXPECT_NE(p->findChild<QWidget*>(u"rolagem-tarefas-ajustes"_s), nullptr);
+    EXPECT_FALSE(p->findChild<QLabel*>(u"tarefas-em-execucao"_s)->isVisibleTo(p));
+    // "Acompanhar tarefas" opens the follow-mode page above this one.
+    auto* acompanhar = p->findChild<QToolButton*>(u"abrir-acompanhar-tarefas"_s);
+    ASSERT_NE(acompanhar, nullptr);
+    acompanhar->click();
+    girar();
+    auto* acima = qobject_cast<TarefasLongasPage*>(navegador->paginaAtual());
+    ASSERT_NE(acima, nullptr);
+    EXPECT_TRUE(acima->acompanhar());
+
+    // A mission that becomes visible moves the automatic choice, unless the person chose; the page
+    // under another catches up when it is shown again.
+    MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s, EstadoMissaoLonga::ativa)});
+    Q_EMIT MissoesLongas::instance().mudou();
+    girar();
+    EXPECT_EQ(aba(acima, u"missoes"_s), u"Missões · 1"_s);
+    EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s) << "hidden: not redrawn";
+    navegador->voltar();
+    girar();
+    EXPECT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 1"_s);
+    EXPECT_EQ(texto(p, u"tarefas-em-execucao"_s), u"1 em execução"_s);
+    p->findChild<QToolButton*>(u"aba-tarefas-recursos"_s)->click();
+    MissoesLongas::instance()._definirParaTeste({});
+    Q_EMIT MissoesLongas::instance().mudou();
+    girar();
+    EXPECT_EQ(p->_aba(), AbaTarefasLongas::recursos) << "the person's choice stays";
+    EXPECT_NE(p->findChild<PainelRecursosTarefa*>(), nullptr);
+}
+
+TEST_F(PaginaDeTarefasLongas, FollowModeShowsWorkAndHidesEveryControl) {
+    TarefasLongasPage* p = pagina(true);
+    EXPECT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s);
+    EXPECT_EQ(aba(p, u"ajustes"_s), u"Sobre"_s);
+    ASSERT_NE(p->central(), nullptr);
+    EXPECT_EQ(p->findChild<QPushButton*>(u"configurar-tarefas-longas"_s), nullptr)
+        << "no limits to set from here";
+    p->escolherAba(AbaTarefasLongas::ajustes);
+    girar();
+    EXPECT_EQ(texto(p, u"titulo-cabecalho"_s), u"Acompanhar tarefas"_s);
+    EXPECT_EQ(p->findChild<QToolButton*>(u"abrir-acompanhar-tarefas"_s), nullptr);
+
+    // With controls the empty central offers the settings.
+    TarefasLongasPage* comControles = pagina();
+    comControles->escolherAba(AbaTarefasLongas::missoes);
+    girar();
+    auto* configurar = comControles->findChild<QPushButton*>(u"configurar-tarefas-longas"_s);
+    ASSERT_NE(configurar, nullptr);
+    configurar->click();
+    girar();
+    EXPECT_EQ(comControles->_aba(), AbaTarefasLongas::ajustes);
+}
+
+TEST_F(PaginaDeTarefasLongas, APairedProjectIsFollowedOnly) {
+    Projeto rede;
+    rede.nome = u"compartilhada"_s;
+    rede.onde = u"rede"_s;
+    rede.caminho = u"/pasta"_s;
+    rede.host = u"192.168.0.9"_s;
+    Projetos::instance().registrar(rede);
+    abrirConversa(u"pc"_s, u"compartilhada"_s);
+    TarefasLongasPage* p = pagina();
+    EXPECT_TRUE(p->_emPareado());
+    EXPECT_FALSE(p->_comControles());
+    EXPECT_EQ(p->_aba(), AbaTarefasLongas::recursos);
+    EXPECT_NE(p->findChild<PainelRecursosPareados*>(), nullptr);
+    EXPECT_EQ(aba(p, u"ajustes"_s), u"Sobre"_s);
+    p->escolherAba(AbaTarefasLongas::ajustes);
+    girar();
+    EXPECT_EQ(texto(p, u"titulo-cabecalho"_s), u"Acompanhar tarefas"_s);
+    EXPECT_EQ(p->findChild<QToolButton*>(u"abrir-acompanhar-tarefas"_s), nullptr);
+}
+
+TEST_F(PaginaDeTarefasLongas, TheClockStartsTheBackgroundJobsWithoutOverlap) {
+    QStringList feitos;
+    auto portao = std::make_shared<Portao>();
+    TrabalhosDaPaginaDeTarefas t;
+    t.atualizarExecucoesExternas = [&]() -> QCoro::Task<> {
+        feitos << u"reconciliar"_s;
+        co_await portao->aguardar();
+    };
+    t.sondarPareado = [&](bool forcar) -> QCoro::Task<> {
+        feitos << (forcar ? u"pareado forçado"_s : u"pareado"_s);
+        co_return;
+    };
+    t.sondarExecutores = [&]() -> QCoro::Task<> {
+        feitos << u"executores"_s;
+        co_return;
+    };
+    TarefasLongasPage* p = pagina(false, t);
+    EXPECT_EQ(feitos, (QStringList{u"executores"_s, u"pareado forçado"_s})) << "at start";
+    feitos.clear();
+    relogio::RelogioManual::atual()->avancar(9'000);
+    girar();
+    EXPECT_TRUE(feitos.isEmpty());
+    relogio::RelogioManual::atual()->avancar(1'000);
+    girar();
+    EXPECT_EQ(p->tiques(), 10);
+    EXPECT_EQ(feitos, (QStringList{u"reconciliar"_s, u"pareado"_s}));
+    feitos.clear();
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_EQ(feitos, QStringList{u"pareado"_s}) << "the reconciliation still runs: not started again";
+    feitos.clear();
+    portao->completar();
+    girar();
+    relogio::RelogioManual::atual()->avancar(10'000);
+    girar();
+    EXPECT_EQ(p->tiques(), 30);
+    EXPECT_EQ(feitos, (QStringList{u"reconciliar"_s, u"pareado"_s, u"executores"_s}));
+}
+
+TEST_F(PaginaDeTarefasLongas, OnlyAChangedContextOrARunningMissionRedraws) {
+    abrirConversa(u"c1"_s);
+    TarefasLongasPage* p = pagina();
+    const int antes = p->redesenhos();
+    for (int i = 0; i < 5; ++i)
+        Q_EMIT estado().conversaAberta().mudou();
+    girar();
+    EXPECT_EQ(p->redesenhos(), antes) << "the same account, conversation and project";
+    relogio::RelogioManual::atual()->avancar(3'000);
+    girar();
+    EXPECT_EQ(p->redesenhos(), antes) << "no mission in progress: the clock redraws nothing";
+    abrirConversa(u"c2"_s);
+    EXPECT_EQ(p->redesenhos(), antes + 1);
+    MissoesLongas::instance()._definirParaTeste(
+        {missao(u"c2"_s, EstadoMissaoLonga::ativa), missao(u"alheia"_s, EstadoMissaoLonga::ativa)});
+    Q_EMIT MissoesLongas::instance().mudou();
+    girar();
+    EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 1"_s) << "another account's mission is not listed";
+    const int comMissao = p->redesenhos();
+    relogio::RelogioManual::atual()->avancar(2'000);
+    girar();
+    EXPECT_EQ(p->redesenhos(), comMissao + 2) << "one redraw a second while a mission runs";
+}
+
+TEST_F(PaginaDeTarefasLongas, ARegressionScenarioIsReviewedOnce) {
+    const QString conv = u"reg"_s;
+    MissoesLongas::instance()._definirParaTeste({missao(conv, EstadoMissaoLonga::ativa)});
+    aguardar(MissoesLongas::instance().registrarFeedbackParaRegressao(
+        relogio::agoraMs(), u"down"_s, conv, u"completed"_s, u"msg-1"_s, u"looped"_s));
+    ASSERT_EQ(MissoesLongas::instance().aguardandoRevisao().size(), 1);
+    const CenarioRegressaoMissao cenario = MissoesLongas::instance().aguardandoRevisao().first();
+    TarefasLongasPage* p = pagina();
+    p->escolherAba(AbaTarefasLongas::ajustes);
+    girar();
+    auto* cartao = p->findChild<CenarioRegressaoCard*>();
+    ASSERT_NE(cartao, nullptr);
+    EXPECT_EQ(texto(cartao, u"cenario"_s), cenario.cenario);
+    EXPECT_EQ(texto(cartao, u"detalhe"_s),
+              u"Motivo fechado: looped · Ciclo "_s + QString::number(cenario.ciclo) +
+                  (cenario.temCheckpoint ? u" · Checkpoint salvo"_s : u" · Sem checkpoint"_s));
+    capturar(
+        [&] {
+            auto* pg = pagina();
+            pg->escolherAba(AbaTarefasLongas::ajustes);
+            return pg;
+        },
+        u"tarefas_longas_ajustes"_s);
+    // Another theme while the page is open: its cards take the new colours.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    girar();
+    cartao = p->findChild<CenarioRegressaoCard*>();
+    ASSERT_NE(cartao, nullptr);
+    EXPECT_TRUE(cartao->findChild<QFrame*>(u"caixa-tarefas-longas"_s)
+                    ->styleSheet()
+                    .contains(tema::css(tema::atual().cores().containerMaisBaixo)));
+    tema::aplicar(tema::Modo::claro, 1.0);
+    girar();
+    cartao = p->findChild<CenarioRegressaoCard*>();
+    ASSERT_NE(cartao, nullptr);
+    const qint64 gravacoes = MissoesLongas::instance().gravacoesFeitas();
+    auto* aprovar = cartao->findChild<QPushButton*>(u"aprovar-cenario"_s);
+    aprovar->click();
+    aprovar->click();
+    aguardar(MissoesLongas::instance().aguardarGravacoes());
+    girar();
+    ASSERT_EQ(MissoesLongas::instance().regressoes().size(), 1);
+    EXPECT_EQ(MissoesLongas::instance().regressoes().first().estado, EstadoRevisaoRegressao::aprovada);
+    EXPECT_TRUE(MissoesLongas::instance().aguardandoRevisao().isEmpty());
+    EXPECT_EQ(MissoesLongas::instance().gravacoesFeitas() - gravacoes, 1) << "one decision recorded";
+    EXPECT_EQ(p->findChild<CenarioRegressaoCard*>(), nullptr) << "the card leaves the page";
+}
+
+TEST_F(PaginaDeTarefasLongas, ThePartialPriorityNoticeSpeaksThreeLanguages) {
+    for (const auto& [lingua, inicio] :
+         QList<std::pair<QString, QString>>{{u"pt"_s, u"Perfil salvo."_s},
+                                            {u"es"_s, u"Profile saved."_s},
+                                            {u"en"_s, u"Profile saved."_s},
+                                            {u"ja"_s, u"プロファイルを保存しました。"_s}}) {
+        Idioma::aplicar(lingua);
+        AvisoPrioridadeParcial aviso(true, 2);
+        auto* parcial = aviso.findChild<QLabel*>(u"prioridade-parcial"_s);
+        ASSERT_NE(parcial, nullptr);
+        EXPECT_TRUE(parcial->text().startsWith(inicio)) << lingua.toStdString();
+        ASSERT_NE(aviso.findChild<QLabel*>(u"perfil-tarefas-pausadas"_s), nullptr);
+    }
+    Idioma::aplicar(u"pt"_s);
+    AvisoPrioridadeParcial nada(false, 0);
+    EXPECT_TRUE(nada.findChildren<QLabel*>().isEmpty());
+}
+
+TEST_F(PaginaDeTarefasLongas, TheMissionsTabWithAMissionAndItsDetail) {
+    MissaoLonga m = missao(u"c1"_s, EstadoMissaoLonga::ativa);
+    m.pedido = u"Migrar o módulo de pagamentos para a nova API"_s;
+    m.modelo = u"gpt-4o"_s;
+    m.executor = u"Build Mac"_s;
+    m.ciclo = 4;
+    m.custoCentavos = 320;
+    m.orcamentoMaximoCentavos = 2000;
+    MissaoLonga p2 = missao(u"c2"_s, EstadoMissaoLonga::pausada);
+    p2.modelo = u"claude"_s;
+    MissoesLongas::instance()._definirParaTeste({m, p2});
+    TarefasLongasPage* p = pagina(true);
+    ASSERT_NE(p->central(), nullptr);
+    ASSERT_TRUE(p->central()->selecionada());
+    EXPECT_EQ(p->central()->selecionada()->id, u"m-c1"_s);
+    capturar([&] { return pagina(true); }, u"tarefas_longas_missoes"_s);
+    // The resources tab of the detail is the page's task resources panel for that mission.
+    TarefasLongasPage* q = pagina(true);
+    q->central()->detalhe()->escolherAba(2);
+    girar();
+    EXPECT_NE(q->central()->detalhe()->findChild<PainelRecursosTarefa*>(), nullptr);
+}
+
+namespace {
+class PaginaDeTarefasLongasSemTravar : public PaginaDeTarefasLongas {};
+} // namespace
+
+// A long record of missions, one running here: the page's clock redraws it every second and the
+// local meter reads this computer (off the interface thread), and neither holds the interface.
+TEST_F(PaginaDeTarefasLongasSemTravar, ManyMissionsAndTheLocalMeterKeepTheInterfaceFree) {
+    ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"este"_s)));
+    QList<MissaoLonga> ms;
+    for (int i = 0; i < 1500; ++i) {
+        MissaoLonga m = missao(u"c"_s + QString::number(i),
+                               i == 0 ? EstadoMissaoLonga::ativa : EstadoMissaoLonga::concluida);
+        m.executorId = u"local:este"_s;
+        for (int k = 0; k < 20; ++k)
+            m.marcos << MarcoDaMissaoLonga{relogio::agoraMs() - k * 1000, k, k % 2 == 0};
+        ms << m;
+    }
+    MissoesLongas::instance()._definirParaTeste(ms);
+    TarefasLongasPage* p = pagina();
+    ASSERT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    apoio::VigiaDaInterface vigia;
+    for (int s = 0; s < 5; ++s) {
+        relogio::RelogioManual::atual()->avancar(1000);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs) << vigia.resumo();
+    EXPECT_LE(p->central()->lista()->linhasConstruidas(), 20);
+
+    // The resources tab with the meter of this computer, measured for real.
+    p->escolherAba(AbaTarefasLongas::recursos);
+    auto* medidor = p->findChild<RecursosDoExecutorLocal*>();
+    ASSERT_NE(medidor, nullptr);
+    apoio::VigiaDaInterface vigiaDoMedidor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return medidor->medido(); }, 30'000));
+    EXPECT_LE(vigiaDoMedidor.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+        << vigiaDoMedidor.resumo();
+    EXPECT_FALSE(RecursosTarefaLonga::instance().de(u"__executor_local__"_s).isEmpty());
+    capturar(
+        [&] {
+            auto* pg = pagina();
+            pg->escolherAba(AbaTarefasLongas::recursos);
+            return pg;
+        },
+        u"tarefas_longas_recursos"_s);
+}
