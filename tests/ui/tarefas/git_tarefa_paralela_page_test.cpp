@@ -399,7 +399,20 @@ TEST_F(PaginaGitParalela, APullRequestGoesThroughTheForgeWithTheVaultsTokenAndIt
     // The request: the pushed branch, the title and description; the token only in gh's
     // environment, never among its arguments.
     forja.responder(u"gh"_s, u"pr create"_s, "https://github.com/dono/app/pull/7\n");
-    esperar(pagina->criarPr(u"Login"_s, u"Entra com senha"_s));
+    auto* pr = pagina->findChild<FormularioParalelo*>(u"acao-criar-pr"_s);
+    ASSERT_TRUE(pr);
+    pr->alternar();
+    ASSERT_TRUE(pr->janela());
+    auto* titulo = pr->janela()->findChild<QLineEdit*>(u"campo-0"_s);
+    auto* descricao = pr->janela()->findChild<QPlainTextEdit*>(u"campo-1"_s);
+    ASSERT_TRUE(titulo && descricao);
+    EXPECT_EQ(titulo->text(), u"Login"_s) << "prefilled with the task's title";
+    EXPECT_TRUE(descricao->toPlainText().isEmpty());
+    descricao->setPlainText(u"Entra com senha"_s);
+    const int confirmadas = int(confirmacoes.size());
+    pr->continuar();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return int(confirmacoes.size()) > confirmadas && !pagina->operando(); }));
     EXPECT_EQ(confirmacoes.last(), u"Criar PR no serviço remoto?"_s);
     EXPECT_TRUE(pagina->saida().contains(u"https://github.com/dono/app/pull/7"_s))
         << pagina->saida().toStdString();
