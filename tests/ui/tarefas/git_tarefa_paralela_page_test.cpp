@@ -374,6 +374,9 @@ TEST_F(PaginaGitParalela, APullRequestGoesThroughTheForgeWithTheVaultsTokenAndIt
     esperar(pagina->criarPr(u"Login"_s, u"Entra com senha"_s));
     EXPECT_EQ(pagina->saida(), u"Informe um token válido para guardar no cofre do sistema."_s);
     EXPECT_TRUE(forja.chamadas(u"gh"_s).isEmpty());
+    // A push to the https origin needs the token as well: refused before git reaches out.
+    esperar(pagina->push());
+    EXPECT_EQ(pagina->saida(), u"Informe um token válido para guardar no cofre do sistema."_s);
 
     // The token form: hidden input, the vault keeps it, nothing shows it. A blank or spaced
     // token is refused.
@@ -472,6 +475,20 @@ TEST_F(PaginaGitParalela, AGitLabOriginIsServedByGlabAndItsOwnToken) {
     origemNoServico(u"https://gitlab.com/dono/app.git"_s);
     abrir();
     EXPECT_EQ(pagina->hospedagem(), HospedagemGit::gitlab);
+    // The request's diff asks the network door first, for "Git"; a refusal runs nothing.
+    QStringList pedidos;
+    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        if (c == Capacidade::redeExterna) pedidos << p.pedido;
+        co_return c != Capacidade::redeExterna;
+    };
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::perguntar));
+    esperar(pagina->diffDaPr());
+    EXPECT_EQ(pedidos, QStringList{u"Git"_s});
+    EXPECT_TRUE(pagina->saida().startsWith(u"Sem permissão para "_s)) << pagina->saida().toStdString();
+    EXPECT_TRUE(forja.chamadas(u"glab"_s).isEmpty());
+    Permissoes::instance().aoPedirAutorizacao = [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> {
+        co_return true;
+    };
     esperar(pagina->guardarToken(u"glpat-abc123"_s));
     EXPECT_EQ(cofre->itens.value(chaveDoToken(u"gitlab.com"_s)), u"glpat-abc123"_s);
     EXPECT_FALSE(cofre->itens.contains(chaveDoToken(u"github.com"_s)));
