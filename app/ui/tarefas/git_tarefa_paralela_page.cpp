@@ -491,8 +491,46 @@ QCoro::Task<> GitTarefaParalelaPage::resolverConflito() {
         {true, idioma::t(u"Salvar resolução e marcar no Git?"_s)});
 }
 
+void GitTarefaParalelaPage::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _limitarAlturas();
+}
+
+void GitTarefaParalelaPage::_limitarAlturas() {
+    // The wrapped rows' height at the page's width, up to the section's share of the height.
+    const auto limitar = [this](QScrollArea* rolagem, int porcento) {
+        if (!rolagem) return;
+        const QWidget* conteudo = rolagem->widget();
+        const int largura = std::max(1, width());
+        const int alto =
+            conteudo->hasHeightForWidth() ? conteudo->heightForWidth(largura) : conteudo->sizeHint().height();
+        rolagem->setFixedHeight(std::min(alto, height() * porcento / 100));
+    };
+    limitar(_rolagemDoTopo, 45);
+    limitar(_rolagemDosConflitos, 35);
+}
+
+namespace {
+// A section that scrolls on the page's own background once its height is held.
+QScrollArea* secaoRolavelDaPaginaGit(QWidget* conteudo, const QString& nome) {
+    auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(nome);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as its content, never more: the output pane takes the rest.
+    rolagem->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    rolagem->viewport()->setAutoFillBackground(false);
+    conteudo->setAutoFillBackground(false);
+    rolagem->setWidget(conteudo);
+    return rolagem;
+}
+} // namespace
+
 void GitTarefaParalelaPage::_redesenhar() {
     _desenhado = (_contaValida() ? 1 : 0) | (viva() ? 2 : 0);
+    _rolagemDoTopo = nullptr;
+    _rolagemDosConflitos = nullptr;
     componentes::tirarDaTela(_corpo);
     const tema::Cores& c = tema::atual().cores();
     _corpo = new QWidget;
@@ -612,7 +650,8 @@ void GitTarefaParalelaPage::_redesenhar() {
     acoesCaixa->setObjectName(u"acoes"_s);
     acoesCaixa->setLayout(acoesLinha);
     tv->addWidget(acoesCaixa);
-    v->addWidget(topo);
+    _rolagemDoTopo = secaoRolavelDaPaginaGit(topo, u"topo"_s);
+    v->addWidget(_rolagemDoTopo);
     if (_operando) {
         auto* barra = new QProgressBar;
         barra->setObjectName(u"operando"_s);
@@ -674,8 +713,10 @@ void GitTarefaParalelaPage::_redesenhar() {
             botoes->addWidget(resolver);
             cv->addLayout(botoes);
         }
-        v->addWidget(conflitos);
+        _rolagemDosConflitos = secaoRolavelDaPaginaGit(conflitos, u"conflitos-rolagem"_s);
+        v->addWidget(_rolagemDosConflitos);
     }
+    _limitarAlturas();
     v->addWidget(componentes::divisor());
     auto* saida = new QPlainTextEdit(_saida);
     saida->setObjectName(u"saida-git"_s);

@@ -25,6 +25,7 @@
 #include <optional>
 
 class QPlainTextEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace git_tarefa_paralela_page {
@@ -71,6 +72,9 @@ public:
     // The hosting service of the shown folder's origin, read at each reload.
     HospedagemGit hospedagem() const { return _hospedagem; }
 
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
     using Operacao = std::function<QCoro::Task<ResultadoGit>()>;
     struct Opcoes {
@@ -93,6 +97,8 @@ private:
     QString _pasta() const;
     void _mudou();
     void _redesenhar();
+    // The top section takes at most 45 % of the page's height, the conflicts 35 %; both scroll.
+    void _limitarAlturas();
 
     Tarefa _tarefa;
     QString _dono;
@@ -111,6 +117,8 @@ private:
     SecaoGitParalela _secao;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _corpo = nullptr;
+    QScrollArea* _rolagemDoTopo = nullptr;
+    QScrollArea* _rolagemDosConflitos = nullptr;
     // What the last drawing showed of the account and the agent (see _mudou).
     int _desenhado = -1;
 };

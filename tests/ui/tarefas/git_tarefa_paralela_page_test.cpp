@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -165,6 +166,26 @@ TEST_F(PaginaGitParalela, ALiveAgentLeavesOnlyTheReads) {
     EXPECT_EQ(pagina->acoes(),
               (QStringList{u"status"_s, u"diff"_s, u"diff-preparado"_s, u"diff-pr"_s, u"juntar"_s,
                            u"rebase"_s, u"continuar"_s, u"abortar"_s, u"token"_s}));
+}
+
+TEST_F(PaginaGitParalela, InANarrowWindowTheActionsScrollAndTheOutputKeepsItsRoom) {
+    abrir();
+    for (const QSize tamanho : {QSize(380, 560), QSize(720, 640)}) {
+        pagina->resize(tamanho);
+        girar();
+        auto* topo = pagina->findChild<QScrollArea*>(u"topo"_s);
+        auto* saida = pagina->findChild<QPlainTextEdit*>(u"saida-git"_s);
+        ASSERT_TRUE(topo && saida);
+        EXPECT_LE(topo->height(), tamanho.height() * 45 / 100) << tamanho.width();
+        EXPECT_GE(saida->height(), tamanho.height() / 3) << tamanho.width();
+        const QList<QWidget*> acoes = topo->widget()->findChildren<QWidget*>(QRegularExpression(u"^acao-"_s));
+        EXPECT_EQ(acoes.size(), pagina->acoes().size());
+        for (QWidget* a : acoes)
+            EXPECT_LE(a->geometry().right(), topo->viewport()->width()) << a->objectName().toStdString();
+    }
+    pagina->resize(380, 560);
+    girar();
+    apoio::salvarCaptura(pagina, u"git_paralela_estreita_claro"_s);
 }
 
 TEST_F(PaginaGitParalela, AWorktreeThatLeftTheTaskBranchStopsEveryAction) {
