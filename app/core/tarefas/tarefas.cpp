@@ -154,6 +154,8 @@ QCoro::Task<bool> Tarefas::_orientar(QString id, QString texto, bool revisao) {
         if (aceitou) {
             t->saida += u"\n\n[orientação] "_qs + aparado + u"\n"_qs;
             adicionarEvento(*t, QStringLiteral("orientacao"), QStringLiteral("Orientação recebida"), aparado);
+            // Saved, so a restart finds the event and a reviewing worker still reading only.
+            assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         } else {
             t->estado = estadoAntes;
             t->fim = fimAntes;

@@ -565,6 +565,12 @@ TEST_F(PaginaGitParalela, AReviewHandsTheDiffEscapedInsideAnUnguessableBoundaryT
         EXPECT_TRUE(depois->permiteFerramenta(leitura)) << leitura.toStdString();
     EXPECT_TRUE(Tarefa::fromJson(depois->toJson()).revisaoSoLeitura)
         << "a restart keeps the worker reading only";
+    const auto salvo = [] {
+        QFile f(Tarefas::pastaDasTarefas() + u"/agents.json"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(apoio::girarAte([&] { return salvo().contains("\"revisao_so_leitura\":true"); }))
+        << "and it is saved";
 
     // The worker is live now: the page offers only the reads.
     girar();
