@@ -664,3 +664,46 @@ TEST_F(PaginaGitParalela, AConflictSuggestionSendsEachSideEscapedInsideItsOwnBou
     // Nothing was resolved: the file is still conflicted.
     EXPECT_EQ(apoio::git(origem, {u"diff"_s, u"--name-only"_s, u"--diff-filter=U"_s}), u"texto.txt"_s);
 }
+
+TEST_F(PaginaGitParalela, AParallelWorkerTakesGuidanceOnlyBetweenRunsWithItsConversationAndAFreeSlot) {
+    aceitarOrientacoes();
+    const Tarefa pronta = tarefa;
+    struct Caso {
+        const char* nome;
+        std::function<void(Tarefa&, QList<Tarefa>&)> preparar;
+    };
+    const Caso casos[] = {
+        {"waiting for a slot",
+         [](Tarefa& t, QList<Tarefa>&) {
+             t.estado = models::EstadoTarefa::pausada;
+             t.aguardandoVaga = true;
+         }},
+        {"running", [](Tarefa& t, QList<Tarefa>&) { t.estado = models::EstadoTarefa::rodando; }},
+        {"without its conversation", [](Tarefa& t, QList<Tarefa>&) { t.conversaFilhaId.clear(); }},
+        {"no free slot",
+         [](Tarefa&, QList<Tarefa>& outras) {
+             for (int i = 0; i < 4; ++i) {
+                 Tarefa o;
+                 o.id = u"w"_s + QString::number(i);
+                 o.conversaId = u"c"_s;
+                 o.tipo = models::TipoTarefa::agente;
+                 o.estado = models::EstadoTarefa::rodando;
+                 o.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+                 outras << o;
+             }
+         }},
+    };
+    for (const Caso& c : casos) {
+        Tarefa t = pronta;
+        QList<Tarefa> todas;
+        c.preparar(t, todas);
+        todas.prepend(t);
+        Tarefas::instance()._definirParaTeste(todas);
+        EXPECT_FALSE(aguardar(Tarefas::instance().orientarRevisao(t.id, u"revise"_s))) << c.nome;
+        EXPECT_FALSE(Tarefas::instance().porId(t.id)->revisaoSoLeitura) << c.nome;
+    }
+    EXPECT_TRUE(orientacoes.isEmpty());
+    Tarefas::instance()._definirParaTeste({pronta});
+    EXPECT_TRUE(aguardar(Tarefas::instance().orientarRevisao(pronta.id, u"revise"_s)));
+    EXPECT_EQ(orientacoes, QStringList{u"revise"_s});
+}
