@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/forja_falsa.h"
 #include "apoio/repositorio_git.h"
+#include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
@@ -478,6 +479,13 @@ TEST_F(PaginaGitParalela, APullRequestGoesThroughTheForgeWithTheVaultsTokenAndIt
     esperar(pagina->diffDaPr());
     EXPECT_TRUE(pagina->saida().startsWith(u"Falhou: HTTP 404: Not Found"_s))
         << pagina->saida().toStdString();
+    // A reply of megabytes is past what the runner reads: a failure, shown cut, the page usable again.
+    forja.responder(u"gh"_s, u"pr create"_s, QByteArray(3'000'000, 'y'));
+    esperar(pagina->criarPr(u"Outra"_s, u"Mais uma"_s));
+    EXPECT_TRUE(pagina->saida().endsWith(u"…"_s)) << pagina->saida().left(80).toStdString();
+    EXPECT_TRUE(pagina->saida().startsWith(u"Falhou: yyyy"_s)) << pagina->saida().left(40).toStdString();
+    EXPECT_LE(pagina->saida().size(), 1'209);
+    EXPECT_FALSE(pagina->operando());
     for (const QStringList& c : forja.chamadas(u"gh"_s))
         for (const QString& a : c)
             EXPECT_FALSE(a.contains(token)) << a.toStdString();
@@ -706,4 +714,23 @@ TEST_F(PaginaGitParalela, AParallelWorkerTakesGuidanceOnlyBetweenRunsWithItsConv
     Tarefas::instance()._definirParaTeste({pronta});
     EXPECT_TRUE(aguardar(Tarefas::instance().orientarRevisao(pronta.id, u"revise"_s)));
     EXPECT_EQ(orientacoes, QStringList{u"revise"_s});
+}
+
+TEST_F(PaginaGitParalela, EveryActionReadsInThePersonsLanguage) {
+    // Names that stay as they are: the task's title and branch, git's own words.
+    // "Status" is English and "Diff preparado" Spanish as well.
+    const QStringList nomes{u"Login · Git"_s, area.branch, u"Diff"_s,   u"Commit"_s,
+                            u"Push"_s,        u"Token"_s,  u"Status"_s, u"Diff preparado"_s};
+    for (const char* codigo : {"en", "es", "ja"}) {
+        SCOPED_TRACE(codigo);
+        const auto sobras = apoio::naoTraduzidos(
+            [&]() -> std::unique_ptr<QWidget> {
+                auto p = std::make_unique<GitTarefaParalelaPage>(*Tarefas::instance().porId(tarefa.id));
+                p->resize(720, 640);
+                EXPECT_TRUE(apoio::girarAte([&] { return !p->operando(); }));
+                return p;
+            },
+            QString::fromUtf8(codigo), nomes);
+        EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_s).toStdString();
+    }
 }
