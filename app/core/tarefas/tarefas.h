@@ -479,7 +479,6 @@ public:
     // `orientar` does, and the worker then reads only (Tarefa::revisaoSoLeitura) until the
     // person's own guidance. A refusal leaves the worker as it was.
     QCoro::Task<bool> orientarRevisao(QString id, QString texto);
-    QCoro::Task<bool> _orientar(QString id, QString texto, bool revisao);
     // A running task of the current account pauses (a command's process tree is frozen);
     // true when it did.
     QCoro::Task<bool> pausar(QString id);
@@ -516,6 +515,8 @@ Q_SIGNALS:
     void acompanhamentoTerminou();
 
 private:
+    // orientar and orientarRevisao; `revisao` leaves the worker reading only.
+    QCoro::Task<bool> _orientar(QString id, QString texto, bool revisao);
     Tarefa* _porIdEditavel(const QString& id);
     const Tarefa* _registrada(const Tarefa& t) const;
     bool _monitorAtivo(const Tarefa& t) const;
