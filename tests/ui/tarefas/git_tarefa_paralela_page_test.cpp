@@ -5,6 +5,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/base/assincrono.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/git_paralelo.h"
@@ -733,4 +734,27 @@ TEST_F(PaginaGitParalela, EveryActionReadsInThePersonsLanguage) {
             QString::fromUtf8(codigo), nomes);
         EXPECT_TRUE(sobras.isEmpty()) << sobras.join(u" | "_s).toStdString();
     }
+}
+
+TEST_F(PaginaGitParalela, AnAccountSwitchWhileTheTokenIsReadStopsTheForgeCallAndLeavesThePane) {
+    apoio::ForjaFalsa forja;
+    origemNoServico(u"https://github.com/dono/app.git"_s);
+    cofre->itens.insert(chaveDoToken(u"github.com"_s), u"ghp_abc123"_s);
+    abrir();
+    const QString saida = pagina->saida();
+    bool trocou = false;
+    cofre->durante = [&](const QString& operacao, const QString& nome) {
+        if (operacao != u"ler" || !nome.startsWith(u"git_token_"_s) || trocou) return;
+        trocou = true;
+        assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setContaLocal(u"outra"_s); }(),
+                           u"[teste] "_s);
+    };
+    cofre->responderDepois = true;
+    esperar(pagina->diffDaPr());
+    cofre->durante = nullptr;
+    EXPECT_TRUE(trocou);
+    EXPECT_TRUE(forja.chamadas(u"gh"_s).isEmpty()) << "the forge is never called for the other account";
+    EXPECT_EQ(pagina->saida(), saida) << "the pane is not touched under another account";
+    girar();
+    EXPECT_TRUE(pagina->findChild<QLabel*>(u"conta-mudou"_s));
 }
