@@ -1,9 +1,10 @@
 #pragma once
 
 // Fake "gh" and "glab" programs on PATH: each run records its arguments (one file per
-// argument, so texts with line breaks stay whole) and prints the answer the test gave for
-// its first two arguments ("pr view", "auth status"), with its exit code; without one it
-// prints "ok" and exits 0. Nothing reaches a network.
+// argument, so texts with line breaks stay whole) and the hosting token of its environment,
+// and prints the answer the test gave for its first two arguments ("pr view", "auth
+// status"), with its error output and exit code; without one it prints "ok" and exits 0.
+// Nothing reaches a network.
 
 #include <QByteArray>
 #include <QDir>
@@ -25,15 +26,19 @@ public:
             f.open(QIODevice::WriteOnly);
             const QByteArray d = _pasta.path().toUtf8();
             const QByteArray p = nome.toUtf8();
+            // clang-format off
             f.write("#!/bin/sh\n"
                     "d='" + d + "'; p='" + p + "'\n"
                     "n=$(ls \"$d\" | grep -c \"^$p\\.chamada\\.[0-9]*\\.fim$\")\n"
                     "i=0\n"
                     "for a in \"$@\"; do printf '%s' \"$a\" > \"$d/$p.chamada.$n.$i\"; i=$((i+1)); done\n"
+                    "printf '%s' \"$GH_TOKEN$GITLAB_TOKEN\" > \"$d/$p.chamada.$n.token\"\n"
                     "echo $i > \"$d/$p.chamada.$n.fim\"\n"
                     "k=\"$1-$2\"\n"
+                    "if [ -f \"$d/$p.$k.erro\" ]; then cat \"$d/$p.$k.erro\" >&2; fi\n"
                     "if [ -f \"$d/$p.$k.saida\" ]; then cat \"$d/$p.$k.saida\"; exit $(cat \"$d/$p.$k.rc\"); fi\n"
                     "echo ok\n");
+            // clang-format on
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -52,6 +57,20 @@ public:
         QFile rc(base + QStringLiteral(".rc"));
         rc.open(QIODevice::WriteOnly);
         rc.write(QByteArray::number(codigo));
+    }
+    // What the program writes on its standard error for `comando` (a forge's refusal: "HTTP 401").
+    void responderErro(const QString& programa, const QString& comando, const QByteArray& erro) {
+        QFile e(_pasta.filePath(programa + u'.' + QString(comando).replace(u' ', u'-') +
+                                QStringLiteral(".erro")));
+        e.open(QIODevice::WriteOnly);
+        e.write(erro);
+    }
+    // The hosting token run `n` of `programa` found in its environment (GH_TOKEN, GITLAB_TOKEN).
+    QString tokenDaChamada(const QString& programa, int n) const {
+        QFile f(_pasta.filePath(programa + QStringLiteral(".chamada.") + QString::number(n) +
+                                QStringLiteral(".token")));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
     }
     // Every run of `programa`, in order, as its arguments.
     QList<QStringList> chamadas(const QString& programa) const {

@@ -4,11 +4,12 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/permissoes/permissoes.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/nucleo/processo.h"
+#include "core/permissoes/modo_plano.h"
+#include "core/permissoes/permissoes.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/missao_longa.h"
-#include "core/base/sinal_de_fim.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/pastas.h"
@@ -100,6 +101,7 @@ QCoro::Task<> Tarefas::registrarEventoDaConversaFilha(QString conversaId, QStrin
 
 bool Tarefa::permiteFerramenta(const QString& nome) const {
     if (areaParalela && (nome == u"git_push" || nome == u"abrir_pr")) return false;
+    if (revisaoSoLeitura && !ModoPlano::leituras().contains(nome)) return false;
     if (ferramentasHerdadas && !ferramentasHerdadas->contains(nome)) return false;
     return !perfilAgente || perfilAgente->permiteFerramenta(nome);
 }
@@ -116,18 +118,35 @@ Tarefa* Tarefas::_porIdEditavel(const QString& id) {
 }
 
 QCoro::Task<bool> Tarefas::orientar(QString id, QString texto) {
+    co_return co_await _orientar(std::move(id), std::move(texto), false);
+}
+
+QCoro::Task<bool> Tarefas::orientarRevisao(QString id, QString texto) {
+    co_return co_await _orientar(std::move(id), std::move(texto), true);
+}
+
+QCoro::Task<bool> Tarefas::_orientar(QString id, QString texto, bool revisao) {
     using models::EstadoTarefa;
     Tarefa* t = _porIdEditavel(id);
     const QString aparado = texto.trimmed();
     if (!t || !pertenceAContaAtual(*t)) co_return false;
     if (t->tipo != models::TipoTarefa::agente || !orientarAgente || aparado.isEmpty() ||
-        t->estado == EstadoTarefa::parada || t->areaParalela)
+        t->estado == EstadoTarefa::parada)
+        co_return false;
+    // A parallel worker takes guidance only between runs, with its conversation and a free
+    // slot: a running one is guided through its own run, a waiting one has not started.
+    if (t->areaParalela && (t->aguardandoVaga || t->conversaFilhaId.isEmpty() ||
+                            t->estado == EstadoTarefa::rodando || !temVagaParalela(*t)))
         co_return false;
     // The panels show the worker running at once; a refusal puts the old state back.
     const EstadoTarefa estadoAntes = t->estado;
     const std::optional<qint64> fimAntes = t->fim;
+    const bool revisaoAntes = t->revisaoSoLeitura;
     t->estado = EstadoTarefa::rodando;
     t->fim.reset();
+    // Set before the worker sees the text: its first tool call already reads only. The
+    // person's own guidance lifts it.
+    t->revisaoSoLeitura = revisao;
     const Tarefa copia = *t;
     Q_EMIT mudou();
     const bool aceitou = co_await orientarAgente(copia, aparado);
@@ -135,9 +154,12 @@ QCoro::Task<bool> Tarefas::orientar(QString id, QString texto) {
         if (aceitou) {
             t->saida += u"\n\n[orientação] "_qs + aparado + u"\n"_qs;
             adicionarEvento(*t, QStringLiteral("orientacao"), QStringLiteral("Orientação recebida"), aparado);
+            // Saved, so a restart finds the event and a reviewing worker still reading only.
+            assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         } else {
             t->estado = estadoAntes;
             t->fim = fimAntes;
+            t->revisaoSoLeitura = revisaoAntes;
         }
     }
     Q_EMIT mudou();

@@ -122,6 +122,10 @@ public:
     quint64 instancia = 0;
     // The tools a worker inherited from its parent; none when it inherited no list.
     std::optional<QStringList> ferramentasHerdadas;
+    // The worker reviews content from other people (a pull request's diff, the sides of a
+    // conflict): it may only read files (plan mode's four reads), never write, run commands
+    // or reach the network, until the person guides it again (see Tarefas::orientarRevisao).
+    bool revisaoSoLeitura = false;
     // Oldest first; the newest 200 are kept.
     QList<EventoTarefa> eventos;
 
@@ -188,8 +192,8 @@ public:
     // "isolamento", "mecanismo_isolamento", "politica_rede" (the optional ones only when known).
     Json resumo() const;
 
-    // A worker with a parallel area never pushes or opens pull requests; an inherited
-    // list limits it to those tools; then its agent profile decides.
+    // A worker with a parallel area never pushes or opens pull requests; a reviewing worker
+    // only reads; an inherited list limits it to those tools; then its agent profile decides.
     bool permiteFerramenta(const QString& nome) const;
 };
 
@@ -471,6 +475,10 @@ public:
     // Guidance for a worker of the current account: true when the worker took it (a worker
     // that had ended runs again; a stopped one takes none).
     QCoro::Task<bool> orientar(QString id, QString texto);
+    // Guidance that hands the worker content from other people to review: delivered as
+    // `orientar` does, and the worker then reads only (Tarefa::revisaoSoLeitura) until the
+    // person's own guidance. A refusal leaves the worker as it was.
+    QCoro::Task<bool> orientarRevisao(QString id, QString texto);
     // A running task of the current account pauses (a command's process tree is frozen);
     // true when it did.
     QCoro::Task<bool> pausar(QString id);
@@ -507,6 +515,8 @@ Q_SIGNALS:
     void acompanhamentoTerminou();
 
 private:
+    // orientar and orientarRevisao; `revisao` leaves the worker reading only.
+    QCoro::Task<bool> _orientar(QString id, QString texto, bool revisao);
     Tarefa* _porIdEditavel(const QString& id);
     const Tarefa* _registrada(const Tarefa& t) const;
     bool _monitorAtivo(const Tarefa& t) const;

@@ -242,6 +242,7 @@ Json Tarefa::toJson() const {
             l.push_back(json::js(f));
         j["ferramentas_herdadas"] = l;
     }
+    if (revisaoSoLeitura) j["revisao_so_leitura"] = true;
     Json p = Json::object();
     for (auto it = permissoesHerdadas.cbegin(); it != permissoesHerdadas.cend(); ++it)
         p[json::utf8(it.key())] = json::js(it.value());
@@ -310,6 +311,8 @@ Tarefa Tarefa::fromJson(const Json& m) {
         t.perfilAgente = PerfilAgenteSnapshot::fromJson(*it);
     if (const auto it = m.find("ferramentas_herdadas"); it != m.end())
         t.ferramentasHerdadas = semRepetir(listaDeTextos(*it));
+    if (const auto it = m.find("revisao_so_leitura"); it != m.end() && it->is_boolean())
+        t.revisaoSoLeitura = it->get<bool>();
     if (const auto it = m.find("permissoes_herdadas"); it != m.end() && it->is_object())
         for (auto p = it->begin(); p != it->end(); ++p)
             t.permissoesHerdadas.insert(QString::fromStdString(p.key()), json::formaDeTexto(p.value()));
@@ -557,6 +560,7 @@ QCoro::Task<> Tarefas::carregarAgentes() {
         if (s) {
             t.perfilAgente = s->perfilAgente;
             t.ferramentasHerdadas = s->ferramentasHerdadas;
+            t.revisaoSoLeitura = s->revisaoSoLeitura;
             t.permissoesHerdadas = s->permissoesHerdadas;
             t.eventos = s->eventos;
         }

@@ -7,6 +7,8 @@
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/git_mensagens.h"
+#include "core/projetos/revisao_nao_confiavel.h"
+#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "data/store.h"
@@ -37,6 +39,7 @@ namespace git_tarefa_paralela_page {
 QString idDaTela(const QString& tarefaId) {
     return u"git-paralela-"_s + tarefaId;
 }
+
 } // namespace git_tarefa_paralela_page
 
 namespace {
@@ -68,7 +71,8 @@ QCoro::Task<bool> perguntarNaPaginaGit(QWidget* contexto, QString titulo, QStrin
 } // namespace
 
 GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai)
-    : QWidget(pai), _tarefa(std::move(tarefa)), _dono(Store::instance().chaveDoDonoDasTarefas()) {
+    : QWidget(pai), _tarefa(std::move(tarefa)), _dono(Store::instance().chaveDoDonoDasTarefas()),
+      _credenciais(CredenciaisGit::daConta()) {
     setObjectName(u"git-tarefa-paralela"_s);
     setAutoFillBackground(true);
     confirmar = &perguntarNaPaginaGit;
@@ -89,6 +93,7 @@ bool GitTarefaParalelaPage::_contaValida() const {
 }
 
 void GitTarefaParalelaPage::_conferir() const {
+    _credenciais.conferir();
     if (!_contaValida()) throw FalhaGitParalelo(u"conta"_s);
 }
 
@@ -133,8 +138,18 @@ QString GitTarefaParalelaPage::_pasta() const {
     return _naOrigem ? _tarefa.areaGit->origem : _tarefa.areaGit->caminho;
 }
 
+ExecutorDeGit GitTarefaParalelaPage::_executor() const {
+    const ExecutorDeGit credenciais = _credenciais.comoExecutor();
+    const ExecutorDeGit envio = FluxoGit::executorDoEnvio(executorLocalDaPaginaGit(), credenciais);
+    return [credenciais, envio](QString programa, QStringList argumentos, QString pasta) {
+        if (programa == u"gh" || programa == u"glab")
+            return credenciais(std::move(programa), std::move(argumentos), std::move(pasta));
+        return envio(std::move(programa), std::move(argumentos), std::move(pasta));
+    };
+}
+
 FluxoGit GitTarefaParalelaPage::_git() const {
-    return FluxoGit(HospedagemGit::github, _pasta(), executorLocalDaPaginaGit(), true);
+    return FluxoGit(_hospedagem, _pasta(), _executor(), true);
 }
 
 void GitTarefaParalelaPage::_mudou() {
@@ -149,9 +164,14 @@ void GitTarefaParalelaPage::_mudou() {
 
 QStringList GitTarefaParalelaPage::acoes() const {
     QStringList r{u"status"_s, u"diff"_s, u"diff-preparado"_s};
-    if (_operando || viva()) return r;
-    if (!_naOrigem) r << u"commit"_s;
-    r << u"juntar"_s << u"rebase"_s << u"continuar"_s << u"abortar"_s;
+    if (_operando || viva()) {
+        r << u"diff-pr"_s;
+        return r;
+    }
+    if (!_naOrigem) r << u"commit"_s << u"push"_s << u"criar-pr"_s;
+    r << u"diff-pr"_s;
+    if (!_naOrigem) r << u"revisar-pr"_s << u"comentar"_s;
+    r << u"juntar"_s << u"rebase"_s << u"continuar"_s << u"abortar"_s << u"token"_s;
     return r;
 }
 
@@ -189,6 +209,12 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             }
             _conferir();
         }
+        if (!opcoes.escreve && opcoes.rede) {
+            co_await Permissoes::instance().exigir(Zona{}, Capacidade::redeExterna,
+                                                   opcoes.confirmacao.value_or(u"Git"_s));
+            if (!eu) co_return;
+            _conferir();
+        }
         ResultadoGit r;
         const GitParalelo git(executorLocalDaPaginaGit());
         const GitParalelo::Conferir conferir = [eu] {
@@ -198,12 +224,18 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
         if (opcoes.escreve) {
             const QString motivo = opcoes.confirmacao.value_or(u"Git"_s);
             const bool naOrigem = _naOrigem;
-            const GitParalelo::Revalidar revalidar = [eu, motivo, naOrigem, area]() -> QCoro::Task<> {
+            const bool rede = opcoes.rede;
+            const GitParalelo::Revalidar revalidar = [eu, motivo, naOrigem, rede, area]() -> QCoro::Task<> {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
                 co_await Permissoes::instance().exigir(Zona{}, Capacidade::terminalLocal, motivo);
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
+                if (rede) {
+                    co_await Permissoes::instance().exigir(Zona{}, Capacidade::redeExterna, motivo);
+                    if (!eu) throw FalhaGitParalelo(u"conta"_s);
+                    eu->_conferirMutacao();
+                }
                 const GitParalelo local(executorLocalDaPaginaGit());
                 if (naOrigem)
                     co_await local.validarDestino(area);
@@ -253,6 +285,15 @@ QCoro::Task<> GitTarefaParalelaPage::recarregar() {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
         [eu]() -> QCoro::Task<ResultadoGit> {
+            const ExecutorDeGit executar = eu->_executor();
+            const QStringList perguntaOrigem{u"remote"_s, u"get-url"_s, u"origin"_s};
+            const ResultadoDeProcesso origem = co_await executar(u"git"_s, perguntaOrigem, eu->_pasta());
+            if (!eu) throw FalhaGitParalelo(u"conta"_s);
+            eu->_conferir();
+            const std::optional<QString> host =
+                origem.codigo == 0 ? CredenciaisGit::hostDoRemoto(origem.saida.trimmed()) : std::nullopt;
+            eu->_hospedagem = host && *host == QStringView(git_paralelo::kHostGitlab) ? HospedagemGit::gitlab
+                                                                                      : HospedagemGit::github;
             const FluxoGit git = eu->_git();
             const EstadoGit estado = co_await git.estado(false);
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
@@ -281,6 +322,92 @@ QCoro::Task<> GitTarefaParalelaPage::commit(QString mensagem) {
     co_await _operar(
         [eu, mensagem]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().commit(mensagem); },
         {true, idioma::t(u"Registrar commit da tarefa?"_s), true});
+}
+
+QCoro::Task<> GitTarefaParalelaPage::push() {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    co_await _operar(
+        [eu]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().push(); },
+        {.escreve = true, .confirmacao = idioma::t(u"Enviar esta branch ao remoto?"_s), .rede = true});
+}
+
+QCoro::Task<> GitTarefaParalelaPage::criarPr(QString titulo, QString descricao) {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    co_await _operar(
+        [eu, titulo, descricao]() -> QCoro::Task<ResultadoGit> {
+            co_return co_await eu->_git().abrirPr(titulo, descricao);
+        },
+        {.escreve = true, .confirmacao = idioma::t(u"Criar PR no serviço remoto?"_s), .rede = true});
+}
+
+QCoro::Task<> GitTarefaParalelaPage::diffDaPr() {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    co_await _operar([eu]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().diffDaPr(); },
+                     {.rede = true});
+}
+
+QCoro::Task<> GitTarefaParalelaPage::comentar(QString texto) {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    co_await _operar(
+        [eu, texto]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().comentarPr(texto); },
+        {.escreve = true, .confirmacao = idioma::t(u"Publicar este comentário na PR?"_s), .rede = true});
+}
+
+QCoro::Task<ResultadoGit> GitTarefaParalelaPage::_entregarRevisao(QString orientacao) {
+    const bool entregue = co_await Tarefas::instance().orientarRevisao(_tarefa.id, orientacao);
+    ResultadoGit r;
+    r.ok = entregue;
+    r.saida = idioma::t(entregue ? u"A revisão está no diário do agente em Tarefas."_s
+                                 : u"Não foi possível iniciar a revisão."_s);
+    co_return r;
+}
+
+QCoro::Task<> GitTarefaParalelaPage::revisarPr() {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    co_await _operar(
+        [eu]() -> QCoro::Task<ResultadoGit> {
+            const ResultadoGit diff = co_await eu->_git().diffDaPr();
+            if (!eu) throw FalhaGitParalelo(u"conta"_s);
+            // A cut or garbled diff would be reviewed as if it were the whole change.
+            if (!diff.ok || diff.truncada || diff.utf8Invalido)
+                co_return ResultadoGit{.ok = false,
+                                       .saida = idioma::t(u"Não foi possível iniciar a revisão."_s)};
+            eu->_conferir();
+            const QString orientacao =
+                revisao_nao_confiavel::orientacaoDaRevisao(diff.saida, revisao_nao_confiavel::novaMarca());
+            co_return co_await eu->_entregarRevisao(orientacao);
+        },
+        {.escreve = true, .rede = true});
+}
+
+QCoro::Task<> GitTarefaParalelaPage::guardarToken(QString token) {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    co_await _operar(
+        [eu, token]() -> QCoro::Task<ResultadoGit> {
+            const QString host =
+                QString::fromUtf16(eu->_hospedagem == HospedagemGit::gitlab ? git_paralelo::kHostGitlab
+                                                                            : git_paralelo::kHostGithub);
+            co_await eu->_credenciais.salvar(host, token);
+            if (!eu) throw FalhaGitParalelo(u"conta"_s);
+            co_return ResultadoGit{.ok = true, .saida = idioma::t(u"Token guardado no cofre do sistema."_s)};
+        },
+        {});
+}
+
+QCoro::Task<> GitTarefaParalelaPage::sugerirResolucao() {
+    QPointer<GitTarefaParalelaPage> eu = this;
+    const QString caminho = _arquivoDoConflito;
+    co_await _operar(
+        [eu, caminho]() -> QCoro::Task<ResultadoGit> {
+            const std::optional<ConteudoConflitoGit> c = co_await eu->_git().carregarConflito(caminho);
+            if (!eu) throw FalhaGitParalelo(u"conta"_s);
+            if (!c) co_return ResultadoGit{};
+            eu->_conferir();
+            const QString orientacao =
+                revisao_nao_confiavel::orientacaoDoConflito(*c, revisao_nao_confiavel::novaMarca());
+            co_return co_await eu->_entregarRevisao(orientacao);
+        },
+        {.escreve = true});
 }
 
 QCoro::Task<> GitTarefaParalelaPage::juntar(bool rebase) {
@@ -364,8 +491,46 @@ QCoro::Task<> GitTarefaParalelaPage::resolverConflito() {
         {true, idioma::t(u"Salvar resolução e marcar no Git?"_s)});
 }
 
+void GitTarefaParalelaPage::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    _limitarAlturas();
+}
+
+void GitTarefaParalelaPage::_limitarAlturas() {
+    // The wrapped rows' height at the page's width, up to the section's share of the height.
+    const auto limitar = [this](QScrollArea* rolagem, int porcento) {
+        if (!rolagem) return;
+        const QWidget* conteudo = rolagem->widget();
+        const int largura = std::max(1, width());
+        const int alto =
+            conteudo->hasHeightForWidth() ? conteudo->heightForWidth(largura) : conteudo->sizeHint().height();
+        rolagem->setFixedHeight(std::min(alto, height() * porcento / 100));
+    };
+    limitar(_rolagemDoTopo, 45);
+    limitar(_rolagemDosConflitos, 35);
+}
+
+namespace {
+// A section that scrolls on the page's own background once its height is held.
+QScrollArea* secaoRolavelDaPaginaGit(QWidget* conteudo, const QString& nome) {
+    auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(nome);
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as its content, never more: the output pane takes the rest.
+    rolagem->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    rolagem->viewport()->setAutoFillBackground(false);
+    conteudo->setAutoFillBackground(false);
+    rolagem->setWidget(conteudo);
+    return rolagem;
+}
+} // namespace
+
 void GitTarefaParalelaPage::_redesenhar() {
     _desenhado = (_contaValida() ? 1 : 0) | (viva() ? 2 : 0);
+    _rolagemDoTopo = nullptr;
+    _rolagemDosConflitos = nullptr;
     componentes::tirarDaTela(_corpo);
     const tema::Cores& c = tema::atual().cores();
     _corpo = new QWidget;
@@ -447,22 +612,46 @@ void GitTarefaParalelaPage::_redesenhar() {
             sugestao = sugestao.left(240);
         }
         QPointer<GitTarefaParalelaPage> eu = this;
-        auto* form = new FormularioParalelo(u"Commit"_s, {idioma::t(u"Mensagem do commit"_s)}, {sugestao},
-                                            false, [eu](QStringList valores) -> QCoro::Task<> {
+        auto* form = new FormularioParalelo(idioma::t(u"Commit"_s), {idioma::t(u"Mensagem do commit"_s)},
+                                            {sugestao}, false, [eu](QStringList valores) -> QCoro::Task<> {
                                                 if (eu) co_await eu->commit(valores.value(0));
                                             });
         form->setObjectName(u"acao-commit"_s);
         acoesLinha->addWidget(form);
     }
+    // Forms are made anew at every drawing: one made for another account is never shown.
+    const auto formulario = [&](const QString& nome, const QString& titulo, QStringList campos,
+                                QStringList valores, bool oculto,
+                                std::function<QCoro::Task<>(GitTarefaParalelaPage*, QStringList)> acao) {
+        if (!ofertas.contains(nome)) return;
+        QPointer<GitTarefaParalelaPage> eu = this;
+        auto* form = new FormularioParalelo(titulo, std::move(campos), std::move(valores), oculto,
+                                            [eu, acao](QStringList v) -> QCoro::Task<> {
+                                                if (eu) co_await acao(eu, std::move(v));
+                                            });
+        form->setObjectName(u"acao-"_s + nome);
+        acoesLinha->addWidget(form);
+    };
+    botao(u"push"_s, idioma::t(u"Push"_s), [this] { return push(); });
+    formulario(u"criar-pr"_s, idioma::t(u"Criar PR"_s), {idioma::t(u"Título"_s), idioma::t(u"Descrição"_s)},
+               {_tarefa.titulo}, false,
+               [](GitTarefaParalelaPage* p, QStringList v) { return p->criarPr(v.value(0), v.value(1)); });
+    botao(u"diff-pr"_s, idioma::t(u"Diff da PR"_s), [this] { return diffDaPr(); });
+    botao(u"revisar-pr"_s, idioma::t(u"Revisar PR com agente"_s), [this] { return revisarPr(); });
+    formulario(u"comentar"_s, idioma::t(u"Publicar comentário"_s), {idioma::t(u"Comentário"_s)}, {}, false,
+               [](GitTarefaParalelaPage* p, QStringList v) { return p->comentar(v.value(0)); });
     botao(u"juntar"_s, idioma::t(u"Juntar ao projeto"_s), [this] { return juntar(false); });
     botao(u"rebase"_s, idioma::t(u"Rebase sobre a base"_s), [this] { return juntar(true); });
     botao(u"continuar"_s, idioma::t(u"Continuar merge ou rebase"_s), [this] { return finalizar(false); });
     botao(u"abortar"_s, idioma::t(u"Abortar merge ou rebase"_s), [this] { return finalizar(true); });
+    formulario(u"token"_s, idioma::t(u"Token no cofre do sistema"_s), {idioma::t(u"Token"_s)}, {}, true,
+               [](GitTarefaParalelaPage* p, QStringList v) { return p->guardarToken(v.value(0)); });
     auto* acoesCaixa = new QWidget;
     acoesCaixa->setObjectName(u"acoes"_s);
     acoesCaixa->setLayout(acoesLinha);
     tv->addWidget(acoesCaixa);
-    v->addWidget(topo);
+    _rolagemDoTopo = secaoRolavelDaPaginaGit(topo, u"topo"_s);
+    v->addWidget(_rolagemDoTopo);
     if (_operando) {
         auto* barra = new QProgressBar;
         barra->setObjectName(u"operando"_s);
@@ -508,15 +697,26 @@ void GitTarefaParalelaPage::_redesenhar() {
             connect(campo, &QPlainTextEdit::textChanged, this,
                     [this, campo] { _resolucao = campo->toPlainText(); });
             cv->addWidget(campo);
+            auto* botoes = new QHBoxLayout;
+            botoes->addStretch(1);
+            auto* sugerir = componentes::botao(idioma::t(u"Sugerir resolução com agente"_s));
+            sugerir->setObjectName(u"sugerir-resolucao"_s);
+            sugerir->setEnabled(!_operando && !viva());
+            connect(sugerir, &QPushButton::clicked, this,
+                    [this] { assincrono::soltar(sugerirResolucao(), u"[git paralela] "_s); });
+            botoes->addWidget(sugerir);
             auto* resolver = componentes::botao(idioma::t(u"Marcar como resolvido"_s), "preenchido");
             resolver->setObjectName(u"marcar-resolvido"_s);
             resolver->setEnabled(!_operando && !viva());
             connect(resolver, &QPushButton::clicked, this,
                     [this] { assincrono::soltar(resolverConflito(), u"[git paralela] "_s); });
-            cv->addWidget(resolver, 0, Qt::AlignRight);
+            botoes->addWidget(resolver);
+            cv->addLayout(botoes);
         }
-        v->addWidget(conflitos);
+        _rolagemDosConflitos = secaoRolavelDaPaginaGit(conflitos, u"conflitos-rolagem"_s);
+        v->addWidget(_rolagemDosConflitos);
     }
+    _limitarAlturas();
     v->addWidget(componentes::divisor());
     auto* saida = new QPlainTextEdit(_saida);
     saida->setObjectName(u"saida-git"_s);

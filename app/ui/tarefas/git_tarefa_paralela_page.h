@@ -1,15 +1,19 @@
 #pragma once
 
 // The git side of one parallel task: its branch or its origin project, the status and diffs,
-// a commit of the task branch, joining it into the origin or rebasing it onto the base,
-// finishing or aborting a merge or rebase, and the resolution of conflicted files. Every
+// a commit of the task branch, pushing it and its pull request (create, diff, comment, a
+// review by the task's agent), joining it into the origin or rebasing it onto the base,
+// finishing or aborting a merge or rebase, the resolution of conflicted files (with a
+// suggestion by the agent) and the hosting token kept in the system vault. Every
 // change is confirmed against a snapshot of both folders and runs only when a fresh snapshot
 // taken inside the origin's exclusive section still matches it; a live agent (the task's, or
 // for a change of the origin any other work of the project) leaves the reads only. The page
 // acts for the account it was opened for: after a switch it only says so. Git's output is
-// shown redacted.
+// shown redacted. Content from other people (a pull request's diff, conflict sides) reaches
+// the agent only inside a boundary nobody can guess, escaped, and the agent then only reads.
 
 #include "core/projetos/fluxo_git.h"
+#include "core/projetos/git_credenciais.h"
 #include "core/projetos/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
 
@@ -21,6 +25,7 @@
 #include <optional>
 
 class QPlainTextEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace git_tarefa_paralela_page {
@@ -52,10 +57,23 @@ public:
     QCoro::Task<> recarregar();
     QCoro::Task<> diff(bool preparado);
     QCoro::Task<> commit(QString mensagem);
+    QCoro::Task<> push();
+    QCoro::Task<> criarPr(QString titulo, QString descricao);
+    QCoro::Task<> diffDaPr();
+    QCoro::Task<> revisarPr();
+    QCoro::Task<> comentar(QString texto);
     QCoro::Task<> juntar(bool rebase);
     QCoro::Task<> finalizar(bool abortar);
+    QCoro::Task<> guardarToken(QString token);
     QCoro::Task<> abrirConflito(QString caminho);
     QCoro::Task<> resolverConflito();
+    QCoro::Task<> sugerirResolucao();
+
+    // The hosting service of the shown folder's origin, read at each reload.
+    HospedagemGit hospedagem() const { return _hospedagem; }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     using Operacao = std::function<QCoro::Task<ResultadoGit>()>;
@@ -63,18 +81,29 @@ private:
         bool escreve = false;
         std::optional<QString> confirmacao;
         bool todaArea = false;
+        // The operation reaches the network: the external network door is asked too.
+        bool rede = false;
     };
     QCoro::Task<> _operar(Operacao operacao, Opcoes opcoes);
     void _conferir() const;
     void _conferirMutacao(bool destino = false) const;
     bool _contaValida() const;
     FluxoGit _git() const;
+    // The runner of `_git`: gh and glab, and a push to an https origin, with the hosting
+    // token; a push over SSH with the session's key agent; everything else on this computer.
+    ExecutorDeGit _executor() const;
+    // Hands outside content to the task's agent for a review that only reads.
+    QCoro::Task<ResultadoGit> _entregarRevisao(QString orientacao);
     QString _pasta() const;
     void _mudou();
     void _redesenhar();
+    // The top section takes at most 45 % of the page's height, the conflicts 35 %; both scroll.
+    void _limitarAlturas();
 
     Tarefa _tarefa;
     QString _dono;
+    CredenciaisGit _credenciais;
+    HospedagemGit _hospedagem = HospedagemGit::github;
     bool _naOrigem = false;
     bool _operando = false;
     bool _contaMudou = false;
@@ -88,6 +117,8 @@ private:
     SecaoGitParalela _secao;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _corpo = nullptr;
+    QScrollArea* _rolagemDoTopo = nullptr;
+    QScrollArea* _rolagemDosConflitos = nullptr;
     // What the last drawing showed of the account and the agent (see _mudou).
     int _desenhado = -1;
 };

@@ -214,6 +214,11 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
 
     if (c.segundoPlano) t->tarefa = Tarefas::instance().porConversaFilha(c.id);
     if (t->tarefa) t->areaParalela = t->tarefa->areaGit;
+    // A worker reviewing other people's content only reads; a vendor's client brings tools of
+    // its own that no list here narrows, so such a worker never runs on one.
+    if (t->tarefa && t->tarefa->revisaoSoLeitura && t->perfil.usaContaOficial())
+        throw ErroDeEstado(idioma::t(
+            QStringLiteral("Para revisar com segurança, escolha um modelo por API ou a IA local.")));
     // A parallel task's conversation never runs outside its area.
     if (c.segundoPlano && c.id.startsWith(u'p') && !t->areaParalela)
         throw FalhaGitParalelo(QStringLiteral("area_divergente"));

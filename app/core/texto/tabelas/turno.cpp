@@ -353,6 +353,10 @@ constexpr Entrada tabela[] = {
      u"SSH 経由のこのクライアントのプランには、認証された内部読み取りブリッジがまだありません。API "
      u"またはローカル "
      u"AI を使ってください。"},
+    {u"Para revisar com segurança, escolha um modelo por API ou a IA local.",
+     u"To review safely, choose a model through an API or the local AI.",
+     u"Para revisar con seguridad, elige un modelo por API o la IA local.",
+     u"安全にレビューするには、API 経由のモデルかローカル AI を選んでください。"},
     {u"Para planejar com segurança, escolha um modelo por API ou a IA local.",
      u"To plan safely, choose a model through an API or the local AI.",
      u"Para planificar con seguridad, elige un modelo por API o la IA local.",

@@ -3,6 +3,7 @@
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/mencoes_do_projeto.h"
+#include "core/tarefas/tarefas.h"
 
 #include "apoio/chamadas_lentas.h"
 
@@ -83,6 +84,32 @@ TEST_F(Preparo, PlanModeRefusesBeforeAnyModelCall) {
 
     // The same conversations outside plan mode do reach the model.
     rodar(agentes);
+    EXPECT_EQ(transporte->modelos.size(), 1);
+}
+
+TEST_F(Preparo, AReviewingWorkerNeverRunsOnAVendorsClient) {
+    ProviderProfile oficial = perfil("oficial");
+    oficial.access = ProviderAccess::contaOficial;
+    oficial.runtimeId = u"codex"_s;
+    estado().provedores().definirProvedores({perfil("p1"), oficial});
+    Tarefa trabalhador;
+    trabalhador.id = u"t1"_s;
+    trabalhador.conversaId = u"pai"_s;
+    trabalhador.conversaFilhaId = u"filha"_s;
+    trabalhador.tipo = models::TipoTarefa::agente;
+    trabalhador.revisaoSoLeitura = true;
+    Tarefas::instance()._definirParaTeste({trabalhador});
+    Conversation filha = nova(u"filha"_s);
+    filha.segundoPlano = true;
+    filha.providerId = u"oficial"_s;
+    const auto m = rodar(filha);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, u"failed"_s);
+    EXPECT_EQ(m->error, u"Para revisar com segurança, escolha um modelo por API ou a IA local."_s);
+    EXPECT_TRUE(transporte->modelos.isEmpty()) << "no model was called";
+    // On an API model the review runs (with the reads only).
+    filha.providerId = u"p1"_s;
+    rodar(filha);
     EXPECT_EQ(transporte->modelos.size(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include "core/base/erros.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/ferramentas/leitor_de_pagina.h"
+#include "core/permissoes/modo_plano.h"
 #include "core/projetos/checkpoints_comandos.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
@@ -125,6 +126,42 @@ TEST_F(RodarFerramenta, AWorkerRunsOnlyWhatItsProfileAllowsAndEveryCallIsReporte
         EXPECT_EQ(eventos[i].tarefaId, u"t1"_s);
         EXPECT_EQ(eventos[i].conversaId, u"filha"_s);
     }
+}
+
+TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
+    Tarefa trabalhador;
+    trabalhador.id = u"t1"_s;
+    trabalhador.conversaId = u"pai"_s;
+    trabalhador.conversaFilhaId = u"filha"_s;
+    trabalhador.tipo = models::TipoTarefa::agente;
+    Tarefas::instance()._definirParaTeste({trabalhador});
+    Conversation c = nova(u"filha"_s);
+    c.segundoPlano = true;
+    c.codigo = true;
+    aguardar(Db::instance().upsertConversation(c));
+    const ProviderProfile perfil = estado().provedores().provedores().first();
+    const auto nomes = [&] {
+        QStringList r;
+        for (const FerramentaSpec& f : estado().motor().ferramentasPara(perfil, u"modelo-a"_s, c))
+            r << f.nome;
+        return r;
+    };
+    const QStringList antes = nomes();
+    ASSERT_TRUE(antes.contains(u"escrever_arquivo"_s)) << "the worker writes until it reviews";
+
+    trabalhador.revisaoSoLeitura = true;
+    Tarefas::instance()._definirParaTeste({trabalhador});
+    const QStringList revisando = nomes();
+    EXPECT_FALSE(revisando.isEmpty());
+    for (const QString& nome : revisando)
+        EXPECT_TRUE(ModoPlano::leituras().contains(nome)) << nome.toStdString();
+    // A call the model makes anyway is refused before it starts.
+    auto t = turno(c);
+    const RespostaFerramenta recusa =
+        executar(t, chamada(u"escrever_arquivo"_s, Json{{"caminho", "a.txt"}, {"conteudo", "x"}}));
+    EXPECT_FALSE(recusa.ok);
+    EXPECT_EQ(recusa.rotulo, u"Bloqueado pelo perfil: escrever_arquivo"_s);
+    EXPECT_EQ(eventosDaTarefa(u"t1"_s), QStringList{u"ferramenta_bloqueada | Bloqueou escrever_arquivo"_s});
 }
 
 TEST_F(RodarFerramenta, CodeModeRefusesShellCommandsItCannotReviewAndJournalsTheFailure) {
