@@ -320,11 +320,22 @@ void LinhasDoTrecho::definir(QList<LinhaDoDiff> linhas) {
         _textos << revisao_codigo::textoDaLinha(l);
         largura = std::max(largura, m.horizontalAdvance(_textos.last()));
     }
+    _larguraDoTexto = largura + 2 * tema::espaco::p;
+    _medir();
+    update();
+}
+
+void LinhasDoTrecho::ocupar(int largura) {
+    if (largura == _larguraDaArea) return;
+    _larguraDaArea = largura;
+    _medir();
+}
+
+void LinhasDoTrecho::_medir() {
     // At least 780 wide and at most 1600: a longer line is cut at the edge, never wrapped.
-    _largura = std::clamp(largura + 2 * tema::espaco::p, 780, 1600);
+    _largura = std::clamp(std::max(_larguraDoTexto, _larguraDaArea), 780, 1600);
     updateGeometry();
     resize(sizeHint());
-    update();
 }
 
 QStringList LinhasDoTrecho::textos() const {
@@ -459,6 +470,11 @@ CartaoDoTrecho::CartaoDoTrecho(HunkDoDiff hunk, bool desativado, bool aceito, st
     corpo->addWidget(_linhaDasPaginas);
     col->addWidget(_corpo);
     _desenharPagina();
+}
+
+void CartaoDoTrecho::resizeEvent(QResizeEvent* evento) {
+    QFrame::resizeEvent(evento);
+    _linhas->ocupar(_rolagem->viewport()->width());
 }
 
 void CartaoDoTrecho::abrir(bool aberto) {
@@ -954,6 +970,10 @@ void DialogoDeRevisao::_montarArquivos() {
         connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
             if (item) selecionar(item->data(Qt::UserRole).toString());
         });
+        // Enter (or a double click) on the row the keyboard is on opens it too.
+        connect(_lista, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+            if (item) selecionar(item->data(Qt::UserRole).toString());
+        });
         col->addWidget(_lista, 1);
         linha->addWidget(esquerda);
         auto* divisor = new QFrame;
@@ -999,7 +1019,11 @@ void DialogoDeRevisao::_atualizarLista() {
         l->addWidget(new EstadoDaRevisao(a.revisao));
         item->setSizeHint(QSize(0, std::max(52, w->sizeHint().height())));
         _lista->setItemWidget(item, w);
-        if (a.caminho == _selecionado) item->setSelected(true);
+        if (a.caminho == _selecionado) {
+            item->setSelected(true);
+            // The keyboard goes on from the file shown.
+            _lista->setCurrentItem(item);
+        }
     }
     _lista->setEnabled(!_ocupado);
 }
@@ -1293,10 +1317,14 @@ QWidget* metrica(const QString& id, const QString& nome, int valor) {
     auto* n = componentes::textoSimples(nome, tema::Papel::legenda, c.naSuperficieVariante);
     n->setObjectName(u"nome"_s);
     n->setWordWrap(true);
-    // Room for two lines in every tile, so a longer label (or language) keeps the row even.
-    QFont f = tema::atual().fonte(tema::Papel::legenda);
-    n->setMinimumHeight(2 * QFontMetrics(f).lineSpacing());
     n->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for the figure and two lines of label in every tile, so a longer label (or
+    // language) wraps inside it and the row stays even.
+    v->ensurePolished();
+    n->ensurePolished();
+    v->setFixedHeight(v->fontMetrics().height());
+    w->setFixedHeight(v->fontMetrics().height() + 2 * n->fontMetrics().lineSpacing() + col->spacing() +
+                      2 * tema::espaco::p + 4);
     col->addWidget(n);
     return w;
 }

@@ -106,6 +106,8 @@ class LinhasDoTrecho : public QWidget {
 public:
     explicit LinhasDoTrecho(QWidget* pai = nullptr);
     void definir(QList<LinhaDoDiff> linhas);
+    // At least as wide as the area showing it (within 780..1600), so the line colours reach its edge.
+    void ocupar(int largura);
     // The rows as shown, for reading and copying.
     QStringList textos() const;
     QSize sizeHint() const override;
@@ -119,7 +121,10 @@ private:
     QList<LinhaDoDiff> _linhas;
     QStringList _textos;
     QFont _fonte;
+    int _larguraDoTexto = 0;
+    int _larguraDaArea = 0;
     int _largura = 780;
+    void _medir();
 };
 
 // One hunk: its header as the title of a tile that opens and closes (open at first), the
@@ -136,6 +141,9 @@ public:
     void abrir(bool aberto);
     LinhasDoTrecho* linhas() const { return _linhas; }
     QWidget* linhaDasPaginas() const { return _linhaDasPaginas; }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
 
 private:
     void _desenharPagina();

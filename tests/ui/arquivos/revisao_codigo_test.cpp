@@ -271,6 +271,17 @@ TEST_F(DialogoDeRevisaoTeste, ListsFilesFiltersAndUndoesOneHunkOnDisk) {
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->item(1)).center());
     girar();
     EXPECT_EQ(dialogo()->selecionado(), caminho(u"docs/guia.md"_s));
+    // From the keyboard: the arrow moves on from the file shown and Enter opens that row.
+    lista = achar<QListWidget>(u"lista-de-arquivos"_s);
+    lista->setFocus();
+    QTest::keyClick(lista, Qt::Key_Down);
+    QTest::keyClick(lista, Qt::Key_Return);
+    girar();
+    EXPECT_EQ(dialogo()->selecionado(), caminho(u"novo.txt"_s));
+    ASSERT_TRUE(apoio::girarAte([&] {
+        auto* nome = achar<QLabel>(u"caminho-em-revisao"_s);
+        return nome && nome->text() == caminho(u"novo.txt"_s);
+    }));
 }
 
 TEST_F(DialogoDeRevisaoTeste, OneWholeSetActionAtATimeAndRefusingAllAsksFirst) {
