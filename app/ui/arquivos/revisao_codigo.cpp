@@ -15,6 +15,7 @@
 #include "ui/navegacao/largura.h"
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -522,6 +523,9 @@ ArquivoEmRevisao::ArquivoEmRevisao(ArquivoDoCheckpoint arquivo, const OperacoesD
     _coluna->setSpacing(tema::espaco::p);
     rolagem->setWidget(corpo);
     externo->addWidget(rolagem);
+    _rolagem = rolagem;
+    connect(rolagem->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _talvezMaisTrechos(); });
+    connect(rolagem->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { _talvezMaisTrechos(); });
     _desenhar();
 }
 
@@ -549,7 +553,7 @@ QCoro::Task<> ArquivoEmRevisao::_executar(std::function<QCoro::Task<>()> acao) {
     if (_ocupado || !_individual) co_return;
     QPointer<ArquivoEmRevisao> eu = this;
     _ocupado = true;
-    _desenhar();
+    _ajustarBotoes();
     std::exception_ptr erro;
     try {
         auto tarefa = _individual(std::move(acao));
@@ -560,7 +564,7 @@ QCoro::Task<> ArquivoEmRevisao::_executar(std::function<QCoro::Task<>()> acao) {
     if (!eu) co_return;
     if (erro) AvisoNoTopo::avisarNoTopo(this, mensagemDe(erro));
     _ocupado = false;
-    _desenhar();
+    _ajustarBotoes();
 }
 
 QCoro::Task<> ArquivoEmRevisao::_rejeitarArquivo() {
@@ -760,33 +764,15 @@ QWidget* ArquivoEmRevisao::_corpo(const ArquivoParaRevisao& r) {
         return caixa;
     }
     if (r.diff && !r.diff->hunks.isEmpty()) {
+        // The cards are built as the list scrolls near their place: a change of a thousand
+        // hunks opens with the first ones only.
         auto* caixa = new QWidget;
         caixa->setObjectName(u"trechos"_s);
-        auto* col = new QVBoxLayout(caixa);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(tema::espaco::p);
-        const bool desativado = r.conflito || _ocupado || _ocupadoDoDialogo;
-        QPointer<ArquivoEmRevisao> eu = this;
-        const QString caminho = _arquivo.caminho;
-        const auto aceitarOp = _operacoes.aceitarHunk;
-        for (const HunkDoDiff& h : r.diff->hunks) {
-            const int id = h.id;
-            std::function<void()> aceitar;
-            if (aceitarOp)
-                aceitar = [eu, aceitarOp, caminho, id] {
-                    if (eu)
-                        assincrono::soltar(
-                            eu->_executar([aceitarOp, caminho, id] { return aceitarOp(caminho, id); }),
-                            u"[revisão] aceitar trecho: "_s);
-                };
-            std::function<void()> rejeitar;
-            if (_operacoes.desfazerHunk)
-                rejeitar = [eu, id] {
-                    if (eu) assincrono::soltar(eu->_rejeitarTrecho(id), u"[revisão] rejeitar trecho: "_s);
-                };
-            col->addWidget(new CartaoDoTrecho(h, desativado, revisao_codigo::trechoAceito(_arquivo, h),
-                                              std::move(aceitar), std::move(rejeitar)));
-        }
+        _colunaDosTrechos = new QVBoxLayout(caixa);
+        _colunaDosTrechos->setContentsMargins(0, 0, 0, 0);
+        _colunaDosTrechos->setSpacing(tema::espaco::p);
+        _trechosMostrados = 0;
+        _mostrarMaisTrechos();
         return caixa;
     }
     const QString texto = _arquivo.restaurado           ? idioma::t(u"Não há diferença pendente."_s)
@@ -796,6 +782,61 @@ QWidget* ArquivoEmRevisao::_corpo(const ArquivoParaRevisao& r) {
     return centrado(u"sem-diferenca"_s, texto);
 }
 
+void ArquivoEmRevisao::_mostrarMaisTrechos() {
+    if (!_colunaDosTrechos || !_revisao || !_revisao->diff) return;
+    const QList<HunkDoDiff>& hunks = _revisao->diff->hunks;
+    const bool desativado = _revisao->conflito || _ocupado || _ocupadoDoDialogo;
+    QPointer<ArquivoEmRevisao> eu = this;
+    const QString caminho = _arquivo.caminho;
+    const auto aceitarOp = _operacoes.aceitarHunk;
+    const qsizetype ate = std::min(hunks.size(), qsizetype(_trechosMostrados) + kTrechosPorVez);
+    for (qsizetype i = _trechosMostrados; i < ate; ++i) {
+        const HunkDoDiff& h = hunks[i];
+        const int id = h.id;
+        std::function<void()> aceitar;
+        if (aceitarOp)
+            aceitar = [eu, aceitarOp, caminho, id] {
+                if (eu)
+                    assincrono::soltar(
+                        eu->_executar([aceitarOp, caminho, id] { return aceitarOp(caminho, id); }),
+                        u"[revisão] aceitar trecho: "_s);
+            };
+        std::function<void()> rejeitar;
+        if (_operacoes.desfazerHunk)
+            rejeitar = [eu, id] {
+                if (eu) assincrono::soltar(eu->_rejeitarTrecho(id), u"[revisão] rejeitar trecho: "_s);
+            };
+        _colunaDosTrechos->addWidget(new CartaoDoTrecho(h, desativado,
+                                                        revisao_codigo::trechoAceito(_arquivo, h),
+                                                        std::move(aceitar), std::move(rejeitar)));
+    }
+    _trechosMostrados = int(ate);
+}
+
+void ArquivoEmRevisao::_talvezMaisTrechos() {
+    if (!_revisao || !_revisao->diff || _trechosMostrados >= _revisao->diff->hunks.size()) return;
+    const QScrollBar* barra = _rolagem->verticalScrollBar();
+    // Within a screen of the end: the next cards are built before they come into view.
+    if (barra->value() >= barra->maximum() - _rolagem->viewport()->height()) _mostrarMaisTrechos();
+}
+
+void ArquivoEmRevisao::_ajustarBotoes() {
+    if (!_revisao) return;
+    const bool ocupado = _ocupado || _ocupadoDoDialogo;
+    const bool acoesDoArquivo = !_revisao->conflito && !_arquivo.restaurado;
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        const QString nome = b->objectName();
+        if (nome == u"testar-no-lumora" || nome == u"testar-no-navegador")
+            b->setEnabled(!ocupado);
+        else if (nome == u"rejeitar-arquivo")
+            b->setEnabled(!ocupado && acoesDoArquivo && _operacoes.desfazerArquivo);
+        else if (nome == u"aceitar-arquivo")
+            b->setEnabled(!ocupado && acoesDoArquivo && _operacoes.aceitarArquivo);
+        else if (nome == u"rejeitar-trecho" || nome == u"aceitar-trecho")
+            b->setEnabled(!ocupado && !_revisao->conflito);
+    }
+}
+
 void ArquivoEmRevisao::_desenhar() {
     // What the last drawing built leaves at once (a search no longer finds it); the button
     // whose click led here is freed once its event is over.
@@ -803,6 +844,7 @@ void ArquivoEmRevisao::_desenhar() {
         componentes::tirarDaTela(item->widget());
         delete item;
     }
+    _colunaDosTrechos = nullptr;
     const tema::Cores& c = tema::atual().cores();
     if (_carregando) {
         auto* girando = componentes::girador(28, 3, c.primaria);

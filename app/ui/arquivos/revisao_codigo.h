@@ -176,6 +176,9 @@ public:
     QCoro::Task<> carregar();
     std::optional<ArquivoParaRevisao> revisao() const { return _revisao; }
     bool ocupado() const { return _ocupado; }
+    // Hunk cards built so far (they are built as the view scrolls toward them).
+    int trechosMostrados() const { return _trechosMostrados; }
+    static constexpr int kTrechosPorVez = 20;
 
     // Runs one action with the busy flag set; a failure becomes a notice. Nothing while one runs.
     QCoro::Task<> _executar(std::function<QCoro::Task<>()> acao);
@@ -192,6 +195,11 @@ private:
     void _desenhar();
     QWidget* _cabecalho(const ArquivoParaRevisao& r);
     QWidget* _corpo(const ArquivoParaRevisao& r);
+    // Builds the next cards of the file's hunks.
+    void _mostrarMaisTrechos();
+    void _talvezMaisTrechos();
+    // Enables the buttons for the busy flags and the file's state, without building again.
+    void _ajustarBotoes();
 
     ArquivoDoCheckpoint _arquivo;
     OperacoesDaRevisao _operacoes;
@@ -202,6 +210,9 @@ private:
     std::optional<ArquivoParaRevisao> _revisao;
     QString _erroDeCarga;
     QVBoxLayout* _coluna = nullptr;
+    QScrollArea* _rolagem = nullptr;
+    QVBoxLayout* _colunaDosTrechos = nullptr;
+    int _trechosMostrados = 0;
 };
 
 class DialogoDeRevisao : public QWidget {

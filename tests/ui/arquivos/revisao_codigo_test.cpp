@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -760,6 +762,29 @@ TEST_F(VistaDeUmArquivo, APageIsTriedWhereItIsAndAMissingOneOpensNothing) {
     delete vista;
     mostrar(comTexto(u"/p/notas.txt"_s, u"a\n"_s, u"b\n"_s));
     EXPECT_FALSE(achar<QPushButton>(u"testar-no-lumora"_s));
+}
+
+TEST_F(VistaDeUmArquivo, AHundredHunksOpenWithTheFirstCardsAndTheRestComeWhileScrolling) {
+    QString antes, depois;
+    for (int i = 0; i < 1'000; ++i) {
+        antes += u"linha "_s + QString::number(i) + u'\n';
+        depois += (i % 10 == 0 ? u"LINHA "_s : u"linha "_s) + QString::number(i) + u'\n';
+    }
+    mostrar(comTexto(u"/p/grande.txt"_s, antes, depois));
+    ASSERT_EQ(revisao.diff->hunks.size(), 100);
+    EXPECT_EQ(vista->trechosMostrados(), ArquivoEmRevisao::kTrechosPorVez);
+    EXPECT_EQ(vista->findChildren<CartaoDoTrecho*>().size(), ArquivoEmRevisao::kTrechosPorVez);
+    auto* rolagem = vista->findChild<QScrollArea*>();
+    ASSERT_TRUE(rolagem);
+    // Reaching the end of what is built brings the next cards, until the last hunk's.
+    for (int i = 0; i < 50 && vista->trechosMostrados() < 100; ++i) {
+        rolagem->verticalScrollBar()->setValue(rolagem->verticalScrollBar()->maximum());
+        girar();
+    }
+    EXPECT_EQ(vista->trechosMostrados(), 100);
+    EXPECT_EQ(vista->findChildren<CartaoDoTrecho*>().size(), 100);
+    EXPECT_EQ(vista->findChildren<CartaoDoTrecho*>().last()->objectName(),
+              u"trecho-"_s + QString::number(revisao.diff->hunks.last().id));
 }
 
 TEST_F(VistaDeUmArquivo, AFailedLoadShowsItsTextInThePlaceOfTheFile) {
