@@ -1286,10 +1286,17 @@ QWidget* DialogoDeRevisao::_atividade() {
         const QString detalhe = a.detalhe();
         const QString saida = a.saida();
         QPointer<QWidget> alvo = conteudo;
-        connect(cab, &QPushButton::clicked, conteudo, [alvo, cc, detalhe, saida, c] {
+        QPointer<QLabel> ponta = seta;
+        connect(cab, &QPushButton::clicked, conteudo, [alvo, ponta, cc, detalhe, saida, c] {
             if (!alvo) return;
+            const bool abrir = !alvo->isVisible();
+            // The chevron says which way the card goes next.
+            if (ponta)
+                ponta->setPixmap(recursos::iconeDaInterface(abrir ? u"seta_cima"_s : u"chevronBaixo"_s,
+                                                            c.naSuperficieVariante)
+                                     .pixmap(16, 16));
             if (alvo->property("montado").toBool()) {
-                alvo->setVisible(!alvo->isVisible());
+                alvo->setVisible(abrir);
                 return;
             }
             alvo->setProperty("montado", true);

@@ -362,6 +362,13 @@ TEST_F(DialogoDeRevisaoTeste, DarkTheme) {
         return git && git->text().startsWith(u"## "_s);
     }));
     apoio::salvarCaptura(painel()->moldura(), u"revisao_codigo_resumo_escuro"_s);
+    abas->setCurrentIndex(1);
+    girar();
+    QTest::mouseClick(visiveis<QPushButton>(u"abrir-acao"_s)[0], Qt::LeftButton);
+    girar();
+    apoio::salvarCaptura(painel()->moldura(), u"revisao_codigo_atividade_escuro"_s);
+    EXPECT_TRUE(apoio::cortados(painel()->moldura()).isEmpty())
+        << apoio::cortados(painel()->moldura()).join(u", "_s).toStdString();
 }
 
 // ---- Sizes, pages and lines
