@@ -16,6 +16,7 @@
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -552,6 +554,9 @@ QCoro::Task<> ArquivoEmRevisao::carregar() {
 QCoro::Task<> ArquivoEmRevisao::_executar(std::function<QCoro::Task<>()> acao) {
     if (_ocupado || !_individual) co_return;
     QPointer<ArquivoEmRevisao> eu = this;
+    // The pressed button is disabled while the action runs, which takes the keyboard off it:
+    // the view that follows gives it back.
+    if (QWidget* f = QApplication::focusWidget(); f && isAncestorOf(f)) _focoDaAcao = f->objectName();
     _ocupado = true;
     _ajustarBotoes();
     std::exception_ptr erro;
@@ -1079,7 +1084,40 @@ QCoro::Task<> individualDoDialogo(QPointer<DialogoDeRevisao> dialogo, std::funct
 
 } // namespace
 
+namespace {
+
+// Loads a new view; when the keyboard was in the view it replaces, it goes on from the
+// button of the same name there, else from the first one that can act.
+QCoro::Task<> carregarVista(QPointer<ArquivoEmRevisao> vista, QString focado) {
+    if (!vista) co_return;
+    co_await vista->carregar();
+    if (!vista || focado.isNull()) co_return;
+    QAbstractButton* alvo = nullptr;
+    for (QAbstractButton* b : vista->findChildren<QAbstractButton*>()) {
+        if (!b->isEnabled() || !(b->focusPolicy() & Qt::TabFocus)) continue;
+        if (!alvo) alvo = b;
+        if (b->objectName() == focado) {
+            alvo = b;
+            break;
+        }
+    }
+    QPointer<QWidget> quem = alvo ? static_cast<QWidget*>(alvo) : vista.data();
+    // After the new widgets' own showing, which is queued too.
+    QTimer::singleShot(0, quem, [quem] {
+        if (quem) quem->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace
+
 void DialogoDeRevisao::_novaVista() {
+    // The control an action of the old view started from (the keyboard moved on when it was
+    // disabled), else where the keyboard is in it now.
+    QString focado;
+    if (_vista && !_vista->focoDaAcao().isNull())
+        focado = _vista->focoDaAcao();
+    else if (QWidget* f = QApplication::focusWidget(); _vista && f && _vista->isAncestorOf(f))
+        focado = f->objectName().isNull() ? u""_s : f->objectName();
     // The old view may hold the button whose click led here: it goes once the event is over.
     if (_vista) {
         _vista->hide();
@@ -1099,7 +1137,7 @@ void DialogoDeRevisao::_novaVista() {
     connect(_vista, &ArquivoEmRevisao::carregado, this, &DialogoDeRevisao::_arquivoCarregado);
     _vista->setObjectName(u"arquivo-em-revisao|"_s + arquivo->caminho + u'|' + QString::number(_rodada));
     _lugarDaVista->layout()->addWidget(_vista);
-    assincrono::soltar(_vista->carregar(), u"[revisão] carregar: "_s);
+    assincrono::soltar(carregarVista(_vista, focado), u"[revisão] carregar: "_s);
 }
 
 QList<ArquivoDoCheckpoint> DialogoDeRevisao::_filtrados() const {

@@ -179,6 +179,8 @@ public:
     // Hunk cards built so far (they are built as the view scrolls toward them).
     int trechosMostrados() const { return _trechosMostrados; }
     static constexpr int kTrechosPorVez = 20;
+    // The name of the control the keyboard was on when an action started (null when none).
+    const QString& focoDaAcao() const { return _focoDaAcao; }
 
     // Runs one action with the busy flag set; a failure becomes a notice. Nothing while one runs.
     QCoro::Task<> _executar(std::function<QCoro::Task<>()> acao);
@@ -213,6 +215,7 @@ private:
     QScrollArea* _rolagem = nullptr;
     QVBoxLayout* _colunaDosTrechos = nullptr;
     int _trechosMostrados = 0;
+    QString _focoDaAcao;
 };
 
 class DialogoDeRevisao : public QWidget {

@@ -15,6 +15,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -1010,11 +1011,25 @@ TEST_F(DialogoDeRevisaoTeste, TheActivityAndTheSummaryOfTheTurn) {
     apoio::salvarCaptura(painel()->moldura(), u"revisao_codigo_resumo_claro"_s);
 
     // Accepting a file in the first tab counts in the summary, whose git state is read again.
+    // From the keyboard: the keyboard stays on that button of the view that replaces this one.
     abas->setCurrentIndex(0);
     const int leituras = leiturasDoGit;
-    QTest::mouseClick(achar<QPushButton>(u"aceitar-arquivo"_s), Qt::LeftButton);
+    girar();
+    auto* aceitar = achar<QPushButton>(u"aceitar-arquivo"_s);
+    ASSERT_TRUE(aceitar && aceitar->isEnabled());
+    aceitar->window()->activateWindow();
+    QApplication::setActiveWindow(aceitar->window());
+    aceitar->setFocus();
+    ASSERT_TRUE(apoio::girarAte([&] { return aceitar->hasFocus(); }, 5'000));
+    QTest::keyClick(aceitar, Qt::Key_Space);
     ASSERT_TRUE(
         apoio::girarAte([&] { return !dialogo()->ocupado() && achar<QPushButton>(u"aceitar-arquivo"_s); }));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->objectName() == u"aceitar-arquivo"_s && f->isVisible();
+        },
+        5'000));
     abas->setCurrentIndex(2);
     ASSERT_TRUE(apoio::girarAte([&] { return valor(u"metrica-aceitos"_s) == u"1"_s; }, 10'000));
     EXPECT_GT(leiturasDoGit, leituras);
