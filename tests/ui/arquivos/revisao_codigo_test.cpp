@@ -1062,3 +1062,21 @@ TEST_F(DialogoDeRevisaoTeste, WithoutActionsOrGitStateTheSummaryShowsOnlyItsCoun
     girar();
     EXPECT_FALSE(achar<QWidget>(u"bloco-do-git"_s));
 }
+
+TEST_F(DialogoDeRevisaoTeste, InJapaneseNothingAPersonReadsIsCutOff) {
+    Idioma::aplicar(u"ja"_s);
+    abrir(operacoes(), QList<AcaoDaIa>{acao(u"rodar_comando"_s, true, u"npm test"_s)},
+          execucaoCom({u"テストは成功"_s}, {u"ドキュメント"_s}, {u"アプリが起動する"_s}));
+    EXPECT_EQ(achar<QPushButton>(u"rejeitar-arquivo"_s)->text(), u"ファイルを却下"_s);
+    EXPECT_TRUE(apoio::cortados(painel()->moldura()).isEmpty())
+        << apoio::cortados(painel()->moldura()).join(u", "_s).toStdString();
+    apoio::salvarCaptura(painel()->moldura(), u"revisao_codigo_japones_claro"_s);
+    achar<QTabWidget>(u"abas-da-revisao"_s)->setCurrentIndex(2);
+    ASSERT_TRUE(apoio::girarAte([&] { return achar<QLabel>(u"resumo-git"_s) != nullptr; }));
+    EXPECT_EQ(achar<QWidget>(u"metrica-arquivos"_s)->findChild<QLabel*>(u"nome"_s)->text(),
+              u"変更されたファイル"_s);
+    EXPECT_TRUE(apoio::cortados(painel()->moldura()).isEmpty())
+        << apoio::cortados(painel()->moldura()).join(u", "_s).toStdString();
+    apoio::salvarCaptura(painel()->moldura(), u"revisao_codigo_resumo_japones_claro"_s);
+    Idioma::reiniciarParaTeste();
+}
