@@ -670,7 +670,10 @@ TEST_F(VistaDeUmArquivo, AConflictDisablesEveryAcceptAndRejectButStillTests) {
         comTexto(u"/nao/existe/pagina.html"_s, u"<p>um</p>\n"_s, u"<p>dois</p>\n<p>tres</p>\n"_s);
     r.conflito = true;
     r.aviso = u"O arquivo mudou depois deste turno."_s;
+    r.diff->movidas = 3;
     mostrar(r);
+    ASSERT_TRUE(achar<QWidget>(u"movimentos"_s));
+    EXPECT_EQ(achar<QWidget>(u"movimentos"_s)->findChild<QLabel*>(u"texto"_s)->text(), u"3 movimentos"_s);
     ASSERT_TRUE(achar<QWidget>(u"mudou-depois"_s));
     EXPECT_EQ(achar<QWidget>(u"mudou-depois"_s)->findChild<QLabel*>(u"texto"_s)->text(),
               u"Mudou depois do turno"_s);
