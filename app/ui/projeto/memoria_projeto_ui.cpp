@@ -686,6 +686,8 @@ QCoro::Task<> MemoriaProjetoPage::_gravarPreferencia(QString chave, bool ligado)
 }
 
 void MemoriaProjetoPage::_falhou(const QString& texto) {
+    // A failure that ends after the accounts changed is not this page's any more.
+    if (_invalidada) return;
     _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, tema::atual().cores().erro));
     _aviso->setText(texto);
     _aviso->show();
@@ -694,9 +696,13 @@ void MemoriaProjetoPage::_falhou(const QString& texto) {
 void MemoriaProjetoPage::conferirIdentidade() {
     if (_invalidada || memoria_projeto_ui::identidadeDasContas(_anfitriao) == _identidade) return;
     _invalidada = true;
-    // A load still running finds another count and publishes nothing.
+    // A load still running finds another count and publishes nothing; what was typed, the
+    // tab chosen and an action's wait belonged to the other identity.
     ++_cargas;
+    _entrada->clear();
+    _ocupar(false);
     mostrar(DadosPainelMemoriaProjeto::aguardando());
+    _abas->setCurrentIndex(0);
     if (_recarregar) _recarregar->setEnabled(false);
 }
 
@@ -791,7 +797,8 @@ QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
         CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
         c.propostas.insert(s->chave(), p);
         c.avisar();
-        if (!eu) co_return;
+        // Another identity since it started: the proposal is kept by the coordinator, not shown here.
+        if (!eu || eu->_invalidada) co_return;
         _entrada->clear();
         DadosPainelMemoriaProjeto d = _dados;
         d.proposta = PropostaPainelMemoriaProjeto{p.diff, p};
@@ -987,6 +994,8 @@ QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entra
     co_await recarregar();
     if (!eu) co_return;
     _ocupar(false);
+    // The accounts changed while it ran: the waiting page says nothing of it.
+    if (_invalidada) co_return;
     if (!falha.isEmpty()) {
         _falhou(falha);
     } else {
@@ -1060,6 +1069,8 @@ QCoro::Task<> MemoriaProjetoPage::juntar(CheckpointPainelMemoriaProjeto entrada)
     co_await recarregar();
     if (!eu) co_return;
     _ocupar(false);
+    // The accounts changed while it ran: the waiting page says nothing of it.
+    if (_invalidada) co_return;
     if (!falha.isEmpty()) {
         _falhou(falha);
     } else {

@@ -536,22 +536,6 @@ QCoro::Task<> FluxoGitGuiado::_abrirPr() {
 
 // ---- The panel's questions
 
-QString fluxo_git_guiado::evidenciasDaRevisao(const QStringList& arquivos, const QStringList& pendentes,
-                                              const QStringList& verificacoes) {
-    QStringList linhas;
-    const auto secao = [&linhas](const QString& titulo, const QStringList& itens) {
-        linhas << u"### "_s + titulo;
-        if (itens.isEmpty()) linhas << u"- —"_s;
-        for (const QString& item : itens)
-            linhas << u"- "_s + item;
-        linhas << QString();
-    };
-    secao(idioma::t(u"Arquivos"_s), arquivos);
-    secao(idioma::t(u"Verificações"_s), verificacoes);
-    secao(idioma::t(u"Pendências"_s), pendentes);
-    return linhas.join(u'\n').trimmed();
-}
-
 QCoro::Task<std::optional<QString>> fluxo_git_guiado::pedir(QWidget* contexto, QString titulo, QString rotulo,
                                                             int linhas) {
     std::function<QWidget*(largura::Painel&)> construir = [titulo, rotulo, linhas](largura::Painel& painel) {

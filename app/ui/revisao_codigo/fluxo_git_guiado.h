@@ -102,11 +102,6 @@ private:
 
 namespace fluxo_git_guiado {
 
-// The evidence a review posts: the files with their review state, the tools that ran and
-// what is still pending, as Markdown, with secrets taken out.
-QString evidenciasDaRevisao(const QStringList& arquivos, const QStringList& pendentes,
-                            const QStringList& verificacoes);
-
 // The panel's own question dialogs.
 QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, QString titulo, QString rotulo, int linhas);
 QCoro::Task<bool> confirmar(QWidget* contexto, QString titulo, QString texto);

@@ -389,7 +389,8 @@ namespace {
 // reason; the key is "file|text".
 const QMap<QString, QString>& pedacosPermitidos() {
     static const QMap<QString, QString> lista{
-        {u"ui/arquivos/revisao_codigo.cpp| bytes"_s, u"a unit"_s},
+        {u"ui/arquivos/revisao_codigo.cpp| KB"_s, u"a unit"_s},
+        {u"ui/arquivos/revisao_codigo.cpp| MB"_s, u"a unit"_s},
         {u"ui/arquivos/revisao_codigo.cpp|Pro · "_s, u"a plan's name"_s},
         {u"ui/base/tema.cpp|pt"_s, u"a style sheet's unit"_s},
         {u"ui/chat/historico_da_conversa.cpp| de "_s,

@@ -42,6 +42,7 @@ protected:
     }
     void TearDown() override {
         DialogoDeRevisao::perguntarRecusa() = padrao;
+        revisao_codigo::perguntar() = padraoDaPergunta;
         if (auto* p = largura::painelAberto(janela.get())) p->fechar();
         if (auto* d = largura::dropdownAberto(janela.get())) d->fechar();
         AvisoNoTopo::esconderAvisos();
@@ -89,6 +90,8 @@ protected:
     }
 
     const std::function<QCoro::Task<bool>(QWidget*)> padrao = DialogoDeRevisao::perguntarRecusa();
+    const std::function<QCoro::Task<bool>(QWidget*, QString, QString)> padraoDaPergunta =
+        revisao_codigo::perguntar();
     QTemporaryDir arquivos;
     QString raiz;
     Conversation c = nova(u"c1"_s);
@@ -178,9 +181,10 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     // Choosing the newest turn opens its review; undoing one file puts it back on disk.
     QTest::mouseClick(lista()->findChild<QPushButton*>(u"checkpoint-r2"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return dialogo() && dialogo()->findChild<QPushButton*>(u"desfazer-arquivo"_s); }));
+        [&] { return dialogo() && dialogo()->findChild<QPushButton*>(u"rejeitar-arquivo"_s); }));
     EXPECT_EQ(dialogo()->selecionado(), raiz + u"/b.txt"_s);
-    QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"desfazer-arquivo"_s), Qt::LeftButton);
+    revisao_codigo::perguntar() = [](QWidget*, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"rejeitar-arquivo"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return ler(u"b.txt"_s) == "b.txt-antes\n" && !dialogo()->ocupado(); }));
     EXPECT_EQ(ler(u"c.txt"_s), "c.txt-depois\n");
 

@@ -217,11 +217,29 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     CoordenadorMemoriaProjeto::instance().avisar();
     EXPECT_FALSE(pagina.invalidada());
 
+    // What the person chose and typed under the first identity.
+    pagina.abas()->setCurrentIndex(2);
+    auto* entrada = pagina.findChild<QPlainTextEdit*>(u"entrada"_s);
+    ASSERT_TRUE(entrada);
+    entrada->setPlainText(u"anotação da ana"_s);
+
     QCoro::Task<> segunda = pagina.recarregar();
     ASSERT_TRUE(apoio::girarAte([&] { return listagens == 2; }));
+    // A proposal under way when the account changes: it neither shows nor says it failed.
+    QCoro::Task<> proposta = pagina.propor(u"nova regra"_s);
     aguardar(Store::instance().setContaLocal(u"bia"_s));
     CoordenadorMemoriaProjeto::instance().avisar();
     EXPECT_TRUE(pagina.invalidada());
+    // Back to the "Memória" tab with an empty entry and nothing waiting.
+    EXPECT_EQ(pagina.abas()->currentIndex(), 0);
+    EXPECT_EQ(pagina.abas()->tabText(0), u"Memória"_s);
+    EXPECT_TRUE(entrada->toPlainText().isEmpty());
+    EXPECT_FALSE(pagina.ocupada());
+    aguardar(std::move(proposta));
+    EXPECT_FALSE(pagina.dados().proposta);
+    EXPECT_EQ(pagina.findChild<QLabel*>(u"aviso"_s) ? pagina.findChild<QLabel*>(u"aviso"_s)->text()
+                                                    : QString(),
+              u"Aguardando executor do projeto."_s);
     EXPECT_FALSE(pagina.dados().gravacaoLiberada);
     EXPECT_EQ(pagina.dados().aviso, std::optional(u"Aguardando executor do projeto."_s));
     EXPECT_FALSE(pagina.dados().memoria);

@@ -116,3 +116,36 @@ TEST(TextoMemoriaPaginadoTela, TheRowMovesOverThePagesAndANewTextStartsAgain) {
     EXPECT_EQ(ingles.rotuloDaParte()->text(), u"Part 1 of 3"_s);
     Idioma::reiniciarParaTeste();
 }
+
+TEST(TextoMemoriaPaginadoTela, TheRowShowsOnlyWhenTheTextNeedsMoreThanOnePage) {
+    Idioma::reiniciarParaTeste();
+    const struct {
+        const char* nome;
+        QString texto;
+        bool linha;
+        const char16_t* rotulo;
+    } casos[] = {
+        {"empty", QString(), false, u""},
+        {"exactly one page", QString(12'000, u'a'), false, u""},
+        {"one unit more", QString(12'001, u'a'), true, u"Parte 1 de 2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TextoMemoriaPaginado t(c.texto);
+        t.resize(500, 300);
+        t.show();
+        EXPECT_EQ(t.navegacao()->isVisible(), c.linha);
+        if (c.linha) EXPECT_EQ(t.rotuloDaParte()->text(), QString::fromUtf16(c.rotulo));
+        // Only the page shown is laid out: never more than one page of text in the view.
+        EXPECT_EQ(t.visor()->toPlainText(), c.texto.left(12'000));
+        EXPECT_TRUE(t.visor()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    }
+    // Read to the last page, then a longer text arrives: back to its first page.
+    TextoMemoriaPaginado t(QString(12'001, u'a'));
+    t.irPara(1);
+    ASSERT_EQ(t.pagina(), 1);
+    t.definirTexto(QString(30'000, u'b'));
+    EXPECT_EQ(t.pagina(), 0);
+    EXPECT_EQ(t.rotuloDaParte()->text(), u"Parte 1 de 3"_s);
+    EXPECT_EQ(t.visor()->toPlainText(), QString(12'000, u'b'));
+}
