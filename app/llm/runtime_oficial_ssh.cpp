@@ -9,11 +9,13 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/cliente_ssh.h"
+#include "core/terminal/encaminhamento_remoto.h"
 #include "core/terminal/execucao_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal.h"
@@ -73,6 +75,7 @@ struct TurnoRemoto {
     QStringList imagens;
     std::shared_ptr<EncerramentoFerramentasRuntime> encerramento;
     std::shared_ptr<PonteMcpDoRuntime> ponte;
+    std::shared_ptr<encaminhamento_remoto::Encaminhamento> remota;
     std::shared_ptr<execucao_ssh::Execucao> execucao;
     QString linhaDeComando;
 
@@ -195,6 +198,7 @@ QCoro::Task<> limpar(std::shared_ptr<TurnoRemoto> t) {
         } catch (...) {
         }
     }
+    if (t->remota) t->remota->fechar();
     if (t->ponte) {
         try {
             co_await t->ponte->fechar();
@@ -254,14 +258,44 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     const std::optional<QString> sistema = RuntimeOficialTransport::_systemComAprovacao(system, o);
     const QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, contagem, {});
 
+    // The application's tools reach the client through this computer's bridge, carried over the
+    // connection by a port the host listens on at its own loopback address.
+    t->validarConexao();
+    t->ponte = co_await RuntimeOficialTransport::_abrirPonte(id, o);
+    QList<ServidorPonteRuntime> servidores;
+    QString configuracao;
+    QString prefixo;
+    if (t->ponte) {
+        t->validarConexao();
+        t->remota = co_await encaminhamento_remoto::Encaminhamento::abrir(t->cliente, t->ponte->porta());
+        t->ponte->aceitarPortaDoServidor(t->remota->portaRemota());
+        for (const QString& slug : t->ponte->slugs())
+            servidores << ServidorPonteRuntime{runtime_oficial::servidorMcpDoRuntime(slug),
+                                               t->ponte->urlNoServidor(slug)};
+        if (id == u"codex") {
+            co_await t->gravar(t->pastaDoPedido + u"/token"_s, t->ponte->token().toUtf8());
+        } else if (id == u"claude") {
+            Json mapa = Json::object();
+            for (const ServidorPonteRuntime& s : std::as_const(servidores))
+                mapa[json::utf8(s.slug)] =
+                    Json{{"type", "http"},
+                         {"url", json::utf8(s.url)},
+                         {"headers", Json{{"Authorization", json::utf8(u"Bearer "_s + t->ponte->token())}}}};
+            configuracao = t->pastaDoPedido + u"/mcp.json"_s;
+            co_await t->gravar(configuracao,
+                               QByteArray::fromStdString(json::compacto(Json{{"mcpServers", mapa}})));
+        }
+        prefixo = runtime_oficial::prefixoDoAmbienteNoServidor(id, t->pastaDoPedido, true);
+    }
+
     const QStringList argumentos = runtime_oficial::argumentosDeExecucaoRuntimeOficial(
-        id, u"__LUMORA_PROMPT__"_s, t->pasta, modelo, o.thinking, {}, {}, QString(), o.modoCodigo,
+        id, u"__LUMORA_PROMPT__"_s, t->pasta, modelo, o.thinking, {}, servidores, configuracao, o.modoCodigo,
         o.acessoCompleto, o.aprovarAntesDeGravar);
     const std::optional<QString> entrada = runtime_oficial::entradaDoRuntimeOficial({}, prompt, id);
     const QString pedido = t->pastaDoPedido + u"/pedido"_s;
     co_await t->gravar(pedido, (entrada ? *entrada : prompt).toUtf8());
     t->linhaDeComando = runtime_oficial::linhaDeComandoNoServidor(id, t->pasta, t->pastaDoPedido, argumentos,
-                                                                  entrada.has_value(), QString());
+                                                                  entrada.has_value(), prefixo);
     co_await Permissoes::instance().exigirComando(Zona{}, t->terminal->capacidade(), t->linhaDeComando);
 }
 
@@ -341,6 +375,9 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
                 turno->ultimaAtividadeMs = relogio::agoraMs();
                 const QString m = runtime_oficial::modeloReportadoRuntimeOficial(id, linha);
                 if (!m.isEmpty()) modeloReportado = m;
+                if (turno->ponte)
+                    for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
+                        co_yield LlmEvent::acao(std::move(r));
                 const std::optional<LlmEvent> e = _interpretar(id, linha, acumulado, comandos);
                 if (e && !e->text.isEmpty()) {
                     LlmEvent evento = *e;
@@ -372,6 +409,9 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         }
 
         if (!cancelado) {
+            if (turno->ponte)
+                for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
+                    co_yield LlmEvent::acao(std::move(r));
             for (const RespostaFerramenta& r : std::as_const(comandos))
                 co_yield LlmEvent::acao(r);
             if (!modeloReportado.isEmpty()) co_yield LlmEvent::modeloReal(modeloReportado);

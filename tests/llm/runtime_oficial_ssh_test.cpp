@@ -262,6 +262,82 @@ TEST_F(RuntimeTurnoSsh, ClaudeWithoutImagesReadsItsPromptFromTheRequestFileOnThe
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
+// A claude on the host that lists and calls the bridge's tools through the address its
+// configuration names, on the host's own loopback interface, between two answer steps.
+const QByteArray kClaudeComPonteNoServidor = R"SH(
+cfg=""; antes=""
+for a in "$@"; do [ "$antes" = "--mcp-config" ] && cfg="$a"; antes="$a"; done
+stat -c %a "$cfg" > "$REG/modo-do-mcp"
+url=$(sed -n 's/.*"url":"\([^"]*\)".*/\1/p' "$cfg")
+auth=$(sed -n 's/.*"Authorization":"\([^"]*\)".*/\1/p' "$cfg")
+echo "$url" > "$REG/url"
+echo '{"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"Um"}]}}'
+curl -s -X POST -H "Authorization: $auth" -H 'Content-Type: application/json' \
+  -H 'Accept: application/json, text/event-stream' \
+  -d '{"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}}' "$url" > "$REG/lista"
+curl -s -X POST -H "Authorization: $auth" -H 'Content-Type: application/json' \
+  -H 'Accept: application/json, text/event-stream' \
+  -d '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"eco","arguments":{}}}' "$url" > "$REG/chamada"
+curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Content-Type: application/json' \
+  -d '{"jsonrpc":"2.0","id":3,"method":"tools/list","params":{}}' "$url" > "$REG/sem-token"
+echo '{"type":"assistant","message":{"content":[{"type":"text","text":"Um Dois"}]}}'
+echo '{"type":"result","subtype":"success","result":"Um Dois"}'
+)SH";
+
+TEST_F(RuntimeTurnoSsh, AClientOnTheHostReachesTheBridgeThroughTheForwardedPort) {
+    instalar(u"claude"_s, kClaudeComPonteNoServidor);
+    ChatOptions o = opcoes();
+    o.ferramentasMcp = {FerramentaSpec{u"mcp__arquivos__eco"_s, u"eco"_s, {}}};
+    QStringList chamadas;
+    o.executarFerramenta = [&chamadas](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        chamadas << p.nome;
+        RespostaFerramenta r;
+        r.id = p.id;
+        r.nome = p.nome;
+        r.ok = true;
+        r.saida = u"eco feito"_s;
+        co_return r;
+    };
+    const apoio::Coleta c = rodar(u"claude"_s, o);
+    ASSERT_EQ(c.tipos(), (QStringList{u"delta"_s, u"acao"_s, u"delta"_s, u"done"_s})) << erroDe(c);
+    EXPECT_EQ(chamadas, QStringList{u"mcp__arquivos__eco"_s});
+    EXPECT_EQ(c.eventos[1].resposta->saida, u"eco feito");
+    EXPECT_TRUE(ler(registro(u"lista"_s)).contains("\"eco\"")) << ler(registro(u"lista"_s)).toStdString();
+    EXPECT_TRUE(ler(registro(u"chamada"_s)).contains("eco feito"));
+    EXPECT_EQ(ler(registro(u"sem-token"_s)), "401");
+    EXPECT_EQ(ler(registro(u"modo-do-mcp"_s)).trimmed(), "600");
+    // The address is the host's own loopback port, not this computer's bridge port.
+    const QString url = QString::fromUtf8(ler(registro(u"url"_s))).trimmed();
+    EXPECT_TRUE(url.startsWith(u"http://127.0.0.1:"_s)) << url;
+    // The token is in the private configuration file, never on the command line.
+    EXPECT_FALSE(QString::fromUtf8(ler(registro(u"claude.pai"_s))).contains(u"Bearer"_s));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, CodexGetsTheBridgeTokenFromItsPrivateFileNeverFromTheCommandLine) {
+    instalar(u"codex"_s,
+             "printf '%s' \"$LUMORA_PONTE_MCP_TOKEN\" > \"$REG/token\"\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Ok\"}}'\n");
+    ChatOptions o = opcoes();
+    o.ferramentasMcp = {FerramentaSpec{u"mcp__arquivos__eco"_s, u"eco"_s, {}}};
+    o.executarFerramenta = [](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        RespostaFerramenta r;
+        r.id = p.id;
+        co_return r;
+    };
+    // The bridge's address on the command line counts as network use.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    const QByteArray token = ler(registro(u"token"_s));
+    ASSERT_GE(token.size(), 16);
+    const QByteArray pai = ler(registro(u"codex.pai"_s));
+    EXPECT_FALSE(pai.contains(token)) << pai.toStdString();
+    EXPECT_FALSE(argumentos(u"codex"_s).join(u' ').contains(QString::fromUtf8(token)));
+    EXPECT_TRUE(pai.contains("LUMORA_PONTE_MCP_TOKEN=\"$(cat '/tmp/lumora-runtime-")) << pai.toStdString();
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
 TEST_F(RuntimeTurnoSsh, TheEndTextsOfAFailedOrEmptyRun) {
     const struct {
         const char* nome;
