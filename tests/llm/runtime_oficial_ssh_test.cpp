@@ -18,6 +18,7 @@
 #include "llm/apoio_transporte.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -434,6 +435,31 @@ TEST_F(RuntimeTurnoSsh, AHostDroppingMidTurnEndsItWithAFailedExitAndTheTurnStill
     EXPECT_EQ(c.tipos().count(u"error"_s), 1);
     EXPECT_EQ(erroDe(c), u"codex encerrou com erro no servidor.");
     // The host could not be cleaned; what the turn left there goes with the test.
+    for (const QString& p : pastasDePedido())
+        if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
+}
+
+TEST_F(RuntimeTurnoSsh, AHostThatStopsAnsweringIsLeftBehindAndEveryRemovalGivesUpInTime) {
+    // The client freezes the session's sshd (SIGSTOP): the connection stays open and answers
+    // nothing, neither the output, nor the stop, nor any removal of the cleanup.
+    instalar(
+        u"codex"_s,
+        "p=$$\nwhile [ \"$p\" -gt 1 ]; do\n"
+        "  c=$(cat /proc/$p/comm); [ \"$c\" = sshd ] && { echo $p > \"$REG/sshd\"; kill -STOP $p; break; }\n"
+        "  p=$(awk '{print $4}' /proc/$p/stat)\ndone\nsleep 30\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'000;
+    RuntimeOficialTransport::limitesDoTurnoRemoto().remocaoMs = 300;
+    QElapsedTimer relogioDoTurno;
+    relogioDoTurno.start();
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    // Each request to the frozen server would otherwise wait for the connection's own 20 s.
+    EXPECT_LT(relogioDoTurno.elapsed(), 15'000) << "the cleanup waited for the frozen host";
+    const QString sshdDaSessao = QString::fromUtf8(ler(registro(u"sshd"_s))).trimmed();
+    EXPECT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+    // The frozen session goes with the test, and so does what the turn could not remove.
+    ASSERT_FALSE(sshdDaSessao.isEmpty());
+    ::kill(pid_t(sshdDaSessao.toLongLong()), SIGKILL);
     for (const QString& p : pastasDePedido())
         if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
 }
