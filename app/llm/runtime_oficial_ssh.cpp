@@ -11,6 +11,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/trabalho.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
 #include "core/terminal/canal_sftp.h"
@@ -73,6 +74,7 @@ struct TurnoRemoto {
     QString id;
     QString pastaDoPedido;
     QStringList imagens;
+    QString pastaDeAnexos;
     std::shared_ptr<EncerramentoFerramentasRuntime> encerramento;
     std::shared_ptr<PonteMcpDoRuntime> ponte;
     std::shared_ptr<encaminhamento_remoto::Encaminhamento> remota;
@@ -208,6 +210,7 @@ QCoro::Task<> limpar(std::shared_ptr<TurnoRemoto> t) {
     if (t->canalAberto) {
         for (const QString& imagem : std::as_const(t->imagens))
             co_await removerComPrazo(t->cliente, imagem, false);
+        if (!t->pastaDeAnexos.isEmpty()) co_await removerComPrazo(t->cliente, t->pastaDeAnexos, true);
         if (t->pastaCriada) {
             for (const char* nome : {"pedido", "token", "mcp.json", "grupo", "iniciar"})
                 co_await removerComPrazo(t->cliente, t->pastaDoPedido + u'/' + QString::fromLatin1(nome),
@@ -254,9 +257,50 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     t->pastaCriada = true;
     t->validarConexao();
 
-    const QMap<int, int> contagem = RuntimeOficialTransport::_contarImagens(historico);
+    // The images: chosen (and compacted) off the interface thread, counted in the prompt for a
+    // client that takes none.
+    const ImagensDoTurnoRuntime escolhidas = co_await nucleo::executar(
+        [historico](nucleo::Andamento&) { return runtime_oficial::imagensDoTurnoRuntimeOficial(historico); });
+    const bool recebe = runtime_oficial::runtimeOficialRecebeImagem(id);
+    const QMap<int, int> naoEnviadas =
+        recebe ? escolhidas.naoEnviadas : RuntimeOficialTransport::_contarImagens(historico);
+    const QMap<int, QStringList> rotulos = recebe ? escolhidas.rotulos : QMap<int, QStringList>{};
+    QList<ImagemB64> aEnviar;
+    if (recebe)
+        for (const ImagemEnviadaRuntime& i : escolhidas.enviadas)
+            aEnviar << ImagemB64{i.b64, i.mime};
     const std::optional<QString> sistema = RuntimeOficialTransport::_systemComAprovacao(system, o);
-    const QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, contagem, {});
+    QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, naoEnviadas, rotulos);
+
+    // Image files on the host, numbered from 0: in the request folder, or for gemini in an
+    // attachments folder of the project that it is pointed to. Claude takes its images on
+    // standard input.
+    QStringList listaDeImagens;
+    if (id == u"claude") {
+        for (const ImagemB64& i : std::as_const(aEnviar))
+            listaDeImagens << i.mime;
+    } else if (!aEnviar.isEmpty()) {
+        QString pastaDasImagens = t->pastaDoPedido;
+        if (id == u"gemini") {
+            pastaDasImagens = t->pasta + u"/.lumora-anexos-"_s + t->id;
+            t->validarConexao();
+            co_await canal_sftp::criarUmaPasta(t->cliente, pastaDasImagens, 0700);
+            t->pastaDeAnexos = pastaDasImagens;
+        }
+        QStringList mencoes;
+        for (qsizetype n = 0; n < aEnviar.size(); ++n) {
+            const QString nome = u"imagem-"_s + QString::number(n) + u'.' +
+                                 runtime_oficial::extensaoDeImagemRuntimeOficial(aEnviar[n].mime);
+            const QString caminho = pastaDasImagens + u'/' + nome;
+            co_await t->gravar(caminho, QByteArray::fromBase64(aEnviar[n].b64));
+            t->imagens << caminho;
+            mencoes << u"@.lumora-anexos-"_s + t->id + u'/' + nome;
+        }
+        if (id == u"gemini")
+            prompt += u"\n\n"_s + mencoes.join(u'\n');
+        else
+            listaDeImagens = t->imagens;
+    }
 
     // The application's tools reach the client through this computer's bridge, carried over the
     // connection by a port the host listens on at its own loopback address.
@@ -289,9 +333,9 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     }
 
     const QStringList argumentos = runtime_oficial::argumentosDeExecucaoRuntimeOficial(
-        id, u"__LUMORA_PROMPT__"_s, t->pasta, modelo, o.thinking, {}, servidores, configuracao, o.modoCodigo,
-        o.acessoCompleto, o.aprovarAntesDeGravar);
-    const std::optional<QString> entrada = runtime_oficial::entradaDoRuntimeOficial({}, prompt, id);
+        id, u"__LUMORA_PROMPT__"_s, t->pasta, modelo, o.thinking, listaDeImagens, servidores, configuracao,
+        o.modoCodigo, o.acessoCompleto, o.aprovarAntesDeGravar);
+    const std::optional<QString> entrada = runtime_oficial::entradaDoRuntimeOficial(aEnviar, prompt, id);
     const QString pedido = t->pastaDoPedido + u"/pedido"_s;
     co_await t->gravar(pedido, (entrada ? *entrada : prompt).toUtf8());
     t->linhaDeComando = runtime_oficial::linhaDeComandoNoServidor(id, t->pasta, t->pastaDoPedido, argumentos,

@@ -17,10 +17,12 @@
 #include "core/terminal/terminal.h"
 #include "llm/apoio_transporte.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -136,10 +138,11 @@ protected:
         o.cancelamento = CancelamentoDaResposta::criar();
         return o;
     }
-    apoio::Coleta rodar(const QString& id, ChatOptions o) {
+    apoio::Coleta rodar(const QString& id, ChatOptions o, QList<ImagemB64> imagens = {}) {
         OutMessage m;
         m.role = u"user"_s;
         m.content = u"faça isto com cuidado"_s;
+        m.imagens = std::move(imagens);
         ProviderProfile p;
         p.id = u"perfil-"_s + id;
         p.runtimeId = id;
@@ -336,6 +339,68 @@ TEST_F(RuntimeTurnoSsh, CodexGetsTheBridgeTokenFromItsPrivateFileNeverFromTheCom
     EXPECT_FALSE(pai.contains(token)) << pai.toStdString();
     EXPECT_FALSE(argumentos(u"codex"_s).join(u' ').contains(QString::fromUtf8(token)));
     EXPECT_TRUE(pai.contains("LUMORA_PONTE_MCP_TOKEN=\"$(cat '/tmp/lumora-runtime-")) << pai.toStdString();
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, GeminiFindsItsImagesInAnAttachmentsFolderOfTheProjectRemovedAfter) {
+    QByteArray png;
+    {
+        QImage imagem(3, 2, QImage::Format_RGB32);
+        imagem.fill(Qt::red);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(imagem.save(&b, "PNG"));
+    }
+    instalar(u"gemini"_s, "for f in .lumora-anexos-*/*; do stat -c '%a %n' \"$f\"; done > \"$REG/anexos\"\n"
+                          "stat -c '%a' .lumora-anexos-* > \"$REG/modo-dos-anexos\"\n"
+                          "cp .lumora-anexos-*/imagem-1.png \"$REG/imagem-1.png\"\n"
+                          "cat <<'FIM'\n" +
+                              apoio::AgentesOficiais::linhasDe(u"gemini"_s) + "FIM\n");
+    const ImagemB64 uma{png.toBase64(), u"image/png"_s};
+    const apoio::Coleta c = rodar(u"gemini"_s, opcoes(), {uma, uma});
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    const QStringList anexos = QString::fromUtf8(ler(registro(u"anexos"_s))).split(u'\n', Qt::SkipEmptyParts);
+    static const QRegularExpression forma(u"^600 \\.lumora-anexos-[0-9a-f]{24}/imagem-[01]\\.png$"_s);
+    ASSERT_EQ(anexos.size(), 2) << anexos.join(u' ').toStdString();
+    for (const QString& a : anexos)
+        EXPECT_TRUE(forma.match(a).hasMatch()) << a.toStdString();
+    EXPECT_EQ(ler(registro(u"modo-dos-anexos"_s)).trimmed(), "700");
+    EXPECT_EQ(ler(registro(u"imagem-1.png"_s)), png);
+    // The prompt ends by naming both files relative to the project; no image path is an argument.
+    const QString argv = argumentos(u"gemini"_s).join(u'\n');
+    const QString pasta = anexos[0].mid(4).section(u'/', 0, 0);
+    EXPECT_TRUE(argv.contains(u"\n\n@"_s + pasta + u"/imagem-0.png\n@"_s + pasta + u"/imagem-1.png"_s))
+        << argv;
+    EXPECT_TRUE(QDir(projeto).entryList({u".lumora-anexos-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, ClaudeWithImagesTakesThemOnStandardInputAndCodexAsFilesOfTheRequestFolder) {
+    QByteArray png;
+    {
+        QImage imagem(2, 2, QImage::Format_RGB32);
+        imagem.fill(Qt::blue);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(imagem.save(&b, "PNG"));
+    }
+    const ImagemB64 uma{png.toBase64(), u"image/png"_s};
+    const QByteArray listar = "f=$(readlink /proc/$$/fd/0); ls \"${f%/*}\" > \"$REG/pedido.lista\"\n";
+    instalar(u"claude"_s, listar + "cat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"claude"_s) + "FIM\n");
+    const apoio::Coleta c = rodar(u"claude"_s, opcoes(), {uma});
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    EXPECT_TRUE(QString::fromUtf8(ler(registro(u"claude.de"_s))).endsWith(u"/pedido\n"_s));
+    EXPECT_TRUE(ler(registro(u"claude.stdin"_s)).contains(png.toBase64()));
+    EXPECT_FALSE(argumentos(u"claude"_s).join(u' ').contains(u"faça isto"_s));
+    EXPECT_EQ(ler(registro(u"pedido.lista"_s)), "pedido\n") << "no image file for claude";
+
+    instalar(u"codex"_s, listar + "cat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"codex"_s) + "FIM\n");
+    const apoio::Coleta x = rodar(u"codex"_s, opcoes(), {uma});
+    ASSERT_EQ(x.tipos().last(), u"done") << erroDe(x);
+    EXPECT_EQ(ler(registro(u"pedido.lista"_s)), "imagem-0.png\npedido\n");
+    static const QRegularExpression imagem(u"^--image=/tmp/lumora-runtime-[0-9a-f]{24}/imagem-0\\.png$"_s);
+    EXPECT_EQ(argumentos(u"codex"_s).filter(imagem).size(), 1)
+        << argumentos(u"codex"_s).join(u' ').toStdString();
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
