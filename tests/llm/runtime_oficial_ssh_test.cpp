@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -456,6 +457,30 @@ TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheT
         erroDe(grande),
         u"Não consegui executar o cliente no servidor.: O cliente oficial escreveu uma linha grande demais."_s);
     EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, AStoppedTurnEndsTheClientOnTheHostAndCleansUp) {
+    instalar(u"codex"_s,
+             "echo $$ > \"$REG/pid.tmp\"; mv \"$REG/pid.tmp\" \"$REG/pid\"\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Oi\"}}'\n"
+             "exec sleep 60\n");
+    ChatOptions o = opcoes();
+    const std::shared_ptr<CancelamentoDaResposta> parar = o.cancelamento;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (QFile::exists(registro(u"pid"_s))) parar->cancelar();
+    });
+    vigia.start(50);
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    vigia.stop();
+    EXPECT_FALSE(c.tipos().contains(u"done"_s));
+    EXPECT_FALSE(c.tipos().contains(u"error"_s)) << erroDe(c);
+    const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + pid + u"/cmdline"_s); }, 10'000))
+        << "the client outlived its stopped turn";
+    EXPECT_TRUE(apoio::girarAte([&] { return pastasDePedido() == pastasAntes; }, 10'000));
 }
 
 TEST_F(RuntimeTurnoSsh, AnExistingFileOfTheSameNameFailsTheTurnBeforeTheClientStarts) {
