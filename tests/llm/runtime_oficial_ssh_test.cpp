@@ -405,6 +405,23 @@ TEST_F(RuntimeTurnoSsh, ClaudeWithImagesTakesThemOnStandardInputAndCodexAsFilesO
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
+TEST_F(RuntimeTurnoSsh, LinesEndAtALoneCarriageReturnAndMalformedBytesDoNotBreakTheTurn) {
+    // Two answer steps split by a lone CR, a line of bytes that are not UTF-8, and a last
+    // line with no end at all.
+    instalar(u"codex"_s,
+             "printf '%s\\r%s\\r\\n\\377\\376\\n%s' "
+             "'{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um.\"}}' "
+             "'{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um. Dois.\"}}' "
+             "'{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um. Dois. "
+             "Tr\xc3\xaas.\"}}'\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    QString texto;
+    for (const LlmEvent& e : c.doTipo(u"delta"_s))
+        texto += e.text;
+    EXPECT_EQ(texto, u"Um. Dois. Três.");
+}
+
 TEST_F(RuntimeTurnoSsh, TheEndTextsOfAFailedOrEmptyRun) {
     const struct {
         const char* nome;

@@ -146,6 +146,15 @@ TEST(RuntimeVersoes, UpdatePlansFollowTheExecutablesOriginAndNeverRunADownloaded
     EXPECT_EQ(RuntimeOficial::passoManualDeAtualizacao(u"muse"_s, u"/usr/bin/muse"_s),
               RuntimeOficial::paginaDeInstalacao(u"muse"_s).toString());
     EXPECT_TRUE(RuntimeOficial::paginaDeInstalacao(u"claude"_s).scheme() == u"https");
+    // The plan run is this computer's own form, not always the macOS one.
+    EXPECT_EQ(runtime_atualizacao_local::plataformaAtual(), u"linux");
+    const PlanoInstalacaoRuntime windows =
+        RuntimeOficial::planoDeAtualizacao(u"gemini"_s, u"C:/x/gemini.cmd"_s, u"windows"_s);
+    EXPECT_EQ(windows.programa, u"cmd.exe");
+    EXPECT_EQ(windows.argumentos, (QStringList{u"/d"_s, u"/c"_s, u"npm"_s, u"install"_s, u"-g"_s,
+                                               u"@google/gemini-cli@latest"_s}));
+    EXPECT_EQ(RuntimeOficial::passoManualDeAtualizacao(u"gemini"_s, u"/usr/bin/gemini"_s),
+              u"npm install -g @google/gemini-cli@latest");
 }
 
 TEST(RuntimeVersoes, AnUpdatesOutcomeIsDecidedByTheVersionsNotTheExitCode) {
