@@ -11,6 +11,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/nucleo/trabalho.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
@@ -360,7 +361,10 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
                                                                      QString pasta, ProviderProfile perfil,
                                                                      std::optional<QString> system) {
     const QString id = perfil.runtimeId;
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(opcoes.conversationId);
+    // The terminal the turn's tools use: a parallel task without a work area of its own runs
+    // in its conversation's.
+    const std::shared_ptr<Terminal> terminal =
+        Terminais::instance().porId(Ferramentas::instance().conversaDeExecucao(opcoes.conversationId));
     const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
     if (!terminal || !terminal->emSsh() || !terminal->conectado() || !cliente) {
         co_yield LlmEvent::error(runtime_oficial::recadoProjetoNoutraMaquina(pasta, id));
