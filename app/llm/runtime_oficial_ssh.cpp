@@ -371,9 +371,10 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         co_return;
     }
     // What the host cannot do yet for this turn is refused before anything is written there:
-    // the change record of a protected run needs the project captured over the connection,
-    // and approving the client's writes needs the tool bridge carried back to this computer.
-    if ((opcoes.modoCodigo && (opcoes.prepararCheckpoint || opcoes.aprovarAntesDeGravar))) {
+    // the change record of a protected run needs the project captured over the connection and
+    // the client proven inside a process group there, and approving the client's writes needs
+    // the same proof that it wrote nothing on its own.
+    if (opcoes.modoCodigo && (opcoes.prepararCheckpoint || opcoes.aprovarAntesDeGravar)) {
         co_yield LlmEvent::error(idioma::t(
             u"Este cliente ainda não grava com revisão ou checkpoint num servidor SSH. Use-o no modo Chat "
             u"neste projeto ou use o Lumora, que age pelas ferramentas do aplicativo."_s));
