@@ -10,6 +10,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/terminal/canal_sftp.h"
@@ -160,6 +161,11 @@ protected:
     QString projeto;
     std::shared_ptr<Terminal> terminal;
     QStringList pastasAntes;
+};
+
+// The host's file sessions start two seconds after they are asked for.
+class RuntimeTurnoSshArquivosLentos : public RuntimeTurnoSsh {
+    void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(2); }
 };
 
 // The host's file server refuses to change a file's attributes.
@@ -579,4 +585,36 @@ TEST_F(RuntimeTurnoSshSemModos, AHostThatWillNotSetTheModeFailsTheTurnBeforeTheC
               u"Não consegui executar o cliente no servidor.: A proteção de arquivos está incompleta.");
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
     EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSshArquivosLentos, ATerminalThatReconnectsDuringTheTurnIsNoLongerTrusted) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    // While the turn waits for the file session, the terminal connects again: a new client.
+    const std::shared_ptr<ClienteSsh> antes = terminal->clienteSsh();
+    QTimer religar;
+    religar.setSingleShot(true);
+    bool religou = false;
+    QObject::connect(&religar, &QTimer::timeout, [&] {
+        auto conectar = [](std::shared_ptr<Terminal> t, Servidor s, bool* feito) -> QCoro::Task<> {
+            try {
+                co_await t->conectar(s);
+            } catch (...) {
+            }
+            *feito = true;
+        };
+        assincrono::soltar(
+            conectar(terminal, Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()},
+                     &religou),
+            u"[teste] "_s);
+    });
+    religar.start(300);
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c),
+              u"Não consegui executar o cliente no servidor.: A proteção de arquivos está incompleta.");
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    ASSERT_TRUE(apoio::girarAte([&] { return religou; }, 30'000));
+    EXPECT_NE(terminal->clienteSsh(), antes);
+    for (const QString& p : pastasDePedido())
+        if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
 }
