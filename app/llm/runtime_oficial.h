@@ -160,6 +160,7 @@ public:
         qint64 tetoDoErro = 65'536;            // code units of standard error kept
         qint64 tetoDaLinha = 16 * 1024 * 1024; // one output line
         qint64 remocaoMs = 3'000;              // each removal of the cleanup
+        qint64 canalMs = 10'000;               // the file channel's first answer
     };
     // The limits of a turn on a host; tests shorten them.
     static LimitesDoTurnoRemoto& limitesDoTurnoRemoto();

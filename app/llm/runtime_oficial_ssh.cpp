@@ -37,7 +37,6 @@ QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
 }
 
-constexpr qint64 kCanalMs = 10'000;
 constexpr qint64 kPassoDeLeituraMs = 20;
 
 // A failure's text for the person.
@@ -252,10 +251,12 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
         co_return true;
     };
     t->canalAberto = true;
-    const std::optional<bool> criada =
-        co_await espera_com_prazo::comPrazo(criar(t->cliente, t->pastaDoPedido), kCanalMs);
-    if (!criada) throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
+    const std::optional<bool> criada = co_await espera_com_prazo::comPrazo(
+        criar(t->cliente, t->pastaDoPedido), RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs);
+    // A late answer may still make the folder: the cleanup's removal, queued behind it on the
+    // connection, takes it away then.
     t->pastaCriada = true;
+    if (!criada) throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
     t->validarConexao();
 
     // The images: chosen (and compacted) off the interface thread, counted in the prompt for a

@@ -618,3 +618,15 @@ TEST_F(RuntimeTurnoSshArquivosLentos, ATerminalThatReconnectsDuringTheTurnIsNoLo
     for (const QString& p : pastasDePedido())
         if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
 }
+
+TEST_F(RuntimeTurnoSshArquivosLentos, AFileChannelThatDoesNotAnswerInTimeFailsTheTurn) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs = 500;
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
+                         u"respondeu a tempo.");
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    // The folder the late answer made is removed by the cleanup queued behind it.
+    EXPECT_TRUE(apoio::girarAte([&] { return pastasDePedido() == pastasAntes; }, 10'000));
+}
