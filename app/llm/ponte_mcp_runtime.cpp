@@ -144,6 +144,10 @@ QString PonteMcpDoRuntime::urlDe(const QString& grupo) const {
     return u"http://127.0.0.1:"_s + QString::number(porta()) + u'/' + _prefixo + u'/' + grupo;
 }
 
+QString PonteMcpDoRuntime::urlNoServidor(const QString& grupo) const {
+    return u"http://127.0.0.1:"_s + QString::number(_portaNoServidor) + u'/' + _prefixo + u'/' + grupo;
+}
+
 QStringList PonteMcpDoRuntime::slugs() const {
     QStringList nomes;
     for (const auto& g : _grupos)
@@ -180,7 +184,8 @@ bool PonteMcpDoRuntime::_autorizado(const servidor_http::Pedido& pedido) const {
 void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
     const QByteArray host = pedido.cabecalho("host").toLower();
     const QByteArray porta = QByteArray::number(this->porta());
-    if ((host != "127.0.0.1:" + porta && host != "localhost:" + porta) ||
+    const bool doServidor = _portaNoServidor && host == "127.0.0.1:" + QByteArray::number(_portaNoServidor);
+    if ((host != "127.0.0.1:" + porta && host != "localhost:" + porta && !doServidor) ||
         !pedido.cabecalho("origin").isEmpty()) {
         responderVazio(resposta, 403);
         return;

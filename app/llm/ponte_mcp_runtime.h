@@ -55,6 +55,12 @@ public:
     // Closes the server at once, dropping open connections; calls in flight are not answered.
     QCoro::Task<> fechar();
 
+    // The bridge carried to an SSH host: requests there name the host's own loopback port in
+    // their Host, which is then accepted too.
+    void aceitarPortaDoServidor(quint16 porta) { _portaNoServidor = porta; }
+    // "http://127.0.0.1:<the host's port>/<prefix>/<group>".
+    QString urlNoServidor(const QString& grupo) const;
+
     const QString& token() const { return _token; }
     const QString& prefixo() const { return _prefixo; }
     quint16 porta() const;
@@ -77,4 +83,5 @@ private:
     Executor _executor;
     QList<RespostaFerramenta> _fila;
     qint64 _chamadas = 0;
+    quint16 _portaNoServidor = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // The transport of official vendor accounts: the vendors' command-line agents run as
-// providers. A turn runs the client on this computer with change review; a project on an
-// SSH host is refused (the turn on the host is not built yet).
+// providers. A turn runs the client on this computer with change review, or, for a project
+// on an SSH host, on that host over the conversation terminal's connection.
 
 #include "core/projetos/foto_arquivos_runtime.h"
 #include "core/texto/texto_traduzivel.h"
@@ -141,6 +141,33 @@ public:
     // The limits of a local turn; tests shorten them.
     static LimitesDoTurno& limitesDoTurno();
 
+    // ---- The turn on an SSH host (runtime_oficial_ssh.cpp)
+
+    // Runs the client once in `pasta` on the SSH host of the conversation's terminal and
+    // streams its answer: "delta" events as its output lines come, then its captured
+    // commands and "modelo_real", last "done" {"lumora_rodadas": 1} or one "error". A
+    // terminal that is not connected over SSH gives one "error" and touches nothing on the
+    // host. The request goes in a private folder "/tmp/lumora-runtime-<24 hex>" (0700, files
+    // 0600 read back before they are written, nothing existing reused), removed at the end
+    // whatever ended the turn. The client is started by one exec request without a terminal
+    // or environment, every word quoted; silence or the run-time cap stops it.
+    static QCoro::AsyncGenerator<LlmEvent> _noServidor(QList<OutMessage> historico, QString modelo,
+                                                       ChatOptions opcoes, QString pasta,
+                                                       ProviderProfile perfil, std::optional<QString> system);
+    struct LimitesDoTurnoRemoto {
+        qint64 silencioMs = -1;                // -1: the terminal's limit for the command line
+        qint64 duracaoMs = 2'700'000;          // the whole run
+        qint64 tetoDoErro = 65'536;            // code units of standard error kept
+        qint64 tetoDaLinha = 16 * 1024 * 1024; // one output line
+        qint64 remocaoMs = 3'000;              // each removal of the cleanup
+        qint64 canalMs = 10'000;               // the file channel's first answer
+    };
+    // The limits of a turn on a host; tests shorten them.
+    static LimitesDoTurnoRemoto& limitesDoTurnoRemoto();
+    // The 24 lower-case hex digits naming a turn's request folder: 12 bytes of the system's
+    // secure random source. Tests may name the folder themselves (an empty function: random).
+    static std::function<QString()>& _idDoPedidoParaTeste();
+
     // ---- The command line (runtime_oficial_comando.cpp)
 
     // The client's program, arguments and standard input for a turn. Fails with "Cliente
@@ -221,6 +248,12 @@ public:
                          u"cliente compatível antes de gravar.");
     static constexpr char16_t kTempoEsgotado[] =
         TEXTO_TRADUZIVEL(u"O cliente oficial ultrapassou o tempo seguro.");
+    static constexpr char16_t kTempoRemotoEsgotado[] =
+        TEXTO_TRADUZIVEL(u"O cliente remoto ultrapassou o tempo seguro.");
+    static constexpr char16_t kRespostaRemotaIlegivel[] =
+        TEXTO_TRADUZIVEL(u"O cliente remoto não retornou uma resposta legível.");
+    static constexpr char16_t kFalhaNoServidor[] =
+        TEXTO_TRADUZIVEL(u"Não consegui executar o cliente no servidor.");
 };
 
 namespace runtime_oficial {
@@ -241,6 +274,19 @@ QString rotuloDoModeloDaContaClaude(const QString& modelo);
 // The reported model is the one asked for (an alias of its family, a dated or tagged
 // form of the same name, or no particular model asked).
 bool modeloRodouComoPedido(const QString& pedido, const QString& rodou);
+
+// ---- The turn on an SSH host (runtime_oficial_ssh.cpp)
+
+// The command line a host runs for a turn: "cd <folder> && " + `prefixo` + the quoted command
+// and arguments; the prompt placeholder "__LUMORA_PROMPT__" becomes "$(cat <pedido>)" in
+// double quotes, or, with standard input, is dropped and the line ends " < <pedido>". Every
+// word is quoted by terminal::aspasDeShell.
+QString linhaDeComandoNoServidor(const QString& runtimeId, const QString& pasta, const QString& pastaDoPedido,
+                                 const QStringList& argumentos, bool comEntrada, const QString& prefixo);
+// What the host's shell sets before the client: for codex with a bridge the token variable read
+// from the request folder's "token" file (the line carries its path, never the token); for
+// claude with a bridge "MCP_TOOL_TIMEOUT=900000 "; otherwise nothing.
+QString prefixoDoAmbienteNoServidor(const QString& runtimeId, const QString& pastaDoPedido, bool comPonte);
 
 // ---- The command line (runtime_oficial_comando.cpp)
 

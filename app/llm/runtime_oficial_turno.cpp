@@ -512,9 +512,12 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
             co_return;
         }
     }
-    // A project on an SSH host is out of this computer's reach: the client would run here.
+    // A project on an SSH host is out of this computer's reach: the client runs on the host.
     if (opcoes.projetoNoSsh) {
-        co_yield LlmEvent::error(runtime_oficial::recadoProjetoNoutraMaquina(opcoes.caminhoDoProjeto, id));
+        QCORO_FOREACH(LlmEvent & e,
+                      _noServidor(historico, modelo, opcoes, opcoes.caminhoDoProjeto, perfil, system)) {
+            co_yield std::move(e);
+        }
         co_return;
     }
 

@@ -1,19 +1,36 @@
 #include "llm/runtime_oficial_versao.h"
 
+#include "core/base/erros.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/executar_por_linhas.h"
+#include "core/nucleo/processo.h"
+#include "core/rede/download_limitado.h"
+#include "core/texto/redator.h"
+#include "llm/runtime_atualizacao_local.h"
 
+#include <QCoro/QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringList>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-constexpr qint64 kVersaoMs = 8'000;
-constexpr qint64 kRegistroMs = 20'000;
-constexpr qint64 kInstalacaoMs = 600'000;
+// The npm registry's "latest" document is a few kilobytes; anything larger is not one.
+constexpr qint64 kTetoDoRegistro = 64 * 1024;
+// What an updater may print in all; past it the run is stopped and counts as unfinished.
+constexpr qint64 kTetoDoAtualizador = 4 * 1024 * 1024;
+constexpr qsizetype kLinhasGuardadas = 6;
+constexpr qsizetype kTamanhoDaLinha = 240;
 
+// The one update of the whole application, and whether its child runs now.
 bool atualizando = false;
+bool filhoRegistrado = false;
 
 struct Saida {
     bool ok = false;
@@ -21,21 +38,46 @@ struct Saida {
 };
 
 // Runs a program (a path, or a name found on PATH) with a limit on the system clock; each output line (both
-// channels) goes to `aoLinha` as it comes. npm fetches from the registry itself, so it sees
-// the proxy settings too.
+// channels) goes to `aoLinha` as it comes.
 QCoro::Task<Saida> rodar(QString programa, QStringList argumentos, qint64 limiteMs,
                          std::function<void(QString)> aoLinha = {}) {
     Saida s;
-    const bool npm = programa == u"npm";
-    const QString caminho = npm                       ? QStandardPaths::findExecutable(programa)
-                            : programa.contains(u'/') ? programa
-                                                      : runtime_oficial::localizarExecutavel(programa);
+    const QString caminho =
+        programa.contains(u'/') ? programa : runtime_oficial::localizarExecutavel(programa);
     if (caminho.isEmpty()) co_return s;
-    const runtime_oficial::SaidaDoCliente r =
-        co_await runtime_oficial::rodarCliente(caminho, std::move(argumentos), limiteMs, std::move(aoLinha), npm);
+    const runtime_oficial::SaidaDoCliente r = co_await runtime_oficial::rodarCliente(
+        caminho, std::move(argumentos), limiteMs, std::move(aoLinha), false);
     s.ok = r.terminou && r.codigo == 0;
     s.texto = r.texto;
     co_return s;
+}
+
+// The npm plan: npm itself, started directly. (A login shell would source the person's
+// profile first, which runs whatever it holds.)
+PlanoInstalacaoRuntime planoNpm(const QString& pacote, const QString& plataforma) {
+    PlanoInstalacaoRuntime p;
+    if (plataforma == u"windows") {
+        p.programa = u"cmd.exe"_s;
+        p.argumentos = {u"/d"_s, u"/c"_s, u"npm"_s, u"install"_s, u"-g"_s, pacote + u"@latest"_s};
+    } else {
+        p.programa = u"npm"_s;
+        p.argumentos = {u"install"_s, u"-g"_s, pacote + u"@latest"_s};
+    }
+    return p;
+}
+
+QStringList argumentosDoWinget(const QString& acao) {
+    return {acao,
+            u"--id"_s,
+            u"GitHub.Copilot"_s,
+            u"--exact"_s,
+            u"--accept-source-agreements"_s,
+            u"--accept-package-agreements"_s,
+            u"--silent"_s};
+}
+
+QString aspasSimples(const QString& texto) {
+    return u'\'' + QString(texto).replace(u"'"_s, u"'\"'\"'"_s) + u'\'';
 }
 
 } // namespace
@@ -54,21 +96,98 @@ std::optional<QString> RuntimeOficial::pacoteNpmOficial(const QString& id) {
     return std::nullopt;
 }
 
-QString RuntimeOficial::numeroDaVersao(const QString& texto) {
-    static const QRegularExpression numero(QStringLiteral("\\d+(?:\\.\\d+)+"));
+RuntimeOficial::LimitesDaAtualizacao& RuntimeOficial::limitesDaAtualizacao() {
+    static LimitesDaAtualizacao limites;
+    return limites;
+}
+
+QString& RuntimeOficial::enderecoDoRegistroNpm() {
+    static QString endereco = u"https://registry.npmjs.org/"_s;
+    return endereco;
+}
+
+namespace runtime_atualizacao_local {
+
+QString versaoNumerica(const QString& texto) {
+    static const QRegularExpression numero(QStringLiteral("\\d+\\.\\d+\\.\\d+"));
     const auto m = numero.match(texto);
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
-int RuntimeOficial::comparar(const QString& a, const QString& b) {
-    const QStringList pa = a.split(u'.'), pb = b.split(u'.');
-    for (qsizetype i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-        const qint64 x = i < pa.size() ? pa[i].toLongLong() : 0;
-        const qint64 y = i < pb.size() ? pb[i].toLongLong() : 0;
+int compararVersoes(const QString& a, const QString& b) {
+    const QStringList pa = versaoNumerica(a).split(u'.', Qt::SkipEmptyParts);
+    const QStringList pb = versaoNumerica(b).split(u'.', Qt::SkipEmptyParts);
+    if (pa.size() < 3 || pb.size() < 3) return 0;
+    for (qsizetype i = 0; i < 3; ++i) {
+        // Each run of digits is read whole, so "0.9.10" is below "0.10.0"; one too long for a
+        // number reads as 0, as any other part that is not one.
+        bool okA = false, okB = false;
+        qulonglong x = pa[i].toULongLong(&okA), y = pb[i].toULongLong(&okB);
+        if (!okA) x = 0;
+        if (!okB) y = 0;
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;
 }
+
+QCoro::Task<QString> executavelDoAtualizador(QString executavel) {
+    if (origemDoCliente(executavel) == OrigemDoCliente::npm) co_return executavel;
+    const QString real = nucleo::caminhoReal(executavel);
+    if (!real.isEmpty() && origemDoCliente(real) == OrigemDoCliente::npm) co_return real;
+    co_return executavel;
+}
+
+ResultadoAtualizacaoRuntime avaliarAtualizacaoRuntime(const QString& antes, int codigo, const QString& depois,
+                                                      const QString& passoManual, const QString& saida,
+                                                      const QString& ultima) {
+    ResultadoAtualizacaoRuntime r;
+    r.versaoAntes = antes;
+    r.versaoDepois = depois;
+    if (!depois.isEmpty() && (antes.isEmpty() || compararVersoes(depois, antes) > 0)) {
+        r.sucesso = true;
+        r.mensagem = antes.isEmpty() ? QString(u"Atualizado para "_s + depois + u'.')
+                                     : QString(u"Atualizado de "_s + antes + u" para "_s + depois + u'.');
+        return r;
+    }
+    const bool maisAntiga = !antes.isEmpty() && !depois.isEmpty() && compararVersoes(depois, antes) < 0;
+    if (!maisAntiga && !depois.isEmpty() && !ultima.isEmpty() && compararVersoes(depois, ultima) >= 0) {
+        r.sucesso = true;
+        r.mensagem = u"Já está na versão mais nova ("_s + depois + u")."_s;
+        return r;
+    }
+    r.passoManual = passoManual;
+    const QString s = saida.toLower();
+    const auto tem = [&s](std::initializer_list<const char*> palavras) {
+        for (const char* p : palavras)
+            if (s.contains(QLatin1StringView(p))) return true;
+        return false;
+    };
+    if (maisAntiga)
+        r.mensagem = QString::fromUtf16(RuntimeOficial::kFicouMaisAntiga);
+    else if (depois.isEmpty())
+        r.mensagem = QString::fromUtf16(RuntimeOficial::kSemVersaoDepois);
+    else if (tem({"eacces", "eperm", "access is denied", "permission denied"}))
+        r.mensagem = QString::fromUtf16(RuntimeOficial::kSemPermissao);
+    else if (tem({"enotfound", "econn", "network", "etimedout"}))
+        r.mensagem = QString::fromUtf16(RuntimeOficial::kSemRede);
+    else if (codigo == -1)
+        r.mensagem = QString::fromUtf16(RuntimeOficial::kNaoConcluiu);
+    else
+        r.mensagem = QString::fromUtf16(RuntimeOficial::kMesmaVersao);
+    return r;
+}
+
+QString plataformaAtual() {
+#if defined(Q_OS_WIN)
+    return u"windows"_s;
+#elif defined(Q_OS_MACOS)
+    return u"macos"_s;
+#else
+    return u"linux"_s;
+#endif
+}
+
+} // namespace runtime_atualizacao_local
 
 QCoro::Task<QString> RuntimeOficial::versaoInstalada(QString runtimeId) {
     // The copy a turn would run, so the version shown is the one that answers.
@@ -76,66 +195,243 @@ QCoro::Task<QString> RuntimeOficial::versaoInstalada(QString runtimeId) {
     if (!caminho) co_return QString();
     QStringList argumentos;
     argumentos << QStringLiteral("--version");
-    const Saida s = co_await rodar(*caminho, std::move(argumentos), kVersaoMs);
-    co_return s.ok ? numeroDaVersao(s.texto) : QString();
+    const Saida s = co_await rodar(*caminho, std::move(argumentos), limitesDaAtualizacao().versaoMs);
+    co_return s.ok ? runtime_atualizacao_local::versaoNumerica(s.texto) : QString();
+}
+
+QCoro::Task<QString> RuntimeOficial::ultimaVersaoPublicada(QString runtimeId) {
+    const std::optional<QString> pacote = pacoteNpmOficial(runtimeId);
+    if (!pacote) co_return QString();
+    try {
+        download_limitado::Pedido pedido;
+        pedido.endereco =
+            QUrl(enderecoDoRegistroNpm() + QString(*pacote).replace(u"/"_s, u"%2F"_s) + u"/latest"_s);
+        pedido.cabecalhos = {{"accept", "application/json"}};
+        pedido.limite = kTetoDoRegistro;
+        auto preparar = [pedido]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+            co_return pedido;
+        };
+        const std::optional<QByteArray> corpo =
+            co_await download_limitado::baixar(preparar, {}, limitesDaAtualizacao().registroMs, nullptr);
+        if (!corpo) co_return QString();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texto = utf8.decode(*corpo);
+        const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8());
+        if (!doc.isObject()) co_return QString();
+        co_return runtime_atualizacao_local::versaoNumerica(doc.object().value(u"version"_s).toString());
+    } catch (...) {
+        co_return QString();
+    }
 }
 
 QCoro::Task<VersaoDoRuntime> RuntimeOficial::conferirVersao(QString runtimeId) {
     VersaoDoRuntime v;
     try {
-        v.instalada = co_await versaoInstalada(runtimeId);
-        if (const auto pacote = pacoteNpmOficial(runtimeId)) {
-            QStringList argumentos;
-            argumentos << QStringLiteral("view") << *pacote << QStringLiteral("version");
-            const Saida s = co_await rodar(QStringLiteral("npm"), std::move(argumentos), kRegistroMs);
-            if (s.ok) v.ultima = numeroDaVersao(s.texto);
-        }
+        QCoro::Task<QString> instalada = versaoInstalada(runtimeId);
+        QCoro::Task<QString> ultima = ultimaVersaoPublicada(runtimeId);
+        v.instalada = co_await std::move(instalada);
+        v.ultima = co_await std::move(ultima);
     } catch (...) {
     }
-    v.disponivel = !v.instalada.isEmpty() && !v.ultima.isEmpty() && comparar(v.instalada, v.ultima) < 0;
+    v.disponivel = !v.instalada.isEmpty() && !v.ultima.isEmpty() &&
+                   runtime_atualizacao_local::compararVersoes(v.instalada, v.ultima) < 0;
     co_return v;
+}
+
+QUrl RuntimeOficial::paginaDeInstalacao(const QString& runtimeId) {
+    // The npm page of the client's own package, which carries the vendor's instructions.
+    if (const std::optional<QString> pacote = pacoteNpmOficial(runtimeId))
+        return QUrl(u"https://www.npmjs.com/package/"_s + *pacote);
+    return QUrl(u"https://lumora.app"_s);
+}
+
+PlanoInstalacaoRuntime RuntimeOficial::planoDeInstalacao(const QString& runtimeId,
+                                                         const QString& plataforma) {
+    PlanoInstalacaoRuntime p;
+    p.pagina = paginaDeInstalacao(runtimeId);
+    const bool windows = plataforma == u"windows";
+    if (runtimeId == u"gemini") {
+        if (windows) {
+            p.programa = u"powershell.exe"_s;
+            p.argumentos = {
+                u"-NoProfile"_s, u"-ExecutionPolicy"_s, u"Bypass"_s, u"-Command"_s,
+                u"$npm = Get-Command npm.cmd -ErrorAction SilentlyContinue; if (-not $npm) { "
+                u"winget install --id OpenJS.NodeJS.LTS --exact --accept-source-agreements "
+                u"--accept-package-agreements --silent; $env:Path += ';' + "
+                u"$env:ProgramFiles + '\\nodejs'; $npm = Get-Command npm.cmd -ErrorAction "
+                u"SilentlyContinue }; if (-not $npm) { throw 'Node.js 20+ nao foi encontrado.' }; "
+                u"& $npm.Source install -g @google/gemini-cli"_s};
+        } else {
+            p.programa = u"sh"_s;
+            p.argumentos = {u"-c"_s, u"command -v npm >/dev/null 2>&1 || { echo 'Node.js 20+ e npm sao "
+                                     u"necessarios' >&2; exit 127; }; npm install -g @google/gemini-cli"_s};
+        }
+        return p;
+    }
+    if (runtimeId == u"copilot" && windows) {
+        p.programa = u"winget.exe"_s;
+        p.argumentos = argumentosDoWinget(u"install"_s);
+        return p;
+    }
+    if (runtimeId == u"muse" && windows)
+        throw ErroDeEstado(u"O cliente oficial Muse Code ainda não oferece versão para Windows."_s);
+    if (runtimeId == u"codex" || runtimeId == u"claude" || runtimeId == u"copilot" ||
+        _runtimeQwen(runtimeId) || runtimeId == u"muse") {
+        // The vendors install these by a script fetched and handed straight to a shell, with
+        // no pin or signature to check it by: the application never runs that, it sends the
+        // person to the vendor's page instead.
+        p.rodaScriptBaixado = true;
+        return p;
+    }
+    throw ErroDeEstado(u"Runtime oficial desconhecido: "_s + runtimeId);
+}
+
+PlanoInstalacaoRuntime RuntimeOficial::planoDeAtualizacao(const QString& runtimeId, const QString& executavel,
+                                                          const QString& plataforma) {
+    const OrigemDoCliente origem = runtime_atualizacao_local::origemDoCliente(executavel);
+    const std::optional<QString> pacote = pacoteNpmOficial(runtimeId);
+    PlanoInstalacaoRuntime p;
+    const auto proprio = [&] {
+        p.programa = executavel;
+        p.argumentos = {u"update"_s};
+    };
+    if (runtimeId == u"claude") {
+        if (origem == OrigemDoCliente::npm)
+            p = planoNpm(*pacote, plataforma);
+        else
+            proprio();
+    } else if (runtimeId == u"copilot") {
+        if (origem == OrigemDoCliente::winget) {
+            p.programa = u"winget.exe"_s;
+            p.argumentos = argumentosDoWinget(u"upgrade"_s);
+        } else if (origem == OrigemDoCliente::npm) {
+            p = planoNpm(*pacote, plataforma);
+        } else {
+            proprio();
+        }
+    } else if (runtimeId == u"gemini") {
+        p = planoNpm(*pacote, plataforma);
+    } else if (runtimeId == u"codex" || _runtimeQwen(runtimeId)) {
+        p = origem == OrigemDoCliente::npm ? planoNpm(*pacote, plataforma)
+                                           : planoDeInstalacao(runtimeId, plataforma);
+    } else {
+        throw ErroDeEstado(u"Cliente sem atualização automática: "_s + runtimeId);
+    }
+    p.pagina = paginaDeInstalacao(runtimeId);
+    return p;
+}
+
+QString RuntimeOficial::passoManualDeAtualizacao(const QString& runtimeId, const QString& executavel) {
+    PlanoInstalacaoRuntime p;
+    try {
+        p = planoDeAtualizacao(runtimeId, executavel, u"macos"_s);
+    } catch (...) {
+        return paginaDeInstalacao(runtimeId).toString();
+    }
+    if (p.rodaScriptBaixado || p.programa.isEmpty()) return p.pagina.toString();
+    if (p.programa == u"powershell.exe" || p.programa == u"sh")
+        return p.argumentos.value(p.argumentos.size() - 1);
+    if (p.programa == u"cmd.exe") return p.argumentos.mid(2).join(u' ');
+    if (p.programa == u"winget.exe") return u"winget "_s + p.argumentos.join(u' ');
+    if (p.programa == u"npm") return u"npm "_s + p.argumentos.join(u' ');
+    return aspasSimples(p.programa) + u' ' + p.argumentos.join(u' ');
+}
+
+QString RuntimeOficial::_linhaSeguraDaInstalacao(const QString& linha) {
+    static const QRegularExpression quebras(QStringLiteral("[\\r\\n]+"));
+    QString l = QString(linha).replace(quebras, u" "_s).trimmed();
+    QString casa = qEnvironmentVariable("USERPROFILE");
+    if (casa.isEmpty()) casa = qEnvironmentVariable("HOME");
+    // The root folder as home would turn every path into the placeholder.
+    if (!casa.isEmpty() && casa != u"/") l.replace(casa, u"[pasta pessoal]"_s);
+    l = RedatorDeSegredos::redigir(l);
+    if (l.size() <= kTamanhoDaLinha) return l;
+    qsizetype corte = kTamanhoDaLinha;
+    if (l.at(corte - 1).isHighSurrogate()) --corte;
+    return l.left(corte) + u"…"_s;
 }
 
 QCoro::Task<ResultadoAtualizacaoRuntime> RuntimeOficial::atualizar(QString runtimeId,
                                                                    std::function<void(QString)> aoLinha) {
     ResultadoAtualizacaoRuntime r;
-    const auto pacote = pacoteNpmOficial(runtimeId);
-    if (!pacote) {
-        r.mensagem = QString::fromUtf16(kSemAutomatica);
-        co_return r;
-    }
-    r.passoManual = u"npm install -g " + *pacote + u"@latest";
+    // Tested and set with no wait in between: two requests never both pass.
     if (atualizando) {
         r.mensagem = QString::fromUtf16(kEmAndamento);
         co_return r;
     }
     atualizando = true;
-    try {
-        r.versaoAntes = co_await versaoInstalada(runtimeId);
-        if (r.versaoAntes.isEmpty()) {
-            r.mensagem = QString::fromUtf16(kNaoEncontrado);
-        } else if (QStandardPaths::findExecutable(QStringLiteral("npm")).isEmpty()) {
-            r.mensagem = QString::fromUtf16(kSemAutomatica);
-        } else {
-            QStringList argumentos;
-            argumentos << QStringLiteral("install") << QStringLiteral("-g") << *pacote + u"@latest";
-            const Saida s =
-                co_await rodar(QStringLiteral("npm"), std::move(argumentos), kInstalacaoMs, aoLinha);
-            r.versaoDepois = co_await versaoInstalada(runtimeId);
-            r.sucesso = s.ok;
-            if (!s.ok) {
-                const QStringList linhas = s.texto.trimmed().split(u'\n');
-                r.mensagem = linhas.isEmpty() || linhas.last().isEmpty()
-                                 ? QStringLiteral("A atualização falhou.")
-                                 : linhas.last();
-            } else {
-                r.passoManual.clear();
-            }
-        }
-    } catch (...) {
-        r.sucesso = false;
-        if (r.mensagem.isEmpty()) r.mensagem = QStringLiteral("A atualização falhou.");
+    struct Liberar {
+        ~Liberar() { atualizando = false; }
+    } liberar;
+
+    const std::optional<QString> cliente = co_await executavel(runtimeId);
+    if (!cliente) {
+        r.mensagem = QString::fromUtf16(kNaoEncontrado);
+        co_return r;
     }
-    atualizando = false;
-    co_return r;
+    const QString antes = co_await versaoInstalada(runtimeId);
+    const QString decisivo = co_await runtime_atualizacao_local::executavelDoAtualizador(*cliente);
+    const QString manual = passoManualDeAtualizacao(runtimeId, decisivo);
+    if (filhoRegistrado) {
+        r.versaoAntes = r.versaoDepois = antes;
+        r.mensagem = QString::fromUtf16(kEmAndamento);
+        co_return r;
+    }
+    std::optional<PlanoInstalacaoRuntime> plano;
+    try {
+        plano = planoDeAtualizacao(runtimeId, decisivo, runtime_atualizacao_local::plataformaAtual());
+    } catch (...) {
+    }
+    if (!plano || plano->rodaScriptBaixado) {
+        r.versaoAntes = r.versaoDepois = antes;
+        r.mensagem = QString::fromUtf16(kSemAutomatica);
+        r.passoManual = manual;
+        co_return r;
+    }
+
+    QStringList ultimas;
+    const auto guardar = [&ultimas, aoLinha](const QString& linha) {
+        const QString limpa = _linhaSeguraDaInstalacao(linha);
+        if (limpa.isEmpty()) return;
+        ultimas << limpa;
+        if (ultimas.size() > kLinhasGuardadas) ultimas.removeFirst();
+        if (aoLinha) aoLinha(limpa);
+    };
+    int codigo = -1;
+    filhoRegistrado = true;
+    try {
+        nucleo::Pedido pedido;
+        // A bare name is looked up on the PATH the updater itself will see.
+        const Ambiente ambiente = co_await _prepararAmbiente(runtimeId, *cliente);
+        pedido.programa = plano->programa;
+        if (!pedido.programa.contains(u'/')) {
+            const QString achado = QStandardPaths::findExecutable(
+                pedido.programa, ambiente.value(u"PATH"_s).split(u':', Qt::SkipEmptyParts));
+            if (achado.isEmpty()) throw ErroDeEstado(u"Programa não encontrado: "_s + pedido.programa);
+            pedido.programa = achado;
+        }
+        pedido.argumentos = plano->argumentos;
+        pedido.ambiente = ambiente;
+        pedido.canais = QProcess::MergedChannels;
+        pedido.entradaNula = true;
+        const nucleo::Resultado fim = co_await nucleo::executarPorLinhas(
+            std::move(pedido), nucleo::Limites{kTetoDoAtualizador, limitesDaAtualizacao().atualizadorMs},
+            [&guardar](QString linha) { guardar(linha); });
+        if (!fim.iniciou) throw ErroDeEstado(fim.erroDeInicio);
+        codigo = fim.completo() && fim.saiuNormalmente ? fim.codigo : -1;
+    } catch (const ErroDeEstado& e) {
+        guardar(e.mensagem());
+        codigo = -1;
+    } catch (const std::exception& e) {
+        guardar(QString::fromUtf8(e.what()));
+        codigo = -1;
+    } catch (...) {
+        codigo = -1;
+    }
+    filhoRegistrado = false;
+
+    const QString depois = co_await versaoInstalada(runtimeId);
+    const QString ultima = co_await ultimaVersaoPublicada(runtimeId);
+    co_return runtime_atualizacao_local::avaliarAtualizacaoRuntime(antes, codigo, depois, manual,
+                                                                   ultimas.join(u'\n'), ultima);
 }

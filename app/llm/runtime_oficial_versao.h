@@ -1,8 +1,9 @@
 #pragma once
 
-// The versions of the vendors' command-line agents and their update through the official
-// npm package. Partial: what keeping the agents current needs; running an agent is the
-// official runtime transport's.
+// The versions of the vendors' command-line agents, the newest release on the npm registry,
+// their update plans and installation plans, and the update itself: one at a time in the
+// whole application, run directly (never through a shell) and judged by the versions before
+// and after, never by the updater's exit code.
 
 #include "core/registros/models_provedor.h"
 #include "core/texto/texto_traduzivel.h"
@@ -11,6 +12,8 @@
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -24,9 +27,41 @@ struct ResultadoAtualizacaoRuntime {
     bool sucesso = false;
     QString versaoAntes;
     QString versaoDepois;
-    QString mensagem;
-    QString passoManual;
+    QString mensagem;    // Portuguese; the screens translate it
+    QString passoManual; // empty on success
 };
+
+// One way to install or update a client: a program started with its arguments as they are.
+struct PlanoInstalacaoRuntime {
+    QString programa; // a name found on PATH or a full path
+    QStringList argumentos;
+    QUrl pagina; // the vendor's installation page
+    // The plan fetches a script from the network and hands it to a shell unchecked: it is
+    // shown to the person as a command to run by hand, never run by the application.
+    bool rodaScriptBaixado = false;
+};
+
+namespace runtime_atualizacao_local {
+
+// The first group of three dot-separated digit runs in the text ("codex-cli 0.46.0 (build 7)"
+// gives "0.46.0", "1.2.3-beta.4" gives "1.2.3"), or "".
+QString versaoNumerica(const QString& texto);
+// -1, 0 or 1 comparing the numeric versions of both texts part by part as integers; 0 when
+// either has no numeric version.
+int compararVersoes(const QString& a, const QString& b);
+// The executable whose origin decides the update plan: the client itself when it came from
+// npm, else the file its links lead to when that came from npm, else the client itself.
+QCoro::Task<QString> executavelDoAtualizador(QString executavel);
+// The outcome of an update from the versions before (B) and after (D), the updater's exit
+// code, the manual command, its collected output and the newest published version (U):
+// only the versions decide success.
+ResultadoAtualizacaoRuntime avaliarAtualizacaoRuntime(const QString& antes, int codigo, const QString& depois,
+                                                      const QString& passoManual, const QString& saida,
+                                                      const QString& ultima);
+// The platform of this computer as the plans name it: "linux", "macos" or "windows".
+QString plataformaAtual();
+
+} // namespace runtime_atualizacao_local
 
 class RuntimeOficial {
 public:
@@ -101,23 +136,60 @@ public:
     // Marks the running installation cancelled and kills the installer.
     static void cancelarInstalacao();
     static bool instalando();
-    // "<comando> --version" (8 s); "" when missing or failing.
+    // The numeric version "<comando> --version" prints (8 s); "" when missing or failing.
     static QCoro::Task<QString> versaoInstalada(QString runtimeId);
-    // Never fails: unknown parts are empty, and then no update is available.
+    // The numeric version of the npm package's "latest" document on the registry, or "";
+    // never fails. The body is read up to 64 KiB within the time limit.
+    static QCoro::Task<QString> ultimaVersaoPublicada(QString runtimeId);
+    // Both versions asked at the same time. Never fails: unknown parts are empty, and then no
+    // update is available.
     static QCoro::Task<VersaoDoRuntime> conferirVersao(QString runtimeId);
-    // "npm install -g <package>@latest", every output line to `aoLinha`; one update at a
-    // time in the whole process.
+    // Runs the client's update plan, every cleaned output line to `aoLinha`, keeping the last
+    // 6 for the judgement; one update at a time in the whole application (a second call
+    // answers at once). Plans that would run a downloaded script are not run: their command
+    // is the manual step.
     static QCoro::Task<ResultadoAtualizacaoRuntime> atualizar(QString runtimeId,
                                                               std::function<void(QString)> aoLinha = {});
+    // The update plan of a client from the origin of `executavel`; throws ErroDeEstado
+    // "Cliente sem atualização automática: <id>" for a client without one.
+    static PlanoInstalacaoRuntime planoDeAtualizacao(const QString& runtimeId, const QString& executavel,
+                                                     const QString& plataforma = QStringLiteral("macos"));
+    // The vendor's installation of a client; throws ErroDeEstado for an unknown id and for
+    // a client the platform has no build of.
+    static PlanoInstalacaoRuntime planoDeInstalacao(const QString& runtimeId,
+                                                    const QString& plataforma = QStringLiteral("macos"));
+    static QUrl paginaDeInstalacao(const QString& runtimeId);
+    // The command a person can run by hand to update the client, or the installation page.
+    static QString passoManualDeAtualizacao(const QString& runtimeId, const QString& executavel);
+    // One line of updater output on one line, the home folder as "[pasta pessoal]", secrets
+    // redacted, at most 240 characters and "…".
+    static QString _linhaSeguraDaInstalacao(const QString& linha);
 
-    // The dotted number found in a version text ("codex-cli 0.41.0" -> "0.41.0").
-    static QString numeroDaVersao(const QString& texto);
-    // -1, 0 or 1 comparing dotted numbers part by part.
-    static int comparar(const QString& a, const QString& b);
+    struct LimitesDaAtualizacao {
+        qint64 versaoMs = 8'000;
+        qint64 registroMs = 18'000; // connection and whole answer
+        qint64 atualizadorMs = 600'000;
+    };
+    // Tests shorten them.
+    static LimitesDaAtualizacao& limitesDaAtualizacao();
+    // The npm registry's base address, ending in "/"; tests point it at a stand-in.
+    static QString& enderecoDoRegistroNpm();
 
     static constexpr char16_t kEmAndamento[] = TEXTO_TRADUZIVEL(u"Já existe uma atualização em andamento.");
     static constexpr char16_t kNaoEncontrado[] =
         TEXTO_TRADUZIVEL(u"Cliente oficial não encontrado neste computador.");
     static constexpr char16_t kSemAutomatica[] =
         TEXTO_TRADUZIVEL(u"Este cliente não oferece atualização automática neste computador.");
+    static constexpr char16_t kFicouMaisAntiga[] =
+        TEXTO_TRADUZIVEL(u"A versão instalada ficou mais antiga. A atualização não foi confirmada.");
+    static constexpr char16_t kSemVersaoDepois[] = TEXTO_TRADUZIVEL(
+        u"Não foi possível conferir a versão do cliente após a atualização. Tente novamente.");
+    static constexpr char16_t kSemPermissao[] = TEXTO_TRADUZIVEL(
+        u"O computador não permitiu atualizar o cliente. Confira as permissões da instalação.");
+    static constexpr char16_t kSemRede[] =
+        TEXTO_TRADUZIVEL(u"Não foi possível baixar a atualização. Confira a conexão e tente novamente.");
+    static constexpr char16_t kNaoConcluiu[] =
+        TEXTO_TRADUZIVEL(u"O atualizador não concluiu a atualização. Tente novamente.");
+    static constexpr char16_t kMesmaVersao[] = TEXTO_TRADUZIVEL(
+        u"O cliente continua na mesma versão. A atualização não foi confirmada. Tente novamente.");
 };

@@ -72,23 +72,24 @@ void SshdLocal::_escreverConfig() {
     // sshd keeps the first value of a keyword: the extra lines come first.
     for (const QString& linha : std::as_const(_extras))
         config.write(linha.toUtf8() + '\n');
-    config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host_ed25519\n"
-                                "AuthorizedKeysFile %2/authorized_keys\nPidFile %2/sshd.pid\n"
-                                "PasswordAuthentication %3\nKbdInteractiveAuthentication no\n"
-                                "PermitRootLogin %4\nStrictModes no\nUsePAM no\n"
-                                "Subsystem sftp%5\nAllowTcpForwarding yes\n")
-                     .arg(_porta)
-                     .arg(d)
-                     .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("no"))
-                     .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("prohibit-password"))
-                     .arg(_atrasoDosArquivosSeg > 0
-                              ? QStringLiteral(" /bin/sleep %1; exec /usr/lib/openssh/sftp-server")
-                                    .arg(_atrasoDosArquivosSeg)
-                          : _pedidosNoRegistro
-                              ? QStringLiteral(" /usr/lib/openssh/sftp-server -e -l INFO 2>>'%1'")
-                                    .arg(registroDeArquivos())
-                              : QStringLiteral(" internal-sftp"))
-                     .toUtf8());
+    config.write(
+        QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host_ed25519\n"
+                       "AuthorizedKeysFile %2/authorized_keys\nPidFile %2/sshd.pid\n"
+                       "PasswordAuthentication %3\nKbdInteractiveAuthentication no\n"
+                       "PermitRootLogin %4\nStrictModes no\nUsePAM no\n"
+                       "Subsystem sftp%5\nAllowTcpForwarding yes\n")
+            .arg(_porta)
+            .arg(d)
+            .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("no"))
+            .arg(comSenha ? QStringLiteral("yes") : QStringLiteral("prohibit-password"))
+            .arg(_atrasoDosArquivosSeg > 0
+                     ? QStringLiteral(" /bin/sleep %1; exec /usr/lib/openssh/sftp-server")
+                           .arg(_atrasoDosArquivosSeg)
+                 : _pedidosNoRegistro ? QStringLiteral(" /usr/lib/openssh/sftp-server -e -l INFO 2>>'%1'")
+                                            .arg(registroDeArquivos())
+                 : !_pedidosNegados.isEmpty() ? QStringLiteral(" internal-sftp -P %1").arg(_pedidosNegados)
+                                              : QStringLiteral(" internal-sftp"))
+            .toUtf8());
 }
 
 SshdLocal::~SshdLocal() {

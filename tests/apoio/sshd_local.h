@@ -40,6 +40,10 @@ public:
     // Each file session's server starts only this many seconds after it is asked for (a
     // slow server: the opening waits that long for its answer); takes effect at the next start.
     void atrasarArquivosEmSeg(int segundos) { _atrasoDosArquivosSeg = segundos; }
+    // The file sessions refuse these SFTP requests (sftp-server's -P list, e.g.
+    // "setstat,fsetstat": a server that will not change a file's mode); takes effect at the
+    // next start.
+    void negarPedidosDeArquivos(const QString& pedidos) { _pedidosNegados = pedidos; }
     // Password logins for the test user with this password; takes effect at the next start.
     void permitirSenha(const QString& senha) { _senha = senha; }
     // The sessions' home folder is a private folder (casa()), seen only by this server,
@@ -64,6 +68,7 @@ private:
     bool _casaPrivada = true;
     bool _pedidosNoRegistro = false;
     int _atrasoDosArquivosSeg = 0;
+    QString _pedidosNegados;
     QStringList _extras;
     enum class Inicio { pronto, portaTomada, falhou };
     Inicio _iniciarUmaVez();

@@ -647,6 +647,28 @@ QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
     co_await naSessao<bool>(cliente, passo);
 }
 
+QCoro::Task<bool> criarArquivoPrivado(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                      QByteArray bytes) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho, bytes](const Sessao& s) -> Resultado<bool> {
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui criar o arquivo"_s, caminho)};
+        // The mode is set whatever the server's umask made of it, and only trusted as read back.
+        bool privado = sftp_chmod(s.sftp(), c.constData(), 0600) == SSH_OK;
+        if (privado) {
+            sftp_attributes a = sftp_fstat(f);
+            privado = a && (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) && (a->permissions & 0777) == 0600;
+            if (a) sftp_attributes_free(a);
+        }
+        const bool escrito = privado && escreverTudoSftp(f, bytes);
+        const bool fechado = sftp_close(f) == SSH_OK;
+        if (!privado) return {false, {}};
+        if (!escrito || !fechado) return {std::nullopt, s.erro(u"Não consegui gravar"_s, caminho)};
+        return {true, {}};
+    };
+    co_return co_await naSessao<bool>(cliente, passo);
+}
+
 QCoro::Task<> escreverNoLugar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes) {
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho, bytes](const Sessao& s) -> Resultado<bool> {

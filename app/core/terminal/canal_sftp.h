@@ -110,6 +110,12 @@ QCoro::Task<> criarPasta(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // the creation removes the file again.
 QCoro::Task<> criarArquivo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes = {},
                            int modo = 0644);
+// Creates a new file only its owner may use and writes `bytes` into it: opened create,
+// exclusive and write (an existing file or link there fails, "Não consegui criar o arquivo
+// …"), its mode set to 0600 and read back from the server before a byte is written. False,
+// with nothing written, when the server would not set the mode or reports other permission
+// bits; the empty file then stays for its owner to remove.
+QCoro::Task<bool> criarArquivoPrivado(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);
 // Writes `bytes` into the existing file in place (truncated first): the same file, never a
 // new one put there, so a lock file stays held while it is written.
 QCoro::Task<> escreverNoLugar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes);

@@ -13,6 +13,8 @@ constexpr Entrada tabela[] = {
      u"サーバーのアドレスがありません。"},
     {u"O endereço não pode ter espaço.", u"The address cannot contain a space.",
      u"La dirección no puede tener espacios.", u"アドレスに空白は使えません。"},
+    {u"O servidor recusou a ponte privada de aprovação.", u"The server refused the private approval bridge.",
+     u"El servidor rechazó el puente privado de aprobación.", u"サーバーが承認用のプライベートブリッジを拒否しました。"},
     {u"Falta o usuário.", u"The user is missing.", u"Falta el usuario.", u"ユーザー名がありません。"},
     {u"A porta precisa ser um número entre 1 e 65535.", u"The port must be a number between 1 and 65535.",
      u"El puerto debe ser un número entre 1 y 65535.", u"ポートは 1 から 65535 までの数字にしてください。"},

@@ -1,6 +1,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/provedores/provedores.h"
 
+#include "apoio/servidor_simulado.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "llm/runtime_oficial_versao.h"
@@ -11,9 +12,10 @@ using namespace estado_teste;
 
 namespace {
 
-// A fake "qwen" client and a fake npm on PATH, as real processes. The client prints the
-// version kept in a file; npm answers "view" with the published version and "install"
-// with progress lines, then installs by rewriting that file. Every npm call is logged.
+// A fake npm-installed "qwen" client and a fake npm on PATH, as real processes, and a
+// loopback stand-in of the npm registry. The client prints the version kept in a file; the
+// registry answers the published version kept in another; npm answers "install" with
+// progress lines, then installs by rewriting the first file. Every npm call is logged.
 class AgentesFalsos : public EstadoTeste {
 public:
     void SetUp() override {
@@ -24,15 +26,20 @@ public:
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
         escrever(u"instalada"_qs, "0.1.0");
         escrever(u"publicada"_qs, "0.2.0");
-        script(u"qwen"_qs, "#!/bin/sh\necho \"qwen $(cat '" + pasta() + "/instalada')\"\n");
+        QDir().mkpath(dir.filePath(u"node_modules/.bin"_qs));
+        script(u"node_modules/.bin/qwen"_qs, "#!/bin/sh\necho \"qwen $(cat '" + pasta() + "/instalada')\"\n");
+        registro.roteirizar("GET", u"*"_qs, [this](const apoio::PedidoGravado&) {
+            QFile f(dir.filePath(u"publicada"_qs));
+            f.open(QIODevice::ReadOnly);
+            return apoio::Roteiro::json(200, "{\"version\":\"" + f.readAll().trimmed() + "\"}");
+        });
+        registroAntes = RuntimeOficial::enderecoDoRegistroNpm();
+        RuntimeOficial::enderecoDoRegistroNpm() = registro.url() + u'/';
         script(u"npm"_qs, "#!/bin/sh\n"
                           "echo \"$*\" >> '" +
                               pasta() +
                               "/npm.log'\n"
                               "case \"$1\" in\n"
-                              "  view) cat '" +
-                              pasta() +
-                              "/publicada' ;;\n"
                               "  install) echo 'baixando 50%'; echo 'baixando 100%';\n"
                               "    if [ -f '" +
                               pasta() +
@@ -42,7 +49,7 @@ public:
                               "/instalada' ;;\n"
                               "esac\n");
         pathAntigo = qgetenv("PATH");
-        qputenv("PATH", pasta() + ":" + pathAntigo);
+        qputenv("PATH", pasta() + "/node_modules/.bin:" + pasta() + ":" + pathAntigo);
 
         for (const char* id : {"qwen", "qwen-zai"}) {
             ProviderProfile p = perfil(QString::fromLatin1(id));
@@ -57,6 +64,7 @@ public:
     void TearDown() override {
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
         qputenv("PATH", pathAntigo);
+        RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
         EstadoTeste::TearDown();
     }
     QByteArray pasta() const { return dir.path().toUtf8(); }
@@ -88,7 +96,12 @@ public:
         return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).value_or(-1);
     }
 
+    // How often the registry was asked for the published version.
+    qsizetype consultas() const { return registro.pedidos().size(); }
+
     QTemporaryDir dir;
+    apoio::ServidorSimulado registro;
+    QString registroAntes;
     QByteArray pathAntigo;
     AtualizadorDeProvedores& a = AtualizadorDeProvedores::instance();
 };
@@ -107,9 +120,8 @@ TEST_F(AgentesFalsos, DoisPerfisDoMesmoComandoSaoConferidosEAtualizadosUmaVez) {
             linhas << l;
     });
     aguardar(a.conferirTodos(true));
-    EXPECT_EQ(npm(), (QStringList{u"view @qwen-code/qwen-code version"_qs,
-                                  u"install -g @qwen-code/qwen-code@latest"_qs,
-                                  u"view @qwen-code/qwen-code version"_qs}));
+    EXPECT_EQ(npm(), QStringList{u"install -g @qwen-code/qwen-code@latest"_qs});
+    EXPECT_EQ(consultas(), 3) << "before, after the install and for the final state";
     const auto e = a.estadoDe(u"qwen-zai"_qs);
     EXPECT_EQ(e.instalada, u"0.2.0");
     EXPECT_FALSE(e.disponivel);
@@ -127,7 +139,8 @@ TEST_F(AgentesFalsos, ComOInterruptorDesligadoSoConfere) {
     a.definirAutomatico(false);
     girar();
     aguardar(a.conferirTodos(true));
-    EXPECT_EQ(npm(), QStringList{u"view @qwen-code/qwen-code version"_qs});
+    EXPECT_TRUE(npm().isEmpty());
+    EXPECT_EQ(consultas(), 1);
     EXPECT_TRUE(a.estadoDe(u"qwen"_qs).disponivel);
     EXPECT_EQ(Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_qs), false);
 }
@@ -146,7 +159,8 @@ TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
     EXPECT_EQ(a.estadoDe(u"qwen"_qs).erro, r.mensagem);
     // Automatic: skipped quietly.
     aguardar(a.conferirTodos(true));
-    EXPECT_EQ(npm(), QStringList{u"view @qwen-code/qwen-code version"_qs});
+    EXPECT_TRUE(npm().isEmpty());
+    EXPECT_EQ(consultas(), 1);
     sessao->gerando = false;
     estado().motor().esquecerSessoesParaTeste();
 }
@@ -157,7 +171,8 @@ TEST_F(AgentesFalsos, FalhaManualMostraErroEPassoManualEFalhaAutomaticaAvisa) {
     a.aviso = [&](QString t) { avisos << t; };
     const auto r = aguardar(a.atualizar(u"qwen"_qs));
     EXPECT_FALSE(r.sucesso);
-    EXPECT_EQ(a.estadoDe(u"qwen"_qs).erro, u"npm ERR! sem permissão");
+    // The versions decide: the client stayed where it was.
+    EXPECT_EQ(a.estadoDe(u"qwen"_qs).erro, QString::fromUtf16(RuntimeOficial::kMesmaVersao));
     EXPECT_EQ(a.estadoDe(u"qwen"_qs).passoManual, u"npm install -g @qwen-code/qwen-code@latest");
     EXPECT_TRUE(avisos.isEmpty());
     aguardar(a.atualizar(u"qwen"_qs, true));
@@ -174,17 +189,17 @@ TEST_F(AgentesFalsos, FalhaManualMostraErroEPassoManualEFalhaAutomaticaAvisa) {
 TEST_F(AgentesFalsos, ChecagemDiariaSoDepoisDe24Horas) {
     a.definirAutomatico(false);
     a.iniciar();
-    ate([&] { return !a.conferindo() && npm().size() == 1; });
+    ate([&] { return !a.conferindo() && consultas() == 1; });
     auto& p = Store::instance().preferencias();
     aguardar(p.gravar(u"provedores_conferido_em"_qs, relogio::agoraMs() + AtualizadorDeProvedores::kHoraMs -
                                                          23 * AtualizadorDeProvedores::kHoraMs));
     relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);
     girar();
-    EXPECT_EQ(npm().size(), 1) << "23 hours: no check";
+    EXPECT_EQ(consultas(), 1) << "23 hours: no check";
     aguardar(p.gravar(u"provedores_conferido_em"_qs, relogio::agoraMs() + AtualizadorDeProvedores::kHoraMs -
                                                          AtualizadorDeProvedores::kDiaMs));
     relogio::RelogioManual::atual()->avancar(AtualizadorDeProvedores::kHoraMs);
-    ate([&] { return npm().size() == 2 && !a.conferindo(); });
+    ate([&] { return consultas() == 2 && !a.conferindo(); });
 }
 
 // After an update the code-mode verdict of every profile of the client is renewed for the
@@ -245,10 +260,10 @@ TEST_F(AgentesFalsos, ResumoParaALinhaDosAjustes) {
 }
 
 TEST(VersaoDoRuntime, NumerosEComparacao) {
-    EXPECT_EQ(RuntimeOficial::numeroDaVersao(u"codex-cli 0.41.0 (build x)"_qs), u"0.41.0");
-    EXPECT_EQ(RuntimeOficial::numeroDaVersao(u"nada"_qs), QString());
-    EXPECT_EQ(RuntimeOficial::comparar(u"0.9.1"_qs, u"0.10.0"_qs), -1);
-    EXPECT_EQ(RuntimeOficial::comparar(u"1.2"_qs, u"1.2.0"_qs), 0);
+    EXPECT_EQ(runtime_atualizacao_local::versaoNumerica(u"codex-cli 0.41.0 (build x)"_qs), u"0.41.0");
+    EXPECT_EQ(runtime_atualizacao_local::versaoNumerica(u"nada"_qs), QString());
+    EXPECT_EQ(runtime_atualizacao_local::compararVersoes(u"0.9.1"_qs, u"0.10.0"_qs), -1);
+    EXPECT_EQ(runtime_atualizacao_local::compararVersoes(u"1.2"_qs, u"1.2.0"_qs), 0);
     EXPECT_EQ(RuntimeOficial::comando(u"qwen-deepseek"_qs), u"qwen");
     EXPECT_FALSE(RuntimeOficial::pacoteNpmOficial(u"muse"_qs));
 }

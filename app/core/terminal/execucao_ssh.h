@@ -1,0 +1,61 @@
+#pragma once
+
+// One long command on an SSH connection, without a pseudo-terminal and with no environment of
+// ours, whose output is taken as it comes: a thread of its own reads the channel one short
+// step at a time (the session's turn is taken for each step only, so file calls of the same
+// connection go on meanwhile) and keeps what it read until the owner takes it. Reading pauses
+// while the owner has not taken 1 MiB of output, so a fast command waits for its reader
+// instead of filling memory; error output not taken past 256 KiB is dropped.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ClienteSsh;
+
+namespace execucao_ssh {
+
+struct Estado;
+
+// What the reading thread left since the last call.
+struct Lido {
+    QByteArray saida;
+    QByteArray erro;
+    // The channel ended (both streams closed, or the connection failed).
+    bool fim = false;
+    // The command's exit status; none when the server reported none (a broken connection,
+    // a command ended by a signal).
+    std::optional<int> codigo;
+    // Why the reading stopped early (the connection's error); empty otherwise.
+    QString falha;
+};
+
+class Execucao {
+public:
+    ~Execucao();
+    Execucao(const Execucao&) = delete;
+    Execucao& operator=(const Execucao&) = delete;
+
+    // Opens a session channel and asks the server to run `comando` there; fails with the
+    // server's error (ErroDeEstado) when the channel or the request is refused.
+    static QCoro::Task<std::shared_ptr<Execucao>> iniciar(std::shared_ptr<ClienteSsh> cliente,
+                                                          QByteArray comando);
+
+    // Takes what was read since the last call.
+    Lido retirar();
+    // Sends the TERM signal to the command and to its whole process group on the server (the
+    // session's shell says its process id before the command runs), once; nothing after its end.
+    void terminar();
+    // Ends the command as terminar does when it still runs, closes the channel and stops the
+    // reading thread; nothing is read afterwards. Does not wait for the server.
+    void fechar();
+
+private:
+    Execucao() = default;
+    std::shared_ptr<Estado> _estado;
+};
+
+} // namespace execucao_ssh

@@ -1,0 +1,522 @@
+// The turn of an official client on the SSH host of the conversation's project: a private
+// request folder on the host (written over the terminal's own connection), the client started
+// there by one exec request with every word quoted, its output read as it comes (lines capped,
+// error output capped), a watchdog on its silence and its whole run, and one cleanup that
+// removes everything the turn wrote on the host, each removal limited in time.
+
+#include "llm/runtime_oficial.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
+#include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/trabalho.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/checkpoint.h"
+#include "core/terminal/canal_sftp.h"
+#include "core/terminal/cliente_ssh.h"
+#include "core/terminal/encaminhamento_remoto.h"
+#include "core/terminal/execucao_ssh.h"
+#include "core/terminal/saida_de_comando.h"
+#include "core/terminal/terminal.h"
+#include "core/texto/idioma.h"
+#include "llm/encerramento_ferramentas.h"
+#include "llm/ponte_mcp_runtime.h"
+#include "llm/runtime_oficial_versao.h"
+
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString t(const char16_t* texto) {
+    return idioma::t(QString::fromUtf16(texto));
+}
+
+constexpr qint64 kPassoDeLeituraMs = 20;
+
+// A failure's text for the person.
+QString textoDaFalha(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    } catch (const LlmException& e) {
+        return e.mensagem;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"?"_s;
+    }
+}
+
+bool ehCheckpointIncompleto(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const CheckpointRuntimeIncompleto&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Everything one turn on the host owns, from its start to the end of its cleanup.
+struct TurnoRemoto {
+    QString runtimeId;
+    ChatOptions opcoes;
+    QString pasta;
+    std::shared_ptr<Terminal> terminal;
+    std::shared_ptr<ClienteSsh> cliente;
+    QString id;
+    QString pastaDoPedido;
+    QStringList imagens;
+    QString pastaDeAnexos;
+    std::shared_ptr<EncerramentoFerramentasRuntime> encerramento;
+    std::shared_ptr<PonteMcpDoRuntime> ponte;
+    std::shared_ptr<encaminhamento_remoto::Encaminhamento> remota;
+    std::shared_ptr<execucao_ssh::Execucao> execucao;
+    QString linhaDeComando;
+
+    bool canalAberto = false;
+    bool pastaCriada = false;
+    bool iniciado = false;
+    bool limpezaIniciada = false;
+
+    // The output as it arrives.
+    QStringDecoder utf8{QStringDecoder::Utf8};
+    QStringDecoder utf8DoErro{QStringDecoder::Utf8};
+    QString pendente;
+    bool crPendente = false;
+    QString erro;
+    qint64 inicioMs = 0;
+    qint64 ultimaAtividadeMs = 0;
+    bool excedeu = false;
+    bool terminou = false;
+    std::optional<int> codigo;
+    QString falhaDaLeitura;
+
+    // Fails with "A proteção de arquivos está incompleta." once the turn can no longer trust
+    // the connection: the terminal gone, another client in its place, or the client closed.
+    void validarConexao() const {
+        if (opcoes.validarCofre) opcoes.validarCofre();
+        bool ok = false;
+        for (const std::shared_ptr<Terminal>& x : Terminais::instance().todos())
+            if (x == terminal) ok = true;
+        ok = ok && terminal->emSsh() && terminal->clienteSsh() == cliente && cliente && cliente->aberto();
+        if (!ok) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
+    }
+
+    // Writes a new private file on the host (0600, checked before a byte is written).
+    QCoro::Task<> gravar(QString caminho, QByteArray bytes) {
+        validarConexao();
+        const bool privado = co_await canal_sftp::criarArquivoPrivado(cliente, caminho, std::move(bytes));
+        if (!privado) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
+        validarConexao();
+    }
+
+    // Splits what arrived into lines: a line feed, CR LF or a lone CR ends one. A line over
+    // the cap fails the turn; the client's standard output is never kept beyond one line.
+    QStringList separar(const QByteArray& pedaco, bool fim) {
+        QStringList linhas;
+        QString texto = utf8.decode(pedaco);
+        if (fim) texto += utf8.decode(QByteArrayView());
+        for (const QChar c : std::as_const(texto)) {
+            if (crPendente) {
+                crPendente = false;
+                if (c == u'\n') continue;
+            }
+            if (c == u'\n' || c == u'\r') {
+                linhas << std::exchange(pendente, {});
+                crPendente = c == u'\r';
+                continue;
+            }
+            pendente += c;
+        }
+        if (pendente.size() > RuntimeOficialTransport::limitesDoTurnoRemoto().tetoDaLinha)
+            throw ErroDeEstado(idioma::t(u"O cliente oficial escreveu uma linha grande demais."_s));
+        if (fim && !pendente.isEmpty()) linhas << std::exchange(pendente, {});
+        return linhas;
+    }
+
+    void guardarErro(const QByteArray& pedaco) {
+        if (pedaco.isEmpty()) return;
+        const qint64 teto = RuntimeOficialTransport::limitesDoTurnoRemoto().tetoDoErro;
+        if (erro.size() >= teto) return;
+        const QString texto = utf8DoErro.decode(pedaco);
+        erro += texto.left(teto - erro.size());
+    }
+
+    // The client is stopped: the tool closing, then TERM on its session, which is closed.
+    QCoro::Task<> encerrarRemoto() {
+        std::exception_ptr falha;
+        try {
+            if (encerramento) co_await encerramento->concluir();
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (execucao) {
+            execucao->terminar();
+            execucao->fechar();
+        }
+        if (falha) std::rethrow_exception(falha);
+    }
+};
+
+// One removal on the host, given up after its limit; never fails.
+QCoro::Task<> removerComPrazo(std::shared_ptr<ClienteSsh> cliente, QString caminho, bool pasta) {
+    auto remover = [](std::shared_ptr<ClienteSsh> c, QString p, bool ehPasta) -> QCoro::Task<bool> {
+        if (ehPasta)
+            co_await canal_sftp::removerPastaVazia(c, p);
+        else
+            co_await canal_sftp::remover(c, p);
+        co_return true;
+    };
+    try {
+        co_await espera_com_prazo::comPrazo(remover(std::move(cliente), std::move(caminho), pasta),
+                                            RuntimeOficialTransport::limitesDoTurnoRemoto().remocaoMs);
+    } catch (...) {
+    }
+}
+
+// The one cleanup of a turn on the host: the client stopped, the tools closed, and every
+// file and folder the turn wrote removed. Raises the stop's failure after the rest is done.
+QCoro::Task<> limpar(std::shared_ptr<TurnoRemoto> t) {
+    t->limpezaIniciada = true;
+    std::exception_ptr falha;
+    if (t->iniciado) {
+        try {
+            co_await t->encerrarRemoto();
+        } catch (...) {
+            falha = std::make_exception_ptr(CheckpointRuntimeIncompleto(std::current_exception()));
+        }
+    }
+    if (!falha) {
+        try {
+            if (t->encerramento) co_await t->encerramento->concluir();
+        } catch (...) {
+        }
+    }
+    if (t->remota) t->remota->fechar();
+    if (t->ponte) {
+        try {
+            co_await t->ponte->fechar();
+        } catch (...) {
+        }
+    }
+    if (t->canalAberto) {
+        for (const QString& imagem : std::as_const(t->imagens))
+            co_await removerComPrazo(t->cliente, imagem, false);
+        if (!t->pastaDeAnexos.isEmpty()) co_await removerComPrazo(t->cliente, t->pastaDeAnexos, true);
+        if (t->pastaCriada) {
+            for (const char* nome : {"pedido", "token", "mcp.json", "grupo", "iniciar"})
+                co_await removerComPrazo(t->cliente, t->pastaDoPedido + u'/' + QString::fromLatin1(nome),
+                                         false);
+            co_await removerComPrazo(t->cliente, t->pastaDoPedido, true);
+        }
+    }
+    if (falha) std::rethrow_exception(falha);
+}
+
+// Runs the cleanup when the stream is dropped before it ran it.
+struct GuardaDaLimpezaRemota {
+    std::shared_ptr<TurnoRemoto> turno;
+    ~GuardaDaLimpezaRemota() {
+        if (turno && !turno->limpezaIniciada) assincrono::soltar(limpar(turno), u"[runtime ssh] "_s);
+    }
+};
+
+QString novoId() {
+    if (const auto& f = RuntimeOficialTransport::_idDoPedidoParaTeste()) return f();
+    QString id;
+    for (int i = 0; i < 12; ++i)
+        id += QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(256), 2, 16, QLatin1Char('0'));
+    return id;
+}
+
+// Everything on the host before the start: the request folder, the prompt and the request
+// file, and the command line, which the person's permission for the terminal must allow.
+QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> historico, QString modelo,
+                       std::optional<QString> system) {
+    const ChatOptions& o = t->opcoes;
+    const QString id = t->runtimeId;
+
+    // The first file request opens the connection's file channel; it must answer in time.
+    t->validarConexao();
+    auto criar = [](std::shared_ptr<ClienteSsh> c, QString p) -> QCoro::Task<bool> {
+        co_await canal_sftp::criarUmaPasta(c, p, 0700);
+        co_return true;
+    };
+    t->canalAberto = true;
+    const std::optional<bool> criada = co_await espera_com_prazo::comPrazo(
+        criar(t->cliente, t->pastaDoPedido), RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs);
+    // A late answer may still make the folder: the cleanup's removal, queued behind it on the
+    // connection, takes it away then.
+    t->pastaCriada = true;
+    if (!criada) throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
+    t->validarConexao();
+
+    // The images: chosen (and compacted) off the interface thread, counted in the prompt for a
+    // client that takes none.
+    const ImagensDoTurnoRuntime escolhidas = co_await nucleo::executar(
+        [historico](nucleo::Andamento&) { return runtime_oficial::imagensDoTurnoRuntimeOficial(historico); });
+    const bool recebe = runtime_oficial::runtimeOficialRecebeImagem(id);
+    const QMap<int, int> naoEnviadas =
+        recebe ? escolhidas.naoEnviadas : RuntimeOficialTransport::_contarImagens(historico);
+    const QMap<int, QStringList> rotulos = recebe ? escolhidas.rotulos : QMap<int, QStringList>{};
+    QList<ImagemB64> aEnviar;
+    if (recebe)
+        for (const ImagemEnviadaRuntime& i : escolhidas.enviadas)
+            aEnviar << ImagemB64{i.b64, i.mime};
+    const std::optional<QString> sistema = RuntimeOficialTransport::_systemComAprovacao(system, o);
+    QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, naoEnviadas, rotulos);
+
+    // Image files on the host, numbered from 0: in the request folder, or for gemini in an
+    // attachments folder of the project that it is pointed to. Claude takes its images on
+    // standard input.
+    QStringList listaDeImagens;
+    if (id == u"claude") {
+        for (const ImagemB64& i : std::as_const(aEnviar))
+            listaDeImagens << i.mime;
+    } else if (!aEnviar.isEmpty()) {
+        QString pastaDasImagens = t->pastaDoPedido;
+        if (id == u"gemini") {
+            pastaDasImagens = t->pasta + u"/.lumora-anexos-"_s + t->id;
+            t->validarConexao();
+            co_await canal_sftp::criarUmaPasta(t->cliente, pastaDasImagens, 0700);
+            t->pastaDeAnexos = pastaDasImagens;
+        }
+        QStringList mencoes;
+        for (qsizetype n = 0; n < aEnviar.size(); ++n) {
+            const QString nome = u"imagem-"_s + QString::number(n) + u'.' +
+                                 runtime_oficial::extensaoDeImagemRuntimeOficial(aEnviar[n].mime);
+            const QString caminho = pastaDasImagens + u'/' + nome;
+            co_await t->gravar(caminho, QByteArray::fromBase64(aEnviar[n].b64));
+            t->imagens << caminho;
+            mencoes << u"@.lumora-anexos-"_s + t->id + u'/' + nome;
+        }
+        if (id == u"gemini")
+            prompt += u"\n\n"_s + mencoes.join(u'\n');
+        else
+            listaDeImagens = t->imagens;
+    }
+
+    // The application's tools reach the client through this computer's bridge, carried over the
+    // connection by a port the host listens on at its own loopback address.
+    t->validarConexao();
+    t->ponte = co_await RuntimeOficialTransport::_abrirPonte(id, o);
+    QList<ServidorPonteRuntime> servidores;
+    QString configuracao;
+    QString prefixo;
+    if (t->ponte) {
+        t->validarConexao();
+        t->remota = co_await encaminhamento_remoto::Encaminhamento::abrir(t->cliente, t->ponte->porta());
+        t->ponte->aceitarPortaDoServidor(t->remota->portaRemota());
+        for (const QString& slug : t->ponte->slugs())
+            servidores << ServidorPonteRuntime{runtime_oficial::servidorMcpDoRuntime(slug),
+                                               t->ponte->urlNoServidor(slug)};
+        if (id == u"codex") {
+            co_await t->gravar(t->pastaDoPedido + u"/token"_s, t->ponte->token().toUtf8());
+        } else if (id == u"claude") {
+            Json mapa = Json::object();
+            for (const ServidorPonteRuntime& s : std::as_const(servidores))
+                mapa[json::utf8(s.slug)] =
+                    Json{{"type", "http"},
+                         {"url", json::utf8(s.url)},
+                         {"headers", Json{{"Authorization", json::utf8(u"Bearer "_s + t->ponte->token())}}}};
+            configuracao = t->pastaDoPedido + u"/mcp.json"_s;
+            co_await t->gravar(configuracao,
+                               QByteArray::fromStdString(json::compacto(Json{{"mcpServers", mapa}})));
+        }
+        prefixo = runtime_oficial::prefixoDoAmbienteNoServidor(id, t->pastaDoPedido, true);
+    }
+
+    const QStringList argumentos = runtime_oficial::argumentosDeExecucaoRuntimeOficial(
+        id, u"__LUMORA_PROMPT__"_s, t->pasta, modelo, o.thinking, listaDeImagens, servidores, configuracao,
+        o.modoCodigo, o.acessoCompleto, o.aprovarAntesDeGravar);
+    const std::optional<QString> entrada = runtime_oficial::entradaDoRuntimeOficial(aEnviar, prompt, id);
+    const QString pedido = t->pastaDoPedido + u"/pedido"_s;
+    co_await t->gravar(pedido, (entrada ? *entrada : prompt).toUtf8());
+    t->linhaDeComando = runtime_oficial::linhaDeComandoNoServidor(id, t->pasta, t->pastaDoPedido, argumentos,
+                                                                  entrada.has_value(), prefixo);
+    co_await Permissoes::instance().exigirComando(Zona{}, t->terminal->capacidade(), t->linhaDeComando);
+}
+
+} // namespace
+
+std::function<QString()>& RuntimeOficialTransport::_idDoPedidoParaTeste() {
+    static std::function<QString()> f;
+    return f;
+}
+
+RuntimeOficialTransport::LimitesDoTurnoRemoto& RuntimeOficialTransport::limitesDoTurnoRemoto() {
+    static LimitesDoTurnoRemoto limites;
+    return limites;
+}
+
+QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMessage> historico,
+                                                                     QString modelo, ChatOptions opcoes,
+                                                                     QString pasta, ProviderProfile perfil,
+                                                                     std::optional<QString> system) {
+    const QString id = perfil.runtimeId;
+    // The terminal the turn's tools use: a parallel task without a work area of its own runs
+    // in its conversation's.
+    const std::shared_ptr<Terminal> terminal =
+        Terminais::instance().porId(Ferramentas::instance().conversaDeExecucao(opcoes.conversationId));
+    const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
+    if (!terminal || !terminal->emSsh() || !terminal->conectado() || !cliente) {
+        co_yield LlmEvent::error(runtime_oficial::recadoProjetoNoutraMaquina(pasta, id));
+        co_return;
+    }
+    // What the host cannot do yet for this turn is refused before anything is written there:
+    // the change record of a protected run needs the project captured over the connection and
+    // the client proven inside a process group there, and approving the client's writes needs
+    // the same proof that it wrote nothing on its own.
+    if (opcoes.modoCodigo && (opcoes.prepararCheckpoint || opcoes.aprovarAntesDeGravar)) {
+        co_yield LlmEvent::error(idioma::t(
+            u"Este cliente ainda não grava com revisão ou checkpoint num servidor SSH. Use-o no modo Chat "
+            u"neste projeto ou use o Lumora, que age pelas ferramentas do aplicativo."_s));
+        co_return;
+    }
+
+    auto turno = std::make_shared<TurnoRemoto>();
+    GuardaDaLimpezaRemota guarda{turno};
+    turno->runtimeId = id;
+    turno->opcoes = opcoes;
+    turno->pasta = pasta;
+    turno->terminal = terminal;
+    turno->cliente = cliente;
+    turno->id = novoId();
+    turno->pastaDoPedido = u"/tmp/lumora-runtime-"_s + turno->id;
+    turno->encerramento = std::make_shared<EncerramentoFerramentasRuntime>(opcoes.encerrarFerramentas);
+    turno->ultimaAtividadeMs = relogio::agoraMs();
+
+    const auto& limites = limitesDoTurnoRemoto();
+    std::exception_ptr falha;
+    bool cancelado = false;
+    try {
+        co_await preparar(turno, historico, modelo, system);
+
+        turno->validarConexao();
+        turno->execucao =
+            co_await execucao_ssh::Execucao::iniciar(turno->cliente, turno->linhaDeComando.toUtf8());
+        turno->iniciado = true;
+        turno->inicioMs = turno->ultimaAtividadeMs = relogio::agoraMs();
+        assincrono::soltar(Permissoes::instance().anotar(Zona{}, terminal->capacidade(),
+                                                         u"cliente oficial remoto"_s, u"executado pela IA"_s),
+                           u"[runtime ssh] "_s);
+        const qint64 silencio = limites.silencioMs >= 0
+                                    ? limites.silencioMs
+                                    : terminal::silencioMaximoParaComandoMs(turno->linhaDeComando);
+
+        QString acumulado;
+        QList<RespostaFerramenta> comandos;
+        QString modeloReportado;
+        while (!turno->terminou) {
+            const execucao_ssh::Lido lido = turno->execucao->retirar();
+            const qint64 agora = relogio::agoraMs();
+            if (!lido.saida.isEmpty() || !lido.erro.isEmpty()) turno->ultimaAtividadeMs = agora;
+            turno->guardarErro(lido.erro);
+            const QStringList linhas = turno->separar(lido.saida, lido.fim);
+            for (const QString& linha : linhas) {
+                turno->ultimaAtividadeMs = relogio::agoraMs();
+                const QString m = runtime_oficial::modeloReportadoRuntimeOficial(id, linha);
+                if (!m.isEmpty()) modeloReportado = m;
+                if (turno->ponte)
+                    for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
+                        co_yield LlmEvent::acao(std::move(r));
+                const std::optional<LlmEvent> e = _interpretar(id, linha, acumulado, comandos);
+                if (e && !e->text.isEmpty()) {
+                    LlmEvent evento = *e;
+                    co_yield std::move(evento);
+                    if (opcoes.cancelamento && opcoes.cancelamento->cancelado()) {
+                        cancelado = true;
+                        break;
+                    }
+                }
+            }
+            if (cancelado) break;
+            if (lido.fim) {
+                turno->terminou = true;
+                turno->codigo = lido.codigo;
+                turno->falhaDaLeitura = lido.falha;
+                break;
+            }
+            if (opcoes.cancelamento && opcoes.cancelamento->cancelado()) {
+                cancelado = true;
+                break;
+            }
+            // The watchdog: too long silent, or running past the whole run's limit.
+            if (agora - turno->inicioMs > limites.duracaoMs || agora - turno->ultimaAtividadeMs > silencio) {
+                turno->excedeu = true;
+                co_await turno->encerrarRemoto();
+                break;
+            }
+            co_await relogio::esperar(kPassoDeLeituraMs);
+        }
+
+        if (!cancelado) {
+            if (turno->ponte)
+                for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
+                    co_yield LlmEvent::acao(std::move(r));
+            for (const RespostaFerramenta& r : std::as_const(comandos))
+                co_yield LlmEvent::acao(r);
+            if (!modeloReportado.isEmpty()) co_yield LlmEvent::modeloReal(modeloReportado);
+            if (turno->excedeu) {
+                co_yield LlmEvent::error(t(kTempoRemotoEsgotado));
+            } else if (!turno->codigo || *turno->codigo != 0) {
+                const QString texto =
+                    turno->erro.trimmed().isEmpty() ? id + u" encerrou com erro no servidor."_s : turno->erro;
+                co_yield LlmEvent::error(RuntimeOficial::_curto(_erroSeguro(
+                    runtime_oficial::diagnosticarErroRuntimeOficial(id, texto), turno->ponte.get())));
+            } else if (acumulado.isEmpty()) {
+                co_yield LlmEvent::error(t(kRespostaRemotaIlegivel));
+            } else {
+                co_yield LlmEvent::done(Json{{"lumora_rodadas", 1}});
+            }
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+
+    if (falha) {
+        const QString texto = ehCheckpointIncompleto(falha)
+                                  ? QString::fromUtf8(CheckpointRuntimeIncompleto(falha).what())
+                                  : t(kFalhaNoServidor) + u": "_s + textoDaFalha(falha);
+        co_yield LlmEvent::error(_erroSeguro(texto, turno->ponte.get()));
+    }
+    co_await limpar(turno);
+}
+
+namespace runtime_oficial {
+
+QString linhaDeComandoNoServidor(const QString& runtimeId, const QString& pasta, const QString& pastaDoPedido,
+                                 const QStringList& argumentos, bool comEntrada, const QString& prefixo) {
+    const QString pedido = terminal::aspasDeShell(pastaDoPedido + u"/pedido"_s);
+    QStringList itens{terminal::aspasDeShell(RuntimeOficial::comando(runtimeId))};
+    for (const QString& a : argumentos) {
+        if (a == u"__LUMORA_PROMPT__") {
+            // The prompt is read on the host from the private request file, never carried here.
+            if (!comEntrada) itens << u"\"$(cat "_s + pedido + u")\""_s;
+            continue;
+        }
+        itens << terminal::aspasDeShell(a);
+    }
+    QString linha = u"cd "_s + terminal::aspasDeShell(pasta) + u" && "_s + prefixo + itens.join(u' ');
+    if (comEntrada) linha += u" < "_s + pedido;
+    return linha;
+}
+
+QString prefixoDoAmbienteNoServidor(const QString& runtimeId, const QString& pastaDoPedido, bool comPonte) {
+    if (!comPonte) return {};
+    if (runtimeId == u"codex")
+        return u"LUMORA_PONTE_MCP_TOKEN=\"$(cat "_s + terminal::aspasDeShell(pastaDoPedido + u"/token"_s) +
+               u")\" "_s;
+    if (runtimeId == u"claude") return u"MCP_TOOL_TIMEOUT=900000 "_s;
+    return {};
+}
+
+} // namespace runtime_oficial

@@ -1,0 +1,632 @@
+// A turn of an official client on an SSH host, against a real sshd on loopback whose PATH
+// holds stand-in clients (sh scripts that write down what they got and print a vendor's JSON
+// lines): the connection check, the private request folder and its removal, the command line
+// the host runs, the error and end texts, the watchdog, a huge line, a host that refuses to
+// set permissions and a connection that drops in the middle of the turn.
+
+#include "llm/runtime_oficial.h"
+
+#include "apoio/agentes_oficiais.h"
+#include "apoio/sshd_local.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
+#include "core/permissoes/permissoes.h"
+#include "core/rede/transport_cancelamento.h"
+#include "core/terminal/canal_sftp.h"
+#include "core/terminal/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
+#include "llm/apoio_transporte.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+QByteArray ler(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+// The request folders of turns on a host (other programs' temporary folders left aside).
+QStringList pastasDePedido() {
+    static const QRegularExpression nome(u"^lumora-runtime-[0-9a-f]{24}$"_s);
+    QStringList r;
+    for (const QString& p :
+         QDir(u"/tmp"_s).entryList({u"lumora-runtime-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot))
+        if (nome.match(p).hasMatch()) r << p;
+    return r;
+}
+
+class RuntimeTurnoSsh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
+            GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
+        apoio::abrirStoreDeTeste();
+        aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+        Permissoes::reiniciarParaTeste();
+        ChavesConhecidas::reiniciarParaTeste();
+        RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
+        QDir().mkpath(bin());
+        projeto = QFileInfo(raiz.path()).canonicalFilePath() + u"/projeto"_s;
+        QDir().mkpath(projeto);
+        // The sessions find the stand-ins first on their PATH.
+        sshd.acrescentarAoConfig(u"SetEnv PATH="_s + bin() + u":/usr/bin:/bin"_s);
+        antesDeIniciar();
+        ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
+        terminal = Terminais::instance().de(u"c1"_s);
+        aguardar(terminal->conectar(
+            Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+        ASSERT_TRUE(terminal->conectado());
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        pastasAntes = pastasDePedido();
+    }
+    void TearDown() override {
+        RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
+        RuntimeOficialTransport::_idDoPedidoParaTeste() = {};
+        aguardar(Terminais::instance().fecharTodos());
+        terminal.reset();
+        apoio::girarAte([] { return false; }, 300);
+        ChavesConhecidas::reiniciarParaTeste();
+        sshd.parar();
+        Permissoes::reiniciarParaTeste();
+    }
+    virtual void antesDeIniciar() {}
+
+    QString bin() const { return raiz.path() + u"/bin"_s; }
+    QString registro(const QString& nome) const { return raiz.path() + u'/' + nome; }
+
+    // The stand-in `id` on the host: writes down its arguments (NUL-separated), its standard
+    // input, where that input comes from, the modes of its request folder and file and its
+    // parent shell's command line, then runs `corpo`.
+    void instalar(const QString& id, const QByteArray& corpo) {
+        const QByteArray reg = QFile::encodeName(raiz.path());
+        const QByteArray n = id.toUtf8();
+        QFile f(bin() + u'/' + id);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\nREG='" + reg +
+                "'\n"
+                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$REG/" +
+                n +
+                ".argv\"\n"
+                "readlink /proc/$$/fd/0 > \"$REG/" +
+                n +
+                ".de\"\n"
+                "cat > \"$REG/" +
+                n +
+                ".stdin\"\n"
+                "tr '\\0' ' ' < /proc/$PPID/cmdline > \"$REG/" +
+                n +
+                ".pai\"\n"
+                "pwd > \"$REG/" +
+                n +
+                ".pwd\"\n"
+                "f=$(readlink /proc/$$/fd/0); case \"$f\" in /tmp/lumora-runtime-*) stat -c '%a' \"${f%/*}\" "
+                "\"$f\";; "
+                "esac > \"$REG/" +
+                n + ".modos\"\n" + corpo);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QStringList argumentos(const QString& id) const {
+        QByteArray b = ler(registro(id + u".argv"_s));
+        if (b.endsWith('\0')) b.chop(1);
+        QStringList l;
+        for (const QByteArray& a : b.split('\0'))
+            l << QString::fromUtf8(a);
+        return l;
+    }
+
+    ChatOptions opcoes(const QString& conversa = u"c1"_s) const {
+        ChatOptions o;
+        o.conversationId = conversa;
+        o.caminhoDoProjeto = projeto;
+        o.projetoNoSsh = true;
+        o.cancelamento = CancelamentoDaResposta::criar();
+        return o;
+    }
+    apoio::Coleta rodar(const QString& id, ChatOptions o, QList<ImagemB64> imagens = {}) {
+        OutMessage m;
+        m.role = u"user"_s;
+        m.content = u"faça isto com cuidado"_s;
+        m.imagens = std::move(imagens);
+        ProviderProfile p;
+        p.id = u"perfil-"_s + id;
+        p.runtimeId = id;
+        return aguardar(apoio::coletar(
+            RuntimeOficialTransport::instance()->chat(QString(), {m}, u"auto"_s, std::move(o), p)));
+    }
+    static QString erroDe(const apoio::Coleta& c) {
+        const QList<LlmEvent> erros = c.doTipo(u"error"_s);
+        return erros.isEmpty() ? QString() : erros.last().erro.value_or(QString());
+    }
+
+    apoio::SshdLocal sshd;
+    QTemporaryDir raiz;
+    QString projeto;
+    std::shared_ptr<Terminal> terminal;
+    QStringList pastasAntes;
+};
+
+// The host's file sessions start two seconds after they are asked for.
+class RuntimeTurnoSshArquivosLentos : public RuntimeTurnoSsh {
+    void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(2); }
+};
+
+// The host's file server refuses to change a file's attributes.
+class RuntimeTurnoSshSemModos : public RuntimeTurnoSsh {
+    void antesDeIniciar() override { sshd.negarPedidosDeArquivos(u"setstat,fsetstat"_s); }
+};
+
+} // namespace
+
+TEST(RuntimeComandoNoServidor, TheHostsCommandLineQuotesEveryWordAndNeverCarriesThePromptOrToken) {
+    const QString pasta = u"/tmp/lumora-runtime-00ff"_s;
+    const QString codex = runtime_oficial::linhaDeComandoNoServidor(
+        u"codex"_s, u"/srv/o'projeto"_s, pasta, {u"exec"_s, u"--json"_s, u"__LUMORA_PROMPT__"_s, u"-"_s},
+        true, runtime_oficial::prefixoDoAmbienteNoServidor(u"codex"_s, pasta, true));
+    EXPECT_EQ(
+        codex,
+        u"cd '/srv/o'\\''projeto' && LUMORA_PONTE_MCP_TOKEN=\"$(cat '/tmp/lumora-runtime-00ff/token')\" "
+        u"'codex' 'exec' '--json' '-' < '/tmp/lumora-runtime-00ff/pedido'"_s);
+    const QString claude = runtime_oficial::linhaDeComandoNoServidor(
+        u"claude"_s, u"/srv/p"_s, pasta,
+        {u"-p"_s, u"__LUMORA_PROMPT__"_s, u"--output-format"_s, u"stream-json"_s}, false,
+        runtime_oficial::prefixoDoAmbienteNoServidor(u"claude"_s, pasta, true));
+    EXPECT_EQ(claude, u"cd '/srv/p' && MCP_TOOL_TIMEOUT=900000 'claude' '-p' \"$(cat "
+                      u"'/tmp/lumora-runtime-00ff/pedido')\" '--output-format' 'stream-json'"_s);
+    EXPECT_FALSE(claude.contains(u" < "_s));
+    EXPECT_TRUE(runtime_oficial::prefixoDoAmbienteNoServidor(u"gemini"_s, pasta, true).isEmpty());
+    EXPECT_TRUE(runtime_oficial::prefixoDoAmbienteNoServidor(u"codex"_s, pasta, false).isEmpty());
+    // A hostile argument stays one word.
+    const QString hostil = runtime_oficial::linhaDeComandoNoServidor(u"gemini"_s, u"/p"_s, pasta,
+                                                                     {u"$(touch /tmp/x); `id`"_s}, false, {});
+    EXPECT_EQ(hostil, u"cd '/p' && 'gemini' '$(touch /tmp/x); `id`'"_s);
+}
+
+TEST_F(RuntimeTurnoSsh, ATerminalNotConnectedOverSshGivesOneErrorAndTouchesNothingOnTheHost) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    Terminais::instance().de(u"local"_s); // a terminal of this computer
+    for (const QString conversa : {u"local"_s, u"sem-terminal"_s}) {
+        SCOPED_TRACE(conversa.toStdString());
+        const apoio::Coleta c = rodar(u"codex"_s, opcoes(conversa));
+        ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+        EXPECT_TRUE(erroDe(c).startsWith(u"Este projeto está em outra máquina ("_s + projeto + u')'))
+            << erroDe(c);
+    }
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, ACodeTurnThatKeepsACheckpointIsRefusedBeforeAnythingReachesTheHost) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    ChatOptions o = opcoes();
+    o.modoCodigo = true;
+    bool preparou = false;
+    o.prepararCheckpoint = [&preparou](QMap<QString, QByteArray>) -> QCoro::Task<> {
+        preparou = true;
+        co_return;
+    };
+    o.concluirCheckpoint = [](QList<AlteracaoArquivoRuntime>) -> QCoro::Task<> { co_return; };
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_TRUE(erroDe(c).startsWith(u"Este cliente ainda não grava com revisão ou checkpoint"_s))
+        << erroDe(c);
+    EXPECT_FALSE(preparou);
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, CodexRunsInTheProjectWithItsRequestInAPrivateFolderThatIsRemovedAfter) {
+    instalar(u"codex"_s, "cat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"codex"_s) + "FIM\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    EXPECT_EQ(c.eventos.last().usage, std::optional<Json>(Json{{"lumora_rodadas", 1}}));
+    QString texto;
+    for (const LlmEvent& e : c.doTipo(u"delta"_s))
+        texto += e.text;
+    EXPECT_EQ(texto, u"Vou verificar. Pronto.");
+    // The command the client ran on the host is reported, whatever the mode.
+    const QList<LlmEvent> acoes = c.doTipo(u"acao"_s);
+    ASSERT_EQ(acoes.size(), 1);
+    ASSERT_TRUE(acoes[0].resposta);
+    EXPECT_TRUE(acoes[0].resposta->detalhe.contains(u"ls"_s) ||
+                acoes[0].resposta->saida.contains(u"a.txt"_s));
+
+    EXPECT_EQ(QString::fromUtf8(ler(registro(u"codex.pwd"_s))).trimmed(), projeto);
+    // The prompt came on standard input from the request file, never on a command line.
+    const QString de = QString::fromUtf8(ler(registro(u"codex.de"_s))).trimmed();
+    static const QRegularExpression nome(u"^/tmp/lumora-runtime-[0-9a-f]{24}/pedido$"_s);
+    EXPECT_TRUE(nome.match(de).hasMatch()) << de;
+    EXPECT_TRUE(QString::fromUtf8(ler(registro(u"codex.stdin"_s))).contains(u"faça isto com cuidado"_s));
+    EXPECT_FALSE(QString::fromUtf8(ler(registro(u"codex.pai"_s))).contains(u"faça isto"_s));
+    EXPECT_FALSE(argumentos(u"codex"_s).join(u' ').contains(u"faça isto"_s));
+    EXPECT_EQ(ler(registro(u"codex.modos"_s)), "700\n600\n");
+    // Everything the turn wrote on the host is gone.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(de).path()));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, ClaudeWithoutImagesReadsItsPromptFromTheRequestFileOnTheHost) {
+    instalar(u"claude"_s, "cat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"claude"_s) + "FIM\n");
+    const apoio::Coleta c = rodar(u"claude"_s, opcoes());
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    EXPECT_TRUE(argumentos(u"claude"_s).join(u'\n').contains(u"faça isto com cuidado"_s));
+    EXPECT_FALSE(QString::fromUtf8(ler(registro(u"claude.de"_s))).contains(u"lumora-runtime"_s))
+        << "nothing is redirected into claude";
+    EXPECT_FALSE(c.doTipo(u"modelo_real"_s).isEmpty());
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+// A claude on the host that lists and calls the bridge's tools through the address its
+// configuration names, on the host's own loopback interface, between two answer steps.
+const QByteArray kClaudeComPonteNoServidor = R"SH(
+cfg=""; antes=""
+for a in "$@"; do [ "$antes" = "--mcp-config" ] && cfg="$a"; antes="$a"; done
+stat -c %a "$cfg" > "$REG/modo-do-mcp"
+url=$(sed -n 's/.*"url":"\([^"]*\)".*/\1/p' "$cfg")
+auth=$(sed -n 's/.*"Authorization":"\([^"]*\)".*/\1/p' "$cfg")
+echo "$url" > "$REG/url"
+echo '{"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"Um"}]}}'
+curl -s -X POST -H "Authorization: $auth" -H 'Content-Type: application/json' \
+  -H 'Accept: application/json, text/event-stream' \
+  -d '{"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}}' "$url" > "$REG/lista"
+curl -s -X POST -H "Authorization: $auth" -H 'Content-Type: application/json' \
+  -H 'Accept: application/json, text/event-stream' \
+  -d '{"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"eco","arguments":{}}}' "$url" > "$REG/chamada"
+curl -s -o /dev/null -w '%{http_code}' -X POST -H 'Content-Type: application/json' \
+  -d '{"jsonrpc":"2.0","id":3,"method":"tools/list","params":{}}' "$url" > "$REG/sem-token"
+echo '{"type":"assistant","message":{"content":[{"type":"text","text":"Um Dois"}]}}'
+echo '{"type":"result","subtype":"success","result":"Um Dois"}'
+)SH";
+
+TEST_F(RuntimeTurnoSsh, AClientOnTheHostReachesTheBridgeThroughTheForwardedPort) {
+    instalar(u"claude"_s, kClaudeComPonteNoServidor);
+    ChatOptions o = opcoes();
+    o.ferramentasMcp = {FerramentaSpec{u"mcp__arquivos__eco"_s, u"eco"_s, {}}};
+    QStringList chamadas;
+    o.executarFerramenta = [&chamadas](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        chamadas << p.nome;
+        RespostaFerramenta r;
+        r.id = p.id;
+        r.nome = p.nome;
+        r.ok = true;
+        r.saida = u"eco feito"_s;
+        co_return r;
+    };
+    const apoio::Coleta c = rodar(u"claude"_s, o);
+    ASSERT_EQ(c.tipos(), (QStringList{u"delta"_s, u"acao"_s, u"delta"_s, u"done"_s})) << erroDe(c);
+    EXPECT_EQ(chamadas, QStringList{u"mcp__arquivos__eco"_s});
+    EXPECT_EQ(c.eventos[1].resposta->saida, u"eco feito");
+    EXPECT_TRUE(ler(registro(u"lista"_s)).contains("\"eco\"")) << ler(registro(u"lista"_s)).toStdString();
+    EXPECT_TRUE(ler(registro(u"chamada"_s)).contains("eco feito"));
+    EXPECT_EQ(ler(registro(u"sem-token"_s)), "401");
+    EXPECT_EQ(ler(registro(u"modo-do-mcp"_s)).trimmed(), "600");
+    // The address is the host's own loopback port, not this computer's bridge port.
+    const QString url = QString::fromUtf8(ler(registro(u"url"_s))).trimmed();
+    EXPECT_TRUE(url.startsWith(u"http://127.0.0.1:"_s)) << url;
+    // The token is in the private configuration file, never on the command line.
+    EXPECT_FALSE(QString::fromUtf8(ler(registro(u"claude.pai"_s))).contains(u"Bearer"_s));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, CodexGetsTheBridgeTokenFromItsPrivateFileNeverFromTheCommandLine) {
+    instalar(u"codex"_s,
+             "printf '%s' \"$LUMORA_PONTE_MCP_TOKEN\" > \"$REG/token\"\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Ok\"}}'\n");
+    ChatOptions o = opcoes();
+    o.ferramentasMcp = {FerramentaSpec{u"mcp__arquivos__eco"_s, u"eco"_s, {}}};
+    o.executarFerramenta = [](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        RespostaFerramenta r;
+        r.id = p.id;
+        co_return r;
+    };
+    // The bridge's address on the command line counts as network use.
+    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    const QByteArray token = ler(registro(u"token"_s));
+    ASSERT_GE(token.size(), 16);
+    const QByteArray pai = ler(registro(u"codex.pai"_s));
+    EXPECT_FALSE(pai.contains(token)) << pai.toStdString();
+    EXPECT_FALSE(argumentos(u"codex"_s).join(u' ').contains(QString::fromUtf8(token)));
+    EXPECT_TRUE(pai.contains("LUMORA_PONTE_MCP_TOKEN=\"$(cat '/tmp/lumora-runtime-")) << pai.toStdString();
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, GeminiFindsItsImagesInAnAttachmentsFolderOfTheProjectRemovedAfter) {
+    QByteArray png;
+    {
+        QImage imagem(3, 2, QImage::Format_RGB32);
+        imagem.fill(Qt::red);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(imagem.save(&b, "PNG"));
+    }
+    instalar(u"gemini"_s, "for f in .lumora-anexos-*/*; do stat -c '%a %n' \"$f\"; done > \"$REG/anexos\"\n"
+                          "stat -c '%a' .lumora-anexos-* > \"$REG/modo-dos-anexos\"\n"
+                          "cp .lumora-anexos-*/imagem-1.png \"$REG/imagem-1.png\"\n"
+                          "cat <<'FIM'\n" +
+                              apoio::AgentesOficiais::linhasDe(u"gemini"_s) + "FIM\n");
+    const ImagemB64 uma{png.toBase64(), u"image/png"_s};
+    const apoio::Coleta c = rodar(u"gemini"_s, opcoes(), {uma, uma});
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    const QStringList anexos = QString::fromUtf8(ler(registro(u"anexos"_s))).split(u'\n', Qt::SkipEmptyParts);
+    static const QRegularExpression forma(u"^600 \\.lumora-anexos-[0-9a-f]{24}/imagem-[01]\\.png$"_s);
+    ASSERT_EQ(anexos.size(), 2) << anexos.join(u' ').toStdString();
+    for (const QString& a : anexos)
+        EXPECT_TRUE(forma.match(a).hasMatch()) << a.toStdString();
+    EXPECT_EQ(ler(registro(u"modo-dos-anexos"_s)).trimmed(), "700");
+    EXPECT_EQ(ler(registro(u"imagem-1.png"_s)), png);
+    // The prompt ends by naming both files relative to the project; no image path is an argument.
+    const QString argv = argumentos(u"gemini"_s).join(u'\n');
+    const QString pasta = anexos[0].mid(4).section(u'/', 0, 0);
+    EXPECT_TRUE(argv.contains(u"\n\n@"_s + pasta + u"/imagem-0.png\n@"_s + pasta + u"/imagem-1.png"_s))
+        << argv;
+    EXPECT_TRUE(QDir(projeto).entryList({u".lumora-anexos-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, ClaudeWithImagesTakesThemOnStandardInputAndCodexAsFilesOfTheRequestFolder) {
+    QByteArray png;
+    {
+        QImage imagem(2, 2, QImage::Format_RGB32);
+        imagem.fill(Qt::blue);
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(imagem.save(&b, "PNG"));
+    }
+    const ImagemB64 uma{png.toBase64(), u"image/png"_s};
+    const QByteArray listar = "f=$(readlink /proc/$$/fd/0); ls \"${f%/*}\" > \"$REG/pedido.lista\"\n";
+    instalar(u"claude"_s, listar + "cat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"claude"_s) + "FIM\n");
+    const apoio::Coleta c = rodar(u"claude"_s, opcoes(), {uma});
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    EXPECT_TRUE(QString::fromUtf8(ler(registro(u"claude.de"_s))).endsWith(u"/pedido\n"_s));
+    EXPECT_TRUE(ler(registro(u"claude.stdin"_s)).contains(png.toBase64()));
+    EXPECT_FALSE(argumentos(u"claude"_s).join(u' ').contains(u"faça isto"_s));
+    EXPECT_EQ(ler(registro(u"pedido.lista"_s)), "pedido\n") << "no image file for claude";
+
+    instalar(u"codex"_s, listar + "cat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"codex"_s) + "FIM\n");
+    const apoio::Coleta x = rodar(u"codex"_s, opcoes(), {uma});
+    ASSERT_EQ(x.tipos().last(), u"done") << erroDe(x);
+    EXPECT_EQ(ler(registro(u"pedido.lista"_s)), "imagem-0.png\npedido\n");
+    static const QRegularExpression imagem(u"^--image=/tmp/lumora-runtime-[0-9a-f]{24}/imagem-0\\.png$"_s);
+    EXPECT_EQ(argumentos(u"codex"_s).filter(imagem).size(), 1)
+        << argumentos(u"codex"_s).join(u' ').toStdString();
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, LinesEndAtALoneCarriageReturnAndMalformedBytesDoNotBreakTheTurn) {
+    // Two answer steps split by a lone CR, a line of bytes that are not UTF-8, and a last
+    // line with no end at all.
+    instalar(u"codex"_s,
+             "printf '%s\\r%s\\r\\n\\377\\376\\n%s' "
+             "'{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um.\"}}' "
+             "'{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um. Dois.\"}}' "
+             "'{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um. Dois. "
+             "Tr\xc3\xaas.\"}}'\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    QString texto;
+    for (const LlmEvent& e : c.doTipo(u"delta"_s))
+        texto += e.text;
+    EXPECT_EQ(texto, u"Um. Dois. Três.");
+}
+
+TEST_F(RuntimeTurnoSsh, TheEndTextsOfAFailedOrEmptyRun) {
+    const struct {
+        const char* nome;
+        QByteArray corpo;
+        QString esperado;
+    } casos[] = {
+        {"exit 1, nothing on standard error", "exit 1\n", u"codex encerrou com erro no servidor."_s},
+        {"exit 0, only lines with no answer text", "echo '{\"type\":\"turn.started\"}'\nexit 0\n",
+         u"O cliente remoto não retornou uma resposta legível."_s},
+        {"exit 2 with a reason", "echo 'sem cota' >&2\nexit 2\n", u"sem cota"_s},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        instalar(u"codex"_s, caso.corpo);
+        const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+        ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+        EXPECT_EQ(erroDe(c), caso.esperado);
+    }
+    // A flood on standard error: only the start is kept, and what is shown is cut at 500.
+    RuntimeOficialTransport::limitesDoTurnoRemoto().tetoDoErro = 65'536;
+    instalar(u"codex"_s, "head -c 3000000 /dev/zero | tr '\\0' 'e' >&2\nexit 1\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), QString(500, u'e') + u"…"_s);
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheTurn) {
+    RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'000;
+    instalar(u"codex"_s,
+             "echo $$ > \"$REG/pid\"\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Oi\"}}'\n"
+             "exec sleep 60\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), (QStringList{u"delta"_s, u"error"_s}));
+    EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+    const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + pid + u"/cmdline"_s); }, 10'000))
+        << "the client outlived the turn";
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+
+    RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
+    RuntimeOficialTransport::limitesDoTurnoRemoto().tetoDaLinha = 64 * 1024;
+    instalar(u"codex"_s, "head -c 300000 /dev/zero | tr '\\0' 'a'\nexec sleep 60\n");
+    const apoio::Coleta grande = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(grande.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(
+        erroDe(grande),
+        u"Não consegui executar o cliente no servidor.: O cliente oficial escreveu uma linha grande demais."_s);
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, AStoppedTurnEndsTheClientOnTheHostAndCleansUp) {
+    instalar(u"codex"_s,
+             "echo $$ > \"$REG/pid.tmp\"; mv \"$REG/pid.tmp\" \"$REG/pid\"\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Oi\"}}'\n"
+             "exec sleep 60\n");
+    ChatOptions o = opcoes();
+    const std::shared_ptr<CancelamentoDaResposta> parar = o.cancelamento;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (QFile::exists(registro(u"pid"_s))) parar->cancelar();
+    });
+    vigia.start(50);
+    const apoio::Coleta c = rodar(u"codex"_s, o);
+    vigia.stop();
+    EXPECT_FALSE(c.tipos().contains(u"done"_s));
+    EXPECT_FALSE(c.tipos().contains(u"error"_s)) << erroDe(c);
+    const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return !QFileInfo::exists(u"/proc/"_s + pid + u"/cmdline"_s); }, 10'000))
+        << "the client outlived its stopped turn";
+    EXPECT_TRUE(apoio::girarAte([&] { return pastasDePedido() == pastasAntes; }, 10'000));
+}
+
+TEST_F(RuntimeTurnoSsh, AnExistingFileOfTheSameNameFailsTheTurnBeforeTheClientStarts) {
+    const QString id = u"0123456789abcdef01234567"_s;
+    RuntimeOficialTransport::_idDoPedidoParaTeste() = [id] { return id; };
+    const QString pasta = u"/tmp/lumora-runtime-"_s + id;
+    QDir().mkpath(pasta);
+    QFile f(pasta + u"/pedido"_s);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("de outra pessoa");
+    f.close();
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_TRUE(erroDe(c).startsWith(u"Não consegui executar o cliente no servidor.: "_s)) << erroDe(c);
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_EQ(ler(pasta + u"/pedido"_s), "de outra pessoa");
+    QDir(pasta).removeRecursively();
+
+    // The same with a link where the request file goes: nothing is written through it.
+    QDir().mkpath(pasta);
+    const QString alvo = raiz.path() + u"/alvo"_s;
+    QFile::link(alvo, pasta + u"/pedido"_s);
+    const apoio::Coleta l = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(l.tipos(), QStringList{u"error"_s});
+    EXPECT_TRUE(erroDe(l).startsWith(u"Não consegui executar o cliente no servidor.: "_s)) << erroDe(l);
+    EXPECT_FALSE(QFileInfo::exists(alvo));
+    QDir(pasta).removeRecursively();
+}
+
+TEST_F(RuntimeTurnoSsh, AHostDroppingMidTurnEndsItWithAFailedExitAndTheTurnStillEnds) {
+    // The client ends its own SSH connection: it walks up to the session's sshd and kills it.
+    instalar(u"codex"_s,
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Oi\"}}'\n"
+             "p=$$\nwhile [ \"$p\" -gt 1 ]; do\n"
+             "  c=$(cat /proc/$p/comm); [ \"$c\" = sshd ] && { kill -9 $p; break; }\n"
+             "  p=$(awk '{print $4}' /proc/$p/stat)\ndone\nsleep 5\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().remocaoMs = 500;
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_FALSE(c.tipos().isEmpty());
+    EXPECT_EQ(c.tipos().last(), u"error");
+    EXPECT_EQ(c.tipos().count(u"error"_s), 1);
+    EXPECT_EQ(erroDe(c), u"codex encerrou com erro no servidor.");
+    // The host could not be cleaned; what the turn left there goes with the test.
+    for (const QString& p : pastasDePedido())
+        if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
+}
+
+TEST_F(RuntimeTurnoSsh, AHostThatStopsAnsweringIsLeftBehindAndEveryRemovalGivesUpInTime) {
+    // The client freezes the session's sshd (SIGSTOP): the connection stays open and answers
+    // nothing, neither the output, nor the stop, nor any removal of the cleanup.
+    instalar(
+        u"codex"_s,
+        "p=$$\nwhile [ \"$p\" -gt 1 ]; do\n"
+        "  c=$(cat /proc/$p/comm); [ \"$c\" = sshd ] && { echo $p > \"$REG/sshd\"; kill -STOP $p; break; }\n"
+        "  p=$(awk '{print $4}' /proc/$p/stat)\ndone\nsleep 30\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'000;
+    RuntimeOficialTransport::limitesDoTurnoRemoto().remocaoMs = 300;
+    QElapsedTimer relogioDoTurno;
+    relogioDoTurno.start();
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    // Each request to the frozen server would otherwise wait for the connection's own 20 s.
+    EXPECT_LT(relogioDoTurno.elapsed(), 15'000) << "the cleanup waited for the frozen host";
+    const QString sshdDaSessao = QString::fromUtf8(ler(registro(u"sshd"_s))).trimmed();
+    EXPECT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+    // The frozen session goes with the test, and so does what the turn could not remove.
+    ASSERT_FALSE(sshdDaSessao.isEmpty());
+    ::kill(pid_t(sshdDaSessao.toLongLong()), SIGKILL);
+    for (const QString& p : pastasDePedido())
+        if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
+}
+
+TEST_F(RuntimeTurnoSshSemModos, AHostThatWillNotSetTheModeFailsTheTurnBeforeTheClientStarts) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c),
+              u"Não consegui executar o cliente no servidor.: A proteção de arquivos está incompleta.");
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSshArquivosLentos, ATerminalThatReconnectsDuringTheTurnIsNoLongerTrusted) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    // While the turn waits for the file session, the terminal connects again: a new client.
+    const std::shared_ptr<ClienteSsh> antes = terminal->clienteSsh();
+    QTimer religar;
+    religar.setSingleShot(true);
+    bool religou = false;
+    QObject::connect(&religar, &QTimer::timeout, [&] {
+        auto conectar = [](std::shared_ptr<Terminal> t, Servidor s, bool* feito) -> QCoro::Task<> {
+            try {
+                co_await t->conectar(s);
+            } catch (...) {
+            }
+            *feito = true;
+        };
+        assincrono::soltar(
+            conectar(terminal, Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()},
+                     &religou),
+            u"[teste] "_s);
+    });
+    religar.start(300);
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c),
+              u"Não consegui executar o cliente no servidor.: A proteção de arquivos está incompleta.");
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    ASSERT_TRUE(apoio::girarAte([&] { return religou; }, 30'000));
+    EXPECT_NE(terminal->clienteSsh(), antes);
+    for (const QString& p : pastasDePedido())
+        if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
+}
+
+TEST_F(RuntimeTurnoSshArquivosLentos, AFileChannelThatDoesNotAnswerInTimeFailsTheTurn) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs = 500;
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
+                         u"respondeu a tempo.");
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    // The folder the late answer made is removed by the cleanup queued behind it.
+    EXPECT_TRUE(apoio::girarAte([&] { return pastasDePedido() == pastasAntes; }, 10'000));
+}
