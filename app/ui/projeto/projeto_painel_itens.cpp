@@ -695,7 +695,6 @@ QListWidgetItem* ProjetoPainel::_linhaDoNome(int profundidade) {
     auto* linha = new QListWidgetItem(_lista);
     linha->setFlags(Qt::ItemIsEnabled);
     linha->setData(Qt::UserRole + 5, true);
-    linha->setSizeHint(QSize(0, 34));
     auto* caixa = new QWidget;
     caixa->setObjectName(u"linha-do-nome"_s);
     caixa->setAutoFillBackground(true);
@@ -731,6 +730,8 @@ QListWidgetItem* ProjetoPainel::_linhaDoNome(int profundidade) {
     cancelar->setObjectName(u"cancelar-nome"_s);
     connect(cancelar, &QToolButton::clicked, this, [this] { cancelarEdicao(); });
     fila->addWidget(cancelar);
+    // At least 34 high, and never lower than what its field and buttons need.
+    linha->setSizeHint(QSize(caixa->sizeHint().width(), std::max(34, caixa->sizeHint().height())));
     _lista->setItemWidget(linha, caixa);
     campo->setFocus();
     return linha;
