@@ -439,6 +439,11 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         },
         _corpo);
     _edicao->setVisible(false);
+    // "Abrir em" on the path bar: the code editors of this computer, for a folder that is here.
+    if (projeto_painel::podeAbrirEmIde(_projeto))
+        _edicao->definirAbrirEmIde([eu](QWidget* ancora) {
+            if (eu) assincrono::soltar(eu->abrirEmIde(ancora), QStringLiteral("[projeto] abrir em: "));
+        });
     linha->addWidget(_edicao, 1);
     connect(_edicao, &EditorDeArquivo::abriu, this, [this](const QString& caminho) {
         // The tree's row of the open file is the chosen one.
