@@ -477,6 +477,15 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     _status = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
     _status->setObjectName(u"editor-status"_s);
     linhaDeStatus->addWidget(_status);
+    _problemas = new QToolButton(status);
+    _problemas->setObjectName(u"editor-problemas"_s);
+    _problemas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _problemas->setAutoRaise(true);
+    _problemas->setVisible(false);
+    connect(_problemas, &QToolButton::clicked, this, [this] {
+        if (_analisarProblemas) _analisarProblemas();
+    });
+    linhaDeStatus->addWidget(_problemas);
     _posicao = new LinhaCortadaDoEditor(status);
     _posicao->setFont(tema::atual().fonte(tema::Papel::legenda));
     {
@@ -901,4 +910,19 @@ void EditorDeArquivo::_posicionarMinimapa() {
 bool EditorDeArquivo::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _codigo && evento->type() == QEvent::Resize && _minimapa) _posicionarMinimapa();
     return QWidget::eventFilter(objeto, evento);
+}
+
+void EditorDeArquivo::definirAnalisarProblemas(std::function<void()> analisar) {
+    _analisarProblemas = std::move(analisar);
+    _problemas->setVisible(_analisarProblemas != nullptr);
+    mostrarProblemas(0, false);
+}
+
+void EditorDeArquivo::mostrarProblemas(qsizetype total, bool analisando) {
+    const tema::Cores& c = tema::atual().cores();
+    _problemas->setEnabled(!analisando);
+    _problemas->setIcon(analisando   ? recursos::iconeDaInterface(u"ampulheta"_s, c.naSuperficieVariante)
+                        : total == 0 ? recursos::iconeDaInterface(u"check"_s, QColor(0xFF1F9D55))
+                                     : recursos::iconeDaInterface(u"erro"_s, c.erro));
+    _problemas->setText(idioma::t(u"Problemas %1"_s).arg(total));
 }

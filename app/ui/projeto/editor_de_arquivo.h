@@ -141,6 +141,10 @@ public:
     // The minimap over the code's right side (off for every new editor).
     void alternarMinimapa();
     bool minimapaVisivel() const;
+    // The status line's problems chip: what it starts (none hides it), then the count of the
+    // last list and whether an analysis runs (the chip waits meanwhile).
+    void definirAnalisarProblemas(std::function<void()> analisar);
+    void mostrarProblemas(qsizetype total, bool analisando);
 
 Q_SIGNALS:
     void abriu(QString caminho);
@@ -180,6 +184,8 @@ private:
     QLabel* _posicao = nullptr;
     QLabel* _naoSalvo = nullptr;
     QToolButton* _abrirEm = nullptr;
+    QToolButton* _problemas = nullptr;
+    std::function<void()> _analisarProblemas;
     QToolButton* _botaoDoMinimapa = nullptr;
     QWidget* _minimapa = nullptr;
     std::function<void(QWidget*)> _abrirEmIde;

@@ -444,6 +444,11 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         _edicao->definirAbrirEmIde([eu](QWidget* ancora) {
             if (eu) assincrono::soltar(eu->abrirEmIde(ancora), QStringLiteral("[projeto] abrir em: "));
         });
+    // The problems of the open file: only a project of this computer is analysed.
+    if (!_projeto.remoto() && !_projeto.naRede())
+        _edicao->definirAnalisarProblemas([eu] {
+            if (eu) assincrono::soltar(eu->analisarProblemas(), QStringLiteral("[projeto] problemas: "));
+        });
     linha->addWidget(_edicao, 1);
     connect(_edicao, &EditorDeArquivo::abriu, this, [this](const QString& caminho) {
         // The tree's row of the open file is the chosen one.

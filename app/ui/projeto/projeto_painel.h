@@ -230,6 +230,11 @@ public:
         std::optional<QByteArray> bytes;
     };
     QCoro::Task<> receberArquivosDoSistema(QList<ArquivoSoltado> arquivos);
+    // Asks the language server for the problems of the editor's open file (saved first) and
+    // shows them in the problems panel; the chosen one puts the editor's cursor on it.
+    QCoro::Task<> analisarProblemas();
+    const QList<ProblemaCodigo>& problemasDoEditor() const { return _problemasDoEditor; }
+    bool analisando() const { return _analisando; }
 
 Q_SIGNALS:
     void fechar();
@@ -289,6 +294,8 @@ private:
     QPointer<QLineEdit> _campoDoNome;
     QString _erroDoNome;
     QList<MudancaObservada> _mudancas;
+    QList<ProblemaCodigo> _problemasDoEditor;
+    bool _analisando = false;
     QString _conversaId;
     bool _escopoConversa = false;
     QStringList _expandidas;

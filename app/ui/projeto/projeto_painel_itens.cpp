@@ -10,6 +10,7 @@
 #include "core/documentos/documentos.h"
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/lsp/lsp.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
@@ -30,6 +31,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/projeto/editor_de_arquivo.h"
+#include "ui/projeto/problemas_do_projeto.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -826,4 +828,46 @@ bool ProjetoPainel::_filtroDoArrasto(QEvent* evento) {
     default:
         return false;
     }
+}
+
+// ---- The problems of the open file
+
+QCoro::Task<> ProjetoPainel::analisarProblemas() {
+    QPointer<ProjetoPainel> eu = this;
+    if (_projeto.remoto() || _projeto.naRede() || !_edicao->aberto() || _analisando) co_return;
+    if (_edicao->alterado()) {
+        _avisar(idioma::t(u"Salve o arquivo antes de analisar."_s));
+        co_return;
+    }
+    const QString raiz = _projeto.caminho;
+    const QString arquivo = _edicao->caminho();
+    const QString relativo = _relativo(arquivo);
+    _analisando = true;
+    _edicao->mostrarProblemas(_problemasDoEditor.size(), true);
+    QString falha;
+    QList<ProblemaCodigo> achados;
+    try {
+        Lsp& lsp = Lsp::instance();
+        if (!lsp.descobrir(arquivo)) throw ErroDeEstado(lsp.mensagemIndisponivel(arquivo));
+        const ResultadoLsp r = co_await lsp.diagnosticar(raiz, relativo);
+        achados = servicos_desenvolvimento::problemasDoLsp(r.dados, relativo);
+    } catch (const std::exception& e) {
+        falha = textoDaFalhaDoItem(e);
+    }
+    if (!eu) co_return;
+    _analisando = false;
+    if (!falha.isEmpty()) {
+        // The old list stays.
+        _edicao->mostrarProblemas(_problemasDoEditor.size(), false);
+        if (isVisible()) _avisar(falha);
+        co_return;
+    }
+    _problemasDoEditor = achados;
+    _edicao->mostrarProblemas(_problemasDoEditor.size(), false);
+    Q_EMIT diagnosticado();
+    if (!isVisible()) co_return;
+    const std::optional<ProblemaCodigo> escolhido =
+        co_await problemas_do_projeto::mostrar(this, _problemasDoEditor);
+    if (!eu || !escolhido || _edicao->caminho() != arquivo) co_return;
+    _edicao->irParaPosicao(escolhido->linha, escolhido->coluna);
 }
