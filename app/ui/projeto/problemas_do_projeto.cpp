@@ -152,12 +152,15 @@ QCoro::Task<std::optional<ProblemaCodigo>> mostrar(QWidget* contexto, QList<Prob
     const QList<ProblemaCodigo> lista = problemas;
     co_await largura::abrirPainel(
         contexto,
-        [lista, escolhido](largura::Painel& painel) -> QWidget* {
+        [lista, escolhido, altura = opcoes.altura](largura::Painel& painel) -> QWidget* {
             QPointer<largura::Painel> p = &painel;
-            return new PainelDeProblemas(lista, [p, escolhido](ProblemaCodigo problema) {
+            auto* conteudo = new PainelDeProblemas(lista, [p, escolhido](ProblemaCodigo problema) {
                 *escolhido = problema;
                 if (p) p->fechar(QVariant(true));
             });
+            // The panel takes its whole height, whatever the list holds.
+            conteudo->setMinimumHeight(altura - 2 * tema::espaco::g);
+            return conteudo;
         },
         opcoes);
     co_return *escolhido;

@@ -177,6 +177,21 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
                 [this] { assincrono::soltar(abrirBuscaRapida(), QStringLiteral("[projeto] busca rápida: ")); });
         topo->addWidget(buscar);
     }
+    if (_projeto.onde == QStringLiteral("local") && !_projeto.remoto() && !_projeto.naRede()) {
+        auto* execucoes = componentes::botaoDeIcone(QStringLiteral("play"),
+                                                    idioma::t(QStringLiteral("Executar e depurar")), this);
+        execucoes->setObjectName(QStringLiteral("executar-e-depurar"));
+        connect(execucoes, &QToolButton::clicked, this, [this] {
+            assincrono::soltar(abrirExecucoesProjeto(), QStringLiteral("[projeto] execuções: "));
+        });
+        topo->addWidget(execucoes);
+        auto* testes = componentes::botaoDeIcone(QStringLiteral("frasco"),
+                                                 idioma::t(QStringLiteral("Testes do projeto")), this);
+        testes->setObjectName(QStringLiteral("testes-do-projeto"));
+        connect(testes, &QToolButton::clicked, this,
+                [this] { assincrono::soltar(abrirTestesProjeto(), QStringLiteral("[projeto] testes: ")); });
+        topo->addWidget(testes);
+    }
     auto* fecharBotao = new QToolButton(this);
     fecharBotao->setObjectName(QStringLiteral("fechar"));
     fecharBotao->setIcon(recursos::iconeDaInterface(QStringLiteral("fechar"), c.naSuperficieVariante));
@@ -1139,6 +1154,11 @@ QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaO
     return estadoDaPromocao + u'|' + partes.join(u'|');
 }
 
+QString nomeDaPastaRemota(const QString& caminho) {
+    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
+    return partes.isEmpty() ? caminho : partes.last();
+}
+
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
     seletorDePasta() = std::move(seletor);
 }
@@ -1544,9 +1564,8 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     if (!resposta || !resposta->toBool() || !dono) co_return;
     const QString caminho = escolhido->trimmed();
     if (caminho.isEmpty()) co_return;
-    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
     Projeto novo;
-    novo.nome = partes.isEmpty() ? caminho : partes.last();
+    novo.nome = nomeDaPastaRemota(caminho);
     novo.caminho = caminho;
     novo.onde = QStringLiteral("ssh");
     novo.host = host;

@@ -30,6 +30,7 @@
 #include <optional>
 
 class EditorDeArquivo;
+struct ConfiguracaoExecucaoProjeto;
 class QDialog;
 class QLineEdit;
 class QLabel;
@@ -106,6 +107,9 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = ser
 // work of the project runs, and dropped when the local account changed or the work started
 // meanwhile (the registry asks again right before it writes).
 QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto);
+// The name a folder on a server opens under: its last non-empty segment ("/srv/app/" gives
+// "app"), the whole path when it has none ("/" stays "/").
+QString nomeDaPastaRemota(const QString& caminho);
 // Test-only: stands in for the system's folder picker (answers the chosen folder, or an
 // empty text when the person gave up).
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
@@ -234,6 +238,16 @@ public:
     // shows them in the problems panel; the chosen one puts the editor's cursor on it.
     QCoro::Task<> analisarProblemas();
     const QList<ProblemaCodigo>& problemasDoEditor() const { return _problemasDoEditor; }
+    // ---- Runs and tests of a project of this computer (projeto_painel_execucoes.cpp)
+    // The run configurations list; the chosen one runs after a question that shows its command.
+    QCoro::Task<> abrirExecucoesProjeto();
+    QCoro::Task<> rodarConfiguracaoProjeto(ConfiguracaoExecucaoProjeto configuracao, bool depurar);
+    // The tests panel: test files, detected commands, the last run and its coverage.
+    QCoro::Task<> abrirTestesProjeto();
+    QCoro::Task<> rodarTesteProjeto(QString comando);
+    // The coverage the tests panel last showed: its records and overall percentage.
+    qsizetype registrosDeCobertura() const { return _registrosDeCobertura; }
+    std::optional<double> percentualDeCobertura() const { return _percentualDeCobertura; }
     bool analisando() const { return _analisando; }
 
 Q_SIGNALS:
@@ -295,6 +309,8 @@ private:
     QString _erroDoNome;
     QList<MudancaObservada> _mudancas;
     QList<ProblemaCodigo> _problemasDoEditor;
+    qsizetype _registrosDeCobertura = 0;
+    std::optional<double> _percentualDeCobertura;
     bool _analisando = false;
     QString _conversaId;
     bool _escopoConversa = false;
