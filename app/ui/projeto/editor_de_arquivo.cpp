@@ -13,6 +13,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/navegacao/largura.h"
+#include "ui/projeto/barra_editor_previa.h"
 #include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
@@ -339,6 +341,15 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
 
+    _barraCompacta = new BarraEditorPrevia([this] { assincrono::soltar(fechar(), u"[editor] fechar: "_s); },
+                                           [this] { assincrono::soltar(salvar(), u"[editor] salvar: "_s); },
+                                           [this](DestinoPrevia destino, QWidget* ancora) {
+                                               if (_testar) _testar(destino, ancora);
+                                           },
+                                           this);
+    _salvar = _barraCompacta->salvar();
+    coluna->addWidget(_barraCompacta);
+
     auto* barra = new QHBoxLayout;
     barra->setContentsMargins(tema::espaco::p, 2, tema::espaco::p, 2);
     barra->setSpacing(2);
@@ -368,11 +379,6 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
         if (_abrirEmIde) _abrirEmIde(_abrirEm);
     });
     caminhoBarra->addWidget(_abrirEm);
-    auto* fecharBotao = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar arquivo"_s), this);
-    fecharBotao->setObjectName(u"editor-fechar"_s);
-    connect(fecharBotao, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(fechar(), u"[editor] fechar: "_s); });
-    caminhoBarra->addWidget(fecharBotao);
     coluna->addLayout(caminhoBarra);
     barra = new QHBoxLayout;
     barra->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 2);
@@ -388,14 +394,6 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     connect(_comparar, &QToolButton::clicked, this,
             [this] { assincrono::soltar(compararAlteracoes(), u"[editor] comparar: "_s); });
     barra->addWidget(_comparar);
-    _salvar = new QToolButton(this);
-    _salvar->setText(idioma::t(u"Salvar"_s));
-    _salvar->setToolTip(idioma::t(u"Salvar (Ctrl+S)"_s));
-    _salvar->setAutoRaise(true);
-    _salvar->setObjectName(u"editor-salvar"_s);
-    connect(_salvar, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(salvar(), u"[editor] salvar: "_s); });
-    barra->addWidget(_salvar);
     coluna->addLayout(barra);
     coluna->addWidget(componentes::divisor(this));
 
@@ -853,7 +851,8 @@ void EditorDeArquivo::_restaurarPosicao(const QString& caminho) {
 void EditorDeArquivo::_atualizar() {
     const bool editavel = _podeEditar();
     _codigo->setReadOnly(!editavel || !aberto());
-    _salvar->setEnabled(aberto() && editavel && alterado() && !_salvando);
+    _barraCompacta->definir({aberto() ? QFileInfo(_caminho).fileName() : QString(), aberto() && alterado(),
+                             _salvando, aberto() && editavel});
     _comparar->setEnabled(alterado());
     _naoSalvo->setVisible(aberto() && alterado());
     const tema::Cores& c = tema::atual().cores();
@@ -925,4 +924,8 @@ void EditorDeArquivo::mostrarProblemas(qsizetype total, bool analisando) {
                         : total == 0 ? recursos::iconeDaInterface(u"check"_s, QColor(0xFF1F9D55))
                                      : recursos::iconeDaInterface(u"erro"_s, c.erro));
     _problemas->setText(idioma::t(u"Problemas %1"_s).arg(total));
+}
+
+void EditorDeArquivo::definirTestar(std::function<void(DestinoPrevia, QWidget*)> testar) {
+    _testar = std::move(testar);
 }

@@ -7,6 +7,7 @@
 // that are not UTF-8 is shown but never written back: its text is not the file. Scroll
 // positions are remembered per conversation, project and file while the program runs.
 
+#include "core/documentos/previa.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/projetos/projeto.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class BarraEditorPrevia;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -144,6 +146,8 @@ public:
     // The status line's problems chip: what it starts (none hides it), then the count of the
     // last list and whether an analysis runs (the chip waits meanwhile).
     void definirAnalisarProblemas(std::function<void()> analisar);
+    // What the compact bar's "Testar arquivo" does for a page (the destination and the button).
+    void definirTestar(std::function<void(DestinoPrevia, QWidget*)> testar);
     void mostrarProblemas(qsizetype total, bool analisando);
 
 Q_SIGNALS:
@@ -185,6 +189,8 @@ private:
     QLabel* _naoSalvo = nullptr;
     QToolButton* _abrirEm = nullptr;
     QToolButton* _problemas = nullptr;
+    BarraEditorPrevia* _barraCompacta = nullptr;
+    std::function<void(DestinoPrevia, QWidget*)> _testar;
     std::function<void()> _analisarProblemas;
     QToolButton* _botaoDoMinimapa = nullptr;
     QWidget* _minimapa = nullptr;

@@ -459,6 +459,10 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         _edicao->definirAbrirEmIde([eu](QWidget* ancora) {
             if (eu) assincrono::soltar(eu->abrirEmIde(ancora), QStringLiteral("[projeto] abrir em: "));
         });
+    // A page open in the editor is tried out with its unsaved text.
+    _edicao->definirTestar([eu](DestinoPrevia destino, QWidget* ancora) {
+        if (eu) assincrono::soltar(eu->testarArquivo(destino, ancora), QStringLiteral("[projeto] testar: "));
+    });
     // The problems of the open file: only a project of this computer is analysed.
     if (!_projeto.remoto() && !_projeto.naRede())
         _edicao->definirAnalisarProblemas([eu] {
