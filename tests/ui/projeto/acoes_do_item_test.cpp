@@ -128,6 +128,16 @@ TEST(MenuDoItem, ParentsInsidePathsAndTextKinds) {
         EXPECT_FALSE(acoes_do_item::arquivoTextual(nome)) << nome.toStdString();
 }
 
+TEST(PastaNoServidor, AFolderOpensUnderItsLastSegment) {
+    const QList<std::pair<QString, QString>> casos{{u"/srv/app/"_s, u"app"_s},
+                                                   {u"/srv/app"_s, u"app"_s},
+                                                   {u"/"_s, u"/"_s},
+                                                   {u"//"_s, u"//"_s},
+                                                   {u"/home/ana/meu projeto"_s, u"meu projeto"_s}};
+    for (const auto& [caminho, nome] : casos)
+        EXPECT_EQ(projeto_painel::nomeDaPastaRemota(caminho), nome) << caminho.toStdString();
+}
+
 namespace {
 
 class AcoesDoItem : public ::testing::Test {
