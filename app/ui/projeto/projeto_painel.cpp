@@ -40,6 +40,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -430,6 +431,7 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
     // in to be added at the root.
     _lista->viewport()->setAcceptDrops(true);
     _lista->viewport()->installEventFilter(this);
+    _lista->installEventFilter(this);
     arvore->addWidget(_lista, 1);
     _vazio = componentes::textoSimples(QString(), tema::Papel::corpo, c.naSuperficieVariante);
     _vazio->setObjectName(QStringLiteral("arvore-vazia"));
@@ -487,6 +489,19 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
 bool ProjetoPainel::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _corpo && evento->type() == QEvent::Resize) _disporCorpo();
     if (_lista && objeto == _lista->viewport() && _filtroDoArrasto(evento)) return true;
+    // The Menu key, or Shift+F10, opens the chosen row's menu at the row's centre.
+    if (_lista && objeto == _lista && evento->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        const bool menu = tecla->key() == Qt::Key_Menu ||
+                          (tecla->key() == Qt::Key_F10 && tecla->modifiers() == Qt::ShiftModifier);
+        QListWidgetItem* item = _lista->currentItem();
+        if (menu && item && !item->data(Qt::UserRole + 3).toString().isEmpty()) {
+            const QPoint centro = _lista->visualItemRect(item).center();
+            assincrono::soltar(abrirMenuDaLinha(item, _lista->viewport()->mapToGlobal(centro)),
+                               QStringLiteral("[projeto] menu: "));
+            return true;
+        }
+    }
     return QWidget::eventFilter(objeto, evento);
 }
 

@@ -233,6 +233,15 @@ TEST_F(AcoesDoItem, TheRowsMenuOpensAtThePointerAndActsOnlyWhileThePanelIsTheSam
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), em(u"a.txt"_s));
 
+    // Shift+F10 on the chosen row opens its menu too.
+    p->lista()->setCurrentItem(linha(*p, u"index.html"_s));
+    p->lista()->setFocus();
+    QTest::keyClick(p->lista(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(apoio::girarAte([&] { return (aberto = p->window()->findChild<MenuAberto*>()) != nullptr; }));
+    EXPECT_TRUE(aberto->cartao()->findChild<QWidget*>(u"item-abrir-no-lumora"_s));
+    aberto->fechar();
+    apoio::girarAte([&] { return p->window()->findChild<MenuAberto*>() == nullptr; });
+
     // The local account changes while the menu is open: "Excluir" picked afterwards does nothing.
     tema::aplicar(tema::Modo::escuro, 1.0);
     fim = false;
@@ -380,7 +389,20 @@ TEST_F(AcoesDoItem, FilesDroppedFromTheSystemLandAtTheRootUntilTheFirstRefusal) 
     // Exactly 20 MiB goes in; one byte more is refused before it is read.
     const QString justo = arquivo(u"justo.bin"_s, 20'971'520);
     const QString grande = arquivo(u"grande.bin"_s, 20'971'521);
-    apoio::aguardar(p->receberArquivosDoSistema({{u"justo.bin"_s, justo, {}, {}}}));
+    {
+        // While a drop is written the panel is busy: no changing entries, and a second drop is ignored.
+        auto escrevendo = p->receberArquivosDoSistema({{u"justo.bin"_s, justo, {}, {}}});
+        EXPECT_TRUE(p->ocupado());
+        EXPECT_FALSE(p->podeEditar());
+        const QStringList durante = rotulos(p->opcoesDaLinha(linha(*p, u"src"_s)));
+        EXPECT_FALSE(durante.contains(u"Excluir"_s) || durante.contains(u"Renomear"_s) ||
+                     durante.contains(u"Novo arquivo aqui"_s))
+            << durante.join(u", "_s).toStdString();
+        apoio::aguardar(p->receberArquivosDoSistema({{u"outro.txt"_s, {}, 1, "x"}}));
+        apoio::aguardar(std::move(escrevendo));
+    }
+    EXPECT_FALSE(QFileInfo::exists(em(u"outro.txt"_s))) << "dropped while busy";
+    EXPECT_FALSE(p->ocupado());
     EXPECT_EQ(QFileInfo(em(u"justo.bin"_s)).size(), 20'971'520);
     EXPECT_TRUE(linha(*p, u"justo.bin"_s)) << "the root was listed again";
     apoio::aguardar(p->receberArquivosDoSistema({{u"grande.bin"_s, grande, {}, {}}}));
