@@ -76,7 +76,20 @@ public:
         // A file the conversation's latest task changed: a letter in a tinted box at the
         // row's end and a border in its colour at the row's left.
         if (!mudanca.isEmpty()) o.rect.adjust(0, 0, -26, 0);
+        // A folder an accepted drag hovers: tinted, with a bar in the primary colour.
+        if (indice.data(Qt::UserRole + 7).toBool()) {
+            const tema::Cores& c = tema::atual().cores();
+            p->fillRect(opcao.rect, componentes::comAlfa(c.containerPrimario, 0.72));
+            p->fillRect(QRect(opcao.rect.left(), opcao.rect.top(), 3, opcao.rect.height()), c.primaria);
+        }
+        // The row being dragged stays in place, faded.
+        const bool arrastada = indice.data(Qt::UserRole + 8).toBool();
+        if (arrastada) {
+            p->save();
+            p->setOpacity(0.36);
+        }
         QStyledItemDelegate::paint(p, o, indice);
+        if (arrastada) p->restore();
         if (mudanca.isEmpty()) return;
         const QColor cor = mudanca == u"A"   ? QColor(0xFF1F9D55)
                            : mudanca == u"M" ? QColor(0xFFD97706)

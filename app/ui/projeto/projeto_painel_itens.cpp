@@ -772,12 +772,19 @@ bool ProjetoPainel::_filtroDoArrasto(QEvent* evento) {
             u"background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:6px;"_s.arg(
                 c.containerMaisAlto.name(), c.naSuperficie.name(), c.contornoVariante.name()));
         cartao.adjustSize();
+        QListWidgetItem* origem = _lista->itemAt(_inicioDoArrasto);
+        if (origem) origem->setData(Qt::UserRole + 8, true);
         auto* arrasto = new QDrag(this);
         auto* dados = new QMimeData;
         dados->setData(QString::fromLatin1(kTipoDoItemArrastado), item->caminho.toUtf8());
         arrasto->setMimeData(dados);
         arrasto->setPixmap(cartao.grab());
         arrasto->exec(Qt::MoveAction);
+        // The list may have been drawn again meanwhile: every mark goes.
+        for (int i = 0; i < _lista->count(); ++i) {
+            _lista->item(i)->setData(Qt::UserRole + 8, false);
+            _lista->item(i)->setData(Qt::UserRole + 7, false);
+        }
         return true;
     }
     case QEvent::DragEnter:
@@ -797,14 +804,22 @@ bool ProjetoPainel::_filtroDoArrasto(QEvent* evento) {
         } else if (e->mimeData()->hasUrls()) {
             aceita = !_ocupado;
         }
+        for (int i = 0; i < _lista->count(); ++i)
+            _lista->item(i)->setData(Qt::UserRole + 7, aceita && naPasta && _lista->item(i) == linha);
         if (aceita)
             e->acceptProposedAction();
         else
             e->ignore();
         return true;
     }
+    case QEvent::DragLeave:
+        for (int i = 0; i < _lista->count(); ++i)
+            _lista->item(i)->setData(Qt::UserRole + 7, false);
+        return false;
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(evento);
+        for (int i = 0; i < _lista->count(); ++i)
+            _lista->item(i)->setData(Qt::UserRole + 7, false);
         QListWidgetItem* linha = _lista->itemAt(e->position().toPoint());
         const bool naPasta = linha && linha->data(Qt::UserRole + 1).toBool();
         if (e->mimeData()->hasFormat(QString::fromLatin1(kTipoDoItemArrastado))) {

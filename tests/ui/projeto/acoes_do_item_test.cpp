@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
@@ -461,6 +462,41 @@ TEST_F(AcoesDoItem, AMoveStaysInsideTheProjectAndAFolderNeverGoesIntoItself) {
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"main.py movido com segurança"_s))
         << avisos().toStdString();
     EXPECT_FALSE(p->ocupado());
+}
+
+TEST_F(AcoesDoItem, ADraggedRowIsTakenByAnotherFolderAndRefusedByItself) {
+    auto p = painel();
+    QWidget* vista = p->lista()->viewport();
+    const auto centro = [&](const QString& relativo) {
+        return p->lista()->visualItemRect(linha(*p, relativo)).center();
+    };
+    const auto arrastar = [&](const QString& origem, const QString& sobre) {
+        QMimeData dados;
+        dados.setData(u"application/x-lumora-item-do-projeto"_s, origem.toUtf8());
+        QDragEnterEvent e(centro(sobre), Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vista, &e);
+        return e.isAccepted();
+    };
+    ASSERT_TRUE(linha(*p, u"srcx"_s));
+    EXPECT_FALSE(arrastar(em(u"src"_s), u"src"_s)) << "a folder onto its own row";
+    EXPECT_TRUE(arrastar(em(u"a.txt"_s), u"srcx"_s));
+    EXPECT_TRUE(linha(*p, u"srcx"_s)->data(Qt::UserRole + 7).toBool())
+        << "the folder under the drag is marked";
+    EXPECT_FALSE(arrastar(em(u"a.txt"_s), u"index.html"_s)) << "a file row takes no drop";
+    EXPECT_FALSE(linha(*p, u"srcx"_s)->data(Qt::UserRole + 7).toBool());
+    // The files door not set to allow: no row takes a drag.
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    EXPECT_FALSE(arrastar(em(u"a.txt"_s), u"srcx"_s));
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+
+    QMimeData dados;
+    dados.setData(u"application/x-lumora-item-do-projeto"_s, em(u"a.txt"_s).toUtf8());
+    QDropEvent solta(QPointF(centro(u"srcx"_s)), Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vista, &solta);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return QFileInfo(em(u"srcx/a.txt"_s)).isFile() && !p->ocupado(); }, 10'000))
+        << avisos().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(em(u"a.txt"_s)));
 }
 
 TEST_F(AcoesDoItem, TestingAFileStartsATaskTitledAfterIt) {
