@@ -16,6 +16,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
+#include "plataforma/abrir_externo.h"
 #include "ui/arquivos/image_viewer.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
@@ -622,6 +623,32 @@ TEST_F(AcoesDoItem, AbrirEmStartsTheChosenEditorAtTheFile) {
     apoio::aguardar(p->editarArquivo(em(u"a.txt"_s)));
     EXPECT_EQ(escolher(codigo, std::nullopt),
               (QStringList{u"--reuse-window"_s, raiz, u"--goto"_s, em(u"a.txt"_s)}));
+
+    // "Abrir pasta no sistema" and "Mostrar na pasta" hand the folder to the desktop; a refusal says so.
+    QList<QUrl> entregues;
+    bool aceita = true;
+    abrir_externo::abridor() = [&](const QUrl& url) {
+        entregues << url;
+        return aceita;
+    };
+    bool fim = false;
+    auto t = [&]() -> QCoro::Task<> {
+        co_await p->abrirEmIde(p.get());
+        fim = true;
+    }();
+    MenuAberto* aberto = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] { return (aberto = p->window()->findChild<MenuAberto*>()) != nullptr; }));
+    QTest::mouseClick(aberto->cartao()->findChild<QWidget*>(u"pasta-sistema"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
+    apoio::aguardar(p->alternarPasta(em(u"src"_s)));
+    apoio::aguardar(p->acaoItem(em(u"src/main.py"_s), AcaoItem::mostrarNaPasta));
+    EXPECT_EQ(entregues, (QList<QUrl>{QUrl::fromLocalFile(raiz), QUrl::fromLocalFile(em(u"src"_s))}));
+    aceita = false;
+    AvisoNoTopo::esconderAvisos();
+    p->abrirPastaNoSistema();
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não consegui abrir a pasta"_s))
+        << avisos().toStdString();
+    abrir_externo::reiniciarParaTeste();
 }
 
 TEST_F(AcoesDoItem, ALocalFileIsSavedFromItselfAndALinkOutOfTheProjectIsNot) {
