@@ -306,6 +306,58 @@ private:
     QList<double> _barras;
 };
 
+// The code field, with the geometry of its visible lines open to the line ruler beside it.
+class CampoDeCodigoDoEditor : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QTextBlock primeiroVisivel() const { return firstVisibleBlock(); }
+    QRectF geometria(const QTextBlock& bloco) const {
+        return blockBoundingGeometry(bloco).translated(contentOffset());
+    }
+};
+
+// The line numbers beside the code: one a line, the cursor's bold in the accent colour, moving
+// with the code's vertical scroll (it cannot be scrolled itself).
+class ReguaDoEditorDeArquivo : public QWidget {
+public:
+    explicit ReguaDoEditorDeArquivo(CampoDeCodigoDoEditor* campo, QWidget* pai)
+        : QWidget(pai), _campo(campo) {
+        setObjectName(u"editor-regua-linhas"_s);
+        setFixedWidth(54);
+        connect(campo, &QPlainTextEdit::updateRequest, this, [this] { update(); });
+        connect(campo, &QPlainTextEdit::cursorPositionChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const tema::Cores& c = tema::atual().cores();
+        const bool escuro = tema::atual().escuro();
+        QPainter p(this);
+        p.fillRect(rect(), componentes::comAlfa(c.naSuperficie, escuro ? 0.055 : 0.025));
+        p.fillRect(QRect(width() - 1, 0, 1, height()), c.divisor);
+        const QColor destaque = escuro ? QColor(0xFF82AAFF) : QColor(0xFF0969DA);
+        const int atual = _campo->textCursor().blockNumber();
+        QFont fonte = _campo->font();
+        // The code's text area and the ruler are siblings: their tops compared on the screen.
+        const int topoDoCampo =
+            _campo->viewport()->mapToGlobal(QPoint(0, 0)).y() - mapToGlobal(QPoint(0, 0)).y();
+        for (QTextBlock b = _campo->primeiroVisivel(); b.isValid(); b = b.next()) {
+            const QRectF g = _campo->geometria(b);
+            const int y = topoDoCampo + int(g.top());
+            if (y > height()) break;
+            fonte.setBold(b.blockNumber() == atual);
+            p.setFont(fonte);
+            p.setPen(b.blockNumber() == atual ? destaque
+                                              : componentes::comAlfa(c.naSuperficieVariante, 0.48));
+            p.drawText(QRect(0, y, width() - 11, int(g.height())), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(b.blockNumber() + 1));
+        }
+    }
+
+private:
+    CampoDeCodigoDoEditor* _campo;
+};
+
 // One line of text that keeps its whole text and, when narrower, shows it cut with an ellipsis
 // at its end.
 class LinhaCortadaDoEditor : public QLabel {
@@ -439,7 +491,8 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     _erro->setVisible(false);
     coluna->addWidget(_erro);
 
-    _codigo = new QPlainTextEdit(this);
+    auto* campo = new CampoDeCodigoDoEditor(this);
+    _codigo = campo;
     _codigo->setObjectName(u"editor-codigo"_s);
     _codigo->setLineWrapMode(QPlainTextEdit::NoWrap);
     _codigo->setFrameShape(QFrame::NoFrame);
@@ -454,7 +507,12 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     };
     estilizar();
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);
-    coluna->addWidget(_codigo, 1);
+    auto* area = new QHBoxLayout;
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    area->addWidget(new ReguaDoEditorDeArquivo(campo, this));
+    area->addWidget(_codigo, 1);
+    coluna->addLayout(area, 1);
     connect(_codigo, &QPlainTextEdit::textChanged, this, &EditorDeArquivo::_atualizar);
     connect(_codigo, &QPlainTextEdit::cursorPositionChanged, this, &EditorDeArquivo::_atualizar);
 

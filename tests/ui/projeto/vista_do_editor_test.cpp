@@ -122,6 +122,11 @@ TEST_F(VistaDoEditorNoPainel, StatusLineMinimapAndCompareFollowTheText) {
     EXPECT_EQ(texto(*p, "editor-status-posicao"),
               u"Linha 1, coluna 1  ·  1 linhas  ·  0 caracteres  ·  UTF-8  ·  LF  ·  Espaços: 2  ·  Local"_s);
     EXPECT_EQ(texto(*p, "editor-status"), u"Editor"_s);
+    // The line ruler stands beside the code, 54 wide.
+    QWidget* regua = p->editor()->findChild<QWidget*>(u"editor-regua-linhas"_s);
+    ASSERT_TRUE(regua);
+    EXPECT_EQ(regua->width(), 54);
+    EXPECT_LE(regua->geometry().right(), p->editor()->codigo()->geometry().left());
     auto* comparar = p->editor()->findChild<QToolButton*>(u"editor-comparar"_s);
     auto* naoSalvo = p->editor()->findChild<QLabel*>(u"editor-nao-salvo"_s);
     EXPECT_FALSE(comparar->isEnabled()) << "a clean file";
