@@ -6,12 +6,14 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/navegacao/largura.h"
+#include "ui/projeto/barra_editor_previa.h"
 #include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -22,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QShortcut>
@@ -106,6 +110,34 @@ QString linhaDaComparacao(const LinhaDoDiff& linha) {
             : menos ? u'-'
                     : u' ') +
            u' ' + texto;
+}
+
+QString textoDaPosicao(const QString& texto, qsizetype deslocamento, bool ssh) {
+    const qsizetype cursor = std::clamp<qsizetype>(deslocamento, 0, texto.size());
+    const QStringView antes = QStringView(texto).left(cursor);
+    const qsizetype linha = antes.count(u'\n') + 1;
+    const qsizetype coluna = cursor - (antes.lastIndexOf(u'\n') + 1) + 1;
+    const qsizetype linhas = texto.count(u'\n') + 1;
+    return idioma::
+        t(u"Linha %1, coluna %2  ·  %3 linhas  ·  %4 caracteres  ·  UTF-8  ·  LF  ·  Espaços: 2  ·  %5"_s)
+            .arg(linha)
+            .arg(coluna)
+            .arg(linhas)
+            .arg(texto.size())
+            .arg(ssh ? u"SSH"_s : idioma::t(u"Local"_s));
+}
+
+QList<double> barrasDoMinimapa(const QString& texto) {
+    const QList<QStringView> linhas = QStringView(texto).split(u'\n');
+    const qsizetype passo = std::max<qsizetype>(1, (linhas.size() + 89) / 90);
+    QList<double> barras;
+    for (qsizetype i = 0; i < linhas.size() && barras.size() < 90; i += passo) {
+        QStringView l = linhas.at(i);
+        while (!l.isEmpty() && l.back().isSpace())
+            l.chop(1);
+        barras.append(std::clamp(l.size() * 1.15, 5.0, 54.0));
+    }
+    return barras;
 }
 
 int proximoIndice(int indice, int direcao, int total) {
@@ -236,6 +268,115 @@ QHash<QString, Rascunho>& rascunhos() {
 
 } // namespace
 
+namespace {
+
+// A sketch of the text over the code's right side: one thin bar per line taken, spread over
+// the height; pointer events go through to the code.
+class MinimapaDoEditorDeArquivo : public QWidget {
+public:
+    explicit MinimapaDoEditorDeArquivo(QWidget* pai) : QWidget(pai) {
+        setObjectName(u"minimapa-editor"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedWidth(editor_de_arquivo::kLarguraDoMinimapa);
+    }
+    void definirTexto(const QString& texto) {
+        _barras = editor_de_arquivo::barrasDoMinimapa(texto);
+        update();
+    }
+    const QList<double>& barras() const { return _barras; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const tema::Cores& c = tema::atual().cores();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.contornoVariante, 1));
+        p.setBrush(componentes::comAlfa(c.superficie, 0.88));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        if (_barras.isEmpty()) return;
+        p.setPen(Qt::NoPen);
+        p.setBrush(componentes::comAlfa(c.naSuperficieVariante, 0.24));
+        const double topo = 6, altura = height() - 12;
+        const double passo = altura / _barras.size();
+        for (int i = 0; i < _barras.size(); ++i)
+            p.drawRect(QRectF(6, topo + i * passo, _barras.at(i), 1.2));
+    }
+
+private:
+    QList<double> _barras;
+};
+
+// The code field, with the geometry of its visible lines open to the line ruler beside it.
+class CampoDeCodigoDoEditor : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QTextBlock primeiroVisivel() const { return firstVisibleBlock(); }
+    QRectF geometria(const QTextBlock& bloco) const {
+        return blockBoundingGeometry(bloco).translated(contentOffset());
+    }
+};
+
+// The line numbers beside the code: one a line, the cursor's bold in the accent colour, moving
+// with the code's vertical scroll (it cannot be scrolled itself).
+class ReguaDoEditorDeArquivo : public QWidget {
+public:
+    explicit ReguaDoEditorDeArquivo(CampoDeCodigoDoEditor* campo, QWidget* pai)
+        : QWidget(pai), _campo(campo) {
+        setObjectName(u"editor-regua-linhas"_s);
+        setFixedWidth(54);
+        connect(campo, &QPlainTextEdit::updateRequest, this, [this] { update(); });
+        connect(campo, &QPlainTextEdit::cursorPositionChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const tema::Cores& c = tema::atual().cores();
+        const bool escuro = tema::atual().escuro();
+        QPainter p(this);
+        p.fillRect(rect(), componentes::comAlfa(c.naSuperficie, escuro ? 0.055 : 0.025));
+        p.fillRect(QRect(width() - 1, 0, 1, height()), c.divisor);
+        const QColor destaque = escuro ? QColor(0xFF82AAFF) : QColor(0xFF0969DA);
+        const int atual = _campo->textCursor().blockNumber();
+        QFont fonte = _campo->font();
+        // The code's text area and the ruler are siblings: their tops compared on the screen.
+        const int topoDoCampo =
+            _campo->viewport()->mapToGlobal(QPoint(0, 0)).y() - mapToGlobal(QPoint(0, 0)).y();
+        for (QTextBlock b = _campo->primeiroVisivel(); b.isValid(); b = b.next()) {
+            const QRectF g = _campo->geometria(b);
+            const int y = topoDoCampo + int(g.top());
+            if (y > height()) break;
+            fonte.setBold(b.blockNumber() == atual);
+            p.setFont(fonte);
+            p.setPen(b.blockNumber() == atual ? destaque
+                                              : componentes::comAlfa(c.naSuperficieVariante, 0.48));
+            p.drawText(QRect(0, y, width() - 11, int(g.height())), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(b.blockNumber() + 1));
+        }
+    }
+
+private:
+    CampoDeCodigoDoEditor* _campo;
+};
+
+// One line of text that keeps its whole text and, when narrower, shows it cut with an ellipsis
+// at its end.
+class LinhaCortadaDoEditor : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        p.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+};
+
+} // namespace
+
 void EditorDeArquivo::esquecerPosicoesParaTeste() {
     posicoesVerticais().clear();
     posicoesHorizontais().clear();
@@ -252,34 +393,59 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
 
+    _barraCompacta = new BarraEditorPrevia([this] { assincrono::soltar(fechar(), u"[editor] fechar: "_s); },
+                                           [this] { assincrono::soltar(salvar(), u"[editor] salvar: "_s); },
+                                           [this](DestinoPrevia destino, QWidget* ancora) {
+                                               if (_testar) _testar(destino, ancora);
+                                           },
+                                           this);
+    _salvar = _barraCompacta->salvar();
+    coluna->addWidget(_barraCompacta);
+
     auto* barra = new QHBoxLayout;
     barra->setContentsMargins(tema::espaco::p, 2, tema::espaco::p, 2);
     barra->setSpacing(2);
     _lugarDoCaminho = new QVBoxLayout;
     _lugarDoCaminho->setContentsMargins(0, 0, 0, 0);
     barra->addLayout(_lugarDoCaminho, 1);
+    // The path bar holds the path, the unsaved mark and "Abrir em"; the tools go on the row below.
+    auto* caminhoBarra = barra;
     auto* botaoBuscar = componentes::botaoDeIcone(u"buscar"_s, idioma::t(u"Buscar no arquivo"_s), this);
     botaoBuscar->setObjectName(u"editor-buscar"_s);
     connect(botaoBuscar, &QToolButton::clicked, this, &EditorDeArquivo::alternarBusca);
+    _naoSalvo = new QLabel(this);
+    _naoSalvo->setObjectName(u"editor-nao-salvo"_s);
+    _naoSalvo->setFixedSize(6, 6);
+    _naoSalvo->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(tema::css(c.primaria)));
+    _naoSalvo->setToolTip(idioma::t(u"Alterações não salvas"_s));
+    _naoSalvo->setVisible(false);
+    caminhoBarra->addWidget(_naoSalvo);
+    _abrirEm = new QToolButton(this);
+    _abrirEm->setObjectName(u"acao-abrir-em-ide"_s);
+    _abrirEm->setText(idioma::t(u"Abrir em"_s));
+    _abrirEm->setIcon(recursos::iconeDaInterface(u"codigo"_s, c.primaria));
+    _abrirEm->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _abrirEm->setAutoRaise(true);
+    _abrirEm->setVisible(false);
+    connect(_abrirEm, &QToolButton::clicked, this, [this] {
+        if (_abrirEmIde) _abrirEmIde(_abrirEm);
+    });
+    caminhoBarra->addWidget(_abrirEm);
+    coluna->addLayout(caminhoBarra);
+    barra = new QHBoxLayout;
+    barra->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 2);
+    barra->setSpacing(2);
+    barra->addStretch(1);
     barra->addWidget(botaoBuscar);
+    _botaoDoMinimapa = componentes::botaoDeIcone(u"lateral"_s, idioma::t(u"Minimapa"_s), this);
+    _botaoDoMinimapa->setObjectName(u"editor-minimapa"_s);
+    connect(_botaoDoMinimapa, &QToolButton::clicked, this, &EditorDeArquivo::alternarMinimapa);
+    barra->addWidget(_botaoDoMinimapa);
     _comparar = componentes::botaoDeIcone(u"commit"_s, idioma::t(u"Comparar alterações"_s), this);
     _comparar->setObjectName(u"editor-comparar"_s);
     connect(_comparar, &QToolButton::clicked, this,
             [this] { assincrono::soltar(compararAlteracoes(), u"[editor] comparar: "_s); });
     barra->addWidget(_comparar);
-    _salvar = new QToolButton(this);
-    _salvar->setText(idioma::t(u"Salvar"_s));
-    _salvar->setToolTip(idioma::t(u"Salvar (Ctrl+S)"_s));
-    _salvar->setAutoRaise(true);
-    _salvar->setObjectName(u"editor-salvar"_s);
-    connect(_salvar, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(salvar(), u"[editor] salvar: "_s); });
-    barra->addWidget(_salvar);
-    auto* fecharBotao = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar arquivo"_s), this);
-    fecharBotao->setObjectName(u"editor-fechar"_s);
-    connect(fecharBotao, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(fechar(), u"[editor] fechar: "_s); });
-    barra->addWidget(fecharBotao);
     coluna->addLayout(barra);
     coluna->addWidget(componentes::divisor(this));
 
@@ -325,7 +491,8 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     _erro->setVisible(false);
     coluna->addWidget(_erro);
 
-    _codigo = new QPlainTextEdit(this);
+    auto* campo = new CampoDeCodigoDoEditor(this);
+    _codigo = campo;
     _codigo->setObjectName(u"editor-codigo"_s);
     _codigo->setLineWrapMode(QPlainTextEdit::NoWrap);
     _codigo->setFrameShape(QFrame::NoFrame);
@@ -340,15 +507,54 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     };
     estilizar();
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);
-    coluna->addWidget(_codigo, 1);
+    auto* area = new QHBoxLayout;
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    area->addWidget(new ReguaDoEditorDeArquivo(campo, this));
+    area->addWidget(_codigo, 1);
+    coluna->addLayout(area, 1);
     connect(_codigo, &QPlainTextEdit::textChanged, this, &EditorDeArquivo::_atualizar);
     connect(_codigo, &QPlainTextEdit::cursorPositionChanged, this, &EditorDeArquivo::_atualizar);
 
+    _minimapa = new MinimapaDoEditorDeArquivo(_codigo);
+    _minimapa->setVisible(false);
+    _codigo->installEventFilter(this);
+
     coluna->addWidget(componentes::divisor(this));
+    // The status line: whether the code may be edited, then the cursor's place in the text.
+    auto* status = new QWidget(this);
+    status->setObjectName(u"editor-linha-de-status"_s);
+    status->setFixedHeight(29);
+    auto* linhaDeStatus = new QHBoxLayout(status);
+    linhaDeStatus->setContentsMargins(tema::espaco::m, 0, tema::espaco::m, 0);
+    linhaDeStatus->setSpacing(tema::espaco::xs);
+    _iconeDoModo = new QLabel(status);
+    linhaDeStatus->addWidget(_iconeDoModo);
     _status = componentes::textoSimples(QString(), tema::Papel::legenda, c.naSuperficieVariante);
     _status->setObjectName(u"editor-status"_s);
-    _status->setContentsMargins(tema::espaco::m, 3, tema::espaco::m, 3);
-    coluna->addWidget(_status);
+    linhaDeStatus->addWidget(_status);
+    _problemas = new QToolButton(status);
+    _problemas->setObjectName(u"editor-problemas"_s);
+    _problemas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _problemas->setAutoRaise(true);
+    _problemas->setVisible(false);
+    connect(_problemas, &QToolButton::clicked, this, [this] {
+        if (_analisarProblemas) _analisarProblemas();
+    });
+    linhaDeStatus->addWidget(_problemas);
+    _posicao = new LinhaCortadaDoEditor(status);
+    _posicao->setFont(tema::atual().fonte(tema::Papel::legenda));
+    {
+        QPalette paleta = _posicao->palette();
+        paleta.setColor(QPalette::WindowText, c.naSuperficieVariante);
+        _posicao->setPalette(paleta);
+    }
+    _posicao->setObjectName(u"editor-status-posicao"_s);
+    _posicao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A narrow editor cuts the line instead of growing for it.
+    _posicao->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linhaDeStatus->addWidget(_posicao, 1);
+    coluna->addWidget(status);
 
     auto* atalhoSalvar = new QShortcut(QKeySequence::Save, this);
     atalhoSalvar->setContext(Qt::WidgetWithChildrenShortcut);
@@ -703,10 +909,18 @@ void EditorDeArquivo::_restaurarPosicao(const QString& caminho) {
 void EditorDeArquivo::_atualizar() {
     const bool editavel = _podeEditar();
     _codigo->setReadOnly(!editavel || !aberto());
-    _salvar->setEnabled(aberto() && editavel && alterado() && !_salvando);
+    _barraCompacta->definir({aberto() ? QFileInfo(_caminho).fileName() : QString(), aberto() && alterado(),
+                             _salvando, aberto() && editavel});
     _comparar->setEnabled(alterado());
+    _naoSalvo->setVisible(aberto() && alterado());
+    const tema::Cores& c = tema::atual().cores();
+    _iconeDoModo->setPixmap(
+        recursos::iconeDaInterface(editavel ? u"editar"_s : u"cadeado"_s, c.naSuperficieVariante)
+            .pixmap(14, 14));
+    _status->setText(idioma::t(editavel ? u"Editor"_s : u"Somente leitura"_s));
+    _abrirEm->setVisible(aberto() && _abrirEmIde != nullptr);
     if (!aberto()) {
-        _status->clear();
+        _posicao->clear();
         _contador->setText(u"0/0"_s);
         return;
     }
@@ -715,17 +929,61 @@ void EditorDeArquivo::_atualizar() {
     _contador->setText(total == 0 ? u"0/0"_s
                                   : QString::number(std::clamp(_indice, 0, total - 1) + 1) + u'/' +
                                         QString::number(total));
-    const QTextCursor cursor = _codigo->textCursor();
-    QString status = idioma::t(u"Linha"_s) + u' ' + QString::number(cursor.blockNumber() + 1) + u", "_s +
-                     idioma::t(u"Coluna"_s) + u' ' + QString::number(cursor.positionInBlock() + 1) +
-                     u" · "_s + QString::number(_codigo->blockCount()) + u' ' +
-                     idioma::t(u"Linhas"_s).toLower();
-    if (!editavel)
-        status += u" · "_s + idioma::t(u"Somente leitura"_s);
-    else if (_salvando)
-        status += u" · "_s + idioma::t(u"Salvando…"_s);
-    else if (alterado())
-        status += u" · "_s + idioma::t(u"Não salvo"_s);
-    _status->setText(status);
+    _posicao->setText(
+        editor_de_arquivo::textoDaPosicao(texto, _codigo->textCursor().position(), _projeto.remoto()));
+    if (_minimapa->isVisible()) static_cast<MinimapaDoEditorDeArquivo*>(_minimapa)->definirTexto(texto);
     Q_EMIT mudou();
+}
+
+void EditorDeArquivo::definirAbrirEmIde(std::function<void(QWidget*)> abrir) {
+    _abrirEmIde = std::move(abrir);
+    _atualizar();
+}
+
+bool EditorDeArquivo::minimapaVisivel() const {
+    return _minimapa && !_minimapa->isHidden();
+}
+
+void EditorDeArquivo::alternarMinimapa() {
+    _minimapa->setVisible(_minimapa->isHidden());
+    const tema::Cores& c = tema::atual().cores();
+    _botaoDoMinimapa->setIcon(
+        recursos::iconeDaInterface(u"lateral"_s, minimapaVisivel() ? c.primaria : c.naSuperficieVariante));
+    if (minimapaVisivel()) {
+        static_cast<MinimapaDoEditorDeArquivo*>(_minimapa)->definirTexto(_codigo->toPlainText());
+        _posicionarMinimapa();
+        _minimapa->raise();
+    }
+}
+
+void EditorDeArquivo::_posicionarMinimapa() {
+    // 8 px from the code's top, 9 from its right edge, 18 from its bottom.
+    // Measured on the text's own area, so the scroll bars stay clear.
+    const QRect area = _codigo->viewport()->geometry();
+    _minimapa->setGeometry(area.right() - 9 - editor_de_arquivo::kLarguraDoMinimapa + 1, area.top() + 8,
+                           editor_de_arquivo::kLarguraDoMinimapa, std::max(0, area.height() - 8 - 18));
+}
+
+bool EditorDeArquivo::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _codigo && evento->type() == QEvent::Resize && _minimapa) _posicionarMinimapa();
+    return QWidget::eventFilter(objeto, evento);
+}
+
+void EditorDeArquivo::definirAnalisarProblemas(std::function<void()> analisar) {
+    _analisarProblemas = std::move(analisar);
+    _problemas->setVisible(_analisarProblemas != nullptr);
+    mostrarProblemas(0, false);
+}
+
+void EditorDeArquivo::mostrarProblemas(qsizetype total, bool analisando) {
+    const tema::Cores& c = tema::atual().cores();
+    _problemas->setEnabled(!analisando);
+    _problemas->setIcon(analisando   ? recursos::iconeDaInterface(u"ampulheta"_s, c.naSuperficieVariante)
+                        : total == 0 ? recursos::iconeDaInterface(u"check"_s, QColor(0xFF1F9D55))
+                                     : recursos::iconeDaInterface(u"erro"_s, c.erro));
+    _problemas->setText(idioma::t(u"Problemas %1"_s).arg(total));
+}
+
+void EditorDeArquivo::definirTestar(std::function<void(DestinoPrevia, QWidget*)> testar) {
+    _testar = std::move(testar);
 }

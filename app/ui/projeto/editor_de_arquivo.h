@@ -7,6 +7,7 @@
 // that are not UTF-8 is shown but never written back: its text is not the file. Scroll
 // positions are remembered per conversation, project and file while the program runs.
 
+#include "core/documentos/previa.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/projetos/projeto.h"
 
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+class BarraEditorPrevia;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -55,6 +57,15 @@ int proximoIndice(int indice, int direcao, int total);
 // One row of the comparison with the saved text: the old and the new line numbers (4
 // characters each, blank when missing), the mark ("+", "-" or " ") and the line's text.
 QString linhaDaComparacao(const LinhaDoDiff& linha);
+// The status line's position text for the cursor at `deslocamento` (held to the text):
+// "Linha L, coluna C  ·  N linhas  ·  K caracteres  ·  UTF-8  ·  LF  ·  Espaços: 2  ·  " then
+// "SSH" for a server's project, else "Local" (translated).
+QString textoDaPosicao(const QString& texto, qsizetype deslocamento, bool ssh);
+// The minimap's bars: every line when there are at most 90, else every ceil(lines / 90)th
+// line from the first, at most 90; each as wide as the line without its trailing blanks ×
+// 1.15, held to 5 .. 54 px.
+QList<double> barrasDoMinimapa(const QString& texto);
+inline constexpr int kLarguraDoMinimapa = 66;
 
 } // namespace editor_de_arquivo
 
@@ -127,6 +138,17 @@ public:
     bool retomar();
     // Test-only: forgets every remembered position.
     static void esquecerPosicoesParaTeste();
+    // What the path bar's "Abrir em" does (given the button as the menu's anchor); none hides it.
+    void definirAbrirEmIde(std::function<void(QWidget*)> abrir);
+    // The minimap over the code's right side (off for every new editor).
+    void alternarMinimapa();
+    bool minimapaVisivel() const;
+    // The status line's problems chip: what it starts (none hides it), then the count of the
+    // last list and whether an analysis runs (the chip waits meanwhile).
+    void definirAnalisarProblemas(std::function<void()> analisar);
+    // What the compact bar's "Testar arquivo" does for a page (the destination and the button).
+    void definirTestar(std::function<void(DestinoPrevia, QWidget*)> testar);
+    void mostrarProblemas(qsizetype total, bool analisando);
 
 Q_SIGNALS:
     void abriu(QString caminho);
@@ -162,5 +184,18 @@ private:
     QLabel* _aviso = nullptr;
     QLabel* _erro = nullptr;
     QLabel* _status = nullptr;
+    QLabel* _iconeDoModo = nullptr;
+    QLabel* _posicao = nullptr;
+    QLabel* _naoSalvo = nullptr;
+    QToolButton* _abrirEm = nullptr;
+    QToolButton* _problemas = nullptr;
+    BarraEditorPrevia* _barraCompacta = nullptr;
+    std::function<void(DestinoPrevia, QWidget*)> _testar;
+    std::function<void()> _analisarProblemas;
+    QToolButton* _botaoDoMinimapa = nullptr;
+    QWidget* _minimapa = nullptr;
+    std::function<void(QWidget*)> _abrirEmIde;
+    void _posicionarMinimapa();
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
     QPlainTextEdit* _codigo = nullptr;
 };

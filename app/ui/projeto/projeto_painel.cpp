@@ -40,6 +40,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -71,7 +72,42 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
         QStyleOptionViewItem o(opcao);
         o.rect.adjust(indice.data(Qt::UserRole + 4).toInt() * 16, 0, 0, 0);
+        const QString mudanca = indice.data(Qt::UserRole + 6).toString();
+        // A file the conversation's latest task changed: a letter in a tinted box at the
+        // row's end and a border in its colour at the row's left.
+        if (!mudanca.isEmpty()) o.rect.adjust(0, 0, -26, 0);
+        // A folder an accepted drag hovers: tinted, with a bar in the primary colour.
+        if (indice.data(Qt::UserRole + 7).toBool()) {
+            const tema::Cores& c = tema::atual().cores();
+            p->fillRect(opcao.rect, componentes::comAlfa(c.containerPrimario, 0.72));
+            p->fillRect(QRect(opcao.rect.left(), opcao.rect.top(), 3, opcao.rect.height()), c.primaria);
+        }
+        // The row being dragged stays in place, faded.
+        const bool arrastada = indice.data(Qt::UserRole + 8).toBool();
+        if (arrastada) {
+            p->save();
+            p->setOpacity(0.36);
+        }
         QStyledItemDelegate::paint(p, o, indice);
+        if (arrastada) p->restore();
+        if (mudanca.isEmpty()) return;
+        const QColor cor = mudanca == u"A"   ? QColor(0xFF1F9D55)
+                           : mudanca == u"M" ? QColor(0xFFD97706)
+                                             : tema::atual().cores().erro;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->fillRect(QRect(opcao.rect.left(), opcao.rect.top() + 2, 2, opcao.rect.height() - 4), cor);
+        const QRect caixa(opcao.rect.right() - 22, opcao.rect.center().y() - 8, 16, 16);
+        p->setPen(Qt::NoPen);
+        p->setBrush(componentes::comAlfa(cor, 0.11));
+        p->drawRoundedRect(caixa, 4, 4);
+        p->setPen(cor);
+        QFont fonte = opcao.font;
+        fonte.setBold(true);
+        fonte.setPointSizeF(fonte.pointSizeF() * 0.8);
+        p->setFont(fonte);
+        p->drawText(caixa, Qt::AlignCenter, mudanca);
+        p->restore();
     }
 };
 
@@ -94,12 +130,14 @@ std::shared_ptr<Terminal> terminalDoProjeto(const Projeto& projeto, const QStrin
 const QString kConecteOTerminal = QStringLiteral("Conecte o terminal no servidor para ver os arquivos.");
 const QString kReconecteAPasta = QStringLiteral("Reconecte a pasta do outro aparelho para ver os arquivos.");
 
-QString semExcecao(QString texto) {
+using projeto_painel::semExcecao;
+
+} // namespace
+
+QString projeto_painel::semExcecao(QString texto) {
     static const QRegularExpression prefixo(QStringLiteral("^Exception: "));
     return texto.remove(prefixo);
 }
-
-} // namespace
 
 ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai)
     : ProjetoPainel(std::move(projeto), pai) {
@@ -153,6 +191,21 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
                 [this] { assincrono::soltar(abrirBuscaRapida(), QStringLiteral("[projeto] busca rápida: ")); });
         topo->addWidget(buscar);
     }
+    if (_projeto.onde == QStringLiteral("local") && !_projeto.remoto() && !_projeto.naRede()) {
+        auto* execucoes = componentes::botaoDeIcone(QStringLiteral("play"),
+                                                    idioma::t(QStringLiteral("Executar e depurar")), this);
+        execucoes->setObjectName(QStringLiteral("executar-e-depurar"));
+        connect(execucoes, &QToolButton::clicked, this, [this] {
+            assincrono::soltar(abrirExecucoesProjeto(), QStringLiteral("[projeto] execuções: "));
+        });
+        topo->addWidget(execucoes);
+        auto* testes = componentes::botaoDeIcone(QStringLiteral("frasco"),
+                                                 idioma::t(QStringLiteral("Testes do projeto")), this);
+        testes->setObjectName(QStringLiteral("testes-do-projeto"));
+        connect(testes, &QToolButton::clicked, this,
+                [this] { assincrono::soltar(abrirTestesProjeto(), QStringLiteral("[projeto] testes: ")); });
+        topo->addWidget(testes);
+    }
     auto* fecharBotao = new QToolButton(this);
     fecharBotao->setObjectName(QStringLiteral("fechar"));
     fecharBotao->setIcon(recursos::iconeDaInterface(QStringLiteral("fechar"), c.naSuperficieVariante));
@@ -182,6 +235,7 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     // double-click or Enter.
     connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QString caminho = item->data(Qt::UserRole + 3).toString();
+        if (caminho.isEmpty()) return;
         if (item->data(Qt::UserRole + 1).toBool())
             assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
         else
@@ -191,12 +245,15 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
         // A click already acted: only Enter (and a double-click's second press) come here.
         if (item->data(Qt::UserRole + 1).toBool()) return;
         const QString caminho = item->data(Qt::UserRole + 3).toString();
+        if (caminho.isEmpty()) return;
         if (_edicao->caminho() == QDir::cleanPath(caminho)) return;
         assincrono::soltar(editarArquivo(caminho), QStringLiteral("[projeto] editar: "));
     });
     connect(_lista, &QListWidget::customContextMenuRequested, this, [this](const QPoint& ponto) {
-        if (QListWidgetItem* item = _lista->itemAt(ponto))
-            _menuDaLinha(item, _lista->viewport()->mapToGlobal(ponto));
+        QListWidgetItem* item = _lista->itemAt(ponto);
+        if (item && !item->data(Qt::UserRole + 3).toString().isEmpty())
+            assincrono::soltar(abrirMenuDaLinha(item, _lista->viewport()->mapToGlobal(ponto)),
+                               QStringLiteral("[projeto] menu: "));
     });
     // An SSH project's tree follows its server's connection: dropped, the tree keeps what it
     // read and says how to see the files; back, the root is read again.
@@ -383,6 +440,11 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
     _lista->setVisible(false);
     _lista->setItemDelegate(new RecuoDaArvore(_lista));
     _lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Rows are dragged onto folders (or the root) to move them; files of the system are dropped
+    // in to be added at the root.
+    _lista->viewport()->setAcceptDrops(true);
+    _lista->viewport()->installEventFilter(this);
+    _lista->installEventFilter(this);
     arvore->addWidget(_lista, 1);
     _vazio = componentes::textoSimples(QString(), tema::Papel::corpo, c.naSuperficieVariante);
     _vazio->setObjectName(QStringLiteral("arvore-vazia"));
@@ -407,6 +469,20 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         },
         _corpo);
     _edicao->setVisible(false);
+    // "Abrir em" on the path bar: the code editors of this computer, for a folder that is here.
+    if (projeto_painel::podeAbrirEmIde(_projeto))
+        _edicao->definirAbrirEmIde([eu](QWidget* ancora) {
+            if (eu) assincrono::soltar(eu->abrirEmIde(ancora), QStringLiteral("[projeto] abrir em: "));
+        });
+    // A page open in the editor is tried out with its unsaved text.
+    _edicao->definirTestar([eu](DestinoPrevia destino, QWidget* ancora) {
+        if (eu) assincrono::soltar(eu->testarArquivo(destino, ancora), QStringLiteral("[projeto] testar: "));
+    });
+    // The problems of the open file: only a project of this computer is analysed.
+    if (!_projeto.remoto() && !_projeto.naRede())
+        _edicao->definirAnalisarProblemas([eu] {
+            if (eu) assincrono::soltar(eu->analisarProblemas(), QStringLiteral("[projeto] problemas: "));
+        });
     linha->addWidget(_edicao, 1);
     connect(_edicao, &EditorDeArquivo::abriu, this, [this](const QString& caminho) {
         // The tree's row of the open file is the chosen one.
@@ -425,6 +501,20 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
 
 bool ProjetoPainel::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _corpo && evento->type() == QEvent::Resize) _disporCorpo();
+    if (_lista && objeto == _lista->viewport() && _filtroDoArrasto(evento)) return true;
+    // The Menu key, or Shift+F10, opens the chosen row's menu at the row's centre.
+    if (_lista && objeto == _lista && evento->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        const bool menu = tecla->key() == Qt::Key_Menu ||
+                          (tecla->key() == Qt::Key_F10 && tecla->modifiers() == Qt::ShiftModifier);
+        QListWidgetItem* item = _lista->currentItem();
+        if (menu && item && !item->data(Qt::UserRole + 3).toString().isEmpty()) {
+            const QPoint centro = _lista->visualItemRect(item).center();
+            assincrono::soltar(abrirMenuDaLinha(item, _lista->viewport()->mapToGlobal(centro)),
+                               QStringLiteral("[projeto] menu: "));
+            return true;
+        }
+    }
     return QWidget::eventFilter(objeto, evento);
 }
 
@@ -657,14 +747,18 @@ QString ProjetoPainel::_relativo(const QString& caminho) const {
     return limpo.startsWith(base) ? limpo.mid(base.size()) : limpo;
 }
 
+void ProjetoPainel::_conferirClientes() const {
+    // A server's files are reached only through a live connection to that same host, user
+    // and port; a paired device's only through its own client.
+    if (_projeto.remoto() && !terminalDoProjeto(_projeto, _conversaId))
+        throw ErroDeEstado(idioma::t(kConecteOTerminal));
+    if (_projeto.naRede() && !PastasEmRede::instance().de(_projeto))
+        throw ErroDeEstado(idioma::t(kReconecteAPasta));
+}
+
 QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> ProjetoPainel::_listar(QString pasta) {
     const Projeto projeto = _projeto;
-    // A server's files are read only through a live connection to that same host, user and
-    // port; a paired device's only through its own client.
-    if (projeto.remoto() && !terminalDoProjeto(projeto, _conversaId))
-        throw ErroDeEstado(idioma::t(kConecteOTerminal));
-    if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
-        throw ErroDeEstado(idioma::t(kReconecteAPasta));
+    _conferirClientes();
     co_return co_await arquivos_do_projeto::listar(Zona{}, pasta, projeto);
 }
 
@@ -819,6 +913,10 @@ void ProjetoPainel::_mudouMissao() {
         }
         mudancas = observacao_ide::mudancasObservadasDaConversa(aberta.mensagens(), _conversaId);
     }
+    if (mudancas != _mudancas) {
+        _mudancas = mudancas;
+        _desenhar();
+    }
     const QString assinatura = projeto_painel::assinaturaDaMissao(estado, mudancas);
     if (assinatura == _assinatura) return;
     _assinatura = assinatura;
@@ -877,10 +975,20 @@ bool ProjetoPainel::_correspondeAoFiltro(const arquivos_do_projeto::ItemArquivo&
 void ProjetoPainel::_acrescentarLinhas(const QString& pasta, int profundidade) {
     const tema::Cores& c = tema::atual().cores();
     const QString filtro = _filtro->text().trimmed().toLower();
+    // A new item is named at the top of its folder's entries.
+    if (_edicaoNaArvore && !_edicaoNaArvore->item && _edicaoNaArvore->pasta == pasta)
+        _linhaDoNome(profundidade);
     for (const auto& item : _filhos.value(pasta)) {
         if (item.pasta && projeto_painel::pastaOcultaNaArvore(item.nome)) continue;
         if (!_correspondeAoFiltro(item, filtro)) continue;
         const QString caminho = QDir::cleanPath(item.caminho);
+        // An item being renamed is named in its own row's place.
+        if (_edicaoNaArvore && _edicaoNaArvore->item &&
+            QDir::cleanPath(_edicaoNaArvore->item->caminho) == caminho) {
+            _linhaDoNome(profundidade);
+            if (item.pasta && _expandidas.contains(caminho)) _acrescentarLinhas(caminho, profundidade + 1);
+            continue;
+        }
         // While filtering, the listed folders on the way to a match show open.
         const bool aberta = item.pasta && (_expandidas.contains(caminho) || !filtro.isEmpty());
         const QString icone =
@@ -894,6 +1002,17 @@ void ProjetoPainel::_acrescentarLinhas(const QString& pasta, int profundidade) {
         linha->setData(Qt::UserRole + 3, caminho);
         linha->setData(Qt::UserRole + 4, profundidade);
         if (!item.pasta) linha->setToolTip(QLocale().formattedDataSize(item.tamanho));
+        if (!item.pasta) {
+            const QString relativo = _relativo(caminho).replace(u'\\', u'/');
+            for (const MudancaObservada& m : std::as_const(_mudancas))
+                if (m.caminho == relativo) {
+                    linha->setData(Qt::UserRole + 6,
+                                   m.tipo == TipoMudancaObservada::adicionada ? QStringLiteral("A")
+                                   : m.tipo == TipoMudancaObservada::removida ? QStringLiteral("D")
+                                                                              : QStringLiteral("M"));
+                    break;
+                }
+        }
         // Test files carry a mark of their own.
         if (!item.pasta && observacao_ide::arquivoDeTesteNoLumora(item.nome)) {
             linha->setText(item.nome + QStringLiteral("  · ") + idioma::t(QStringLiteral("teste")));
@@ -903,39 +1022,6 @@ void ProjetoPainel::_acrescentarLinhas(const QString& pasta, int profundidade) {
         }
         if (aberta) _acrescentarLinhas(caminho, profundidade + 1);
     }
-}
-
-void ProjetoPainel::_menuDaLinha(QListWidgetItem* item, const QPoint& onde) {
-    const QString caminho = item->data(Qt::UserRole + 3).toString();
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("menu-do-arquivo"));
-    if (item->data(Qt::UserRole + 1).toBool()) {
-        const bool aberta = _expandidas.contains(caminho);
-        menu.addAction(idioma::t(aberta ? QStringLiteral("Recolher") : QStringLiteral("Expandir")), this,
-                       [this, caminho] {
-                           assincrono::soltar(alternarPasta(caminho), QStringLiteral("[projeto] pasta: "));
-                       });
-    } else {
-        menu.addAction(idioma::t(QStringLiteral("Abrir")), this, [this, caminho] {
-            assincrono::soltar(editarArquivo(caminho), QStringLiteral("[projeto] editar: "));
-        });
-        if (arquivoPodeSerVisualizado(QFileInfo(caminho).fileName()))
-            menu.addAction(idioma::t(QStringLiteral("Visualizar")), this, [this, caminho] {
-                assincrono::soltar(abrirArquivo(caminho), QStringLiteral("[projeto] abrir: "));
-            });
-        // A page of this computer's project can also be tried in a browser.
-        if (!_projeto.remoto() && !_projeto.naRede() && Previa::ehArquivoVisivel(caminho)) {
-            QPointer<ProjetoPainel> eu = this;
-            const QString raiz = _projeto.caminho;
-            menu.addAction(idioma::t(QStringLiteral("Abrir com…")), this, [eu, caminho, raiz] {
-                if (!eu) return;
-                assincrono::soltar(abrir_com::mostrarAbrirCom(eu->_lista, QUrl::fromLocalFile(caminho),
-                                                              caminho, raiz, true, std::nullopt),
-                                   QStringLiteral("[projeto] abrir com: "));
-            });
-        }
-    }
-    menu.exec(onde);
 }
 
 QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
@@ -1098,6 +1184,11 @@ QString assinaturaDaMissao(const QString& estadoDaPromocao, const QList<MudancaO
         partes << tipo + u':' + m.caminho;
     }
     return estadoDaPromocao + u'|' + partes.join(u'|');
+}
+
+QString nomeDaPastaRemota(const QString& caminho) {
+    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
+    return partes.isEmpty() ? caminho : partes.last();
 }
 
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor) {
@@ -1505,9 +1596,8 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     if (!resposta || !resposta->toBool() || !dono) co_return;
     const QString caminho = escolhido->trimmed();
     if (caminho.isEmpty()) co_return;
-    const QStringList partes = caminho.split(u'/', Qt::SkipEmptyParts);
     Projeto novo;
-    novo.nome = partes.isEmpty() ? caminho : partes.last();
+    novo.nome = nomeDaPastaRemota(caminho);
     novo.caminho = caminho;
     novo.onde = QStringLiteral("ssh");
     novo.host = host;

@@ -14,10 +14,14 @@
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
 
+#include "core/documentos/previa.h"
 #include "core/projetos/arquivos_do_projeto.h"
+#include "ui/projeto/acoes_do_item.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +30,7 @@
 #include <optional>
 
 class EditorDeArquivo;
+struct ConfiguracaoExecucaoProjeto;
 class QDialog;
 class QLineEdit;
 class QLabel;
@@ -57,6 +62,15 @@ inline constexpr int kAtrasoDaRecargaMs = 320;
 // Folders the tree never shows, nor anything below them (a file of that name shows).
 bool pastaOcultaNaArvore(const QString& nome);
 inline constexpr int kMaisAdiantadas = 12;
+// A registry error's text without its leading "Exception: ".
+QString semExcecao(QString texto);
+// External editors and the system's file manager apply: a project of this computer, of this
+// device, whose folder exists now.
+bool podeAbrirEmIde(const Projeto& projeto);
+// The "Abrir em" menu at the bottom-left corner of `ancora`: "Abrir pasta no sistema" (value
+// "pasta-sistema") then one entry per editor (its id, key "ide-" + id); none when dismissed
+// or when the anchor has no laid-out box.
+QCoro::Task<std::optional<QString>> escolherIdeDoProjeto(QWidget* ancora, QList<IdeExterna> editores);
 
 // The project chooser: a drop-down (370 wide, at most 410 high) anchored at `contexto` with
 // the recent projects the filter admits (a search from 7 of them on; archived ones behind
@@ -93,6 +107,9 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = ser
 // work of the project runs, and dropped when the local account changed or the work started
 // meanwhile (the registry asks again right before it writes).
 QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto);
+// The name a folder on a server opens under: its last non-empty segment ("/srv/app/" gives
+// "app"), the whole path when it has none ("/" stays "/").
+QString nomeDaPastaRemota(const QString& caminho);
 // Test-only: stands in for the system's folder picker (answers the chosen folder, or an
 // empty text when the person gave up).
 void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
@@ -165,6 +182,74 @@ public:
     // Puts the project memory's indicator under the project's path (the panel takes it).
     void mostrarIndicadorDeMemoria(QWidget* indicador);
 
+    // ---- Item menu, file actions and item operations (projeto_painel_itens.cpp)
+    // A file change is running: the panel offers no changing action until it ends.
+    bool ocupado() const { return _ocupado; }
+    // No change running and the files door set to allow.
+    bool podeEditar() const;
+    // The item menu's entries for a row (a row of the tree, not the inline name row).
+    QList<acoes_do_item::EntradaDoMenu> opcoesDaLinha(const QListWidgetItem* linha) const;
+    // Opens the row's menu at `global` and carries out the choice, unless the project or the
+    // local account changed while it was open.
+    QCoro::Task<> abrirMenuDaLinha(QListWidgetItem* linha, QPoint global);
+    // Carries out one menu choice on the entry at that path (the anchor is the control that
+    // asked, for the menus and choosers it opens).
+    QCoro::Task<> acaoItem(QString caminho, acoes_do_item::AcaoItem acao, QWidget* ancora = nullptr);
+    // Saves a copy of the file on this device through the system's save dialog: a local file
+    // as itself, a server's or another device's from a private copy removed afterwards.
+    QCoro::Task<> baixarItem(QString caminho);
+    // Previews a page: a local file through the preview server (with the editor's unsaved
+    // text in its place when `alterado`), else from a preview file written from `conteudo` or
+    // the file's text; PHP only for a local project.
+    QCoro::Task<> abrirPreviaDoArquivo(QString caminho, DestinoPrevia destino,
+                                       std::optional<QString> conteudo = {}, bool alterado = false,
+                                       QWidget* ancora = nullptr);
+    // The editor's open page, with its current text, at `destino`.
+    QCoro::Task<> testarArquivo(DestinoPrevia destino, QWidget* ancora);
+    // The "Abrir em" menu at `ancora`, then the chosen editor on the project (at `arquivo`, else
+    // at the editor's open file) or the folder in the system.
+    QCoro::Task<> abrirEmIde(QWidget* ancora, std::optional<QString> arquivo = {});
+    void abrirPastaNoSistema();
+    // Starts naming a new file or folder at the top of `pasta` (listing it first when needed).
+    QCoro::Task<> iniciarCriacao(QString pasta, bool ehPasta);
+    void iniciarRenomear(QString caminho);
+    // Enter or "Confirmar" on the inline name row.
+    QCoro::Task<> confirmarEdicao();
+    void cancelarEdicao();
+    // The inline name row's field, none while no name is being edited.
+    QLineEdit* campoDoNome() const;
+    const QString& erroDoNome() const { return _erroDoNome; }
+    // Asks, then moves the item into the project's recoverable bin.
+    QCoro::Task<> excluirItem(QString caminho);
+    // Moves the item into the folder `destino` (a drop on a folder row or on the root).
+    QCoro::Task<> moverPara(QString caminho, QString destino);
+    // Runs or tests the file as a background task, then opens the tasks panel.
+    QCoro::Task<> executarItem(QString caminho, bool comoTeste);
+    // Files dropped from the system: each written at the project's root, in order, until the
+    // first refusal (over 20 MB, an existing name) or failure.
+    struct ArquivoSoltado {
+        QString nome;
+        QString caminho;
+        std::optional<qint64> tamanho;
+        std::optional<QByteArray> bytes;
+    };
+    QCoro::Task<> receberArquivosDoSistema(QList<ArquivoSoltado> arquivos);
+    // Asks the language server for the problems of the editor's open file (saved first) and
+    // shows them in the problems panel; the chosen one puts the editor's cursor on it.
+    QCoro::Task<> analisarProblemas();
+    const QList<ProblemaCodigo>& problemasDoEditor() const { return _problemasDoEditor; }
+    // ---- Runs and tests of a project of this computer (projeto_painel_execucoes.cpp)
+    // The run configurations list; the chosen one runs after a question that shows its command.
+    QCoro::Task<> abrirExecucoesProjeto();
+    QCoro::Task<> rodarConfiguracaoProjeto(ConfiguracaoExecucaoProjeto configuracao, bool depurar);
+    // The tests panel: test files, detected commands, the last run and its coverage.
+    QCoro::Task<> abrirTestesProjeto();
+    QCoro::Task<> rodarTesteProjeto(QString comando);
+    // The coverage the tests panel last showed: its records and overall percentage.
+    qsizetype registrosDeCobertura() const { return _registrosDeCobertura; }
+    std::optional<double> percentualDeCobertura() const { return _percentualDeCobertura; }
+    bool analisando() const { return _analisando; }
+
 Q_SIGNALS:
     void fechar();
     // The listing arrived (or failed).
@@ -180,6 +265,8 @@ Q_SIGNALS:
     void tarefaIniciada(QString id);
     // The code problems arrived (or the query failed).
     void diagnosticado();
+    // An item operation or file action ended (ran, was refused or failed).
+    void itemConcluido();
 
 private:
     QCoro::Task<> _carregar();
@@ -195,8 +282,36 @@ private:
     void _mudouMissao();
     void _terminalMudou();
     bool _servidorLigado() const;
-    void _menuDaLinha(QListWidgetItem* item, const QPoint& onde);
     QString _relativo(const QString& caminho) const;
+    // Throws the reason an SSH project's or a paired device's files cannot be reached now.
+    void _conferirClientes() const;
+    std::optional<arquivos_do_projeto::ItemArquivo> _itemDe(const QString& caminho) const;
+    QCoro::Task<std::optional<QString>> _mutacao(std::function<QCoro::Task<QString>()> mudanca);
+    void _prepararEdicao(std::optional<arquivos_do_projeto::ItemArquivo> renomeando, QString pasta,
+                         bool ehPasta, QString texto);
+    QListWidgetItem* _linhaDoNome(int profundidade);
+    QCoro::Task<> _relistarPasta(QString pasta);
+    void _avisar(const QString& texto);
+    bool _ocupado = false;
+    // A row pressed for a possible drag: where, and its path.
+    QPoint _inicioDoArrasto;
+    QString _arrastado;
+    bool _filtroDoArrasto(QEvent* evento);
+    // One inline creation or renaming.
+    struct EdicaoNaArvore {
+        std::optional<arquivos_do_projeto::ItemArquivo> item; // renaming this one
+        QString pasta;                                        // receiving folder
+        bool ehPasta = false;
+    };
+    std::optional<EdicaoNaArvore> _edicaoNaArvore;
+    QString _textoDoNome;
+    QPointer<QLineEdit> _campoDoNome;
+    QString _erroDoNome;
+    QList<MudancaObservada> _mudancas;
+    QList<ProblemaCodigo> _problemasDoEditor;
+    qsizetype _registrosDeCobertura = 0;
+    std::optional<double> _percentualDeCobertura;
+    bool _analisando = false;
     QString _conversaId;
     bool _escopoConversa = false;
     QStringList _expandidas;

@@ -76,9 +76,9 @@ TEST(MenuDaContaEntradas, UsageOnlyWithAnAccountServerAndNoticesWithTheirCount) 
 }
 
 TEST(MenuDaContaEntradas, ToolsAreForNonOperatorsWithShortcuts) {
-    EXPECT_EQ(ferramentas({.conta = contaDe(u""_qs, u""_qs, 2)}).size(), 2);
-    EXPECT_TRUE(ferramentas({.conta = contaDe(u"admin"_qs, u""_qs, 2), .souAdmin = true}).isEmpty());
-    EXPECT_TRUE(ferramentas({}).isEmpty());
+    EXPECT_EQ(menu_da_conta::ferramentas({.conta = contaDe(u""_qs, u""_qs, 2)}).size(), 2);
+    EXPECT_TRUE(menu_da_conta::ferramentas({.conta = contaDe(u"admin"_qs, u""_qs, 2), .souAdmin = true}).isEmpty());
+    EXPECT_TRUE(menu_da_conta::ferramentas({}).isEmpty());
     EXPECT_EQ(iconeDoAtalho(u"eventos"_qs), u"premio");
     EXPECT_EQ(iconeDoAtalho(u"desconhecido"_qs), u"abrirFora");
 }

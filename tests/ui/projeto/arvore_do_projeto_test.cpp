@@ -13,6 +13,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/servicos.h"
+#include "core/documentos/previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/terminal.h"
@@ -21,6 +22,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/projeto/editor_de_arquivo.h"
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -483,4 +486,72 @@ TEST_F(ArvoreNoServidor, AServersFileOpensInTheEditorSavesOverSftpAndACutOrLinke
     aguardar(painel.abrirArquivo(raiz + u"/p02/atalho.txt"_s));
     EXPECT_FALSE(motivo.isEmpty());
     EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"conversa-do-servidor"_s).has_value());
+}
+
+// "Baixar para este aparelho" on a server's file hands the save dialog a copy kept in a folder
+// only this user can enter, removed once the dialog is done; a page of the server is previewed
+// from a preview file of its text, and a link out of the project is never copied.
+TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) {
+    QTemporaryDir fora;
+    apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "segredo\n");
+    ASSERT_TRUE(QFile::link(fora.path() + u"/segredo.txt"_s, raiz + u"/p02/atalho.txt"_s));
+    apoio::escreverArquivo(raiz + u"/p00/pagina.html"_s, "<p>do servidor</p>");
+    ProjetoPainel painel(projeto(), u"conversa-do-servidor"_s);
+    painel.resize(700, 600);
+    painel.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 30; }, 20'000));
+    const auto copias = [] {
+        return QDir::temp().entryList({u"lumora-download-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    const QStringList antes = copias();
+    QTemporaryDir destino;
+    QString vista;
+    QFileDevice::Permissions permissoes;
+    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+        QStringList novas = copias();
+        for (const QString& a : antes)
+            novas.removeAll(a);
+        if (novas.size() == 1) {
+            const QString pastaDaCopia = QDir::temp().filePath(novas.first());
+            permissoes = QFileInfo(pastaDaCopia).permissions();
+            const QStringList dentro = QDir(pastaDaCopia).entryList(QDir::Files);
+            if (dentro.size() == 1) vista = dentro.first();
+        }
+        EXPECT_TRUE(sugerido.endsWith(u"nota.txt"_s)) << sugerido.toStdString();
+        return destino.filePath(u"nota.txt"_s);
+    };
+    aguardar(painel.baixarItem(raiz + u"/p00/nota.txt"_s));
+    ServicosDasMidias::instance().ondeSalvar = {};
+    QFile salvo(destino.filePath(u"nota.txt"_s));
+    ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(salvo.readAll(), "olá <b>servidor</b>\n");
+    EXPECT_TRUE(QRegularExpression(u"^lumora-download-\\d+-nota\\.txt$"_s).match(vista).hasMatch())
+        << vista.toStdString();
+    EXPECT_EQ(permissoes & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0)
+        << "the copy's folder is this user's only";
+    EXPECT_EQ(copias(), antes) << "the copy went with the dialog";
+
+    // A link out of the project on the server: refused, nothing saved.
+    AvisoNoTopo::esconderAvisos();
+    bool perguntou = false;
+    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
+        perguntou = true;
+        return std::nullopt;
+    };
+    aguardar(painel.baixarItem(raiz + u"/p02/atalho.txt"_s));
+    ServicosDasMidias::instance().ondeSalvar = {};
+    EXPECT_FALSE(perguntou);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().join(u" | "_s).startsWith(u"Não consegui baixar o arquivo: "_s))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+
+    // A page of the server goes to the browser as a preview file of its text.
+    QList<QUrl> abertos;
+    Previa::abridor() = [&](QString, QStringList, QUrl url) {
+        abertos << url;
+        return true;
+    };
+    aguardar(painel.abrirPreviaDoArquivo(raiz + u"/p00/pagina.html"_s, DestinoPrevia::chrome));
+    Previa::abridor() = {};
+    ASSERT_EQ(abertos.size(), 1) << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    AvisoNoTopo::esconderAvisos();
 }

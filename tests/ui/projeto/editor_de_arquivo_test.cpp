@@ -421,7 +421,7 @@ TEST_F(EditorDoProjeto, LeavingUnsavedChangesAsksAndSavingWritesTheText) {
 
     // Saved: the text on disk, "Arquivo salvo", clean again.
     AvisoNoTopo::esconderAvisos();
-    p->editor()->findChild<QToolButton*>(u"editor-salvar"_s)->click();
+    p->editor()->findChild<QToolButton*>(u"acao-salvar-projeto"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !p->editor()->alterado() && !p->editor()->salvando(); }, 10'000))
         << p->editor()->erroAoSalvar().toStdString();
     QFile f(raiz + u"/src/main.py"_s);
