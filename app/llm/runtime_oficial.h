@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -274,6 +275,10 @@ QString rotuloDoModeloDaContaClaude(const QString& modelo);
 // The reported model is the one asked for (an alias of its family, a dated or tagged
 // form of the same name, or no particular model asked).
 bool modeloRodouComoPedido(const QString& pedido, const QString& rodou);
+
+// A turn's failure in the person's words: the state's or the model layer's message, else the
+// exception's own text.
+QString textoDaFalha(const std::exception_ptr& falha);
 
 // ---- The turn on an SSH host (runtime_oficial_ssh.cpp)
 

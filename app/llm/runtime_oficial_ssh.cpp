@@ -39,21 +39,6 @@ QString t(const char16_t* texto) {
 
 constexpr qint64 kPassoDeLeituraMs = 20;
 
-// A failure's text for the person.
-QString textoDaFalha(const std::exception_ptr& falha) {
-    try {
-        std::rethrow_exception(falha);
-    } catch (const ErroDeEstado& e) {
-        return e.mensagem();
-    } catch (const LlmException& e) {
-        return e.mensagem;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"?"_s;
-    }
-}
-
 bool ehCheckpointIncompleto(const std::exception_ptr& falha) {
     try {
         std::rethrow_exception(falha);
@@ -485,7 +470,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
     if (falha) {
         const QString texto = ehCheckpointIncompleto(falha)
                                   ? QString::fromUtf8(CheckpointRuntimeIncompleto(falha).what())
-                                  : t(kFalhaNoServidor) + u": "_s + textoDaFalha(falha);
+                                  : t(kFalhaNoServidor) + u": "_s + runtime_oficial::textoDaFalha(falha);
         co_yield LlmEvent::error(_erroSeguro(texto, turno->ponte.get()));
     }
     co_await limpar(turno);

@@ -74,21 +74,6 @@ void gravarPrivado(const QString& caminho, const QByteArray& bytes) {
     if (!ok) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
 }
 
-// The failure's text for the person.
-QString textoDaFalha(const std::exception_ptr& falha) {
-    try {
-        std::rethrow_exception(falha);
-    } catch (const ErroDeEstado& e) {
-        return e.mensagem();
-    } catch (const LlmException& e) {
-        return e.mensagem;
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return depuracao::textoDoErro(falha);
-    }
-}
-
 bool ehCheckpointIncompleto(const std::exception_ptr& falha) {
     try {
         std::rethrow_exception(falha);
@@ -632,9 +617,10 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
             texto = QString::fromUtf8(CheckpointRuntimeIncompleto(falha).what());
         else if (turno->iniciado)
             texto = idioma::t(u"O cliente {id} falhou durante a execução: "_s).replace(u"{id}"_s, id) +
-                    textoDaFalha(falha);
+                    runtime_oficial::textoDaFalha(falha);
         else
-            texto = idioma::t(u"Não consegui iniciar {id}: "_s).replace(u"{id}"_s, id) + textoDaFalha(falha);
+            texto = idioma::t(u"Não consegui iniciar {id}: "_s).replace(u"{id}"_s, id) +
+                    runtime_oficial::textoDaFalha(falha);
         co_yield LlmEvent::error(_erroSeguro(texto, turno->ponte.get()));
     }
 
@@ -642,6 +628,20 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
 }
 
 namespace runtime_oficial {
+
+QString textoDaFalha(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    } catch (const LlmException& e) {
+        return e.mensagem;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return depuracao::textoDoErro(falha);
+    }
+}
 
 QString recadoProjetoNoutraMaquina(const QString& pasta, const QString& runtimeId) {
     return u"Este projeto está em outra máquina ("_s + pasta + u") e o motor "_s + runtimeId +

@@ -557,6 +557,7 @@ TEST_F(RuntimeTurnoSsh, AHostThatStopsAnsweringIsLeftBehindAndEveryRemovalGivesU
     // nothing, neither the output, nor the stop, nor any removal of the cleanup.
     instalar(
         u"codex"_s,
+        "awk '{print $5}' /proc/$$/stat > \"$REG/grupo\"\n"
         "p=$$\nwhile [ \"$p\" -gt 1 ]; do\n"
         "  c=$(cat /proc/$p/comm); [ \"$c\" = sshd ] && { echo $p > \"$REG/sshd\"; kill -STOP $p; break; }\n"
         "  p=$(awk '{print $4}' /proc/$p/stat)\ndone\nsleep 30\n");
@@ -570,9 +571,13 @@ TEST_F(RuntimeTurnoSsh, AHostThatStopsAnsweringIsLeftBehindAndEveryRemovalGivesU
     const QString sshdDaSessao = QString::fromUtf8(ler(registro(u"sshd"_s))).trimmed();
     EXPECT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
-    // The frozen session goes with the test, and so does what the turn could not remove.
+    // The frozen session goes with the test, and so does what the turn could not remove: the
+    // client's process group on the host, which the frozen server never got to end.
     ASSERT_FALSE(sshdDaSessao.isEmpty());
     ::kill(pid_t(sshdDaSessao.toLongLong()), SIGKILL);
+    const qint64 grupo = QString::fromUtf8(ler(registro(u"grupo"_s))).trimmed().toLongLong();
+    ASSERT_GT(grupo, 1);
+    ::kill(-pid_t(grupo), SIGKILL);
     for (const QString& p : pastasDePedido())
         if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
 }

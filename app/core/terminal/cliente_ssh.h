@@ -26,6 +26,32 @@ inline QByteArray utf8(const QString& t) {
     return t.toUtf8();
 }
 
+// Sends TERM to the server's process group `pid` on a channel of its own (TERM on a session
+// reaches only its shell), waiting `espera` at most for the server. No later KILL: once the
+// group is gone its number may name another of the account's programs.
+inline void encerrarGrupo(ssh_session sessao, qint64 pid, std::chrono::milliseconds espera) {
+    if (pid <= 1) return;
+    ssh_channel canal = ssh_channel_new(sessao);
+    if (!canal) return;
+    const QByteArray g = QByteArray::number(pid);
+    const QByteArray comando = "kill -TERM -" + g + " 2>/dev/null || kill -TERM " + g + " 2>/dev/null";
+    if (ssh_channel_open_session(canal) == SSH_OK &&
+        ssh_channel_request_exec(canal, comando.constData()) == SSH_OK) {
+        char resto[256];
+        const auto fim = std::chrono::steady_clock::now() + espera;
+        while (!ssh_channel_is_eof(canal) && !ssh_channel_is_closed(canal)) {
+            const auto resta =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now())
+                    .count();
+            if (resta <= 0 ||
+                ssh_channel_read_timeout(canal, resto, sizeof resto, 0, int(resta)) == SSH_ERROR)
+                break;
+        }
+    }
+    ssh_channel_close(canal);
+    ssh_channel_free(canal);
+}
+
 // What the worker thread brings back from one blocking step.
 struct Passo {
     QString erro; // empty: it worked
@@ -269,7 +295,7 @@ public:
         const bool parado = r.excedeu || !r.erro.isEmpty();
         if (parado) ssh_channel_request_send_signal(canal, "TERM");
         if (!parado) r.codigo = ssh_channel_get_exit_status(canal);
-        if (parado && pid > 1) encerrarGrupo(pid);
+        if (parado) ssh_interno::encerrarGrupo(sessao, pid, std::chrono::seconds(5));
         ssh_channel_close(canal);
         ssh_channel_free(canal);
         return r;
@@ -292,31 +318,6 @@ public:
     std::atomic<int> canaisAbertos{0};
 
 private:
-    // Sends TERM to the server's process group `pid` on a channel of its own, waiting a few
-    // seconds at most for the server. No later KILL: once the group is gone its number may
-    // name another of the account's programs.
-    void encerrarGrupo(qint64 pid) {
-        ssh_channel canal = ssh_channel_new(sessao);
-        if (!canal) return;
-        const QByteArray g = QByteArray::number(pid);
-        const QByteArray comando = "kill -TERM -" + g + " 2>/dev/null || kill -TERM " + g + " 2>/dev/null";
-        if (ssh_channel_open_session(canal) == SSH_OK &&
-            ssh_channel_request_exec(canal, comando.constData()) == SSH_OK) {
-            char resto[256];
-            const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!ssh_channel_is_eof(canal) && !ssh_channel_is_closed(canal)) {
-                const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       fim - std::chrono::steady_clock::now())
-                                       .count();
-                if (resta <= 0 ||
-                    ssh_channel_read_timeout(canal, resto, sizeof resto, 0, int(resta)) == SSH_ERROR)
-                    break;
-            }
-        }
-        ssh_channel_close(canal);
-        ssh_channel_free(canal);
-    }
-
     // Leaves what `aberto` answers as the session is when the turn ends (declared after the
     // turn's lock, so it runs while the lock is still held).
     struct AnotarAberto {

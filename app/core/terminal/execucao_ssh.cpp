@@ -64,31 +64,6 @@ void separarPid(Estado& e, QByteArray& saida) {
     saida = std::exchange(e.primeira, {});
 }
 
-// Ends the command's whole process group on a channel of its own (TERM on the session
-// reaches only its shell), waiting two seconds at most for the server.
-void encerrarGrupo(ssh_session sessao, qint64 pid) {
-    if (pid <= 1) return;
-    ssh_channel canal = ssh_channel_new(sessao);
-    if (!canal) return;
-    const QByteArray g = QByteArray::number(pid);
-    const QByteArray comando = "kill -TERM -" + g + " 2>/dev/null || kill -TERM " + g + " 2>/dev/null";
-    if (ssh_channel_open_session(canal) == SSH_OK &&
-        ssh_channel_request_exec(canal, comando.constData()) == SSH_OK) {
-        char resto[256];
-        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!ssh_channel_is_eof(canal) && !ssh_channel_is_closed(canal)) {
-            const auto resta =
-                std::chrono::duration_cast<std::chrono::milliseconds>(fim - std::chrono::steady_clock::now())
-                    .count();
-            if (resta <= 0 ||
-                ssh_channel_read_timeout(canal, resto, sizeof resto, 0, int(resta)) == SSH_ERROR)
-                break;
-        }
-    }
-    ssh_channel_close(canal);
-    ssh_channel_free(canal);
-}
-
 // The reading loop, on a thread of its own. Every step takes the session's turn briefly.
 void ler(std::shared_ptr<Estado> e) {
     bool termEnviado = false;
@@ -111,7 +86,8 @@ void ler(std::shared_ptr<Estado> e) {
                 termEnviado = true;
                 if (!ssh_channel_is_closed(c) && !ssh_channel_is_eof(c)) {
                     ssh_channel_request_send_signal(c, "TERM");
-                    if (ssh_is_connected(sessao)) encerrarGrupo(sessao, e->pid);
+                    if (ssh_is_connected(sessao))
+                        ssh_interno::encerrarGrupo(sessao, e->pid, std::chrono::seconds(2));
                 }
             }
             if (fechar) {

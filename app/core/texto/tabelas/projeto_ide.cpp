@@ -16,7 +16,7 @@ constexpr Entrada tabela[] = {
     {u"Executar e depurar", u"Run and debug", u"Ejecutar y depurar", u"実行とデバッグ"},
     {u"Testes do projeto", u"Project tests", u"Pruebas del proyecto", u"プロジェクトのテスト"},
     {u"Configurações de .lumora/run.json e VS Code. Cada ação roda como tarefa deste chat e pode ser interrompida.",
-     u"Configurations from .lumora/run.json and VS Code. Each action runs as a task of this chat and can be stopped.",
+     u"Run configurations from .lumora/run.json and VS Code. Each action runs as a task of this chat and can be stopped.",
      u"Configuraciones de .lumora/run.json y VS Code. Cada acción se ejecuta como tarea de este chat y puede detenerse.",
      u".lumora/run.json と VS Code の構成です。各操作はこのチャットのタスクとして実行され、停止できます。"},
     {u"Nenhuma configuração de execução encontrada.", u"No run configuration found.",
