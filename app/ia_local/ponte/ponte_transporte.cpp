@@ -14,6 +14,7 @@
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <map>
@@ -24,6 +25,8 @@ namespace {
 
 // What one read takes from the socket; the socket itself buffers no more than this.
 constexpr qint64 kPedacoDeLeitura = 256 * 1024;
+// How long a closed channel's socket may take to write what was sent before it closed.
+constexpr int kEscoarAntesDeFecharMs = 5'000;
 // A discovery probe is 14 bytes; a longer datagram is cut here and then fails the match.
 constexpr qint64 kMaximoDaSonda = 512;
 
@@ -126,8 +129,21 @@ void CanalTcp::fechar() {
     if (QTcpSocket* s = _soquete.data()) {
         _soquete.clear();
         s->disconnect(this);
-        s->abort();
-        s->deleteLater();
+        if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) {
+            // What was already sent (a refusal, "revogado") still reaches the peer: the socket
+            // outlives the channel until it has written it, for a bounded time.
+            s->setParent(nullptr);
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QTcpSocket::errorOccurred, s, &QObject::deleteLater);
+            QTimer::singleShot(kEscoarAntesDeFecharMs, s, [s] {
+                s->abort();
+                s->deleteLater();
+            });
+            s->disconnectFromHost();
+        } else {
+            s->abort();
+            s->deleteLater();
+        }
     }
 }
 
