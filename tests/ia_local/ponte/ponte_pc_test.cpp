@@ -3,6 +3,7 @@
 #include "apoio/motor_da_ponte_simulado.h"
 #include "apoio/repasse_da_ponte_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/fila_prompts/chaves.h"
 #include "ia_local/ponte/ponte_cripto.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,7 +80,9 @@ protected:
                 co_return QJsonObject{{u"ativo"_s, true}, {u"modelos"_s, QJsonArray()}};
             },
             [this] { return motor.visao(estadoDoMotor); },
-            [this]() -> QCoro::Task<std::optional<CredencialDaConta>> { co_return credencial; });
+            [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
+                co_return assincrono::copia(credencial);
+            });
         ponte->_definirEscuta(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(ponte->carregar(pasta.path()));
     }

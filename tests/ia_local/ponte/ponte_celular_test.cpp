@@ -1,0 +1,240 @@
+#include "ia_local/ponte/ponte_celular.h"
+
+#include "apoio/cofre_na_memoria.h"
+#include "apoio/motor_da_ponte_simulado.h"
+#include "apoio/repasse_da_ponte_simulado.h"
+#include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
+#include "core/fila_prompts/chaves.h"
+#include "ia_local/ponte/ponte_pc.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void girarPor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A computer (the real bridge on loopback, with the engine stand-in) and a phone bridge
+// with an in-memory secret store.
+class PonteCelular : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        pcDaPonte = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
+                                                []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
+                                                [this] { return motor.visao(); },
+                                                [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
+                                                    co_return assincrono::copia(credencialDoPc);
+                                                });
+        pcDaPonte->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        apoio::aguardar(pcDaPonte->carregar(pasta.path()));
+        celular = std::make_unique<PonteDoCelular>(
+            std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }),
+            [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
+                ++pedidosDeCredencial;
+                co_return assincrono::copia(credencialDoCelular);
+            });
+    }
+    void TearDown() override {
+        apoio::aguardar(celular->encerrar());
+        celular.reset();
+        apoio::aguardar(pcDaPonte->encerrar());
+        apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 0; }, 10'000);
+        pcDaPonte.reset();
+        girarPor(700);
+    }
+    // An invitation whose only endpoint is this computer's loopback listener.
+    QString convite(std::optional<quint16> porta = std::nullopt) {
+        ConviteDaPonte c = apoio::aguardar(pcDaPonte->novoConvite());
+        c.e = {u"127.0.0.1:"_s + QString::number(porta.value_or(pcDaPonte->portaEmUso().value_or(1)))};
+        return c.texto();
+    }
+    PcPareado parear() {
+        apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
+        return apoio::aguardar(celular->parear(convite(), u"Meu telefone"_s));
+    }
+
+    QTemporaryDir pasta;
+    apoio::MotorDaPonteSimulado motor;
+    apoio::CofreNaMemoria cofre;
+    std::optional<CredencialDaConta> credencialDoPc;
+    std::optional<CredencialDaConta> credencialDoCelular;
+    int pedidosDeCredencial = 0;
+    std::unique_ptr<PonteDoPc> pcDaPonte;
+    std::unique_ptr<PonteDoCelular> celular;
+};
+
+std::vector<Json> lerChat(FluxoDoChat& f) {
+    std::vector<Json> q;
+    while (auto j = apoio::aguardar(f.proximo(), 30'000))
+        q.push_back(*j);
+    return q;
+}
+
+} // namespace
+
+TEST_F(PonteCelular, PareiaGuardaNoCofreEConversaPelaRede) {
+    const PcPareado pc = parear();
+    EXPECT_EQ(pc.pc, pcDaPonte->pc());
+    EXPECT_EQ(pc.pub, pcDaPonte->publica());
+    EXPECT_EQ(pc.ap.size(), 16);
+    ASSERT_EQ(pcDaPonte->aparelhos().size(), 1u);
+    EXPECT_EQ(pcDaPonte->aparelhos()[0].nome, u"Meu telefone"_s);
+    // The private key and the list live in the secret store under the account.
+    const QString nomeDaChave = u"ponte-pc-chave:"_s + pc.pc + u"@conta-1"_s;
+    ASSERT_TRUE(cofre.itens.contains(nomeDaChave));
+    EXPECT_EQ(ChavesDaFila::deB64(cofre.itens[nomeDaChave]).size(), 32);
+    ASSERT_TRUE(cofre.itens.contains(u"ponte-pc-lista@conta-1"_s));
+    const Json lista = json::ler(cofre.itens[u"ponte-pc-lista@conta-1"_s]);
+    ASSERT_EQ(lista.size(), 1u);
+    std::vector<std::string> chaves;
+    for (auto it = lista[0].begin(); it != lista[0].end(); ++it)
+        chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"pc", "nome", "pub", "ap", "e", "nuvem", "criado"}));
+
+    // Two concurrent connects share one connection.
+    auto a = celular->conectar(pc.pc);
+    auto b = celular->conectar(pc.pc);
+    const auto ca = apoio::aguardar(std::move(a));
+    const auto cb = apoio::aguardar(std::move(b));
+    ASSERT_TRUE(ca);
+    EXPECT_EQ(ca, cb);
+    EXPECT_EQ(pcDaPonte->sessoesAtivas(), 1);
+    EXPECT_EQ(celular->estadoDe(pc.pc), u"casa"_s);
+    EXPECT_EQ(celular->modeloDe(pc.pc), u"modelo-local"_s);
+    EXPECT_EQ(celular->motorDe(pc.pc), u"ligado"_s);
+
+    auto fluxo = ca->chat(Json{{"messages", Json::array()}, {"stream", true}});
+    const std::vector<Json> quadros = lerChat(*fluxo);
+    ASSERT_FALSE(quadros.empty());
+    EXPECT_EQ(quadros.back().at("op"), "fim");
+    QString junto;
+    for (const Json& q : quadros)
+        if (q.at("op") == "sse") junto += json::qs(q.at("x"));
+    EXPECT_TRUE(junto.contains(u"Olá"_s)) << junto;
+
+    EXPECT_EQ(apoio::aguardar(ca->estado()).at("op"), "estado");
+    apoio::aguardar(celular->atualizarEstados());
+    EXPECT_EQ(celular->estadoDe(pc.pc), u"casa"_s);
+
+    // After the connection closed, a chat gets one "pc_offline" and ends.
+    ca->fechar();
+    auto tarde = ca->chat(Json::object());
+    const std::vector<Json> depois = lerChat(*tarde);
+    ASSERT_EQ(depois.size(), 1u);
+    EXPECT_EQ(depois[0].at("st"), 503);
+    EXPECT_EQ(depois[0].at("tipo"), "pc_offline");
+
+    // A second pairing with the same invitation is refused.
+    const QString usado = convite();
+    apoio::aguardar(celular->parear(usado, u"x"_s));
+    try {
+        apoio::aguardar(celular->parear(usado, u"x"_s));
+        ADD_FAILURE() << "pareou duas vezes";
+    } catch (const PonteRecusada& r) {
+        EXPECT_EQ(r.motivo(), u"convite"_s);
+    }
+    // Forgetting removes the key from the store.
+    apoio::aguardar(celular->esquecer(pc.pc));
+    EXPECT_FALSE(cofre.itens.contains(nomeDaChave));
+    EXPECT_EQ(celular->pc(pc.pc), nullptr);
+}
+
+TEST_F(PonteCelular, RevogadoNaRedeNaoTentaORepasseEQuedaEncerraOsChats) {
+    const PcPareado pc = parear();
+    auto c = apoio::aguardar(celular->conectar(pc.pc));
+    ASSERT_TRUE(c);
+    // A chat waiting when the computer revokes the device ends with "pc_offline".
+    motor.segurar = true;
+    auto fluxo = c->chat(Json{{"stream", true}});
+    ASSERT_TRUE(apoio::girarAte([&] { return motor.presas.size() == 1; }, 10'000));
+    apoio::aguardar(pcDaPonte->revogar(pcDaPonte->aparelhos()[0].id));
+    const std::vector<Json> quadros = lerChat(*fluxo);
+    ASSERT_EQ(quadros.size(), 1u);
+    EXPECT_EQ(quadros[0], Json({{"op", "erro"}, {"st", 503}, {"tipo", "pc_offline"}}));
+    EXPECT_TRUE(c->revogada());
+    EXPECT_EQ(celular->estadoDe(pc.pc), u"revogado"_s);
+
+    credencialDoCelular = CredencialDaConta{u"http://127.0.0.1:1"_s, u"k"_s};
+    pedidosDeCredencial = 0;
+    EXPECT_EQ(apoio::aguardar(celular->conectar(pc.pc)), nullptr);
+    EXPECT_EQ(celular->estadoDe(pc.pc), u"revogado"_s);
+    EXPECT_EQ(pedidosDeCredencial, 0) << "uma recusa na rede não tenta o repasse";
+    motor.soltar();
+}
+
+TEST_F(PonteCelular, CorridaDeEnderecos) {
+    QTcpServer primeiro, segundo;
+    ASSERT_TRUE(primeiro.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(segundo.listen(QHostAddress::LocalHost, 0));
+    const QString a = u"127.0.0.1:"_s + QString::number(primeiro.serverPort());
+    const QString b = u"127.0.0.1:"_s + QString::number(segundo.serverPort());
+    EXPECT_EQ(apoio::aguardar(PonteDoCelular::_primeiroQueConecta({})), nullptr);
+    EXPECT_EQ(apoio::aguardar(PonteDoCelular::_primeiroQueConecta({u":47815"_s, u"semdoispontos"_s})),
+              nullptr);
+    auto canal = apoio::aguardar(PonteDoCelular::_primeiroQueConecta({u":47815"_s, a, b}));
+    ASSERT_TRUE(canal);
+    // Both accepted; one is the channel, the other is closed at once.
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return primeiro.hasPendingConnections() && segundo.hasPendingConnections(); }, 10'000));
+    std::unique_ptr<QTcpSocket> sa(primeiro.nextPendingConnection()), sb(segundo.nextPendingConnection());
+    sa->setParent(nullptr);
+    sb->setParent(nullptr);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            return sa->state() == QAbstractSocket::UnconnectedState ||
+                   sb->state() == QAbstractSocket::UnconnectedState;
+        },
+        10'000));
+    girarPor(100);
+    EXPECT_NE(sa->state() == QAbstractSocket::UnconnectedState,
+              sb->state() == QAbstractSocket::UnconnectedState);
+    canal->fechar();
+}
+
+TEST_F(PonteCelular, ConversaPeloRepasseSoComQuadrosSeladosDepoisDoOla) {
+    apoio::RepasseDaPonteSimulado repasse;
+    const CredencialDaConta cred{repasse.base(), u"chave-do-repasse"_s};
+    credencialDoPc = cred;
+    credencialDoCelular = cred;
+    const PcPareado pc = parear();
+    ASSERT_TRUE(apoio::girarAte([&] { return repasse.pcOnline(pc.pc); }, 20'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->nuvemConectada(); }, 20'000))
+        << repasse.contar(u"/pc/esperar"_s);
+    // Away from home: the LAN listener goes away, so the stored endpoint fails.
+    apoio::aguardar(pcDaPonte->definirControleRemoto(true, true));
+    apoio::aguardar(pcDaPonte->sincronizar(false));
+    ASSERT_FALSE(pcDaPonte->portaEmUso().has_value());
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->nuvemConectada(); }, 20'000))
+        << pcDaPonte->ativa() << pcDaPonte->temCredencial() << " " << repasse.contar(u"/pc/esperar"_s) << " "
+        << repasse.contar(u"/pc/sair"_s);
+
+    auto c = apoio::aguardar(celular->conectar(pc.pc), 60'000);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(celular->estadoDe(pc.pc), u"nuvem"_s);
+    auto fluxo = c->chat(Json{{"messages", Json::array()}, {"stream", true}});
+    const std::vector<Json> quadros = lerChat(*fluxo);
+    ASSERT_FALSE(quadros.empty());
+    EXPECT_EQ(quadros.back().at("op"), "fim");
+
+    // What the relay carried from the phone: the hello, then only sealed carriers.
+    QList<Json> itens;
+    for (const Json& corpo : repasse.corpos(u"/ap/enviar"_s))
+        for (const Json& i : corpo.at("itens"))
+            itens << json::ler(json::qs(i));
+    ASSERT_GE(itens.size(), 2);
+    EXPECT_EQ(itens[0].at("t"), "ola");
+    for (qsizetype i = 1; i < itens.size(); ++i)
+        EXPECT_EQ(itens[i].at("t"), "q") << itens[i].dump();
+    c->fechar();
+}
