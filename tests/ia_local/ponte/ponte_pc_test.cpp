@@ -521,3 +521,58 @@ TEST_F(PontePc, RepasseSoComControleRemotoEPedidosDeEquipe) {
     EXPECT_GE(ponte->canaisDaNuvem(), 1);
     ASSERT_TRUE(apoio::girarAte([&] { return ponte->canaisDaNuvem() == 0; }, 15'000));
 }
+
+TEST_F(PontePc, CanalDeControleSoLigaDesligaEConsulta) {
+    apoio::RepasseDaPonteSimulado repasse;
+    credencial = CredencialDaConta{repasse.base(), u"chave-do-repasse"_s};
+    ligarNaRede();
+    const Pareado p = parear();
+    apoio::aguardar(ponte->definirControleRemoto(true, true));
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->nuvemConectada(); }, 20'000));
+    const auto respostas = [&](const QString& canal, int n) {
+        EXPECT_TRUE(apoio::girarAte([&] { return repasse.enviadoPeloPc(canal).size() >= n; }, 20'000));
+        return repasse.enviadoPeloPc(canal);
+    };
+
+    // A pairing request on a remote-control channel closes it without an answer.
+    repasse.abrirCanalParaOPc(ponte->pc(), u"ctl:p"_s, u"{\"t\":\"parear\"}"_s);
+    girarPor(500);
+    EXPECT_TRUE(repasse.enviadoPeloPc(u"ctl:p"_s).isEmpty());
+
+    const QByteArray nc = PonteCripto::aleatorio(16);
+    repasse.abrirCanalParaOPc(ponte->pc(), u"ctl:1"_s,
+                              json::texto(Json{{"t", "ola"},
+                                               {"pc", json::js(ponte->pc())},
+                                               {"ap", json::js(p.ap)},
+                                               {"nc", json::js(ChavesDaFila::b64(nc))}}));
+    const QStringList ola = respostas(u"ctl:1"_s, 2);
+    const Json primeiro = json::ler(ola[0]);
+    ASSERT_EQ(primeiro.at("t"), "ola");
+    const QByteArray segredo =
+        apoio::aguardar(PonteCripto::segredoDoAparelho(p.ap, p.par.privada, ponte->pc(), ponte->publica()));
+    auto cifra = apoio::aguardar(
+        SessaoCifrada::criar(nc, ChavesDaFila::deB64(json::qs(primeiro.at("ns"))), segredo, false));
+    const auto abrir = [&](const QString& quadro) {
+        return apoio::aguardar(cifra->abrir(json::qs(json::ler(quadro).at("d"))));
+    };
+    EXPECT_EQ(abrir(ola[1]).at("op"), "estado");
+    EXPECT_EQ(ponte->aparelhos()[0].via, u"nuvem"_s) << "o olá pelo repasse muda a via";
+    const auto mandar = [&](const Json& o) {
+        apoio::aguardar(cifra->selarEEnviar(o, [&](const QString& s) {
+            repasse.porItemParaOPc(
+                ponte->pc(),
+                Json{{"c", "ctl:1"}, {"d", json::utf8(json::texto(Json{{"t", "q"}, {"d", json::js(s)}}))}});
+        }));
+    };
+    mandar({{"op", "chat"}, {"id", "c1"}, {"corpo", Json::object()}});
+    EXPECT_EQ(abrir(respostas(u"ctl:1"_s, 3)[2]),
+              Json({{"op", "erro"}, {"id", "c1"}, {"st", 403}, {"tipo", "canal_controle"}}));
+    // Remote control on: "motor" switches local AI and answers the state.
+    mandar({{"op", "motor"}, {"acao", "ligar"}});
+    EXPECT_EQ(abrir(respostas(u"ctl:1"_s, 4)[3]).at("op"), "estado");
+    EXPECT_EQ(acoes, QList<bool>{true});
+    mandar({{"op", "motor"}, {"acao", "desligar"}});
+    EXPECT_EQ(abrir(respostas(u"ctl:1"_s, 5)[4]).at("controle"), true);
+    EXPECT_EQ(acoes, QList<bool>({true, false}));
+    EXPECT_TRUE(motor.corpos.isEmpty()) << "nada chegou ao motor";
+}
