@@ -576,3 +576,40 @@ TEST_F(PontePc, CanalDeControleSoLigaDesligaEConsulta) {
     EXPECT_EQ(acoes, QList<bool>({true, false}));
     EXPECT_TRUE(motor.corpos.isEmpty()) << "nada chegou ao motor";
 }
+
+TEST_F(PontePc, PrazoDoOlaEQuarentaChatsPorMinuto) {
+    ligarNaRede();
+    const Pareado p = parear();
+    auto& relogio = relogio::RelogioManual::instalar(relogio::agoraMs());
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+
+    // A connection that says nothing for 15 s is closed.
+    CelularDeTeste mudo = conectar();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 1; }, 10'000));
+    relogio.avancar(14'999);
+    girarPor(200);
+    EXPECT_EQ(ponte->sessoesAtivas(), 1);
+    relogio.avancar(1);
+    EXPECT_TRUE(mudo.fechaSemResposta());
+
+    CelularDeTeste c = ola(p, conectar());
+    ASSERT_TRUE(c.cifra);
+    const Json corpo{{"messages", Json::array()}, {"stream", true}};
+    for (int i = 0; i < 40; ++i) {
+        const QString id = u"c"_s + QString::number(i);
+        c.selar({{"op", "chat"}, {"id", json::utf8(id)}, {"corpo", corpo}});
+        const std::vector<Json> quadros = chat(c, id);
+        ASSERT_FALSE(quadros.empty());
+        ASSERT_EQ(quadros.back().at("op"), "fim") << i;
+    }
+    c.selar({{"op", "chat"}, {"id", "c40"}, {"corpo", corpo}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "erro"}, {"id", "c40"}, {"st", 429}, {"tipo", "limite"}}));
+    // A minute later the window has room again.
+    relogio.avancar(60'001);
+    c.selar({{"op", "chat"}, {"id", "c41"}, {"corpo", corpo}});
+    EXPECT_EQ(chat(c, u"c41"_s).back().at("op"), "fim");
+    c.canal->fechar();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
+}
