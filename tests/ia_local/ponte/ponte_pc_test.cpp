@@ -613,3 +613,30 @@ TEST_F(PontePc, PrazoDoOlaEQuarentaChatsPorMinuto) {
     c.canal->fechar();
     ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
 }
+
+TEST_F(PontePc, PedidosDeEquipeTemLimitePorEquipe) {
+    apoio::RepasseDaPonteSimulado repasse;
+    credencial = CredencialDaConta{repasse.base(), u"chave-do-repasse"_s};
+    ligarNaRede();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->nuvemConectada(); }, 20'000));
+    apoio::aguardar(ponte->definirEquipe(u"t1"_s, true));
+    apoio::aguardar(ponte->definirEquipe(u"t2"_s, true));
+    motor.segurar = true;
+    const auto pedido = [](const char* equipe) {
+        return json::texto(Json{{"op", "equipe"}, {"equipe", equipe}, {"mensagens", Json::array()}});
+    };
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:a"_s, pedido("t1"));
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:b"_s, pedido("t1"));
+    ASSERT_TRUE(apoio::girarAte([&] { return motor.presas.size() == 2; }, 20'000));
+    // A third request of the same team while two run is refused; another team still gets in.
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:c"_s, pedido("t1"));
+    ASSERT_TRUE(apoio::girarAte([&] { return !repasse.enviadoPeloPc(u"eq:c"_s).isEmpty(); }, 20'000));
+    EXPECT_EQ(repasse.enviadoPeloPc(u"eq:c"_s), QStringList{u"{\"op\":\"erro\",\"tipo\":\"limite\"}"_s});
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:d"_s, pedido("t2"));
+    ASSERT_TRUE(apoio::girarAte([&] { return motor.presas.size() == 3; }, 20'000));
+    motor.soltar();
+    ASSERT_TRUE(apoio::girarAte([&] { return repasse.enviadoPeloPc(u"eq:d"_s).size() >= 1; }, 20'000));
+    EXPECT_TRUE(repasse.enviadoPeloPc(u"eq:d"_s).last().contains(u"\"fim\""_s));
+    // Every team channel closes 5 s after its answer.
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->canaisDaNuvem() == 0; }, 15'000));
+}
