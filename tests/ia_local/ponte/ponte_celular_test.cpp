@@ -238,3 +238,46 @@ TEST_F(PonteCelular, ConversaPeloRepasseSoComQuadrosSeladosDepoisDoOla) {
         EXPECT_EQ(itens[i].at("t"), "q") << itens[i].dump();
     c->fechar();
 }
+
+TEST(ConexaoComPc, OlaSoAbreComOEstadoSeladoComoPrimeiroQuadro) {
+    // The computer is played here: it answers the hello and then seals another first frame.
+    const ParDaPonte pcPar = apoio::aguardar(PonteCripto::novoPar());
+    const ParDaPonte celularPar = apoio::aguardar(PonteCripto::novoPar());
+    PcPareado pc;
+    pc.pc = u"pc-de-teste"_s;
+    pc.ap = u"ap-de-teste"_s;
+    pc.pub = pcPar.publica;
+    for (const char* primeiro : {"pong", "estado"}) {
+        SCOPED_TRACE(primeiro);
+        OuvinteTcpDaPonte ouvinte;
+        ASSERT_TRUE(ouvinte.ouvir(QHostAddress::LocalHost, 0));
+        std::unique_ptr<CanalTcp> doPc;
+        ouvinte.aoAceitar([&](std::unique_ptr<CanalTcp> c) { doPc = std::move(c); });
+        auto canal = std::shared_ptr<CanalDaPonte>(
+            apoio::aguardar(CanalTcp::conectar(u"127.0.0.1"_s, *ouvinte.porta())));
+        auto abrindo = ConexaoComPc::abrir(canal, pc, celularPar.privada);
+        ASSERT_TRUE(apoio::girarAte([&] { return doPc != nullptr; }, 10'000));
+        const Json ola = json::ler(*apoio::aguardar(doPc->proximo()));
+        const QByteArray ns = PonteCripto::aleatorio(16);
+        const QByteArray segredo =
+            apoio::aguardar(PonteCripto::segredoDoAparelho(pc.ap, pcPar.privada, pc.pc, celularPar.publica));
+        auto sessao = apoio::aguardar(
+            SessaoCifrada::criar(ChavesDaFila::deB64(json::qs(ola.at("nc"))), ns, segredo, true));
+        doPc->enviar(json::texto(Json{{"t", "ola"}, {"ns", json::js(ChavesDaFila::b64(ns))}}));
+        apoio::aguardar(
+            sessao->selarEEnviar(Json{{"op", primeiro}, {"nome", "Outro nome"}}, [&](const QString& s) {
+                doPc->enviar(json::texto(Json{{"t", "q"}, {"d", json::js(s)}}));
+            }));
+        if (std::string(primeiro) == "pong") {
+            EXPECT_THROW(apoio::aguardar(std::move(abrindo)), PonteCifraErro);
+            EXPECT_TRUE(canal->fechado());
+        } else {
+            auto conexao = apoio::aguardar(std::move(abrindo));
+            ASSERT_TRUE(conexao);
+            EXPECT_EQ(conexao->estadoDoOla().at("nome"), "Outro nome");
+            // A frame that does not open closes the connection.
+            doPc->enviar(json::texto(Json{{"t", "q"}, {"d", "AAAAAAAAAAAAAAAAAAAAAAAAAAA"}}));
+            ASSERT_TRUE(apoio::girarAte([&] { return !conexao->aberta(); }, 10'000));
+        }
+    }
+}
