@@ -640,3 +640,34 @@ TEST_F(PontePc, PedidosDeEquipeTemLimitePorEquipe) {
     // Every team channel closes 5 s after its answer.
     ASSERT_TRUE(apoio::girarAte([&] { return ponte->canaisDaNuvem() == 0; }, 15'000));
 }
+
+TEST_F(PontePc, FluxoJuntaPedacosAteMaisDe8192Caracteres) {
+    ligarNaRede();
+    const Pareado p = parear();
+    CelularDeTeste c = ola(p, conectar());
+    ASSERT_TRUE(c.cifra);
+    // With the clock standing still only the size rule sends.
+    auto& relogio = relogio::RelogioManual::instalar(relogio::agoraMs());
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+    (void)relogio;
+    motor.pedacos.clear();
+    for (int i = 0; i < 10; ++i)
+        motor.pedacos << "data: {\"choices\":[{\"delta\":{\"content\":\"" + QByteArray(3'000, 'a' + char(i)) +
+                             "\"}}]}\n\n";
+    c.selar({{"op", "chat"}, {"id", "g"}, {"corpo", Json{{"stream", true}}}});
+    const std::vector<Json> quadros = chat(c, u"g"_s);
+    ASSERT_GE(quadros.size(), 3u);
+    EXPECT_EQ(quadros.back().at("op"), "fim");
+    QString junto;
+    for (std::size_t i = 0; i + 1 < quadros.size(); ++i) {
+        const QString x = json::qs(quadros[i].at("x"));
+        junto += x;
+        if (i + 2 < quadros.size()) EXPECT_GT(x.size(), 8192) << i;
+    }
+    QString esperado;
+    for (const QByteArray& b : motor.pedacos)
+        esperado += QString::fromUtf8(b);
+    EXPECT_EQ(junto, esperado);
+}
