@@ -310,7 +310,7 @@ private:
         if (comEnderecos) {
             QPointer<PonteDoPc> ponte(_ponte);
             const QStringList enderecos =
-                co_await PonteProtocolo::enderecosLocais(porta.value_or(PonteProtocolo::kPortaTcp));
+                co_await ponte->_enderecos(porta.value_or(PonteProtocolo::kPortaTcp));
             Json lista = Json::array();
             for (const QString& ponto : enderecos)
                 lista.push_back(json::js(ponto));
@@ -494,6 +494,12 @@ void PonteDoPc::_definirEscuta(const QHostAddress& endereco, quint16 portaTcp, q
     _enderecoDeEscuta = endereco;
     _portaTcp = portaTcp;
     _portaDaDescoberta = portaDaDescoberta;
+}
+
+QCoro::Task<QStringList> PonteDoPc::_enderecos(quint16 porta) const {
+    if (_enderecoDeEscuta == QHostAddress(QHostAddress::AnyIPv4))
+        co_return co_await PonteProtocolo::enderecosLocais(porta);
+    co_return QStringList{PonteProtocolo::endpoint(_enderecoDeEscuta, porta)};
 }
 
 const AparelhoPareado* PonteDoPc::_aparelho(const QString& id) const {
@@ -756,7 +762,7 @@ QCoro::Task<ConviteDaPonte> PonteDoPc::novoConvite() {
     c.n = nome();
     c.k = _publica;
     c.s = PonteCripto::aleatorio(ConviteDaPonte::kBytesDoSegredo);
-    c.e = co_await PonteProtocolo::enderecosLocais(porta);
+    c.e = co_await _enderecos(porta);
     c.x = relogio::agoraMs() + ConviteDaPonte::kValidadeMs;
     _convites.emplace_back(ChavesDaFila::b64(c.s), c);
     co_return c;

@@ -115,6 +115,9 @@ private:
     void _registrarVisto(const QString& aparelho, const QString& via);
     QCoro::Task<> _salvarAgora();
     const AparelhoPareado* _aparelho(const QString& id) const;
+    // The endpoints phones are told: this machine's private addresses when listening on every
+    // address, else the one address listened on.
+    QCoro::Task<QStringList> _enderecos(quint16 porta) const;
 
     AcaoDoMotor _acaoDoMotor;
     FonteDoRetrato _retrato;

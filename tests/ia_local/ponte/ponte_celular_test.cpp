@@ -1,5 +1,7 @@
 #include "ia_local/ponte/ponte_celular.h"
 
+#include "ia_local/ponte/ponte_app.h"
+
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/motor_da_ponte_simulado.h"
 #include "apoio/repasse_da_ponte_simulado.h"
@@ -280,4 +282,41 @@ TEST(ConexaoComPc, OlaSoAbreComOEstadoSeladoComoPrimeiroQuadro) {
             ASSERT_TRUE(apoio::girarAte([&] { return !conexao->aberta(); }, 10'000));
         }
     }
+}
+
+TEST_F(PonteCelular, AppAtualizaACada30sNoPrimeiroPlanoEFechaAoSair) {
+    auto& relogio = relogio::RelogioManual::instalar(relogio::agoraMs());
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+    PonteCelularApp app(std::move(celular));
+    EXPECT_FALSE(app.relogioArmado()) << "sem PCs pareados, nada a atualizar";
+    apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
+    const PcPareado pc = apoio::aguardar(app.ponte().parear(convite(), u"Telefone"_s));
+    EXPECT_TRUE(app.relogioArmado());
+    ASSERT_TRUE(apoio::aguardar(app.ponte().conectar(pc.pc)));
+    EXPECT_EQ(pcDaPonte->sessoesAtivas(), 1);
+
+    // Leaving the foreground closes the connection and stops the timer.
+    app.didChangeAppLifecycleState(Qt::ApplicationInactive);
+    EXPECT_FALSE(app.relogioArmado());
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 0; }, 10'000));
+    // Coming back refreshes at once, which connects again, and every 30 s after.
+    app.didChangeAppLifecycleState(Qt::ApplicationActive);
+    EXPECT_TRUE(app.relogioArmado());
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 1; }, 10'000));
+    EXPECT_EQ(app.ponte().estadoDe(pc.pc), u"casa"_s);
+    // The connection dropped meanwhile: the next tick, 30 s on, connects again.
+    apoio::aguardar(app.ponte().encerrar());
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 0; }, 10'000));
+    relogio.avancar(PonteCelularApp::kIntervaloMs - 1);
+    girarPor(300);
+    EXPECT_EQ(pcDaPonte->sessoesAtivas(), 0);
+    relogio.avancar(1);
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 1; }, 10'000))
+        << app.relogioArmado() << " " << app.ponte().estadoDe(pc.pc);
+    celular = std::make_unique<PonteDoCelular>(
+        std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
+    apoio::aguardar(app.ponte().encerrar());
+    relogio::RelogioManual::desinstalar();
 }

@@ -360,7 +360,9 @@ TEST_F(PontePc, OlaRecusasEOperacoesSeladas) {
     EXPECT_EQ(estado->at("modelo"), "modelo-local");
     EXPECT_EQ(estado->at("porta"), *ponte->portaEmUso());
     EXPECT_EQ(estado->at("controle"), false);
-    EXPECT_TRUE(estado->contains("enderecos"));
+    // Listening on one address, that is the address phones are told.
+    EXPECT_EQ(estado->at("enderecos"),
+              Json::array({json::utf8(u"127.0.0.1:"_s + QString::number(*ponte->portaEmUso()))}));
     c.selar({{"op", "maquina"}});
     EXPECT_EQ(c.aberto(), Json({{"op", "maquina"}, {"ativo", true}, {"modelos", Json::array()}}));
     // Remote control off: "motor" only answers the state.
