@@ -7,6 +7,7 @@
 // taken; DescobertaDaPonte answers the LAN's "LMP?" probes with the port in use.
 
 #include "core/base/espera_com_prazo.h"
+#include "core/base/json.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
