@@ -14,6 +14,7 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "ia_local/logos.h"
+#include "ia_local/ponte/ponte_pc.h"
 #include "ia_local/servidor_local/controlador_servidor_local.h"
 #include "plataforma/pastas.h"
 #include "plataforma/sonda_de_hardware.h"
@@ -113,9 +114,18 @@ public:
         if (id.isEmpty()) return std::nullopt;
         return id;
     }
+    QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
+        co_return co_await credencialDaConta(
+            AppState::instance().provedores().syncProvider(),
+            [](QString id) { return AppState::instance().provedores().keyOf(std::move(id)); });
+    }
 };
 
 } // namespace
+
+QCoro::Task<std::optional<CredencialDaConta>> AnfitriaoDaIaLocal::credencialDaPonte() {
+    co_return std::nullopt;
+}
 
 // ---- The configuration
 
@@ -283,6 +293,8 @@ QCoro::Task<> IaLocal::iniciar() {
             });
         _anfitriao->marcarQueSaiDoAr(kLocal);
         _contaAtual = _anfitriao->contaAtual();
+        co_await _iniciarPonte();
+        if (!eu) co_return;
         if (config.ativo)
             assincrono::soltar(_ligarAoAbrir(), u"[ia-local] "_s);
         else
@@ -316,6 +328,8 @@ QCoro::Task<> IaLocal::ativar() {
         if (!eu) co_return;
     }
     co_await salvar();
+    if (!eu) co_return;
+    _sincronizarPonte();
     if (falha) std::rethrow_exception(falha);
 }
 
@@ -339,14 +353,57 @@ QCoro::Task<> IaLocal::desativar() {
     co_await motor.desligar();
     if (!eu) co_return;
     co_await _tirarProvedor();
+    if (!eu) co_return;
+    _sincronizarPonte();
 }
 
 QCoro::Task<> IaLocal::encerrar() {
     _parado = true;
     QPointer<IaLocal> eu(this);
+    if (_ponteDoPc) co_await _ponteDoPc->encerrar();
+    if (!eu) co_return;
     co_await _pararServidorLocal();
     if (!eu) co_return;
     co_await motor.desligar(true);
+}
+
+// ---- The phone bridge
+
+PonteDoPc& IaLocal::ponteDoPc() {
+    if (!_ponteDoPc) {
+        QPointer<IaLocal> eu(this);
+        _ponteDoPc = std::make_unique<PonteDoPc>(
+            [eu](bool ligar) -> QCoro::Task<> {
+                if (!eu) co_return;
+                if (ligar)
+                    co_await eu->ativar();
+                else
+                    co_await eu->desativar();
+            },
+            [eu]() -> QCoro::Task<QJsonObject> {
+                if (!eu) co_return QJsonObject();
+                co_return co_await eu->retratoParaAparelhos();
+            },
+            [eu] { return eu ? eu->motorParaPonte() : MotorParaPonte{u"desligado"_s, std::nullopt, {}, {}}; },
+            [eu]() -> QCoro::Task<std::optional<CredencialDaConta>> {
+                if (!eu) co_return std::nullopt;
+                co_return co_await eu->_anfitriao->credencialDaPonte();
+            });
+        connect(_ponteDoPc.get(), &PonteDoPc::mudou, this, &IaLocal::_notificar);
+    }
+    return *_ponteDoPc;
+}
+
+QCoro::Task<> IaLocal::_iniciarPonte() {
+    if (!pasta) co_return;
+    QPointer<IaLocal> eu(this);
+    co_await ponteDoPc().carregar(*pasta);
+    if (!eu) co_return;
+    _sincronizarPonte();
+}
+
+void IaLocal::_sincronizarPonte() {
+    if (_ponteDoPc && !_parado) assincrono::soltar(_ponteDoPc->sincronizar(config.ativo), u"[ponte] "_s);
 }
 
 ControladorServidorLocal& IaLocal::servidorLocal() {

@@ -36,6 +36,8 @@
 #include <optional>
 
 class ControladorServidorLocal;
+class PonteDoPc;
+struct CredencialDaConta;
 
 // "config.json" of the local AI folder.
 struct ConfigIaLocal {
@@ -84,6 +86,8 @@ public:
     using Desvio = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
     virtual void instalarDesvio(Desvio desvio) = 0;
     virtual std::optional<QString> contaAtual() const = 0;
+    // The account-sync profile's base URL and key for the phone bridge's relay; none by default.
+    virtual QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte();
 };
 
 class IaLocal : public QObject {
@@ -176,6 +180,9 @@ public:
 
     // The local API server's controller, made on first use.
     ControladorServidorLocal& servidorLocal();
+    // The computer's phone bridge, made on first use; loaded by the start, told when local AI
+    // is switched on or off, and taken down by the quit.
+    PonteDoPc& ponteDoPc();
     // The account the local API server is tied to: signed in at its start, or nobody.
     std::optional<QString> contaDoServidorLocal() const { return _anfitriao->contaAtual(); }
 
@@ -206,6 +213,9 @@ private:
 
     std::unique_ptr<AnfitriaoDaIaLocal> _anfitriao;
     std::unique_ptr<ControladorServidorLocal> _servidorLocal;
+    std::unique_ptr<PonteDoPc> _ponteDoPc;
+    QCoro::Task<> _iniciarPonte();
+    void _sincronizarPonte();
     std::optional<QString> _pastaDoSuporte;
     bool _iniciado = false;
     bool _ouvindo = false;

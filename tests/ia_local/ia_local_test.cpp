@@ -3,6 +3,7 @@
 #include "apoio/tarefa.h"
 #include "ia_local/hf_simulado.h"
 #include "ia_local/logos.h"
+#include "ia_local/ponte/ponte_pc.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -484,6 +485,31 @@ TEST_F(IaLocalServico, RetratoParaAparelhos) {
     apoio::aguardar(ia->retratoParaAparelhos());
     EXPECT_EQ(execucoes.value(u"uname"_s), 1);
     EXPECT_EQ(medidas, 2);
+}
+
+TEST_F(IaLocalServico, PonteDoPcCarregadaNoInicioSegueALigacaoESaiNoFim) {
+    motorFalso();
+    arquivo(u"Qwen3-4B-Q4_K_M.gguf"_s, 1000);
+    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    apoio::aguardar(ia->iniciar());
+    EXPECT_TRUE(QFileInfo::exists(suporte() + u"/ponte.json"_s));
+    EXPECT_EQ(ia->ponteDoPc().pc().size(), 16);
+    EXPECT_FALSE(ia->ponteDoPc().ativa()) << "sem usar no celular, nada ouve";
+
+    apoio::aguardar(ia->ativar());
+    ASSERT_EQ(ia->motor.estado(), EstadoDoMotor::ligado) << ia->motor.erro();
+    apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(true, ia->config.ativo));
+    EXPECT_TRUE(ia->ponteDoPc().ativa());
+    EXPECT_TRUE(ia->ponteDoPc().portaEmUso().has_value());
+
+    // Switching local AI off (remote control off) takes the bridge down.
+    apoio::aguardar(ia->desativar());
+    ASSERT_TRUE(apoio::girarAte([&] { return !ia->ponteDoPc().ativa(); }, 20'000));
+    EXPECT_FALSE(ia->ponteDoPc().portaEmUso().has_value());
+    apoio::aguardar(ia->ativar());
+    ASSERT_TRUE(apoio::girarAte([&] { return ia->ponteDoPc().portaEmUso().has_value(); }, 20'000));
+    apoio::aguardar(ia->encerrar());
+    EXPECT_FALSE(ia->ponteDoPc().ativa());
 }
 
 TEST_F(IaLocalServico, ModeloQueDeixouDeCaberNaNovaMedida) {

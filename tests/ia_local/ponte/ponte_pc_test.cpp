@@ -1,0 +1,677 @@
+#include "ia_local/ponte/ponte_pc.h"
+
+#include "apoio/motor_da_ponte_simulado.h"
+#include "apoio/repasse_da_ponte_simulado.h"
+#include "apoio/tarefa.h"
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/fila_prompts/chaves.h"
+#include "ia_local/ponte/ponte_cripto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void girarPor(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+Json lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return json::ler(f.readAll());
+}
+
+// The phone's side, played by the test over a real channel with the real cipher.
+struct CelularDeTeste {
+    std::shared_ptr<CanalDaPonte> canal;
+    std::shared_ptr<SessaoCifrada> cifra;
+
+    std::optional<Json> plano(int limiteMs = 20'000) {
+        auto q = apoio::aguardar(canal->proximo(), limiteMs);
+        if (!q) return std::nullopt;
+        return PonteProtocolo::lerLinha(*q).value_or(Json::object());
+    }
+    void enviarPlano(const Json& o) { canal->enviar(json::texto(o)); }
+    void selar(const Json& o) {
+        apoio::aguardar(cifra->selarEEnviar(o, [this](const QString& s) {
+            canal->enviar(json::texto(Json{{"t", "q"}, {"d", json::js(s)}}));
+        }));
+    }
+    // The next sealed frame, or none when the channel closed.
+    std::optional<Json> aberto(int limiteMs = 20'000) {
+        auto p = plano(limiteMs);
+        if (!p) return std::nullopt;
+        EXPECT_EQ(p->value("t", ""), "q") << p->dump();
+        return apoio::aguardar(cifra->abrir(json::qs(p->value("d", Json()))));
+    }
+    bool fechaSemResposta(int limiteMs = 20'000) { return !plano(limiteMs).has_value(); }
+};
+
+struct Pareado {
+    QString ap;
+    ParDaPonte par;
+};
+
+class PontePc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        ponte = std::make_unique<PonteDoPc>(
+            [this](bool ligar) -> QCoro::Task<> {
+                acoes << ligar;
+                co_return;
+            },
+            []() -> QCoro::Task<QJsonObject> {
+                co_return QJsonObject{{u"ativo"_s, true}, {u"modelos"_s, QJsonArray()}};
+            },
+            [this] { return motor.visao(estadoDoMotor); },
+            [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
+                co_return assincrono::copia(credencial);
+            });
+        ponte->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        apoio::aguardar(ponte->carregar(pasta.path()));
+    }
+    void TearDown() override {
+        // Every session, and every close scheduled after a refusal or a pairing, runs to its
+        // end before the next test.
+        if (ponte) apoio::aguardar(ponte->encerrar());
+        EXPECT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
+        ponte.reset();
+        girarPor(700);
+    }
+
+    void ligarNaRede() {
+        apoio::aguardar(ponte->definirUsarNoCelular(true, true));
+        ASSERT_TRUE(ponte->portaEmUso().has_value());
+    }
+    CelularDeTeste conectar() {
+        CelularDeTeste c;
+        c.canal = apoio::aguardar(CanalTcp::conectar(u"127.0.0.1"_s, *ponte->portaEmUso()));
+        return c;
+    }
+    // Sends the pairing request and returns the first answer.
+    std::optional<Json> pedirPareamento(const ConviteDaPonte& convite, const QString& ap,
+                                        const ParDaPonte& par, const QString& nome,
+                                        CelularDeTeste* fora = nullptr) {
+        CelularDeTeste c = conectar();
+        const QByteArray chave = apoio::aguardar(
+            PonteCripto::chaveDoPareamento(ap, par.privada, convite.pc, convite.k, convite.s));
+        const QString selo = apoio::aguardar(
+            PonteCripto::selar(chave, Json{{"nome", json::js(nome)}, {"plat", "linux"}},
+                               PonteCripto::contexto(PonteCripto::kRotuloDoPareamento, convite.pc, ap)));
+        c.enviarPlano(Json{{"t", "parear"},
+                           {"pc", json::js(convite.pc)},
+                           {"ap", json::js(ap)},
+                           {"pub", json::js(ChavesDaFila::b64(par.publica))},
+                           {"selo", json::js(selo)}});
+        auto r = c.plano();
+        if (r && r->value("t", "") == "pareado") {
+            const Json ok = apoio::aguardar(
+                PonteCripto::abrir(chave, json::qs(r->value("selo", Json())),
+                                   PonteCripto::contexto(PonteCripto::kRotuloDaResposta, convite.pc, ap)));
+            EXPECT_EQ(ok.value("ok", false), true);
+            EXPECT_EQ(json::qs(ok.value("nome", Json())), PonteDoPc::nome());
+        }
+        if (fora) *fora = c;
+        return r;
+    }
+    Pareado parear(const QString& nome = u"Celular da Ana"_s) {
+        const ConviteDaPonte convite = apoio::aguardar(ponte->novoConvite());
+        Pareado p{ChavesDaFila::b64(PonteCripto::aleatorio(12)), apoio::aguardar(PonteCripto::novoPar())};
+        const auto r = pedirPareamento(convite, p.ap, p.par, nome);
+        EXPECT_TRUE(r && r->value("t", "") == "pareado");
+        return p;
+    }
+    // A hello of a paired device; the state frame is checked and the channel returned.
+    CelularDeTeste ola(const Pareado& p, CelularDeTeste c) {
+        const QByteArray nc = PonteCripto::aleatorio(16);
+        c.enviarPlano(Json{{"t", "ola"},
+                           {"pc", json::js(ponte->pc())},
+                           {"ap", json::js(p.ap)},
+                           {"nc", json::js(ChavesDaFila::b64(nc))}});
+        const auto r = c.plano();
+        EXPECT_TRUE(r && r->value("t", "") == "ola");
+        if (!r) return c;
+        const QByteArray ns = ChavesDaFila::deB64(json::qs(r->value("ns", Json())));
+        const QByteArray segredo = apoio::aguardar(
+            PonteCripto::segredoDoAparelho(p.ap, p.par.privada, ponte->pc(), ponte->publica()));
+        c.cifra = apoio::aguardar(SessaoCifrada::criar(nc, ns, segredo, false));
+        const auto estado = c.aberto();
+        EXPECT_TRUE(estado && estado->value("op", "") == "estado");
+        return c;
+    }
+    // The frames of one chat up to its last ("fim" or "erro"), or up to the close.
+    std::vector<Json> chat(CelularDeTeste& c, const QString& id, int limiteMs = 20'000) {
+        std::vector<Json> quadros;
+        while (auto q = c.aberto(limiteMs)) {
+            if (json::qs(q->value("id", Json())) != id) continue;
+            quadros.push_back(*q);
+            const std::string op = q->value("op", "");
+            if (op == "fim" || op == "erro") break;
+        }
+        return quadros;
+    }
+
+    QTemporaryDir pasta;
+    apoio::MotorDaPonteSimulado motor;
+    QString estadoDoMotor = u"ligado"_s;
+    std::optional<CredencialDaConta> credencial;
+    QList<bool> acoes;
+    std::unique_ptr<PonteDoPc> ponte;
+};
+
+} // namespace
+
+TEST_F(PontePc, ArquivoDaPonteDonoSoEChavesNaOrdem) {
+    ligarNaRede();
+    const QString arquivo = QDir(pasta.path()).filePath(u"ponte.json"_s);
+    ASSERT_TRUE(QFileInfo::exists(arquivo)) << "uma identidade nova é salva";
+    EXPECT_EQ(ponte->pc().size(), 16);
+    EXPECT_EQ(ponte->publica().size(), 32);
+    apoio::aguardar(ponte->definirEquipe(u"zeta"_s, true));
+    apoio::aguardar(ponte->definirEquipe(u"alfa"_s, true));
+    parear(QString(70, u'n'));
+    const Json o = lerArquivo(arquivo);
+    std::vector<std::string> chaves;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"usarNoCelular", "controleRemoto", "pc", "k", "aparelhos",
+                                                "equipes"}));
+    EXPECT_EQ(o.at("equipes"), Json({"alfa", "zeta"}));
+    EXPECT_EQ(o.at("usarNoCelular"), true);
+    ASSERT_EQ(o.at("aparelhos").size(), 1u);
+    EXPECT_EQ(json::qs(o.at("aparelhos")[0].at("nome")), QString(60, u'n'));
+    EXPECT_EQ(o.at("aparelhos")[0].at("via"), "casa");
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Read back: the same identity and devices.
+    PonteDoPc outra({}, {}, [] { return MotorParaPonte{}; });
+    apoio::aguardar(outra.carregar(pasta.path()));
+    EXPECT_EQ(outra.pc(), ponte->pc());
+    EXPECT_EQ(outra.publica(), ponte->publica());
+    EXPECT_EQ(outra.aparelhos().size(), 1u);
+    EXPECT_TRUE(outra.usarNoCelular());
+}
+
+TEST_F(PontePc, ArquivoRuimDaUmaIdentidadeNovaEGuardaOAntigo) {
+    const QString arquivo = QDir(pasta.path()).filePath(u"ponte.json"_s);
+    const QString pcAntigo = ponte->pc();
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;
+        bool identidadeNova;
+        bool usar;
+    };
+    const QString k = ChavesDaFila::b64(PonteCripto::aleatorio(32));
+    const std::vector<Caso> casos{
+        {"chave de 31 bytes",
+         json::bytes(Json{{"pc", "p"}, {"k", json::utf8(ChavesDaFila::b64(QByteArray(31, 'k')))}}), true,
+         false},
+        {"não é JSON", "{isto não", true, false},
+        {"texto \"true\"",
+         json::bytes(Json{{"usarNoCelular", "true"}, {"pc", "pc-fixo"}, {"k", json::utf8(k)}}), false, false},
+        {"true de verdade",
+         json::bytes(Json{{"usarNoCelular", true}, {"pc", "pc-fixo"}, {"k", json::utf8(k)}}), false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QDir(pasta.path()).removeRecursively();
+        QDir().mkpath(pasta.path());
+        {
+            QFile f(arquivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.conteudo);
+        }
+        PonteDoPc p({}, {}, [] { return MotorParaPonte{}; });
+        apoio::aguardar(p.carregar(pasta.path()));
+        EXPECT_EQ(p.usarNoCelular(), c.usar);
+        if (c.identidadeNova) {
+            EXPECT_NE(p.pc(), u"p"_s);
+            EXPECT_EQ(p.pc().size(), 16);
+            EXPECT_EQ(json::qs(lerArquivo(arquivo).at("pc")), p.pc()) << "a identidade nova foi salva";
+            const QStringList guardados = QDir(pasta.path()).entryList({u"ponte.json.*"_s}, QDir::Files);
+            EXPECT_EQ(guardados.size(), 1) << "o arquivo antigo fica guardado ao lado";
+        } else {
+            EXPECT_EQ(p.pc(), u"pc-fixo"_s);
+        }
+    }
+    EXPECT_FALSE(pcAntigo.isEmpty());
+}
+
+TEST_F(PontePc, PareamentoPorConviteDeUmaVezSo) {
+    ligarNaRede();
+    QList<QString> pareados;
+    QObject::connect(ponte.get(), &PonteDoPc::pareado, [&](const QString& n) { pareados << n; });
+    const qint64 antes = relogio::agoraMs();
+    const ConviteDaPonte convite = apoio::aguardar(ponte->novoConvite());
+    EXPECT_TRUE(convite.texto().startsWith(u"lumoraponte:1:"_s));
+    EXPECT_GE(convite.x - antes, 300'000 - 50);
+    EXPECT_LE(convite.x - relogio::agoraMs(), 300'000);
+    EXPECT_EQ(ConviteDaPonte::ler(convite.texto(), relogio::agoraMs()).k, ponte->publica());
+
+    const ParDaPonte par = apoio::aguardar(PonteCripto::novoPar());
+    // A wrong secret is refused and leaves the invitation usable.
+    ConviteDaPonte errado = convite;
+    errado.s = PonteCripto::aleatorio(16);
+    EXPECT_EQ(pedirPareamento(errado, u"ap-1"_s, par, u"x"_s),
+              Json({{"t", "recusa"}, {"motivo", "convite"}}));
+    EXPECT_EQ(pedirPareamento(convite, u"ap-1"_s, par, u"   "_s)->value("t", ""), "pareado");
+    ASSERT_EQ(ponte->aparelhos().size(), 1u);
+    EXPECT_EQ(ponte->aparelhos()[0].nome, u"Celular"_s);
+    EXPECT_EQ(ponte->aparelhos()[0].pub, par.publica);
+    EXPECT_EQ(pareados, QList<QString>{u"Celular"_s});
+    // Used up.
+    EXPECT_EQ(pedirPareamento(convite, u"ap-2"_s, par, u"x"_s),
+              Json({{"t", "recusa"}, {"motivo", "convite"}}));
+
+    // The same device pairing again replaces its entry.
+    const ConviteDaPonte outro = apoio::aguardar(ponte->novoConvite());
+    EXPECT_EQ(pedirPareamento(outro, u"ap-1"_s, par, u"Novo"_s)->value("t", ""), "pareado");
+    ASSERT_EQ(ponte->aparelhos().size(), 1u);
+    EXPECT_EQ(ponte->aparelhos()[0].nome, u"Novo"_s);
+
+    // Malformed requests close without an answer; another computer is refused.
+    const ConviteDaPonte terceiro = apoio::aguardar(ponte->novoConvite());
+    EXPECT_EQ(pedirPareamento(terceiro, QString(65, u'a'), par, u"x"_s), std::nullopt);
+    ParDaPonte curta = par;
+    curta.publica = par.publica.left(31);
+    EXPECT_EQ(pedirPareamento(terceiro, u"ap-3"_s, curta, u"x"_s), std::nullopt);
+    ConviteDaPonte outroPc = terceiro;
+    outroPc.pc = u"outro"_s;
+    EXPECT_EQ(pedirPareamento(outroPc, u"ap-3"_s, par, u"x"_s),
+              Json({{"t", "recusa"}, {"motivo", "outro_pc"}}));
+    // An expired invitation is refused and dropped.
+    auto& relogio = relogio::RelogioManual::instalar(relogio::agoraMs());
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+    relogio.avancar(300'001);
+    EXPECT_EQ(pedirPareamento(terceiro, u"ap-3"_s, par, u"x"_s),
+              Json({{"t", "recusa"}, {"motivo", "convite"}}));
+    // The refused session closes 300 ms later on the same clock.
+    girarPor(100);
+    relogio.avancar(300);
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
+    relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(PontePc, OlaRecusasEOperacoesSeladas) {
+    ligarNaRede();
+    const Pareado p = parear();
+    // Another computer: refused, closed about 300 ms later.
+    {
+        CelularDeTeste c = conectar();
+        c.enviarPlano(Json{{"t", "ola"},
+                           {"pc", "outro"},
+                           {"ap", json::js(p.ap)},
+                           {"nc", json::js(ChavesDaFila::b64(PonteCripto::aleatorio(16)))}});
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(c.plano(), Json({{"t", "recusa"}, {"motivo", "outro_pc"}}));
+        EXPECT_TRUE(c.fechaSemResposta());
+        EXPECT_GE(t.elapsed(), 250);
+    }
+    // Unknown device, short nonce, a carrier before the hello, a frame that is not JSON.
+    {
+        CelularDeTeste c = conectar();
+        c.enviarPlano(Json{{"t", "ola"},
+                           {"pc", json::js(ponte->pc())},
+                           {"ap", "estranho"},
+                           {"nc", json::js(ChavesDaFila::b64(PonteCripto::aleatorio(16)))}});
+        EXPECT_EQ(c.plano(), Json({{"t", "recusa"}, {"motivo", "revogado"}}));
+    }
+    for (const QString& quadro :
+         {QString(json::texto(Json{{"t", "ola"},
+                                   {"pc", json::js(ponte->pc())},
+                                   {"ap", json::js(p.ap)},
+                                   {"nc", json::js(ChavesDaFila::b64(PonteCripto::aleatorio(15)))}})),
+          QString(json::texto(Json{{"t", "q"}, {"d", "abc"}})), u"nada disso"_s}) {
+        CelularDeTeste c = conectar();
+        c.canal->enviar(quadro);
+        EXPECT_TRUE(c.fechaSemResposta()) << quadro;
+    }
+
+    CelularDeTeste c = ola(p, conectar());
+    ASSERT_TRUE(c.cifra);
+    EXPECT_EQ(ponte->aparelhos()[0].via, u"casa"_s);
+    c.selar({{"op", "ping"}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "pong"}}));
+    c.selar({{"op", "estado"}});
+    const auto estado = c.aberto();
+    ASSERT_TRUE(estado);
+    EXPECT_EQ(estado->at("motor"), "ligado");
+    EXPECT_EQ(estado->at("modelo"), "modelo-local");
+    EXPECT_EQ(estado->at("porta"), *ponte->portaEmUso());
+    EXPECT_EQ(estado->at("controle"), false);
+    // Listening on one address, that is the address phones are told.
+    EXPECT_EQ(estado->at("enderecos"),
+              Json::array({json::utf8(u"127.0.0.1:"_s + QString::number(*ponte->portaEmUso()))}));
+    c.selar({{"op", "maquina"}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "maquina"}, {"ativo", true}, {"modelos", Json::array()}}));
+    // Remote control off: "motor" only answers the state.
+    c.selar({{"op", "motor"}, {"acao", "ligar"}});
+    EXPECT_EQ(c.aberto()->at("op"), "estado");
+    EXPECT_TRUE(acoes.isEmpty());
+
+    // A replayed or forged carrier closes the session.
+    c.selar({{"op", "ping"}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "pong"}}));
+    c.canal->enviar(
+        json::texto(Json{{"t", "q"}, {"d", json::js(ChavesDaFila::b64(PonteCripto::aleatorio(40)))}}));
+    EXPECT_TRUE(c.fechaSemResposta());
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
+}
+
+TEST_F(PontePc, ChatsTransmitidosLimitadosCanceladosERevogacao) {
+    ligarNaRede();
+    const Pareado p = parear();
+    CelularDeTeste c = ola(p, conectar());
+    ASSERT_TRUE(c.cifra);
+    const Json corpo{
+        {"model", "qualquer"}, {"messages", {{{"role", "user"}, {"content", "oi"}}}}, {"stream", true}};
+
+    c.selar({{"op", "chat"}, {"id", "c1"}, {"corpo", corpo}});
+    std::vector<Json> quadros = chat(c, u"c1"_s);
+    ASSERT_FALSE(quadros.empty());
+    EXPECT_EQ(quadros.back(), Json({{"op", "fim"}, {"id", "c1"}}));
+    QString junto;
+    for (const Json& q : quadros)
+        if (q.at("op") == "sse") junto += json::qs(q.at("x"));
+    QString esperado;
+    for (const QByteArray& b : motor.pedacos)
+        esperado += QString::fromUtf8(b);
+    EXPECT_EQ(junto, esperado);
+    ASSERT_EQ(motor.corpos.size(), 1);
+    EXPECT_EQ(motor.corpos[0].at("model"), "modelo-local");
+    EXPECT_EQ(motor.corpos[0].at("messages"), corpo.at("messages"));
+
+    // Pieces closer together than 60 ms leave merged.
+    motor.pedacos = {};
+    for (int i = 0; i < 50; ++i)
+        motor.pedacos << "data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n\n";
+    c.selar({{"op", "chat"}, {"id", "junto"}, {"corpo", corpo}});
+    quadros = chat(c, u"junto"_s);
+    EXPECT_LT(quadros.size(), 20u);
+    EXPECT_EQ(quadros.back().at("op"), "fim");
+
+    // Two chats held by the engine: the third is refused; a cancelled one ends silently.
+    motor.segurar = true;
+    c.selar({{"op", "chat"}, {"id", "a"}, {"corpo", corpo}});
+    c.selar({{"op", "chat"}, {"id", "b"}, {"corpo", corpo}});
+    ASSERT_TRUE(apoio::girarAte([&] { return motor.presas.size() == 2; }, 10'000));
+    c.selar({{"op", "chat"}, {"id", "c"}, {"corpo", corpo}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "erro"}, {"id", "c"}, {"st", 429}, {"tipo", "limite"}}));
+    c.selar({{"op", "cancelar"}, {"id", "a"}});
+    girarPor(200);
+    motor.soltar();
+    quadros = chat(c, u"b"_s);
+    EXPECT_EQ(quadros.back(), Json({{"op", "fim"}, {"id", "b"}}));
+    c.selar({{"op", "ping"}});
+    // Nothing of "a" comes before the answer to the ping.
+    for (;;) {
+        const auto q = c.aberto();
+        ASSERT_TRUE(q);
+        EXPECT_NE(q->value("id", ""), "a") << q->dump();
+        if (q->at("op") == "pong") break;
+    }
+
+    // A non-streamed answer of the engine, and an engine that is starting.
+    motor.status = 400;
+    c.selar({{"op", "chat"}, {"id", "r"}, {"corpo", corpo}});
+    quadros = chat(c, u"r"_s);
+    ASSERT_EQ(quadros.size(), 2u);
+    EXPECT_EQ(quadros[0], Json({{"op", "resp"},
+                                {"id", "r"},
+                                {"st", 400},
+                                {"x", json::utf8(QString::fromUtf8(motor.corpoSimples))}}));
+    EXPECT_EQ(quadros[1].at("op"), "fim");
+    estadoDoMotor = u"ligando"_s;
+    c.selar({{"op", "chat"}, {"id", "d"}, {"corpo", corpo}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "erro"}, {"id", "d"}, {"st", 503}, {"tipo", "motor_desligado"}}));
+
+    // Revoking tells the device and closes the session.
+    apoio::aguardar(ponte->revogar(p.ap));
+    EXPECT_EQ(c.aberto(), Json({{"op", "revogado"}}));
+    EXPECT_TRUE(c.fechaSemResposta());
+    EXPECT_TRUE(ponte->aparelhos().isEmpty());
+}
+
+TEST_F(PontePc, PoucasSessoesEEnderecosPublicosNaoEntram) {
+    ligarNaRede();
+    std::vector<CelularDeTeste> abertos;
+    for (int i = 0; i < PonteDoPc::kSessoesMaximas; ++i)
+        abertos.push_back(conectar());
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return ponte->sessoesAtivas() == PonteDoPc::kSessoesMaximas; }, 10'000));
+    CelularDeTeste demais = conectar();
+    EXPECT_TRUE(demais.fechaSemResposta());
+    EXPECT_EQ(ponte->sessoesAtivas(), PonteDoPc::kSessoesMaximas);
+    for (auto& c : abertos)
+        c.canal->fechar();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
+}
+
+TEST_F(PontePc, RepasseSoComControleRemotoEPedidosDeEquipe) {
+    apoio::RepasseDaPonteSimulado repasse;
+    credencial = CredencialDaConta{repasse.base(), u"chave-do-repasse"_s};
+    apoio::aguardar(ponte->definirControleRemoto(true, false));
+    apoio::aguardar(ponte->definirUsarNoCelular(true, false));
+    EXPECT_TRUE(ponte->ativa());
+    EXPECT_FALSE(ponte->portaEmUso().has_value()) << "com a IA local desligada, só o repasse";
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->nuvemConectada(); }, 20'000));
+    EXPECT_TRUE(ponte->temCredencial());
+
+    // A team not allowed is refused even with the engine off.
+    estadoDoMotor = u"desligado"_s;
+    const Json pedido{
+        {"op", "equipe"}, {"equipe", "t1"}, {"mensagens", {{{"role", "user"}, {"content", "resumo"}}}}};
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:1"_s, json::texto(pedido));
+    ASSERT_TRUE(apoio::girarAte([&] { return !repasse.enviadoPeloPc(u"eq:1"_s).isEmpty(); }, 20'000));
+    EXPECT_EQ(repasse.enviadoPeloPc(u"eq:1"_s),
+              QStringList{u"{\"op\":\"erro\",\"tipo\":\"sem_consentimento\"}"_s});
+
+    apoio::aguardar(ponte->definirEquipe(u"t1"_s, true));
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:2"_s, json::texto(pedido));
+    ASSERT_TRUE(apoio::girarAte([&] { return !repasse.enviadoPeloPc(u"eq:2"_s).isEmpty(); }, 20'000));
+    EXPECT_EQ(repasse.enviadoPeloPc(u"eq:2"_s),
+              QStringList{u"{\"op\":\"erro\",\"tipo\":\"motor_desligado\"}"_s});
+
+    estadoDoMotor = u"ligado"_s;
+    motor.intervaloMs = 150;
+    motor.pedacos = {};
+    for (int i = 0; i < 8; ++i)
+        motor.pedacos << "data: {\"choices\":[{\"delta\":{\"content\":\"p\"}}]}\n\n";
+    motor.pedacos << "data: [DONE]\n\n";
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:3"_s, json::texto(pedido));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const QStringList l = repasse.enviadoPeloPc(u"eq:3"_s);
+            return !l.isEmpty() && l.last().contains(u"\"fim\""_s);
+        },
+        20'000));
+    ASSERT_FALSE(motor.corpos.isEmpty());
+    EXPECT_EQ(motor.corpos.last(), Json({{"model", "modelo-local"},
+                                         {"messages", pedido.at("mensagens")},
+                                         {"stream", true},
+                                         {"chat_template_kwargs", {{"enable_thinking", false}}},
+                                         {"max_tokens", 1024}}));
+    const QStringList respostas = repasse.enviadoPeloPc(u"eq:3"_s);
+    EXPECT_EQ(respostas.last(), u"{\"op\":\"fim\",\"texto\":\"pppppppp\",\"tokens\":8}"_s);
+    // 8 pieces 150 ms apart: a few partial texts, fewer than the pieces (at most one per 400 ms).
+    EXPECT_GE(respostas.size(), 2);
+    EXPECT_LT(respostas.size() - 1, 8);
+    for (const QString& r : respostas.mid(0, respostas.size() - 1))
+        EXPECT_TRUE(r.startsWith(u"{\"op\":\"parcial\",\"texto\":\"p"_s)) << r;
+    // Each team channel closes 5 s after its answer.
+    EXPECT_GE(ponte->canaisDaNuvem(), 1);
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->canaisDaNuvem() == 0; }, 15'000));
+}
+
+TEST_F(PontePc, CanalDeControleSoLigaDesligaEConsulta) {
+    apoio::RepasseDaPonteSimulado repasse;
+    credencial = CredencialDaConta{repasse.base(), u"chave-do-repasse"_s};
+    ligarNaRede();
+    const Pareado p = parear();
+    apoio::aguardar(ponte->definirControleRemoto(true, true));
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->nuvemConectada(); }, 20'000));
+    const auto respostas = [&](const QString& canal, int n) {
+        EXPECT_TRUE(apoio::girarAte([&] { return repasse.enviadoPeloPc(canal).size() >= n; }, 20'000));
+        return repasse.enviadoPeloPc(canal);
+    };
+
+    // A pairing request on a remote-control channel closes it without an answer.
+    repasse.abrirCanalParaOPc(ponte->pc(), u"ctl:p"_s, u"{\"t\":\"parear\"}"_s);
+    girarPor(500);
+    EXPECT_TRUE(repasse.enviadoPeloPc(u"ctl:p"_s).isEmpty());
+
+    const QByteArray nc = PonteCripto::aleatorio(16);
+    repasse.abrirCanalParaOPc(ponte->pc(), u"ctl:1"_s,
+                              json::texto(Json{{"t", "ola"},
+                                               {"pc", json::js(ponte->pc())},
+                                               {"ap", json::js(p.ap)},
+                                               {"nc", json::js(ChavesDaFila::b64(nc))}}));
+    const QStringList ola = respostas(u"ctl:1"_s, 2);
+    const Json primeiro = json::ler(ola[0]);
+    ASSERT_EQ(primeiro.at("t"), "ola");
+    const QByteArray segredo =
+        apoio::aguardar(PonteCripto::segredoDoAparelho(p.ap, p.par.privada, ponte->pc(), ponte->publica()));
+    auto cifra = apoio::aguardar(
+        SessaoCifrada::criar(nc, ChavesDaFila::deB64(json::qs(primeiro.at("ns"))), segredo, false));
+    const auto abrir = [&](const QString& quadro) {
+        return apoio::aguardar(cifra->abrir(json::qs(json::ler(quadro).at("d"))));
+    };
+    EXPECT_EQ(abrir(ola[1]).at("op"), "estado");
+    EXPECT_EQ(ponte->aparelhos()[0].via, u"nuvem"_s) << "o olá pelo repasse muda a via";
+    const auto mandar = [&](const Json& o) {
+        apoio::aguardar(cifra->selarEEnviar(o, [&](const QString& s) {
+            repasse.porItemParaOPc(
+                ponte->pc(),
+                Json{{"c", "ctl:1"}, {"d", json::utf8(json::texto(Json{{"t", "q"}, {"d", json::js(s)}}))}});
+        }));
+    };
+    mandar({{"op", "chat"}, {"id", "c1"}, {"corpo", Json::object()}});
+    EXPECT_EQ(abrir(respostas(u"ctl:1"_s, 3)[2]),
+              Json({{"op", "erro"}, {"id", "c1"}, {"st", 403}, {"tipo", "canal_controle"}}));
+    // Remote control on: "motor" switches local AI and answers the state.
+    mandar({{"op", "motor"}, {"acao", "ligar"}});
+    EXPECT_EQ(abrir(respostas(u"ctl:1"_s, 4)[3]).at("op"), "estado");
+    EXPECT_EQ(acoes, QList<bool>{true});
+    mandar({{"op", "motor"}, {"acao", "desligar"}});
+    EXPECT_EQ(abrir(respostas(u"ctl:1"_s, 5)[4]).at("controle"), true);
+    EXPECT_EQ(acoes, QList<bool>({true, false}));
+    EXPECT_TRUE(motor.corpos.isEmpty()) << "nada chegou ao motor";
+}
+
+TEST_F(PontePc, PrazoDoOlaEQuarentaChatsPorMinuto) {
+    ligarNaRede();
+    const Pareado p = parear();
+    auto& relogio = relogio::RelogioManual::instalar(relogio::agoraMs());
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+
+    // A connection that says nothing for 15 s is closed.
+    CelularDeTeste mudo = conectar();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 1; }, 10'000));
+    relogio.avancar(14'999);
+    girarPor(200);
+    EXPECT_EQ(ponte->sessoesAtivas(), 1);
+    relogio.avancar(1);
+    EXPECT_TRUE(mudo.fechaSemResposta());
+
+    CelularDeTeste c = ola(p, conectar());
+    ASSERT_TRUE(c.cifra);
+    const Json corpo{{"messages", Json::array()}, {"stream", true}};
+    for (int i = 0; i < 40; ++i) {
+        const QString id = u"c"_s + QString::number(i);
+        c.selar({{"op", "chat"}, {"id", json::utf8(id)}, {"corpo", corpo}});
+        const std::vector<Json> quadros = chat(c, id);
+        ASSERT_FALSE(quadros.empty());
+        ASSERT_EQ(quadros.back().at("op"), "fim") << i;
+    }
+    c.selar({{"op", "chat"}, {"id", "c40"}, {"corpo", corpo}});
+    EXPECT_EQ(c.aberto(), Json({{"op", "erro"}, {"id", "c40"}, {"st", 429}, {"tipo", "limite"}}));
+    // A minute later the window has room again.
+    relogio.avancar(60'001);
+    c.selar({{"op", "chat"}, {"id", "c41"}, {"corpo", corpo}});
+    EXPECT_EQ(chat(c, u"c41"_s).back().at("op"), "fim");
+    c.canal->fechar();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->sessoesAtivas() == 0; }, 10'000));
+}
+
+TEST_F(PontePc, PedidosDeEquipeTemLimitePorEquipe) {
+    apoio::RepasseDaPonteSimulado repasse;
+    credencial = CredencialDaConta{repasse.base(), u"chave-do-repasse"_s};
+    ligarNaRede();
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->nuvemConectada(); }, 20'000));
+    apoio::aguardar(ponte->definirEquipe(u"t1"_s, true));
+    apoio::aguardar(ponte->definirEquipe(u"t2"_s, true));
+    motor.segurar = true;
+    const auto pedido = [](const char* equipe) {
+        return json::texto(Json{{"op", "equipe"}, {"equipe", equipe}, {"mensagens", Json::array()}});
+    };
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:a"_s, pedido("t1"));
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:b"_s, pedido("t1"));
+    ASSERT_TRUE(apoio::girarAte([&] { return motor.presas.size() == 2; }, 20'000));
+    // A third request of the same team while two run is refused; another team still gets in.
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:c"_s, pedido("t1"));
+    ASSERT_TRUE(apoio::girarAte([&] { return !repasse.enviadoPeloPc(u"eq:c"_s).isEmpty(); }, 20'000));
+    EXPECT_EQ(repasse.enviadoPeloPc(u"eq:c"_s), QStringList{u"{\"op\":\"erro\",\"tipo\":\"limite\"}"_s});
+    repasse.abrirCanalParaOPc(ponte->pc(), u"eq:d"_s, pedido("t2"));
+    ASSERT_TRUE(apoio::girarAte([&] { return motor.presas.size() == 3; }, 20'000));
+    motor.soltar();
+    ASSERT_TRUE(apoio::girarAte([&] { return repasse.enviadoPeloPc(u"eq:d"_s).size() >= 1; }, 20'000));
+    EXPECT_TRUE(repasse.enviadoPeloPc(u"eq:d"_s).last().contains(u"\"fim\""_s));
+    // Every team channel closes 5 s after its answer.
+    ASSERT_TRUE(apoio::girarAte([&] { return ponte->canaisDaNuvem() == 0; }, 15'000));
+}
+
+TEST_F(PontePc, FluxoJuntaPedacosAteMaisDe8192Caracteres) {
+    ligarNaRede();
+    const Pareado p = parear();
+    CelularDeTeste c = ola(p, conectar());
+    ASSERT_TRUE(c.cifra);
+    // With the clock standing still only the size rule sends.
+    auto& relogio = relogio::RelogioManual::instalar(relogio::agoraMs());
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
+    (void)relogio;
+    // The pieces arrive apart (real time), so each read adds one to the buffer.
+    motor.intervaloMs = 5;
+    motor.pedacos.clear();
+    for (int i = 0; i < 10; ++i)
+        motor.pedacos << "data: {\"choices\":[{\"delta\":{\"content\":\"" + QByteArray(3'000, 'a' + char(i)) +
+                             "\"}}]}\n\n";
+    c.selar({{"op", "chat"}, {"id", "g"}, {"corpo", Json{{"stream", true}}}});
+    const std::vector<Json> quadros = chat(c, u"g"_s);
+    ASSERT_GE(quadros.size(), 3u);
+    EXPECT_EQ(quadros.back().at("op"), "fim");
+    QString junto;
+    for (std::size_t i = 0; i + 1 < quadros.size(); ++i) {
+        const QString x = json::qs(quadros[i].at("x"));
+        junto += x;
+        if (i + 2 < quadros.size()) EXPECT_GT(x.size(), 8192) << i;
+    }
+    QString esperado;
+    for (const QByteArray& b : motor.pedacos)
+        esperado += QString::fromUtf8(b);
+    EXPECT_EQ(junto, esperado);
+}
