@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/provedores/presets.h"
-#include "ia_local/hf_simulado.h"
+#include "apoio/hf_simulado.h"
 #include "ia_local/logos.h"
 #include "ui/base/tema.h"
 

@@ -10,6 +10,9 @@
 // here waits on the interface thread.
 
 #include "core/registros/models_provedor.h"
+#include "ia_local/baixador.h"
+#include "ia_local/modelos_no_pc.h"
+#include "ia_local/planejamento.h"
 #include "ui/ia_local/blocos_ia_local.h"
 
 #include <QCoro/QCoroTask>
@@ -91,6 +94,28 @@ public:
     // Rebuilds the header and the tabs now (changes redraw on their own a moment later).
     void redesenhar();
 
+    // ---- Models on this computer, downloads, the suggestion and the download start
+    // At least one download is not finished.
+    bool temDownloads() const;
+    // The entry's unfinished download, or none.
+    DownloadPtr downloadDe(const ModeloParaBaixar& m) const;
+    // The catalogue family's colour, or none.
+    std::optional<quint32> corDaFamilia(const QString& familia) const;
+    // Asks, then deletes one of the app's own model files (every part of a split model).
+    QCoro::Task<> remover(ModeloNoPc modelo);
+    // The one way a model is downloaded: its licence accepted once, the free disk of the models
+    // folder checked against its size, then the download queued (or the suggestion applied).
+    QCoro::Task<> pedirLicencaEBaixar(ModeloParaBaixar m,
+                                      std::optional<SugestaoLocal> sugestao = std::nullopt);
+    QCoro::Task<> usarSugestao(SugestaoLocal s);
+    // What the person wants to do, for the suggestion card.
+    IntencaoLocal intencao() const { return _intencao; }
+    void escolherIntencao(IntencaoLocal i);
+    // The suggestion the card shows now, or none.
+    std::optional<SugestaoLocal> sugestaoAtual() const;
+    // The logo of a model file: its catalogue entry's, else its family's (40 square).
+    QWidget* logoDoArquivo(const QString& nome, int tamanho = 40) const;
+
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds limiteDoTeste{40'000};
     std::chrono::milliseconds conexaoDoTeste{5'000};
@@ -112,6 +137,15 @@ private:
     QWidget* _cartaoUsoRecente();
     QWidget* _cartaoSaude();
     QWidget* _cartaoQuemUsa();
+    QWidget* _cartaoAtualizacoes();
+    QWidget* _cartaoDownloadsVazio();
+    QWidget* _cartaoUsarNoCelular();
+    QWidget* _atalhos();
+    QWidget* _autoSugestao();
+    QList<QWidget*> _modelos();
+    QWidget* _linhaModeloNoPc(const ModeloNoPc& m);
+    QWidget* _cartaoDeDownloads();
+    QWidget* _botaoParaAba(const QString& texto, AbaDaIaLocal aba, const QString& chave);
     QWidget* _botaoTestar();
     QWidget* _botaoRegistro();
     QWidget* _seletorDeContexto();
@@ -138,4 +172,10 @@ private:
     QList<double> _velocidades;
     QList<double> _memorias;
     std::optional<double> _ultimaVelocidade;
+    IntencaoLocal _intencao = IntencaoLocal::papear;
 };
+
+namespace ia_local_textos {
+// The figures of a download's line: "10.0 / 12 GB", with " · 3.4 MB/s" while it transfers.
+QString progressoDoDownload(const Download& d);
+} // namespace ia_local_textos
