@@ -151,7 +151,7 @@ IaLocalPage::~IaLocalPage() {
 }
 
 QList<AbaDaIaLocal> IaLocalPage::abasPresentes() {
-    return {AbaDaIaLocal::visao, AbaDaIaLocal::motor, AbaDaIaLocal::modelos};
+    return {AbaDaIaLocal::visao, AbaDaIaLocal::motor, AbaDaIaLocal::modelos, AbaDaIaLocal::catalogo};
 }
 
 QString IaLocalPage::nomeDaAba(AbaDaIaLocal aba) {
@@ -228,7 +228,8 @@ void IaLocalPage::_estilizar() {
     if (_barra->styleSheet() != folha) _barra->setStyleSheet(folha);
     static const QHash<AbaDaIaLocal, QString> icones{{AbaDaIaLocal::visao, u"radar"_s},
                                                      {AbaDaIaLocal::motor, u"raio"_s},
-                                                     {AbaDaIaLocal::modelos, u"memoria"_s}};
+                                                     {AbaDaIaLocal::modelos, u"memoria"_s},
+                                                     {AbaDaIaLocal::catalogo, u"globo"_s}};
     // The models tab carries the count of models found on this computer.
     if (const int i = _abas.indexOf(AbaDaIaLocal::modelos); i >= 0) {
         const int n = int(_ia.modelosNoPc.size());
@@ -282,6 +283,9 @@ void IaLocalPage::_reconstruirAba(int i) {
         break;
     case AbaDaIaLocal::modelos:
         itens = _modelos();
+        break;
+    case AbaDaIaLocal::catalogo:
+        itens = _abaCatalogo();
         break;
     default:
         itens = _painelLocal();

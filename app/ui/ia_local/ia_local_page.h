@@ -14,6 +14,7 @@
 #include "ia_local/modelos_no_pc.h"
 #include "ia_local/planejamento.h"
 #include "ui/ia_local/blocos_ia_local.h"
+#include "ui/ia_local/vitrine.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -27,6 +28,7 @@
 
 class IaLocal;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -116,6 +118,20 @@ public:
     // The logo of a model file: its catalogue entry's, else its family's (40 square).
     QWidget* logoDoArquivo(const QString& nome, int tamanho = 40) const;
 
+    // ---- The catalogue tab and the Hugging Face search
+    const vitrine::FiltroDoCatalogo& filtro() const { return _filtro; }
+    void definirFiltro(const vitrine::FiltroDoCatalogo& f);
+    // The entry's fit seal at the configured context, or none without a hardware profile.
+    std::optional<Selo> seloDe(const ModeloParaBaixar& m) const;
+    // Searches Hugging Face for the search field's text; a failure keeps the earlier results.
+    QCoro::Task<> buscar();
+    QLineEdit* campoDaBusca() const { return _campoDaBusca; }
+    const std::optional<QList<ResultadoDaBusca>>& resultadosDaBusca() const { return _resultadosHf; }
+    // Reads the repository, lets the person choose one of its files under `linha`, downloads it.
+    QCoro::Task<> abrirRepositorio(QString id, QPointer<QWidget> linha);
+    // The popover's place in a window of `janela` under a row at `linha` (window coordinates).
+    static QRect lugarDoPopover(QSize janela, QRect linha);
+
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds limiteDoTeste{40'000};
     std::chrono::milliseconds conexaoDoTeste{5'000};
@@ -145,6 +161,15 @@ private:
     QList<QWidget*> _modelos();
     QWidget* _linhaModeloNoPc(const ModeloNoPc& m);
     QWidget* _cartaoDeDownloads();
+    QList<QWidget*> _abaCatalogo();
+    QWidget* _catalogo();
+    QWidget* _barraDeFiltros();
+    QWidget* _cardDoCatalogo(const ModeloParaBaixar& m, int largura);
+    QWidget* _acaoDe(const ModeloParaBaixar& m, bool grande = false);
+    QWidget* _buscaHf();
+    QWidget* _linhaDaBusca(const ResultadoDaBusca& r);
+    QCoro::Task<std::optional<ModeloParaBaixar>> _escolherNoRepositorio(RepositorioHf repo,
+                                                                        QPointer<QWidget> linha);
     QWidget* _botaoParaAba(const QString& texto, AbaDaIaLocal aba, const QString& chave);
     QWidget* _botaoTestar();
     QWidget* _botaoRegistro();
@@ -173,6 +198,13 @@ private:
     QList<double> _memorias;
     std::optional<double> _ultimaVelocidade;
     IntencaoLocal _intencao = IntencaoLocal::papear;
+    vitrine::FiltroDoCatalogo _filtro;
+    // Kept across rebuilds of the catalogue tab, so typing survives a redraw.
+    QLineEdit* _campoDaBusca = nullptr;
+    std::optional<QList<ResultadoDaBusca>> _resultadosHf;
+    bool _buscando = false;
+    QString _erroDaBusca;
+    quint64 _geracaoDaBusca = 0;
 };
 
 namespace ia_local_textos {

@@ -9,10 +9,11 @@ TEST_F(PaginaIaLocal, TabsPresentAndTheInitialTab) {
     abrir(AbaDaIaLocal::motor);
     auto* barra = pagina->findChild<QTabBar*>(u"ia-local-abas"_s);
     ASSERT_NE(barra, nullptr);
-    ASSERT_EQ(barra->count(), 3);
+    ASSERT_EQ(barra->count(), 4);
     EXPECT_EQ(barra->tabText(0), u"Visão geral"_s);
     EXPECT_EQ(barra->tabText(1), u"Motor"_s);
     EXPECT_EQ(barra->tabText(2), u"Modelos"_s);
+    EXPECT_EQ(barra->tabText(3), u"Catálogo"_s);
     EXPECT_EQ(pagina->abaAtual(), AbaDaIaLocal::motor);
     EXPECT_NE(pagina->findChild<QScrollArea*>(u"ia-local-conteudo-motor"_s), nullptr);
     EXPECT_EQ(pagina->findChild<QScrollArea*>(u"ia-local-conteudo-visao"_s), nullptr)
