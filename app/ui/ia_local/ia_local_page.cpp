@@ -151,7 +151,8 @@ IaLocalPage::~IaLocalPage() {
 }
 
 QList<AbaDaIaLocal> IaLocalPage::abasPresentes() {
-    return {AbaDaIaLocal::visao, AbaDaIaLocal::motor, AbaDaIaLocal::modelos, AbaDaIaLocal::catalogo};
+    return {AbaDaIaLocal::visao, AbaDaIaLocal::motor, AbaDaIaLocal::modelos, AbaDaIaLocal::catalogo,
+            AbaDaIaLocal::computador};
 }
 
 QString IaLocalPage::nomeDaAba(AbaDaIaLocal aba) {
@@ -229,7 +230,8 @@ void IaLocalPage::_estilizar() {
     static const QHash<AbaDaIaLocal, QString> icones{{AbaDaIaLocal::visao, u"radar"_s},
                                                      {AbaDaIaLocal::motor, u"raio"_s},
                                                      {AbaDaIaLocal::modelos, u"memoria"_s},
-                                                     {AbaDaIaLocal::catalogo, u"globo"_s}};
+                                                     {AbaDaIaLocal::catalogo, u"globo"_s},
+                                                     {AbaDaIaLocal::computador, u"computador"_s}};
     // The models tab carries the count of models found on this computer.
     if (const int i = _abas.indexOf(AbaDaIaLocal::modelos); i >= 0) {
         const int n = int(_ia.modelosNoPc.size());
@@ -286,6 +288,9 @@ void IaLocalPage::_reconstruirAba(int i) {
         break;
     case AbaDaIaLocal::catalogo:
         itens = _abaCatalogo();
+        break;
+    case AbaDaIaLocal::computador:
+        itens = _abaComputador();
         break;
     default:
         itens = _painelLocal();

@@ -132,6 +132,12 @@ public:
     // The popover's place in a window of `janela` under a row at `linha` (window coordinates).
     static QRect lugarDoPopover(QSize janela, QRect linha);
 
+    // ---- The computer tab
+    // One line of advice on what this kind of computer runs well.
+    static QString resumoDoPc(const PerfilDoComputador& p);
+    // The graphics meter's text: the cards found, or the unified memory of an Apple chip.
+    static QString textoDaPlaca(const PerfilDoComputador& p);
+
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds limiteDoTeste{40'000};
     std::chrono::milliseconds conexaoDoTeste{5'000};
@@ -170,6 +176,8 @@ private:
     QWidget* _linhaDaBusca(const ResultadoDaBusca& r);
     QCoro::Task<std::optional<ModeloParaBaixar>> _escolherNoRepositorio(RepositorioHf repo,
                                                                         QPointer<QWidget> linha);
+    QList<QWidget*> _abaComputador();
+    QWidget* _oQueCabe();
     QWidget* _botaoParaAba(const QString& texto, AbaDaIaLocal aba, const QString& chave);
     QWidget* _botaoTestar();
     QWidget* _botaoRegistro();
