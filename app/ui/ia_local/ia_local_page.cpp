@@ -13,6 +13,7 @@
 #include "ui/base/rotulo_limitado.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
+#include "ui/ia_local/servidor_local_painel.h"
 #include "ui/mensagem/aviso_no_topo.h"
 
 #include <QHBoxLayout>
@@ -151,8 +152,8 @@ IaLocalPage::~IaLocalPage() {
 }
 
 QList<AbaDaIaLocal> IaLocalPage::abasPresentes() {
-    return {AbaDaIaLocal::visao, AbaDaIaLocal::motor, AbaDaIaLocal::modelos, AbaDaIaLocal::catalogo,
-            AbaDaIaLocal::computador};
+    return {AbaDaIaLocal::visao,      AbaDaIaLocal::motor,   AbaDaIaLocal::modelos, AbaDaIaLocal::catalogo,
+            AbaDaIaLocal::computador, AbaDaIaLocal::ajustes, AbaDaIaLocal::servidor};
 }
 
 QString IaLocalPage::nomeDaAba(AbaDaIaLocal aba) {
@@ -227,11 +228,11 @@ void IaLocalPage::_estilizar() {
                                                         tema::css(c.primaria), tema::css(c.hover));
     // A sheet set again re-polishes the bar: only when the theme changed it.
     if (_barra->styleSheet() != folha) _barra->setStyleSheet(folha);
-    static const QHash<AbaDaIaLocal, QString> icones{{AbaDaIaLocal::visao, u"radar"_s},
-                                                     {AbaDaIaLocal::motor, u"raio"_s},
-                                                     {AbaDaIaLocal::modelos, u"memoria"_s},
-                                                     {AbaDaIaLocal::catalogo, u"globo"_s},
-                                                     {AbaDaIaLocal::computador, u"computador"_s}};
+    static const QHash<AbaDaIaLocal, QString> icones{
+        {AbaDaIaLocal::visao, u"radar"_s},           {AbaDaIaLocal::motor, u"raio"_s},
+        {AbaDaIaLocal::modelos, u"memoria"_s},       {AbaDaIaLocal::catalogo, u"globo"_s},
+        {AbaDaIaLocal::computador, u"computador"_s}, {AbaDaIaLocal::ajustes, u"ajustes"_s},
+        {AbaDaIaLocal::servidor, u"servidor"_s}};
     // The models tab carries the count of models found on this computer.
     if (const int i = _abas.indexOf(AbaDaIaLocal::modelos); i >= 0) {
         const int n = int(_ia.modelosNoPc.size());
@@ -278,6 +279,16 @@ void IaLocalPage::_reconstruirAba(int i) {
     if (i < 0 || i >= _abas.size() || !_abaDesatualizada.value(i)) return;
     _abaDesatualizada[i] = false;
     const AbaDaIaLocal aba = _abas[i];
+    if (aba == AbaDaIaLocal::servidor) {
+        // The local API server's panel follows its controller by itself: made once, never rebuilt.
+        if (!qobject_cast<ServidorLocalPainel*>(_pilha->widget(i))) {
+            QWidget* antigo = _pilha->widget(i);
+            _pilha->insertWidget(i, new ServidorLocalPainel(_ia.servidorLocal(), _ia));
+            _pilha->removeWidget(antigo);
+            componentes::tirarDaTela(antigo);
+        }
+        return;
+    }
     QList<QWidget*> itens;
     switch (aba) {
     case AbaDaIaLocal::motor:
@@ -291,6 +302,9 @@ void IaLocalPage::_reconstruirAba(int i) {
         break;
     case AbaDaIaLocal::computador:
         itens = _abaComputador();
+        break;
+    case AbaDaIaLocal::ajustes:
+        itens = _abaAjustes();
         break;
     default:
         itens = _painelLocal();

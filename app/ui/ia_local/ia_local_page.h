@@ -138,6 +138,17 @@ public:
     // The graphics meter's text: the cards found, or the unified memory of an Apple chip.
     static QString textoDaPlaca(const PerfilDoComputador& p);
 
+    // ---- The settings tab
+    // Lets the person pick another models folder, then saves, rescans and re-analyses; a
+    // cancelled pick changes nothing. One change at a time.
+    QCoro::Task<> trocarPasta();
+    bool trocandoPasta() const { return _trocandoPasta; }
+    // The engine log viewer: the engine's recent lines, else the last 200 lines of "motor.log".
+    QCoro::Task<> verRegistro();
+    // The folder picker, replaceable for tests: the starting folder in, the chosen one (or
+    // none when cancelled) out.
+    std::function<QCoro::Task<std::optional<QString>>(QString inicio)> escolherPasta;
+
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds limiteDoTeste{40'000};
     std::chrono::milliseconds conexaoDoTeste{5'000};
@@ -178,6 +189,7 @@ private:
                                                                         QPointer<QWidget> linha);
     QList<QWidget*> _abaComputador();
     QWidget* _oQueCabe();
+    QList<QWidget*> _abaAjustes();
     QWidget* _botaoParaAba(const QString& texto, AbaDaIaLocal aba, const QString& chave);
     QWidget* _botaoTestar();
     QWidget* _botaoRegistro();
@@ -186,7 +198,6 @@ private:
     // The width of a tab's centred column at the page's current width.
     int _larguraDoMiolo() const;
     QString _backend() const;
-    void _verRegistro();
     void _atualizarPeriodicamente();
 
     IaLocal& _ia;
@@ -213,6 +224,7 @@ private:
     bool _buscando = false;
     QString _erroDaBusca;
     quint64 _geracaoDaBusca = 0;
+    bool _trocandoPasta = false;
 };
 
 namespace ia_local_textos {

@@ -352,7 +352,10 @@ QWidget* IaLocalPage::_botaoTestar() {
 QWidget* IaLocalPage::_botaoRegistro() {
     auto* b = componentes::botao(idioma::t(u"Registro do motor"_s));
     b->setObjectName(u"ia-local-registro"_s);
-    connect(b, &QPushButton::clicked, this, &IaLocalPage::_verRegistro);
+    QPointer<IaLocalPage> eu(this);
+    connect(b, &QPushButton::clicked, this, [eu] {
+        if (eu) assincrono::soltar(eu->verRegistro(), u"[ia-local] registro: "_s);
+    });
     return b;
 }
 
@@ -641,26 +644,4 @@ QCoro::Task<> IaLocalPage::testarMotor() {
              : idioma::t(u"Não foi possível testar o motor agora."_s));
     _testando = false;
     redesenhar();
-}
-
-void IaLocalPage::_verRegistro() {
-    auto* d = new QDialog(this);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setObjectName(u"ia-local-registro-dialogo"_s);
-    d->setWindowTitle(idioma::t(u"Registro do motor"_s));
-    d->resize(720, 420);
-    auto* col = new QVBoxLayout(d);
-    auto* texto = new QPlainTextEdit(d);
-    texto->setObjectName(u"linhas"_s);
-    texto->setReadOnly(true);
-    texto->setFont(tema::atual().fonte(tema::Papel::monoespacado));
-    const QStringList linhas = _ia.motor.ultimasLinhasDoLog();
-    texto->setPlainText(linhas.isEmpty() ? idioma::t(u"O motor ainda não escreveu nada nesta sessão."_s)
-                                         : linhas.join(u'\n'));
-    col->addWidget(texto);
-    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Close, d);
-    botoes->button(QDialogButtonBox::Close)->setText(idioma::t(u"Fechar"_s));
-    connect(botoes, &QDialogButtonBox::rejected, d, &QDialog::close);
-    col->addWidget(botoes);
-    d->show();
 }

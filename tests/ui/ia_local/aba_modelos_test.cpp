@@ -389,16 +389,23 @@ TEST_F(ModelosDaIaLocal, TheOverviewLeadsToTheOtherTabsAndSuggestsAModel) {
     apoio::aguardar(ia->carregarCatalogo());
     ASSERT_FALSE(ia->catalogo.isEmpty()) << "the built-in catalogue";
     abrir();
-    // No model yet: the empty state opens the catalogue (the overview until it is built),
-    // "Trocar" the models tab.
+    // No model yet: "Trocar" and the shortcuts lead to their tabs.
     ASSERT_NE(achar(u"ia-local-abrir-catalogo"_s), nullptr);
     achar<QPushButton>(u"ia-local-trocar"_s)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pagina->abaAtual() == AbaDaIaLocal::modelos; }, 2000));
     pagina->irPara(AbaDaIaLocal::visao);
     achar<QPushButton>(u"ia-local-atalho-modelos"_s)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pagina->abaAtual() == AbaDaIaLocal::modelos; }, 2000));
+    for (const AbaDaIaLocal aba : {AbaDaIaLocal::computador, AbaDaIaLocal::ajustes}) {
+        pagina->irPara(AbaDaIaLocal::visao);
+        achar<QPushButton>(u"ia-local-atalho-"_s + IaLocalPage::nomeDaAba(aba))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pagina->abaAtual() == aba; }, 2000));
+    }
     pagina->irPara(AbaDaIaLocal::visao);
-    EXPECT_EQ(achar(u"ia-local-atalho-ajustes"_s), nullptr) << "no shortcut to a tab this build lacks";
+    // The empty state's way to the catalogue.
+    achar<QPushButton>(u"ia-local-abrir-catalogo"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pagina->abaAtual() == AbaDaIaLocal::catalogo; }, 2000));
+    pagina->irPara(AbaDaIaLocal::visao);
 
     // "Quem pode usar" and the phone card say what this build can tell.
     EXPECT_EQ(achar<QLabel>(u"ia-local-celular-sessoes"_s)->text(), u"Celular: 0 sessões conectadas"_s);

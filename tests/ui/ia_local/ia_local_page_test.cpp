@@ -4,16 +4,19 @@
 // and the page opened from the rail with the engine badge.
 
 #include "ui/ia_local/pagina_ia_local_fixture.h"
+#include "ui/ia_local/servidor_local_painel.h"
 
 TEST_F(PaginaIaLocal, TabsPresentAndTheInitialTab) {
     abrir(AbaDaIaLocal::motor);
     auto* barra = pagina->findChild<QTabBar*>(u"ia-local-abas"_s);
     ASSERT_NE(barra, nullptr);
-    ASSERT_EQ(barra->count(), 4);
-    EXPECT_EQ(barra->tabText(0), u"Visão geral"_s);
-    EXPECT_EQ(barra->tabText(1), u"Motor"_s);
-    EXPECT_EQ(barra->tabText(2), u"Modelos"_s);
-    EXPECT_EQ(barra->tabText(3), u"Catálogo"_s);
+    const QStringList rotulos{u"Visão geral"_s,    u"Motor"_s,   u"Modelos"_s,       u"Catálogo"_s,
+                              u"Meu computador"_s, u"Ajustes"_s, u"Servidor local"_s};
+    ASSERT_EQ(barra->count(), rotulos.size());
+    for (int i = 0; i < rotulos.size(); ++i) {
+        EXPECT_EQ(barra->tabText(i), rotulos[i]);
+        EXPECT_EQ(barra->tabData(i).toString(), IaLocalPage::nomeDaAba(AbaDaIaLocal(i)));
+    }
     EXPECT_EQ(pagina->abaAtual(), AbaDaIaLocal::motor);
     EXPECT_NE(pagina->findChild<QScrollArea*>(u"ia-local-conteudo-motor"_s), nullptr);
     EXPECT_EQ(pagina->findChild<QScrollArea*>(u"ia-local-conteudo-visao"_s), nullptr)
@@ -23,12 +26,15 @@ TEST_F(PaginaIaLocal, TabsPresentAndTheInitialTab) {
     auto* visao = pagina->findChild<QScrollArea*>(u"ia-local-conteudo-visao"_s);
     ASSERT_NE(visao, nullptr);
     EXPECT_TRUE(visao->isVisibleTo(pagina.get()));
-    // A tab this page does not have yet opens the overview rather than an empty tab.
-    pagina.reset();
-    abrir(AbaDaIaLocal::ajustes);
-    EXPECT_EQ(pagina->abaAtual(), AbaDaIaLocal::visao);
-    pagina->irPara(AbaDaIaLocal::motor);
-    EXPECT_EQ(pagina->abaAtual(), AbaDaIaLocal::motor);
+    // Each tab opens first when asked; the server tab holds the local API server's panel.
+    for (const AbaDaIaLocal aba : {AbaDaIaLocal::ajustes, AbaDaIaLocal::catalogo, AbaDaIaLocal::servidor}) {
+        pagina.reset();
+        abrir(aba);
+        EXPECT_EQ(pagina->abaAtual(), aba);
+    }
+    EXPECT_NE(pagina->findChild<ServidorLocalPainel*>(), nullptr);
+    pagina->irPara(AbaDaIaLocal::modelos);
+    EXPECT_EQ(pagina->abaAtual(), AbaDaIaLocal::modelos);
 }
 
 TEST_F(PaginaIaLocal, HeaderOffAndLoadingWithTheSwitchOn) {
@@ -448,7 +454,7 @@ TEST_F(PaginaIaLocal, TheEngineLogShowsItsLinesAsWritten) {
     auto* dialogo = pagina->findChild<QDialog*>(u"ia-local-registro-dialogo"_s);
     ASSERT_NE(dialogo, nullptr);
     EXPECT_EQ(dialogo->findChild<QPlainTextEdit*>(u"linhas"_s)->toPlainText(),
-              u"O motor ainda não escreveu nada nesta sessão."_s);
+              u"O motor ainda não foi ligado."_s);
     dialogo->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NO_FATAL_FAILURE(ligarComModelo());

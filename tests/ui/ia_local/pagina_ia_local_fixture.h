@@ -6,6 +6,7 @@
 #include "ui/ia_local/ia_local_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/texto/idioma.h"
@@ -90,6 +91,8 @@ protected:
     void SetUp() override {
         Idioma::reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
+        // The settings tab's statistics switch reads the settings store's preference.
+        apoio::abrirStoreDeTeste();
         QDir().mkpath(modelos());
         ia = std::make_unique<IaLocal>(std::make_unique<AnfitriaoFalso>(estado),
                                        _raiz.filePath(u"suporte/ia_local"_s));
