@@ -131,7 +131,10 @@ QWidget* IaLocalPage::_barraDeFiltros() {
     rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* linha = new QWidget;
-    linha->setObjectName(u"fundo"_s);
+    // The bar lies on the card: no background of its own.
+    rolagem->viewport()->setAutoFillBackground(false);
+    linha->setAutoFillBackground(false);
+    rolagem->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto* l = new QHBoxLayout(linha);
     l->setContentsMargins(0, 0, 0, 4);
     l->setSpacing(6);

@@ -97,7 +97,20 @@ QColor verde() {
 // One line, cut with an ellipsis where the width ends.
 QLabel* linhaUnica(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
     auto* l = new RotuloLimitado(texto, 1);
-    l->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(papel), cor, negrito));
+    const tema::Cores& c = tema::atual().cores();
+    // The catalogue rebuilds its cards on every change, and a style sheet per label is slow to
+    // apply: body text and muted captions take the application sheet's own rules.
+    if (cor == c.naSuperficie && papel == tema::Papel::corpo) {
+        if (negrito) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+    } else if (cor == c.naSuperficieVariante && papel == tema::Papel::legenda && !negrito) {
+        l->setProperty("papel", "legenda");
+    } else {
+        l->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(papel), cor, negrito));
+    }
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->setMinimumWidth(0);
     return l;
@@ -189,6 +202,7 @@ QWidget* numerosDoHf(const ModeloParaBaixar& m, const QDateTime& agora) {
         l->addWidget(componentes::iconeFixo(icone, c.naSuperficieVariante, 12));
         QLabel* r = bl::rotulo(texto, tema::Papel::legenda, c.naSuperficieVariante);
         r->setObjectName(u"item"_s);
+        r->setWordWrap(false);
         l->addWidget(r);
     };
     if (m.downloads) {
@@ -231,8 +245,6 @@ QWidget* acaoDoModelo(const Acao& a) {
         b->setObjectName(u"ia-local-baixar-"_s + id);
         b->setIcon(recursos::iconeDaInterface(u"baixar"_s, c.naPrimaria));
         b->setEnabled(!a.naoCabe);
-        b->setStyleSheet(a.grande ? u"QPushButton { padding: 8px 18px; }"_s
-                                  : u"QPushButton { padding: 4px 12px; }"_s);
         const std::function<void()> baixar = a.baixar;
         QObject::connect(b, &QPushButton::clicked, b, [baixar] {
             if (baixar) baixar();
@@ -319,8 +331,7 @@ QWidget* cartaoDoModelo(const ModeloParaBaixar& m, const std::optional<Veredito>
 
     auto* descricao = new RotuloLimitado(m.descricaoNoIdioma(), 2);
     descricao->setObjectName(u"descricao"_s);
-    descricao->setStyleSheet(
-        componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::legenda), c.naSuperficie));
+    descricao->setProperty("papel", "legenda");
     descricao->setFixedHeight(qRound(36 * escala));
     col->addWidget(descricao);
 

@@ -549,8 +549,13 @@ QList<OpcaoDeContexto> IaLocalPage::opcoesDeContexto() const {
     const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
     const std::optional<PerfilDoComputador> perfil = _ia.perfilParaPlanejar();
     if (!modelo || !perfil) return {};
-    return planejamento::avaliarContextos(_ia.especificacaoDe(*modelo), *perfil, _ia.config.contexto,
-                                          std::nullopt);
+    // The measured speed belongs to the size the running engine serves this model at.
+    std::optional<qint64> emUso;
+    if (const PedidoPtr p = _ia.motor.pedido();
+        p && _ia.motor.estado() == EstadoDoMotor::ligado && p->caminhoDoModelo == modelo->caminho)
+        emUso = p->contexto;
+    return planejamento::avaliarContextos(_ia.especificacaoDe(*modelo), *perfil, emUso,
+                                          _ia.motor.tokensPorSegundo());
 }
 
 QWidget* IaLocalPage::_seletorDeContexto() {
@@ -561,18 +566,22 @@ QWidget* IaLocalPage::_seletorDeContexto() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
-    if (!modelo) {
-        col->addWidget(linhaDeTexto(idioma::t(u"Nenhum modelo ainda. Escolha um no catálogo."_s),
-                                    c.naSuperficieVariante));
-        return w;
-    }
     const QList<OpcaoDeContexto> opcoes = opcoesDeContexto();
-    if (opcoes.isEmpty()) {
-        col->addWidget(linhaDeTexto(idioma::t(u"Analisando memória, placa de vídeo e processador…"_s),
-                                    c.naSuperficieVariante));
+    if (!modelo || opcoes.isEmpty()) {
+        QLabel* l = linhaDeTexto(idioma::t(u"Escolha um modelo e analise o PC para configurar o contexto."_s),
+                                 c.naSuperficieVariante);
+        l->setObjectName(u"ia-local-contexto-sem-modelo"_s);
+        col->addWidget(l);
         return w;
     }
     const std::optional<qint64> maximo = _ia.especificacaoDe(*modelo).contextoMaximo;
+    if (!maximo)
+        col->addWidget(
+            linhaDeTexto(idioma::t(u"Máximo não informado; opções limitadas a 8K por segurança."_s),
+                         c.naSuperficieVariante, tema::Papel::legenda));
+    col->addWidget(
+        linhaDeTexto(idioma::t(u"Tokens/s dependem do modelo e do PC. Teste o motor para medir."_s),
+                     c.naSuperficieVariante, tema::Papel::legenda));
     QPointer<IaLocalPage> eu(this);
     QList<QWidget*> tiles;
     for (const OpcaoDeContexto& o : opcoes)
