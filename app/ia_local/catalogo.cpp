@@ -4,6 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/trabalho.h"
 #include "core/provedores/presets.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
@@ -452,10 +453,20 @@ std::optional<QString> CatalogoIaLocal::proximaDoLink(const QByteArray& link, co
     return std::nullopt;
 }
 
+namespace {
+
+// The catalogue is read on a worker: the document runs to hundreds of kilobytes.
+QCoro::Task<CatalogoLido> lerNoTrabalho(QString texto) {
+    co_return co_await nucleo::executar(
+        [texto = std::move(texto)](nucleo::Andamento&) { return catalogo::lerCatalogoCompleto(texto); });
+}
+
+} // namespace
+
 QCoro::Task<QList<ModeloParaBaixar>> CatalogoIaLocal::carregar() {
     if (const std::optional<QString> t = co_await buscador(enderecoDoCatalogo())) {
         try {
-            CatalogoLido lido = catalogo::lerCatalogoCompleto(*t);
+            CatalogoLido lido = co_await lerNoTrabalho(*t);
             if (!lido.modelos.isEmpty()) {
                 origem = u"servidor"_s;
                 ultimoLido = lido;
@@ -479,8 +490,8 @@ QCoro::Task<QList<ModeloParaBaixar>> CatalogoIaLocal::carregar() {
         try {
             QFile f(*arquivoDeCache);
             if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cache ilegível");
-            CatalogoLido lido = catalogo::lerCatalogoCompleto(
-                lerUtf8(nucleo::lerDispositivo(f, kTetoDaResposta, *arquivoDeCache)));
+            CatalogoLido lido =
+                co_await lerNoTrabalho(lerUtf8(nucleo::lerDispositivo(f, kTetoDaResposta, *arquivoDeCache)));
             if (!lido.modelos.isEmpty()) {
                 origem = u"cache"_s;
                 ultimoLido = lido;
@@ -490,7 +501,7 @@ QCoro::Task<QList<ModeloParaBaixar>> CatalogoIaLocal::carregar() {
         }
     }
     origem = u"reserva"_s;
-    CatalogoLido lido = catalogo::lerCatalogoCompleto(catalogo::textoDaReserva());
+    CatalogoLido lido = co_await lerNoTrabalho(catalogo::textoDaReserva());
     ultimoLido = lido;
     co_return lido.modelos;
 }

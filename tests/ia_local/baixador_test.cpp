@@ -2,7 +2,7 @@
 
 #include "apoio/tarefa.h"
 #include "core/rede/servidor_http.h"
-#include "ia_local/hf_simulado.h"
+#include "apoio/hf_simulado.h"
 
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>

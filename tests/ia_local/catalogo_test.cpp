@@ -1,7 +1,7 @@
 #include "ia_local/catalogo.h"
 
 #include "apoio/tarefa.h"
-#include "ia_local/hf_simulado.h"
+#include "apoio/hf_simulado.h"
 
 #include <QDir>
 #include <QFile>

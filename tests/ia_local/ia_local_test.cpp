@@ -1,7 +1,7 @@
 #include "ia_local/ia_local.h"
 
 #include "apoio/tarefa.h"
-#include "ia_local/hf_simulado.h"
+#include "apoio/hf_simulado.h"
 #include "ia_local/logos.h"
 #include "ia_local/ponte/ponte_pc.h"
 

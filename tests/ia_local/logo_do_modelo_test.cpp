@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/provedores/presets.h"
-#include "ia_local/hf_simulado.h"
+#include "apoio/hf_simulado.h"
 #include "ia_local/logos.h"
 #include "ui/base/tema.h"
 
@@ -106,8 +106,9 @@ TEST_F(LogoDoModeloNaTela, TiraDeLogosClaraEEscura) {
         apoio::aguardar(QCoro::sleepFor(20ms));
         apoio::salvarCaptura(&faixa, escuro ? u"logos_ia_local_escuro"_s : u"logos_ia_local_claro"_s);
     }
-    EXPECT_EQ(logos::logoPeloNome(u"qwen2.5-coder"_s)->logo(), u"logos/qwen-4541937d070c.webp"_s);
-    EXPECT_EQ(logos::logoPeloNome(u"algo novo"_s)->nome(), u"algo novo"_s);
+    EXPECT_EQ(std::unique_ptr<LogoDoModelo>(logos::logoPeloNome(u"qwen2.5-coder"_s))->logo(),
+              u"logos/qwen-4541937d070c.webp"_s);
+    EXPECT_EQ(std::unique_ptr<LogoDoModelo>(logos::logoPeloNome(u"algo novo"_s))->nome(), u"algo novo"_s);
 }
 
 } // namespace

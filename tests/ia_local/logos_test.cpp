@@ -2,7 +2,7 @@
 
 #include "apoio/tarefa.h"
 #include "core/provedores/presets.h"
-#include "ia_local/hf_simulado.h"
+#include "apoio/hf_simulado.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,6 +13,7 @@
 #include "ui/base/rotulo_limitado.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
+#include "ui/ia_local/servidor_local_painel.h"
 #include "ui/mensagem/aviso_no_topo.h"
 
 #include <QHBoxLayout>
@@ -151,7 +152,8 @@ IaLocalPage::~IaLocalPage() {
 }
 
 QList<AbaDaIaLocal> IaLocalPage::abasPresentes() {
-    return {AbaDaIaLocal::visao, AbaDaIaLocal::motor};
+    return {AbaDaIaLocal::visao,      AbaDaIaLocal::motor,   AbaDaIaLocal::modelos, AbaDaIaLocal::catalogo,
+            AbaDaIaLocal::computador, AbaDaIaLocal::ajustes, AbaDaIaLocal::servidor};
 }
 
 QString IaLocalPage::nomeDaAba(AbaDaIaLocal aba) {
@@ -226,8 +228,29 @@ void IaLocalPage::_estilizar() {
                                                         tema::css(c.primaria), tema::css(c.hover));
     // A sheet set again re-polishes the bar: only when the theme changed it.
     if (_barra->styleSheet() != folha) _barra->setStyleSheet(folha);
-    static const QHash<AbaDaIaLocal, QString> icones{{AbaDaIaLocal::visao, u"radar"_s},
-                                                     {AbaDaIaLocal::motor, u"raio"_s}};
+    static const QHash<AbaDaIaLocal, QString> icones{
+        {AbaDaIaLocal::visao, u"radar"_s},           {AbaDaIaLocal::motor, u"raio"_s},
+        {AbaDaIaLocal::modelos, u"memoria"_s},       {AbaDaIaLocal::catalogo, u"globo"_s},
+        {AbaDaIaLocal::computador, u"computador"_s}, {AbaDaIaLocal::ajustes, u"ajustes"_s},
+        {AbaDaIaLocal::servidor, u"servidor"_s}};
+    // The models tab carries the count of models found on this computer.
+    if (const int i = _abas.indexOf(AbaDaIaLocal::modelos); i >= 0) {
+        const int n = int(_ia.modelosNoPc.size());
+        auto* atual = qobject_cast<QLabel*>(_barra->tabButton(i, QTabBar::RightSide));
+        if (n == 0) {
+            if (atual) {
+                _barra->setTabButton(i, QTabBar::RightSide, nullptr);
+                atual->deleteLater();
+            }
+        } else if (!atual || atual->text() != QString::number(n) ||
+                   atual->property("escuro").toBool() != tema::atual().escuro()) {
+            QLabel* contador = blocos_ia_local::contador(n);
+            contador->setObjectName(u"ia-local-contador-modelos"_s);
+            contador->setProperty("escuro", tema::atual().escuro());
+            _barra->setTabButton(i, QTabBar::RightSide, contador);
+            if (atual) atual->deleteLater();
+        }
+    }
     for (int i = 0; i < _abas.size(); ++i)
         _barra->setTabIcon(
             i, recursos::iconeDaInterface(icones.value(_abas[i], u"cerebro"_s),
@@ -256,7 +279,38 @@ void IaLocalPage::_reconstruirAba(int i) {
     if (i < 0 || i >= _abas.size() || !_abaDesatualizada.value(i)) return;
     _abaDesatualizada[i] = false;
     const AbaDaIaLocal aba = _abas[i];
-    QWidget* conteudo = _aba(aba, aba == AbaDaIaLocal::visao ? _painelLocal() : _abaMotorLocal());
+    if (aba == AbaDaIaLocal::servidor) {
+        // The local API server's panel follows its controller by itself: made once, never rebuilt.
+        if (!qobject_cast<ServidorLocalPainel*>(_pilha->widget(i))) {
+            QWidget* antigo = _pilha->widget(i);
+            _pilha->insertWidget(i, new ServidorLocalPainel(_ia.servidorLocal(), _ia));
+            _pilha->removeWidget(antigo);
+            componentes::tirarDaTela(antigo);
+        }
+        return;
+    }
+    QList<QWidget*> itens;
+    switch (aba) {
+    case AbaDaIaLocal::motor:
+        itens = _abaMotorLocal();
+        break;
+    case AbaDaIaLocal::modelos:
+        itens = _modelos();
+        break;
+    case AbaDaIaLocal::catalogo:
+        itens = _abaCatalogo();
+        break;
+    case AbaDaIaLocal::computador:
+        itens = _abaComputador();
+        break;
+    case AbaDaIaLocal::ajustes:
+        itens = _abaAjustes();
+        break;
+    default:
+        itens = _painelLocal();
+        break;
+    }
+    QWidget* conteudo = _aba(aba, itens);
     QWidget* antigo = _pilha->widget(i);
     // The scroll position survives the redraw.
     int rolagem = 0;
@@ -472,6 +526,15 @@ QCoro::Task<> IaLocalPage::carregar() {
         qDebug().noquote() << u"[ia-local] hardware: "_s + QString::fromUtf8(e.what());
     }
     if (!eu) co_return;
+    if (ia.catalogo.isEmpty()) {
+        try {
+            co_await ia.carregarCatalogo();
+        } catch (const std::exception& e) {
+            // The built-in catalogue stands in; the catalogue tab offers to try again.
+            qDebug().noquote() << u"[ia-local] catálogo: "_s + QString::fromUtf8(e.what());
+        }
+        if (!eu) co_return;
+    }
     co_await ia.atualizarModelosNoPc();
     if (!eu) co_return;
     _registrarAmostra();

@@ -10,7 +10,11 @@
 // here waits on the interface thread.
 
 #include "core/registros/models_provedor.h"
+#include "ia_local/baixador.h"
+#include "ia_local/modelos_no_pc.h"
+#include "ia_local/planejamento.h"
 #include "ui/ia_local/blocos_ia_local.h"
+#include "ui/ia_local/vitrine.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,6 +28,7 @@
 
 class IaLocal;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTabBar;
@@ -91,6 +96,59 @@ public:
     // Rebuilds the header and the tabs now (changes redraw on their own a moment later).
     void redesenhar();
 
+    // ---- Models on this computer, downloads, the suggestion and the download start
+    // At least one download is not finished.
+    bool temDownloads() const;
+    // The entry's unfinished download, or none.
+    DownloadPtr downloadDe(const ModeloParaBaixar& m) const;
+    // The catalogue family's colour, or none.
+    std::optional<quint32> corDaFamilia(const QString& familia) const;
+    // Asks, then deletes one of the app's own model files (every part of a split model).
+    QCoro::Task<> remover(ModeloNoPc modelo);
+    // The one way a model is downloaded: its licence accepted once, the free disk of the models
+    // folder checked against its size, then the download queued (or the suggestion applied).
+    QCoro::Task<> pedirLicencaEBaixar(ModeloParaBaixar m,
+                                      std::optional<SugestaoLocal> sugestao = std::nullopt);
+    QCoro::Task<> usarSugestao(SugestaoLocal s);
+    // What the person wants to do, for the suggestion card.
+    IntencaoLocal intencao() const { return _intencao; }
+    void escolherIntencao(IntencaoLocal i);
+    // The suggestion the card shows now, or none.
+    std::optional<SugestaoLocal> sugestaoAtual() const;
+    // The logo of a model file: its catalogue entry's, else its family's (40 square).
+    QWidget* logoDoArquivo(const QString& nome, int tamanho = 40) const;
+
+    // ---- The catalogue tab and the Hugging Face search
+    const vitrine::FiltroDoCatalogo& filtro() const { return _filtro; }
+    void definirFiltro(const vitrine::FiltroDoCatalogo& f);
+    // The entry's fit seal at the configured context, or none without a hardware profile.
+    std::optional<Selo> seloDe(const ModeloParaBaixar& m) const;
+    // Searches Hugging Face for the search field's text; a failure keeps the earlier results.
+    QCoro::Task<> buscar();
+    QLineEdit* campoDaBusca() const { return _campoDaBusca; }
+    const std::optional<QList<ResultadoDaBusca>>& resultadosDaBusca() const { return _resultadosHf; }
+    // Reads the repository, lets the person choose one of its files under `linha`, downloads it.
+    QCoro::Task<> abrirRepositorio(QString id, QPointer<QWidget> linha);
+    // The popover's place in a window of `janela` under a row at `linha` (window coordinates).
+    static QRect lugarDoPopover(QSize janela, QRect linha);
+
+    // ---- The computer tab
+    // One line of advice on what this kind of computer runs well.
+    static QString resumoDoPc(const PerfilDoComputador& p);
+    // The graphics meter's text: the cards found, or the unified memory of an Apple chip.
+    static QString textoDaPlaca(const PerfilDoComputador& p);
+
+    // ---- The settings tab
+    // Lets the person pick another models folder, then saves, rescans and re-analyses; a
+    // cancelled pick changes nothing. One change at a time.
+    QCoro::Task<> trocarPasta();
+    bool trocandoPasta() const { return _trocandoPasta; }
+    // The engine log viewer: the engine's recent lines, else the last 200 lines of "motor.log".
+    QCoro::Task<> verRegistro();
+    // The folder picker, replaceable for tests: the starting folder in, the chosen one (or
+    // none when cancelled) out.
+    std::function<QCoro::Task<std::optional<QString>>(QString inicio)> escolherPasta;
+
     // Fixed in the product; tests shorten them.
     std::chrono::milliseconds limiteDoTeste{40'000};
     std::chrono::milliseconds conexaoDoTeste{5'000};
@@ -112,6 +170,27 @@ private:
     QWidget* _cartaoUsoRecente();
     QWidget* _cartaoSaude();
     QWidget* _cartaoQuemUsa();
+    QWidget* _cartaoAtualizacoes();
+    QWidget* _cartaoDownloadsVazio();
+    QWidget* _cartaoUsarNoCelular();
+    QWidget* _atalhos();
+    QWidget* _autoSugestao();
+    QList<QWidget*> _modelos();
+    QWidget* _linhaModeloNoPc(const ModeloNoPc& m);
+    QWidget* _cartaoDeDownloads();
+    QList<QWidget*> _abaCatalogo();
+    QWidget* _catalogo();
+    QWidget* _barraDeFiltros();
+    QWidget* _cardDoCatalogo(const ModeloParaBaixar& m, int largura);
+    QWidget* _acaoDe(const ModeloParaBaixar& m, bool grande = false);
+    QWidget* _buscaHf();
+    QWidget* _linhaDaBusca(const ResultadoDaBusca& r);
+    QCoro::Task<std::optional<ModeloParaBaixar>> _escolherNoRepositorio(RepositorioHf repo,
+                                                                        QPointer<QWidget> linha);
+    QList<QWidget*> _abaComputador();
+    QWidget* _oQueCabe();
+    QList<QWidget*> _abaAjustes();
+    QWidget* _botaoParaAba(const QString& texto, AbaDaIaLocal aba, const QString& chave);
     QWidget* _botaoTestar();
     QWidget* _botaoRegistro();
     QWidget* _seletorDeContexto();
@@ -119,7 +198,6 @@ private:
     // The width of a tab's centred column at the page's current width.
     int _larguraDoMiolo() const;
     QString _backend() const;
-    void _verRegistro();
     void _atualizarPeriodicamente();
 
     IaLocal& _ia;
@@ -138,4 +216,18 @@ private:
     QList<double> _velocidades;
     QList<double> _memorias;
     std::optional<double> _ultimaVelocidade;
+    IntencaoLocal _intencao = IntencaoLocal::papear;
+    vitrine::FiltroDoCatalogo _filtro;
+    // Kept across rebuilds of the catalogue tab, so typing survives a redraw.
+    QLineEdit* _campoDaBusca = nullptr;
+    std::optional<QList<ResultadoDaBusca>> _resultadosHf;
+    bool _buscando = false;
+    QString _erroDaBusca;
+    quint64 _geracaoDaBusca = 0;
+    bool _trocandoPasta = false;
 };
+
+namespace ia_local_textos {
+// The figures of a download's line: "10.0 / 12 GB", with " · 3.4 MB/s" while it transfers.
+QString progressoDoDownload(const Download& d);
+} // namespace ia_local_textos

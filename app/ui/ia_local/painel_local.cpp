@@ -15,6 +15,7 @@
 #include "ui/ia_local/logo_do_modelo.h"
 #include "ui/ia_local/vitrine.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -94,9 +95,214 @@ QList<QWidget*> IaLocalPage::_painelLocal() {
         itens << bl::faixa(u"erro"_s, tema::atual().cores().erro, _erroDoPainel,
                            u"ia-local-erro-do-painel"_s);
     itens << new GradeLocal({_cartaoModeloAtivo(), _cartaoMotor(), _cartaoComputador(), _cartaoUsoRecente(),
-                             _cartaoSaude(), _cartaoQuemUsa()},
+                             _cartaoSaude(), _cartaoAtualizacoes(), _cartaoQuemUsa(),
+                             temDownloads() ? _cartaoDeDownloads() : _cartaoDownloadsVazio()},
                             _larguraDoMiolo());
+    itens << _autoSugestao() << _cartaoUsarNoCelular() << _atalhos();
     return itens;
+}
+
+QWidget* IaLocalPage::_botaoParaAba(const QString& texto, AbaDaIaLocal aba, const QString& chave) {
+    auto* b = componentes::botao(texto);
+    b->setObjectName(chave);
+    QPointer<IaLocalPage> eu(this);
+    // After the click has returned: going to a tab rebuilds it, and this button with it.
+    connect(b, &QPushButton::clicked, this, [eu, aba] {
+        QTimer::singleShot(0, eu, [eu, aba] {
+            if (eu) eu->irPara(aba);
+        });
+    });
+    return b;
+}
+
+QWidget* IaLocalPage::_cartaoAtualizacoes() {
+    const tema::Cores& c = tema::atual().cores();
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    qsizetype novos = 0;
+    for (const ModeloParaBaixar& m : _ia.catalogo)
+        if (m.novoEm(agora)) ++novos;
+    QList<QWidget*> filhos;
+    QLabel* n = linhaDeTexto(
+        idioma::t(u"{n} modelos recentes no catálogo"_s).replace(u"{n}"_s, QString::number(novos)),
+        c.naSuperficie);
+    n->setObjectName(u"ia-local-recentes"_s);
+    filhos << n;
+    if (_ia.carregandoCatalogo) filhos << barraIndeterminada();
+    auto* conferir = componentes::botao(idioma::t(u"Conferir catálogo"_s));
+    conferir->setObjectName(u"ia-local-conferir-catalogo"_s);
+    conferir->setEnabled(!_ia.carregandoCatalogo);
+    QPointer<IaLocalPage> eu(this);
+    IaLocal* ia = &_ia;
+    connect(conferir, &QPushButton::clicked, this, [eu, ia] {
+        auto conferirAgora = [](QPointer<IaLocalPage> eu, IaLocal* ia) -> QCoro::Task<> {
+            try {
+                co_await ia->carregarCatalogo();
+            } catch (const std::exception& e) {
+                // The built-in catalogue stays; the tab shows what there is.
+                qDebug().noquote() << u"[ia-local] catálogo: "_s + QString::fromUtf8(e.what());
+            }
+            if (eu) eu->irPara(AbaDaIaLocal::catalogo);
+        };
+        assincrono::soltar(conferirAgora(eu, ia), u"[ia-local] catálogo: "_s);
+    });
+    filhos << linhaDeBotoes({conferir});
+    return bl::cartao(u"pacote"_s, idioma::t(u"Atualizações de modelos"_s),
+                      idioma::t(u"Versões recentes do catálogo; seus arquivos não são substituídos."_s),
+                      nullptr, filhos, u"ia-local-atualizacoes"_s);
+}
+
+QWidget* IaLocalPage::_cartaoDownloadsVazio() {
+    return bl::cartao(
+        u"baixar"_s, idioma::t(u"Downloads em andamento"_s), std::nullopt, nullptr,
+        {linhaDeTexto(idioma::t(u"Nenhum download em andamento."_s), tema::atual().cores().naSuperficie),
+         linhaDeBotoes({_botaoParaAba(idioma::t(u"Baixar modelos"_s), AbaDaIaLocal::catalogo,
+                                      u"ia-local-baixar-modelos"_s)})},
+        u"ia-local-downloads-vazio"_s);
+}
+
+QWidget* IaLocalPage::_cartaoUsarNoCelular() {
+    // The phone bridge is not part of this build yet: the card says so instead of offering a
+    // switch that would do nothing.
+    const tema::Cores& c = tema::atual().cores();
+    QLabel* texto =
+        linhaDeTexto(idioma::t(u"O acesso pelo celular ainda não está disponível nesta versão."_s),
+                     c.naSuperficieVariante);
+    texto->setObjectName(u"ia-local-celular-indisponivel"_s);
+    return bl::cartao(u"celular"_s, idioma::t(u"Usar no celular"_s), std::nullopt, nullptr, {texto},
+                      u"ia-local-usar-no-celular"_s);
+}
+
+QWidget* IaLocalPage::_atalhos() {
+    auto* w = new QWidget;
+    w->setObjectName(u"ia-local-atalhos"_s);
+    auto* l = new LayoutDeFluxo(8, 8, Qt::AlignLeft, w);
+    l->setContentsMargins(0, 0, 0, 0);
+    const QList<std::tuple<QString, AbaDaIaLocal>> atalhos{
+        {idioma::t(u"Trocar modelo"_s), AbaDaIaLocal::modelos},
+        {idioma::t(u"Meu computador"_s), AbaDaIaLocal::computador},
+        {idioma::t(u"Ajustes"_s), AbaDaIaLocal::ajustes}};
+    for (const auto& [texto, aba] : atalhos) {
+        // A shortcut to a tab this build does not have is left out.
+        if (!_abas.contains(aba)) continue;
+        QWidget* b = _botaoParaAba(texto, aba, u"ia-local-atalho-"_s + nomeDaAba(aba));
+        b->setProperty("papel", "contorno");
+        l->addWidget(b);
+    }
+    return w;
+}
+
+std::optional<SugestaoLocal> IaLocalPage::sugestaoAtual() const {
+    const std::optional<PerfilDoComputador> perfil = _ia.perfilParaPlanejar();
+    if (!perfil) return std::nullopt;
+    return planejamento::sugerirUsoLocal(_ia.catalogo, *perfil, _intencao, _ia.cudaInstalado());
+}
+
+void IaLocalPage::escolherIntencao(IntencaoLocal i) {
+    _intencao = i;
+    _pedirRedesenho();
+}
+
+QWidget* IaLocalPage::_autoSugestao() {
+    const tema::Cores& c = tema::atual().cores();
+    QList<QWidget*> filhos;
+    auto* chips = new QWidget;
+    auto* fluxo = new LayoutDeFluxo(6, 6, Qt::AlignLeft, chips);
+    fluxo->setContentsMargins(0, 0, 0, 0);
+    const QList<std::tuple<IntencaoLocal, QString, QString>> intencoes{
+        {IntencaoLocal::programar, u"programar"_s, idioma::t(u"Programar"_s)},
+        {IntencaoLocal::papear, u"papear"_s, idioma::t(u"Papear / assistente"_s)},
+        {IntencaoLocal::agente, u"agente"_s, idioma::t(u"Deixar um agente rodando"_s)},
+        {IntencaoLocal::documentos, u"documentos"_s, idioma::t(u"Ler documentos / imagens"_s)}};
+    QPointer<IaLocalPage> eu(this);
+    for (const auto& [valor, nome, texto] : intencoes) {
+        const bool escolhida = valor == _intencao;
+        auto* chip = componentes::botao(texto, escolhida ? "preenchido" : "contorno");
+        chip->setObjectName(u"ia-local-intencao-"_s + nome);
+        chip->setCheckable(true);
+        chip->setChecked(escolhida);
+        connect(chip, &QPushButton::clicked, this, [eu, v = valor] {
+            if (eu) eu->escolherIntencao(v);
+        });
+        fluxo->addWidget(chip);
+    }
+    filhos << chips;
+    if (_ia.sugestaoEmDownload())
+        filhos << linhaDeTexto(idioma::t(u"Baixando; a sugestão será aplicada ao terminar."_s),
+                               c.naSuperficie);
+    if (!_ia.avisoDaSugestao.isEmpty()) {
+        QLabel* r = linhaDeTexto(_ia.avisoDaSugestao, c.naSuperficie);
+        r->setObjectName(u"ia-local-resultado-da-sugestao"_s);
+        filhos << r;
+    }
+    const std::optional<SugestaoLocal> s = sugestaoAtual();
+    if (!_ia.perfilParaPlanejar() || _ia.carregandoCatalogo) {
+        filhos << linhaDeTexto(idioma::t(u"Analisando…"_s), c.naSuperficieVariante);
+    } else if (!s) {
+        QLabel* nada = linhaDeTexto(
+            _intencao == IntencaoLocal::agente
+                ? idioma::t(u"Nenhum modelo com ferramentas declaradas cabe com folga agora."_s)
+                : idioma::t(
+                      u"Nenhuma sugestão segura neste momento. Feche programas ou confira o catálogo."_s),
+            c.naSuperficieVariante);
+        nada->setObjectName(u"ia-local-sem-sugestao"_s);
+        filhos << nada;
+    } else {
+        auto* topo = new QWidget;
+        auto* l = new QHBoxLayout(topo);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(10);
+        l->addWidget(
+            new LogoDoModelo(s->modelo.familia.isEmpty() ? s->modelo.nome : s->modelo.familia,
+                             !s->modelo.logo.isEmpty() ? s->modelo.logo : _ia.logoDe(s->modelo.familia),
+                             corDaFamilia(s->modelo.familia), 36));
+        QLabel* nome = linhaDeTexto(s->modelo.nome, c.naSuperficie, tema::Papel::corpo, true);
+        nome->setObjectName(u"ia-local-sugestao-nome"_s);
+        l->addWidget(nome, 1);
+        filhos << topo;
+        QLabel* fatos =
+            linhaDeTexto(QStringList{s->quantizacao(), QString::number(s->contexto / 1024) + u"K"_s,
+                                     s->aceleracao, planejamento::rotuloDeCarga(s->veredito.selo)}
+                             .join(u" · "_s),
+                         c.naSuperficie);
+        fatos->setObjectName(u"ia-local-sugestao-fatos"_s);
+        filhos << fatos;
+        filhos << linhaDeTexto(s->porque(), c.naSuperficieVariante);
+        filhos << linhaDeTexto(idioma::t(u"Estimativa: {n} GB de memória"_s)
+                                   .replace(u"{n}"_s, cabimento::gb(s->veredito.memoriaNecessaria)),
+                               c.naSuperficie);
+        auto* usar = componentes::botao(idioma::t(u"Usar sugestão"_s), "preenchido");
+        usar->setObjectName(u"ia-local-usar-sugestao"_s);
+        usar->setEnabled(!_ocupado);
+        connect(usar, &QPushButton::clicked, this, [eu, sugestao = *s] {
+            if (eu) assincrono::soltar(eu->usarSugestao(sugestao), u"[ia-local] sugestão: "_s);
+        });
+        filhos << linhaDeBotoes({usar});
+    }
+    return bl::cartao(u"brilhos"_s, idioma::t(u"Recomendado para você"_s),
+                      idioma::t(u"O que você quer fazer?"_s), nullptr, filhos, u"ia-local-sugestao"_s);
+}
+
+QCoro::Task<> IaLocalPage::usarSugestao(SugestaoLocal s) {
+    if (!_ia.jaBaixado(s.modelo)) {
+        // Not on this computer yet: the licence and the disk first; the service applies the
+        // suggestion once the download completes.
+        co_await pedirLicencaEBaixar(s.modelo, s);
+        co_return;
+    }
+    if (_ocupado) co_return;
+    QPointer<IaLocalPage> eu(this);
+    IaLocal& ia = _ia;
+    _ocupado = true;
+    redesenhar();
+    try {
+        co_await ia.aplicarSugestao(s);
+    } catch (const std::exception& e) {
+        // The service keeps its own result sentence, which the card shows.
+        qDebug().noquote() << u"[ia-local] sugestão: "_s + QString::fromUtf8(e.what());
+    }
+    if (!eu) co_return;
+    _ocupado = false;
+    redesenhar();
 }
 
 QWidget* IaLocalPage::_cartaoModeloAtivo() {
@@ -105,7 +311,8 @@ QWidget* IaLocalPage::_cartaoModeloAtivo() {
     const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
     if (!modelo) {
         filhos << bl::vazio(u"vazio"_s, idioma::t(u"Nenhum modelo ainda. Escolha um no catálogo."_s),
-                            nullptr);
+                            _botaoParaAba(idioma::t(u"Abrir o catálogo"_s), AbaDaIaLocal::catalogo,
+                                          u"ia-local-abrir-catalogo"_s));
     } else {
         QLabel* nome = linhaDeTexto(modelo->nome, c.naSuperficie, tema::Papel::corpo, true);
         nome->setObjectName(u"ia-local-modelo-ativo-nome"_s);
@@ -113,7 +320,7 @@ QWidget* IaLocalPage::_cartaoModeloAtivo() {
         auto* l = new QHBoxLayout(linha);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(10);
-        l->addWidget(logos::logoPeloNome(modelo->nome, nullptr, 36));
+        l->addWidget(logoDoArquivo(modelo->nome, 36));
         l->addWidget(nome, 1);
         filhos << linha;
         QList<QWidget*> pecas;
@@ -126,7 +333,8 @@ QWidget* IaLocalPage::_cartaoModeloAtivo() {
         pecas << bl::seloCabimento(_ia.veredito(_ia.especificacaoDe(*modelo)));
         filhos << linhaDePastilhas(pecas);
     }
-    return bl::cartao(u"cerebro"_s, idioma::t(u"Modelo ativo"_s), std::nullopt, nullptr, filhos,
+    QWidget* trocar = _botaoParaAba(idioma::t(u"Trocar"_s), AbaDaIaLocal::modelos, u"ia-local-trocar"_s);
+    return bl::cartao(u"cerebro"_s, idioma::t(u"Modelo ativo"_s), std::nullopt, trocar, filhos,
                       u"ia-local-modelo-ativo"_s);
 }
 
@@ -144,7 +352,10 @@ QWidget* IaLocalPage::_botaoTestar() {
 QWidget* IaLocalPage::_botaoRegistro() {
     auto* b = componentes::botao(idioma::t(u"Registro do motor"_s));
     b->setObjectName(u"ia-local-registro"_s);
-    connect(b, &QPushButton::clicked, this, &IaLocalPage::_verRegistro);
+    QPointer<IaLocalPage> eu(this);
+    connect(b, &QPushButton::clicked, this, [eu] {
+        if (eu) assincrono::soltar(eu->verRegistro(), u"[ia-local] registro: "_s);
+    });
     return b;
 }
 
@@ -280,9 +491,17 @@ QWidget* IaLocalPage::_cartaoQuemUsa() {
         idioma::t(u"Este PC: {estado}"_s).replace(u"{estado}"_s, estado_visivel::rotuloDoEstado(estado)),
         c.naSuperficie);
     pc->setObjectName(u"ia-local-este-pc"_s);
+    // This build has no phone bridge: no phone session or team authorisation can exist.
+    QLabel* celular = linhaDeTexto(idioma::t(u"Celular: {n} sessões conectadas"_s).replace(u"{n}"_s, u"0"_s),
+                                   c.naSuperficie);
+    celular->setObjectName(u"ia-local-celular-sessoes"_s);
+    QLabel* equipe =
+        linhaDeTexto(idioma::t(u"Equipe: {n} autorizações"_s).replace(u"{n}"_s, u"0"_s), c.naSuperficie);
+    equipe->setObjectName(u"ia-local-equipe-autorizacoes"_s);
     return bl::cartao(u"conta"_s, idioma::t(u"Quem pode usar"_s), std::nullopt, nullptr,
-                      {pc, linhaDeTexto(idioma::t(u"Conexões e permissões, não pedidos em execução."_s),
-                                        c.naSuperficieVariante, tema::Papel::legenda)},
+                      {pc, celular, equipe,
+                       linhaDeTexto(idioma::t(u"Conexões e permissões, não pedidos em execução."_s),
+                                    c.naSuperficieVariante, tema::Papel::legenda)},
                       u"ia-local-quem-usa"_s);
 }
 
@@ -330,8 +549,13 @@ QList<OpcaoDeContexto> IaLocalPage::opcoesDeContexto() const {
     const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
     const std::optional<PerfilDoComputador> perfil = _ia.perfilParaPlanejar();
     if (!modelo || !perfil) return {};
-    return planejamento::avaliarContextos(_ia.especificacaoDe(*modelo), *perfil, _ia.config.contexto,
-                                          std::nullopt);
+    // The measured speed belongs to the size the running engine serves this model at.
+    std::optional<qint64> emUso;
+    if (const PedidoPtr p = _ia.motor.pedido();
+        p && _ia.motor.estado() == EstadoDoMotor::ligado && p->caminhoDoModelo == modelo->caminho)
+        emUso = p->contexto;
+    return planejamento::avaliarContextos(_ia.especificacaoDe(*modelo), *perfil, emUso,
+                                          _ia.motor.tokensPorSegundo());
 }
 
 QWidget* IaLocalPage::_seletorDeContexto() {
@@ -342,18 +566,22 @@ QWidget* IaLocalPage::_seletorDeContexto() {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     const std::optional<ModeloNoPc> modelo = _ia.modeloAtivo();
-    if (!modelo) {
-        col->addWidget(linhaDeTexto(idioma::t(u"Nenhum modelo ainda. Escolha um no catálogo."_s),
-                                    c.naSuperficieVariante));
-        return w;
-    }
     const QList<OpcaoDeContexto> opcoes = opcoesDeContexto();
-    if (opcoes.isEmpty()) {
-        col->addWidget(linhaDeTexto(idioma::t(u"Analisando memória, placa de vídeo e processador…"_s),
-                                    c.naSuperficieVariante));
+    if (!modelo || opcoes.isEmpty()) {
+        QLabel* l = linhaDeTexto(idioma::t(u"Escolha um modelo e analise o PC para configurar o contexto."_s),
+                                 c.naSuperficieVariante);
+        l->setObjectName(u"ia-local-contexto-sem-modelo"_s);
+        col->addWidget(l);
         return w;
     }
     const std::optional<qint64> maximo = _ia.especificacaoDe(*modelo).contextoMaximo;
+    if (!maximo)
+        col->addWidget(
+            linhaDeTexto(idioma::t(u"Máximo não informado; opções limitadas a 8K por segurança."_s),
+                         c.naSuperficieVariante, tema::Papel::legenda));
+    col->addWidget(
+        linhaDeTexto(idioma::t(u"Tokens/s dependem do modelo e do PC. Teste o motor para medir."_s),
+                     c.naSuperficieVariante, tema::Papel::legenda));
     QPointer<IaLocalPage> eu(this);
     QList<QWidget*> tiles;
     for (const OpcaoDeContexto& o : opcoes)
@@ -425,26 +653,4 @@ QCoro::Task<> IaLocalPage::testarMotor() {
              : idioma::t(u"Não foi possível testar o motor agora."_s));
     _testando = false;
     redesenhar();
-}
-
-void IaLocalPage::_verRegistro() {
-    auto* d = new QDialog(this);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setObjectName(u"ia-local-registro-dialogo"_s);
-    d->setWindowTitle(idioma::t(u"Registro do motor"_s));
-    d->resize(720, 420);
-    auto* col = new QVBoxLayout(d);
-    auto* texto = new QPlainTextEdit(d);
-    texto->setObjectName(u"linhas"_s);
-    texto->setReadOnly(true);
-    texto->setFont(tema::atual().fonte(tema::Papel::monoespacado));
-    const QStringList linhas = _ia.motor.ultimasLinhasDoLog();
-    texto->setPlainText(linhas.isEmpty() ? idioma::t(u"O motor ainda não escreveu nada nesta sessão."_s)
-                                         : linhas.join(u'\n'));
-    col->addWidget(texto);
-    auto* botoes = new QDialogButtonBox(QDialogButtonBox::Close, d);
-    botoes->button(QDialogButtonBox::Close)->setText(idioma::t(u"Fechar"_s));
-    connect(botoes, &QDialogButtonBox::rejected, d, &QDialog::close);
-    col->addWidget(botoes);
-    d->show();
 }

@@ -1,8 +1,10 @@
 // The local AI screens' pure rules (shortened counts, model families, initials, size classes,
-// the engine's visible state), the page's small building blocks and the usage-count switch.
+// the engine's visible state, the catalogue's dates, filter, orders and groups), the page's
+// small building blocks and the usage-count switch.
 
 #include "ia_local/logos.h"
 #include "ui/ia_local/blocos_ia_local.h"
+#include "ui/ia_local/catalogo_cartoes.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/interruptor_contar_uso.h"
 #include "ui/ia_local/logo_do_modelo.h"
@@ -280,4 +282,151 @@ TEST(BlocosIaLocal, MeterAndCountChip) {
     std::unique_ptr<QLabel> chip(blocos_ia_local::contador(7));
     EXPECT_EQ(chip->text(), u"7"_s);
     EXPECT_TRUE(chip->styleSheet().contains(tema::css(c.primaria)));
+}
+
+namespace {
+
+ModeloParaBaixar entrada(const QString& id, qint64 tamanho, const QString& familia = {},
+                         std::optional<qint64> downloads = std::nullopt) {
+    ModeloParaBaixar m;
+    m.id = id;
+    m.nome = id;
+    m.familia = familia;
+    m.arquivos = {{id + u".gguf"_s, tamanho, QString()}};
+    m.downloads = downloads;
+    return m;
+}
+
+QStringList ids(const QList<ModeloParaBaixar>& l) {
+    QStringList r;
+    for (const ModeloParaBaixar& m : l)
+        r << m.id;
+    return r;
+}
+
+} // namespace
+
+TEST(CatalogoCartoes, HowLongAgoInWords) {
+    Idioma::reiniciarParaTeste();
+    const QDateTime agora(QDate(2026, 6, 1), QTime(15, 0), Qt::UTC);
+    const QList<std::pair<int, QString>> casos{
+        {-3, u"hoje"_s},       {0, u"hoje"_s},       {1, u"ontem"_s},       {2, u"há 2 dias"_s},
+        {29, u"há 29 dias"_s}, {30, u"há 1 mês"_s},  {59, u"há 1 mês"_s},   {60, u"há 2 meses"_s},
+        {364, u"há 1 ano"_s},  {729, u"há 1 ano"_s}, {730, u"há 2 anos"_s},
+    };
+    for (const auto& [dias, esperado] : casos)
+        EXPECT_EQ(catalogo_cartoes::haQuanto(agora.date().addDays(-dias), agora), esperado) << dias;
+}
+
+TEST(CatalogoCartoes, ShortDatePerLanguageAndTheCardsHeight) {
+    const QDate d(2025, 3, 5);
+    EXPECT_EQ(catalogo_cartoes::dataCurta(d, u"pt"_s), u"05/03/2025"_s);
+    EXPECT_EQ(catalogo_cartoes::dataCurta(d, u"es"_s), u"05/03/2025"_s);
+    EXPECT_EQ(catalogo_cartoes::dataCurta(d, u"en"_s), u"03/05/2025"_s);
+    EXPECT_EQ(catalogo_cartoes::dataCurta(d, u"ja"_s), u"2025/03/05"_s);
+    EXPECT_DOUBLE_EQ(catalogo_cartoes::alturaDoCartao(1.0), 226.0);
+    EXPECT_DOUBLE_EQ(catalogo_cartoes::alturaDoCartao(1.5), 339.0);
+    EXPECT_DOUBLE_EQ(catalogo_cartoes::alturaDoCartao(3.0), 497.2);
+    EXPECT_DOUBLE_EQ(catalogo_cartoes::alturaDoCartao(0.8), 226.0);
+    EXPECT_EQ(catalogo_cartoes::colunasDoCatalogo(939), 2);
+    EXPECT_EQ(catalogo_cartoes::colunasDoCatalogo(940), 3);
+    EXPECT_EQ(catalogo_cartoes::colunasDoCatalogo(600), 2);
+    EXPECT_EQ(catalogo_cartoes::colunasDoCatalogo(599), 1);
+}
+
+TEST(CatalogoCartoes, TheCardsStatusLineAndTagChips) {
+    Idioma::reiniciarParaTeste();
+    Download d;
+    d.modelo = entrada(u"a"_s, 1000);
+    d.estado = EstadoDoDownload::baixando;
+    d.baixados = 424;
+    d.velocidade = 3'565'158;
+    EXPECT_EQ(catalogo_cartoes::statusNoCartao(d), u"42% · 3.4 MB/s"_s);
+    d.velocidade = 0;
+    EXPECT_EQ(catalogo_cartoes::statusNoCartao(d), u"42%"_s);
+    d.estado = EstadoDoDownload::naFila;
+    EXPECT_EQ(catalogo_cartoes::statusNoCartao(d), u"Na fila"_s);
+    d.estado = EstadoDoDownload::pausado;
+    d.velocidade = 1'000'000;
+    EXPECT_EQ(catalogo_cartoes::statusNoCartao(d), u"Pausado"_s) << "no speed while paused";
+    d.estado = EstadoDoDownload::erro;
+    EXPECT_EQ(catalogo_cartoes::statusNoCartao(d), u"Parou com erro"_s);
+    EXPECT_EQ(catalogo_cartoes::etiquetaDoModelo(u"codigo"_s)->cor, 0xFF2563EBu);
+    EXPECT_EQ(catalogo_cartoes::etiquetaDoModelo(u"visao"_s)->rotulo, u"Visão"_s);
+    EXPECT_FALSE(catalogo_cartoes::etiquetaDoModelo(u"chat"_s));
+}
+
+TEST(VitrineDoCatalogo, TheFilterTestsUseSizeAndFamily) {
+    using namespace vitrine;
+    ModeloParaBaixar m = entrada(u"m"_s, 3 * GiB, u"qwen"_s);
+    m.tags = {u"codigo"_s};
+    const SeloDe liso = [](const ModeloParaBaixar&) { return std::optional(Selo::liso); };
+    const SeloDe semSelo = [](const ModeloParaBaixar&) { return std::optional<Selo>(); };
+    FiltroDoCatalogo f;
+    EXPECT_TRUE(passaNoFiltro(m, f, semSelo));
+    f.tamanho = TamanhoNoCatalogo::medio;
+    EXPECT_TRUE(passaNoFiltro(m, f, semSelo)) << "exactly 3 GiB is medium";
+    f.tamanho = TamanhoNoCatalogo::pequeno;
+    EXPECT_FALSE(passaNoFiltro(m, f, semSelo));
+    f = {};
+    f.uso = UsoNoCatalogo::cabem;
+    EXPECT_FALSE(passaNoFiltro(m, f, semSelo)) << "without a verdict nothing runs smoothly";
+    EXPECT_TRUE(passaNoFiltro(m, f, liso));
+    f.uso = UsoNoCatalogo::codigo;
+    EXPECT_TRUE(passaNoFiltro(m, f, semSelo));
+    f.uso = UsoNoCatalogo::leves;
+    EXPECT_FALSE(passaNoFiltro(m, f, semSelo));
+    f = {};
+    f.familia = u"Qwen"_s;
+    EXPECT_FALSE(passaNoFiltro(m, f, semSelo)) << "the family must be the same exactly";
+    f.familia = u"qwen"_s;
+    EXPECT_TRUE(passaNoFiltro(m, f, semSelo));
+}
+
+TEST(VitrineDoCatalogo, OrdersRecommendationAndGroups) {
+    using namespace vitrine;
+    // Names carry the parameter counts the fit rules estimate from.
+    QList<ModeloParaBaixar> l{
+        entrada(u"liso-7B"_s, 4 * GiB, u"qwen"_s, 10),       entrada(u"liso-14B"_s, 8 * GiB, u"gemma"_s, 5),
+        entrada(u"lento-32B"_s, 18 * GiB, u"qwen"_s, 1),     entrada(u"lento-20B"_s, 12 * GiB, QString(), 2),
+        entrada(u"grande-70B"_s, 40 * GiB, u"llama"_s, 100), entrada(u"sem-selo-a"_s, 2 * GiB, u"phi"_s, 50),
+        entrada(u"sem-selo-b"_s, 2 * GiB, u"phi"_s, 1),
+    };
+    l[6].tags = {u"recomendado"_s};
+    const SeloDe selo = [](const ModeloParaBaixar& m) -> std::optional<Selo> {
+        if (m.id.startsWith(u"liso"_s)) return Selo::liso;
+        if (m.id.startsWith(u"lento"_s)) return Selo::lento;
+        if (m.id.startsWith(u"grande"_s)) return Selo::naoCabe;
+        return std::nullopt;
+    };
+    EXPECT_EQ(ids(ordenar(l, OrdemDoCatalogo::recomendados, selo)),
+              (QStringList{u"liso-14B"_s, u"liso-7B"_s, u"lento-20B"_s, u"lento-32B"_s, u"sem-selo-b"_s,
+                           u"sem-selo-a"_s, u"grande-70B"_s}));
+    ASSERT_TRUE(recomendadoPara(l, selo));
+    EXPECT_EQ(recomendadoPara(l, selo)->id, u"liso-14B"_s) << "the smooth one with the most parameters";
+    QList<ModeloParaBaixar> lentos{l[2], l[3], l[4]};
+    EXPECT_EQ(recomendadoPara(lentos, selo)->id, u"lento-20B"_s)
+        << "without a smooth one, the lightest slow one";
+    EXPECT_FALSE(recomendadoPara({l[4], l[5]}, selo));
+    EXPECT_FALSE(recomendadoPara(l, [](const ModeloParaBaixar&) { return std::optional<Selo>(); }));
+
+    // Smaller first, equal sizes by name.
+    EXPECT_EQ(ids(ordenar({l[6], l[5], l[0]}, OrdemDoCatalogo::menores, selo)),
+              (QStringList{u"sem-selo-a"_s, u"sem-selo-b"_s, u"liso-7B"_s}));
+    EXPECT_EQ(ids(ordenar({l[6], l[0], l[5]}, OrdemDoCatalogo::maisBaixados, selo)),
+              (QStringList{u"sem-selo-a"_s, u"liso-7B"_s, u"sem-selo-b"_s}));
+    // Newer first; undated last, by downloads.
+    QList<ModeloParaBaixar> datas{l[0], l[1], l[5], l[6]};
+    datas[1].criadoEm = QDate(2025, 1, 1);
+    datas[3].criadoEm = QDate(2025, 6, 1);
+    EXPECT_EQ(ids(ordenar(datas, OrdemDoCatalogo::maisNovos, selo)),
+              (QStringList{u"sem-selo-b"_s, u"liso-14B"_s, u"sem-selo-a"_s, u"liso-7B"_s}));
+    EXPECT_EQ(ids(l), ids(l)) << "the input is not changed";
+
+    // Groups in the order of each family's first entry; entries without a family are a group.
+    const auto grupos = agruparPorFamilia(ordenar(l, OrdemDoCatalogo::recomendados, selo));
+    QStringList familias;
+    for (const auto& g : grupos)
+        familias << g.first + u":"_s + QString::number(g.second.size());
+    EXPECT_EQ(familias, (QStringList{u"gemma:1"_s, u"qwen:2"_s, u":1"_s, u"phi:2"_s, u"llama:1"_s}));
 }
