@@ -7,6 +7,7 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "ia_local/ia_local.h"
+#include "ia_local/ponte/ponte_pc.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
@@ -129,6 +130,8 @@ IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal*
         _registrarAmostra();
         _pedirRedesenho();
     });
+    // The phone bridge's sessions and team authorisations show on the overview.
+    connect(&_ia.ponteDoPc(), &PonteDoPc::mudou, this, &IaLocalPage::_pedirRedesenho);
     // A finished analysis brings a new hardware profile: one memory sample for it.
     connect(&_ia, &IaLocal::_analiseTerminou, this, [this] {
         if (_ia.perfil)

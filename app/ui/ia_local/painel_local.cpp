@@ -7,6 +7,7 @@
 #include "ia_local/ia_local.h"
 #include "ia_local/logos.h"
 #include "ia_local/planejamento.h"
+#include "ia_local/ponte/ponte_pc.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/ia_local/blocos_ia_local.h"
@@ -491,12 +492,15 @@ QWidget* IaLocalPage::_cartaoQuemUsa() {
         idioma::t(u"Este PC: {estado}"_s).replace(u"{estado}"_s, estado_visivel::rotuloDoEstado(estado)),
         c.naSuperficie);
     pc->setObjectName(u"ia-local-este-pc"_s);
-    // This build has no phone bridge: no phone session or team authorisation can exist.
-    QLabel* celular = linhaDeTexto(idioma::t(u"Celular: {n} sessões conectadas"_s).replace(u"{n}"_s, u"0"_s),
+    // The computer's phone bridge: its live sessions and the teams whose queues may run here.
+    const PonteDoPc& ponte = _ia.ponteDoPc();
+    QLabel* celular = linhaDeTexto(idioma::t(u"Celular: {n} sessões conectadas"_s)
+                                       .replace(u"{n}"_s, QString::number(ponte.sessoesAtivas())),
                                    c.naSuperficie);
     celular->setObjectName(u"ia-local-celular-sessoes"_s);
-    QLabel* equipe =
-        linhaDeTexto(idioma::t(u"Equipe: {n} autorizações"_s).replace(u"{n}"_s, u"0"_s), c.naSuperficie);
+    QLabel* equipe = linhaDeTexto(
+        idioma::t(u"Equipe: {n} autorizações"_s).replace(u"{n}"_s, QString::number(ponte.equipes().size())),
+        c.naSuperficie);
     equipe->setObjectName(u"ia-local-equipe-autorizacoes"_s);
     return bl::cartao(u"conta"_s, idioma::t(u"Quem pode usar"_s), std::nullopt, nullptr,
                       {pc, celular, equipe,

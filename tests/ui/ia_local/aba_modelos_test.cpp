@@ -6,6 +6,7 @@
 
 #include "apoio/hf_simulado.h"
 #include "core/base/assincrono.h"
+#include "ia_local/ponte/ponte_pc.h"
 #include "ui/ia_local/dialogo_de_licenca.h"
 #include "ui/ia_local/pagina_ia_local_fixture.h"
 
@@ -407,8 +408,17 @@ TEST_F(ModelosDaIaLocal, TheOverviewLeadsToTheOtherTabsAndSuggestsAModel) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pagina->abaAtual() == AbaDaIaLocal::catalogo; }, 2000));
     pagina->irPara(AbaDaIaLocal::visao);
 
-    // "Quem pode usar" and the phone card say what this build can tell.
+    // "Quem pode usar" counts the phone bridge's sessions and team authorisations, and follows a
+    // team allowed to run its queue here.
     EXPECT_EQ(achar<QLabel>(u"ia-local-celular-sessoes"_s)->text(), u"Celular: 0 sessões conectadas"_s);
+    EXPECT_EQ(achar<QLabel>(u"ia-local-equipe-autorizacoes"_s)->text(), u"Equipe: 0 autorizações"_s);
+    apoio::aguardar(ia->ponteDoPc().definirEquipe(u"equipe-1"_s, true));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* l = pagina->findChild<QLabel*>(u"ia-local-equipe-autorizacoes"_s);
+            return l && l->text() == u"Equipe: 1 autorizações"_s;
+        },
+        2000));
     EXPECT_NE(achar(u"ia-local-celular-indisponivel"_s), nullptr);
     // The catalogue's recent models.
     const QDateTime agora = QDateTime::currentDateTimeUtc();
