@@ -146,7 +146,6 @@ constexpr Entrada tabela[] = {
     {u"Medindo…", u"Measuring…", u"Midiendo…", u"計測中…"},
     {u"Sem leitor de GPU neste computador", u"No GPU reader on this computer", u"Sin lector de GPU en esta computadora",
      u"このコンピューターには GPU の読み取り手段がありません"},
-    {u"Disco livre", u"Free disk", u"Disco libre", u"空きディスク"},
     // A paired computer's resources
     {u"Recursos do computador pareado", u"Paired computer's resources", u"Recursos de la computadora emparejada",
      u"ペアリングしたコンピューターのリソース"},
