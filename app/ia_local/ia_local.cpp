@@ -175,10 +175,7 @@ QByteArray ConfigIaLocal::toJson() const {
 IaLocal& IaLocal::instance() {
     static IaLocal* i = [] {
         auto* ia = new IaLocal(ia_local::anfitriaoDoApp());
-        // A sign-out or another account while the local API server runs stops it.
-        QObject::connect(&AppState::instance(), &AppState::mudou, ia, [ia] {
-            if (ia->_servidorLocal) ia->_servidorLocal->conferirConta();
-        });
+        QObject::connect(&AppState::instance(), &AppState::mudou, ia, &IaLocal::contaTalvezMudou);
         return ia;
     }();
     return *i;
@@ -400,6 +397,16 @@ QCoro::Task<> IaLocal::_iniciarPonte() {
     co_await ponteDoPc().carregar(*pasta);
     if (!eu) co_return;
     _sincronizarPonte();
+}
+
+void IaLocal::contaTalvezMudou() {
+    // A sign-out or another account while the local API server runs stops it.
+    if (_servidorLocal) _servidorLocal->conferirConta();
+    std::optional<QString> conta = _anfitriao->contaAtual();
+    if (conta == _contaAtual) return;
+    _contaAtual = std::move(conta);
+    if (_ponteDoPc && (_ponteDoPc->ativa() || (_ponteDoPc->usarNoCelular() && config.ativo)))
+        _sincronizarPonte();
 }
 
 void IaLocal::_sincronizarPonte() {

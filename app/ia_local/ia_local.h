@@ -156,6 +156,10 @@ public:
     QCoro::Task<> desativar();
     // Stops the engine silently (the settings keep local AI on for the next start).
     QCoro::Task<> encerrar();
+    // Run on every notification of the central state: the local API server checks its account,
+    // and another signed-in account makes the phone bridge follow it (its relay runs under the
+    // account's credential) when the bridge is up or wanted with local AI on.
+    void contaTalvezMudou();
     bool _encerrado() const { return _parado; }
     QCoro::Task<> salvar();
     QCoro::Task<> usar(ModeloNoPc modelo);

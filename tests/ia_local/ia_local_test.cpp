@@ -32,6 +32,8 @@ struct EstadoFalso {
     QStringList conversasDoLocal;
     QHash<QString, QString> avisos;
     AnfitriaoDaIaLocal::Desvio desvio;
+    std::optional<QString> conta;
+    int pedidosDaCredencialDaPonte = 0;
 };
 
 class AnfitriaoFalso final : public AnfitriaoDaIaLocal {
@@ -72,7 +74,11 @@ public:
     }
     void definirAvisoDoMotor(const QString& c, const QString& a) override { _e.avisos.insert(c, a); }
     void instalarDesvio(Desvio d) override { _e.desvio = std::move(d); }
-    std::optional<QString> contaAtual() const override { return std::nullopt; }
+    std::optional<QString> contaAtual() const override { return _e.conta; }
+    QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
+        ++_e.pedidosDaCredencialDaPonte;
+        co_return std::nullopt;
+    }
 
 private:
     EstadoFalso& _e;
@@ -510,6 +516,39 @@ TEST_F(IaLocalServico, PonteDoPcCarregadaNoInicioSegueALigacaoESaiNoFim) {
     ASSERT_TRUE(apoio::girarAte([&] { return ia->ponteDoPc().portaEmUso().has_value(); }, 20'000));
     apoio::aguardar(ia->encerrar());
     EXPECT_FALSE(ia->ponteDoPc().ativa());
+}
+
+TEST_F(IaLocalServico, OutraContaFazAPonteSeguirEnquantoElaEstaDeUsoSoQuandoAContaMuda) {
+    motorFalso();
+    arquivo(u"Qwen3-4B-Q4_K_M.gguf"_s, 1000);
+    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    estado.conta = u"conta-a"_s;
+    apoio::aguardar(ia->iniciar());
+    // Without the bridge in use, another account asks nothing of it.
+    int antes = estado.pedidosDaCredencialDaPonte;
+    estado.conta = u"conta-b"_s;
+    ia->contaTalvezMudou();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(estado.pedidosDaCredencialDaPonte, antes);
+
+    apoio::aguardar(ia->ativar());
+    apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(true, ia->config.ativo));
+    ASSERT_TRUE(ia->ponteDoPc().ativa());
+    // The same account notified again: the relay is left as it is.
+    antes = estado.pedidosDaCredencialDaPonte;
+    ia->contaTalvezMudou();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(estado.pedidosDaCredencialDaPonte, antes);
+    // Another account: the bridge is synchronised and asks for that account's credential.
+    estado.conta = u"conta-c"_s;
+    ia->contaTalvezMudou();
+    EXPECT_TRUE(apoio::girarAte([&] { return estado.pedidosDaCredencialDaPonte > antes; }, 10'000));
+    // Signed out: it follows too.
+    antes = estado.pedidosDaCredencialDaPonte;
+    estado.conta.reset();
+    ia->contaTalvezMudou();
+    EXPECT_TRUE(apoio::girarAte([&] { return estado.pedidosDaCredencialDaPonte > antes; }, 10'000));
+    apoio::aguardar(ia->encerrar());
 }
 
 TEST_F(IaLocalServico, ModeloQueDeixouDeCaberNaNovaMedida) {
