@@ -79,8 +79,10 @@ TextoMemoriaPaginado::TextoMemoriaPaginado(QString texto, QWidget* pai)
     _visor->setReadOnly(true);
     _visor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _visor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // 13 pixels of monospace. The line height stays the font's: a plain text view lays its
+    // lines out with no line spacing of its own.
     QFont f(tema::familiaMonoespacada());
-    f.setPointSizeF(9.5);
+    f.setPointSizeF(13 * 0.75);
     _visor->setFont(f);
     v->addWidget(_visor, 1);
     _desenhar();
