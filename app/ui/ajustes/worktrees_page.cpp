@@ -112,11 +112,7 @@ WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
     auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
     voltar->setObjectName(u"voltar"_s);
     connect(voltar, &QToolButton::clicked, this, [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* nav = qobject_cast<Navegador*>(w)) {
-                nav->voltar();
-                return;
-            }
+        if (Navegador* nav = Navegador::de(parentWidget())) nav->voltar();
     });
     externa->addWidget(componentes::barraDePagina(voltar, u"Worktrees"_s));
     QVBoxLayout* coluna = nullptr;

@@ -32,6 +32,12 @@ void Navegador::empurrar(QWidget* pagina) {
     Q_EMIT mudou();
 }
 
+Navegador* Navegador::de(QWidget* pagina) {
+    for (QWidget* w = pagina; w; w = w->parentWidget())
+        if (auto* n = qobject_cast<Navegador*>(w)) return n;
+    return nullptr;
+}
+
 bool Navegador::voltar() {
     if (!podeVoltar()) return false;
     QWidget* topo = widget(count() - 1);

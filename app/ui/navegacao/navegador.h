@@ -29,6 +29,8 @@ public:
 
     // The process-wide root navigator (the last one created that still exists).
     static Navegador* atual();
+    // The nearest navigator holding `pagina` (itself or an ancestor); none when it is not in one.
+    static Navegador* de(QWidget* pagina);
 
 Q_SIGNALS:
     void mudou();

@@ -176,11 +176,6 @@ Navegador* maisExterno(QWidget* contexto) {
         if (auto* n = qobject_cast<Navegador*>(w)) achado = n;
     return achado;
 }
-Navegador* maisProximo(QWidget* contexto) {
-    for (QWidget* w = contexto; w; w = w->parentWidget())
-        if (auto* n = qobject_cast<Navegador*>(w)) return n;
-    return nullptr;
-}
 } // namespace
 
 void abrirTela(QWidget* contexto, const QString& id, std::function<QWidget*()> construtor,
@@ -193,7 +188,7 @@ void abrirTela(QWidget* contexto, const QString& id, std::function<QWidget*()> c
         telas.abrir({id, std::move(construtor), destino});
         return;
     }
-    Navegador* nav = navegador ? navegador : contexto ? maisProximo(contexto) : nullptr;
+    Navegador* nav = navegador ? navegador : contexto ? Navegador::de(contexto) : nullptr;
     if (!nav) return;
     QWidget* pagina = construtor();
     pagina->setObjectName(id);

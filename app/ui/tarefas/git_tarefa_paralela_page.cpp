@@ -550,11 +550,7 @@ void GitTarefaParalelaPage::_redesenhar() {
     auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
     voltar->setObjectName(u"git-paralela-voltar"_s);
     connect(voltar, &QToolButton::clicked, this, [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* nav = qobject_cast<Navegador*>(w)) {
-                nav->voltar();
-                return;
-            }
+        if (Navegador* nav = Navegador::de(parentWidget())) nav->voltar();
     });
     v->addWidget(componentes::barraDePagina(voltar, _tarefa.titulo + u" · Git"_s));
 

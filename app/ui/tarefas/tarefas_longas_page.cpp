@@ -176,11 +176,7 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
     voltar->setObjectName(u"voltar"_s);
     connect(voltar, &QToolButton::clicked, this, [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* nav = qobject_cast<Navegador*>(w)) {
-                nav->voltar();
-                return;
-            }
+        if (Navegador* nav = Navegador::de(parentWidget())) nav->voltar();
     });
     externa->addWidget(componentes::barraDePagina(voltar, idioma::t(u"Tarefas longas"_s)));
     _montarAbas();
@@ -439,9 +435,7 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         acompanhar->setCursor(Qt::PointingHandCursor);
         acompanhar->setStyleSheet(u"QToolButton { color: %1; }"_s.arg(tema::css(c.primaria)));
         connect(acompanhar, &QToolButton::clicked, this, [this] {
-            Navegador* nav = nullptr;
-            for (QWidget* w = parentWidget(); w && !nav; w = w->parentWidget())
-                nav = qobject_cast<Navegador*>(w);
+            Navegador* nav = Navegador::de(parentWidget());
             if (!nav) nav = Navegador::atual();
             if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhos));
         });

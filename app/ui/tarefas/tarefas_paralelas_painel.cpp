@@ -113,11 +113,7 @@ QWidget* paginaDoTerminal(const QString& tarefaId, const QString& titulo, Sessao
     auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
     voltar->setObjectName(u"terminal-paralela-voltar"_s);
     QObject::connect(voltar, &QToolButton::clicked, pagina, [pagina] {
-        for (QWidget* w = pagina->parentWidget(); w; w = w->parentWidget())
-            if (auto* nav = qobject_cast<Navegador*>(w)) {
-                nav->voltar();
-                return;
-            }
+        if (Navegador* nav = Navegador::de(pagina->parentWidget())) nav->voltar();
     });
     coluna->addWidget(componentes::barraDePagina(voltar, titulo));
     auto* vista = new terminal_view::TerminalView(tarefaId, sessao);
