@@ -6,7 +6,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -74,13 +76,15 @@ TextoMemoriaPaginado::TextoMemoriaPaginado(QString texto, QWidget* pai)
     connect(_ultima, &QToolButton::clicked, this, [this] { irPara(int(_partes.size()) - 1); });
     v->addWidget(_navegacao);
 
-    _visor = new QPlainTextEdit(this);
+    // A rich text view shown only as plain text: a plain text view gives its lines no line
+    // height of their own, and the part reads at 1.5.
+    _visor = new QTextEdit(this);
     _visor->setObjectName(u"texto-da-parte"_s);
+    _visor->setAcceptRichText(false);
     _visor->setReadOnly(true);
     _visor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    _visor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // 13 pixels of monospace. The line height stays the font's: a plain text view lays its
-    // lines out with no line spacing of its own.
+    _visor->setLineWrapMode(QTextEdit::NoWrap);
+    // 13 pixels of monospace.
     QFont f(tema::familiaMonoespacada());
     f.setPointSizeF(13 * 0.75);
     _visor->setFont(f);
@@ -115,4 +119,9 @@ void TextoMemoriaPaginado::_desenhar() {
     _ultima->setEnabled(_pagina < total - 1);
     const auto [inicio, fim] = _partes.at(_pagina);
     _visor->setPlainText(_texto.mid(inicio, fim - inicio));
+    QTextCursor tudo(_visor->document());
+    tudo.select(QTextCursor::Document);
+    QTextBlockFormat altura;
+    altura.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    tudo.mergeBlockFormat(altura);
 }

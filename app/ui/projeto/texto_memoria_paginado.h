@@ -10,7 +10,7 @@
 #include <QWidget>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QToolButton;
 
 namespace texto_memoria_paginado {
@@ -45,7 +45,7 @@ public:
     QToolButton* anterior() const { return _anterior; }
     QToolButton* proxima() const { return _proxima; }
     QToolButton* ultima() const { return _ultima; }
-    QPlainTextEdit* visor() const { return _visor; }
+    QTextEdit* visor() const { return _visor; }
 
 private:
     void _desenhar();
@@ -59,5 +59,5 @@ private:
     QToolButton* _anterior;
     QToolButton* _proxima;
     QToolButton* _ultima;
-    QPlainTextEdit* _visor;
+    QTextEdit* _visor;
 };

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -186,8 +187,7 @@ TEST_F(MemoriaNaTela, AnOlderLoadThatEndsLastNeverReplacesTheNewerOnesData) {
     portao->completar();
     aguardar(std::move(primeira));
     EXPECT_EQ(pagina.dados().memoria, std::optional(u"segunda leitura\n"_s));
-    EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"texto-da-memoria"_s)->toPlainText(),
-              u"segunda leitura\n"_s);
+    EXPECT_EQ(pagina.findChild<QTextEdit*>(u"texto-da-memoria"_s)->toPlainText(), u"segunda leitura\n"_s);
     EXPECT_TRUE(pagina.dados().gravacaoLiberada);
 }
 
@@ -273,7 +273,7 @@ TEST_F(MemoriaNaTela, WithoutWritingTheProposalIsOnlyShownAndEveryFailureReadsTh
     CoordenadorMemoriaProjeto::instance().propostas.insert(chave(), d.proposta->proposta);
     pagina.mostrar(d);
     EXPECT_TRUE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
-    EXPECT_EQ(pagina.findChild<QPlainTextEdit*>(u"diff"_s)->toPlainText(), d.proposta->diff);
+    EXPECT_EQ(pagina.findChild<QTextEdit*>(u"diff"_s)->toPlainText(), d.proposta->diff);
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"aceitar"_s)->isVisible());
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"rejeitar"_s)->isVisible());
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
@@ -398,7 +398,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     aguardar(pagina.recarregar());
     ASSERT_EQ(pagina.abas()->count(), 4);
     EXPECT_EQ(pagina.abas()->tabText(1), u"Diário"_s);
-    const auto textos = pagina.abas()->widget(0)->findChildren<QPlainTextEdit*>();
+    const auto textos = pagina.abas()->widget(0)->findChildren<QTextEdit*>();
     ASSERT_EQ(textos.size(), 1);
     // Outside text stays plain.
     EXPECT_EQ(textos.first()->toPlainText(), u"# Regras\n\n<b>Sem tabs</b>, nunca.\n"_s);
@@ -406,7 +406,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
 
     aguardar(pagina.propor(u"Rodar ctest antes do push."_s));
     ASSERT_TRUE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
-    const QString diff = pagina.findChild<QPlainTextEdit*>(u"diff"_s)->toPlainText();
+    const QString diff = pagina.findChild<QTextEdit*>(u"diff"_s)->toPlainText();
     EXPECT_TRUE(diff.startsWith(u"--- a/AGENTS.md\n+++ b/AGENTS.md\n"_s)) << diff.toStdString();
     EXPECT_TRUE(diff.contains(u"+Rodar ctest antes do push."_s));
     EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));

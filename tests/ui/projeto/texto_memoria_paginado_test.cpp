@@ -6,8 +6,10 @@
 #include "core/texto/idioma.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,13 @@ TEST(TextoMemoriaPaginadoTela, TheRowMovesOverThePagesAndANewTextStartsAgain) {
     EXPECT_FALSE(t.navegacao()->isVisible());
     EXPECT_EQ(t.visor()->toPlainText(), u"<b>sem marcação</b>"_s);
     EXPECT_TRUE(t.visor()->isReadOnly());
+    // Read at a line height of 1.5, every line of the part.
+    t.definirTexto(u"primeira\nsegunda\nterceira"_s);
+    for (QTextBlock b = t.visor()->document()->begin(); b.isValid(); b = b.next()) {
+        EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        EXPECT_EQ(b.blockFormat().lineHeight(), 150.0);
+    }
+    EXPECT_EQ(t.visor()->document()->blockCount(), 3);
 
     Idioma::aplicar(u"en"_s);
     TextoMemoriaPaginado ingles(QString(24'001, u'x'));
