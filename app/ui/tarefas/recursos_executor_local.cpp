@@ -257,7 +257,7 @@ QWidget* RecursosDoExecutorLocal::_linha(const QString& nome, const QString& rot
         if (x && std::isfinite(*x)) ++numeros;
     // The value is cut with an ellipsis when the row is too narrow for it.
     l.valor->setText(l.valor->fontMetrics().elidedText(valor, Qt::ElideRight, std::max(80, width() / 2)));
-    l.valor->setToolTip(valor);
+    l.valor->setToolTip(componentes::dicaLiteral(valor));
     const bool historico = numeros >= 2;
     static_cast<BarraDoExecutorLocal*>(l.barra)->definir(fracao);
     l.barra->setVisible(!historico);

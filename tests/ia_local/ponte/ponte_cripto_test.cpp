@@ -63,7 +63,7 @@ TEST(PonteCripto, VetoresPublicadosDeX25519HkdfEGcm) {
     EXPECT_EQ(apoio::aguardar(PonteCripto::hkdf(QByteArray(22, '\x0b'), QString(), QByteArray())),
               hex("8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d"));
 
-    // The GCM specification's test cases 13 and 14 (AES-256, zero key and nonce).
+    // The published GCM test cases 13 and 14 (AES-256, zero key and nonce).
     const QByteArray zero32(32, '\0'), zero12(12, '\0');
     EXPECT_EQ(cifra::selarAesGcm(zero32, zero12, {}, {}), hex("530f8afbc74536b9a963b4f1c4cb738b"));
     EXPECT_EQ(cifra::selarAesGcm(zero32, zero12, {}, QByteArray(16, '\0')),
