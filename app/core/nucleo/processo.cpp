@@ -196,12 +196,22 @@ Registro& registro() {
 // on two passes in a row (a direct child that Qt collects is gone by the second).
 void colher() {
     Registro& r = registro();
+    // While no child of ours has ended there is nothing to look for (the common case, twice a
+    // second for the program's whole life): asked without collecting (WNOWAIT), so an exit
+    // that belongs to whoever started that child stays theirs.
+    siginfo_t fim{};
+    if (::waitid(P_ALL, 0, &fim, WEXITED | WNOHANG | WNOWAIT) != 0 || fim.si_pid == 0) {
+        QMutexLocker l(&r.trava);
+        r.zumbisVistos.clear();
+        return;
+    }
     QSet<qint64> filhos;
     const QStringList tarefas = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QByteArray lidos;
     for (const QString& t : tarefas) {
-        QFile f(u"/proc/self/task/"_s + t + u"/children"_s);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& p : f.read(1 << 16).split(' '))
+        const QByteArray caminho = QByteArrayLiteral("/proc/self/task/") + t.toLatin1() + "/children";
+        if (!lerDoProc(caminho.constData(), lidos, 1 << 16)) continue;
+        for (const QByteArray& p : lidos.split(' '))
             if (const qint64 pid = p.trimmed().toLongLong(); pid > 0) filhos.insert(pid);
     }
     QSet<qint64> zumbis;

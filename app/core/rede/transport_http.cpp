@@ -163,7 +163,9 @@ QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
                                QString::fromUtf16(kTipoRede));
         // An aborted reply is closed while it may still count bytes: they can no longer be read.
         if (reply->isOpen() && reply->bytesAvailable() > 0) {
-            co_yield reply->read(kPedacoDaResposta);
+            // Only what is there: asking for the whole ceiling makes Qt allocate (and map and unmap)
+            // a megabyte for every few hundred bytes of a stream.
+            co_yield reply->read(std::min(reply->bytesAvailable(), kPedacoDaResposta));
             continue;
         }
         if (reply->isFinished()) {
