@@ -1,8 +1,8 @@
 // The program's start with a large history, and what it holds once idle. A home of its own
 // gets a history built through the program's stores (real SQLite: 10,000 conversations of 50
 // messages of about 300 characters, some 260 MB, as a person's years of use leave it; 0 for a new
-// home). Each iteration then starts the program itself (this binary run as the native host
-// runs it, on the off-screen platform) and times it from the launch to its ready line (the
+// home). Each iteration then starts the program itself (the native host a person starts, on
+// the off-screen platform) and times it from the launch to its ready line (the
 // local log's "aplicativo_pronto", written after the window's first frame), then reads its
 // resident memory after it has sat idle for 3 s, and stops it as the system would (SIGTERM).
 // Beside them: the file's `PRAGMA quick_check` alone, since the start must check the file
@@ -134,8 +134,14 @@ Partida partir(const QString& casa, qint64 ociosoMs = 3'000, const QMap<QString,
                const std::function<void(Partida&, const nucleo::Processo&)>& depoisDoPronto = {}) {
     Partida p;
     nucleo::Pedido pedido;
-    pedido.programa = programa;
-    pedido.argumentos = {QStringLiteral("--programa")};
+    // A start alone runs the program a person starts; the answer's road runs this binary as the
+    // program, since its steps are installed inside it.
+    if (depoisDoPronto) {
+        pedido.programa = programa;
+        pedido.argumentos = {QStringLiteral("--programa")};
+    } else {
+        pedido.programa = QStringLiteral(LUMORA_PROGRAMA);
+    }
     pedido.pasta = casa;
     pedido.ambiente.insert(QStringLiteral("HOME"), casa);
     pedido.ambiente.insert(QStringLiteral("XDG_DATA_HOME"), casa + u"/.local/share");
