@@ -368,6 +368,9 @@ QCoro::Task<> roteiro() {
     entrada->setPlainText(QStringLiteral("Escreva uma resposta longa."));
     entrada->moveCursor(QTextCursor::End);
 
+    // The answer it waits for is made before the clock starts: it is the benchmark's work, not
+    // the program's.
+    const QString esperado = provedor_de_bench::respostaDeModelo(bytesDaResposta()).trimmed();
     QElapsedTimer relogio;
     relogio.start();
     const double cpu0 = cpuMs();
@@ -376,7 +379,6 @@ QCoro::Task<> roteiro() {
     QKeyEvent solto(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(entrada, &solto);
     // Until the turn is over and its answer stored whole; looked at every 40 ms.
-    const QString esperado = provedor_de_bench::respostaDeModelo(bytesDaResposta()).trimmed();
     bool andou = false;
     bool guardada = false;
     while (!guardada && relogio.elapsed() < 120'000) {

@@ -85,10 +85,15 @@ inline QString respostaDeModelo(qsizetype tamanho) {
                 "A soma vale $a + b$ e a área é\n\n$$\\int_0^1 x^2\\,dx = \\frac{1}{3}$$\n\n"));
         return b;
     }();
+    // Its size in UTF-8 counted as it grows: measured whole at every block, a 288 KB answer
+    // took half a second of the program's time when it was asked inside the program.
     QString t;
-    for (int i = 0; t.toUtf8().size() < tamanho; ++i) {
+    qsizetype bytes = 0;
+    for (int i = 0; bytes < tamanho; ++i) {
         const QString& b = blocos.at(i % blocos.size());
-        t += i % blocos.size() == 0 ? b.arg(i / blocos.size() + 1) : b;
+        const QString bloco = i % blocos.size() == 0 ? b.arg(i / blocos.size() + 1) : b;
+        bytes += bloco.toUtf8().size();
+        t += bloco;
     }
     return t;
 }
