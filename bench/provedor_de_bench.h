@@ -156,12 +156,15 @@ public:
     void medirCpu() { cpuMs = cpuDaLinhaMs(); }
 
 private:
-    // The conversation's summary, asked after an answer, is not the answer under test.
+    // The conversation's title and summary, asked after an answer, are not the answer under
+    // test: a model gives a few words for them.
     static bool ehResumo(const QByteArray& corpo) {
         const Json c = json::ler(corpo);
         if (c.is_object() && c.contains("messages"))
             for (const Json& m : c["messages"])
-                if (json::qs(m.value("content", Json())) == TituloAutomatico::sistemaDosTopicos())
+                if (const QString conteudo = json::qs(m.value("content", Json()));
+                    conteudo == TituloAutomatico::sistemaDosTopicos() ||
+                    conteudo == TituloAutomatico::sistemaDoTitulo())
                     return true;
         return false;
     }

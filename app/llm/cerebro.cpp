@@ -299,13 +299,7 @@ QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString mo
     if (troca.trimmed().size() < 12) co_return QString();
     troca = troca.left(1200);
     try {
-        const QString titulo = co_await servico._perguntar(
-            chave, troca,
-            QStringLiteral(
-                "Você nomeia conversas. Responda SOMENTE com o título, sem aspas, sem ponto final, "
-                "sem prefixo. No máximo 6 palavras, no idioma da conversa. O título diz o assunto, "
-                "não é um resumo."),
-            modelo, perfil);
+        const QString titulo = co_await servico._perguntar(chave, troca, sistemaDoTitulo(), modelo, perfil);
         co_return _limparTitulo(titulo);
     } catch (...) {
         co_return QString();
@@ -330,6 +324,12 @@ QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> m
     if (transcricao.trimmed().size() < 40) co_return QString();
     transcricao = transcricao.right(kTranscricao);
     co_return co_await servico._perguntar(chave, transcricao, sistemaDosTopicos(), modelo, perfil);
+}
+
+QString sistemaDoTitulo() {
+    return QStringLiteral("Você nomeia conversas. Responda SOMENTE com o título, sem aspas, sem ponto final, "
+                          "sem prefixo. No máximo 6 palavras, no idioma da conversa. O título diz o assunto, "
+                          "não é um resumo.");
 }
 
 QString sistemaDosTopicos() {

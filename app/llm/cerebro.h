@@ -95,7 +95,8 @@ inline constexpr qsizetype kTopicosPorMensagem = 900;
 QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
                                ProviderProfile perfil);
 QString _limparTitulo(const QString& resposta);
-// The system text of the topic request (what tells it apart from a chat turn).
+// The system texts of the title and topic requests (what tells them apart from a chat turn).
+QString sistemaDoTitulo();
 QString sistemaDosTopicos();
 
 } // namespace TituloAutomatico
