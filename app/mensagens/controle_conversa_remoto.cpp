@@ -65,8 +65,8 @@ ControleConversaRemoto::conectar(ConfiguracaoJanelaMensagens configuracao) {
 }
 
 QCoro::Task<bool> ControleConversaRemoto::_pulso() {
-    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/pulso").arg(_configuracao.porta)));
-    pedido.setRawHeader("authorization", "Bearer " + _configuracao.token.toUtf8());
+    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/pulso").arg(_configuracao.porta())));
+    pedido.setRawHeader("authorization", "Bearer " + _configuracao.token().toUtf8());
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> resposta = _rede->get(pedido);
     auto troca = [](QPointer<QNetworkReply> r) -> QCoro::Task<QByteArray> {

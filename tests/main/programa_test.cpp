@@ -60,6 +60,12 @@ TEST_F(ProgramaTest, MalformedMessagesSwitchesExit64WithoutAWord) {
     const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=0"_qs,
                                      u"--lumora-mensagens-token=abc"_qs});
     EXPECT_EQ(e.codigo, 64);
+    // A token in capital hex digits is as malformed as a bad port, and ends the child the same
+    // way before any window.
+    EXPECT_EQ(rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs,
+                            u"--lumora-mensagens-token=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"_qs})
+                  .codigo,
+              64);
 }
 
 TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
@@ -69,7 +75,7 @@ TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
     }();
     const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs,
                                      u"--lumora-mensagens-port="_qs + QString::number(livre),
-                                     u"--lumora-mensagens-token=abc"_qs});
+                                     u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs});
     EXPECT_EQ(e.codigo, 70);
     EXPECT_TRUE(e.erro.contains("Não foi possível abrir a janela de Mensagens.")) << e.erro.toStdString();
 }
@@ -82,14 +88,14 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
                                              QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
     });
     // The switches in another order than the opener writes them.
-    p.setArguments({u"--lumora-mensagens-token=f00d"_qs,
+    p.setArguments({u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs,
                     u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
                     u"--lumora-mensagens-window=1"_qs});
     p.start();
     // Connected, then pulsing every 2 s.
     ASSERT_TRUE(apoio::girarAte([&] { return principal.pedidosEm(u"/pulso"_qs).size() >= 2; }, 60'000));
     EXPECT_EQ(p.state(), QProcess::Running);
-    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer f00d");
+    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     valida = false; // the main process drops the window: it closes itself
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

@@ -15,7 +15,7 @@ apoio::Roteiro pulso(bool valida, const QByteArray& extra = {}) {
                  QByteArray(valida ? "true" : "false") + extra + "}}");
 }
 ConfiguracaoJanelaMensagens configuracao(const apoio::ServidorSimulado& s) {
-    return {s.porta(), u"f00d"_qs};
+    return {s.porta(), u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs};
 }
 } // namespace
 
@@ -27,7 +27,7 @@ TEST(ControleConversaRemoto, ConnectsWithTheTokenAndBecomesInvalidWhenTheMainPro
     auto c = apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s)));
     ASSERT_TRUE(c->conectado());
     EXPECT_TRUE(c->valido());
-    EXPECT_EQ(s.pedidos().first().cabecalho("authorization"), "Bearer f00d");
+    EXPECT_EQ(s.pedidos().first().cabecalho("authorization"), "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
     QSignalSpy mudou(c.get(), &ControleConversaRemoto::mudou);
     relogio.avancar(2'000);
