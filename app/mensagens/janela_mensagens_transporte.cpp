@@ -52,7 +52,8 @@ QCoro::Task<QByteArray> _lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tem
                                          });
             ligacoes << QObject::connect(r, &QNetworkReply::finished, &gatilho, acabou);
         } else if (auto* s = qobject_cast<QAbstractSocket*>(f.data())) {
-            // The peer closing its side is the end of the body; anything else is an error.
+            // The peer closing its side is the end of the body; anything else, this side's
+            // socket aborted or destroyed included, is an error.
             ligacoes << QObject::connect(s, &QAbstractSocket::errorOccurred, &gatilho,
                                          [acabou, terminar](QAbstractSocket::SocketError e) {
                                              if (e == QAbstractSocket::RemoteHostClosedError)
@@ -60,7 +61,8 @@ QCoro::Task<QByteArray> _lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tem
                                              else
                                                  terminar(Fim::erro);
                                          });
-            ligacoes << QObject::connect(s, &QAbstractSocket::disconnected, &gatilho, acabou);
+            ligacoes << QObject::connect(s, &QAbstractSocket::disconnected, &gatilho,
+                                         [terminar] { terminar(Fim::erro); });
         } else {
             ligacoes << QObject::connect(f, &QIODevice::readChannelFinished, &gatilho, acabou);
         }
