@@ -49,8 +49,14 @@ TEST(ControleConversaRemoto, FailsWhenTheMainProcessIsGoneOrAnswersWrong) {
         apoio::ServidorSimulado outro;
         return outro.porta();
     }();
-    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar({semNinguem, u"t"_qs})));
+    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar({semNinguem, QString(64, u'f')})));
     s.roteirizar("GET", u"/pulso"_qs, pulso(true, ",\"extra\":1"));
+    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
+    // A forged pulse that says "valida" twice is no pulse, whichever value a lenient reader keeps.
+    s.roteirizar("GET", u"/pulso"_qs, pulso(false, ",\"valida\":true"));
+    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
+    s.roteirizar("GET", u"/pulso"_qs,
+                 apoio::Roteiro::json(200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1},"dados":{}})"));
     EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
     apoio::Roteiro texto = pulso(true);
     texto.tipo = "text/plain";
