@@ -3,6 +3,8 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
+#include "mensagens/janela_mensagens_protocolo.h"
+#include "plataforma/argumentos_herdados.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +102,32 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST_F(ProgramaTest, AMessagesWindowTakesItsTokenOffItsStandardInputNotItsCommandLine) {
+    apoio::ServidorSimulado principal;
+    principal.roteirizar("GET", u"/pulso"_qs, [&](const apoio::PedidoGravado&) {
+        return apoio::Roteiro::json(200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1}})");
+    });
+    const ConfiguracaoJanelaMensagens c = ConfiguracaoJanelaMensagens::nova(principal.porta());
+    QMap<QString, QString> herdado;
+    argumentos_herdados::marcar(herdado);
+    QProcessEnvironment amb = p.processEnvironment();
+    for (auto it = herdado.cbegin(); it != herdado.cend(); ++it)
+        amb.insert(it.key(), it.value());
+    p.setProcessEnvironment(amb);
+    p.setArguments(c.argumentosPublicos());
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(10'000));
+    p.write(argumentos_herdados::carga({c.argumentoSecreto()}));
+    p.closeWriteChannel();
+    ASSERT_TRUE(apoio::girarAte([&] { return !principal.pedidosEm(u"/pulso"_qs).isEmpty(); }, 60'000));
+    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer " + c.token().toLatin1());
+    // What every local user can read of the child holds no token.
+    QFile linha(u"/proc/%1/cmdline"_qs.arg(p.processId()));
+    ASSERT_TRUE(linha.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(linha.readAll().contains(c.token().toLatin1()));
+    EXPECT_EQ(p.state(), QProcess::Running);
 }
 
 TEST_F(ProgramaTest, AMascotWithAnUnreadableStateExits1WithItsReport) {
