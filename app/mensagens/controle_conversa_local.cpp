@@ -5,6 +5,7 @@
 #include "core/conta/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "mensagens/atendente_estado.h"
+#include "mensagens/atendimento_conversa_local.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
 #include "mensagens/registros_mensagens.h"
@@ -104,6 +105,20 @@ EstadoOperacionalConversa ControleConversaLocal::operacional() const {
     const ModoEfetivo e = a.modoEfetivo(_alvo.caixaId, _alvo.conversaId);
     o.modoEfetivo = ModoEfetivoConversa{e.modo, e.comRegras, e.precisaDeVoce};
     return o;
+}
+
+PortaAtendimentoConversa* ControleConversaLocal::atendimento() {
+    _conferir();
+    if (!_atendimento) {
+        QPointer<ControleConversaLocal> eu(this);
+        _atendimento = std::make_unique<AtendimentoConversaLocal>(
+            _alvo.caixaId, _alvo.conversaId, _sessao, [eu] { return eu && eu->atual(); },
+            [eu] {
+                const auto c = eu ? eu->conta() : std::nullopt;
+                return c && papelQueResponde(c->papel());
+            });
+    }
+    return _atendimento.get();
 }
 
 // ---- guards ----
@@ -225,6 +240,7 @@ void ControleConversaLocal::dispose() {
         QObject::disconnect(l);
     _ligacoes.clear();
     _pessoas.clear();
+    if (_atendimento) _atendimento->dispose();
     _vivo.reset();
 }
 

@@ -12,6 +12,7 @@
 #include "mensagens/mensagens_api.h"
 
 #include <QHash>
+#include <memory>
 #include <QMetaObject>
 #include <functional>
 
@@ -32,7 +33,9 @@ public:
     // The channel account while current, else none.
     std::optional<ContaMensageiro> conta() const;
     EstadoOperacionalConversa operacional() const override;
-    PortaAtendimentoConversa* atendimento() override { return nullptr; }
+    // The conversation's customer-service port, made on first use (after the controller's guard)
+    // and the same one after.
+    PortaAtendimentoConversa* atendimento() override;
     bool vistaSecundaria() const { return _vistaSecundaria; }
     void definirVistaSecundaria(bool secundaria) { _vistaSecundaria = secundaria; }
     const SessaoDeMensagens& sessao() const { return _sessao; }
@@ -111,5 +114,6 @@ private:
     QHash<QString, QString> _pessoas; // capability -> user id
     qint64 _pessoasValidasAteMs = 0;
     QList<QMetaObject::Connection> _ligacoes;
+    std::unique_ptr<PortaAtendimentoConversa> _atendimento;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };

@@ -5,6 +5,7 @@
 #include "mensagens/controle_conversa_local.h"
 
 #include "mensagens/atendente_estado.h"
+#include "mensagens/atendimento_conversa_local.h"
 #include "mensagens_apoio.h"
 
 #include "core/base/erros.h"
@@ -236,4 +237,95 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     // What it does not do yet says so instead of passing for done.
     EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, {}, {})),
               u"Unsupported operation: controle_conversa_local_enviarTexto");
+}
+
+namespace {
+
+Json retratoDeAtendimento() {
+    return Json{{"config", Json{{"equipes", Json::array({Json{{"id", "t1"}}})}, {"csat_canais", Json::array({"whatsapp"})},
+                               {"segredo", "fica"}}},
+                {"pode_administrar", true},
+                {"conversas", Json::array({Json{{"id", "5511"}, {"estado", "aberta"}}, Json{{"id", "outra"}}})},
+                {"respostas", Json::array({Json{{"id", "r1"}, {"atalho", "oi"}}})},
+                {"macros", Json::array({Json{{"id", "m1"}}})},
+                {"etiquetas", Json::array({Json{{"id", 3}}, Json{{"id", "vip"}}})},
+                {"artigos", Json::array({1, 2})}};
+}
+
+class AtendimentoLocal : public ControleLocal {
+protected:
+    QString rota(const QString& resto = {}) const {
+        return apoio::MensagensSimuladas::prefixo() + u"/atendimento/conta/whatsapp:1"_s + resto;
+    }
+    AtendimentoConversaLocal& porta(ControleConversaLocal& c) {
+        servidor.servidor.roteirizar("GET", rota(), apoio::Roteiro::json(200, json::bytes(retratoDeAtendimento())));
+        responderPessoas(Json::array({Json{{"id", 9}, {"name", "Nove"}}, Json{{"id", ""}}, Json("x")}));
+        auto* p = qobject_cast<AtendimentoConversaLocal*>(c.atendimento());
+        EXPECT_TRUE(p);
+        aguardar(p->carregar());
+        return *p;
+    }
+};
+
+} // namespace
+
+TEST_F(AtendimentoLocal, TheSnapshotIsNarrowedToTheConversationAndOnlyOfferedChoicesGoOut) {
+    carregarCom(Json::array({contaWhats()}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    AtendimentoConversaLocal& p = porta(c);
+    EXPECT_EQ(c.atendimento(), &p);
+    const auto r = p.retrato();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["conversas"], Json::array({Json{{"id", "5511"}, {"estado", "aberta"}}}));
+    EXPECT_FALSE((*r)["config"].contains("segredo"));
+    EXPECT_FALSE(r->contains("artigos"));
+    ASSERT_EQ(p.pessoas().size(), 1);
+    EXPECT_EQ(p.pessoas()[0].id, u"9");
+    EXPECT_EQ(p.pessoas()[0].nome, u"Nove");
+
+    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/resposta"_s), apoio::Roteiro::json(200, "{\"ok\":true}"));
+    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/macro"_s), apoio::Roteiro::json(200, "{\"ok\":true}"));
+    const QString chave = u"0123456789abcdef01234567"_s;
+    aguardar(p.enviarResposta(u"r1"_s, chave));
+    aguardar(p.aplicarMacro(u"m1"_s, chave));
+    EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/resposta"_s)[0].corpo),
+              (Json{{"id", "r1"}, {"chave", json::js(chave)}}));
+    EXPECT_EQ(servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/macro"_s).size(), 1);
+    const auto antes = servidor.servidor.pedidos().size();
+    for (const auto& [id, k] : {std::pair{u"r1"_s, chave.left(23)}, std::pair{u"r1"_s, chave.toUpper()},
+                                std::pair{u"r2"_s, chave}, std::pair{u"m1"_s, chave}})
+        EXPECT_EQ(falhaDoControle(p.enviarResposta(id, k)), u"recurso_nao_oferecido");
+    EXPECT_EQ(falhaDoControle(p.etiquetas({u"3"_s, u"outra"_s})), u"etiqueta_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(p.equipe(u"t2"_s)), u"equipe_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(p.estado(u"aberta"_s, 5)), u"agendamento_invalido");
+    EXPECT_EQ(falhaDoControle(p.registrarConsentimento(true, u" "_s, u"loja"_s)), u"consentimento_invalido");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    servidor.servidor.roteirizar("PATCH", rota(u"/conversa/5511"_s), apoio::Roteiro::json(200, "{\"ok\":true}"));
+    aguardar(p.etiquetas({u"3"_s, u"vip"_s}));
+    EXPECT_EQ(json::ler(servidor.pedidos("PATCH", u"/atendimento/conta/whatsapp:1/conversa/5511"_s)[0].corpo),
+              (Json{{"etiquetas", {"3", "vip"}}}));
+    aguardar(p.estado(u"adiada"_s, 1'700'000'500));
+    EXPECT_EQ(json::ler(servidor.pedidos("PATCH", u"/atendimento/conta/whatsapp:1/conversa/5511"_s)[1].corpo),
+              (Json{{"estado", "adiada"}, {"adiar_ate", 1'700'000'500}}));
+}
+
+TEST_F(AtendimentoLocal, ThePortClosesWithTheRoleTheAccountAndTheController) {
+    carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    AtendimentoConversaLocal& p = porta(c);
+    EXPECT_TRUE(p.atual());
+    const auto antes = servidor.servidor.pedidos().size();
+    // Seeing is not answering.
+    EXPECT_EQ(falhaDoControle(p.enviarResposta(u"r1"_s, u"0123456789abcdef01234567"_s)), u"atendimento_encerrado");
+    EXPECT_EQ(falhaDoControle(p.abrir()), u"atendimento_encerrado");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    conta.trocar(u"bia"_s);
+    EXPECT_FALSE(p.atual());
+    EXPECT_FALSE(p.retrato());
+    EXPECT_NE(falhaDoControle(p.carregar()), u"(sem falha)");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+    // Without a current controller there is no port to hand out.
+    EXPECT_THROW(c.atendimento(), ErroDeEstado);
 }
