@@ -53,7 +53,8 @@ Json retratoGrande() {
     }
     ContaMensageiro conta = ContaMensageiro::deMapa(
         Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"papel", "dono"}, {"apelido", "Loja"}});
-    return CodecJanelaConversa::retrato(alvo, AparenciaJanelaConversa{}, conta, l, EstadoOperacionalConversa{});
+    return CodecJanelaConversa::retrato(alvo, AparenciaJanelaConversa{}, conta, l,
+                                        EstadoOperacionalConversa{});
 }
 
 void BM_EscreverRetrato(benchmark::State& estado) {
@@ -76,8 +77,8 @@ void BM_LerRetrato(benchmark::State& estado) {
     }
     const long antes = alocacoes.load();
     for (auto _ : estado) {
-        const Json quadro =
-            janela_mensagens_protocolo::decodificarQuadroJanelaMensagens(bytes, janela_mensagens_protocolo::maiorResposta);
+        const Json quadro = janela_mensagens_protocolo::decodificarQuadroJanelaMensagens(
+            bytes, janela_mensagens_protocolo::maiorResposta);
         benchmark::DoNotOptimize(CodecJanelaConversa::lerLeitura(quadro["leitura"], alvo));
     }
     estado.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * estado.iterations());

@@ -39,8 +39,9 @@ void AtendimentoCliente::_conferir() const {
 QCoro::Task<Json> AtendimentoCliente::pedir(QString metodo, QString caminho, std::optional<Json> corpo) {
     _conferir();
     std::weak_ptr<bool> vivo = _vivo;
-    Json resposta = co_await MensagensApi::pedir(_sessao, std::move(metodo), _rota + caminho, std::move(corpo),
-                                                 std::nullopt, MensagensApi::kPrazoPadraoMs);
+    Json resposta =
+        co_await MensagensApi::pedir(_sessao, std::move(metodo), _rota + caminho, std::move(corpo),
+                                     std::nullopt, MensagensApi::kPrazoPadraoMs);
     if (vivo.expired()) throw ErroDeEstado(u"atendimento_descartado"_qs);
     _conferir();
     co_return resposta;

@@ -36,8 +36,8 @@ AtendimentoConversaLocal::AtendimentoConversaLocal(QString caixaId, QString cont
                                                    std::function<bool()> controleAtual,
                                                    std::function<bool()> podeEscrever, QObject* pai)
     : PortaAtendimentoConversa(pai), _caixaId(std::move(caixaId)), _contato(std::move(contato)),
-      _sessao(std::move(sessao)), _controleAtual(std::move(controleAtual)), _podeEscrever(std::move(podeEscrever)),
-      _cliente(std::make_unique<AtendimentoCliente>(_caixaId)) {
+      _sessao(std::move(sessao)), _controleAtual(std::move(controleAtual)),
+      _podeEscrever(std::move(podeEscrever)), _cliente(std::make_unique<AtendimentoCliente>(_caixaId)) {
     connect(_cliente.get(), &AtendimentoCliente::mudou, this, [this] {
         if (!_descartado) Q_EMIT mudou();
     });
@@ -48,7 +48,8 @@ AtendimentoConversaLocal::~AtendimentoConversaLocal() {
 }
 
 bool AtendimentoConversaLocal::atual() const {
-    return !_descartado && _sessao.atual() && _controleAtual && _controleAtual() && _cliente && _cliente->atual();
+    return !_descartado && _sessao.atual() && _controleAtual && _controleAtual() && _cliente &&
+           _cliente->atual();
 }
 
 void AtendimentoConversaLocal::_conferir(bool escrita) const {
@@ -149,7 +150,8 @@ QCoro::Task<> AtendimentoConversaLocal::prioridade(QString prioridade) {
 }
 
 QCoro::Task<> AtendimentoConversaLocal::estado(QString estado, qint64 adiarAte) {
-    if (adiarAte < 0 || (adiarAte != 0 && estado != u"adiada")) throw ErroDeArgumento(u"agendamento_invalido"_qs);
+    if (adiarAte < 0 || (adiarAte != 0 && estado != u"adiada"))
+        throw ErroDeArgumento(u"agendamento_invalido"_qs);
     Json mudancas{{"estado", json::js(estado)}};
     if (estado == u"adiada") mudancas["adiar_ate"] = adiarAte;
     co_await _alterar(std::move(mudancas));
@@ -171,7 +173,8 @@ QCoro::Task<> AtendimentoConversaLocal::equipe(QString idOferecido) {
     _conferir(true);
     const std::optional<Json> r = _cliente->retrato();
     const Json* config = r ? listaDe(*r, "config") : nullptr;
-    const QStringList oferecidas = config && config->is_object() ? idsDe(listaDe(*config, "equipes")) : QStringList();
+    const QStringList oferecidas =
+        config && config->is_object() ? idsDe(listaDe(*config, "equipes")) : QStringList();
     if (!oferecidas.contains(idOferecido)) throw ErroDeArgumento(u"equipe_nao_oferecida"_qs);
     co_await _pedir(_base() + u"/distribuir"_qs, Json{{"equipe", json::js(idOferecido)}});
 }

@@ -18,26 +18,33 @@ namespace controle_conversa {
 
 QString nome(ModoIaConversa modo) {
     switch (modo) {
-    case ModoIaConversa::padrao: return u"padrao"_qs;
-    case ModoIaConversa::desligado: return u"desligado"_qs;
-    case ModoIaConversa::sugerir: return u"sugerir"_qs;
-    case ModoIaConversa::automatico: return u"automatico"_qs;
+    case ModoIaConversa::padrao:
+        return u"padrao"_qs;
+    case ModoIaConversa::desligado:
+        return u"desligado"_qs;
+    case ModoIaConversa::sugerir:
+        return u"sugerir"_qs;
+    case ModoIaConversa::automatico:
+        return u"automatico"_qs;
     }
     return u"padrao"_qs;
 }
 
 std::optional<ModoIaConversa> modoDe(const QString& n) {
-    for (ModoIaConversa m :
-         {ModoIaConversa::padrao, ModoIaConversa::desligado, ModoIaConversa::sugerir, ModoIaConversa::automatico})
+    for (ModoIaConversa m : {ModoIaConversa::padrao, ModoIaConversa::desligado, ModoIaConversa::sugerir,
+                             ModoIaConversa::automatico})
         if (nome(m) == n) return m;
     return std::nullopt;
 }
 
 QString nome(TipoTransferenciaConversa tipo) {
     switch (tipo) {
-    case TipoTransferenciaConversa::departamento: return u"departamento"_qs;
-    case TipoTransferenciaConversa::pessoa: return u"pessoa"_qs;
-    case TipoTransferenciaConversa::agente: return u"agente"_qs;
+    case TipoTransferenciaConversa::departamento:
+        return u"departamento"_qs;
+    case TipoTransferenciaConversa::pessoa:
+        return u"pessoa"_qs;
+    case TipoTransferenciaConversa::agente:
+        return u"agente"_qs;
     }
     return u"departamento"_qs;
 }
@@ -168,8 +175,8 @@ QCoro::Task<Json> ControleConversaLocal::_pedir(QString metodo, QString caminho,
     const auto conferir = [this, escrita] { escrita ? _conferirEnvio() : _conferir(); };
     conferir();
     std::weak_ptr<bool> vivo = _vivo;
-    Json resposta = co_await MensagensApi::pedir(_sessao, std::move(metodo), std::move(caminho), std::move(corpo),
-                                                 std::nullopt, prazoMs);
+    Json resposta = co_await MensagensApi::pedir(_sessao, std::move(metodo), std::move(caminho),
+                                                 std::move(corpo), std::nullopt, prazoMs);
     // A controller disposed (or gone) meanwhile is as stale as an account switch.
     if (vivo.expired()) _recusar();
     conferir();
@@ -190,7 +197,8 @@ QCoro::Task<> ControleConversaLocal::_aplicarEstadoSite(Json resposta) {
     if (!resposta.is_object() || it == resposta.end() || !it->is_object()) co_return;
     const Json conversa = *it;
     // The server accepted the action, but a state of another conversation is not applied here.
-    if (textoDoMapa(conversa, "conta") != _alvo.caixaId || textoDoMapa(conversa, "conversa") != _alvo.conversaId)
+    if (textoDoMapa(conversa, "conta") != _alvo.caixaId ||
+        textoDoMapa(conversa, "conversa") != _alvo.conversaId)
         _recusar();
     std::weak_ptr<bool> vivo = _vivo;
     co_await MensagensEstado::instance().aplicar(conversa);
@@ -248,13 +256,14 @@ void ControleConversaLocal::dispose() {
 
 QCoro::Task<> ControleConversaLocal::abrir() {
     _conferir();
-    MensagensEstado::instance().abrirNaVista(_alvo.caixaId, _alvo.conversaId, _vistaSecundaria ? this : nullptr,
-                                             _sessao);
+    MensagensEstado::instance().abrirNaVista(_alvo.caixaId, _alvo.conversaId,
+                                             _vistaSecundaria ? this : nullptr, _sessao);
     co_return;
 }
 
 void ControleConversaLocal::fechar() {
-    MensagensEstado::instance().fecharNaVista(_alvo.caixaId, _alvo.conversaId, _vistaSecundaria ? this : nullptr);
+    MensagensEstado::instance().fecharNaVista(_alvo.caixaId, _alvo.conversaId,
+                                              _vistaSecundaria ? this : nullptr);
     MensagensEstado::instance().pararDigitacaoDaVista(this);
 }
 
@@ -299,7 +308,8 @@ QCoro::Task<> ControleConversaLocal::atribuir(QString capacidade) {
     }
     if (!_pessoas.contains(capacidade)) throw ErroDeArgumento(u"opcao_nao_oferecida"_qs);
     const QString usuario = _pessoas.take(capacidade);
-    co_await _pedir(u"POST"_qs, _caminhoDaConversa() + u"/atribuir"_qs, Json{{"user_id", json::js(usuario)}}, true);
+    co_await _pedir(u"POST"_qs, _caminhoDaConversa() + u"/atribuir"_qs, Json{{"user_id", json::js(usuario)}},
+                    true);
 }
 
 QCoro::Task<> ControleConversaLocal::etiquetar(QStringList etiquetas) {
@@ -322,7 +332,7 @@ QCoro::Task<std::optional<QString>> ControleConversaLocal::definirModo(ModoIaCon
                 if (!c || !c->possoAdministrar()) _recusar();
             }
             co_return co_await AtendenteEstado::instance().definirModo(sessao, alvo.caixaId, alvo.conversaId,
-                                                                      controle_conversa::nome(modo));
+                                                                       controle_conversa::nome(modo));
         });
 }
 

@@ -12,17 +12,17 @@
 #include "mensagens/mensagens_api.h"
 
 #include <QHash>
-#include <memory>
 #include <QMetaObject>
 #include <functional>
+#include <memory>
 
 class ControleConversaLocal : public ControleConversaMensagens {
     Q_OBJECT
 public:
     // `abrirNotificacoes` opens the website chat's notification settings.
     ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId, QString conversaId,
-                          std::optional<SessaoDeMensagens> sessao = std::nullopt, bool vistaSecundaria = false,
-                          QObject* pai = nullptr);
+                          std::optional<SessaoDeMensagens> sessao = std::nullopt,
+                          bool vistaSecundaria = false, QObject* pai = nullptr);
     ~ControleConversaLocal() override;
 
     static constexpr qint64 kValidadeDasPessoasMs = 120'000;

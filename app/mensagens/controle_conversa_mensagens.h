@@ -104,8 +104,8 @@ public:
     virtual void digitando(bool ativo, QString estado = QStringLiteral("digitando"), QString ultima = {}) = 0;
     virtual QCoro::Task<EnvioDaConversa> enviarTexto(QString texto, QString respondeA, QString sugestao) = 0;
     virtual QCoro::Task<EnvioDaConversa> enviarNota(QString texto, QStringList mencoes) = 0;
-    virtual QCoro::Task<EnvioDaConversa> enviarAnexo(QByteArray bytes, QString legenda, QString mime, QString nome,
-                                                     bool voz) = 0;
+    virtual QCoro::Task<EnvioDaConversa> enviarAnexo(QByteArray bytes, QString legenda, QString mime,
+                                                     QString nome, bool voz) = 0;
     virtual QCoro::Task<EnvioDaConversa> enviarModelo(QString capacidade, QStringList variaveis) = 0;
     virtual QCoro::Task<CatalogoModelosDaConversa> carregarModelos() = 0;
     virtual QCoro::Task<> verificarEnvio(QString mensagemId) = 0;

@@ -19,15 +19,17 @@ constexpr qint64 maiorResposta = janela_mensagens_protocolo::maiorResposta;
 // response frame is: strictly, so a frame with a key twice or nested too deep is no pulse.
 bool pulsoAceito(const QByteArray& corpo) {
     try {
-        const RespostaJanelaMensagens r = RespostaJanelaMensagens::deJson(
-            janela_mensagens_protocolo::decodificarQuadroJanelaMensagens(corpo, janela_mensagens_protocolo::maiorResposta));
+        const RespostaJanelaMensagens r =
+            RespostaJanelaMensagens::deJson(janela_mensagens_protocolo::decodificarQuadroJanelaMensagens(
+                corpo, janela_mensagens_protocolo::maiorResposta));
         const Json* dados = r.dados();
-        if (r.seq() != 0 || r.estado() != EstadoRespostaJanelaMensagens::ok || !dados || !dados->is_object() ||
-            dados->size() != 2)
+        if (r.seq() != 0 || r.estado() != EstadoRespostaJanelaMensagens::ok || !dados ||
+            !dados->is_object() || dados->size() != 2)
             return false;
         const Json* valida = json::campo(*dados, "valida");
         const Json* revisao = json::campo(*dados, "revisao");
-        return valida && valida->is_boolean() && valida->get<bool>() && revisao && revisao->is_number_integer();
+        return valida && valida->is_boolean() && valida->get<bool>() && revisao &&
+               revisao->is_number_integer();
     } catch (const ErroProtocoloJanelaMensagens&) {
         return false;
     }

@@ -67,8 +67,8 @@ AparenciaJanelaConversa AparenciaJanelaConversa::deJson(const Json& valor) {
     const Json* escala = valorDe(valor, "escalaFonte");
     const Json* idioma = valorDe(valor, "idioma");
     const Json* pid = valorDe(valor, "pidPai");
-    if (!tema || !tema->is_string() || !escala || !escala->is_number() || !idioma || !idioma->is_string() || !pid ||
-        !pid->is_number_integer())
+    if (!tema || !tema->is_string() || !escala || !escala->is_number() || !idioma || !idioma->is_string() ||
+        !pid || !pid->is_number_integer())
         throw invalida();
     AparenciaJanelaConversa a;
     a.tema = json::qs(*tema);
@@ -77,7 +77,8 @@ AparenciaJanelaConversa AparenciaJanelaConversa::deJson(const Json& valor) {
     if (a.tema != u"system" && a.tema != u"light" && a.tema != u"dark") throw invalida();
     if (!std::isfinite(a.escalaFonte) || a.escalaFonte < 0.5 || a.escalaFonte > 3.0) throw invalida();
     if (a.idioma != u"pt" && a.idioma != u"en" && a.idioma != u"es" && a.idioma != u"ja") throw invalida();
-    if (pid->is_number_unsigned() ? pid->get<std::uint64_t>() > std::uint64_t(INT64_MAX) : pid->get<std::int64_t>() <= 0)
+    if (pid->is_number_unsigned() ? pid->get<std::uint64_t>() > std::uint64_t(INT64_MAX)
+                                  : pid->get<std::int64_t>() <= 0)
         throw invalida();
     a.pidPai = pid->get<std::int64_t>();
     return a;
@@ -128,10 +129,14 @@ void CodecJanelaConversa::conferirAlvo(const Json& objeto, const AlvoConversaMen
 // ---- writers ----
 
 Json CodecJanelaConversa::mensagem(const MensagemMsg& m) {
-    return Json{{"caixaId", json::js(m.conta_id)}, {"conversaId", json::js(m.conversa_id)},
-                {"id", json::js(m.id)},            {"ts", m.ts},
-                {"minha", m.minha},                {"interna", m.interna},
-                {"status", json::js(m.status)},    {"dados", m.dadosJson()}};
+    return Json{{"caixaId", json::js(m.conta_id)},
+                {"conversaId", json::js(m.conversa_id)},
+                {"id", json::js(m.id)},
+                {"ts", m.ts},
+                {"minha", m.minha},
+                {"interna", m.interna},
+                {"status", json::js(m.status)},
+                {"dados", m.dadosJson()}};
 }
 
 Json CodecJanelaConversa::conversa(const ConversaMsg& c) {
@@ -212,7 +217,8 @@ Json CodecJanelaConversa::retrato(const AlvoConversaMensagens& alvo, const Apare
 
 // ---- readers ----
 
-MensagemMsg CodecJanelaConversa::lerMensagem(const Json& valor, const std::optional<AlvoConversaMensagens>& alvo) {
+MensagemMsg CodecJanelaConversa::lerMensagem(const Json& valor,
+                                             const std::optional<AlvoConversaMensagens>& alvo) {
     const Json& o = mapa(valor);
     if (alvo) conferirAlvo(o, *alvo);
     const QString id = texto(o, "id");
@@ -228,7 +234,8 @@ MensagemMsg CodecJanelaConversa::lerMensagem(const Json& valor, const std::optio
     const Json* dados = valorDe(o, "dados");
     if (!dados) throw falha("objeto_janela_invalido");
     mapa(*dados);
-    return MensagemMsg::deDados(caixa, conversa, *dados, id, interna->get<bool>(), minha->get<bool>(), status, ts);
+    return MensagemMsg::deDados(caixa, conversa, *dados, id, interna->get<bool>(), minha->get<bool>(), status,
+                                ts);
 }
 
 ConversaMsg CodecJanelaConversa::lerConversa(const Json& valor, const AlvoConversaMensagens& alvo) {
@@ -258,7 +265,8 @@ ConversaMsg CodecJanelaConversa::lerConversa(const Json& valor, const AlvoConver
     c.spam = verdadeiro(meta, "spam");
     const Json* etiquetas = valorDe(meta, "etiquetas");
     c.etiquetas = etiquetas ? textos(*etiquetas) : QStringList();
-    if (const Json* perfil = valorDe(meta, "perfil_visitante")) c.perfil_visitante = PerfilVisitanteSite::doCache(*perfil);
+    if (const Json* perfil = valorDe(meta, "perfil_visitante"))
+        c.perfil_visitante = PerfilVisitanteSite::doCache(*perfil);
     if (const Json* sugestao = valorDe(meta, "sugestao_ia"); sugestao && !sugestao->is_null())
         c.sugestao_ia = mapa(*sugestao);
     // Follow, archive and deletion marks belong to the main process's store, not to the window.
@@ -276,16 +284,19 @@ ContaMensageiro CodecJanelaConversa::lerConta(const Json& valor, const AlvoConve
     const Json* canal = valorDe(valor, "canal");
     const Json* papel = valorDe(valor, "papel");
     if (!id || !id->is_string() || json::qs(*id) != alvo.caixaId || !canal || !canal->is_string() ||
-        json::qs(*canal) != alvo.canal() || !papel || !papel->is_string() || !papelConhecido(json::qs(*papel)))
+        json::qs(*canal) != alvo.canal() || !papel || !papel->is_string() ||
+        !papelConhecido(json::qs(*papel)))
         throw invalida();
     // Written again, so the window holds exactly the account document's normalised keys.
     return ContaMensageiro::deMapa(conta(ContaMensageiro::deMapa(valor)));
 }
 
-LeituraConversaMensagens CodecJanelaConversa::lerLeitura(const Json& valor, const AlvoConversaMensagens& alvo) {
+LeituraConversaMensagens CodecJanelaConversa::lerLeitura(const Json& valor,
+                                                         const AlvoConversaMensagens& alvo) {
     const Json& o = mapa(valor);
     const Json* mensagens = valorDe(o, "mensagens");
-    if (!mensagens || !mensagens->is_array() || mensagens->size() > 200) throw falha("pagina_janela_invalida");
+    if (!mensagens || !mensagens->is_array() || mensagens->size() > 200)
+        throw falha("pagina_janela_invalida");
     LeituraConversaMensagens l;
     QSet<QString> vistos;
     for (const Json& e : *mensagens) {

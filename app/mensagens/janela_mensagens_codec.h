@@ -87,7 +87,8 @@ public:
                         const ContaMensageiro& conta, const LeituraConversaMensagens& leitura,
                         const EstadoOperacionalConversa& operacional);
 
-    static MensagemMsg lerMensagem(const Json& valor, const std::optional<AlvoConversaMensagens>& alvo = std::nullopt);
+    static MensagemMsg lerMensagem(const Json& valor,
+                                   const std::optional<AlvoConversaMensagens>& alvo = std::nullopt);
     static ConversaMsg lerConversa(const Json& valor, const AlvoConversaMensagens& alvo);
     static ContaMensageiro lerConta(const Json& valor, const AlvoConversaMensagens& alvo);
     static LeituraConversaMensagens lerLeitura(const Json& valor, const AlvoConversaMensagens& alvo);
@@ -95,9 +96,10 @@ public:
     static EnvioDaConversa lerEnvio(const Json& valor, const AlvoConversaMensagens& alvo);
 
     // Reading primitives, also for other command results.
-    static const Json& mapa(const Json& valor);                                           // "objeto_janela_invalido"
-    static QString texto(const Json& objeto, const char* chave, const QString& padrao = {}); // "texto_janela_invalido"
-    static qint64 inteiro(const Json& objeto, const char* chave);                         // "inteiro_janela_invalido"
-    static QStringList textos(const Json& valor);                                         // "lista_janela_invalida"
-    static void conferirAlvo(const Json& objeto, const AlvoConversaMensagens& alvo);      // "alvo_janela_invalido"
+    static const Json& mapa(const Json& valor); // "objeto_janela_invalido"
+    static QString texto(const Json& objeto, const char* chave,
+                         const QString& padrao = {});             // "texto_janela_invalido"
+    static qint64 inteiro(const Json& objeto, const char* chave); // "inteiro_janela_invalido"
+    static QStringList textos(const Json& valor);                 // "lista_janela_invalida"
+    static void conferirAlvo(const Json& objeto, const AlvoConversaMensagens& alvo); // "alvo_janela_invalido"
 };

@@ -30,18 +30,17 @@ ErroProtocoloJanelaMensagens protocolo() {
 }
 
 const QStringList& nomesDeEstados() {
-    static const QStringList n{u"ok"_qs,        u"emCurso"_qs,   u"rejeitada"_qs,
-                               u"incerta"_qs,   u"consumida"_qs, u"revogada"_qs};
+    static const QStringList n{u"ok"_qs,      u"emCurso"_qs,   u"rejeitada"_qs,
+                               u"incerta"_qs, u"consumida"_qs, u"revogada"_qs};
     return n;
 }
 
 const QStringList& nomesDeCodigos() {
-    static const QStringList n{u"protocolo"_qs,     u"autorizacao"_qs,      u"origem"_qs,
-                               u"rota"_qs,          u"metodo"_qs,           u"tamanho"_qs,
-                               u"prazo"_qs,         u"filaCheia"_qs,        u"sequencia"_qs,
-                               u"conflito"_qs,      u"consumida"_qs,        u"sessaoRevogada"_qs,
-                               u"falhaNoComando"_qs, u"respostaGrande"_qs,  u"clienteFechado"_qs,
-                               u"aceiteConfirmado"_qs};
+    static const QStringList n{
+        u"protocolo"_qs,      u"autorizacao"_qs,    u"origem"_qs,         u"rota"_qs,
+        u"metodo"_qs,         u"tamanho"_qs,        u"prazo"_qs,          u"filaCheia"_qs,
+        u"sequencia"_qs,      u"conflito"_qs,       u"consumida"_qs,      u"sessaoRevogada"_qs,
+        u"falhaNoComando"_qs, u"respostaGrande"_qs, u"clienteFechado"_qs, u"aceiteConfirmado"_qs};
     return n;
 }
 
@@ -100,8 +99,7 @@ const QStringList& nomesDeComandos() {
     return n;
 }
 
-template <typename E>
-std::optional<E> procurar(const QStringList& nomes, const QString& n) {
+template <typename E> std::optional<E> procurar(const QStringList& nomes, const QString& n) {
     const qsizetype i = nomes.indexOf(n);
     if (i < 0) return std::nullopt;
     return static_cast<E>(i);
@@ -118,13 +116,27 @@ void escreverTexto(std::string& saida, const std::string& s) {
         const unsigned char c = p[i];
         if (c < 0x80) {
             switch (c) {
-            case '"': saida += "\\\""; break;
-            case '\\': saida += "\\\\"; break;
-            case '\b': saida += "\\b"; break;
-            case '\t': saida += "\\t"; break;
-            case '\n': saida += "\\n"; break;
-            case '\f': saida += "\\f"; break;
-            case '\r': saida += "\\r"; break;
+            case '"':
+                saida += "\\\"";
+                break;
+            case '\\':
+                saida += "\\\\";
+                break;
+            case '\b':
+                saida += "\\b";
+                break;
+            case '\t':
+                saida += "\\t";
+                break;
+            case '\n':
+                saida += "\\n";
+                break;
+            case '\f':
+                saida += "\\f";
+                break;
+            case '\r':
+                saida += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     saida += "\\u00";
@@ -238,12 +250,24 @@ bool antesEmUtf16(const std::string& a, const std::string& b) {
 void escrever(std::string& saida, const Json& v, int profundidade) {
     if (profundidade > janela_mensagens_protocolo::profundidadeMaxima) throw protocolo();
     switch (v.type()) {
-    case Json::value_t::null: saida += "null"; return;
-    case Json::value_t::boolean: saida += v.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: saida += std::to_string(v.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: saida += std::to_string(v.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: escreverReal(saida, v.get<double>()); return;
-    case Json::value_t::string: escreverTexto(saida, v.get_ref<const std::string&>()); return;
+    case Json::value_t::null:
+        saida += "null";
+        return;
+    case Json::value_t::boolean:
+        saida += v.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::number_integer:
+        saida += std::to_string(v.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        saida += std::to_string(v.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        escreverReal(saida, v.get<double>());
+        return;
+    case Json::value_t::string:
+        escreverTexto(saida, v.get_ref<const std::string&>());
+        return;
     case Json::value_t::array: {
         saida += '[';
         bool primeiro = true;
@@ -274,7 +298,8 @@ void escrever(std::string& saida, const Json& v, int profundidade) {
         saida += '}';
         return;
     }
-    default: throw protocolo(); // binary values and anything else JSON has no text for
+    default:
+        throw protocolo(); // binary values and anything else JSON has no text for
     }
 }
 
@@ -381,8 +406,8 @@ bool pedacoBase64(const Json& v) {
 }
 
 bool emojiDeReacao(const Json& v) {
-    return v.is_string() &&
-           emojis_mensagens::emojiDeReacaoMensagensValido(QString::fromStdString(v.get_ref<const std::string&>()));
+    return v.is_string() && emojis_mensagens::emojiDeReacaoMensagensValido(
+                                QString::fromStdString(v.get_ref<const std::string&>()));
 }
 
 bool chaveDaTentativa(const Json& v) {
@@ -430,27 +455,26 @@ const QHash<ComandoJanelaMensagens, Regras>& regras() {
         m[C::atribuir] = {
             {"capacidade", obrigatorio([](const Json& v) { return vazio(v) || capacidade(v); })}};
         m[C::definirModo] = {{"modo", obrigatorio([](const Json& v) {
-                                   return escolha(v, {"padrao", "desligado", "sugerir", "automatico"});
-                               })}};
-        m[C::etiquetar] = {
-            {"etiquetas", obrigatorio([](const Json& v) { return lista(v, 80, [](const Json& e) {
-                                                               return texto(e, 160, false);
-                                                           }); })}};
+                                  return escolha(v, {"padrao", "desligado", "sugerir", "automatico"});
+                              })}};
+        m[C::etiquetar] = {{"etiquetas", obrigatorio([](const Json& v) {
+                                return lista(v, 80, [](const Json& e) { return texto(e, 160, false); });
+                            })}};
         m[C::concluirSite] = {{"motivo", obrigatorio([](const Json& v) {
                                    return escolha(v, {"resolvida", "semResposta", "outro"});
                                })}};
         m[C::enviarModelo] = {
             {"capacidade", obrigatorio(capacidade)},
-            {"variaveis",
-             obrigatorio([](const Json& v) { return lista(v, 128, vTexto(4'096, true)); })}};
+            {"variaveis", obrigatorio([](const Json& v) { return lista(v, 128, vTexto(4'096, true)); })}};
         m[C::obterMidia] = {{"mensagemId", mensagemId},
                             {"inicio", obrigatorio(vInteiro(0, 16'777'216))},
                             {"limite", obrigatorio(vInteiro(1, 65'536))}};
         m[C::enviarTexto] = {{"texto", obrigatorio(vTexto(65'536, true))},
                              {"respondeA", opcional(vIdOuVazio())},
                              {"sugestao", opcional(vTexto(65'536, true))}};
-        m[C::enviarNota] = {{"texto", obrigatorio(vTexto(65'536, true))},
-                            {"mencoes", opcional([](const Json& v) { return lista(v, 128, identificador); })}};
+        m[C::enviarNota] = {
+            {"texto", obrigatorio(vTexto(65'536, true))},
+            {"mencoes", opcional([](const Json& v) { return lista(v, 128, identificador); })}};
         m[C::anexoIniciar] = {{"nome", obrigatorio(nomeDeArquivo)},
                               {"mime", obrigatorio(tipoMime)},
                               {"total", obrigatorio(vInteiro(1, 16'777'216))},
@@ -552,7 +576,8 @@ std::optional<ConfiguracaoJanelaMensagens> analisarArgumentosJanelaMensagens(con
         if (a.contains(u"--lumora-mensagens"_qs, Qt::CaseInsensitive)) pedida = true;
     if (!pedida) return std::nullopt;
 
-    static const QRegularExpression forma(QStringLiteral("^--lumora-mensagens-(window|port|token)=([^\\s=]+)$"));
+    static const QRegularExpression forma(
+        QStringLiteral("^--lumora-mensagens-(window|port|token)=([^\\s=]+)$"));
     static const QRegularExpression porta(QStringLiteral("^[1-9][0-9]{0,4}$"));
     QHash<QString, QString> valores;
     for (const QString& a : argumentos) {
@@ -578,7 +603,8 @@ QByteArray bytesCanonicos(const Json& valor) {
 }
 
 Json decodificarQuadroJanelaMensagens(QByteArrayView bytes, qint64 limite) {
-    if (bytes.size() < 1 || bytes.size() > limite) throw ErroProtocoloJanelaMensagens(CodigoJanelaMensagens::tamanho);
+    if (bytes.size() < 1 || bytes.size() > limite)
+        throw ErroProtocoloJanelaMensagens(CodigoJanelaMensagens::tamanho);
     if (!bytes.isValidUtf8()) throw protocolo();
 
     // One pass that bounds the nesting and finds a key written twice in one object, before the
@@ -648,7 +674,8 @@ void validarArgumentosJanelaMensagens(ComandoJanelaMensagens comando, const Json
     const auto it = regras().constFind(comando);
     const Regras& r = it == regras().constEnd() ? semCampos : *it;
     for (auto e = argumentos.begin(); e != argumentos.end(); ++e)
-        if (std::none_of(r.begin(), r.end(), [&](const auto& c) { return e.key() == c.first; })) throw protocolo();
+        if (std::none_of(r.begin(), r.end(), [&](const auto& c) { return e.key() == c.first; }))
+            throw protocolo();
     for (const auto& [chave, campo] : r) {
         const auto e = argumentos.find(chave);
         if (e == argumentos.end()) {
@@ -664,19 +691,33 @@ std::chrono::milliseconds limiteEsperaComandoJanelaMensagens(ComandoJanelaMensag
     int segundos = 25;
     switch (comando) {
     case C::resumir:
-    case C::encaminhar: segundos = 150; break;
-    case C::sugerir: segundos = 120; break;
-    case C::enviarAnexo: segundos = 90; break;
-    case C::atendimentoAbrir: segundos = 75; break;
+    case C::encaminhar:
+        segundos = 150;
+        break;
+    case C::sugerir:
+        segundos = 120;
+        break;
+    case C::enviarAnexo:
+        segundos = 90;
+        break;
+    case C::atendimentoAbrir:
+        segundos = 75;
+        break;
     case C::obterMidia:
-    case C::arquivoParaSistema: segundos = 60; break;
+    case C::arquivoParaSistema:
+        segundos = 60;
+        break;
     case C::enviarNota:
     case C::atendimentoCarregar:
     case C::atendimentoPrioridade:
     case C::atendimentoEquipe:
     case C::atendimentoEtiquetas:
-    case C::atendimentoEstado: segundos = 50; break;
-    case C::verificarEnvio: segundos = 20; break;
+    case C::atendimentoEstado:
+        segundos = 50;
+        break;
+    case C::verificarEnvio:
+        segundos = 20;
+        break;
     case C::ler:
     case C::abrir:
     case C::fechar:
@@ -688,8 +729,11 @@ std::chrono::milliseconds limiteEsperaComandoJanelaMensagens(ComandoJanelaMensag
     case C::pararDigitacao:
     case C::anexoIniciar:
     case C::anexoParte:
-    case C::anexoCancelar: segundos = 5; break;
-    default: break;
+    case C::anexoCancelar:
+        segundos = 5;
+        break;
+    default:
+        break;
     }
     return std::chrono::seconds(segundos + 2);
 }
@@ -720,7 +764,8 @@ std::optional<qint64> comoInteiro(const Json& v) {
 
 } // namespace
 
-PedidoJanelaMensagens::PedidoJanelaMensagens(const Json& argumentos, ComandoJanelaMensagens comando, qint64 seq)
+PedidoJanelaMensagens::PedidoJanelaMensagens(const Json& argumentos, ComandoJanelaMensagens comando,
+                                             qint64 seq)
     : _seq(seq), _comando(comando) {
     namespace p = janela_mensagens_protocolo;
     if (!argumentos.is_object()) throw protocolo();
@@ -739,7 +784,8 @@ PedidoJanelaMensagens PedidoJanelaMensagens::deJson(const Json& quadro) {
     const auto seq = quadro.find("seq");
     const auto comando = quadro.find("comando");
     const auto argumentos = quadro.find("argumentos");
-    if (versao == quadro.end() || seq == quadro.end() || comando == quadro.end() || argumentos == quadro.end())
+    if (versao == quadro.end() || seq == quadro.end() || comando == quadro.end() ||
+        argumentos == quadro.end())
         throw protocolo();
     if (!inteiroJson(*versao) || comoInteiro(*versao) != 1 || !inteiroJson(*seq) || !comando->is_string() ||
         !argumentos->is_object())

@@ -85,11 +85,15 @@ QCoro::Task<QByteArray> _lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tem
     for (const auto& l : ligacoes)
         QObject::disconnect(l);
     switch (estado->fim) {
-    case Fim::completo: co_return estado->bytes.tomar();
-    case Fim::tamanho: throw ErroProtocoloJanelaMensagens(CodigoJanelaMensagens::tamanho);
-    case Fim::prazo: throw ErroDePrazo(QStringLiteral("janela_mensagens_prazo"));
+    case Fim::completo:
+        co_return estado->bytes.tomar();
+    case Fim::tamanho:
+        throw ErroProtocoloJanelaMensagens(CodigoJanelaMensagens::tamanho);
+    case Fim::prazo:
+        throw ErroDePrazo(QStringLiteral("janela_mensagens_prazo"));
     case Fim::erro:
-    case Fim::nenhum: break;
+    case Fim::nenhum:
+        break;
     }
     throw ErroProtocoloJanelaMensagens(CodigoJanelaMensagens::protocolo);
 }

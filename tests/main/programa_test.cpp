@@ -64,10 +64,12 @@ TEST_F(ProgramaTest, MalformedMessagesSwitchesExit64WithoutAWord) {
     EXPECT_EQ(e.codigo, 64);
     // A token in capital hex digits is as malformed as a bad port, and ends the child the same
     // way before any window.
-    EXPECT_EQ(rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs,
-                            u"--lumora-mensagens-token=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"_qs})
-                  .codigo,
-              64);
+    EXPECT_EQ(
+        rodarAteOFim(
+            {u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs,
+             u"--lumora-mensagens-token=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"_qs})
+            .codigo,
+        64);
 }
 
 TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
@@ -75,9 +77,9 @@ TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
         apoio::ServidorSimulado s;
         return s.porta();
     }();
-    const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs,
-                                     u"--lumora-mensagens-port="_qs + QString::number(livre),
-                                     u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs});
+    const Execucao e = rodarAteOFim(
+        {u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port="_qs + QString::number(livre),
+         u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs});
     EXPECT_EQ(e.codigo, 70);
     EXPECT_TRUE(e.erro.contains("Não foi possível abrir a janela de Mensagens.")) << e.erro.toStdString();
 }
@@ -90,14 +92,16 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
                                              QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
     });
     // The switches in another order than the opener writes them.
-    p.setArguments({u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs,
-                    u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
-                    u"--lumora-mensagens-window=1"_qs});
+    p.setArguments(
+        {u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs,
+         u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
+         u"--lumora-mensagens-window=1"_qs});
     p.start();
     // Connected, then pulsing every 2 s.
     ASSERT_TRUE(apoio::girarAte([&] { return principal.pedidosEm(u"/pulso"_qs).size() >= 2; }, 60'000));
     EXPECT_EQ(p.state(), QProcess::Running);
-    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"),
+              "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     valida = false; // the main process drops the window: it closes itself
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -107,7 +111,8 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
 TEST_F(ProgramaTest, AMessagesWindowTakesItsTokenOffItsStandardInputNotItsCommandLine) {
     apoio::ServidorSimulado principal;
     principal.roteirizar("GET", u"/pulso"_qs, [&](const apoio::PedidoGravado&) {
-        return apoio::Roteiro::json(200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1}})");
+        return apoio::Roteiro::json(
+            200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1}})");
     });
     const ConfiguracaoJanelaMensagens c = ConfiguracaoJanelaMensagens::nova(principal.porta());
     QMap<QString, QString> herdado;

@@ -48,13 +48,15 @@ protected:
         MensagensBase::TearDown();
     }
     ControleConversaLocal& controle(const QString& caixa, const QString& conversa = u"c 1/2"_s) {
-        controles.push_back(std::make_unique<ControleConversaLocal>([this] { ++notificacoesAbertas; }, caixa, conversa));
+        controles.push_back(
+            std::make_unique<ControleConversaLocal>([this] { ++notificacoesAbertas; }, caixa, conversa));
         return *controles.back();
     }
     // The website chat's action route answers with this conversation state.
     void responderSite(const QString& caixaSemPrefixo, const QString& conversa, Json estado) {
         servidor.servidor.roteirizar(
-            "POST", apoio::MensagensSimuladas::prefixo() + u"/site/"_s + caixaSemPrefixo + u"/conversa/"_s + conversa,
+            "POST",
+            apoio::MensagensSimuladas::prefixo() + u"/site/"_s + caixaSemPrefixo + u"/conversa/"_s + conversa,
             apoio::Roteiro::json(200, json::bytes(Json{{"ok", true}, {"conversa", std::move(estado)}})));
     }
     void responderPessoas(Json pessoas) {
@@ -69,9 +71,10 @@ protected:
 } // namespace
 
 TEST_F(ControleLocal, OnlyTheSystemsOwnWebsiteChatTakesTheSiteActions) {
-    carregarCom(Json::array({contaSite(siteProprio), contaSite(u"site:w0123456789ABCDEF"_s),
-                             Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}},
-                             contaWhats()}));
+    carregarCom(Json::array(
+        {contaSite(siteProprio), contaSite(u"site:w0123456789ABCDEF"_s),
+         Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}},
+         contaWhats()}));
     ControleConversaLocal& proprio = controle(siteProprio);
     EXPECT_TRUE(proprio._legacySite());
     EXPECT_EQ(proprio._rotaSite(), u"/site/w0123456789abcdef/conversa/c%201%2F2"_s);
@@ -106,11 +109,13 @@ TEST_F(ControleLocal, OnlyTheSystemsOwnWebsiteChatTakesTheSiteActions) {
 TEST_F(ControleLocal, ASiteAnswerAboutAnotherConversationFailsTheAction) {
     carregarCom(Json::array({contaSite(siteProprio)}));
     ControleConversaLocal& c = controle(siteProprio);
-    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s, Json{{"conta", json::js(siteProprio)}, {"conversa", "outra"}});
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", json::js(siteProprio)}, {"conversa", "outra"}});
     EXPECT_EQ(falhaDoControle(c.reabrirSite()), u"Não foi possível salvar");
     // The server did take it: the refusal is about what came back.
     EXPECT_EQ(servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s).size(), 1);
-    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s, Json{{"conta", "site:w0000000000000000"}, {"conversa", "c 1/2"}});
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", "site:w0000000000000000"}, {"conversa", "c 1/2"}});
     EXPECT_EQ(falhaDoControle(c.reabrirSite()), u"Não foi possível salvar");
 }
 
@@ -132,7 +137,8 @@ TEST_F(ControleLocal, PeopleAreOfferedAsOneTimeCapabilities) {
     EXPECT_EQ(lista[1].nome, u"Sete");
     EXPECT_FALSE(lista[1].souEu);
     EXPECT_EQ(lista[2].nome, u"semnome");
-    static const QRegularExpression uuid(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+    static const QRegularExpression uuid(
+        u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
     for (const PessoaDaConversa& p : lista) {
         EXPECT_TRUE(uuid.match(p.capacidade).hasMatch()) << p.capacidade.toStdString();
         EXPECT_NE(p.nome, u"Só vê");
@@ -140,8 +146,9 @@ TEST_F(ControleLocal, PeopleAreOfferedAsOneTimeCapabilities) {
     EXPECT_EQ(servidor.pedidos("GET", u"/conta/whatsapp:1/pessoas"_s)[0].alvo,
               "/v1/zu/mensagens/conta/whatsapp%3A1/pessoas");
 
-    servidor.servidor.roteirizar("POST", apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/conversa/5511/atribuir"_s,
-                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/conversa/5511/atribuir"_s,
+        apoio::Roteiro::json(200, "{\"ok\":true}"));
     aguardar(c.atribuir(lista[1].capacidade));
     const auto atribuicoes = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/atribuir"_s);
     ASSERT_EQ(atribuicoes.size(), 1);
@@ -160,14 +167,16 @@ TEST_F(ControleLocal, PeopleAreOfferedAsOneTimeCapabilities) {
 }
 
 TEST_F(ControleLocal, TheRoleDecidesWhoWritesAndWhoHandsAllToTheAi) {
-    carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"responder"_s), contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
+    carregarCom(
+        Json::array({contaWhats(u"whatsapp:1"_s, u"responder"_s), contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
     ControleConversaLocal& responde = controle(u"whatsapp:1"_s, u"5511"_s);
     EXPECT_EQ(falhaDoControle(responde.definirModo(ModoIaConversa::automatico)), u"Não foi possível salvar");
     EXPECT_TRUE(servidor.pedidos("PUT", u"/atendente/conta/whatsapp:1/conversa/5511/modo"_s).isEmpty());
     servidor.avisoDoModo = u"Sugerir"_s;
     EXPECT_EQ(aguardar(responde.definirModo(ModoIaConversa::sugerir)), std::optional<QString>(u"Sugerir"_s));
-    EXPECT_EQ(json::ler(servidor.pedidos("PUT", u"/atendente/conta/whatsapp:1/conversa/5511/modo"_s)[0].corpo),
-              (Json{{"modo", "sugerir"}}));
+    EXPECT_EQ(
+        json::ler(servidor.pedidos("PUT", u"/atendente/conta/whatsapp:1/conversa/5511/modo"_s)[0].corpo),
+        (Json{{"modo", "sugerir"}}));
 
     ControleConversaLocal& ve = controle(u"whatsapp:2"_s, u"5511"_s);
     EXPECT_TRUE(ve.atual());
@@ -242,14 +251,16 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
 namespace {
 
 Json retratoDeAtendimento() {
-    return Json{{"config", Json{{"equipes", Json::array({Json{{"id", "t1"}}})}, {"csat_canais", Json::array({"whatsapp"})},
-                               {"segredo", "fica"}}},
-                {"pode_administrar", true},
-                {"conversas", Json::array({Json{{"id", "5511"}, {"estado", "aberta"}}, Json{{"id", "outra"}}})},
-                {"respostas", Json::array({Json{{"id", "r1"}, {"atalho", "oi"}}})},
-                {"macros", Json::array({Json{{"id", "m1"}}})},
-                {"etiquetas", Json::array({Json{{"id", 3}}, Json{{"id", "vip"}}})},
-                {"artigos", Json::array({1, 2})}};
+    return Json{
+        {"config", Json{{"equipes", Json::array({Json{{"id", "t1"}}})},
+                        {"csat_canais", Json::array({"whatsapp"})},
+                        {"segredo", "fica"}}},
+        {"pode_administrar", true},
+        {"conversas", Json::array({Json{{"id", "5511"}, {"estado", "aberta"}}, Json{{"id", "outra"}}})},
+        {"respostas", Json::array({Json{{"id", "r1"}, {"atalho", "oi"}}})},
+        {"macros", Json::array({Json{{"id", "m1"}}})},
+        {"etiquetas", Json::array({Json{{"id", 3}}, Json{{"id", "vip"}}})},
+        {"artigos", Json::array({1, 2})}};
 }
 
 class AtendimentoLocal : public ControleLocal {
@@ -258,7 +269,8 @@ protected:
         return apoio::MensagensSimuladas::prefixo() + u"/atendimento/conta/whatsapp:1"_s + resto;
     }
     AtendimentoConversaLocal& porta(ControleConversaLocal& c) {
-        servidor.servidor.roteirizar("GET", rota(), apoio::Roteiro::json(200, json::bytes(retratoDeAtendimento())));
+        servidor.servidor.roteirizar("GET", rota(),
+                                     apoio::Roteiro::json(200, json::bytes(retratoDeAtendimento())));
         responderPessoas(Json::array({Json{{"id", 9}, {"name", "Nove"}}, Json{{"id", ""}}, Json("x")}));
         auto* p = qobject_cast<AtendimentoConversaLocal*>(c.atendimento());
         EXPECT_TRUE(p);
@@ -283,13 +295,17 @@ TEST_F(AtendimentoLocal, TheSnapshotIsNarrowedToTheConversationAndOnlyOfferedCho
     EXPECT_EQ(p.pessoas()[0].id, u"9");
     EXPECT_EQ(p.pessoas()[0].nome, u"Nove");
 
-    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/resposta"_s), apoio::Roteiro::json(200, "{\"ok\":true}"));
-    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/macro"_s), apoio::Roteiro::json(200, "{\"ok\":true}"));
+    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/resposta"_s),
+                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
+    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/macro"_s),
+                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
     const QString chave = u"0123456789abcdef01234567"_s;
     aguardar(p.enviarResposta(u"r1"_s, chave));
     aguardar(p.aplicarMacro(u"m1"_s, chave));
-    EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/resposta"_s)[0].corpo),
-              (Json{{"id", "r1"}, {"chave", json::js(chave)}}));
+    EXPECT_EQ(
+        json::ler(
+            servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/resposta"_s)[0].corpo),
+        (Json{{"id", "r1"}, {"chave", json::js(chave)}}));
     EXPECT_EQ(servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/macro"_s).size(), 1);
     const auto antes = servidor.servidor.pedidos().size();
     for (const auto& [id, k] : {std::pair{u"r1"_s, chave.left(23)}, std::pair{u"r1"_s, chave.toUpper()},
@@ -301,7 +317,8 @@ TEST_F(AtendimentoLocal, TheSnapshotIsNarrowedToTheConversationAndOnlyOfferedCho
     EXPECT_EQ(falhaDoControle(p.registrarConsentimento(true, u" "_s, u"loja"_s)), u"consentimento_invalido");
     EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
 
-    servidor.servidor.roteirizar("PATCH", rota(u"/conversa/5511"_s), apoio::Roteiro::json(200, "{\"ok\":true}"));
+    servidor.servidor.roteirizar("PATCH", rota(u"/conversa/5511"_s),
+                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
     aguardar(p.etiquetas({u"3"_s, u"vip"_s}));
     EXPECT_EQ(json::ler(servidor.pedidos("PATCH", u"/atendimento/conta/whatsapp:1/conversa/5511"_s)[0].corpo),
               (Json{{"etiquetas", {"3", "vip"}}}));
@@ -317,7 +334,8 @@ TEST_F(AtendimentoLocal, ThePortClosesWithTheRoleTheAccountAndTheController) {
     EXPECT_TRUE(p.atual());
     const auto antes = servidor.servidor.pedidos().size();
     // Seeing is not answering.
-    EXPECT_EQ(falhaDoControle(p.enviarResposta(u"r1"_s, u"0123456789abcdef01234567"_s)), u"atendimento_encerrado");
+    EXPECT_EQ(falhaDoControle(p.enviarResposta(u"r1"_s, u"0123456789abcdef01234567"_s)),
+              u"atendimento_encerrado");
     EXPECT_EQ(falhaDoControle(p.abrir()), u"atendimento_encerrado");
     EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
 

@@ -27,7 +27,8 @@ TEST(ControleConversaRemoto, ConnectsWithTheTokenAndBecomesInvalidWhenTheMainPro
     auto c = apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s)));
     ASSERT_TRUE(c->conectado());
     EXPECT_TRUE(c->valido());
-    EXPECT_EQ(s.pedidos().first().cabecalho("authorization"), "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(s.pedidos().first().cabecalho("authorization"),
+              "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
     QSignalSpy mudou(c.get(), &ControleConversaRemoto::mudou);
     relogio.avancar(2'000);
@@ -55,8 +56,10 @@ TEST(ControleConversaRemoto, FailsWhenTheMainProcessIsGoneOrAnswersWrong) {
     // A forged pulse that says "valida" twice is no pulse, whichever value a lenient reader keeps.
     s.roteirizar("GET", u"/pulso"_qs, pulso(false, ",\"valida\":true"));
     EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
-    s.roteirizar("GET", u"/pulso"_qs,
-                 apoio::Roteiro::json(200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1},"dados":{}})"));
+    s.roteirizar(
+        "GET", u"/pulso"_qs,
+        apoio::Roteiro::json(
+            200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1},"dados":{}})"));
     EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
     apoio::Roteiro texto = pulso(true);
     texto.tipo = "text/plain";

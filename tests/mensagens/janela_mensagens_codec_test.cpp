@@ -58,7 +58,8 @@ TEST(CodecJanelaConversa, AReadCrossesTheProcessesWhole) {
     l.fixada = mensagemCodec(u"m1"_qs);
 
     // Through the canonical text, as it travels.
-    const Json doc = json::ler(janela_mensagens_protocolo::jsonCanonicoJanelaMensagens(CodecJanelaConversa::leitura(l)));
+    const Json doc =
+        json::ler(janela_mensagens_protocolo::jsonCanonicoJanelaMensagens(CodecJanelaConversa::leitura(l)));
     const LeituraConversaMensagens lida = CodecJanelaConversa::lerLeitura(doc, alvoCodec);
     EXPECT_EQ(lida.revisao, 4);
     ASSERT_EQ(lida.mensagens.size(), 2);
@@ -99,7 +100,8 @@ TEST(CodecJanelaConversa, AForeignOrMisshapenDocumentIsRefusedWhole) {
         {Json::array(), "objeto_janela_invalido"},
     };
     for (const auto& [doc, palavra] : mensagens)
-        EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerMensagem(doc, alvoCodec); }), palavra) << doc.dump();
+        EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerMensagem(doc, alvoCodec); }), palavra)
+            << doc.dump();
     EXPECT_EQ(CodecJanelaConversa::lerMensagem(comTroca(m, "ts", apagar), alvoCodec).ts, 0);
 
     const auto pagina = [&](int n, bool repetida = false) {
@@ -109,15 +111,19 @@ TEST(CodecJanelaConversa, AForeignOrMisshapenDocumentIsRefusedWhole) {
         return CodecJanelaConversa::leitura(l);
     };
     EXPECT_EQ(CodecJanelaConversa::lerLeitura(pagina(200), alvoCodec).mensagens.size(), 200);
-    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerLeitura(pagina(201), alvoCodec); }), "pagina_janela_invalida");
+    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerLeitura(pagina(201), alvoCodec); }),
+              "pagina_janela_invalida");
     EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerLeitura(pagina(2, true), alvoCodec); }),
               "pagina_janela_duplicada");
-    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerLeitura(comTroca(pagina(1), "mensagens", apagar), alvoCodec); }),
+    EXPECT_EQ(palavraDe([&] {
+                  CodecJanelaConversa::lerLeitura(comTroca(pagina(1), "mensagens", apagar), alvoCodec);
+              }),
               "pagina_janela_invalida");
     // One foreign message spoils the page.
     Json misturada = pagina(2);
     misturada["mensagens"][1] = outra;
-    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerLeitura(misturada, alvoCodec); }), "alvo_janela_invalido");
+    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerLeitura(misturada, alvoCodec); }),
+              "alvo_janela_invalido");
 
     const Json c = CodecJanelaConversa::conversa(ConversaMsg::nova(alvoCodec.caixaId, alvoCodec.conversaId));
     Json semEstado = c;
@@ -125,7 +131,8 @@ TEST(CodecJanelaConversa, AForeignOrMisshapenDocumentIsRefusedWhole) {
     EXPECT_EQ(CodecJanelaConversa::lerConversa(semEstado, alvoCodec).estado, u"aberta");
     Json numero = c;
     numero["meta"]["etiquetas"] = Json::array({1});
-    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerConversa(numero, alvoCodec); }), "lista_janela_invalida");
+    EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerConversa(numero, alvoCodec); }),
+              "lista_janela_invalida");
     EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerConversa(comTroca(c, "conversaId", "x"), alvoCodec); }),
               "alvo_janela_invalido");
     EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerConversa(comTroca(c, "meta", apagar), alvoCodec); }),
@@ -151,7 +158,8 @@ TEST(CodecJanelaConversa, TheAccountTravelsNormalised) {
     EXPECT_EQ(lida.mapa.size(), 12u);
     for (const Json& ruim : {comTroca(doc, "papel", "chefe"), comTroca(doc, "canal", "line"),
                              comTroca(doc, "id", "whatsapp:9"), comTroca(doc, "papel", apagar)})
-        EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerConta(ruim, alvoCodec); }), "conta_janela_invalida");
+        EXPECT_EQ(palavraDe([&] { CodecJanelaConversa::lerConta(ruim, alvoCodec); }),
+                  "conta_janela_invalida");
 }
 
 TEST(CodecJanelaConversa, OperationalStateAppearanceAndSend) {
@@ -172,7 +180,8 @@ TEST(CodecJanelaConversa, OperationalStateAppearanceAndSend) {
     EXPECT_EQ(vazio.modoEscolhido, u"padrao");
     EXPECT_EQ(vazio.modoEfetivo.modo, u"desligado");
     EXPECT_FALSE(vazio.modoEfetivo.comRegras || vazio.modoEfetivo.precisaDeVoce);
-    EXPECT_EQ(palavraDe([] { CodecJanelaConversa::lerOperacional(Json::object()); }), "objeto_janela_invalido");
+    EXPECT_EQ(palavraDe([] { CodecJanelaConversa::lerOperacional(Json::object()); }),
+              "objeto_janela_invalido");
 
     const AparenciaJanelaConversa a{u"dark"_qs, 1.25, u"ja"_qs, 4242};
     const auto volta = AparenciaJanelaConversa::deJson(a.paraJson());
@@ -180,10 +189,12 @@ TEST(CodecJanelaConversa, OperationalStateAppearanceAndSend) {
     EXPECT_EQ(volta.escalaFonte, 1.25);
     EXPECT_EQ(volta.pidPai, 4242);
     EXPECT_EQ(AparenciaJanelaConversa::deJson(comTroca(a.paraJson(), "escalaFonte", 2)).escalaFonte, 2.0);
-    for (const Json& ruim : {comTroca(a.paraJson(), "escalaFonte", 0.49), comTroca(a.paraJson(), "escalaFonte", 3.01),
-                             comTroca(a.paraJson(), "idioma", "fr"), comTroca(a.paraJson(), "pidPai", 0),
-                             comTroca(a.paraJson(), "tema", "Dark"), comTroca(a.paraJson(), "pidPai", 1.0)})
-        EXPECT_EQ(palavraDe([&] { AparenciaJanelaConversa::deJson(ruim); }), "aparencia_janela_invalida") << ruim.dump();
+    for (const Json& ruim :
+         {comTroca(a.paraJson(), "escalaFonte", 0.49), comTroca(a.paraJson(), "escalaFonte", 3.01),
+          comTroca(a.paraJson(), "idioma", "fr"), comTroca(a.paraJson(), "pidPai", 0),
+          comTroca(a.paraJson(), "tema", "Dark"), comTroca(a.paraJson(), "pidPai", 1.0)})
+        EXPECT_EQ(palavraDe([&] { AparenciaJanelaConversa::deJson(ruim); }), "aparencia_janela_invalida")
+            << ruim.dump();
 
     EnvioDaConversa e;
     e.mensagem = mensagemCodec(u"m9"_qs);
@@ -195,7 +206,8 @@ TEST(CodecJanelaConversa, OperationalStateAppearanceAndSend) {
     EXPECT_FALSE(enviado.intencaoJaGuardada);
     EXPECT_EQ(palavraDe([&] {
                   CodecJanelaConversa::lerEnvio(
-                      CodecJanelaConversa::envio({mensagemCodec(u"m9"_qs, u"whatsapp:9"_qs), false, false}), alvoCodec);
+                      CodecJanelaConversa::envio({mensagemCodec(u"m9"_qs, u"whatsapp:9"_qs), false, false}),
+                      alvoCodec);
               }),
               "alvo_janela_invalido");
 }

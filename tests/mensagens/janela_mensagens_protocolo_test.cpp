@@ -56,7 +56,8 @@ TEST(ArgumentosJanelaMensagens, TheThreeSwitchesInAnyOrder) {
         EXPECT_EQ(c->argumentos(), (QStringList{janela, porta, token}));
     }
     for (const char* n : {"1", "65535"})
-        EXPECT_EQ(p::analisarArgumentosJanelaMensagens({janela, u"--lumora-mensagens-port="_qs + QString::fromLatin1(n), token})
+        EXPECT_EQ(p::analisarArgumentosJanelaMensagens(
+                      {janela, u"--lumora-mensagens-port="_qs + QString::fromLatin1(n), token})
                       ->porta(),
                   QString::fromLatin1(n).toInt());
 }
@@ -143,8 +144,7 @@ TEST(JsonCanonicoJanelaMensagens, RefusesWhatCannotTravel) {
     EXPECT_EQ(codigoDe([&] { p::jsonCanonicoJanelaMensagens(fundo); }), Cod::protocolo);
     EXPECT_FALSE(codigoDe([&] { p::jsonCanonicoJanelaMensagens(fundo[0]); }));
     for (const Json& v : {Json(std::numeric_limits<double>::infinity()), Json(std::nan("")),
-                          Json(std::string("\xff")), Json(std::string("\xed\xa0\x80")),
-                          Json::binary({1, 2})})
+                          Json(std::string("\xff")), Json(std::string("\xed\xa0\x80")), Json::binary({1, 2})})
         EXPECT_EQ(codigoDe([&] { p::jsonCanonicoJanelaMensagens(v); }), Cod::protocolo);
 }
 
@@ -158,11 +158,14 @@ TEST(QuadroJanelaMensagens, DecodesOnlyAWholeWellFormedObject) {
     EXPECT_EQ(decodificar(R"({"x": [{"k": 1, "k" : 2}]})"), Cod::protocolo);
     EXPECT_FALSE(decodificar(R"({"x": ["k", "k"]})"));
     EXPECT_FALSE(decodificar(R"({"x": "a\"b", "y": "a\"b"})"));
-    const auto aninhado = [](int n) { return "{\"a\":" + std::string(n - 1, '[') + std::string(n - 1, ']') + "}"; };
+    const auto aninhado = [](int n) {
+        return "{\"a\":" + std::string(n - 1, '[') + std::string(n - 1, ']') + "}";
+    };
     EXPECT_FALSE(decodificar(aninhado(20)));
     EXPECT_EQ(decodificar(aninhado(21)), Cod::protocolo);
-    for (const std::string s : std::initializer_list<std::string>{"[1]", "\"t\"", "3", "{\"a\":", "{\"a\":\"x}", "}", "{\"a\":1}}",
-                                std::string("{\"a\":\"\xc3\x28\"}"), std::string("{\"a\":\"\xed\xa0\x80\"}")})
+    for (const std::string s : std::initializer_list<std::string>{
+             "[1]", "\"t\"", "3", "{\"a\":", "{\"a\":\"x}", "}", "{\"a\":1}}",
+             std::string("{\"a\":\"\xc3\x28\"}"), std::string("{\"a\":\"\xed\xa0\x80\"}")})
         EXPECT_EQ(decodificar(s), Cod::protocolo) << s;
     EXPECT_EQ(decodificar(""), Cod::tamanho);
     const std::string grande = "{\"a\":\"" + std::string(p::maiorPedido - 8, 'x') + "\"}";
@@ -173,7 +176,8 @@ TEST(QuadroJanelaMensagens, DecodesOnlyAWholeWellFormedObject) {
 }
 
 TEST(QuadroJanelaMensagens, RequestsAreBuiltCheckedAndFrozen) {
-    const PedidoJanelaMensagens pedido(json::ler(std::string_view(R"({"limite": 40, "antes": 0})")), C::ler, 7);
+    const PedidoJanelaMensagens pedido(json::ler(std::string_view(R"({"limite": 40, "antes": 0})")), C::ler,
+                                       7);
     EXPECT_EQ(pedido.conteudoCanonico(), R"(["ler",{"antes":0,"limite":40}])");
     EXPECT_EQ(p::jsonCanonicoJanelaMensagens(pedido.paraJson()),
               R"({"argumentos":{"antes":0,"limite":40},"comando":"ler","seq":7,"versao":1})");
@@ -185,8 +189,9 @@ TEST(QuadroJanelaMensagens, RequestsAreBuiltCheckedAndFrozen) {
     EXPECT_EQ(lido.conteudoCanonico(), pedido.conteudoCanonico());
 
     // 1.0 travels as a real number, so a rule that wants an integer refuses it.
-    EXPECT_EQ(codigoDe([] { PedidoJanelaMensagens(json::ler(std::string_view(R"({"limite": 2.0})")), C::ler, 1); }),
-              Cod::protocolo);
+    EXPECT_EQ(
+        codigoDe([] { PedidoJanelaMensagens(json::ler(std::string_view(R"({"limite": 2.0})")), C::ler, 1); }),
+        Cod::protocolo);
     for (qint64 seq : {qint64(0), qint64(-1), p::maiorSeq + 1})
         EXPECT_EQ(codigoDe([&] { PedidoJanelaMensagens(Json::object(), C::abrir, seq); }), Cod::sequencia);
     EXPECT_FALSE(codigoDe([] { PedidoJanelaMensagens(Json::object(), C::abrir, p::maiorSeq); }));
@@ -197,18 +202,22 @@ TEST(QuadroJanelaMensagens, RequestsAreBuiltCheckedAndFrozen) {
         {R"({"versao": 1, "seq": 1, "comando": "abrir", "argumentos": {}, "x": 1})", Cod::protocolo},
         {R"({"versao": 1, "seq": 1, "comando": "abrir"})", Cod::protocolo},
         {R"({"versao": 1, "seq": 0, "comando": "abrir", "argumentos": {}})", Cod::sequencia},
-        {R"({"versao": 1, "seq": 18446744073709551615, "comando": "abrir", "argumentos": {}})", Cod::sequencia},
+        {R"({"versao": 1, "seq": 18446744073709551615, "comando": "abrir", "argumentos": {}})",
+         Cod::sequencia},
         {R"({"versao": 1, "seq": "1", "comando": "abrir", "argumentos": {}})", Cod::protocolo},
         {R"({"versao": 1, "seq": 1, "comando": "Abrir", "argumentos": {}})", Cod::protocolo},
         {R"({"versao": 1, "seq": 1, "comando": "abrir", "argumentos": []})", Cod::protocolo},
         {R"({"versao": 1, "seq": 1, "comando": "abrir", "argumentos": {"x": 1}})", Cod::protocolo},
     };
     for (const auto& [q, codigo] : quadros)
-        EXPECT_EQ(codigoDe([&] { PedidoJanelaMensagens::deJson(json::ler(std::string_view(q))); }), codigo) << q;
+        EXPECT_EQ(codigoDe([&] { PedidoJanelaMensagens::deJson(json::ler(std::string_view(q))); }), codigo)
+            << q;
 }
 
 TEST(QuadroJanelaMensagens, ResponsesCarryDataOnlyWhenOk) {
-    const auto ler = [](const char* q) { return RespostaJanelaMensagens::deJson(json::ler(std::string_view(q))); };
+    const auto ler = [](const char* q) {
+        return RespostaJanelaMensagens::deJson(json::ler(std::string_view(q)));
+    };
     const auto semDados = ler(R"({"versao": 1, "seq": 3, "estado": "ok"})");
     EXPECT_EQ(semDados.estado(), EstadoRespostaJanelaMensagens::ok);
     EXPECT_EQ(semDados.dados(), nullptr);
@@ -217,7 +226,8 @@ TEST(QuadroJanelaMensagens, ResponsesCarryDataOnlyWhenOk) {
     EXPECT_EQ(p::jsonCanonicoJanelaMensagens(recusa.paraJson()),
               R"({"codigo":"filaCheia","estado":"rejeitada","seq":0,"versao":1})");
     const RespostaJanelaMensagens ok(5, EstadoRespostaJanelaMensagens::ok, std::nullopt, Json::object());
-    EXPECT_EQ(p::jsonCanonicoJanelaMensagens(ok.paraJson()), R"({"dados":{},"estado":"ok","seq":5,"versao":1})");
+    EXPECT_EQ(p::jsonCanonicoJanelaMensagens(ok.paraJson()),
+              R"({"dados":{},"estado":"ok","seq":5,"versao":1})");
     EXPECT_EQ(p::jsonCanonicoJanelaMensagens(
                   RespostaJanelaMensagens(5, EstadoRespostaJanelaMensagens::ok).paraJson()),
               R"({"dados":null,"estado":"ok","seq":5,"versao":1})");
@@ -233,8 +243,9 @@ TEST(QuadroJanelaMensagens, ResponsesCarryDataOnlyWhenOk) {
              R"({"seq": 3, "estado": "ok"})",
          })
         EXPECT_EQ(codigoDe([&] { ler(q); }), Cod::protocolo) << q;
-    EXPECT_THROW(RespostaJanelaMensagens(1, EstadoRespostaJanelaMensagens::incerta, Cod::prazo, Json::object()),
-                 ErroProtocoloJanelaMensagens);
+    EXPECT_THROW(
+        RespostaJanelaMensagens(1, EstadoRespostaJanelaMensagens::incerta, Cod::prazo, Json::object()),
+        ErroProtocoloJanelaMensagens);
 }
 
 TEST(QuadroJanelaMensagens, NamesAndErrorTexts) {
@@ -251,12 +262,13 @@ TEST(QuadroJanelaMensagens, NamesAndErrorTexts) {
 TEST(CatalogoJanelaMensagens, EachCommandAcceptsOnlyItsArguments) {
     const std::string maximo = base64De(65'536);
     const std::string demais = base64De(65'537);
-    const std::string semPreenchimento = QByteArray("xy").toBase64(QByteArray::OmitTrailingEquals).toStdString();
+    const std::string semPreenchimento =
+        QByteArray("xy").toBase64(QByteArray::OmitTrailingEquals).toStdString();
     const std::string urlSegura =
         QByteArray("\xfb\xff\xfe", 3).toBase64(QByteArray::Base64UrlEncoding).toStdString();
     const auto parte = [](const std::string& b64, int indice = 0) {
-        return R"({"uploadcap": "up_1", "indice": )" + std::to_string(indice) + R"(, "bytesBase64": ")" + b64 +
-               "\"}";
+        return R"({"uploadcap": "up_1", "indice": )" + std::to_string(indice) + R"(, "bytesBase64": ")" +
+               b64 + "\"}";
     };
     const std::string id512 = "\"" + std::string(512, 'i') + "\"";
     const std::string id513 = "\"" + std::string(513, 'i') + "\"";
@@ -313,10 +325,10 @@ TEST(CatalogoJanelaMensagens, EachCommandAcceptsOnlyItsArguments) {
         {C::verificarEnvio, R"({"mensagemId": )" + id513 + "}", false},
         {C::verificarEnvio, R"({"mensagemId": "a\tb"})", false},
         {C::verificarEnvio, R"({"mensagemId": "a\u007fb"})", false},
-        {C::atendimentoEnviarResposta, R"({"idOferecido": "r1", "chaveDaTentativa": "0123456789abcdef01234567"})",
-         true},
-        {C::atendimentoEnviarResposta, R"({"idOferecido": "r1", "chaveDaTentativa": "0123456789ABCDEF01234567"})",
-         false},
+        {C::atendimentoEnviarResposta,
+         R"({"idOferecido": "r1", "chaveDaTentativa": "0123456789abcdef01234567"})", true},
+        {C::atendimentoEnviarResposta,
+         R"({"idOferecido": "r1", "chaveDaTentativa": "0123456789ABCDEF01234567"})", false},
         {C::atribuir, R"({"capacidade": ""})", true},
         {C::encaminhar, R"({"mensagemId": "m", "capacidade": ""})", false},
         {C::encaminhar, R"({"mensagemId": "m", "capacidade": "a.b"})", false},

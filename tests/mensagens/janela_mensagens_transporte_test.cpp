@@ -61,7 +61,8 @@ TEST(TransporteJanelaMensagens, StopsAtThePieceThatPassesTheCeiling) {
     QBuffer cheio;
     cheio.setData(QByteArray(11, 'x'));
     cheio.open(QIODevice::ReadOnly);
-    EXPECT_EQ(falhaDe([&] { apoio::aguardar(t::_lerLimitado(&cheio, 10, 5'000)); }), "janela_mensagens_tamanho");
+    EXPECT_EQ(falhaDe([&] { apoio::aguardar(t::_lerLimitado(&cheio, 10, 5'000)); }),
+              "janela_mensagens_tamanho");
     QBuffer justo;
     justo.setData(QByteArray(10, 'x'));
     justo.open(QIODevice::ReadOnly);
@@ -94,7 +95,8 @@ TEST(TransporteJanelaMensagens, AStreamThatFailsIsAProtocolError) {
     QNetworkAccessManager rede;
     rede.setProxy(QNetworkProxy::NoProxy);
     QNetworkReply* r = rede.get(QNetworkRequest(QUrl(u"http://127.0.0.1:%1/pulso"_qs.arg(livre))));
-    EXPECT_EQ(falhaDe([&] { apoio::aguardar(t::_lerLimitado(r, 100, 5'000)); }), "janela_mensagens_protocolo");
+    EXPECT_EQ(falhaDe([&] { apoio::aguardar(t::_lerLimitado(r, 100, 5'000)); }),
+              "janela_mensagens_protocolo");
     delete r;
     // A stream destroyed while it is read never passes for a whole body.
     ParDeSockets par;
