@@ -13,26 +13,26 @@
 
 namespace {
 constexpr qint64 prazoDaTrocaMs = 5'000;
-constexpr qint64 maiorResposta = 1'048'576;
+constexpr qint64 maiorResposta = janela_mensagens_protocolo::maiorResposta;
 
-// {"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":<integer>}}
+// {"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":<integer>}}, read as any
+// response frame is: strictly, so a frame with a key twice or nested too deep is no pulse.
 bool pulsoAceito(const QByteArray& corpo) {
-    const auto r = json::tentarLer(corpo);
-    if (!r || !r->is_object()) return false;
-    for (auto it = r->begin(); it != r->end(); ++it)
-        if (it.key() != "versao" && it.key() != "seq" && it.key() != "estado" && it.key() != "codigo" &&
-            it.key() != "dados")
+    try {
+        const RespostaJanelaMensagens r =
+            RespostaJanelaMensagens::deJson(janela_mensagens_protocolo::decodificarQuadroJanelaMensagens(
+                corpo, janela_mensagens_protocolo::maiorResposta));
+        const Json* dados = r.dados();
+        if (r.seq() != 0 || r.estado() != EstadoRespostaJanelaMensagens::ok || !dados ||
+            !dados->is_object() || dados->size() != 2)
             return false;
-    const Json* versao = json::campo(*r, "versao");
-    const Json* seq = json::campo(*r, "seq");
-    const Json* estado = json::campo(*r, "estado");
-    const Json* dados = json::campo(*r, "dados");
-    if (!versao || *versao != 1 || !seq || *seq != 0 || !estado || *estado != "ok" || !dados ||
-        !dados->is_object() || dados->size() != 2)
+        const Json* valida = json::campo(*dados, "valida");
+        const Json* revisao = json::campo(*dados, "revisao");
+        return valida && valida->is_boolean() && valida->get<bool>() && revisao &&
+               revisao->is_number_integer();
+    } catch (const ErroProtocoloJanelaMensagens&) {
         return false;
-    const Json* valida = json::campo(*dados, "valida");
-    const Json* revisao = json::campo(*dados, "revisao");
-    return valida && valida->is_boolean() && valida->get<bool>() && revisao && revisao->is_number_integer();
+    }
 }
 } // namespace
 
@@ -65,8 +65,8 @@ ControleConversaRemoto::conectar(ConfiguracaoJanelaMensagens configuracao) {
 }
 
 QCoro::Task<bool> ControleConversaRemoto::_pulso() {
-    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/pulso").arg(_configuracao.porta)));
-    pedido.setRawHeader("authorization", "Bearer " + _configuracao.token.toUtf8());
+    QNetworkRequest pedido(QUrl(QStringLiteral("http://127.0.0.1:%1/pulso").arg(_configuracao.porta())));
+    pedido.setRawHeader("authorization", "Bearer " + _configuracao.token().toUtf8());
     pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> resposta = _rede->get(pedido);
     auto troca = [](QPointer<QNetworkReply> r) -> QCoro::Task<QByteArray> {

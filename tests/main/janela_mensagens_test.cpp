@@ -22,7 +22,8 @@ TEST(JanelaMensagens, ShowsTheConversationViewAndClosesWhenTheMainProcessDropsIt
     });
     QList<int> saidas;
     QPointer<QWidget> janela = apoio::aguardar(janela_mensagens::_iniciarJanelaMensagens(
-        {principal.porta(), u"f00d"_qs}, [&](int c) { saidas << c; }));
+        {principal.porta(), u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs},
+        [&](int c) { saidas << c; }));
     ASSERT_TRUE(janela);
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
     EXPECT_TRUE(janela->isVisible());
@@ -49,8 +50,8 @@ TEST(JanelaMensagens, WithoutTheMainProcessItEndsWith70) {
         return s.porta();
     }();
     QList<int> saidas;
-    EXPECT_EQ(apoio::aguardar(
-                  janela_mensagens::_iniciarJanelaMensagens({livre, u"t"_qs}, [&](int c) { saidas << c; })),
+    EXPECT_EQ(apoio::aguardar(janela_mensagens::_iniciarJanelaMensagens({livre, QString(64, u'a')},
+                                                                        [&](int c) { saidas << c; })),
               nullptr);
     EXPECT_EQ(saidas, QList<int>{70});
     janela_secundaria::_desmarcarParaTeste();

@@ -7,7 +7,8 @@
 namespace {
 const QString janela = u"--lumora-mensagens-window=1"_qs;
 const QString porta = u"--lumora-mensagens-port=4711"_qs;
-const QString token = u"--lumora-mensagens-token=abc"_qs;
+const QString token =
+    u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs;
 const QStringList flutuante = {u"--lumora-floating-chat=conversa%201"_qs,
                                u"--lumora-parent-heartbeat=/run/a%2Bb.alive"_qs, u"--lumora-db-port=7000"_qs,
                                u"--lumora-db-token=  segredo  "_qs};

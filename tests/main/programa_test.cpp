@@ -3,6 +3,8 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
+#include "mensagens/janela_mensagens_protocolo.h"
+#include "plataforma/argumentos_herdados.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +62,14 @@ TEST_F(ProgramaTest, MalformedMessagesSwitchesExit64WithoutAWord) {
     const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=0"_qs,
                                      u"--lumora-mensagens-token=abc"_qs});
     EXPECT_EQ(e.codigo, 64);
+    // A token in capital hex digits is as malformed as a bad port, and ends the child the same
+    // way before any window.
+    EXPECT_EQ(
+        rodarAteOFim(
+            {u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs,
+             u"--lumora-mensagens-token=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"_qs})
+            .codigo,
+        64);
 }
 
 TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
@@ -67,9 +77,9 @@ TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
         apoio::ServidorSimulado s;
         return s.porta();
     }();
-    const Execucao e = rodarAteOFim({u"--lumora-mensagens-window=1"_qs,
-                                     u"--lumora-mensagens-port="_qs + QString::number(livre),
-                                     u"--lumora-mensagens-token=abc"_qs});
+    const Execucao e = rodarAteOFim(
+        {u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port="_qs + QString::number(livre),
+         u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs});
     EXPECT_EQ(e.codigo, 70);
     EXPECT_TRUE(e.erro.contains("Não foi possível abrir a janela de Mensagens.")) << e.erro.toStdString();
 }
@@ -82,18 +92,47 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
                                              QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
     });
     // The switches in another order than the opener writes them.
-    p.setArguments({u"--lumora-mensagens-token=f00d"_qs,
-                    u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
-                    u"--lumora-mensagens-window=1"_qs});
+    p.setArguments(
+        {u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs,
+         u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
+         u"--lumora-mensagens-window=1"_qs});
     p.start();
     // Connected, then pulsing every 2 s.
     ASSERT_TRUE(apoio::girarAte([&] { return principal.pedidosEm(u"/pulso"_qs).size() >= 2; }, 60'000));
     EXPECT_EQ(p.state(), QProcess::Running);
-    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer f00d");
+    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"),
+              "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
     valida = false; // the main process drops the window: it closes itself
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST_F(ProgramaTest, AMessagesWindowTakesItsTokenOffItsStandardInputNotItsCommandLine) {
+    apoio::ServidorSimulado principal;
+    principal.roteirizar("GET", u"/pulso"_qs, [&](const apoio::PedidoGravado&) {
+        return apoio::Roteiro::json(
+            200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1}})");
+    });
+    const ConfiguracaoJanelaMensagens c = ConfiguracaoJanelaMensagens::nova(principal.porta());
+    QMap<QString, QString> herdado;
+    argumentos_herdados::marcar(herdado);
+    QProcessEnvironment amb = p.processEnvironment();
+    for (auto it = herdado.cbegin(); it != herdado.cend(); ++it)
+        amb.insert(it.key(), it.value());
+    p.setProcessEnvironment(amb);
+    p.setArguments(c.argumentosPublicos());
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(10'000));
+    p.write(argumentos_herdados::carga({c.argumentoSecreto()}));
+    p.closeWriteChannel();
+    ASSERT_TRUE(apoio::girarAte([&] { return !principal.pedidosEm(u"/pulso"_qs).isEmpty(); }, 60'000));
+    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer " + c.token().toLatin1());
+    // What every local user can read of the child holds no token.
+    QFile linha(u"/proc/%1/cmdline"_qs.arg(p.processId()));
+    ASSERT_TRUE(linha.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(linha.readAll().contains(c.token().toLatin1()));
+    EXPECT_EQ(p.state(), QProcess::Running);
 }
 
 TEST_F(ProgramaTest, AMascotWithAnUnreadableStateExits1WithItsReport) {

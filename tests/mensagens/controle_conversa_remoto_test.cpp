@@ -15,7 +15,7 @@ apoio::Roteiro pulso(bool valida, const QByteArray& extra = {}) {
                  QByteArray(valida ? "true" : "false") + extra + "}}");
 }
 ConfiguracaoJanelaMensagens configuracao(const apoio::ServidorSimulado& s) {
-    return {s.porta(), u"f00d"_qs};
+    return {s.porta(), u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs};
 }
 } // namespace
 
@@ -27,7 +27,8 @@ TEST(ControleConversaRemoto, ConnectsWithTheTokenAndBecomesInvalidWhenTheMainPro
     auto c = apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s)));
     ASSERT_TRUE(c->conectado());
     EXPECT_TRUE(c->valido());
-    EXPECT_EQ(s.pedidos().first().cabecalho("authorization"), "Bearer f00d");
+    EXPECT_EQ(s.pedidos().first().cabecalho("authorization"),
+              "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
     QSignalSpy mudou(c.get(), &ControleConversaRemoto::mudou);
     relogio.avancar(2'000);
@@ -49,8 +50,16 @@ TEST(ControleConversaRemoto, FailsWhenTheMainProcessIsGoneOrAnswersWrong) {
         apoio::ServidorSimulado outro;
         return outro.porta();
     }();
-    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar({semNinguem, u"t"_qs})));
+    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar({semNinguem, QString(64, u'f')})));
     s.roteirizar("GET", u"/pulso"_qs, pulso(true, ",\"extra\":1"));
+    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
+    // A forged pulse that says "valida" twice is no pulse, whichever value a lenient reader keeps.
+    s.roteirizar("GET", u"/pulso"_qs, pulso(false, ",\"valida\":true"));
+    EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
+    s.roteirizar(
+        "GET", u"/pulso"_qs,
+        apoio::Roteiro::json(
+            200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1},"dados":{}})"));
     EXPECT_ANY_THROW(apoio::aguardar(ControleConversaRemoto::conectar(configuracao(s))));
     apoio::Roteiro texto = pulso(true);
     texto.tipo = "text/plain";

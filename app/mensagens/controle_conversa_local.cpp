@@ -1,0 +1,457 @@
+#include "mensagens/controle_conversa_local.h"
+
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/texto/idioma.h"
+#include "mensagens/atendente_estado.h"
+#include "mensagens/atendimento_conversa_local.h"
+#include "mensagens/mensageiros.h"
+#include "mensagens/mensagens_estado.h"
+#include "mensagens/registros_mensagens.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace controle_conversa {
+
+QString nome(ModoIaConversa modo) {
+    switch (modo) {
+    case ModoIaConversa::padrao:
+        return u"padrao"_qs;
+    case ModoIaConversa::desligado:
+        return u"desligado"_qs;
+    case ModoIaConversa::sugerir:
+        return u"sugerir"_qs;
+    case ModoIaConversa::automatico:
+        return u"automatico"_qs;
+    }
+    return u"padrao"_qs;
+}
+
+std::optional<ModoIaConversa> modoDe(const QString& n) {
+    for (ModoIaConversa m : {ModoIaConversa::padrao, ModoIaConversa::desligado, ModoIaConversa::sugerir,
+                             ModoIaConversa::automatico})
+        if (nome(m) == n) return m;
+    return std::nullopt;
+}
+
+QString nome(TipoTransferenciaConversa tipo) {
+    switch (tipo) {
+    case TipoTransferenciaConversa::departamento:
+        return u"departamento"_qs;
+    case TipoTransferenciaConversa::pessoa:
+        return u"pessoa"_qs;
+    case TipoTransferenciaConversa::agente:
+        return u"agente"_qs;
+    }
+    return u"departamento"_qs;
+}
+
+} // namespace controle_conversa
+
+namespace {
+
+bool papelQueResponde(const QString& papel) {
+    return papel == u"dono" || papel == u"administrar" || papel == u"responder";
+}
+
+QString textoDoMapa(const Json& objeto, const char* chave) {
+    const auto it = objeto.find(chave);
+    if (it == objeto.end() || it->is_null()) return {};
+    return json::formaDeTexto(*it);
+}
+
+} // namespace
+
+ControleConversaLocal::ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId,
+                                             QString conversaId, std::optional<SessaoDeMensagens> sessao,
+                                             bool vistaSecundaria, QObject* pai)
+    : ControleConversaMensagens(pai), _abrirNotificacoes(std::move(abrirNotificacoes)),
+      _sessao(sessao ? *sessao : MensagensApi::capturarSessao()), _vistaSecundaria(vistaSecundaria) {
+    _alvo = AlvoConversaMensagens{_sessao.conta(), std::move(caixaId), std::move(conversaId)};
+    _ligacoes << connect(&MensagensEstado::instance(), &MensagensEstado::mudou, this, [this] { _mudou(); });
+    _ligacoes << connect(&AtendenteEstado::instance(), &AtendenteEstado::mudou, this, [this] { _mudou(); });
+    if (app_state::ContaDeSync* c = app_state::contaDeSync()) {
+        // The account service may keep the listener past this controller: it checks first.
+        std::weak_ptr<bool> vivo = _vivo;
+        QPointer<ControleConversaLocal> eu(this);
+        _ligacoes << c->aoMudarConta([vivo, eu] {
+            if (!vivo.expired() && eu) eu->_contaMudou();
+        });
+    }
+    _ultimaValidade = atual();
+}
+
+ControleConversaLocal::~ControleConversaLocal() {
+    dispose();
+}
+
+bool ControleConversaLocal::atual() const {
+    if (_descartado || !_sessao.atual() || _alvo.contaLumora.isEmpty()) return false;
+    const auto c = MensagensEstado::instance().conta(_alvo.caixaId);
+    return c && c->canal() == _alvo.canal();
+}
+
+std::optional<ContaMensageiro> ControleConversaLocal::conta() const {
+    if (!atual()) return std::nullopt;
+    return MensagensEstado::instance().conta(_alvo.caixaId);
+}
+
+EstadoOperacionalConversa ControleConversaLocal::operacional() const {
+    if (!atual()) return {};
+    const MensagensEstado& m = MensagensEstado::instance();
+    const AtendenteEstado& a = AtendenteEstado::instance();
+    EstadoOperacionalConversa o;
+    o.quemResponde = m.quemResponde(_alvo.caixaId, _alvo.conversaId);
+    o.atribuida = m.atribuidaA(_alvo.caixaId, _alvo.conversaId);
+    o.precisa = a.precisa(_alvo.caixaId, _alvo.conversaId);
+    o.etiquetas = a.etiquetas(_alvo.caixaId, _alvo.conversaId);
+    o.modoEscolhido = a.modoDaConversa(_alvo.caixaId, _alvo.conversaId);
+    const ModoEfetivo e = a.modoEfetivo(_alvo.caixaId, _alvo.conversaId);
+    o.modoEfetivo = ModoEfetivoConversa{e.modo, e.comRegras, e.precisaDeVoce};
+    return o;
+}
+
+PortaAtendimentoConversa* ControleConversaLocal::atendimento() {
+    _conferir();
+    if (!_atendimento) {
+        QPointer<ControleConversaLocal> eu(this);
+        _atendimento = std::make_unique<AtendimentoConversaLocal>(
+            _alvo.caixaId, _alvo.conversaId, _sessao, [eu] { return eu && eu->atual(); },
+            [eu] {
+                const auto c = eu ? eu->conta() : std::nullopt;
+                return c && papelQueResponde(c->papel());
+            });
+    }
+    return _atendimento.get();
+}
+
+// ---- guards ----
+
+void ControleConversaLocal::_recusar() {
+    throw ErroDeEstado(idioma::t(u"Não foi possível salvar"_qs));
+}
+
+void ControleConversaLocal::_naoConstruida(const char* operacao) {
+    throw ErroNaoSuportado(u"controle_conversa_local_"_qs + QString::fromLatin1(operacao));
+}
+
+void ControleConversaLocal::_conferir() const {
+    _sessao.conferir();
+    if (!atual()) _recusar();
+}
+
+void ControleConversaLocal::_conferirEnvio() const {
+    _conferir();
+    const auto c = conta();
+    if (!c || !papelQueResponde(c->papel())) _recusar();
+}
+
+bool ControleConversaLocal::_legacySite() const {
+    static const QRegularExpression forma(QStringLiteral("^site:w[0-9a-f]{16}$"));
+    return forma.match(_alvo.caixaId).hasMatch();
+}
+
+void ControleConversaLocal::_conferirSite() const {
+    _conferir();
+    if (!_legacySite()) _recusar();
+}
+
+QString ControleConversaLocal::_rotaSite() const {
+    _conferirSite();
+    return u"/site/"_qs + MensagensApi::segmento(_alvo.caixaId.mid(5)) + u"/conversa/"_qs +
+           MensagensApi::segmento(_alvo.conversaId);
+}
+
+QString ControleConversaLocal::_caminhoDaConversa() const {
+    return u"/conta/"_qs + MensagensApi::segmento(_alvo.caixaId) + u"/conversa/"_qs +
+           MensagensApi::segmento(_alvo.conversaId);
+}
+
+QCoro::Task<Json> ControleConversaLocal::_pedir(QString metodo, QString caminho, std::optional<Json> corpo,
+                                                bool escrita, qint64 prazoMs) {
+    const auto conferir = [this, escrita] { escrita ? _conferirEnvio() : _conferir(); };
+    conferir();
+    std::weak_ptr<bool> vivo = _vivo;
+    Json resposta = co_await MensagensApi::pedir(_sessao, std::move(metodo), std::move(caminho),
+                                                 std::move(corpo), std::nullopt, prazoMs);
+    // A controller disposed (or gone) meanwhile is as stale as an account switch.
+    if (vivo.expired()) _recusar();
+    conferir();
+    co_return resposta;
+}
+
+QCoro::Task<> ControleConversaLocal::_acaoSite(QString acao, Json extras) {
+    const QString rota = _rotaSite();
+    Json corpo{{"acao", json::js(acao)}};
+    for (auto it = extras.begin(); it != extras.end(); ++it)
+        corpo[it.key()] = *it;
+    Json resposta = co_await _pedir(u"POST"_qs, rota, std::move(corpo), true);
+    co_await _aplicarEstadoSite(std::move(resposta));
+}
+
+QCoro::Task<> ControleConversaLocal::_aplicarEstadoSite(Json resposta) {
+    const auto it = resposta.find("conversa");
+    if (!resposta.is_object() || it == resposta.end() || !it->is_object()) co_return;
+    const Json conversa = *it;
+    // The server accepted the action, but a state of another conversation is not applied here.
+    if (textoDoMapa(conversa, "conta") != _alvo.caixaId ||
+        textoDoMapa(conversa, "conversa") != _alvo.conversaId)
+        _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await MensagensEstado::instance().aplicar(conversa);
+    if (vivo.expired()) _recusar();
+    _conferir();
+    MensagensEstado::instance().avisarMudanca();
+}
+
+template <typename T>
+QCoro::Task<T> ControleConversaLocal::_atendenteNaSessao(std::function<QCoro::Task<T>()> acao) {
+    _conferirEnvio();
+    if (const auto c = conta(); c && envio_chatwoot::caixaSiteChatwoot(*c)) _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    if constexpr (std::is_void_v<T>) {
+        co_await acao();
+        if (vivo.expired()) _recusar();
+        _conferirEnvio();
+    } else {
+        T resultado = co_await acao();
+        if (vivo.expired()) _recusar();
+        _conferirEnvio();
+        co_return resultado;
+    }
+}
+
+// ---- validity ----
+
+void ControleConversaLocal::_mudou() {
+    if (_descartado) return;
+    _ultimaValidade = atual();
+    Q_EMIT mudou();
+}
+
+void ControleConversaLocal::_contaMudou() {
+    if (_descartado) return;
+    const bool agora = atual();
+    if (agora == _ultimaValidade) return;
+    _ultimaValidade = agora;
+    Q_EMIT mudou();
+}
+
+void ControleConversaLocal::dispose() {
+    if (_descartado) return;
+    _descartado = true;
+    fechar();
+    for (const auto& l : _ligacoes)
+        QObject::disconnect(l);
+    _ligacoes.clear();
+    _pessoas.clear();
+    if (_atendimento) _atendimento->dispose();
+    _vivo.reset();
+}
+
+// ---- operations ----
+
+QCoro::Task<> ControleConversaLocal::abrir() {
+    _conferir();
+    MensagensEstado::instance().abrirNaVista(_alvo.caixaId, _alvo.conversaId,
+                                             _vistaSecundaria ? this : nullptr, _sessao);
+    co_return;
+}
+
+void ControleConversaLocal::fechar() {
+    MensagensEstado::instance().fecharNaVista(_alvo.caixaId, _alvo.conversaId,
+                                              _vistaSecundaria ? this : nullptr);
+    MensagensEstado::instance().pararDigitacaoDaVista(this);
+}
+
+void ControleConversaLocal::digitando(bool ativo, QString estado, QString ultima) {
+    const auto c = conta();
+    if (!c || !papelQueResponde(c->papel())) return;
+    MensagensEstado::instance().digitandoDaVista(this, *c, _alvo.conversaId, ativo, estado, _sessao, ultima);
+}
+
+QCoro::Task<QList<PessoaDaConversa>> ControleConversaLocal::pessoasAtribuicao() {
+    _conferirEnvio();
+    if (const auto c = conta(); c && envio_chatwoot::caixaSiteChatwoot(*c)) _recusar();
+    const Json resposta =
+        co_await _pedir(u"GET"_qs, u"/conta/"_qs + MensagensApi::segmento(_alvo.caixaId) + u"/pessoas"_qs);
+    _pessoas.clear();
+    _pessoasValidasAteMs = relogio::agoraMs() + kValidadeDasPessoasMs;
+    _pessoas.insert(QString(), QString());
+    QList<PessoaDaConversa> pessoas;
+    const auto lista = resposta.find("pessoas");
+    if (lista != resposta.end() && lista->is_array()) {
+        for (const Json& p : *lista) {
+            if (_pessoas.size() >= kMaiorMapaDePessoas) break;
+            if (!p.is_object()) continue;
+            QString usuario = textoDoMapa(p, "user_id");
+            if (usuario.isEmpty()) usuario = textoDoMapa(p, "id");
+            if (usuario.isEmpty() || !papelQueResponde(textoDoMapa(p, "papel"))) continue;
+            const QString capacidade = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            _pessoas.insert(capacidade, usuario);
+            QString nome = textoDoMapa(p, "nome");
+            if (nome.isEmpty()) nome = textoDoMapa(p, "name");
+            if (nome.isEmpty()) nome = usuario;
+            pessoas << PessoaDaConversa{capacidade, nome, usuario == _alvo.contaLumora};
+        }
+    }
+    co_return pessoas;
+}
+
+QCoro::Task<> ControleConversaLocal::atribuir(QString capacidade) {
+    if (relogio::agoraMs() > _pessoasValidasAteMs) {
+        _pessoas.clear();
+        throw ErroDeArgumento(u"opcao_expirada"_qs);
+    }
+    if (!_pessoas.contains(capacidade)) throw ErroDeArgumento(u"opcao_nao_oferecida"_qs);
+    const QString usuario = _pessoas.take(capacidade);
+    co_await _pedir(u"POST"_qs, _caminhoDaConversa() + u"/atribuir"_qs, Json{{"user_id", json::js(usuario)}},
+                    true);
+}
+
+QCoro::Task<> ControleConversaLocal::etiquetar(QStringList etiquetas) {
+    const SessaoDeMensagens sessao = _sessao;
+    const AlvoConversaMensagens alvo = _alvo;
+    co_await _atendenteNaSessao<void>([sessao, alvo, etiquetas]() -> QCoro::Task<> {
+        co_await AtendenteEstado::instance().etiquetar(sessao, alvo.caixaId, alvo.conversaId, etiquetas);
+    });
+}
+
+QCoro::Task<std::optional<QString>> ControleConversaLocal::definirModo(ModoIaConversa modo) {
+    const SessaoDeMensagens sessao = _sessao;
+    const AlvoConversaMensagens alvo = _alvo;
+    QPointer<ControleConversaLocal> eu(this);
+    co_return co_await _atendenteNaSessao<std::optional<QString>>(
+        [sessao, alvo, modo, eu]() -> QCoro::Task<std::optional<QString>> {
+            // Only those who administer the inbox hand a conversation to the AI altogether.
+            if (modo == ModoIaConversa::automatico) {
+                const auto c = eu ? eu->conta() : std::nullopt;
+                if (!c || !c->possoAdministrar()) _recusar();
+            }
+            co_return co_await AtendenteEstado::instance().definirModo(sessao, alvo.caixaId, alvo.conversaId,
+                                                                       controle_conversa::nome(modo));
+        });
+}
+
+QCoro::Task<> ControleConversaLocal::assumir() {
+    if (_legacySite()) co_return co_await _acaoSite(u"assumir"_qs);
+    const SessaoDeMensagens sessao = _sessao;
+    const AlvoConversaMensagens alvo = _alvo;
+    co_await _atendenteNaSessao<void>([sessao, alvo]() -> QCoro::Task<> {
+        co_await AtendenteEstado::instance().assumir(sessao, alvo.caixaId, alvo.conversaId);
+    });
+}
+
+QCoro::Task<> ControleConversaLocal::devolver() {
+    if (_legacySite()) co_return co_await _acaoSite(u"devolver_ia"_qs);
+    const SessaoDeMensagens sessao = _sessao;
+    const AlvoConversaMensagens alvo = _alvo;
+    co_await _atendenteNaSessao<void>([sessao, alvo]() -> QCoro::Task<> {
+        co_await AtendenteEstado::instance().devolver(sessao, alvo.caixaId, alvo.conversaId);
+    });
+}
+
+QCoro::Task<> ControleConversaLocal::reabrirSite() {
+    co_await _acaoSite(u"reabrir"_qs);
+}
+
+QCoro::Task<> ControleConversaLocal::spamSite() {
+    co_await _acaoSite(u"spam"_qs, Json{{"motivo", "spam"}});
+}
+
+QCoro::Task<> ControleConversaLocal::configurarNotificacoesSite() {
+    _conferirSite();
+    if (_abrirNotificacoes) _abrirNotificacoes();
+    _conferir();
+    co_return;
+}
+
+// The operations below belong to the screens and the relay still to come; each says so
+// plainly instead of pretending to work.
+QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int, qint64) {
+    _naoConstruida("ler");
+    co_return std::nullopt;
+}
+QCoro::Task<> ControleConversaLocal::lerEstadoSite() {
+    _naoConstruida("lerEstadoSite");
+    co_return;
+}
+QCoro::Task<> ControleConversaLocal::atualizarCaixa() {
+    _naoConstruida("atualizarCaixa");
+    co_return;
+}
+QCoro::Task<bool> ControleConversaLocal::guardarRascunho(QString, QString) {
+    _naoConstruida("guardarRascunho");
+    co_return false;
+}
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarTexto(QString, QString, QString) {
+    _naoConstruida("enviarTexto");
+    co_return {};
+}
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString, QStringList) {
+    _naoConstruida("enviarNota");
+    co_return {};
+}
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarAnexo(QByteArray, QString, QString, QString, bool) {
+    _naoConstruida("enviarAnexo");
+    co_return {};
+}
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString, QStringList) {
+    _naoConstruida("enviarModelo");
+    co_return {};
+}
+QCoro::Task<CatalogoModelosDaConversa> ControleConversaLocal::carregarModelos() {
+    _naoConstruida("carregarModelos");
+    co_return {};
+}
+QCoro::Task<> ControleConversaLocal::verificarEnvio(QString) {
+    _naoConstruida("verificarEnvio");
+    co_return;
+}
+QCoro::Task<> ControleConversaLocal::reagir(QString, QString) {
+    _naoConstruida("reagir");
+    co_return;
+}
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString, QString) {
+    _naoConstruida("encaminhar");
+    co_return {};
+}
+QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhamento(QString) {
+    _naoConstruida("destinosEncaminhamento");
+    co_return {};
+}
+QCoro::Task<> ControleConversaLocal::fixar(QString) {
+    _naoConstruida("fixar");
+    co_return;
+}
+QCoro::Task<QByteArray> ControleConversaLocal::obterMidia(QString) {
+    _naoConstruida("obterMidia");
+    co_return {};
+}
+QCoro::Task<QString> ControleConversaLocal::arquivoParaSistema(QString) {
+    _naoConstruida("arquivoParaSistema");
+    co_return {};
+}
+QCoro::Task<QStringList> ControleConversaLocal::sugerir() {
+    _naoConstruida("sugerir");
+    co_return {};
+}
+QCoro::Task<> ControleConversaLocal::descartarSugestao() {
+    _naoConstruida("descartarSugestao");
+    co_return;
+}
+QCoro::Task<QString> ControleConversaLocal::resumir() {
+    _naoConstruida("resumir");
+    co_return {};
+}
+QCoro::Task<> ControleConversaLocal::transferirSite(QString) {
+    _naoConstruida("transferirSite");
+    co_return;
+}
+QCoro::Task<QList<TransferenciaDaConversa>> ControleConversaLocal::transferenciasSite() {
+    _naoConstruida("transferenciasSite");
+    co_return {};
+}

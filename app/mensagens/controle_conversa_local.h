@@ -1,0 +1,119 @@
+#pragma once
+
+// The conversation controller of the main process: it works one conversation of a channel
+// account against the messaging server inside the messaging session it was made in. Every
+// server call is guarded before and after: once the signed-in account changed, the channel
+// account is gone or changed channel, or the role no longer lets the person reply, the call
+// fails with "Não foi possível salvar" and an answer that arrives late is dropped. It serves
+// the conversation screen in the main window and, on behalf of a detached window, the relay.
+
+#include "mensagens/conta_mensageiro.h"
+#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/mensagens_api.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <functional>
+#include <memory>
+
+class ControleConversaLocal : public ControleConversaMensagens {
+    Q_OBJECT
+public:
+    // `abrirNotificacoes` opens the website chat's notification settings.
+    ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId, QString conversaId,
+                          std::optional<SessaoDeMensagens> sessao = std::nullopt,
+                          bool vistaSecundaria = false, QObject* pai = nullptr);
+    ~ControleConversaLocal() override;
+
+    static constexpr qint64 kValidadeDasPessoasMs = 120'000;
+    static constexpr int kMaiorMapaDePessoas = 128; // the empty capability and 127 people
+
+    AlvoConversaMensagens alvo() const override { return _alvo; }
+    bool atual() const override;
+    // The channel account while current, else none.
+    std::optional<ContaMensageiro> conta() const;
+    EstadoOperacionalConversa operacional() const override;
+    // The conversation's customer-service port, made on first use (after the controller's guard)
+    // and the same one after.
+    PortaAtendimentoConversa* atendimento() override;
+    bool vistaSecundaria() const { return _vistaSecundaria; }
+    void definirVistaSecundaria(bool secundaria) { _vistaSecundaria = secundaria; }
+    const SessaoDeMensagens& sessao() const { return _sessao; }
+
+    QCoro::Task<> abrir() override;
+    void fechar() override;
+    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0) override;
+    QCoro::Task<> lerEstadoSite() override;
+    QCoro::Task<> atualizarCaixa() override;
+    QCoro::Task<bool> guardarRascunho(QString texto, QString textoEsperado) override;
+    void digitando(bool ativo, QString estado = QStringLiteral("digitando"), QString ultima = {}) override;
+    QCoro::Task<EnvioDaConversa> enviarTexto(QString texto, QString respondeA, QString sugestao) override;
+    QCoro::Task<EnvioDaConversa> enviarNota(QString texto, QStringList mencoes) override;
+    QCoro::Task<EnvioDaConversa> enviarAnexo(QByteArray bytes, QString legenda, QString mime, QString nome,
+                                             bool voz) override;
+    QCoro::Task<EnvioDaConversa> enviarModelo(QString capacidade, QStringList variaveis) override;
+    QCoro::Task<CatalogoModelosDaConversa> carregarModelos() override;
+    QCoro::Task<> verificarEnvio(QString mensagemId) override;
+    QCoro::Task<> reagir(QString mensagemId, QString emoji) override;
+    QCoro::Task<EnvioDaConversa> encaminhar(QString mensagemId, QString capacidade) override;
+    QCoro::Task<QList<DestinoDaConversa>> destinosEncaminhamento(QString mensagemId) override;
+    QCoro::Task<> fixar(QString mensagemId) override;
+    QCoro::Task<QByteArray> obterMidia(QString mensagemId) override;
+    QCoro::Task<QString> arquivoParaSistema(QString mensagemId) override;
+    QCoro::Task<QStringList> sugerir() override;
+    QCoro::Task<> descartarSugestao() override;
+    QCoro::Task<QString> resumir() override;
+    // Spends a capability of the last people list: POST the conversation path + "/atribuir"
+    // {"user_id"}; an unknown one fails with "opcao_nao_oferecida", any after the list's 120 s
+    // with "opcao_expirada" (and the list is dropped).
+    QCoro::Task<> atribuir(QString capacidade) override;
+    // The people who may handle the conversation (roles "dono", "administrar", "responder"),
+    // at most 127, each behind a fresh capability; the empty capability stands for no one.
+    QCoro::Task<QList<PessoaDaConversa>> pessoasAtribuicao() override;
+    QCoro::Task<> etiquetar(QStringList etiquetas) override;
+    QCoro::Task<std::optional<QString>> definirModo(ModoIaConversa modo) override;
+    QCoro::Task<> assumir() override;
+    QCoro::Task<> devolver() override;
+    QCoro::Task<> reabrirSite() override;
+    QCoro::Task<> spamSite() override;
+    QCoro::Task<> transferirSite(QString capacidade) override;
+    QCoro::Task<QList<TransferenciaDaConversa>> transferenciasSite() override;
+    QCoro::Task<> configurarNotificacoesSite() override;
+    void dispose() override;
+    bool descartado() const { return _descartado; }
+
+    // Guards: the session, then `atual`; for writes also a role that may reply; for the
+    // website-chat actions also a website chat of the system's own site service.
+    void _conferir() const;
+    void _conferirEnvio() const;
+    void _conferirSite() const;
+    // The channel account id is "site:w" and 16 lower-case hex digits.
+    bool _legacySite() const;
+    // "/site/" + the id without "site:" + "/conversa/" + the conversation id, both encoded.
+    QString _rotaSite() const;
+    // "/conta/" + the channel account id + "/conversa/" + the conversation id, both encoded.
+    QString _caminhoDaConversa() const;
+    QCoro::Task<Json> _pedir(QString metodo, QString caminho, std::optional<Json> corpo = std::nullopt,
+                             bool escrita = false, qint64 prazoMs = MensagensApi::kPrazoPadraoMs);
+    QCoro::Task<> _acaoSite(QString acao, Json extras = Json::object());
+    QCoro::Task<> _aplicarEstadoSite(Json resposta);
+
+private:
+    template <typename T> QCoro::Task<T> _atendenteNaSessao(std::function<QCoro::Task<T>()> acao);
+    void _mudou();
+    void _contaMudou();
+    [[noreturn]] static void _recusar();
+    [[noreturn]] static void _naoConstruida(const char* operacao);
+
+    std::function<void()> _abrirNotificacoes;
+    SessaoDeMensagens _sessao;
+    AlvoConversaMensagens _alvo;
+    bool _vistaSecundaria;
+    bool _descartado = false;
+    bool _ultimaValidade = false;
+    QHash<QString, QString> _pessoas; // capability -> user id
+    qint64 _pessoasValidasAteMs = 0;
+    QList<QMetaObject::Connection> _ligacoes;
+    std::unique_ptr<PortaAtendimentoConversa> _atendimento;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+};

@@ -1,0 +1,349 @@
+// The main process's conversation controller: its guards before and after each server call,
+// the website chat's own actions, the people offered as one-time capabilities and the AI mode,
+// against the account server's messaging stand-in with a real store and session.
+
+#include "mensagens/controle_conversa_local.h"
+
+#include "mensagens/atendente_estado.h"
+#include "mensagens/atendimento_conversa_local.h"
+#include "mensagens_apoio.h"
+
+#include "core/base/erros.h"
+#include "core/rede/transport_erro.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+using namespace Qt::StringLiterals;
+using namespace mensagens_teste;
+
+namespace {
+
+template <class T> QString falhaDoControle(QCoro::Task<T>&& t) {
+    try {
+        aguardar(std::move(t));
+    } catch (const ErroDeEstado& e) {
+        return e.mensagem();
+    } catch (const ErroDeArgumento& e) {
+        return e.mensagem();
+    } catch (const LlmException& e) {
+        return u"http "_s + QString::number(e.status.value_or(0));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return u"(sem falha)"_s;
+}
+
+const QString siteProprio = u"site:w0123456789abcdef"_s;
+
+Json contaSite(const QString& id, const QString& papel = u"dono"_s) {
+    return Json{{"id", json::js(id)}, {"canal", "site"}, {"papel", json::js(papel)}};
+}
+
+class ControleLocal : public MensagensBase {
+protected:
+    void TearDown() override {
+        controles.clear();
+        AtendenteEstado::instance().limpar();
+        MensagensBase::TearDown();
+    }
+    ControleConversaLocal& controle(const QString& caixa, const QString& conversa = u"c 1/2"_s) {
+        controles.push_back(
+            std::make_unique<ControleConversaLocal>([this] { ++notificacoesAbertas; }, caixa, conversa));
+        return *controles.back();
+    }
+    // The website chat's action route answers with this conversation state.
+    void responderSite(const QString& caixaSemPrefixo, const QString& conversa, Json estado) {
+        servidor.servidor.roteirizar(
+            "POST",
+            apoio::MensagensSimuladas::prefixo() + u"/site/"_s + caixaSemPrefixo + u"/conversa/"_s + conversa,
+            apoio::Roteiro::json(200, json::bytes(Json{{"ok", true}, {"conversa", std::move(estado)}})));
+    }
+    void responderPessoas(Json pessoas) {
+        servidor.servidor.roteirizar(
+            "GET", apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/pessoas"_s,
+            apoio::Roteiro::json(200, json::bytes(Json{{"pessoas", std::move(pessoas)}})));
+    }
+    std::vector<std::unique_ptr<ControleConversaLocal>> controles;
+    int notificacoesAbertas = 0;
+};
+
+} // namespace
+
+TEST_F(ControleLocal, OnlyTheSystemsOwnWebsiteChatTakesTheSiteActions) {
+    carregarCom(Json::array(
+        {contaSite(siteProprio), contaSite(u"site:w0123456789ABCDEF"_s),
+         Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}},
+         contaWhats()}));
+    ControleConversaLocal& proprio = controle(siteProprio);
+    EXPECT_TRUE(proprio._legacySite());
+    EXPECT_EQ(proprio._rotaSite(), u"/site/w0123456789abcdef/conversa/c%201%2F2"_s);
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", json::js(siteProprio)}, {"conversa", "c 1/2"}, {"t", "site_estado"}});
+    aguardar(proprio.assumir());
+    const auto pedidos = servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(pedidos[0].alvo, "/v1/zu/mensagens/site/w0123456789abcdef/conversa/c%201%2F2");
+    EXPECT_EQ(json::ler(pedidos[0].corpo), (Json{{"acao", "assumir"}}));
+    aguardar(proprio.spamSite());
+    EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s).last().corpo),
+              (Json{{"acao", "spam"}, {"motivo", "spam"}}));
+    aguardar(proprio.configurarNotificacoesSite());
+    EXPECT_EQ(notificacoesAbertas, 1);
+
+    // Capital hex digits or a bridged website chat: not the site service's own chats.
+    const auto antes = servidor.servidor.pedidos().size();
+    for (const QString& caixa : {u"site:w0123456789ABCDEF"_s, u"site:cw.2.3"_s, u"whatsapp:1"_s}) {
+        ControleConversaLocal& outro = controle(caixa);
+        EXPECT_FALSE(outro._legacySite());
+        EXPECT_EQ(falhaDoControle(outro.reabrirSite()), u"Não foi possível salvar") << caixa.toStdString();
+        EXPECT_EQ(falhaDoControle(outro.configurarNotificacoesSite()), u"Não foi possível salvar");
+    }
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+    EXPECT_EQ(notificacoesAbertas, 1);
+    // The bridged chat refuses the attendant's actions too, before any request.
+    EXPECT_EQ(falhaDoControle(controle(u"site:cw.2.3"_s).assumir()), u"Não foi possível salvar");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+}
+
+TEST_F(ControleLocal, ASiteAnswerAboutAnotherConversationFailsTheAction) {
+    carregarCom(Json::array({contaSite(siteProprio)}));
+    ControleConversaLocal& c = controle(siteProprio);
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", json::js(siteProprio)}, {"conversa", "outra"}});
+    EXPECT_EQ(falhaDoControle(c.reabrirSite()), u"Não foi possível salvar");
+    // The server did take it: the refusal is about what came back.
+    EXPECT_EQ(servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s).size(), 1);
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", "site:w0000000000000000"}, {"conversa", "c 1/2"}});
+    EXPECT_EQ(falhaDoControle(c.reabrirSite()), u"Não foi possível salvar");
+}
+
+TEST_F(ControleLocal, PeopleAreOfferedAsOneTimeCapabilities) {
+    carregarCom(Json::array({contaWhats()}));
+    Json pessoas = Json::array({Json{{"user_id", "ana"}, {"nome", "Ana"}, {"papel", "dono"}},
+                                Json{{"id", 7}, {"name", "Sete"}, {"papel", "responder"}},
+                                Json{{"user_id", "olho"}, {"nome", "Só vê"}, {"papel", "ver"}},
+                                Json{{"user_id", "semnome"}, {"papel", "administrar"}}, Json("não é objeto"),
+                                Json{{"nome", "Sem id"}, {"papel", "dono"}}});
+    for (int i = 0; i < 200; ++i)
+        pessoas.push_back(Json{{"user_id", "p" + std::to_string(i)}, {"papel", "responder"}});
+    responderPessoas(pessoas);
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const QList<PessoaDaConversa> lista = aguardar(c.pessoasAtribuicao());
+    ASSERT_EQ(lista.size(), 127);
+    EXPECT_EQ(lista[0].nome, u"Ana");
+    EXPECT_TRUE(lista[0].souEu);
+    EXPECT_EQ(lista[1].nome, u"Sete");
+    EXPECT_FALSE(lista[1].souEu);
+    EXPECT_EQ(lista[2].nome, u"semnome");
+    static const QRegularExpression uuid(
+        u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s);
+    for (const PessoaDaConversa& p : lista) {
+        EXPECT_TRUE(uuid.match(p.capacidade).hasMatch()) << p.capacidade.toStdString();
+        EXPECT_NE(p.nome, u"Só vê");
+    }
+    EXPECT_EQ(servidor.pedidos("GET", u"/conta/whatsapp:1/pessoas"_s)[0].alvo,
+              "/v1/zu/mensagens/conta/whatsapp%3A1/pessoas");
+
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/conversa/5511/atribuir"_s,
+        apoio::Roteiro::json(200, "{\"ok\":true}"));
+    aguardar(c.atribuir(lista[1].capacidade));
+    const auto atribuicoes = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/atribuir"_s);
+    ASSERT_EQ(atribuicoes.size(), 1);
+    EXPECT_EQ(json::ler(atribuicoes[0].corpo), (Json{{"user_id", "7"}}));
+    // Spent once; a made-up one never was offered; the empty one stands for nobody.
+    EXPECT_EQ(falhaDoControle(c.atribuir(lista[1].capacidade)), u"opcao_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(c.atribuir(u"inventada"_s)), u"opcao_nao_oferecida");
+    aguardar(c.atribuir(QString()));
+    EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/atribuir"_s).last().corpo),
+              (Json{{"user_id", ""}}));
+    // 121 s after the list, every capability is gone.
+    relogio::RelogioManual::atual()->avancar(121'000);
+    EXPECT_EQ(falhaDoControle(c.atribuir(lista[2].capacidade)), u"opcao_expirada");
+    EXPECT_EQ(falhaDoControle(c.atribuir(lista[3].capacidade)), u"opcao_expirada");
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/atribuir"_s).size(), 2);
+}
+
+TEST_F(ControleLocal, TheRoleDecidesWhoWritesAndWhoHandsAllToTheAi) {
+    carregarCom(
+        Json::array({contaWhats(u"whatsapp:1"_s, u"responder"_s), contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
+    ControleConversaLocal& responde = controle(u"whatsapp:1"_s, u"5511"_s);
+    EXPECT_EQ(falhaDoControle(responde.definirModo(ModoIaConversa::automatico)), u"Não foi possível salvar");
+    EXPECT_TRUE(servidor.pedidos("PUT", u"/atendente/conta/whatsapp:1/conversa/5511/modo"_s).isEmpty());
+    servidor.avisoDoModo = u"Sugerir"_s;
+    EXPECT_EQ(aguardar(responde.definirModo(ModoIaConversa::sugerir)), std::optional<QString>(u"Sugerir"_s));
+    EXPECT_EQ(
+        json::ler(servidor.pedidos("PUT", u"/atendente/conta/whatsapp:1/conversa/5511/modo"_s)[0].corpo),
+        (Json{{"modo", "sugerir"}}));
+
+    ControleConversaLocal& ve = controle(u"whatsapp:2"_s, u"5511"_s);
+    EXPECT_TRUE(ve.atual());
+    const auto antes = servidor.servidor.pedidos().size();
+    EXPECT_EQ(falhaDoControle(ve.assumir()), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(ve.pessoasAtribuicao()), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(ve.definirModo(ModoIaConversa::sugerir)), u"Não foi possível salvar");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    // A channel account the state does not hold, or one of another channel, is never current.
+    EXPECT_FALSE(controle(u"whatsapp:9"_s).atual());
+    EXPECT_FALSE(controle(u"line:1"_s).atual());
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:9"_s).assumir()), u"Não foi possível salvar");
+}
+
+TEST_F(ControleLocal, SigningAnotherAccountInIsHeardOnceAndStopsEveryOperation) {
+    carregarCom(Json::array({contaWhats()}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    ASSERT_TRUE(c.atual());
+    EXPECT_EQ(c.alvo(), (AlvoConversaMensagens{u"ana"_s, u"whatsapp:1"_s, u"5511"_s}));
+    // What listeners see at each change: the validity falls once and stays down (the messaging
+    // state's own clearing may notify as well).
+    QList<bool> vistos;
+    QObject::connect(&c, &ControleConversaMensagens::mudou, [&] { vistos << c.atual(); });
+    conta.trocar(u"bia"_s);
+    girar(50);
+    ASSERT_FALSE(vistos.isEmpty());
+    EXPECT_FALSE(vistos.contains(true));
+    // The account service saying the same again changes nothing the controller shows.
+    const auto ouvidos = vistos.size();
+    conta.trocar(u"bia"_s);
+    EXPECT_EQ(vistos.size(), ouvidos);
+    EXPECT_FALSE(c.atual());
+    EXPECT_FALSE(c.conta());
+    EXPECT_FALSE(c.operacional().atribuida || c.operacional().quemResponde);
+    const auto antes = servidor.servidor.pedidos().size();
+    EXPECT_NE(falhaDoControle(c.assumir()), u"(sem falha)");
+    EXPECT_NE(falhaDoControle(c.pessoasAtribuicao()), u"(sem falha)");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+}
+
+TEST_F(ControleLocal, AnAnswerThatArrivesAfterTheAccountChangedIsDropped) {
+    carregarCom(Json::array({contaWhats()}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    // The people list comes back only after the person signed another account in.
+    servidor.servidor.roteirizar("GET", apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/pessoas"_s,
+                                 [this](const apoio::PedidoGravado&) {
+                                     conta.trocar(u"bia"_s);
+                                     return apoio::Roteiro::json(
+                                         200, R"({"pessoas":[{"user_id":"ana","papel":"dono"}]})");
+                                 });
+    EXPECT_NE(falhaDoControle(c.pessoasAtribuicao()), u"(sem falha)");
+    EXPECT_EQ(servidor.pedidos("GET", u"/conta/whatsapp:1/pessoas"_s).size(), 1);
+}
+
+TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
+    carregarCom(Json::array({contaWhats()}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    aguardar(c.abrir());
+    QSignalSpy mudancas(&c, &ControleConversaMensagens::mudou);
+    c.dispose();
+    EXPECT_FALSE(c.atual());
+    estado().avisarMudanca();
+    conta.trocar(u"ana"_s);
+    EXPECT_TRUE(mudancas.isEmpty());
+    EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
+    // What it does not do yet says so instead of passing for done.
+    EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, {}, {})),
+              u"Unsupported operation: controle_conversa_local_enviarTexto");
+}
+
+namespace {
+
+Json retratoDeAtendimento() {
+    return Json{
+        {"config", Json{{"equipes", Json::array({Json{{"id", "t1"}}})},
+                        {"csat_canais", Json::array({"whatsapp"})},
+                        {"segredo", "fica"}}},
+        {"pode_administrar", true},
+        {"conversas", Json::array({Json{{"id", "5511"}, {"estado", "aberta"}}, Json{{"id", "outra"}}})},
+        {"respostas", Json::array({Json{{"id", "r1"}, {"atalho", "oi"}}})},
+        {"macros", Json::array({Json{{"id", "m1"}}})},
+        {"etiquetas", Json::array({Json{{"id", 3}}, Json{{"id", "vip"}}})},
+        {"artigos", Json::array({1, 2})}};
+}
+
+class AtendimentoLocal : public ControleLocal {
+protected:
+    QString rota(const QString& resto = {}) const {
+        return apoio::MensagensSimuladas::prefixo() + u"/atendimento/conta/whatsapp:1"_s + resto;
+    }
+    AtendimentoConversaLocal& porta(ControleConversaLocal& c) {
+        servidor.servidor.roteirizar("GET", rota(),
+                                     apoio::Roteiro::json(200, json::bytes(retratoDeAtendimento())));
+        responderPessoas(Json::array({Json{{"id", 9}, {"name", "Nove"}}, Json{{"id", ""}}, Json("x")}));
+        auto* p = qobject_cast<AtendimentoConversaLocal*>(c.atendimento());
+        EXPECT_TRUE(p);
+        aguardar(p->carregar());
+        return *p;
+    }
+};
+
+} // namespace
+
+TEST_F(AtendimentoLocal, TheSnapshotIsNarrowedToTheConversationAndOnlyOfferedChoicesGoOut) {
+    carregarCom(Json::array({contaWhats()}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    AtendimentoConversaLocal& p = porta(c);
+    EXPECT_EQ(c.atendimento(), &p);
+    const auto r = p.retrato();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["conversas"], Json::array({Json{{"id", "5511"}, {"estado", "aberta"}}}));
+    EXPECT_FALSE((*r)["config"].contains("segredo"));
+    EXPECT_FALSE(r->contains("artigos"));
+    ASSERT_EQ(p.pessoas().size(), 1);
+    EXPECT_EQ(p.pessoas()[0].id, u"9");
+    EXPECT_EQ(p.pessoas()[0].nome, u"Nove");
+
+    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/resposta"_s),
+                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
+    servidor.servidor.roteirizar("POST", rota(u"/conversa/5511/macro"_s),
+                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
+    const QString chave = u"0123456789abcdef01234567"_s;
+    aguardar(p.enviarResposta(u"r1"_s, chave));
+    aguardar(p.aplicarMacro(u"m1"_s, chave));
+    EXPECT_EQ(
+        json::ler(
+            servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/resposta"_s)[0].corpo),
+        (Json{{"id", "r1"}, {"chave", json::js(chave)}}));
+    EXPECT_EQ(servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/macro"_s).size(), 1);
+    const auto antes = servidor.servidor.pedidos().size();
+    for (const auto& [id, k] : {std::pair{u"r1"_s, chave.left(23)}, std::pair{u"r1"_s, chave.toUpper()},
+                                std::pair{u"r2"_s, chave}, std::pair{u"m1"_s, chave}})
+        EXPECT_EQ(falhaDoControle(p.enviarResposta(id, k)), u"recurso_nao_oferecido");
+    EXPECT_EQ(falhaDoControle(p.etiquetas({u"3"_s, u"outra"_s})), u"etiqueta_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(p.equipe(u"t2"_s)), u"equipe_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(p.estado(u"aberta"_s, 5)), u"agendamento_invalido");
+    EXPECT_EQ(falhaDoControle(p.registrarConsentimento(true, u" "_s, u"loja"_s)), u"consentimento_invalido");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    servidor.servidor.roteirizar("PATCH", rota(u"/conversa/5511"_s),
+                                 apoio::Roteiro::json(200, "{\"ok\":true}"));
+    aguardar(p.etiquetas({u"3"_s, u"vip"_s}));
+    EXPECT_EQ(json::ler(servidor.pedidos("PATCH", u"/atendimento/conta/whatsapp:1/conversa/5511"_s)[0].corpo),
+              (Json{{"etiquetas", {"3", "vip"}}}));
+    aguardar(p.estado(u"adiada"_s, 1'700'000'500));
+    EXPECT_EQ(json::ler(servidor.pedidos("PATCH", u"/atendimento/conta/whatsapp:1/conversa/5511"_s)[1].corpo),
+              (Json{{"estado", "adiada"}, {"adiar_ate", 1'700'000'500}}));
+}
+
+TEST_F(AtendimentoLocal, ThePortClosesWithTheRoleTheAccountAndTheController) {
+    carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    AtendimentoConversaLocal& p = porta(c);
+    EXPECT_TRUE(p.atual());
+    const auto antes = servidor.servidor.pedidos().size();
+    // Seeing is not answering.
+    EXPECT_EQ(falhaDoControle(p.enviarResposta(u"r1"_s, u"0123456789abcdef01234567"_s)),
+              u"atendimento_encerrado");
+    EXPECT_EQ(falhaDoControle(p.abrir()), u"atendimento_encerrado");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    conta.trocar(u"bia"_s);
+    EXPECT_FALSE(p.atual());
+    EXPECT_FALSE(p.retrato());
+    EXPECT_NE(falhaDoControle(p.carregar()), u"(sem falha)");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+    // Without a current controller there is no port to hand out.
+    EXPECT_THROW(c.atendimento(), ErroDeEstado);
+}
