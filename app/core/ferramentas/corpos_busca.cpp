@@ -4,6 +4,7 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -144,7 +145,7 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     // more output would sit out its whole timeout after ripgrep's last line.
     QObject::connect(&q, &QProcess::readyReadStandardOutput, processo.get(), [&] {
         if (noLimite) return;
-        consumir(q.read(kLinhaMaximaDoRg), false);
+        consumir(nucleo::lerPedaco(q, kLinhaMaximaDoRg), false);
         if (noLimite) q.kill();
     });
     if (!co_await processo->iniciar()) co_return std::nullopt;
@@ -154,7 +155,7 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     co_await processo->parar(200, 3000);
     if (noLimite || !noPrazo) co_return achados;
     while (!noLimite && q.bytesAvailable() > 0)
-        consumir(q.read(kLinhaMaximaDoRg), false);
+        consumir(nucleo::lerPedaco(q, kLinhaMaximaDoRg), false);
     consumir({}, true);
     if (noLimite) co_return achados;
     if (q.exitStatus() == QProcess::NormalExit && q.exitCode() > 1) {

@@ -4,6 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_http.h"
@@ -251,7 +252,7 @@ void CanalProcessoMcp::_lerSaida() {
     QList<QByteArray> linhas;
     bool excedeu = false;
     while (!excedeu) {
-        const QByteArray pedaco = q.read(kPedacoDaSaida);
+        const QByteArray pedaco = nucleo::lerPedaco(q, kPedacoDaSaida);
         if (pedaco.isEmpty()) break;
         const QByteArrayView vista(pedaco);
         qsizetype de = 0;

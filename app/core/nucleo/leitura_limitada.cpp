@@ -98,13 +98,19 @@ bool Acumulador::acrescentar(QByteArrayView pedaco) {
     return true;
 }
 
+QByteArray lerPedaco(QIODevice& dispositivo, qint64 teto) {
+    if (teto <= 0) return {};
+    if (!dispositivo.isSequential()) return dispositivo.read(teto);
+    constexpr qint64 kSemAviso = 4096;
+    return dispositivo.read(std::min(teto, std::max(dispositivo.bytesAvailable(), kSemAviso)));
+}
+
 bool Acumulador::lerDe(QIODevice& dispositivo) {
     if (_excedeu) return false;
     while (true) {
         // One byte past the ceiling is enough to know it was passed.
         const qint64 cabe = _teto - qint64(_bytes.size()) + 1;
-        const qint64 pedir = std::min<qint64>(cabe, kPasso);
-        const QByteArray pedaco = dispositivo.read(pedir);
+        const QByteArray pedaco = lerPedaco(dispositivo, std::min<qint64>(cabe, kPasso));
         if (pedaco.isEmpty()) return true;
         if (!acrescentar(pedaco)) return false;
     }

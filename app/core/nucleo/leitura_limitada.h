@@ -54,6 +54,12 @@ QByteArray lerDescritor(int fd, qint64 teto, const QString& origem = {});
 // receiving is read as far as it holds now: streams belong to the Acumulador.
 QByteArray lerDispositivo(QIODevice& dispositivo, qint64 teto, const QString& origem = {});
 
+// What a device holds now, at most `teto` bytes. Qt's read(n) makes an n-byte buffer before
+// it reads, so a stream read with its ceiling costs a ceiling-sized allocation for every few
+// bytes that arrive; a sequential device is asked only for what it says it holds (a few KB
+// when it says nothing, for one that cannot tell).
+QByteArray lerPedaco(QIODevice& dispositivo, qint64 teto);
+
 // Pieces collected under a ceiling. Once a piece would pass it the accumulator keeps what it
 // had, refuses every later piece and says so; the caller then stops the source.
 class Acumulador {

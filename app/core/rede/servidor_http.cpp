@@ -1,6 +1,7 @@
 #include "core/rede/servidor_http.h"
 
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
 
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -326,7 +327,7 @@ void Conexao::aoLer() {
             }
             return;
         }
-        const QByteArray pedaco = _socket->read(kPedacoDaEntrada);
+        const QByteArray pedaco = nucleo::lerPedaco(*_socket, kPedacoDaEntrada);
         nestaVez += pedaco.size();
         _entrada.append(pedaco);
         processarEntrada();

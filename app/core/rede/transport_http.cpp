@@ -2,6 +2,7 @@
 
 #include "core/base/despertador.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/texto_traduzivel.h"
 
@@ -163,9 +164,7 @@ QCoro::AsyncGenerator<QByteArray> RespostaHttp::pedacos() {
                                QString::fromUtf16(kTipoRede));
         // An aborted reply is closed while it may still count bytes: they can no longer be read.
         if (reply->isOpen() && reply->bytesAvailable() > 0) {
-            // Only what is there: asking for the whole ceiling makes Qt allocate (and map and unmap)
-            // a megabyte for every few hundred bytes of a stream.
-            co_yield reply->read(std::min(reply->bytesAvailable(), kPedacoDaResposta));
+            co_yield nucleo::lerPedaco(*reply, kPedacoDaResposta);
             continue;
         }
         if (reply->isFinished()) {

@@ -5,6 +5,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/fila_prompts/chaves.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_http.h"
 #include "core/registros/models_provedor.h"
 #include "ia_local/ponte/ponte_protocolo.h"
@@ -98,7 +99,7 @@ CanalTcp::~CanalTcp() {
 
 void CanalTcp::_ler() {
     while (!fechado() && _soquete && _soquete->bytesAvailable() > 0) {
-        const QString texto = _utf8.decode(_soquete->read(kPedacoDeLeitura));
+        const QString texto = _utf8.decode(nucleo::lerPedaco(*_soquete, kPedacoDeLeitura));
         qsizetype de = 0;
         for (;;) {
             const qsizetype fim = texto.indexOf(u'\n', de);

@@ -614,6 +614,8 @@ void GitTarefaParalelaPage::_redesenhar() {
                                             });
         form->setObjectName(u"acao-commit"_s);
         acoesLinha->addWidget(form);
+        // A form's opener is a flat button, lower than the row's others: centred on their line.
+        acoesLinha->setAlignment(form, Qt::AlignVCenter);
     }
     // Forms are made anew at every drawing: one made for another account is never shown.
     const auto formulario = [&](const QString& nome, const QString& titulo, QStringList campos,
@@ -627,6 +629,7 @@ void GitTarefaParalelaPage::_redesenhar() {
                                             });
         form->setObjectName(u"acao-"_s + nome);
         acoesLinha->addWidget(form);
+        acoesLinha->setAlignment(form, Qt::AlignVCenter);
     };
     botao(u"push"_s, idioma::t(u"Push"_s), [this] { return push(); });
     formulario(u"criar-pr"_s, idioma::t(u"Criar PR"_s), {idioma::t(u"Título"_s), idioma::t(u"Descrição"_s)},

@@ -172,3 +172,36 @@ TEST(LeituraLimitada, AStreamThatNeverEndsStopsAtTheCeiling) {
     EXPECT_LE(a.tamanho(), 1'000'000);
     EXPECT_THROW(a.tomar(), LeituraExcedida);
 }
+
+// A piece of a stream is what arrived, in a buffer its own size: Qt's read(n) makes an n-byte
+// buffer first, so a stream read with its megabyte ceiling kept (and mapped and unmapped) a
+// megabyte for every few bytes. Files keep being read up to the ceiling, a /proc file (whose
+// size reads as 0) included.
+TEST(LeituraLimitada, APieceOfAStreamIsWhatArrivedAndAFileIsReadToTheCeiling) {
+    QProcess p;
+    p.start(u"printf"_s, {u"abcd"_s});
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    const QByteArray pedaco = nucleo::lerPedaco(p, 1 << 20);
+    EXPECT_EQ(pedaco, "abcd");
+    EXPECT_LT(pedaco.capacity(), 64 * 1024) << "the piece was given a buffer of the ceiling's size";
+    EXPECT_TRUE(nucleo::lerPedaco(p, 1 << 20).isEmpty());
+
+    QProcess q;
+    q.start(u"head"_s, {u"-c"_s, u"10000"_s, u"/dev/zero"_s});
+    ASSERT_TRUE(q.waitForFinished(60'000));
+    EXPECT_EQ(nucleo::lerPedaco(q, 100).size(), 100);
+    EXPECT_EQ(nucleo::lerPedaco(q, 1 << 20).size(), 9'900);
+    EXPECT_TRUE(nucleo::lerPedaco(q, 0).isEmpty());
+
+    QFile estado(u"/proc/self/status"_s);
+    ASSERT_TRUE(estado.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(nucleo::lerPedaco(estado, 1 << 16).contains("VmRSS")) << "a /proc file says it holds nothing";
+
+    // The accumulator reads a stream through the same pieces.
+    QProcess r;
+    r.start(u"head"_s, {u"-c"_s, u"70000"_s, u"/dev/zero"_s});
+    ASSERT_TRUE(r.waitForFinished(60'000));
+    Acumulador a(1 << 20, u"head"_s);
+    EXPECT_TRUE(a.lerDe(r));
+    EXPECT_EQ(a.tamanho(), 70'000);
+}
