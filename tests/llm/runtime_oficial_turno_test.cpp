@@ -294,9 +294,9 @@ TEST_F(RuntimeTurnoLocal, RefusalsBeforeTheRunStartNothing) {
          [](ChatOptions& o) {
              o.prepararCheckpoint = [](QMap<QString, QByteArray>) -> QCoro::Task<> { co_return; };
          },
-         u"Bad state: A proteção de arquivos está incompleta."_s},
+         u"A proteção de arquivos está incompleta."_s},
         {"approval the client cannot take", [](ChatOptions& o) { o.aprovarAntesDeGravar = true; },
-         u"Bad state: Este cliente não oferece aprovação de arquivos pelo aplicativo. Escolha um cliente "
+         u"Este cliente não oferece aprovação de arquivos pelo aplicativo. Escolha um cliente "
          u"compatível "
          u"antes de gravar."_s},
     };
