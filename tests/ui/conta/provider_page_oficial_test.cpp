@@ -213,7 +213,8 @@ TEST_F(ContaOficial, AnInsecureSignInAddressIsNeverOpened) {
     apoio::aguardar(p._conectarContaOficial());
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_FALSE(p._sucesso);
-    EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O endereço de login recebido não é seguro e não foi aberto.");
+    // The client's answer is refused before the page sees it.
+    EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O Codex devolveu uma URL OAuth inválida.");
     EXPECT_FALSE(p._aguardandoLogin);
 }
 
