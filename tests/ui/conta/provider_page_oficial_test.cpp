@@ -16,6 +16,7 @@
 #include "ui/conta/bloco_de_versao_do_provedor.h"
 #include "ui/navegacao/largura.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -374,6 +377,45 @@ TEST_F(ContaOficial, AFailedInstallOffersARetryThatStartsTheClockAgain) {
     EXPECT_EQ(texto(*d, "percentual"), u"100%");
     EXPECT_TRUE(d->findChild<QPushButton*>(u"continuar"_qs)->isVisibleTo(d));
     apoio::salvarCaptura(d, u"instalacao_concluida"_qs);
+}
+
+// An installer's failure shows its last eight lines, long ones too: they scroll inside the
+// dialog, none cut off.
+TEST_F(ContaOficial, AFailedInstallShowsItsLastLinesInFull) {
+    clientes.programas.criar(
+        u"npm"_qs, "[ \"$1\" = install ] || exit 0\n"
+                   "i=0; while [ $i -lt 20 ]; do i=$((i+1)); "
+                   "echo \"npm ERR! passo $i: não foi possível gravar em $HOME/.npm-global/lib/"
+                   "node_modules/@openai/codex/bin por falta de permissão no disco\"; done; exit 1\n");
+    QWidget janela;
+    janela.resize(900, 800);
+    janela.show();
+    auto* d = new DialogoInstalacaoOficial(u"codex"_qs, u"Codex"_qs, &janela);
+    d->resize(480, 560);
+    d->show();
+    apoio::aguardar(d->_instalar());
+    EXPECT_EQ(texto(*d, "tituloDaEtapa"), u"A instalação falhou");
+    const QStringList linhas = texto(*d, "detalhe").split(u'\n');
+    ASSERT_EQ(linhas.size(), 8);
+    EXPECT_TRUE(linhas.first().startsWith(u"npm ERR! passo 13: não foi possível gravar em [pasta pessoal]/"))
+        << linhas.first().toStdString();
+    EXPECT_TRUE(linhas.last().startsWith(u"npm ERR! passo 20:"));
+    auto* rolagem = d->findChild<QScrollArea*>(u"rolagemDoDetalhe"_qs);
+    ASSERT_TRUE(rolagem);
+    QApplication::processEvents();
+    // All of it within reach: the end of the text scrolls into view.
+    auto* barra = rolagem->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    const QLabel* detalhe = d->findChild<QLabel*>(u"detalhe"_qs);
+    EXPECT_LE(detalhe->height() - barra->value(), rolagem->viewport()->height() + 1);
+    EXPECT_GE(rolagem->height(), detalhe->fontMetrics().lineSpacing() * 4);
+    barra->setValue(0);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::salvarCaptura(d, escuro ? u"instalacao_oito_linhas_escuro"_qs
+                                       : u"instalacao_oito_linhas_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(ContaOficial, ScreensTranslated) {
