@@ -254,6 +254,38 @@ TEST_F(RuntimeOficialLoginCodex, TheThreeMessagesInOrderAndTheAppServerLivesUnti
     EXPECT_TRUE(apoio::girarAte([&] { return !vivo(servidor); }, 10'000)) << "the notice ends it";
 }
 
+// The pending sign-in ends when another one starts, when the client signs out, and after
+// 900 s on the system clock.
+TEST_F(RuntimeOficialLoginCodex, APendingSignInEndsOnANewStartASignOutOrItsExpiry) {
+    appServer(clientes, kIniciar, loginCom("https://auth.example.com/oauth"));
+    apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    const qint64 primeiro = pid();
+    ASSERT_TRUE(vivo(primeiro));
+    apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    const qint64 segundo = pid();
+    EXPECT_NE(segundo, primeiro);
+    EXPECT_FALSE(vivo(primeiro)) << "a new start ends the first app server";
+    EXPECT_TRUE(vivo(segundo));
+    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(u"codex"_s));
+    EXPECT_TRUE(saida.concluido);
+    EXPECT_FALSE(vivo(segundo)) << "signing out ends the pending sign-in";
+
+    auto& relogio = relogio::RelogioManual::instalar();
+    apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    const qint64 terceiro = pid();
+    relogio.avancar(899'999);
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_TRUE(vivo(terceiro)) << "alive until the browser comes back, up to 900 s";
+    relogio.avancar(1);
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            relogio.avancar(50);
+            return !vivo(terceiro);
+        },
+        20'000));
+    relogio::RelogioManual::desinstalar();
+}
+
 TEST_F(RuntimeOficialLoginCodex, ABadAnswerFailsAndEndsTheAppServer) {
     const struct {
         const char* caso;
