@@ -9,6 +9,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "core/projetos/checkpoint.h"
 #include "core/rede/transport_cancelamento.h"
 #include "llm/apoio_transporte.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -429,6 +431,40 @@ TEST_F(RuntimeTurnoLocal, TheAccountCheckNeedsARealAnswer) {
                 "echo 'cota esgotada' >&2; exit 1\n");
     EXPECT_TRUE(falha.startsWith(u"LlmException: "_s)) << falha.toStdString();
     EXPECT_TRUE(falha.contains(u"cota esgotada"_s)) << falha.toStdString();
+}
+
+// An account check gives a silent client 45 s between two events, on the system clock.
+TEST_F(RuntimeTurnoLocal, ASilentAccountCheckEndsAfterFortyFiveSeconds) {
+    instalar(u"gemini"_s, "cat > /dev/null\necho $$ > \"$REG/pid\"\nexec sleep 600\n");
+    auto& relogio = relogio::RelogioManual::instalar();
+    QString falha;
+    bool fim = false;
+    auto checar = [&]() -> QCoro::Task<> {
+        try {
+            co_await RuntimeOficial::validarConta(perfil(u"gemini"_s));
+        } catch (const ErroDePrazo& e) {
+            falha = u"prazo: "_s + e.mensagem();
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        fim = true;
+    };
+    auto tarefa = checar();
+    ASSERT_TRUE(apoio::girarAte([&] { return !ler(registro(u"pid"_s)).isEmpty(); }, 20'000));
+    relogio.avancar(44'999);
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_FALSE(fim);
+    relogio.avancar(1);
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            relogio.avancar(50);
+            return fim;
+        },
+        20'000));
+    relogio::RelogioManual::desinstalar();
+    EXPECT_EQ(falha, u"prazo: O cliente oficial não respondeu a tempo."_s);
+    const pid_t pid = pid_t(ler(registro(u"pid"_s)).trimmed().toLongLong());
+    EXPECT_TRUE(apoio::girarAte([&] { return ::kill(pid, 0) != 0; }, 10'000)) << "the client was stopped";
 }
 
 TEST_F(RuntimeTurnoLocal, AFailedExitShowsItsErrorOrItsCodeCutAndWithoutTheToken) {
