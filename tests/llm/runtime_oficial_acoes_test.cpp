@@ -8,6 +8,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "llm/runtime_oficial.h"
 #include "llm/runtime_oficial_versao.h"
 
 #include <QDir>
@@ -364,6 +365,30 @@ TEST_F(RuntimeOficialLoginCodex, SilenceEndsTheSignInAtItsLimits) {
         const qint64 servidor = pid();
         EXPECT_TRUE(apoio::girarAte([&] { return !vivo(servidor); }, 10'000));
     }
+}
+
+// The transport's model list asks the client's state first.
+TEST(RuntimeOficialModelosDoTransporte, ASignedOutClientFailsWithItsStateAndASignedInOneLists) {
+    apoio::ClientesOficiais clientes;
+    ProviderProfile perfil;
+    perfil.id = u"conta-codex"_s;
+    perfil.runtimeId = u"codex"_s;
+    auto modelos = [&] { return apoio::aguardar(RuntimeOficialTransport::instance()->models(QString(), perfil)); };
+    try {
+        modelos();
+        ADD_FAILURE() << "a missing client has no models";
+    } catch (const LlmException& e) {
+        EXPECT_EQ(e.mensagem, u"Cliente oficial codex não encontrado neste computador."_s);
+    }
+    clientes.codex();
+    try {
+        modelos();
+        ADD_FAILURE() << "a signed-out client has no models";
+    } catch (const LlmException& e) {
+        EXPECT_EQ(e.mensagem, u"Cliente Codex instalado; conta ainda não conectada."_s);
+    }
+    clientes.marcar("conectado", true);
+    EXPECT_EQ(modelos(), QStringList{u"gpt-5.6-terra"_s});
 }
 
 TEST(RuntimeOficialSaida, QwenProfilesLoseTheirOwnFoldersAndNothingRuns) {
