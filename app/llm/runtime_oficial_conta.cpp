@@ -23,6 +23,7 @@
 #include "llm/uso_conta_oficial.h"
 #include "plataforma/pastas.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>
 #include <QFileInfo>
@@ -202,8 +203,6 @@ public:
         if (_processo.rodando()) _processo.qprocess().closeWriteChannel();
         co_await _processo.parar(300, 3000);
     }
-    bool rodando() const { return _processo.rodando(); }
-    qint64 pid() const { return _processo.pid(); }
 
     // Called with every notification line (a "method" and no awaited "id").
     std::function<void(const Json&)> aoAviso;
@@ -736,8 +735,14 @@ QCoro::Task<> RuntimeOficial::_encerrarLoginCodex() {
 
 QCoro::Task<InicioLoginOficial> RuntimeOficial::_iniciarLoginCodex(QString programa) {
     co_await _encerrarLoginCodex();
-    std::shared_ptr<SessaoAppServer> sessao(new SessaoAppServer(programa),
-                                            [](SessaoAppServer* s) { s->deleteLater(); });
+    // Released from the event loop (the last owner may let go inside one of its signals),
+    // or at once when there is no loop left: the app server never outlives the program.
+    std::shared_ptr<SessaoAppServer> sessao(new SessaoAppServer(programa), [](SessaoAppServer* s) {
+        if (QCoreApplication::instance() && !QCoreApplication::closingDown())
+            s->deleteLater();
+        else
+            delete s;
+    });
     loginCodex().sessao = sessao;
     std::weak_ptr<SessaoAppServer> fraca = sessao;
     sessao->aoAviso = [fraca](const Json& aviso) {
