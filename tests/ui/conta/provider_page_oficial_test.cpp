@@ -221,6 +221,29 @@ TEST_F(ContaOficial, AnInsecureSignInAddressIsNeverOpened) {
     EXPECT_FALSE(p._aguardandoLogin);
 }
 
+TEST_F(ContaOficial, ASignInThatIsNeverAnsweredShowsTheTimeOutSentence) {
+    clientes.codex();
+    clientes.marcar("calar-login", true);
+    ProviderPage& p = abrir("conta-codex");
+    bool fim = false;
+    auto conectar = [&]() -> QCoro::Task<> {
+        co_await p._conectarContaOficial();
+        fim = true;
+    };
+    auto tarefa = conectar();
+    ASSERT_TRUE(apoio::girarAte([&] { return clientes.logins() == 1; }, 20'000));
+    // 12 s on the system clock, then the app server is stopped with its own short waits.
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            relogio->avancar(100);
+            return fim;
+        },
+        20'000));
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O cliente Codex não respondeu a tempo.");
+    EXPECT_FALSE(p._aguardandoLogin);
+}
+
 TEST_F(ContaOficial, AClientThatCannotTellItsSignInIsWatchedTheFullTenMinutes) {
     clientes.soVersao("gemini", "0.9.0");
     clientes.terminal();
