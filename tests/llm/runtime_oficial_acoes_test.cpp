@@ -526,7 +526,49 @@ TEST(RuntimeOficialTerminal, QwenSignInOpensATerminalWithItsOwnFolders) {
         apoio::girarAte([&] { return QFile::exists(clientes.pasta() + u"/terminal.argv"_s); }, 10'000));
     EXPECT_EQ(argumentosDoTerminal(clientes),
               (QStringList{u"-e"_s, u"/bin/sh"_s, u"-c"_s, q(clientes.pasta() + u"/gemini"_s)}));
+
+    // Its sign-out happens inside the client too: the terminal opens, and the account is not
+    // known to be gone.
+    QFile::remove(clientes.pasta() + u"/terminal.argv"_s);
+    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(u"gemini"_s));
+    EXPECT_FALSE(saida.concluido);
+    EXPECT_EQ(saida.mensagem,
+              u"O Gemini oficial foi aberto. Digite /logout para desconectar a conta e depois "
+              u"volte ao Lumora."_s);
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return QFile::exists(clientes.pasta() + u"/terminal.argv"_s); }, 10'000));
+    EXPECT_EQ(argumentosDoTerminal(clientes).value(3), q(clientes.pasta() + u"/gemini"_s));
     qputenv("HOME", casaAntes);
+}
+
+// Clients with a sign-in command of their own run it on their own, with their arguments.
+TEST(RuntimeOficialTerminal, CommandSignInsStartTheClientsOwnLogin) {
+    apoio::ClientesOficiais clientes;
+    clientes.programas.ligar(QStandardPaths::findExecutable(u"mv"_s, {u"/usr/bin"_s, u"/bin"_s}));
+    const struct {
+        const char* runtime;
+        QByteArray corpo;
+        QString argumentos;
+    } casos[] = {
+        {"claude", "[ \"$1 $2\" = 'auth status' ] && { echo '{\"loggedIn\": false}'; exit 0; }\n",
+         u"auth login"_s},
+        {"copilot", "[ \"$1\" = --version ] && { echo 1.0.0; exit 0; }\n", u"login --web-flow"_s},
+        {"muse", "[ \"$1\" = --version ] && { echo 1.0.0; exit 0; }\n", u"login"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.runtime);
+        const QString anotado = clientes.pasta() + u'/' + QString::fromLatin1(c.runtime) + u".login"_s;
+        clientes.programas.criar(QString::fromLatin1(c.runtime),
+                                 c.corpo + "echo \"$*\" > '" + anotado.toUtf8() + ".tmp'; mv '" +
+                                     anotado.toUtf8() + ".tmp' '" + anotado.toUtf8() + "'");
+        const InicioLoginOficial r =
+            apoio::aguardar(RuntimeOficial::iniciarLogin(QString::fromLatin1(c.runtime)));
+        EXPECT_FALSE(r.jaConectado);
+        EXPECT_EQ(r.mensagem,
+                  u"Autenticação iniciada pelo cliente oficial. Ao concluir, volte e toque em Testar."_s);
+        ASSERT_TRUE(apoio::girarAte([&] { return QFile::exists(anotado); }, 10'000));
+        EXPECT_EQ(QString::fromUtf8(ler(anotado)).trimmed(), c.argumentos);
+    }
 }
 
 } // namespace
