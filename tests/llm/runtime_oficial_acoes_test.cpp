@@ -121,7 +121,9 @@ TEST_F(RuntimeOficialInstalacao, TheInstallersEndDecideTheAnswer) {
 }
 
 TEST_F(RuntimeOficialInstalacao, OneInstallationAtATimeAndACancelSendsTheTerminationSignal) {
-    npmQue(clientes, "trap 'echo term > \"$D/recebeu-term\"; exit 143' TERM\necho comecou\n"
+    // It leaves a grandchild of its own behind, as a download step of an installer may.
+    npmQue(clientes, "trap 'echo term > \"$D/recebeu-term\"; exit 143' TERM\n"
+                     "( trap '' TERM; exec sleep 600 ) & echo $! > \"$D/neto\"\necho comecou\n"
                      "while :; do sleep 0.05; done\n");
     QStringList linhas;
     auto primeira =
@@ -142,6 +144,9 @@ TEST_F(RuntimeOficialInstalacao, OneInstallationAtATimeAndACancelSendsTheTermina
     EXPECT_FALSE(r.sucesso);
     EXPECT_EQ(r.mensagem, u"Instalação cancelada."_s);
     EXPECT_EQ(ler(clientes.pasta() + u"/recebeu-term"_s), "term\n");
+    const qint64 neto = pidEm(clientes.pasta() + u"/neto"_s);
+    EXPECT_GT(neto, 1);
+    EXPECT_TRUE(apoio::girarAte([&] { return !vivo(neto); }, 10'000)) << "nothing of the installer is left";
     EXPECT_FALSE(RuntimeOficial::instalando());
 
     // The flag does not outlive its installation.
