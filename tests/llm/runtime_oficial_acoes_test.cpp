@@ -154,6 +154,33 @@ TEST_F(RuntimeOficialInstalacao, OneInstallationAtATimeAndACancelSendsTheTermina
     EXPECT_TRUE(apoio::aguardar(RuntimeOficial::instalar(u"codex"_s, {})).sucesso);
 }
 
+// An installer that hangs is stopped after 900 s on the system clock, and its end counts as
+// the code -1.
+TEST_F(RuntimeOficialInstalacao, AHangingInstallerEndsAfterFifteenMinutes) {
+    npmQue(clientes, "echo $$ > \"$D/instalador\"\nexec sleep 600\n");
+    auto& relogio = relogio::RelogioManual::instalar();
+    std::optional<ResultadoInstalacaoRuntime> r;
+    auto instalar = [&]() -> QCoro::Task<> { r = co_await RuntimeOficial::instalar(u"codex"_s, {}); };
+    auto tarefa = instalar();
+    ASSERT_TRUE(apoio::girarAte([&] { return pidEm(clientes.pasta() + u"/instalador"_s) > 1; }, 20'000));
+    const qint64 instalador = pidEm(clientes.pasta() + u"/instalador"_s);
+    relogio.avancar(899'999);
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_FALSE(r);
+    relogio.avancar(1);
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            relogio.avancar(50);
+            return r.has_value();
+        },
+        20'000));
+    relogio::RelogioManual::desinstalar();
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->sucesso);
+    EXPECT_EQ(r->mensagem, u"O instalador oficial encerrou com código -1."_s);
+    EXPECT_FALSE(vivo(instalador));
+}
+
 TEST_F(RuntimeOficialInstalacao, AnUnknownClientHasNoPlan) {
     EXPECT_EQ(mensagemDe([] { apoio::aguardar(RuntimeOficial::instalar(u"outro"_s, {})); }),
               u"Runtime oficial desconhecido: outro"_s);
