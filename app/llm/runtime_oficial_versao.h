@@ -149,11 +149,14 @@ public:
     static QCoro::Task<InicioLoginOficial> _iniciarLoginCodex(QString programa);
     // Ends the pending Codex sign-in, if any: the termination signal to its app server.
     static QCoro::Task<> _encerrarLoginCodex();
-    // Installs the client from its official npm package, one installation at a time,
-    // reporting progress; stopped after 900 s.
+    // Installs the client from its official npm package (npm run directly, never a shell),
+    // one installation at a time in the whole application, reporting progress; stopped after
+    // 900 s. Always answers a result once it runs: a failure's message is the installer's last
+    // 8 cleaned lines, or its exit code. Only an id without a plan throws.
     static QCoro::Task<ResultadoInstalacaoRuntime>
     instalar(QString runtimeId, std::function<void(ProgressoInstalacaoRuntime)> progresso);
-    // Marks the running installation cancelled and kills the installer.
+    // Marks the installation cancelled; a running installer and everything it started get
+    // the termination signal (what is left two seconds later is killed).
     static void cancelarInstalacao();
     static bool instalando();
     // The numeric version "<comando> --version" prints (8 s); "" when missing or failing.
