@@ -34,6 +34,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -479,6 +480,21 @@ bool ehQwen(const QString& id) {
     return RuntimeOficial::comando(id) == u"qwen";
 }
 
+// Released from the event loop (the last owner may let go inside one of its signals), or at
+// once when there is no loop left: nothing started here outlives the program.
+template <typename T> void apagarNoLaco(T* objeto) {
+    if (QCoreApplication::instance() && !QCoreApplication::closingDown())
+        objeto->deleteLater();
+    else
+        delete objeto;
+}
+
+// The running sign-in command of each client that signs in by one (claude, copilot, muse).
+std::map<QString, std::shared_ptr<nucleo::Processo>>& loginsPorComando() {
+    static std::map<QString, std::shared_ptr<nucleo::Processo>> logins;
+    return logins;
+}
+
 // The pending browser sign-in of Codex: its app server lives on until the client says the
 // sign-in completed, 900 s pass, or another sign-in or a sign-out ends it.
 struct LoginCodexPendente {
@@ -735,14 +751,7 @@ QCoro::Task<> RuntimeOficial::_encerrarLoginCodex() {
 
 QCoro::Task<InicioLoginOficial> RuntimeOficial::_iniciarLoginCodex(QString programa) {
     co_await _encerrarLoginCodex();
-    // Released from the event loop (the last owner may let go inside one of its signals),
-    // or at once when there is no loop left: the app server never outlives the program.
-    std::shared_ptr<SessaoAppServer> sessao(new SessaoAppServer(programa), [](SessaoAppServer* s) {
-        if (QCoreApplication::instance() && !QCoreApplication::closingDown())
-            s->deleteLater();
-        else
-            delete s;
-    });
+    std::shared_ptr<SessaoAppServer> sessao(new SessaoAppServer(programa), apagarNoLaco<SessaoAppServer>);
     loginCodex().sessao = sessao;
     std::weak_ptr<SessaoAppServer> fraca = sessao;
     sessao->aoAviso = [fraca](const Json& aviso) {
@@ -820,13 +829,28 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
                   u"concluir, volte e toque em Testar.");
         co_return r;
     }
-    // The client's own sign-in opens the person's browser and waits for it: it runs detached
-    // with their session's environment and the client's own variables, and is theirs to finish.
-    QMap<QString, QString> ambienteSolto = nucleo::ambienteDaPessoa();
-    ambienteSolto.insert(ambiente);
-    QString erro;
-    if (!nucleo::abrirSolto(programa, argumentos, &erro, ambienteSolto))
-        throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    // The client's own sign-in opens the person's browser and waits for it, with their
+    // session's environment and the client's own variables. One flow per client: a second
+    // start ends the first instead of stacking another.
+    std::shared_ptr<nucleo::Processo>& vigente = loginsPorComando()[runtimeId];
+    if (std::shared_ptr<nucleo::Processo> anterior = std::exchange(vigente, nullptr))
+        co_await anterior->parar(300, 3000);
+    nucleo::Pedido pedido;
+    pedido.programa = programa;
+    pedido.argumentos = argumentos;
+    pedido.ambiente = nucleo::ambienteDaPessoa();
+    pedido.ambiente.insert(ambiente);
+    pedido.canais = QProcess::MergedChannels;
+    std::shared_ptr<nucleo::Processo> login(new nucleo::Processo(std::move(pedido)),
+                                            apagarNoLaco<nucleo::Processo>);
+    // Its output is read and dropped, so it never fills a pipe or memory.
+    QObject::connect(&login->qprocess(), &QProcess::readyReadStandardOutput, login.get(),
+                     [bruto = login.get()] { bruto->qprocess().readAll(); });
+    if (!co_await login->iniciar()) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    // Another start may have taken the place meanwhile: the newest flow is the one kept.
+    std::shared_ptr<nucleo::Processo>& lugar = loginsPorComando()[runtimeId];
+    if (lugar) co_await std::exchange(lugar, nullptr)->parar(300, 3000);
+    loginsPorComando()[runtimeId] = login;
     r.mensagem = t(u"Autenticação iniciada pelo cliente oficial. Ao concluir, volte e toque em Testar.");
     co_return r;
 }

@@ -573,6 +573,36 @@ TEST(RuntimeOficialTerminal, QwenSignInOpensATerminalWithItsOwnFolders) {
     qputenv("HOME", casaAntes);
 }
 
+// A second sign-in of the same client ends the first flow instead of stacking another.
+TEST(RuntimeOficialTerminal, ASecondCommandSignInEndsTheFirst) {
+    apoio::ClientesOficiais clientes;
+    clientes.programas.criar(u"claude"_s,
+                             "[ \"$1 $2\" = 'auth status' ] && { echo '{\"loggedIn\": false}'; exit 0; }\n"
+                             "[ \"$1 $2\" = 'auth login' ] || exit 0\n"
+                             "echo $$ > '" +
+                                 clientes.dir() +
+                                 "/login.tmp'\n"
+                                 "exec sleep 30\n");
+    auto entrar = [&]() -> qint64 {
+        QFile::remove(clientes.pasta() + u"/login.tmp"_s);
+        apoio::aguardar(RuntimeOficial::iniciarLogin(u"claude"_s));
+        apoio::girarAte([&] { return pidEm(clientes.pasta() + u"/login.tmp"_s) > 1; }, 10'000);
+        return pidEm(clientes.pasta() + u"/login.tmp"_s);
+    };
+    const qint64 primeiro = entrar();
+    ASSERT_GT(primeiro, 1);
+    EXPECT_TRUE(vivo(primeiro));
+    const qint64 segundo = entrar();
+    ASSERT_GT(segundo, 1);
+    EXPECT_NE(segundo, primeiro);
+    EXPECT_TRUE(apoio::girarAte([&] { return !vivo(primeiro); }, 10'000)) << "the first flow was ended";
+    EXPECT_TRUE(vivo(segundo));
+    // Another client's flow is its own.
+    clientes.programas.criar(u"muse"_s, "[ \"$1\" = --version ] && { echo 1.0.0; exit 0; }\nexec sleep 30\n");
+    apoio::aguardar(RuntimeOficial::iniciarLogin(u"muse"_s));
+    EXPECT_TRUE(vivo(segundo));
+}
+
 // Clients with a sign-in command of their own run it on their own, with their arguments.
 TEST(RuntimeOficialTerminal, CommandSignInsStartTheClientsOwnLogin) {
     apoio::ClientesOficiais clientes;
