@@ -61,6 +61,10 @@ struct ContaOficial : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
         relogio = &relogio::RelogioManual::instalar();
+        // The newest published version is asked of a closed port on this computer: the page's
+        // tests never reach the network.
+        registroAntes = RuntimeOficial::enderecoDoRegistroNpm();
+        RuntimeOficial::enderecoDoRegistroNpm() = u"http://127.0.0.1:1/"_qs;
         ProviderPage::abridorDeEnderecos() = [this](const QUrl& u) {
             abertos << u.toString();
             return true;
@@ -77,6 +81,7 @@ struct ContaOficial : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
+        RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
     }
     ProviderPage& abrir(const char* preset) {
         perfil = presets::presetById(QString::fromLatin1(preset))->toProfile(u"oficial-1"_qs);
@@ -103,6 +108,7 @@ struct ContaOficial : ::testing::Test {
     ProviderProfile perfil;
     std::unique_ptr<ProviderPage> pagina;
     QStringList abertos;
+    QString registroAntes;
 };
 
 } // namespace
@@ -242,6 +248,33 @@ TEST_F(ContaOficial, ASignInThatIsNeverAnsweredShowsTheTimeOutSentence) {
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O cliente Codex não respondeu a tempo.");
     EXPECT_FALSE(p._aguardandoLogin);
+}
+
+// A profile that signs in inside the client shows what to type there, whole.
+TEST_F(ContaOficial, AQwenProfilesSignInShowsItsInstructions) {
+    clientes.soVersao("qwen", "0.1.0");
+    clientes.terminal();
+    ProviderPage& p = abrir("conta-deepseek");
+    apoio::aguardar(p._conectarContaOficial());
+    const QString instrucao =
+        u"O Qwen Code foi aberto neste perfil DeepSeek. Digite /auth, escolha Third-party "
+        u"Providers e DeepSeek; ao concluir, volte e toque em Testar."_qs;
+    EXPECT_EQ(texto(p, "mensagemDeStatus"), instrucao);
+    EXPECT_TRUE(p._aguardandoLogin);
+    auto* mensagem = p.findChild<QLabel*>(u"mensagemDeStatus"_qs);
+    ASSERT_TRUE(mensagem);
+    EXPECT_TRUE(mensagem->wordWrap());
+    EXPECT_EQ(mensagem->textFormat(), Qt::PlainText);
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_TRUE(mensagem->isVisible());
+
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        // The page is drawn again for the theme: the grab waits for that.
+        apoio::girarAte([] { return false; }, 100);
+        apoio::salvarCaptura(&p, escuro ? u"conta_qwen_entrar_escuro"_qs : u"conta_qwen_entrar_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(ContaOficial, AClientThatCannotTellItsSignInIsWatchedTheFullTenMinutes) {
