@@ -405,7 +405,9 @@ TEST(RuntimeOficialModelosDoTransporte, ASignedOutClientFailsWithItsStateAndASig
     ProviderProfile perfil;
     perfil.id = u"conta-codex"_s;
     perfil.runtimeId = u"codex"_s;
-    auto modelos = [&] { return apoio::aguardar(RuntimeOficialTransport::instance()->models(QString(), perfil)); };
+    auto modelos = [&] {
+        return apoio::aguardar(RuntimeOficialTransport::instance()->models(QString(), perfil));
+    };
     try {
         modelos();
         ADD_FAILURE() << "a missing client has no models";
