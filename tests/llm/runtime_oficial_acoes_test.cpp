@@ -149,6 +149,18 @@ TEST_F(RuntimeOficialInstalacao, OneInstallationAtATimeAndACancelSendsTheTermina
     EXPECT_TRUE(apoio::girarAte([&] { return !vivo(neto); }, 10'000)) << "nothing of the installer is left";
     EXPECT_FALSE(RuntimeOficial::instalando());
 
+    // A cancel before the installer starts (here while the first stage is reported) still
+    // holds once it runs: it is stopped at once and the answer is the cancel.
+    npmQue(clientes, "echo $$ > \"$D/tardio\"\nexec sleep 600\n");
+    const ResultadoInstalacaoRuntime cedo =
+        apoio::aguardar(RuntimeOficial::instalar(u"codex"_s, [](ProgressoInstalacaoRuntime p) {
+            if (p.etapa == u"Preparando instalação") RuntimeOficial::cancelarInstalacao();
+        }));
+    EXPECT_FALSE(cedo.sucesso);
+    EXPECT_EQ(cedo.mensagem, u"Instalação cancelada."_s);
+    const qint64 tardio = pidEm(clientes.pasta() + u"/tardio"_s);
+    if (tardio > 1) EXPECT_FALSE(vivo(tardio));
+
     // The flag does not outlive its installation.
     npmQue(clientes, kCriaCodex);
     EXPECT_TRUE(apoio::aguardar(RuntimeOficial::instalar(u"codex"_s, {})).sucesso);
