@@ -845,7 +845,7 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
                                             apagarNoLaco<nucleo::Processo>);
     // Its output is read and dropped, so it never fills a pipe or memory.
     QObject::connect(&login->qprocess(), &QProcess::readyReadStandardOutput, login.get(),
-                     [bruto = login.get()] { bruto->qprocess().readAll(); });
+                     [bruto = login.get()] { bruto->qprocess().readAllStandardOutput(); });
     if (!co_await login->iniciar()) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
     // Another start may have taken the place meanwhile: the newest flow is the one kept.
     std::shared_ptr<nucleo::Processo>& lugar = loginsPorComando()[runtimeId];
