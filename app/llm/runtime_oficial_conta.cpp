@@ -3,6 +3,8 @@
 
 #include "llm/runtime_oficial_conta.h"
 
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -11,13 +13,17 @@
 #include "core/nucleo/processo.h"
 #include "core/nucleo/processo_solto.h"
 #include "core/provedores/presets.h"
+#include "core/rede/transport_cancelamento.h"
+#include "core/terminal/saida_de_comando.h"
 #include "core/texto/idioma.h"
 #include "llm/raciocinio_provedor.h"
 #include "llm/registry.h"
+#include "llm/runtime_oficial.h"
 #include "llm/runtime_oficial_versao.h"
 #include "llm/uso_conta_oficial.h"
 #include "plataforma/pastas.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>
 #include <QFileInfo>
@@ -28,15 +34,22 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
 
 constexpr qint64 kLimiteDoClienteMs = 8'000;
+// The app server's answer to the start of a sign-in.
+constexpr qint64 kLimiteDoLoginMs = 12'000;
 constexpr qint64 kLimiteDoLogoutMs = 30'000;
 constexpr qint64 kLimiteDaInstalacaoMs = 900'000;
+// The installer's last lines kept for its failure message.
+constexpr qsizetype kLinhasDoInstalador = 8;
 // A browser sign-in needs the client's app server alive until the browser comes back.
-constexpr qint64 kVidaDoLoginMs = 600'000;
+constexpr qint64 kVidaDoLoginMs = 900'000;
+// The longest silence between two events of an account check.
+constexpr qint64 kSilencioDaValidacaoMs = 45'000;
 // Of a client's output: a status, a version, an installer's progress.
 constexpr qint64 kTetoDaSaida = 8'388'608;
 // One JSON line of the app server.
@@ -48,12 +61,29 @@ QString t(const char16_t* texto) {
 
 using Saida = runtime_oficial::SaidaDoCliente;
 
+// The process-wide installation: the slot one installation holds from its first step to
+// its last, the cancel flag, and the trigger that stops a running installer.
+struct Instalacao {
+    bool emCurso = false;
+    bool cancelada = false;
+    espera_com_prazo::Gatilho* parar = nullptr;
+};
+Instalacao& instalacao() {
+    static Instalacao i;
+    return i;
+}
 
-// The installer (npm): as rodar, and stopped with its whole tree by a cancel, which
-// finds it in `registrar` while it runs.
-QCoro::Task<Saida> rodarInstalacao(QString npm, QStringList argumentos, qint64 limiteMs,
-                                   std::function<void(QString)> aoLinha,
-                                   std::function<void(nucleo::Processo*)> registrar) {
+struct FimDaInstalacao {
+    bool iniciou = false;
+    QString erroDeInicio;
+    int codigo = -1;
+};
+
+// The installer (npm), both channels in arrival order, each line to `aoLinha` as it comes.
+// A cancel or `limiteMs` stops it: the termination signal to its whole tree, and what is
+// left a moment later is killed; a stop by the limit ends with the code -1.
+QCoro::Task<FimDaInstalacao> rodarInstalacao(QString npm, QStringList argumentos, qint64 limiteMs,
+                                             std::function<void(QString)> aoLinha) {
     nucleo::Pedido pedido;
     pedido.programa = std::move(npm);
     pedido.argumentos = std::move(argumentos);
@@ -64,7 +94,6 @@ QCoro::Task<Saida> rodarInstalacao(QString npm, QStringList argumentos, qint64 l
                                                [](nucleo::Processo* p) { p->deleteLater(); });
     QProcess& q = processo->qprocess();
     QObject contexto;
-    QStringList linhas;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString pendente;
     qint64 lidos = 0;
@@ -72,18 +101,13 @@ QCoro::Task<Saida> rodarInstalacao(QString npm, QStringList argumentos, qint64 l
     auto entregar = [&](bool fim) {
         qsizetype i;
         while ((i = pendente.indexOf(u'\n')) >= 0) {
-            const QString linha = pendente.left(i).trimmed();
+            const QString linha = pendente.left(i);
             pendente.remove(0, i + 1);
-            if (linha.isEmpty()) continue;
-            linhas << linha;
             if (aoLinha) aoLinha(linha);
         }
-        if (fim && !pendente.trimmed().isEmpty()) {
-            linhas << pendente.trimmed();
-            if (aoLinha) aoLinha(linhas.last());
-        }
+        if (fim && !pendente.isEmpty() && aoLinha) aoLinha(std::exchange(pendente, QString()));
     };
-    QObject::connect(&q, &QProcess::readyReadStandardOutput, &contexto, [&] {
+    auto ler = [&] {
         while (!excedeu) {
             const QByteArray pedaco = q.read(65'536);
             if (pedaco.isEmpty()) break;
@@ -97,21 +121,34 @@ QCoro::Task<Saida> rodarInstalacao(QString npm, QStringList argumentos, qint64 l
             pendente += utf8.decode(pedaco);
             entregar(false);
         }
-    });
-    Saida s;
-    if (registrar) registrar(processo.get());
-    s.iniciou = co_await processo->iniciar();
-    if (s.iniciou) {
-        const bool terminou = co_await processo->esperarFim(limiteMs);
-        // Whatever it left running ends with it.
-        co_await processo->parar(300, 3000);
-        s.terminou = terminou && !excedeu && q.exitStatus() == QProcess::NormalExit;
-        s.codigo = s.terminou ? q.exitCode() : -1;
+    };
+    QObject::connect(&q, &QProcess::readyReadStandardOutput, &contexto, ler);
+    espera_com_prazo::Gatilho fim;
+    QObject::connect(processo.get(), &nucleo::Processo::terminou, &fim, &espera_com_prazo::Gatilho::disparou);
+    relogio::Temporizador prazo;
+    QObject::connect(&prazo, &relogio::Temporizador::disparou, &fim, &espera_com_prazo::Gatilho::disparou);
+    instalacao().parar = &fim;
+    struct Soltar {
+        ~Soltar() { instalacao().parar = nullptr; }
+    } soltar;
+
+    FimDaInstalacao f;
+    f.iniciou = co_await processo->iniciar();
+    if (!f.iniciou) {
+        f.erroDeInicio = processo->erroDeInicio();
+        co_return f;
     }
-    if (registrar) registrar(nullptr);
+    if (processo->rodando() && !instalacao().cancelada) {
+        prazo.iniciar(limiteMs);
+        co_await espera_com_prazo::proximo(fim);
+    }
+    const bool esgotou = processo->rodando() && !instalacao().cancelada;
+    // Stopped, or ended: whatever it left running ends with it.
+    co_await processo->parar(processo->rodando() ? 2000 : 300, 3000);
+    ler();
     entregar(true);
-    s.texto = linhas.join(u'\n');
-    co_return s;
+    f.codigo = !esgotou && !excedeu && q.exitStatus() == QProcess::NormalExit ? q.exitCode() : -1;
+    co_return f;
 }
 
 // The output shortened to what fits a status line.
@@ -133,13 +170,18 @@ QString conectadoComo(const QString& email, const QString& plano) {
 }
 
 // One conversation with Codex's app server: JSON lines on its standard input and output,
-// each request answered by a line with the same id.
+// each request answered by a line with the same id. Lines that are not JSON objects (the
+// client's own log) are passed over; a line with a method and no awaited id is a
+// notification, handed to `aoAviso`. Its error output is read and dropped, so it never
+// piles up in memory.
 class SessaoAppServer : public QObject {
 public:
     explicit SessaoAppServer(const QString& caminho)
         : _processo(pedidoDoAppServer(caminho)), _linha(kTetoDaLinha, QStringLiteral("app server")) {
         QProcess& q = _processo.qprocess();
         QObject::connect(&q, &QProcess::readyReadStandardOutput, this, [this] { _ler(); });
+        QObject::connect(&q, &QProcess::readyReadStandardError, this,
+                         [this] { _processo.qprocess().readAllStandardError(); });
         QObject::connect(&_processo, &nucleo::Processo::terminou, &_chegou, &espera_com_prazo::Gatilho::disparou);
     }
     ~SessaoAppServer() override { encerrar(); }
@@ -151,20 +193,33 @@ public:
         if (!eu || !iniciou) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
     }
 
-    // The client and everything it started end.
+    // The client and everything it started end at once.
     void encerrar() {
         if (_processo.rodando()) _processo.qprocess().closeWriteChannel();
         _processo.pararJa(1000);
     }
+    // The termination signal to the client and what it started; what is left a moment later
+    // is killed.
+    QCoro::Task<> terminar() {
+        if (_processo.rodando()) _processo.qprocess().closeWriteChannel();
+        co_await _processo.parar(300, 3000);
+    }
 
-    void notificar(const char* metodo) { _escrever(Json{{"jsonrpc", "2.0"}, {"method", metodo}}); }
+    // Called with every notification line (a "method" and no awaited "id").
+    std::function<void(const Json&)> aoAviso;
+
+    void notificar(const char* metodo) { _escrever(Json{{"method", metodo}, {"params", Json::object()}}); }
 
     // The request's "result"; its "error" message, a dead client or `limiteMs` without an
-    // answer throw.
+    // answer throw (`seEncerrar` and `seDemorar` say so; a delay is an ErroDePrazo).
     QCoro::Task<Json> pedir(const char* metodo, Json parametros, qint64 limiteMs) {
+        return pedir(metodo, std::move(parametros), limiteMs, t(u"o cliente encerrou antes de responder."),
+                     t(u"o cliente não respondeu a tempo."));
+    }
+    QCoro::Task<Json> pedir(const char* metodo, Json parametros, qint64 limiteMs, QString seEncerrar,
+                            QString seDemorar) {
         const qint64 id = ++_ultimoId;
-        _escrever(
-            Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", metodo}, {"params", std::move(parametros)}});
+        _escrever(Json{{"method", metodo}, {"id", id}, {"params", std::move(parametros)}});
         const qint64 fim = relogio::agoraMs() + limiteMs;
         QPointer<SessaoAppServer> eu(this);
         while (true) {
@@ -179,11 +234,11 @@ public:
                 co_return r ? *r : Json();
             }
             if (_excedeu) throw FalhaRuntimeOficial(_motivo);
-            if (!_processo.rodando()) throw FalhaRuntimeOficial(t(u"o cliente encerrou antes de responder."));
+            if (!_processo.rodando()) throw FalhaRuntimeOficial(seEncerrar);
             const qint64 resta = fim - relogio::agoraMs();
-            if (resta <= 0) throw FalhaRuntimeOficial(t(u"o cliente não respondeu a tempo."));
+            if (resta <= 0) throw ErroDePrazo(seDemorar);
             co_await espera_com_prazo::sinalOuPrazo(&_chegou, &espera_com_prazo::Gatilho::disparou, resta);
-            if (!eu) throw FalhaRuntimeOficial(t(u"o cliente encerrou antes de responder."));
+            if (!eu) throw FalhaRuntimeOficial(seEncerrar);
         }
     }
 
@@ -204,6 +259,7 @@ private:
         if (_excedeu) return;
         QProcess& q = _processo.qprocess();
         bool algum = false;
+        QList<Json> avisos;
         while (true) {
             const QByteArray pedaco = q.read(65'536);
             if (pedaco.isEmpty()) break;
@@ -230,12 +286,23 @@ private:
                 const auto valor = json::tentarLer(QString::fromUtf8(linha));
                 if (!valor || !valor->is_object()) continue;
                 const Json* id = json::campo(*valor, "id");
-                if (!id || !id->is_number_integer()) continue;
-                _respostas[id->get<qint64>()] = *valor;
-                algum = true;
+                if (id && id->is_number_integer() && id->get<qint64>() >= 1 &&
+                    id->get<qint64>() <= _ultimoId) {
+                    _respostas[id->get<qint64>()] = *valor;
+                    algum = true;
+                } else if (const Json* metodo = json::campo(*valor, "method");
+                           metodo && metodo->is_string()) {
+                    avisos << *valor;
+                }
             }
         }
         if (algum) Q_EMIT _chegou.disparou();
+        // Last: a notification may end this session.
+        QPointer<SessaoAppServer> eu(this);
+        for (const Json& aviso : avisos) {
+            if (!eu || !aoAviso) break;
+            aoAviso(aviso);
+        }
     }
 
     nucleo::Processo _processo;
@@ -247,11 +314,18 @@ private:
     qint64 _ultimoId = 0;
 };
 
-QCoro::Task<> iniciarSessao(SessaoAppServer& sessao) {
+// The first two messages of every session: the client's introduction and its answer, then
+// the notice that the introduction is done.
+QCoro::Task<> iniciarSessao(SessaoAppServer& sessao, QString seEncerrar, QString seDemorar) {
     co_await sessao.abrir();
-    Json cliente{{"clientInfo", {{"name", "lumora"}, {"version", json::utf8(registry::versaoDoApp())}}}};
-    co_await sessao.pedir("initialize", std::move(cliente), kLimiteDoClienteMs);
+    Json cliente{{"clientInfo", {{"name", "lumora"}, {"title", "Lumora"}, {"version", "1"}}}};
+    co_await sessao.pedir("initialize", std::move(cliente), kLimiteDoClienteMs, std::move(seEncerrar),
+                          std::move(seDemorar));
     sessao.notificar("initialized");
+}
+QCoro::Task<> iniciarSessao(SessaoAppServer& sessao) {
+    return iniciarSessao(sessao, t(u"o cliente encerrou antes de responder."),
+                         t(u"o cliente não respondeu a tempo."));
 }
 
 QCoro::Task<EstadoRuntimeOficial> estadoCodex(QString caminho) {
@@ -274,6 +348,8 @@ QCoro::Task<EstadoRuntimeOficial> estadoCodex(QString caminho) {
             e.mensagem = t(u"Cliente Codex instalado; conta ainda não conectada.");
         }
     } catch (const FalhaRuntimeOficial& f) {
+        e.mensagem = t(u"Não consegui consultar a conta Codex: ") + f.mensagem();
+    } catch (const ErroDePrazo& f) {
         e.mensagem = t(u"Não consegui consultar a conta Codex: ") + f.mensagem();
     } catch (const std::exception& f) {
         e.mensagem = t(u"Não consegui consultar a conta Codex: ") + QString::fromUtf8(f.what());
@@ -404,60 +480,46 @@ bool ehQwen(const QString& id) {
     return RuntimeOficial::comando(id) == u"qwen";
 }
 
-// Opens the client in a terminal window of the desktop, for sign-ins that happen inside it.
-bool abrirNoTerminal(const QString& caminho) {
-    struct Terminal {
-        const char* nome;
-        const char* antes;
-    };
-    constexpr Terminal terminais[] = {{"x-terminal-emulator", "-e"},
-                                      {"gnome-terminal", "--"},
-                                      {"konsole", "-e"},
-                                      {"xfce4-terminal", "-x"},
-                                      {"xterm", "-e"}};
-    for (const Terminal& term : terminais) {
-        const QString programa = QStandardPaths::findExecutable(QString::fromLatin1(term.nome));
-        if (programa.isEmpty()) continue;
-        // A terminal window of the person's desktop, with their session's environment: it is
-        // theirs to use and close, and outlives this program.
-        if (nucleo::abrirSolto(programa, {QString::fromLatin1(term.antes), caminho})) return true;
-    }
-    return false;
+// Released from the event loop (the last owner may let go inside one of its signals), or at
+// once when there is no loop left: nothing started here outlives the program.
+template <typename T> void apagarNoLaco(T* objeto) {
+    if (QCoreApplication::instance() && !QCoreApplication::closingDown())
+        objeto->deleteLater();
+    else
+        delete objeto;
 }
 
-// The client's app server kept alive while a browser sign-in is pending.
-std::unique_ptr<SessaoAppServer>& sessaoDeLogin() {
-    static std::unique_ptr<SessaoAppServer> s;
-    return s;
+// The running sign-in command of each client that signs in by one (claude, copilot, muse).
+std::map<QString, std::shared_ptr<nucleo::Processo>>& loginsPorComando() {
+    static std::map<QString, std::shared_ptr<nucleo::Processo>> logins;
+    return logins;
 }
-relogio::Temporizador& fimDaSessaoDeLogin() {
-    static relogio::Temporizador t;
+
+// The pending browser sign-in of Codex: its app server lives on until the client says the
+// sign-in completed, 900 s pass, or another sign-in or a sign-out ends it.
+struct LoginCodexPendente {
+    std::shared_ptr<SessaoAppServer> sessao;
+    relogio::Temporizador expira;
+};
+LoginCodexPendente& loginCodex() {
+    static LoginCodexPendente p;
     static const bool ligado = [] {
-        QObject::connect(&t, &relogio::Temporizador::disparou, [] { sessaoDeLogin().reset(); });
+        QObject::connect(&p.expira, &relogio::Temporizador::disparou, [] {
+            assincrono::soltar(RuntimeOficial::_encerrarLoginCodex(), u"[runtime-oficial] "_s);
+        });
         return true;
     }();
     Q_UNUSED(ligado)
-    return t;
+    return p;
 }
 
-QStringList argumentosDeLogin(const QString& id) {
-    if (id == u"claude") return {QStringLiteral("auth"), QStringLiteral("login")};
-    return {QStringLiteral("login")};
-}
-
-QStringList argumentosDeLogout(const QString& id) {
-    if (id == u"claude") return {QStringLiteral("auth"), QStringLiteral("logout")};
-    return {QStringLiteral("logout")};
-}
-
-struct Instalacao {
-    bool emCurso = false;
-    bool cancelada = false;
-    QPointer<nucleo::Processo> processo;
-};
-Instalacao& instalacao() {
-    static Instalacao i;
-    return i;
+// A qwen profile's own folder gone: a link is removed itself, never what it points to.
+void removerPastaDoPerfil(const QString& pasta) {
+    const QFileInfo info(pasta);
+    if (info.isSymLink())
+        QFile::remove(pasta);
+    else if (info.isDir())
+        QDir(pasta).removeRecursively();
 }
 
 } // namespace
@@ -550,20 +612,42 @@ QCoro::Task<EstadoRuntimeOficial> RuntimeOficial::estado(QString runtimeId) {
 }
 
 QCoro::Task<> RuntimeOficial::validarConta(ProviderProfile perfil) {
-    auto transporte = registry::transportFor(perfil);
     OutMessage pedido;
     pedido.role = QStringLiteral("user");
     pedido.content = QStringLiteral("Responda somente com a palavra OK. Esta é uma verificação de conexão.");
+    // An internal request of no conversation, with the defaults of thinking and web mode and
+    // no tools.
     ChatOptions opcoes;
-    opcoes.conversationId = QStringLiteral("validacao-") + perfil.id;
-    const QString modelo = perfil.model;
-    auto fluxo = transporte->chat(QString(), {pedido}, modelo, opcoes, perfil);
-    bool texto = false;
+    opcoes.cancelamento = CancelamentoDaResposta::criar();
+    const std::shared_ptr<CancelamentoDaResposta> cancelamento = opcoes.cancelamento;
+    auto fluxo = RuntimeOficialTransport::instance()->chat(QString(), {pedido}, perfil.model,
+                                                           std::move(opcoes), perfil);
+    // A silence between two events past the limit stops the client; so does an error: the
+    // stream is then read to its end, which comes as soon as the client is gone.
+    bool calou = false;
+    relogio::Temporizador silencio;
+    QObject::connect(&silencio, &relogio::Temporizador::disparou, &silencio, [&calou, cancelamento] {
+        calou = true;
+        cancelamento->cancelar();
+    });
+    silencio.iniciar(kSilencioDaValidacaoMs);
+    bool respondeu = false;
+    std::optional<QString> erro;
     QCORO_FOREACH(const LlmEvent& e, fluxo) {
-        if (e.tipo == TipoDeEvento::delta && !e.text.isEmpty()) texto = true;
-        if (e.tipo == TipoDeEvento::erro) throw LlmException(e.text);
+        if (erro || calou) continue;
+        silencio.iniciar(kSilencioDaValidacaoMs);
+        if (e.tipo == TipoDeEvento::erro) {
+            const QString texto = e.erro.value_or(e.text);
+            erro = texto.isEmpty() ? QStringLiteral("erro") : texto;
+            cancelamento->cancelar();
+        } else if (e.tipo == TipoDeEvento::delta && !e.text.trimmed().isEmpty()) {
+            respondeu = true;
+        }
     }
-    if (!texto)
+    silencio.parar();
+    if (erro) throw LlmException(*erro);
+    if (calou) throw ErroDePrazo(t(u"O cliente oficial não respondeu a tempo."));
+    if (!respondeu)
         throw LlmException(
             t(u"O cliente abriu, mas a conta não devolveu uma resposta. Confira assinatura e limite."));
 }
@@ -602,80 +686,221 @@ QCoro::Task<QStringList> RuntimeOficial::modelos(ProviderProfile& perfil) {
     co_return lista;
 }
 
+QStringList RuntimeOficial::invocacaoDeLogin(const QString& runtimeId) {
+    if (runtimeId == u"claude") return {QStringLiteral("auth"), QStringLiteral("login")};
+    if (runtimeId == u"copilot") return {QStringLiteral("login"), QStringLiteral("--web-flow")};
+    if (runtimeId == u"gemini" || _runtimeQwen(runtimeId)) return {};
+    if (runtimeId == u"muse") return {QStringLiteral("login")};
+    throw FalhaRuntimeOficial(u"Runtime oficial desconhecido: "_s + runtimeId);
+}
+
+QStringList RuntimeOficial::invocacaoDeLogout(const QString& runtimeId) {
+    if (runtimeId == u"codex" || runtimeId == u"muse") return {QStringLiteral("logout")};
+    if (runtimeId == u"claude" || runtimeId == u"copilot")
+        return {QStringLiteral("auth"), QStringLiteral("logout")};
+    throw FalhaRuntimeOficial(u"Runtime sem logout direto: "_s + runtimeId);
+}
+
+QString runtime_oficial::comandoDoClienteInterativo(const QString& programa, const QStringList& argumentos,
+                                                    const QMap<QString, QString>& ambiente) {
+    QStringList partes;
+    for (auto it = ambiente.cbegin(); it != ambiente.cend(); ++it)
+        if (it.key() == u"QWEN_HOME" || it.key() == u"QWEN_RUNTIME_DIR")
+            partes << it.key() + u'=' + terminal::aspasDeShell(it.value());
+    partes << terminal::aspasDeShell(programa);
+    for (const QString& a : argumentos)
+        partes << terminal::aspasDeShell(a);
+    return partes.join(u' ');
+}
+
+QCoro::Task<> RuntimeOficial::_abrirClienteInterativo(QString programa, QStringList argumentos,
+                                                      Ambiente ambiente) {
+    const QString comando = runtime_oficial::comandoDoClienteInterativo(programa, argumentos, ambiente);
+    struct Terminal {
+        const char* nome;
+        const char* antes;
+    };
+    constexpr Terminal terminais[] = {{"x-terminal-emulator", "-e"},
+                                      {"gnome-terminal", "--"},
+                                      {"konsole", "-e"},
+                                      {"xfce4-terminal", "-x"},
+                                      {"xterm", "-e"}};
+    for (const Terminal& term : terminais) {
+        const QString emulador = QStandardPaths::findExecutable(QString::fromLatin1(term.nome));
+        if (emulador.isEmpty()) continue;
+        // A terminal window of the person's desktop, with their session's environment: it is
+        // theirs to use and close, and outlives this program. The shell there reads the one
+        // command line, every word of it quoted.
+        if (nucleo::abrirSolto(emulador, {QString::fromLatin1(term.antes), QStringLiteral("/bin/sh"),
+                                          QStringLiteral("-c"), comando}))
+            co_return;
+    }
+    throw FalhaRuntimeOficial(t(u"Não encontrei um terminal para abrir o cliente oficial. Rode {comando} "
+                                u"no terminal e entre na sua conta por lá.")
+                                  .replace(u"{comando}"_qs, comando));
+}
+
+QCoro::Task<> RuntimeOficial::_encerrarLoginCodex() {
+    LoginCodexPendente& p = loginCodex();
+    p.expira.parar();
+    std::shared_ptr<SessaoAppServer> sessao = std::exchange(p.sessao, nullptr);
+    if (!sessao) co_return;
+    sessao->aoAviso = nullptr;
+    co_await sessao->terminar();
+}
+
+QCoro::Task<InicioLoginOficial> RuntimeOficial::_iniciarLoginCodex(QString programa) {
+    co_await _encerrarLoginCodex();
+    std::shared_ptr<SessaoAppServer> sessao(new SessaoAppServer(programa), apagarNoLaco<SessaoAppServer>);
+    loginCodex().sessao = sessao;
+    std::weak_ptr<SessaoAppServer> fraca = sessao;
+    sessao->aoAviso = [fraca](const Json& aviso) {
+        const Json* metodo = json::campo(aviso, "method");
+        if (!metodo || json::qs(*metodo) != u"account/login/completed") return;
+        if (fraca.expired() || loginCodex().sessao != fraca.lock()) return;
+        assincrono::soltar(_encerrarLoginCodex(), u"[runtime-oficial] "_s);
+    };
+    const QString encerrou = t(u"O cliente Codex encerrou antes de abrir o OAuth.");
+    const QString demorou = t(u"O cliente Codex não respondeu a tempo.");
+    std::exception_ptr falha;
+    InicioLoginOficial r;
+    try {
+        co_await iniciarSessao(*sessao, encerrou, demorou);
+        Json parametros{{"type", "chatgpt"}, {"useHostedLoginSuccessPage", true}};
+        const Json resposta = co_await sessao->pedir("account/login/start", std::move(parametros),
+                                                     kLimiteDoLoginMs, encerrou, demorou);
+        if (!resposta.is_object())
+            throw FalhaRuntimeOficial(t(u"O Codex não devolveu uma URL de autenticação."));
+        const Json* campo = json::campo(resposta, "authUrl");
+        const QUrl url(campo && campo->is_string() ? json::qs(*campo).trimmed() : QString(),
+                       QUrl::StrictMode);
+        if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
+            throw FalhaRuntimeOficial(t(u"O Codex devolveu uma URL OAuth inválida."));
+        // Another sign-in or a sign-out took its place meanwhile.
+        if (loginCodex().sessao != sessao) throw FalhaRuntimeOficial(encerrou);
+        loginCodex().expira.iniciar(kVidaDoLoginMs);
+        r.endereco = url.toString(QUrl::FullyEncoded);
+        r.mensagem = t(u"Autenticação oficial aberta no navegador. Ao concluir, volte e toque em Testar.");
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!falha) co_return r;
+    if (loginCodex().sessao == sessao)
+        co_await _encerrarLoginCodex();
+    else
+        co_await sessao->terminar();
+    std::rethrow_exception(falha);
+}
+
 QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) {
     const EstadoRuntimeOficial e = co_await estado(runtimeId);
     if (!e.instalado) throw FalhaRuntimeOficial(e.mensagem);
     InicioLoginOficial r;
-    if (e.conectado) {
+    if (e.podeInformarLogin && e.conectado) {
         r.jaConectado = true;
         r.mensagem = t(u"Conta já conectada no cliente oficial. ") + e.mensagem;
         co_return r;
     }
-    const QString caminho = runtime_oficial::localizarExecutavel(comando(runtimeId));
     if (runtimeId == u"codex") {
-        auto sessao = std::make_unique<SessaoAppServer>(caminho);
-        co_await iniciarSessao(*sessao);
-        Json parametros{{"type", "chatgpt"}};
-        const Json resposta =
-            co_await sessao->pedir("account/login/start", std::move(parametros), kLimiteDoClienteMs);
-        const Json* url = json::campo(resposta, "authUrl");
-        if (!url || !url->is_string() || json::qs(*url).trimmed().isEmpty())
-            throw FalhaRuntimeOficial(t(u"O cliente oficial não devolveu o endereço de login."));
-        r.endereco = json::qs(*url).trimmed();
-        r.mensagem = t(u"Autenticação oficial aberta no navegador. Ao concluir, volte e toque em Testar.");
-        sessaoDeLogin() = std::move(sessao);
-        fimDaSessaoDeLogin().iniciar(kVidaDoLoginMs);
+        const std::optional<QString> caminho = co_await executavel(runtimeId);
+        if (!caminho) throw FalhaRuntimeOficial(e.mensagem);
+        co_return co_await _iniciarLoginCodex(*caminho);
+    }
+    const QStringList argumentos = invocacaoDeLogin(runtimeId);
+    const std::optional<QString> caminho = co_await executavel(runtimeId);
+    const QString programa = caminho.value_or(comando(runtimeId));
+    const Ambiente ambiente = co_await _prepararAmbiente(runtimeId, caminho);
+    if (runtimeId == u"gemini" || _runtimeQwen(runtimeId)) {
+        co_await _abrirClienteInterativo(programa, argumentos, ambiente);
+        if (runtimeId == u"gemini")
+            r.mensagem =
+                t(u"O Gemini oficial foi aberto. Escolha “Sign in with Google”; ao concluir, volte e toque "
+                  u"em Testar.");
+        else if (runtimeId == u"qwen-zai")
+            r.mensagem =
+                t(u"O Qwen Code foi aberto neste perfil Z.ai. Digite /auth, escolha Third-party Providers "
+                  u"e Z.AI; ao concluir, volte e toque em Testar.");
+        else if (runtimeId == u"qwen-deepseek")
+            r.mensagem = t(u"O Qwen Code foi aberto neste perfil DeepSeek. Digite /auth, escolha Third-party "
+                           u"Providers e DeepSeek; ao concluir, volte e toque em Testar.");
+        else
+            r.mensagem =
+                t(u"O Qwen Code foi aberto. Digite /auth e escolha Alibaba ModelStudio e o seu plano; ao "
+                  u"concluir, volte e toque em Testar.");
         co_return r;
     }
-    if (runtimeId == u"gemini" || ehQwen(runtimeId)) {
-        if (!abrirNoTerminal(caminho))
-            throw FalhaRuntimeOficial(
-                t(u"Não encontrei um terminal para abrir o cliente oficial. Rode {comando} "
-                  u"no terminal e entre na sua conta por lá.")
-                    .replace(u"{comando}"_qs, comando(runtimeId)));
-        r.mensagem =
-            t(u"O cliente oficial abriu em uma janela do terminal. Entre na sua conta por lá e depois "
-              u"volte e toque em Testar.");
-        co_return r;
-    }
-    // The client's own sign-in opens the person's browser and waits for it: it runs detached
-    // with their session's environment, and is theirs to finish.
-    if (!nucleo::abrirSolto(caminho, argumentosDeLogin(runtimeId)))
-        throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    // The client's own sign-in opens the person's browser and waits for it, with their
+    // session's environment and the client's own variables. One flow per client: a second
+    // start ends the first instead of stacking another.
+    std::shared_ptr<nucleo::Processo>& vigente = loginsPorComando()[runtimeId];
+    if (std::shared_ptr<nucleo::Processo> anterior = std::exchange(vigente, nullptr))
+        co_await anterior->parar(300, 3000);
+    nucleo::Pedido pedido;
+    pedido.programa = programa;
+    pedido.argumentos = argumentos;
+    pedido.ambiente = nucleo::ambienteDaPessoa();
+    pedido.ambiente.insert(ambiente);
+    pedido.canais = QProcess::MergedChannels;
+    std::shared_ptr<nucleo::Processo> login(new nucleo::Processo(std::move(pedido)),
+                                            apagarNoLaco<nucleo::Processo>);
+    // Its output is read and dropped, so it never fills a pipe or memory.
+    QObject::connect(&login->qprocess(), &QProcess::readyReadStandardOutput, login.get(),
+                     [bruto = login.get()] { bruto->qprocess().readAllStandardOutput(); });
+    if (!co_await login->iniciar()) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    // Another start may have taken the place meanwhile: the newest flow is the one kept.
+    std::shared_ptr<nucleo::Processo>& lugar = loginsPorComando()[runtimeId];
+    if (lugar) co_await std::exchange(lugar, nullptr)->parar(300, 3000);
+    loginsPorComando()[runtimeId] = login;
     r.mensagem = t(u"Autenticação iniciada pelo cliente oficial. Ao concluir, volte e toque em Testar.");
     co_return r;
 }
 
 QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeId) {
+    // The figures belong to the account that leaves.
+    UsoContaOficial::instance().esquecer(runtimeId);
+    ResultadoLogoutRuntime r;
+    if (_runtimeQwen(runtimeId)) {
+        // The profile's own client folders hold its session: they go, and nothing runs.
+        const Ambiente ambiente = ambienteDoRuntime(runtimeId);
+        for (const char* nome : {"QWEN_HOME", "QWEN_RUNTIME_DIR"}) {
+            const QString pasta = ambiente.value(QString::fromLatin1(nome));
+            if (!pasta.isEmpty()) removerPastaDoPerfil(pasta);
+        }
+        r.concluido = true;
+        r.mensagem = t(u"Conta desconectada deste perfil do Qwen Code no Lumora.");
+        co_return r;
+    }
     const auto caminho = co_await executavel(runtimeId);
     if (!caminho)
         throw FalhaRuntimeOficial(t(u"Cliente oficial {id} não encontrado.").replace(u"{id}"_qs, runtimeId));
-    ResultadoLogoutRuntime r;
     if (runtimeId == u"gemini") {
-        abrirNoTerminal(*caminho);
+        co_await _abrirClienteInterativo(*caminho, {}, {});
         r.mensagem =
             t(u"O Gemini oficial foi aberto. Digite /logout para desconectar a conta e depois volte ao "
               u"Lumora.");
         co_return r;
     }
-    if (ehQwen(runtimeId)) {
-        // The profile's own client home holds its session; nothing of it is kept here yet.
-        UsoContaOficial::instance().esquecer(runtimeId);
-        r.concluido = true;
-        r.mensagem = t(u"Conta desconectada deste perfil do Qwen Code no Lumora.");
-        co_return r;
-    }
-    if (runtimeId == u"codex") sessaoDeLogin().reset();
-    QStringList argumentos = argumentosDeLogout(runtimeId);
-    const Saida s = co_await runtime_oficial::rodarCliente(*caminho, std::move(argumentos), kLimiteDoLogoutMs, {}, false);
-    if (!s.terminou || s.codigo != 0) {
-        const QString saida = s.texto.trimmed();
-        if (!saida.isEmpty()) throw FalhaRuntimeOficial(saida);
+    if (runtimeId == u"codex") co_await _encerrarLoginCodex();
+    nucleo::Pedido pedido;
+    pedido.programa = *caminho;
+    pedido.argumentos = invocacaoDeLogout(runtimeId);
+    pedido.ambiente = co_await _prepararAmbiente(runtimeId, caminho);
+    const nucleo::Resultado s =
+        co_await nucleo::executar(std::move(pedido), nucleo::Limites{kTetoDaSaida, kLimiteDoLogoutMs});
+    if (!s.iniciou) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
+    // The runner stops a client past its limit, with all it started.
+    if (s.prazoEsgotado) throw ErroDePrazo(t(u"O cliente oficial não respondeu a tempo."));
+    const int codigo = s.completo() && s.saiuNormalmente ? s.codigo : -1;
+    if (codigo != 0) {
+        QStringDecoder erro(QStringDecoder::Utf8);
+        QStringDecoder saida(QStringDecoder::Utf8);
+        const QString deErro = erro.decode(s.erro);
+        const QString deSaida = saida.decode(s.saida);
+        const QString texto = _linhaSeguraDaInstalacao(deErro + deSaida);
+        if (!texto.isEmpty()) throw FalhaRuntimeOficial(texto);
         throw FalhaRuntimeOficial(t(u"O cliente oficial recusou a desconexão (código {codigo}).")
-                                      .replace(u"{codigo}"_qs, QString::number(s.codigo)));
+                                      .replace(u"{codigo}"_qs, QString::number(codigo)));
     }
-    // The figures were the account's that left.
-    UsoContaOficial::instance().esquecer(runtimeId);
     r.concluido = true;
     r.mensagem = t(u"Conta desconectada do cliente oficial neste computador.");
     co_return r;
@@ -687,30 +912,49 @@ bool RuntimeOficial::instalando() {
 
 void RuntimeOficial::cancelarInstalacao() {
     Instalacao& i = instalacao();
-    if (!i.emCurso) return;
     i.cancelada = true;
-    // SIGKILL to npm and everything it started.
-    if (i.processo) i.processo->pararJa(1000);
+    // The running installer gets the termination signal, with everything it started.
+    if (i.parar) Q_EMIT i.parar->disparou();
+}
+
+std::optional<QString>& runtime_oficial::pacoteDaInstalacaoParaTeste() {
+    static std::optional<QString> pacote;
+    return pacote;
 }
 
 QCoro::Task<ResultadoInstalacaoRuntime>
 RuntimeOficial::instalar(QString runtimeId, std::function<void(ProgressoInstalacaoRuntime)> progresso) {
+    // The stage is the Portuguese title, which the receiver translates.
     auto avisar = [&progresso](const char16_t* etapa, const QString& detalhe, std::optional<double> fracao) {
-        if (progresso) progresso({t(etapa), detalhe, fracao});
+        if (progresso) progresso({QString::fromUtf16(etapa), detalhe, fracao});
     };
     ResultadoInstalacaoRuntime r;
     Instalacao& inst = instalacao();
+    // Tested and claimed with no wait in between: two requests never both pass.
     if (inst.emCurso) {
         r.mensagem = t(u"Já existe uma instalação em andamento.");
         co_return r;
     }
+    inst.emCurso = true;
+    struct Liberar {
+        ~Liberar() { instalacao() = Instalacao{}; }
+    } liberar;
+
     if (co_await executavel(runtimeId)) {
         r.sucesso = true;
         r.mensagem = t(u"Cliente oficial {id} já está instalado.").replace(u"{id}"_qs, runtimeId);
         co_return r;
     }
+    inst.cancelada = false;
+    PlanoInstalacaoRuntime plano;
+    try {
+        plano = planoDeInstalacao(runtimeId);
+    } catch (const ErroDeEstado& e) {
+        throw FalhaRuntimeOficial(e.mensagem());
+    }
     // Only the vendor's package from the npm registry, whose contents npm checks against
-    // the registry's integrity hashes; never a script fetched and run as it comes.
+    // the registry's integrity hashes, run by npm itself; never a script fetched and handed
+    // to a shell.
     const auto pacote = pacoteNpmOficial(runtimeId);
     if (!pacote) {
         r.mensagem = t(u"Este cliente não oferece instalação automática neste computador.");
@@ -722,55 +966,58 @@ RuntimeOficial::instalar(QString runtimeId, std::function<void(ProgressoInstalac
                        u"Node.js e tente novamente.");
         co_return r;
     }
-    inst = Instalacao{true, false, nullptr};
-    const QString origem = u"npm · " + *pacote;
+    const QString origem = plano.pagina.host();
     avisar(u"Preparando instalação", origem, 0.08);
-    avisar(u"Instalando", origem, std::nullopt);
-    const QString prefixo = QDir(pastas::inicio()).filePath(QStringLiteral(".npm-global"));
-    QStringList argumentos{QStringLiteral("install"), QStringLiteral("-g"), QStringLiteral("--prefix"),
-                           prefixo, *pacote + u"@latest"};
-    Saida s;
-    std::function<void(QString)> aoLinha = [avisar](QString linha) {
-        avisar(u"Instalando", linha, std::nullopt);
+    QStringList guardadas;
+    std::function<void(QString)> aoLinha = [&guardadas, avisar](QString linha) {
+        const QString limpa = _linhaSeguraDaInstalacao(linha);
+        if (limpa.isEmpty()) return;
+        guardadas << limpa;
+        if (guardadas.size() > kLinhasDoInstalador) guardadas.removeFirst();
+        avisar(u"Instalando", limpa, std::nullopt);
     };
-    std::function<void(nucleo::Processo*)> registrar = [](nucleo::Processo* p) { instalacao().processo = p; };
+    const QString prefixo = QDir(pastas::inicio()).filePath(QStringLiteral(".npm-global"));
+    QStringList argumentos{QStringLiteral("install"),
+                           QStringLiteral("-g"),
+                           QStringLiteral("--prefix"),
+                           prefixo,
+                           QStringLiteral("--no-audit"),
+                           QStringLiteral("--no-fund"),
+                           QStringLiteral("--no-update-notifier"),
+                           runtime_oficial::pacoteDaInstalacaoParaTeste().value_or(*pacote + u"@latest")};
+    avisar(u"Instalando", origem, std::nullopt);
+    FimDaInstalacao fim;
+    std::optional<QString> falha;
     try {
-        s = co_await rodarInstalacao(npm, std::move(argumentos), kLimiteDaInstalacaoMs, std::move(aoLinha),
-                                     std::move(registrar));
+        fim = co_await rodarInstalacao(npm, std::move(argumentos), kLimiteDaInstalacaoMs, std::move(aoLinha));
     } catch (...) {
-        inst = Instalacao{};
-        throw;
+        falha = runtime_oficial::textoDaFalha(std::current_exception());
     }
-    const bool cancelada = inst.cancelada;
-    inst = Instalacao{};
-    if (cancelada) {
+    if (falha || !fim.iniciou) {
+        const QString texto = _linhaSeguraDaInstalacao(falha.value_or(fim.erroDeInicio));
+        r.mensagem = texto.isEmpty() ? t(u"O cliente oficial não pôde ser aberto.") : texto;
+        co_return r;
+    }
+    if (inst.cancelada) {
         r.mensagem = t(u"Instalação cancelada.");
         co_return r;
     }
-    if (!s.terminou || s.codigo != 0) {
-        if (co_await executavel(runtimeId)) {
-            r.sucesso = true;
-            r.mensagem = t(u"Cliente oficial já estava instalado e está pronto para usar.");
-            co_return r;
-        }
-        QStringList linhas = s.texto.trimmed().split(u'\n', Qt::SkipEmptyParts);
-        if (!linhas.isEmpty()) {
-            r.mensagem = linhas.mid(std::max<qsizetype>(0, linhas.size() - 3)).join(u'\n');
-        } else {
-            r.mensagem = t(u"O instalador oficial encerrou com código {codigo}.")
-                             .replace(u"{codigo}"_qs, QString::number(s.codigo));
-        }
-        co_return r;
-    }
     avisar(u"Verificando instalação", t(u"Conferindo o cliente instalado…"), 0.92);
-    if (!co_await executavel(runtimeId)) {
-        r.mensagem =
-            t(u"O instalador terminou, mas o cliente ainda não foi encontrado. Reinicie o Lumora e tente "
-              u"novamente.");
+    if (co_await executavel(runtimeId)) {
+        avisar(u"Instalação concluída", t(u"Cliente oficial pronto neste computador."), 1.0);
+        r.sucesso = true;
+        r.mensagem = fim.codigo == 0 ? t(u"Cliente oficial instalado com sucesso.")
+                                     : t(u"Cliente oficial já estava instalado e está pronto para usar.");
         co_return r;
     }
-    avisar(u"Instalação concluída", t(u"Cliente oficial pronto neste computador."), 1.0);
-    r.sucesso = true;
-    r.mensagem = t(u"Cliente oficial instalado com sucesso.");
+    if (fim.codigo != 0) {
+        r.mensagem = !guardadas.isEmpty() ? guardadas.join(u'\n')
+                                          : t(u"O instalador oficial encerrou com código {codigo}.")
+                                                .replace(u"{codigo}"_qs, QString::number(fim.codigo));
+        co_return r;
+    }
+    r.mensagem =
+        t(u"O instalador terminou, mas o cliente ainda não foi encontrado. Reinicie o Lumora e tente "
+          u"novamente.");
     co_return r;
 }

@@ -6,6 +6,7 @@
 // client: nothing here reads or keeps them.
 
 #include <QCoro/QCoroTask>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -86,6 +87,14 @@ QStringList modelosDoHelpDoCopilot(const QString& texto);
 QString nomeLegivelDeModeloOficial(const QString& modelo);
 // An address a client gave that may be opened in the browser: https, or http on loopback.
 bool enderecoSeguroParaAbrir(const QString& endereco);
+// The shell command line a terminal window runs for an interactive client: the QWEN_HOME and
+// QWEN_RUNTIME_DIR entries of `ambiente` as assignments, then the program and its arguments,
+// every value in single quotes (a quote inside written '\'').
+QString comandoDoClienteInterativo(const QString& programa, const QStringList& argumentos,
+                                   const QMap<QString, QString>& ambiente);
+// What npm installs in place of the client's published package (a local package file); tests
+// set it, so no installation reaches the network.
+std::optional<QString>& pacoteDaInstalacaoParaTeste();
 
 // What a client run left.
 struct SaidaDoCliente {

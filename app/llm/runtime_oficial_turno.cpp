@@ -489,8 +489,9 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
         QString recusa;
         try {
             _validarRevisao(id, opcoes);
-        } catch (const std::exception& e) {
-            recusa = QString::fromUtf8(e.what());
+        } catch (...) {
+            // The sentence itself, as the turn shows it.
+            recusa = runtime_oficial::textoDaFalha(std::current_exception());
         }
         if (!recusa.isEmpty()) {
             co_yield LlmEvent::error(recusa);

@@ -126,14 +126,37 @@ public:
     // running; true when the profile changed (the caller saves it).
     static bool registrarModeloQueRodou(ProviderProfile& perfil, const QString& pedido, const QString& rodou);
     // Starts the vendor's own sign-in (a browser address for Codex, a terminal for the
-    // clients that sign in there, the client's login command for the others).
+    // clients that sign in there, the client's login command for the others). Fails with the
+    // sentence the page shows.
     static QCoro::Task<InicioLoginOficial> iniciarLogin(QString runtimeId);
+    // Signs the client out: the qwen profiles lose their own folders, gemini opens in a
+    // terminal, the others run their logout (30 s). Forgets the client's usage figures first.
     static QCoro::Task<ResultadoLogoutRuntime> desconectar(QString runtimeId);
-    // Installs the client from its official npm package, one installation at a time,
-    // reporting progress; stopped after 900 s.
+    // The sign-in arguments of a client that signs in by a command or in a terminal; throws
+    // FalhaRuntimeOficial "Runtime oficial desconhecido: <id>" for any other (codex signs in
+    // through its app server).
+    static QStringList invocacaoDeLogin(const QString& runtimeId);
+    // The logout arguments; throws FalhaRuntimeOficial "Runtime sem logout direto: <id>".
+    static QStringList invocacaoDeLogout(const QString& runtimeId);
+    // Opens a terminal window of the desktop running the program with its arguments and the
+    // qwen folders of `ambiente` (comandoDoClienteInterativo); done once the terminal started.
+    // Fails when no terminal emulator is found or none starts.
+    static QCoro::Task<> _abrirClienteInterativo(QString programa, QStringList argumentos, Ambiente ambiente);
+    // Codex's browser sign-in through its app server (JSON lines: initialize, initialized,
+    // account/login/start, 8 s and 12 s to answer): the https address to open. The app server
+    // stays until "account/login/completed", 900 s, another sign-in or a sign-out; any
+    // failure ends it first.
+    static QCoro::Task<InicioLoginOficial> _iniciarLoginCodex(QString programa);
+    // Ends the pending Codex sign-in, if any: the termination signal to its app server.
+    static QCoro::Task<> _encerrarLoginCodex();
+    // Installs the client from its official npm package (npm run directly, never a shell),
+    // one installation at a time in the whole application, reporting progress; stopped after
+    // 900 s. Always answers a result once it runs: a failure's message is the installer's last
+    // 8 cleaned lines, or its exit code. Only an id without a plan throws.
     static QCoro::Task<ResultadoInstalacaoRuntime>
     instalar(QString runtimeId, std::function<void(ProgressoInstalacaoRuntime)> progresso);
-    // Marks the running installation cancelled and kills the installer.
+    // Marks the installation cancelled; a running installer and everything it started get
+    // the termination signal (what is left two seconds later is killed).
     static void cancelarInstalacao();
     static bool instalando();
     // The numeric version "<comando> --version" prints (8 s); "" when missing or failing.

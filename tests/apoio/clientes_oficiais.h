@@ -4,7 +4,8 @@
 // server's JSON lines, a `claude` with "auth status", clients that only print a version,
 // an `npm` installer and a terminal, all sh scripts in a folder that becomes the whole
 // PATH. A file "conectado" in the folder means the client is signed in; "lenta" makes
-// every client run take a moment; "travar" holds the installer until "liberar" appears.
+// every client run take a moment; "travar" holds the installer until "liberar" appears;
+// "calar-login" leaves Codex's sign-in start unanswered.
 
 #include "apoio/programas_falsos.h"
 #include "llm/runtime_oficial_conta.h"
@@ -80,6 +81,8 @@ app-server)
     *'"account/login/start"'*)
       echo login >> "$D/logins"
       echo fim >> "$D/execucoes"
+      # "calar-login": the sign-in start is never answered.
+      [ -f "$D/calar-login" ] && exec sleep 60
       printf '{"id":%s,"result":{"loginId":"x","authUrl":"%s"}}\n' "$id" "$(cat "$D/endereco" 2>/dev/null || echo https://auth.example.com/oauth)"
       exit 0 ;;
     esac

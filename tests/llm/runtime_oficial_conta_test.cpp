@@ -75,7 +75,8 @@ TEST(RuntimeOficialConta, SignInAndSignOutGoThroughTheClient) {
     EXPECT_EQ(saida.mensagem, u"Conta desconectada do cliente oficial neste computador.");
     EXPECT_FALSE(QFile::exists(clientes.pasta() + u"/conectado"_qs));
 
-    clientes.programas.criar(u"copilot"_qs, "[ \"$1\" = logout ] && echo 'not logged in' && exit 2");
+    clientes.programas.criar(u"copilot"_qs,
+                             "[ \"$1 $2\" = 'auth logout' ] && echo 'not logged in' && exit 2");
     try {
         apoio::aguardar(RuntimeOficial::desconectar(u"copilot"_qs));
         ADD_FAILURE() << "a recusa do cliente deveria falhar";

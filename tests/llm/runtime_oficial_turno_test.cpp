@@ -7,11 +7,14 @@
 #include "apoio/agentes_oficiais.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "core/projetos/checkpoint.h"
 #include "core/rede/transport_cancelamento.h"
 #include "llm/apoio_transporte.h"
 #include "llm/runtime_oficial_conta.h"
+#include "llm/runtime_oficial_versao.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -294,9 +298,9 @@ TEST_F(RuntimeTurnoLocal, RefusalsBeforeTheRunStartNothing) {
          [](ChatOptions& o) {
              o.prepararCheckpoint = [](QMap<QString, QByteArray>) -> QCoro::Task<> { co_return; };
          },
-         u"Bad state: A proteção de arquivos está incompleta."_s},
+         u"A proteção de arquivos está incompleta."_s},
         {"approval the client cannot take", [](ChatOptions& o) { o.aprovarAntesDeGravar = true; },
-         u"Bad state: Este cliente não oferece aprovação de arquivos pelo aplicativo. Escolha um cliente "
+         u"Este cliente não oferece aprovação de arquivos pelo aplicativo. Escolha um cliente "
          u"compatível "
          u"antes de gravar."_s},
     };
@@ -312,6 +316,155 @@ TEST_F(RuntimeTurnoLocal, RefusalsBeforeTheRunStartNothing) {
     EXPECT_EQ(rotulos(ausente.eventos),
               QStringList{u"error:Cliente oficial copilot não encontrado neste computador."_s});
     EXPECT_TRUE(sobras().isEmpty());
+}
+
+// Plan mode is refused before anything is looked at: one "error" event, and no client runs,
+// not even for its state.
+TEST_F(RuntimeTurnoLocal, PlanModeIsRefusedWithOneErrorAndNoClientStarts) {
+    const QString qualquer =
+        u"Este cliente oficial ainda não oferece investigação com isolamento de leitura verificável no "
+        u"Lumora. "
+        u"Escolha outro provedor para criar o plano; a execução só começa após sua aprovação."_s;
+    const QString porSsh = u"O Plano deste cliente por SSH ainda não tem uma ponte interna de leitura "
+                           u"autenticada. Use uma API ou IA local."_s;
+    const struct {
+        const char* runtime;
+        bool remoto;
+        QString texto;
+    } casos[] = {
+        {"claude", false,
+         u"O Plano com a assinatura Claude Code ainda não tem isolamento de políticas gerenciadas auditado. "
+         u"Use uma API ou IA local."_s},
+        {"codex", false,
+         u"Este sistema ainda não tem isolamento de leitura auditado para o Plano deste cliente."_s},
+        {"gemini", false, qualquer},
+        {"qwen-zai", false, qualquer},
+        {"muse", false, qualquer},
+        {"claude", true, porSsh},
+        {"codex", true, porSsh},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.runtime) + (c.remoto ? " over SSH" : ""));
+        const QString id = QString::fromLatin1(c.runtime);
+        // Any run of the client leaves a mark, whatever its arguments.
+        QFile f(bin() + u'/' + RuntimeOficial::comando(id));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\ntouch '" + QFile::encodeName(registro(u"rodou"_s)) + "'\necho 9.9.9\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ChatOptions o = opcoesDeCodigo();
+        o.modoPlano = true;
+        o.projetoNoSsh = c.remoto;
+        const apoio::Coleta coleta = rodar(id, o);
+        EXPECT_EQ(rotulos(coleta.eventos), QStringList{u"error:"_s + c.texto});
+        EXPECT_FALSE(coleta.erro);
+    }
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+}
+
+TEST_F(RuntimeTurnoLocal, EditApprovalNeedsAClientThatRoutesItsWritesThroughTheApplication) {
+    ChatOptions o = opcoesDeCodigo();
+    o.prepararCheckpoint = [](QMap<QString, QByteArray>) -> QCoro::Task<> { co_return; };
+    o.concluirCheckpoint = [](QList<AlteracaoArquivoRuntime>) -> QCoro::Task<> { co_return; };
+    o.aprovarAntesDeGravar = true;
+    o.ferramentasDeArquivo = {FerramentaSpec{u"escrever_arquivo"_s, {}, {}}};
+    o.executarFerramentaDoRuntime = [](PedidoFerramenta) -> QCoro::Task<RespostaFerramenta> { co_return {}; };
+    const QString semAprovacao =
+        u"Este cliente não oferece aprovação de arquivos pelo aplicativo. Escolha um "
+        u"cliente compatível antes de gravar."_s;
+    auto recusa = [](const QString& id, const ChatOptions& opcoes) -> QString {
+        try {
+            RuntimeOficialTransport::_validarRevisao(id, opcoes);
+        } catch (...) {
+            return runtime_oficial::textoDaFalha(std::current_exception());
+        }
+        return {};
+    };
+    EXPECT_EQ(recusa(u"claude"_s, o), QString());
+    EXPECT_EQ(recusa(u"codex"_s, o), QString());
+    EXPECT_EQ(recusa(u"gemini"_s, o), semAprovacao);
+    ChatOptions semFerramentas = o;
+    semFerramentas.ferramentasDeArquivo.clear();
+    EXPECT_EQ(recusa(u"claude"_s, semFerramentas), semAprovacao);
+    ChatOptions semExecutor = o;
+    semExecutor.executarFerramentaDoRuntime = nullptr;
+    EXPECT_EQ(recusa(u"codex"_s, semExecutor), semAprovacao);
+    // Half a protection is refused first, whatever the client.
+    ChatOptions metade = o;
+    metade.concluirCheckpoint = nullptr;
+    EXPECT_EQ(recusa(u"claude"_s, metade), u"A proteção de arquivos está incompleta."_s);
+    // The turn's guard runs before anything else.
+    ChatOptions guardado = o;
+    guardado.validarCofre = [] { throw ErroDeEstado(u"A área de trabalho mudou."_s); };
+    EXPECT_EQ(recusa(u"claude"_s, guardado), u"A área de trabalho mudou."_s);
+}
+
+// The account check sends one tiny chat through the official transport.
+TEST_F(RuntimeTurnoLocal, TheAccountCheckNeedsARealAnswer) {
+    auto falhaDe = [this](const char* corpo) -> QString {
+        instalar(u"gemini"_s, corpo);
+        ProviderProfile p = perfil(u"gemini"_s);
+        p.model = u"auto"_s;
+        try {
+            apoio::aguardar(RuntimeOficial::validarConta(p));
+        } catch (const LlmException& e) {
+            return u"LlmException: "_s + e.mensagem;
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    };
+    EXPECT_EQ(
+        falhaDe("cat > /dev/null\n"
+                "echo '{\"type\":\"message\",\"role\":\"assistant\",\"content\":\"OK\",\"delta\":true}'\n"),
+        QString());
+    EXPECT_EQ(
+        falhaDe("cat > /dev/null\n"
+                "echo '{\"type\":\"message\",\"role\":\"assistant\",\"content\":\"  \",\"delta\":true}'\n"
+                "echo '{\"type\":\"message\",\"role\":\"assistant\",\"content\":\"\\n\",\"delta\":true}'\n"
+                "echo '{\"type\":\"result\",\"status\":\"success\"}'\n"),
+        u"LlmException: O cliente abriu, mas a conta não devolveu uma resposta. Confira assinatura e limite."_s);
+    // A good answer and then a failure: the failure.
+    const QString falha =
+        falhaDe("cat > /dev/null\n"
+                "echo '{\"type\":\"message\",\"role\":\"assistant\",\"content\":\"OK\",\"delta\":true}'\n"
+                "echo 'cota esgotada' >&2; exit 1\n");
+    EXPECT_TRUE(falha.startsWith(u"LlmException: "_s)) << falha.toStdString();
+    EXPECT_TRUE(falha.contains(u"cota esgotada"_s)) << falha.toStdString();
+}
+
+// An account check gives a silent client 45 s between two events, on the system clock.
+TEST_F(RuntimeTurnoLocal, ASilentAccountCheckEndsAfterFortyFiveSeconds) {
+    instalar(u"gemini"_s, "cat > /dev/null\necho $$ > \"$REG/pid\"\nexec sleep 600\n");
+    auto& relogio = relogio::RelogioManual::instalar();
+    QString falha;
+    bool fim = false;
+    auto checar = [&]() -> QCoro::Task<> {
+        try {
+            co_await RuntimeOficial::validarConta(perfil(u"gemini"_s));
+        } catch (const ErroDePrazo& e) {
+            falha = u"prazo: "_s + e.mensagem();
+        } catch (const std::exception& e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        fim = true;
+    };
+    auto tarefa = checar();
+    ASSERT_TRUE(apoio::girarAte([&] { return !ler(registro(u"pid"_s)).isEmpty(); }, 20'000));
+    relogio.avancar(44'999);
+    apoio::girarAte([] { return false; }, 200);
+    EXPECT_FALSE(fim);
+    relogio.avancar(1);
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            relogio.avancar(50);
+            return fim;
+        },
+        20'000));
+    relogio::RelogioManual::desinstalar();
+    EXPECT_EQ(falha, u"prazo: O cliente oficial não respondeu a tempo."_s);
+    const pid_t pid = pid_t(ler(registro(u"pid"_s)).trimmed().toLongLong());
+    EXPECT_TRUE(apoio::girarAte([&] { return ::kill(pid, 0) != 0; }, 10'000)) << "the client was stopped";
 }
 
 TEST_F(RuntimeTurnoLocal, AFailedExitShowsItsErrorOrItsCodeCutAndWithoutTheToken) {

@@ -560,15 +560,44 @@ constexpr Entrada tabelaGeral[] = {
      u"Sign-in started by the official client. When you finish, come back and tap Test.",
      u"Autenticación iniciada por el cliente oficial. Al terminar, vuelve y toca Probar.",
      u"公式クライアントでサインインを開始しました。完了したら戻って「テスト」を押してください。"},
-    {u"O cliente oficial abriu em uma janela do terminal. Entre na sua conta por lá e depois volte e toque "
-     u"em "
-     u"Testar.",
-     u"The official client opened in a terminal window. Sign in to your account there, then come back and "
-     u"tap Test.",
-     u"El cliente oficial se abrió en una ventana de terminal. Inicia sesión allí y luego vuelve y toca "
+    {u"O Gemini oficial foi aberto. Escolha “Sign in with Google”; ao concluir, volte e toque em Testar.",
+     u"The official Gemini opened. Choose “Sign in with Google”; when you finish, come back and tap Test.",
+     u"Se abrió el Gemini oficial. Elige “Sign in with Google”; al terminar, vuelve y toca Probar.",
+     u"公式の Gemini を開きました。「Sign in with Google」を選び、完了したら戻って「テスト」を押してください。"},
+    {u"O Qwen Code foi aberto. Digite /auth e escolha Alibaba ModelStudio e o seu plano; ao concluir, volte e "
+     u"toque em Testar.",
+     u"Qwen Code opened. Type /auth and choose Alibaba ModelStudio and your plan; when you finish, come back "
+     u"and tap Test.",
+     u"Se abrió Qwen Code. Escribe /auth y elige Alibaba ModelStudio y tu plan; al terminar, vuelve y toca "
      u"Probar.",
-     u"公式クライアントをターミナルウィンドウで開きました。そこでサインインしてから戻り、「テスト」を押してく"
-     u"ださい。"},
+     u"Qwen Code を開きました。/auth と入力し、Alibaba ModelStudio とご利用のプランを選んでください。完了したら"
+     u"戻って「テスト」を押してください。"},
+    {u"O Qwen Code foi aberto neste perfil Z.ai. Digite /auth, escolha Third-party Providers e Z.AI; ao "
+     u"concluir, volte e toque em Testar.",
+     u"Qwen Code opened in this Z.ai profile. Type /auth, choose Third-party Providers and Z.AI; when you "
+     u"finish, come back and tap Test.",
+     u"Se abrió Qwen Code en este perfil de Z.ai. Escribe /auth, elige Third-party Providers y Z.AI; al "
+     u"terminar, vuelve y toca Probar.",
+     u"この Z.ai プロファイルで Qwen Code を開きました。/auth と入力し、Third-party Providers と Z.AI を選んで"
+     u"ください。完了したら戻って「テスト」を押してください。"},
+    {u"O Qwen Code foi aberto neste perfil DeepSeek. Digite /auth, escolha Third-party Providers e DeepSeek; "
+     u"ao concluir, volte e toque em Testar.",
+     u"Qwen Code opened in this DeepSeek profile. Type /auth, choose Third-party Providers and DeepSeek; when "
+     u"you finish, come back and tap Test.",
+     u"Se abrió Qwen Code en este perfil de DeepSeek. Escribe /auth, elige Third-party Providers y DeepSeek; "
+     u"al terminar, vuelve y toca Probar.",
+     u"この DeepSeek プロファイルで Qwen Code を開きました。/auth と入力し、Third-party Providers と DeepSeek "
+     u"を選んでください。完了したら戻って「テスト」を押してください。"},
+    {u"O cliente Codex encerrou antes de abrir o OAuth.", u"The Codex client closed before opening the sign-in.",
+     u"El cliente Codex se cerró antes de abrir el inicio de sesión.",
+     u"Codex クライアントがサインインを開く前に終了しました。"},
+    {u"O cliente Codex não respondeu a tempo.", u"The Codex client did not answer in time.",
+     u"El cliente Codex no respondió a tiempo.", u"Codex クライアントが時間内に応答しませんでした。"},
+    {u"O Codex não devolveu uma URL de autenticação.", u"Codex did not return a sign-in address.",
+     u"Codex no devolvió una dirección de inicio de sesión.", u"Codex がサインインのアドレスを返しませんでした。"},
+    {u"O Codex devolveu uma URL OAuth inválida.", u"Codex returned an invalid sign-in address.",
+     u"Codex devolvió una dirección de inicio de sesión no válida.",
+     u"Codex が無効なサインインのアドレスを返しました。"},
     {u"Não encontrei um terminal para abrir o cliente oficial. Rode {comando} no terminal e entre na sua "
      u"conta por "
      u"lá.",
@@ -585,10 +614,6 @@ constexpr Entrada tabelaGeral[] = {
      u"The sign-in address received is not secure and was not opened.",
      u"La dirección de inicio de sesión recibida no es segura y no se abrió.",
      u"受け取ったサインインのアドレスは安全ではないため、開きませんでした。"},
-    {u"O cliente oficial não devolveu o endereço de login.",
-     u"The official client returned no sign-in address.",
-     u"El cliente oficial no devolvió la dirección de inicio de sesión.",
-     u"公式クライアントからサインインのアドレスが返されませんでした。"},
     {u"Desconectar conta oficial?", u"Disconnect the official account?", u"¿Desconectar la cuenta oficial?",
      u"公式アカウントを切断しますか?"},
     {u"Isso encerra a sessão deste provedor neste computador. O cliente continua instalado e você pode "

@@ -72,6 +72,9 @@ QString textoDaFalha(std::exception_ptr falha) {
         return e.mensagem();
     } catch (const ErroDeArgumento& e) {
         return e.mensagem();
+    } catch (const ErroDePrazo& e) {
+        // A client that did not answer in time: the sentence, without the error's class.
+        return e.mensagem();
     } catch (const std::exception& e) {
         QString s = QString::fromUtf8(e.what());
         if (s.startsWith(u"Exception: ")) s.remove(0, 11);

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -131,7 +132,17 @@ DialogoInstalacaoOficial::DialogoInstalacaoOficial(QString runtimeId, QString no
     _detalhe = componentes::rotulo(QString(), "secundario");
     _detalhe->setObjectName(QStringLiteral("detalhe"));
     _detalhe->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    coluna->addWidget(_detalhe);
+    _detalhe->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A failed installer's last lines can run long: they scroll in place, none cut off.
+    auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(QStringLiteral("rolagemDoDetalhe"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setWidget(_detalhe);
+    rolagem->viewport()->setAutoFillBackground(false);
+    _detalhe->setAutoFillBackground(false);
+    coluna->addWidget(rolagem);
     _nota = componentes::rotulo(
         t(u"O instalador oficial não informa bytes; percentual e tempo são estimados."), "legenda");
     coluna->addWidget(_nota);
@@ -298,7 +309,10 @@ void DialogoInstalacaoOficial::_redesenhar() {
     }
     const QString detalhe = _resultado ? idioma::t(_resultado->mensagem) : idioma::t(_progresso.detalhe);
     _detalhe->setText(detalhe);
-    _detalhe->setMaximumHeight(_detalhe->fontMetrics().lineSpacing() * 4 + 4);
+    if (auto* rolagem = findChild<QScrollArea*>(QStringLiteral("rolagemDoDetalhe"))) {
+        const int linhas = falhou ? 9 : 4;
+        rolagem->setMaximumHeight(_detalhe->fontMetrics().lineSpacing() * linhas + 4);
+    }
     _nota->setVisible(!_resultado);
     _tentarDeNovo->setVisible(falhou && !_instalando);
     _cancelar->setText(_instalando ? t(u"Cancelar") : t(u"Fechar"));

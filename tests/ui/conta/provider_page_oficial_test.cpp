@@ -16,6 +16,7 @@
 #include "ui/conta/bloco_de_versao_do_provedor.h"
 #include "ui/navegacao/largura.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -58,6 +61,10 @@ struct ContaOficial : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
         relogio = &relogio::RelogioManual::instalar();
+        // The newest published version is asked of a closed port on this computer: the page's
+        // tests never reach the network.
+        registroAntes = RuntimeOficial::enderecoDoRegistroNpm();
+        RuntimeOficial::enderecoDoRegistroNpm() = u"http://127.0.0.1:1/"_qs;
         ProviderPage::abridorDeEnderecos() = [this](const QUrl& u) {
             abertos << u.toString();
             return true;
@@ -74,6 +81,7 @@ struct ContaOficial : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
+        RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
     }
     ProviderPage& abrir(const char* preset) {
         perfil = presets::presetById(QString::fromLatin1(preset))->toProfile(u"oficial-1"_qs);
@@ -100,6 +108,7 @@ struct ContaOficial : ::testing::Test {
     ProviderProfile perfil;
     std::unique_ptr<ProviderPage> pagina;
     QStringList abertos;
+    QString registroAntes;
 };
 
 } // namespace
@@ -213,8 +222,59 @@ TEST_F(ContaOficial, AnInsecureSignInAddressIsNeverOpened) {
     apoio::aguardar(p._conectarContaOficial());
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_FALSE(p._sucesso);
-    EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O endereço de login recebido não é seguro e não foi aberto.");
+    // The client's answer is refused before the page sees it.
+    EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O Codex devolveu uma URL OAuth inválida.");
     EXPECT_FALSE(p._aguardandoLogin);
+}
+
+TEST_F(ContaOficial, ASignInThatIsNeverAnsweredShowsTheTimeOutSentence) {
+    clientes.codex();
+    clientes.marcar("calar-login", true);
+    ProviderPage& p = abrir("conta-codex");
+    bool fim = false;
+    auto conectar = [&]() -> QCoro::Task<> {
+        co_await p._conectarContaOficial();
+        fim = true;
+    };
+    auto tarefa = conectar();
+    ASSERT_TRUE(apoio::girarAte([&] { return clientes.logins() == 1; }, 20'000));
+    // 12 s on the system clock, then the app server is stopped with its own short waits.
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            relogio->avancar(100);
+            return fim;
+        },
+        20'000));
+    EXPECT_TRUE(abertos.isEmpty());
+    EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O cliente Codex não respondeu a tempo.");
+    EXPECT_FALSE(p._aguardandoLogin);
+}
+
+// A profile that signs in inside the client shows what to type there, whole.
+TEST_F(ContaOficial, AQwenProfilesSignInShowsItsInstructions) {
+    clientes.soVersao("qwen", "0.1.0");
+    clientes.terminal();
+    ProviderPage& p = abrir("conta-deepseek");
+    apoio::aguardar(p._conectarContaOficial());
+    const QString instrucao =
+        u"O Qwen Code foi aberto neste perfil DeepSeek. Digite /auth, escolha Third-party "
+        u"Providers e DeepSeek; ao concluir, volte e toque em Testar."_qs;
+    EXPECT_EQ(texto(p, "mensagemDeStatus"), instrucao);
+    EXPECT_TRUE(p._aguardandoLogin);
+    auto* mensagem = p.findChild<QLabel*>(u"mensagemDeStatus"_qs);
+    ASSERT_TRUE(mensagem);
+    EXPECT_TRUE(mensagem->wordWrap());
+    EXPECT_EQ(mensagem->textFormat(), Qt::PlainText);
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_TRUE(mensagem->isVisible());
+
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        // The page is drawn again for the theme: the grab waits for that.
+        apoio::girarAte([] { return false; }, 100);
+        apoio::salvarCaptura(&p, escuro ? u"conta_qwen_entrar_escuro"_qs : u"conta_qwen_entrar_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(ContaOficial, AClientThatCannotTellItsSignInIsWatchedTheFullTenMinutes) {
@@ -373,6 +433,45 @@ TEST_F(ContaOficial, AFailedInstallOffersARetryThatStartsTheClockAgain) {
     EXPECT_EQ(texto(*d, "percentual"), u"100%");
     EXPECT_TRUE(d->findChild<QPushButton*>(u"continuar"_qs)->isVisibleTo(d));
     apoio::salvarCaptura(d, u"instalacao_concluida"_qs);
+}
+
+// An installer's failure shows its last eight lines, long ones too: they scroll inside the
+// dialog, none cut off.
+TEST_F(ContaOficial, AFailedInstallShowsItsLastLinesInFull) {
+    clientes.programas.criar(
+        u"npm"_qs, "[ \"$1\" = install ] || exit 0\n"
+                   "i=0; while [ $i -lt 20 ]; do i=$((i+1)); "
+                   "echo \"npm ERR! passo $i: não foi possível gravar em $HOME/.npm-global/lib/"
+                   "node_modules/@openai/codex/bin por falta de permissão no disco\"; done; exit 1\n");
+    QWidget janela;
+    janela.resize(900, 800);
+    janela.show();
+    auto* d = new DialogoInstalacaoOficial(u"codex"_qs, u"Codex"_qs, &janela);
+    d->resize(480, 560);
+    d->show();
+    apoio::aguardar(d->_instalar());
+    EXPECT_EQ(texto(*d, "tituloDaEtapa"), u"A instalação falhou");
+    const QStringList linhas = texto(*d, "detalhe").split(u'\n');
+    ASSERT_EQ(linhas.size(), 8);
+    EXPECT_TRUE(linhas.first().startsWith(u"npm ERR! passo 13: não foi possível gravar em [pasta pessoal]/"))
+        << linhas.first().toStdString();
+    EXPECT_TRUE(linhas.last().startsWith(u"npm ERR! passo 20:"));
+    auto* rolagem = d->findChild<QScrollArea*>(u"rolagemDoDetalhe"_qs);
+    ASSERT_TRUE(rolagem);
+    QApplication::processEvents();
+    // All of it within reach: the end of the text scrolls into view.
+    auto* barra = rolagem->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    const QLabel* detalhe = d->findChild<QLabel*>(u"detalhe"_qs);
+    EXPECT_LE(detalhe->height() - barra->value(), rolagem->viewport()->height() + 1);
+    EXPECT_GE(rolagem->height(), detalhe->fontMetrics().lineSpacing() * 4);
+    barra->setValue(0);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        apoio::salvarCaptura(d, escuro ? u"instalacao_oito_linhas_escuro"_qs
+                                       : u"instalacao_oito_linhas_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(ContaOficial, ScreensTranslated) {
