@@ -10,6 +10,7 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
@@ -447,7 +448,27 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         for (const CenarioRegressaoMissao& cenario : regressoes)
             r << new CenarioRegressaoCard(cenario);
     }
+    r << _botaoExportarDiagnostico();
     return r;
+}
+
+QWidget* TarefasLongasPage::_botaoExportarDiagnostico() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* linha = new QWidget;
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, tema::espaco::p, 0, 0);
+    auto* exportar = componentes::botao(idioma::t(u"Exportar diagnóstico sanitizado"_s), "contorno");
+    exportar->setObjectName(u"exportar-diagnostico-tarefas"_s);
+    exportar->setIcon(recursos::iconeDaInterface(u"baixar"_s, c.primaria));
+    exportar->setCursor(Qt::PointingHandCursor);
+    connect(exportar, &QPushButton::clicked, this, [this] {
+        Navegador* nav = Navegador::de(parentWidget());
+        if (!nav) nav = Navegador::atual();
+        if (nav) nav->empurrar(new DiagnosticoCodingPage);
+    });
+    h->addWidget(exportar);
+    h->addStretch(1);
+    return linha;
 }
 
 QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {

@@ -113,6 +113,8 @@ private:
     QWidget* _rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos);
     QWidget* _cabecalho();
     QList<QWidget*> _ajustes();
+    // The outlined button that opens the safety and diagnostics page above this one.
+    QWidget* _botaoExportarDiagnostico();
     QWidget* _recursosDaMissao(const MissaoLonga& missao);
 
     bool _acompanhar;
