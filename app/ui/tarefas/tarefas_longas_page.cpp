@@ -14,6 +14,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/tarefas/executores_externos.h"
 #include "ui/tarefas/painel_recursos_tarefa.h"
 #include "ui/tarefas/tarefas_longas_central.h"
 #include "ui/tarefas/tarefas_longas_textos.h"
@@ -204,6 +205,19 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
         _redesenhar();
     });
     _contextoVisto = _contextoAtual();
+    // The executors' own jobs, unless the caller gave others; a page opened from here gets what
+    // this one was given, and makes its own.
+    _trabalhosRecebidos = _trabalhos;
+    _executores = new ExecutoresExternosDaPagina(this, _aberta);
+    connect(_executores, &ExecutoresExternosDaPagina::mudou, this, &TarefasLongasPage::_mudouMissoes);
+    if (!_trabalhos.sondarExecutores)
+        _trabalhos.sondarExecutores = [e = QPointer(_executores)]() -> QCoro::Task<> {
+            if (e) co_await e->sondarExecutores();
+        };
+    if (!_trabalhos.atualizarExecucoesExternas)
+        _trabalhos.atualizarExecucoesExternas = [e = QPointer(_executores)]() -> QCoro::Task<> {
+            if (e) co_await e->atualizarExecucoes();
+        };
     if (_trabalhos.sondarExecutores) _iniciar(_trabalhos.sondarExecutores, _sondandoExecutores);
     if (_trabalhos.sondarPareado)
         _iniciar([f = _trabalhos.sondarPareado] { return f(true); }, _sondandoPareado);
@@ -438,9 +452,11 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         connect(acompanhar, &QToolButton::clicked, this, [this] {
             Navegador* nav = Navegador::de(parentWidget());
             if (!nav) nav = Navegador::atual();
-            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhos));
+            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos));
         });
         r << acompanhar;
+        r << tituloDeSecao(idioma::t(u"Executores externos"_s));
+        r << tarefas_longas_page::caixa(_executores->cartao());
     }
     const QList<CenarioRegressaoMissao> regressoes = MissoesLongas::instance().aguardandoRevisao();
     if (!regressoes.isEmpty()) {
@@ -514,9 +530,11 @@ void TarefasLongasPage::_redesenhar() {
     _emExecucao->setText(idioma::t(u"{n} em execução"_s).replace(u"{n}"_s, QString::number(emAndamento)));
 
     QString assinatura = nomeDaAba(aba) + u'|' + (controles ? u"c"_s : u""_s) + (pareado ? u"p"_s : u""_s);
-    if (aba == AbaTarefasLongas::ajustes)
+    if (aba == AbaTarefasLongas::ajustes) {
         for (const CenarioRegressaoMissao& r : MissoesLongas::instance().aguardandoRevisao())
             assinatura += u'|' + r.id;
+        if (controles) assinatura += u'|' + _executores->assinatura();
+    }
     if (aba == AbaTarefasLongas::recursos && pareado)
         assinatura +=
             u'|' + (recursosDoPareado ? QString::fromStdString(json::compacto(*recursosDoPareado)) : u""_s) +

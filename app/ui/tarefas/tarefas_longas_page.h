@@ -27,6 +27,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class CentralDeMissoes;
+class ExecutoresExternosDaPagina;
 class PainelRecursosTarefa;
 namespace relogio {
 class Temporizador;
@@ -93,6 +94,7 @@ public:
     int tiques() const { return _tiques; }
     int redesenhos() const { return _redesenhos; }
     CentralDeMissoes* central() const;
+    ExecutoresExternosDaPagina* executores() const { return _executores; }
 
     // The paired machine's state, as its probe leaves it.
     bool pareadoAlcancavel = false;
@@ -119,6 +121,7 @@ private:
 
     bool _acompanhar;
     TrabalhosDaPaginaDeTarefas _trabalhos;
+    TrabalhosDaPaginaDeTarefas _trabalhosRecebidos;
     ConversaAberta& _aberta;
     relogio::Temporizador* _relogio = nullptr;
     int _tiques = 0;
@@ -137,5 +140,6 @@ private:
     QWidget* _corpo = nullptr;
     QString _assinaturaDoCorpo;
     QPointer<CentralDeMissoes> _central;
+    ExecutoresExternosDaPagina* _executores = nullptr;
     std::shared_ptr<bool> _vivo;
 };
