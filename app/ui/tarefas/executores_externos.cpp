@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -362,6 +363,64 @@ void DialogoNovaExecucaoExterna::_revisar() {
     accept();
 }
 
+// -- The home cloud's line.
+
+BlocoNuvemDaCasa::BlocoNuvemDaCasa(const std::optional<ConfiguracaoExecutorExterno>& casa,
+                                   const std::optional<DiagnosticoExecutorExterno>& diagnostico,
+                                   bool conectando, std::function<void()> conectar, QWidget* pai)
+    : QWidget(pai) {
+    setObjectName(u"nuvem-da-casa"_s);
+    const tema::Cores& c = tema::atual().cores();
+    _caixa = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    _caixa->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
+    _caixa->setSpacing(tema::espaco::p);
+    auto* info = new QHBoxLayout;
+    info->setSpacing(tema::espaco::m);
+    info->addWidget(
+        componentes::iconeFixo(u"nuvem"_s, casa ? QColor::fromRgb(tema::fixas::encontrado) : c.contorno, 22),
+        0, Qt::AlignTop);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(tema::espaco::xxs);
+    QLabel* titulo = componentes::textoSimples(idioma::t(u"Nuvem da casa"_s), 14, c.naSuperficie, true);
+    textos->addWidget(titulo);
+    QString linha;
+    if (!casa) {
+        linha = idioma::t(u"Build no servidor da Talvex, com limite de CPU, memória e tempo por tarefa."_s);
+    } else {
+        linha = idioma::t(u"Conectada"_s) + u" · "_s + casa->endpoint.host();
+        if (diagnostico && diagnostico->capacidades)
+            linha +=
+                u" · "_s + idioma::t(u"Capacidade: %1"_s).arg(diagnostico->capacidades->concurrencyLimit);
+    }
+    QLabel* sub = componentes::textoSimples(linha, 12, c.naSuperficieVariante);
+    sub->setObjectName(u"linha-nuvem-da-casa"_s);
+    sub->setTextFormat(Qt::PlainText);
+    sub->setWordWrap(true);
+    if (casa) sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 4 + 2);
+    textos->addWidget(sub);
+    info->addLayout(textos, 1);
+    _caixa->addLayout(info, 1);
+    if (conectando) {
+        QWidget* girando = componentes::girador(18, 2);
+        girando->setObjectName(u"conectando-nuvem"_s);
+        _caixa->addWidget(girando, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    } else {
+        auto* botao = componentes::botao(casa ? idioma::t(u"Reconectar"_s) : idioma::t(u"Conectar"_s));
+        botao->setObjectName(u"conectar-nuvem"_s);
+        botao->setCursor(Qt::PointingHandCursor);
+        connect(botao, &QPushButton::clicked, this, [conectar = std::move(conectar)] {
+            if (conectar) conectar();
+        });
+        _caixa->addWidget(botao, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+void BlocoNuvemDaCasa::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    const auto direcao = evento->size().width() >= 560 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_caixa->direction() != direcao) _caixa->setDirection(direcao);
+}
+
 // -- The executors of the page.
 
 ExecutoresExternosDaPagina::ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta)
@@ -438,6 +497,17 @@ QWidget* ExecutoresExternosDaPagina::cartao() {
             [this] { assincrono::soltar(editar(std::nullopt), u"[executores] "_s); });
     cabeca->addWidget(adicionar, 0, Qt::AlignTop);
     v->addLayout(cabeca);
+    {
+        const std::optional<ConfiguracaoExecutorExterno> casa =
+            CatalogoExecutoresExternos::instance().porId(CatalogoExecutoresExternos::kIdNuvemDaCasa);
+        const std::optional<DiagnosticoExecutorExterno> diagnostico =
+            casa && _diagnosticos.contains(casa->id) ? std::optional(_diagnosticos.value(casa->id))
+                                                     : std::nullopt;
+        v->addWidget(new BlocoNuvemDaCasa(casa, diagnostico, _conectandoNuvem, [this] {
+            assincrono::soltar(conectarNuvemDaCasa(), u"[executores] "_s);
+        }));
+        v->addWidget(componentes::divisor());
+    }
 
     const QList<ConfiguracaoExecutorExterno> itens = CatalogoExecutoresExternos::instance().itens();
     if (itens.isEmpty()) {
@@ -715,6 +785,32 @@ QCoro::Task<> ExecutoresExternosDaPagina::novaExecucao(ConfiguracaoExecutorExter
         falha = textoDaFalha(std::current_exception());
     }
     if (*vivo && !falha.isEmpty()) _avisar(falha);
+}
+
+QCoro::Task<> ExecutoresExternosDaPagina::conectarNuvemDaCasa() {
+    if (_conectandoNuvem || !conectarNuvem) co_return;
+    const std::shared_ptr<bool> vivo = _vivo;
+    _conectandoNuvem = true;
+    ++_geracao;
+    Q_EMIT mudou();
+    SessaoDaConta::ConexaoDaNuvem r;
+    try {
+        r = co_await conectarNuvem();
+    } catch (...) {
+        r = {textoDaFalha(std::current_exception()), false};
+    }
+    if (!*vivo) co_return;
+    _conectandoNuvem = false;
+    ++_geracao;
+    if (!_vale()) co_return;
+    Q_EMIT mudou();
+    if (!r.ok) {
+        _avisar(idioma::t(r.motivo));
+        co_return;
+    }
+    if (const auto casa =
+            CatalogoExecutoresExternos::instance().porId(CatalogoExecutoresExternos::kIdNuvemDaCasa))
+        co_await testar(*casa);
 }
 
 QCoro::Task<> ExecutoresExternosDaPagina::sondarExecutores() {

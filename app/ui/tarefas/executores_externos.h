@@ -7,6 +7,7 @@
 // in step). The executors are services of the person's own reached over HTTPS (plain HTTP only on
 // this computer); a token typed here goes to the vault and never into the catalogue.
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 
@@ -26,6 +27,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QBoxLayout;
 class QPushButton;
 
 namespace executores_externos {
@@ -102,6 +104,22 @@ private:
     std::optional<PedidoExecucaoExterna> _pedido;
 };
 
+// The home cloud's line of the card: what it is or where it is connected, and its button (a
+// ring while a connection is under way). Under 560 wide the button goes below the line.
+class BlocoNuvemDaCasa : public QWidget {
+    Q_OBJECT
+public:
+    BlocoNuvemDaCasa(const std::optional<ConfiguracaoExecutorExterno>& casa,
+                     const std::optional<DiagnosticoExecutorExterno>& diagnostico, bool conectando,
+                     std::function<void()> conectar, QWidget* pai = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    QBoxLayout* _caixa = nullptr;
+};
+
 // The executors of the page: the card, the flows of its menu and dialogs, the diagnostics and
 // the two periodic jobs. `dono` is the page (notices and dialogs go there; a flow whose page
 // closed ends silently).
@@ -128,6 +146,12 @@ public:
     // The registry's runs brought in step with their executors.
     QCoro::Task<> atualizarExecucoes();
 
+    // Connects the house build service of the account, then tests it.
+    QCoro::Task<> conectarNuvemDaCasa();
+    bool conectandoNuvem() const { return _conectandoNuvem; }
+    // The account's connection of the home cloud (the signed-in session's by default).
+    std::function<QCoro::Task<SessaoDaConta::ConexaoDaNuvem>()> conectarNuvem;
+
     // The row menu (a menu at the button by default): the chosen action's name, or none.
     std::function<std::optional<QString>(QWidget* botao, const QList<QPair<QString, QString>>& itens)>
         escolherNoMenu;
@@ -146,5 +170,6 @@ private:
     ConversaAberta& _aberta;
     QMap<QString, DiagnosticoExecutorExterno> _diagnosticos;
     qint64 _geracao = 0;
+    bool _conectandoNuvem = false;
     std::shared_ptr<bool> _vivo;
 };

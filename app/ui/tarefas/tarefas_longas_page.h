@@ -10,6 +10,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
@@ -96,6 +97,11 @@ public:
     CentralDeMissoes* central() const;
     ExecutoresExternosDaPagina* executores() const { return _executores; }
 
+    // The paired machine asked for its resources (`forcar`: even within 8 s of the last probe of
+    // the same project); applied only to the same owner and project it was asked for.
+    QCoro::Task<> _sondarPareado(bool forcar);
+    // The paired data belongs to the open conversation's project.
+    bool _pareadoAtual() const;
     // The paired machine's state, as its probe leaves it.
     bool pareadoAlcancavel = false;
     bool pareadoComRecursos = false;
@@ -110,6 +116,10 @@ private:
     void _tique();
     void _mudouConversa();
     void _mudouMissoes();
+    void _limparPareado();
+    // The open conversation's project, when the conversation is visible to the account.
+    std::optional<Projeto> _projetoVisivel() const;
+    QWidget* _recursosPareados();
     void _iniciar(std::function<QCoro::Task<>()> trabalho, bool& emCurso);
     void _montarAbas();
     QWidget* _rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos);
@@ -130,6 +140,8 @@ private:
     bool _sondandoExecutores = false;
     bool _sondandoPareado = false;
     QString _contextoVisto;
+    QString _chaveDoPareado;
+    std::optional<qint64> _pareadoSondadoEm;
     std::optional<AbaTarefasLongas> _abaEscolhida;
 
     QWidget* _barraDeAbas = nullptr;

@@ -493,3 +493,110 @@ TEST(DialogosDosExecutoresExternos, BothDialogsReadWholeInBothThemes) {
     Idioma::aplicar(u"pt"_s);
     tema::aplicar(tema::Modo::claro, 1.0);
 }
+
+namespace {
+
+// The page over a signed-in account whose server is a stand-in, and a loopback executor the
+// home cloud's address points at.
+class NuvemNaPagina : public EstadoComConta {
+protected:
+    void SetUp() override {
+        EstadoComConta::SetUp();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Idioma::aplicar(u"pt"_s);
+        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
+        QFile::remove(CatalogoExecutoresExternos::_arquivo());
+        ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
+            return ClienteExecutorExterno(
+                c, executor_externo::transporteHttpExecutorExterno(
+                       [](QString referencia) { return Store::instance().readKey(std::move(referencia)); }));
+        };
+        ex.responder(u"capabilities"_s,
+                     apoio::sucesso(Json{{"platforms", {"linux"}}, {"concurrencyLimit", 2}}));
+        servidor.roteirizar("POST", u"/zu/uso"_s, apoio::Roteiro::json(200, "{}"));
+        navegador = new Navegador;
+        navegador->resize(1000, 800);
+        navegador->show();
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        delete navegador;
+        girar();
+        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
+        QFile::remove(CatalogoExecutoresExternos::_arquivo());
+        ExecucoesExternas::instance().fabricaDeCliente = nullptr;
+        EstadoComConta::TearDown();
+    }
+    TarefasLongasPage* abrir() {
+        auto* p = new TarefasLongasPage;
+        navegador->empurrar(p);
+        p->escolherAba(AbaTarefasLongas::ajustes);
+        girar();
+        return p;
+    }
+    static QPushButton* botao(TarefasLongasPage* p) {
+        return p->findChild<QPushButton*>(u"conectar-nuvem"_s);
+    }
+    static QString linha(TarefasLongasPage* p) {
+        auto* l = p->findChild<QLabel*>(u"linha-nuvem-da-casa"_s);
+        return l ? l->text() : QString();
+    }
+    static bool avisou(const QString& texto) {
+        return apoio::girarAte([&] { return AvisoNoTopo::avisosVisiveis().contains(texto); }, 10'000);
+    }
+
+    apoio::ExecutorNoLoopback ex;
+    Navegador* navegador = nullptr;
+};
+
+} // namespace
+
+// Signed out or answered without an address, the block says why and keeps "Conectar"; once the
+// account gives the address and token, the house executor is registered and tested.
+TEST_F(NuvemNaPagina, TheHomeCloudConnectsThroughTheAccountAndIsTested) {
+    mudarPerfil(0, [](ProviderProfile& p) { p.zuSync = false; });
+    TarefasLongasPage* p = abrir();
+    ASSERT_NE(botao(p), nullptr);
+    EXPECT_EQ(botao(p)->text(), u"Conectar"_s);
+    EXPECT_EQ(linha(p), u"Build no servidor da Talvex, com limite de CPU, memória e tempo por tarefa."_s);
+    botao(p)->click();
+    ASSERT_TRUE(avisou(u"Entre na sua conta Lumora."_s));
+    girar();
+    ASSERT_NE(botao(p), nullptr);
+    EXPECT_EQ(botao(p)->text(), u"Conectar"_s);
+    EXPECT_FALSE(CatalogoExecutoresExternos::instance().porId(u"talvex-nuvem"_s).has_value());
+
+    mudarPerfil(0, [](ProviderProfile& p) { p.zuSync = true; });
+    servidor.roteirizar("GET", u"/zu/nuvem"_s,
+                        apoio::Roteiro::json(200, R"({"base_url":"https://nuvem.exemplo.com"})"));
+    AvisoNoTopo::esconderAvisos();
+    botao(p)->click();
+    ASSERT_TRUE(avisou(u"A nuvem não respondeu com um endereço."_s));
+
+    const QByteArray resposta =
+        R"({"base_url":")" + (ex.servidor.url() + u"/exec"_s).toUtf8() + R"(","token":"tk-casa"})";
+    servidor.roteirizar("GET", u"/zu/nuvem"_s, apoio::Roteiro::json(200, resposta));
+    AvisoNoTopo::esconderAvisos();
+    girar();
+    botao(p)->click();
+    ASSERT_TRUE(avisou(u"Conectado · linux · Concorrência: 2"_s))
+        << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();
+    EXPECT_TRUE(CatalogoExecutoresExternos::instance().porId(u"talvex-nuvem"_s).has_value());
+    girar();
+    EXPECT_EQ(botao(p)->text(), u"Reconectar"_s);
+    EXPECT_EQ(linha(p), u"Conectada · 127.0.0.1 · Capacidade: 2"_s);
+    // The executor was asked with the account's token from the vault.
+    EXPECT_EQ(ex.servidor.pedidos().last().cabecalho("authorization"), "Bearer tk-casa");
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        for (const int largura : {1000, 520}) {
+            navegador->resize(largura, 800);
+            girar();
+            EXPECT_TRUE(apoio::cortados(p).isEmpty()) << apoio::cortados(p).join(u'\n').toStdString();
+            apoio::salvarCaptura(navegador, u"tarefas_longas_nuvem_%1_%2"_s
+                                                .arg(modo == tema::Modo::escuro ? u"escuro"_s : u"claro"_s)
+                                                .arg(largura));
+        }
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}

@@ -87,6 +87,15 @@ constexpr Entrada tabela[] = {
     {u"Estimativa: %1", u"Estimate: %1", u"Estimación: %1", u"見積もり: %1"},
     {u"Custo não informado pelo executor", u"Cost not given by the executor", u"Costo no informado por el ejecutor",
      u"エグゼキューターから費用が示されていません"},
+    // The home cloud
+    {u"Nuvem da casa", u"Home cloud", u"Nube de la casa", u"ホームクラウド"},
+    {u"Build no servidor da Talvex, com limite de CPU, memória e tempo por tarefa.",
+     u"Builds on the Talvex server, with a CPU, memory and time limit per task.",
+     u"Compilación en el servidor de Talvex, con límite de CPU, memoria y tiempo por tarea.",
+     u"Talvex のサーバーでビルドします。タスクごとに CPU、メモリ、時間の上限があります。"},
+    {u"Conectada", u"Connected", u"Conectada", u"接続済み"},
+    {u"Entre na sua conta Lumora.", u"Sign in to your Lumora account.", u"Inicia sesión en tu cuenta de Lumora.",
+     u"Lumora アカウントにサインインしてください。"},
     // What an executor's refusal reads
     {u"ID de executor inválido.", u"Invalid executor ID.", u"ID de ejecutor no válido.", u"エグゼキューター ID が無効です。"},
     {u"Executor sem nome ou endpoint.", u"Executor without a name or endpoint.", u"Ejecutor sin nombre ni endpoint.",
