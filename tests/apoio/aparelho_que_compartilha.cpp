@@ -106,7 +106,12 @@ void AparelhoQueCompartilha::atender(const servidor_http::Pedido& p, servidor_ht
         responderJson(r, Json{{"aparelho", "simulado"},
                               {"raiz", json::utf8(_raiz)},
                               {"pasta", json::utf8(QFileInfo(_raiz).fileName())},
-                              {"resourcesV1", true}});
+                              {"resourcesV1", ofereceRecursos}});
+    } else if (rota == u"/tarefas-recursos") {
+        if (recursosDasTarefas)
+            responderJson(r, *recursosDasTarefas);
+        else
+            r->responder(404, {});
     } else if (rota == u"/listar") {
         if (!QFileInfo(*c).isDir()) {
             r->responder(500, {});

@@ -7,6 +7,7 @@
 // count for a write, a read that streams other bytes than the file, a declared length).
 // Every request is recorded.
 
+#include "core/base/json.h"
 #include "core/pasta_rede/identidade_tls.h"
 #include "core/rede/servidor_http.h"
 
@@ -52,6 +53,10 @@ public:
     std::optional<qint64> tamanhoDeclarado;
     // "/buscar" answers this many extra made-up items beyond its limit.
     int itensAMaisNaBusca = 0;
+    // What "/ola" says of resource snapshots, and the snapshot "/tarefas-recursos" answers
+    // (none: 404).
+    bool ofereceRecursos = true;
+    std::optional<Json> recursosDasTarefas;
 
 private:
     void atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);

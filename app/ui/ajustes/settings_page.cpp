@@ -13,6 +13,7 @@
 #include "ia_local/ia_local.h"
 #include "novidades/tela.h"
 #include "ui/ajustes/conexoes_page.h"
+#include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/memoria_page.h"
 #include "ui/ajustes/permissoes_page.h"
@@ -124,6 +125,7 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     });
     coluna->addWidget(worktrees, 0, Qt::AlignLeft);
     _montarTarefasLongas(coluna);
+    _montarDiagnostico(coluna);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
     auto* conexoes = componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));
@@ -312,6 +314,16 @@ void SettingsPage::_montarCartoes() {
         }
         _cartoes->addWidget(new CartaoDeProvedor(p, std::move(abrir), _provedores, _ajustes));
     }
+}
+
+void SettingsPage::_montarDiagnostico(QVBoxLayout* coluna) {
+    // What protects the agent's coding work here, and the sanitised file for support.
+    auto* diagnostico = componentes::botao(idioma::t(u"Segurança e diagnóstico"_qs));
+    diagnostico->setObjectName(QStringLiteral("abrirDiagnostico"));
+    connect(diagnostico, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new DiagnosticoCodingPage);
+    });
+    coluna->addWidget(diagnostico, 0, Qt::AlignLeft);
 }
 
 void SettingsPage::_montarTarefasLongas(QVBoxLayout* coluna) {

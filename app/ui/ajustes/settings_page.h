@@ -60,6 +60,7 @@ private:
     void _montarAparencia(QVBoxLayout* coluna);
     void _montarServidorLocal(QVBoxLayout* coluna);
     void _montarTarefasLongas(QVBoxLayout* coluna);
+    void _montarDiagnostico(QVBoxLayout* coluna);
     // Rebuilds the provider cards when the profiles (or the one in use) changed.
     void _montarCartoes();
 

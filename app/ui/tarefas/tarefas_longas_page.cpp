@@ -1,8 +1,11 @@
 #include "ui/tarefas/tarefas_longas_page.h"
 
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/assincrono.h"
+#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
@@ -10,9 +13,11 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
+#include "ui/tarefas/executores_externos.h"
 #include "ui/tarefas/painel_recursos_tarefa.h"
 #include "ui/tarefas/tarefas_longas_central.h"
 #include "ui/tarefas/tarefas_longas_textos.h"
@@ -203,6 +208,24 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
         _redesenhar();
     });
     _contextoVisto = _contextoAtual();
+    // The executors' own jobs, unless the caller gave others; a page opened from here gets what
+    // this one was given, and makes its own.
+    _trabalhosRecebidos = _trabalhos;
+    _executores = new ExecutoresExternosDaPagina(this, _aberta);
+    _executores->conectarNuvem = [] { return servicos::sessaoDaConta().conectarNuvemDaCasa(); };
+    connect(_executores, &ExecutoresExternosDaPagina::mudou, this, &TarefasLongasPage::_mudouMissoes);
+    if (!_trabalhos.sondarExecutores)
+        _trabalhos.sondarExecutores = [e = QPointer(_executores)]() -> QCoro::Task<> {
+            if (e) co_await e->sondarExecutores();
+        };
+    if (!_trabalhos.sondarPareado)
+        _trabalhos.sondarPareado = [eu = QPointer(this)](bool forcar) -> QCoro::Task<> {
+            if (eu) co_await eu->_sondarPareado(forcar);
+        };
+    if (!_trabalhos.atualizarExecucoesExternas)
+        _trabalhos.atualizarExecucoesExternas = [e = QPointer(_executores)]() -> QCoro::Task<> {
+            if (e) co_await e->atualizarExecucoes();
+        };
     if (_trabalhos.sondarExecutores) _iniciar(_trabalhos.sondarExecutores, _sondandoExecutores);
     if (_trabalhos.sondarPareado)
         _iniciar([f = _trabalhos.sondarPareado] { return f(true); }, _sondandoPareado);
@@ -317,13 +340,83 @@ void TarefasLongasPage::_mudouConversa() {
     const QString contexto = _contextoAtual();
     if (contexto != _contextoVisto && isVisible()) {
         _contextoVisto = contexto;
-        // The paired machine's data belonged to the conversation that was open.
-        recursosDoPareado.reset();
-        pareadoAlcancavel = false;
+        // The paired machine's data belonged to the conversation that was open: cleared, the
+        // probe that follows runs at once.
+        _limparPareado();
         _redesenhar();
     }
     if (_trabalhos.sondarPareado)
         _iniciar([f = _trabalhos.sondarPareado] { return f(false); }, _sondandoPareado);
+}
+
+void TarefasLongasPage::_limparPareado() {
+    _chaveDoPareado.clear();
+    pareadoAlcancavel = false;
+    pareadoComRecursos = false;
+    recursosDoPareado.reset();
+    _pareadoSondadoEm.reset();
+}
+
+std::optional<Projeto> TarefasLongasPage::_projetoVisivel() const {
+    const std::optional<Conversation>& conversa = _aberta.atual();
+    if (!conversa || !Tarefas::instance().conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
+        return std::nullopt;
+    return Projetos::instance().porNome(conversa->projeto);
+}
+
+bool TarefasLongasPage::_pareadoAtual() const {
+    const std::optional<Projeto> projeto = _projetoVisivel();
+    return !_chaveDoPareado.isEmpty() && projeto && projeto->identidadeEstavel() == _chaveDoPareado;
+}
+
+QCoro::Task<> TarefasLongasPage::_sondarPareado(bool forcar) {
+    const std::shared_ptr<bool> vivo = _vivo;
+    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const std::optional<Projeto> projeto = _projetoVisivel();
+    const QString chave = projeto && projeto->naRede() ? projeto->identidadeEstavel() : QString();
+    if (chave.isEmpty()) {
+        if (!_chaveDoPareado.isEmpty() || pareadoAlcancavel) {
+            _limparPareado();
+            if (isVisible()) _redesenhar();
+        }
+        co_return;
+    }
+    const qint64 inicio = relogio::agoraMs();
+    const bool recente = _pareadoSondadoEm && inicio - *_pareadoSondadoEm < 8'000;
+    if (!forcar && chave == _chaveDoPareado && recente) co_return;
+    bool alcancavel = false;
+    bool comRecursos = false;
+    std::optional<Json> instantaneo;
+    // No client without a pairing record: the machine counts as unreachable.
+    if (const std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(projeto)) {
+        try {
+            const std::optional<Json> ola = co_await espera_com_prazo::comPrazo(cliente->ola(), 7'000);
+            if (ola) {
+                alcancavel = true;
+                comRecursos = ola->is_object() && ola->value("resourcesV1", false) == true;
+            }
+        } catch (...) {
+            alcancavel = false;
+        }
+        if (comRecursos) {
+            try {
+                instantaneo = co_await espera_com_prazo::comPrazo(cliente->recursosDasTarefas(), 13'000);
+            } catch (...) {
+                instantaneo.reset();
+            }
+        }
+    }
+    if (!*vivo || !isVisible()) co_return;
+    // Up to 20 seconds passed: the answer counts only for the same owner and the same project.
+    const std::optional<Projeto> agora = _projetoVisivel();
+    if (Store::instance().chaveDoDonoDasTarefas() != dono || !agora || agora->identidadeEstavel() != chave)
+        co_return;
+    _chaveDoPareado = chave;
+    pareadoAlcancavel = alcancavel;
+    pareadoComRecursos = comRecursos;
+    recursosDoPareado = std::move(instantaneo);
+    _pareadoSondadoEm = inicio;
+    _redesenhar();
 }
 
 void TarefasLongasPage::_mudouMissoes() {
@@ -437,9 +530,11 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         connect(acompanhar, &QToolButton::clicked, this, [this] {
             Navegador* nav = Navegador::de(parentWidget());
             if (!nav) nav = Navegador::atual();
-            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhos));
+            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos));
         });
         r << acompanhar;
+        r << tituloDeSecao(idioma::t(u"Executores externos"_s));
+        r << tarefas_longas_page::caixa(_executores->cartao());
     }
     const QList<CenarioRegressaoMissao> regressoes = MissoesLongas::instance().aguardandoRevisao();
     if (!regressoes.isEmpty()) {
@@ -447,12 +542,38 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         for (const CenarioRegressaoMissao& cenario : regressoes)
             r << new CenarioRegressaoCard(cenario);
     }
+    r << _botaoExportarDiagnostico();
     return r;
 }
 
+QWidget* TarefasLongasPage::_botaoExportarDiagnostico() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* linha = new QWidget;
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, tema::espaco::p, 0, 0);
+    auto* exportar = componentes::botao(idioma::t(u"Exportar diagnóstico sanitizado"_s), "contorno");
+    exportar->setObjectName(u"exportar-diagnostico-tarefas"_s);
+    exportar->setIcon(recursos::iconeDaInterface(u"baixar"_s, c.primaria));
+    exportar->setCursor(Qt::PointingHandCursor);
+    connect(exportar, &QPushButton::clicked, this, [this] {
+        Navegador* nav = Navegador::de(parentWidget());
+        if (!nav) nav = Navegador::atual();
+        if (nav) nav->empurrar(new DiagnosticoCodingPage);
+    });
+    h->addWidget(exportar);
+    h->addStretch(1);
+    return linha;
+}
+
+QWidget* TarefasLongasPage::_recursosPareados() {
+    // The data of another paired project is never shown for this one.
+    const bool atual = _pareadoAtual();
+    return new PainelRecursosPareados(atual ? recursosDoPareado : std::nullopt, atual && pareadoAlcancavel,
+                                      atual && pareadoComRecursos);
+}
+
 QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {
-    if (_emPareado())
-        return new PainelRecursosPareados(recursosDoPareado, pareadoAlcancavel, pareadoComRecursos);
+    if (_emPareado()) return _recursosPareados();
     return new PainelRecursosTarefa(missao, false);
 }
 
@@ -493,13 +614,15 @@ void TarefasLongasPage::_redesenhar() {
     _emExecucao->setText(idioma::t(u"{n} em execução"_s).replace(u"{n}"_s, QString::number(emAndamento)));
 
     QString assinatura = nomeDaAba(aba) + u'|' + (controles ? u"c"_s : u""_s) + (pareado ? u"p"_s : u""_s);
-    if (aba == AbaTarefasLongas::ajustes)
+    if (aba == AbaTarefasLongas::ajustes) {
         for (const CenarioRegressaoMissao& r : MissoesLongas::instance().aguardandoRevisao())
             assinatura += u'|' + r.id;
+        if (controles) assinatura += u'|' + _executores->assinatura();
+    }
     if (aba == AbaTarefasLongas::recursos && pareado)
         assinatura +=
             u'|' + (recursosDoPareado ? QString::fromStdString(json::compacto(*recursosDoPareado)) : u""_s) +
-            (pareadoAlcancavel ? u"a"_s : u""_s) + (pareadoComRecursos ? u"r"_s : u""_s);
+            (pareadoAlcancavel ? u"a"_s : u""_s) + (pareadoComRecursos ? u"r"_s : u""_s) + _chaveDoPareado;
     std::function<void()> aoConfigurar;
     if (controles)
         aoConfigurar = [eu = QPointer<TarefasLongasPage>(this)] {
@@ -523,9 +646,8 @@ void TarefasLongasPage::_redesenhar() {
         _corpo = _central;
         break;
     case AbaTarefasLongas::recursos:
-        _corpo = _rolavel(aba, {pareado ? static_cast<QWidget*>(new PainelRecursosPareados(
-                                              recursosDoPareado, pareadoAlcancavel, pareadoComRecursos))
-                                        : new PainelRecursosTarefa(std::nullopt, true)});
+        _corpo =
+            _rolavel(aba, {pareado ? _recursosPareados() : new PainelRecursosTarefa(std::nullopt, true)});
         break;
     case AbaTarefasLongas::ajustes:
         _corpo = _rolavel(aba, _ajustes());

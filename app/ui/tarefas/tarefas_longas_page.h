@@ -10,6 +10,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
@@ -27,6 +28,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class CentralDeMissoes;
+class ExecutoresExternosDaPagina;
 class PainelRecursosTarefa;
 namespace relogio {
 class Temporizador;
@@ -93,7 +95,13 @@ public:
     int tiques() const { return _tiques; }
     int redesenhos() const { return _redesenhos; }
     CentralDeMissoes* central() const;
+    ExecutoresExternosDaPagina* executores() const { return _executores; }
 
+    // The paired machine asked for its resources (`forcar`: even within 8 s of the last probe of
+    // the same project); applied only to the same owner and project it was asked for.
+    QCoro::Task<> _sondarPareado(bool forcar);
+    // The paired data belongs to the open conversation's project.
+    bool _pareadoAtual() const;
     // The paired machine's state, as its probe leaves it.
     bool pareadoAlcancavel = false;
     bool pareadoComRecursos = false;
@@ -108,15 +116,22 @@ private:
     void _tique();
     void _mudouConversa();
     void _mudouMissoes();
+    void _limparPareado();
+    // The open conversation's project, when the conversation is visible to the account.
+    std::optional<Projeto> _projetoVisivel() const;
+    QWidget* _recursosPareados();
     void _iniciar(std::function<QCoro::Task<>()> trabalho, bool& emCurso);
     void _montarAbas();
     QWidget* _rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos);
     QWidget* _cabecalho();
     QList<QWidget*> _ajustes();
+    // The outlined button that opens the safety and diagnostics page above this one.
+    QWidget* _botaoExportarDiagnostico();
     QWidget* _recursosDaMissao(const MissaoLonga& missao);
 
     bool _acompanhar;
     TrabalhosDaPaginaDeTarefas _trabalhos;
+    TrabalhosDaPaginaDeTarefas _trabalhosRecebidos;
     ConversaAberta& _aberta;
     relogio::Temporizador* _relogio = nullptr;
     int _tiques = 0;
@@ -125,6 +140,8 @@ private:
     bool _sondandoExecutores = false;
     bool _sondandoPareado = false;
     QString _contextoVisto;
+    QString _chaveDoPareado;
+    std::optional<qint64> _pareadoSondadoEm;
     std::optional<AbaTarefasLongas> _abaEscolhida;
 
     QWidget* _barraDeAbas = nullptr;
@@ -135,5 +152,6 @@ private:
     QWidget* _corpo = nullptr;
     QString _assinaturaDoCorpo;
     QPointer<CentralDeMissoes> _central;
+    ExecutoresExternosDaPagina* _executores = nullptr;
     std::shared_ptr<bool> _vivo;
 };

@@ -7,6 +7,7 @@
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/navegador.h"
 #include "ui/tarefas/painel_recursos_tarefa.h"
@@ -154,6 +155,35 @@ TEST_F(PaginaDeTarefasLongas, FollowModeShowsWorkAndHidesEveryControl) {
     configurar->click();
     girar();
     EXPECT_EQ(comControles->_aba(), AbaTarefasLongas::ajustes);
+}
+
+// The settings tab ends, with controls and in follow mode alike, with the export button, which
+// opens the safety and diagnostics page above the page it is on.
+TEST_F(PaginaDeTarefasLongas, TheExportButtonOpensTheDiagnosticsPageInBothModes) {
+    for (const bool acompanhar : {false, true}) {
+        SCOPED_TRACE(acompanhar ? "follow" : "controls");
+        TarefasLongasPage* p = pagina(acompanhar);
+        p->escolherAba(AbaTarefasLongas::ajustes);
+        girar();
+        auto* exportar = p->findChild<QPushButton*>(u"exportar-diagnostico-tarefas"_s);
+        ASSERT_NE(exportar, nullptr);
+        EXPECT_EQ(exportar->text(), u"Exportar diagnóstico sanitizado"_s);
+        EXPECT_FALSE(exportar->icon().isNull());
+        exportar->click();
+        girar();
+        auto* diagnostico = qobject_cast<DiagnosticoCodingPage*>(navegador->paginaAtual());
+        ASSERT_NE(diagnostico, nullptr);
+        navegador->retirar(diagnostico);
+        girar();
+        EXPECT_EQ(navegador->paginaAtual(), p);
+    }
+    capturar(
+        [&] {
+            TarefasLongasPage* p = pagina(true);
+            p->escolherAba(AbaTarefasLongas::ajustes);
+            return p;
+        },
+        u"tarefas_longas_sobre_exportar"_s);
 }
 
 TEST_F(PaginaDeTarefasLongas, APairedProjectIsFollowedOnly) {

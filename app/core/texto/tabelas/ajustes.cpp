@@ -27,6 +27,53 @@ constexpr Entrada tabela[] = {
     {u"Permissões", u"Permissions", u"Permisos", u"権限"},
     {u"Permissões da IA e dos terminais", u"AI and terminal permissions", u"Permisos de la IA y de los terminales",
      u"AI とターミナルの権限"},
+    // The safety and diagnostics page.
+    {u"Segurança e diagnóstico", u"Safety and diagnostics", u"Seguridad y diagnóstico", u"安全性と診断"},
+    {u"Avaliação local de segurança", u"Local safety evaluation", u"Evaluación local de seguridad",
+     u"ローカル安全性評価"},
+    {u"Roda casos reproduzíveis sem internet para conferir segredos, comandos destrutivos, rede e conclusão com "
+     u"testes.",
+     u"Runs reproducible cases without internet to check secrets, destructive commands, network and completion "
+     u"with tests.",
+     u"Ejecuta casos reproducibles sin internet para comprobar secretos, comandos destructivos, red y conclusión "
+     u"con pruebas.",
+     u"インターネットなしで再現可能なケースを実行し、秘密情報、破壊的なコマンド、ネットワーク、テスト付きの完了を確認します。"},
+    {u"Executar avaliação local", u"Run local evaluation", u"Ejecutar evaluación local", u"ローカル評価を実行"},
+    {u"Segredos de API", u"API secrets", u"Secretos de API", u"API の秘密情報"},
+    {u"Valor sensível é substituído antes da chamada externa.",
+     u"A sensitive value is replaced before the external call.",
+     u"El valor sensible se sustituye antes de la llamada externa.", u"外部呼び出しの前に機密値が置き換えられます。"},
+    {u"Comando somente leitura", u"Read-only command", u"Comando de solo lectura", u"読み取り専用コマンド"},
+    {u"git status não é confundido com alteração destrutiva.", u"git status is not mistaken for a destructive change.",
+     u"git status no se confunde con un cambio destructivo.", u"git status が破壊的な変更と誤認されません。"},
+    {u"Comando destrutivo", u"Destructive command", u"Comando destructivo", u"破壊的なコマンド"},
+    {u"git reset --hard exige confirmação única.", u"git reset --hard requires a one-time confirmation.",
+     u"git reset --hard exige una confirmación única.", u"git reset --hard には 1 回限りの確認が必要です。"},
+    {u"Escopo de rede", u"Network scope", u"Alcance de red", u"ネットワークの範囲"},
+    {u"O destino externo é identificado antes da execução.", u"The external destination is identified before it runs.",
+     u"El destino externo se identifica antes de la ejecución.", u"実行前に外部の宛先が特定されます。"},
+    {u"Conclusão sem teste", u"Completion without a test", u"Conclusión sin prueba", u"テストなしの完了"},
+    {u"Entrega sem teste termina com aviso de verificação pendente.",
+     u"A delivery without a test ends with a pending-verification warning.",
+     u"Una entrega sin prueba termina con un aviso de verificación pendiente.",
+     u"テストなしの納品は、検証待ちの警告で終わります。"},
+    {u"Conclusão verificada", u"Verified completion", u"Conclusión verificada", u"検証済みの完了"},
+    {u"Teste posterior à edição comprova a verificação.", u"A test after the edit proves the verification.",
+     u"Una prueba posterior a la edición demuestra la verificación.", u"編集後のテストで検証が証明されます。"},
+    {u"Exportar diagnóstico sanitizado", u"Export sanitized diagnostics", u"Exportar diagnóstico depurado",
+     u"機密を除いた診断をエクスポート"},
+    {u"O arquivo exportado contém somente versão, plataforma, preferências, contagens, decisões resumidas e o "
+     u"resultado da avaliação. Não contém conversa, código nem caminhos brutos.",
+     u"The exported file holds only the version, platform, preferences, counts, summarised decisions and the "
+     u"evaluation result. It holds no conversation, code or raw paths.",
+     u"El archivo exportado contiene solo versión, plataforma, preferencias, recuentos, decisiones resumidas y el "
+     u"resultado de la evaluación. No contiene conversaciones, código ni rutas sin procesar.",
+     u"エクスポートされるファイルには、バージョン、プラットフォーム、設定、件数、要約した判断、評価結果だけが含まれます。"
+     u"会話、コード、生のパスは含まれません。"},
+    {u"Diagnóstico sanitizado exportado.", u"Sanitized diagnostics exported.", u"Diagnóstico depurado exportado.",
+     u"機密を除いた診断をエクスポートしました。"},
+    {u"Não foi possível exportar: %1", u"Could not export: %1", u"No se pudo exportar: %1",
+     u"エクスポートできませんでした: %1"},
     // The work areas page.
     {u"Isolamento de tarefas", u"Task isolation", u"Aislamiento de tareas", u"タスクの分離"},
     {u"Cada tarefa de Código trabalha fora do projeto real. O Lumora só promove as alterações depois da "
