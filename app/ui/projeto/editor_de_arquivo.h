@@ -181,6 +181,9 @@ private:
     QWidget* _barraDeBusca = nullptr;
     QLineEdit* _busca = nullptr;
     QLabel* _contador = nullptr;
+    QToolButton* _botaoBuscar = nullptr;
+    QToolButton* _anterior = nullptr;
+    QToolButton* _proxima = nullptr;
     QLabel* _aviso = nullptr;
     QLabel* _erro = nullptr;
     QLabel* _status = nullptr;
@@ -196,6 +199,7 @@ private:
     QWidget* _minimapa = nullptr;
     std::function<void(QWidget*)> _abrirEmIde;
     void _posicionarMinimapa();
+    void _posicionarContador();
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     QPlainTextEdit* _codigo = nullptr;
 };

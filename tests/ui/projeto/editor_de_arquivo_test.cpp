@@ -523,11 +523,28 @@ TEST_F(EditorDoProjeto, SearchCountsHitsAndGoesRoundAndPositionsAreRemembered) {
     larguraDoCorpo(*p, 719);
     ASSERT_TRUE(abrir(*p, raiz + u"/longo.txt"_s));
     EditorDeArquivo* e = p->editor();
+    auto* alternar = e->findChild<QToolButton*>(u"editor-buscar"_s);
+    auto* anterior = e->findChild<QToolButton*>(u"editor-anterior"_s);
+    auto* proxima = e->findChild<QToolButton*>(u"editor-proxima"_s);
+    ASSERT_TRUE(alternar && anterior && proxima);
+    EXPECT_EQ(alternar->toolTip(), u"Buscar no arquivo"_s);
     e->alternarBusca();
+    EXPECT_EQ(alternar->toolTip(), u"Fechar busca"_s);
+    // No text, no hits: "0/0" and both arrows off.
+    EXPECT_EQ(e->contador()->text(), u"0/0"_s);
+    EXPECT_FALSE(anterior->isEnabled());
+    EXPECT_FALSE(proxima->isEnabled());
     QTest::keyClicks(e->campoDeBusca(), u"  ALVO "_s);
     EXPECT_EQ(e->contador()->text(), u"1/3"_s);
+    EXPECT_TRUE(anterior->isEnabled());
+    EXPECT_TRUE(proxima->isEnabled());
+    // The counter is the field's suffix: inside it at its right end, clear of the typed text.
+    EXPECT_EQ(e->contador()->parentWidget(), e->campoDeBusca());
+    EXPECT_TRUE(e->campoDeBusca()->rect().contains(e->contador()->geometry()));
+    EXPECT_GT(e->contador()->geometry().left(), e->campoDeBusca()->width() / 2);
+    EXPECT_GE(e->campoDeBusca()->textMargins().right(), e->contador()->width());
     EXPECT_EQ(e->codigo()->textCursor().selectedText(), u"Alvo"_s);
-    e->findChild<QPushButton*>(u"editor-anterior"_s)->click();
+    anterior->click();
     EXPECT_EQ(e->contador()->text(), u"3/3"_s) << "Anterior on the first hit selects the last";
     EXPECT_EQ(e->codigo()->textCursor().selectedText(), u"ALVO"_s);
     // The jump lands its line in view with two lines above it, whatever the font's height.
@@ -601,6 +618,13 @@ TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
         tela.resize(600, 520);
         QApplication::processEvents();
         apoio::salvarCaptura(&tela, escuro ? u"editor_sozinho_escuro"_s : u"editor_sozinho_claro"_s);
+        // The search open, with its counter in the field and the arrows beside it.
+        tela.editor()->alternarBusca();
+        QTest::keyClicks(tela.editor()->campoDeBusca(), u"print"_s);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&tela, escuro ? u"editor_busca_escuro"_s : u"editor_busca_claro"_s);
+        EXPECT_TRUE(apoio::cortados(tela.editor()).isEmpty())
+            << apoio::cortados(tela.editor()).join(u", "_s).toStdString();
     }
 }
 
