@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -306,14 +307,146 @@ private:
     QList<double> _barras;
 };
 
+// The code field's document layout: the plain text one (a block is laid out only when it is
+// first needed, so files of any size open and scroll as in any plain text view), with every
+// line given the code's line height, 1.55 times the font's size, its text centred in it. A plain
+// text layout ignores a block's own line height, so the lines it laid out are moved down to
+// their places each time a block's geometry is asked for, which is what the view, its cursor
+// and its clicks all read first.
+class LeiauteDeLinhasDoEditor : public QPlainTextDocumentLayout {
+public:
+    explicit LeiauteDeLinhasDoEditor(QTextDocument* documento) : QPlainTextDocumentLayout(documento) {}
+
+    // The height of one line in pixels; the blocks laid out so far are placed again.
+    void definirAlturaDaLinha(qreal altura) {
+        if (qFuzzyCompare(altura, _altura)) return;
+        _altura = altura;
+        requestUpdate();
+    }
+    qreal alturaDaLinha() const { return _altura; }
+
+    QRectF blockBoundingRect(const QTextBlock& bloco) const override {
+        QRectF r = QPlainTextDocumentLayout::blockBoundingRect(bloco);
+        QTextLayout* leiaute = bloco.layout();
+        if (!bloco.isVisible() || _altura <= 0 || !leiaute || leiaute->lineCount() == 0) return r;
+        for (int i = 0; i < leiaute->lineCount(); ++i) {
+            QTextLine linha = leiaute->lineAt(i);
+            linha.setPosition(QPointF(linha.x(), i * _altura + (_altura - linha.height()) / 2));
+        }
+        const qreal margem = bloco.next().isValid() ? 0 : document()->documentMargin();
+        r.setHeight(leiaute->lineCount() * _altura + margem);
+        return r;
+    }
+
+private:
+    qreal _altura = 0;
+};
+
 // The code field, with the geometry of its visible lines open to the line ruler beside it.
+// Each line is taller than its text: a click in the space above or below a line's text is taken
+// as a click on that line's text, and the selection is drawn over the whole height of its lines.
 class CampoDeCodigoDoEditor : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit CampoDeCodigoDoEditor(QWidget* pai) : QPlainTextEdit(pai) {
+        auto* documento = new QTextDocument(this);
+        _leiaute = new LeiauteDeLinhasDoEditor(documento);
+        documento->setDocumentLayout(_leiaute);
+        setDocument(documento);
+        medirLinha();
+    }
     QTextBlock primeiroVisivel() const { return firstVisibleBlock(); }
     QRectF geometria(const QTextBlock& bloco) const {
         return blockBoundingGeometry(bloco).translated(contentOffset());
     }
+    LeiauteDeLinhasDoEditor* leiaute() const { return _leiaute; }
+    void definirCorDaSelecao(const QColor& cor) {
+        _corDaSelecao = cor;
+        viewport()->update();
+    }
+
+protected:
+    // The line height follows the font (whoever sets it), as 1.55 times its size.
+    void changeEvent(QEvent* e) override {
+        QPlainTextEdit::changeEvent(e);
+        if (e->type() == QEvent::FontChange) medirLinha();
+    }
+    void showEvent(QShowEvent* e) override {
+        medirLinha();
+        QPlainTextEdit::showEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override { QPlainTextEdit::mousePressEvent(noTexto(e).get()); }
+    void mouseMoveEvent(QMouseEvent* e) override { QPlainTextEdit::mouseMoveEvent(noTexto(e).get()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { QPlainTextEdit::mouseReleaseEvent(noTexto(e).get()); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QPlainTextEdit::mouseDoubleClickEvent(noTexto(e).get());
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        QPlainTextEdit::paintEvent(e);
+        // The view would draw a selection only as tall as the text of each line (its own is
+        // transparent); it is drawn here over the whole height of the lines, so a selection of
+        // several lines reads as one band.
+        const QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() || !_corDaSelecao.isValid()) return;
+        const int de = cursor.selectionStart(), ate = cursor.selectionEnd();
+        const QColor cor = _corDaSelecao;
+        QPainter p(viewport());
+        const QPointF deslocamento = contentOffset();
+        const qreal altura = _leiaute->alturaDaLinha();
+        for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+            const QRectF g = blockBoundingGeometry(b).translated(deslocamento);
+            if (g.top() > e->rect().bottom()) break;
+            if (b.position() + b.length() <= de) continue;
+            if (b.position() > ate) break;
+            const QTextLayout* leiaute = b.layout();
+            for (int i = 0; i < leiaute->lineCount(); ++i) {
+                const QTextLine linha = leiaute->lineAt(i);
+                const int inicio = b.position() + linha.textStart();
+                const int fim = inicio + linha.textLength();
+                const int a = std::max(de, inicio), z = std::min(ate, fim);
+                // A selection that goes on past the line's end takes a space's width more, as
+                // the view marks a selected line break.
+                const bool segue = ate > fim;
+                if (a > z || (a == z && !segue)) continue;
+                qreal x1 = linha.cursorToX(a - b.position());
+                qreal x2 = linha.cursorToX(z - b.position());
+                if (segue) x2 += fontMetrics().horizontalAdvance(u' ');
+                p.fillRect(QRectF(deslocamento.x() + x1, g.top() + i * altura, x2 - x1, altura), cor);
+            }
+        }
+    }
+
+private:
+    void medirLinha() {
+        const QFont f = font();
+        const qreal tamanho =
+            f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * logicalDpiY() / 72.0;
+        _leiaute->definirAlturaDaLinha(tamanho * editor_de_arquivo::kAlturaDaLinha);
+    }
+
+    // The event moved to the middle of the text of the line under it, when it falls beside it.
+    std::unique_ptr<QMouseEvent> noTexto(QMouseEvent* e) const {
+        QPointF pos = e->position();
+        const QPointF deslocamento = contentOffset();
+        for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+            const QRectF g = blockBoundingGeometry(b).translated(deslocamento);
+            // Past the view (a drag below it): left as it is, no line further down is laid out.
+            if (g.top() > viewport()->height()) break;
+            if (pos.y() >= g.bottom() && b.next().isValid()) continue;
+            const QTextLayout* leiaute = b.layout();
+            if (pos.y() < g.top() || leiaute->lineCount() == 0) break;
+            const int i =
+                std::clamp(int((pos.y() - g.top()) / _leiaute->alturaDaLinha()), 0, leiaute->lineCount() - 1);
+            const QTextLine linha = leiaute->lineAt(i);
+            pos.setY(g.top() + linha.y() + linha.height() / 2);
+            break;
+        }
+        return std::make_unique<QMouseEvent>(e->type(), pos, e->scenePosition(), e->globalPosition(),
+                                             e->button(), e->buttons(), e->modifiers(), e->pointingDevice());
+    }
+
+    LeiauteDeLinhasDoEditor* _leiaute = nullptr;
+    QColor _corDaSelecao;
 };
 
 // The line numbers beside the code: one a line, the cursor's bold in the accent colour, moving
@@ -516,13 +649,14 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     // The colours follow a change of theme without the editor being built again.
     const auto estilizar = [this] {
         const tema::Cores& cores = tema::atual().cores();
-        // The selection is the accent at 22 %, its text keeps the code's colour (readable in
-        // both themes).
+        // The selection is the accent at 22 %, drawn by the field over its lines' whole height;
+        // its text keeps the code's colour (readable in both themes).
         const QColor destaque = tema::atual().escuro() ? QColor(0xFF82AAFF) : QColor(0xFF0969DA);
         _codigo->setStyleSheet(u"QPlainTextEdit#editor-codigo { background: %1; color: %2; border: none;"
-                               " selection-background-color: %3; selection-color: %2; }"_s.arg(
-                                   tema::css(cores.superficie), tema::css(cores.naSuperficie),
-                                   tema::css(componentes::comAlfa(destaque, 0.22))));
+                               " selection-background-color: transparent; selection-color: %2; }"_s.arg(
+                                   tema::css(cores.superficie), tema::css(cores.naSuperficie)));
+        static_cast<CampoDeCodigoDoEditor*>(_codigo)->definirCorDaSelecao(
+            componentes::comAlfa(destaque, 0.22));
     };
     estilizar();
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);

@@ -66,6 +66,8 @@ QString textoDaPosicao(const QString& texto, qsizetype deslocamento, bool ssh);
 // 1.15, held to 5 .. 54 px.
 QList<double> barrasDoMinimapa(const QString& texto);
 inline constexpr int kLarguraDoMinimapa = 66;
+// The code's line height, as a multiple of its font's size.
+inline constexpr double kAlturaDaLinha = 1.55;
 
 } // namespace editor_de_arquivo
 

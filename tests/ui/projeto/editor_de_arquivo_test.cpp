@@ -19,6 +19,7 @@
 #include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -574,6 +578,85 @@ TEST_F(EditorDoProjeto, SearchCountsHitsAndGoesRoundAndPositionsAreRemembered) {
     ASSERT_TRUE(abrir(*mesma, raiz + u"/longo.txt"_s));
     ASSERT_TRUE(
         apoio::girarAte([&] { return mesma->editor()->codigo()->verticalScrollBar()->value() == 120; }));
+}
+
+TEST_F(EditorDoProjeto, EveryLineIsOneAndAHalfTimesTheFontTallAndClicksBesideTheTextLandOnIt) {
+    // 50,000 short lines (under the editor's 400 KB cut): the view lays out only those it shows.
+    QByteArray texto;
+    for (int i = 1; i <= 50'000; ++i)
+        texto += QByteArray::number(100'000 + i) + "\n";
+    apoio::escreverArquivo(raiz + u"/grande.py"_s, texto);
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/grande.py"_s));
+    QPlainTextEdit* c = p->editor()->codigo();
+    const QFont fonte = c->font();
+    const qreal tamanho =
+        fonte.pixelSize() > 0 ? fonte.pixelSize() : fonte.pointSizeF() * c->logicalDpiY() / 72.0;
+    const qreal altura = tamanho * editor_de_arquivo::kAlturaDaLinha;
+    ASSERT_GT(altura, QFontMetricsF(fonte).height() + 2) << "the line is taller than its text";
+    QAbstractTextDocumentLayout* leiaute = c->document()->documentLayout();
+    const auto alturaDe = [&](int n) {
+        return leiaute->blockBoundingRect(c->document()->findBlockByNumber(n)).height();
+    };
+    EXPECT_NEAR(alturaDe(0), altura, 0.01);
+    EXPECT_NEAR(alturaDe(1), altura, 0.01);
+    // A line far down, laid out only when it is reached, gets the same height, and so does a line
+    // just edited.
+    EXPECT_NEAR(alturaDe(40'000), altura, 0.01);
+    QTextCursor cursor(c->document()->findBlockByNumber(2));
+    cursor.insertText(u"novo_"_s);
+    EXPECT_NEAR(alturaDe(2), altura, 0.01);
+    // The view scrolls by lines: the last page is reachable and the lines stay one height apart.
+    c->verticalScrollBar()->setValue(c->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    c->moveCursor(QTextCursor::End);
+    EXPECT_NEAR(c->cursorRect().center().y(),
+                c->cursorRect(QTextCursor(c->document()->lastBlock().previous())).center().y() + altura, 1.0);
+    c->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    // A click in the space above the text of the third line, at its eighth column, puts the
+    // cursor there (not at the line's start, nor on the line above).
+    const QTextBlock terceira = c->document()->findBlockByNumber(2);
+    QTextCursor oitava(terceira);
+    oitava.setPosition(terceira.position() + 7);
+    const QRect alvo = c->cursorRect(oitava);
+    ASSERT_EQ(c->document()->blockCount(), 50'001);
+    const QTextLine linhaDoTexto = terceira.layout()->lineAt(0);
+    const qreal topoDaLinha = c->cursorRect(QTextCursor(terceira)).top() - linhaDoTexto.y();
+    const int acima = alvo.top() - 1, abaixo = alvo.top() + int(linhaDoTexto.height());
+    ASSERT_GE(acima, topoDaLinha) << "there is room above the text";
+    ASSERT_LT(abaixo, topoDaLinha + altura) << "there is room below the text";
+    QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, QPoint(alvo.left() + 1, acima));
+    EXPECT_EQ(c->textCursor().blockNumber(), 2);
+    EXPECT_EQ(c->textCursor().positionInBlock(), 7);
+    // Below the text of the same line, too.
+    QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, QPoint(alvo.left() + 1, abaixo));
+    EXPECT_EQ(c->textCursor().blockNumber(), 2);
+    EXPECT_EQ(c->textCursor().positionInBlock(), 7);
+    // Three lines selected read as one band (light and dark).
+    QTextCursor selecao(c->document()->findBlockByNumber(0));
+    selecao.setPosition(c->document()->findBlockByNumber(2).position() + 3, QTextCursor::KeepAnchor);
+    c->setTextCursor(selecao);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        const QImage imagem = c->viewport()->grab().toImage();
+        apoio::salvarCaptura(c->viewport(), escuro ? u"editor_selecao_escuro"_s : u"editor_selecao_claro"_s);
+        // Just past the first two lines' text, where their selected line breaks are marked: no
+        // unselected gap between them, one colour all the way down.
+        QTextCursor fimDaPrimeira(c->document()->findBlockByNumber(0));
+        fimDaPrimeira.movePosition(QTextCursor::EndOfBlock);
+        const int x = c->cursorRect(fimDaPrimeira).left() + 2;
+        const int de = c->cursorRect(QTextCursor(c->document()->findBlockByNumber(0))).center().y();
+        const int ate = c->cursorRect(QTextCursor(c->document()->findBlockByNumber(1))).center().y();
+        const qreal r = imagem.devicePixelRatio();
+        QSet<QRgb> cores;
+        for (int y = de; y <= ate; ++y) {
+            const QRgb px = imagem.pixel(int(x * r), int(y * r));
+            cores.insert(px);
+        }
+        EXPECT_EQ(cores.size(), 1) << "the selection has a gap between lines";
+    }
 }
 
 TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
