@@ -7,7 +7,10 @@
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,7 +90,17 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai)
     _campo->setPlaceholderText(idioma::t(QStringLiteral("Buscar arquivo ou símbolo")));
     _campo->addAction(recursos::iconeDaInterface(QStringLiteral("buscar"), c.naSuperficieVariante),
                       QLineEdit::LeadingPosition);
-    _campo->setClearButtonEnabled(true);
+    // The style's own clear button is drawn dark on the dark theme's field; this one takes the
+    // theme's colour and shows only while there is text.
+    QAction* limpar =
+        _campo->addAction(recursos::iconeDaInterface(QStringLiteral("fechar"), c.naSuperficieVariante),
+                          QLineEdit::TrailingPosition);
+    limpar->setObjectName(QStringLiteral("limpar"));
+    limpar->setToolTip(idioma::t(QStringLiteral("Limpar")));
+    limpar->setVisible(false);
+    connect(limpar, &QAction::triggered, _campo, &QLineEdit::clear);
+    connect(_campo, &QLineEdit::textChanged, limpar,
+            [limpar](const QString& t) { limpar->setVisible(!t.isEmpty()); });
     coluna->addWidget(_campo);
 
     _lista = new QListWidget(this);
@@ -101,6 +114,7 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai)
     _vazio->setAlignment(Qt::AlignCenter);
     coluna->addWidget(_vazio, 1);
 
+    _campo->installEventFilter(this);
     connect(_campo, &QLineEdit::textChanged, this, &DialogoDeBuscaRapida::_atualizar);
     connect(_campo, &QLineEdit::returnPressed, this, [this] {
         if (_buscando)
@@ -196,6 +210,23 @@ void DialogoDeBuscaRapida::_montarLinhas(quint64 exibicao, int de) {
     if (_montando)
         QMetaObject::invokeMethod(
             this, [this, exibicao, ate] { _montarLinhas(exibicao, ate); }, Qt::QueuedConnection);
+}
+
+bool DialogoDeBuscaRapida::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _campo && evento->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        switch (tecla->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            QCoreApplication::sendEvent(_lista, tecla);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 void DialogoDeBuscaRapida::_escolher(int linha) {

@@ -42,6 +42,10 @@ public:
     // True until the hits of the current text are all shown.
     bool buscando() const { return _buscando || _montando; }
 
+protected:
+    // Up, Down, Page Up and Page Down typed in the field move through the hits.
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
 private:
     struct Preparo;
 

@@ -10,6 +10,7 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -105,9 +106,27 @@ TEST_F(BuscaRapidaDoPainel, TypingRanksTheFilesAndChoosingOneOpensIt) {
     digitar(*d, u"PARSEARGS"_s);
     EXPECT_EQ(rotulos(*d), QStringList{u"function parseArgs · linha 1 — lib/cli.dart"_s});
     digitar(*d, u"qqqq"_s);
+    // The clear action shows only while there is text and empties the field.
+    auto* limpar = d->campo()->findChild<QAction*>(u"limpar"_s);
+    ASSERT_NE(limpar, nullptr);
+    EXPECT_TRUE(limpar->isVisible());
+    EXPECT_EQ(limpar->toolTip(), u"Limpar"_s);
+    limpar->trigger();
+    EXPECT_TRUE(d->campo()->text().isEmpty());
+    EXPECT_FALSE(limpar->isVisible());
+    EXPECT_EQ(d->lista()->count(), 5);
+    digitar(*d, u"qqqq"_s);
     EXPECT_TRUE(d->lista()->isHidden());
     EXPECT_FALSE(d->vazio()->isHidden());
     EXPECT_EQ(d->vazio()->text(), u"Nenhum arquivo encontrado."_s);
+    // The arrow keys typed in the field move through the hits; Enter opens the one chosen.
+    digitar(*d, u"main"_s);
+    QTest::keyClick(d->campo(), Qt::Key_Down);
+    EXPECT_EQ(d->lista()->currentRow(), 1);
+    EXPECT_TRUE(d->campo()->hasFocus() || !d->isActiveWindow());
+    QTest::keyClick(d->campo(), Qt::Key_Up);
+    EXPECT_EQ(d->lista()->currentRow(), 0);
+    EXPECT_EQ(d->campo()->text(), u"main"_s);
     digitar(*d, u"cli"_s);
     Q_EMIT d->campo()->returnPressed();
     // It opens in the panel's own editor, never in an outside program nor only in the viewer.
