@@ -29,7 +29,7 @@ public:
     // Rows built in one turn of the event loop: the first ones (more than the list shows) as
     // soon as an answer arrives, the next ones on the turns after, so no turn holds the
     // interface thread for long.
-    static constexpr int kLinhasPorVez = 10;
+    static constexpr int kLinhasPorVez = 8;
 
     explicit DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai = nullptr);
     ~DialogoDeBuscaRapida() override;
