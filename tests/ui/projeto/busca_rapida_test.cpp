@@ -21,8 +21,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -261,7 +259,6 @@ TEST(BuscaRapidaSemTravar, TypingOverALargeIndexNeverHoldsTheInterface) {
             ASSERT_TRUE(apoio::girarAte([&] { return !d.buscando(); }));
         }
         RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
-        std::printf("maior retenção: %s\n", qPrintable(vigia.resumo()));
         EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
             << vigia.resumo().toStdString();
     }
