@@ -708,6 +708,12 @@ TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
         apoio::salvarCaptura(&tela, escuro ? u"editor_busca_escuro"_s : u"editor_busca_claro"_s);
         EXPECT_TRUE(apoio::cortados(tela.editor()).isEmpty())
             << apoio::cortados(tela.editor()).join(u", "_s).toStdString();
+        // A narrow panel still gives the field room for its text and counter.
+        tela.resize(380, 520);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&tela,
+                             escuro ? u"editor_busca_estreito_escuro"_s : u"editor_busca_estreito_claro"_s);
+        EXPECT_GE(tela.editor()->campoDeBusca()->width(), 120);
     }
 }
 
