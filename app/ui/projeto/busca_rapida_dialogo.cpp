@@ -163,6 +163,13 @@ QCoro::Task<> DialogoDeBuscaRapida::_buscar(QString consulta, quint64 geracao) {
             {.dono = this, .cancelamento = cancelamento});
     } catch (const nucleo::TrabalhoCancelado&) {
         co_return;
+    } catch (...) {
+        // A search that failed is not waited for; the hits shown stay and the failure is logged.
+        if (self && geracao == _geracao) {
+            _buscando = false;
+            _escolherAoChegar = false;
+        }
+        throw;
     }
     // A newer text was typed meanwhile: its own answer is on the way.
     if (!self || geracao != _geracao) co_return;
