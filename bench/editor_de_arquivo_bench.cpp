@@ -1,7 +1,7 @@
 // The project panel's editor on a 400 KB source file of 10,000 lines: opening it (read,
 // decoded and laid out), one keystroke with the repaint it causes, and one page of scrolling
 // with its repaint; and colouring texts of 16 and 60 KB. Each figure is one hold of the
-// interface thread; 16 ms is one frame.
+// interface thread; 16 ms is one frame. The same three for a file of 50,000 short lines.
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/permissoes/permissoes.h"
@@ -78,18 +78,38 @@ EditorDeArquivo& editor() {
     return *g_editor;
 }
 
-void BM_AbrirArquivoDe400Kb(benchmark::State& estado) {
-    const QString caminho = arquivoGrande();
+// 50,000 short lines (350 KB, under the editor's cut): the most lines a file it opens whole
+// can have in practice.
+QString arquivoDe50MilLinhas() {
+    const QString caminho = projeto().caminho + QStringLiteral("/linhas.py");
+    if (!QFile::exists(caminho)) {
+        QByteArray texto;
+        for (int i = 0; i < 50'000; ++i)
+            texto += "x = " + QByteArray::number(i % 100) + "\n";
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(texto);
+    }
+    return caminho;
+}
+
+void abrirArquivo(benchmark::State& estado, const QString& caminho) {
     for (auto _ : estado) {
         editor().limpar();
         QCoro::waitFor(editor().abrir(caminho));
         editor().codigo()->viewport()->repaint();
     }
 }
+void BM_AbrirArquivoDe400Kb(benchmark::State& estado) {
+    abrirArquivo(estado, arquivoGrande());
+}
 BENCHMARK(BM_AbrirArquivoDe400Kb)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_AbrirArquivoDe50MilLinhas(benchmark::State& estado) {
+    abrirArquivo(estado, arquivoDe50MilLinhas());
+}
+BENCHMARK(BM_AbrirArquivoDe50MilLinhas)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_TeclaNoArquivoDe400Kb(benchmark::State& estado) {
-    const QString caminho = arquivoGrande();
+void teclaNoArquivo(benchmark::State& estado, const QString& caminho) {
     if (editor().caminho() != caminho) {
         // Edits of an earlier figure are dropped, never asked about.
         editor().limpar();
@@ -106,10 +126,16 @@ void BM_TeclaNoArquivoDe400Kb(benchmark::State& estado) {
         campo->viewport()->repaint();
     }
 }
+void BM_TeclaNoArquivoDe400Kb(benchmark::State& estado) {
+    teclaNoArquivo(estado, arquivoGrande());
+}
 BENCHMARK(BM_TeclaNoArquivoDe400Kb)->Unit(benchmark::kMillisecond)->Iterations(200);
+void BM_TeclaNoArquivoDe50MilLinhas(benchmark::State& estado) {
+    teclaNoArquivo(estado, arquivoDe50MilLinhas());
+}
+BENCHMARK(BM_TeclaNoArquivoDe50MilLinhas)->Unit(benchmark::kMillisecond)->Iterations(200);
 
-void BM_RolarUmaPaginaDoArquivoDe400Kb(benchmark::State& estado) {
-    const QString caminho = arquivoGrande();
+void rolarUmaPagina(benchmark::State& estado, const QString& caminho) {
     if (editor().caminho() != caminho) {
         // Edits of an earlier figure are dropped, never asked about.
         editor().limpar();
@@ -123,7 +149,14 @@ void BM_RolarUmaPaginaDoArquivoDe400Kb(benchmark::State& estado) {
         editor().codigo()->viewport()->repaint();
     }
 }
+void BM_RolarUmaPaginaDoArquivoDe400Kb(benchmark::State& estado) {
+    rolarUmaPagina(estado, arquivoGrande());
+}
 BENCHMARK(BM_RolarUmaPaginaDoArquivoDe400Kb)->Unit(benchmark::kMillisecond)->Iterations(200);
+void BM_RolarUmaPaginaDoArquivoDe50MilLinhas(benchmark::State& estado) {
+    rolarUmaPagina(estado, arquivoDe50MilLinhas());
+}
+BENCHMARK(BM_RolarUmaPaginaDoArquivoDe50MilLinhas)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Colouring the whole text after an edit, for texts of 16 and 60 KB (longer ones are shown
 // without colours): the highlighter runs off the interface thread; the figure is the longest

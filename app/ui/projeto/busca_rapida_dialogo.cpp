@@ -1,22 +1,32 @@
 #include "ui/projeto/busca_rapida_dialogo.h"
 
+#include "core/base/assincrono.h"
+#include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace {
 
 // One hit: a document icon, the label on one line (elided) and the language beneath.
-QWidget* linhaDoItem(const ItemBuscaRapida& item) {
+QWidget* linhaDoItem(const ItemBuscaRapida& item, QWidget* pai) {
     const tema::Cores& c = tema::atual().cores();
-    auto* linha = new QWidget;
+    // Made inside the list's viewport, where the row is shown: moved there afterwards, it and
+    // its labels would be styled a second time.
+    auto* linha = new QWidget(pai);
     auto* h = new QHBoxLayout(linha);
     // The list's own item padding (the theme's) surrounds the row.
     h->setContentsMargins(0, 0, 0, 0);
@@ -28,9 +38,11 @@ QWidget* linhaDoItem(const ItemBuscaRapida& item) {
     auto* rotulo = componentes::textoSimples(QString(), tema::Papel::tituloDeLista, c.naSuperficie);
     rotulo->setObjectName(QStringLiteral("rotulo"));
     rotulo->setTextFormat(Qt::PlainText);
-    rotulo->setToolTip(QString());
     const int larguraUtil = DialogoDeBuscaRapida::kLargura - 2 * tema::espaco::gg - 18 - 4 * tema::espaco::m;
-    rotulo->setText(rotulo->fontMetrics().elidedText(item.texto, Qt::ElideRight, larguraUtil));
+    const QString cabe = rotulo->fontMetrics().elidedText(item.texto, Qt::ElideRight, larguraUtil);
+    rotulo->setText(cabe);
+    // A label cut short shows the whole of it on hover.
+    rotulo->setToolTip(cabe == item.texto ? QString() : componentes::dicaLiteral(item.texto));
     textos->addWidget(rotulo);
     if (!item.arquivo.linguagem.isEmpty()) {
         auto* lingua =
@@ -45,9 +57,21 @@ QWidget* linhaDoItem(const ItemBuscaRapida& item) {
 
 } // namespace
 
-DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai) : QDialog(pai), _mapa(std::move(mapa)) {
-    // A map from the index comes prepared; any other is prepared once, not per keystroke.
-    if (!_mapa.minusculas) _mapa.prepararBusca();
+// What the search derives from the map, made once on a worker by the first search that needs
+// it; a search that starts while it is being made waits for it there.
+struct DialogoDeBuscaRapida::Preparo {
+    std::once_flag uma;
+    std::shared_ptr<const PreparoDaBuscaRapida> feito;
+
+    const PreparoDaBuscaRapida& de(const MapaDoProjeto& mapa) {
+        std::call_once(uma, [&] { feito = BuscaRapidaProjeto::preparar(mapa); });
+        return *feito;
+    }
+};
+
+DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai)
+    : QDialog(pai), _mapa(std::make_shared<const MapaDoProjeto>(std::move(mapa))),
+      _preparo(std::make_shared<Preparo>()) {
     setModal(true);
     setObjectName(QStringLiteral("buscaRapida"));
     setWindowTitle(idioma::t(QStringLiteral("Abrir rapidamente")));
@@ -66,7 +90,17 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai) : Q
     _campo->setPlaceholderText(idioma::t(QStringLiteral("Buscar arquivo ou símbolo")));
     _campo->addAction(recursos::iconeDaInterface(QStringLiteral("buscar"), c.naSuperficieVariante),
                       QLineEdit::LeadingPosition);
-    _campo->setClearButtonEnabled(true);
+    // The style's own clear button is drawn dark on the dark theme's field; this one takes the
+    // theme's colour and shows only while there is text.
+    QAction* limpar =
+        _campo->addAction(recursos::iconeDaInterface(QStringLiteral("fechar"), c.naSuperficieVariante),
+                          QLineEdit::TrailingPosition);
+    limpar->setObjectName(QStringLiteral("limpar"));
+    limpar->setToolTip(idioma::t(QStringLiteral("Limpar")));
+    limpar->setVisible(false);
+    connect(limpar, &QAction::triggered, _campo, &QLineEdit::clear);
+    connect(_campo, &QLineEdit::textChanged, limpar,
+            [limpar](const QString& t) { limpar->setVisible(!t.isEmpty()); });
     coluna->addWidget(_campo);
 
     _lista = new QListWidget(this);
@@ -80,8 +114,14 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai) : Q
     _vazio->setAlignment(Qt::AlignCenter);
     coluna->addWidget(_vazio, 1);
 
+    _campo->installEventFilter(this);
     connect(_campo, &QLineEdit::textChanged, this, &DialogoDeBuscaRapida::_atualizar);
-    connect(_campo, &QLineEdit::returnPressed, this, [this] { _escolher(_lista->currentRow()); });
+    connect(_campo, &QLineEdit::returnPressed, this, [this] {
+        if (_buscando)
+            _escolherAoChegar = true;
+        else
+            _escolher(_lista->currentRow());
+    });
     connect(_lista, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { _escolher(_lista->row(item)); });
     connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { _escolher(_lista->row(item)); });
@@ -89,12 +129,82 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai) : Q
     _campo->setFocus();
 }
 
+DialogoDeBuscaRapida::~DialogoDeBuscaRapida() {
+    if (_cancelamento) _cancelamento->cancelar();
+}
+
 void DialogoDeBuscaRapida::_atualizar() {
-    _itens = BuscaRapidaProjeto().buscar(_mapa, _campo->text());
+    const QString consulta = _campo->text();
+    ++_geracao;
+    if (_cancelamento) _cancelamento->cancelar();
+    _cancelamento.reset();
+    _escolherAoChegar = false;
+    if (consulta.trimmed().isEmpty()) {
+        // The first files in index order: nothing to score.
+        _buscando = false;
+        _mostrar(BuscaRapidaProjeto().buscar(*_mapa, consulta));
+        return;
+    }
+    _buscando = true;
+    assincrono::soltar(_buscar(consulta, _geracao), QStringLiteral("[projeto] busca rápida: "));
+}
+
+QCoro::Task<> DialogoDeBuscaRapida::_buscar(QString consulta, quint64 geracao) {
+    QPointer<DialogoDeBuscaRapida> self(this);
+    auto cancelamento = std::make_shared<nucleo::Cancelamento>();
+    _cancelamento = cancelamento;
+    QList<ItemBuscaRapida> itens;
+    try {
+        itens = co_await nucleo::executar(
+            [mapa = _mapa, preparo = _preparo, consulta](nucleo::Andamento& andamento) {
+                return BuscaRapidaProjeto().buscar(*mapa, preparo->de(*mapa), consulta,
+                                                   [&andamento] { andamento.conferir(); });
+            },
+            {.dono = this, .cancelamento = cancelamento});
+    } catch (const nucleo::TrabalhoCancelado&) {
+        co_return;
+    } catch (...) {
+        // A search that failed is not waited for; the hits shown stay and the failure is logged.
+        if (self && geracao == _geracao) {
+            _buscando = false;
+            _escolherAoChegar = false;
+        }
+        throw;
+    }
+    // A newer text was typed meanwhile: its own answer is on the way.
+    if (!self || geracao != _geracao) co_return;
+    _buscando = false;
+    _cancelamento.reset();
+    _mostrar(std::move(itens));
+    if (_escolherAoChegar) {
+        _escolherAoChegar = false;
+        _escolher(_lista->currentRow());
+    }
+}
+
+void DialogoDeBuscaRapida::_mostrar(QList<ItemBuscaRapida> itens) {
+    _itens = std::move(itens);
+    const quint64 exibicao = ++_exibicao;
     _lista->clear();
-    for (const ItemBuscaRapida& item : std::as_const(_itens)) {
-        auto* linha = new QListWidgetItem(_lista);
-        QWidget* visual = linhaDoItem(item);
+    // Every row is there at once (the scroll bar and the keys see them all); the widgets of the
+    // rows in view are built now and the others a few at a time on the next turns, so the first
+    // hits show without waiting for the last.
+    for (qsizetype i = 0; i < _itens.size(); ++i)
+        new QListWidgetItem(_lista);
+    _montando = true;
+    _montarLinhas(exibicao, 0);
+    if (!_itens.isEmpty()) _lista->setCurrentRow(0);
+    _lista->setVisible(!_itens.isEmpty());
+    _vazio->setVisible(_itens.isEmpty());
+}
+
+void DialogoDeBuscaRapida::_montarLinhas(quint64 exibicao, int de) {
+    // The rows of an answer no longer shown are not built.
+    if (exibicao != _exibicao) return;
+    const int ate = int(std::min<qsizetype>(_itens.size(), de + kLinhasPorVez));
+    for (int i = de; i < ate; ++i) {
+        QListWidgetItem* linha = _lista->item(i);
+        QWidget* visual = linhaDoItem(_itens[i], _lista->viewport());
         // Polished first, so the row is as tall as its two lines in their own fonts.
         visual->ensurePolished();
         for (QWidget* filho : visual->findChildren<QWidget*>())
@@ -103,9 +213,27 @@ void DialogoDeBuscaRapida::_atualizar() {
         linha->setSizeHint(QSize(0, visual->sizeHint().height() + 2 * tema::espaco::p));
         _lista->setItemWidget(linha, visual);
     }
-    if (!_itens.isEmpty()) _lista->setCurrentRow(0);
-    _lista->setVisible(!_itens.isEmpty());
-    _vazio->setVisible(_itens.isEmpty());
+    _montando = ate < _itens.size();
+    if (_montando)
+        QMetaObject::invokeMethod(
+            this, [this, exibicao, ate] { _montarLinhas(exibicao, ate); }, Qt::QueuedConnection);
+}
+
+bool DialogoDeBuscaRapida::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == _campo && evento->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        switch (tecla->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            QCoreApplication::sendEvent(_lista, tecla);
+            return true;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 void DialogoDeBuscaRapida::_escolher(int linha) {

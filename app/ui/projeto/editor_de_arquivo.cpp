@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -306,14 +307,146 @@ private:
     QList<double> _barras;
 };
 
+// The code field's document layout: the plain text one (a block is laid out only when it is
+// first needed, so files of any size open and scroll as in any plain text view), with every
+// line given the code's line height, 1.55 times the font's size, its text centred in it. A plain
+// text layout ignores a block's own line height, so the lines it laid out are moved down to
+// their places each time a block's geometry is asked for, which is what the view, its cursor
+// and its clicks all read first.
+class LeiauteDeLinhasDoEditor : public QPlainTextDocumentLayout {
+public:
+    explicit LeiauteDeLinhasDoEditor(QTextDocument* documento) : QPlainTextDocumentLayout(documento) {}
+
+    // The height of one line in pixels; the blocks laid out so far are placed again.
+    void definirAlturaDaLinha(qreal altura) {
+        if (qFuzzyCompare(altura, _altura)) return;
+        _altura = altura;
+        requestUpdate();
+    }
+    qreal alturaDaLinha() const { return _altura; }
+
+    QRectF blockBoundingRect(const QTextBlock& bloco) const override {
+        QRectF r = QPlainTextDocumentLayout::blockBoundingRect(bloco);
+        QTextLayout* leiaute = bloco.layout();
+        if (!bloco.isVisible() || _altura <= 0 || !leiaute || leiaute->lineCount() == 0) return r;
+        for (int i = 0; i < leiaute->lineCount(); ++i) {
+            QTextLine linha = leiaute->lineAt(i);
+            linha.setPosition(QPointF(linha.x(), i * _altura + (_altura - linha.height()) / 2));
+        }
+        const qreal margem = bloco.next().isValid() ? 0 : document()->documentMargin();
+        r.setHeight(leiaute->lineCount() * _altura + margem);
+        return r;
+    }
+
+private:
+    qreal _altura = 0;
+};
+
 // The code field, with the geometry of its visible lines open to the line ruler beside it.
+// Each line is taller than its text: a click in the space above or below a line's text is taken
+// as a click on that line's text, and the selection is drawn over the whole height of its lines.
 class CampoDeCodigoDoEditor : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit CampoDeCodigoDoEditor(QWidget* pai) : QPlainTextEdit(pai) {
+        auto* documento = new QTextDocument(this);
+        _leiaute = new LeiauteDeLinhasDoEditor(documento);
+        documento->setDocumentLayout(_leiaute);
+        setDocument(documento);
+        medirLinha();
+    }
     QTextBlock primeiroVisivel() const { return firstVisibleBlock(); }
     QRectF geometria(const QTextBlock& bloco) const {
         return blockBoundingGeometry(bloco).translated(contentOffset());
     }
+    LeiauteDeLinhasDoEditor* leiaute() const { return _leiaute; }
+    void definirCorDaSelecao(const QColor& cor) {
+        _corDaSelecao = cor;
+        viewport()->update();
+    }
+
+protected:
+    // The line height follows the font (whoever sets it), as 1.55 times its size.
+    void changeEvent(QEvent* e) override {
+        QPlainTextEdit::changeEvent(e);
+        if (e->type() == QEvent::FontChange) medirLinha();
+    }
+    void showEvent(QShowEvent* e) override {
+        medirLinha();
+        QPlainTextEdit::showEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override { QPlainTextEdit::mousePressEvent(noTexto(e).get()); }
+    void mouseMoveEvent(QMouseEvent* e) override { QPlainTextEdit::mouseMoveEvent(noTexto(e).get()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { QPlainTextEdit::mouseReleaseEvent(noTexto(e).get()); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QPlainTextEdit::mouseDoubleClickEvent(noTexto(e).get());
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        QPlainTextEdit::paintEvent(e);
+        // The view would draw a selection only as tall as the text of each line (its own is
+        // transparent); it is drawn here over the whole height of the lines, so a selection of
+        // several lines reads as one band.
+        const QTextCursor cursor = textCursor();
+        if (!cursor.hasSelection() || !_corDaSelecao.isValid()) return;
+        const int de = cursor.selectionStart(), ate = cursor.selectionEnd();
+        const QColor cor = _corDaSelecao;
+        QPainter p(viewport());
+        const QPointF deslocamento = contentOffset();
+        const qreal altura = _leiaute->alturaDaLinha();
+        for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+            const QRectF g = blockBoundingGeometry(b).translated(deslocamento);
+            if (g.top() > e->rect().bottom()) break;
+            if (b.position() + b.length() <= de) continue;
+            if (b.position() > ate) break;
+            const QTextLayout* leiaute = b.layout();
+            for (int i = 0; i < leiaute->lineCount(); ++i) {
+                const QTextLine linha = leiaute->lineAt(i);
+                const int inicio = b.position() + linha.textStart();
+                const int fim = inicio + linha.textLength();
+                const int a = std::max(de, inicio), z = std::min(ate, fim);
+                // A selection that goes on past the line's end takes a space's width more, as
+                // the view marks a selected line break.
+                const bool segue = ate > fim;
+                if (a > z || (a == z && !segue)) continue;
+                qreal x1 = linha.cursorToX(a - b.position());
+                qreal x2 = linha.cursorToX(z - b.position());
+                if (segue) x2 += fontMetrics().horizontalAdvance(u' ');
+                p.fillRect(QRectF(deslocamento.x() + x1, g.top() + i * altura, x2 - x1, altura), cor);
+            }
+        }
+    }
+
+private:
+    void medirLinha() {
+        const QFont f = font();
+        const qreal tamanho =
+            f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * logicalDpiY() / 72.0;
+        _leiaute->definirAlturaDaLinha(tamanho * editor_de_arquivo::kAlturaDaLinha);
+    }
+
+    // The event moved to the middle of the text of the line under it, when it falls beside it.
+    std::unique_ptr<QMouseEvent> noTexto(QMouseEvent* e) const {
+        QPointF pos = e->position();
+        const QPointF deslocamento = contentOffset();
+        for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+            const QRectF g = blockBoundingGeometry(b).translated(deslocamento);
+            // Past the view (a drag below it): left as it is, no line further down is laid out.
+            if (g.top() > viewport()->height()) break;
+            if (pos.y() >= g.bottom() && b.next().isValid()) continue;
+            const QTextLayout* leiaute = b.layout();
+            if (pos.y() < g.top() || leiaute->lineCount() == 0) break;
+            const int i =
+                std::clamp(int((pos.y() - g.top()) / _leiaute->alturaDaLinha()), 0, leiaute->lineCount() - 1);
+            const QTextLine linha = leiaute->lineAt(i);
+            pos.setY(g.top() + linha.y() + linha.height() / 2);
+            break;
+        }
+        return std::make_unique<QMouseEvent>(e->type(), pos, e->scenePosition(), e->globalPosition(),
+                                             e->button(), e->buttons(), e->modifiers(), e->pointingDevice());
+    }
+
+    LeiauteDeLinhasDoEditor* _leiaute = nullptr;
+    QColor _corDaSelecao;
 };
 
 // The line numbers beside the code: one a line, the cursor's bold in the accent colour, moving
@@ -410,9 +543,9 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     barra->addLayout(_lugarDoCaminho, 1);
     // The path bar holds the path, the unsaved mark and "Abrir em"; the tools go on the row below.
     auto* caminhoBarra = barra;
-    auto* botaoBuscar = componentes::botaoDeIcone(u"buscar"_s, idioma::t(u"Buscar no arquivo"_s), this);
-    botaoBuscar->setObjectName(u"editor-buscar"_s);
-    connect(botaoBuscar, &QToolButton::clicked, this, &EditorDeArquivo::alternarBusca);
+    _botaoBuscar = componentes::botaoDeIcone(u"buscar"_s, idioma::t(u"Buscar no arquivo"_s), this);
+    _botaoBuscar->setObjectName(u"editor-buscar"_s);
+    connect(_botaoBuscar, &QToolButton::clicked, this, &EditorDeArquivo::alternarBusca);
     _naoSalvo = new QLabel(this);
     _naoSalvo->setObjectName(u"editor-nao-salvo"_s);
     _naoSalvo->setFixedSize(6, 6);
@@ -435,46 +568,61 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     barra = new QHBoxLayout;
     barra->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 2);
     barra->setSpacing(2);
-    barra->addStretch(1);
-    barra->addWidget(botaoBuscar);
-    _botaoDoMinimapa = componentes::botaoDeIcone(u"lateral"_s, idioma::t(u"Minimapa"_s), this);
-    _botaoDoMinimapa->setObjectName(u"editor-minimapa"_s);
-    connect(_botaoDoMinimapa, &QToolButton::clicked, this, &EditorDeArquivo::alternarMinimapa);
-    barra->addWidget(_botaoDoMinimapa);
+    // While the search is open its field and arrows fill the row's start (stretched, so the
+    // spacer gives way); closed, the spacer keeps the tools at the right.
+    auto* ferramentas = barra;
+    barra->addStretch(0);
+    barra->addWidget(_botaoBuscar);
     _comparar = componentes::botaoDeIcone(u"commit"_s, idioma::t(u"Comparar alterações"_s), this);
     _comparar->setObjectName(u"editor-comparar"_s);
     connect(_comparar, &QToolButton::clicked, this,
             [this] { assincrono::soltar(compararAlteracoes(), u"[editor] comparar: "_s); });
     barra->addWidget(_comparar);
+    _botaoDoMinimapa = componentes::botaoDeIcone(u"lateral"_s, idioma::t(u"Minimapa"_s), this);
+    _botaoDoMinimapa->setObjectName(u"editor-minimapa"_s);
+    connect(_botaoDoMinimapa, &QToolButton::clicked, this, &EditorDeArquivo::alternarMinimapa);
+    barra->addWidget(_botaoDoMinimapa);
     coluna->addLayout(barra);
     coluna->addWidget(componentes::divisor(this));
 
     _barraDeBusca = new QWidget(this);
     _barraDeBusca->setObjectName(u"editor-barra-de-busca"_s);
+    _barraDeBusca->setMinimumHeight(42);
     auto* linhaDeBusca = new QHBoxLayout(_barraDeBusca);
-    linhaDeBusca->setContentsMargins(tema::espaco::p, 4, tema::espaco::p, 4);
+    linhaDeBusca->setContentsMargins(0, 4, tema::espaco::xs, 4);
+    linhaDeBusca->setSpacing(2);
     _busca = new QLineEdit(_barraDeBusca);
     _busca->setObjectName(u"editor-busca"_s);
     _busca->setPlaceholderText(idioma::t(u"Buscar no arquivo"_s));
+    _busca->addAction(recursos::iconeDaInterface(u"buscar"_s, c.naSuperficieVariante),
+                      QLineEdit::LeadingPosition);
+    // 12 px text in a field that fits the toolbar's row (the theme's padding is for larger fields).
+    _busca->setStyleSheet(
+        u"QLineEdit#editor-busca { font-size: %1px; padding: 4px %2px; border-radius: 10px; }"_s
+            .arg(qRound(12 * tema::atual().escalaTexto()))
+            .arg(tema::espaco::m));
     linhaDeBusca->addWidget(_busca, 1);
+    // The "i/n" counter sits inside the field at its right end; the text stops short of it.
     _contador = componentes::textoSimples(u"0/0"_s, tema::Papel::legenda, c.naSuperficieVariante);
+    _contador->setParent(_busca);
     _contador->setObjectName(u"editor-contador"_s);
-    linhaDeBusca->addWidget(_contador);
-    auto* anterior = componentes::botao(idioma::t(u"Anterior"_s), nullptr, _barraDeBusca);
-    anterior->setObjectName(u"editor-anterior"_s);
-    auto* proxima = componentes::botao(idioma::t(u"Próxima"_s), nullptr, _barraDeBusca);
-    proxima->setObjectName(u"editor-proxima"_s);
-    linhaDeBusca->addWidget(anterior);
-    linhaDeBusca->addWidget(proxima);
+    _contador->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _busca->installEventFilter(this);
+    _anterior = componentes::botaoDeIcone(u"seta_cima"_s, idioma::t(u"Anterior"_s), _barraDeBusca);
+    _anterior->setObjectName(u"editor-anterior"_s);
+    _proxima = componentes::botaoDeIcone(u"seta_baixo"_s, idioma::t(u"Próxima"_s), _barraDeBusca);
+    _proxima->setObjectName(u"editor-proxima"_s);
+    linhaDeBusca->addWidget(_anterior);
+    linhaDeBusca->addWidget(_proxima);
     connect(_busca, &QLineEdit::textChanged, this, [this] {
         _indice = -1;
         buscar(1);
     });
     connect(_busca, &QLineEdit::returnPressed, this, [this] { buscar(1); });
-    connect(proxima, &QPushButton::clicked, this, [this] { buscar(1); });
-    connect(anterior, &QPushButton::clicked, this, [this] { buscar(-1); });
+    connect(_proxima, &QToolButton::clicked, this, [this] { buscar(1); });
+    connect(_anterior, &QToolButton::clicked, this, [this] { buscar(-1); });
     _barraDeBusca->setVisible(false);
-    coluna->addWidget(_barraDeBusca);
+    ferramentas->insertWidget(0, _barraDeBusca, 1);
 
     _aviso = componentes::textoSimples(QString(), tema::Papel::legenda, c.naContainerSecundario);
     _aviso->setObjectName(u"editor-aviso"_s);
@@ -501,9 +649,14 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
     // The colours follow a change of theme without the editor being built again.
     const auto estilizar = [this] {
         const tema::Cores& cores = tema::atual().cores();
-        _codigo->setStyleSheet(
-            u"QPlainTextEdit#editor-codigo { background: %1; color: %2; border: none; }"_s.arg(
-                tema::css(cores.superficie), tema::css(cores.naSuperficie)));
+        // The selection is the accent at 22 %, drawn by the field over its lines' whole height;
+        // its text keeps the code's colour (readable in both themes).
+        const QColor destaque = tema::atual().escuro() ? QColor(0xFF82AAFF) : QColor(0xFF0969DA);
+        _codigo->setStyleSheet(u"QPlainTextEdit#editor-codigo { background: %1; color: %2; border: none;"
+                               " selection-background-color: transparent; selection-color: %2; }"_s.arg(
+                                   tema::css(cores.superficie), tema::css(cores.naSuperficie)));
+        static_cast<CampoDeCodigoDoEditor*>(_codigo)->definirCorDaSelecao(
+            componentes::comAlfa(destaque, 0.22));
     };
     estilizar();
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);
@@ -919,9 +1072,16 @@ void EditorDeArquivo::_atualizar() {
             .pixmap(14, 14));
     _status->setText(idioma::t(editavel ? u"Editor"_s : u"Somente leitura"_s));
     _abrirEm->setVisible(aberto() && _abrirEmIde != nullptr);
+    const bool buscando = _barraDeBusca->isVisible();
+    _botaoBuscar->setIcon(
+        recursos::iconeDaInterface(buscando ? u"fechar"_s : u"buscar"_s, c.naSuperficieVariante));
+    _botaoBuscar->setToolTip(idioma::t(buscando ? u"Fechar busca"_s : u"Buscar no arquivo"_s));
     if (!aberto()) {
         _posicao->clear();
         _contador->setText(u"0/0"_s);
+        _anterior->setEnabled(false);
+        _proxima->setEnabled(false);
+        _posicionarContador();
         return;
     }
     const QString texto = _codigo->toPlainText();
@@ -929,6 +1089,9 @@ void EditorDeArquivo::_atualizar() {
     _contador->setText(total == 0 ? u"0/0"_s
                                   : QString::number(std::clamp(_indice, 0, total - 1) + 1) + u'/' +
                                         QString::number(total));
+    _anterior->setEnabled(total > 0);
+    _proxima->setEnabled(total > 0);
+    _posicionarContador();
     _posicao->setText(
         editor_de_arquivo::textoDaPosicao(texto, _codigo->textCursor().position(), _projeto.remoto()));
     if (_minimapa->isVisible()) static_cast<MinimapaDoEditorDeArquivo*>(_minimapa)->definirTexto(texto);
@@ -964,8 +1127,18 @@ void EditorDeArquivo::_posicionarMinimapa() {
                            editor_de_arquivo::kLarguraDoMinimapa, std::max(0, area.height() - 8 - 18));
 }
 
+void EditorDeArquivo::_posicionarContador() {
+    _contador->adjustSize();
+    const QRect dentro = _busca->rect();
+    const int folga = tema::espaco::m;
+    _contador->move(dentro.right() - folga - _contador->width() + 1,
+                    (dentro.height() - _contador->height()) / 2);
+    _busca->setTextMargins(0, 0, _contador->width() + folga, 0);
+}
+
 bool EditorDeArquivo::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == _codigo && evento->type() == QEvent::Resize && _minimapa) _posicionarMinimapa();
+    if (objeto == _busca && evento->type() == QEvent::Resize && _contador) _posicionarContador();
     return QWidget::eventFilter(objeto, evento);
 }
 

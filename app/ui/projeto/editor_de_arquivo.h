@@ -66,6 +66,8 @@ QString textoDaPosicao(const QString& texto, qsizetype deslocamento, bool ssh);
 // 1.15, held to 5 .. 54 px.
 QList<double> barrasDoMinimapa(const QString& texto);
 inline constexpr int kLarguraDoMinimapa = 66;
+// The code's line height, as a multiple of its font's size.
+inline constexpr double kAlturaDaLinha = 1.55;
 
 } // namespace editor_de_arquivo
 
@@ -181,6 +183,9 @@ private:
     QWidget* _barraDeBusca = nullptr;
     QLineEdit* _busca = nullptr;
     QLabel* _contador = nullptr;
+    QToolButton* _botaoBuscar = nullptr;
+    QToolButton* _anterior = nullptr;
+    QToolButton* _proxima = nullptr;
     QLabel* _aviso = nullptr;
     QLabel* _erro = nullptr;
     QLabel* _status = nullptr;
@@ -196,6 +201,7 @@ private:
     QWidget* _minimapa = nullptr;
     std::function<void(QWidget*)> _abrirEmIde;
     void _posicionarMinimapa();
+    void _posicionarContador();
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     QPlainTextEdit* _codigo = nullptr;
 };

@@ -181,6 +181,35 @@ TEST(BuscaRapida, AtMostFortyTiesByPath) {
     EXPECT_EQ(r.first().texto, u"d/x100.js"_s);
     EXPECT_EQ(r.last().texto, u"d/x139.js"_s);
     EXPECT_EQ(BuscaRapidaProjeto().buscar(m, QString()).size(), 40);
+    // The best hit comes first even when it is the last file in path order.
+    fs << arquivo(u"z/x1"_s);
+    const QList<ItemBuscaRapida> melhor = BuscaRapidaProjeto().buscar(mapa(fs), u"x1"_s);
+    ASSERT_EQ(melhor.size(), 40);
+    EXPECT_EQ(melhor.first().texto, u"z/x1"_s);
+    EXPECT_EQ(melhor.first().pontos, 66);
+    EXPECT_EQ(melhor[1].texto, u"d/x100.js"_s);
+    EXPECT_EQ(melhor.last().texto, u"d/x138.js"_s);
+}
+
+TEST(BuscaRapida, AMapOutOfPathOrderStillBreaksTiesByPath) {
+    MapaDoProjeto m;
+    m.raiz = u"/p"_s;
+    for (const QString& c : {u"c/util.py"_s, u"a/util.py"_s, u"b/util.py"_s})
+        m.arquivos << arquivo(c);
+    EXPECT_EQ(textos(BuscaRapidaProjeto().buscar(m, u"util"_s)),
+              (QStringList{u"a/util.py=33"_s, u"b/util.py=33"_s, u"c/util.py=33"_s}));
+}
+
+TEST(BuscaRapida, ASymbolHitIsLabelledWithItsOwnLineAndACheckThatThrowsEndsTheSearch) {
+    // Upper-case letters whose lower case is longer move the later lines' places in the
+    // lower-cased text, not their number.
+    const MapaDoProjeto m =
+        mapa({arquivo(u"lib/a.dart"_s, {u"class İİİİ · linha 1"_s, u"void alvo() · linha 9"_s})});
+    const std::shared_ptr<const PreparoDaBuscaRapida> preparo = BuscaRapidaProjeto::preparar(m);
+    EXPECT_EQ(textos(BuscaRapidaProjeto().buscar(m, *preparo, u"alvo"_s)),
+              QStringList{u"void alvo() · linha 9 — lib/a.dart=12"_s});
+    struct Parou {};
+    EXPECT_THROW(BuscaRapidaProjeto().buscar(m, *preparo, u"alvo"_s, [] { throw Parou{}; }), Parou);
 }
 
 TEST(BuscaRapida, Subsequence) {

@@ -5,10 +5,12 @@
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,12 @@ QStringList rotulos(const DialogoDeBuscaRapida& d) {
     for (int i = 0; i < d.lista()->count(); ++i)
         s << d.lista()->itemWidget(d.lista()->item(i))->findChild<QLabel*>(u"rotulo"_s)->text();
     return s;
+}
+
+// Sets the field's text and waits until its hits are all shown (they are scored on a worker).
+void digitar(DialogoDeBuscaRapida& d, const QString& texto) {
+    d.campo()->setText(texto);
+    ASSERT_TRUE(apoio::girarAte([&] { return !d.buscando(); }));
 }
 
 class BuscaRapidaDoPainel : public ::testing::Test {
@@ -88,17 +97,35 @@ TEST_F(BuscaRapidaDoPainel, TypingRanksTheFilesAndChoosingOneOpensIt) {
                                         u"lib/main.dart"_s, u"src/domain.ts"_s}));
     EXPECT_EQ(d->lista()->itemWidget(d->lista()->item(0))->findChild<QLabel*>(u"rotulo"_s)->textFormat(),
               Qt::PlainText);
-    d->campo()->setText(u"main"_s);
+    digitar(*d, u"main"_s);
     EXPECT_EQ(rotulos(*d), (QStringList{u"lib/main.dart"_s, u"src/domain.ts"_s}));
     EXPECT_EQ(d->lista()->itemWidget(d->lista()->item(0))->findChild<QLabel*>(u"linguagem"_s)->text(), u"Dart"_s);
     // A symbol hit is labelled with its line and opens its file.
-    d->campo()->setText(u"PARSEARGS"_s);
+    digitar(*d, u"PARSEARGS"_s);
     EXPECT_EQ(rotulos(*d), QStringList{u"function parseArgs · linha 1 — lib/cli.dart"_s});
-    d->campo()->setText(u"qqqq"_s);
+    digitar(*d, u"qqqq"_s);
+    // The clear action shows only while there is text and empties the field.
+    auto* limpar = d->campo()->findChild<QAction*>(u"limpar"_s);
+    ASSERT_NE(limpar, nullptr);
+    EXPECT_TRUE(limpar->isVisible());
+    EXPECT_EQ(limpar->toolTip(), u"Limpar"_s);
+    limpar->trigger();
+    EXPECT_TRUE(d->campo()->text().isEmpty());
+    EXPECT_FALSE(limpar->isVisible());
+    EXPECT_EQ(d->lista()->count(), 5);
+    digitar(*d, u"qqqq"_s);
     EXPECT_TRUE(d->lista()->isHidden());
     EXPECT_FALSE(d->vazio()->isHidden());
     EXPECT_EQ(d->vazio()->text(), u"Nenhum arquivo encontrado."_s);
-    d->campo()->setText(u"cli"_s);
+    // The arrow keys typed in the field move through the hits; Enter opens the one chosen.
+    digitar(*d, u"main"_s);
+    QTest::keyClick(d->campo(), Qt::Key_Down);
+    EXPECT_EQ(d->lista()->currentRow(), 1);
+    EXPECT_TRUE(d->campo()->hasFocus() || !d->isActiveWindow());
+    QTest::keyClick(d->campo(), Qt::Key_Up);
+    EXPECT_EQ(d->lista()->currentRow(), 0);
+    EXPECT_EQ(d->campo()->text(), u"main"_s);
+    digitar(*d, u"cli"_s);
     Q_EMIT d->campo()->returnPressed();
     // It opens in the panel's own editor, never in an outside program nor only in the viewer.
     const QString escolhido = QDir(pasta.path()).filePath(u"lib/cli.dart"_s);
@@ -147,12 +174,109 @@ TEST_F(BuscaRapidaDoPainel, Screenshots) {
         const QString sufixo = escuro ? u"_escuro"_s : u"_claro"_s;
         apoio::salvarCaptura(d, u"busca_rapida_vazia"_s + sufixo);
         EXPECT_TRUE(apoio::cortados(d).isEmpty()) << apoio::cortados(d).join(u", "_s).toStdString();
-        d->campo()->setText(u"a"_s);
+        digitar(*d, u"a"_s);
         QApplication::processEvents();
         apoio::salvarCaptura(d, u"busca_rapida_a"_s + sufixo);
-        d->campo()->setText(u"zzzz"_s);
+        digitar(*d, u"zzzz"_s);
         QApplication::processEvents();
         apoio::salvarCaptura(d, u"busca_rapida_nada"_s + sufixo);
         d->reject();
     }
+}
+
+TEST_F(BuscaRapidaDoPainel, OnlyTheNewestTextsHitsAreShownAndEnterWaitsForThem) {
+    ProjetoPainel painel(projetoEm(pasta.path()));
+    DialogoDeBuscaRapida* d = abrir(painel);
+    ASSERT_NE(d, nullptr);
+    // Two texts typed before either is scored: only the second one's hits are shown.
+    d->campo()->setText(u"main"_s);
+    d->campo()->setText(u"PARSEARGS"_s);
+    EXPECT_TRUE(d->buscando());
+    ASSERT_TRUE(apoio::girarAte([&] { return !d->buscando(); }));
+    EXPECT_EQ(rotulos(*d), QStringList{u"function parseArgs · linha 1 — lib/cli.dart"_s});
+    // Enter pressed before the text's hits arrive chooses that text's first hit, not the
+    // first row still shown for the text before.
+    d->campo()->setText(u"domain"_s);
+    ASSERT_TRUE(d->buscando());
+    Q_EMIT d->campo()->returnPressed();
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->aberto(); }));
+    EXPECT_EQ(painel.editor()->caminho(), QDir::cleanPath(QDir(pasta.path()).filePath(u"src/domain.ts"_s)));
+}
+
+namespace {
+
+// A large index as a project of 50,000 files of 10 symbols each gives it, not yet prepared for
+// searching (the dialog prepares it on its worker).
+MapaDoProjeto mapaGrande() {
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/p"_s;
+    mapa.arquivos.reserve(50'000);
+    for (int i = 0; i < 50'000; ++i) {
+        ArquivoIndexado a;
+        a.caminho = u"src/modulo%1/sub%2/arquivo_%3.dart"_s.arg(i % 97).arg(i % 13).arg(i);
+        a.linguagem = u"Dart"_s;
+        for (int s = 0; s < 10; ++s)
+            a.simbolos << u"class Servico%1Item%2 · linha %3"_s.arg(i).arg(s).arg(s * 10 + 1);
+        mapa.arquivos.append(a);
+    }
+    std::sort(mapa.arquivos.begin(), mapa.arquivos.end(),
+              [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.caminho < b.caminho; });
+    return mapa;
+}
+
+QStringList rotulosDe(const QList<ItemBuscaRapida>& itens) {
+    QStringList s;
+    for (const ItemBuscaRapida& i : itens)
+        s << i.texto;
+    return s;
+}
+
+// Each row's whole label: a label cut short holds it in its tooltip.
+QStringList rotulosInteiros(const DialogoDeBuscaRapida& d) {
+    QStringList s;
+    for (int i = 0; i < d.lista()->count(); ++i) {
+        const QLabel* r = d.lista()->itemWidget(d.lista()->item(i))->findChild<QLabel*>(u"rotulo"_s);
+        s << (r->toolTip().isEmpty() ? r->text() : r->toolTip());
+    }
+    return s;
+}
+
+} // namespace
+
+// Measures of the interface thread run alone (the suite's name ends in "SemTravar").
+TEST(BuscaRapidaSemTravar, TypingOverALargeIndexNeverHoldsTheInterface) {
+    const MapaDoProjeto mapa = mapaGrande();
+    DialogoDeBuscaRapida d(mapa);
+    d.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return !d.buscando(); }));
+    const QString palavra = u"servico4999item3"_s;
+    {
+        apoio::VigiaDaInterface vigia;
+        // Typed a key at a time, each key's hits shown before the next.
+        for (const QChar c : palavra) {
+            QTest::keyClick(d.campo(), c.toLatin1());
+            ASSERT_TRUE(apoio::girarAte([&] { return !d.buscando(); }));
+        }
+        RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+    }
+    EXPECT_EQ(rotulosInteiros(d), rotulosDe(BuscaRapidaProjeto().buscar(mapa, palavra)));
+    // The symbol's row is cut short; its tooltip holds the whole label.
+    const QLabel* primeiro = d.lista()->itemWidget(d.lista()->item(0))->findChild<QLabel*>(u"rotulo"_s);
+    EXPECT_TRUE(primeiro->text().endsWith(u'…'));
+    EXPECT_EQ(primeiro->toolTip(),
+              u"class Servico4999Item3 · linha 31 — src/modulo52/sub7/arquivo_4999.dart"_s);
+    {
+        // Typed faster than it is scored: the answers of the words on the way are dropped.
+        apoio::VigiaDaInterface vigia;
+        QTest::keyClicks(d.campo(), u" arquivo_12"_s);
+        ASSERT_TRUE(apoio::girarAte([&] { return !d.buscando(); }));
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+    }
+    EXPECT_EQ(d.campo()->text(), palavra + u" arquivo_12"_s);
+    EXPECT_EQ(rotulosInteiros(d), rotulosDe(BuscaRapidaProjeto().buscar(mapa, d.campo()->text())));
+    EXPECT_EQ(d.lista()->count(), BuscaRapidaProjeto::kMaximoDeItens);
 }

@@ -19,6 +19,7 @@
 #include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,8 +29,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -523,11 +527,28 @@ TEST_F(EditorDoProjeto, SearchCountsHitsAndGoesRoundAndPositionsAreRemembered) {
     larguraDoCorpo(*p, 719);
     ASSERT_TRUE(abrir(*p, raiz + u"/longo.txt"_s));
     EditorDeArquivo* e = p->editor();
+    auto* alternar = e->findChild<QToolButton*>(u"editor-buscar"_s);
+    auto* anterior = e->findChild<QToolButton*>(u"editor-anterior"_s);
+    auto* proxima = e->findChild<QToolButton*>(u"editor-proxima"_s);
+    ASSERT_TRUE(alternar && anterior && proxima);
+    EXPECT_EQ(alternar->toolTip(), u"Buscar no arquivo"_s);
     e->alternarBusca();
+    EXPECT_EQ(alternar->toolTip(), u"Fechar busca"_s);
+    // No text, no hits: "0/0" and both arrows off.
+    EXPECT_EQ(e->contador()->text(), u"0/0"_s);
+    EXPECT_FALSE(anterior->isEnabled());
+    EXPECT_FALSE(proxima->isEnabled());
     QTest::keyClicks(e->campoDeBusca(), u"  ALVO "_s);
     EXPECT_EQ(e->contador()->text(), u"1/3"_s);
+    EXPECT_TRUE(anterior->isEnabled());
+    EXPECT_TRUE(proxima->isEnabled());
+    // The counter is the field's suffix: inside it at its right end, clear of the typed text.
+    EXPECT_EQ(e->contador()->parentWidget(), e->campoDeBusca());
+    EXPECT_TRUE(e->campoDeBusca()->rect().contains(e->contador()->geometry()));
+    EXPECT_GT(e->contador()->geometry().left(), e->campoDeBusca()->width() / 2);
+    EXPECT_GE(e->campoDeBusca()->textMargins().right(), e->contador()->width());
     EXPECT_EQ(e->codigo()->textCursor().selectedText(), u"Alvo"_s);
-    e->findChild<QPushButton*>(u"editor-anterior"_s)->click();
+    anterior->click();
     EXPECT_EQ(e->contador()->text(), u"3/3"_s) << "Anterior on the first hit selects the last";
     EXPECT_EQ(e->codigo()->textCursor().selectedText(), u"ALVO"_s);
     // The jump lands its line in view with two lines above it, whatever the font's height.
@@ -557,6 +578,85 @@ TEST_F(EditorDoProjeto, SearchCountsHitsAndGoesRoundAndPositionsAreRemembered) {
     ASSERT_TRUE(abrir(*mesma, raiz + u"/longo.txt"_s));
     ASSERT_TRUE(
         apoio::girarAte([&] { return mesma->editor()->codigo()->verticalScrollBar()->value() == 120; }));
+}
+
+TEST_F(EditorDoProjeto, EveryLineIsOneAndAHalfTimesTheFontTallAndClicksBesideTheTextLandOnIt) {
+    // 50,000 short lines (under the editor's 400 KB cut): the view lays out only those it shows.
+    QByteArray texto;
+    for (int i = 1; i <= 50'000; ++i)
+        texto += QByteArray::number(100'000 + i) + "\n";
+    apoio::escreverArquivo(raiz + u"/grande.py"_s, texto);
+    auto p = painel();
+    ASSERT_TRUE(abrir(*p, raiz + u"/grande.py"_s));
+    QPlainTextEdit* c = p->editor()->codigo();
+    const QFont fonte = c->font();
+    const qreal tamanho =
+        fonte.pixelSize() > 0 ? fonte.pixelSize() : fonte.pointSizeF() * c->logicalDpiY() / 72.0;
+    const qreal altura = tamanho * editor_de_arquivo::kAlturaDaLinha;
+    ASSERT_GT(altura, QFontMetricsF(fonte).height() + 2) << "the line is taller than its text";
+    QAbstractTextDocumentLayout* leiaute = c->document()->documentLayout();
+    const auto alturaDe = [&](int n) {
+        return leiaute->blockBoundingRect(c->document()->findBlockByNumber(n)).height();
+    };
+    EXPECT_NEAR(alturaDe(0), altura, 0.01);
+    EXPECT_NEAR(alturaDe(1), altura, 0.01);
+    // A line far down, laid out only when it is reached, gets the same height, and so does a line
+    // just edited.
+    EXPECT_NEAR(alturaDe(40'000), altura, 0.01);
+    QTextCursor cursor(c->document()->findBlockByNumber(2));
+    cursor.insertText(u"novo_"_s);
+    EXPECT_NEAR(alturaDe(2), altura, 0.01);
+    // The view scrolls by lines: the last page is reachable and the lines stay one height apart.
+    c->verticalScrollBar()->setValue(c->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    c->moveCursor(QTextCursor::End);
+    EXPECT_NEAR(c->cursorRect().center().y(),
+                c->cursorRect(QTextCursor(c->document()->lastBlock().previous())).center().y() + altura, 1.0);
+    c->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    // A click in the space above the text of the third line, at its eighth column, puts the
+    // cursor there (not at the line's start, nor on the line above).
+    const QTextBlock terceira = c->document()->findBlockByNumber(2);
+    QTextCursor oitava(terceira);
+    oitava.setPosition(terceira.position() + 7);
+    const QRect alvo = c->cursorRect(oitava);
+    ASSERT_EQ(c->document()->blockCount(), 50'001);
+    const QTextLine linhaDoTexto = terceira.layout()->lineAt(0);
+    const qreal topoDaLinha = c->cursorRect(QTextCursor(terceira)).top() - linhaDoTexto.y();
+    const int acima = alvo.top() - 1, abaixo = alvo.top() + int(linhaDoTexto.height());
+    ASSERT_GE(acima, topoDaLinha) << "there is room above the text";
+    ASSERT_LT(abaixo, topoDaLinha + altura) << "there is room below the text";
+    QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, QPoint(alvo.left() + 1, acima));
+    EXPECT_EQ(c->textCursor().blockNumber(), 2);
+    EXPECT_EQ(c->textCursor().positionInBlock(), 7);
+    // Below the text of the same line, too.
+    QTest::mouseClick(c->viewport(), Qt::LeftButton, {}, QPoint(alvo.left() + 1, abaixo));
+    EXPECT_EQ(c->textCursor().blockNumber(), 2);
+    EXPECT_EQ(c->textCursor().positionInBlock(), 7);
+    // Three lines selected read as one band (light and dark).
+    QTextCursor selecao(c->document()->findBlockByNumber(0));
+    selecao.setPosition(c->document()->findBlockByNumber(2).position() + 3, QTextCursor::KeepAnchor);
+    c->setTextCursor(selecao);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        const QImage imagem = c->viewport()->grab().toImage();
+        apoio::salvarCaptura(c->viewport(), escuro ? u"editor_selecao_escuro"_s : u"editor_selecao_claro"_s);
+        // Just past the first two lines' text, where their selected line breaks are marked: no
+        // unselected gap between them, one colour all the way down.
+        QTextCursor fimDaPrimeira(c->document()->findBlockByNumber(0));
+        fimDaPrimeira.movePosition(QTextCursor::EndOfBlock);
+        const int x = c->cursorRect(fimDaPrimeira).left() + 2;
+        const int de = c->cursorRect(QTextCursor(c->document()->findBlockByNumber(0))).center().y();
+        const int ate = c->cursorRect(QTextCursor(c->document()->findBlockByNumber(1))).center().y();
+        const qreal r = imagem.devicePixelRatio();
+        QSet<QRgb> cores;
+        for (int y = de; y <= ate; ++y) {
+            const QRgb px = imagem.pixel(int(x * r), int(y * r));
+            cores.insert(px);
+        }
+        EXPECT_EQ(cores.size(), 1) << "the selection has a gap between lines";
+    }
 }
 
 TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
@@ -601,6 +701,19 @@ TEST_F(EditorDoProjeto, MovingTheCursorDoesNotColourAgain) {
         tela.resize(600, 520);
         QApplication::processEvents();
         apoio::salvarCaptura(&tela, escuro ? u"editor_sozinho_escuro"_s : u"editor_sozinho_claro"_s);
+        // The search open, with its counter in the field and the arrows beside it.
+        tela.editor()->alternarBusca();
+        QTest::keyClicks(tela.editor()->campoDeBusca(), u"print"_s);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&tela, escuro ? u"editor_busca_escuro"_s : u"editor_busca_claro"_s);
+        EXPECT_TRUE(apoio::cortados(tela.editor()).isEmpty())
+            << apoio::cortados(tela.editor()).join(u", "_s).toStdString();
+        // A narrow panel still gives the field room for its text and counter.
+        tela.resize(380, 520);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&tela,
+                             escuro ? u"editor_busca_estreito_escuro"_s : u"editor_busca_estreito_claro"_s);
+        EXPECT_GE(tela.editor()->campoDeBusca()->width(), 120);
     }
 }
 

@@ -185,6 +185,7 @@ constexpr Entrada tabela[] = {
     {u"Ir para a pasta", u"Go to folder", u"Ir a la carpeta", u"フォルダーへ移動"},
     // The project panel's file editor.
     {u"Buscar no arquivo", u"Find in file", u"Buscar en el archivo", u"ファイル内を検索"},
+    {u"Fechar busca", u"Close search", u"Cerrar búsqueda", u"検索を閉じる"},
     {u"Fechar arquivo", u"Close file", u"Cerrar archivo", u"ファイルを閉じる"},
     {u"Salvar (Ctrl+S)", u"Save (Ctrl+S)", u"Guardar (Ctrl+S)", u"保存 (Ctrl+S)"},
     {u"Alterações não salvas", u"Unsaved changes", u"Cambios sin guardar", u"未保存の変更"},
