@@ -12,6 +12,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/ia_local/abas_no_lugar.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/servidor_local_painel.h"
@@ -130,6 +131,8 @@ IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal*
         _registrarAmostra();
         _pedirRedesenho();
     });
+    // A download's progress touches its bar and figures alone.
+    connect(&_ia, &IaLocal::progressoDoDownload, this, &IaLocalPage::_progressoDoDownload);
     // The phone bridge's sessions and team authorisations show on the overview.
     connect(&_ia.ponteDoPc(), &PonteDoPc::mudou, this, &IaLocalPage::_pedirRedesenho);
     // A finished analysis brings a new hardware profile: one memory sample for it.
@@ -292,16 +295,14 @@ void IaLocalPage::_reconstruirAba(int i) {
         }
         return;
     }
+    if (_abaNoLugar(aba)) {
+        _atualizarNoLugar(aba);
+        return;
+    }
     QList<QWidget*> itens;
     switch (aba) {
     case AbaDaIaLocal::motor:
         itens = _abaMotorLocal();
-        break;
-    case AbaDaIaLocal::modelos:
-        itens = _modelos();
-        break;
-    case AbaDaIaLocal::catalogo:
-        itens = _abaCatalogo();
         break;
     case AbaDaIaLocal::computador:
         itens = _abaComputador();
