@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,6 +123,7 @@ QWidget* IaLocalPage::_barraDeFiltros() {
     rolagem->setWidgetResizable(true);
     rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rolagem->horizontalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     auto* linha = new QWidget;
     // The bar lies on the card: no background of its own.
     rolagem->viewport()->setAutoFillBackground(false);

@@ -334,6 +334,7 @@ QWidget* IaLocalPage::_aba(AbaDaIaLocal aba, const QList<QWidget*>& itens) {
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     auto* dentro = new QWidget;
     dentro->setObjectName(u"fundo"_s);
     dentro->setAutoFillBackground(true);

@@ -315,3 +315,22 @@ TEST_F(AbasNoLugarDaIaLocal, ALongListMakesOnlyTheCardsInView) {
     EXPECT_LT(cartoes, 40) << "60 cards, a window of 700 px";
     EXPECT_EQ(feitos(AbaDaIaLocal::catalogo).size(), 60) << "every entry has its place";
 }
+
+TEST_F(AbasNoLugarDaIaLocal, TheDarkPagesScrollBarShowsThePageUnderIt) {
+    catalogoDe(24);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    abrir(AbaDaIaLocal::catalogo);
+    esvaziar();
+    QScrollBar* barra = conteudo(AbaDaIaLocal::catalogo)->verticalScrollBar();
+    ASSERT_TRUE(barra->isVisible());
+    const QImage imagem = pagina->grab().toImage();
+    apoio::salvarCaptura(imagem, u"ia_local_barra_de_rolagem_escuro"_s);
+    // Below the handle (the list is at its top): the groove is the page's own background.
+    const QPoint onde = barra->mapTo(pagina.get(), QPoint(barra->width() / 2, barra->height() - 20));
+    EXPECT_EQ(QColor(imagem.pixel(onde)), tema::atual().cores().fundo)
+        << QColor(imagem.pixel(onde)).name().toStdString();
+    // The handle stands out from it.
+    const QPoint alca = barra->mapTo(pagina.get(), QPoint(barra->width() / 2, 30));
+    EXPECT_NE(QColor(imagem.pixel(alca)), tema::atual().cores().fundo);
+    EXPECT_LE(barra->width(), 12) << "a slim bar";
+}
