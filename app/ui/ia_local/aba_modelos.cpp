@@ -253,6 +253,8 @@ QWidget* IaLocalPage::_blocoDoDownload(const Download& d) {
     topo->addWidget(nome, 1);
     QLabel* figuras = bl::rotulo(QString(), tema::Papel::legenda, c.naSuperficieVariante);
     figuras->setObjectName(u"figuras"_s);
+    // One line: the name gives way first.
+    figuras->setWordWrap(false);
     topo->addWidget(figuras, 0, Qt::AlignRight);
     col->addLayout(topo);
     auto* barra = new BarraPintada(0, c.primaria, 6);

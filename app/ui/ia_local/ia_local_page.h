@@ -4,7 +4,9 @@
 // tests the inference engine and sees what this computer can run. One frame for every tab: the
 // header with the engine's visible state and the on/off switch, the tab bar and a scrolling,
 // centred column per tab. The page listens to the local AI service and redraws on each of its
-// changes (once per pass of the event loop); one busy flag guards its long actions (the switch,
+// changes (once per pass of the event loop): the models and catalogue tabs are kept and make
+// again only what changed, a download's progress touching its bars and figures alone (the other
+// tabs are made again whole); one busy flag guards its long actions (the switch,
 // a restart) and every outcome is told by one notice at the top of the window that replaces any
 // earlier one. Hardware analyses and model scans are the service's asynchronous work: nothing
 // here waits on the interface thread.
