@@ -119,9 +119,10 @@ struct Cena {
             QCoreApplication::processEvents();
         }
     }
-    // One progress step of the download as the service tells it.
+    // One progress step of the download as the service tells it: a hundredth of the model, so
+    // that its percentage and figures change on every step.
     void progresso() {
-        download->baixados += 3'565'158 / 4;
+        download->baixados = (download->baixados + download->total() / 100) % download->total();
         Q_EMIT ia->progressoDoDownload(download->modelo.id);
     }
 };

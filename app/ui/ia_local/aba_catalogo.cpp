@@ -82,7 +82,11 @@ private:
 
 void IaLocalPage::definirFiltro(const FiltroDoCatalogo& f) {
     _filtro = f;
-    _pedirRedesenho();
+    // A new filter moves the catalogue's cards alone, unless another change is waiting too.
+    if (!_redesenho->isActive()) {
+        _soOFiltroMudou = true;
+        _redesenho->start();
+    }
 }
 
 std::optional<Selo> IaLocalPage::seloDe(const ModeloParaBaixar& m) const {

@@ -276,8 +276,9 @@ void IaLocalPage::_atualizarModelosNoLugar() {
     m.lista->setVisible(!ordem.isEmpty());
     m.vazio->setVisible(ordem.isEmpty());
     _atualizarDownloadsNoLugar(m.downloads);
-    // The suggestion follows the hardware, the catalogue and the settings: made again.
-    m.sugestao->trocar(QString::number(++m.vez), [this] { return _autoSugestao(); });
+    // The suggestion follows the hardware, the catalogue and the settings: made again on every
+    // change but a new filter.
+    m.sugestao->trocar(QString::number(_versaoDaPagina), [this] { return _autoSugestao(); });
     vagas_no_lugar::construirEmVista(m.rolagem);
 }
 
@@ -359,7 +360,7 @@ void IaLocalPage::_atualizarCatalogoNoLugar() {
     anl::Catalogo& c = *_catalogoNoLugar;
 
     _atualizarDownloadsNoLugar(c.downloads);
-    c.buscaESugestao->trocar(QString::number(++c.vez), [this] {
+    c.buscaESugestao->trocar(QString::number(_versaoDaPagina), [this] {
         return new GradeLocal({_buscaHf(), _autoSugestao()}, _larguraDoMiolo());
     });
 

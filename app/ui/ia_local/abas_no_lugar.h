@@ -63,8 +63,6 @@ struct Modelos {
     std::unique_ptr<Troca> sugestao;
     // The height of a row as last made, kept by the rows not made yet.
     int alturaDaLinha = 58;
-    // Counts the changes: the suggestion card is made again on each.
-    quint64 vez = 0;
 };
 
 struct Catalogo {
@@ -85,8 +83,6 @@ struct Catalogo {
         QPointer<QWidget> widget;
     };
     QHash<QString, Cabecalho> cabecalhos;
-    // Counts the changes: the search and suggestion cards are made again on each.
-    quint64 vez = 0;
 };
 
 } // namespace abas_no_lugar

@@ -212,6 +212,7 @@ void IaLocalPage::irPara(AbaDaIaLocal aba) {
 }
 
 void IaLocalPage::_pedirRedesenho() {
+    _soOFiltroMudou = false;
     if (!_redesenho->isActive()) _redesenho->start();
 }
 
@@ -265,6 +266,9 @@ void IaLocalPage::_estilizar() {
 
 void IaLocalPage::redesenhar() {
     _redesenho->stop();
+    // Anything but a new filter may change the search and suggestion cards.
+    if (!_soOFiltroMudou) ++_versaoDaPagina;
+    _soOFiltroMudou = false;
     _estilizar();
     QWidget* novo = _cabecalho();
     if (_cabecalhoAtual) {

@@ -252,6 +252,10 @@ private:
     // update that caused it ends).
     void _reverNoLugar(AbaDaIaLocal aba);
     bool _atualizandoNoLugar = false;
+    // Bumped by every redraw but one asked only by a new filter: the search and suggestion
+    // cards of the kept tabs are made again when it moves.
+    quint64 _versaoDaPagina = 0;
+    bool _soOFiltroMudou = false;
     void _atualizarModelosNoLugar();
     void _atualizarCatalogoNoLugar();
     void _atualizarDownloadsNoLugar(abas_no_lugar::Downloads& d);

@@ -251,6 +251,8 @@ TEST_F(AbasNoLugarDaIaLocal, AFilterOrAnOrderMovesTheCardsWithoutMakingThem) {
     };
     const QStringList recomendados = ordemNaTela();
     ASSERT_EQ(recomendados.size(), 6);
+    const QPointer<QWidget> busca = achar(u"ia-local-busca"_s);
+    ASSERT_TRUE(busca);
 
     vitrine::FiltroDoCatalogo f;
     f.ordem = vitrine::OrdemDoCatalogo::maisBaixados;
@@ -262,6 +264,7 @@ TEST_F(AbasNoLugarDaIaLocal, AFilterOrAnOrderMovesTheCardsWithoutMakingThem) {
     EXPECT_EQ(baixados, (QStringList{u"e05"_s, u"e03"_s, u"e01"_s, u"e04"_s, u"e02"_s, u"e00"_s}));
     EXPECT_EQ(feitos(AbaDaIaLocal::catalogo), antes) << "the same card widgets, moved";
     EXPECT_EQ(construcoes(AbaDaIaLocal::catalogo), feitas);
+    EXPECT_EQ(achar(u"ia-local-busca"_s), busca.data()) << "a new filter leaves the search card";
 
     // One family: the others' cards are hidden, not made again when the filter goes back.
     f.familia = u"gemma"_s;
