@@ -196,8 +196,12 @@ void IaLocalPage::_atualizarModelosNoLugar() {
     if (indice < 0) return;
     const QString chave = chaveDoTemaNoLugar();
     QPointer<IaLocalPage> eu(this);
+    // A new theme or language makes the tab again; its scroll position is kept.
+    std::optional<int> rolagemAntiga;
     if (!_modelosNoLugar || !_modelosNoLugar->rolagem || _modelosNoLugar->tema != chave ||
         _pilha->widget(indice) != _modelosNoLugar->rolagem) {
+        if (_modelosNoLugar && _modelosNoLugar->rolagem)
+            rolagemAntiga = _modelosNoLugar->rolagem->verticalScrollBar()->value();
         auto m = std::make_unique<anl::Modelos>();
         m->tema = chave;
         auto* denovo = componentes::botaoDeIcone(u"atualizar"_s, idioma::t(u"Procurar de novo"_s));
@@ -280,6 +284,7 @@ void IaLocalPage::_atualizarModelosNoLugar() {
     // change but a new filter.
     m.sugestao->trocar(QString::number(_versaoDaPagina), [this] { return _autoSugestao(); });
     vagas_no_lugar::construirEmVista(m.rolagem);
+    if (rolagemAntiga) m.rolagem->verticalScrollBar()->setValue(*rolagemAntiga);
 }
 
 // ---- The catalogue tab
@@ -321,8 +326,11 @@ void IaLocalPage::_atualizarCatalogoNoLugar() {
     if (indice < 0) return;
     const QString chave = chaveDoTemaNoLugar();
     QPointer<IaLocalPage> eu(this);
+    std::optional<int> rolagemAntiga;
     if (!_catalogoNoLugar || !_catalogoNoLugar->rolagem || _catalogoNoLugar->tema != chave ||
         _pilha->widget(indice) != _catalogoNoLugar->rolagem) {
+        if (_catalogoNoLugar && _catalogoNoLugar->rolagem)
+            rolagemAntiga = _catalogoNoLugar->rolagem->verticalScrollBar()->value();
         auto c = std::make_unique<anl::Catalogo>();
         c->tema = chave;
         const tema::Cores& cores = tema::atual().cores();
@@ -492,6 +500,7 @@ void IaLocalPage::_atualizarCatalogoNoLugar() {
     for (const DownloadPtr& d : _ia.baixador().downloads)
         if (d->estado != EstadoDoDownload::concluido) _figurasNoCatalogo(*d);
     vagas_no_lugar::construirEmVista(c.rolagem);
+    if (rolagemAntiga) c.rolagem->verticalScrollBar()->setValue(*rolagemAntiga);
 }
 
 void IaLocalPage::_progressoDoDownload(const QString& id) {

@@ -310,6 +310,19 @@ TEST_F(AbasNoLugarDaIaLocal, ALongListMakesOnlyTheCardsInView) {
     ASSERT_NE(ultima, nullptr);
     EXPECT_NE(ultima->cartao(), nullptr);
     EXPECT_NE(achar(u"ia-local-modelo-"_s + ia->modelosNoPc.last().apelido()), nullptr);
+    // Another theme makes the tab again where the person had scrolled to.
+    const int fim = rolagem->verticalScrollBar()->value();
+    ASSERT_GT(fim, 0);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    esvaziar();
+    rolagem = conteudo(AbaDaIaLocal::modelos);
+    // Rows not made yet keep an estimated height: the place is the same within a couple of rows.
+    EXPECT_NEAR(rolagem->verticalScrollBar()->value(), fim, 120);
+    EXPECT_NE(achar(u"ia-local-modelo-"_s + ia->modelosNoPc.last().apelido()), nullptr);
+    apoio::salvarCaptura(pagina.get(), u"ia_local_modelos_longa_escuro"_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    esvaziar();
+    apoio::salvarCaptura(pagina.get(), u"ia_local_modelos_longa_claro"_s);
 
     pagina->irPara(AbaDaIaLocal::catalogo);
     esvaziar();
