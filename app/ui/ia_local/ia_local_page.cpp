@@ -124,7 +124,7 @@ IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal*
     _redesenho = new QTimer(this);
     _redesenho->setSingleShot(true);
     _redesenho->setInterval(0);
-    connect(_redesenho, &QTimer::timeout, this, &IaLocalPage::redesenhar);
+    connect(_redesenho, &QTimer::timeout, this, &IaLocalPage::_redesenharNaVez);
     // A change of theme redraws the page in the new colours.
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &IaLocalPage::_pedirRedesenho);
     connect(&_ia, &IaLocal::mudou, this, [this] {
@@ -264,11 +264,25 @@ void IaLocalPage::_estilizar() {
                                           i == _barra->currentIndex() ? c.primaria : c.naSuperficieVariante));
 }
 
+void IaLocalPage::_redesenharNaVez() {
+    // A new filter alone touches the catalogue tab alone.
+    if (_soOFiltroMudou) {
+        _redesenho->stop();
+        _soOFiltroMudou = false;
+        if (const int i = _abas.indexOf(AbaDaIaLocal::catalogo); i >= 0) {
+            _abaDesatualizada[i] = true;
+            if (_barra->currentIndex() == i) _reconstruirAba(i);
+        }
+        return;
+    }
+    redesenhar();
+}
+
 void IaLocalPage::redesenhar() {
     _redesenho->stop();
-    // Anything but a new filter may change the search and suggestion cards.
-    if (!_soOFiltroMudou) ++_versaoDaPagina;
+    // Anything may have changed: the header, and the search and suggestion cards too.
     _soOFiltroMudou = false;
+    ++_versaoDaPagina;
     _estilizar();
     QWidget* novo = _cabecalho();
     if (_cabecalhoAtual) {

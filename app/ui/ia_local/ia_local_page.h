@@ -256,6 +256,8 @@ private:
     // cards of the kept tabs are made again when it moves.
     quint64 _versaoDaPagina = 0;
     bool _soOFiltroMudou = false;
+    // The redraw asked for: the catalogue alone when only its filter changed, else redesenhar.
+    void _redesenharNaVez();
     void _atualizarModelosNoLugar();
     void _atualizarCatalogoNoLugar();
     void _atualizarDownloadsNoLugar(abas_no_lugar::Downloads& d);
