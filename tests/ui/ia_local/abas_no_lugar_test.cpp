@@ -164,8 +164,9 @@ TEST_F(AbasNoLugarDaIaLocal, AProgressUpdateSetsTheBarsAndFiguresAndKeepsEveryCa
     QWidget* blocoDosModelos =
         conteudo(AbaDaIaLocal::modelos)->findChild<QWidget*>(u"ia-local-download-e02"_s);
     ASSERT_NE(blocoDosModelos, nullptr);
+    // This time from the downloader itself, as a transfer tells it.
     d->baixados = d->total() / 2;
-    Q_EMIT ia->progressoDoDownload(d->modelo.id);
+    Q_EMIT ia->baixador().progresso(d->modelo.id);
     esvaziar();
     EXPECT_EQ(feitos(AbaDaIaLocal::modelos), linhas);
     EXPECT_EQ(conteudo(AbaDaIaLocal::modelos)->findChild<QWidget*>(u"ia-local-download-e02"_s),
