@@ -182,6 +182,7 @@ void BM_TransferenciaPorHttps(benchmark::State& estado) {
                    });
         int avisos = 0;
         QObject::connect(&b, &Baixador::mudou, [&] { ++avisos; });
+        QObject::connect(&b, &Baixador::progresso, [&] { ++avisos; });
         QElapsedTimer relogio;
         relogio.start();
         qint64 ultimo = 0;

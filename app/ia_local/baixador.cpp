@@ -346,11 +346,11 @@ QCoro::Task<> Baixador::_gravarRegistro() {
     _gravando = false;
 }
 
-void Baixador::_avisarComCalma() {
+void Baixador::_avisarComCalma(const Download& d) {
     const auto agora = std::chrono::steady_clock::now();
     if (agora - _ultimoAviso < intervaloDosAvisos) return;
     _ultimoAviso = agora;
-    _avisar();
+    Q_EMIT progresso(d.modelo.id);
 }
 
 void Baixador::_processar() {
@@ -641,7 +641,7 @@ QCoro::Task<> Baixador::_copiar(DownloadPtr d, transport::RespostaHttp& r, int f
             janela = agora;
             janelaBytes = 0;
         }
-        _avisarComCalma();
+        _avisarComCalma(*d);
     }
     // The bytes are not forced to the disk here: such a flush waits for the file system's
     // journal, seconds on a busy disk, and this runs on the interface thread. They were

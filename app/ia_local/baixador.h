@@ -115,6 +115,9 @@ public:
 
 Q_SIGNALS:
     void mudou();
+    // A transfer's figures moved (its bytes, its speed) and nothing else did: sent in place of
+    // `mudou`, at most once per `intervaloDosAvisos`.
+    void progresso(QString id);
 
 private:
     struct Pausa {};
@@ -130,7 +133,7 @@ private:
     QCoro::Task<> _gravarRegistro();
     void _salvarSemEsperar();
     void _avisar() { Q_EMIT mudou(); }
-    void _avisarComCalma();
+    void _avisarComCalma(const Download& d);
     static QString _mensagemHttp(int status);
 
     DiscoLivre _discoLivre;

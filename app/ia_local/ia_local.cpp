@@ -846,6 +846,7 @@ Baixador& IaLocal::baixador() {
             if (eu) eu->_downloadConcluido(std::move(d));
         };
         connect(_baixador.get(), &Baixador::mudou, this, [this] { _notificar(); });
+        connect(_baixador.get(), &Baixador::progresso, this, &IaLocal::progressoDoDownload);
     }
     return *_baixador;
 }

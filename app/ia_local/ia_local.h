@@ -197,6 +197,9 @@ public:
 Q_SIGNALS:
     void mudou();
     void _analiseTerminou();
+    // A download's figures moved (its bytes, its speed) and nothing else changed: `mudou` is not
+    // sent for it, so screens that show downloads refresh that download's bar and figures alone.
+    void progressoDoDownload(QString id);
 
 private:
     struct Analise {

@@ -375,9 +375,18 @@ TEST_F(Baixar, AvisosDuranteATransferenciaNoMaximoACada250ms) {
     };
     DownloadPtr d;
     QList<std::chrono::steady_clock::time_point> meio;
-    QObject::connect(&baixador, &Baixador::mudou, [&] {
+    // The figures of a transfer come as `progresso` alone, naming the download: `mudou` is kept
+    // for changes of its state.
+    QStringList progressoDe;
+    int mudouNoMeio = 0;
+    QObject::connect(&baixador, &Baixador::progresso, [&](const QString& id) {
+        progressoDe << id;
         if (d && d->estado == EstadoDoDownload::baixando && d->baixados > 0 && d->baixados < b.size())
             meio << std::chrono::steady_clock::now();
+    });
+    QObject::connect(&baixador, &Baixador::mudou, [&] {
+        if (d && d->estado == EstadoDoDownload::baixando && d->baixados > 0 && d->baixados < b.size())
+            ++mudouNoMeio;
     });
     d = baixador.baixar(modeloDe(u"r"_s, u"o/r"_s, {{u"f.gguf"_s, b.size(), sha(b)}}), base());
     apoio::aguardar(baixador.ocioso());
@@ -385,6 +394,8 @@ TEST_F(Baixar, AvisosDuranteATransferenciaNoMaximoACada250ms) {
     ASSERT_GE(meio.size(), 2);
     for (int i = 1; i < meio.size(); ++i)
         EXPECT_GE(meio[i] - meio[i - 1], 250ms);
+    EXPECT_EQ(progressoDe, QStringList(progressoDe.size(), u"r"_s));
+    EXPECT_EQ(mudouNoMeio, 0) << "a transfer's figures never come as a change of state";
 }
 
 TEST_F(Baixar, CancelarApagaSoAsPartes) {

@@ -441,6 +441,26 @@ QString Tema::estiloDeAbas() const {
         .arg(css(c.naSuperficieVariante), css(c.primaria), css(c.naSuperficie));
 }
 
+QString Tema::estiloDeRolagem() const {
+    const Cores& c = _cores;
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: %1px; margin: %2px %3px %2px 0; }\n"
+               "QScrollBar:horizontal { background: transparent; height: %1px; margin: 0 %2px %3px %2px; }\n"
+               "QScrollBar::handle { background: %4; border-radius: %5px; }\n"
+               "QScrollBar::handle:vertical { min-height: %6px; }\n"
+               "QScrollBar::handle:horizontal { min-width: %6px; }\n"
+               "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %7; }\n"
+               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }\n"
+               "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+        .arg(espaco::p + espaco::xxs)
+        .arg(espaco::xs)
+        .arg(espaco::xxs)
+        .arg(css(c.contornoVariante))
+        .arg(espaco::xs)
+        .arg(espaco::ggg)
+        .arg(css(c.contorno));
+}
+
 bool escuroPara(Modo modo) {
     if (modo == Modo::claro) return false;
     if (modo == Modo::escuro) return true;

@@ -123,6 +123,12 @@ public:
     QString estiloDeMenu() const;
     // Compact tabs of a bar, underlined in the primary colour when chosen, no frame.
     QString estiloDeAbas() const;
+    // A slim scroll bar of either direction set on the bar itself: no groove of its own (the
+    // surface under it shows through), no arrows, a rounded handle in the outline colours. The
+    // application's sheet makes scroll areas transparent but leaves their bars to the platform
+    // style, which paints the groove from the palette's button colour: a lighter strip down a
+    // dark page.
+    QString estiloDeRolagem() const;
 
 private:
     bool _escuro;

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,20 +82,16 @@ private:
 
 void IaLocalPage::definirFiltro(const FiltroDoCatalogo& f) {
     _filtro = f;
-    _pedirRedesenho();
+    // A new filter moves the catalogue's cards alone, unless another change is waiting too.
+    if (!_redesenho->isActive()) {
+        _soOFiltroMudou = true;
+        _redesenho->start();
+    }
 }
 
 std::optional<Selo> IaLocalPage::seloDe(const ModeloParaBaixar& m) const {
     if (const std::optional<Veredito> v = _ia.veredito(m.especificacao())) return v->selo;
     return std::nullopt;
-}
-
-QList<QWidget*> IaLocalPage::_abaCatalogo() {
-    QList<QWidget*> itens;
-    if (temDownloads()) itens << _cartaoDeDownloads();
-    itens << new GradeLocal({_buscaHf(), _autoSugestao()}, _larguraDoMiolo());
-    itens << _catalogo();
-    return itens;
 }
 
 QWidget* IaLocalPage::_acaoDe(const ModeloParaBaixar& m, bool grande) {
@@ -130,6 +127,7 @@ QWidget* IaLocalPage::_barraDeFiltros() {
     rolagem->setWidgetResizable(true);
     rolagem->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rolagem->horizontalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     auto* linha = new QWidget;
     // The bar lies on the card: no background of its own.
     rolagem->viewport()->setAutoFillBackground(false);
@@ -230,98 +228,44 @@ QWidget* IaLocalPage::_barraDeFiltros() {
     return rolagem;
 }
 
-QWidget* IaLocalPage::_catalogo() {
+QWidget* IaLocalPage::_vazioDoCatalogo() {
     const tema::Cores& c = tema::atual().cores();
-    const vitrine::SeloDe selo = [this](const ModeloParaBaixar& m) { return seloDe(m); };
-    QList<ModeloParaBaixar> filtrados;
-    for (const ModeloParaBaixar& m : _ia.catalogo)
-        if (vitrine::passaNoFiltro(m, _filtro, selo)) filtrados << m;
-    const QList<ModeloParaBaixar> ordenados = vitrine::ordenar(filtrados, _filtro.ordem, selo);
-    const auto grupos = vitrine::agruparPorFamilia(ordenados);
-    const bool semFiltro = _filtro.uso == UsoNoCatalogo::todos &&
-                           _filtro.tamanho == TamanhoNoCatalogo::qualquer && !_filtro.familia;
-    const std::optional<ModeloParaBaixar> recomendado =
-        semFiltro ? vitrine::recomendadoPara(_ia.catalogo, selo) : std::nullopt;
-
-    QList<QWidget*> filhos;
-    if (_ia.catalogoAtualizadoEm)
-        filhos << bl::rotulo(
-            idioma::t(u"Atualizado em {data}"_s)
-                .replace(u"{data}"_s, cc::dataCurta(*_ia.catalogoAtualizadoEm, Idioma::codigo())),
-            tema::Papel::legenda, c.naSuperficieVariante);
-    // Inside a card: its margins less.
-    const int largura = qMax(200, _larguraDoMiolo() - 28);
-    const int colunas = cc::colunasDoCatalogo(largura);
-    const int larguraDoCartao = (largura - 12 * (colunas - 1)) / colunas;
     QPointer<IaLocalPage> eu(this);
-    if (_ia.carregandoCatalogo && _ia.catalogo.isEmpty()) {
-        filhos << cc::esqueletoDoCatalogo(colunas, larguraDoCartao);
+    QPushButton* b = nullptr;
+    QString texto;
+    if (_ia.catalogo.isEmpty()) {
+        texto = idioma::t(u"O catálogo não carregou. Confira a internet e tente de novo."_s);
+        b = componentes::botao(idioma::t(u"Tentar de novo"_s));
+        b->setObjectName(u"ia-local-tentar-de-novo"_s);
+        b->setIcon(recursos::iconeDaInterface(u"atualizar"_s, c.primaria));
+        IaLocal* ia = &_ia;
+        connect(b, &QPushButton::clicked, this, [ia] {
+            auto tentar = [](IaLocal* ia) -> QCoro::Task<> {
+                try {
+                    co_await ia->carregarCatalogo();
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << u"[ia-local] catálogo: "_s + QString::fromUtf8(e.what());
+                }
+            };
+            assincrono::soltar(tentar(ia), u"[ia-local] catálogo: "_s);
+        });
     } else {
-        const QDateTime agora = QDateTime::currentDateTimeUtc();
-        if (recomendado) {
-            const QString logo = !recomendado->logo.isEmpty()
-                                     ? recomendado->logo
-                                     : _ia.logoDe(recomendado->familia, recomendado->autorOuDoRepo());
-            filhos << cc::destaqueRecomendado(*recomendado, _ia.veredito(recomendado->especificacao()), logo,
-                                              corDaFamilia(recomendado->familia), _acaoDe(*recomendado, true),
-                                              agora, largura);
-        }
-        filhos << _barraDeFiltros();
-        if (filtrados.isEmpty()) {
-            QPushButton* b = nullptr;
-            QString texto;
-            if (_ia.catalogo.isEmpty()) {
-                texto = idioma::t(u"O catálogo não carregou. Confira a internet e tente de novo."_s);
-                b = componentes::botao(idioma::t(u"Tentar de novo"_s));
-                b->setObjectName(u"ia-local-tentar-de-novo"_s);
-                b->setIcon(recursos::iconeDaInterface(u"atualizar"_s, c.primaria));
-                IaLocal* ia = &_ia;
-                connect(b, &QPushButton::clicked, this, [ia] {
-                    auto tentar = [](IaLocal* ia) -> QCoro::Task<> {
-                        try {
-                            co_await ia->carregarCatalogo();
-                        } catch (const std::exception& e) {
-                            qDebug().noquote() << u"[ia-local] catálogo: "_s + QString::fromUtf8(e.what());
-                        }
-                    };
-                    assincrono::soltar(tentar(ia), u"[ia-local] catálogo: "_s);
-                });
-            } else {
-                texto = idioma::t(u"Nenhum modelo com esses filtros."_s);
-                b = componentes::botao(idioma::t(u"Limpar filtros"_s));
-                b->setObjectName(u"ia-local-limpar-filtros"_s);
-                b->setIcon(recursos::iconeDaInterface(u"buscarDesligado"_s, c.primaria));
-                connect(b, &QPushButton::clicked, this, [eu] {
-                    if (!eu) return;
-                    FiltroDoCatalogo f = eu->filtro();
-                    f.uso = UsoNoCatalogo::todos;
-                    f.tamanho = TamanhoNoCatalogo::qualquer;
-                    f.familia.reset();
-                    eu->definirFiltro(f);
-                });
-            }
-            QWidget* vazio = bl::vazio(u"buscarDesligado"_s, texto, b);
-            vazio->setObjectName(u"ia-local-catalogo-vazio"_s);
-            filhos << vazio;
-        }
-        for (const auto& [familia, entradas] : grupos) {
-            const std::optional<FamiliaDoCatalogo> f = _ia.familia(familia);
-            filhos << cc::cabecalhoDaFamilia(familia, f ? f->orgNome : QString(), _ia.logoDe(familia),
-                                             corDaFamilia(familia), int(entradas.size()));
-            auto* grade = new QWidget;
-            grade->setObjectName(u"ia-local-grupo-"_s + (familia.isEmpty() ? u"outros"_s : familia));
-            auto* fluxo = new LayoutDeFluxo(12, 12, Qt::AlignLeft, grade);
-            fluxo->setContentsMargins(0, 0, 0, 6);
-            for (const ModeloParaBaixar& m : entradas)
-                fluxo->addWidget(_cardDoCatalogo(m, larguraDoCartao));
-            filhos << grade;
-        }
+        texto = idioma::t(u"Nenhum modelo com esses filtros."_s);
+        b = componentes::botao(idioma::t(u"Limpar filtros"_s));
+        b->setObjectName(u"ia-local-limpar-filtros"_s);
+        b->setIcon(recursos::iconeDaInterface(u"buscarDesligado"_s, c.primaria));
+        connect(b, &QPushButton::clicked, this, [eu] {
+            if (!eu) return;
+            FiltroDoCatalogo f = eu->filtro();
+            f.uso = UsoNoCatalogo::todos;
+            f.tamanho = TamanhoNoCatalogo::qualquer;
+            f.familia.reset();
+            eu->definirFiltro(f);
+        });
     }
-    return bl::cartao(u"brilhos"_s, idioma::t(u"Catálogo"_s),
-                      idioma::t(u"Modelos de código aberto com licença livre, baixados direto do Hugging "
-                                u"Face. O selo diz como cada um "
-                                u"roda neste PC."_s),
-                      nullptr, filhos, u"ia-local-catalogo"_s);
+    QWidget* vazio = bl::vazio(u"buscarDesligado"_s, texto, b);
+    vazio->setObjectName(u"ia-local-catalogo-vazio"_s);
+    return vazio;
 }
 
 QWidget* IaLocalPage::_buscaHf() {

@@ -101,7 +101,7 @@ DownloadPtr IaLocalPage::downloadDe(const ModeloParaBaixar& m) const {
     return nullptr;
 }
 
-QWidget* IaLocalPage::logoDoArquivo(const QString& nome, int tamanho) const {
+IaLocalPage::MarcaDoArquivo IaLocalPage::_marcaDoArquivo(const QString& nome) const {
     const ModeloParaBaixar* entrada = nullptr;
     for (const ModeloParaBaixar& m : _ia.catalogo) {
         for (const ArquivoDoModelo& a : m.arquivos)
@@ -111,42 +111,20 @@ QWidget* IaLocalPage::logoDoArquivo(const QString& nome, int tamanho) const {
             }
         if (entrada) break;
     }
-    const QString familia =
-        entrada && !entrada->familia.isEmpty() ? entrada->familia : logos::familiaPeloNome(nome);
-    const QString logo = entrada && !entrada->logo.isEmpty() ? entrada->logo : _ia.logoDe(familia);
-    std::optional<quint32> cor = corDaFamilia(familia);
+    MarcaDoArquivo r;
+    r.familia = entrada && !entrada->familia.isEmpty() ? entrada->familia : logos::familiaPeloNome(nome);
+    r.logo = entrada && !entrada->logo.isEmpty() ? entrada->logo : _ia.logoDe(r.familia);
+    r.cor = corDaFamilia(r.familia);
     // Without a family of the loaded catalogue, the built-in one's colour.
-    if (!cor)
-        if (const std::optional<FamiliaDoCatalogo> f = logos::familiaDaReserva(familia.toLower()))
-            cor = f->cor;
-    return new LogoDoModelo(familia.isEmpty() ? nome : familia, logo, cor, tamanho);
+    if (!r.cor)
+        if (const std::optional<FamiliaDoCatalogo> f = logos::familiaDaReserva(r.familia.toLower()))
+            r.cor = f->cor;
+    return r;
 }
 
-QList<QWidget*> IaLocalPage::_modelos() {
-    const tema::Cores& c = tema::atual().cores();
-    auto* denovo = componentes::botaoDeIcone(u"atualizar"_s, idioma::t(u"Procurar de novo"_s));
-    denovo->setObjectName(u"ia-local-procurar-de-novo"_s);
-    IaLocal* ia = &_ia;
-    connect(denovo, &QToolButton::clicked, this,
-            [ia] { assincrono::soltar(ia->atualizarModelosNoPc(), u"[ia-local] modelos: "_s); });
-    QList<QWidget*> filhos;
-    if (_ia.modelosNoPc.isEmpty()) {
-        filhos << bl::vazio(u"vazio"_s, idioma::t(u"Nenhum modelo ainda. Escolha um no catálogo."_s),
-                            _botaoParaAba(idioma::t(u"Abrir o catálogo"_s), AbaDaIaLocal::catalogo,
-                                          u"ia-local-abrir-catalogo"_s));
-    }
-    for (int i = 0; i < _ia.modelosNoPc.size(); ++i) {
-        if (i > 0) filhos << componentes::divisor();
-        filhos << _linhaModeloNoPc(_ia.modelosNoPc[i]);
-    }
-    (void)c;
-    QList<QWidget*> itens{bl::cartao(
-        u"memoria"_s, idioma::t(u"Modelos no seu PC"_s),
-        idioma::t(u"Inclui os que você já tem no LM Studio e no Ollama — usados no lugar, sem copiar."_s),
-        denovo, filhos, u"ia-local-modelos-no-pc"_s)};
-    if (temDownloads()) itens << _cartaoDeDownloads();
-    itens << _autoSugestao();
-    return itens;
+QWidget* IaLocalPage::logoDoArquivo(const QString& nome, int tamanho) const {
+    const MarcaDoArquivo m = _marcaDoArquivo(nome);
+    return new LogoDoModelo(m.familia.isEmpty() ? nome : m.familia, m.logo, m.cor, tamanho);
 }
 
 QWidget* IaLocalPage::_linhaModeloNoPc(const ModeloNoPc& m) {
@@ -255,60 +233,66 @@ QCoro::Task<> IaLocalPage::remover(ModeloNoPc modelo) {
 }
 
 QWidget* IaLocalPage::_cartaoDeDownloads() {
-    const tema::Cores& c = tema::atual().cores();
     QList<QWidget*> filhos;
-    Baixador& baixador = _ia.baixador();
-    for (const DownloadPtr& d : baixador.downloads) {
-        if (d->estado == EstadoDoDownload::concluido) continue;
-        auto* bloco = new QWidget;
-        bloco->setObjectName(u"ia-local-download-"_s + d->modelo.id);
-        auto* col = new QVBoxLayout(bloco);
-        col->setContentsMargins(0, 4, 0, 4);
-        col->setSpacing(6);
-        auto* topo = new QHBoxLayout;
-        QLabel* nome = bl::rotulo(d->modelo.nome, tema::Papel::corpo, c.naSuperficie, true);
-        nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        topo->addWidget(nome, 1);
-        QLabel* figuras = bl::rotulo(ia_local_textos::progressoDoDownload(*d), tema::Papel::legenda,
-                                     c.naSuperficieVariante);
-        figuras->setObjectName(u"figuras"_s);
-        topo->addWidget(figuras, 0, Qt::AlignRight);
-        col->addLayout(topo);
-        const double fracao =
-            d->total() > 0 ? std::clamp(double(d->baixados) / double(d->total()), 0.0, 1.0) : 0.0;
-        auto* barra = new BarraPintada(fracao, c.primaria, 6);
-        barra->setObjectName(u"barra"_s);
-        col->addWidget(barra);
-        auto* baixo = new QHBoxLayout;
-        baixo->setSpacing(8);
-        QLabel* status = d->erro.isEmpty() ? linha(statusDoDownload(d->estado), c.naSuperficieVariante,
-                                                   tema::Papel::legenda)
-                                           : linha(d->erro, c.erro, tema::Papel::legenda);
-        status->setObjectName(u"status"_s);
-        baixo->addWidget(status, 1);
-        const QString id = d->modelo.id;
-        const bool andando = d->estado == EstadoDoDownload::baixando ||
-                             d->estado == EstadoDoDownload::naFila ||
-                             d->estado == EstadoDoDownload::conferindo;
-        IaLocal* ia = &_ia;
-        QPushButton* seguir =
-            componentes::botao(andando ? idioma::t(u"Pausar"_s) : idioma::t(u"Continuar"_s));
-        seguir->setObjectName((andando ? u"ia-local-pausar-"_s : u"ia-local-continuar-"_s) + id);
-        connect(seguir, &QPushButton::clicked, this, [ia, id, andando] {
-            if (andando)
-                ia->baixador().pausar(id);
-            else
-                ia->baixador().retomar(id);
-        });
-        baixo->addWidget(seguir);
-        QPushButton* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
-        cancelar->setObjectName(u"ia-local-cancelar-"_s + id);
-        connect(cancelar, &QPushButton::clicked, this,
-                [ia, id] { assincrono::soltar(ia->cancelarDownload(id), u"[ia-local] cancelar: "_s); });
-        baixo->addWidget(cancelar);
-        col->addLayout(baixo);
-        filhos << bloco;
-    }
+    for (const DownloadPtr& d : _ia.baixador().downloads)
+        if (d->estado != EstadoDoDownload::concluido) filhos << _blocoDoDownload(*d);
     return bl::cartao(u"baixar"_s, idioma::t(u"Downloads"_s), std::nullopt, nullptr, filhos,
                       u"ia-local-downloads"_s);
+}
+
+QWidget* IaLocalPage::_blocoDoDownload(const Download& d) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* bloco = new QWidget;
+    bloco->setObjectName(u"ia-local-download-"_s + d.modelo.id);
+    auto* col = new QVBoxLayout(bloco);
+    col->setContentsMargins(0, 4, 0, 4);
+    col->setSpacing(6);
+    auto* topo = new QHBoxLayout;
+    QLabel* nome = bl::rotulo(d.modelo.nome, tema::Papel::corpo, c.naSuperficie, true);
+    nome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    topo->addWidget(nome, 1);
+    QLabel* figuras = bl::rotulo(QString(), tema::Papel::legenda, c.naSuperficieVariante);
+    figuras->setObjectName(u"figuras"_s);
+    // One line: the name gives way first.
+    figuras->setWordWrap(false);
+    topo->addWidget(figuras, 0, Qt::AlignRight);
+    col->addLayout(topo);
+    auto* barra = new BarraPintada(0, c.primaria, 6);
+    barra->setObjectName(u"barra"_s);
+    col->addWidget(barra);
+    auto* baixo = new QHBoxLayout;
+    baixo->setSpacing(8);
+    QLabel* status = d.erro.isEmpty()
+                         ? linha(statusDoDownload(d.estado), c.naSuperficieVariante, tema::Papel::legenda)
+                         : linha(d.erro, c.erro, tema::Papel::legenda);
+    status->setObjectName(u"status"_s);
+    baixo->addWidget(status, 1);
+    const QString id = d.modelo.id;
+    const bool andando = d.estado == EstadoDoDownload::baixando || d.estado == EstadoDoDownload::naFila ||
+                         d.estado == EstadoDoDownload::conferindo;
+    IaLocal* ia = &_ia;
+    QPushButton* seguir = componentes::botao(andando ? idioma::t(u"Pausar"_s) : idioma::t(u"Continuar"_s));
+    seguir->setObjectName((andando ? u"ia-local-pausar-"_s : u"ia-local-continuar-"_s) + id);
+    connect(seguir, &QPushButton::clicked, this, [ia, id, andando] {
+        if (andando)
+            ia->baixador().pausar(id);
+        else
+            ia->baixador().retomar(id);
+    });
+    baixo->addWidget(seguir);
+    QPushButton* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
+    cancelar->setObjectName(u"ia-local-cancelar-"_s + id);
+    connect(cancelar, &QPushButton::clicked, this,
+            [ia, id] { assincrono::soltar(ia->cancelarDownload(id), u"[ia-local] cancelar: "_s); });
+    baixo->addWidget(cancelar);
+    col->addLayout(baixo);
+    _figurasDoBloco(bloco, d);
+    return bloco;
+}
+
+void IaLocalPage::_figurasDoBloco(QWidget* bloco, const Download& d) {
+    if (auto* figuras = bloco->findChild<QLabel*>(u"figuras"_s, Qt::FindDirectChildrenOnly))
+        figuras->setText(ia_local_textos::progressoDoDownload(d));
+    if (auto* barra = bloco->findChild<BarraPintada*>(u"barra"_s, Qt::FindDirectChildrenOnly))
+        barra->definirFracao(d.total() > 0 ? double(d.baixados) / double(d.total()) : 0.0);
 }

@@ -410,6 +410,13 @@ BarraPintada::BarraPintada(double fracao, QColor cor, int altura, QWidget* pai)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void BarraPintada::definirFracao(double fracao) {
+    fracao = std::clamp(fracao, 0.0, 1.0);
+    if (fracao == _fracao) return;
+    _fracao = fracao;
+    update();
+}
+
 void BarraPintada::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

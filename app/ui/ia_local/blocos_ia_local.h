@@ -92,6 +92,8 @@ class BarraPintada : public QWidget {
 public:
     BarraPintada(double fracao, QColor cor, int altura, QWidget* pai = nullptr);
     double fracao() const { return _fracao; }
+    // Repaints only when the filled part moves.
+    void definirFracao(double fracao);
 
 protected:
     void paintEvent(QPaintEvent* evento) override;

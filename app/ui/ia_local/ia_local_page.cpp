@@ -12,6 +12,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/ia_local/abas_no_lugar.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/servidor_local_painel.h"
@@ -123,13 +124,15 @@ IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal*
     _redesenho = new QTimer(this);
     _redesenho->setSingleShot(true);
     _redesenho->setInterval(0);
-    connect(_redesenho, &QTimer::timeout, this, &IaLocalPage::redesenhar);
+    connect(_redesenho, &QTimer::timeout, this, &IaLocalPage::_redesenharNaVez);
     // A change of theme redraws the page in the new colours.
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &IaLocalPage::_pedirRedesenho);
     connect(&_ia, &IaLocal::mudou, this, [this] {
         _registrarAmostra();
         _pedirRedesenho();
     });
+    // A download's progress touches its bar and figures alone.
+    connect(&_ia, &IaLocal::progressoDoDownload, this, &IaLocalPage::_progressoDoDownload);
     // The phone bridge's sessions and team authorisations show on the overview.
     connect(&_ia.ponteDoPc(), &PonteDoPc::mudou, this, &IaLocalPage::_pedirRedesenho);
     // A finished analysis brings a new hardware profile: one memory sample for it.
@@ -209,6 +212,7 @@ void IaLocalPage::irPara(AbaDaIaLocal aba) {
 }
 
 void IaLocalPage::_pedirRedesenho() {
+    _soOFiltroMudou = false;
     if (!_redesenho->isActive()) _redesenho->start();
 }
 
@@ -260,8 +264,25 @@ void IaLocalPage::_estilizar() {
                                           i == _barra->currentIndex() ? c.primaria : c.naSuperficieVariante));
 }
 
+void IaLocalPage::_redesenharNaVez() {
+    // A new filter alone touches the catalogue tab alone.
+    if (_soOFiltroMudou) {
+        _redesenho->stop();
+        _soOFiltroMudou = false;
+        if (const int i = _abas.indexOf(AbaDaIaLocal::catalogo); i >= 0) {
+            _abaDesatualizada[i] = true;
+            if (_barra->currentIndex() == i) _reconstruirAba(i);
+        }
+        return;
+    }
+    redesenhar();
+}
+
 void IaLocalPage::redesenhar() {
     _redesenho->stop();
+    // Anything may have changed: the header, and the search and suggestion cards too.
+    _soOFiltroMudou = false;
+    ++_versaoDaPagina;
     _estilizar();
     QWidget* novo = _cabecalho();
     if (_cabecalhoAtual) {
@@ -292,16 +313,14 @@ void IaLocalPage::_reconstruirAba(int i) {
         }
         return;
     }
+    if (_abaNoLugar(aba)) {
+        _atualizarNoLugar(aba);
+        return;
+    }
     QList<QWidget*> itens;
     switch (aba) {
     case AbaDaIaLocal::motor:
         itens = _abaMotorLocal();
-        break;
-    case AbaDaIaLocal::modelos:
-        itens = _modelos();
-        break;
-    case AbaDaIaLocal::catalogo:
-        itens = _abaCatalogo();
         break;
     case AbaDaIaLocal::computador:
         itens = _abaComputador();
@@ -333,6 +352,7 @@ QWidget* IaLocalPage::_aba(AbaDaIaLocal aba, const QList<QWidget*>& itens) {
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     auto* dentro = new QWidget;
     dentro->setObjectName(u"fundo"_s);
     dentro->setAutoFillBackground(true);

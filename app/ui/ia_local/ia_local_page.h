@@ -4,7 +4,9 @@
 // tests the inference engine and sees what this computer can run. One frame for every tab: the
 // header with the engine's visible state and the on/off switch, the tab bar and a scrolling,
 // centred column per tab. The page listens to the local AI service and redraws on each of its
-// changes (once per pass of the event loop); one busy flag guards its long actions (the switch,
+// changes (once per pass of the event loop): the models and catalogue tabs are kept and make
+// again only what changed, a download's progress touching its bars and figures alone (the other
+// tabs are made again whole); one busy flag guards its long actions (the switch,
 // a restart) and every outcome is told by one notice at the top of the window that replaces any
 // earlier one. Hardware analyses and model scans are the service's asynchronous work: nothing
 // here waits on the interface thread.
@@ -27,6 +29,11 @@
 #include <optional>
 
 class IaLocal;
+namespace abas_no_lugar {
+struct Downloads;
+struct Modelos;
+struct Catalogo;
+} // namespace abas_no_lugar
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -175,12 +182,22 @@ private:
     QWidget* _cartaoUsarNoCelular();
     QWidget* _atalhos();
     QWidget* _autoSugestao();
-    QList<QWidget*> _modelos();
     QWidget* _linhaModeloNoPc(const ModeloNoPc& m);
     QWidget* _cartaoDeDownloads();
-    QList<QWidget*> _abaCatalogo();
-    QWidget* _catalogo();
+    // One unfinished download's block of the downloads card; its figures and bar are set again
+    // by _figurasDoBloco as the transfer moves.
+    QWidget* _blocoDoDownload(const Download& d);
+    static void _figurasDoBloco(QWidget* bloco, const Download& d);
+    // A model file's family, logo and colour: its catalogue entry's, else its name's family's.
+    struct MarcaDoArquivo {
+        QString familia;
+        QString logo;
+        std::optional<quint32> cor;
+    };
+    MarcaDoArquivo _marcaDoArquivo(const QString& nome) const;
     QWidget* _barraDeFiltros();
+    // The catalogue's empty state: nothing loaded (try again) or nothing left by the filters.
+    QWidget* _vazioDoCatalogo();
     QWidget* _cardDoCatalogo(const ModeloParaBaixar& m, int largura);
     QWidget* _acaoDe(const ModeloParaBaixar& m, bool grande = false);
     QWidget* _buscaHf();
@@ -225,6 +242,31 @@ private:
     QString _erroDaBusca;
     quint64 _geracaoDaBusca = 0;
     bool _trocandoPasta = false;
+
+    // ---- The models and catalogue tabs are kept across the service's changes (abas_no_lugar):
+    // a change makes again only the cards whose data changed, a download's progress touches only
+    // its bar and figures, and only the cards in view are made.
+    bool _abaNoLugar(AbaDaIaLocal aba) const;
+    void _atualizarNoLugar(AbaDaIaLocal aba);
+    // The tab's area was shown or resized: its cards are brought up to date (now, or once the
+    // update that caused it ends).
+    void _reverNoLugar(AbaDaIaLocal aba);
+    bool _atualizandoNoLugar = false;
+    // Bumped by every redraw but one asked only by a new filter: the search and suggestion
+    // cards of the kept tabs are made again when it moves.
+    quint64 _versaoDaPagina = 0;
+    bool _soOFiltroMudou = false;
+    // The redraw asked for: the catalogue alone when only its filter changed, else redesenhar.
+    void _redesenharNaVez();
+    void _atualizarModelosNoLugar();
+    void _atualizarCatalogoNoLugar();
+    void _atualizarDownloadsNoLugar(abas_no_lugar::Downloads& d);
+    void _progressoDoDownload(const QString& id);
+    void _figurasNoCatalogo(const Download& d);
+    // What a catalogue card shows, as a signature: the same one keeps the card.
+    QString _assinaturaDoCartao(const ModeloParaBaixar& m, int largura) const;
+    std::unique_ptr<abas_no_lugar::Modelos> _modelosNoLugar;
+    std::unique_ptr<abas_no_lugar::Catalogo> _catalogoNoLugar;
 };
 
 namespace ia_local_textos {

@@ -10,6 +10,7 @@
 #include "ui/ia_local/dialogo_de_licenca.h"
 #include "ui/ia_local/folha_do_repositorio.h"
 #include "ui/ia_local/pagina_ia_local_fixture.h"
+#include "ui/ia_local/vagas_no_lugar.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -59,20 +60,35 @@ protected:
     template <typename T = QWidget> T* noCatalogo(const QString& chave) const {
         return conteudo() ? conteudo()->findChild<T*>(chave) : nullptr;
     }
+    // The grid's items in the order a person reads them: row by row, left to right.
+    QList<QWidget*> naGrade(const QString& prefixo) const {
+        auto* grade = conteudo()->findChild<GradeDoCatalogoIaLocal*>();
+        QList<QWidget*> r;
+        if (!grade) return r;
+        for (QWidget* w : grade->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->objectName().startsWith(prefixo) && w->isVisibleTo(grade)) r << w;
+        std::sort(r.begin(), r.end(), [](QWidget* a, QWidget* b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        return r;
+    }
+    // Scrolls the entry's card into view: cards are made only there.
+    void verCartao(const QString& id) const {
+        QWidget* vaga = noCatalogo(u"ia-local-vaga-"_s + id);
+        ASSERT_NE(vaga, nullptr) << id.toStdString();
+        conteudo()->ensureWidgetVisible(vaga, 0, 0);
+        QCoreApplication::processEvents();
+    }
     QStringList cartoes() const {
         QStringList r;
-        for (QWidget* w : conteudo()->findChildren<QWidget*>())
-            if (w->objectName().startsWith(u"ia-local-card-"_s) &&
-                !w->objectName().startsWith(u"ia-local-card-p"_s) &&
-                !w->objectName().startsWith(u"ia-local-card-c"_s) &&
-                w->parentWidget()->objectName().startsWith(u"ia-local-grupo-"_s))
-                r << w->objectName().mid(14);
+        for (QWidget* w : naGrade(u"ia-local-vaga-"_s))
+            r << static_cast<VagaDaIaLocal*>(w)->chave();
         return r;
     }
     QStringList grupos() const {
         QStringList r;
-        for (QWidget* w : conteudo()->findChildren<QWidget*>())
-            if (w->objectName().startsWith(u"ia-local-familia-"_s)) r << w->objectName().mid(17);
+        for (QWidget* w : naGrade(u"ia-local-familia-"_s))
+            r << w->objectName().mid(17);
         return r;
     }
 };
@@ -139,6 +155,7 @@ TEST_F(CatalogoDaIaLocal, TheHighlightTheGroupsAndEachCardsAction) {
     EXPECT_NE(progresso->findChild<QProgressBar*>(u"indeterminada"_s), nullptr);
     EXPECT_EQ(progresso->findChild<QLabel*>(u"status"_s)->text(), u"Na fila"_s);
     EXPECT_NE(noCatalogo(u"ia-local-card-pausar-qwen-4b"_s), nullptr);
+    verCartao(u"gemma-27b"_s);
     EXPECT_EQ(noCatalogo(u"ia-local-progresso-gemma-27b"_s)->findChild<QLabel*>(u"status"_s)->text(),
               u"Pausado"_s);
     auto* continuar = noCatalogo<QToolButton>(u"ia-local-card-continuar-gemma-27b"_s);
