@@ -150,7 +150,8 @@ struct TurnoRemoto {
     // turn's guard.
     QCoro::Task<FotoArquivosRuntime> capturar() {
         validarConexao();
-        FotoArquivosRuntime foto = co_await FotoArquivosRuntime::capturar(pasta, cliente, [this] { validarConexao(); });
+        FotoArquivosRuntime foto =
+            co_await FotoArquivosRuntime::capturar(pasta, cliente, [this] { validarConexao(); });
         validarConexao();
         co_return foto;
     }

@@ -344,8 +344,9 @@ TEST_F(RuntimeTurnoSsh, AProjectTheHostCannotCaptureSafelyStartsNoClient) {
     const auto visto = std::make_shared<CheckpointVisto>();
     const apoio::Coleta c = rodar(u"codex"_s, comCheckpoint(opcoes(), visto));
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
-    EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O projeto contém um arquivo remoto não "
-                         u"revisável.");
+    EXPECT_EQ(erroDe(c),
+              u"Não consegui executar o cliente no servidor.: O projeto contém um arquivo remoto não "
+              u"revisável.");
     EXPECT_EQ(visto->preparos, 0);
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
     EXPECT_EQ(pastasDePedido(), pastasAntes);
@@ -353,9 +354,10 @@ TEST_F(RuntimeTurnoSsh, AProjectTheHostCannotCaptureSafelyStartsNoClient) {
 
 TEST_F(RuntimeTurnoSsh, AProtectedClientStoppedForItsSilenceStillHasItsChangesRecorded) {
     apoio::escreverArquivo(projeto + u"/a.txt"_s, "um\n");
-    instalar(u"codex"_s, "printf 'dois\\n' > a.txt\n"
-                         "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um.\"}}'\n"
-                         "sleep 60\n");
+    instalar(u"codex"_s,
+             "printf 'dois\\n' > a.txt\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um.\"}}'\n"
+             "sleep 60\n");
     RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'500;
     const auto visto = std::make_shared<CheckpointVisto>();
     QElapsedTimer relogio;

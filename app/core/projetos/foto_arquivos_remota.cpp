@@ -118,7 +118,8 @@ struct CapturaRemota {
 
 } // namespace
 
-QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta, std::shared_ptr<ClienteSsh> sftp,
+QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta,
+                                                               std::shared_ptr<ClienteSsh> sftp,
                                                                std::function<void()> validar) {
     CapturaRemota c;
     c.inicioMs = relogio::agoraMs();
@@ -130,7 +131,8 @@ QCoro::Task<FotoArquivosRuntime> FotoArquivosRuntime::capturar(QString pasta, st
     // The root and every folder above it, from the root up, must be folders themselves: a
     // link anywhere on the way could be turned elsewhere between two captures.
     for (QString p = c.raiz;;) {
-        const std::optional<canal_sftp::AtributosRemotos> a = co_await c.io(canal_sftp::atributos(c.cliente, p));
+        const std::optional<canal_sftp::AtributosRemotos> a =
+            co_await c.io(canal_sftp::atributos(c.cliente, p));
         if (!a || !a->pasta || a->link) recusar(u"A raiz do projeto contém um link ou não existe.");
         if (p == u"/") break;
         const qsizetype barra = p.lastIndexOf(u'/');

@@ -113,7 +113,8 @@ TEST_F(FotoArquivosRemota, ARootThatIsNoFolderOfItsOwnOrASpecialFileIsRefused) {
     const QString link = pasta.path() + u"/atalho"_s;
     ASSERT_EQ(::symlink(QFile::encodeName(raiz).constData(), QFile::encodeName(link).constData()), 0);
     QDir().mkpath(raiz + u"/dentro"_s);
-    ASSERT_EQ(::symlink(QFile::encodeName(raiz).constData(), QFile::encodeName(raiz + u"/dentro/volta"_s).constData()),
+    ASSERT_EQ(::symlink(QFile::encodeName(raiz).constData(),
+                        QFile::encodeName(raiz + u"/dentro/volta"_s).constData()),
               0);
     escreverArquivo(raiz + u"/arquivo"_s, "x");
     const struct {
@@ -139,7 +140,8 @@ TEST_F(FotoArquivosRemota, ARootThatIsNoFolderOfItsOwnOrASpecialFileIsRefused) {
 
 TEST_F(FotoArquivosRemota, AFileOfTheLimitIsTakenAndOneByteMoreStopsTheCapture) {
     escreverArquivo(raiz + u"/cheio"_s, QByteArray(FotoArquivosRuntime::kLimiteDoArquivo, 'x'));
-    EXPECT_EQ(capturar(raiz).conteudos.value(raiz + u"/cheio"_s).size(), FotoArquivosRuntime::kLimiteDoArquivo);
+    EXPECT_EQ(capturar(raiz).conteudos.value(raiz + u"/cheio"_s).size(),
+              FotoArquivosRuntime::kLimiteDoArquivo);
     escreverArquivo(raiz + u"/demais"_s, QByteArray(FotoArquivosRuntime::kLimiteDoArquivo + 1, 'x'));
     EXPECT_EQ(recusa(raiz), u"O projeto ultrapassa o limite seguro de revisão de arquivos. Escolha uma pasta "
                             u"menor; a captura não foi concluída.");
