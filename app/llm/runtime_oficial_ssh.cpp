@@ -68,6 +68,7 @@ struct TurnoRemoto {
     std::shared_ptr<EncerramentoFerramentasRuntime> encerramento;
     std::shared_ptr<PonteMcpDoRuntime> ponte;
     std::shared_ptr<encaminhamento_remoto::Encaminhamento> remota;
+    std::shared_ptr<canal_sftp::CanalAberto> canal;
     std::shared_ptr<execucao_ssh::Execucao> execucao;
     QString linhaDeComando;
 
@@ -240,6 +241,18 @@ QCoro::Task<> limpar(std::shared_ptr<TurnoRemoto> t) {
                                          false);
             co_await removerComPrazo(t->cliente, t->pastaDoPedido, true);
         }
+        // The file channel is closed last, within the same limit.
+        if (t->canal) {
+            auto fechar = [](std::shared_ptr<canal_sftp::CanalAberto> c) -> QCoro::Task<bool> {
+                co_await canal_sftp::fecharCanal(std::move(c));
+                co_return true;
+            };
+            try {
+                co_await espera_com_prazo::comPrazo(
+                    fechar(std::move(t->canal)), RuntimeOficialTransport::limitesDoTurnoRemoto().remocaoMs);
+            } catch (...) {
+            }
+        }
     }
     if (falha) std::rethrow_exception(falha);
 }
@@ -301,19 +314,35 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     const ChatOptions& o = t->opcoes;
     const QString id = t->runtimeId;
 
-    // The first file request opens the connection's file channel; it must answer in time.
+    // The turn's file channel, which must answer in time; one that answers too late is closed
+    // as it arrives, never left open on the connection.
     t->validarConexao();
-    auto criar = [](std::shared_ptr<ClienteSsh> c, QString p) -> QCoro::Task<bool> {
-        co_await canal_sftp::criarUmaPasta(c, p, 0700);
+    struct Abertura {
+        bool desistiu = false;
+        std::shared_ptr<canal_sftp::CanalAberto> canal;
+    };
+    const auto abertura = std::make_shared<Abertura>();
+    auto abrir = [](std::shared_ptr<ClienteSsh> c, std::shared_ptr<Abertura> a) -> QCoro::Task<bool> {
+        std::shared_ptr<canal_sftp::CanalAberto> canal = co_await canal_sftp::abrirCanal(c);
+        if (a->desistiu) {
+            co_await canal_sftp::fecharCanal(std::move(canal));
+            co_return false;
+        }
+        a->canal = std::move(canal);
         co_return true;
     };
+    const std::optional<bool> aberto = co_await espera_com_prazo::comPrazo(
+        abrir(t->cliente, abertura), RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs);
+    if (!aberto) {
+        abertura->desistiu = true;
+        throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
+    }
+    t->canal = abertura->canal;
     t->canalAberto = true;
-    const std::optional<bool> criada = co_await espera_com_prazo::comPrazo(
-        criar(t->cliente, t->pastaDoPedido), RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs);
-    // A late answer may still make the folder: the cleanup's removal, queued behind it on the
-    // connection, takes it away then.
+    t->validarConexao();
+
+    co_await canal_sftp::criarUmaPasta(t->cliente, t->pastaDoPedido, 0700);
     t->pastaCriada = true;
-    if (!criada) throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
     t->validarConexao();
 
     // A turn that keeps a checkpoint: the project's files as they are before the client runs

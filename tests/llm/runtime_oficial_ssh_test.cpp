@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -159,6 +160,37 @@ protected:
     static QString erroDe(const apoio::Coleta& c) {
         const QList<LlmEvent> erros = c.doTipo(u"error"_s);
         return erros.isEmpty() ? QString() : erros.last().erro.value_or(QString());
+    }
+
+    // The file servers (sftp-server) this test's sshd runs now, found by their ancestors.
+    int servidoresDeArquivos() const {
+        QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
+        if (!arquivoDoPid.open(QIODevice::ReadOnly)) return -1;
+        const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
+        QHash<qint64, qint64> pais;
+        QHash<qint64, QByteArray> nomes;
+        for (const QString& p : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool numero = false;
+            const qint64 pid = p.toLongLong(&numero);
+            if (!numero) continue;
+            QFile stat(u"/proc/"_s + p + u"/stat"_s);
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray linha = stat.readAll();
+            const qsizetype fim = linha.lastIndexOf(')');
+            if (fim < 0) continue;
+            nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
+            pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
+        }
+        int n = 0;
+        for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
+            if (it.value() != "sftp-server") continue;
+            for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
+                if (p == servidor) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
     }
 
     apoio::SshdLocal sshd;
@@ -629,6 +661,35 @@ TEST_F(RuntimeTurnoSsh, TheEndTextsOfAFailedOrEmptyRun) {
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
+// 70,000 units on standard error: the first 65,536 are kept whole, the rest dropped. A
+// reason that ends inside the kept part is read; one that the cap cuts is not.
+TEST_F(RuntimeTurnoSsh, TheErrorTextKeepsTheFirst65536UnitsOfStandardError) {
+    const QString explicacao = u"O Google encerrou o acesso de contas pessoais"_s;
+    const QByteArray motivo = "IneligibleTierError";
+    const struct {
+        qint64 antes;
+        bool lido;
+    } casos[] = {{65'536 - motivo.size(), true}, {65'536 - motivo.size() + 1, false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.antes);
+        const QByteArray resto = QByteArray::number(70'000 - caso.antes - motivo.size());
+        instalar(u"gemini"_s, "head -c " + QByteArray::number(caso.antes) +
+                                  " /dev/zero | tr '\\0' 'e' >&2\n"
+                                  "printf '" +
+                                  motivo +
+                                  "' >&2\n"
+                                  "head -c " +
+                                  resto + " /dev/zero | tr '\\0' 'f' >&2\nexit 1\n");
+        const apoio::Coleta c = rodar(u"gemini"_s, opcoes());
+        ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+        if (caso.lido)
+            EXPECT_TRUE(erroDe(c).startsWith(explicacao)) << erroDe(c).left(80).toStdString();
+        else
+            EXPECT_EQ(erroDe(c), QString(500, u'e') + u"…"_s);
+    }
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
 TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheTurn) {
     RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'000;
     instalar(u"codex"_s,
@@ -806,6 +867,9 @@ TEST_F(RuntimeTurnoSshArquivosLentos, AFileChannelThatDoesNotAnswerInTimeFailsTh
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
                          u"respondeu a tempo.");
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
-    // The folder the late answer made is removed by the cleanup queued behind it.
-    EXPECT_TRUE(apoio::girarAte([&] { return pastasDePedido() == pastasAntes; }, 10'000));
+    EXPECT_EQ(pastasDePedido(), pastasAntes) << "nothing is written before the channel answers";
+    // The channel that answers after the limit is closed as it arrives: the host's file server
+    // it started ends (a channel left open would keep it running as long as the connection).
+    apoio::girarAte([] { return false; }, 4'000);
+    EXPECT_EQ(servidoresDeArquivos(), 0);
 }
