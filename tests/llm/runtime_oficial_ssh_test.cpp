@@ -717,6 +717,18 @@ TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheT
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
+TEST_F(RuntimeTurnoSsh, AClientPrintingSteadilyIsStillStoppedAtTheRunTimeCap) {
+    RuntimeOficialTransport::limitesDoTurnoRemoto().duracaoMs = 1'500;
+    instalar(u"codex"_s, "while :; do echo '{\"type\":\"turn.started\"}'; sleep 0.2; done\n");
+    QElapsedTimer relogio;
+    relogio.start();
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    EXPECT_LT(relogio.elapsed(), 20'000);
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
 TEST_F(RuntimeTurnoSsh, AStoppedTurnEndsTheClientOnTheHostAndCleansUp) {
     instalar(u"codex"_s,
              "echo $$ > \"$REG/pid.tmp\"; mv \"$REG/pid.tmp\" \"$REG/pid\"\n"
