@@ -162,8 +162,8 @@ protected:
         return erros.isEmpty() ? QString() : erros.last().erro.value_or(QString());
     }
 
-    // The file servers (sftp-server) this test's sshd runs now, found by their ancestors.
-    int servidoresDeArquivos() const {
+    // The processes named `nome` this test's sshd runs now, found by their ancestors.
+    int processosDoSshd(const QByteArray& nome) const {
         QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
         if (!arquivoDoPid.open(QIODevice::ReadOnly)) return -1;
         const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
@@ -183,7 +183,7 @@ protected:
         }
         int n = 0;
         for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
-            if (it.value() != "sftp-server") continue;
+            if (it.value() != nome) continue;
             for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
                 if (p == servidor) {
                     ++n;
@@ -203,6 +203,11 @@ protected:
 // The host's file sessions start two seconds after they are asked for.
 class RuntimeTurnoSshArquivosLentos : public RuntimeTurnoSsh {
     void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(2); }
+};
+
+// The host's file sessions start twelve seconds after they are asked for: past the limit.
+class RuntimeTurnoSshArquivosMuitoLentos : public RuntimeTurnoSsh {
+    void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(12); }
 };
 
 // The host's file server refuses to change a file's attributes.
@@ -871,17 +876,21 @@ TEST_F(RuntimeTurnoSshArquivosLentos, ATerminalThatReconnectsDuringTheTurnIsNoLo
         if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
 }
 
-TEST_F(RuntimeTurnoSshArquivosLentos, AFileChannelThatDoesNotAnswerInTimeFailsTheTurn) {
+TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFailsTheTurnAndIsClosed) {
     instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
-    RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs = 500;
+    QElapsedTimer relogio;
+    relogio.start();
     const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    EXPECT_GE(relogio.elapsed(), 9'500);
+    EXPECT_GT(processosDoSshd("sleep"), 0) << "the turn waited for the late channel";
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
                          u"respondeu a tempo.");
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
     EXPECT_EQ(pastasDePedido(), pastasAntes) << "nothing is written before the channel answers";
-    // The channel that answers after the limit is closed as it arrives: the host's file server
-    // it started ends (a channel left open would keep it running as long as the connection).
-    apoio::girarAte([] { return false; }, 4'000);
-    EXPECT_EQ(servidoresDeArquivos(), 0);
+    // Once the late channel answered (its start delay over), it is closed: the host's file
+    // server it started ends (left open, it would run as long as the connection).
+    ASSERT_TRUE(apoio::girarAte([&] { return processosDoSshd("sleep") == 0; }, 10'000));
+    apoio::girarAte([] { return false; }, 1'500);
+    EXPECT_EQ(processosDoSshd("sftp-server"), 0);
 }
