@@ -13,6 +13,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/terminal/canal_sftp.h"
@@ -720,6 +721,55 @@ TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheT
         erroDe(grande),
         u"Não consegui executar o cliente no servidor.: O cliente oficial escreveu uma linha grande demais."_s);
     EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+// The watchdog at its own limits on a test clock, moved 1 s every few milliseconds while the
+// client runs (the turn's other limits keep still until then): a client silent past 300 s
+// is stopped soon after them, and one printing steadily past 45 minutes too (the margin is
+// what the clock may run ahead of a busy turn between two of its ticks).
+TEST_F(RuntimeTurnoSsh, TheWatchdogsOwnLimitsOnATestClock) {
+    const struct {
+        const char* nome;
+        QByteArray corpo;
+        qint64 minimo, maximo;
+    } casos[] = {
+        {"silent", "echo $$ > \"$REG/pid\"\nexec sleep 120\n", 300'000, 330'000},
+        {"steady",
+         "echo $$ > \"$REG/pid\"\nwhile :; do echo '{\"type\":\"turn.started\"}'; sleep 0.05; done\n",
+         2'700'000, 2'730'000},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(registro(u"pid"_s));
+        instalar(u"codex"_s, caso.corpo);
+        relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
+        const qint64 inicio = relogio::agoraMs();
+        std::optional<qint64> comecou;
+        qint64 parou = 0;
+        QTimer passo;
+        QObject::connect(&passo, &QTimer::timeout, [&] {
+            const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
+            if (pid.isEmpty() || pid.startsWith(u'<')) return;
+            if (!QFileInfo::exists(u"/proc/"_s + pid + u"/cmdline"_s)) {
+                if (!parou) parou = relogio::agoraMs();
+                return;
+            }
+            if (!comecou) comecou = relogio::agoraMs();
+            manual.avancar(1'000);
+        });
+        passo.start(5);
+        const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+        passo.stop();
+        const qint64 fim = parou ? parou : relogio::agoraMs();
+        relogio::RelogioManual::desinstalar();
+        ASSERT_EQ(c.tipos().last(), u"error");
+        EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+        ASSERT_TRUE(comecou);
+        // The client ran on this clock from about when it started until the watchdog stopped it.
+        const qint64 rodou = fim - inicio;
+        EXPECT_GE(rodou, caso.minimo);
+        EXPECT_LE(rodou, caso.maximo + (*comecou - inicio));
+    }
 }
 
 TEST_F(RuntimeTurnoSsh, AClientPrintingSteadilyIsStillStoppedAtTheRunTimeCap) {
