@@ -151,7 +151,11 @@ public:
     // host. The request goes in a private folder "/tmp/lumora-runtime-<24 hex>" (0700, files
     // 0600 read back before they are written, nothing existing reused), removed at the end
     // whatever ended the turn. The client is started by one exec request without a terminal
-    // or environment, every word quoted; silence or the run-time cap stops it.
+    // or environment, every word quoted; silence or the run-time cap stops it. A code turn
+    // with both checkpoint callbacks captures the project on the host over SFTP before the
+    // start, runs the client in a process group proven on the host and, once that group is
+    // proven ended, records the changes into the checkpoint once (also when the run failed or
+    // was stopped) and reports them as file actions before the rest.
     static QCoro::AsyncGenerator<LlmEvent> _noServidor(QList<OutMessage> historico, QString modelo,
                                                        ChatOptions opcoes, QString pasta,
                                                        ProviderProfile perfil, std::optional<QString> system);

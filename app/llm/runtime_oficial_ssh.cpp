@@ -2,7 +2,10 @@
 // request folder on the host (written over the terminal's own connection), the client started
 // there by one exec request with every word quoted, its output read as it comes (lines capped,
 // error output capped), a watchdog on its silence and its whole run, and one cleanup that
-// removes everything the turn wrote on the host, each removal limited in time.
+// removes everything the turn wrote on the host, each removal limited in time. A code turn
+// that keeps a checkpoint captures the project on the host before the client starts and
+// after it is proven ended (over the connection's file channel), runs it in a process group
+// proven on the host, and records what it changed into the turn's checkpoint once.
 
 #include "llm/runtime_oficial.h"
 
@@ -15,6 +18,8 @@
 #include "core/nucleo/trabalho.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
+#include "core/projetos/foto_arquivos_runtime.h"
+#include "core/tarefas/grupo_runtime_posix.h"
 #include "core/terminal/canal_sftp.h"
 #include "core/terminal/cliente_ssh.h"
 #include "core/terminal/encaminhamento_remoto.h"
@@ -63,8 +68,15 @@ struct TurnoRemoto {
     std::shared_ptr<EncerramentoFerramentasRuntime> encerramento;
     std::shared_ptr<PonteMcpDoRuntime> ponte;
     std::shared_ptr<encaminhamento_remoto::Encaminhamento> remota;
+    std::shared_ptr<canal_sftp::CanalAberto> canal;
     std::shared_ptr<execucao_ssh::Execucao> execucao;
     QString linhaDeComando;
+
+    // A protected run: the project as it was before the client, the client's process group on
+    // the host and the one confirmation of its changes.
+    std::optional<FotoArquivosRuntime> fotoAntes;
+    std::shared_ptr<GrupoRuntimePosix> grupo;
+    std::shared_ptr<ConfirmacaoArquivosRuntime> confirmacao;
 
     bool canalAberto = false;
     bool pastaCriada = false;
@@ -135,13 +147,32 @@ struct TurnoRemoto {
         erro += texto.left(teto - erro.size());
     }
 
-    // The client is stopped: the tool closing, then TERM on its session, which is closed.
+    // The project on the host as it is now, between two checks of the connection and of the
+    // turn's guard.
+    QCoro::Task<FotoArquivosRuntime> capturar() {
+        validarConexao();
+        FotoArquivosRuntime foto =
+            co_await FotoArquivosRuntime::capturar(pasta, cliente, [this] { validarConexao(); });
+        validarConexao();
+        co_return foto;
+    }
+
+    // The client is stopped: the tool closing, then, in a protected run, its whole process
+    // group ended and proven empty on the host, then TERM on its session, which is closed.
+    // The tool closing and the group's end run once, whoever asks.
     QCoro::Task<> encerrarRemoto() {
         std::exception_ptr falha;
         try {
             if (encerramento) co_await encerramento->concluir();
         } catch (...) {
             falha = std::current_exception();
+        }
+        if (grupo && iniciado) {
+            try {
+                co_await grupo->encerrarEConferir();
+            } catch (...) {
+                if (!falha) falha = std::current_exception();
+            }
         }
         if (execucao) {
             execucao->terminar();
@@ -184,6 +215,14 @@ QCoro::Task<> limpar(std::shared_ptr<TurnoRemoto> t) {
             if (t->encerramento) co_await t->encerramento->concluir();
         } catch (...) {
         }
+        // The changes of a run that was stopped or failed still reach the checkpoint.
+        if (t->iniciado && t->confirmacao && !t->confirmacao->iniciada()) {
+            try {
+                co_await t->confirmacao->concluir();
+            } catch (...) {
+                falha = std::current_exception();
+            }
+        }
     }
     if (t->remota) t->remota->fechar();
     if (t->ponte) {
@@ -201,6 +240,18 @@ QCoro::Task<> limpar(std::shared_ptr<TurnoRemoto> t) {
                 co_await removerComPrazo(t->cliente, t->pastaDoPedido + u'/' + QString::fromLatin1(nome),
                                          false);
             co_await removerComPrazo(t->cliente, t->pastaDoPedido, true);
+        }
+        // The file channel is closed last, within the same limit.
+        if (t->canal) {
+            auto fechar = [](std::shared_ptr<canal_sftp::CanalAberto> c) -> QCoro::Task<bool> {
+                co_await canal_sftp::fecharCanal(std::move(c));
+                co_return true;
+            };
+            try {
+                co_await espera_com_prazo::comPrazo(
+                    fechar(std::move(t->canal)), RuntimeOficialTransport::limitesDoTurnoRemoto().remocaoMs);
+            } catch (...) {
+            }
         }
     }
     if (falha) std::rethrow_exception(falha);
@@ -222,6 +273,40 @@ QString novoId() {
     return id;
 }
 
+// The protection of a run that keeps a checkpoint: the client starts behind a barrier in a
+// process group of its own on the host, admitted once its pid file (written by the wrapper in
+// the request folder) names a group leader, and its changes are the difference between the
+// capture before and one taken once that group is proven ended.
+void protegerExecucao(const std::shared_ptr<TurnoRemoto>& t) {
+    const std::weak_ptr<TurnoRemoto> fraco = t;
+    const QString arquivoPid = t->pastaDoPedido + u"/grupo"_s;
+    const QString arquivoLiberacao = t->pastaDoPedido + u"/iniciar"_s;
+    const std::shared_ptr<ClienteSsh> cliente = t->cliente;
+    t->grupo = std::make_shared<GrupoRuntimePosix>(
+        arquivoPid, arquivoLiberacao,
+        [cliente, arquivoPid]() -> QCoro::Task<std::optional<QString>> {
+            // None until the wrapper wrote it.
+            const std::optional<QByteArray> bytes = co_await canal_sftp::ler(cliente, arquivoPid, 32);
+            if (!bytes) co_return std::nullopt;
+            co_return QString::fromUtf8(*bytes);
+        },
+        [fraco, arquivoLiberacao]() -> QCoro::Task<> {
+            const auto turno = fraco.lock();
+            if (!turno) throw CheckpointRuntimeIncompleto(u"runtime_turn_gone"_s);
+            if (turno->opcoes.validarCofre) turno->opcoes.validarCofre();
+            co_await turno->gravar(arquivoLiberacao, QByteArrayLiteral("1"));
+        },
+        [cliente](QString comando) { return GrupoRuntimePosix::controlarSsh(cliente, std::move(comando)); });
+    auto alteracoes = [fraco]() -> QCoro::Task<QList<AlteracaoArquivoRuntime>> {
+        const auto turno = fraco.lock();
+        if (!turno) throw CheckpointRuntimeIncompleto(u"runtime_turn_gone"_s);
+        co_await turno->encerrarRemoto();
+        const FotoArquivosRuntime depois = co_await turno->capturar();
+        co_return FotoArquivosRuntime::diferencas(*turno->fotoAntes, depois);
+    };
+    t->confirmacao = std::make_shared<ConfirmacaoArquivosRuntime>(alteracoes, t->opcoes.concluirCheckpoint);
+}
+
 // Everything on the host before the start: the request folder, the prompt and the request
 // file, and the command line, which the person's permission for the terminal must allow.
 QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> historico, QString modelo,
@@ -229,20 +314,44 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     const ChatOptions& o = t->opcoes;
     const QString id = t->runtimeId;
 
-    // The first file request opens the connection's file channel; it must answer in time.
+    // The turn's file channel, which must answer in time; one that answers too late is closed
+    // as it arrives, never left open on the connection.
     t->validarConexao();
-    auto criar = [](std::shared_ptr<ClienteSsh> c, QString p) -> QCoro::Task<bool> {
-        co_await canal_sftp::criarUmaPasta(c, p, 0700);
+    struct Abertura {
+        bool desistiu = false;
+        std::shared_ptr<canal_sftp::CanalAberto> canal;
+    };
+    const auto abertura = std::make_shared<Abertura>();
+    auto abrir = [](std::shared_ptr<ClienteSsh> c, std::shared_ptr<Abertura> a) -> QCoro::Task<bool> {
+        std::shared_ptr<canal_sftp::CanalAberto> canal = co_await canal_sftp::abrirCanal(c);
+        if (a->desistiu) {
+            co_await canal_sftp::fecharCanal(std::move(canal));
+            co_return false;
+        }
+        a->canal = std::move(canal);
         co_return true;
     };
+    const std::optional<bool> aberto = co_await espera_com_prazo::comPrazo(
+        abrir(t->cliente, abertura), RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs);
+    if (!aberto) {
+        abertura->desistiu = true;
+        throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
+    }
+    t->canal = abertura->canal;
     t->canalAberto = true;
-    const std::optional<bool> criada = co_await espera_com_prazo::comPrazo(
-        criar(t->cliente, t->pastaDoPedido), RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs);
-    // A late answer may still make the folder: the cleanup's removal, queued behind it on the
-    // connection, takes it away then.
-    t->pastaCriada = true;
-    if (!criada) throw ErroDeEstado(idioma::t(u"O canal de arquivos do servidor não respondeu a tempo."_s));
     t->validarConexao();
+
+    co_await canal_sftp::criarUmaPasta(t->cliente, t->pastaDoPedido, 0700);
+    t->pastaCriada = true;
+    t->validarConexao();
+
+    // A turn that keeps a checkpoint: the project's files as they are before the client runs
+    // become the checkpoint's before-states.
+    if (o.modoCodigo && o.prepararCheckpoint) {
+        t->fotoAntes = co_await t->capturar();
+        co_await o.prepararCheckpoint(t->fotoAntes->conteudos);
+        t->validarConexao();
+    }
 
     // The images: chosen (and compacted) off the interface thread, counted in the prompt for a
     // client that takes none.
@@ -328,6 +437,8 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     t->linhaDeComando = runtime_oficial::linhaDeComandoNoServidor(id, t->pasta, t->pastaDoPedido, argumentos,
                                                                   entrada.has_value(), prefixo);
     co_await Permissoes::instance().exigirComando(Zona{}, t->terminal->capacidade(), t->linhaDeComando);
+
+    if (t->fotoAntes) protegerExecucao(t);
 }
 
 } // namespace
@@ -356,17 +467,6 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         co_yield LlmEvent::error(runtime_oficial::recadoProjetoNoutraMaquina(pasta, id));
         co_return;
     }
-    // What the host cannot do yet for this turn is refused before anything is written there:
-    // the change record of a protected run needs the project captured over the connection and
-    // the client proven inside a process group there, and approving the client's writes needs
-    // the same proof that it wrote nothing on its own.
-    if (opcoes.modoCodigo && (opcoes.prepararCheckpoint || opcoes.aprovarAntesDeGravar)) {
-        co_yield LlmEvent::error(idioma::t(
-            u"Este cliente ainda não grava com revisão ou checkpoint num servidor SSH. Use-o no modo Chat "
-            u"neste projeto ou use o Lumora, que age pelas ferramentas do aplicativo."_s));
-        co_return;
-    }
-
     auto turno = std::make_shared<TurnoRemoto>();
     GuardaDaLimpezaRemota guarda{turno};
     turno->runtimeId = id;
@@ -386,9 +486,12 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         co_await preparar(turno, historico, modelo, system);
 
         turno->validarConexao();
-        turno->execucao =
-            co_await execucao_ssh::Execucao::iniciar(turno->cliente, turno->linhaDeComando.toUtf8());
+        const QString comando =
+            turno->grupo ? turno->grupo->envolver(turno->linhaDeComando) : turno->linhaDeComando;
+        turno->execucao = co_await execucao_ssh::Execucao::iniciar(turno->cliente, comando.toUtf8());
         turno->iniciado = true;
+        turno->validarConexao();
+        if (turno->grupo) co_await turno->grupo->admitir();
         turno->inicioMs = turno->ultimaAtividadeMs = relogio::agoraMs();
         assincrono::soltar(Permissoes::instance().anotar(Zona{}, terminal->capacidade(),
                                                          u"cliente oficial remoto"_s, u"executado pela IA"_s),
@@ -444,6 +547,13 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         }
 
         if (!cancelado) {
+            // The confirmed changes: the client proven ended, the project captured again and
+            // the difference recorded in the checkpoint.
+            if (turno->confirmacao) {
+                const QList<AlteracaoArquivoRuntime> confirmadas = co_await turno->confirmacao->concluir();
+                for (const RespostaFerramenta& r : _acoesCapturadas(confirmadas, pasta))
+                    co_yield LlmEvent::acao(r);
+            }
             if (turno->ponte)
                 for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
                     co_yield LlmEvent::acao(std::move(r));
@@ -467,6 +577,9 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         falha = std::current_exception();
     }
 
+    if (falha && turno->iniciado && turno->confirmacao && !turno->confirmacao->concluida() &&
+        !ehCheckpointIncompleto(falha))
+        falha = std::make_exception_ptr(CheckpointRuntimeIncompleto(falha));
     if (falha) {
         const QString texto = ehCheckpointIncompleto(falha)
                                   ? QString::fromUtf8(CheckpointRuntimeIncompleto(falha).what())

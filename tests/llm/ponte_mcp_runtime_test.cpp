@@ -208,6 +208,25 @@ TEST_F(PonteMcpRuntime, EveryRequestMustNameThePrefixAGroupAndTheToken) {
     EXPECT_EQ(enviar("POST", caminho(), ping, {}, "localhost:" + QByteArray::number(ponte->porta())).status, 200);
 }
 
+// The address a client on an SSH host is given: the bridge's own, only its port the one the
+// host forwards; a Host naming that port is accepted only once the forward is known.
+TEST_F(PonteMcpRuntime, TheHostsAddressIsTheBridgesOwnWithTheForwardedPort) {
+    abrir();
+    const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    const quint16 remota = ponte->porta() == 4321 ? 4322 : 4321;
+    const QByteArray hostRemoto = "127.0.0.1:" + QByteArray::number(remota);
+    EXPECT_EQ(enviar("POST", caminho(), ping, {}, hostRemoto).status, 403);
+    ponte->aceitarPortaDoServidor(remota);
+    for (const QString& grupo : ponte->slugs()) {
+        QString esperado = ponte->urlDe(grupo);
+        esperado.replace(u":"_s + QString::number(ponte->porta()) + u'/',
+                         u":"_s + QString::number(remota) + u'/');
+        EXPECT_EQ(ponte->urlNoServidor(grupo), esperado);
+    }
+    EXPECT_EQ(enviar("POST", caminho(), ping, {}, hostRemoto).status, 200);
+    EXPECT_EQ(enviar("POST", caminho(), ping, {}, "127.0.0.1:" + QByteArray::number(remota + 1)).status, 403);
+}
+
 TEST_F(PonteMcpRuntime, BodiesAreCappedAndMalformedOnesAnswered) {
     abrir();
     // Without the token only a small body is read at all.

@@ -7,10 +7,13 @@
 #include "llm/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
+#include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/terminal/canal_sftp.h"
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -156,6 +163,37 @@ protected:
         return erros.isEmpty() ? QString() : erros.last().erro.value_or(QString());
     }
 
+    // The processes named `nome` this test's sshd runs now, found by their ancestors.
+    int processosDoSshd(const QByteArray& nome) const {
+        QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
+        if (!arquivoDoPid.open(QIODevice::ReadOnly)) return -1;
+        const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
+        QHash<qint64, qint64> pais;
+        QHash<qint64, QByteArray> nomes;
+        for (const QString& p : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+            bool numero = false;
+            const qint64 pid = p.toLongLong(&numero);
+            if (!numero) continue;
+            QFile stat(u"/proc/"_s + p + u"/stat"_s);
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            const QByteArray linha = stat.readAll();
+            const qsizetype fim = linha.lastIndexOf(')');
+            if (fim < 0) continue;
+            nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
+            pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
+        }
+        int n = 0;
+        for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
+            if (it.value() != nome) continue;
+            for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
+                if (p == servidor) {
+                    ++n;
+                    break;
+                }
+        }
+        return n;
+    }
+
     apoio::SshdLocal sshd;
     QTemporaryDir raiz;
     QString projeto;
@@ -166,6 +204,11 @@ protected:
 // The host's file sessions start two seconds after they are asked for.
 class RuntimeTurnoSshArquivosLentos : public RuntimeTurnoSsh {
     void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(2); }
+};
+
+// The host's file sessions start twelve seconds after they are asked for: past the limit.
+class RuntimeTurnoSshArquivosMuitoLentos : public RuntimeTurnoSsh {
+    void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(12); }
 };
 
 // The host's file server refuses to change a file's attributes.
@@ -213,22 +256,191 @@ TEST_F(RuntimeTurnoSsh, ATerminalNotConnectedOverSshGivesOneErrorAndTouchesNothi
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
-TEST_F(RuntimeTurnoSsh, ACodeTurnThatKeepsACheckpointIsRefusedBeforeAnythingReachesTheHost) {
-    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
-    ChatOptions o = opcoes();
+// What a turn's checkpoint was handed: the before-states, and each record of changes.
+struct CheckpointVisto {
+    QMap<QString, QByteArray> antes;
+    int preparos = 0;
+    QList<QList<AlteracaoArquivoRuntime>> registros;
+    int falhasPedidas = 0;
+};
+
+ChatOptions comCheckpoint(ChatOptions o, std::shared_ptr<CheckpointVisto> visto) {
     o.modoCodigo = true;
-    bool preparou = false;
-    o.prepararCheckpoint = [&preparou](QMap<QString, QByteArray>) -> QCoro::Task<> {
-        preparou = true;
+    o.prepararCheckpoint = [visto](QMap<QString, QByteArray> arquivos) -> QCoro::Task<> {
+        visto->antes = std::move(arquivos);
+        ++visto->preparos;
         co_return;
     };
-    o.concluirCheckpoint = [](QList<AlteracaoArquivoRuntime>) -> QCoro::Task<> { co_return; };
-    const apoio::Coleta c = rodar(u"codex"_s, o);
+    o.concluirCheckpoint = [visto](QList<AlteracaoArquivoRuntime> alteracoes) -> QCoro::Task<> {
+        visto->registros << alteracoes;
+        if (visto->falhasPedidas > 0) {
+            --visto->falhasPedidas;
+            throw ErroDeEstado(u"checkpoint_write_failed"_s);
+        }
+        co_return;
+    };
+    return o;
+}
+
+// A codex on the host that edits, creates and removes files of the project, leaves a child
+// running in the background and writes down its process group and the one the turn admitted.
+const QByteArray kCodexQueEdita = R"SH(
+printf 'dois\n' > a.txt
+printf 'novo\n' > b.txt
+rm c.txt
+sleep 300 >/dev/null 2>&1 &
+echo $! > "$REG/filho"
+f=$(readlink /proc/$$/fd/0)
+cat "${f%/*}/grupo" > "$REG/grupo"
+ps -o pgid= -p $$ | tr -d ' ' > "$REG/pgid"
+echo '{"type":"item.completed","item":{"type":"agent_message","text":"Editei."}}'
+)SH";
+
+bool processoVivo(const QByteArray& pid) {
+    const qint64 n = pid.trimmed().toLongLong();
+    if (n <= 1) return false;
+    // A zombie left for its parent to reap counts as ended.
+    QFile estado(u"/proc/"_s + QString::number(n) + u"/stat"_s);
+    if (!estado.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = estado.readAll();
+    return linha.mid(linha.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+TEST_F(RuntimeTurnoSsh, ACodeTurnThatKeepsACheckpointRecordsWhatTheClientChangedOnTheHost) {
+    apoio::escreverArquivo(projeto + u"/a.txt"_s, "um\n");
+    apoio::escreverArquivo(projeto + u"/c.txt"_s, "apagar\n");
+    apoio::escreverArquivo(projeto + u"/node_modules/m.js"_s, "ignorado");
+    apoio::escreverArquivo(raiz.path() + u"/segredo"_s, "fora do projeto");
+    ASSERT_EQ(::symlink("../segredo", QFile::encodeName(projeto + u"/fora"_s).constData()), 0);
+    instalar(u"codex"_s, kCodexQueEdita);
+    const auto visto = std::make_shared<CheckpointVisto>();
+    const apoio::Coleta c = rodar(u"codex"_s, comCheckpoint(opcoes(), visto));
+    ASSERT_EQ(c.tipos(), (QStringList{u"delta"_s, u"acao"_s, u"acao"_s, u"acao"_s, u"done"_s})) << erroDe(c);
+
+    // The before-states are the project's files as the host had them; a link is not followed.
+    EXPECT_EQ(visto->preparos, 1);
+    EXPECT_EQ(visto->antes, (QMap<QString, QByteArray>{{projeto + u"/a.txt"_s, "um\n"},
+                                                       {projeto + u"/c.txt"_s, "apagar\n"}}));
+    ASSERT_EQ(visto->registros.size(), 1);
+    const QList<AlteracaoArquivoRuntime>& mudou = visto->registros[0];
+    ASSERT_EQ(mudou.size(), 3);
+    EXPECT_EQ(mudou[0].caminho, projeto + u"/a.txt"_s);
+    EXPECT_EQ(mudou[0].depois, std::optional<QByteArray>("dois\n"));
+    EXPECT_EQ(mudou[1].caminho, projeto + u"/b.txt"_s);
+    EXPECT_FALSE(mudou[1].antes);
+    EXPECT_EQ(mudou[2].caminho, projeto + u"/c.txt"_s);
+    EXPECT_FALSE(mudou[2].depois);
+    // One file action per confirmed change, in that order.
+    const QList<LlmEvent> acoes = c.doTipo(u"acao"_s);
+    EXPECT_EQ(acoes[0].resposta->nome, u"editar_arquivo");
+    EXPECT_EQ(acoes[1].resposta->nome, u"escrever_arquivo");
+    EXPECT_EQ(acoes[2].resposta->nome, u"remover_arquivo");
+    EXPECT_EQ(acoes[2].resposta->detalhe, projeto + u"/c.txt"_s);
+
+    // The client ran as the leader of the group the turn admitted, and nothing of that group
+    // outlived the turn, not even a child left in the background.
+    EXPECT_EQ(ler(registro(u"pgid"_s)).trimmed(), ler(registro(u"grupo"_s)).trimmed());
+    EXPECT_FALSE(processoVivo(ler(registro(u"filho"_s))));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, AProtectedTurnWhoseChangesCannotBeConfirmedSaysTheCheckpointIsIncomplete) {
+    const QString incompleto = u"checkpoint_incompleto: "_s;
+    const struct {
+        const char* nome;
+        QByteArray corpo;
+        int falhas;
+        int registros;
+    } casos[] = {
+        // The record fails on both of its tries: the run is not repeated.
+        {"registro", kCodexQueEdita, 2, 2},
+        // A link turned elsewhere: the review cannot tell what the client did through it.
+        {"link", "ln -sfn /etc fora\n" + kCodexQueEdita, 0, 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(projeto + u"/fora"_s);
+        apoio::escreverArquivo(projeto + u"/a.txt"_s, "um\n");
+        apoio::escreverArquivo(projeto + u"/c.txt"_s, "apagar\n");
+        ASSERT_EQ(::symlink("a.txt", QFile::encodeName(projeto + u"/fora"_s).constData()), 0);
+        instalar(u"codex"_s, caso.corpo);
+        const auto visto = std::make_shared<CheckpointVisto>();
+        visto->falhasPedidas = caso.falhas;
+        const apoio::Coleta c = rodar(u"codex"_s, comCheckpoint(opcoes(), visto));
+        ASSERT_EQ(c.tipos().last(), u"error");
+        EXPECT_TRUE(erroDe(c).startsWith(incompleto)) << erroDe(c);
+        EXPECT_TRUE(c.doTipo(u"done"_s).isEmpty());
+        EXPECT_EQ(visto->registros.size(), caso.registros);
+        EXPECT_FALSE(processoVivo(ler(registro(u"filho"_s))));
+        EXPECT_EQ(pastasDePedido(), pastasAntes);
+    }
+}
+
+TEST_F(RuntimeTurnoSsh, AProjectTheHostCannotCaptureSafelyStartsNoClient) {
+    instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(projeto + u"/fila"_s).constData(), 0600), 0);
+    const auto visto = std::make_shared<CheckpointVisto>();
+    const apoio::Coleta c = rodar(u"codex"_s, comCheckpoint(opcoes(), visto));
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
-    EXPECT_TRUE(erroDe(c).startsWith(u"Este cliente ainda não grava com revisão ou checkpoint"_s))
-        << erroDe(c);
-    EXPECT_FALSE(preparou);
+    EXPECT_EQ(erroDe(c),
+              u"Não consegui executar o cliente no servidor.: O projeto contém um arquivo remoto não "
+              u"revisável.");
+    EXPECT_EQ(visto->preparos, 0);
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+TEST_F(RuntimeTurnoSsh, AProtectedClientStoppedForItsSilenceStillHasItsChangesRecorded) {
+    apoio::escreverArquivo(projeto + u"/a.txt"_s, "um\n");
+    instalar(u"codex"_s,
+             "printf 'dois\\n' > a.txt\n"
+             "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"Um.\"}}'\n"
+             "sleep 60\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'500;
+    const auto visto = std::make_shared<CheckpointVisto>();
+    QElapsedTimer relogio;
+    relogio.start();
+    const apoio::Coleta c = rodar(u"codex"_s, comCheckpoint(opcoes(), visto));
+    EXPECT_LT(relogio.elapsed(), 30'000);
+    ASSERT_EQ(c.tipos(), (QStringList{u"delta"_s, u"acao"_s, u"error"_s})) << erroDe(c);
+    EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+    ASSERT_EQ(visto->registros.size(), 1);
+    ASSERT_EQ(visto->registros[0].size(), 1);
+    EXPECT_EQ(visto->registros[0][0].depois, std::optional<QByteArray>("dois\n"));
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+// A claude on the host asked to approve its writes: the application's file tools reach it
+// through the forwarded bridge, and its own are read-only by its instructions.
+const QByteArray kClaudeQuePedeAprovacao = R"SH(
+cfg=""; antes=""
+for a in "$@"; do [ "$antes" = "--mcp-config" ] && cfg="$a"; antes="$a"; done
+url=$(grep -o '"url":"[^"]*_arquivos"' "$cfg" | sed 's/^"url":"//; s/"$//')
+auth=$(grep -o '"Authorization":"[^"]*"' "$cfg" | head -n 1 | sed 's/^"Authorization":"//; s/"$//')
+cp "$cfg" "$REG/cfg"
+curl -s -X POST -H "Authorization: $auth" -H 'Content-Type: application/json' \
+  -H 'Accept: application/json, text/event-stream' \
+  -d '{"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}}' "$url" > "$REG/lista"
+echo '{"type":"assistant","message":{"content":[{"type":"text","text":"Pedi aprovação."}]}}'
+echo '{"type":"result","subtype":"success","result":"Pedi aprovação."}'
+)SH";
+
+TEST_F(RuntimeTurnoSsh, AClientThatMustHaveItsWritesApprovedGetsTheApplicationsFileToolsOnTheHost) {
+    instalar(u"claude"_s, kClaudeQuePedeAprovacao);
+    ChatOptions o = opcoes();
+    o.modoCodigo = true;
+    o.aprovarAntesDeGravar = true;
+    o.ferramentasDeArquivo = {FerramentaSpec{u"escrever_arquivo"_s, u"Grava um arquivo"_s, {}}};
+    o.executarFerramentaDoRuntime = [](PedidoFerramenta p) -> QCoro::Task<RespostaFerramenta> {
+        RespostaFerramenta r;
+        r.id = p.id;
+        co_return r;
+    };
+    const apoio::Coleta c = rodar(u"claude"_s, o);
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    EXPECT_TRUE(ler(registro(u"lista"_s)).contains("\"escrever_arquivo\""))
+        << ler(registro(u"lista"_s)).toStdString() << ler(registro(u"cfg"_s)).toStdString();
+    EXPECT_TRUE(argumentos(u"claude"_s).join(u'\n').contains(u"lumora_lumora_arquivos"_s));
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
@@ -455,6 +667,35 @@ TEST_F(RuntimeTurnoSsh, TheEndTextsOfAFailedOrEmptyRun) {
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
+// 70,000 units on standard error: the first 65,536 are kept whole, the rest dropped. A
+// reason that ends inside the kept part is read; one that the cap cuts is not.
+TEST_F(RuntimeTurnoSsh, TheErrorTextKeepsTheFirst65536UnitsOfStandardError) {
+    const QString explicacao = u"O Google encerrou o acesso de contas pessoais"_s;
+    const QByteArray motivo = "IneligibleTierError";
+    const struct {
+        qint64 antes;
+        bool lido;
+    } casos[] = {{65'536 - motivo.size(), true}, {65'536 - motivo.size() + 1, false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.antes);
+        const QByteArray resto = QByteArray::number(70'000 - caso.antes - motivo.size());
+        instalar(u"gemini"_s, "head -c " + QByteArray::number(caso.antes) +
+                                  " /dev/zero | tr '\\0' 'e' >&2\n"
+                                  "printf '" +
+                                  motivo +
+                                  "' >&2\n"
+                                  "head -c " +
+                                  resto + " /dev/zero | tr '\\0' 'f' >&2\nexit 1\n");
+        const apoio::Coleta c = rodar(u"gemini"_s, opcoes());
+        ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+        if (caso.lido)
+            EXPECT_TRUE(erroDe(c).startsWith(explicacao)) << erroDe(c).left(80).toStdString();
+        else
+            EXPECT_EQ(erroDe(c), QString(500, u'e') + u"…"_s);
+    }
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
 TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheTurn) {
     RuntimeOficialTransport::limitesDoTurnoRemoto().silencioMs = 1'000;
     instalar(u"codex"_s,
@@ -479,6 +720,67 @@ TEST_F(RuntimeTurnoSsh, ASilentClientIsStoppedByTheWatchdogAndAHugeLineFailsTheT
     EXPECT_EQ(
         erroDe(grande),
         u"Não consegui executar o cliente no servidor.: O cliente oficial escreveu uma linha grande demais."_s);
+    EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+// The watchdog at its own limits on a test clock, moved 1 s every few milliseconds while the
+// client runs (the turn's other limits keep still until then): a client silent past 300 s
+// is stopped soon after them, and one printing steadily past 45 minutes too (the margin is
+// what the clock may run ahead of a busy turn between two of its ticks).
+TEST_F(RuntimeTurnoSsh, TheWatchdogsOwnLimitsOnATestClock) {
+    const struct {
+        const char* nome;
+        QByteArray corpo;
+        qint64 minimo, maximo;
+    } casos[] = {
+        {"silent", "echo $$ > \"$REG/pid\"\nexec sleep 120\n", 300'000, 330'000},
+        {"steady",
+         "echo $$ > \"$REG/pid\"\nwhile :; do echo '{\"type\":\"turn.started\"}'; sleep 0.05; done\n",
+         2'700'000, 2'730'000},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QFile::remove(registro(u"pid"_s));
+        instalar(u"codex"_s, caso.corpo);
+        relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
+        const qint64 inicio = relogio::agoraMs();
+        std::optional<qint64> comecou;
+        qint64 parou = 0;
+        QTimer passo;
+        QObject::connect(&passo, &QTimer::timeout, [&] {
+            const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
+            if (pid.isEmpty() || pid.startsWith(u'<')) return;
+            if (!QFileInfo::exists(u"/proc/"_s + pid + u"/cmdline"_s)) {
+                if (!parou) parou = relogio::agoraMs();
+                return;
+            }
+            if (!comecou) comecou = relogio::agoraMs();
+            manual.avancar(1'000);
+        });
+        passo.start(5);
+        const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+        passo.stop();
+        const qint64 fim = parou ? parou : relogio::agoraMs();
+        relogio::RelogioManual::desinstalar();
+        ASSERT_EQ(c.tipos().last(), u"error");
+        EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
+        ASSERT_TRUE(comecou);
+        // The client ran on this clock from about when it started until the watchdog stopped it.
+        const qint64 rodou = fim - inicio;
+        EXPECT_GE(rodou, caso.minimo);
+        EXPECT_LE(rodou, caso.maximo + (*comecou - inicio));
+    }
+}
+
+TEST_F(RuntimeTurnoSsh, AClientPrintingSteadilyIsStillStoppedAtTheRunTimeCap) {
+    RuntimeOficialTransport::limitesDoTurnoRemoto().duracaoMs = 1'500;
+    instalar(u"codex"_s, "while :; do echo '{\"type\":\"turn.started\"}'; sleep 0.2; done\n");
+    QElapsedTimer relogio;
+    relogio.start();
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    EXPECT_LT(relogio.elapsed(), 20'000);
+    ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
+    EXPECT_EQ(erroDe(c), u"O cliente remoto ultrapassou o tempo seguro.");
     EXPECT_EQ(pastasDePedido(), pastasAntes);
 }
 
@@ -624,14 +926,21 @@ TEST_F(RuntimeTurnoSshArquivosLentos, ATerminalThatReconnectsDuringTheTurnIsNoLo
         if (!pastasAntes.contains(p)) QDir(u"/tmp/"_s + p).removeRecursively();
 }
 
-TEST_F(RuntimeTurnoSshArquivosLentos, AFileChannelThatDoesNotAnswerInTimeFailsTheTurn) {
+TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFailsTheTurnAndIsClosed) {
     instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
-    RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs = 500;
+    QElapsedTimer relogio;
+    relogio.start();
     const apoio::Coleta c = rodar(u"codex"_s, opcoes());
+    EXPECT_GE(relogio.elapsed(), 9'500);
+    EXPECT_GT(processosDoSshd("sleep"), 0) << "the turn waited for the late channel";
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
                          u"respondeu a tempo.");
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
-    // The folder the late answer made is removed by the cleanup queued behind it.
-    EXPECT_TRUE(apoio::girarAte([&] { return pastasDePedido() == pastasAntes; }, 10'000));
+    EXPECT_EQ(pastasDePedido(), pastasAntes) << "nothing is written before the channel answers";
+    // Once the late channel answered (its start delay over), it is closed: the host's file
+    // server it started ends (left open, it would run as long as the connection).
+    ASSERT_TRUE(apoio::girarAte([&] { return processosDoSshd("sleep") == 0; }, 10'000));
+    apoio::girarAte([] { return false; }, 1'500);
+    EXPECT_EQ(processosDoSshd("sftp-server"), 0);
 }

@@ -5,8 +5,7 @@
 // run outside the tool executor changed; an isolated work area compares the project before
 // and after it was prepared. Links are recorded, never followed. Folders that only hold
 // generated or fetched files are skipped.
-//
-// Local folders only: a remote project has no snapshot yet.
+// A folder on an SSH host is captured the same way over the connection's file channel.
 
 #include "core/projetos/checkpoint_runtime.h"
 
@@ -16,6 +15,9 @@
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class ClienteSsh;
 
 struct FotoArquivosRuntime {
     // The captured folder as it was given, cleaned (the keys start with it).
@@ -41,6 +43,17 @@ struct FotoArquivosRuntime {
     // file (a FIFO, a socket, a device), cannot be read whole, or changes under the walk.
     static QCoro::Task<FotoArquivosRuntime> capturar(QString pasta, std::function<void()> validar);
     static QCoro::Task<FotoArquivosRuntime> capturar(QString pasta);
+    // The same capture of `pasta` (an absolute POSIX path) on the SSH host of `sftp`, one file
+    // request at a time, the whole capture under the same limits and time. The root and each
+    // of its ancestors must be folders (no link); links inside are recorded by their stored
+    // target, never followed; a file is taken only when the host's real path of it is the path
+    // itself, before and after its read, and it is still the same size afterwards. No modes.
+    // `validar` is asked before the walk, between requests and after it.
+    // Throws ErroDeEstado (translated) as the local capture, and "O projeto contém um arquivo
+    // remoto não revisável." / "O arquivo remoto mudou durante a captura."; a failure of the
+    // connection passes on.
+    static QCoro::Task<FotoArquivosRuntime> capturar(QString pasta, std::shared_ptr<ClienteSsh> sftp,
+                                                     std::function<void()> validar);
 
     // Per path, sorted, whose content differs by SHA-256 or exists in only one snapshot.
     // Throws ErroDeEstado (translated) when the link maps differ.

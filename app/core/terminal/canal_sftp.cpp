@@ -745,6 +745,65 @@ QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStr
     co_return co_await naSessao<QStringList>(cliente, passo);
 }
 
+QCoro::Task<ArquivoDaFoto> lerArquivoDaFoto(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                            qint64 limite) {
+    if (limite < 0) throw ErroDeArgumento(u"leitura SFTP sem limite: "_s + caminho);
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho, limite](const Sessao& s) -> Resultado<ArquivoDaFoto> {
+        auto atributosDe = [&s](sftp_attributes a) {
+            AtributosRemotos r;
+            r.pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+            r.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
+            r.arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
+            if (a->flags & SSH_FILEXFER_ATTR_SIZE) r.tamanho = qint64(a->size);
+            if (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) r.modo = int(a->permissions & 0777);
+            sftp_attributes_free(a);
+            return r;
+        };
+        ArquivoDaFoto r;
+        r.realAntes = realDe(s, caminho).value_or(QString());
+        sftp_attributes antes = sftp_lstat(s.sftp(), c.constData());
+        if (!antes) {
+            if (s.naoExiste()) return {r, {}};
+            return {std::nullopt, s.erro(u"Não consegui ver"_s, caminho)};
+        }
+        if (!atributosDe(antes).arquivo) return {r, {}};
+        r.regular = true;
+        sftp_file f = sftp_open(s.sftp(), c.constData(), O_RDONLY, 0);
+        if (!f) return {std::nullopt, s.erro(u"Não consegui ler"_s, caminho)};
+        char bloco[32'768];
+        bool falhou = false;
+        while (r.bytes.size() < limite) {
+            const ssize_t n =
+                sftp_read(f, bloco, size_t(std::min<qint64>(qint64(sizeof bloco), limite - r.bytes.size())));
+            if (n < 0) {
+                falhou = true;
+                break;
+            }
+            if (n == 0) break;
+            r.bytes.append(bloco, n);
+        }
+        sftp_close(f);
+        if (falhou) return {std::nullopt, s.erro(u"Não consegui ler"_s, caminho)};
+        if (sftp_attributes depois = sftp_lstat(s.sftp(), c.constData())) r.depois = atributosDe(depois);
+        r.realDepois = realDe(s, caminho).value_or(QString());
+        return {r, {}};
+    };
+    co_return co_await naSessao<ArquivoDaFoto>(cliente, passo);
+}
+
+QCoro::Task<QString> lerLink(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
+    const QByteArray c = caminho.toUtf8();
+    auto passo = [c, caminho](const Sessao& s) -> Resultado<QString> {
+        char* alvo = sftp_readlink(s.sftp(), c.constData());
+        if (!alvo) return {std::nullopt, s.erro(u"Não consegui ler o link"_s, caminho)};
+        const QString texto = QString::fromUtf8(alvo);
+        ssh_string_free_char(alvo);
+        return {texto, {}};
+    };
+    co_return co_await naSessao<QString>(cliente, passo);
+}
+
 QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> cliente, QString pasta,
                                                QString relativo, qint64 maxBytes,
                                                std::function<bool(QString)> publicavel) {

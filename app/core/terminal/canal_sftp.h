@@ -140,6 +140,23 @@ QCoro::Task<> removerPastaVazia(std::shared_ptr<ClienteSsh> cliente, QString cam
 // empty text for a path the server cannot resolve. One session for all of them.
 QCoro::Task<QStringList> caminhosReais(std::shared_ptr<ClienteSsh> cliente, QStringList caminhos);
 
+// One file of a project snapshot taken over the connection, in one turn of the connection:
+// its real path (links resolved by the server) before it is opened, its kind read again
+// without following a link right before the open (a FIFO or device swapped in is never
+// opened), at most `limite` bytes read from it, then its attributes and real path again.
+// `regular` false: it was no regular file at the open, and nothing was read.
+struct ArquivoDaFoto {
+    bool regular = false;
+    QString realAntes;
+    QByteArray bytes;
+    std::optional<AtributosRemotos> depois;
+    QString realDepois;
+};
+QCoro::Task<ArquivoDaFoto> lerArquivoDaFoto(std::shared_ptr<ClienteSsh> cliente, QString caminho,
+                                            qint64 limite);
+// The stored target of a symbolic link, never followed.
+QCoro::Task<QString> lerLink(std::shared_ptr<ClienteSsh> cliente, QString caminho);
+
 // A file of a project for a model to read, confined to the project's folder: the real
 // (links resolved) target must lie strictly inside the real folder with a path that
 // `publicavel` accepts, be a regular file of at most `maxBytes` and stay the same file

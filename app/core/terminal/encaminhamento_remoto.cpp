@@ -92,7 +92,7 @@ void levar(std::shared_ptr<Estado> e) {
                 if (ssh_is_connected(sessao)) ssh_channel_cancel_forward(sessao, "127.0.0.1", e->portaRemota);
                 return;
             }
-            if (conexoes.size() < Encaminhamento::kConexoesMaximas) {
+            {
                 int porta = 0;
                 // libssh 0.10 marks this deprecated with no replacement for taking a forwarded
                 // connection of a remote listener.
@@ -100,6 +100,14 @@ void levar(std::shared_ptr<Estado> e) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
                 ssh_channel c = ssh_channel_accept_forward(sessao, 0, &porta);
 #pragma GCC diagnostic pop
+                // One past the most carried at once is refused at once: the client on the
+                // host sees its connection closed instead of waiting on it.
+                if (c && conexoes.size() >= Encaminhamento::kConexoesMaximas) {
+                    ssh_channel_close(c);
+                    ssh_channel_free(c);
+                    c = nullptr;
+                    ativo = true;
+                }
                 if (c) {
                     Conexao nova;
                     nova.canal = c;

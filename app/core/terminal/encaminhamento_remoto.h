@@ -4,8 +4,9 @@
 // interface (127.0.0.1, a port it chooses) and every connection made there is carried back
 // over the connection to one port on this computer's loopback interface. A thread of its own
 // moves the bytes, taking the session's turn for one short step at a time; at most 16
-// forwarded connections are carried at once (more wait on the server until one ends), and
-// at most 1 MiB waits in each direction of each before reading that side pauses.
+// forwarded connections are carried at once (one more is closed as it arrives), and at most
+// 1 MiB waits in each direction of each before reading that side pauses. Closing cancels the
+// forward on the server once, and no connection made after it reaches this computer.
 
 #include <QCoro/QCoroTask>
 #include <QString>

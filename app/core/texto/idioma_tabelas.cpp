@@ -177,14 +177,6 @@ constexpr Entrada tabelaGeral[] = {
      u"No pude ejecutar el cliente en el servidor.", u"サーバーでクライアントを実行できませんでした。"},
     {u"O canal de arquivos do servidor não respondeu a tempo.", u"The server's file channel didn't answer in time.",
      u"El canal de archivos del servidor no respondió a tiempo.", u"サーバーのファイルチャネルが時間内に応答しませんでした。"},
-    {u"Este cliente ainda não grava com revisão ou checkpoint num servidor SSH. Use-o no modo Chat neste "
-     u"projeto ou use o Lumora, que age pelas ferramentas do aplicativo.",
-     u"This client can't write with review or a checkpoint on an SSH server yet. Use it in Chat mode in "
-     u"this project, or use Lumora, which acts through the app's tools.",
-     u"Este cliente todavía no guarda con revisión ni checkpoint en un servidor SSH. Úsalo en modo Chat en "
-     u"este proyecto o usa Lumora, que actúa mediante las herramientas de la aplicación.",
-     u"このクライアントは SSH サーバー上でのレビューやチェックポイント付きの書き込みにまだ対応していません。"
-     u"このプロジェクトではチャットモードで使うか、アプリのツールで動作する Lumora を使ってください。"},
     {u"Nenhum provedor com sincronização ativa.", u"No provider with sync turned on.",
      u"Ningún proveedor con sincronización activa.", u"同期が有効なプロバイダーがありません。"},
     {u"Algumas conversas não responderam e serão tentadas de novo.",

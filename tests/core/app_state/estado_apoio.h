@@ -83,6 +83,7 @@ public:
     // What each call received.
     QList<QList<OutMessage>> historicos;
     QStringList modelos;
+    QList<bool> comCheckpointDeRuntime;
     QList<std::optional<QString>> sistemas;
     QStringList modelosOferecidos{QStringLiteral("modelo-a")};
     bool falharModelos = false;
@@ -107,6 +108,8 @@ public:
         historicos.append(historico);
         sistemas.append(sistema);
         modelos.append(modelo);
+        // What the checkpoint of an official client's run was given, per call.
+        comCheckpointDeRuntime.append(bool(opcoes.prepararCheckpoint) && bool(opcoes.concluirCheckpoint));
         if (!porChamada.isEmpty())
             return tocar(porChamada.value(modelos.size() - 1, porChamada.last()), opcoes.cancelamento);
         return tocar(passos, opcoes.cancelamento);

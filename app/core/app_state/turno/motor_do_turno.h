@@ -471,6 +471,9 @@ private:
     // Opens the turn's command checkpoint scope: the changes its commands make come into
     // the turn's checkpoint (saved with the answer at once). Closed by `_limparTurno`.
     void _abrirEscopoDeComandos(std::shared_ptr<Turno> t);
+    // The runtime checkpoint of the turn: what a run outside the tool executor changed,
+    // recorded into the turn's checkpoint and saved with its answer at once.
+    std::shared_ptr<CheckpointRuntimeDoTurno> _checkpointDeRuntime(std::shared_ptr<Turno> t);
     // The capture of a command the turn handed to a background task, arriving after the
     // turn closed: merged into the checkpoint of the turn's stored answer `mensagemId` (its
     // task record opened when it has none), saved and shown, on the session's save chain.

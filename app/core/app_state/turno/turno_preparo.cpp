@@ -54,7 +54,7 @@ QString identidadeDe(const std::optional<Projeto>& p) {
 
 } // namespace
 
-void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
+std::shared_ptr<CheckpointRuntimeDoTurno> MotorDoTurno::_checkpointDeRuntime(std::shared_ptr<Turno> t) {
     const std::weak_ptr<Turno> fraco = t;
     auto turno = [fraco] {
         const std::shared_ptr<Turno> vivo = fraco.lock();
@@ -85,6 +85,17 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
         co_await persistirMensagemAgora(vivo->sessao, m);
         schedulePaint(vivo->sessao);
     };
+    return runtime;
+}
+
+void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
+    const std::weak_ptr<Turno> fraco = t;
+    auto turno = [fraco] {
+        const std::shared_ptr<Turno> vivo = fraco.lock();
+        if (!vivo) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
+        return vivo;
+    };
+    const std::shared_ptr<CheckpointRuntimeDoTurno> runtime = _checkpointDeRuntime(t);
 
     // The project memory session's scope: its account and generation, and its validity in
     // every check (through the turn's identity check).
@@ -288,6 +299,11 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
                                                    : false;
     if (!t->modoPlano && codigo && local && !t->areaIsolada && semArea && comandosComPonto)
         _abrirEscopoDeComandos(t);
+    // In a project on an SSH host the same preference keeps what an official client changes
+    // there (captured over the connection by its run) with the turn's own edits.
+    const bool noServidor = t->projetoEfetivo && t->projetoEfetivo->remoto();
+    if (!t->modoPlano && codigo && noServidor && !t->areaIsolada && semArea && comandosComPonto)
+        t->checkpointDeRuntime = _checkpointDeRuntime(t);
 
     // The project map, outside plan mode, for a project on this disk: its overview goes to the
     // model and its relevant folders choose the instruction files read.

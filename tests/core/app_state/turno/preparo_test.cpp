@@ -87,6 +87,42 @@ TEST_F(Preparo, PlanModeRefusesBeforeAnyModelCall) {
     EXPECT_EQ(transporte->modelos.size(), 1);
 }
 
+// An official client's code turn in a project on an SSH host (a real sshd on loopback, the
+// conversation's terminal connected) keeps its run's changes in the turn's checkpoint, as on
+// this disk.
+TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
+    if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
+        GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
+    apoio::SshdLocal sshd;
+    ChavesConhecidas::reiniciarParaTeste();
+    ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+    ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
+                                                           sshd.chaveAutorizada())));
+    ProviderProfile oficial = perfil("oficial");
+    oficial.access = ProviderAccess::contaOficial;
+    oficial.runtimeId = u"codex"_s;
+    estado().provedores().definirProvedores({perfil("p1"), oficial});
+    Projeto ssh;
+    ssh.nome = u"remoto"_s;
+    ssh.onde = u"ssh"_s;
+    ssh.host = u"127.0.0.1"_s;
+    ssh.usuario = sshd.usuario();
+    ssh.porta = sshd.porta();
+    ssh.caminho = QFileInfo(pasta.path()).canonicalFilePath();
+    Projetos::instance().registrar(ssh);
+    Conversation remota = nova(u"oficial-ssh"_s);
+    remota.providerId = u"oficial"_s;
+    remota.projeto = u"remoto"_s;
+    remota.codigo = true;
+    aguardar(Terminais::instance().de(remota.id)->conectar(
+        Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(rodar(remota));
+    EXPECT_EQ(transporte->comCheckpointDeRuntime, QList<bool>{true});
+    aguardar(Terminais::instance().fecharTodos());
+    ChavesConhecidas::reiniciarParaTeste();
+    sshd.parar();
+}
+
 TEST_F(Preparo, AReviewingWorkerNeverRunsOnAVendorsClient) {
     ProviderProfile oficial = perfil("oficial");
     oficial.access = ProviderAccess::contaOficial;
