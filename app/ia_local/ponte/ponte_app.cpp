@@ -1,6 +1,9 @@
 #include "ia_local/ponte/ponte_app.h"
 
 #include "core/base/assincrono.h"
+#include "core/texto/idioma.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,28 @@ void PonteCelularApp::didChangeAppLifecycleState(Qt::ApplicationState estado) {
 
 QCoro::Task<> PonteCelularApp::atualizar() {
     co_await _ponte->atualizarEstados();
+}
+
+QCoro::Task<PcPareado> PonteCelularApp::parear(QString convite, QString nomeDoAparelho) {
+    QPointer<PonteCelularApp> eu(this);
+    PcPareado pc = co_await _ponte->parear(std::move(convite), std::move(nomeDoAparelho));
+    if (eu) assincrono::soltar(atualizar(), u"[ponte] atualizar: "_s);
+    co_return pc;
+}
+
+QString PonteCelularApp::explicarErro(const std::exception& erro) {
+    if (const auto* c = dynamic_cast<const ConviteInvalido*>(&erro))
+        return c->motivo() == u"vencido" ? idioma::t(u"Este QR venceu. Gere outro no computador."_s)
+                                         : idioma::t(u"Este QR não é da IA local do Lumora."_s);
+    if (const auto* r = dynamic_cast<const PonteRecusada*>(&erro))
+        return r->motivo() == u"convite"
+                   ? idioma::t(u"O PC recusou: este QR já foi usado ou venceu. Gere outro no computador."_s)
+                   : idioma::t(u"O PC recusou o pareamento."_s);
+    if (dynamic_cast<const PonteSemConexao*>(&erro))
+        return idioma::t(
+            u"Não achei o PC. Confira se ele está ligado, com a IA local e \"Usar no celular\" "
+            u"ligados, e se os dois estão na mesma rede — ou entre na mesma conta Lumora nos dois."_s);
+    return idioma::t(u"Não consegui parear agora. Tente de novo."_s);
 }
 
 void PonteCelularApp::_armarRelogio() {

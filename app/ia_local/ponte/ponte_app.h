@@ -25,6 +25,10 @@ public:
     // Qt::ApplicationActive is the foreground (visible and taking input).
     void didChangeAppLifecycleState(Qt::ApplicationState estado);
     QCoro::Task<> atualizar();
+    // Pairs with the computer of the invitation, then refreshes every computer without waiting.
+    QCoro::Task<PcPareado> parear(QString convite, QString nomeDoAparelho);
+    // The sentence a person is shown for a failed pairing or refresh.
+    static QString explicarErro(const std::exception& erro);
     void _armarRelogio();
 
 Q_SIGNALS:

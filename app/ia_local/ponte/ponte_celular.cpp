@@ -69,7 +69,7 @@ PcPareado PcPareado::deJson(const Json& o) {
         for (const Json& i : *e)
             if (i.is_string()) p.e << json::qs(i);
     const Json* n = json::campo(o, "nuvem");
-    p.nuvem = !n || !n->is_boolean() || n->get<bool>();
+    p.nuvem = n && n->is_boolean() && n->get<bool>();
     const Json* c = json::campo(o, "criado");
     p.criado = c && c->is_number() ? qint64(c->get<double>()) : 0;
     return p;
@@ -561,7 +561,16 @@ QCoro::Task<PcPareado> PonteDoCelular::parear(QString texto, QString nomeDoApare
                                    {"ap", json::js(ap)},
                                    {"pub", json::js(ChavesDaFila::b64(par.publica))},
                                    {"selo", json::js(selo)}}));
-    const Json r = co_await celularProximoQuadro(canal, kEsperaDoPareamentoMs);
+    const auto quadro = co_await espera_com_prazo::comPrazo(canal->proximo(), kEsperaDoPareamentoMs);
+    if (!quadro) throw PareamentoSemResposta("tempo esgotado");
+    if (!*quadro) {
+        // A relay that reported the computer offline explains a channel that ended unanswered.
+        if (const auto* nuvem = dynamic_cast<const CanalNuvemCelular*>(canal.get()))
+            if (const auto erro = nuvem->primeiroErro(); erro && erro->pcOffline())
+                throw PonteSemConexao("pc_offline");
+        throw PareamentoSemResposta("sem resposta");
+    }
+    const Json r = PonteProtocolo::lerLinha(**quadro).value_or(Json::object());
     if (celularTexto(r, "t") == u"recusa") throw PonteRecusada(celularTexto(r, "motivo"));
     if (celularTexto(r, "t") != u"pareado") throw PonteCifraErro();
     const Json ok =
@@ -606,6 +615,19 @@ QCoro::Task<> PonteDoCelular::esquecer(QString id) {
     _motores.remove(id);
     co_await _cofre->apagar(QString::fromUtf16(kChaveDoPc) + id);
     if (!eu) co_return;
+    co_await _salvarLista();
+    if (eu) Q_EMIT mudou();
+}
+
+QCoro::Task<> PonteDoCelular::definirNuvemSeSumir(QString id, bool valor) {
+    QPointer<PonteDoCelular> eu(this);
+    bool achou = false;
+    for (PcPareado& p : _pcs)
+        if (p.pc == id) {
+            p.nuvem = valor;
+            achou = true;
+        }
+    if (!achou) co_return;
     co_await _salvarLista();
     if (eu) Q_EMIT mudou();
 }
