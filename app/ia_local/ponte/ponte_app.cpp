@@ -56,6 +56,19 @@ QString PonteCelularApp::explicarErro(const std::exception& erro) {
     return idioma::t(u"Não consegui parear agora. Tente de novo."_s);
 }
 
+QString PonteCelularApp::_textoOffline(const QString& nome, const QString& tipo) {
+    QString t;
+    if (tipo == u"motor")
+        t = idioma::t(u"A IA local do seu PC ({pc}) está desligada. Ligue em IA local no computador."_s);
+    else if (tipo == u"revogado")
+        t = idioma::t(
+            u"O acesso deste celular foi revogado no PC ({pc}). Pareie de novo em Ajustes › IA do meu PC."_s);
+    else
+        t = idioma::t(
+            u"Seu PC ({pc}) não respondeu: ele pode estar dormindo, desligado ou com a IA local desligada."_s);
+    return t.replace(u"{pc}"_s, nome);
+}
+
 void PonteCelularApp::_armarRelogio() {
     _relogio.parar();
     if (_primeiroPlano && !_ponte->pcs().isEmpty()) _relogio.iniciar(kIntervaloMs);

@@ -29,6 +29,9 @@ public:
     QCoro::Task<PcPareado> parear(QString convite, QString nomeDoAparelho);
     // The sentence a person is shown for a failed pairing or refresh.
     static QString explicarErro(const std::exception& erro);
+    // The sentence a chat shows for a computer that does not answer, by kind: "motor" (its
+    // local AI is off), "revogado" (this phone's access was revoked), anything else (no answer).
+    static QString _textoOffline(const QString& nome, const QString& tipo);
     void _armarRelogio();
 
 Q_SIGNALS:

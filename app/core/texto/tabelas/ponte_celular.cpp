@@ -114,6 +114,19 @@ constexpr Entrada tabela[] = {
      u"両方が同じネットワークにあるかを確認してください。または両方で同じ Lumora アカウントにサインインしてください。"},
     {u"Não consegui parear agora. Tente de novo.", u"Couldn't pair right now. Try again.",
      u"No pude emparejar ahora. Inténtalo de nuevo.", u"今はペアリングできませんでした。もう一度お試しください。"},
+    // A paired computer that does not answer the phone's chat.
+    {u"A IA local do seu PC ({pc}) está desligada. Ligue em IA local no computador.",
+     u"Your PC's local AI ({pc}) is off. Turn it on under Local AI on the computer.",
+     u"La IA local de tu PC ({pc}) está desactivada. Actívala en IA local en la computadora.",
+     u"PC（{pc}）のローカル AI はオフです。コンピューターのローカル AI でオンにしてください。"},
+    {u"O acesso deste celular foi revogado no PC ({pc}). Pareie de novo em Ajustes › IA do meu PC.",
+     u"This phone's access was revoked on the PC ({pc}). Pair again in Settings › My PC's AI.",
+     u"El acceso de este celular se revocó en el PC ({pc}). Vuelve a emparejar en Ajustes › IA de mi PC.",
+     u"このスマートフォンのアクセスは PC（{pc}）で取り消されました。設定 › 自分の PC の AI で再度ペアリングしてください。"},
+    {u"Seu PC ({pc}) não respondeu: ele pode estar dormindo, desligado ou com a IA local desligada.",
+     u"Your PC ({pc}) didn't answer: it may be asleep, off, or have local AI turned off.",
+     u"Tu PC ({pc}) no respondió: puede estar suspendido, apagado o con la IA local desactivada.",
+     u"PC（{pc}）から応答がありません。スリープ中、電源オフ、またはローカル AI がオフの可能性があります。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
