@@ -7,8 +7,9 @@
 
 using namespace Qt::StringLiterals;
 
-PonteCelularApp::PonteCelularApp(std::unique_ptr<PonteDoCelular> ponte, QObject* pai)
-    : QObject(pai), _ponte(std::move(ponte)) {
+PonteCelularApp::PonteCelularApp(std::unique_ptr<PonteDoCelular> ponte,
+                                 std::optional<ProvedoresDoCelular> provedores, QObject* pai)
+    : QObject(pai), _ponte(std::move(ponte)), _provedores(std::move(provedores)) {
     _relogio.setRepetir(true);
     connect(&_relogio, &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(atualizar(), u"[ponte] atualizar: "_s); });
@@ -18,6 +19,84 @@ PonteCelularApp::PonteCelularApp(std::unique_ptr<PonteDoCelular> ponte, QObject*
 
 PonteCelularApp::~PonteCelularApp() {
     _relogio.parar();
+    disconnect(_ponte.get(), nullptr, this, nullptr);
+}
+
+ServidorDeBolso& PonteCelularApp::bolso() {
+    if (!_bolso) _bolso = std::make_unique<ServidorDeBolso>(*_ponte, &PonteCelularApp::_textoOffline);
+    return *_bolso;
+}
+
+QCoro::Task<> PonteCelularApp::_sincronizarProvedores() {
+    if (_sincronizando) {
+        _outraSincronizacao = true;
+        co_return;
+    }
+    QPointer<PonteCelularApp> eu(this);
+    _sincronizando = true;
+    struct Limpar {
+        QPointer<PonteCelularApp> eu;
+        ~Limpar() {
+            if (eu) eu->_sincronizando = false;
+        }
+    } limpar{eu};
+    do {
+        _outraSincronizacao = false;
+        co_await _sincronizarUmaVez();
+        if (!eu) co_return;
+    } while (_outraSincronizacao);
+}
+
+QCoro::Task<> PonteCelularApp::_sincronizarUmaVez() {
+    QPointer<PonteCelularApp> eu(this);
+    const QList<PcPareado> pcs = _ponte->pcs();
+    ServidorDeBolso& servidor = bolso();
+    if (!pcs.isEmpty()) co_await servidor.iniciar();
+    if (!eu) co_return;
+    if (_provedores) {
+        const ProvedoresDoCelular prov = *_provedores;
+        QStringList queridos;
+        for (const PcPareado& p : pcs)
+            queridos << p.idDoProvedor();
+        const QList<ProviderProfile> antes = prov.perfis();
+        for (const ProviderProfile& p : antes) {
+            if (!p.id.startsWith(QString::fromUtf16(kPrefixoDoProvedor)) || queridos.contains(p.id)) continue;
+            prov.esquecerChave(p.id);
+            co_await prov.remover(p.id);
+            if (!eu) co_return;
+        }
+        for (const PcPareado& pc : pcs) {
+            std::optional<ProviderProfile> atual;
+            for (const ProviderProfile& p : prov.perfis())
+                if (p.id == pc.idDoProvedor()) atual = p;
+            const QString nome = idioma::t(u"IA do meu PC ({pc})"_s).replace(u"{pc}"_s, pc.nome);
+            const QString base = u"http://127.0.0.1:"_s + QString::number(servidor.porta().value_or(0)) +
+                                 u'/' + pc.pc + u"/v1"_s;
+            QString modelo = _ponte->modeloDe(pc.pc);
+            if (modelo.isEmpty() && atual) modelo = atual->model;
+            if (modelo.isEmpty()) modelo = u"pc"_s;
+            prov.guardarChave(pc.idDoProvedor(), servidor.token());
+            if (atual && atual->name == nome && atual->baseUrl == base && atual->model == modelo) continue;
+            ProviderProfile perfil;
+            if (atual) {
+                perfil = *atual;
+            } else {
+                perfil.id = pc.idDoProvedor();
+                perfil.kind = ProviderKind::openai;
+                perfil.presetId = u"lumora-local"_s;
+                perfil.access = ProviderAccess::api;
+            }
+            perfil.name = nome;
+            perfil.baseUrl = base;
+            perfil.model = modelo;
+            perfil.models = {modelo};
+            perfil.supportsVision = false;
+            co_await prov.salvar(perfil);
+            if (!eu) co_return;
+        }
+    }
+    if (pcs.isEmpty()) co_await servidor.parar();
+    if (eu) _armarRelogio();
 }
 
 void PonteCelularApp::didChangeAppLifecycleState(Qt::ApplicationState estado) {
@@ -75,6 +154,7 @@ void PonteCelularApp::_armarRelogio() {
 }
 
 void PonteCelularApp::_mudou() {
+    assincrono::soltar(_sincronizarProvedores(), u"[ponte] provedores: "_s);
     // The paired list may have gained or lost its first computer.
     if (_relogio.ativo() != (_primeiroPlano && !_ponte->pcs().isEmpty())) _armarRelogio();
     Q_EMIT mudou();

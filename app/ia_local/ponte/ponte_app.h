@@ -5,20 +5,47 @@
 // leaves the foreground.
 
 #include "core/base/relogio.h"
+#include "core/registros/models_provedor.h"
 #include "ia_local/ponte/ponte_celular.h"
+#include "ia_local/ponte/ponte_proxy.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
+
+// The chat's providers as the phone bridge keeps them: one OpenAI-kind provider per paired
+// computer ("ponte-pc-<id>"), its key held only as a session key.
+struct ProvedoresDoCelular {
+    std::function<QList<ProviderProfile>()> perfis;
+    std::function<QCoro::Task<>(ProviderProfile)> salvar;
+    std::function<QCoro::Task<>(QString)> remover;
+    std::function<void(const QString& id, const QString& chave)> guardarChave;
+    std::function<void(const QString& id)> esquecerChave;
+};
 
 class PonteCelularApp : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kIntervaloMs = 30'000;
 
-    explicit PonteCelularApp(std::unique_ptr<PonteDoCelular> ponte, QObject* pai = nullptr);
+    static constexpr char16_t kPrefixoDoProvedor[] = u"ponte-pc-";
+
+    // Without `provedores`, the paired computers are not offered to the chat.
+    explicit PonteCelularApp(std::unique_ptr<PonteDoCelular> ponte,
+                             std::optional<ProvedoresDoCelular> provedores = std::nullopt,
+                             QObject* pai = nullptr);
     ~PonteCelularApp() override;
 
     PonteDoCelular& ponte() { return *_ponte; }
+    // The pocket server, made on first use; it runs while at least one computer is paired.
+    ServidorDeBolso& bolso();
+    // Brings the providers in step with the paired computers: the pocket server started while
+    // one is paired (stopped when none is), a provider per computer with the pocket server's
+    // token as its session key, and providers of computers no longer paired removed. A change
+    // that arrives while a sync runs is taken by one more sync after it.
+    QCoro::Task<> _sincronizarProvedores();
+    bool sincronizando() const { return _sincronizando; }
     bool emPrimeiroPlano() const { return _primeiroPlano; }
     bool relogioArmado() const { return _relogio.ativo(); }
 
@@ -40,7 +67,13 @@ Q_SIGNALS:
 private:
     void _mudou();
 
+    QCoro::Task<> _sincronizarUmaVez();
+
     std::unique_ptr<PonteDoCelular> _ponte;
+    std::optional<ProvedoresDoCelular> _provedores;
+    std::unique_ptr<ServidorDeBolso> _bolso;
     relogio::Temporizador _relogio;
     bool _primeiroPlano = true;
+    bool _sincronizando = false;
+    bool _outraSincronizacao = false;
 };

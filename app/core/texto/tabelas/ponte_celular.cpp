@@ -114,6 +114,8 @@ constexpr Entrada tabela[] = {
      u"両方が同じネットワークにあるかを確認してください。または両方で同じ Lumora アカウントにサインインしてください。"},
     {u"Não consegui parear agora. Tente de novo.", u"Couldn't pair right now. Try again.",
      u"No pude emparejar ahora. Inténtalo de nuevo.", u"今はペアリングできませんでした。もう一度お試しください。"},
+    // The chat provider that stands for a paired computer.
+    {u"IA do meu PC ({pc})", u"My PC's AI ({pc})", u"IA de mi PC ({pc})", u"自分の PC の AI（{pc}）"},
     // A paired computer that does not answer the phone's chat.
     {u"A IA local do seu PC ({pc}) está desligada. Ligue em IA local no computador.",
      u"Your PC's local AI ({pc}) is off. Turn it on under Local AI on the computer.",
