@@ -480,3 +480,28 @@ TEST(ConviteDaPonte, PareceConviteSoComOPrefixoDepoisDeAparar) {
     EXPECT_FALSE(ConviteDaPonte::pareceConvite(u"lumoraponte:2:abc"_s));
     EXPECT_FALSE(ConviteDaPonte::pareceConvite(u"xlumoraponte:1:abc"_s));
 }
+
+TEST_F(PonteCelular, ChaveGuardadaAntesDoPcRegistrarEDevolvidaSeOPareamentoFalha) {
+    apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
+    const QString texto = convite();
+    // A secret store that cannot keep the key stops the pairing before the computer hears of
+    // this device: no record there that nobody could use.
+    cofre.falharSe = [](const QString& operacao, const QString& nome) {
+        return operacao == u"gravar" && nome.startsWith(u"ponte-pc-chave:"_s);
+    };
+    EXPECT_THROW(apoio::aguardar(celular->parear(texto, u"Meu telefone"_s)), CofreIndisponivel);
+    EXPECT_TRUE(pcDaPonte->aparelhos().isEmpty());
+    EXPECT_TRUE(celular->pcs().isEmpty());
+    // The invitation was never spent: with the store back, it pairs.
+    cofre.falharSe = nullptr;
+    const PcPareado pc = apoio::aguardar(celular->parear(texto, u"Meu telefone"_s));
+    ASSERT_EQ(pcDaPonte->aparelhos().size(), 1);
+    const QString nome = u"ponte-pc-chave:"_s + pc.pc + u"@conta-1"_s;
+    const QString chave = cofre.itens.value(nome);
+    ASSERT_FALSE(chave.isEmpty());
+    // A refused pairing with the spent invitation puts the working key back.
+    EXPECT_THROW(apoio::aguardar(celular->parear(texto, u"Meu telefone"_s)), PonteRecusada);
+    EXPECT_EQ(cofre.itens.value(nome), chave);
+    EXPECT_EQ(celular->pcs().size(), 1);
+    EXPECT_TRUE(apoio::aguardar(celular->conectar(pc.pc))) << "a chave que ficou ainda abre a conexão";
+}
