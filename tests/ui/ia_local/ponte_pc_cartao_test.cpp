@@ -270,7 +270,8 @@ TEST_F(CartaoDoCelular, ParearPeloDialogoFechaSozinhoAvisaERevogaAsDuasSessoes) 
     ASSERT_TRUE(vigiaDoOutro);
     EXPECT_TRUE(vigiaDoOutro->isVisible()) << "uma revogação não fecha o diálogo";
     vigiaDoOutro->findChild<QPushButton*>(u"ponte-fechar"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !vigiaDoOutro || !vigiaDoOutro->isVisible(); }, 2'000));
+    // Closed, the dialog goes away with its invitation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vigiaDoOutro; }, 2'000));
 }
 
 TEST_F(CartaoDoCelular, DialogoVencidoMostraAFormaVencidaSemCopiar) {
