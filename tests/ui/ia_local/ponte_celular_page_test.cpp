@@ -78,6 +78,12 @@ protected:
             },
             5'000));
         d->findChild<QPlainTextEdit*>(u"ponte-colar-campo"_s)->setPlainText(texto);
+        if (!capturaDoDialogo.isEmpty()) {
+            // Grabbed in the theme it was built in.
+            apoio::salvarCaptura(d, capturaDoDialogo);
+            EXPECT_TRUE(apoio::cortados(d).isEmpty()) << apoio::cortados(d).join(u"; "_s).toStdString();
+            capturaDoDialogo.clear();
+        }
         if (botao.isEmpty()) {
             d->reject();
             return;
@@ -103,6 +109,8 @@ protected:
     std::unique_ptr<PonteDoPc> pc;
     std::unique_ptr<PonteCelularApp> app;
     std::unique_ptr<IaDoMeuPcPage> pagina;
+    // When set, the next paste dialog is grabbed under this name.
+    QString capturaDoDialogo;
 };
 
 } // namespace
@@ -154,11 +162,15 @@ TEST_F(PaginaIaDoMeuPc, ColarPareiaMostraOPcEEsquece) {
     EXPECT_TRUE(app->ponte().pcs().isEmpty());
 
     // A code of something else is explained under the buttons.
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    capturaDoDialogo = u"ponte_dialogo_colar_escuro"_s;
     colar(u"https://exemplo.com"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return achar(u"ponte-erro"_s) != nullptr; }, 5'000));
     EXPECT_EQ(achar<QLabel>(u"ponte-erro"_s)->text(), u"Este QR não é da IA local do Lumora."_s);
+    tema::aplicar(tema::Modo::claro, 1.0);
 
     // A good code pairs: the notice, the computer's card, the usage switch; the error is gone.
+    capturaDoDialogo = u"ponte_dialogo_colar_claro"_s;
     colar(convite());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return app->ponte().pcs().size() == 1 && !pagina->pareando(); }, 20'000));

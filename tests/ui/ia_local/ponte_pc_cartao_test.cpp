@@ -259,6 +259,13 @@ TEST_F(CartaoDoCelular, ParearPeloDialogoFechaSozinhoAvisaERevogaAsDuasSessoes) 
                     ->text()
                     .startsWith(u"\"Telefone <b>da Ana</b>\" deixa"_s));
     EXPECT_EQ(pergunta->findChild<QLabel*>(u"conteudo"_s)->textFormat(), Qt::PlainText);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QCoreApplication::processEvents();
+        apoio::salvarCaptura(pergunta, u"ponte_dialogo_revogar"_s + (escuro ? u"_escuro"_s : u"_claro"_s));
+        EXPECT_TRUE(apoio::cortados(pergunta).isEmpty());
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
     pergunta->findChild<QPushButton*>(u"ponte-revogar-confirmar"_s)->click();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return ponte->aparelhos().isEmpty() && ponte->sessoesAtivas() == 0; }, 10'000));
