@@ -11,6 +11,7 @@
 #include "core/fila_prompts/chaves.h"
 #include "ia_local/ponte/ponte_pc.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -504,4 +505,50 @@ TEST_F(PonteCelular, ChaveGuardadaAntesDoPcRegistrarEDevolvidaSeOPareamentoFalha
     EXPECT_EQ(cofre.itens.value(nome), chave);
     EXPECT_EQ(celular->pcs().size(), 1);
     EXPECT_TRUE(apoio::aguardar(celular->conectar(pc.pc))) << "a chave que ficou ainda abre a conexão";
+}
+
+TEST_F(PonteCelular, ListaSalvaVoltaNoProximoInicioEUmaIlegivelNaoDerruba) {
+    const PcPareado pc = parear();
+    apoio::aguardar(celular->definirNuvemSeSumir(pc.pc, true));
+    apoio::aguardar(celular->encerrar());
+
+    // A new run over the same secret store reads the list back; the key is read when used.
+    const auto novo = [&] {
+        return std::make_unique<PonteDoCelular>(
+            std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
+    };
+    auto depois = novo();
+    QSignalSpy mudou(depois.get(), &PonteDoCelular::mudou);
+    apoio::aguardar(depois->carregar());
+    EXPECT_GE(mudou.count(), 1);
+    ASSERT_EQ(depois->pcs().size(), 1);
+    EXPECT_EQ(depois->pcs()[0].pc, pc.pc);
+    EXPECT_EQ(depois->pcs()[0].ap, pc.ap);
+    EXPECT_EQ(depois->pcs()[0].pub, pc.pub);
+    EXPECT_TRUE(depois->pcs()[0].nuvem);
+    auto c = apoio::aguardar(depois->conectar(pc.pc));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(apoio::aguardar(c->estado()).at("op"), "estado");
+    apoio::aguardar(depois->encerrar());
+
+    // Another account's run sees nothing of it.
+    PonteDoCelular outraConta(
+        std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-2"_s); }));
+    apoio::aguardar(outraConta.carregar());
+    EXPECT_TRUE(outraConta.pcs().isEmpty());
+
+    // A list that is not JSON, or not a list, is left out; items that are not objects are skipped.
+    for (const QString& texto :
+         {u"{não é json"_s, u"{\"pc\":\"x\"}"_s, QString(u'[' + QString(200, u'[') + u']')}) {
+        cofre.itens[u"ponte-pc-lista@conta-1"_s] = texto;
+        auto lido = novo();
+        apoio::aguardar(lido->carregar());
+        EXPECT_TRUE(lido->pcs().isEmpty()) << texto.left(20).toStdString();
+    }
+    cofre.itens[u"ponte-pc-lista@conta-1"_s] = u"[1,\"x\",{\"pc\":\"p1\",\"nome\":\"PC\"}]"_s;
+    auto misto = novo();
+    apoio::aguardar(misto->carregar());
+    ASSERT_EQ(misto->pcs().size(), 1);
+    EXPECT_EQ(misto->pcs()[0].pc, u"p1"_s);
+    EXPECT_FALSE(misto->pcs()[0].nuvem) << "sem o campo, a nuvem fica desligada";
 }
