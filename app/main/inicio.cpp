@@ -35,6 +35,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "ia_local/ia_local.h"
+#include "ia_local/ponte/ponte_app.h"
 #include "llm/registry.h"
 #include "main/bandeja_ligacao.h"
 #include "main/canal_do_banco.h"
@@ -118,6 +119,17 @@ QWidget* novaJanela() {
     return janela;
 }
 
+// Computers paired before for their local AI ("IA do meu PC") come back at start: their list is
+// read from the secret store, the pocket server starts and their providers get its key again.
+// Nobody who never paired has the secret store touched for it.
+void ligarPonteDoCelular() {
+    for (const ProviderProfile& p : AppState::instance().provedores().provedores())
+        if (p.id.startsWith(QString::fromUtf16(PonteCelularApp::kPrefixoDoProvedor))) {
+            PonteCelularApp::instance();
+            return;
+        }
+}
+
 // The services the start gives the running interface, once the boot is done.
 void ligarServicos(bool flutuante) {
     AppState& estado = AppState::instance();
@@ -130,6 +142,7 @@ void ligarServicos(bool flutuante) {
     // Local AI (its engine and its provider "lumora-local") belongs to the main window; the
     // start runs on its own, after the boot, and floating chat windows never start it.
     if (!flutuante) assincrono::soltar(IaLocal::instance().iniciar(), QStringLiteral("[ia-local] "));
+    if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
     StatusDasConversas::instance().vigiar(
         {&estado, &Tarefas::instance(), &MissoesLongas::instance()},

@@ -69,7 +69,7 @@ PcPareado PcPareado::deJson(const Json& o) {
         for (const Json& i : *e)
             if (i.is_string()) p.e << json::qs(i);
     const Json* n = json::campo(o, "nuvem");
-    p.nuvem = !n || !n->is_boolean() || n->get<bool>();
+    p.nuvem = n && n->is_boolean() && n->get<bool>();
     const Json* c = json::campo(o, "criado");
     p.criado = c && c->is_number() ? qint64(c->get<double>()) : 0;
     return p;
@@ -556,22 +556,56 @@ QCoro::Task<PcPareado> PonteDoCelular::parear(QString texto, QString nomeDoApare
     const QString selo = co_await PonteCripto::selar(
         chave, Json{{"nome", json::js(nomeDoAparelho)}, {"plat", json::js(celularPlataforma())}},
         PonteCripto::contexto(PonteCripto::kRotuloDoPareamento, convite.pc, ap));
-    canal->enviar(json::texto(Json{{"t", "parear"},
-                                   {"pc", json::js(convite.pc)},
-                                   {"ap", json::js(ap)},
-                                   {"pub", json::js(ChavesDaFila::b64(par.publica))},
-                                   {"selo", json::js(selo)}}));
-    const Json r = co_await celularProximoQuadro(canal, kEsperaDoPareamentoMs);
-    if (celularTexto(r, "t") == u"recusa") throw PonteRecusada(celularTexto(r, "motivo"));
-    if (celularTexto(r, "t") != u"pareado") throw PonteCifraErro();
-    const Json ok =
-        co_await PonteCripto::abrir(chave, celularTexto(r, "selo"),
-                                    PonteCripto::contexto(PonteCripto::kRotuloDaResposta, convite.pc, ap));
-    const Json* v = json::campo(ok, "ok");
-    if (!v || !v->is_boolean() || !v->get<bool>()) throw PonteCifraErro();
+    // The key is in the secret store before the computer records this device: a store that
+    // cannot keep it stops the pairing before the computer holds a device nobody can use. A
+    // pairing that fails after this puts back what the entry held.
+    const QString nomeDaChave = QString::fromUtf16(kChaveDoPc) + convite.pc;
+    const std::optional<QString> chaveAnterior = co_await _cofre->ler(nomeDaChave);
     if (!eu) throw PonteSemConexao("pc_offline");
-    co_await _cofre->gravar(QString::fromUtf16(kChaveDoPc) + convite.pc, ChavesDaFila::b64(par.privada));
+    co_await _cofre->gravar(nomeDaChave, ChavesDaFila::b64(par.privada));
     if (!eu) throw PonteSemConexao("pc_offline");
+    Json ok;
+    std::exception_ptr falha;
+    try {
+        canal->enviar(json::texto(Json{{"t", "parear"},
+                                       {"pc", json::js(convite.pc)},
+                                       {"ap", json::js(ap)},
+                                       {"pub", json::js(ChavesDaFila::b64(par.publica))},
+                                       {"selo", json::js(selo)}}));
+        const auto quadro = co_await espera_com_prazo::comPrazo(canal->proximo(), kEsperaDoPareamentoMs);
+        if (!quadro) throw PareamentoSemResposta("tempo esgotado");
+        if (!*quadro) {
+            // A relay that reported the computer offline explains a channel that ended unanswered.
+            if (const auto* nuvem = dynamic_cast<const CanalNuvemCelular*>(canal.get()))
+                if (const auto erro = nuvem->primeiroErro(); erro && erro->pcOffline())
+                    throw PonteSemConexao("pc_offline");
+            throw PareamentoSemResposta("sem resposta");
+        }
+        const Json r = PonteProtocolo::lerLinha(**quadro).value_or(Json::object());
+        if (celularTexto(r, "t") == u"recusa") throw PonteRecusada(celularTexto(r, "motivo"));
+        if (celularTexto(r, "t") != u"pareado") throw PonteCifraErro();
+        ok = co_await PonteCripto::abrir(
+            chave, celularTexto(r, "selo"),
+            PonteCripto::contexto(PonteCripto::kRotuloDaResposta, convite.pc, ap));
+        const Json* v = json::campo(ok, "ok");
+        if (!v || !v->is_boolean() || !v->get<bool>()) throw PonteCifraErro();
+        if (!eu) throw PonteSemConexao("pc_offline");
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (eu) {
+            try {
+                if (chaveAnterior)
+                    co_await _cofre->gravar(nomeDaChave, *chaveAnterior);
+                else
+                    co_await _cofre->apagar(nomeDaChave);
+            } catch (const std::exception& e) {
+                depuracao::escrever(u"[ponte] chave do pareamento: "_s + QString::fromUtf8(e.what()));
+            }
+        }
+        std::rethrow_exception(falha);
+    }
     _chaves[convite.pc] = par.privada;
     PcPareado novo;
     novo.pc = convite.pc;
@@ -606,6 +640,19 @@ QCoro::Task<> PonteDoCelular::esquecer(QString id) {
     _motores.remove(id);
     co_await _cofre->apagar(QString::fromUtf16(kChaveDoPc) + id);
     if (!eu) co_return;
+    co_await _salvarLista();
+    if (eu) Q_EMIT mudou();
+}
+
+QCoro::Task<> PonteDoCelular::definirNuvemSeSumir(QString id, bool valor) {
+    QPointer<PonteDoCelular> eu(this);
+    bool achou = false;
+    for (PcPareado& p : _pcs)
+        if (p.pc == id) {
+            p.nuvem = valor;
+            achou = true;
+        }
+    if (!achou) co_return;
     co_await _salvarLista();
     if (eu) Q_EMIT mudou();
 }

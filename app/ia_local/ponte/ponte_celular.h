@@ -28,6 +28,13 @@
 
 class CofreSeguro;
 
+// A pairing whose computer gave no answer: the channel ended without a frame or the wait ran
+// out. Not a connection failure: the computer was reached.
+class PareamentoSemResposta : public std::runtime_error {
+public:
+    explicit PareamentoSemResposta(const std::string& motivo) : std::runtime_error(motivo) {}
+};
+
 // The computer refused this phone; the reason is its "motivo".
 class PonteRecusada : public std::runtime_error {
 public:
@@ -45,8 +52,12 @@ struct PcPareado {
     QByteArray pub;
     QString ap;
     QStringList e;
-    bool nuvem = true;
+    // "Se o PC não responder, usar a nuvem do Lumora": kept and shown, off for a new computer.
+    bool nuvem = false;
     qint64 criado = 0;
+
+    // The chat provider that stands for this computer: "ponte-pc-" and its id.
+    QString idDoProvedor() const { return QStringLiteral("ponte-pc-") + pc; }
 
     Json toJson() const;
     static PcPareado deJson(const Json& o);
@@ -157,9 +168,12 @@ public:
     QString modeloDe(const QString& pc) const { return _modelos.value(pc); }
     QString motorDe(const QString& pc) const { return _motores.value(pc); }
 
-    // ConviteInvalido, PonteRecusada, PonteCifraErro, PonteSemConexao("pc_offline").
+    // ConviteInvalido, PonteRecusada, PonteCifraErro, PonteSemConexao("pc_offline") (no way
+    // opened, or the relay said the computer is offline), PareamentoSemResposta.
     QCoro::Task<PcPareado> parear(QString convite, QString nomeDoAparelho);
     QCoro::Task<> esquecer(QString pc);
+    // Sets the computer's cloud flag, saves and tells the listeners; an unknown id does nothing.
+    QCoro::Task<> definirNuvemSeSumir(QString pc, bool valor);
     // Concurrent calls for one computer share one attempt.
     QCoro::Task<std::shared_ptr<ConexaoComPc>> conectar(QString pc);
     QCoro::Task<> atualizarEstados();

@@ -133,6 +133,10 @@ QString ConviteDaPonte::texto() const {
     return QString::fromUtf16(kPrefixo) + ChavesDaFila::b64(json::bytes(o));
 }
 
+bool ConviteDaPonte::pareceConvite(const QString& texto) {
+    return texto.trimmed().startsWith(QString::fromUtf16(kPrefixo));
+}
+
 ConviteDaPonte ConviteDaPonte::ler(const QString& texto, qint64 agoraMs) {
     const QString limpo = texto.trimmed();
     if (!limpo.startsWith(QString::fromUtf16(kPrefixo))) throw ConviteInvalido(QStringLiteral("outro"));

@@ -85,6 +85,9 @@ struct ConviteDaPonte {
     qint64 x = 0;  // expiry, ms since the epoch
 
     QString texto() const;
+    // Whether the trimmed text starts with the invitation's prefix (a pasted code that is not
+    // one starts nothing).
+    static bool pareceConvite(const QString& texto);
     // ConviteInvalido("outro" | "formato" | "vencido").
     static ConviteDaPonte ler(const QString& texto, qint64 agoraMs);
 };

@@ -1,10 +1,14 @@
 #include "ui/conexoes/conexoes_central.h"
 
 #include "core/texto/idioma.h"
+#include "ia_local/ponte/ponte_app.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/conexoes/conexoes_detalhe.h"
+#include "ui/ia_local/ponte/ponte_celular_page.h"
+#include "ui/navegacao/navegador.h"
+#include "ui/navegacao/tela_no_layout.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -129,6 +133,14 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
         if (_e.aoAtualizar && !_e.atualizando) _e.aoAtualizar();
     });
     cabeca->addWidget(_atualizar);
+    // The computers paired with this device for their local AI, on a page of their own.
+    auto* iaDoMeuPc = botaoDeFerramenta(u"celular"_s, t(u"IA do meu PC"_s), u"central-ia-do-meu-pc"_s);
+    connect(iaDoMeuPc, &QToolButton::clicked, this, [this] {
+        tela_no_layout::abrirTela(
+            this, u"iaDoMeuPc"_s, [] { return new IaDoMeuPcPage(PonteCelularApp::instance()); },
+            DestinoDoTrilho::conexoes, nullptr);
+    });
+    cabeca->addWidget(iaDoMeuPc);
     auto* adicionar = componentes::botao(t(u"Adicionar"_s), "preenchido");
     _adicionar = adicionar;
     adicionar->setObjectName(u"central-adicionar"_s);

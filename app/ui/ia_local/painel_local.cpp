@@ -14,6 +14,7 @@
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/ia_local_page.h"
 #include "ui/ia_local/logo_do_modelo.h"
+#include "ui/ia_local/ponte/ponte_pc_cartao.h"
 #include "ui/ia_local/vitrine.h"
 
 #include <QDateTime>
@@ -162,15 +163,9 @@ QWidget* IaLocalPage::_cartaoDownloadsVazio() {
 }
 
 QWidget* IaLocalPage::_cartaoUsarNoCelular() {
-    // The phone bridge is not part of this build yet: the card says so instead of offering a
-    // switch that would do nothing.
-    const tema::Cores& c = tema::atual().cores();
-    QLabel* texto =
-        linhaDeTexto(idioma::t(u"O acesso pelo celular ainda não está disponível nesta versão."_s),
-                     c.naSuperficieVariante);
-    texto->setObjectName(u"ia-local-celular-indisponivel"_s);
-    return bl::cartao(u"celular"_s, idioma::t(u"Usar no celular"_s), std::nullopt, nullptr, {texto},
-                      u"ia-local-usar-no-celular"_s);
+    // The computer's phone bridge: it follows the bridge and rebuilds itself on its changes.
+    IaLocal* ia = &_ia;
+    return new CartaoUsarNoCelular(_ia.ponteDoPc(), [ia] { return ia->config.ativo; });
 }
 
 QWidget* IaLocalPage::_atalhos() {

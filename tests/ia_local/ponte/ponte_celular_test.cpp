@@ -7,9 +7,11 @@
 #include "apoio/repasse_da_ponte_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
+#include "core/base/relogio.h"
 #include "core/fila_prompts/chaves.h"
 #include "ia_local/ponte/ponte_pc.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -319,4 +321,234 @@ TEST_F(PonteCelular, AppAtualizaACada30sNoPrimeiroPlanoEFechaAoSair) {
         std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
     apoio::aguardar(app.ponte().encerrar());
     relogio::RelogioManual::desinstalar();
+}
+
+TEST_F(PonteCelular, PareiaDeNovoOMesmoPcGuardaUmRegistroENuvemAntiga) {
+    const PcPareado primeiro = parear();
+    EXPECT_FALSE(primeiro.nuvem) << "um PC novo começa sem a nuvem";
+    EXPECT_EQ(primeiro.idDoProvedor(), u"ponte-pc-"_s + primeiro.pc);
+    apoio::aguardar(celular->definirNuvemSeSumir(primeiro.pc, true));
+    ASSERT_TRUE(celular->pc(primeiro.pc));
+    EXPECT_TRUE(celular->pc(primeiro.pc)->nuvem);
+    EXPECT_TRUE(json::ler(cofre.itens[u"ponte-pc-lista@conta-1"_s])[0].at("nuvem").get<bool>());
+    // An unknown computer changes nothing and writes nothing.
+    const int gravacoes = int(cofre.operacoes.filter(u"gravar"_s).size());
+    apoio::aguardar(celular->definirNuvemSeSumir(u"outro-pc"_s, true));
+    EXPECT_EQ(int(cofre.operacoes.filter(u"gravar"_s).size()), gravacoes);
+
+    auto aberta = apoio::aguardar(celular->conectar(primeiro.pc));
+    ASSERT_TRUE(aberta);
+    const QString chave = u"ponte-pc-chave:"_s + primeiro.pc + u"@conta-1"_s;
+    const QString chaveAntiga = cofre.itens[chave];
+
+    // The same computer again, with a fresh invitation.
+    const PcPareado segundo = apoio::aguardar(celular->parear(convite(), u"Meu telefone"_s));
+    EXPECT_EQ(segundo.pc, primeiro.pc);
+    EXPECT_NE(segundo.ap, primeiro.ap);
+    EXPECT_TRUE(segundo.nuvem) << "a nuvem do registro antigo fica";
+    ASSERT_EQ(celular->pcs().size(), 1);
+    EXPECT_EQ(celular->pcs()[0].ap, segundo.ap);
+    EXPECT_NE(cofre.itens[chave], chaveAntiga) << "as chaves novas substituem as antigas";
+    EXPECT_EQ(json::ler(cofre.itens[u"ponte-pc-lista@conta-1"_s]).size(), 1u);
+    EXPECT_FALSE(aberta->aberta()) << "a conexão com as chaves antigas foi fechada";
+    // The next use connects with the new keys.
+    auto nova = apoio::aguardar(celular->conectar(segundo.pc));
+    ASSERT_TRUE(nova);
+    EXPECT_NE(nova, aberta);
+    EXPECT_EQ(apoio::aguardar(nova->estado()).at("op"), "estado");
+}
+
+namespace {
+
+// A listener on loopback that plays a computer: for each connection it reads the pairing line
+// and answers `resposta` (nothing: closes without a word).
+struct PcFalso {
+    QTcpServer servidor;
+    std::optional<QByteArray> resposta;
+    QList<QByteArray> recebidos;
+    std::vector<std::unique_ptr<QTcpSocket>> conexoes;
+    PcFalso() {
+        servidor.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&servidor, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = servidor.nextPendingConnection()) {
+                conexoes.emplace_back(s);
+                QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                    if (!s->canReadLine()) return;
+                    recebidos << s->readLine();
+                    if (resposta) s->write(*resposta + "\n");
+                    s->flush();
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString convite(std::optional<quint16> porta = std::nullopt) const {
+        ConviteDaPonte c;
+        c.pc = u"PcFalsoPcFalso12"_s;
+        c.n = u"PC falso"_s;
+        c.k = QByteArray(32, '\x09');
+        c.s = QByteArray(16, '\x07');
+        c.e = {u"127.0.0.1:"_s + QString::number(porta.value_or(servidor.serverPort()))};
+        c.x = relogio::agoraMs() + 300'000;
+        return c.texto();
+    }
+};
+
+QString frase(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return PonteCelularApp::explicarErro(e);
+    }
+    return u"(sem erro)"_s;
+}
+
+} // namespace
+
+TEST_F(PonteCelular, RespostasForjadasOuAusentesNaoGuardamNada) {
+    // Each answer a computer might give that is not a valid confirmation, and what the person is
+    // told; nothing reaches the secret store.
+    struct Caso {
+        const char* nome;
+        std::optional<QByteArray> resposta;
+        const char* inicio;
+    };
+    const std::vector<Caso> casos{
+        {"sem resposta", std::nullopt, "Não consegui parear agora."},
+        {"selo forjado", R"({"t":"pareado","selo":"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"})",
+         "Não consegui parear agora."},
+        {"tipo estranho", R"({"t":"ola","ns":"x"})", "Não consegui parear agora."},
+        {"não é JSON", "isto não é json", "Não consegui parear agora."},
+        {"recusa", R"({"t":"recusa","motivo":"convite"})",
+         "O PC recusou: este QR já foi usado ou venceu. Gere outro no computador."},
+        {"outra recusa", R"({"t":"recusa","motivo":"cheio"})", "O PC recusou o pareamento."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PcFalso falso;
+        falso.resposta = caso.resposta;
+        const QString texto = falso.convite();
+        EXPECT_TRUE(frase([&] {
+                        apoio::aguardar(celular->parear(texto, u"Meu telefone"_s));
+                    }).startsWith(QString::fromUtf8(caso.inicio)));
+        ASSERT_EQ(falso.recebidos.size(), 1);
+        const Json pedido = json::ler(falso.recebidos[0]);
+        EXPECT_EQ(pedido.at("t"), "parear");
+        EXPECT_FALSE(pedido.contains("plat")) << "o nome e a plataforma vão selados, não às claras";
+        EXPECT_FALSE(pedido.contains("nome"));
+        EXPECT_TRUE(cofre.itens.isEmpty());
+        EXPECT_TRUE(celular->pcs().isEmpty());
+    }
+    // Nobody listens at the endpoint: the computer could not be found.
+    PcFalso fechado;
+    const QString semNinguem = fechado.convite(1);
+    EXPECT_TRUE(
+        frase([&] { apoio::aguardar(celular->parear(semNinguem, u"x"_s)); }).startsWith(u"Não achei o PC"_s));
+    EXPECT_TRUE(cofre.itens.isEmpty());
+}
+
+TEST_F(PonteCelular, AppPareiaEExplicaConviteVencidoUsadoOuAlheio) {
+    apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
+    auto* cru = celular.release();
+    PonteCelularApp app{std::unique_ptr<PonteDoCelular>(cru)};
+    const QString bom = convite();
+    const PcPareado pc = apoio::aguardar(app.parear(bom, u"Meu telefone"_s));
+    EXPECT_EQ(pc.nome, PonteDoPc::nome());
+    EXPECT_EQ(app.ponte().pcs().size(), 1);
+    // The refresh started by the pairing connects on its own.
+    ASSERT_TRUE(apoio::girarAte([&] { return app.ponte().estadoDe(pc.pc) == u"casa"; }, 20'000));
+
+    EXPECT_EQ(frase([&] { apoio::aguardar(app.parear(bom, u"x"_s)); }),
+              u"O PC recusou: este QR já foi usado ou venceu. Gere outro no computador."_s);
+    ConviteDaPonte vencido = ConviteDaPonte::ler(bom, 0);
+    vencido.x = relogio::agoraMs() - 1;
+    EXPECT_EQ(frase([&] { apoio::aguardar(app.parear(vencido.texto(), u"x"_s)); }),
+              u"Este QR venceu. Gere outro no computador."_s);
+    EXPECT_EQ(frase([&] { apoio::aguardar(app.parear(u"https://exemplo.com/qr"_s, u"x"_s)); }),
+              u"Este QR não é da IA local do Lumora."_s);
+    EXPECT_EQ(frase([&] { apoio::aguardar(app.parear(u"lumoraponte:1:@@@"_s, u"x"_s)); }),
+              u"Este QR não é da IA local do Lumora."_s);
+    EXPECT_EQ(app.ponte().pcs().size(), 1);
+    apoio::aguardar(app.ponte().encerrar());
+    celular = std::make_unique<PonteDoCelular>(
+        std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
+}
+
+TEST(ConviteDaPonte, PareceConviteSoComOPrefixoDepoisDeAparar) {
+    EXPECT_TRUE(ConviteDaPonte::pareceConvite(u"  lumoraponte:1:abc\n"_s));
+    EXPECT_FALSE(ConviteDaPonte::pareceConvite(u""_s));
+    EXPECT_FALSE(ConviteDaPonte::pareceConvite(u"   "_s));
+    EXPECT_FALSE(ConviteDaPonte::pareceConvite(u"lumoraponte:2:abc"_s));
+    EXPECT_FALSE(ConviteDaPonte::pareceConvite(u"xlumoraponte:1:abc"_s));
+}
+
+TEST_F(PonteCelular, ChaveGuardadaAntesDoPcRegistrarEDevolvidaSeOPareamentoFalha) {
+    apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
+    const QString texto = convite();
+    // A secret store that cannot keep the key stops the pairing before the computer hears of
+    // this device: no record there that nobody could use.
+    cofre.falharSe = [](const QString& operacao, const QString& nome) {
+        return operacao == u"gravar" && nome.startsWith(u"ponte-pc-chave:"_s);
+    };
+    EXPECT_THROW(apoio::aguardar(celular->parear(texto, u"Meu telefone"_s)), CofreIndisponivel);
+    EXPECT_TRUE(pcDaPonte->aparelhos().isEmpty());
+    EXPECT_TRUE(celular->pcs().isEmpty());
+    // The invitation was never spent: with the store back, it pairs.
+    cofre.falharSe = nullptr;
+    const PcPareado pc = apoio::aguardar(celular->parear(texto, u"Meu telefone"_s));
+    ASSERT_EQ(pcDaPonte->aparelhos().size(), 1);
+    const QString nome = u"ponte-pc-chave:"_s + pc.pc + u"@conta-1"_s;
+    const QString chave = cofre.itens.value(nome);
+    ASSERT_FALSE(chave.isEmpty());
+    // A refused pairing with the spent invitation puts the working key back.
+    EXPECT_THROW(apoio::aguardar(celular->parear(texto, u"Meu telefone"_s)), PonteRecusada);
+    EXPECT_EQ(cofre.itens.value(nome), chave);
+    EXPECT_EQ(celular->pcs().size(), 1);
+    EXPECT_TRUE(apoio::aguardar(celular->conectar(pc.pc))) << "a chave que ficou ainda abre a conexão";
+}
+
+TEST_F(PonteCelular, ListaSalvaVoltaNoProximoInicioEUmaIlegivelNaoDerruba) {
+    const PcPareado pc = parear();
+    apoio::aguardar(celular->definirNuvemSeSumir(pc.pc, true));
+    apoio::aguardar(celular->encerrar());
+
+    // A new run over the same secret store reads the list back; the key is read when used.
+    const auto novo = [&] {
+        return std::make_unique<PonteDoCelular>(
+            std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
+    };
+    auto depois = novo();
+    QSignalSpy mudou(depois.get(), &PonteDoCelular::mudou);
+    apoio::aguardar(depois->carregar());
+    EXPECT_GE(mudou.count(), 1);
+    ASSERT_EQ(depois->pcs().size(), 1);
+    EXPECT_EQ(depois->pcs()[0].pc, pc.pc);
+    EXPECT_EQ(depois->pcs()[0].ap, pc.ap);
+    EXPECT_EQ(depois->pcs()[0].pub, pc.pub);
+    EXPECT_TRUE(depois->pcs()[0].nuvem);
+    auto c = apoio::aguardar(depois->conectar(pc.pc));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(apoio::aguardar(c->estado()).at("op"), "estado");
+    apoio::aguardar(depois->encerrar());
+
+    // Another account's run sees nothing of it.
+    PonteDoCelular outraConta(
+        std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-2"_s); }));
+    apoio::aguardar(outraConta.carregar());
+    EXPECT_TRUE(outraConta.pcs().isEmpty());
+
+    // A list that is not JSON, or not a list, is left out; items that are not objects are skipped.
+    for (const QString& texto :
+         {u"{não é json"_s, u"{\"pc\":\"x\"}"_s, QString(u'[' + QString(200, u'[') + u']')}) {
+        cofre.itens[u"ponte-pc-lista@conta-1"_s] = texto;
+        auto lido = novo();
+        apoio::aguardar(lido->carregar());
+        EXPECT_TRUE(lido->pcs().isEmpty()) << texto.left(20).toStdString();
+    }
+    cofre.itens[u"ponte-pc-lista@conta-1"_s] = u"[1,\"x\",{\"pc\":\"p1\",\"nome\":\"PC\"}]"_s;
+    auto misto = novo();
+    apoio::aguardar(misto->carregar());
+    ASSERT_EQ(misto->pcs().size(), 1);
+    EXPECT_EQ(misto->pcs()[0].pc, u"p1"_s);
+    EXPECT_FALSE(misto->pcs()[0].nuvem) << "sem o campo, a nuvem fica desligada";
 }

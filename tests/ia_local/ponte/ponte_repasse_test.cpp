@@ -277,3 +277,59 @@ TEST(CanalNuvemCelular, TresFalhasSeguidasDeEsperaFecham) {
         apoio::aguardar(escuta.parar());
     }
 }
+
+TEST(CanalNuvemCelular, DezQuadrosEmAteDoisEnviosEmOrdemEOPrimeiroErroFica) {
+    apoio::RepasseDaPonteSimulado simulado;
+    EscutaDoPc escuta(repasseDe(simulado), u"pc1"_s, u"PC"_s, {}, nullptr);
+    auto laco = escuta.iniciar();
+    ASSERT_TRUE(apoio::girarAte([&] { return simulado.pcOnline(u"pc1"_s); }, 20'000));
+
+    CanalNuvemCelular celular(repasseDe(simulado), u"pc1"_s, CanalNuvemCelular::novoId());
+    QStringList esperados;
+    for (int i = 0; i < 10; ++i) {
+        esperados << u"{\"n\":"_s + QString::number(i) + u'}';
+        celular.enviar(esperados.last());
+    }
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            int n = 0;
+            for (const Json& c : simulado.corpos(u"/ap/enviar"_s))
+                n += int(c["itens"].size());
+            return n == 10;
+        },
+        20'000));
+    const QList<Json> envios = simulado.corpos(u"/ap/enviar"_s);
+    EXPECT_LE(envios.size(), 2);
+    QStringList saidos;
+    for (const Json& c : envios) {
+        EXPECT_EQ(c["pc"], Json("pc1"));
+        EXPECT_EQ(c["c"], json::utf8(celular.id()));
+        for (const Json& i : c["itens"])
+            saidos << json::qs(i);
+    }
+    EXPECT_EQ(saidos, esperados);
+
+    // The computer drops off the relay: the next delivery fails as "pc_offline", which closes
+    // the channel and stays its first error; nothing is sent once closed.
+    apoio::aguardar(escuta.parar());
+    simulado.tipoDaFalha = u"pc_offline"_s;
+    simulado.falha = [](const QString& caminho, const Json&) -> std::optional<int> {
+        if (caminho == u"/ap/enviar") return 404;
+        if (caminho == u"/ap/esperar") return 500;
+        return std::nullopt;
+    };
+    celular.enviar(u"{\"n\":10}"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return celular.fechado(); }, 20'000));
+    ASSERT_TRUE(celular.primeiroErro().has_value());
+    EXPECT_TRUE(celular.primeiroErro()->pcOffline());
+    EXPECT_EQ(celular.primeiroErro()->status(), 404);
+    EXPECT_STREQ(celular.primeiroErro()->what(), "repasse 404 pc_offline: simulada");
+    const int antes = simulado.contar(u"/ap/enviar"_s);
+    celular.enviar(u"{\"n\":11}"_s);
+    celular.fechar();
+    girarPor(300);
+    EXPECT_EQ(simulado.contar(u"/ap/enviar"_s), antes);
+    EXPECT_LE(simulado.contar(u"/ap/fechar"_s), 1);
+    EXPECT_TRUE(celular.primeiroErro()->pcOffline());
+    EXPECT_EQ(apoio::aguardar(celular.proximo()), std::nullopt);
+}

@@ -419,7 +419,8 @@ TEST_F(ModelosDaIaLocal, TheOverviewLeadsToTheOtherTabsAndSuggestsAModel) {
             return l && l->text() == u"Equipe: 1 autorizações"_s;
         },
         2000));
-    EXPECT_NE(achar(u"ia-local-celular-indisponivel"_s), nullptr);
+    // The phone card offers the bridge's main switch.
+    EXPECT_NE(achar(u"ponte-usar-no-celular"_s), nullptr);
     // The catalogue's recent models.
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     int novos = 0;
