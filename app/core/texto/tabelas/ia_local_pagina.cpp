@@ -90,10 +90,6 @@ constexpr Entrada tabela[] = {
      u"進行中のダウンロードはありません。"},
     {u"Baixar modelos", u"Download models", u"Descargar modelos", u"モデルをダウンロード"},
     {u"Usar no celular", u"Use on your phone", u"Usar en el celular", u"スマートフォンで使う"},
-    {u"O acesso pelo celular ainda não está disponível nesta versão.",
-     u"Access from a phone isn't available in this version yet.",
-     u"El acceso desde el celular aún no está disponible en esta versión.",
-     u"このバージョンではまだスマートフォンからは利用できません。"},
     {u"Trocar modelo", u"Change model", u"Cambiar modelo", u"モデルを変更"},
     // The suggestion card.
     {u"Recomendado para você", u"Recommended for you", u"Recomendado para ti", u"おすすめ"},
