@@ -109,11 +109,7 @@ WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
     auto* externa = new QVBoxLayout(this);
     externa->setContentsMargins(0, 0, 0, 0);
     externa->setSpacing(0);
-    auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
-    voltar->setObjectName(u"voltar"_s);
-    connect(voltar, &QToolButton::clicked, this, [this] {
-        if (Navegador* nav = Navegador::de(parentWidget())) nav->voltar();
-    });
+    auto* voltar = Navegador::botaoVoltar(this);
     externa->addWidget(componentes::barraDePagina(voltar, u"Worktrees"_s));
     QVBoxLayout* coluna = nullptr;
     externa->addWidget(componentes::paginaRolavel(coluna, 980), 1);

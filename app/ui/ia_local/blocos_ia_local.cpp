@@ -22,9 +22,7 @@ using componentes::comAlfa;
 
 namespace blocos_ia_local {
 
-namespace {
-
-QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
+QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito) {
     QLabel* l = rotulo(t, papel, cor, negrito);
     l->setWordWrap(true);
     return l;
@@ -37,8 +35,6 @@ QLabel* icone(const QString& nome, const QColor& cor, int lado) {
     l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
     return l;
 }
-
-} // namespace
 
 QLabel* rotulo(const QString& t, tema::Papel papel, const QColor& cor, bool negrito) {
     const tema::Cores& c = tema::atual().cores();

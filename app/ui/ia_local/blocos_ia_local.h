@@ -29,6 +29,10 @@ inline constexpr int kEspaco = 12;
 // application sheet's rules; any other size or colour goes in the label's own style sheet, which
 // the application's sheet would otherwise override.
 QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);
+// The same, wrapping onto more lines.
+QLabel* texto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false);
+// An interface icon in `cor`, `lado` pixels square, centred in a label of that size.
+QLabel* icone(const QString& nome, const QColor& cor, int lado);
 
 // A flat rounded card with a thin outline: the icon in a small square tinted with the
 // primary colour, the bold title, the trailing element at the right, the subtitle, then the

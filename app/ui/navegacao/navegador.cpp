@@ -1,5 +1,12 @@
 #include "ui/navegacao/navegador.h"
 
+#include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
+
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
 Navegador::Navegador(QWidget* pai, bool raiz) : QStackedWidget(pai) {
     if (raiz) _atual() = this;
 }
@@ -36,6 +43,15 @@ Navegador* Navegador::de(QWidget* pagina) {
     for (QWidget* w = pagina; w; w = w->parentWidget())
         if (auto* n = qobject_cast<Navegador*>(w)) return n;
     return nullptr;
+}
+
+QToolButton* Navegador::botaoVoltar(QWidget* pagina, const QString& nome) {
+    auto* voltar = componentes::botaoDeIcone(QStringLiteral("voltar"), idioma::t(u"Voltar"_s));
+    voltar->setObjectName(nome);
+    QObject::connect(voltar, &QToolButton::clicked, pagina, [pagina] {
+        if (Navegador* nav = de(pagina->parentWidget())) nav->voltar();
+    });
+    return voltar;
 }
 
 bool Navegador::voltar() {

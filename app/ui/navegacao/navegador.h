@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+class QToolButton;
+
 class Navegador : public QStackedWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     static Navegador* atual();
     // The nearest navigator holding `pagina` (itself or an ancestor); none when it is not in one.
     static Navegador* de(QWidget* pagina);
+    // A page's back button ("Voltar"), named `nome`: it pops the page off its navigator.
+    static QToolButton* botaoVoltar(QWidget* pagina, const QString& nome = QStringLiteral("voltar"));
 
 Q_SIGNALS:
     void mudou();

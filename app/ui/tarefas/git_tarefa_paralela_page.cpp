@@ -547,11 +547,7 @@ void GitTarefaParalelaPage::_redesenhar() {
         v->addWidget(aviso, 1);
         return;
     }
-    auto* voltar = componentes::botaoDeIcone(u"voltar"_s, idioma::t(u"Voltar"_s));
-    voltar->setObjectName(u"git-paralela-voltar"_s);
-    connect(voltar, &QToolButton::clicked, this, [this] {
-        if (Navegador* nav = Navegador::de(parentWidget())) nav->voltar();
-    });
+    auto* voltar = Navegador::botaoVoltar(this, u"git-paralela-voltar"_s);
     v->addWidget(componentes::barraDePagina(voltar, _tarefa.titulo + u" · Git"_s));
 
     auto* topo = new QWidget;

@@ -4,7 +4,6 @@
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
-#include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
@@ -33,20 +32,6 @@ namespace {
 // Material amber 800 and green 600.
 constexpr QRgb kAmbarDaPagina = 0xFFFF8F00;
 constexpr QRgb kVerdeDaPagina = 0xFF43A047;
-
-QLabel* paginaTexto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    QLabel* l = bl::rotulo(t, papel, cor, negrito);
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* paginaIcone(const QString& nome, const QColor& cor, int lado) {
-    auto* l = new QLabel;
-    l->setFixedSize(lado, lado);
-    l->setAlignment(Qt::AlignCenter);
-    l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
-    return l;
-}
 
 } // namespace
 
@@ -147,7 +132,7 @@ QCoro::Task<> IaDoMeuPcPage::colar() {
     col->setContentsMargins(20, 18, 20, 14);
     col->setSpacing(12);
     QLabel* titulo =
-        paginaTexto(idioma::t(u"Colar o código do QR"_s), tema::Papel::tituloDeDialogo, c.naSuperficie, true);
+        bl::texto(idioma::t(u"Colar o código do QR"_s), tema::Papel::tituloDeDialogo, c.naSuperficie, true);
     titulo->setAlignment(Qt::AlignCenter);
     col->addWidget(titulo);
     auto* campo = new QPlainTextEdit;
@@ -204,14 +189,14 @@ QWidget* IaDoMeuPcPage::_cartaoDoPc(const PcPareado& pc) {
     col->setSpacing(8);
     auto* topo = new QHBoxLayout;
     topo->setSpacing(10);
-    topo->addWidget(paginaIcone(u"computador"_s, cor, 22), 0, Qt::AlignTop);
+    topo->addWidget(bl::icone(u"computador"_s, cor, 22), 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
     // The computer's name is what the computer sent: plain text.
-    QLabel* nome = paginaTexto(pc.nome, tema::Papel::corpo, c.naSuperficie, true);
+    QLabel* nome = bl::texto(pc.nome, tema::Papel::corpo, c.naSuperficie, true);
     nome->setObjectName(u"nome"_s);
     textos->addWidget(nome);
-    QLabel* estado = paginaTexto(linha, tema::Papel::legenda, cor);
+    QLabel* estado = bl::texto(linha, tema::Papel::legenda, cor);
     estado->setObjectName(u"ponte-estado-"_s + pc.pc);
     textos->addWidget(estado);
     topo->addLayout(textos, 1);
@@ -236,10 +221,10 @@ QWidget* IaDoMeuPcPage::_cartaoDoPc(const PcPareado& pc) {
     ln->setSpacing(12);
     auto* tn = new QVBoxLayout;
     tn->setSpacing(2);
-    tn->addWidget(paginaTexto(idioma::t(u"Se o PC não responder, usar a nuvem do Lumora"_s),
+    tn->addWidget(bl::texto(idioma::t(u"Se o PC não responder, usar a nuvem do Lumora"_s),
                               tema::Papel::corpo, c.naSuperficie));
     tn->addWidget(
-        paginaTexto(idioma::t(u"Desligado: a conversa avisa que o PC está fora em vez de trocar de motor."_s),
+        bl::texto(idioma::t(u"Desligado: a conversa avisa que o PC está fora em vez de trocar de motor."_s),
                     tema::Papel::legenda, c.naSuperficieVariante));
     ln->addLayout(tn, 1);
     auto* chave = new Interruptor;
@@ -281,7 +266,7 @@ void IaDoMeuPcPage::reconstruir() {
     // Top bar.
     auto* topo = new QHBoxLayout;
     QLabel* titulo =
-        paginaTexto(idioma::t(u"IA do meu PC"_s), tema::Papel::tituloDePagina, c.naSuperficie, true);
+        bl::texto(idioma::t(u"IA do meu PC"_s), tema::Papel::tituloDePagina, c.naSuperficie, true);
     titulo->setObjectName(u"ponte-celular-titulo"_s);
     topo->addWidget(titulo, 1);
     QToolButton* atualizar = componentes::botaoDeIcone(u"atualizar"_s, idioma::t(u"Atualizar"_s));
@@ -298,12 +283,12 @@ void IaDoMeuPcPage::reconstruir() {
     auto* lc = new QHBoxLayout(cabeca);
     lc->setContentsMargins(16, 14, 16, 14);
     lc->setSpacing(12);
-    lc->addWidget(paginaIcone(u"celular"_s, c.naContainerPrimario, 26), 0, Qt::AlignTop);
+    lc->addWidget(bl::icone(u"celular"_s, c.naContainerPrimario, 26), 0, Qt::AlignTop);
     auto* tc = new QVBoxLayout;
     tc->setSpacing(4);
-    tc->addWidget(paginaTexto(idioma::t(u"A potência do PC no seu celular"_s), tema::Papel::tituloDeLista,
+    tc->addWidget(bl::texto(idioma::t(u"A potência do PC no seu celular"_s), tema::Papel::tituloDeLista,
                               c.naContainerPrimario, true));
-    tc->addWidget(paginaTexto(
+    tc->addWidget(bl::texto(
         idioma::t(u"Modelos, contexto e auto-sugestão são configurados na IA local do computador."_s),
         tema::Papel::corpo, c.naContainerPrimario));
     lc->addLayout(tc, 1);
@@ -320,15 +305,15 @@ void IaDoMeuPcPage::reconstruir() {
     pecas->addStretch(1);
     col->addLayout(pecas);
 
-    col->addWidget(paginaTexto(idioma::t(u"Conectar um computador"_s), tema::Papel::tituloDeLista,
+    col->addWidget(bl::texto(idioma::t(u"Conectar um computador"_s), tema::Papel::tituloDeLista,
                                c.naSuperficie, true));
-    col->addWidget(paginaTexto(
+    col->addWidget(bl::texto(
         idioma::t(
             u"Converse com a IA que roda no seu computador: em casa pelo Wi-Fi e, fora de casa, pela sua "
             u"conta Lumora. A conversa vai cifrada ponta a ponta — nosso servidor só repassa, não lê e não "
             u"guarda."_s),
         tema::Papel::corpo, c.naSuperficieVariante));
-    col->addWidget(paginaTexto(
+    col->addWidget(bl::texto(
         idioma::t(
             u"No computador: Lumora › IA local › ligue a IA local e \"Usar no celular\" › Parear celular."_s),
         tema::Papel::legenda, c.naSuperficieVariante));
@@ -346,7 +331,7 @@ void IaDoMeuPcPage::reconstruir() {
     botoes->addStretch(1);
     col->addLayout(botoes);
     if (!_erro.isEmpty()) {
-        QLabel* erro = paginaTexto(_erro, tema::Papel::corpo, c.erro);
+        QLabel* erro = bl::texto(_erro, tema::Papel::corpo, c.erro);
         erro->setObjectName(u"ponte-erro"_s);
         col->addWidget(erro);
     }
@@ -364,8 +349,8 @@ void IaDoMeuPcPage::reconstruir() {
         auto* lv = new QHBoxLayout(vazio);
         lv->setContentsMargins(14, 14, 14, 14);
         lv->setSpacing(10);
-        lv->addWidget(paginaIcone(u"link"_s, c.naSuperficieVariante, 20), 0, Qt::AlignVCenter);
-        lv->addWidget(paginaTexto(idioma::t(u"Seu primeiro PC aparece aqui após o pareamento."_s),
+        lv->addWidget(bl::icone(u"link"_s, c.naSuperficieVariante, 20), 0, Qt::AlignVCenter);
+        lv->addWidget(bl::texto(idioma::t(u"Seu primeiro PC aparece aqui após o pareamento."_s),
                                   tema::Papel::corpo, c.naSuperficieVariante),
                       1);
         col->addWidget(vazio);
