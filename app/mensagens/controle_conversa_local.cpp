@@ -6,6 +6,7 @@
 #include "core/texto/idioma.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/atendimento_conversa_local.h"
+#include "mensagens/banco_mensagens.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
 #include "mensagens/registros_mensagens.h"
@@ -256,9 +257,11 @@ void ControleConversaLocal::dispose() {
 
 QCoro::Task<> ControleConversaLocal::abrir() {
     _conferir();
-    MensagensEstado::instance().abrirNaVista(_alvo.caixaId, _alvo.conversaId,
-                                             _vistaSecundaria ? this : nullptr, _sessao);
-    co_return;
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await MensagensEstado::instance().abrir(_alvo.caixaId, _alvo.conversaId,
+                                               _vistaSecundaria ? this : nullptr, _sessao);
+    if (vivo.expired()) _recusar();
+    _conferir();
 }
 
 void ControleConversaLocal::fechar() {
@@ -369,28 +372,182 @@ QCoro::Task<> ControleConversaLocal::configurarNotificacoesSite() {
     co_return;
 }
 
+// ---- reading ----
+
+QCoro::Task<std::shared_ptr<BancoMensagens>> ControleConversaLocal::_banco() {
+    _conferir();
+    std::weak_ptr<bool> vivo = _vivo;
+    std::shared_ptr<BancoMensagens> b = co_await MensagensEstado::instance().banco(_sessao);
+    if (vivo.expired()) _recusar();
+    _conferir();
+    // A store of another account is never read or written for this one.
+    if (b && b->conta() != _alvo.contaLumora) _recusar();
+    co_return b;
+}
+
+BancoMensagens::Conferir ControleConversaLocal::_conferirNoBanco() const {
+    std::weak_ptr<bool> vivo = _vivo;
+    QPointer<const ControleConversaLocal> eu(this);
+    return [vivo, eu] {
+        if (vivo.expired() || !eu) _recusar();
+        eu->_conferir();
+    };
+}
+
+QCoro::Task<MensagemMsg> ControleConversaLocal::_mensagemDoAlvo(QString mensagemId) {
+    const auto b = co_await _banco();
+    if (!b) _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    const std::optional<MensagemMsg> m = co_await b->mensagem(_alvo.caixaId, mensagemId);
+    if (vivo.expired()) _recusar();
+    _conferir();
+    if (!m || m->conversa_id != _alvo.conversaId || m->interna || m->conteudoOcultado()) _recusar();
+    co_return *m;
+}
+
+QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int tamanho, qint64 antes) {
+    if (tamanho < 1 || antes < 0) throw ErroDeArgumento(u"pagina_invalida"_qs);
+    const auto b = co_await _banco();
+    if (!b) co_return std::nullopt;
+    std::weak_ptr<bool> vivo = _vivo;
+    const auto conferir = [this, vivo] {
+        if (vivo.expired()) _recusar();
+        _conferir();
+    };
+    LeituraConversaMensagens leitura;
+    // The revision is taken before reading: a change that lands meanwhile raises it past this one.
+    leitura.revisao = MensagensEstado::instance().mudancas();
+    leitura.conversa = co_await b->conversa(_alvo.caixaId, _alvo.conversaId);
+    conferir();
+    for (MensagemMsg& m : co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, tamanho, antes))
+        leitura.mensagens << std::move(m);
+    conferir();
+    if (leitura.conversa && !leitura.conversa->fixada_local.isEmpty()) {
+        std::optional<MensagemMsg> fixada =
+            co_await b->mensagem(_alvo.caixaId, leitura.conversa->fixada_local);
+        conferir();
+        if (fixada && fixada->conversa_id != _alvo.conversaId) _recusar();
+        leitura.fixada = std::move(fixada);
+    }
+    co_return leitura;
+}
+
+QCoro::Task<> ControleConversaLocal::lerEstadoSite() {
+    if (!_legacySite()) co_return;
+    Json resposta = co_await _pedir(u"GET"_qs, _rotaSite());
+    co_await _aplicarEstadoSite(std::move(resposta));
+}
+
+QCoro::Task<> ControleConversaLocal::atualizarCaixa() {
+    _conferir();
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await MensagensEstado::instance().carregar();
+    if (vivo.expired()) _recusar();
+    _conferir();
+}
+
+QCoro::Task<bool> ControleConversaLocal::guardarRascunho(QString texto, QString textoEsperado) {
+    const auto b = co_await _banco();
+    if (!b) co_return false;
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await b->guardarRascunho(_alvo.caixaId, _alvo.conversaId, std::move(texto), std::move(textoEsperado),
+                                _conferirNoBanco());
+    if (vivo.expired()) _recusar();
+    _conferir();
+    co_return true;
+}
+
+QCoro::Task<> ControleConversaLocal::descartarSugestao() {
+    const auto b = co_await _banco();
+    if (!b) co_return;
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await b->guardarSugestaoIa(_alvo.caixaId, _alvo.conversaId, std::nullopt, _conferirNoBanco());
+    if (vivo.expired()) _recusar();
+    _conferir();
+    MensagensEstado::instance().avisarMudanca();
+}
+
+// ---- sending ----
+
+IntencaoConversaConsumida::IntencaoConversaConsumida()
+    : ErroDeEstado(idioma::t(u"O envio foi aceito. Confira o histórico antes de enviar novamente."_qs)) {}
+
+QCoro::Task<ControleConversaLocal::ContextoDeEnvio> ControleConversaLocal::_contextoEnvio(bool nota) {
+    _conferirEnvio();
+    const auto b = co_await _banco();
+    _conferirEnvio();
+    if (!b) _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    const std::optional<ConversaMsg> c = co_await b->conversa(_alvo.caixaId, _alvo.conversaId);
+    if (vivo.expired()) _recusar();
+    _conferirEnvio();
+    if (!c) _recusar();
+    ContextoDeEnvio ctx{b, *conta(), *c, Mensageiros::de(conta()->canal()), false};
+    // Past the 24-hour window a person may still answer as a human agent while the 7-day one lasts.
+    ctx.humano = ctx.mensageiro->respostaHumanaEm7Dias() && c->janelaS() == 0 && c->humanoS() >= 1;
+    if (!nota && ctx.mensageiro->janelaDe24h() && c->janelaS() == 0 && !ctx.humano)
+        throw ErroDeEstado(idioma::t(u"A janela de resposta deste contato está fechada."_qs));
+    co_return ctx;
+}
+
+void ControleConversaLocal::_conferirDepoisDoAceite() const {
+    try {
+        _conferirEnvio();
+    } catch (...) {
+        throw IntencaoConversaConsumida();
+    }
+}
+
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::_guardarAceite(MensagemMsg mensagem,
+                                                                   bool intencaoJaGuardada) {
+    std::weak_ptr<bool> vivo = _vivo;
+    // The server's answer must be about this very conversation before anything of it is stored.
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    _conferirDepoisDoAceite();
+    if (mensagem.id.isEmpty() || mensagem.conta_id != _alvo.caixaId ||
+        mensagem.conversa_id != _alvo.conversaId)
+        _recusar();
+    EnvioDaConversa envio{mensagem, intencaoJaGuardada, false};
+    if (!intencaoJaGuardada) {
+        bool falhou = false;
+        try {
+            co_await MensagensEstado::instance().guardarEnviada(std::move(mensagem), _sessao);
+        } catch (...) {
+            falhou = true;
+        }
+        if (vivo.expired()) throw IntencaoConversaConsumida();
+        _conferirDepoisDoAceite();
+        envio.falhaPersistenciaLocal = falhou;
+    }
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    _conferirDepoisDoAceite();
+    co_return envio;
+}
+
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarTexto(QString texto, QString respondeA,
+                                                                QString sugestao) {
+    if (texto.trimmed().isEmpty()) throw ErroDeArgumento(u"texto_vazio"_qs);
+    const ContextoDeEnvio ctx = co_await _contextoEnvio(false);
+    std::weak_ptr<bool> vivo = _vivo;
+    if (!respondeA.isEmpty()) {
+        const std::optional<MensagemMsg> alvo = co_await ctx.banco->mensagem(_alvo.caixaId, respondeA);
+        if (vivo.expired()) _recusar();
+        _conferirEnvio();
+        if (!alvo || alvo->conversa_id != _alvo.conversaId) _recusar();
+    }
+    Mensageiro::OpcoesDoTexto opcoes;
+    opcoes.atendimentoHumano = ctx.humano;
+    opcoes.respondeA = respondeA;
+    opcoes.sugestao = sugestao;
+    MensagemMsg enviada = co_await ctx.mensageiro->enviarTexto(
+        _sessao, ctx.conta, _alvo.conversaId, texto, MensagensEstado::instance().aparelho(), opcoes);
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    // The helpdesk bridge stores a website chat's send before it goes out.
+    co_return co_await _guardarAceite(std::move(enviada), envio_chatwoot::caixaSiteChatwoot(ctx.conta));
+}
+
 // The operations below belong to the screens and the relay still to come; each says so
 // plainly instead of pretending to work.
-QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int, qint64) {
-    _naoConstruida("ler");
-    co_return std::nullopt;
-}
-QCoro::Task<> ControleConversaLocal::lerEstadoSite() {
-    _naoConstruida("lerEstadoSite");
-    co_return;
-}
-QCoro::Task<> ControleConversaLocal::atualizarCaixa() {
-    _naoConstruida("atualizarCaixa");
-    co_return;
-}
-QCoro::Task<bool> ControleConversaLocal::guardarRascunho(QString, QString) {
-    _naoConstruida("guardarRascunho");
-    co_return false;
-}
-QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarTexto(QString, QString, QString) {
-    _naoConstruida("enviarTexto");
-    co_return {};
-}
 QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString, QStringList) {
     _naoConstruida("enviarNota");
     co_return {};
@@ -438,10 +595,6 @@ QCoro::Task<QString> ControleConversaLocal::arquivoParaSistema(QString) {
 QCoro::Task<QStringList> ControleConversaLocal::sugerir() {
     _naoConstruida("sugerir");
     co_return {};
-}
-QCoro::Task<> ControleConversaLocal::descartarSugestao() {
-    _naoConstruida("descartarSugestao");
-    co_return;
 }
 QCoro::Task<QString> ControleConversaLocal::resumir() {
     _naoConstruida("resumir");

@@ -7,6 +7,8 @@
 // fails with "Não foi possível salvar" and an answer that arrives late is dropped. It serves
 // the conversation screen in the main window and, on behalf of a detached window, the relay.
 
+#include "core/base/erros.h"
+#include "mensagens/banco_mensagens.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/controle_conversa_mensagens.h"
 #include "mensagens/mensagens_api.h"
@@ -15,6 +17,16 @@
 #include <QMetaObject>
 #include <functional>
 #include <memory>
+
+class Mensageiro;
+
+// The server accepted a send but this controller could no longer act on it afterwards (the
+// account changed or lost the right to reply): the person checks the history before sending
+// again, so an accepted message is never sent twice by mistake.
+class IntencaoConversaConsumida : public ErroDeEstado {
+public:
+    IntencaoConversaConsumida();
+};
 
 class ControleConversaLocal : public ControleConversaMensagens {
     Q_OBJECT
@@ -98,7 +110,29 @@ public:
     QCoro::Task<> _acaoSite(QString acao, Json extras = Json::object());
     QCoro::Task<> _aplicarEstadoSite(Json resposta);
 
+    // The session's store (none when signed out or not opened), refused when it is another
+    // account's; `_conferir` before and after.
+    QCoro::Task<std::shared_ptr<BancoMensagens>> _banco();
+    // A stored, visible, non-internal message of this conversation, else "Não foi possível salvar".
+    QCoro::Task<MensagemMsg> _mensagemDoAlvo(QString mensagemId);
+
 private:
+    struct ContextoDeEnvio {
+        std::shared_ptr<BancoMensagens> banco;
+        ContaMensageiro conta;
+        ConversaMsg conversa;
+        std::shared_ptr<const Mensageiro> mensageiro;
+        bool humano = false; // goes out as a human agent's reply
+    };
+    // Proves the account may reply now: a writer role, the stored conversation, and (but for a
+    // note) an open reply window or a human agent's one.
+    QCoro::Task<ContextoDeEnvio> _contextoEnvio(bool nota);
+    // What the server accepted: checked to be this conversation's, stored (a failure to store
+    // is reported, not thrown) and the right to act checked again.
+    QCoro::Task<EnvioDaConversa> _guardarAceite(MensagemMsg mensagem, bool intencaoJaGuardada);
+    void _conferirDepoisDoAceite() const;
+    // `_conferir` as the store's check, safe to call after this controller is gone.
+    BancoMensagens::Conferir _conferirNoBanco() const;
     template <typename T> QCoro::Task<T> _atendenteNaSessao(std::function<QCoro::Task<T>()> acao);
     void _mudou();
     void _contaMudou();

@@ -10,6 +10,8 @@
 
 #include "core/base/erros.h"
 #include "core/rede/transport_erro.h"
+#include "mensagens/banco_mensagens.h"
+#include "mensagens/mensageiros.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -35,6 +37,8 @@ template <class T> QString falhaDoControle(QCoro::Task<T>&& t) {
 }
 
 const QString siteProprio = u"site:w0123456789abcdef"_s;
+// The messaging session's own refusal once another account is signed in.
+const QString contaMudou = u"A conta mudou. Abra a conversa novamente."_s;
 
 Json contaSite(const QString& id, const QString& papel = u"dono"_s) {
     return Json{{"id", json::js(id)}, {"canal", "site"}, {"papel", json::js(papel)}};
@@ -244,8 +248,283 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     EXPECT_TRUE(mudancas.isEmpty());
     EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
     // What it does not do yet says so instead of passing for done.
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"oi"_s, {})),
+              u"Unsupported operation: controle_conversa_local_enviarNota");
+}
+
+namespace {
+
+// A controller over conversations the store already holds: the customer's messages arrive as
+// the event delivery stores them.
+class ControleComConversa : public ControleLocal {
+protected:
+    void guardarDoCliente(const QString& conversa, const QString& id, qint64 ts) {
+        aguardar(banco()->gravarMensagem(MensagemMsg::deEvento(doCliente(conversa, id, ts)), u"ana"_s));
+    }
+    std::optional<ConversaMsg> guardada(const QString& conversa = u"5511"_s) {
+        return aguardar(banco()->conversa(u"whatsapp:1"_s, conversa));
+    }
+    QString rotaDaConversa(const QString& resto, const QString& conversa = u"5511"_s) const {
+        return apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/conversa/"_s + conversa + resto;
+    }
+};
+
+} // namespace
+
+TEST_F(ControleComConversa, ReadingGivesTheNewestPageInOrderAndOnlyThisConversationsPin) {
+    carregarCom(Json::array({contaWhats()}));
+    for (int i = 1; i <= 5; ++i)
+        guardarDoCliente(u"5511"_s, u"w"_s + QString::number(i), agoraS() - 100 + i);
+    guardarDoCliente(u"outra"_s, u"x1"_s, agoraS());
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+
+    const auto pagina = aguardar(c.ler(2));
+    ASSERT_TRUE(pagina);
+    ASSERT_TRUE(pagina->conversa);
+    EXPECT_EQ(pagina->conversa->conversa_id, u"5511");
+    EXPECT_EQ(pagina->revisao, estado().mudancas());
+    ASSERT_EQ(pagina->mensagens.size(), 2);
+    EXPECT_EQ(pagina->mensagens[0].id, u"w4");
+    EXPECT_EQ(pagina->mensagens[1].id, u"w5");
+    EXPECT_FALSE(pagina->fixada);
+    // An older page: what was sent before the oldest message held.
+    const auto anterior = aguardar(c.ler(10, pagina->mensagens[0].ts));
+    ASSERT_TRUE(anterior);
+    QStringList ids;
+    for (const MensagemMsg& m : anterior->mensagens)
+        ids << m.id;
+    EXPECT_EQ(ids, (QStringList{u"w1"_s, u"w2"_s, u"w3"_s}));
+    EXPECT_EQ(falhaDoControle(c.ler(0)), u"pagina_invalida");
+    EXPECT_EQ(falhaDoControle(c.ler(10, -1)), u"pagina_invalida");
+
+    // A conversation not stored yet reads as no record and no messages.
+    const auto vazia = aguardar(controle(u"whatsapp:1"_s, u"nova"_s).ler(10));
+    ASSERT_TRUE(vazia);
+    EXPECT_FALSE(vazia->conversa);
+    EXPECT_TRUE(vazia->mensagens.isEmpty());
+
+    // A pin naming a message of this conversation comes along; one of another conversation
+    // (a store that was tampered with) is refused rather than shown here.
+    ConversaMsg registro = *guardada();
+    registro.fixada_local = u"w2"_s;
+    aguardar(banco()->_gravarConversa(registro));
+    const auto comPin = aguardar(c.ler(2));
+    ASSERT_TRUE(comPin && comPin->fixada);
+    EXPECT_EQ(comPin->fixada->id, u"w2");
+    registro.fixada_local = u"x1"_s;
+    aguardar(banco()->_gravarConversa(registro));
+    EXPECT_EQ(falhaDoControle(c.ler(2)), u"Não foi possível salvar");
+    registro.fixada_local = u"sumiu"_s;
+    aguardar(banco()->_gravarConversa(registro));
+    EXPECT_FALSE(aguardar(c.ler(2))->fixada);
+
+    // Another account signed in: nothing of this conversation is read any more.
+    conta.trocar(u"bia"_s);
+    EXPECT_EQ(falhaDoControle(c.ler(2)), contaMudou);
+}
+
+TEST_F(ControleComConversa, OpeningFollowsTheConversationAndReadsItOnTheServer) {
+    Json caixa = contaWhats();
+    caixa["caixa_humana_v1"] = true;
+    carregarCom(Json::array({caixa}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS() - 10);
+    guardarDoCliente(u"5511"_s, u"w2"_s, agoraS());
+    ASSERT_EQ(guardada()->nao_lidas, 2);
+    ASSERT_FALSE(guardada()->acompanhada);
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const qint64 antes = estado().mudancas();
+    aguardar(c.abrir());
+    girar(50);
+    EXPECT_TRUE(guardada()->acompanhada);
+    EXPECT_EQ(guardada()->nao_lidas, 0);
+    EXPECT_GT(estado().mudancas(), antes);
+    EXPECT_TRUE(estado().acompanhadas().contains(u"whatsapp:1|5511"_s));
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/acompanhar"_s).size(), 1);
+    const auto lidas = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/lida"_s);
+    ASSERT_EQ(lidas.size(), 1);
+    EXPECT_EQ(json::ler(lidas[0].corpo).value("ultima", ""), "w2");
+
+    // Opened again: already followed and read, so only the server's follow report repeats.
+    aguardar(c.abrir());
+    girar(50);
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/acompanhar"_s).size(), 2);
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/lida"_s).size(), 1);
+
+    // A conversation the store does not hold is only recorded as open.
+    aguardar(controle(u"whatsapp:1"_s, u"nova"_s).abrir());
+    girar(30);
+    EXPECT_TRUE(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/nova/acompanhar"_s).isEmpty());
+    EXPECT_FALSE(guardada(u"nova"_s));
+}
+
+TEST_F(ControleComConversa, AnOpenOverTakenByAnAccountSwitchTouchesNothingMore) {
+    Json caixa = contaWhats();
+    caixa["caixa_humana_v1"] = true;
+    carregarCom(Json::array({caixa}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    // The server's follow report comes back only after the person signed another account in.
+    servidor.servidor.roteirizar("POST", rotaDaConversa(u"/acompanhar"_s),
+                                 [this](const apoio::PedidoGravado&) {
+                                     conta.trocar(u"bia"_s);
+                                     return apoio::Roteiro::json(200, "{}");
+                                 });
+    EXPECT_EQ(falhaDoControle(c.abrir()), contaMudou);
+    girar(50);
+    // The unread count stays for the account it belongs to (read back once it is signed in
+    // again), and the server was not told of a reading.
+    conta.trocar(u"ana"_s);
+    EXPECT_EQ(guardada()->nao_lidas, 1);
+    EXPECT_TRUE(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/lida"_s).isEmpty());
+    EXPECT_FALSE(estado().acompanhadas().contains(u"whatsapp:1|5511"_s));
+}
+
+TEST_F(ControleComConversa, ADraftIsKeptOnlyOverTheTextTheScreenSaw) {
+    carregarCom(Json::array({contaWhats()}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    EXPECT_TRUE(aguardar(c.guardarRascunho(u"primeiro"_s, QString())));
+    EXPECT_EQ(guardada()->rascunho, u"primeiro");
+    // Someone else (the assistant, another window) changed it meanwhile: nothing is replaced.
+    EXPECT_THROW(aguardar(c.guardarRascunho(u"segundo"_s, u"outra coisa"_s)), ConflitoRascunhoConversa);
+    EXPECT_EQ(guardada()->rascunho, u"primeiro");
+    EXPECT_TRUE(aguardar(c.guardarRascunho(u"segundo"_s, u"primeiro"_s)));
+    EXPECT_EQ(guardada()->rascunho, u"segundo");
+
+    aguardar(banco()->guardarSugestaoIa(u"whatsapp:1"_s, u"5511"_s, Json{{"texto", "Posso ajudar?"}}));
+    ASSERT_TRUE(guardada()->sugestao_ia);
+    const qint64 antes = estado().mudancas();
+    aguardar(c.descartarSugestao());
+    EXPECT_FALSE(guardada()->sugestao_ia);
+    EXPECT_GT(estado().mudancas(), antes);
+
+    conta.trocar(u"bia"_s);
+    EXPECT_EQ(falhaDoControle(c.guardarRascunho(u"terceiro"_s, u"segundo"_s)), contaMudou);
+    conta.trocar(u"ana"_s);
+    EXPECT_EQ(guardada()->rascunho, u"segundo");
+}
+
+TEST_F(ControleComConversa, ATextGoesOutAsTypedAndIsStoredOnce) {
+    carregarCom(Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    guardarDoCliente(u"outra"_s, u"x1"_s, agoraS());
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const EnvioDaConversa envio = aguardar(c.enviarTexto(u" olá\n"_s, u"w1"_s, u"sug-1"_s));
+    ASSERT_TRUE(envio.mensagem);
+    EXPECT_EQ(envio.mensagem->id, u"wamid.enviada1");
+    EXPECT_FALSE(envio.intencaoJaGuardada);
+    EXPECT_FALSE(envio.falhaPersistenciaLocal);
+    const auto enviados = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/texto"_s);
+    ASSERT_EQ(enviados.size(), 1);
+    const Json corpo = json::ler(enviados[0].corpo);
+    EXPECT_EQ(corpo.value("texto", ""), " olá\n");
+    EXPECT_EQ(corpo.value("responde_a", ""), "w1");
+    EXPECT_EQ(corpo.value("sugestao", ""), "sug-1");
+    EXPECT_EQ(corpo.value("aparelho", ""), "aparelho-1");
+    EXPECT_FALSE(corpo.contains("tag"));
+    const auto stored = aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.enviada1"_s));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->conversa_id, u"5511");
+
+    // Refused before anything goes out: a blank text, an answer to another conversation's
+    // message, a role that only sees, a conversation the store does not hold.
+    EXPECT_EQ(falhaDoControle(c.enviarTexto(u" \n\t"_s, {}, {})), u"texto_vazio");
+    EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, u"x1"_s, {})), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:2"_s, u"5511"_s).enviarTexto(u"oi"_s, {}, {})),
+              u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:1"_s, u"nova"_s).enviarTexto(u"oi"_s, {}, {})),
+              u"Não foi possível salvar");
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/texto"_s).size(), 1);
+}
+
+TEST_F(ControleComConversa, PastTheReplyWindowOnlyAHumanAgentsReplyGoesOut) {
+    carregarCom(
+        Json::array({contaWhats(), Json{{"id", "messenger:1"}, {"canal", "messenger"}, {"papel", "dono"}}}));
+    // Two days since the customer wrote: the 24-hour window is closed.
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS() - 2 * 86'400);
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
     EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, {}, {})),
-              u"Unsupported operation: controle_conversa_local_enviarTexto");
+              u"A janela de resposta deste contato está fechada.");
+    EXPECT_TRUE(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/texto"_s).isEmpty());
+
+    // Messenger lets a person answer as a human agent for 7 days.
+    ASSERT_TRUE(Mensageiros::de(u"messenger"_s)->respostaHumanaEm7Dias());
+    aguardar(banco()->gravarMensagem(
+        MensagemMsg::deEvento(
+            evento(u"msg"_s, u"p1"_s,
+                   Json{{"id", "m1"}, {"ts", agoraS() - 2 * 86'400}, {"origem", "webhook"}, {"texto", "oi"}},
+                   u"messenger:1"_s)),
+        u"ana"_s));
+    aguardar(controle(u"messenger:1"_s, u"p1"_s).enviarTexto(u"oi"_s, {}, {}));
+    const auto enviados = servidor.pedidos("POST", u"/conta/messenger:1/conversa/p1/texto"_s);
+    ASSERT_EQ(enviados.size(), 1);
+    EXPECT_EQ(json::ler(enviados[0].corpo).value("tag", ""), "HUMAN_AGENT");
+}
+
+TEST_F(ControleComConversa, AnAcceptedSendIsNeverReportedAsOneToRepeat) {
+    carregarCom(Json::array({contaWhats()}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const auto b = banco();
+    const QString rota = rotaDaConversa(u"/texto"_s);
+    // The server answers with a message of another conversation: nothing of it is stored.
+    servidor.servidor.roteirizar(
+        "POST", rota,
+        apoio::Roteiro::json(200,
+                             R"({"mensagem":{"id":"wamid.forjada","conta":"whatsapp:1","conversa":"outra",)"
+                             R"("ts":1700000000,"minha":true,"origem":"app","texto":"oi"}})"));
+    EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, {}, {})), u"Não foi possível salvar");
+    EXPECT_FALSE(aguardar(b->mensagem(u"whatsapp:1"_s, u"wamid.forjada"_s)));
+    // An answer with no message at all is no accepted send either.
+    servidor.servidor.roteirizar("POST", rota, apoio::Roteiro::json(200, R"({"ok":true})"));
+    EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, {}, {})),
+              u"FormatException: a resposta do envio não traz a mensagem");
+
+    const auto aceita = [](const char* id) {
+        return apoio::Roteiro::json(200, QByteArray(R"({"mensagem":{"id":")") + id +
+                                             R"(","conta":"whatsapp:1","conversa":"5511","ts":1700000000,)"
+                                             R"("minha":true,"origem":"app","texto":"oi"}})");
+    };
+    // The screen leaves the conversation while the server takes the send: the answer is not
+    // stored here, and the screen is told it went out, so the person does not send it again.
+    servidor.servidor.roteirizar("POST", rota, [&](const apoio::PedidoGravado&) {
+        c.dispose();
+        return aceita("wamid.fechada");
+    });
+    EXPECT_EQ(falhaDoControle(c.enviarTexto(u"oi"_s, {}, {})),
+              u"O envio foi aceito. Confira o histórico antes de enviar novamente.");
+    EXPECT_FALSE(aguardar(b->mensagem(u"whatsapp:1"_s, u"wamid.fechada"_s)));
+
+    // The answer comes back after the person signed another account in: no account's store
+    // gets it.
+    ControleConversaLocal& outro = controle(u"whatsapp:1"_s, u"5511"_s);
+    servidor.servidor.roteirizar("POST", rota, [&](const apoio::PedidoGravado&) {
+        conta.trocar(u"bia"_s);
+        return aceita("wamid.tarde");
+    });
+    EXPECT_EQ(falhaDoControle(outro.enviarTexto(u"oi"_s, {}, {})), contaMudou);
+    conta.trocar(u"ana"_s);
+    EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.tarde"_s)));
+}
+
+TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone) {
+    carregarCom(Json::array({contaWhats(), contaSite(siteProprio)}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    aguardar(c.atualizarCaixa());
+    EXPECT_TRUE(c.atual());
+    servidor.contas = Json::array({contaSite(siteProprio)});
+    EXPECT_EQ(falhaDoControle(c.atualizarCaixa()), u"Não foi possível salvar");
+    EXPECT_FALSE(c.atual());
+
+    // The website chat's own state is read only for the site service's chats.
+    const auto antes = servidor.servidor.pedidos().size();
+    aguardar(controle(u"whatsapp:1"_s).lerEstadoSite());
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+    servidor.servidor.roteirizar(
+        "GET", apoio::MensagensSimuladas::prefixo() + u"/site/w0123456789abcdef/conversa/c 1/2"_s,
+        apoio::Roteiro::json(200, json::bytes(Json{{"conversa", Json{{"conta", json::js(siteProprio)},
+                                                                     {"conversa", "outra"}}}})));
+    EXPECT_EQ(falhaDoControle(controle(siteProprio).lerEstadoSite()), u"Não foi possível salvar");
 }
 
 namespace {
