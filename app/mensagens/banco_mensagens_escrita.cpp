@@ -359,6 +359,21 @@ QCoro::Task<> BancoMensagens::acompanhar(QString contaId, QString conversaId, Co
     co_await _db.transacao(std::move(passo));
 }
 
+QCoro::Task<> BancoMensagens::fixarLocal(QString contaId, QString conversaId, QString mensagemId,
+                                         Conferir conferir) {
+    conferirSe(conferir);
+    ConversaMsg c = co_await _conversaOuNova(contaId, conversaId);
+    conferirSe(conferir);
+    if (!mensagemId.isEmpty()) {
+        const auto m = co_await mensagem(contaId, mensagemId);
+        conferirSe(conferir);
+        if (!m || m->conversa_id != conversaId || m->interna || m->conteudoOcultado())
+            throw ErroDeEstado(idioma::t(u"Mensagem indisponível para fixar."_s));
+    }
+    c.fixada_local = mensagemId;
+    co_await _gravarConversa(std::move(c), conferir);
+}
+
 QCoro::Task<> BancoMensagens::marcarNaoLida(QString contaId, QString conversaId) {
     co_await _db.alterar(
         u"UPDATE conversas SET nao_lidas = MAX(nao_lidas, 1) WHERE conta_id = ? AND conversa_id = ?"_s,

@@ -7,6 +7,8 @@
 #include "mensagens/atendente_estado.h"
 #include "mensagens/atendimento_conversa_local.h"
 #include "mensagens/banco_mensagens.h"
+#include "mensagens/emojis_mensagens.h"
+#include "mensagens/envio_chatwoot.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
 #include "mensagens/registros_mensagens.h"
@@ -546,6 +548,88 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarTexto(QString texto, Q
     co_return co_await _guardarAceite(std::move(enviada), envio_chatwoot::caixaSiteChatwoot(ctx.conta));
 }
 
+QCoro::Task<> ControleConversaLocal::verificarEnvio(QString mensagemId) {
+    _conferirEnvio();
+    const MensagemMsg m = co_await _mensagemDoAlvo(std::move(mensagemId));
+    _conferirEnvio();
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await EnvioSiteChatwoot::consultar(_sessao, *conta(), m, MensagensEstado::instance().aparelho());
+    if (vivo.expired()) _recusar();
+    _conferirEnvio();
+}
+
+// ---- conversation operations ----
+
+QCoro::Task<> ControleConversaLocal::fixar(QString mensagemId) {
+    const auto b = co_await _banco();
+    if (!b) co_return;
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await b->fixarLocal(_alvo.caixaId, _alvo.conversaId, std::move(mensagemId), _conferirNoBanco());
+    if (vivo.expired()) _recusar();
+    _conferir();
+    MensagensEstado::instance().avisarMudanca();
+}
+
+QCoro::Task<> ControleConversaLocal::reagir(QString mensagemId, QString emoji) {
+    _conferirEnvio();
+    if (!emojis_mensagens::emojiDeReacaoMensagensValido(emoji)) throw ErroDeArgumento(u"reacao_invalida"_qs);
+    const ContextoDeEnvio ctx = co_await _contextoEnvio(false);
+    const MensagemMsg m = co_await _mensagemDoAlvo(std::move(mensagemId));
+    std::weak_ptr<bool> vivo = _vivo;
+    co_await ctx.mensageiro->reagir(_sessao, ctx.conta, m, emoji, MensagensEstado::instance().aparelho());
+    if (vivo.expired()) _recusar();
+    _conferirEnvio();
+    co_await ctx.banco->reagir(_alvo.caixaId, m.id, emoji, true, [vivo, this] {
+        if (vivo.expired()) _recusar();
+        _conferirEnvio();
+    });
+    if (vivo.expired()) _recusar();
+    MensagensEstado::instance().avisarMudanca();
+}
+
+QCoro::Task<Json> ControleConversaLocal::_trecho(int quantas) {
+    const auto b = co_await _banco();
+    if (!b) _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    const std::optional<ConversaMsg> c = co_await b->conversa(_alvo.caixaId, _alvo.conversaId);
+    const std::vector<MensagemMsg> mensagens =
+        co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, quantas);
+    if (vivo.expired()) _recusar();
+    _conferir();
+    if (!c || mensagens.empty()) _recusar();
+    Json trecho = Json::array();
+    for (const MensagemMsg& m : mensagens) {
+        if (m.interna) continue;
+        const QString autor = m.autorEfetivo();
+        trecho.push_back(Json{
+            {"minha", autor != u"visitante"}, {"autor", json::js(autor)}, {"texto", json::js(m.previa())}});
+    }
+    co_return Json{{"conta", json::js(_alvo.caixaId)}, {"contato", json::js(c->nome())}, {"trecho", trecho}};
+}
+
+QCoro::Task<Json> ControleConversaLocal::_pedirIa(QString caminho, int quantas, qint64 prazoMs) {
+    _conferirEnvio();
+    if (envio_chatwoot::caixaSiteChatwoot(*conta())) _recusar();
+    Json corpo = co_await _trecho(quantas);
+    co_return co_await _pedir(u"POST"_qs, std::move(caminho), std::move(corpo), false, prazoMs);
+}
+
+QCoro::Task<QStringList> ControleConversaLocal::sugerir() {
+    const Json resposta = co_await _pedirIa(u"/ia/sugerir"_qs, kTrechoDaSugestao, kPrazoDaSugestaoMs);
+    QStringList sugestoes;
+    if (const Json* lista = json::campo(resposta, "sugestoes"); lista && lista->is_array())
+        for (const Json& s : *lista)
+            if (const QString texto = s.is_null() ? QString() : json::formaDeTexto(s).trimmed();
+                !texto.isEmpty())
+                sugestoes << texto;
+    co_return sugestoes;
+}
+
+QCoro::Task<QString> ControleConversaLocal::resumir() {
+    const Json resposta = co_await _pedirIa(u"/ia/resumir"_qs, kTrechoDoResumo, kPrazoDoResumoMs);
+    co_return textoDoMapa(resposta, "resumo");
+}
+
 // The operations below belong to the screens and the relay still to come; each says so
 // plainly instead of pretending to work.
 QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString, QStringList) {
@@ -564,14 +648,6 @@ QCoro::Task<CatalogoModelosDaConversa> ControleConversaLocal::carregarModelos() 
     _naoConstruida("carregarModelos");
     co_return {};
 }
-QCoro::Task<> ControleConversaLocal::verificarEnvio(QString) {
-    _naoConstruida("verificarEnvio");
-    co_return;
-}
-QCoro::Task<> ControleConversaLocal::reagir(QString, QString) {
-    _naoConstruida("reagir");
-    co_return;
-}
 QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString, QString) {
     _naoConstruida("encaminhar");
     co_return {};
@@ -580,24 +656,12 @@ QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhame
     _naoConstruida("destinosEncaminhamento");
     co_return {};
 }
-QCoro::Task<> ControleConversaLocal::fixar(QString) {
-    _naoConstruida("fixar");
-    co_return;
-}
 QCoro::Task<QByteArray> ControleConversaLocal::obterMidia(QString) {
     _naoConstruida("obterMidia");
     co_return {};
 }
 QCoro::Task<QString> ControleConversaLocal::arquivoParaSistema(QString) {
     _naoConstruida("arquivoParaSistema");
-    co_return {};
-}
-QCoro::Task<QStringList> ControleConversaLocal::sugerir() {
-    _naoConstruida("sugerir");
-    co_return {};
-}
-QCoro::Task<QString> ControleConversaLocal::resumir() {
-    _naoConstruida("resumir");
     co_return {};
 }
 QCoro::Task<> ControleConversaLocal::transferirSite(QString) {

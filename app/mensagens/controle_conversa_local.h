@@ -39,6 +39,12 @@ public:
 
     static constexpr qint64 kValidadeDasPessoasMs = 120'000;
     static constexpr int kMaiorMapaDePessoas = 128; // the empty capability and 127 people
+    // What the AI reads of the conversation to suggest replies and to summarise, and how long
+    // it may take.
+    static constexpr int kTrechoDaSugestao = 40;
+    static constexpr int kTrechoDoResumo = 160;
+    static constexpr qint64 kPrazoDaSugestaoMs = 120'000;
+    static constexpr qint64 kPrazoDoResumoMs = 150'000;
 
     AlvoConversaMensagens alvo() const override { return _alvo; }
     bool atual() const override;
@@ -131,6 +137,10 @@ private:
     // is reported, not thrown) and the right to act checked again.
     QCoro::Task<EnvioDaConversa> _guardarAceite(MensagemMsg mensagem, bool intencaoJaGuardada);
     void _conferirDepoisDoAceite() const;
+    // The request body of the AI's help: the account, the contact's name and the newest
+    // messages (internal notes left out) as {"minha", "autor", "texto"}.
+    QCoro::Task<Json> _trecho(int quantas);
+    QCoro::Task<Json> _pedirIa(QString caminho, int quantas, qint64 prazoMs);
     // `_conferir` as the store's check, safe to call after this controller is gone.
     BancoMensagens::Conferir _conferirNoBanco() const;
     template <typename T> QCoro::Task<T> _atendenteNaSessao(std::function<QCoro::Task<T>()> acao);

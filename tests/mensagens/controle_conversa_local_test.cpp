@@ -11,6 +11,7 @@
 #include "core/base/erros.h"
 #include "core/rede/transport_erro.h"
 #include "mensagens/banco_mensagens.h"
+#include "mensagens/emojis_mensagens.h"
 #include "mensagens/mensageiros.h"
 
 #include <QRegularExpression>
@@ -435,6 +436,13 @@ TEST_F(ControleComConversa, ATextGoesOutAsTypedAndIsStoredOnce) {
     EXPECT_EQ(falhaDoControle(controle(u"whatsapp:1"_s, u"nova"_s).enviarTexto(u"oi"_s, {}, {})),
               u"Não foi possível salvar");
     EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/texto"_s).size(), 1);
+
+    // Only the helpdesk bridge's sends can be checked, and asking about another message asks
+    // nobody; another conversation's message is not this controller's to check.
+    const auto antes = servidor.servidor.pedidos().size();
+    EXPECT_EQ(falhaDoControle(c.verificarEnvio(u"wamid.enviada1"_s)), u"A mensagem não foi enviada.");
+    EXPECT_EQ(falhaDoControle(c.verificarEnvio(u"x1"_s)), u"Não foi possível salvar");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
 }
 
 TEST_F(ControleComConversa, PastTheReplyWindowOnlyAHumanAgentsReplyGoesOut) {
@@ -505,6 +513,111 @@ TEST_F(ControleComConversa, AnAcceptedSendIsNeverReportedAsOneToRepeat) {
     EXPECT_EQ(falhaDoControle(outro.enviarTexto(u"oi"_s, {}, {})), contaMudou);
     conta.trocar(u"ana"_s);
     EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.tarde"_s)));
+}
+
+TEST_F(ControleComConversa, APinStaysOnThisDeviceAndOnlyForAVisibleMessageOfTheConversation) {
+    carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    guardarDoCliente(u"outra"_s, u"x1"_s, agoraS());
+    MensagemMsg nota = MensagemMsg::deEvento(doCliente(u"5511"_s, u"n1"_s, agoraS()));
+    nota.interna = true;
+    aguardar(banco()->gravarMensagem(nota, u"ana"_s));
+    // Seeing is enough to pin: it changes nothing anyone else sees.
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const auto antes = servidor.servidor.pedidos().size();
+    aguardar(c.fixar(u"w1"_s));
+    EXPECT_EQ(guardada()->fixada_local, u"w1");
+    EXPECT_EQ(aguardar(c.ler(5))->fixada->id, u"w1");
+    for (const QString& id : {u"x1"_s, u"n1"_s, u"nenhuma"_s})
+        EXPECT_EQ(falhaDoControle(c.fixar(id)), u"Mensagem indisponível para fixar.") << id.toStdString();
+    EXPECT_EQ(guardada()->fixada_local, u"w1");
+    aguardar(c.fixar(QString()));
+    EXPECT_TRUE(guardada()->fixada_local.isEmpty());
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    conta.trocar(u"bia"_s);
+    EXPECT_EQ(falhaDoControle(c.fixar(u"w1"_s)), contaMudou);
+    conta.trocar(u"ana"_s);
+    EXPECT_TRUE(guardada()->fixada_local.isEmpty());
+}
+
+TEST_F(ControleComConversa, AReactionComesFromThePanelAndLandsOnTheStoredMessage) {
+    Json caixa = contaWhats();
+    caixa["recursos_mensagens"] = Json::array({"reagir"});
+    carregarCom(Json::array({caixa}));
+    guardarDoCliente(u"5511"_s, u"wamid.c1"_s, agoraS());
+    guardarDoCliente(u"outra"_s, u"wamid.x1"_s, agoraS());
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const QString emoji = emojis_mensagens::secoes().first().second.first().emoji;
+    aguardar(c.reagir(u"wamid.c1"_s, emoji));
+    const auto reacoes = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/reacao"_s);
+    ASSERT_EQ(reacoes.size(), 1);
+    EXPECT_EQ(json::ler(reacoes[0].corpo).value("alvo", ""), "wamid.c1");
+    EXPECT_EQ(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.c1"_s))->minha_reacao, emoji);
+
+    EXPECT_EQ(falhaDoControle(c.reagir(u"wamid.c1"_s, u"x"_s)), u"reacao_invalida");
+    EXPECT_EQ(falhaDoControle(c.reagir(u"wamid.c1"_s, emoji + emoji)), u"reacao_invalida");
+    EXPECT_EQ(falhaDoControle(c.reagir(u"wamid.x1"_s, emoji)), u"Não foi possível salvar");
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/reacao"_s).size(), 1);
+    // The server refuses it: the stored message keeps its reaction.
+    servidor.reacaoOk = false;
+    EXPECT_NE(falhaDoControle(c.reagir(u"wamid.c1"_s, QString())), u"(sem falha)");
+    EXPECT_EQ(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.c1"_s))->minha_reacao, emoji);
+
+    // The answer comes back after another account signed in: nothing is recorded.
+    servidor.reacaoOk = true;
+    servidor.servidor.roteirizar("POST", rotaDaConversa(u"/reacao"_s), [this](const apoio::PedidoGravado&) {
+        conta.trocar(u"bia"_s);
+        return apoio::Roteiro::json(200, R"({"ok":true})");
+    });
+    EXPECT_EQ(falhaDoControle(c.reagir(u"wamid.c1"_s, QString())), contaMudou);
+    conta.trocar(u"ana"_s);
+    EXPECT_EQ(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.c1"_s))->minha_reacao, emoji);
+}
+
+TEST_F(ControleComConversa, TheAiReadsTheNewestMessagesToSuggestAndSummarise) {
+    carregarCom(Json::array(
+        {contaWhats(),
+         Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}},
+         contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
+    for (int i = 1; i <= 45; ++i)
+        guardarDoCliente(u"5511"_s, u"w"_s + QString::number(i), agoraS() - 100 + i);
+    MensagemMsg nota = MensagemMsg::deEvento(doCliente(u"5511"_s, u"nota"_s, agoraS()));
+    nota.interna = true;
+    nota.texto = u"só para a equipe"_s;
+    aguardar(banco()->gravarMensagem(nota, u"ana"_s));
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensSimuladas::prefixo() + u"/ia/sugerir"_s,
+        apoio::Roteiro::json(200, R"({"sugestoes":["  Posso ajudar? ","",null,"   ",7,"Claro!"]})"));
+    servidor.servidor.roteirizar("POST", apoio::MensagensSimuladas::prefixo() + u"/ia/resumir"_s,
+                                 apoio::Roteiro::json(200, R"({"resumo":"Pediu o horário."})"));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    EXPECT_EQ(aguardar(c.sugerir()), (QStringList{u"Posso ajudar?"_s, u"7"_s, u"Claro!"_s}));
+    const auto pedidos = servidor.pedidos("POST", u"/ia/sugerir"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    const Json corpo = json::ler(pedidos[0].corpo);
+    EXPECT_EQ(corpo.value("conta", ""), "whatsapp:1");
+    ASSERT_TRUE(corpo["trecho"].is_array());
+    // The newest 40, the team's note left out, oldest first.
+    ASSERT_EQ(corpo["trecho"].size(), 39u);
+    EXPECT_EQ(corpo["trecho"].back(), (Json{{"minha", false}, {"autor", "visitante"}, {"texto", "oi"}}));
+    EXPECT_EQ(aguardar(c.resumir()), u"Pediu o horário.");
+    EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/ia/resumir"_s)[0].corpo)["trecho"].size(), 45u);
+
+    // Not for a bridged website chat, nor for who only sees, nor without the conversation.
+    const auto antes = servidor.servidor.pedidos().size();
+    EXPECT_EQ(falhaDoControle(controle(u"site:cw.2.3"_s).sugerir()), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:2"_s, u"5511"_s).resumir()), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:1"_s, u"nova"_s).sugerir()), u"Não foi possível salvar");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    // Suggestions that arrive after another account signed in are dropped.
+    servidor.servidor.roteirizar("POST", apoio::MensagensSimuladas::prefixo() + u"/ia/sugerir"_s,
+                                 [this](const apoio::PedidoGravado&) {
+                                     conta.trocar(u"bia"_s);
+                                     return apoio::Roteiro::json(200, R"({"sugestoes":["tarde"]})");
+                                 });
+    EXPECT_EQ(falhaDoControle(c.sugerir()), contaMudou);
 }
 
 TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone) {

@@ -23,6 +23,8 @@ constexpr Entrada tabela[] = {
      u"La plataforma no entregó este archivo.", u"プラットフォームからこのファイルが届きませんでした。"},
     {u"Reação indisponível.", u"Reaction unavailable.", u"Reacción no disponible.", u"リアクションは使えません。"},
     {u"Encaminhamento indisponível.", u"Forwarding unavailable.", u"Reenvío no disponible.", u"転送できません。"},
+    {u"Mensagem indisponível para fixar.", u"This message can't be pinned.", u"Este mensaje no se puede fijar.",
+     u"このメッセージは固定できません。"},
     {u"A janela de resposta deste contato está fechada.", u"This contact's reply window is closed.",
      u"La ventana de respuesta de este contacto está cerrada.", u"この連絡先への返信期間は終了しています。"},
     {u"O envio foi aceito. Confira o histórico antes de enviar novamente.",
