@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 namespace controle_conversa {
@@ -558,6 +559,52 @@ QCoro::Task<> ControleConversaLocal::verificarEnvio(QString mensagemId) {
     _conferirEnvio();
 }
 
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString texto, QStringList mencoes) {
+    if (texto.trimmed().isEmpty()) throw ErroDeArgumento(u"texto_vazio"_qs);
+    const ContextoDeEnvio ctx = co_await _contextoEnvio(true);
+    const bool ponte = envio_chatwoot::caixaSiteChatwoot(ctx.conta);
+    // The helpdesk bridge has no mentions of its own.
+    if (ponte) mencoes.clear();
+    if (!mencoes.isEmpty()) {
+        if (mencoes.size() > kMaiorMapaDePessoas ||
+            QSet<QString>(mencoes.cbegin(), mencoes.cend()).size() != mencoes.size())
+            throw ErroDeArgumento(u"mencoes_invalidas"_qs);
+        const Json resposta = co_await _pedir(
+            u"GET"_qs, u"/conta/"_qs + MensagensApi::segmento(_alvo.caixaId) + u"/pessoas"_qs);
+        _conferirEnvio();
+        QSet<QString> oferecidas;
+        if (const Json* lista = json::campo(resposta, "pessoas"); lista && lista->is_array())
+            for (const Json& p : *lista)
+                if (p.is_object())
+                    if (const QString id = textoDoMapa(p, "id"); !id.isEmpty()) oferecidas.insert(id);
+        for (const QString& m : mencoes)
+            if (!oferecidas.contains(m)) throw ErroDeArgumento(u"pessoa_nao_oferecida"_qs);
+    }
+    // Both ids are always encoded: an id with "/" or "?" must not lead the note elsewhere.
+    const QString caminho =
+        (mencoes.isEmpty() ? QString() : u"/atendimento"_qs) + _caminhoDaConversa() + u"/nota"_qs;
+    Json corpo{{"texto", json::js(texto)}, {"aparelho", json::js(MensagensEstado::instance().aparelho())}};
+    if (!mencoes.isEmpty()) {
+        Json lista = Json::array();
+        for (const QString& m : mencoes)
+            lista.push_back(json::js(m));
+        corpo["mencoes"] = std::move(lista);
+    }
+    if (ponte) corpo["bridge_chatwoot_v1"] = true;
+    std::weak_ptr<bool> vivo = _vivo;
+    const Json resposta = co_await _pedir(u"POST"_qs, caminho, std::move(corpo), true);
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    if (const Json* nota = json::campo(resposta, "nota"); nota && nota->is_object()) {
+        MensagemMsg m = MensagemMsg::deEvento(*nota);
+        m.minha = true;
+        co_return co_await _guardarAceite(std::move(m), false);
+    }
+    const Json* ok = json::campo(resposta, "ok");
+    if (!ok || !ok->is_boolean() || !ok->get<bool>()) _recusar();
+    _conferirDepoisDoAceite();
+    co_return EnvioDaConversa{};
+}
+
 // ---- conversation operations ----
 
 QCoro::Task<> ControleConversaLocal::fixar(QString mensagemId) {
@@ -632,10 +679,6 @@ QCoro::Task<QString> ControleConversaLocal::resumir() {
 
 // The operations below belong to the screens and the relay still to come; each says so
 // plainly instead of pretending to work.
-QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString, QStringList) {
-    _naoConstruida("enviarNota");
-    co_return {};
-}
 QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarAnexo(QByteArray, QString, QString, QString, bool) {
     _naoConstruida("enviarAnexo");
     co_return {};

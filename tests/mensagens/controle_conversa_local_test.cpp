@@ -249,8 +249,8 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     EXPECT_TRUE(mudancas.isEmpty());
     EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
     // What it does not do yet says so instead of passing for done.
-    EXPECT_EQ(falhaDoControle(c.enviarNota(u"oi"_s, {})),
-              u"Unsupported operation: controle_conversa_local_enviarNota");
+    EXPECT_EQ(falhaDoControle(c.enviarAnexo("x", {}, u"text/plain"_s, u"a.txt"_s, false)),
+              u"Unsupported operation: controle_conversa_local_enviarAnexo");
 }
 
 namespace {
@@ -618,6 +618,69 @@ TEST_F(ControleComConversa, TheAiReadsTheNewestMessagesToSuggestAndSummarise) {
                                      return apoio::Roteiro::json(200, R"({"sugestoes":["tarde"]})");
                                  });
     EXPECT_EQ(falhaDoControle(c.sugerir()), contaMudou);
+}
+
+TEST_F(ControleComConversa, ANoteMentionsOnlyPeopleTheServerOffers) {
+    carregarCom(Json::array({contaWhats()}));
+    // Two days since the customer wrote: a note needs no open window.
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS() - 2 * 86'400);
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const QString simples = rotaDaConversa(u"/nota"_s);
+    const QString comMencoes =
+        apoio::MensagensSimuladas::prefixo() + u"/atendimento/conta/whatsapp:1/conversa/5511/nota"_s;
+    const QByteArray nota =
+        R"({"nota":{"id":"nota-1","conta":"whatsapp:1","conversa":"5511","ts":1700000000,)"
+        R"("origem":"app","texto":"ver amanhã"}})";
+    servidor.servidor.roteirizar("POST", simples, apoio::Roteiro::json(200, nota));
+    servidor.servidor.roteirizar("POST", comMencoes, apoio::Roteiro::json(200, R"({"ok":true})"));
+    responderPessoas(Json::array({Json{{"id", "bia"}}, Json{{"id", 7}}, Json{{"nome", "sem id"}}}));
+
+    const EnvioDaConversa envio = aguardar(c.enviarNota(u"ver amanhã"_s, {}));
+    ASSERT_TRUE(envio.mensagem);
+    EXPECT_TRUE(envio.mensagem->minha);
+    const auto guardadaNota = aguardar(banco()->mensagem(u"whatsapp:1"_s, u"nota-1"_s));
+    ASSERT_TRUE(guardadaNota);
+    const auto simplesFeitos = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/nota"_s);
+    ASSERT_EQ(simplesFeitos.size(), 1);
+    EXPECT_EQ(simplesFeitos[0].alvo, "/v1/zu/mensagens/conta/whatsapp%3A1/conversa/5511/nota");
+    EXPECT_EQ(json::ler(simplesFeitos[0].corpo), (Json{{"texto", "ver amanhã"}, {"aparelho", "aparelho-1"}}));
+
+    const EnvioDaConversa semMensagem = aguardar(c.enviarNota(u"olhem isto"_s, {u"bia"_s, u"7"_s}));
+    EXPECT_FALSE(semMensagem.mensagem);
+    const auto comFeitos = servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/nota"_s);
+    ASSERT_EQ(comFeitos.size(), 1);
+    EXPECT_EQ(json::ler(comFeitos[0].corpo)["mencoes"], Json::array({"bia", "7"}));
+
+    const auto antes = servidor.servidor.pedidos().size();
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"  "_s, {})), u"texto_vazio");
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"oi"_s, {u"bia"_s, u"bia"_s})), u"mencoes_invalidas");
+    QStringList muitas;
+    for (int i = 0; i < 129; ++i)
+        muitas << u"p"_s + QString::number(i);
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"oi"_s, muitas)), u"mencoes_invalidas");
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"oi"_s, {u"estranho"_s})), u"pessoa_nao_oferecida");
+    EXPECT_EQ(servidor.pedidos("POST", u"/atendimento/conta/whatsapp:1/conversa/5511/nota"_s).size(), 1);
+
+    // A note the server says belongs to another conversation is not stored here; an answer
+    // that is neither a note nor "ok" is no success.
+    servidor.servidor.roteirizar(
+        "POST", simples,
+        apoio::Roteiro::json(
+            200, R"({"nota":{"id":"nota-2","conta":"whatsapp:1","conversa":"outra","ts":1,"texto":"x"}})"));
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"x"_s, {})), u"Não foi possível salvar");
+    EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"nota-2"_s)));
+    servidor.servidor.roteirizar("POST", simples, apoio::Roteiro::json(200, R"({"ok":false})"));
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"x"_s, {})), u"Não foi possível salvar");
+
+    // Taken by the server after another account signed in: not stored anywhere.
+    servidor.servidor.roteirizar("POST", simples, [&](const apoio::PedidoGravado&) {
+        conta.trocar(u"bia"_s);
+        return apoio::Roteiro::json(200, QByteArray(nota).replace("nota-1", "nota-3"));
+    });
+    EXPECT_EQ(falhaDoControle(c.enviarNota(u"ver amanhã"_s, {})), contaMudou);
+    conta.trocar(u"ana"_s);
+    EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"nota-3"_s)));
 }
 
 TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone) {
