@@ -11,12 +11,14 @@
 #include "mensagens/envio_chatwoot.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
+#include "mensagens/midia_mensagens.h"
 #include "mensagens/registros_mensagens.h"
 
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <algorithm>
 
 namespace controle_conversa {
 
@@ -252,6 +254,7 @@ void ControleConversaLocal::dispose() {
         QObject::disconnect(l);
     _ligacoes.clear();
     _pessoas.clear();
+    _modelos.clear();
     if (_atendimento) _atendimento->dispose();
     _vivo.reset();
 }
@@ -605,6 +608,107 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString texto, QS
     co_return EnvioDaConversa{};
 }
 
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarAnexo(QByteArray bytes, QString legenda,
+                                                                QString mime, QString nome, bool voz) {
+    const ContextoDeEnvio ctx = co_await _contextoEnvio(false);
+    const Mensageiro& m = *ctx.mensageiro;
+    if (envio_chatwoot::caixaSiteChatwoot(ctx.conta) || !m.aceitaAnexos() || !m.aceitaTipoAnexo(mime) ||
+        (voz && !m.aceitaAudio()) || bytes.isEmpty() || bytes.size() > Mensageiro::kMaiorAnexo)
+        throw ErroDeEstado(idioma::t(u"Este canal não permite anexos."_qs));
+    std::weak_ptr<bool> vivo = _vivo;
+    const QByteArray copia = bytes;
+    MensagemMsg enviada = co_await m.enviarAnexo(
+        _sessao, ctx.conta, _alvo.conversaId, Mensageiro::Anexo{std::move(bytes), mime, nome, legenda, voz},
+        MensagensEstado::instance().aparelho(), ctx.humano);
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    _conferirDepoisDoAceite();
+    if (enviada.id.isEmpty() || enviada.conta_id != _alvo.caixaId || enviada.conversa_id != _alvo.conversaId)
+        _recusar();
+    // The sender's own copy is shown from the device, without downloading it back.
+    if (!enviada.midia_id.isEmpty()) {
+        try {
+            co_await midia_mensagens::guardarMidiaNoAparelho(_alvo.caixaId, enviada.midia_id, copia);
+        } catch (...) {
+        }
+    }
+    co_return co_await _guardarAceite(std::move(enviada), false);
+}
+
+QCoro::Task<CatalogoModelosDaConversa> ControleConversaLocal::carregarModelos() {
+    _conferirEnvio();
+    const ContaMensageiro c = *conta();
+    const auto mensageiro = Mensageiros::de(c.canal());
+    if (!mensageiro->usaModelos() || envio_chatwoot::caixaSiteChatwoot(c)) _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    const ModelosDaConta resposta = co_await mensageiro->modelos(_sessao, c);
+    if (vivo.expired()) _recusar();
+    _conferirEnvio();
+    _modelos.clear();
+    _modelosValidosAteMs = relogio::agoraMs() + kValidadeDasOfertasMs;
+    CatalogoModelosDaConversa catalogo;
+    catalogo.aviso = resposta.aviso;
+    for (const ModeloDeMensagem& m : resposta.modelos) {
+        if (catalogo.modelos.size() >= kMaiorOferta) break;
+        ModeloDaConversa oferta;
+        oferta.capacidade = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        oferta.nome = m.nome();
+        oferta.idioma = m.idioma();
+        oferta.texto = m.texto();
+        const qint64 variaveis = m.variaveis();
+        oferta.variaveis = int(std::clamp<qint64>(variaveis, -1, kMaiorOferta + 1));
+        oferta.suportado = m.suportado() && variaveis >= 0 && variaveis <= kMaiorOferta;
+        _modelos.insert(oferta.capacidade, oferta);
+        catalogo.modelos << oferta;
+    }
+    co_return catalogo;
+}
+
+template <typename T>
+T ControleConversaLocal::_escolha(QHash<QString, T>& ofertas, qint64& validasAteMs,
+                                  const QString& capacidade) {
+    if (validasAteMs == 0 || relogio::agoraMs() >= validasAteMs) {
+        ofertas.clear();
+        validasAteMs = 0;
+        throw ErroDeArgumento(u"opcao_expirada"_qs);
+    }
+    const auto it = ofertas.constFind(capacidade);
+    if (it == ofertas.cend()) throw ErroDeArgumento(u"opcao_nao_oferecida"_qs);
+    return *it;
+}
+
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString capacidade, QStringList variaveis) {
+    const ContextoDeEnvio ctx = co_await _contextoEnvio(true);
+    const ModeloDaConversa modelo = _escolha(_modelos, _modelosValidosAteMs, capacidade);
+    bool algumVazio = false;
+    for (QString& v : variaveis) {
+        v = v.trimmed();
+        algumVazio = algumVazio || v.isEmpty();
+    }
+    if (!modelo.suportado || variaveis.size() != modelo.variaveis || algumVazio ||
+        !ctx.mensageiro->usaModelos() || envio_chatwoot::caixaSiteChatwoot(ctx.conta))
+        _recusar();
+    QString previa = modelo.texto;
+    for (int n = 1; n <= variaveis.size(); ++n) {
+        const QRegularExpression marca(u"\\{\\{\\s*"_qs + QString::number(n) + u"\\s*\\}\\}"_qs);
+        // A value is put in as written, never read as a replacement pattern.
+        QString saida;
+        qsizetype desde = 0;
+        for (auto it = marca.globalMatch(previa); it.hasNext();) {
+            const auto achado = it.next();
+            saida += previa.mid(desde, achado.capturedStart() - desde) + variaveis[n - 1];
+            desde = achado.capturedEnd();
+        }
+        previa = saida + previa.mid(desde);
+    }
+    _modelos.remove(capacidade);
+    std::weak_ptr<bool> vivo = _vivo;
+    MensagemMsg enviada = co_await ctx.mensageiro->enviarModelo(
+        _sessao, ctx.conta, _alvo.conversaId, MensagensEstado::instance().aparelho(), modelo.idioma,
+        modelo.nome, previa, variaveis);
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    co_return co_await _guardarAceite(std::move(enviada), false);
+}
+
 // ---- conversation operations ----
 
 QCoro::Task<> ControleConversaLocal::fixar(QString mensagemId) {
@@ -679,18 +783,6 @@ QCoro::Task<QString> ControleConversaLocal::resumir() {
 
 // The operations below belong to the screens and the relay still to come; each says so
 // plainly instead of pretending to work.
-QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarAnexo(QByteArray, QString, QString, QString, bool) {
-    _naoConstruida("enviarAnexo");
-    co_return {};
-}
-QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString, QStringList) {
-    _naoConstruida("enviarModelo");
-    co_return {};
-}
-QCoro::Task<CatalogoModelosDaConversa> ControleConversaLocal::carregarModelos() {
-    _naoConstruida("carregarModelos");
-    co_return {};
-}
 QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString, QString) {
     _naoConstruida("encaminhar");
     co_return {};

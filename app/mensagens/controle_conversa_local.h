@@ -39,6 +39,9 @@ public:
 
     static constexpr qint64 kValidadeDasPessoasMs = 120'000;
     static constexpr int kMaiorMapaDePessoas = 128; // the empty capability and 127 people
+    // Templates offered at once, and how long an offer lasts.
+    static constexpr int kMaiorOferta = 128;
+    static constexpr qint64 kValidadeDasOfertasMs = 120'000;
     // What the AI reads of the conversation to suggest replies and to summarise, and how long
     // it may take.
     static constexpr int kTrechoDaSugestao = 40;
@@ -141,6 +144,10 @@ private:
     // messages (internal notes left out) as {"minha", "autor", "texto"}.
     QCoro::Task<Json> _trecho(int quantas);
     QCoro::Task<Json> _pedirIa(QString caminho, int quantas, qint64 prazoMs);
+    // The offered choice under a capability: an unknown one fails with "opcao_nao_oferecida";
+    // once the offers expired they are dropped and any fails with "opcao_expirada".
+    template <typename T>
+    static T _escolha(QHash<QString, T>& ofertas, qint64& validasAteMs, const QString& capacidade);
     // `_conferir` as the store's check, safe to call after this controller is gone.
     BancoMensagens::Conferir _conferirNoBanco() const;
     template <typename T> QCoro::Task<T> _atendenteNaSessao(std::function<QCoro::Task<T>()> acao);
@@ -157,6 +164,8 @@ private:
     bool _ultimaValidade = false;
     QHash<QString, QString> _pessoas; // capability -> user id
     qint64 _pessoasValidasAteMs = 0;
+    QHash<QString, ModeloDaConversa> _modelos; // capability -> offered template
+    qint64 _modelosValidosAteMs = 0;
     QList<QMetaObject::Connection> _ligacoes;
     std::unique_ptr<PortaAtendimentoConversa> _atendimento;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

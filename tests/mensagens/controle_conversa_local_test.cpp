@@ -13,6 +13,7 @@
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/emojis_mensagens.h"
 #include "mensagens/mensageiros.h"
+#include "mensagens/midia_mensagens.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -249,8 +250,8 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     EXPECT_TRUE(mudancas.isEmpty());
     EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
     // What it does not do yet says so instead of passing for done.
-    EXPECT_EQ(falhaDoControle(c.enviarAnexo("x", {}, u"text/plain"_s, u"a.txt"_s, false)),
-              u"Unsupported operation: controle_conversa_local_enviarAnexo");
+    EXPECT_EQ(falhaDoControle(c.obterMidia(u"w1"_s)),
+              u"Unsupported operation: controle_conversa_local_obterMidia");
 }
 
 namespace {
@@ -681,6 +682,103 @@ TEST_F(ControleComConversa, ANoteMentionsOnlyPeopleTheServerOffers) {
     EXPECT_EQ(falhaDoControle(c.enviarNota(u"ver amanhã"_s, {})), contaMudou);
     conta.trocar(u"ana"_s);
     EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"nota-3"_s)));
+}
+
+TEST_F(ControleComConversa, AnAttachmentGoesOutWithinTheChannelsRulesAndIsKeptOnTheDevice) {
+    carregarCom(Json::array({contaWhats(), Json{{"id", "line:1"}, {"canal", "line"}, {"papel", "dono"}}}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    aguardar(banco()->gravarMensagem(
+        MensagemMsg::deEvento(evento(
+            u"msg"_s, u"l1"_s, Json{{"id", "m1"}, {"ts", agoraS()}, {"origem", "webhook"}, {"texto", "oi"}},
+            u"line:1"_s)),
+        u"ana"_s));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    const EnvioDaConversa envio =
+        aguardar(c.enviarAnexo(bytes, u"a foto"_s, u"image/png"_s, u"foto.png"_s, false));
+    ASSERT_TRUE(envio.mensagem);
+    ASSERT_FALSE(envio.mensagem->midia_id.isEmpty());
+    ASSERT_EQ(servidor.anexosRecebidos.size(), 1);
+    EXPECT_EQ(servidor.anexosRecebidos[0], bytes);
+    EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(u"whatsapp:1"_s, envio.mensagem->midia_id)),
+              std::optional<QByteArray>(bytes));
+    EXPECT_TRUE(aguardar(banco()->mensagem(u"whatsapp:1"_s, envio.mensagem->id)));
+
+    // Empty, one byte over 16 MiB, or a channel that takes no attachments: refused before any
+    // byte leaves.
+    const QString recusa = u"Este canal não permite anexos."_s;
+    EXPECT_EQ(falhaDoControle(c.enviarAnexo({}, {}, u"image/png"_s, u"a.png"_s, false)), recusa);
+    EXPECT_EQ(falhaDoControle(c.enviarAnexo(QByteArray(Mensageiro::kMaiorAnexo + 1, 'x'), {}, u"image/png"_s,
+                                            u"a.png"_s, false)),
+              recusa);
+    EXPECT_EQ(falhaDoControle(
+                  controle(u"line:1"_s, u"l1"_s).enviarAnexo(bytes, {}, u"image/png"_s, u"a.png"_s, false)),
+              recusa);
+    EXPECT_EQ(servidor.anexosRecebidos.size(), 1);
+
+    // An answer naming another conversation is not kept, neither as a message nor as a medium.
+    servidor.servidor.roteirizar(
+        "POST", rotaDaConversa(u"/anexo"_s),
+        apoio::Roteiro::json(200,
+                             R"({"mensagem":{"id":"wamid.f","conta":"whatsapp:1","conversa":"outra","ts":1,)"
+                             R"("tipo":"image","midia":{"id":"midia-forjada","mime":"image/png"}}})"));
+    EXPECT_EQ(falhaDoControle(c.enviarAnexo(bytes, {}, u"image/png"_s, u"a.png"_s, false)),
+              u"Não foi possível salvar");
+    EXPECT_FALSE(aguardar(midia_mensagens::lerMidiaDoAparelho(u"whatsapp:1"_s, u"midia-forjada"_s)));
+    EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.f"_s)));
+}
+
+TEST_F(ControleComConversa, TemplatesAreOfferedOnceAndFilledWithTheValuesAsWritten) {
+    carregarCom(Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
+    // The 24-hour window closed long ago: a template still goes out.
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS() - 30 * 86'400);
+    Json modelos = Json::array({Json{{"nome", "boas_vindas"},
+                                     {"idioma", "pt_BR"},
+                                     {"texto", "Olá {{1}}, pedido {{ 2 }} e {{1}}."},
+                                     {"variaveis", 2},
+                                     {"suportado", true}},
+                                Json{{"nome", "antigo"}, {"texto", "x"}, {"variaveis", 0}}});
+    for (int i = 0; i < 200; ++i)
+        modelos.push_back(Json{{"nome", "m" + std::to_string(i)}, {"suportado", true}});
+    servidor.modelos.insert(u"whatsapp:1"_s, Json{{"aviso", "Só modelos aprovados."}, {"modelos", modelos}});
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    const CatalogoModelosDaConversa catalogo = aguardar(c.carregarModelos());
+    EXPECT_EQ(catalogo.aviso, u"Só modelos aprovados.");
+    ASSERT_EQ(catalogo.modelos.size(), 128);
+    const ModeloDaConversa& boas = catalogo.modelos[0];
+    EXPECT_EQ(boas.nome, u"boas_vindas");
+    EXPECT_EQ(boas.variaveis, 2);
+    EXPECT_TRUE(boas.suportado);
+    EXPECT_FALSE(catalogo.modelos[1].suportado);
+
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(boas.capacidade, {u"Ana"_s})), u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(boas.capacidade, {u"Ana"_s, u"  "_s})),
+              u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(catalogo.modelos[1].capacidade, {})),
+              u"Não foi possível salvar");
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(u"inventada"_s, {})), u"opcao_nao_oferecida");
+    EXPECT_TRUE(servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/modelo"_s).isEmpty());
+
+    // "$1" and "\\1" in a value are text, not a replacement pattern.
+    const EnvioDaConversa envio = aguardar(c.enviarModelo(boas.capacidade, {u" Ana $1 "_s, u"\\1"_s}));
+    ASSERT_TRUE(envio.mensagem);
+    const auto enviados = servidor.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/modelo"_s);
+    ASSERT_EQ(enviados.size(), 1);
+    const Json corpo = json::ler(enviados[0].corpo);
+    EXPECT_EQ(corpo.value("previa", ""), "Olá Ana $1, pedido \\1 e Ana $1.");
+    EXPECT_EQ(corpo.value("nome", ""), "boas_vindas");
+    EXPECT_EQ(corpo["variaveis"], Json::array({"Ana $1", "\\1"}));
+    // An offer serves one send; after 120 s none is left.
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(boas.capacidade, {u"Ana"_s, u"1"_s})), u"opcao_nao_oferecida");
+    relogio::RelogioManual::atual()->avancar(121'000);
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(catalogo.modelos[2].capacidade, {})), u"opcao_expirada");
+    EXPECT_EQ(falhaDoControle(c.enviarModelo(catalogo.modelos[3].capacidade, {})), u"opcao_expirada");
+
+    // Who only sees gets no templates.
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:2"_s, u"5511"_s).carregarModelos()),
+              u"Não foi possível salvar");
+    conta.trocar(u"bia"_s);
+    EXPECT_EQ(falhaDoControle(c.carregarModelos()), contaMudou);
 }
 
 TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone) {

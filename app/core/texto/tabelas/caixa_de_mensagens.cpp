@@ -36,6 +36,8 @@ constexpr Entrada tabela[] = {
     {u"Este arquivo passa de 16 MB e não pode ser anexado.", u"This file is over 16 MB and can't be attached.",
      u"Este archivo supera los 16 MB y no se puede adjuntar.", u"このファイルは16 MBを超えているため添付できません。"},
     {u"Este arquivo está vazio.", u"This file is empty.", u"Este archivo está vacío.", u"このファイルは空です。"},
+    {u"Este canal não permite anexos.", u"This channel doesn't accept attachments.",
+     u"Este canal no admite archivos adjuntos.", u"このチャネルでは添付ファイルを送れません。"},
     {u"Sugerir", u"Suggest", u"Sugerir", u"提案"},
     {u"Automático", u"Automatic", u"Automático", u"自動"},
     {u"Padrão da caixa", u"Inbox default", u"Predeterminado de la bandeja", u"受信箱の既定"},
