@@ -279,6 +279,8 @@ void ControleConversaLocal::fechar() {
 void ControleConversaLocal::digitando(bool ativo, QString estado, QString ultima) {
     const auto c = conta();
     if (!c || !papelQueResponde(c->papel())) return;
+    if (estado != u"digitando" && estado != u"gravando")
+        throw ErroDeArgumento(u"estado_digitacao_invalido"_qs);
     MensagensEstado::instance().digitandoDaVista(this, *c, _alvo.conversaId, ativo, estado, _sessao, ultima);
 }
 
@@ -711,6 +713,34 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString capacid
 
 // ---- conversation operations ----
 
+QCoro::Task<QByteArray> ControleConversaLocal::_midiaDe(MensagemMsg m) {
+    if (m.midia_id.isEmpty()) _recusar();
+    const auto c = conta();
+    if (!c) _recusar();
+    std::weak_ptr<bool> vivo = _vivo;
+    QByteArray bytes = co_await midia_mensagens::obterMidia(_sessao, *c, m.midia_id);
+    if (vivo.expired()) _recusar();
+    _conferir();
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> ControleConversaLocal::obterMidia(QString mensagemId) {
+    MensagemMsg m = co_await _mensagemDoAlvo(std::move(mensagemId));
+    co_return co_await _midiaDe(std::move(m));
+}
+
+QCoro::Task<QString> ControleConversaLocal::arquivoParaSistema(QString mensagemId) {
+    const MensagemMsg m = co_await _mensagemDoAlvo(std::move(mensagemId));
+    QByteArray bytes = co_await _midiaDe(m);
+    std::weak_ptr<bool> vivo = _vivo;
+    // Written inside the messaging folder under a safe name, never over a link or a FIFO.
+    const QString caminho = co_await midia_mensagens::arquivoParaSistema(
+        _alvo.caixaId, m.midia_id, m.midia_nome, m.midia_mime, std::move(bytes));
+    if (vivo.expired()) _recusar();
+    _conferir();
+    co_return caminho;
+}
+
 QCoro::Task<> ControleConversaLocal::fixar(QString mensagemId) {
     const auto b = co_await _banco();
     if (!b) co_return;
@@ -789,14 +819,6 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString, QString)
 }
 QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhamento(QString) {
     _naoConstruida("destinosEncaminhamento");
-    co_return {};
-}
-QCoro::Task<QByteArray> ControleConversaLocal::obterMidia(QString) {
-    _naoConstruida("obterMidia");
-    co_return {};
-}
-QCoro::Task<QString> ControleConversaLocal::arquivoParaSistema(QString) {
-    _naoConstruida("arquivoParaSistema");
     co_return {};
 }
 QCoro::Task<> ControleConversaLocal::transferirSite(QString) {

@@ -140,6 +140,8 @@ private:
     // is reported, not thrown) and the right to act checked again.
     QCoro::Task<EnvioDaConversa> _guardarAceite(MensagemMsg mensagem, bool intencaoJaGuardada);
     void _conferirDepoisDoAceite() const;
+    // The message's medium: from the device's cache, else downloaded and cached.
+    QCoro::Task<QByteArray> _midiaDe(MensagemMsg m);
     // The request body of the AI's help: the account, the contact's name and the newest
     // messages (internal notes left out) as {"minha", "autor", "texto"}.
     QCoro::Task<Json> _trecho(int quantas);

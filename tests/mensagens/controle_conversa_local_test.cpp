@@ -15,6 +15,8 @@
 #include "mensagens/mensageiros.h"
 #include "mensagens/midia_mensagens.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -250,8 +252,8 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     EXPECT_TRUE(mudancas.isEmpty());
     EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
     // What it does not do yet says so instead of passing for done.
-    EXPECT_EQ(falhaDoControle(c.obterMidia(u"w1"_s)),
-              u"Unsupported operation: controle_conversa_local_obterMidia");
+    EXPECT_EQ(falhaDoControle(c.transferenciasSite()),
+              u"Unsupported operation: controle_conversa_local_transferenciasSite");
 }
 
 namespace {
@@ -779,6 +781,67 @@ TEST_F(ControleComConversa, TemplatesAreOfferedOnceAndFilledWithTheValuesAsWritt
               u"Não foi possível salvar");
     conta.trocar(u"bia"_s);
     EXPECT_EQ(falhaDoControle(c.carregarModelos()), contaMudou);
+}
+
+TEST_F(ControleComConversa, AMediumIsFetchedOnceAndSavedUnderASafeNameInsideTheMessagingFolder) {
+    carregarCom(Json::array({contaWhats()}));
+    const auto comMidia = [&](const QString& id, const QString& midia, bool interna) {
+        MensagemMsg m = MensagemMsg::deEvento(evento(
+            u"msg"_s, u"5511"_s,
+            Json{{"id", json::js(id)},
+                 {"ts", agoraS()},
+                 {"origem", "webhook"},
+                 {"tipo", "image"},
+                 {"midia",
+                  Json{{"id", json::js(midia)}, {"mime", "image/png"}, {"nome", "../../.ssh/id_rsa"}}}}));
+        m.interna = interna;
+        aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    };
+    comMidia(u"f1"_s, u"midia-a"_s, false);
+    comMidia(u"f2"_s, u"midia-b"_s, true);
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    const QByteArray bytes("imagem", 6);
+    servidor.midias.insert(u"midia-a"_s, bytes);
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    EXPECT_EQ(aguardar(c.obterMidia(u"f1"_s)), bytes);
+    EXPECT_EQ(aguardar(c.obterMidia(u"f1"_s)), bytes);
+    EXPECT_EQ(servidor.pedidos("GET", u"/conta/whatsapp:1/midia"_s).size(), 1);
+
+    const QString caminho = aguardar(c.arquivoParaSistema(u"f1"_s));
+    EXPECT_TRUE(caminho.startsWith(QDir(BancoMensagens::pasta()).absolutePath() + u"/"_s))
+        << caminho.toStdString();
+    EXPECT_TRUE(caminho.endsWith(u"--id_rsa"_s)) << caminho.toStdString();
+    QFile arquivo(caminho);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(arquivo.readAll(), bytes);
+    EXPECT_EQ(aguardar(c.arquivoParaSistema(u"f1"_s)), caminho);
+
+    // No medium, a team note, another conversation's message: nothing to hand out.
+    for (const QString& id : {u"w1"_s, u"f2"_s, u"nenhuma"_s})
+        EXPECT_EQ(falhaDoControle(c.obterMidia(id)), u"Não foi possível salvar") << id.toStdString();
+
+    // A download that ends after another account signed in is neither handed out nor cached.
+    comMidia(u"f3"_s, u"midia-c"_s, false);
+    servidor.servidor.roteirizar("GET", apoio::MensagensSimuladas::prefixo() + u"/conta/whatsapp:1/midia"_s,
+                                 [this](const apoio::PedidoGravado&) {
+                                     conta.trocar(u"bia"_s);
+                                     apoio::Roteiro r;
+                                     r.tipo = "application/octet-stream";
+                                     r.corpo = "tarde";
+                                     return r;
+                                 });
+    EXPECT_EQ(falhaDoControle(c.obterMidia(u"f3"_s)), contaMudou);
+    EXPECT_FALSE(aguardar(midia_mensagens::lerMidiaDoAparelho(u"whatsapp:1"_s, u"midia-c"_s)));
+}
+
+TEST_F(ControleComConversa, TypingTakesOnlyItsTwoStatesFromWhoMayReply) {
+    carregarCom(Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}));
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    EXPECT_THROW(c.digitando(true, u"pensando"_s), ErroDeArgumento);
+    c.digitando(true, u"gravando"_s);
+    c.digitando(false);
+    // Who only sees publishes nothing, whatever it says.
+    EXPECT_NO_THROW(controle(u"whatsapp:2"_s, u"5511"_s).digitando(true, u"pensando"_s));
 }
 
 TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone) {
