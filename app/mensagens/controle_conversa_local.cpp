@@ -255,6 +255,7 @@ void ControleConversaLocal::dispose() {
     _ligacoes.clear();
     _pessoas.clear();
     _modelos.clear();
+    _transferencias.clear();
     if (_atendimento) _atendimento->dispose();
     _vivo.reset();
 }
@@ -713,6 +714,46 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString capacid
 
 // ---- conversation operations ----
 
+QCoro::Task<QList<TransferenciaDaConversa>> ControleConversaLocal::transferenciasSite() {
+    _conferirEnvio();
+    if (!_legacySite()) _recusar();
+    const Json resposta = co_await _pedir(
+        u"GET"_qs, u"/site/"_qs + MensagensApi::segmento(_alvo.caixaId.mid(5)) + u"/transferencias"_qs);
+    _transferencias.clear();
+    _transferenciasValidasAteMs = relogio::agoraMs() + kValidadeDasOfertasMs;
+    QList<TransferenciaDaConversa> lista;
+    const std::pair<TipoTransferenciaConversa, const char*> tipos[] = {
+        {TipoTransferenciaConversa::departamento, "departamentos"},
+        {TipoTransferenciaConversa::pessoa, "pessoas"},
+        {TipoTransferenciaConversa::agente, "agentes"}};
+    for (const auto& [tipo, chave] : tipos) {
+        const Json* entradas = json::campo(resposta, chave);
+        if (!entradas || !entradas->is_array()) continue;
+        for (const Json& e : *entradas) {
+            if (lista.size() >= kMaiorOferta) break;
+            if (!e.is_object()) continue;
+            if (tipo == TipoTransferenciaConversa::pessoa && !papelQueResponde(textoDoMapa(e, "papel")))
+                continue;
+            const Json* id = json::campo(e, "id");
+            if (!id) id = json::campo(e, "user_id");
+            if (!id || !(id->is_string() || id->is_number_integer())) continue;
+            QString nome = textoDoMapa(e, "nome");
+            if (nome.isEmpty()) nome = textoDoMapa(e, "name");
+            const QString capacidade = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            _transferencias.insert(capacidade, DestinoDeTransferencia{*id, tipo});
+            lista << TransferenciaDaConversa{capacidade, nome, tipo};
+        }
+    }
+    co_return lista;
+}
+
+QCoro::Task<> ControleConversaLocal::transferirSite(QString capacidade) {
+    const DestinoDeTransferencia destino = _escolha(_transferencias, _transferenciasValidasAteMs, capacidade);
+    _transferencias.remove(capacidade);
+    co_await _acaoSite(u"transferir"_qs,
+                       Json{{json::utf8(controle_conversa::nome(destino.tipo)), destino.id}});
+}
+
 QCoro::Task<QByteArray> ControleConversaLocal::_midiaDe(MensagemMsg m) {
     if (m.midia_id.isEmpty()) _recusar();
     const auto c = conta();
@@ -819,13 +860,5 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString, QString)
 }
 QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhamento(QString) {
     _naoConstruida("destinosEncaminhamento");
-    co_return {};
-}
-QCoro::Task<> ControleConversaLocal::transferirSite(QString) {
-    _naoConstruida("transferirSite");
-    co_return;
-}
-QCoro::Task<QList<TransferenciaDaConversa>> ControleConversaLocal::transferenciasSite() {
-    _naoConstruida("transferenciasSite");
     co_return {};
 }

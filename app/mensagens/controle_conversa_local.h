@@ -168,6 +168,12 @@ private:
     qint64 _pessoasValidasAteMs = 0;
     QHash<QString, ModeloDaConversa> _modelos; // capability -> offered template
     qint64 _modelosValidosAteMs = 0;
+    struct DestinoDeTransferencia {
+        Json id; // a text or an integer, sent as the server gave it
+        TipoTransferenciaConversa tipo = TipoTransferenciaConversa::departamento;
+    };
+    QHash<QString, DestinoDeTransferencia> _transferencias; // capability -> target
+    qint64 _transferenciasValidasAteMs = 0;
     QList<QMetaObject::Connection> _ligacoes;
     std::unique_ptr<PortaAtendimentoConversa> _atendimento;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

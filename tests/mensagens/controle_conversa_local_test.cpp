@@ -252,8 +252,8 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     EXPECT_TRUE(mudancas.isEmpty());
     EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
     // What it does not do yet says so instead of passing for done.
-    EXPECT_EQ(falhaDoControle(c.transferenciasSite()),
-              u"Unsupported operation: controle_conversa_local_transferenciasSite");
+    EXPECT_EQ(falhaDoControle(c.destinosEncaminhamento(u"w1"_s)),
+              u"Unsupported operation: controle_conversa_local_destinosEncaminhamento");
 }
 
 namespace {
@@ -862,6 +862,58 @@ TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone
         apoio::Roteiro::json(200, json::bytes(Json{{"conversa", Json{{"conta", json::js(siteProprio)},
                                                                      {"conversa", "outra"}}}})));
     EXPECT_EQ(falhaDoControle(controle(siteProprio).lerEstadoSite()), u"Não foi possível salvar");
+}
+
+TEST_F(ControleLocal, AWebsiteChatIsTransferredOnlyToATargetItWasOffered) {
+    carregarCom(Json::array({contaSite(siteProprio), contaWhats()}));
+    ControleConversaLocal& c = controle(siteProprio);
+    Json pessoas =
+        Json::array({Json{{"user_id", 7}, {"nome", "Sete"}, {"papel", "responder"}},
+                     Json{{"id", "olho"}, {"papel", "ver"}}, Json{{"id", Json::array()}, {"papel", "dono"}}});
+    Json departamentos = Json::array({Json{{"id", "vendas"}, {"name", "Vendas"}}, Json("não é mapa")});
+    for (int i = 0; i < 200; ++i)
+        departamentos.push_back(Json{{"id", "d" + std::to_string(i)}});
+    servidor.servidor.roteirizar(
+        "GET", apoio::MensagensSimuladas::prefixo() + u"/site/w0123456789abcdef/transferencias"_s,
+        apoio::Roteiro::json(
+            200, json::bytes(Json{{"departamentos", Json::array({departamentos[0], departamentos[1]})},
+                                  {"pessoas", pessoas},
+                                  {"agentes", Json::array({Json{{"id", "ia-1"}, {"nome", "Robô"}}})}})));
+    const QList<TransferenciaDaConversa> lista = aguardar(c.transferenciasSite());
+    ASSERT_EQ(lista.size(), 3);
+    EXPECT_EQ(lista[0].nome, u"Vendas");
+    EXPECT_EQ(lista[0].tipo, TipoTransferenciaConversa::departamento);
+    EXPECT_EQ(lista[1].nome, u"Sete");
+    EXPECT_EQ(lista[1].tipo, TipoTransferenciaConversa::pessoa);
+    EXPECT_EQ(lista[2].tipo, TipoTransferenciaConversa::agente);
+
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", json::js(siteProprio)}, {"conversa", "c 1/2"}});
+    aguardar(c.transferirSite(lista[1].capacidade));
+    const auto acoes = servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s);
+    ASSERT_EQ(acoes.size(), 1);
+    EXPECT_EQ(json::ler(acoes[0].corpo), (Json{{"acao", "transferir"}, {"pessoa", 7}}));
+    EXPECT_EQ(falhaDoControle(c.transferirSite(lista[1].capacidade)), u"opcao_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(c.transferirSite(u"inventada"_s)), u"opcao_nao_oferecida");
+    relogio::RelogioManual::atual()->avancar(121'000);
+    EXPECT_EQ(falhaDoControle(c.transferirSite(lista[0].capacidade)), u"opcao_expirada");
+    EXPECT_EQ(falhaDoControle(c.transferirSite(lista[2].capacidade)), u"opcao_expirada");
+    EXPECT_EQ(servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s).size(), 1);
+
+    // At most 128 offers; none for a chat that is not the site service's own.
+    servidor.servidor.roteirizar(
+        "GET", apoio::MensagensSimuladas::prefixo() + u"/site/w0123456789abcdef/transferencias"_s,
+        apoio::Roteiro::json(200, json::bytes(Json{{"departamentos", departamentos}})));
+    EXPECT_EQ(aguardar(c.transferenciasSite()).size(), 128);
+    EXPECT_EQ(falhaDoControle(controle(u"whatsapp:1"_s).transferenciasSite()), u"Não foi possível salvar");
+    // Offers that arrive after another account signed in are dropped.
+    servidor.servidor.roteirizar(
+        "GET", apoio::MensagensSimuladas::prefixo() + u"/site/w0123456789abcdef/transferencias"_s,
+        [this](const apoio::PedidoGravado&) {
+            conta.trocar(u"bia"_s);
+            return apoio::Roteiro::json(200, R"({"agentes":[{"id":"x"}]})");
+        });
+    EXPECT_EQ(falhaDoControle(c.transferenciasSite()), contaMudou);
 }
 
 namespace {
