@@ -140,10 +140,6 @@ void ControleConversaLocal::_recusar() {
     throw ErroDeEstado(idioma::t(u"Não foi possível salvar"_qs));
 }
 
-void ControleConversaLocal::_naoConstruida(const char* operacao) {
-    throw ErroNaoSuportado(u"controle_conversa_local_"_qs + QString::fromLatin1(operacao));
-}
-
 void ControleConversaLocal::_conferir() const {
     _sessao.conferir();
     if (!atual()) _recusar();
@@ -256,6 +252,7 @@ void ControleConversaLocal::dispose() {
     _pessoas.clear();
     _modelos.clear();
     _transferencias.clear();
+    _destinos.clear();
     if (_atendimento) _atendimento->dispose();
     _vivo.reset();
 }
@@ -325,6 +322,16 @@ QCoro::Task<> ControleConversaLocal::atribuir(QString capacidade) {
 }
 
 QCoro::Task<> ControleConversaLocal::etiquetar(QStringList etiquetas) {
+    QStringList limpas;
+    for (const QString& e : etiquetas)
+        if (const QString t = e.trimmed(); !t.isEmpty()) limpas << t;
+    etiquetas = limpas;
+    if (_legacySite()) {
+        Json lista = Json::array();
+        for (const QString& e : etiquetas)
+            lista.push_back(json::js(e));
+        co_return co_await _acaoSite(u"etiquetas"_qs, Json{{"etiquetas", std::move(lista)}});
+    }
     const SessaoDeMensagens sessao = _sessao;
     const AlvoConversaMensagens alvo = _alvo;
     co_await _atendenteNaSessao<void>([sessao, alvo, etiquetas]() -> QCoro::Task<> {
@@ -714,6 +721,82 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString capacid
 
 // ---- conversation operations ----
 
+QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhamento(QString mensagemId) {
+    _conferirEnvio();
+    const MensagemMsg m = co_await _mensagemDoAlvo(mensagemId);
+    const auto b = co_await _banco();
+    if (!b) co_return {};
+    MensagensEstado& estado = MensagensEstado::instance();
+    BancoMensagens::Contas contas;
+    for (const ContaMensageiro& c : estado.contas())
+        if (papelQueResponde(c.papel())) contas.insert(c.id);
+    std::weak_ptr<bool> vivo = _vivo;
+    const std::vector<ConversaMsg> conversas = co_await b->conversas(contas);
+    if (vivo.expired()) _recusar();
+    _conferirEnvio();
+    _destinos.clear();
+    _destinosValidosAteMs = relogio::agoraMs() + kValidadeDasOfertasMs;
+    const qint64 agoraS = relogio::agoraMs() / 1000;
+    QList<DestinoDaConversa> lista;
+    for (const ConversaMsg& c : conversas) {
+        if (lista.size() >= kMaiorOferta) break;
+        const auto destino = estado.conta(c.conta_id);
+        if (!destino || !papelQueResponde(destino->papel())) continue;
+        if (c.conta_id == _alvo.caixaId && c.conversa_id == _alvo.conversaId) continue;
+        const auto mensageiro = Mensageiros::de(registros_mensagens::canalDe(c.conta_id));
+        if (!mensageiro->podeEncaminhar(m)) continue;
+        if (envio_chatwoot::caixaSiteChatwoot(*destino) && !m.midia_id.isEmpty()) continue;
+        if (mensageiro->janelaDe24h() && (c.ultima_entrada_em < 1 || agoraS >= c.ultima_entrada_em + 86'400))
+            continue;
+        const QString capacidade = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        _destinos.insert(capacidade, DestinoDeEncaminhamento{c, m.id});
+        lista << DestinoDaConversa{capacidade, c.nome(),
+                                   destino->apelido.isEmpty() ? mensageiro->nome() : destino->apelido};
+    }
+    co_return lista;
+}
+
+QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString mensagemId, QString capacidade) {
+    _conferirEnvio();
+    const DestinoDeEncaminhamento oferta = _escolha(_destinos, _destinosValidosAteMs, capacidade);
+    if (oferta.mensagemId != mensagemId) throw ErroDeArgumento(u"destino_nao_oferecido"_qs);
+    const auto b = co_await _banco();
+    if (!b) _recusar();
+    const MensagemMsg m = co_await _mensagemDoAlvo(mensagemId);
+    std::weak_ptr<bool> vivo = _vivo;
+    const std::optional<ConversaMsg> alvo =
+        co_await b->conversa(oferta.conversa.conta_id, oferta.conversa.conversa_id);
+    if (vivo.expired()) _recusar();
+    _conferirEnvio();
+    const auto destino = MensagensEstado::instance().conta(oferta.conversa.conta_id);
+    if (!alvo || !destino || !papelQueResponde(destino->papel())) _recusar();
+    const auto mensageiro = Mensageiros::de(destino->canal());
+    if (!mensageiro->podeEncaminhar(m)) _recusar();
+    // An offer serves one forward, and only while it lasts.
+    (void)_escolha(_destinos, _destinosValidosAteMs, capacidade);
+    _destinos.remove(capacidade);
+    MensagemMsg enviada = co_await mensageiro->encaminhar(_sessao, *conta(), m, *destino, *alvo,
+                                                          MensagensEstado::instance().aparelho());
+    if (vivo.expired()) throw IntencaoConversaConsumida();
+    _conferir();
+    if (enviada.id.isEmpty() || enviada.conta_id != alvo->conta_id ||
+        enviada.conversa_id != alvo->conversa_id)
+        _recusar();
+    _conferirDepoisDoAceite();
+    const bool ponte = envio_chatwoot::caixaSiteChatwoot(*destino);
+    EnvioDaConversa envio{enviada, ponte, false};
+    if (!ponte) {
+        try {
+            co_await MensagensEstado::instance().guardarEnviada(std::move(enviada), _sessao);
+        } catch (...) {
+            envio.falhaPersistenciaLocal = true;
+        }
+        if (vivo.expired()) throw IntencaoConversaConsumida();
+    }
+    _conferirDepoisDoAceite();
+    co_return envio;
+}
+
 QCoro::Task<QList<TransferenciaDaConversa>> ControleConversaLocal::transferenciasSite() {
     _conferirEnvio();
     if (!_legacySite()) _recusar();
@@ -850,15 +933,4 @@ QCoro::Task<QStringList> ControleConversaLocal::sugerir() {
 QCoro::Task<QString> ControleConversaLocal::resumir() {
     const Json resposta = co_await _pedirIa(u"/ia/resumir"_qs, kTrechoDoResumo, kPrazoDoResumoMs);
     co_return textoDoMapa(resposta, "resumo");
-}
-
-// The operations below belong to the screens and the relay still to come; each says so
-// plainly instead of pretending to work.
-QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString, QString) {
-    _naoConstruida("encaminhar");
-    co_return {};
-}
-QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhamento(QString) {
-    _naoConstruida("destinosEncaminhamento");
-    co_return {};
 }

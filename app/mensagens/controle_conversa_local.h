@@ -156,7 +156,6 @@ private:
     void _mudou();
     void _contaMudou();
     [[noreturn]] static void _recusar();
-    [[noreturn]] static void _naoConstruida(const char* operacao);
 
     std::function<void()> _abrirNotificacoes;
     SessaoDeMensagens _sessao;
@@ -174,6 +173,12 @@ private:
     };
     QHash<QString, DestinoDeTransferencia> _transferencias; // capability -> target
     qint64 _transferenciasValidasAteMs = 0;
+    struct DestinoDeEncaminhamento {
+        ConversaMsg conversa;
+        QString mensagemId; // the message it was offered for
+    };
+    QHash<QString, DestinoDeEncaminhamento> _destinos; // capability -> conversation
+    qint64 _destinosValidosAteMs = 0;
     QList<QMetaObject::Connection> _ligacoes;
     std::unique_ptr<PortaAtendimentoConversa> _atendimento;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

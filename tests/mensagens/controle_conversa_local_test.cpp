@@ -252,8 +252,7 @@ TEST_F(ControleLocal, ADisposedControllerIsNeverCurrentAgain) {
     EXPECT_TRUE(mudancas.isEmpty());
     EXPECT_EQ(falhaDoControle(c.assumir()), u"Não foi possível salvar");
     // What it does not do yet says so instead of passing for done.
-    EXPECT_EQ(falhaDoControle(c.destinosEncaminhamento(u"w1"_s)),
-              u"Unsupported operation: controle_conversa_local_destinosEncaminhamento");
+    EXPECT_EQ(falhaDoControle(c.destinosEncaminhamento(u"w1"_s)), u"Não foi possível salvar");
 }
 
 namespace {
@@ -844,6 +843,66 @@ TEST_F(ControleComConversa, TypingTakesOnlyItsTwoStatesFromWhoMayReply) {
     EXPECT_NO_THROW(controle(u"whatsapp:2"_s, u"5511"_s).digitando(true, u"pensando"_s));
 }
 
+TEST_F(ControleComConversa, AMessageIsForwardedOnlyToAConversationOfferedForIt) {
+    const auto messenger = [](const char* id, const char* papel) {
+        return Json{{"id", id}, {"canal", "messenger"}, {"apelido", id}, {"papel", papel}};
+    };
+    carregarCom(Json::array({messenger("messenger:1", "dono"), messenger("messenger:2", "responder"),
+                             messenger("messenger:3", "ver")}));
+    const auto guardar = [&](const char* conta, const char* conversa, const char* id, qint64 ts) {
+        aguardar(banco()->gravarMensagem(
+            MensagemMsg::deEvento(
+                evento(u"msg"_s, QString::fromUtf8(conversa),
+                       Json{{"id", id}, {"ts", ts}, {"origem", "webhook"}, {"texto", "oi"}, {"nome", id}},
+                       QString::fromUtf8(conta))),
+            u"ana"_s));
+    };
+    guardar("messenger:1", "p1", "m1", agoraS() - 50);
+    guardar("messenger:1", "p1", "m2", agoraS() - 40);
+    guardar("messenger:1", "p1b", "m3", agoraS() - 30);
+    guardar("messenger:2", "p2", "m4", agoraS() - 20);
+    guardar("messenger:2", "velha", "m5", agoraS() - 3 * 86'400);
+    guardar("messenger:3", "p3", "m6", agoraS() - 10);
+    ControleConversaLocal& c = controle(u"messenger:1"_s, u"p1"_s);
+
+    const QList<DestinoDaConversa> destinos = aguardar(c.destinosEncaminhamento(u"m1"_s));
+    // Newest first; not the conversation itself, not one whose window closed, not one of an
+    // account the person only sees.
+    ASSERT_EQ(destinos.size(), 2);
+    EXPECT_EQ(destinos[0].origem, u"messenger:2");
+    EXPECT_EQ(destinos[1].origem, u"messenger:1");
+
+    const EnvioDaConversa envio = aguardar(c.encaminhar(u"m1"_s, destinos[0].capacidade));
+    ASSERT_TRUE(envio.mensagem);
+    EXPECT_EQ(envio.mensagem->conta_id, u"messenger:2");
+    EXPECT_EQ(envio.mensagem->conversa_id, u"p2");
+    EXPECT_TRUE(aguardar(banco()->mensagem(u"messenger:2"_s, envio.mensagem->id)));
+    const auto enviados = servidor.pedidos("POST", u"/conta/messenger:2/conversa/p2/texto"_s);
+    ASSERT_EQ(enviados.size(), 1);
+    EXPECT_EQ(json::ler(enviados[0].corpo).value("texto", ""), "oi");
+
+    // Spent once; offered for another message; made up.
+    EXPECT_EQ(falhaDoControle(c.encaminhar(u"m1"_s, destinos[0].capacidade)), u"opcao_nao_oferecida");
+    EXPECT_EQ(falhaDoControle(c.encaminhar(u"m2"_s, destinos[1].capacidade)), u"destino_nao_oferecido");
+    EXPECT_EQ(falhaDoControle(c.encaminhar(u"m1"_s, u"inventada"_s)), u"opcao_nao_oferecida");
+
+    // The server answers with a message of another conversation: nothing is stored.
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensSimuladas::prefixo() + u"/conta/messenger:1/conversa/p1b/texto"_s,
+        apoio::Roteiro::json(200,
+                             R"({"mensagem":{"id":"forjada","conta":"messenger:1","conversa":"p1","ts":1,)"
+                             R"("minha":true,"origem":"app","texto":"oi"}})"));
+    EXPECT_EQ(falhaDoControle(c.encaminhar(u"m1"_s, destinos[1].capacidade)), u"Não foi possível salvar");
+    EXPECT_FALSE(aguardar(banco()->mensagem(u"messenger:1"_s, u"forjada"_s)));
+
+    // After 120 s every offer is gone.
+    const QList<DestinoDaConversa> outra = aguardar(c.destinosEncaminhamento(u"m2"_s));
+    ASSERT_FALSE(outra.isEmpty());
+    relogio::RelogioManual::atual()->avancar(121'000);
+    EXPECT_EQ(falhaDoControle(c.encaminhar(u"m2"_s, outra[0].capacidade)), u"opcao_expirada");
+    EXPECT_EQ(servidor.pedidos("POST", u"/conta/messenger:2/conversa/p2/texto"_s).size(), 1);
+}
+
 TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone) {
     carregarCom(Json::array({contaWhats(), contaSite(siteProprio)}));
     ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
@@ -862,6 +921,20 @@ TEST_F(ControleComConversa, RefreshingTheInboxDropsAControllerWhoseAccountIsGone
         apoio::Roteiro::json(200, json::bytes(Json{{"conversa", Json{{"conta", json::js(siteProprio)},
                                                                      {"conversa", "outra"}}}})));
     EXPECT_EQ(falhaDoControle(controle(siteProprio).lerEstadoSite()), u"Não foi possível salvar");
+}
+
+TEST_F(ControleLocal, LabelsAreTrimmedAndGoWhereTheChatKeepsThem) {
+    carregarCom(Json::array({contaSite(siteProprio), contaWhats()}));
+    responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
+                  Json{{"conta", json::js(siteProprio)}, {"conversa", "c 1/2"}});
+    aguardar(controle(siteProprio).etiquetar({u" vip "_s, u"  "_s, u"novo"_s}));
+    const auto site = servidor.pedidos("POST", u"/site/w0123456789abcdef/conversa/c 1/2"_s);
+    ASSERT_EQ(site.size(), 1);
+    EXPECT_EQ(json::ler(site[0].corpo), (Json{{"acao", "etiquetas"}, {"etiquetas", {"vip", "novo"}}}));
+    aguardar(controle(u"whatsapp:1"_s, u"5511"_s).etiquetar({u"\tvip"_s, QString(), u"novo "_s}));
+    const auto atendente = servidor.pedidos("PUT", u"/atendente/conta/whatsapp:1/conversa/5511/etiquetas"_s);
+    ASSERT_EQ(atendente.size(), 1);
+    EXPECT_EQ(json::ler(atendente[0].corpo), (Json{{"etiquetas", {"vip", "novo"}}}));
 }
 
 TEST_F(ControleLocal, AWebsiteChatIsTransferredOnlyToATargetItWasOffered) {
