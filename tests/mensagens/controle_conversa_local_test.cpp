@@ -12,6 +12,7 @@
 #include "core/rede/transport_erro.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/emojis_mensagens.h"
+#include "mensagens/envio_chatwoot.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/midia_mensagens.h"
 
@@ -445,6 +446,37 @@ TEST_F(ControleComConversa, ATextGoesOutAsTypedAndIsStoredOnce) {
     EXPECT_EQ(falhaDoControle(c.verificarEnvio(u"wamid.enviada1"_s)), u"A mensagem não foi enviada.");
     EXPECT_EQ(falhaDoControle(c.verificarEnvio(u"x1"_s)), u"Não foi possível salvar");
     EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+}
+
+TEST_F(ControleComConversa, ABridgedWebsiteChatsSendIsStoredByTheBridgeAndCheckedThere) {
+    carregarCom(Json::array(
+        {Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "responder"}}}));
+    aguardar(banco()->gravarMensagem(
+        MensagemMsg::deEvento(evento(
+            u"msg"_s, u"42"_s, Json{{"id", "v1"}, {"ts", agoraS()}, {"origem", "webhook"}, {"texto", "oi"}},
+            u"site:cw.2.3"_s)),
+        u"ana"_s));
+    ControleConversaLocal& c = controle(u"site:cw.2.3"_s, u"42"_s);
+    const EnvioDaConversa envio = aguardar(c.enviarTexto(u"Olá!"_s, {}, {}));
+    ASSERT_TRUE(envio.mensagem);
+    EXPECT_TRUE(envio.intencaoJaGuardada);
+    EXPECT_EQ(envio.mensagem->status, u"sent");
+    EXPECT_TRUE(aguardar(banco()->mensagem(u"site:cw.2.3"_s, envio.mensagem->id)));
+    // A confirmed send has nothing left to ask.
+    const auto antes = servidor.servidor.pedidos().size();
+    aguardar(c.verificarEnvio(envio.mensagem->id));
+    EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
+
+    // One still on its way is asked about, and learns it was confirmed.
+    servidor.estadoDaOperacao = u"em_envio"_s;
+    const EnvioDaConversa emCurso = aguardar(c.enviarTexto(u"Mais uma"_s, {}, {}));
+    ASSERT_TRUE(emCurso.mensagem);
+    const QString op = EnvioSiteChatwoot::_operacao(emCurso.mensagem->id);
+    ASSERT_FALSE(op.isEmpty());
+    servidor.operacoes.insert(op, servidor.relatorio(u"confirmada"_s, op, u"site:cw.2.3"_s, u"42"_s));
+    aguardar(c.verificarEnvio(emCurso.mensagem->id));
+    EXPECT_EQ(servidor.pedidos("GET", u"/conta/site:cw.2.3/conversa/42/operacao/"_s + op).size(), 1);
+    EXPECT_EQ(aguardar(banco()->mensagem(u"site:cw.2.3"_s, emCurso.mensagem->id))->status, u"sent");
 }
 
 TEST_F(ControleComConversa, PastTheReplyWindowOnlyAHumanAgentsReplyGoesOut) {
