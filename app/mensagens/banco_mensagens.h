@@ -168,6 +168,12 @@ public:
     }
     QCoro::Task<> zerarNaoLidas(QString contaId, QString conversaId);
     QCoro::Task<> marcarNaoLida(QString contaId, QString conversaId);
+    // Pins a visible, non-internal message of the conversation on this device only (an empty id
+    // unpins); any other message fails with "Mensagem indisponível para fixar.".
+    QCoro::Task<> fixarLocal(QString contaId, QString conversaId, QString mensagemId, Conferir conferir);
+    // Marks a stored conversation followed (its sealed metadata only), in one transaction; a
+    // conversation without a row, or a website chat deleted on the server, is left alone.
+    QCoro::Task<> acompanhar(QString contaId, QString conversaId, Conferir conferir);
     QCoro::Task<> nomeDaAgenda(QString contaId, QString conversaId, QString nome);
     QCoro::Task<> guardarRascunho(QString contaId, QString conversaId, QString texto,
                                   std::optional<QString> textoEsperado = std::nullopt,

@@ -337,6 +337,43 @@ QCoro::Task<> BancoMensagens::zerarNaoLidas(QString contaId, QString conversaId)
                          parametros(contaId, conversaId));
 }
 
+QCoro::Task<> BancoMensagens::acompanhar(QString contaId, QString conversaId, Conferir conferir) {
+    conferirSe(conferir);
+    std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
+        [&](db_desktop::Transacao& t) -> QCoro::Task<> {
+        if (co_await _siteExcluida(t, contaId, conversaId)) co_return;
+        const Linhas l =
+            co_await t.consultar(u"SELECT meta_c FROM conversas WHERE conta_id = ? AND conversa_id = ?"_s,
+                                 parametros(contaId, conversaId));
+        // A conversation the store does not hold yet is left for its first message to create.
+        if (l.isEmpty()) co_return;
+        Json meta = _objetoSelado(l.first().valor(u"meta_c"));
+        const Json* ja = json::campo(meta, "acompanhada");
+        if (ja && ja->is_boolean() && ja->get<bool>()) co_return;
+        meta["acompanhada"] = true;
+        const QString selado = _sela(json::texto(meta));
+        conferirSe(conferir);
+        co_await t.alterar(u"UPDATE conversas SET meta_c = ? WHERE conta_id = ? AND conversa_id = ?"_s,
+                           parametros(selado, contaId, conversaId));
+    };
+    co_await _db.transacao(std::move(passo));
+}
+
+QCoro::Task<> BancoMensagens::fixarLocal(QString contaId, QString conversaId, QString mensagemId,
+                                         Conferir conferir) {
+    conferirSe(conferir);
+    ConversaMsg c = co_await _conversaOuNova(contaId, conversaId);
+    conferirSe(conferir);
+    if (!mensagemId.isEmpty()) {
+        const auto m = co_await mensagem(contaId, mensagemId);
+        conferirSe(conferir);
+        if (!m || m->conversa_id != conversaId || m->interna || m->conteudoOcultado())
+            throw ErroDeEstado(idioma::t(u"Mensagem indisponível para fixar."_s));
+    }
+    c.fixada_local = mensagemId;
+    co_await _gravarConversa(std::move(c), conferir);
+}
+
 QCoro::Task<> BancoMensagens::marcarNaoLida(QString contaId, QString conversaId) {
     co_await _db.alterar(
         u"UPDATE conversas SET nao_lidas = MAX(nao_lidas, 1) WHERE conta_id = ? AND conversa_id = ?"_s,

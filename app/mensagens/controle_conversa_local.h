@@ -7,6 +7,8 @@
 // fails with "Não foi possível salvar" and an answer that arrives late is dropped. It serves
 // the conversation screen in the main window and, on behalf of a detached window, the relay.
 
+#include "core/base/erros.h"
+#include "mensagens/banco_mensagens.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/controle_conversa_mensagens.h"
 #include "mensagens/mensagens_api.h"
@@ -15,6 +17,16 @@
 #include <QMetaObject>
 #include <functional>
 #include <memory>
+
+class Mensageiro;
+
+// The server accepted a send but this controller could no longer act on it afterwards (the
+// account changed or lost the right to reply): the person checks the history before sending
+// again, so an accepted message is never sent twice by mistake.
+class IntencaoConversaConsumida : public ErroDeEstado {
+public:
+    IntencaoConversaConsumida();
+};
 
 class ControleConversaLocal : public ControleConversaMensagens {
     Q_OBJECT
@@ -27,6 +39,15 @@ public:
 
     static constexpr qint64 kValidadeDasPessoasMs = 120'000;
     static constexpr int kMaiorMapaDePessoas = 128; // the empty capability and 127 people
+    // Templates offered at once, and how long an offer lasts.
+    static constexpr int kMaiorOferta = 128;
+    static constexpr qint64 kValidadeDasOfertasMs = 120'000;
+    // What the AI reads of the conversation to suggest replies and to summarise, and how long
+    // it may take.
+    static constexpr int kTrechoDaSugestao = 40;
+    static constexpr int kTrechoDoResumo = 160;
+    static constexpr qint64 kPrazoDaSugestaoMs = 120'000;
+    static constexpr qint64 kPrazoDoResumoMs = 150'000;
 
     AlvoConversaMensagens alvo() const override { return _alvo; }
     bool atual() const override;
@@ -98,12 +119,43 @@ public:
     QCoro::Task<> _acaoSite(QString acao, Json extras = Json::object());
     QCoro::Task<> _aplicarEstadoSite(Json resposta);
 
+    // The session's store (none when signed out or not opened), refused when it is another
+    // account's; `_conferir` before and after.
+    QCoro::Task<std::shared_ptr<BancoMensagens>> _banco();
+    // A stored, visible, non-internal message of this conversation, else "Não foi possível salvar".
+    QCoro::Task<MensagemMsg> _mensagemDoAlvo(QString mensagemId);
+
 private:
+    struct ContextoDeEnvio {
+        std::shared_ptr<BancoMensagens> banco;
+        ContaMensageiro conta;
+        ConversaMsg conversa;
+        std::shared_ptr<const Mensageiro> mensageiro;
+        bool humano = false; // goes out as a human agent's reply
+    };
+    // Proves the account may reply now: a writer role, the stored conversation, and (but for a
+    // note) an open reply window or a human agent's one.
+    QCoro::Task<ContextoDeEnvio> _contextoEnvio(bool nota);
+    // What the server accepted: checked to be this conversation's, stored (a failure to store
+    // is reported, not thrown) and the right to act checked again.
+    QCoro::Task<EnvioDaConversa> _guardarAceite(MensagemMsg mensagem, bool intencaoJaGuardada);
+    void _conferirDepoisDoAceite() const;
+    // The message's medium: from the device's cache, else downloaded and cached.
+    QCoro::Task<QByteArray> _midiaDe(MensagemMsg m);
+    // The request body of the AI's help: the account, the contact's name and the newest
+    // messages (internal notes left out) as {"minha", "autor", "texto"}.
+    QCoro::Task<Json> _trecho(int quantas);
+    QCoro::Task<Json> _pedirIa(QString caminho, int quantas, qint64 prazoMs);
+    // The offered choice under a capability: an unknown one fails with "opcao_nao_oferecida";
+    // once the offers expired they are dropped and any fails with "opcao_expirada".
+    template <typename T>
+    static T _escolha(QHash<QString, T>& ofertas, qint64& validasAteMs, const QString& capacidade);
+    // `_conferir` as the store's check, safe to call after this controller is gone.
+    BancoMensagens::Conferir _conferirNoBanco() const;
     template <typename T> QCoro::Task<T> _atendenteNaSessao(std::function<QCoro::Task<T>()> acao);
     void _mudou();
     void _contaMudou();
     [[noreturn]] static void _recusar();
-    [[noreturn]] static void _naoConstruida(const char* operacao);
 
     std::function<void()> _abrirNotificacoes;
     SessaoDeMensagens _sessao;
@@ -113,6 +165,20 @@ private:
     bool _ultimaValidade = false;
     QHash<QString, QString> _pessoas; // capability -> user id
     qint64 _pessoasValidasAteMs = 0;
+    QHash<QString, ModeloDaConversa> _modelos; // capability -> offered template
+    qint64 _modelosValidosAteMs = 0;
+    struct DestinoDeTransferencia {
+        Json id; // a text or an integer, sent as the server gave it
+        TipoTransferenciaConversa tipo = TipoTransferenciaConversa::departamento;
+    };
+    QHash<QString, DestinoDeTransferencia> _transferencias; // capability -> target
+    qint64 _transferenciasValidasAteMs = 0;
+    struct DestinoDeEncaminhamento {
+        ConversaMsg conversa;
+        QString mensagemId; // the message it was offered for
+    };
+    QHash<QString, DestinoDeEncaminhamento> _destinos; // capability -> conversation
+    qint64 _destinosValidosAteMs = 0;
     QList<QMetaObject::Connection> _ligacoes;
     std::unique_ptr<PortaAtendimentoConversa> _atendimento;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

@@ -667,6 +667,61 @@ void MensagensEstado::abrirNaVista(const QString& conta, const QString& conversa
     }
 }
 
+QCoro::Task<> MensagensEstado::abrir(QString conta, QString conversa, const QObject* vista,
+                                     SessaoDeMensagens sessao) {
+    try {
+        sessao.conferir();
+        const auto b = co_await banco(sessao);
+        sessao.conferir();
+        std::optional<ConversaMsg> c;
+        if (b && b->conta() == sessao.conta()) c = co_await b->conversa(conta, conversa);
+        sessao.conferir();
+        if (!this->conta(conta)) co_return;
+        abrirNaVista(conta, conversa, vista, sessao);
+        if (!c) co_return;
+        const BancoMensagens::Conferir conferir = [sessao] { sessao.conferir(); };
+        if (!c->acompanhada) {
+            co_await b->acompanhar(conta, conversa, conferir);
+            sessao.conferir();
+        }
+        co_await _informarAcompanhamento(conta, conversa, sessao);
+        sessao.conferir();
+        if (c->nao_lidas > 0) {
+            co_await b->zerarNaoLidas(conta, conversa);
+            sessao.conferir();
+            // The server learns of the reading on its own time; a failure there changes nothing here.
+            if (const auto ligada = this->conta(conta); ligada && !c->ultima_entrada_id.isEmpty())
+                assincrono::soltar(
+                    marcarLidaSemEsperar(sessao, *ligada, conversa, c->ultima_entrada_id, _aparelho),
+                    u"[mensagens] "_s);
+        }
+        if (!c->acompanhada || c->nao_lidas > 0) {
+            co_await recontar(sessao, std::nullopt);
+            sessao.conferir();
+            avisarMudanca();
+        }
+    } catch (...) {
+        // Whatever failed for an account that is no longer signed in is nobody's concern now.
+        if (sessao.atual()) throw;
+    }
+}
+
+QCoro::Task<> MensagensEstado::_informarAcompanhamento(QString conta, QString conversa,
+                                                       SessaoDeMensagens sessao) {
+    const auto ligada = this->conta(conta);
+    if (!ligada || !ligada->sim("caixa_humana_v1")) co_return;
+    try {
+        co_await MensagensApi::pedir(sessao, u"POST"_s,
+                                     u"/conta/"_s + MensagensApi::segmento(conta) + u"/conversa/"_s +
+                                         MensagensApi::segmento(conversa) + u"/acompanhar"_s,
+                                     Json::object());
+        sessao.conferir();
+        _acompanhadas.insert(chaveDe(conta, conversa));
+    } catch (...) {
+        sessao.conferir();
+    }
+}
+
 void MensagensEstado::fecharNaVista(const QString& conta, const QString& conversa, const QObject* vista) {
     if (!vista) {
         if (_contaAberta == conta && _conversaAberta == conversa) {

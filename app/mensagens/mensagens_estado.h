@@ -105,6 +105,13 @@ public:
     void abrirNaVista(const QString& conta, const QString& conversa, const QObject* vista,
                       SessaoDeMensagens sessao);
     void fecharNaVista(const QString& conta, const QString& conversa, const QObject* vista);
+    // Opens a conversation in a view (none: the primary one) for the session: records it as
+    // open while its channel account is connected; a stored conversation is also followed (on
+    // this device and, for a person-first inbox, on the server), its unread count zeroed and
+    // the server told of the reading, without waiting. A failure after an account switch is
+    // dropped.
+    QCoro::Task<> abrir(QString conta, QString conversa, const QObject* vista, SessaoDeMensagens sessao);
+    QCoro::Task<> _informarAcompanhamento(QString conta, QString conversa, SessaoDeMensagens sessao);
 
     // Event delivery.
     QCoro::Task<> processarLote(Json lote);
