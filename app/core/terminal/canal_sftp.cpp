@@ -266,6 +266,20 @@ bool criarPais(const Sessao& s, const QByteArray& caminho) {
 
 namespace canal_sftp {
 
+namespace {
+// What a listing entry or lstat says of a path, taking (and freeing) libssh's record.
+AtributosRemotos atributosDe(sftp_attributes a) {
+    AtributosRemotos r;
+    r.pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
+    r.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
+    r.arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
+    if (a->flags & SSH_FILEXFER_ATTR_SIZE) r.tamanho = qint64(a->size);
+    if (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) r.modo = int(a->permissions & 0777);
+    sftp_attributes_free(a);
+    return r;
+}
+} // namespace
+
 QCoro::Task<std::optional<AtributosRemotos>> atributos(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho](const Sessao& s) -> Resultado<std::optional<AtributosRemotos>> {
@@ -275,14 +289,7 @@ QCoro::Task<std::optional<AtributosRemotos>> atributos(std::shared_ptr<ClienteSs
             if (s.naoExiste()) return {std::optional<AtributosRemotos>(), {}};
             return {std::nullopt, s.erro(u"Não consegui ver"_s, caminho)};
         }
-        AtributosRemotos r;
-        r.pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
-        r.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
-        r.arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
-        if (a->flags & SSH_FILEXFER_ATTR_SIZE) r.tamanho = qint64(a->size);
-        if (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) r.modo = int(a->permissions & 0777);
-        sftp_attributes_free(a);
-        return {std::optional<AtributosRemotos>(r), {}};
+        return {std::optional<AtributosRemotos>(atributosDe(a)), {}};
     };
     co_return co_await naSessao<std::optional<AtributosRemotos>>(cliente, passo);
 }
@@ -750,16 +757,6 @@ QCoro::Task<ArquivoDaFoto> lerArquivoDaFoto(std::shared_ptr<ClienteSsh> cliente,
     if (limite < 0) throw ErroDeArgumento(u"leitura SFTP sem limite: "_s + caminho);
     const QByteArray c = caminho.toUtf8();
     auto passo = [c, caminho, limite](const Sessao& s) -> Resultado<ArquivoDaFoto> {
-        auto atributosDe = [&s](sftp_attributes a) {
-            AtributosRemotos r;
-            r.pasta = a->type == SSH_FILEXFER_TYPE_DIRECTORY;
-            r.link = a->type == SSH_FILEXFER_TYPE_SYMLINK;
-            r.arquivo = a->type == SSH_FILEXFER_TYPE_REGULAR;
-            if (a->flags & SSH_FILEXFER_ATTR_SIZE) r.tamanho = qint64(a->size);
-            if (a->flags & SSH_FILEXFER_ATTR_PERMISSIONS) r.modo = int(a->permissions & 0777);
-            sftp_attributes_free(a);
-            return r;
-        };
         ArquivoDaFoto r;
         r.realAntes = realDe(s, caminho).value_or(QString());
         sftp_attributes antes = sftp_lstat(s.sftp(), c.constData());

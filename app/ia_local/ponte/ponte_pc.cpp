@@ -104,6 +104,8 @@ public:
         connect(&_prazoDoOla, &relogio::Temporizador::disparou, this, [this] {
             if (!_cifra) encerrar();
         });
+        _fechamento.setRepetir(false);
+        connect(&_fechamento, &relogio::Temporizador::disparou, this, [this] { encerrar(); });
     }
 
     QCoro::Task<> rodar() {
@@ -134,6 +136,7 @@ public:
         _fechado = true;
         _ocioso.parar();
         _prazoDoOla.parar();
+        _fechamento.parar();
         auto chats = std::move(_chats);
         _chats.clear();
         for (auto& [id, c] : chats)
@@ -186,15 +189,16 @@ private:
         if (!_fechado) _canal->enviar(json::texto(quadro));
     }
 
-    QCoro::Task<> _fecharDepois(qint64 ms) {
-        const auto eu = shared_from_this();
-        co_await relogio::esperar(ms);
-        encerrar();
+    // Closes the session `ms` from now, once the peer has had time to read the last frame. A
+    // timer of the session's own: a session ended sooner (the bridge stopping) leaves no wait
+    // behind it.
+    void _fecharEm(qint64 ms) {
+        if (!_fechado) _fechamento.iniciar(ms);
     }
 
     void _recusar(const char* motivo) {
         _enviarPlano(Json{{"t", "recusa"}, {"motivo", motivo}});
-        assincrono::soltar(_fecharDepois(kFecharDepoisDaRecusaMs), u"[ponte] sessão: "_s);
+        _fecharEm(kFecharDepoisDaRecusaMs);
     }
 
     QCoro::Task<> _ola(const Json& o) {
@@ -287,7 +291,7 @@ private:
             chave, Json{{"ok", true}, {"nome", json::js(PonteDoPc::nome())}},
             PonteCripto::contexto(PonteCripto::kRotuloDaResposta, ponte->_pc, ap));
         _enviarPlano(Json{{"t", "pareado"}, {"selo", json::js(resposta)}});
-        assincrono::soltar(_fecharDepois(kFecharDepoisDoPareamentoMs), u"[ponte] sessão: "_s);
+        _fecharEm(kFecharDepoisDoPareamentoMs);
     }
 
     QCoro::Task<> _enviar(Json quadro) {
@@ -455,6 +459,7 @@ private:
     bool _fechado = false;
     relogio::Temporizador _ocioso;
     relogio::Temporizador _prazoDoOla;
+    relogio::Temporizador _fechamento;
 };
 
 // ---- The bridge
