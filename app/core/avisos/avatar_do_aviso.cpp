@@ -73,7 +73,11 @@ AvataresDosAvisos& AvataresDosAvisos::instance() {
 }
 
 AvataresDosAvisos::AvataresDosAvisos() = default;
-AvataresDosAvisos::~AvataresDosAvisos() = default;
+// The folder is kept while the program runs (a notice on screen still shows its file) and
+// goes with the program.
+AvataresDosAvisos::~AvataresDosAvisos() {
+    if (_pasta) _pasta->remove();
+}
 
 QString AvataresDosAvisos::_chave(const RemetenteDoAviso& r) {
     Json icone = nullptr, familia = nullptr, cor = nullptr;

@@ -141,6 +141,29 @@ QCoro::Task<> ArquivoAtomico::gravarBytes(QString caminho, QByteArray bytes, Opc
     }
 }
 
+void ArquivoAtomico::gravarBytesAgora(const QString& caminho, const QByteArray& bytes,
+                                      std::optional<int> modoPosix) {
+    if (modoPosix && (*modoPosix < 0 || *modoPosix > 0777))
+        throw std::invalid_argument("Invalid argument (modoPosix): " + std::to_string(*modoPosix));
+    const QString pasta = QFileInfo(caminho).absolutePath();
+    if (!QDir().mkpath(pasta) && !QFileInfo(pasta).isDir())
+        throw ErroDeArquivo(QStringLiteral("Creation failed"), pasta, errno);
+    const qint64 inicioMs = relogio::agoraMs();
+    const QString temporario = _nomeTemporario(caminho);
+    try {
+        escreverTemporario(temporario, bytes, modoPosix);
+        if (modoPosix) definirModoPosix(temporario, *modoPosix);
+        if (::rename(nativo(temporario).constData(), nativo(caminho).constData()) != 0) {
+            throw ErroDeArquivo(QStringLiteral("Cannot rename file to '") + caminho + QLatin1Char('\''),
+                                temporario, errno);
+        }
+    } catch (...) {
+        _descartarTemporario(temporario, caminho, inicioMs);
+        throw;
+    }
+    sincronizarPasta(caminho);
+}
+
 QCoro::Task<> ArquivoAtomico::substituir(QString temporario, QString destino, std::function<void()> validar,
                                          std::function<QCoro::Task<>()> validarAntesDeTrocar) {
     chamar(validar);

@@ -52,6 +52,11 @@ public:
     static QCoro::Task<> gravarTexto(QString caminho, QString texto);
     static QCoro::Task<> gravarBytes(QString caminho, QByteArray bytes, Opcoes opcoes = {});
 
+    // The same write, with no checks, done before this returns on the calling thread: the
+    // form for a worker thread, so that flushing to disk never holds the interface thread.
+    static void gravarBytesAgora(const QString& caminho, const QByteArray& bytes,
+                                 std::optional<int> modoPosix = std::nullopt);
+
     // Puts the temporary in place of the destination (the last step of gravarBytes).
     static QCoro::Task<> substituir(QString temporario, QString destino, std::function<void()> validar = {},
                                     std::function<QCoro::Task<>()> validarAntesDeTrocar = {});

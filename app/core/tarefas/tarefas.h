@@ -526,9 +526,12 @@ private:
     QCoro::Task<> _falhouAoIniciar(QString id, QString erro);
     QCoro::Task<> _anotarFalhaDoIniciador(QString id, int codigo, QString capturado);
     QCoro::Task<> _persistirAgora();
-    // Writes the catalogue now, not on the next turn of the event loop: a task's end state is
-    // on disk before the rest of its end (the wait for its tree, its output's redaction) runs.
-    void _gravarFimAgora();
+    // The two catalogue files' bytes ("commands.json", "agents.json") for the list as it is.
+    std::pair<QByteArray, QByteArray> _bytesDoCatalogo() const;
+    // Writes the catalogue now, not on the next turn of the event loop: awaited, so a task's end
+    // state is on disk before the rest of its end (the wait for its tree, its output's
+    // redaction) runs. A failure is only logged.
+    QCoro::Task<> _gravarFimAgora();
     QCoro::Task<> _recuperar(QString id);
     void _monitorarLocal(const QString& id);
     void _pulsarLocal(const QString& id);
@@ -639,6 +642,8 @@ private:
     std::shared_ptr<RodadaDeGravacao> _proximaGravacao;
     std::shared_ptr<RodadaDeGravacao> _gravacaoEmCurso;
     bool _cadeiaDeGravacao = false;
+    struct EscritaDoCatalogo;
+    std::shared_ptr<EscritaDoCatalogo> _escritaDoCatalogo;
     std::optional<QString> _estadoInvalidoPendente;
     std::function<bool(const QString&)> _visivel;
     std::function<void(const Tarefa&)> _aoTerminar;

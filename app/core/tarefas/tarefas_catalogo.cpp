@@ -9,6 +9,7 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/trabalho.h"
 #include "core/projetos/fluxo_git.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
 #include "core/texto/redator.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -374,10 +376,30 @@ QCoro::Task<> Tarefas::persistir() {
     if (minha->falha) std::rethrow_exception(minha->falha);
 }
 
-void Tarefas::_gravarFimAgora() {
-    // The write starts at once and, with no unreadable file to keep aside first, is done
-    // before this returns; a crash right after a stop reloads the task stopped.
-    assincrono::soltar(_persistirAgora(), u"[tarefas] falha ao persistir: "_s);
+// The catalogue's files are written on a worker (a flush on a busy disk would hold the
+// interface), one write at a time; the chain's writes and a task end's own write may be under
+// way together, and the one that comes after a newer list was written leaves that one in place.
+struct Tarefas::EscritaDoCatalogo {
+    QMutex trava;
+    quint64 pedidas = 0; // counted on the interface thread
+    quint64 gravada = 0; // under trava
+
+    void gravar(quint64 geracao, const QString& pasta, const QByteArray& bc, const QByteArray& ba) {
+        QMutexLocker l(&trava);
+        if (geracao < gravada) return;
+        ArquivoAtomico::gravarBytesAgora(pasta + u"/commands.json"_s, bc, 0600);
+        ArquivoAtomico::gravarBytesAgora(pasta + u"/agents.json"_s, ba, 0600);
+        gravada = geracao;
+    }
+};
+
+QCoro::Task<> Tarefas::_gravarFimAgora() {
+    try {
+        co_await _persistirAgora();
+    } catch (...) {
+        depuracao::escrever(u"[tarefas] falha ao persistir: "_s +
+                            depuracao::textoDoErro(std::current_exception()));
+    }
 }
 
 QCoro::Task<> Tarefas::_persistirAgora() {
@@ -385,7 +407,14 @@ QCoro::Task<> Tarefas::_persistirAgora() {
         if (QFile::exists(*_estadoInvalidoPendente)) co_await ArquivoAtomico::preservarInvalido(*_estadoInvalidoPendente);
         _estadoInvalidoPendente.reset();
     }
-    const QString pasta = pastaDasTarefas();
+    if (!_escritaDoCatalogo) _escritaDoCatalogo = std::make_shared<EscritaDoCatalogo>();
+    auto [bc, ba] = _bytesDoCatalogo();
+    co_await nucleo::executar([escrita = _escritaDoCatalogo, geracao = ++_escritaDoCatalogo->pedidas,
+                               pasta = pastaDasTarefas(), bc = std::move(bc), ba = std::move(ba)](
+                                  nucleo::Andamento&) { escrita->gravar(geracao, pasta, bc, ba); });
+}
+
+std::pair<QByteArray, QByteArray> Tarefas::_bytesDoCatalogo() const {
     Json comandos = Json::array();
     Json agentes = Json::array();
     for (const Tarefa& t : std::as_const(_tarefas))
@@ -393,12 +422,8 @@ QCoro::Task<> Tarefas::_persistirAgora() {
     // The list is newest first; the files keep creation order.
     std::reverse(comandos.begin(), comandos.end());
     std::reverse(agentes.begin(), agentes.end());
-    const QByteArray bc = json::bytes(Json{{"versao", 1}, {"tarefas", comandos}});
-    const QByteArray ba = json::bytes(Json{{"versao", 1}, {"tarefas", agentes}});
-    ArquivoAtomico::Opcoes privado;
-    privado.modoPosix = 0600;
-    co_await ArquivoAtomico::gravarBytes(pasta + u"/commands.json"_s, bc, privado);
-    co_await ArquivoAtomico::gravarBytes(pasta + u"/agents.json"_s, ba, privado);
+    return {json::bytes(Json{{"versao", 1}, {"tarefas", comandos}}),
+            json::bytes(Json{{"versao", 1}, {"tarefas", agentes}})};
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "core/nucleo/espera_de_processo.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
+#include "core/nucleo/trabalho.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/checkpoint.h"
@@ -390,8 +391,12 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             }
         }
         const QString pasta = pastaDasTarefas() + u'/' + id;
-        if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);
-        pastas::tornarPrivada(pasta);
+        // The task's files are made on a worker: each is flushed to disk, and a flush on a
+        // busy disk takes long enough to hold the interface.
+        co_await nucleo::executar([pasta](nucleo::Andamento&) {
+            if (!QDir().mkpath(pasta)) throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, pasta);
+            pastas::tornarPrivada(pasta);
+        });
         if (tarefa.politicaRede == u"bloqueada")
             throw ErroDeEstado(
                 idioma::t(u"A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de "
@@ -405,17 +410,15 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         }
         // The command's own files are this user's alone; the log exists before the shell
         // appends to it, so it never takes the launcher's wider default mode.
-        ArquivoAtomico::Opcoes privado;
-        privado.modoPosix = 0600;
-        co_await ArquivoAtomico::gravarBytes(pasta + u"/command.sh"_s, tarefa.comando.toUtf8(), privado);
-        co_await ArquivoAtomico::gravarBytes(pasta + u"/run.sh"_s, roteiroDeExecucao(pasta).toUtf8(),
-                                             privado);
-        {
+        co_await nucleo::executar([pasta, comando = tarefa.comando.toUtf8(),
+                                   roteiro = roteiroDeExecucao(pasta).toUtf8()](nucleo::Andamento&) {
+            ArquivoAtomico::gravarBytesAgora(pasta + u"/command.sh"_s, comando, 0600);
+            ArquivoAtomico::gravarBytesAgora(pasta + u"/run.sh"_s, roteiro, 0600);
             QFile log(pasta + u"/output.log"_s);
             if (!log.open(QIODevice::Append))
                 throw ErroDeArquivo(u"Não consegui criar a pasta da tarefa."_s, log.fileName());
             log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        });
         const QString cwd =
             tarefa.pastaDeTrabalho.trimmed().isEmpty() ? QDir::currentPath() : tarefa.pastaDeTrabalho;
         const QString nice = QString::number(limites(id).nice);
@@ -903,7 +906,8 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     t->codigoDeSaida = codigo;
     t->estado = codigo == 0 ? EstadoTarefa::terminou : EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
-    _gravarFimAgora();
+    const Tarefa copia = *t;
+    co_await _gravarFimAgora();
     // A launcher not reaped yet lives until it has ended (its exit is then the stop's no more).
     const auto iniciador = _processos.take(id);
     if (iniciador && iniciador->rodando()) {
@@ -912,7 +916,6 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
                          [guardado] { guardado->reset(); });
     }
     _limparMonitor(id);
-    const Tarefa copia = *t;
     // The launcher has written the code and is leaving: its end is awaited a moment, so a
     // tree with nothing else left has its log redacted now rather than later.
     if (iniciador && iniciador->rodando()) co_await iniciador->esperarFim(2'000);
@@ -1110,7 +1113,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         t->escrever(u"\n[parada por você]\n"_s);
         // What the stop could not end is named, never called gone.
         if (parada && !parada->todosEncerrados) t->escrever(u"["_s + parada->frase + u"]\n"_s);
-        _gravarFimAgora();
+        co_await _gravarFimAgora();
         // A stopped command has no exit code to capture against.
         if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
             CheckpointsComandos::instance().abandonar(chave);
@@ -1131,7 +1134,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
     t->fim = relogio::agoraMs();
     t->escrever(u"\n[agente cancelado por você]\n"_s);
     _adicionarEvento(*t, u"cancelamento"_s, u"Trabalho cancelado pela pessoa"_s);
-    _gravarFimAgora();
+    co_await _gravarFimAgora();
     assincrono::soltar(persistir(), u"[tarefas] falha ao persistir: "_s);
     Q_EMIT mudou();
     co_return true;

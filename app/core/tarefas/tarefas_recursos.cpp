@@ -213,8 +213,8 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
     t->estado = EstadoTarefa::falhou;
     t->fim = relogio::agoraMs();
     t->escrever(u"\n"_s + mensagem + u"\n"_s);
-    _gravarFimAgora();
     const Tarefa referencia = *t;
+    co_await _gravarFimAgora();
     const auto processo = _processos.take(id);
     std::optional<ParadaDaArvore> parada;
     try {

@@ -24,6 +24,7 @@
 #include "plataforma/canal_de_metodos.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -402,15 +404,54 @@ TEST_F(RecursosDasTarefas,
     EXPECT_TRUE(atual(acorda.id).saida.contains(kCpu));
 }
 
+namespace {
+
+// The CPU ticks a task's tree has spent so far, read from /proc as the monitor reads them.
+quint64 ticksDaArvore(const Tarefa& t) {
+    quint64 ticks = 0;
+    for (const nucleo::Membro& m : nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore)) {
+        QFile f(u"/proc/"_s + QString::number(m.pid) + u"/stat"_s);
+        if (f.open(QIODevice::ReadOnly)) ticks += tarefas::tempoDeCpuDoStat(f.read(4'096)).value_or(0);
+    }
+    return ticks;
+}
+
+} // namespace
+
 TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks) {
     aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
-    const Tarefa t = iniciar(u"while :; do :; done"_s);
+    // Eight busy shells, at the task's low priority, hold more than 1 % of this machine even
+    // when every processor is busy with other work.
+    const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do (while :; do :; done) & done; wait"_s);
+    ASSERT_TRUE(t.pid);
+    // A check measures the time the tree spent since the one before over the real time between
+    // them. Before each, the test waits until the tree has spent three times what 1 % of the
+    // machine gives over the real time since the last one, so a loaded machine (the burners
+    // scheduled late) or a quick turn of the test clock never makes a check read it below.
+    const double porTick = 100.0 / double(::sysconf(_SC_CLK_TCK)) / double(::sysconf(_SC_NPROCESSORS_ONLN));
+    QElapsedTimer desde;
+    quint64 ticksAntes = ticksDaArvore(t);
+    desde.start();
+    const auto verificarAcima = [&](int segundos) {
+        // The clock stops a second short of the check, the test waits, and the last second
+        // makes the check.
+        avancar(segundos - 1);
+        ASSERT_TRUE(girarAte([&] {
+            const double ms = double(std::max<qint64>(desde.elapsed(), 1));
+            return double(ticksDaArvore(t) - ticksAntes) * porTick * 1'000.0 / ms > 3.0;
+        })) << "the burners never got 3 % of the machine";
+        avancar(1);
+        ticksAntes = ticksDaArvore(t);
+        desde.restart();
+    };
     primeiraVerificacao();
-    // A busy shell holds a whole processor, more than 1 % of any machine. The check at the start
-    // may or may not see it yet: two checks never end it, four always have.
-    avancar(10);
+    ticksAntes = ticksDaArvore(t);
+    desde.restart();
+    // Every check from here sees the tree above the limit: the third ends it.
+    verificarAcima(10);
+    verificarAcima(10);
     ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
-    avancar(20);
+    verificarAcima(10);
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
     EXPECT_GT(tarefas().cpuDaTarefa(t.id).value_or(0), 1.0);
     EXPECT_TRUE(girarAte([&] { return !Tarefas::pidVivo(t.pid); }));

@@ -1365,6 +1365,34 @@ class TarefasDeComandoSemTravar : public TarefasDeComando {};
 
 } // namespace
 
+// The start of a task on a disk whose every flush takes 300 ms (a busy disk): the task's
+// files and the catalogue are flushed on a worker, so the interface thread goes on.
+TEST_F(TarefasDeComandoSemTravar, FlushesOfATaskStartNeverHoldTheInterface) {
+    constexpr qint64 kAtrasoMs = 300;
+    apoio::ChamadasLentas lento(u"fsync"_s, kAtrasoMs * 1'000);
+    ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
+    QElapsedTimer decorrido;
+    decorrido.start();
+    Tarefa t;
+    {
+        apoio::VigiaDaInterface vigia;
+        t = iniciar(u"echo pronto"_s);
+        EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+    }
+    // The start waited for its files to be on disk.
+    EXPECT_GE(decorrido.elapsed(), kAtrasoMs);
+    lento.soltar();
+    ASSERT_TRUE(esperarFim(t.id));
+    EXPECT_EQ(atual(t.id).saida, u"pronto\n"_s);
+    // What was written is the task as it started: a new list reads it back.
+    const QByteArray catalogo = [&] {
+        QFile f(Tarefas::pastaDasTarefas() + u"/commands.json"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(catalogo.contains(t.id.toUtf8())) << catalogo.left(300).toStdString();
+}
+
 // The start of a task whose launcher takes a second and a half to exec: the start waits for
 // it, and the interface thread goes on meanwhile. strace is one of the test dependencies: a
 // machine where it cannot attach fails here, it is never skipped.
