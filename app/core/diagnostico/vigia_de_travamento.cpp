@@ -205,12 +205,12 @@ void VigiaDeTravamento::_bater() {
             QStringLiteral("[vigia] sem amostra do pulso: "));
     }
 
-    // Late frame timings would come first; a new freeze replaces a pending report.
+    // Late frame timings would come first; a new freeze replaces a pending report. A timer that
+    // fired stays held, spent, until the next freeze or the end replaces it: handed to a later
+    // deletion from inside its own signal, it was never deleted when no loop turned after it.
     e.relatoPendente = std::make_unique<relogio::Temporizador>();
-    QObject::connect(e.relatoPendente.get(), &relogio::Temporizador::disparou, e.relatoPendente.get(), [] {
-        estado().relatoPendente.release()->deleteLater();
-        relatar();
-    });
+    QObject::connect(e.relatoPendente.get(), &relogio::Temporizador::disparou, e.relatoPendente.get(),
+                     [] { relatar(); });
     e.relatoPendente->iniciar(esperaDoRelatoMs);
 }
 
