@@ -387,7 +387,8 @@ TEST_F(BashReal, SeveralLinesWithTabsRunExactly) {
     EXPECT_EQ(bash.rodar(base.path(), comando), 0);
     EXPECT_EQ(lido(u"saida"_s), "primeira\n\tsegunda\tcom tab\na\tb\n");
 
-    ASSERT_TRUE(bash.colagemLigada());
+    // The command's end mark comes before the next prompt, which turns bracketed paste back on.
+    ASSERT_TRUE(apoio::girarAte([&] { return bash.colagemLigada(); }));
     bash.digitar(colagem(u"cat > colada <<'FIM'\nx\n\ty\nFIM\necho fim-da-colagem"_s, true));
     ASSERT_TRUE(bash.esperarLinha(u"fim-da-colagem"_s)) << bash.saida.right(400).toStdString();
     EXPECT_EQ(lido(u"colada"_s), "x\n\ty\n") << "a tab in the paste is no completion";
