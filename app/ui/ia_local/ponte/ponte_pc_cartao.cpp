@@ -40,20 +40,6 @@ QSet<const PonteDoPc*>& cartaoPontesOcupadas() {
 // Material green 600, the phone-link icon's colour while the bridge is up.
 constexpr QRgb kVerdeDaPonte = 0xFF43A047;
 
-QLabel* cartaoTexto(const QString& t, tema::Papel papel, const QColor& cor, bool negrito = false) {
-    QLabel* l = bl::rotulo(t, papel, cor, negrito);
-    l->setWordWrap(true);
-    return l;
-}
-
-QLabel* cartaoIcone(const QString& nome, const QColor& cor, int lado) {
-    auto* l = new QLabel;
-    l->setFixedSize(lado, lado);
-    l->setAlignment(Qt::AlignCenter);
-    l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
-    return l;
-}
-
 QWidget* cartaoLinhaDoInterruptor(Interruptor* chave, const QString& titulo, const QString& subtitulo,
                                   const QString& nome) {
     const tema::Cores& c = tema::atual().cores();
@@ -64,9 +50,9 @@ QWidget* cartaoLinhaDoInterruptor(Interruptor* chave, const QString& titulo, con
     l->setSpacing(12);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
-    textos->addWidget(cartaoTexto(titulo, tema::Papel::corpo, c.naSuperficie, true));
+    textos->addWidget(bl::texto(titulo, tema::Papel::corpo, c.naSuperficie, true));
     if (!subtitulo.isEmpty())
-        textos->addWidget(cartaoTexto(subtitulo, tema::Papel::legenda, c.naSuperficieVariante));
+        textos->addWidget(bl::texto(subtitulo, tema::Papel::legenda, c.naSuperficieVariante));
     l->addLayout(textos, 1);
     l->addWidget(chave, 0, Qt::AlignVCenter);
     return w;
@@ -202,11 +188,11 @@ QWidget* CartaoUsarNoCelular::_linhaDoAparelho(const QString& id, const QString&
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(10);
-    l->addWidget(cartaoIcone(u"celular"_s, c.naSuperficieVariante, 18), 0, Qt::AlignVCenter);
+    l->addWidget(bl::icone(u"celular"_s, c.naSuperficieVariante, 18), 0, Qt::AlignVCenter);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(1);
     // The device's name is what the phone sent: plain text.
-    QLabel* n = cartaoTexto(nome, tema::Papel::corpo, c.naSuperficie, true);
+    QLabel* n = bl::texto(nome, tema::Papel::corpo, c.naSuperficie, true);
     n->setObjectName(u"nome"_s);
     textos->addWidget(n);
     QStringList partes{idioma::t(u"visto {quando}"_s)
@@ -215,7 +201,7 @@ QWidget* CartaoUsarNoCelular::_linhaDoAparelho(const QString& id, const QString&
         partes << idioma::t(u"na rede de casa"_s);
     else if (via == u"nuvem")
         partes << idioma::t(u"pela internet"_s);
-    QLabel* s = cartaoTexto(partes.join(u" · "_s), tema::Papel::legenda, c.naSuperficieVariante);
+    QLabel* s = bl::texto(partes.join(u" · "_s), tema::Papel::legenda, c.naSuperficieVariante);
     s->setObjectName(u"subtitulo"_s);
     textos->addWidget(s);
     l->addLayout(textos, 1);
@@ -245,10 +231,10 @@ void CartaoUsarNoCelular::reconstruir() {
     // Title row.
     auto* topo = new QHBoxLayout;
     topo->setSpacing(10);
-    topo->addWidget(cartaoIcone(u"celular"_s, ativa ? QColor::fromRgba(kVerdeDaPonte) : c.contorno, 20), 0,
+    topo->addWidget(bl::icone(u"celular"_s, ativa ? QColor::fromRgba(kVerdeDaPonte) : c.contorno, 20), 0,
                     Qt::AlignVCenter);
     QLabel* titulo =
-        cartaoTexto(idioma::t(u"Usar no celular"_s), tema::Papel::tituloDeLista, c.naSuperficie, true);
+        bl::texto(idioma::t(u"Usar no celular"_s), tema::Papel::tituloDeLista, c.naSuperficie, true);
     titulo->setObjectName(u"titulo"_s);
     topo->addWidget(titulo, 1, Qt::AlignVCenter);
     if (ocupada) topo->addWidget(componentes::girador(16, 2), 0, Qt::AlignVCenter);
@@ -264,7 +250,7 @@ void CartaoUsarNoCelular::reconstruir() {
     topo->addWidget(principal, 0, Qt::AlignVCenter);
     col->addLayout(topo);
 
-    col->addWidget(cartaoTexto(
+    col->addWidget(bl::texto(
         idioma::t(
             u"Seu celular conversa com a IA deste PC: em casa pelo Wi-Fi e, fora de casa, pela sua conta "
             u"Lumora. Tudo cifrado ponta a ponta; o nosso servidor só repassa, não lê e não guarda a "
@@ -288,7 +274,7 @@ void CartaoUsarNoCelular::reconstruir() {
     if (ativa && _ponte.temCredencial() && !_ponte.nuvemConectada())
         linhas.append({u"conectando"_s, idioma::t(u"Fora de casa: conectando…"_s)});
     for (const auto& [chave, texto] : linhas) {
-        QLabel* l = cartaoTexto(texto, tema::Papel::legenda, c.naSuperficie);
+        QLabel* l = bl::texto(texto, tema::Papel::legenda, c.naSuperficie);
         l->setObjectName(u"ponte-linha-"_s + chave);
         col->addWidget(l);
     }
@@ -324,12 +310,12 @@ void CartaoUsarNoCelular::reconstruir() {
                 u"celular pareados ligarem a IA de longe e verem o hardware."_s),
             u"ponte-controle-remoto"_s));
 
-        QLabel* cabeca = cartaoTexto(idioma::t(u"Aparelhos com acesso"_s), tema::Papel::tituloDeLista,
+        QLabel* cabeca = bl::texto(idioma::t(u"Aparelhos com acesso"_s), tema::Papel::tituloDeLista,
                                      c.naSuperficie, true);
         cabeca->setObjectName(u"ponte-aparelhos"_s);
         col->addWidget(cabeca);
         if (_ponte.aparelhos().isEmpty()) {
-            QLabel* nenhum = cartaoTexto(
+            QLabel* nenhum = bl::texto(
                 idioma::t(
                     u"Nenhum ainda. Toque em \"Parear celular\" e leia o QR com o Lumora no celular."_s),
                 tema::Papel::legenda, c.naSuperficieVariante);
@@ -347,10 +333,10 @@ void CartaoUsarNoCelular::reconstruir() {
             divisor->setStyleSheet(u"background: %1;"_s.arg(c.divisor.name(QColor::HexArgb)));
             col->addWidget(divisor);
             QLabel* t =
-                cartaoTexto(idioma::t(u"Equipes"_s), tema::Papel::tituloDeLista, c.naSuperficie, true);
+                bl::texto(idioma::t(u"Equipes"_s), tema::Papel::tituloDeLista, c.naSuperficie, true);
             t->setObjectName(u"ponte-equipes"_s);
             col->addWidget(t);
-            col->addWidget(cartaoTexto(
+            col->addWidget(bl::texto(
                 idioma::t(
                     u"Quando você é o host de uma conversa da equipe e escolhe \"PC do host\", a fila dos "
                     u"membros roda neste PC — só para as equipes marcadas aqui. PC desligado: a fila pausa e "
@@ -425,7 +411,7 @@ void DialogoDoQr::_construir() {
     const bool venceu = vencido();
 
     QLabel* titulo =
-        cartaoTexto(idioma::t(u"Parear celular"_s), tema::Papel::tituloDeDialogo, c.naSuperficie, true);
+        bl::texto(idioma::t(u"Parear celular"_s), tema::Papel::tituloDeDialogo, c.naSuperficie, true);
     dentro->addWidget(titulo);
 
     auto* corpo = new QWidget;
@@ -433,7 +419,7 @@ void DialogoDoQr::_construir() {
     auto* cc = new QVBoxLayout(corpo);
     cc->setContentsMargins(0, 0, 0, 0);
     cc->setSpacing(12);
-    QLabel* instrucao = cartaoTexto(
+    QLabel* instrucao = bl::texto(
         idioma::t(
             u"No celular, abra o Lumora › Ajustes › IA do meu PC › Parear com o PC e aponte a câmera para o "
             u"desenho."_s),
@@ -459,7 +445,7 @@ void DialogoDoQr::_construir() {
     bc->addWidget(qr, 0, Qt::AlignCenter);
     cc->addWidget(branco, 0, Qt::AlignHCenter);
 
-    QLabel* validade = cartaoTexto(
+    QLabel* validade = bl::texto(
         venceu ? idioma::t(u"Feche e gere outro."_s)
                : idioma::t(u"Vale por {tempo} e uma vez só."_s)
                      .replace(u"{tempo}"_s, ponte_pc_cartao::tempoRestante(_convite.x - relogio::agoraMs())),
