@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -47,16 +48,6 @@ namespace {
 QByteArray ler(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
-}
-
-// The request folders of turns on a host (other programs' temporary folders left aside).
-QStringList pastasDePedido() {
-    static const QRegularExpression nome(u"^lumora-runtime-[0-9a-f]{24}$"_s);
-    QStringList r;
-    for (const QString& p :
-         QDir(u"/tmp"_s).entryList({u"lumora-runtime-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot))
-        if (nome.match(p).hasMatch()) r << p;
-    return r;
 }
 
 class RuntimeTurnoSsh : public ::testing::Test {
@@ -81,7 +72,24 @@ protected:
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         ASSERT_TRUE(terminal->conectado());
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        // Every turn's request id is recorded, so the test looks at its own turns' folders on the
+        // host's /tmp only: other suites running at the same time make and remove theirs there.
+        RuntimeOficialTransport::_idDoPedidoParaTeste() = [this] {
+            QString id;
+            for (int i = 0; i < 12; ++i)
+                id += QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(256), 2, 16,
+                                               QLatin1Char('0'));
+            idsDosPedidos << id;
+            return id;
+        };
         pastasAntes = pastasDePedido();
+    }
+    // The request folders this test's turns left on the host.
+    QStringList pastasDePedido() const {
+        QStringList r;
+        for (const QString& id : idsDosPedidos)
+            if (QFileInfo(u"/tmp/lumora-runtime-"_s + id).isDir()) r << u"lumora-runtime-"_s + id;
+        return r;
     }
     void TearDown() override {
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
@@ -199,6 +207,7 @@ protected:
     QString projeto;
     std::shared_ptr<Terminal> terminal;
     QStringList pastasAntes;
+    QStringList idsDosPedidos;
 };
 
 // The host's file sessions start two seconds after they are asked for.

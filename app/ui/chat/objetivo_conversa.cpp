@@ -164,13 +164,15 @@ std::optional<QString> recusaDaRetomada(const QString& conversaId, const MotorDo
 }
 
 QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor) {
-    motor.stopEm(conversaId);
+    // The mission stops first, with the discard's own reason: stopped, no task's end starts another
+    // cycle, and the reason on record is this one while the tasks stop (not the turn's stop's).
+    motor.stopEm(conversaId, false);
+    auto missao = MissoesLongas::instance().parar(conversaId, kMotivoDoDescarte);
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
         auto parada = Tarefas::instance().parar(t.id);
         co_await std::move(parada);
     }
-    auto missao = MissoesLongas::instance().parar(conversaId, kMotivoDoDescarte);
     co_await std::move(missao);
 }
 

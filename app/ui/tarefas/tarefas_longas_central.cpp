@@ -310,17 +310,16 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
         break;
     }
     case AcaoDaMissao::parar: {
-        motor.stopEm(conversa);
+        // The mission stops first, with this reason: stopped, no task's end starts another cycle,
+        // and the reason on record is this one while the tasks stop.
+        motor.stopEm(conversa, false);
+        auto m = MissoesLongas::instance().parar(conversa, u"Parada pela pessoa."_s);
         for (const Tarefa& t :
              tarefasNoEstado(conversa, {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
             auto parada = tarefas.parar(t.id);
             co_await std::move(parada);
         }
-        if (tarefas.conversaVisivel(conversa)) {
-            // The turn's own stop wrote its reason without waiting; this one is written last.
-            auto m = MissoesLongas::instance().parar(conversa, u"Parada pela pessoa."_s);
-            co_await std::move(m);
-        }
+        co_await std::move(m);
         break;
     }
     case AcaoDaMissao::copiarResumo: {

@@ -442,7 +442,11 @@ TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes
     EXPECT_TRUE(paradas.isEmpty());
 
     descartar("aceitar");
-    ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::parada; });
+    // Stopped at once, and with the discard's reason while the tasks stop.
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::parada);
+    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
+              u"Tarefa longa descartada pela pessoa."_s);
+    ate([&] { return paradas.size() == 2; });
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
               u"Tarefa longa descartada pela pessoa."_s);
     EXPECT_EQ(paradas, (QStringList{u"t1"_s, u"t2"_s}));

@@ -469,7 +469,7 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->estado, EstadoMissaoLonga::pausada)
         << "no turn resumed, the mission is left alone";
 
-    // Stopping writes the person's reason last, over the one the turn's stop wrote.
+    // Stopping writes the person's reason, and no other.
     feitas.clear();
     MissoesLongas::instance()._definirParaTeste({missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv)});
     aguardar(agirNaMissao(&janela, *MissoesLongas::instance().daConversa(conv), AcaoDaMissao::parar));
