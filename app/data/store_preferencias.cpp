@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/trabalho.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -174,8 +175,11 @@ QCoro::Task<bool> Preferencias::_persistir(quint64 versao) {
     const quint64 alvo = _versao;
     bool ok = true;
     try {
-        co_await ArquivoAtomico::gravarBytes(_caminho, _serializar(),
-                                             ArquivoAtomico::Opcoes{.modoPosix = 0600});
+        // On a worker: the write flushes the file and its folder, which on a busy disk holds
+        // for as long as the disk takes. One write at a time (above), so none overtakes another.
+        co_await nucleo::executar([caminho = _caminho, bytes = _serializar()](nucleo::Andamento&) {
+            ArquivoAtomico::gravarBytesAgora(caminho, bytes, 0600);
+        });
     } catch (...) {
         ok = false;
         depuracao::escrever(QStringLiteral("[preferencias] nao gravei: ") +

@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -45,6 +46,12 @@ VigiaDaInterface::VigiaDaInterface() : _tick(new QTimer(this)) {
 
 VigiaDaInterface::~VigiaDaInterface() {
     if (_schedstat >= 0) ::close(_schedstat);
+}
+
+qint64 VigiaDaInterface::maiorRetencaoMs() const {
+    const qint64 pendente =
+        (agoraNs() - _ultimoNs) - (esperaNaFila(_schedstat) - _esperaNs) - qint64(kPeriodoMs) * 1'000'000;
+    return std::max(_maiorNs, pendente) / 1'000'000;
 }
 
 void VigiaDaInterface::bater() {

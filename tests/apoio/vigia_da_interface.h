@@ -24,7 +24,9 @@ public:
     VigiaDaInterface();
     ~VigiaDaInterface() override;
 
-    qint64 maiorRetencaoMs() const { return _maiorNs / 1'000'000; }
+    // The hold since the last tick counts too: a hold at the very end of the work, after which
+    // the awaited work returned before the next tick, is not missed.
+    qint64 maiorRetencaoMs() const;
     // The activity tag at the longest hold ("" when none was set).
     const QString& etapaDaMaior() const { return _etapa; }
     // "<ms> ms (etapa: <tag>)", for a failing expectation.

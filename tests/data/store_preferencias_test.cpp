@@ -1,9 +1,12 @@
 // The preferences back-end: typed values in memory, persisted to one file.
 
+#include "apoio/chamadas_lentas.h"
 #include "apoio/tarefa.h"
+#include "apoio/vigia_da_interface.h"
 #include "data/store_preferencias.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -65,4 +68,30 @@ TEST(Preferencias, AFileThatExistsButCannotBeReadFailsTheOpening) {
     // A folder by that name cannot be read as a file; it must not be treated as empty.
     ASSERT_TRUE(QDir().mkpath(pasta.filePath(QStringLiteral("p.json"))));
     EXPECT_ANY_THROW(abrirEm(pasta.filePath(QStringLiteral("p.json"))));
+}
+
+namespace {
+class PreferenciasSemTravar : public ::testing::Test {};
+} // namespace
+
+// On a disk whose every flush takes 300 ms (a busy disk), a change is flushed on a worker: the
+// interface thread goes on, and the write reports only once the file is on disk.
+TEST_F(PreferenciasSemTravar, AWriteOnABusyDiskNeverHoldsTheInterface) {
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath(QStringLiteral("p.json"));
+    auto p = abrirEm(caminho);
+    constexpr qint64 kAtrasoMs = 300;
+    apoio::ChamadasLentas lento(QStringLiteral("fsync"), kAtrasoMs * 1'000);
+    ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
+    QElapsedTimer decorrido;
+    decorrido.start();
+    {
+        apoio::VigiaDaInterface vigia;
+        EXPECT_TRUE(apoio::aguardar(p->gravar(QStringLiteral("k"), QStringLiteral("v"))));
+        EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+    }
+    EXPECT_GE(decorrido.elapsed(), kAtrasoMs);
+    lento.soltar();
+    EXPECT_EQ(abrirEm(caminho)->lerTexto(QStringLiteral("k")), QStringLiteral("v"));
 }

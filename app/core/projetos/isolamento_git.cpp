@@ -6,6 +6,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/trabalho.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "plataforma/pastas.h"
 
@@ -127,7 +128,11 @@ QCoro::Task<bool> _marcarArea(QString area, QString base) {
         const QString marca = QDir(dir.saida).filePath(QString::fromLatin1(kMarca));
         QString nome = nucleo::caminhoReal(area);
         if (!base.trimmed().isEmpty()) nome += u'\n' + base.trimmed();
-        co_await ArquivoAtomico::gravarTexto(marca, nome);
+        // On a worker: right after a copy or a commit of a large project, the flush of even this
+        // small file waits for the disk to take what they wrote.
+        co_await nucleo::executar([marca, bytes = nome.toUtf8()](nucleo::Andamento&) {
+            ArquivoAtomico::gravarBytesAgora(marca, bytes);
+        });
         co_return true;
     } catch (...) {
         depuracao::escrever(u"[area-isolada] marca não gravada: "_s +

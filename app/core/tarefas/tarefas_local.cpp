@@ -836,10 +836,11 @@ QCoro::Task<> Tarefas::_redigirSaidaDoFim(QString id, bool releitura) {
     // member of the tree left running (a "cmd &" child) would go on writing where nobody
     // reads. The redaction waits until the whole tree is gone, owed meanwhile.
     if (!membrosDaArvoreLocal(referencia).isEmpty()) {
-        ArquivoAtomico::Opcoes privado;
-        privado.modoPosix = 0600;
         try {
-            co_await ArquivoAtomico::gravarBytes(arquivoDeRedacaoDevida(referencia), QByteArray(), privado);
+            // On a worker: the mark is flushed to disk, which a busy disk makes slow.
+            co_await nucleo::executar([marca = arquivoDeRedacaoDevida(referencia)](nucleo::Andamento&) {
+                ArquivoAtomico::gravarBytesAgora(marca, QByteArray(), 0600);
+            });
         } catch (...) {
             // Followed from here all the same; only a restart before the tree ends misses it.
         }
