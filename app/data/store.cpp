@@ -6,7 +6,9 @@
 #include "plataforma/pastas.h"
 #include "plataforma/sonda_de_hardware.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 
 namespace ch = store_chaves;
 
@@ -28,6 +30,12 @@ Store& Store::instance() {
 }
 
 void Store::reiniciarParaTeste(std::unique_ptr<CofreSeguro> cofre) {
+    // A write still under way (flushed on a worker) resumes into the store that asked for it:
+    // it ends before that store goes.
+    QElapsedTimer espera;
+    espera.start();
+    while (Preferencias::gravacoesEmCurso() > 0 && espera.elapsed() < 5'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     _unica().reset(new Store(std::move(cofre)));
 }
 

@@ -10,18 +10,18 @@
 #include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/nucleo/entrada_shell.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/checkpoints_comandos.h"
 #include "core/projetos/projeto.h"
-#include "core/terminal/emulador.h"
+#include "core/ssh/canal_sftp.h"
+#include "core/ssh/cliente_ssh.h"
+#include "core/ssh/sessao_ssh.h"
 #include "core/terminal/ambiente.h"
-#include "core/terminal/canal_sftp.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
-#include "core/terminal/sessao_ssh.h"
 #include "core/terminal/terminal_entrega.h"
 #include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
@@ -342,6 +342,8 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         }
         escreverNaTela(falha, 31);
     } else {
+        // The screens see the running shell at once, not only once the history's note is on disk.
+        avisarMudanca();
         const QString pedido = u"abrir terminal em "_s + (onde.isEmpty() ? titulo() : onde);
         const QString decisao = u"aberto"_s;
         // Looked up again after the start's waits: the service may have been made anew meanwhile.
