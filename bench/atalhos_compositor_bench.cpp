@@ -3,7 +3,7 @@
 // score them; the cost of that one-time build and the memory it holds; and the per-keystroke
 // spread (p50, p95, max) while words are typed letter by letter.
 
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 
 #include <QCoreApplication>
 #include <QFile>

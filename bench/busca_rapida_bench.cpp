@@ -7,7 +7,7 @@
 // longest hold of the interface thread a keystroke causes (the rows it builds) and, as the
 // iteration's time, how long until every hit of the new text is shown.
 
-#include "core/projetos/busca_rapida_projeto.h"
+#include "core/indice/busca_rapida_projeto.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
 

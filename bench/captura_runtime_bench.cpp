@@ -3,7 +3,7 @@
 // comparison of two captures of 128 MiB, and the light snapshot of 30,000 source files beside
 // a node_modules of 200,000 entries (which it does not enter).
 
-#include "core/projetos/foto_arquivos_runtime.h"
+#include "core/checkpoints/foto_arquivos_runtime.h"
 #include "llm/runtime_oficial.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // diff added is reported beside the time.
 
 #include "core/projetos/diff_profissional.h"
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 #include "medidas_do_processo.h"
 
 #include <QFile>

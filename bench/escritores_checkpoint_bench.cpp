@@ -3,7 +3,7 @@
 // batch rolled back when its last change is refused. Every run checks that the files hold
 // the expected bytes afterwards; the peak memory the batch added is reported beside the time.
 
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "projeto_de_bench.h"
 
 #include <benchmark/benchmark.h>

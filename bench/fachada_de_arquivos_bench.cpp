@@ -11,7 +11,7 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/terminal/terminal.h"

@@ -4,7 +4,7 @@
 // area whose 10,000 tracked files all changed; and the wait a long section on one
 // repository imposes on a section of another (by design: one queue for all of them).
 
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "projeto_de_bench.h"
 
 #include <QDir>

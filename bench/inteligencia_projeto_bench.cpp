@@ -9,8 +9,8 @@
 //   paths (the overview text included);
 // - the quick search per keystroke, 1 to 3 words, with its 95th percentile.
 
-#include "core/projetos/busca_rapida_projeto.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/busca_rapida_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 
 #include "medir_bloqueio.h"
 

@@ -8,7 +8,7 @@
 // next to the process's own, and the longest the calling (interface) thread was held at once.
 
 #include "core/base/depuracao.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/isolamento/isolamento_git.h"
 #include "medir_bloqueio.h"
 #include "projeto_de_bench.h"
 

@@ -9,9 +9,9 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/mencoes_do_projeto.h"
+#include "core/indice/mencoes_do_projeto.h"
 #include "core/rede/transport_http.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 

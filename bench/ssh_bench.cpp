@@ -5,8 +5,8 @@
 // whole log in the settings store (time held on the calling thread, time until the last
 // write ended, writes made and whether they ended in the order they were asked for).
 
-#include "core/terminal/canal_sftp.h"
-#include "core/terminal/diario_conexoes.h"
+#include "core/ssh/canal_sftp.h"
+#include "core/ssh/diario_conexoes.h"
 #include "data/store.h"
 #include "medir_bloqueio.h"
 #include "projeto_de_bench.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 
 QCoro::Task<> EncerramentoFerramentasRuntime::drenar(QList<std::shared_ptr<SinalDeFim>> rastreadas) {
     try {

@@ -4,7 +4,7 @@
 // providers. A turn runs the client on this computer with change review, or, for a project
 // on an SSH host, on that host over the conversation terminal's connection.
 
-#include "core/projetos/foto_arquivos_runtime.h"
+#include "core/checkpoints/foto_arquivos_runtime.h"
 #include "core/texto/texto_traduzivel.h"
 #include "llm/transport.h"
 

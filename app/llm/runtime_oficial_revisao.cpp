@@ -4,7 +4,7 @@
 #include "core/base/cifra.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/nucleo/trabalho.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 
 #include <QDir>
 #include <QFile>

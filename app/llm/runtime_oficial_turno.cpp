@@ -14,7 +14,7 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/nucleo/trabalho.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/texto/idioma.h"

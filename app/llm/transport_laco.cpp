@@ -3,7 +3,7 @@
 #include "core/base/atividade.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"

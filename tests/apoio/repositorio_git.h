@@ -3,7 +3,7 @@
 // Real git repositories for tests: git runs with a fixed author and branch name, so no
 // test depends on the machine's git configuration.
 
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/servicos.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 #include "ui/base/tema.h"

@@ -6,7 +6,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -16,8 +16,8 @@
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_cancelamento.h"
-#include "core/terminal/canal_sftp.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/canal_sftp.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "llm/apoio_transporte.h"
 

@@ -10,7 +10,7 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/rede/transport_cancelamento.h"
 #include "llm/apoio_transporte.h"
 #include "llm/runtime_oficial_conta.h"

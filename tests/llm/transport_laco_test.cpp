@@ -5,7 +5,7 @@
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "llm/apoio_transporte.h"

@@ -17,7 +17,7 @@
 #include "core/diagnostico/log_local.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/conexao_automatica.h"
+#include "core/ssh/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "data/store.h"

@@ -8,7 +8,7 @@
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/falha_operacional.h"
 #include "core/diagnostico/log_local.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/provedores/motivo_recusa_http.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"

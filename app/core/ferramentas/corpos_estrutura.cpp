@@ -8,7 +8,7 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/texto/idioma.h"
 
 #include <QCoro/QCoroAsyncGenerator>

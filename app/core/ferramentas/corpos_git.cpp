@@ -4,7 +4,7 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/fluxo_git.h"
+#include "core/git/fluxo_git.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 

@@ -4,7 +4,7 @@
 // git flow (fixed command lines, validated arguments), on this computer or in an SSH
 // project's terminal.
 
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "core/lsp/lsp.h"
 #include "core/lsp/lsp_resumo.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/texto/idioma.h"
 
 using namespace Qt::StringLiterals;

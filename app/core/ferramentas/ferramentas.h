@@ -10,12 +10,12 @@
 
 #include "core/ferramentas/catalogo.h"
 #include "core/permissoes/zona.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/pesquisa_web.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/cache_sftp.h"
+#include "core/ssh/cache_sftp.h"
 #include "core/terminal/terminal.h"
 #include "llm/transport_tipos.h"
 

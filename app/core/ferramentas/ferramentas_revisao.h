@@ -7,7 +7,7 @@
 
 #include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

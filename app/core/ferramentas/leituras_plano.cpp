@@ -3,8 +3,8 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/leitor_referencias_local.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/atalhos_compositor.h"
-#include "core/projetos/mencoes_do_projeto.h"
+#include "core/indice/atalhos_compositor.h"
+#include "core/indice/mencoes_do_projeto.h"
 #include "core/texto/redator.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "core/base/json.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
-#include "core/terminal/canal_sftp.h"
+#include "core/ssh/canal_sftp.h"
 #include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"

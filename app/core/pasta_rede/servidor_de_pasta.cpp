@@ -12,7 +12,7 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/troca_de_codigo.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/rede/servidor_http.h"
 #include "core/tarefas/missao_longa.h"

@@ -4,7 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
-#include "core/terminal/canal_sftp.h"
+#include "core/ssh/canal_sftp.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>

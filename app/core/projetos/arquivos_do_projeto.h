@@ -15,7 +15,7 @@
 // project by their text.
 
 #include "core/permissoes/zona.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/projetos/projeto.h"
 
 #include <QByteArray>

@@ -8,7 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/projetos/projeto.h"
-#include "core/terminal/diario_conexoes.h"
+#include "core/ssh/diario_conexoes.h"
 
 #include <QDateTime>
 #include <QHash>

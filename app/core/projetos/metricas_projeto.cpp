@@ -1,10 +1,10 @@
 #include "core/projetos/metricas_projeto.h"
 
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "core/base/erros.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/grupo_runtime_posix.h"
-#include "core/terminal/comando_projeto.h"
+#include "core/git/comando_projeto.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal.h"
 

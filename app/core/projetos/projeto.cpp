@@ -7,7 +7,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
-#include "core/projetos/fluxo_git.h"
+#include "core/git/fluxo_git.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 

@@ -6,7 +6,7 @@
 // anew for every message, with its markup characters escaped, so nothing inside can end the
 // block. The receiving worker is also left with reads only (Tarefas::orientarRevisao).
 
-#include "core/projetos/fluxo_git.h"
+#include "core/git/fluxo_git.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/nucleo/espera_de_processo.h"
 #include "core/nucleo/processo.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/cliente_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"

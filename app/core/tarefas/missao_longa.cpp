@@ -7,7 +7,7 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/nucleo/leitura_limitada.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/texto/idioma.h"

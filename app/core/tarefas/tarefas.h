@@ -6,7 +6,7 @@
 // "commands.json" and "agents.json" across restarts (recovering the commands still running),
 // and answers who owns each.
 
-#include "core/projetos/isolamento_git.h"
+#include "core/isolamento/isolamento_git.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/perfil_tarefa_longa.h"
 #include "core/base/fila_serial.h"

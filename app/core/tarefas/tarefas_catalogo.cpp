@@ -10,7 +10,7 @@
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/trabalho.h"
-#include "core/projetos/fluxo_git.h"
+#include "core/git/fluxo_git.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
 #include "core/texto/redator.h"
 #include "data/db.h"

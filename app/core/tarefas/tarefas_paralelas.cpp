@@ -7,7 +7,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 

@@ -8,7 +8,7 @@
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
-#include "core/projetos/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/missao_longa.h"

@@ -1,6 +1,6 @@
 #include "core/terminal/terminal.h"
 
-#include "core/terminal/identidade_pendente.h"
+#include "core/ssh/identidade_pendente.h"
 
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -9,8 +9,8 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/entrada_shell.h"
-#include "core/terminal/chaves_conhecidas.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/cliente_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/texto/idioma.h"

@@ -9,9 +9,9 @@
 // shell input of the safety kernel (core/nucleo/entrada_shell).
 
 #include "core/permissoes/zona.h"
-#include "core/terminal/chaves_conhecidas.h"
-#include "core/terminal/diario_conexoes.h"
-#include "core/terminal/falha_ssh.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/diario_conexoes.h"
+#include "core/ssh/falha_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 // directly in it is an area this program marked: pointed at a folder of the person's own work,
 // the clean-up would otherwise treat their folders as disposable areas.
 
-#include "core/projetos/isolamento_git.h"
+#include "core/isolamento/isolamento_git.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

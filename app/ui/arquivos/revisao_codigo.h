@@ -7,7 +7,7 @@
 // files and the operations, which report a failure by throwing. One action runs at a time;
 // a request while one runs is dropped.
 
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 

@@ -1,7 +1,7 @@
 #include "ui/chat/atalhos_compositor_view.h"
 
 #include "core/base/assincrono.h"
-#include "core/projetos/mencoes_do_projeto.h"
+#include "core/indice/mencoes_do_projeto.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"

@@ -6,7 +6,7 @@
 // by the pointer, and inserts the chosen suggestion. The element itself is an invisible
 // line above the text field; its list is drawn over the window.
 
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -14,7 +14,7 @@
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/ferramentas/ditado.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"

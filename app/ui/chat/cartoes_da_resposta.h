@@ -6,7 +6,7 @@
 // tools card of a group of tool calls with the rows of the tools still running. Cards keep
 // their open flag in `EstadoDasSanfonas` by key; outside text is always plain text.
 
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "ui/mensagem/execucao_visual.h"

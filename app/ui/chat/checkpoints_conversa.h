@@ -4,7 +4,7 @@
 // first), and opening one answer's review dialog with the change review's operations bound
 // to that conversation and answer. The answer cards use the same operations.
 
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/registros/models.h"
 #include "ui/arquivos/revisao_codigo.h"
 #include "ui/chat/sanfona_de_acoes.h"

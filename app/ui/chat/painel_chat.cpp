@@ -9,7 +9,7 @@
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "core/registros/leitura_da_execucao.h"

@@ -8,7 +8,7 @@
 // folder. Data (names, paths, times) is shown as plain text.
 
 #include "core/projetos/lugares_trabalho.h"
-#include "core/terminal/diario_conexoes.h"
+#include "core/ssh/diario_conexoes.h"
 
 #include <QList>
 #include <QPair>

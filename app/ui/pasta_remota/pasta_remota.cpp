@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/terminal/canal_sftp.h"
+#include "core/ssh/canal_sftp.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"

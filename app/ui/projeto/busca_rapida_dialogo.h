@@ -6,7 +6,7 @@
 // longer than a frame), only the answer for the newest text is shown, and the rows in view are
 // built first.
 
-#include "core/projetos/busca_rapida_projeto.h"
+#include "core/indice/busca_rapida_projeto.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>

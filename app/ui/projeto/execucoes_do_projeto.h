@@ -8,7 +8,7 @@
 // conversation, which its cards follow and can stop.
 
 #include "core/ferramentas/configuracoes_execucao.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/tarefas/tarefas.h"
 

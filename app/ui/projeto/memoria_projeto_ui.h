@@ -8,8 +8,8 @@
 // Everything read from the project's files is shown as plain text.
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
-#include "core/projetos/checkpoints_comandos.h"
-#include "core/projetos/checkpoints_git_projeto.h"
+#include "core/checkpoints/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_git_projeto.h"
 
 #include <QDateTime>
 #include <QDialog>

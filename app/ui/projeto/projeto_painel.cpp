@@ -5,7 +5,7 @@
 #include "core/lsp/lsp.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"

@@ -5,7 +5,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"

@@ -1,7 +1,7 @@
 #include "ui/revisao_codigo/dialogo_conflitos_git.h"
 
 #include "core/base/assincrono.h"
-#include "core/projetos/git_mensagens.h"
+#include "core/git/git_mensagens.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"

@@ -6,7 +6,7 @@
 // person. The dialog closes by itself after the last file, answering the last success
 // message, or with no answer when the person closes it.
 
-#include "core/projetos/fluxo_git.h"
+#include "core/git/fluxo_git.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
 
 #include "core/base/assincrono.h"
-#include "core/projetos/git_credenciais.h"
-#include "core/projetos/git_mensagens.h"
+#include "core/git/git_credenciais.h"
+#include "core/git/git_mensagens.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "core/texto/texto_literal.h"

@@ -11,7 +11,7 @@
 // conflicts, branch, commit and push. One operation runs at a time; whatever it throws,
 // the panel leaves its busy state.
 
-#include "core/projetos/fluxo_git.h"
+#include "core/git/fluxo_git.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "ui/tarefas/formulario_paralelo.h"
 
 #include "core/base/assincrono.h"
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "data/store.h"

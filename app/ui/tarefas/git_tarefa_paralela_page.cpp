@@ -6,7 +6,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/git_mensagens.h"
+#include "core/git/git_mensagens.h"
 #include "core/projetos/revisao_nao_confiavel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"

@@ -12,9 +12,9 @@
 // shown redacted. Content from other people (a pull request's diff, conflict sides) reaches
 // the agent only inside a boundary nobody can guess, escaped, and the agent then only reads.
 
-#include "core/projetos/fluxo_git.h"
-#include "core/projetos/git_credenciais.h"
-#include "core/projetos/git_paralelo.h"
+#include "core/git/fluxo_git.h"
+#include "core/git/git_credenciais.h"
+#include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
 
 #include <QCoro/QCoroTask>

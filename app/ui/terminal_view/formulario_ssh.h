@@ -6,7 +6,7 @@
 // connection, "Conectar" connects the terminal. The form belongs to the account signed in
 // when it opened: an account change closes it and the call answers false.
 
-#include "core/terminal/ssh_config.h"
+#include "core/ssh/ssh_config.h"
 #include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroTask>

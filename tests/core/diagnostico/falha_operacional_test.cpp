@@ -4,7 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/conta/recusa_da_conta.h"
 #include "core/diagnostico/falha_de_sync.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/rede/transport_erro.h"
 
 #include <filesystem>

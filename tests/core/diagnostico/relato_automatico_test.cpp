@@ -8,7 +8,7 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/rede/transport_erro.h"
 #include "data/store.h"
 

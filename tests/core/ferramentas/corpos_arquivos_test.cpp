@@ -3,7 +3,7 @@
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
 #include "confinamento_apoio.h"
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -12,7 +12,7 @@
 #include "apoio/impressao.h"
 #include "apoio/leitor_office.h"
 #include "core/projetos/casa_lumora.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 
 #include <QBuffer>
 #include <QDir>

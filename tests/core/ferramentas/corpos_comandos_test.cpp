@@ -6,7 +6,7 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes_apoio.h"
-#include "core/projetos/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"

@@ -5,8 +5,8 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/fluxo_git.h"
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/git/fluxo_git.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"

@@ -4,7 +4,7 @@
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/terminal/terminal.h"
 #include "core/projetos/resumo_de_testes.h"
 #include "core/tarefas/tarefas.h"

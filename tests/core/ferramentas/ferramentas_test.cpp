@@ -3,7 +3,7 @@
 // project rule, the checkpoint of one call, the MCP route against a real stdio server,
 // and the small routines the tool bodies share.
 
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/catalogo.h"
 #include "core/permissoes/permissoes_apoio.h"

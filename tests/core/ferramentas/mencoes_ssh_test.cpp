@@ -6,7 +6,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/ferramentas/regras_do_plano.h"
-#include "core/projetos/mencoes_do_projeto.h"
+#include "core/indice/mencoes_do_projeto.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/cliente_ssh.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include "core/base/json.h"
 #include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/checkpoint.h"
-#include "core/projetos/checkpoints_comandos.h"
-#include "core/projetos/checkpoints_git_projeto.h"
+#include "core/checkpoints/checkpoint.h"
+#include "core/checkpoints/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/texto/idioma.h"
 #include "core/turno/resumo_continuidade.h"
 

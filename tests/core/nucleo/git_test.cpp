@@ -7,9 +7,9 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "core/projetos/git_paralelo.h"
-#include "core/projetos/isolamento_git_privado.h"
-#include "core/terminal/comando_projeto.h"
+#include "core/git/git_paralelo.h"
+#include "core/isolamento/isolamento_git_privado.h"
+#include "core/git/comando_projeto.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 #include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 
 #include "apoio/caminhos_hostis.h"
 

@@ -4,8 +4,8 @@
 #include "core/projetos/arquivos_do_executor.h"
 
 #include "core/base/json.h"
-#include "core/projetos/atalhos_compositor.h"
-#include "core/projetos/checkpoints_comandos.h"
+#include "core/indice/atalhos_compositor.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 
 #include <QDir>

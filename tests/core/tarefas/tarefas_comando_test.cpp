@@ -14,7 +14,7 @@
 #include "apoio/chamadas_lentas.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/vigia_da_interface.h"
-#include "core/projetos/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -22,7 +22,7 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
 #include "core/nucleo/processo.h"
-#include "core/projetos/checkpoint.h"
+#include "core/checkpoints/checkpoint.h"
 #include "data/store_chaves.h"
 
 #include <QCoreApplication>

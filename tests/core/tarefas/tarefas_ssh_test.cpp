@@ -19,8 +19,8 @@
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
-#include "core/projetos/checkpoint.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/checkpoints/checkpoint.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 

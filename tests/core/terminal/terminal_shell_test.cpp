@@ -12,7 +12,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/ambiente.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
 #include "core/terminal/terminal_entrega.h"

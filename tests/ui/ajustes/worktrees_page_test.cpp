@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/isolamento/isolamento_git.h"
 #include "data/store.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/rotulo_limitado.h"

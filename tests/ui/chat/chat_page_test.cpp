@@ -29,7 +29,7 @@
 #include "core/base/json.h"
 #include "core/desktop/compartilhado.h"
 #include "core/ferramentas/ditado.h"
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 #include "core/registros/plano_do_turno.h"
 #include "equipe/chat_compartilhado.h"
 #include "llm/registry.h"

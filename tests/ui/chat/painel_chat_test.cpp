@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/projetos/atalhos_compositor.h"
+#include "core/indice/atalhos_compositor.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
 #include "plataforma/movimento_reduzido.h"

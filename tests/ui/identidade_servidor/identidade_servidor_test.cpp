@@ -8,7 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 

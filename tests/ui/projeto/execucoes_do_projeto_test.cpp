@@ -11,7 +11,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/tema.h"

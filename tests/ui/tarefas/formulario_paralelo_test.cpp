@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"

@@ -8,7 +8,7 @@
 #include "core/base/assincrono.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/tela_no_layout.h"

@@ -10,7 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/servicos.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/largura.h"

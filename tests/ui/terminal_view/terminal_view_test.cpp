@@ -24,7 +24,7 @@
 #include "ui/terminal_view/formulario_ssh.h"
 #include "core/projetos/projeto.h"
 #include "apoio/sshd_local.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "data/store.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/chat/area_trabalho.h"

@@ -11,7 +11,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/projetos/inteligencia_projeto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"

@@ -10,7 +10,7 @@
 // while an answer of the conversation runs. The outcome is recorded in the answer's task
 // record and saved; a file the person changed after the turn is never overwritten.
 
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>

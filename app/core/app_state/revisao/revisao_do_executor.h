@@ -18,7 +18,7 @@
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/revisao_do_checkpoint.h"
+#include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>

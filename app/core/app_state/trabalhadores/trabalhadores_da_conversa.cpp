@@ -14,7 +14,7 @@
 #include "core/base/sinal_de_fim.h"
 #include "core/projetos/projeto.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/isolamento/isolamento_git.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/missao_longa.h"

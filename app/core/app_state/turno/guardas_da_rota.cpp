@@ -12,8 +12,8 @@
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/checkpoint.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/checkpoints/checkpoint.h"
+#include "core/isolamento/isolamento_git.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 

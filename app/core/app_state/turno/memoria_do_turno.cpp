@@ -5,7 +5,7 @@
 #include "core/base/depuracao.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/memoria_projeto/textos_memoria_projeto.h"
-#include "core/terminal/canal_sftp.h"
+#include "core/ssh/canal_sftp.h"
 #include "data/store.h"
 
 namespace app_state {

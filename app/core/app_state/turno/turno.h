@@ -5,8 +5,8 @@
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/permissoes/zona.h"
-#include "core/projetos/checkpoint.h"
-#include "core/projetos/checkpoint_runtime.h"
+#include "core/checkpoints/checkpoint.h"
+#include "core/checkpoints/checkpoint_runtime.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"

@@ -8,7 +8,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/log_local.h"
-#include "core/projetos/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/registros/ids.h"
 #include "core/texto/redator.h"
 #include "data/db.h"

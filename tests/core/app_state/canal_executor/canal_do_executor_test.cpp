@@ -24,12 +24,12 @@
 #include "core/fila_prompts/chaves.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
-#include "core/projetos/git_paralelo.h"
+#include "core/git/git_paralelo.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
 #include "core/tarefas/recursos_tarefa.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/cliente_ssh.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/mcp/mcp.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/isolamento/isolamento_git.h"
 #include "core/projetos/projeto.h"
 
 #include <QDir>

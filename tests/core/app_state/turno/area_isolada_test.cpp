@@ -9,8 +9,8 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/projetos/checkpoint.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/checkpoints/checkpoint.h"
+#include "core/isolamento/isolamento_git.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;

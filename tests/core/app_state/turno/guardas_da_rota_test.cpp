@@ -9,8 +9,8 @@
 #include "core/base/erros.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/checkpoint.h"
-#include "core/projetos/isolamento_git.h"
+#include "core/checkpoints/checkpoint.h"
+#include "core/isolamento/isolamento_git.h"
 
 #include <QDir>
 

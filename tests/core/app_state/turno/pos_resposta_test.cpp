@@ -17,7 +17,7 @@
 #include "core/base/depuracao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_erro.h"
-#include "core/terminal/chaves_conhecidas.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/base/assincrono.h"
-#include "core/projetos/mencoes_do_projeto.h"
+#include "core/indice/mencoes_do_projeto.h"
 #include "core/tarefas/tarefas.h"
 
 #include "apoio/chamadas_lentas.h"

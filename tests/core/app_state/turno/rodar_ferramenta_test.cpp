@@ -12,7 +12,7 @@
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/modo_plano.h"
-#include "core/projetos/checkpoints_comandos.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
