@@ -9,7 +9,6 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/executar_por_linhas.h"
-#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/nucleo/processo_solto.h"
 #include "core/provedores/presets.h"

@@ -12,7 +12,6 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
