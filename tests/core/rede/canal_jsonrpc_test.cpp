@@ -63,7 +63,7 @@ TEST(LeitorJsonRpc, BothFramingsCarryMessagesCutAnywhere) {
         QByteArray fluxo;
         for (const Json& m : mensagens)
             fluxo += jsonrpc::enquadrar(m, e);
-        // Every piece size, down to one byte at a time: a slow peer and a fast one read alike.
+        // Pieces from one byte up to the whole stream: a slow peer and a fast one read alike.
         for (qsizetype pedaco = 1; pedaco <= fluxo.size(); pedaco = pedaco < 8 ? pedaco + 1 : pedaco * 3) {
             SCOPED_TRACE(std::string(nomeDe(e)) + " em pedaços de " + std::to_string(pedaco));
             jsonrpc::Leitor leitor(opcoesDe(e));
@@ -279,6 +279,9 @@ TEST(CanalJsonRpc, NotificationsAndThePeersOwnRequests) {
 
 TEST(CanalJsonRpc, DeadlinesAndCancellationEndTheWaitAndLateAnswersFindNoOne) {
     auto& relogio = relogio::RelogioManual::instalar();
+    struct Desinstalar {
+        ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
+    } desinstalar;
     CanalNaMao par(opcoesDe(Enquadramento::ContentLength));
     auto lenta = par.canal->pedir(u"lenta"_s, Json::object(), 5'000);
     auto outra = par.canal->pedir(u"outra"_s, Json::object(), 60'000);
@@ -304,7 +307,6 @@ TEST(CanalJsonRpc, DeadlinesAndCancellationEndTheWaitAndLateAnswersFindNoOne) {
     EXPECT_EQ(apoio::aguardar(par.canal->pedir(u"nunca"_s, Json::object(), 1'000, cancelamento)).fim,
               Resposta::Fim::Cancelado);
     EXPECT_TRUE(par.escrito.isEmpty());
-    relogio::RelogioManual::desinstalar();
 }
 
 TEST(CanalJsonRpc, AClosedOrBrokenChannelEndsEveryWaitWithItsReason) {
