@@ -100,9 +100,11 @@ Leitor::Leitor(const Opcoes& opcoes)
                               origemDe(opcoes)),
       _corpo(opcoes.tetoDaMensagem, origemDe(opcoes)) {}
 
-QString Leitor::_excesso(qint64 teto) const {
-    if (teto == _opcoes.tetoDaMensagem && !_opcoes.fraseDoExcesso.isEmpty()) return _opcoes.fraseDoExcesso;
-    return nucleo::LeituraExcedida(teto, origemDe(_opcoes)).frase();
+QString Leitor::_excesso(bool doCabecalho) const {
+    if (!doCabecalho && !_opcoes.fraseDoExcesso.isEmpty()) return _opcoes.fraseDoExcesso;
+    return nucleo::LeituraExcedida(doCabecalho ? _opcoes.tetoDoCabecalho : _opcoes.tetoDaMensagem,
+                                   origemDe(_opcoes))
+        .frase();
 }
 
 std::vector<Json> Leitor::alimentar(QByteArrayView bytes) {
@@ -121,8 +123,7 @@ void Leitor::_linhas(QByteArrayView bytes, std::vector<Json>& saida) {
         const qsizetype fim = bytes.indexOf('\n', de);
         const qsizetype ate = fim < 0 ? bytes.size() : fim;
         // A line past the ceiling is no message: the stream breaks there, the rest unread.
-        if (!_parte.acrescentar(bytes.sliced(de, ate - de)))
-            return _quebrar(_excesso(_opcoes.tetoDaMensagem));
+        if (!_parte.acrescentar(bytes.sliced(de, ate - de))) return _quebrar(_excesso(false));
         if (fim < 0) return;
         de = fim + 1;
         const QByteArray linha = utf8Valido(_parte.tomar().trimmed());
@@ -145,7 +146,7 @@ void Leitor::_quadros(QByteArrayView bytes, std::vector<Json>& saida) {
             const QByteArray& guardado = _parte.parcial();
             const qsizetype fim = guardado.indexOf(kFimDoCabecalho, qMax<qsizetype>(0, antes - 3));
             if (fim < 0) {
-                if (guardado.size() >= tetoDoBloco) return _quebrar(_excesso(_opcoes.tetoDoCabecalho));
+                if (guardado.size() >= tetoDoBloco) return _quebrar(_excesso(true));
                 bytes = bytes.sliced(cabe);
                 continue;
             }
@@ -181,12 +182,11 @@ void Leitor::_quadros(QByteArrayView bytes, std::vector<Json>& saida) {
 bool Leitor::_cabecalhoLido(const QByteArray& bloco) {
     static const QRegularExpression comprimento(u"Content-Length:\\s*(\\d+)"_s,
                                                 QRegularExpression::CaseInsensitiveOption);
-    const QString invalido =
-        idioma::t(u"\"{origem}\" trouxe um cabeçalho de mensagem inválido; o canal foi fechado."_s)
-            .replace(u"{origem}"_s, origemDe(_opcoes));
     for (const char c : bloco)
         if (static_cast<unsigned char>(c) > 0x7F) {
-            _quebrar(invalido);
+            _quebrar(
+                idioma::t(u"\"{origem}\" trouxe um cabeçalho de mensagem inválido; o canal foi fechado."_s)
+                    .replace(u"{origem}"_s, origemDe(_opcoes)));
             return false;
         }
     const QRegularExpressionMatch m = comprimento.match(QString::fromLatin1(bloco));
@@ -196,7 +196,7 @@ bool Leitor::_cabecalhoLido(const QByteArray& bloco) {
     const qint64 n = m.captured(1).toLongLong(&ok);
     // Digits past what 64 bits hold are a length past any ceiling too: refused unread.
     if (!ok || n > _opcoes.tetoDaMensagem) {
-        _quebrar(_excesso(_opcoes.tetoDaMensagem));
+        _quebrar(_excesso(false));
         return false;
     }
     _faltam = n;

@@ -82,7 +82,8 @@ private:
     // Reads the header block just completed; false when the stream broke on it.
     bool _cabecalhoLido(const QByteArray& bloco);
     void _quebrar(QString motivo) { _motivo = std::move(motivo); }
-    QString _excesso(qint64 teto) const;
+    // The reason of a header or a message past its ceiling.
+    QString _excesso(bool doCabecalho) const;
 
     Opcoes _opcoes;
     nucleo::Acumulador _parte;
