@@ -8,6 +8,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/rede/canal_jsonrpc.h"
 #include "core/rede/servidor_http.h"
 #include "core/texto/idioma.h"
 #include "llm/runtime_oficial.h"
@@ -47,14 +48,6 @@ QString mensagemDaFalha(const std::exception& e) {
     if (const auto* estado = dynamic_cast<const ErroDeEstado*>(&e)) return estado->mensagem();
     if (const auto* falha = dynamic_cast<const FalhaRuntimeOficial*>(&e)) return falha->mensagem();
     return QString::fromUtf8(e.what());
-}
-
-Json respostaJsonRpc(const Json& id, const char* chave, Json valor) {
-    Json r = Json::object();
-    r["jsonrpc"] = "2.0";
-    r["id"] = id;
-    r[chave] = std::move(valor);
-    return r;
 }
 
 RespostaFerramenta falhaDaChamada(const QString& id, const QString& completo, const QString& pedido,
@@ -203,9 +196,7 @@ void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_h
     const QString texto = utf8(pedido.corpo);
     if (utf8.hasError()) return responderVazio(resposta, 500);
     const auto valor = json::tentarLer(texto.toUtf8(), kProfundidadeMaxima);
-    if (!valor)
-        return responderJson(resposta, respostaJsonRpc(nullptr, "error",
-                                                       Json{{"code", -32700}, {"message", "JSON inválido"}}));
+    if (!valor) return responderJson(resposta, jsonrpc::erro(nullptr, -32700, u"JSON inválido"_s));
     if (!valor->is_array() && !valor->is_object()) return responderVazio(resposta, 400);
 
     // The answer may wait for a tool: the connection (and with it the reply object) or the
@@ -257,12 +248,11 @@ QCoro::Task<std::optional<Json>> PonteMcpDoRuntime::_responder(QString grupo, Js
             versao ? json::utf8(json::formaDeTexto(*versao)) : std::string(kVersaoPadrao);
         resultado["capabilities"] = Json{{"tools", Json{{"listChanged", false}}}};
         resultado["serverInfo"] = Json{{"name", json::utf8(u"lumora-"_s + grupo)}, {"version", "1"}};
-        co_return respostaJsonRpc(id, "result", std::move(resultado));
+        co_return jsonrpc::resultado(id, std::move(resultado));
     }
-    if (metodo == u"ping") co_return respostaJsonRpc(id, "result", Json::object());
+    if (metodo == u"ping") co_return jsonrpc::resultado(id, Json::object());
     const QList<FerramentaSpec>* ferramentas = _ferramentasDe(grupo);
-    if (!ferramentas)
-        co_return respostaJsonRpc(id, "error", Json{{"code", -32601}, {"message", "Grupo desconhecido"}});
+    if (!ferramentas) co_return jsonrpc::erro(id, jsonrpc::kMetodoDesconhecido, u"Grupo desconhecido"_s);
     if (metodo == u"tools/list") {
         Json lista = Json::array();
         for (const FerramentaSpec& f : *ferramentas) {
@@ -273,7 +263,7 @@ QCoro::Task<std::optional<Json>> PonteMcpDoRuntime::_responder(QString grupo, Js
                                  {"description", json::utf8(f.descricao)},
                                  {"inputSchema", std::move(esquema)}});
         }
-        co_return respostaJsonRpc(id, "result", Json{{"tools", std::move(lista)}});
+        co_return jsonrpc::resultado(id, Json{{"tools", std::move(lista)}});
     }
     if (metodo == u"tools/call") {
         const Json* n = json::campo(params, "name");
@@ -281,10 +271,7 @@ QCoro::Task<std::optional<Json>> PonteMcpDoRuntime::_responder(QString grupo, Js
         const QString completo = QLatin1String(kPrefixo) + grupo + u"__"_s + pedido;
         const bool existe = std::any_of(ferramentas->begin(), ferramentas->end(),
                                         [&](const FerramentaSpec& f) { return f.nome == completo; });
-        if (!existe)
-            co_return respostaJsonRpc(
-                id, "error",
-                Json{{"code", -32602}, {"message", json::utf8(u"Ferramenta desconhecida: "_s + pedido)}});
+        if (!existe) co_return jsonrpc::erro(id, -32602, u"Ferramenta desconhecida: "_s + pedido);
         const Json* a = json::campo(params, "arguments");
         PedidoFerramenta chamada;
         chamada.id = u"runtime-mcp-"_s + QString::number(_chamadas++);
@@ -308,10 +295,9 @@ QCoro::Task<std::optional<Json>> PonteMcpDoRuntime::_responder(QString grupo, Js
             conteudo.push_back(Json{{"type", "image"},
                                     {"data", imagem.b64.toStdString()},
                                     {"mimeType", json::utf8(imagem.mime)}});
-        co_return respostaJsonRpc(id, "result", Json{{"content", std::move(conteudo)}, {"isError", !r.ok}});
+        co_return jsonrpc::resultado(id, Json{{"content", std::move(conteudo)}, {"isError", !r.ok}});
     }
-    co_return respostaJsonRpc(
-        id, "error", Json{{"code", -32601}, {"message", json::utf8(u"Método não suportado: "_s + metodo)}});
+    co_return jsonrpc::erro(id, jsonrpc::kMetodoDesconhecido, u"Método não suportado: "_s + metodo);
 }
 
 // ---- The local turn's bridge

@@ -9,10 +9,10 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/executar_por_linhas.h"
-#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/nucleo/processo_solto.h"
 #include "core/provedores/presets.h"
+#include "core/rede/canal_jsonrpc.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/texto/idioma.h"
@@ -34,6 +34,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -169,22 +170,41 @@ QString conectadoComo(const QString& email, const QString& plano) {
     return m;
 }
 
-// One conversation with Codex's app server: JSON lines on its standard input and output,
-// each request answered by a line with the same id. Lines that are not JSON objects (the
-// client's own log) are passed over; a line with a method and no awaited id is a
-// notification, handed to `aoAviso`. Its error output is read and dropped, so it never
-// piles up in memory.
+// One conversation with Codex's app server: a JSON-RPC channel of lines on its standard
+// input and output, in the lighter dialect without the version member. Lines that are not
+// JSON objects (the client's own log) are passed over; a line with a method is handed to
+// `aoAviso` (the client's own requests too, left unanswered). Its error output is read and
+// dropped, so it never piles up in memory.
 class SessaoAppServer : public QObject {
 public:
     explicit SessaoAppServer(const QString& caminho)
-        : _processo(pedidoDoAppServer(caminho)), _linha(kTetoDaLinha, QStringLiteral("app server")) {
+        : _rpc(opcoesDoCanal(),
+               [this](const QByteArray& bytes) {
+                   if (_processo.rodando()) _processo.qprocess().write(bytes);
+               }),
+          _processo(pedidoDoAppServer(caminho)) {
         QProcess& q = _processo.qprocess();
         QObject::connect(&q, &QProcess::readyReadStandardOutput, this, [this] { _ler(); });
         QObject::connect(&q, &QProcess::readyReadStandardError, this,
                          [this] { _processo.qprocess().readAllStandardError(); });
-        QObject::connect(&_processo, &nucleo::Processo::terminou, &_chegou, &espera_com_prazo::Gatilho::disparou);
+        // What it wrote before it ended is still read; the requests left waiting then fail.
+        QObject::connect(&_processo, &nucleo::Processo::terminou, this, [this] {
+            _ler();
+            _rpc.fechar(QString());
+        });
+        _rpc.aoNotificar = [this](const Json& m) { _avisar(m); };
+        _rpc.aoPedido = [this](const QString&, const Json& m) -> std::optional<Json> {
+            _avisar(m);
+            return std::nullopt;
+        };
+        // A line past the ceiling is no answer: the client is cut off there.
+        _rpc.aoQuebrar = [this](const QString&) { _processo.pararJa(1000); };
     }
-    ~SessaoAppServer() override { encerrar(); }
+    ~SessaoAppServer() override {
+        _processo.disconnect(this);
+        _processo.qprocess().disconnect(this);
+        encerrar();
+    }
 
     // Starts the client; throws when it cannot.
     QCoro::Task<> abrir() {
@@ -205,10 +225,10 @@ public:
         co_await _processo.parar(300, 3000);
     }
 
-    // Called with every notification line (a "method" and no awaited "id").
+    // Called with every line that has a "method".
     std::function<void(const Json&)> aoAviso;
 
-    void notificar(const char* metodo) { _escrever(Json{{"method", metodo}, {"params", Json::object()}}); }
+    void notificar(const char* metodo) { _rpc.notificar(QString::fromUtf8(metodo), Json::object()); }
 
     // The request's "result"; its "error" message, a dead client or `limiteMs` without an
     // answer throw (`seEncerrar` and `seDemorar` say so; a delay is an ErroDePrazo).
@@ -218,28 +238,23 @@ public:
     }
     QCoro::Task<Json> pedir(const char* metodo, Json parametros, qint64 limiteMs, QString seEncerrar,
                             QString seDemorar) {
-        const qint64 id = ++_ultimoId;
-        _escrever(Json{{"method", metodo}, {"id", id}, {"params", std::move(parametros)}});
-        const qint64 fim = relogio::agoraMs() + limiteMs;
-        QPointer<SessaoAppServer> eu(this);
-        while (true) {
-            if (auto it = _respostas.find(id); it != _respostas.end()) {
-                const Json resposta = std::move(it->second);
-                _respostas.erase(it);
-                if (const Json* erro = json::campo(resposta, "error")) {
-                    const Json* m = erro->is_object() ? json::campo(*erro, "message") : nullptr;
-                    throw FalhaRuntimeOficial(m && m->is_string() ? json::qs(*m) : json::formaDeTexto(*erro));
-                }
-                const Json* r = json::campo(resposta, "result");
-                co_return r ? *r : Json();
-            }
-            if (_excedeu) throw FalhaRuntimeOficial(_motivo);
-            if (!_processo.rodando()) throw FalhaRuntimeOficial(seEncerrar);
-            const qint64 resta = fim - relogio::agoraMs();
-            if (resta <= 0) throw ErroDePrazo(seDemorar);
-            co_await espera_com_prazo::sinalOuPrazo(&_chegou, &espera_com_prazo::Gatilho::disparou, resta);
-            if (!eu) throw FalhaRuntimeOficial(seEncerrar);
+        jsonrpc::Resposta r = co_await _rpc.pedir(QString::fromUtf8(metodo), std::move(parametros), limiteMs);
+        switch (r.fim) {
+        case jsonrpc::Resposta::Fim::Respondido:
+            break;
+        case jsonrpc::Resposta::Fim::Prazo:
+            throw ErroDePrazo(seDemorar);
+        case jsonrpc::Resposta::Fim::Cancelado:
+        case jsonrpc::Resposta::Fim::Fechado:
+            // The channel's own reason (a line past its ceiling), else the client's end.
+            throw FalhaRuntimeOficial(r.motivo.isEmpty() ? seEncerrar : r.motivo);
         }
+        if (const Json* erro = r.erro()) {
+            const Json* m = erro->is_object() ? json::campo(*erro, "message") : nullptr;
+            throw FalhaRuntimeOficial(m && m->is_string() ? json::qs(*m) : json::formaDeTexto(*erro));
+        }
+        const Json* resultado = json::campo(r.mensagem, "result");
+        co_return resultado ? *resultado : Json();
     }
 
 private:
@@ -251,67 +266,27 @@ private:
         pedido.entradaNula = false;
         return pedido;
     }
-    void _escrever(const Json& j) {
-        if (_processo.rodando())
-            _processo.qprocess().write(QByteArray::fromStdString(json::compacto(j)) + '\n');
+    static jsonrpc::Opcoes opcoesDoCanal() {
+        jsonrpc::Opcoes o;
+        o.enquadramento = jsonrpc::Enquadramento::Linhas;
+        o.tetoDaMensagem = kTetoDaLinha;
+        o.profundidadeMaxima = std::numeric_limits<std::size_t>::max();
+        o.marca = false;
+        o.origem = QStringLiteral("app server");
+        return o;
     }
     void _ler() {
-        if (_excedeu) return;
         QProcess& q = _processo.qprocess();
-        bool algum = false;
-        QList<Json> avisos;
-        while (true) {
-            const QByteArray pedaco = q.read(65'536);
-            if (pedaco.isEmpty()) break;
-            const QByteArrayView vista(pedaco);
-            qsizetype de = 0;
-            while (de < vista.size()) {
-                const qsizetype i = vista.indexOf('\n', de);
-                const qsizetype ate = i < 0 ? vista.size() : i;
-                if (!_linha.acrescentar(vista.sliced(de, ate - de))) {
-                    // A line past the ceiling is no answer: the client is cut off there.
-                    try {
-                        _linha.tomar();
-                    } catch (const nucleo::LeituraExcedida& e) {
-                        _motivo = e.frase();
-                    }
-                    _excedeu = true;
-                    _processo.pararJa(1000);
-                    Q_EMIT _chegou.disparou();
-                    return;
-                }
-                if (i < 0) break;
-                de = i + 1;
-                const QByteArray linha = _linha.tomar().trimmed();
-                const auto valor = json::tentarLer(QString::fromUtf8(linha));
-                if (!valor || !valor->is_object()) continue;
-                const Json* id = json::campo(*valor, "id");
-                if (id && id->is_number_integer() && id->get<qint64>() >= 1 &&
-                    id->get<qint64>() <= _ultimoId) {
-                    _respostas[id->get<qint64>()] = *valor;
-                    algum = true;
-                } else if (const Json* metodo = json::campo(*valor, "method");
-                           metodo && metodo->is_string()) {
-                    avisos << *valor;
-                }
-            }
-        }
-        if (algum) Q_EMIT _chegou.disparou();
-        // Last: a notification may end this session.
-        QPointer<SessaoAppServer> eu(this);
-        for (const Json& aviso : avisos) {
-            if (!eu || !aoAviso) break;
-            aoAviso(aviso);
-        }
+        q.setReadChannel(QProcess::StandardOutput);
+        _rpc.lerDe(q);
+    }
+    void _avisar(const Json& m) {
+        if (aoAviso) aoAviso(m);
     }
 
+    // Before the process: the process's last signal may still reach the channel.
+    jsonrpc::Canal _rpc;
     nucleo::Processo _processo;
-    nucleo::Acumulador _linha;
-    bool _excedeu = false;
-    QString _motivo;
-    std::map<qint64, Json> _respostas;
-    espera_com_prazo::Gatilho _chegou;
-    qint64 _ultimoId = 0;
 };
 
 // The first two messages of every session: the client's introduction and its answer, then

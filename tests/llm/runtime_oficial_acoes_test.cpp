@@ -350,6 +350,11 @@ TEST_F(RuntimeOficialLoginCodex, ABadAnswerFailsAndEndsTheAppServer) {
          u"login desativado"_s},
         {"an exit right after the initialisation", kIniciar + "; exit 0", "true",
          u"O cliente Codex encerrou antes de abrir o OAuth."_s},
+        // A line past the 4 MiB ceiling is no answer: the client is cut off there.
+        {"a line past the ceiling", kIniciar,
+         "s=zzzzzzzzzz; for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19; do s=$s$s; done; printf "
+         "'%s' \"$s\"",
+         u"\"app server\" passou do limite de 4194304 bytes e não foi lido."_s},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);

@@ -21,6 +21,9 @@
 #include <optional>
 #include <vector>
 
+namespace jsonrpc {
+class Canal;
+}
 namespace nucleo {
 class Processo;
 }
@@ -54,8 +57,8 @@ struct EdicaoLsp {
 };
 
 // One running language server for one query: the client side of the protocol over the
-// server's standard streams ("Content-Length" framing, ids from 1, answers matched by id,
-// published diagnostics kept per document).
+// server's standard streams (a JSON-RPC channel with "Content-Length" framing: ids from 1,
+// answers matched by id), published diagnostics kept per document.
 class _SessaoLsp : public QObject {
     Q_OBJECT
 public:
@@ -82,41 +85,32 @@ public:
     // The server's process tree; null when it never started.
     const nucleo::Processo* processo() const { return _processo.get(); }
     const QString& ultimoErro() const { return _ultimoErro; }
-    qint64 proximoId() const { return _proximoId; }
 
     // The language id sent with an opened document, by extension.
     static QString _linguagem(const QString& caminho);
-    // The framed bytes of one message.
-    static QByteArray _enquadrar(const Json& mensagem);
-    // Takes every complete message out of the front of `buffer`. A header without a length
-    // is dropped; a header with a byte outside ASCII, a body that is not UTF-8 or not JSON
-    // sets `quebrado` (nothing more is read from that session).
-    static std::vector<Json> _extrair(QByteArray& buffer, bool& quebrado);
     // The "error" member of an answer as the failure shows it ({code: -32601, message: …}).
     static QString _textoDoErro(const Json& erro);
 
 private:
-    _SessaoLsp() = default;
-    struct Pendente;
-    void _enviar(const Json& mensagem);
+    _SessaoLsp();
+    struct Espera;
+    // Throws when the session has ended.
+    void _exigirAberta() const;
     void _lerSaida();
-    void _receber(const Json& mensagem);
+    void _diagnosticosPublicados(const Json& mensagem);
     void _lerErros();
     void _terminou();
-    // Ends the session for `motivo` (waiting requests fail with it) and kills the tree.
+    // The stream broke (a message past the ceiling, a malformed frame): the waiting requests
+    // failed with `motivo`; the tree is killed.
     void _cortar(const QString& motivo);
 
     std::unique_ptr<nucleo::Processo> _processo;
+    std::unique_ptr<jsonrpc::Canal> _rpc;
     qint64 _limiteMs = 12'000;
-    QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
     QHash<QString, Json> _diagnosticos;
-    QHash<QString, std::shared_ptr<Pendente>> _esperas;
-    qint64 _proximoId = 1;
+    QHash<QString, std::shared_ptr<Espera>> _esperas;
     QString _ultimoErro;
     Json _capacidades = Json::object();
-    QByteArray _buffer;
-    bool _quebrado = false;
-    bool _acabou = false;
 };
 
 // The process-wide language-server client. Everything runs on the interface thread.

@@ -1,5 +1,5 @@
-// One language-server session: the process, the framing of messages, requests by id, the
-// published diagnostics and the orderly end.
+// One language-server session: the process, the JSON-RPC channel over its standard streams,
+// the published diagnostics and the orderly end.
 
 #include "core/lsp/lsp.h"
 
@@ -8,15 +8,14 @@
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
-#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
+#include "core/rede/canal_jsonrpc.h"
 #include "core/texto/idioma.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -41,9 +40,9 @@ constexpr qint64 kPedaco = 65'536;
 
 } // namespace
 
-struct _SessaoLsp::Pendente {
+// A wait for a document's diagnostics.
+struct _SessaoLsp::Espera {
     Json resultado;
-    std::exception_ptr erro;
     bool fim = false;
     espera_com_prazo::Gatilho gatilho;
 
@@ -53,6 +52,23 @@ struct _SessaoLsp::Pendente {
         Q_EMIT gatilho.disparou();
     }
 };
+
+_SessaoLsp::_SessaoLsp() {
+    jsonrpc::Opcoes opcoes;
+    opcoes.enquadramento = jsonrpc::Enquadramento::ContentLength;
+    opcoes.tetoDaMensagem = lsp::kMaiorMensagem;
+    opcoes.profundidadeMaxima = kProfundidadeMaxima;
+    opcoes.origem = idioma::t(u"saída do servidor de linguagem"_s);
+    opcoes.fraseDoExcesso = mensagemLongaDemais();
+    _rpc = std::make_unique<jsonrpc::Canal>(std::move(opcoes), [this](const QByteArray& bytes) {
+        if (_processo) _processo->qprocess().write(bytes);
+    });
+    _rpc->aoNotificar = [this](const Json& m) { _diagnosticosPublicados(m); };
+    // A one-query session serves none of the server's own requests; it is not answered, and
+    // the server goes on without.
+    _rpc->aoPedido = [](const QString&, const Json&) -> std::optional<Json> { return std::nullopt; };
+    _rpc->aoQuebrar = [this](const QString& motivo) { _cortar(motivo); };
+}
 
 _SessaoLsp::~_SessaoLsp() {
     if (_processo) {
@@ -78,51 +94,6 @@ QString _SessaoLsp::_linguagem(const QString& caminho) {
     const qsizetype ponto = base.lastIndexOf(u'.');
     if (ponto <= 0) return u"plaintext"_s;
     return ids.value(base.mid(ponto + 1).toLower(), u"plaintext"_s);
-}
-
-QByteArray _SessaoLsp::_enquadrar(const Json& mensagem) {
-    const QByteArray corpo = json::bytes(mensagem);
-    return "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
-}
-
-std::vector<Json> _SessaoLsp::_extrair(QByteArray& buffer, bool& quebrado) {
-    static const QRegularExpression comprimento(u"Content-Length:\\s*(\\d+)"_s,
-                                                QRegularExpression::CaseInsensitiveOption);
-    std::vector<Json> saida;
-    // Offsets into the buffer; what was consumed is cut once at the end, so a chunk holding
-    // many messages is not moved once per message.
-    qsizetype inicio = 0;
-    while (!quebrado) {
-        const qsizetype separador = buffer.indexOf("\r\n\r\n", inicio);
-        if (separador < 0) break;
-        const QByteArray cabecalho = buffer.mid(inicio, separador - inicio);
-        for (const char c : cabecalho)
-            if (static_cast<unsigned char>(c) > 0x7F) quebrado = true;
-        if (quebrado) break;
-        const QRegularExpressionMatch m = comprimento.match(QString::fromLatin1(cabecalho));
-        if (!m.hasMatch()) {
-            inicio = separador + 4;
-            continue;
-        }
-        bool ok = false;
-        const qint64 n = m.captured(1).toLongLong(&ok);
-        if (!ok) {
-            quebrado = true;
-            break;
-        }
-        const qsizetype corpo = separador + 4;
-        if (buffer.size() - corpo < n) break;
-        // The JSON reader refuses malformed UTF-8 as it reads the body.
-        std::optional<Json> lido = json::tentarLer(buffer.mid(corpo, qsizetype(n)), kProfundidadeMaxima);
-        inicio = corpo + qsizetype(n);
-        if (!lido) {
-            quebrado = true;
-            break;
-        }
-        saida.push_back(std::move(*lido));
-    }
-    buffer.remove(0, inicio);
-    return saida;
 }
 
 QString _SessaoLsp::_textoDoErro(const Json& erro) {
@@ -164,7 +135,7 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
     });
     if (!co_await s->_processo->iniciar()) {
         const QString motivo = s->_processo->erroDeInicio();
-        s->_acabou = true;
+        s->_rpc->fechar(motivo);
         throw ErroDeEstado(motivo);
     }
 
@@ -202,87 +173,44 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
     co_return s;
 }
 
-void _SessaoLsp::_enviar(const Json& mensagem) {
-    if (!_processo || _acabou) throw ErroDeEstado(idioma::t(u"O servidor de linguagem encerrou antes de responder."_s));
-    _processo->qprocess().write(_enquadrar(mensagem));
+void _SessaoLsp::_exigirAberta() const {
+    if (!_processo || _rpc->fechado())
+        throw ErroDeEstado(idioma::t(u"O servidor de linguagem encerrou antes de responder."_s));
 }
 
 QCoro::Task<Json> _SessaoLsp::pedir(QString metodo, Json params) {
-    const qint64 id = _proximoId++;
-    auto pendente = std::make_shared<Pendente>();
-    _pendentes.insert(id, pendente);
-    try {
-        _enviar(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", json::utf8(metodo)}, {"params", std::move(params)}});
-    } catch (...) {
-        _pendentes.remove(id);
-        throw;
+    _exigirAberta();
+    jsonrpc::Resposta r = co_await _rpc->pedir(metodo, std::move(params), _limiteMs);
+    switch (r.fim) {
+    case jsonrpc::Resposta::Fim::Respondido:
+        break;
+    case jsonrpc::Resposta::Fim::Prazo:
+        throw ErroDePrazo(naoRespondeu(metodo));
+    case jsonrpc::Resposta::Fim::Cancelado:
+    case jsonrpc::Resposta::Fim::Fechado:
+        throw ErroDeEstado(r.motivo.isEmpty()
+                               ? idioma::t(u"O servidor de linguagem encerrou antes de responder."_s)
+                               : r.motivo);
     }
-    bool esgotou = false;
-    relogio::Temporizador prazo;
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, &pendente->gatilho, [&esgotou, pendente] {
-        if (pendente->fim) return;
-        esgotou = true;
-        pendente->concluir();
-    });
-    prazo.iniciar(_limiteMs);
-    QPointer<_SessaoLsp> eu(this);
-    if (!pendente->fim) co_await espera_com_prazo::proximo(pendente->gatilho);
-    prazo.parar();
-    if (eu) eu->_pendentes.remove(id);
-    if (esgotou) throw ErroDePrazo(naoRespondeu(metodo));
-    if (pendente->erro) std::rethrow_exception(pendente->erro);
-    co_return std::move(pendente->resultado);
+    if (const Json* erro = r.erro()) throw ErroDeEstado(_textoDoErro(*erro));
+    const Json* resultado = json::campo(r.mensagem, "result");
+    co_return resultado ? *resultado : Json();
 }
 
 void _SessaoLsp::notificar(const QString& metodo, Json params) {
-    _enviar(Json{{"jsonrpc", "2.0"}, {"method", json::utf8(metodo)}, {"params", std::move(params)}});
+    _exigirAberta();
+    _rpc->notificar(metodo, std::move(params));
 }
 
 void _SessaoLsp::_lerSaida() {
-    if (!_processo || _acabou) return;
+    if (!_processo) return;
     QProcess& q = _processo->qprocess();
     q.setReadChannel(QProcess::StandardOutput);
-    if (_quebrado) {
-        while (!q.read(kPedaco).isEmpty()) {
-        }
-        _buffer.clear();
-        return;
-    }
-    // The buffer holds at most one unfinished message (with its header): all that arrived
-    // beyond the largest message is never read.
-    nucleo::Acumulador chegada(qMax<qint64>(0, lsp::kMaiorMensagem + kPedaco - _buffer.size()),
-                               u"saída do servidor de linguagem"_s);
-    if (!chegada.lerDe(q)) {
-        _cortar(mensagemLongaDemais());
-        return;
-    }
-    _buffer += chegada.tomar();
-    std::vector<Json> mensagens = _extrair(_buffer, _quebrado);
-    if (_quebrado) _buffer.clear();
-    QPointer<_SessaoLsp> eu(this);
-    for (const Json& m : mensagens) {
-        if (!eu) return;
-        _receber(m);
-    }
+    // After a break the output is still emptied, and dropped.
+    _rpc->lerDe(q);
 }
 
-void _SessaoLsp::_receber(const Json& m) {
-    if (!m.is_object()) return;
-    const Json* id = json::campo(m, "id");
-    if (id && id->is_number()) {
-        const qint64 chave = id->is_number_integer() ? id->get<qint64>() : qint64(id->get<double>());
-        const std::shared_ptr<Pendente> p = _pendentes.take(chave);
-        if (!p || p->fim) return;
-        const Json* erro = json::campo(m, "error");
-        if (!erro) {
-            const Json* r = json::campo(m, "result");
-            p->resultado = r ? *r : Json();
-        } else {
-            p->erro = std::make_exception_ptr(ErroDeEstado(_textoDoErro(*erro)));
-        }
-        p->concluir();
-        return;
-    }
+void _SessaoLsp::_diagnosticosPublicados(const Json& m) {
     const Json* metodo = json::campo(m, "method");
     if (!metodo || !metodo->is_string() || json::qs(*metodo) != u"textDocument/publishDiagnostics") return;
     const Json* params = json::campo(m, "params");
@@ -292,7 +220,7 @@ void _SessaoLsp::_receber(const Json& m) {
     const Json* d = json::campo(*params, "diagnostics");
     const Json lista = d ? *d : Json::array();
     _diagnosticos.insert(chave, lista);
-    if (const std::shared_ptr<Pendente> espera = _esperas.value(chave); espera && !espera->fim) {
+    if (const std::shared_ptr<Espera> espera = _esperas.value(chave); espera && !espera->fim) {
         espera->resultado = lista;
         espera->concluir();
     }
@@ -312,32 +240,20 @@ void _SessaoLsp::_lerErros() {
 }
 
 void _SessaoLsp::_cortar(const QString& motivo) {
-    if (_acabou) return;
     _ultimoErro = motivo;
-    // Nothing more is read of it.
-    _quebrado = true;
-    _buffer.clear();
     depuracao::escrever(u"[lsp] "_s + motivo);
     _processo->qprocess().disconnect(this);
     _processo->disconnect(this);
-    _terminou();
     // SIGKILL to the whole tree: a server that floods its output is not asked to end.
     _processo->pararJa(1'000);
 }
 
 void _SessaoLsp::_terminou() {
-    if (_acabou && _pendentes.isEmpty()) return;
-    if (_processo && !_processo->rodando() && !_acabou) _lerSaida();
-    if (_acabou && _pendentes.isEmpty()) return;
-    _acabou = true;
-    const QString texto =
-        _ultimoErro.isEmpty() ? idioma::t(u"O servidor de linguagem encerrou antes de responder."_s) : _ultimoErro;
-    const auto pendentes = std::exchange(_pendentes, {});
-    for (const auto& p : pendentes) {
-        if (p->fim) continue;
-        p->erro = std::make_exception_ptr(ErroDeEstado(texto));
-        p->concluir();
-    }
+    if (_rpc->fechado()) return;
+    if (_processo && !_processo->rodando()) _lerSaida();
+    if (_rpc->fechado()) return;
+    _rpc->fechar(_ultimoErro.isEmpty() ? idioma::t(u"O servidor de linguagem encerrou antes de responder."_s)
+                                       : _ultimoErro);
 }
 
 void _SessaoLsp::abrirDocumento(const QString& raiz, const QString& caminho) {
@@ -357,9 +273,9 @@ void _SessaoLsp::abrirDocumento(const QString& raiz, const QString& caminho) {
 QCoro::Task<Json> _SessaoLsp::esperarDiagnosticos(QString caminho) {
     const QString chave = lsp::uriDe(caminho);
     if (const auto it = _diagnosticos.constFind(chave); it != _diagnosticos.constEnd()) co_return it.value();
-    std::shared_ptr<Pendente> espera = _esperas.value(chave);
+    std::shared_ptr<Espera> espera = _esperas.value(chave);
     if (!espera || espera->fim) {
-        espera = std::make_shared<Pendente>();
+        espera = std::make_shared<Espera>();
         _esperas.insert(chave, espera);
     }
     bool esgotou = false;

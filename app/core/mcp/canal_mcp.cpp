@@ -2,10 +2,10 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
+#include "core/rede/canal_jsonrpc.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
@@ -142,20 +142,26 @@ Json CanalMcp::_resultadoDe(Json resposta) {
 
 // ---- Process channel
 
-struct CanalProcessoMcp::Pendente {
-    std::optional<Json> resposta;
-    std::exception_ptr erro;
-    bool fim = false;
-    espera_com_prazo::Gatilho gatilho;
-
-    void concluir() {
-        fim = true;
-        Q_EMIT gatilho.disparou();
-    }
-};
-
-CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor)
-    : CanalMcp(std::move(servidor)), _linha(mcp::kTetoDaLinha, u"saída do servidor MCP"_s) {}
+CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor) : CanalMcp(std::move(servidor)) {
+    jsonrpc::Opcoes opcoes;
+    opcoes.enquadramento = jsonrpc::Enquadramento::Linhas;
+    opcoes.tetoDaMensagem = mcp::kTetoDaLinha;
+    opcoes.profundidadeMaxima = kProfundidadeMaxima;
+    opcoes.origem = u"saída do servidor MCP"_s;
+    opcoes.fraseDoExcesso = linhaLongaDemais();
+    _rpc = std::make_unique<jsonrpc::Canal>(std::move(opcoes), [this](const QByteArray& bytes) {
+        if (_processo && !_acabou) _processo->qprocess().write(bytes);
+    });
+    _rpc->aoNotificar = [this](const Json& m) { _notificar(textoDe(m, "method")); };
+    // A ping is answered; every other request of the server is refused by name.
+    _rpc->aoPedido = [](const QString& metodo, const Json&) -> std::optional<Json> {
+        if (metodo == u"ping") return Json::object();
+        throw jsonrpc::ErroDoPedido(jsonrpc::kMetodoDesconhecido,
+                                    u"Método não suportado por este cliente: "_s + metodo);
+    };
+    // A line past the ceiling is no answer: the server is cut off there, the rest unread.
+    _rpc->aoQuebrar = [this](const QString& motivo) { _cortar(motivo); };
+}
 
 CanalProcessoMcp::~CanalProcessoMcp() {
     aoNotificar = nullptr;
@@ -210,38 +216,23 @@ QCoro::Task<> CanalProcessoMcp::abrir() {
     }
     if (!eu) throw falha(processoTerminou());
     _guardarAperto(resposta);
-    _mandar(Json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+    _rpc->notificar(u"notifications/initialized"_s);
 }
 
 QCoro::Task<Json> CanalProcessoMcp::_chamarCru(QString metodo, Json params) {
     if (_acabou || !_processo) throw falha(processoTerminou());
-    const qint64 id = ++_ultimoId;
-    auto pendente = std::make_shared<Pendente>();
-    _pendentes.insert(id, pendente);
-    _mandar(Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", json::utf8(metodo)}, {"params", params}});
-
     const qint64 limite = mcp::timeoutMcpPara(metodo, _servidor.timeoutFerramentaSegundos);
-    bool esgotou = false;
-    relogio::Temporizador prazo;
-    QObject::connect(&prazo, &relogio::Temporizador::disparou, &pendente->gatilho, [&esgotou, pendente] {
-        if (pendente->fim) return;
-        esgotou = true;
-        pendente->concluir();
-    });
-    prazo.iniciar(limite);
-    QPointer<CanalProcessoMcp> eu(this);
-    if (!pendente->fim) co_await espera_com_prazo::proximo(pendente->gatilho);
-    prazo.parar();
-    if (eu) eu->_pendentes.remove(id);
-    if (esgotou) throw mcp::TempoEsgotadoMcp(textoDoTempo(limite).toStdString());
-    if (pendente->erro) std::rethrow_exception(pendente->erro);
-    if (!pendente->resposta) throw falha(processoTerminou());
-    co_return _resultadoDe(std::move(*pendente->resposta));
-}
-
-void CanalProcessoMcp::_mandar(const Json& mensagem) {
-    if (!_processo || _acabou) return;
-    _processo->qprocess().write(json::bytes(mensagem) + '\n');
+    jsonrpc::Resposta r = co_await _rpc->pedir(metodo, std::move(params), limite);
+    switch (r.fim) {
+    case jsonrpc::Resposta::Fim::Respondido:
+        break;
+    case jsonrpc::Resposta::Fim::Prazo:
+        throw mcp::TempoEsgotadoMcp(textoDoTempo(limite).toStdString());
+    case jsonrpc::Resposta::Fim::Cancelado:
+    case jsonrpc::Resposta::Fim::Fechado:
+        throw falha(r.motivo.isEmpty() ? processoTerminou() : r.motivo);
+    }
+    co_return _resultadoDe(std::move(r.mensagem));
 }
 
 void CanalProcessoMcp::_lerSaida() {
@@ -249,32 +240,7 @@ void CanalProcessoMcp::_lerSaida() {
     if (!_processo || _acabou || !_motivoDoFim.isEmpty()) return;
     QProcess& q = _processo->qprocess();
     q.setReadChannel(QProcess::StandardOutput);
-    QList<QByteArray> linhas;
-    bool excedeu = false;
-    while (!excedeu) {
-        const QByteArray pedaco = nucleo::lerPedaco(q, kPedacoDaSaida);
-        if (pedaco.isEmpty()) break;
-        const QByteArrayView vista(pedaco);
-        qsizetype de = 0;
-        while (de < vista.size()) {
-            const qsizetype fim = vista.indexOf('\n', de);
-            const qsizetype ate = fim < 0 ? vista.size() : fim;
-            if (!_linha.acrescentar(vista.sliced(de, ate - de))) {
-                excedeu = true;
-                break;
-            }
-            if (fim < 0) break;
-            linhas << _linha.tomar();
-            de = fim + 1;
-        }
-    }
-    QPointer<CanalProcessoMcp> eu(this);
-    for (const QByteArray& linha : std::as_const(linhas)) {
-        if (!eu || _acabou) return;
-        _chegou(linha);
-    }
-    // A line past the ceiling is no answer: the server is cut off there, the rest unread.
-    if (eu && excedeu) _cortar(linhaLongaDemais());
+    _rpc->lerDe(q);
 }
 
 void CanalProcessoMcp::_lerErros() {
@@ -291,51 +257,12 @@ void CanalProcessoMcp::_lerErros() {
         depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s + RedatorDeSegredos::redigir(texto));
 }
 
-void CanalProcessoMcp::_chegou(const QByteArray& bruta) {
-    const QByteArray linha = utf8Valido(bruta.trimmed());
-    auto lida = json::tentarLer(linha, kProfundidadeMaxima);
-    if (!lida || !lida->is_object()) return; // servers may print other text
-    Json& m = *lida;
-    const Json* metodo = json::campo(m, "method");
-    const Json* id = json::campo(m, "id");
-    if (metodo && metodo->is_string()) {
-        const QString nome = json::qs(*metodo);
-        if (!id) {
-            _notificar(nome);
-            return;
-        }
-        // A request's id is a text or an integer; any other (null included) makes no request
-        // of it, and nothing is answered.
-        if (!id->is_string() && !id->is_number_integer()) return;
-        if (nome == u"ping") {
-            _mandar(Json{{"jsonrpc", "2.0"}, {"id", *id}, {"result", Json::object()}});
-        } else {
-            const QString texto = u"Método não suportado por este cliente: "_s + nome;
-            _mandar(Json{{"jsonrpc", "2.0"},
-                         {"id", *id},
-                         {"error", {{"code", -32601}, {"message", json::utf8(texto)}}}});
-        }
-        return;
-    }
-    if (!id || !id->is_number_integer()) return;
-    const auto pendente = _pendentes.value(id->get<qint64>());
-    if (!pendente || pendente->fim) return;
-    pendente->resposta = std::move(m);
-    pendente->concluir();
-}
-
 void CanalProcessoMcp::_terminou() {
     if (_acabou) return;
     if (_processo && !_processo->rodando()) _lerSaida();
     if (_acabou) return;
     _acabou = true;
-    const QString motivo = _motivoDoFim.isEmpty() ? processoTerminou() : _motivoDoFim;
-    const auto pendentes = std::exchange(_pendentes, {});
-    for (const auto& p : pendentes) {
-        if (p->fim) continue;
-        p->erro = std::make_exception_ptr(falha(motivo));
-        p->concluir();
-    }
+    _rpc->fechar(_motivoDoFim.isEmpty() ? processoTerminou() : _motivoDoFim);
 }
 
 void CanalProcessoMcp::_cortar(const QString& motivo) {
@@ -396,7 +323,7 @@ QCoro::Task<> CanalHttpMcp::abrir() {
     }
     _guardarAperto(resposta);
     try {
-        const Json aviso{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}};
+        const Json aviso = jsonrpc::notificacao(u"notifications/initialized"_s);
         co_await _mandar(aviso);
     } catch (...) {
         // A server that refuses the notification still serves.
@@ -407,7 +334,7 @@ QCoro::Task<> CanalHttpMcp::abrir() {
 
 QCoro::Task<Json> CanalHttpMcp::_post(QString metodo, Json params) {
     const qint64 id = ++_ultimoId;
-    const Json pedido{{"jsonrpc", "2.0"}, {"id", id}, {"method", json::utf8(metodo)}, {"params", params}};
+    const Json pedido = jsonrpc::pedido(id, metodo, params);
     Json resposta = co_await _mandar(pedido);
     co_return _resultadoDe(std::move(resposta));
 }

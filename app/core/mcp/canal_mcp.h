@@ -4,15 +4,14 @@
 // that speaks JSON-RPC lines on its standard streams, or streamable HTTP to its address. Both
 // greet the server ("initialize", with one fall-back to the older protocol version), number
 // their requests from 1, match answers by id while several are in flight, give every method
-// its time limit and pass the server's notifications on.
+// its time limit and pass the server's notifications on. The process channel's requests,
+// answers and line framing are the JSON-RPC channel's (core/rede/canal_jsonrpc.h).
 
 #include "core/base/json.h"
 #include "core/mcp/mcp.h"
-#include "core/nucleo/leitura_limitada.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -20,6 +19,9 @@
 
 class CancelamentoDaResposta;
 class QNetworkAccessManager;
+namespace jsonrpc {
+class Canal;
+}
 namespace nucleo {
 class Processo;
 }
@@ -99,21 +101,16 @@ public:
     const nucleo::Processo* processo() const { return _processo.get(); }
 
 private:
-    struct Pendente;
-    void _mandar(const Json& mensagem);
     void _lerSaida();
     void _lerErros();
-    void _chegou(const QByteArray& linha);
     void _terminou();
     // Ends the session for `motivo` (the waiting requests fail with it) and kills the tree.
     void _cortar(const QString& motivo);
 
     // Shared with a stop that outlives the channel.
     std::shared_ptr<nucleo::Processo> _processo;
-    QHash<qint64, std::shared_ptr<Pendente>> _pendentes;
-    qint64 _ultimoId = 0;
-    // The line being received, never more than kTetoDaLinha.
-    nucleo::Acumulador _linha;
+    // Lines of JSON-RPC on the server's standard streams, never one longer than kTetoDaLinha.
+    std::unique_ptr<jsonrpc::Canal> _rpc;
     QString _motivoDoFim;
     bool _acabou = false;
 };

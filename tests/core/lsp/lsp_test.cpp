@@ -4,6 +4,7 @@
 
 #include "core/lsp/lsp.h"
 #include "core/lsp/lsp_resumo.h"
+#include "core/rede/canal_jsonrpc.h"
 
 #include "apoio/programas_falsos.h"
 #include "apoio/tarefa.h"
@@ -196,29 +197,32 @@ TEST(LspDescoberta, RequestedFilesMustLieInsideTheProject) {
 // ---- framing
 
 TEST(SessaoLspQuadros, MessagesAreCutFromTheBufferByTheirByteLength) {
-    bool quebrado = false;
+    jsonrpc::Opcoes opcoes;
+    opcoes.enquadramento = jsonrpc::Enquadramento::ContentLength;
+    opcoes.tetoDaMensagem = lsp::kMaiorMensagem;
+    jsonrpc::Leitor leitor(opcoes);
     QByteArray b = "content-length: 12\r\n\r\n{\"id\":12345}";
     // One message and the start of the next; a header without a length is dropped.
     b += "X-Outro: 1\r\n\r\nContent-Type: x\r\nContent-Length: 13\r\n\r\n{\"t\":\"ção\"}";
     const QByteArray corpo = "{\"t\":\"çãoé\"}";
     b += "Content-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo.left(5);
-    std::vector<Json> m = _SessaoLsp::_extrair(b, quebrado);
+    std::vector<Json> m = leitor.alimentar(b);
     ASSERT_EQ(m.size(), 2u);
     EXPECT_EQ(json::texto(m[0]), uR"({"id":12345})"_s);
     EXPECT_EQ(json::qs(m[1]["t"]), u"ção"_s);
-    EXPECT_FALSE(quebrado);
-    b += corpo.mid(5);
-    m = _SessaoLsp::_extrair(b, quebrado);
+    EXPECT_FALSE(leitor.quebrado());
+    m = leitor.alimentar(corpo.mid(5));
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(json::qs(m[0]["t"]), u"çãoé"_s);
-    EXPECT_TRUE(b.isEmpty());
 
-    EXPECT_EQ(_SessaoLsp::_enquadrar(Json{{"a", "é"}}), QByteArray("Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}"));
+    EXPECT_EQ(jsonrpc::enquadrar(Json{{"a", "é"}}, jsonrpc::Enquadramento::ContentLength),
+              QByteArray("Content-Length: 10\r\n\r\n{\"a\":\"\xc3\xa9\"}"));
 
     // A body that is not UTF-8 stops the reading.
-    QByteArray mau = "Content-Length: 7\r\n\r\n{\"a\":\xff}Content-Length: 2\r\n\r\n{}";
-    EXPECT_TRUE(_SessaoLsp::_extrair(mau, quebrado).empty());
-    EXPECT_TRUE(quebrado);
+    jsonrpc::Leitor outro(opcoes);
+    EXPECT_TRUE(outro.alimentar("Content-Length: 7\r\n\r\n{\"a\":\xff}Content-Length: 2\r\n\r\n{}").empty());
+    EXPECT_TRUE(outro.quebrado());
+    EXPECT_TRUE(outro.alimentar("Content-Length: 2\r\n\r\n{}").empty());
 }
 
 TEST(SessaoLspQuadros, ErrorsAreRenderedInTheirReceivedOrder) {
@@ -234,7 +238,8 @@ namespace {
 // A scripted language server: each run follows the scenario named by its first argument
 // and logs what it received (method and id, one per line) to the file of the second. In
 // "neto" it starts a grandchild in a session of its own and logs "neto <pid>"; asked
-// "enorme" it announces a body of 10 GB and writes it without end.
+// "enorme" it announces a body of 10 GB and writes it without end; asked "torto" it sends a
+// body that is not JSON and stays.
 constexpr char kServidorRoteirizado[] = R"PY(
 import json, os, subprocess, sys, time
 cena, registro = sys.argv[1], sys.argv[2]
@@ -287,6 +292,9 @@ while True:
     if metodo == "initialize":
         caps = {"callHierarchyProvider": False} if cena == "semchamadas" else {"hoverProvider": True}
         mandar(quadro({"jsonrpc": "2.0", "id": ident, "result": {"capabilities": caps}}))
+    elif metodo == "torto":
+        mandar(b"Content-Length: 5\r\n\r\n{\"id\"")
+        time.sleep(30)
     elif metodo == "falhe":
         mandar(quadro({"jsonrpc": "2.0", "id": ident, "error": {"code": -32601, "message": "Method not found"}}))
     elif metodo == "nulo":
@@ -371,6 +379,16 @@ TEST_F(SessaoRoteirizada, FailuresOfTheServerReachTheQuery) {
                                            }));
               }),
               u"{code: -32601, message: Method not found}"_s);
+    // A body that is not JSON ends the session at once with that reason, not at the limit.
+    EXPECT_EQ(
+        erroDe([&] {
+            aguardar(Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 60'000,
+                                     [](_SessaoLsp& s) -> QCoro::Task<Json> {
+                                         Json vazio = Json::object();
+                                         co_return co_await s.pedir(u"torto"_s, std::move(vazio));
+                                     }));
+        }),
+        u"\"saída do servidor de linguagem\" trouxe uma mensagem que não é JSON válido; o canal foi fechado."_s);
     // The server's last error line when it exits during the handshake.
     EXPECT_EQ(erroDe([&] {
                   aguardar(Lsp::_comSessao(servidor(u"fatal"_s), pasta.path(), 10'000,

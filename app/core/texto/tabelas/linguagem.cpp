@@ -31,6 +31,8 @@ constexpr Entrada tabela[] = {
      u"言語サーバーが上限の %1 MB を超えるメッセージを送信したため、セッションを終了しました。"},
     {u"O servidor de linguagem encerrou antes de responder.", u"The language server ended before answering.",
      u"El servidor de lenguaje terminó antes de responder.", u"言語サーバーが応答する前に終了しました。"},
+    {u"saída do servidor de linguagem", u"the language server's output", u"salida del servidor de lenguaje",
+     u"言語サーバーの出力"},
     {u"O servidor de linguagem passou do limite de %1 s para responder.",
      u"The language server took longer than %1 s to answer.",
      u"El servidor de lenguaje superó el límite de %1 s para responder.",
