@@ -126,14 +126,8 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     c.syncState = QStringLiteral("synced");
     c.pinned = local ? local->pinned : remota.pinned;
     if (local) {
-        c.systemPrompt = local->systemPrompt;
-        c.temperature = local->temperature;
+        c.herdarAjustes(*local);
         c.tituladaPorIa = local->tituladaPorIa;
-        c.thinking = local->thinking;
-        c.web = local->web;
-        c.webMode = local->webMode;
-        c.vision = local->vision;
-        c.sincroniza = local->sincroniza;
     }
     const auto conta = _a.conta();
     const bool podeZu = conta && conta->zu_mode;

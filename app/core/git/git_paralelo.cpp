@@ -21,7 +21,7 @@ QString FalhaGitParalelo::toString() const {
     return detalhe.isEmpty() ? codigo : codigo + u": "_s + detalhe;
 }
 
-QString FalhaGitParalelo::frase() const {
+QString FalhaGitParalelo::fraseDe(const QString& codigo) {
     static const QMap<QString, QString> frases{
         {u"config_git"_s, u"Não foi possível validar a configuração do Git."_s},
         {u"comando_git"_s, u"Não foi possível validar a configuração do Git."_s},
@@ -47,9 +47,14 @@ QString FalhaGitParalelo::frase() const {
         {u"fila_cheia"_s, u"A fila está cheia. Conclua ou cancele uma tarefa."_s},
         {u"tarefa_viva"_s, u"Pause ou conclua o agente antes de alterar o Git."_s},
     };
-    if (codigo == u"git") return idioma::t(u"Git: "_s) + detalhe;
     const auto i = frases.constFind(codigo);
-    if (i != frases.cend()) return idioma::t(*i);
+    return i != frases.cend() ? idioma::t(*i) : QString();
+}
+
+QString FalhaGitParalelo::frase() const {
+    if (codigo == u"git") return idioma::t(u"Git: "_s) + detalhe;
+    const QString propria = fraseDe(codigo);
+    if (!propria.isEmpty()) return propria;
     return idioma::t(u"Git"_s) + u": "_s + detalhe;
 }
 

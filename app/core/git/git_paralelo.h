@@ -52,6 +52,9 @@ public:
     QString toString() const;
     // The sentence a person reads for the code, translated.
     QString frase() const;
+    // The sentence of a code that has one of its own, translated; empty for any other code
+    // ("git" and unknown codes included).
+    static QString fraseDe(const QString& codigo);
 };
 
 // A runner's deadline ran out: before a child was started, or while it ran (then the

@@ -86,29 +86,6 @@ QString MemoriaProjeto::_cortar(const QString& texto, int limite, bool finalDoTe
     return finalDoTexto ? marca + texto.right(resto) : texto.left(resto) + marca;
 }
 
-QString MemoriaProjeto::_rotulo(const QString& portugues) {
-    struct Linha {
-        const char16_t* pt;
-        const char16_t* en;
-        const char16_t* ja;
-    };
-    static const Linha tabela[] = {
-        {u"Objetivo", u"Objective", u"目的"},
-        {u"Feito", u"Completed work", u"完了した作業"},
-        {u"Arquivos", u"Files", u"ファイル"},
-        {u"Testes e resultado", u"Tests and results", u"テストと結果"},
-        {u"Decisões", u"Decisions", u"決定事項"},
-        {u"Pendências", u"Pending work", u"未完了の作業"},
-        {u"Arquivos-chave", u"Key files", u"主要ファイル"},
-        {u"Não registrado.", u"Not recorded.", u"未記録。"},
-    };
-    const QString& lingua = Idioma::codigo();
-    if (lingua != u"en" && lingua != u"ja") return portugues;
-    for (const Linha& l : tabela)
-        if (portugues == QStringView(l.pt)) return QString::fromUtf16(lingua == u"en" ? l.en : l.ja);
-    return portugues;
-}
-
 QString MemoriaProjeto::_factual(const QString& texto) {
     // Secrets are the one redactor's (its mark, in place of the "[credencial omitida]" of older
     // entries, which stay as they are); what is left here keeps a fact short and free of
@@ -145,10 +122,11 @@ QString MemoriaProjeto::_entrada(const QString& objetivo, const QList<std::pair<
         QStringList fatos;
         for (const QString& i : itens.mid(0, kItensPorCampo))
             fatos << _factual(i);
-        linhas << u"**"_s + _rotulo(rotulo) + u":** "_s +
-                      (itens.isEmpty() ? _rotulo(u"Não registrado."_s) : fatos.join(u"; "_s));
+        linhas << u"**"_s + idioma::rotuloDaMemoria(rotulo) + u":** "_s +
+                      (itens.isEmpty() ? idioma::rotuloDaMemoria(u"Não registrado."_s) : fatos.join(u"; "_s));
     }
-    return u"## "_s + _rotulo(u"Objetivo"_s) + u": "_s + _factual(objetivo) + u'\n' + linhas.join(u'\n');
+    return u"## "_s + idioma::rotuloDaMemoria(u"Objetivo"_s) + u": "_s + _factual(objetivo) + u'\n' +
+           linhas.join(u'\n');
 }
 
 QString MemoriaProjeto::_caminhoDoBackup(const QString& relativo, const QString& anterior) {

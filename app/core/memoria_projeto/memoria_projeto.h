@@ -101,7 +101,6 @@ public:
     // Rules the tests reach.
     static QString _factual(const QString& texto);
     static QString _cortar(const QString& texto, int limite, bool finalDoTexto = false);
-    static QString _rotulo(const QString& portugues);
     static QString _modelo(const QString& data);
     static QString _entrada(const QString& objetivo, const QList<std::pair<QString, QStringList>>& campos);
     static QString _caminhoDoBackup(const QString& relativo, const QString& anterior);

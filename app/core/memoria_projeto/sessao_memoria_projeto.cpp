@@ -2,7 +2,6 @@
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/nucleo/cerca.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
@@ -36,32 +35,6 @@ QString contaLocalAgora() {
 qint64 geracaoAgora() {
     Store& s = Store::instance();
     return s.preferenciasCarregadas() ? s.geracaoContaLocal() : 0;
-}
-
-// The labels of the stage entry and the git warning: Portuguese for "pt", Japanese for
-// "ja", English for every other language.
-QString rotuloDaEtapa(const QString& portugues) {
-    struct Linha {
-        const char16_t* pt;
-        const char16_t* en;
-        const char16_t* ja;
-    };
-    static const Linha tabela[] = {
-        {u"Estado registrado", u"Recorded state", u"記録された状態"},
-        {u"Etapa concluída", u"Stage completed", u"段階完了"},
-        {u"ações confirmadas", u"confirmed actions", u"確認済みの操作"},
-        {u"Estado atual", u"Current state", u"現在の状態"},
-        {u"Verificações", u"Checks", u"検証"},
-        {u"Próximos passos", u"Next steps", u"次の手順"},
-        {u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados.",
-         u"The Git checkpoint was not created. Files and journal were preserved.",
-         u"Gitチェックポイントを作成できませんでした。ファイルと日誌は保持されています。"},
-    };
-    const QString& lingua = Idioma::codigo();
-    if (lingua == u"pt") return portugues;
-    for (const Linha& l : tabela)
-        if (portugues == QStringView(l.pt)) return QString::fromUtf16(lingua == u"ja" ? l.ja : l.en);
-    return portugues;
 }
 
 } // namespace
@@ -166,11 +139,11 @@ QString SessaoMemoriaProjeto::_entradaDaEtapa(const QString& marca, const QStrin
                                               const QStringList& pendencias) {
     const QString data = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     auto lista = [](const QStringList& l) { return l.isEmpty() ? u"—"_s : l.join(u"; "_s); };
-    return QStringList{marca,     rotuloDaEtapa(u"Estado atual"_s) + u" — "_s + data,
+    return QStringList{marca,     idioma::rotuloDaMemoria(u"Estado atual"_s) + u" — "_s + data,
                        QString(), objetivo,
                        QString(), estado,
-                       QString(), rotuloDaEtapa(u"Verificações"_s) + u": "_s + lista(verificacoes),
-                       QString(), rotuloDaEtapa(u"Próximos passos"_s) + u": "_s + lista(pendencias)}
+                       QString(), idioma::rotuloDaMemoria(u"Verificações"_s) + u": "_s + lista(verificacoes),
+                       QString(), idioma::rotuloDaMemoria(u"Próximos passos"_s) + u": "_s + lista(pendencias)}
         .join(u'\n');
 }
 
@@ -257,9 +230,10 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
     const QString objetivo = continuidade_projeto::_fato(execucao.pedido(), 280);
     const QString estado =
         provaValida
-            ? QString(rotuloDaEtapa(u"Etapa concluída"_s) + u": "_s +
-                      QString::number(prova->acoesConfirmadas) + u' ' + rotuloDaEtapa(u"ações confirmadas"_s))
-            : QString(rotuloDaEtapa(u"Estado registrado"_s) + u": "_s + execucao.etapaEfetiva());
+            ? QString(idioma::rotuloDaMemoria(u"Etapa concluída"_s) + u": "_s +
+                      QString::number(prova->acoesConfirmadas) + u' ' +
+                      idioma::rotuloDaMemoria(u"ações confirmadas"_s))
+            : QString(idioma::rotuloDaMemoria(u"Estado registrado"_s) + u": "_s + execucao.etapaEfetiva());
 
     std::optional<CheckpointDoTurno> checkpoint;
     if (const Json* c = json::campo(execucao.toJson(), "checkpoint"))
@@ -306,7 +280,7 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
             validar();
             coordenador.avisos.insert(
                 chaveDaSessao,
-                rotuloDaEtapa(
+                idioma::rotuloDaMemoria(
                     u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados."_s));
         }
     }

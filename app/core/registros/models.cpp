@@ -123,6 +123,16 @@ Conversation::Conversation(QString id, QString title, QString providerId, QStrin
     : id(std::move(id)), title(std::move(title)), providerId(std::move(providerId)), model(std::move(model)),
       conta(std::move(conta)), createdAt(createdAt), updatedAt(updatedAt) {}
 
+void Conversation::herdarAjustes(const Conversation& outra) {
+    systemPrompt = outra.systemPrompt;
+    temperature = outra.temperature;
+    thinking = outra.thinking;
+    web = outra.web;
+    webMode = outra.webMode;
+    vision = outra.vision;
+    sincroniza = outra.sincroniza;
+}
+
 Linha Conversation::toRow() const {
     return Linha{
         {u"id"_s, id},

@@ -71,6 +71,11 @@ public:
     qint64 createdAt = 0;
     qint64 updatedAt = 0;
 
+    // Takes the settings this device keeps for `outra`: its system prompt, temperature,
+    // thinking level, web mode (with the older flag), vision and whether it syncs. Nothing
+    // of its identity, content, place or state.
+    void herdarAjustes(const Conversation& outra);
+
     // The 27 columns, in table order.
     Linha toRow() const;
     // Missing and NULL columns read as their defaults. Throws json::ErroDeFormato

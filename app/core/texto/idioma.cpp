@@ -24,17 +24,16 @@ Estado& estado() {
     return e;
 }
 
-// The three tables of one language, in the order they are consulted; built on first use.
-const std::array<idioma_tabelas::Mapa, 3>& mapasDe(int lingua) {
-    static std::array<std::optional<std::array<idioma_tabelas::Mapa, 3>>, 3> mapas;
+// The two tables of one language, in the order they are consulted; built on first use.
+const std::array<idioma_tabelas::Mapa, 2>& mapasDe(int lingua) {
+    static std::array<std::optional<std::array<idioma_tabelas::Mapa, 2>>, 3> mapas;
     auto& m = mapas[size_t(lingua)];
     if (!m) {
         const auto l = Lingua(lingua);
         idioma_tabelas::Mapa geral = idioma_tabelas::indexar(idioma_tabelas::geral(), l);
         for (const auto& tabela : idioma_tabelas::tabelasDasAreas())
             idioma_tabelas::acrescentar(geral, tabela, l);
-        m = std::array<idioma_tabelas::Mapa, 3>{std::move(geral),
-                                                idioma_tabelas::indexar(idioma_tabelas::memoriaDoProjeto(), l),
+        m = std::array<idioma_tabelas::Mapa, 2>{std::move(geral),
                                                 idioma_tabelas::indexar(idioma_tabelas::guiaAprender(), l)};
     }
     return *m;
@@ -204,6 +203,24 @@ namespace idioma {
 
 QString t(const QString& portugues) {
     return Idioma::texto(portugues);
+}
+
+QString rotuloDaMemoria(const QString& portugues, const QString& codigo) {
+    static const std::array<idioma_tabelas::Mapa, 3> mapas{
+        idioma_tabelas::indexar(idioma_tabelas::rotulosDosArquivosDaMemoria(), Lingua::en),
+        idioma_tabelas::indexar(idioma_tabelas::rotulosDosArquivosDaMemoria(), Lingua::es),
+        idioma_tabelas::indexar(idioma_tabelas::rotulosDosArquivosDaMemoria(), Lingua::ja)};
+    for (size_t i = 0; i < codigos.size(); ++i) {
+        if (codigo != QStringView(codigos[i])) continue;
+        const auto it = mapas[i].constFind(QStringView(portugues));
+        if (it != mapas[i].cend()) return it->toString();
+        break;
+    }
+    return portugues;
+}
+
+QString rotuloDaMemoria(const QString& portugues) {
+    return rotuloDaMemoria(portugues, Idioma::codigo());
 }
 
 QString tituloDaConversa(const QString& titulo) {

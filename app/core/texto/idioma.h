@@ -2,8 +2,8 @@
 
 // Interface texts are written in Portuguese where they are used, and the Portuguese
 // sentence is itself the key: `Idioma::texto` (short form `idioma::t`) gives it back
-// unchanged for Portuguese, else looks it up in three constant tables in order
-// (general, project memory, learning guide) for English, Spanish or Japanese, and
+// unchanged for Portuguese, else looks it up in two constant tables in order
+// (general, learning guide) for English, Spanish or Japanese, and
 // falls back to the Portuguese text. Placeholders in braces are substituted by the
 // caller after translating. Interface thread only.
 
@@ -62,6 +62,12 @@ public:
 namespace idioma {
 
 QString t(const QString& portugues);
+
+// A label the project memory writes into the project's files, in the language of `codigo`
+// ("pt", "en", "es", "ja"; the interface's by default), from the memory's own fixed table;
+// a language without a form of the label, or a text that is none, gives the Portuguese.
+QString rotuloDaMemoria(const QString& portugues, const QString& codigo);
+QString rotuloDaMemoria(const QString& portugues);
 
 // The title to show for a conversation: trimmed; blank or exactly "Nova conversa"
 // gives the translated "Nova conversa".

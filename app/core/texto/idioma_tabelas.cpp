@@ -784,57 +784,6 @@ constexpr Entrada tabelaGeral[] = {
      u"%1 に一覧を更新: サーバーはモデルを返しませんでした。"},
 };
 
-// The texts of the project memory feature.
-constexpr Entrada tabelaMemoriaDoProjeto[] = {
-    {u"Memória do projeto", u"Project memory", u"Memoria del proyecto", u"プロジェクトメモリ"},
-    {u"Recarregar", u"Refresh", u"Actualizar", u"更新"},
-    // Refusals of the memory files.
-    {u"A conta desta operação mudou.", u"The account of this operation changed.", u"La cuenta de esta operación cambió.",
-     u"この操作のアカウントが変わりました。"},
-    {u"A escrita exige uma conta e sua validação.", u"Writing needs an account and its validation.",
-     u"La escritura requiere una cuenta y su validación.", u"書き込みにはアカウントとその検証が必要です。"},
-    {u"A memória exige uma raiz de projeto absoluta.", u"Project memory needs an absolute project root.",
-     u"La memoria requiere una raíz de proyecto absoluta.", u"メモリには絶対パスのプロジェクトルートが必要です。"},
-    {u"A memória mudou. Revise uma nova proposta.", u"The memory changed. Review a new proposal.",
-     u"La memoria cambió. Revisa una nueva propuesta.", u"メモリが変更されました。新しい提案を確認してください。"},
-    {u"A memória não está em UTF-8 válido.", u"The memory file is not valid UTF-8.",
-     u"El archivo de memoria no es UTF-8 válido.", u"メモリファイルが有効な UTF-8 ではありません。"},
-    {u"A memória precisa ficar dentro do projeto.", u"Project memory must stay inside the project.",
-     u"La memoria debe quedarse dentro del proyecto.", u"メモリはプロジェクト内に置く必要があります。"},
-    {u"A proposta pertence a outro projeto ou conta.", u"The proposal belongs to another project or account.",
-     u"La propuesta pertenece a otro proyecto o cuenta.", u"この提案は別のプロジェクトまたはアカウントのものです。"},
-    {u"As cinco seções do resumo são obrigatórias.", u"The summary's five sections are required.",
-     u"Las cinco secciones del resumen son obligatorias.", u"要約の5つのセクションはすべて必須です。"},
-    {u"Backup de memória divergente.", u"A memory backup with the same name holds other content.",
-     u"Una copia de la memoria con el mismo nombre tiene otro contenido.",
-     u"同じ名前のメモリバックアップに別の内容があります。"},
-    {u"Caminho de memória inválido.", u"Invalid memory path.", u"Ruta de memoria no válida.", u"メモリのパスが無効です。"},
-    {u"Delimitadores da memória estão incompletos ou duplicados.", u"The memory markers are incomplete or duplicated.",
-     u"Los delimitadores de la memoria están incompletos o duplicados.", u"メモリの区切りが不完全か重複しています。"},
-    {u"Documento de memória excede o limite.", u"The memory document exceeds the limit.",
-     u"El documento de memoria supera el límite.", u"メモリ文書が上限を超えています。"},
-    {u"Identificador da sessão inválido.", u"Invalid session identifier.", u"Identificador de sesión no válido.",
-     u"セッション識別子が無効です。"},
-    {u"Marcador do resumo portátil inválido.", u"Invalid portable summary marker.",
-     u"Marcador del resumen portátil no válido.", u"ポータブル要約のマーカーが無効です。"},
-    {u"Memória não pode atravessar links simbólicos.", u"Project memory cannot go through symbolic links.",
-     u"La memoria no puede atravesar enlaces simbólicos.", u"メモリはシンボリックリンクを経由できません。"},
-    {u"Não foi possível confirmar a gravação da memória.", u"The memory write could not be confirmed.",
-     u"No se pudo confirmar la escritura de la memoria.", u"メモリの書き込みを確認できませんでした。"},
-    {u"Não inclua os delimitadores na proposta.", u"Do not include the markers in the proposal.",
-     u"No incluyas los delimitadores en la propuesta.", u"提案に区切りを含めないでください。"},
-    {u"O transporte da pasta de rede ainda não valida links simbólicos. Use o executor SSH.",
-     u"The network folder transport does not check symbolic links yet. Use the SSH executor.",
-     u"El transporte de la carpeta de red todavía no valida enlaces simbólicos. Usa el ejecutor SSH.",
-     u"ネットワークフォルダーの転送はまだシンボリックリンクを検証できません。SSH 実行環境を使ってください。"},
-    {u"Resumo aceita somente cinco seções com fatos curtos.", u"A summary accepts only five sections of short facts.",
-     u"El resumen solo acepta cinco secciones con hechos breves.", u"要約に使えるのは短い事実からなる5つのセクションだけです。"},
-    {u"Resumo portátil inválido ou grande demais.", u"The portable summary is invalid or too large.",
-     u"El resumen portátil no es válido o es demasiado grande.", u"ポータブル要約が無効か、大きすぎます。"},
-    {u"Sem conexão com o servidor do projeto.", u"No connection to the project's server.",
-     u"Sin conexión con el servidor del proyecto.", u"プロジェクトのサーバーに接続されていません。"},
-};
-
 // The texts of the learning wiki and its guided tour.
 constexpr Entrada tabelaGuiaAprender[] = {
     {u"Aprender", u"Learn", u"Aprender", u"学ぶ"},
@@ -862,9 +811,6 @@ std::vector<std::span<const Entrada>> tabelasDasAreas() {
 
 Registro::Registro(std::span<const Entrada> tabela) {
     registradas().push_back(tabela);
-}
-std::span<const Entrada> memoriaDoProjeto() {
-    return tabelaMemoriaDoProjeto;
 }
 std::span<const Entrada> guiaAprender() {
     return tabelaGuiaAprender;

@@ -25,8 +25,9 @@ enum class Lingua { en, es, ja };
 // never edit one shared array); an earlier row wins over a later one with the same source.
 std::span<const Entrada> geral();
 std::vector<std::span<const Entrada>> tabelasDasAreas();
-std::span<const Entrada> memoriaDoProjeto();
 std::span<const Entrada> guiaAprender();
+// Apart from those: the labels the project memory writes into its files (see its table).
+std::span<const Entrada> rotulosDosArquivosDaMemoria();
 
 // Registers an area's rows at load time: `const Registro registro(tabela);` in its file.
 struct Registro {

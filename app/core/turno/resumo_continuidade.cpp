@@ -1,8 +1,9 @@
 #include "core/turno/resumo_continuidade.h"
 
 #include "core/base/json.h"
-#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
+#include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -20,15 +21,12 @@ constexpr int kFatosPorSecao = 12;
 
 const char* const kChaves[] = {"objetivo", "feito", "decisoes", "pendencias", "arquivos"};
 
-QString titulo(int secao, const QString& idioma) {
-    static const char16_t* const ja[] = {u"目的", u"完了した作業", u"決定事項", u"未完了の作業",
-                                         u"主要ファイル"};
-    static const char16_t* const en[] = {u"Objective", u"Completed work", u"Decisions", u"Pending work",
-                                         u"Key files"};
+// The headings are the memory's file labels: Portuguese in every language but English and
+// Japanese.
+QString titulo(int secao, const QString& lingua) {
     static const char16_t* const pt[] = {u"Objetivo", u"Trabalho realizado", u"Decisões", u"Pendências",
                                          u"Arquivos-chave"};
-    const char16_t* const* t = idioma == u"ja" ? ja : idioma == u"en" ? en : pt;
-    return QString::fromUtf16(t[secao]);
+    return idioma::rotuloDaMemoria(QString::fromUtf16(pt[secao]), lingua);
 }
 
 QString umaLinha(QString texto) {

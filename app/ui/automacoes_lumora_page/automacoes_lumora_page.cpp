@@ -15,6 +15,7 @@
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 
 #include <QFrame>
@@ -122,18 +123,10 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
         idioma::t(u"Hooks"_s),
         idioma::t(u"Reações suas ao que acontece numa resposta da IA: um aviso, um comando ou um envio HTTPS."_s), novo));
 
-    _estado = componentes::rotulo(QString(), "secundario");
-    _estado->setObjectName(u"estado"_s);
-    _estado->setWordWrap(true);
-    _estado->hide();
-    coluna->addWidget(_estado);
-
-    auto* caixa = new QWidget;
-    caixa->setObjectName(u"lista-de-hooks"_s);
-    _lista = new QVBoxLayout(caixa);
-    _lista->setContentsMargins(0, tema::espaco::p, 0, 0);
-    _lista->setSpacing(tema::espaco::p);
-    coluna->addWidget(caixa);
+    const secao_de_estado::Secao secaoDosHooks =
+        secao_de_estado::montar(coluna, u"estado"_s, u"lista-de-hooks"_s, tema::espaco::p);
+    _estado = secaoDosHooks.estado;
+    _lista = secaoDosHooks.lista;
 
     // Plugins: the installed ones, one by address, the store's list.
     coluna->addSpacing(tema::espaco::g);
@@ -145,17 +138,10 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
         "secundario");
     sobrePlugins->setWordWrap(true);
     coluna->addWidget(sobrePlugins);
-    _estadoDosPlugins = componentes::rotulo(QString(), "secundario");
-    _estadoDosPlugins->setObjectName(u"estado-dos-plugins"_s);
-    _estadoDosPlugins->setWordWrap(true);
-    _estadoDosPlugins->hide();
-    coluna->addWidget(_estadoDosPlugins);
-    auto* caixaDePlugins = new QWidget;
-    caixaDePlugins->setObjectName(u"lista-de-plugins"_s);
-    _listaDePlugins = new QVBoxLayout(caixaDePlugins);
-    _listaDePlugins->setContentsMargins(0, tema::espaco::p, 0, 0);
-    _listaDePlugins->setSpacing(tema::espaco::p);
-    coluna->addWidget(caixaDePlugins);
+    const secao_de_estado::Secao secaoDosPlugins =
+        secao_de_estado::montar(coluna, u"estado-dos-plugins"_s, u"lista-de-plugins"_s, tema::espaco::p);
+    _estadoDosPlugins = secaoDosPlugins.estado;
+    _listaDePlugins = secaoDosPlugins.lista;
 
     auto* linhaDoLink = new QHBoxLayout;
     _link = new QLineEdit;
@@ -187,7 +173,6 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     connect(verLoja, &QPushButton::clicked, this, &AutomacoesLumoraPage::abrirLoja);
     connect(&_hooks, &CatalogoHooksLumora::mudou, this, &AutomacoesLumoraPage::_montarLista);
     connect(&_plugins, &CatalogoPluginsLumora::mudou, this, &AutomacoesLumoraPage::_montarPlugins);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &AutomacoesLumoraPage::_pintarEstado);
     _montarLista();
     _montarPlugins();
 }
@@ -228,23 +213,9 @@ QString AutomacoesLumoraPage::textoDoEstado() const {
 
 void AutomacoesLumoraPage::_mostrar(const QString& texto, bool erro, bool dosPlugins) {
     // The outcome shows under its own section; the other section's line is cleared.
-    QLabel* alvo = dosPlugins ? _estadoDosPlugins : _estado;
-    QLabel* outro = dosPlugins ? _estado : _estadoDosPlugins;
-    outro->clear();
-    outro->hide();
-    _estadoEhErro = erro;
+    (dosPlugins ? _estado : _estadoDosPlugins)->limpar();
     _ultimoEstado = texto;
-    _pintarEstado();
-    // The catalogues' refusals may quote what the person typed or a manifest held: plain text.
-    alvo->setText(texto);
-    alvo->setVisible(!texto.isEmpty());
-}
-
-void AutomacoesLumoraPage::_pintarEstado() {
-    const tema::Cores& c = tema::atual().cores();
-    const QString estilo = u"color: %1;"_s.arg(tema::css(_estadoEhErro ? c.erro : c.naSuperficieVariante));
-    _estado->setStyleSheet(estilo);
-    _estadoDosPlugins->setStyleSheet(estilo);
+    (dosPlugins ? _estadoDosPlugins : _estado)->mostrar(texto, erro);
 }
 
 void AutomacoesLumoraPage::novoHook() {

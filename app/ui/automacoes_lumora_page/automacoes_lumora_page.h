@@ -19,6 +19,7 @@ class Automacoes;
 class AutomacoesPainel;
 class CatalogoHooksLumora;
 class CatalogoPluginsLumora;
+class LinhaDeEstado;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,7 +63,6 @@ private:
     void _montarLoja(const QList<ItemDaLoja>& itens);
     void _instalar(ManifestoPluginLumora manifesto);
     void _mostrar(const QString& texto, bool erro, bool dosPlugins = false);
-    void _pintarEstado();
 
     AutomacoesPainel* _painel = nullptr;
     CatalogoHooksLumora& _hooks;
@@ -73,8 +73,7 @@ private:
     QVBoxLayout* _listaDePlugins = nullptr;
     QVBoxLayout* _listaDaLoja = nullptr;
     QLineEdit* _link = nullptr;
-    QLabel* _estado = nullptr;
-    QLabel* _estadoDosPlugins = nullptr;
+    LinhaDeEstado* _estado = nullptr;
+    LinhaDeEstado* _estadoDosPlugins = nullptr;
     QString _ultimoEstado;
-    bool _estadoEhErro = false;
 };

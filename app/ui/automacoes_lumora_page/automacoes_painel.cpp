@@ -7,6 +7,7 @@
 #include "core/texto/texto_traduzivel.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 
 #include <QCheckBox>
@@ -109,23 +110,14 @@ AutomacoesPainel::AutomacoesPainel(Automacoes& automacoes, std::function<QString
     _interruptorTodas->setChecked(_todas);
     coluna->addWidget(_interruptorTodas);
 
-    _estado = componentes::rotulo(QString(), "secundario");
-    _estado->setObjectName(u"estado-das-automacoes"_s);
-    _estado->setWordWrap(true);
-    _estado->hide();
-    coluna->addWidget(_estado);
-
-    auto* caixa = new QWidget;
-    caixa->setObjectName(u"lista-de-automacoes"_s);
-    _lista = new QVBoxLayout(caixa);
-    _lista->setContentsMargins(0, tema::espaco::xs, 0, 0);
-    _lista->setSpacing(tema::espaco::p);
-    coluna->addWidget(caixa);
+    const secao_de_estado::Secao secao = secao_de_estado::montar(coluna, u"estado-das-automacoes"_s,
+                                                                 u"lista-de-automacoes"_s, tema::espaco::xs);
+    _estado = secao.estado;
+    _lista = secao.lista;
 
     connect(_nova, &QPushButton::clicked, this, &AutomacoesPainel::nova);
     connect(_interruptorTodas, &QCheckBox::toggled, this, &AutomacoesPainel::mostrarTodas);
     connect(&_automacoes, &Automacoes::mudou, this, &AutomacoesPainel::_montar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &AutomacoesPainel::_pintarEstado);
     _montar();
 }
 
@@ -137,15 +129,7 @@ void AutomacoesPainel::mostrarTodas(bool todas) {
 
 void AutomacoesPainel::_mostrar(const QString& texto, bool erro) {
     _ultimoEstado = texto;
-    _estadoEhErro = erro;
-    _estado->setText(texto);
-    _estado->setVisible(!texto.isEmpty());
-    _pintarEstado();
-}
-
-void AutomacoesPainel::_pintarEstado() {
-    const tema::Cores& c = tema::atual().cores();
-    _estado->setStyleSheet(u"color: %1;"_s.arg(tema::css(_estadoEhErro ? c.erro : c.naSuperficieVariante)));
+    _estado->mostrar(texto, erro);
 }
 
 void AutomacoesPainel::_mudar(std::function<QCoro::Task<>()> mudanca) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QCheckBox;
+class LinhaDeEstado;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -47,7 +48,6 @@ public:
 private:
     void _montar();
     void _mostrar(const QString& texto, bool erro);
-    void _pintarEstado();
     // Runs one change and shows its refusal.
     void _mudar(std::function<QCoro::Task<>()> mudanca);
 
@@ -58,8 +58,7 @@ private:
     bool _todas = true;
     QCheckBox* _interruptorTodas = nullptr;
     QPushButton* _nova = nullptr;
-    QLabel* _estado = nullptr;
+    LinhaDeEstado* _estado = nullptr;
     QVBoxLayout* _lista = nullptr;
     QString _ultimoEstado;
-    bool _estadoEhErro = false;
 };

@@ -14,15 +14,13 @@
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
+#include "ui/navegacao/dialogo_de_texto.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -220,90 +218,26 @@ QString iconeDoEstado(EstadoMissaoLonga estado) {
     return objetivo_conversa::pareceParada(estado) ? u"pausaCirculo"_s : u"rota"_s;
 }
 
-// A small in-window dialog: title, text or field, Cancelar and the accepting button;
-// answers the field's text (or "" without a field), none when refused or dismissed.
-struct FormaDoPedido {
-    QString titulo;
-    QString texto;
-    std::optional<QString> campo; // the field's starting text
-    QString dica;
-    QString aceitar;
-    bool tonal = false;
-};
-
-QCoro::Task<std::optional<QString>> pedir(QWidget* contexto, FormaDoPedido forma) {
-    std::function<QWidget*(largura::Painel&)> construir = [forma](largura::Painel& painel) {
-        auto* caixa = new QWidget;
-        caixa->setObjectName(u"dialogo-da-tarefa-longa"_s);
-        auto* coluna = new QVBoxLayout(caixa);
-        coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
-        coluna->setSpacing(tema::espaco::m);
-        auto* t = componentes::rotulo(forma.titulo, "tituloDeDialogo");
-        t->setTextFormat(Qt::PlainText);
-        t->setObjectName(u"titulo"_s);
-        coluna->addWidget(t);
-        if (!forma.texto.isEmpty()) {
-            auto* n = componentes::rotulo(forma.texto, "secundario");
-            n->setTextFormat(Qt::PlainText);
-            n->setObjectName(u"texto"_s);
-            n->setWordWrap(true);
-            coluna->addWidget(n);
-        }
-        QPointer<QPlainTextEdit> campo;
-        if (forma.campo) {
-            campo = new QPlainTextEdit(*forma.campo);
-            campo->setObjectName(u"campo-editar-objetivo"_s);
-            campo->setPlaceholderText(forma.dica);
-            // Edged, so the field reads as one on a dialog of its own colour.
-            const tema::Cores& c = tema::atual().cores();
-            campo->setStyleSheet(
-                u"QPlainTextEdit#campo-editar-objetivo { border: 1px solid %1; }"
-                u"QPlainTextEdit#campo-editar-objetivo:focus { border: 2px solid %2; }"_s.arg(
-                    tema::css(c.contorno), tema::css(c.primaria)));
-            const int linha = campo->fontMetrics().lineSpacing();
-            campo->setMinimumHeight(3 * linha + 16);
-            campo->setMaximumHeight(8 * linha + 16);
-            campo->moveCursor(QTextCursor::End);
-            coluna->addWidget(campo);
-            QTimer::singleShot(0, campo, [campo] {
-                if (campo) campo->setFocus(Qt::OtherFocusReason);
-            });
-        }
-        coluna->addStretch();
-        auto* linha = new QHBoxLayout;
-        linha->setSpacing(tema::espaco::p);
-        linha->addStretch();
-        QPointer<largura::Painel> p(&painel);
-        auto* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
-        cancelar->setObjectName(u"cancelar"_s);
-        QObject::connect(cancelar, &QPushButton::clicked, cancelar, [p] {
-            if (p) p->fechar();
-        });
-        linha->addWidget(cancelar);
-        auto* aceitar = componentes::botao(forma.aceitar, forma.tonal ? nullptr : "preenchido");
-        aceitar->setObjectName(u"aceitar"_s);
-        if (forma.tonal) {
-            // A tonal button: filled with the secondary container, quieter than the primary.
-            const tema::Cores& c = tema::atual().cores();
-            aceitar->setStyleSheet(u"QPushButton#aceitar { background: %1; color: %2; }"
-                                   u"QPushButton#aceitar:hover { background: %3; }"_s.arg(
-                                       tema::css(c.containerSecundario), tema::css(c.naContainerSecundario),
-                                       tema::css(c.containerSecundario.darker(106))));
-        }
-        QObject::connect(aceitar, &QPushButton::clicked, aceitar, [p, campo] {
-            if (p) p->fechar(QVariant(campo ? campo->toPlainText() : QString()));
-        });
-        linha->addWidget(aceitar);
-        coluna->addLayout(linha);
-        return caixa;
-    };
-    largura::OpcoesDoPainel opcoes;
-    opcoes.largura = 480;
-    opcoes.altura = forma.campo ? 360 : 260;
-    auto aberto = largura::abrirPainel(contexto, construir, opcoes);
-    const std::optional<QVariant> fim = co_await std::move(aberto);
-    if (!fim) co_return std::nullopt;
-    co_return fim->toString();
+// The long task's dialogs: a title, a text or the goal's field (three to eight lines, its edge
+// lit while focused), "Salvar" unless the caller says otherwise.
+dialogo_de_texto::Forma formaDoPedido(const QString& titulo, const QString& texto,
+                                      std::optional<QString> campo) {
+    dialogo_de_texto::Forma forma;
+    forma.nome = u"dialogo-da-tarefa-longa"_s;
+    forma.titulo = titulo;
+    forma.nota = texto;
+    forma.nomeDaNota = u"texto"_s;
+    forma.campo = std::move(campo);
+    forma.dica = idioma::t(u"Descreva o resultado que precisa ser concluído"_s);
+    forma.nomeDoCampo = u"campo-editar-objetivo"_s;
+    forma.minLinhas = 3;
+    forma.alturaFixa = true;
+    forma.realceNoFoco = true;
+    forma.aceitar = idioma::t(u"Salvar"_s);
+    forma.nomeDoAceitar = u"aceitar"_s;
+    forma.largura = 480;
+    forma.altura = forma.campo ? 360 : 260;
+    return forma;
 }
 
 } // namespace
@@ -560,12 +494,8 @@ QCoro::Task<> CartaoDaTarefaLonga::_editar() {
     const QString id = _conversaId;
     const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(id);
     if (!m) co_return;
-    FormaDoPedido forma;
-    forma.titulo = idioma::t(u"Editar a meta"_s);
-    forma.campo = m->pedido;
-    forma.dica = idioma::t(u"Descreva o resultado que precisa ser concluído"_s);
-    forma.aceitar = idioma::t(u"Salvar"_s);
-    auto dialogo = pedir(this, std::move(forma));
+    auto dialogo =
+        dialogo_de_texto::pedir(this, formaDoPedido(idioma::t(u"Editar a meta"_s), QString(), m->pedido));
     const std::optional<QString> texto = co_await std::move(dialogo);
     auto troca = objetivo_conversa::atualizarObjetivo(id, texto);
     co_await std::move(troca);
@@ -573,14 +503,14 @@ QCoro::Task<> CartaoDaTarefaLonga::_editar() {
 
 QCoro::Task<> CartaoDaTarefaLonga::_descartar() {
     const QString id = _conversaId;
-    FormaDoPedido forma;
-    forma.titulo = idioma::t(u"Descartar a tarefa longa?"_s);
-    forma.texto =
+    dialogo_de_texto::Forma forma = formaDoPedido(
+        idioma::t(u"Descartar a tarefa longa?"_s),
         idioma::t(u"A tarefa longa e os agentes desta conversa serão interrompidos. O histórico e os "
-                  u"checkpoints permanecem salvos."_s);
+                  u"checkpoints permanecem salvos."_s),
+        std::nullopt);
     forma.aceitar = idioma::t(u"Descartar"_s);
     forma.tonal = true;
-    auto dialogo = pedir(this, std::move(forma));
+    auto dialogo = dialogo_de_texto::pedir(this, std::move(forma));
     const std::optional<QString> sim = co_await std::move(dialogo);
     if (!sim) co_return;
     auto descarte = objetivo_conversa::descartar(id);

@@ -8,6 +8,7 @@
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
@@ -114,14 +115,9 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
         idioma::t(u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
                   u"privada e conferidos antes de rodar."_s),
         atualizar));
-    _estado = componentes::rotuloDeTexto();
-    _estado->setObjectName(u"estado"_s);
-    _estado->setWordWrap(true);
-    _estado->hide();
-    coluna->addWidget(_estado);
-    _loja = new QVBoxLayout;
-    _loja->setSpacing(tema::espaco::p);
-    coluna->addLayout(_loja);
+    const secao_de_estado::Secao loja = secao_de_estado::montar(coluna, u"estado"_s, u"lista-da-loja"_s, 0);
+    _estado = loja.estado;
+    _loja = loja.lista;
     coluna->addStretch(1);
     connect(atualizar, &QPushButton::clicked, this, &McpPage::carregarLoja);
     _montarServidores();
@@ -266,11 +262,7 @@ void McpPage::_montarServidores() {
 
 void McpPage::_mostrar(const QString& texto, bool erro) {
     _ultimoEstado = texto;
-    _estado->setText(texto);
-    _estado->setVisible(!texto.isEmpty());
-    const tema::Tema& t = tema::atual();
-    _estado->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::corpo),
-                                                             erro ? t.cores().erro : t.cores().naSuperficieVariante));
+    _estado->mostrar(texto, erro);
 }
 
 void McpPage::carregarLoja() {

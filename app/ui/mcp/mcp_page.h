@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class LinhaDeEstado;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -137,7 +138,7 @@ private:
     Servicos _s;
     QVBoxLayout* _servidores = nullptr;
     QVBoxLayout* _loja = nullptr;
-    QLabel* _estado = nullptr;
+    LinhaDeEstado* _estado = nullptr;
     QString _ultimoEstado;
     QString _assinaturaDosServidores;
     bool _carregando = false;

@@ -15,19 +15,17 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/respostas_intercaladas.h"
+#include "ui/navegacao/dialogo_de_texto.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
@@ -40,151 +38,6 @@ using namespace Qt::StringLiterals;
 namespace acoes_mensagem_pessoal {
 
 namespace {
-
-// A text field between `min` and `max` lines high, growing with its text as it is laid out
-// at the field's width: a long paragraph counts every line it wraps to, not one.
-class AlturaPorLinhas : public QObject {
-public:
-    AlturaPorLinhas(QPlainTextEdit* campo, int min, int max)
-        : QObject(campo), _campo(campo), _min(min), _max(max) {
-        campo->viewport()->installEventFilter(this);
-        QObject::connect(campo, &QPlainTextEdit::textChanged, this, &AlturaPorLinhas::ajustar);
-        ajustar();
-    }
-
-    void ajustar() {
-        const QFontMetrics metricas = _campo->fontMetrics();
-        const int linha = metricas.lineSpacing();
-        // Before the first layout the viewport has no width yet: one line per paragraph.
-        const int largura = _campo->viewport()->width() - 2 * int(_campo->document()->documentMargin());
-        int linhas = 0;
-        for (const QString& paragrafo : _campo->toPlainText().split(u'\n')) {
-            if (largura <= metricas.averageCharWidth() || paragrafo.isEmpty()) {
-                ++linhas;
-                continue;
-            }
-            const QRect caixa = metricas.boundingRect(QRect(0, 0, largura, 1 << 20),
-                                                      Qt::TextWordWrap | Qt::TextWrapAnywhere, paragrafo);
-            linhas += std::max(1, (caixa.height() + linha - 1) / linha);
-            if (linhas >= _max) break;
-        }
-        linhas = std::clamp(linhas, _min, _max);
-        _campo->setFixedHeight(linhas * linha + 2 * (_campo->frameWidth() + 6));
-    }
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override {
-        // A new width of the text's area can change how many lines the text wraps to.
-        if (evento->type() == QEvent::Resize && static_cast<QResizeEvent*>(evento)->oldSize().width() !=
-                                                    static_cast<QResizeEvent*>(evento)->size().width())
-            ajustar();
-        return QObject::eventFilter(alvo, evento);
-    }
-
-private:
-    QPlainTextEdit* _campo;
-    int _min;
-    int _max;
-};
-
-// Enter (without Shift) presses `botao`, as the composer sends; Shift+Enter breaks the line.
-class EnterConfirma : public QObject {
-public:
-    EnterConfirma(QPlainTextEdit* campo, QPushButton* botao) : QObject(campo), _botao(botao) {
-        campo->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override {
-        if (evento->type() == QEvent::KeyPress) {
-            const auto* tecla = static_cast<QKeyEvent*>(evento);
-            const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
-            const Qt::KeyboardModifiers mods = tecla->modifiers() & ~Qt::KeypadModifier;
-            if (enter && mods == Qt::NoModifier && _botao) {
-                _botao->click();
-                return true;
-            }
-        }
-        return QObject::eventFilter(alvo, evento);
-    }
-
-private:
-    QPointer<QPushButton> _botao;
-};
-
-struct FormaDoDialogo {
-    QString titulo;
-    QString nota;
-    QString inicial;
-    QString rotuloOk;
-    int largura = 560;
-    int minLinhas = 2;
-    int maxLinhas = 8;
-    // Enter confirms (Shift+Enter breaks the line), as in the composer.
-    bool enterConfirma = false;
-    // Answers the dialog's value from the field, or none to keep it open.
-    std::function<std::optional<QString>(const QString&)> resultado;
-};
-
-// A dialog with a title, an optional note, a multi-line field and Cancelar / confirm.
-QCoro::Task<std::optional<QString>> pedirTextoLongo(QWidget* contexto, FormaDoDialogo forma) {
-    std::function<QWidget*(largura::Painel&)> construir = [forma](largura::Painel& painel) {
-        auto* caixa = new QWidget;
-        caixa->setObjectName(u"dialogo-da-mensagem"_s);
-        auto* coluna = new QVBoxLayout(caixa);
-        coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
-        coluna->setSpacing(tema::espaco::m);
-        auto* t = componentes::rotulo(forma.titulo, "tituloDeDialogo");
-        t->setTextFormat(Qt::PlainText);
-        t->setObjectName(u"titulo"_s);
-        coluna->addWidget(t);
-        if (!forma.nota.isEmpty()) {
-            auto* n = componentes::rotulo(forma.nota, "secundario");
-            n->setObjectName(u"nota"_s);
-            n->setWordWrap(true);
-            coluna->addWidget(n);
-        }
-        auto* campo = new QPlainTextEdit(forma.inicial);
-        campo->setObjectName(u"campo"_s);
-        campo->moveCursor(QTextCursor::End);
-        // The dialog's surface and a field's fill are the same colour: the outline shows
-        // where the editable box and its lines are.
-        campo->setStyleSheet(u"QPlainTextEdit { border: 1px solid %1; }"_s.arg(
-            tema::css(tema::atual().cores().contornoVariante)));
-        new AlturaPorLinhas(campo, forma.minLinhas, forma.maxLinhas);
-        coluna->addWidget(campo);
-        coluna->addStretch();
-        auto* linha = new QHBoxLayout;
-        linha->setSpacing(tema::espaco::p);
-        linha->addStretch();
-        QPointer<largura::Painel> p(&painel);
-        auto* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
-        cancelar->setObjectName(u"cancelar"_s);
-        QObject::connect(cancelar, &QPushButton::clicked, cancelar, [p] {
-            if (p) p->fechar();
-        });
-        auto* ok = componentes::botao(forma.rotuloOk, "preenchido");
-        ok->setObjectName(u"ok"_s);
-        const auto resultado = forma.resultado;
-        QObject::connect(ok, &QPushButton::clicked, ok, [p, campo, resultado] {
-            const std::optional<QString> r = resultado(campo->toPlainText());
-            if (p && r) p->fechar(QVariant(*r));
-        });
-        linha->addWidget(cancelar);
-        linha->addWidget(ok);
-        coluna->addLayout(linha);
-        if (forma.enterConfirma) new EnterConfirma(campo, ok);
-        QTimer::singleShot(0, campo, [campo] { campo->setFocus(); });
-        return caixa;
-    };
-    largura::OpcoesDoPainel opcoes;
-    opcoes.largura = forma.largura;
-    opcoes.altura = 480;
-    const std::optional<QVariant> r =
-        co_await largura::abrirPainel(contexto, std::move(construir), std::move(opcoes));
-    if (!r) co_return std::nullopt;
-    co_return r->toString();
-}
 
 // A small confirmation: title, text, "Cancelar" and a dangerous confirm button.
 QCoro::Task<bool> confirmarPerigo(QWidget* contexto, QString titulo, QString texto, QString rotuloOk) {
@@ -265,30 +118,32 @@ std::optional<QString> promptDaTarefa(const QString& campo) {
 }
 
 QCoro::Task<std::optional<QString>> pedirEdicaoDaMensagem(QWidget* contexto, Message mensagem) {
-    FormaDoDialogo forma;
+    dialogo_de_texto::Forma forma;
+    forma.nome = u"dialogo-da-mensagem"_s;
     forma.titulo = idioma::t(u"Editar e reenviar"_s);
-    forma.inicial = mensagem.text();
-    forma.rotuloOk = idioma::t(u"Reenviar"_s);
+    forma.campo = mensagem.text();
+    forma.aceitar = idioma::t(u"Reenviar"_s);
     // Room for several lines at once: a prompt is edited, not retyped on one line.
     forma.minLinhas = 4;
     forma.enterConfirma = true;
     // Blank included: the caller ignores blank texts.
     forma.resultado = [](const QString& t) { return std::optional<QString>(t); };
-    auto dialogo = pedirTextoLongo(contexto, std::move(forma));
+    auto dialogo = dialogo_de_texto::pedir(contexto, std::move(forma));
     co_return co_await std::move(dialogo);
 }
 
 QCoro::Task<std::optional<QString>> prepararTarefaDaMensagem(QWidget* contexto, Message mensagem) {
-    FormaDoDialogo forma;
+    dialogo_de_texto::Forma forma;
+    forma.nome = u"dialogo-da-mensagem"_s;
     forma.titulo = idioma::t(u"Criar tarefa"_s);
     forma.nota = idioma::t(u"Revise a tarefa. Ela será preparada no compositor para você enviar."_s);
-    forma.inicial = contexto_interno::textoPublicoDoModelo(mensagem.text());
-    forma.rotuloOk = idioma::t(u"Preparar no compositor"_s);
+    forma.campo = contexto_interno::textoPublicoDoModelo(mensagem.text());
+    forma.aceitar = idioma::t(u"Preparar no compositor"_s);
     forma.largura = 520;
     forma.minLinhas = 3;
     forma.maxLinhas = 10;
     forma.resultado = promptDaTarefa;
-    auto dialogo = pedirTextoLongo(contexto, std::move(forma));
+    auto dialogo = dialogo_de_texto::pedir(contexto, std::move(forma));
     co_return co_await std::move(dialogo);
 }
 

@@ -5,6 +5,7 @@
 #include "core/base/assincrono.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/texto/contagem_nao_lidas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "mensagens/mensagens_estado.h"
@@ -33,8 +34,9 @@
 namespace lumora_rail {
 
 std::optional<QString> rotuloDoSelo(int quantidade) {
-    if (quantidade <= 0) return std::nullopt;
-    return quantidade > 99 ? QStringLiteral("99+") : QString::number(quantidade);
+    QString rotulo = contagem_nao_lidas::rotuloDoContador(quantidade);
+    if (rotulo.isEmpty()) return std::nullopt;
+    return rotulo;
 }
 
 int missoesParaAcompanhar() {

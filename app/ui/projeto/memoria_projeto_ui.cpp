@@ -6,7 +6,6 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
@@ -29,12 +28,11 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using textos_memoria_projeto::textoMemoriaProjeto;
 
 namespace {
 
-QString textoDaMemoria(const char16_t* portugues) {
-    return textoMemoriaProjeto(QString::fromUtf16(portugues));
+QString t(const char16_t* portugues) {
+    return idioma::t(QString::fromUtf16(portugues));
 }
 
 // A read-only plain-text view of outside text (the project's files, a diff).
@@ -106,9 +104,9 @@ ChipEstadoMemoriaProjeto::ChipEstadoMemoriaProjeto(std::optional<QDateTime> atua
 }
 
 QString ChipEstadoMemoriaProjeto::textoDe(const std::optional<QDateTime>& atualizadaEm, bool pendente) {
-    if (pendente) return textoDaMemoria(u"Proposta pendente");
-    if (!atualizadaEm) return textoDaMemoria(u"Ainda não atualizada");
-    return textoDaMemoria(u"Atualizada em") + u' ' + atualizadaEm->toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+    if (pendente) return t(u"Proposta pendente");
+    if (!atualizadaEm) return t(u"Ainda não atualizada");
+    return t(u"Atualizada em") + u' ' + atualizadaEm->toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
 }
 
 void ChipEstadoMemoriaProjeto::mudar(std::optional<QDateTime> atualizadaEm, bool pendente,
@@ -123,7 +121,7 @@ void ChipEstadoMemoriaProjeto::mudar(std::optional<QDateTime> atualizadaEm, bool
     setFocusPolicy(_tocar ? Qt::StrongFocus : Qt::NoFocus);
     setAccessibleName(_texto->text());
     // Announced as a button only when tapping does something.
-    setAccessibleDescription(_tocar ? textoDaMemoria(u"Memória do projeto") : QString());
+    setAccessibleDescription(_tocar ? t(u"Memória do projeto") : QString());
     setProperty("papelAcessivel", _tocar ? u"botao"_s : u"rotulo"_s);
 }
 
@@ -148,7 +146,7 @@ void ChipEstadoMemoriaProjeto::keyPressEvent(QKeyEvent* evento) {
 
 DadosPainelMemoriaProjeto DadosPainelMemoriaProjeto::aguardando() {
     DadosPainelMemoriaProjeto d;
-    d.aviso = textoDaMemoria(u"Aguardando executor do projeto.");
+    d.aviso = t(u"Aguardando executor do projeto.");
     return d;
 }
 
@@ -281,13 +279,14 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
         }
     }
     for (const RegistroCheckpointComando& r : std::as_const(d.observados))
-        d.checkpoints << CheckpointPainelMemoriaProjeto{u"observado:"_s + r.id, textoDaMemoria(u"Estado observado após comando"),
-                                                        QDateTime::fromMSecsSinceEpoch(r.checkpoint.criadoEm), true};
+        d.checkpoints << CheckpointPainelMemoriaProjeto{
+            u"observado:"_s + r.id, t(u"Estado observado após comando"),
+            QDateTime::fromMSecsSinceEpoch(r.checkpoint.criadoEm), true};
     for (const CheckpointDoTurno& b : std::as_const(d.backups))
-        d.checkpoints << CheckpointPainelMemoriaProjeto{u"backup:"_s + b.id, textoDaMemoria(u"Desfazer esta etapa"),
+        d.checkpoints << CheckpointPainelMemoriaProjeto{u"backup:"_s + b.id, t(u"Desfazer esta etapa"),
                                                         QDateTime::fromMSecsSinceEpoch(b.criadoEm), true};
     for (const Message& m : std::as_const(d.turnos))
-        d.checkpoints << CheckpointPainelMemoriaProjeto{u"turno:"_s + m.id, textoDaMemoria(u"Desfazer esta etapa"),
+        d.checkpoints << CheckpointPainelMemoriaProjeto{u"turno:"_s + m.id, t(u"Desfazer esta etapa"),
                                                         QDateTime::fromMSecsSinceEpoch(m.createdAt), true};
     for (const PontoGitProjeto& p : std::as_const(d.pontos))
         d.checkpoints << CheckpointPainelMemoriaProjeto{p.id, p.descricao, p.criadoEm, false};
@@ -424,7 +423,7 @@ MemoriaProjetoPage* memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto,
     auto* dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(u"dialogoMemoriaDoProjeto"_s);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
-    dialogo->setWindowTitle(textoDaMemoria(u"Memória do projeto"));
+    dialogo->setWindowTitle(t(u"Memória do projeto"));
     auto* v = new QVBoxLayout(dialogo);
     v->setContentsMargins(0, 0, 0, 0);
     auto* pagina = new MemoriaProjetoPage(std::move(anfitriao), std::move(projeto), std::move(conversa), dialogo,
@@ -542,10 +541,10 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     v->setSpacing(tema::espaco::m);
 
     auto* topo = new QHBoxLayout;
-    auto* titulo = componentes::textoSimples(textoDaMemoria(u"Memória do projeto"), tema::tamanhoDe(tema::Papel::tituloDePagina),
-                                             c.naSuperficie, true);
+    auto* titulo = componentes::textoSimples(
+        t(u"Memória do projeto"), tema::tamanhoDe(tema::Papel::tituloDePagina), c.naSuperficie, true);
     topo->addWidget(titulo, 1);
-    auto* recarregarBotao = componentes::botao(textoDaMemoria(u"Recarregar"), nullptr, this);
+    auto* recarregarBotao = componentes::botao(t(u"Recarregar"), nullptr, this);
     recarregarBotao->setObjectName(u"recarregar"_s);
     connect(recarregarBotao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(recarregar(), u"[memoria-projeto] "_s); });
@@ -558,8 +557,8 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     _chip = new ChipEstadoMemoriaProjeto(std::nullopt, false, {}, this);
     v->addWidget(_chip);
     auto* nota = componentes::rotulo(
-        textoDaMemoria(u"AGENTS.md centraliza a memória do Lumora. CLAUDE.md e GEMINI.md podem apontar para ele.") + u' ' +
-            textoDaMemoria(u"Memória do projeto: instruções do projeto, não do sistema."),
+        t(u"AGENTS.md centraliza a memória do Lumora. CLAUDE.md e GEMINI.md podem apontar para ele.") + u' ' +
+            t(u"Memória do projeto: instruções do projeto, não do sistema."),
         "secundario", this);
     nota->setWordWrap(true);
     v->addWidget(nota);
@@ -575,7 +574,7 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     progresso->setRange(0, 0);
     progresso->setTextVisible(false);
     progresso->setFixedHeight(tema::espaco::xs);
-    progresso->setAccessibleName(textoDaMemoria(u"Operação em andamento"));
+    progresso->setAccessibleName(t(u"Operação em andamento"));
     progresso->hide();
     v->addWidget(progresso);
     _progresso = progresso;
@@ -588,12 +587,12 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     pv->setSpacing(tema::espaco::p);
     // The heading with the two answers beside it.
     auto* cabeca = new QHBoxLayout;
-    cabeca->addWidget(componentes::textoSimples(textoDaMemoria(u"Prévia das alterações"), tema::Papel::tituloDeLista,
+    cabeca->addWidget(componentes::textoSimples(t(u"Prévia das alterações"), tema::Papel::tituloDeLista,
                                                 c.naSuperficie, true),
                       1);
     pv->addLayout(cabeca);
-    auto* explica = componentes::rotulo(textoDaMemoria(u"O Lumora propõe uma alteração; revise o diff antes de aceitar."), "secundario",
-                                        _caixaDaProposta);
+    auto* explica = componentes::rotulo(t(u"O Lumora propõe uma alteração; revise o diff antes de aceitar."),
+                                        "secundario", _caixaDaProposta);
     explica->setWordWrap(true);
     pv->addWidget(explica);
     _diff = new TextoMemoriaPaginado(QString(), _caixaDaProposta);
@@ -601,11 +600,11 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     _diff->setMinimumHeight(150);
     pv->addWidget(_diff);
     QHBoxLayout* botoes = cabeca;
-    auto* rejeitarBotao = componentes::botao(textoDaMemoria(u"Rejeitar"), nullptr, _caixaDaProposta);
+    auto* rejeitarBotao = componentes::botao(t(u"Rejeitar"), nullptr, _caixaDaProposta);
     rejeitarBotao->setObjectName(u"rejeitar"_s);
     connect(rejeitarBotao, &QPushButton::clicked, this, [this] { rejeitar(); });
     botoes->addWidget(rejeitarBotao);
-    auto* aceitarBotao = componentes::botao(textoDaMemoria(u"Aceitar alterações"), "primario", _caixaDaProposta);
+    auto* aceitarBotao = componentes::botao(t(u"Aceitar alterações"), "primario", _caixaDaProposta);
     aceitarBotao->setObjectName(u"aceitar"_s);
     connect(aceitarBotao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(aceitar(), u"[memoria-projeto] "_s); });
@@ -621,10 +620,10 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
     auto* novaLinha = new QHBoxLayout;
     _entrada = new QPlainTextEdit(this);
     _entrada->setObjectName(u"entrada"_s);
-    _entrada->setPlaceholderText(textoDaMemoria(u"Nova entrada para a memória"));
+    _entrada->setPlaceholderText(t(u"Nova entrada para a memória"));
     _entrada->setFixedHeight(56);
     novaLinha->addWidget(_entrada, 1);
-    auto* proporBotao = componentes::botao(textoDaMemoria(u"Propor"), nullptr, this);
+    auto* proporBotao = componentes::botao(t(u"Propor"), nullptr, this);
     proporBotao->setObjectName(u"propor"_s);
     connect(proporBotao, &QPushButton::clicked, this,
             [this] { assincrono::soltar(propor(_entrada->toPlainText()), u"[memoria-projeto] "_s); });
@@ -658,13 +657,15 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
         });
         return interruptor;
     };
-    _automatica = preferencia(textoDaMemoria(u"Atualizar sozinho"),
-                              textoDaMemoria(u"Aplica as propostas às seções do Lumora sem pedir confirmação. O conteúdo do usuário é "
-                                 u"preservado."),
-                              u"automatica"_s);
-    _checkpoints = preferencia(textoDaMemoria(u"Checkpoints automáticos"),
-                               textoDaMemoria(u"Salva etapas na branch de trabalho do Lumora, sem push e sem alterar sua branch."),
-                               u"checkpoints"_s);
+    _automatica = preferencia(
+        t(u"Atualizar sozinho"),
+        t(u"Aplica as propostas às seções do Lumora sem pedir confirmação. O conteúdo do usuário é "
+          u"preservado."),
+        u"automatica"_s);
+    _checkpoints =
+        preferencia(t(u"Checkpoints automáticos"),
+                    t(u"Salva etapas na branch de trabalho do Lumora, sem push e sem alterar sua branch."),
+                    u"checkpoints"_s);
     mostrar(DadosPainelMemoriaProjeto::aguardando());
 }
 
@@ -681,7 +682,7 @@ QCoro::Task<> MemoriaProjetoPage::_gravarPreferencia(QString chave, bool ligado)
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         co_await s->preferencia(chave, ligado);
     } catch (...) {
-        if (eu) eu->_falhou(textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+        if (eu) eu->_falhou(t(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
     }
 }
 
@@ -728,8 +729,7 @@ QCoro::Task<> MemoriaProjetoPage::recarregar() {
             if (!_dados.gravacaoLiberada)
                 mostrar(DadosPainelMemoriaProjeto::aguardando());
             else
-                _falhou(
-                    textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+                _falhou(t(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
         }
     }
     if (eu) Q_EMIT eu->carregada();
@@ -771,13 +771,13 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
         texto->visor()->setObjectName(u"texto-da-memoria"_s);
         mv->addWidget(texto, 1);
     } else {
-        mv->addWidget(componentes::rotulo(textoDaMemoria(u"Nenhuma memória criada."), "secundario", memoria));
+        mv->addWidget(componentes::rotulo(t(u"Nenhuma memória criada."), "secundario", memoria));
         mv->addStretch(1);
     }
-    _abas->addTab(memoria, textoDaMemoria(u"Memória"));
-    _abas->addTab(abaDeDocumentos(d.diarios, textoDaMemoria(u"Nenhuma entrada no diário."), nullptr), textoDaMemoria(u"Diário"));
-    _abas->addTab(_abaDosCheckpoints(d), textoDaMemoria(u"Checkpoints"));
-    _abas->addTab(abaDeDocumentos(d.resumos, textoDaMemoria(u"Nenhum resumo salvo."), nullptr), textoDaMemoria(u"Resumos"));
+    _abas->addTab(memoria, t(u"Memória"));
+    _abas->addTab(abaDeDocumentos(d.diarios, t(u"Nenhuma entrada no diário."), nullptr), t(u"Diário"));
+    _abas->addTab(_abaDosCheckpoints(d), t(u"Checkpoints"));
+    _abas->addTab(abaDeDocumentos(d.resumos, t(u"Nenhum resumo salvo."), nullptr), t(u"Resumos"));
     if (atual >= 0 && atual < _abas->count()) _abas->setCurrentIndex(atual);
     _mostrando = false;
 }
@@ -786,8 +786,7 @@ QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
     // A blank entry, or a page that may not write, asks nothing.
     if (entrada.trimmed().isEmpty() || !_dados.gravacaoLiberada || _ocupado) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
-    const QString generica =
-        textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    const QString generica = t(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
     // One action at a time: a second press while this one runs is ignored.
     _ocupar(true);
     try {
@@ -823,8 +822,7 @@ QCoro::Task<> MemoriaProjetoPage::aceitar() {
     } catch (...) {
         if (eu) {
             eu->_ocupar(false);
-            eu->_falhou(
-                textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
+            eu->_falhou(t(u"A operação não foi concluída. Recarregue o projeto e tente novamente."));
         }
         co_return;
     }
@@ -853,9 +851,10 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
     v->setContentsMargins(0, tema::espaco::p, 0, 0);
     v->setSpacing(tema::espaco::p);
     if (!d.repositorioGit && d.gravacaoLiberada)
-        v->addWidget(componentes::rotulo(textoDaMemoria(u"Projeto sem Git: checkpoints Git indisponíveis."), "secundario", aba));
+        v->addWidget(
+            componentes::rotulo(t(u"Projeto sem Git: checkpoints Git indisponíveis."), "secundario", aba));
     if (d.checkpoints.isEmpty()) {
-        v->addWidget(componentes::rotulo(textoDaMemoria(u"Nenhum checkpoint disponível."), "secundario", aba));
+        v->addWidget(componentes::rotulo(t(u"Nenhum checkpoint disponível."), "secundario", aba));
         v->addStretch(1);
         return aba;
     }
@@ -903,8 +902,8 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
         textos->addWidget(quando);
         h->addLayout(textos, 1);
         if (d.gravacaoLiberada) {
-            auto* botao = componentes::botao(
-                textoDaMemoria(p.desfazer ? u"Desfazer esta etapa" : u"Voltar a este ponto"), "contorno", linha);
+            auto* botao = componentes::botao(t(p.desfazer ? u"Desfazer esta etapa" : u"Voltar a este ponto"),
+                                             "contorno", linha);
             botao->setObjectName(u"restaurar"_s);
             botao->setProperty("checkpoint", p.id);
             botao->setEnabled(!_ocupado);
@@ -915,7 +914,7 @@ QWidget* MemoriaProjetoPage::_abaDosCheckpoints(const DadosPainelMemoriaProjeto&
         }
         // A git point also joins the person's branch.
         if (d.gravacaoLiberada && d.repositorioGit && !p.desfazer) {
-            auto* juntarBotao = componentes::botao(textoDaMemoria(u"Juntar na minha branch"), "contorno", linha);
+            auto* juntarBotao = componentes::botao(t(u"Juntar na minha branch"), "contorno", linha);
             juntarBotao->setObjectName(u"juntar"_s);
             juntarBotao->setProperty("checkpoint", p.id);
             juntarBotao->setEnabled(!_ocupado);
@@ -946,7 +945,7 @@ QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entra
     QPointer<MemoriaProjetoPage> eu = this;
     const DadosPainelMemoriaProjeto dados = _dados;
     const TurnosDaMemoria turnos = _turnos;
-    const QString generica = textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    const QString generica = t(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
     _ocupar(true);
     _aviso->hide();
     // What will change is read first, so the question shows it.
@@ -1027,7 +1026,7 @@ QCoro::Task<> MemoriaProjetoPage::juntar(CheckpointPainelMemoriaProjeto entrada)
     if (_ocupado || !_dados.gravacaoLiberada || !_dados.repositorioGit || entrada.desfazer) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     const DadosPainelMemoriaProjeto dados = _dados;
-    const QString generica = textoDaMemoria(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
+    const QString generica = t(u"A operação não foi concluída. Recarregue o projeto e tente novamente.");
     _ocupar(true);
     _aviso->hide();
     std::shared_ptr<SessaoMemoriaProjeto> s;
@@ -1075,7 +1074,7 @@ QCoro::Task<> MemoriaProjetoPage::juntar(CheckpointPainelMemoriaProjeto entrada)
         _falhou(falha);
     } else {
         _aviso->setStyleSheet(componentes::estiloDeTextoSimples(13, tema::atual().cores().naSuperficie));
-        _aviso->setText(textoDaMemoria(u"Trabalho integrado na sua branch."));
+        _aviso->setText(t(u"Trabalho integrado na sua branch."));
         _aviso->show();
     }
 }
@@ -1087,12 +1086,11 @@ ConfirmacaoDoCheckpoint::ConfirmacaoDoCheckpoint(const CheckpointPainelMemoriaPr
     : QDialog(pai) {
     setObjectName(u"confirmarCheckpoint"_s);
     _texto = entrada.rotulo + u"\n\n"_s +
-             textoDaMemoria(juntar ? u"Confirme para integrar o trabalho selecionado na sua branch."
-                                   : u"Confirme para aplicar o checkpoint selecionado.");
+             t(juntar ? u"Confirme para integrar o trabalho selecionado na sua branch."
+                      : u"Confirme para aplicar o checkpoint selecionado.");
     const componentes::BotoesDaConfirmacao botoes = componentes::montarConfirmacao(
-        this, textoDaMemoria(juntar ? u"Confirmar integração na sua branch?" : u"Confirmar retorno ao checkpoint?"),
-        _texto, tema::atual().cores().primaria, textoDaMemoria(u"Cancelar"), textoDaMemoria(u"Confirmar"),
-        "preenchido");
+        this, t(juntar ? u"Confirmar integração na sua branch?" : u"Confirmar retorno ao checkpoint?"),
+        _texto, tema::atual().cores().primaria, t(u"Cancelar"), t(u"Confirmar"), "preenchido");
     _cancelar = botoes.recusar;
     _confirmar = botoes.aceitar;
     _cancelar->setObjectName(u"cancelar"_s);

@@ -1,6 +1,6 @@
 #include "ui/projeto/texto_memoria_paginado.h"
 
-#include "core/memoria_projeto/textos_memoria_projeto.h"
+#include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
@@ -14,7 +14,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using textos_memoria_projeto::textoMemoriaProjeto;
 
 namespace texto_memoria_paginado {
 
@@ -51,17 +50,16 @@ TextoMemoriaPaginado::TextoMemoriaPaginado(QString texto, QWidget* pai)
     _rotulo = componentes::rotuloDeTexto(QString(), _navegacao);
     _rotulo->setObjectName(u"parte"_s);
     _rotulo->setStyleSheet(componentes::estiloDeTextoSimples(12, tema::atual().cores().naSuperficieVariante));
-    auto botao = [this](const QString& icone, const char16_t* dica, const QString& nome) {
-        QToolButton* b =
-            componentes::botaoDeIcone(icone, textoMemoriaProjeto(QString::fromUtf16(dica)), _navegacao);
+    auto botao = [this](const QString& icone, const QString& dica, const QString& nome) {
+        QToolButton* b = componentes::botaoDeIcone(icone, dica, _navegacao);
         b->setObjectName(nome);
         b->setAccessibleName(b->toolTip());
         return b;
     };
-    _primeira = botao(u"voltar"_s, u"Primeira parte", u"primeira-parte"_s);
-    _anterior = botao(u"chevronDireita"_s, u"Parte anterior", u"parte-anterior"_s);
-    _proxima = botao(u"chevronDireita"_s, u"Próxima parte", u"proxima-parte"_s);
-    _ultima = botao(u"avancar"_s, u"Última parte", u"ultima-parte"_s);
+    _primeira = botao(u"voltar"_s, idioma::t(u"Primeira parte"_s), u"primeira-parte"_s);
+    _anterior = botao(u"chevronDireita"_s, idioma::t(u"Parte anterior"_s), u"parte-anterior"_s);
+    _proxima = botao(u"chevronDireita"_s, idioma::t(u"Próxima parte"_s), u"proxima-parte"_s);
+    _ultima = botao(u"avancar"_s, idioma::t(u"Última parte"_s), u"ultima-parte"_s);
     // The previous page's chevron points left.
     _anterior->setIcon(QIcon(_anterior->icon().pixmap(16, 16).transformed(QTransform().scale(-1, 1))));
     h->addWidget(_rotulo);
@@ -110,7 +108,7 @@ void TextoMemoriaPaginado::irPara(int indice) {
 void TextoMemoriaPaginado::_desenhar() {
     const int total = int(_partes.size());
     _navegacao->setVisible(total > 1);
-    _rotulo->setText(textoMemoriaProjeto(u"Parte {atual} de {total}"_s)
+    _rotulo->setText(idioma::t(u"Parte {atual} de {total}"_s)
                          .replace(u"{atual}"_s, QString::number(_pagina + 1))
                          .replace(u"{total}"_s, QString::number(total)));
     _primeira->setEnabled(_pagina > 0);

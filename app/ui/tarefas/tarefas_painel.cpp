@@ -9,6 +9,7 @@
 #include "core/registros/leitura_da_execucao.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/texto/contagem_nao_lidas.h"
 #include "core/texto/idioma.h"
 #include "equipe/coordenador_equipes.h"
 #include "plataforma/recursos.h"
@@ -488,8 +489,7 @@ QList<Message> execucoesLegadasIndexadasParaConversa(const QList<Message>& mensa
 }
 
 QString textoDoContador(qsizetype n) {
-    if (n <= 0) return {};
-    return n >= 100 ? u"99+"_s : QString::number(n);
+    return contagem_nao_lidas::rotuloDoContador(int(std::clamp<qsizetype>(n, 0, 100)));
 }
 
 QString tempo(qint64 ms) {

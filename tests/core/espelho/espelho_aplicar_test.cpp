@@ -197,6 +197,36 @@ TEST_F(EspelhoTeste, LocalOnlyPartsAndMetadataSurviveTheServerCopy) {
     EXPECT_EQ(ms[1].tokensOut, 42);
 }
 
+// The server's copy brings the content; what this device set for the conversation stays.
+TEST_F(EspelhoTeste, TheDevicesSettingsOfAConversationSurviveTheServerCopy) {
+    Conversation c = local(u"local-1"_qs, u"s1"_qs);
+    c.systemPrompt = u"seja breve"_qs;
+    c.temperature = 0.3;
+    c.thinking = u"high"_qs;
+    c.web = true;
+    c.webMode = u"on"_qs;
+    c.vision = false;
+    c.tituladaPorIa = true;
+    c.pinned = true;
+    aguardar(Db::instance().upsertConversation(c));
+
+    aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(remota(u"s1"_qs, 5, 1'699'999'000, c.id))));
+    const std::optional<Conversation> n = aguardar(Db::instance().getConversation(c.id));
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->title, u"Bolo s1"_qs);
+    EXPECT_EQ(n->revision, 5);
+    EXPECT_EQ(n->model, u"modelo-local"_qs);
+    EXPECT_EQ(n->systemPrompt, u"seja breve"_qs);
+    EXPECT_EQ(n->temperature, 0.3);
+    EXPECT_EQ(n->thinking, u"high"_qs);
+    EXPECT_TRUE(n->web);
+    EXPECT_EQ(n->webMode, u"on"_qs);
+    EXPECT_FALSE(n->vision);
+    EXPECT_TRUE(n->tituladaPorIa);
+    EXPECT_TRUE(n->pinned);
+    EXPECT_TRUE(n->sincroniza);
+}
+
 TEST_F(EspelhoTeste, RecoveringAFailedAnswerMatchesTheSamePromptAndKeepsOtherParts) {
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"imagens"_qs);
     const Conversation c = local(u"local-1"_qs, u"s1"_qs);

@@ -260,6 +260,11 @@ TEST(GitMensagens, FixedSentencesAreTranslatedAndGitsOwnTextIsNot) {
         EXPECT_NE(git_mensagens::localizarSaidaGit(frase), frase) << frase.toStdString();
     EXPECT_EQ(FalhaGitParalelo(u"git"_s, u"erro"_s).frase(), u"Git: erro"_s);
     EXPECT_EQ(FalhaGitParalelo(u"conta"_s).frase(), u"The account changed. Open the task again."_s);
+    // A code without a sentence of its own shows its detail; git's own text is never a sentence.
+    EXPECT_EQ(FalhaGitParalelo(u"desconhecida"_s, u"detalhe"_s).frase(), u"Git: detalhe"_s);
+    EXPECT_EQ(FalhaGitParalelo::fraseDe(u"conta"_s), u"The account changed. Open the task again."_s);
+    EXPECT_TRUE(FalhaGitParalelo::fraseDe(u"git"_s).isEmpty());
+    EXPECT_TRUE(FalhaGitParalelo::fraseDe(u"desconhecida"_s).isEmpty());
     Idioma::reiniciarParaTeste();
     EXPECT_EQ(git_mensagens::frases().size(), 20);
 }

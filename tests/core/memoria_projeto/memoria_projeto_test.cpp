@@ -388,7 +388,7 @@ TEST_F(MemoriaDoProjeto, FactsAreShortCleanAndCut) {
     for (const auto& [lingua, esperado] : {std::pair{u"en"_s, u"Not recorded."_s}, std::pair{u"ja"_s, u"未記録。"_s},
                                            std::pair{u"es"_s, u"Não registrado."_s}}) {
         Idioma::aplicar(lingua);
-        EXPECT_EQ(MemoriaProjeto::_rotulo(u"Não registrado."_s), esperado);
+        EXPECT_EQ(idioma::rotuloDaMemoria(u"Não registrado."_s), esperado);
     }
     Idioma::reiniciarParaTeste();
 }

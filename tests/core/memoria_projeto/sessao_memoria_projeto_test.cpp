@@ -15,7 +15,6 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
@@ -385,10 +384,12 @@ TEST(FatoDoTurno, FencesOmittedOneLineAndAPlainCut) {
     EXPECT_EQ(continuidade_projeto::_fato(QString(300, u'a'), 280), QString(280, u'a'));
 }
 
-TEST(TextosDaMemoria, TheOwnTableWithPlaceholdersAndUnknownKeys) {
+// The memory page's texts are rows of the one translation: its own words, the words it shares
+// with the rest of the interface (one translation each), placeholders kept for the caller, and
+// a text built at run time back as it is.
+TEST(TextosDaMemoria, ThePageTextsAreRowsOfTheTranslationTables) {
     Idioma::reiniciarParaTeste();
-    using textos_memoria_projeto::textoMemoriaProjeto;
-    EXPECT_EQ(textoMemoriaProjeto(u"Proposta pendente"_s), u"Proposta pendente"_s);
+    EXPECT_EQ(idioma::t(u"Proposta pendente"_s), u"Proposta pendente"_s);
     struct Caso {
         const char* lingua;
         QString chave;
@@ -398,15 +399,72 @@ TEST(TextosDaMemoria, TheOwnTableWithPlaceholdersAndUnknownKeys) {
         {"ja", u"Parte {atual} de {total}"_s, u"{total} ページ中 {atual} ページ"_s},
         {"en", u"Proposta pendente"_s, u"Pending proposal"_s},
         {"es", u"Checkpoints"_s, u"Puntos de control"_s},
-        {"ja", u"Recarregar"_s, u"再読込"_s},
-        {"en", u"Recarregar"_s, u"Refresh"_s},
+        {"en", u"Memória do projeto"_s, u"Project memory"_s},
+        {"es", u"A memória mudou. Revise uma nova proposta."_s,
+         u"La memoria cambió. Revisa una nueva propuesta."_s},
+        {"ja", u"Recarregar"_s, u"再読み込み"_s},
+        {"en", u"Recarregar"_s, u"Reload"_s},
         {"en", u"Texto montado agora"_s, u"Texto montado agora"_s},
         {"ja", u"Texto montado agora"_s, u"Texto montado agora"_s},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.lingua) + " " + c.chave.toStdString());
         Idioma::aplicar(QString::fromLatin1(c.lingua));
-        EXPECT_EQ(textoMemoriaProjeto(c.chave), c.esperado);
+        EXPECT_EQ(idioma::t(c.chave), c.esperado);
+    }
+    Idioma::reiniciarParaTeste();
+}
+
+// What the memory writes into the project's files keeps one form per language: the journal
+// record and the portable summary's headings have no Spanish form and stay Portuguese, the
+// stage entry has none either and is English there. A label that lost its row would come out
+// Portuguese in every language.
+TEST(RotulosDosArquivosDaMemoria, EachFileKeepsItsLabelsInTheInterfaceLanguage) {
+    const QList<std::pair<QString, QStringList>> campos{{u"Feito"_s, {u"a"_s}},
+                                                        {u"Arquivos"_s, {}},
+                                                        {u"Testes e resultado"_s, {u"ctest"_s}},
+                                                        {u"Decisões"_s, {}},
+                                                        {u"Pendências"_s, {u"b"_s}}};
+    const QString hoje = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    struct Caso {
+        const char* lingua;
+        QString registro;
+        QString etapa;
+        QStringList titulos;
+    };
+    const QString registroPt =
+        u"## Objetivo: Trocar\n**Feito:** a\n**Arquivos:** Não registrado.\n"
+        u"**Testes e resultado:** ctest\n**Decisões:** Não registrado.\n**Pendências:** b"_s;
+    const QString registroEn =
+        u"## Objective: Trocar\n**Completed work:** a\n**Files:** Not recorded.\n"
+        u"**Tests and results:** ctest\n**Decisions:** Not recorded.\n**Pending work:** b"_s;
+    const QString etapaEn =
+        u"m\nCurrent state — "_s + hoje + u"\n\nTrocar\n\nfeito\n\nChecks: x\n\nNext steps: —"_s;
+    const QStringList titulosPt{u"Objetivo"_s, u"Trabalho realizado"_s, u"Decisões"_s, u"Pendências"_s,
+                                u"Arquivos-chave"_s};
+    const Caso casos[] = {
+        {"pt", registroPt,
+         u"m\nEstado atual — "_s + hoje + u"\n\nTrocar\n\nfeito\n\nVerificações: x\n\nPróximos passos: —"_s,
+         titulosPt},
+        {"en",
+         registroEn,
+         etapaEn,
+         {u"Objective"_s, u"Completed work"_s, u"Decisions"_s, u"Pending work"_s, u"Key files"_s}},
+        {"es", registroPt, etapaEn, titulosPt},
+        {"ja",
+         u"## 目的: Trocar\n**完了した作業:** a\n**ファイル:** 未記録。\n**テストと結果:** "
+         u"ctest\n**決定事項:** 未記録。\n"
+         u"**未完了の作業:** b"_s,
+         u"m\n現在の状態 — "_s + hoje + u"\n\nTrocar\n\nfeito\n\n検証: x\n\n次の手順: —"_s,
+         {u"目的"_s, u"完了した作業"_s, u"決定事項"_s, u"未完了の作業"_s, u"主要ファイル"_s}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::aplicar(QString::fromLatin1(c.lingua));
+        EXPECT_EQ(MemoriaProjeto::_entrada(u"Trocar"_s, campos), c.registro);
+        EXPECT_EQ(SessaoMemoriaProjeto::_entradaDaEtapa(u"m"_s, u"Trocar"_s, u"feito"_s, {u"x"_s}, {}),
+                  c.etapa);
+        EXPECT_EQ(ResumoContinuidade::titulos(QString::fromLatin1(c.lingua)), c.titulos);
     }
     Idioma::reiniciarParaTeste();
 }

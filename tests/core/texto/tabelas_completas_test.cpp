@@ -181,13 +181,14 @@ bool temAtalhoLocal(const QString& s) {
     return atalho.match(s).hasMatch();
 }
 
-// Every text handed to the translation in one source text.
-QStringList textosDaFonte(const QString& fonte) {
+// Every text handed to the translation in one source text (to `chamadasDaFonte`, the
+// translation's calls by default).
+QStringList textosDaFonte(const QString& fonte, const QStringList& chamadasDaFonte = chamadas()) {
     const QString s = semComentarios(fonte);
     QStringList abrem;
-    for (const QString& nome : chamadas())
+    for (const QString& nome : chamadasDaFonte)
         abrem << nome + u'(';
-    if (temAtalhoLocal(s)) abrem << u"t("_s;
+    if (chamadasDaFonte.contains(u"idioma::t"_s) && temAtalhoLocal(s)) abrem << u"t("_s;
     QStringList textos;
     // One walk over the code, string literals skipped whole: a call written inside a
     // literal is text, not a call.
@@ -225,8 +226,9 @@ QStringList textosDaFonte(const QString& fonte) {
     return textos;
 }
 
-// Portuguese text -> the files that hand it to the translation, over all of app/.
-QMap<QString, QStringList> textosDoApp() {
+// Portuguese text -> the files that hand it to the translation (or to `chamadasDaFonte`), over
+// all of app/.
+QMap<QString, QStringList> textosDoApp(const QStringList& chamadasDaFonte = chamadas()) {
     const QDir raiz(apoio::pastaDasFontes());
     QMap<QString, QStringList> r;
     QDirIterator it(raiz.path(), {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
@@ -238,7 +240,7 @@ QMap<QString, QStringList> textosDoApp() {
             continue;
         QFile f(caminho);
         if (!f.open(QIODevice::ReadOnly)) continue;
-        for (const QString& t : textosDaFonte(QString::fromUtf8(f.readAll())))
+        for (const QString& t : textosDaFonte(QString::fromUtf8(f.readAll()), chamadasDaFonte))
             if (!r[t].contains(relativo)) r[t] << relativo;
     }
     return r;
@@ -251,7 +253,6 @@ std::vector<std::span<const idioma_tabelas::Entrada>> todasAsTabelas() {
     std::vector<std::span<const idioma_tabelas::Entrada>> t{idioma_tabelas::geral()};
     for (const auto& area : idioma_tabelas::tabelasDasAreas())
         t.push_back(area);
-    t.push_back(idioma_tabelas::memoriaDoProjeto());
     t.push_back(idioma_tabelas::guiaAprender());
     return t;
 }
@@ -340,6 +341,26 @@ TEST(TabelasCompletas, EveryTextHandedToTheTranslationHasItsThreeLanguages) {
         EXPECT_TRUE(textos.contains(it.key())) << "no longer used: " << it.key().toStdString();
 }
 
+// The labels the project memory writes into files come from their own table, never from the
+// interface's rows: each one handed to it has its row there, with the English and the
+// Japanese form (Spanish may have none and then writes the Portuguese).
+TEST(TabelasCompletas, EveryFileLabelOfTheMemoryHasItsRow) {
+    const QMap<QString, QStringList> textos = textosDoApp({u"idioma::rotuloDaMemoria"_s});
+    ASSERT_FALSE(textos.isEmpty()) << "the sources were not read from "
+                                   << apoio::pastaDasFontes().toStdString();
+    QHash<QString, const idioma_tabelas::Entrada*> linhas;
+    for (const idioma_tabelas::Entrada& e : idioma_tabelas::rotulosDosArquivosDaMemoria())
+        linhas.insert(qs(e.pt), &e);
+    QStringList faltam;
+    for (auto it = textos.cbegin(); it != textos.cend(); ++it) {
+        const idioma_tabelas::Entrada* e = linhas.value(it.key());
+        if (!e || e->en.empty() || e->ja.empty())
+            faltam << u"  \""_s + it.key() + u"\"  (" + it.value().join(u", "_s) + u')';
+    }
+    EXPECT_TRUE(faltam.isEmpty()) << "Add the rows to the memory's file labels in core/texto/tabelas/:\n"
+                                  << faltam.join(u'\n').toStdString();
+}
+
 TEST(TabelasCompletas, EveryTranslationKeepsThePlaceholdersOfItsSource) {
     QStringList erradas;
     for (const auto& tabela : todasAsTabelas())
@@ -356,8 +377,8 @@ TEST(TabelasCompletas, EveryTranslationKeepsThePlaceholdersOfItsSource) {
 
 // The first row of a text wins, so a second row elsewhere with another translation is
 // silently never shown (and between two areas, which one wins depends on the link order).
-// The project memory and the learning guide keep their own tables on purpose; the
-// translation test's own area overrides a row on purpose too.
+// The learning guide keeps its own table on purpose; the translation test's own area
+// overrides a row on purpose too.
 TEST(TabelasCompletas, NoTextIsTranslatedTwoWays) {
     std::vector<std::span<const idioma_tabelas::Entrada>> gerais{idioma_tabelas::geral()};
     for (const auto& area : idioma_tabelas::tabelasDasAreas())

@@ -11,9 +11,8 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/base/erros.h"
-#include "core/memoria_projeto/textos_memoria_projeto.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
@@ -466,8 +465,8 @@ TEST_F(PontosDaMemoria, TheQuestionSpeaksThePersonsLanguage) {
         EXPECT_EQ(d.windowTitle(), c.titulo);
         EXPECT_EQ(d.texto(), c.texto);
         EXPECT_FALSE(d.findChild<QLabel*>(u"tituloDasMudancas"_s));
-        EXPECT_EQ(textos_memoria_projeto::textoMemoriaProjeto(u"Juntar na minha branch"_s), c.botao);
-        EXPECT_EQ(textos_memoria_projeto::textoMemoriaProjeto(u"Trabalho integrado na sua branch."_s), c.feito);
+        EXPECT_EQ(idioma::t(u"Juntar na minha branch"_s), c.botao);
+        EXPECT_EQ(idioma::t(u"Trabalho integrado na sua branch."_s), c.feito);
     }
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.lingua);

@@ -127,8 +127,14 @@ TEST(RotinasDoPainelDeTarefas, LegacyAnswersWithActionsBecomeSyntheticExecutions
 }
 
 TEST(RotinasDoPainelDeTarefas, CountersDurationsAndTaskMeta) {
-    for (const auto& [n, texto] : QList<std::pair<qsizetype, QString>>{
-             {0, {}}, {-1, {}}, {1, u"1"_s}, {99, u"99"_s}, {100, u"99+"_s}, {150, u"99+"_s}})
+    for (const auto& [n, texto] : QList<std::pair<qsizetype, QString>>{{0, {}},
+                                                                       {-1, {}},
+                                                                       {1, u"1"_s},
+                                                                       {99, u"99"_s},
+                                                                       {100, u"99+"_s},
+                                                                       {150, u"99+"_s},
+                                                                       {qsizetype(1) << 40, u"99+"_s},
+                                                                       {-(qsizetype(1) << 40), {}}})
         EXPECT_EQ(textoDoContador(n), texto) << n;
     for (const auto& [ms, texto] : QList<std::pair<qint64, QString>>{{59'000, u"59s"_s},
                                                                      {60'000, u"1min 0s"_s},

@@ -119,24 +119,21 @@ Json erroParaleloSeguro(std::exception_ptr erro, const QString& operacao) {
         codigo = mensagemDoFormato(std::current_exception());
     } catch (...) {
     }
-    static const QHash<QString, QString> textos{
-        {u"assinatura_git"_s, u"Este repositório exige commits assinados. Faça esta operação no terminal."_s},
-        {u"permissoes_git"_s, u"Não foi possível preservar as permissões do arquivo."_s},
-        {u"transporte_git"_s, u"Não foi possível validar a conexão segura do Git."_s},
-        {u"cli_git_ausente"_s,
-         u"Instale Git e a ferramenta oficial do GitHub ou GitLab no computador executor."_s},
-        {u"filtro_git"_s, u"Este repositório usa filtros Git. Faça esta operação no terminal."_s},
-        {u"saida_git_incompleta"_s, u"A saída do Git está incompleta ou não é texto."_s},
-        {u"tarefa_viva"_s, u"Pause ou conclua o agente antes de alterar o Git."_s},
-        {u"conta"_s, u"A conta mudou. Abra a tarefa novamente."_s},
-    };
-    const QString texto = textos.value(
-        codigo, u"Não foi possível concluir no computador. Atualize e confira o estado antes de tentar novamente."_s);
+    // The failures a person can act on from the panel keep the git runner's own sentence; any
+    // other reads the general one, so nothing of the failure's detail leaves this computer.
+    static const QSet<QString> explicadas{
+        u"assinatura_git"_s, u"permissoes_git"_s,       u"transporte_git"_s, u"cli_git_ausente"_s,
+        u"filtro_git"_s,     u"saida_git_incompleta"_s, u"tarefa_viva"_s,    u"conta"_s};
+    const QString texto =
+        explicadas.contains(codigo)
+            ? FalhaGitParalelo::fraseDe(codigo)
+            : idioma::t(
+                  u"Não foi possível concluir no computador. Atualize e confira o estado antes de tentar novamente."_s);
     Json mapa = Json::object();
     mapa["ok"] = false;
     mapa["operation"] = json::js(operacao);
     mapa["error"] = json::js(codigo);
-    mapa["output"] = json::js(idioma::t(texto));
+    mapa["output"] = json::js(texto);
     return mapa;
 }
 

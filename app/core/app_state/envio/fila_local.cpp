@@ -307,16 +307,10 @@ QCoro::Task<std::optional<QString>> FilaDeEnvio::abrirMensagemDaFilaEmNovoChat(Q
     const qint64 agora = app_state::nowMs();
     Conversation nova(app_state::newId(), QStringLiteral("Nova conversa"), origem->providerId, origem->model,
                       agora, agora, origem->conta);
-    nova.systemPrompt = origem->systemPrompt;
-    nova.temperature = origem->temperature;
-    nova.thinking = origem->thinking;
-    nova.web = origem->web;
-    nova.webMode = origem->webMode;
-    nova.vision = origem->vision;
+    nova.herdarAjustes(*origem);
     nova.zu = origem->zu;
     nova.codigo = origem->codigo;
     nova.projeto = origem->projeto;
-    nova.sincroniza = origem->sincroniza;
     nova.revision = 0;
     nova.pinned = false;
     nova.syncState = QStringLiteral("local");

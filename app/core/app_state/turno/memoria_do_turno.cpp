@@ -4,8 +4,8 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/base/depuracao.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/memoria_projeto/textos_memoria_projeto.h"
 #include "core/ssh/canal_sftp.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 
 namespace app_state {
@@ -36,8 +36,8 @@ QCoro::Task<> concluirMemoriaDoTurno(std::shared_ptr<SessaoMemoriaProjeto> sessa
                             depuracao::textoDoErro(std::current_exception()));
         if (sessao->valida()) {
             CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
-            c.avisos.insert(sessao->chave(), textos_memoria_projeto::textoMemoriaProjeto(
-                                                 QStringLiteral("Não foi possível atualizar a memória do projeto.")));
+            c.avisos.insert(sessao->chave(),
+                            idioma::t(QStringLiteral("Não foi possível atualizar a memória do projeto.")));
             c.avisar();
         }
     }

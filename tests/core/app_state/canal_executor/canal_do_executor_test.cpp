@@ -129,14 +129,22 @@ TEST(CanalExecutorErroSeguro, GitsOwnTextNeverReachesThePanel) {
         const char* codigo;
         QString saida;
     } casos[] = {
-        {std::make_exception_ptr(FalhaGitParalelo(u"git"_s, u"fatal: token ghp_segredo recusado"_s)), "git", generico},
+        {std::make_exception_ptr(FalhaGitParalelo(u"git"_s, u"fatal: token ghp_segredo recusado"_s)), "git",
+         generico},
         {std::make_exception_ptr(FalhaGitParalelo(u"tarefa_viva"_s)), "tarefa_viva",
          u"Pause ou conclua o agente antes de alterar o Git."_s},
         {std::make_exception_ptr(FalhaGitParalelo(u"cli_git_ausente"_s, u"gh"_s)), "cli_git_ausente",
          u"Instale Git e a ferramenta oficial do GitHub ou GitLab no computador executor."_s},
-        {std::make_exception_ptr(FalhaGitParalelo(u"conta"_s)), "conta", u"A conta mudou. Abra a tarefa novamente."_s},
-        {std::make_exception_ptr(SemPermissao(Capacidade::terminalLocal, u"Git e revisão"_s)), "permission_denied",
+        {std::make_exception_ptr(FalhaGitParalelo(u"conta"_s)), "conta",
+         u"A conta mudou. Abra a tarefa novamente."_s},
+        {std::make_exception_ptr(FalhaGitParalelo(u"saida_git_incompleta"_s)), "saida_git_incompleta",
+         u"A saída do Git está incompleta ou não é texto."_s},
+        // A code the git runner words for its own screens still reads the general sentence here.
+        {std::make_exception_ptr(FalhaGitParalelo(u"config_git"_s)), "config_git", generico},
+        {std::make_exception_ptr(FalhaGitParalelo(u"raiz_do_repositorio"_s)), "raiz_do_repositorio",
          generico},
+        {std::make_exception_ptr(SemPermissao(Capacidade::terminalLocal, u"Git e revisão"_s)),
+         "permission_denied", generico},
         {std::make_exception_ptr(json::ErroDeFormato("destino_mudou")), "destino_mudou", generico},
         {std::make_exception_ptr(std::runtime_error("fatal: /home/eu/segredo")), "executor_failed", generico},
     };
