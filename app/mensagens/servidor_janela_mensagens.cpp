@@ -7,9 +7,11 @@
 #include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -81,6 +83,44 @@ bool tokenConfere(QByteArrayView recebido, const QByteArray& token) {
     return diferenca == 0;
 }
 
+// The stored answer's bytes; empty when the answer cannot be written.
+QByteArray codificar(qint64 seq, Estado estado, std::optional<Codigo> codigo, std::optional<Json> dados) {
+    try {
+        return p::bytesCanonicos(RespostaJanelaMensagens(seq, estado, codigo, std::move(dados)).paraJson());
+    } catch (...) {
+        return {};
+    }
+}
+
+// About how many bytes the canonical text of `v` takes, counted without writing it; stops
+// counting past `teto`.
+qint64 tamanhoAproximado(const Json& v, qint64 teto) {
+    qint64 n = 0;
+    std::vector<const Json*> pilha{&v};
+    while (!pilha.empty() && n <= teto) {
+        const Json* x = pilha.back();
+        pilha.pop_back();
+        if (x->is_string()) {
+            n += qint64(x->get_ref<const std::string&>().size()) + 2;
+        } else if (x->is_object()) {
+            for (auto it = x->begin(); it != x->end(); ++it) {
+                n += qint64(it.key().size()) + 4;
+                pilha.push_back(&it.value());
+            }
+        } else if (x->is_array()) {
+            for (const Json& e : *x)
+                pilha.push_back(&e);
+            n += 2;
+        } else {
+            n += 24;
+        }
+    }
+    return n;
+}
+
+// Results up to this size are written where they are answered; larger ones on a worker thread.
+constexpr qint64 kResultadoPequeno = 262'144;
+
 const QRegularExpression& padraoDoResultado() {
     static const QRegularExpression re(QStringLiteral("^/resultado/([1-9][0-9]{0,9})$"));
     return re;
@@ -98,6 +138,8 @@ ServidorJanelaMensagens::ServidorJanelaMensagens(ConfiguracaoJanelaMensagens con
     limites.corpoMaximo = p::maiorPedido;
     limites.conexoesMaximas = pedidosMaximos;
     limites.excessoSemResposta = true;
+    // Attachment chunks come as POSTs of about 87 KB each, 256 for the largest attachment.
+    limites.confirmarDeImediato = true;
     limites.prazoPedidoMs = prazoDoPedidoMs;
     limites.prazoOciosoMs = prazoDoPedidoMs;
     limites.recusaDoPedido = [this](int status, const servidor_http::Pedido& pedido,
@@ -350,17 +392,18 @@ void ServidorJanelaMensagens::_terminar(const EntradaPtr& e, Estado estado, std:
         codigo = Codigo::sessaoRevogada;
         dados.reset();
     }
-    QByteArray bytes;
-    try {
-        bytes = p::bytesCanonicos(
-            RespostaJanelaMensagens(e->pedido.seq(), estado, codigo, std::move(dados)).paraJson());
-    } catch (...) {
-        bytes.clear();
+    _guardar(e, estado, codificar(e->pedido.seq(), estado, codigo, std::move(dados)));
+}
+
+void ServidorJanelaMensagens::_guardar(const EntradaPtr& e, Estado estado, QByteArray bytes) {
+    if (e->respondida) return;
+    if (!_valida() && estado != Estado::revogada) {
+        estado = Estado::revogada;
+        bytes = codificar(e->pedido.seq(), estado, Codigo::sessaoRevogada, std::nullopt);
     }
     if (bytes.isEmpty() || bytes.size() > p::maiorResposta) {
         estado = Estado::incerta;
-        bytes = p::bytesCanonicos(
-            RespostaJanelaMensagens(e->pedido.seq(), estado, Codigo::respostaGrande).paraJson());
+        bytes = codificar(e->pedido.seq(), estado, Codigo::respostaGrande, std::nullopt);
     }
     ++_revisao;
     e->resposta = bytes;
@@ -438,10 +481,27 @@ QCoro::Task<> ServidorJanelaMensagens::_bombear() {
             _iniciarRevogacao();
             break;
         }
-        if (falha)
+        if (falha) {
             _terminar(e, falha->first, falha->second);
-        else
-            _terminar(e, Estado::ok, std::nullopt, std::move(dados));
+        } else {
+            // A result may be near 1 MiB (a media chunk, a page of messages): its text is
+            // written off the interface thread, which every window and the main window share.
+            const qint64 seq = e->pedido.seq();
+            if (tamanhoAproximado(*dados, kResultadoPequeno) <= kResultadoPequeno) {
+                _terminar(e, Estado::ok, std::nullopt, std::move(dados));
+            } else {
+                QByteArray bytes = co_await QtConcurrent::run([seq, d = std::move(*dados)]() mutable {
+                    return codificar(seq, Estado::ok, std::nullopt, std::move(d));
+                });
+                if (!eu) co_return;
+                if (!_valida()) {
+                    e->executando = false;
+                    _iniciarRevogacao();
+                    break;
+                }
+                _guardar(e, Estado::ok, std::move(bytes));
+            }
+        }
         e->executando = false;
     }
     _bombeando = false;

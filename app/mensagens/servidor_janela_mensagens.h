@@ -109,6 +109,8 @@ private:
     void _respostaDaEntrada(servidor_http::Resposta* r, const EntradaPtr& e);
     void _terminar(const EntradaPtr& e, EstadoRespostaJanelaMensagens estado,
                    std::optional<CodigoJanelaMensagens> codigo, std::optional<Json> dados = std::nullopt);
+    // Stores an answer already written (bytes of a response frame).
+    void _guardar(const EntradaPtr& e, EstadoRespostaJanelaMensagens estado, QByteArray bytes);
     void _podar();
     void _removerMaisAntigaRespondida(bool& removeu);
     QCoro::Task<> _bombear();
