@@ -275,7 +275,8 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
         _podar();
 
         if (rota != Rota::comando) {
-            if (rota == Rota::resultado) seq = seqPedida;
+            // A number past 2^31 cannot be written in an answer: its refusal carries 0.
+            if (rota == Rota::resultado && seqPedida <= p::maiorSeq) seq = seqPedida;
             const QList<QByteArray> tamanho = valores(pedido, "content-length");
             if (tem(pedido, "transfer-encoding") || tamanho.size() > 1 ||
                 (tamanho.size() == 1 && tamanho.first().trimmed() != "0") || !pedido.corpo.isEmpty() ||
@@ -330,8 +331,13 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
         if (!_valida()) return _largarERevogar(r);
         _respostaDaEntrada(r, entrada);
     } catch (...) {
-        if (!r->encerrada())
-            _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);
+        // Nothing may leave a request handler: the HTTP server runs it from its socket's signal.
+        try {
+            if (!r->encerrada())
+                _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);
+        } catch (...) {
+            r->fecharSemResposta();
+        }
     }
 }
 
