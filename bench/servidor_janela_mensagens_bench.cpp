@@ -26,10 +26,14 @@ constexpr int kPedacos = 256;
 // memory and serves it back as media.
 struct Principal {
     QByteArray recebido;
-    QByteArray midia = QByteArray(kPedaco * kPedacos, 'm');
+    QByteArray midia;
     std::unique_ptr<ServidorJanelaMensagens> servidor;
 
-    Principal() {
+    explicit Principal(bool comMidia = false) {
+        if (comMidia)
+            midia = QByteArray(kPedaco * kPedacos, 'm');
+        else
+            recebido.reserve(kPedaco * kPedacos);
         servidor = QCoro::waitFor(ServidorJanelaMensagens::abrir(
             [] { return true; }, [] { return false; },
             [this](ComandoJanelaMensagens c, Json a) -> QCoro::Task<Json> { return executar(c, std::move(a)); }));
@@ -135,7 +139,7 @@ void midiaDe16MiB(benchmark::State& estado) {
     const qint64 antes = memoriaKiB("VmRSS");
     zerarPico();
     for (auto _ : estado) {
-        Principal p;
+        Principal p(true);
         ClienteJanelaMensagens cliente(p.servidor->configuracao());
         if (QCoro::waitFor(baixar16MiB(cliente)) != p.midia.size()) estado.SkipWithError("download failed");
         estado.counters["retidos_KiB"] = double(p.servidor->bytesRetidos()) / 1024.0;

@@ -78,6 +78,7 @@ Json limite(int n) {
 struct Janela {
     bool valida = true;
     bool atividadeExterna = false;
+    bool atividadeLanca = false;
     bool segurar = false;
     espera_com_prazo::Gatilho liberar;
     std::vector<QString> executados;
@@ -87,7 +88,11 @@ struct Janela {
 
     Janela() {
         servidor = apoio::aguardar(ServidorJanelaMensagens::abrir(
-            [this] { return valida; }, [this] { return atividadeExterna; },
+            [this] { return valida; },
+            [this] {
+                if (atividadeLanca) throw std::runtime_error("relay gone");
+                return atividadeExterna;
+            },
             [this](ComandoJanelaMensagens c, Json a) { return executar(c, std::move(a)); }));
     }
     ~Janela() {
@@ -579,6 +584,9 @@ TEST(ServidorJanelaMensagens, ActivityCountsThePumpTheRequestsAndTheOutsideWork)
     j.atividadeExterna = true;
     EXPECT_TRUE(j.servidor->emAtividade());
     j.atividadeExterna = false;
+    j.atividadeLanca = true;
+    EXPECT_TRUE(j.servidor->emAtividade()) << "an outside check that throws counts as busy";
+    j.atividadeLanca = false;
     j.segurar = true;
     ASSERT_EQ(j.postar(1, ComandoJanelaMensagens::ler, limite(1)).status, 202);
     ASSERT_TRUE(apoio::girarAte([&] { return j.executados.size() == 1; }));
