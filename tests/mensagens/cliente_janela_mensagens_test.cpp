@@ -437,6 +437,22 @@ TEST(ClienteJanelaMensagens, APulseTakesTurnsWithACommandOnTheOneConnection) {
     EXPECT_EQ(s.pedidos, (std::vector<QByteArray>{"POST /comando", "GET /pulso"}));
 }
 
+TEST(ClienteJanelaMensagens, AClientDestroyedMidCommandStillEndsEveryCommand) {
+    Substituto s;
+    auto cliente = std::make_unique<ClienteJanelaMensagens>(s.configuracao());
+    auto noFio = comecar(cliente->executar(ComandoJanelaMensagens::ler, limite(1)));
+    auto naFila = comecar(cliente->executar(ComandoJanelaMensagens::ler, limite(2)));
+    auto pulso = comecar(cliente->pulso());
+    ASSERT_TRUE(apoio::girarAte([&] { return s.segurados.size() == 1; }));
+    cliente.reset();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return noFio->has_value() && naFila->has_value() && pulso->has_value(); }));
+    esperaResposta(**noFio, 1, Estado::incerta, Codigo::prazo);
+    esperaResposta(**naFila, 2, Estado::rejeitada, Codigo::clienteFechado);
+    EXPECT_FALSE(**pulso);
+    EXPECT_EQ(s.pedidos.size(), 1u);
+}
+
 TEST(ClienteJanelaMensagens, AMainProcessThatIsGoneClosesTheClientAtTheFirstCommand) {
     quint16 porta = 0;
     {
