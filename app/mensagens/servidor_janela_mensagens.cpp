@@ -121,6 +121,25 @@ qint64 tamanhoAproximado(const Json& v, qint64 teto) {
 // Results up to this size are written where they are answered; larger ones on a worker thread.
 constexpr qint64 kResultadoPequeno = 262'144;
 
+// Request frames up to this size are read where they arrive; larger ones on a worker thread.
+constexpr qsizetype kQuadroPequeno = 65'536;
+
+// A request frame decoded, with the digest of its content, or the code of its refusal.
+ServidorJanelaMensagens::Lido lerComando(const QByteArray& corpo) {
+    ServidorJanelaMensagens::Lido lido;
+    try {
+        lido.pedido.emplace(PedidoJanelaMensagens::deJson(p::decodificarQuadroJanelaMensagens(corpo)));
+        lido.hash = cifra::sha256Hex(QByteArray::fromStdString(lido.pedido->conteudoCanonico())).toLatin1();
+    } catch (const ErroProtocoloJanelaMensagens& e) {
+        lido.pedido.reset();
+        lido.erro = e.codigo();
+    } catch (...) {
+        lido.pedido.reset();
+        lido.erro = CodigoJanelaMensagens::protocolo;
+    }
+    return lido;
+}
+
 const QRegularExpression& padraoDoResultado() {
     static const QRegularExpression re(QStringLiteral("^/resultado/([1-9][0-9]{0,9})$"));
     return re;
@@ -308,30 +327,53 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
         if (pedido.corpo.size() > p::maiorPedido) return _recusar(r, Codigo::tamanho, 0);
         if (!_valida()) return _largarERevogar(r);
 
-        std::optional<PedidoJanelaMensagens> comando;
-        try {
-            comando.emplace(PedidoJanelaMensagens::deJson(p::decodificarQuadroJanelaMensagens(pedido.corpo)));
-        } catch (const ErroProtocoloJanelaMensagens& e) {
-            return _recusar(r, e.codigo(), 0);
+        // A large frame (an attachment chunk, a long text) is read off the interface thread;
+        // the request goes on when it is read.
+        if (pedido.corpo.size() > kQuadroPequeno) {
+            QPointer<ServidorJanelaMensagens> eu(this);
+            QPointer<servidor_http::Resposta> resposta(r);
+            assincrono::soltar(
+                [](QPointer<ServidorJanelaMensagens> eu, QPointer<servidor_http::Resposta> resposta,
+                   QByteArray corpo) -> QCoro::Task<> {
+                    Lido lido = co_await QtConcurrent::run(lerComando, std::move(corpo));
+                    if (!eu || !resposta) co_return;
+                    eu->_comandoLido(resposta.data(), std::move(lido));
+                }(eu, resposta, pedido.corpo),
+                QStringLiteral("[mensagens] comando da janela falhou: "));
+            return;
         }
-        seq = comando->seq();
-        const QByteArray hash =
-            cifra::sha256Hex(QByteArray::fromStdString(comando->conteudoCanonico())).toLatin1();
+        return _comandoLido(r, lerComando(pedido.corpo));
+    } catch (...) {
+        // Nothing may leave a request handler: the HTTP server runs it from its socket's signal.
+        try {
+            if (!r->encerrada())
+                _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);
+        } catch (...) {
+            r->fecharSemResposta();
+        }
+    }
+}
 
+void ServidorJanelaMensagens::_comandoLido(servidor_http::Resposta* r, Lido lido) {
+    qint64 seq = 0;
+    try {
+        if (_revogado) return r->fecharSemResposta();
+        if (!_valida()) return _largarERevogar(r);
+        if (!lido.pedido) return _recusar(r, lido.erro, 0);
+        seq = lido.pedido->seq();
         EntradaPtr entrada;
         if (seq > _ultimaSeq) {
-            entrada = _aceitar(std::move(*comando), hash);
+            entrada = _aceitar(std::move(*lido.pedido), lido.hash);
         } else {
             const auto it = _entradas.find(seq);
             if (it == _entradas.end())
                 return _responder(r, RespostaJanelaMensagens(seq, Estado::consumida, Codigo::consumida), 410);
-            if (it->second->hash != hash) return _recusar(r, Codigo::conflito, seq);
+            if (it->second->hash != lido.hash) return _recusar(r, Codigo::conflito, seq);
             entrada = it->second;
         }
         if (!_valida()) return _largarERevogar(r);
         _respostaDaEntrada(r, entrada);
     } catch (...) {
-        // Nothing may leave a request handler: the HTTP server runs it from its socket's signal.
         try {
             if (!r->encerrada())
                 _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);

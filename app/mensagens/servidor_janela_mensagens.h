@@ -73,6 +73,14 @@ public:
     qint64 bytesRetidos() const { return _bytesRetidos; }
     int entradas() const { return int(_entradas.size()); }
 
+    // A request frame read (on any thread): the command with the digest of its content, or the
+    // code of its refusal.
+    struct Lido {
+        std::optional<PedidoJanelaMensagens> pedido;
+        QByteArray hash;
+        CodigoJanelaMensagens erro = CodigoJanelaMensagens::protocolo;
+    };
+
 Q_SIGNALS:
     // The server was revoked (by the relay or by a check that found the window invalid).
     void revogou();
@@ -99,6 +107,8 @@ private:
     bool _valida() const;
     // Handles one request; `recusa` is the HTTP server's refusal of its body (413 or 408).
     void _atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* r, std::optional<int> recusa);
+    // Goes on with a POST once its frame is read.
+    void _comandoLido(servidor_http::Resposta* r, Lido lido);
     void _responder(servidor_http::Resposta* r, const RespostaJanelaMensagens& resposta, int status);
     void _responderBytes(servidor_http::Resposta* r, const QByteArray& corpo,
                          EstadoRespostaJanelaMensagens estado, qint64 seq);
