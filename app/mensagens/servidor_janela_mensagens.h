@@ -7,8 +7,9 @@
 // keeps every answer for a while so a lost reply can be collected again, and shuts itself down
 // for good the moment the window stops being valid.
 //
-// Everything runs on the interface thread; requests are answered without waiting, and only the
-// command pump waits (on the executor), so no request holds the thread.
+// Everything runs on the interface thread, which every window and the main window share: a
+// request is answered without waiting on the commands (the pump alone waits on the executor),
+// and the frames and results large enough to hold the thread are read and written on a worker.
 
 #include "mensagens/janela_mensagens_protocolo.h"
 
