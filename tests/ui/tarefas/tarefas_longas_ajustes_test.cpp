@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
@@ -500,20 +501,50 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
 }
 
 TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotApplied) {
-    const QString id = iniciar(u"c1"_s).id;
+    // Two running tasks of the account under two local slots; the change lowers them to one.
+    aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+    const QStringList ids{iniciar(u"c1"_s).id, iniciar(u"c1"_s).id};
+    abrirConversa(u"c1"_s);
     TarefasLongasPage* p = pagina();
-    abrirAvancado(p);
-    escolher(campo(p, u"simultaneas"_s), u"3"_s);
-    ASSERT_TRUE(p->aplicandoRecurso());
-    // Another local account while the write is on its way: memory changes at once.
-    assincrono::soltar(Store::instance().setContaLocal(u"outra"_s), u"[teste] "_s);
-    ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
-    EXPECT_EQ(Store::instance().maxTarefasLongasSimultaneas(), 3);
-    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty())
-        << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();
-    EXPECT_EQ(estadoDe(id), models::EstadoTarefa::rodando);
-    for (const EventoTarefa& ev : Tarefas::instance().porId(id)->eventos)
-        EXPECT_NE(ev.tipo, u"pausa");
+    const auto pausas = [&] {
+        int n = 0;
+        for (const QString& id : ids)
+            for (const EventoTarefa& ev : Tarefas::instance().porId(id)->eventos)
+                n += ev.tipo == u"pausa";
+        return n;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudarContexto;
+        bool aplicado;
+    };
+    const Caso casos[] = {
+        {"another conversation", [&] { abrirConversa(u"c2"_s); }, false},
+        {"the same context", [] {}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AvisoNoTopo::esconderAvisos();
+        const int antes = pausas();
+        // The save waits for the test, which changes the context meanwhile.
+        auto liberar = std::make_shared<SinalDeFim>();
+        auto salvando = p->_salvarEAplicarRecurso([liberar]() -> QCoro::Task<> {
+            co_await Store::instance().setMaxProcessosLocaisTarefaLonga(1);
+            co_await liberar->aguardar();
+        });
+        ASSERT_TRUE(p->aplicandoRecurso());
+        c.mudarContexto();
+        liberar->completar();
+        aguardar(std::move(salvando));
+        EXPECT_FALSE(p->aplicandoRecurso());
+        EXPECT_EQ(Store::instance().maxProcessosLocaisTarefaLonga(), 1) << "stored in either case";
+        EXPECT_EQ(pausas() > antes, c.aplicado);
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis().isEmpty(), !c.aplicado)
+            << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();
+        aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
+        for (const QString& id : ids)
+            if (estadoDe(id) == models::EstadoTarefa::pausada) aguardar(Tarefas::instance().retomar(id));
+    }
 }
 
 TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryTime) {
@@ -727,6 +758,26 @@ TEST_F(AjustesDasTarefasLongasNoSsh, AnSshConversationUsesTheMeasuredHostAndItsL
                   disponivel)
             << nome;
     EXPECT_EQ(pagina->findChild<QLabel*>(u"motivo-capacidades"_s), nullptr);
+
+    // Follow mode shows the capabilities and none of the controls.
+    auto* acompanhar = new TarefasLongasPage(true);
+    navegador->empurrar(acompanhar);
+    girar();
+    acompanhar->escolherAba(AbaTarefasLongas::ajustes);
+    girar();
+    EXPECT_NE(acompanhar->findChild<QWidget*>(u"capacidades-da-conversa"_s), nullptr);
+    EXPECT_EQ(acompanhar->findChild<QWidget*>(u"perfis-tarefas-longas"_s), nullptr);
+    EXPECT_EQ(acompanhar->findChild<QWidget*>(u"secao-avancado"_s), nullptr);
+    navegador->retirar(acompanhar);
+    girar();
+    // Leaving a page while its host is being measured changes nothing and raises nothing.
+    auto* breve = new TarefasLongasPage(true);
+    navegador->empurrar(breve);
+    ASSERT_TRUE(breve->hardwareSsh());
+    EXPECT_FALSE(breve->hardwareSsh()->medido);
+    navegador->retirar(breve);
+    apoio::girarAte([] { return false; }, 1'000);
+    EXPECT_TRUE(pagina->hardwareSsh()->medido);
 
     // The same connection is not measured again; a closed one takes the host away.
     Q_EMIT estado().conversaAberta().mudou();
