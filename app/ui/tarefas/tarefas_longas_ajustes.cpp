@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -254,11 +255,18 @@ QLabel* linhaMuda(const QString& texto, double tamanho = 12) {
     return l;
 }
 
+// A drop-down the mouse wheel leaves alone: turning the wheel over it scrolls the page, so a
+// field never shows a value the person did not choose (nor stored).
+class MenuSemRoda : public QComboBox {
+protected:
+    void wheelEvent(QWheelEvent* evento) override { evento->ignore(); }
+};
+
 // A drop-down of values: each item holds its value as data; `aoEscolher` gets the chosen value
 // when the person picks one other than the value shown.
 QComboBox* menuDeValores(const QString& nome, const QList<std::pair<QVariant, QString>>& itens,
                          const QVariant& atual, std::function<void(QVariant)> aoEscolher) {
-    auto* caixa = new QComboBox;
+    auto* caixa = new MenuSemRoda;
     caixa->setObjectName(u"campo-"_s + nome);
     caixa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     caixa->setMinimumContentsLength(8);

@@ -29,8 +29,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -352,6 +355,34 @@ TEST_F(AjustesDasTarefasLongas, TheAdvancedSectionShowsTheStoredAndComputedLimit
     EXPECT_EQ(texto(p, u"selo-memoria"_s), u"Uso leve"_s);
     EXPECT_EQ(texto(p, u"selo-cpu"_s),
               rec.simultaneas * rec.cpuPercentual > 50 ? u"Uso intenso"_s : u"Uso leve"_s);
+}
+
+TEST_F(AjustesDasTarefasLongas, AChoiceFarDownKeepsThePageWhereItWasAndTheWheelChangesNoField) {
+    aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
+    navegador->resize(1000, 600);
+    TarefasLongasPage* p = pagina();
+    auto* rolagem = p->findChild<QScrollArea*>(u"rolagem-tarefas-ajustes"_s);
+    ASSERT_NE(rolagem, nullptr);
+    QScrollBar* barra = rolagem->verticalScrollBar();
+    ASSERT_GT(barra->maximum(), 400);
+    barra->setValue(barra->maximum());
+    girar();
+    const int onde = barra->value();
+    // The wheel over a drop-down scrolls; the field keeps the stored value.
+    QComboBox* orcamento = campo(p, u"orcamento"_s);
+    const QString antes = orcamento->currentText();
+    QWheelEvent roda(QPointF(5, 5), orcamento->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(orcamento, &roda);
+    EXPECT_EQ(orcamento->currentText(), antes);
+    barra->setValue(onde);
+    girar();
+    escolher(campo(p, u"orcamento"_s), u"R$ 50,00"_s);
+    girar();
+    EXPECT_EQ(Store::instance().orcamentoTarefaLongaCentavos(), 5000);
+    rolagem = p->findChild<QScrollArea*>(u"rolagem-tarefas-ajustes"_s);
+    EXPECT_EQ(rolagem->verticalScrollBar()->value(), onde) << "the tab drawn again stays where it was";
+    EXPECT_EQ(campo(p, u"orcamento"_s)->currentText(), u"R$ 50,00"_s);
 }
 
 TEST_F(AjustesDasTarefasLongas, TheGridHasTwoColumnsFrom620Wide) {
