@@ -486,7 +486,9 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
         EXPECT_TRUE(e == models::EstadoTarefa::rodando || e == models::EstadoTarefa::pausada);
         rodando += e == models::EstadoTarefa::rodando;
         bool pausou = false;
-        for (const EventoTarefa& ev : Tarefas::instance().porId(t.id)->eventos)
+        // A copy of the task: a loop over a member of the temporary would outlive it.
+        const Tarefa agora = *Tarefas::instance().porId(t.id);
+        for (const EventoTarefa& ev : agora.eventos)
             pausou |= ev.tipo == u"pausa";
         EXPECT_TRUE(pausou) << "every running task was paused first";
     }
@@ -539,9 +541,11 @@ TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotAppli
     TarefasLongasPage* p = pagina();
     const auto pausas = [&] {
         int n = 0;
-        for (const QString& id : ids)
-            for (const EventoTarefa& ev : Tarefas::instance().porId(id)->eventos)
+        for (const QString& id : ids) {
+            const Tarefa t = *Tarefas::instance().porId(id);
+            for (const EventoTarefa& ev : t.eventos)
                 n += ev.tipo == u"pausa";
+        }
         return n;
     };
     struct Caso {
