@@ -592,8 +592,10 @@ QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Tas
         return *vivo && isVisible() && _identidadeDoPerfil() == identidade;
     };
     bool falhou = false;
+    bool salvou = false;
     try {
         co_await salvar();
+        salvou = true;
         if (vigente()) {
             _redesenhar();
             const int pausadas = co_await Tarefas::instance().aplicarPerfilAoTrabalhoAtual();
@@ -614,10 +616,14 @@ QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Tas
     } catch (...) {
         falhou = true;
     }
+    // A save the store refused left every limit as it was (it undoes a partial write) and touched
+    // no running work: that is said plainly instead of the application's failure.
     if (falhou && vigente())
         AvisoNoTopo::avisarNoTopo(
-            this, idioma::t(u"Não consegui aplicar o perfil a uma tarefa em andamento. Confira o "
-                            u"acompanhamento antes de continuar."_s));
+            this,
+            salvou ? idioma::t(u"Não consegui aplicar o perfil a uma tarefa em andamento. Confira o "
+                               u"acompanhamento antes de continuar."_s)
+                   : idioma::t(u"Não consegui salvar os limites das tarefas longas. Nada foi alterado."_s));
     if (!*vivo) co_return;
     _aplicandoRecurso = false;
     if (isVisible()) _redesenhar();

@@ -510,11 +510,8 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
     bloquearPreferencias();
     escolher(campo(p, u"reserva-disco"_s), u"50 GB"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
-    EXPECT_EQ(
-        AvisoNoTopo::avisosVisiveis(),
-        QStringList{
-            u"Não consegui aplicar o perfil a uma tarefa em andamento. Confira o acompanhamento antes de "
-            u"continuar."_s});
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Não consegui salvar os limites das tarefas longas. Nada foi alterado."_s});
     // Nothing half-written: the profile and the six limits read as before, and the task was left
     // running.
     EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
