@@ -704,21 +704,30 @@ TEST_F(AjustesDasTarefasLongas, TheSettingsTabLooksRightInBothThemes) {
     aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
     aguardar(Store::instance().registrarProtecaoTarefaLonga());
     aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::personalizado));
-    for (const int largura : {1000, 600}) {
-        for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
-            tema::aplicar(modo, 1.0);
-            navegador->resize(largura, 1900);
-            TarefasLongasPage* p = pagina();
-            girar();
-            const QString nome = u"tarefas_longas_ajustes_"_s + QString::number(largura) +
-                                 (modo == tema::Modo::escuro ? u"_escuro"_s : u"_claro"_s);
-            apoio::salvarCaptura(navegador, nome);
-            EXPECT_TRUE(apoio::cortados(p).isEmpty()) << apoio::cortados(p).join(u'\n').toStdString();
-            navegador->retirar(p);
-            girar();
-        }
+    struct Vista {
+        int largura;
+        tema::Modo modo;
+        QString idioma;
+    };
+    const Vista vistas[] = {{1000, tema::Modo::claro, u"pt"_s}, {1000, tema::Modo::escuro, u"pt"_s},
+                            {600, tema::Modo::claro, u"pt"_s},  {600, tema::Modo::escuro, u"pt"_s},
+                            {600, tema::Modo::claro, u"ja"_s},  {600, tema::Modo::escuro, u"en"_s}};
+    for (const Vista& v : vistas) {
+        tema::aplicar(v.modo, 1.0);
+        Idioma::aplicar(v.idioma);
+        navegador->resize(v.largura, 1900);
+        TarefasLongasPage* p = pagina();
+        girar();
+        const QString nome = u"tarefas_longas_ajustes_"_s + QString::number(v.largura) + u'_' + v.idioma +
+                             (v.modo == tema::Modo::escuro ? u"_escuro"_s : u"_claro"_s);
+        apoio::salvarCaptura(navegador, nome);
+        EXPECT_TRUE(apoio::cortados(p).isEmpty())
+            << nome.toStdString() << apoio::cortados(p).join(u'\n').toStdString();
+        navegador->retirar(p);
+        girar();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+    Idioma::aplicar(u"pt"_s);
 }
 
 // ---- Against a real sshd

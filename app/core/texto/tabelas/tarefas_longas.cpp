@@ -29,6 +29,10 @@ constexpr Entrada tabela[] = {
     // The settings tab's capabilities, profiles, limits and policy
     {u"Acompanhar", u"Follow", u"Seguir", u"見守る"},
     {u"Controlar", u"Control", u"Controlar", u"操作"},
+    {u"Nenhum executor compatível está online para esta conversa.",
+     u"No compatible executor is online for this conversation.",
+     u"Ningún ejecutor compatible está en línea para esta conversación.",
+     u"この会話に対応するエグゼキューターがオンラインではありません。"},
     {u"Roda neste computador, não no servidor do Lumora. Em SSH, usa o hardware do host remoto.",
      u"Runs on this computer, not on Lumora's server. Over SSH, it uses the remote host's hardware.",
      u"Se ejecuta en esta computadora, no en el servidor de Lumora. En SSH, usa el hardware del host remoto.",
