@@ -530,6 +530,31 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
     EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
 }
 
+TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
+    // A running command task of the account whose process is gone cannot be paused.
+    Tarefa perdida;
+    perdida.id = u"t-perdida"_s;
+    perdida.conversaId = u"c1"_s;
+    perdida.donoLocal = Store::instance().chaveDoDonoDasTarefas();
+    perdida.tipo = models::TipoTarefa::comando;
+    perdida.estado = models::EstadoTarefa::rodando;
+    perdida.inicio = relogio::agoraMs();
+    perdida.pid = 0x7ffffff0;
+    Tarefas::instance()._definirParaTeste({perdida});
+    TarefasLongasPage* p = pagina();
+    p->findChild<QToolButton*>(u"perfil-foco"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
+    // The profile is stored; the notice says it did not reach a running task.
+    EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    EXPECT_EQ(
+        AvisoNoTopo::avisosVisiveis(),
+        QStringList{
+            u"Não consegui aplicar o perfil a uma tarefa em andamento. Confira o acompanhamento antes de "
+            u"continuar."_s});
+    EXPECT_TRUE(p->findChild<QToolButton*>(u"perfil-foco"_s)->isEnabled()) << "the page stays usable";
+    Tarefas::instance()._definirParaTeste({});
+}
+
 TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotApplied) {
     // Two running tasks of the account under two local slots; the change lowers them to one.
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
