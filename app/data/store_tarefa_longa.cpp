@@ -3,9 +3,14 @@
 
 #include "data/store.h"
 
+#include "core/base/erros.h"
 #include "data/store_chaves.h"
+#include "data/store_preferencias.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace ch = store_chaves;
 
@@ -119,12 +124,40 @@ QCoro::Task<> Store::setReservaMinimaDiscoTarefaLongaMb(qint64 v) {
     return _personalizarRecurso(reservaDiscoMb.chave, dentro(v, reservaDiscoMb));
 }
 
+namespace {
+
+// The profile and the six custom limits as they were before a change, so that a change whose
+// file write failed is undone as a whole: the limits in force are never half of each.
+struct RetratoDosLimites {
+    std::vector<std::pair<QString, std::optional<ValorDePreferencia>>> valores;
+
+    static RetratoDosLimites de(const Preferencias& p) {
+        RetratoDosLimites r;
+        for (const QString& chave :
+             {QString(ch::tarefaLongaPerfil), QString(simultaneas.chave), QString(processosLocais.chave),
+              QString(processosPorTarefa.chave), QString(memoriaMb.chave), QString(cpuPercentual.chave),
+              QString(reservaDiscoMb.chave)}) {
+            const ValorDePreferencia* v = p.valor(chave);
+            r.valores.emplace_back(chave, v ? std::optional<ValorDePreferencia>(*v) : std::nullopt);
+        }
+        return r;
+    }
+};
+
+} // namespace
+
 QCoro::Task<> Store::setPerfilTarefaLonga(PerfilTarefaLonga perfil,
                                           std::optional<HardwareTarefaLonga> hardware) {
     if (perfil != PerfilTarefaLonga::personalizado ||
         perfilTarefaLonga() == PerfilTarefaLonga::personalizado) {
-        co_await _gravar(ch::tarefaLongaPerfil, perfil_tarefa_longa::nome(perfil));
-        co_return;
+        const std::optional<QString> antes = _p().lerTexto(ch::tarefaLongaPerfil);
+        if (co_await _gravar(ch::tarefaLongaPerfil, perfil_tarefa_longa::nome(perfil))) co_return;
+        // Not on file: the profile in force goes back to the one that is.
+        if (antes)
+            co_await _gravar(ch::tarefaLongaPerfil, *antes);
+        else
+            co_await _remover(ch::tarefaLongaPerfil);
+        throw ErroDeEstado(QStringLiteral("Não consegui salvar o perfil das tarefas longas."));
     }
     // The custom profile starts from the values of the preset it replaces.
     const LimitesTarefaLonga atuais = limitesParaHardware(hardware.value_or(_hardware));
@@ -133,22 +166,37 @@ QCoro::Task<> Store::setPerfilTarefaLonga(PerfilTarefaLonga perfil,
 
 QCoro::Task<> Store::_personalizarRecurso(QString chave, qint64 valor,
                                           std::optional<HardwareTarefaLonga> hardware) {
+    const RetratoDosLimites antes = RetratoDosLimites::de(_p());
+    bool gravou = true;
     if (perfilTarefaLonga() != PerfilTarefaLonga::personalizado) {
         // Copy the whole preset first, so the other five limits keep what the person saw.
         const LimitesTarefaLonga l = limitesParaHardware(hardware.value_or(_hardware));
-        co_await _gravar(simultaneas.chave, qint64(l.simultaneas));
-        co_await _gravar(processosLocais.chave, qint64(l.processosLocais));
-        co_await _gravar(processosPorTarefa.chave, qint64(l.processosPorTarefa));
-        co_await _gravar(memoriaMb.chave, l.memoriaMb);
-        co_await _gravar(cpuPercentual.chave, qint64(l.cpuPercentual));
-        co_await _gravar(reservaDiscoMb.chave, l.reservaDiscoMb);
-        co_await _gravar(ch::tarefaLongaPerfil, perfil_tarefa_longa::nome(PerfilTarefaLonga::personalizado));
+        gravou &= co_await _gravar(simultaneas.chave, qint64(l.simultaneas));
+        gravou &= co_await _gravar(processosLocais.chave, qint64(l.processosLocais));
+        gravou &= co_await _gravar(processosPorTarefa.chave, qint64(l.processosPorTarefa));
+        gravou &= co_await _gravar(memoriaMb.chave, l.memoriaMb);
+        gravou &= co_await _gravar(cpuPercentual.chave, qint64(l.cpuPercentual));
+        gravou &= co_await _gravar(reservaDiscoMb.chave, l.reservaDiscoMb);
+        gravou &= co_await _gravar(ch::tarefaLongaPerfil,
+                                   perfil_tarefa_longa::nome(PerfilTarefaLonga::personalizado));
     }
-    co_await _gravar(std::move(chave), valor);
+    gravou &= co_await _gravar(std::move(chave), valor);
+    if (gravou) co_return;
+    // The file did not take it: every value goes back to what it was (a write of the older
+    // values that fails as well leaves the file as it was, which holds them).
+    for (const auto& [k, v] : antes.valores) {
+        if (v)
+            co_await _gravar(k, *v);
+        else
+            co_await _remover(k);
+    }
+    throw ErroDeEstado(QStringLiteral("Não consegui salvar os limites das tarefas longas."));
 }
 
 QCoro::Task<> Store::registrarProtecaoTarefaLonga() {
-    co_await setPerfilTarefaLonga(PerfilTarefaLonga::foco);
+    // The protection holds even when the file does not take it: the profile in memory is the
+    // one in force, and the computer needs it now.
+    co_await _gravar(ch::tarefaLongaPerfil, perfil_tarefa_longa::nome(PerfilTarefaLonga::foco));
     co_await _gravar(ch::tarefaLongaAvisoProtecao,
                      QStringLiteral("Modo foco ativado para proteger este computador."));
 }

@@ -3,6 +3,10 @@
 
 #include "store_fixture.h"
 
+#include "core/base/erros.h"
+
+#include <QDir>
+
 namespace {
 const HardwareTarefaLonga grande{16, 65'536, true};
 
@@ -99,4 +103,53 @@ TEST_F(StoreTeste, ProtectionSwitchesToFocoAndKeepsTheCustomValues) {
     aguardar(store().setPerfilTarefaLonga(PerfilTarefaLonga::personalizado));
     aguardar(store().setPerfilTarefaLonga(PerfilTarefaLonga::maximo));
     EXPECT_EQ(store().perfilTarefaLonga(), PerfilTarefaLonga::maximo);
+}
+
+TEST_F(StoreTeste, AChangeTheFileDidNotTakeIsUndoneWholeAndFails) {
+    semear({{"tarefa_longa_perfil_v1", "foco"}, {"tarefa_longa_duracao_minutos", 240}});
+    abrir();
+    const LimitesTarefaLonga antes = store().limitesParaHardware(store().hardwareTarefaLonga());
+    // The file's place is taken by a folder: no write of it can land.
+    const QString caminho = Store::caminhoDasPreferencias();
+    QFile::remove(caminho);
+    ASSERT_TRUE(QDir().mkpath(caminho + QStringLiteral("/bloqueio")));
+    const auto falha = [](QCoro::Task<> t) {
+        try {
+            apoio::aguardar(std::move(t));
+        } catch (const ErroDeEstado&) {
+            return true;
+        }
+        return false;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<QCoro::Task<>()> mudar;
+    };
+    const Caso casos[] = {
+        {"one custom limit under a preset",
+         [this] { return store().setMemoriaMaximaPorTarefaLongaMb(2048); }},
+        {"the custom profile",
+         [this] { return store().setPerfilTarefaLonga(PerfilTarefaLonga::personalizado); }},
+        {"another preset", [this] { return store().setPerfilTarefaLonga(PerfilTarefaLonga::maximo); }},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_TRUE(falha(c.mudar())) << c.nome;
+        EXPECT_EQ(store().perfilTarefaLonga(), PerfilTarefaLonga::foco) << c.nome;
+        EXPECT_EQ(store().limitesParaHardware(store().hardwareTarefaLonga()), antes) << c.nome;
+        for (const char* chave : {"tarefas_longas_simultaneas", "tarefa_longa_memoria_por_tarefa_mb"})
+            EXPECT_FALSE(store().preferencias().contem(QString::fromLatin1(chave))) << c.nome << " " << chave;
+    }
+    // The protection still takes hold in memory: the computer needs it now.
+    apoio::aguardar(store().preferencias().gravar(QStringLiteral("tarefa_longa_perfil_v1"),
+                                                  QStringLiteral("recomendado")));
+    EXPECT_NO_THROW(apoio::aguardar(store().registrarProtecaoTarefaLonga()));
+    EXPECT_EQ(store().perfilTarefaLonga(), PerfilTarefaLonga::foco);
+    QDir(caminho).removeRecursively();
+
+    // Once the file can be written again, the same change lands whole.
+    apoio::aguardar(store().setMemoriaMaximaPorTarefaLongaMb(2048));
+    const Json d = noDisco();
+    EXPECT_EQ(d["tarefa_longa_perfil_v1"], "personalizado");
+    EXPECT_EQ(d["tarefa_longa_memoria_por_tarefa_mb"], 2048);
+    EXPECT_EQ(d["tarefa_longa_duracao_minutos"], 240);
 }

@@ -25,6 +25,7 @@
 #include "core/checkpoints/snapshots_projeto.h"
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/grupo_runtime_posix.h"
+#include "core/tarefas/isolamento_tarefa.h"
 #include "core/tarefas/tarefas_ssh.h"
 #include "core/terminal/saida_de_comando.h"
 #include "core/texto/idioma.h"
@@ -61,9 +62,7 @@ QString textoContaMudou() {
     return idioma::t(u"A conta mudou antes de iniciar a tarefa. Tente novamente na conversa atual."_s);
 }
 
-const QString kDiagnosticoLocal =
-    u"Este sistema não oferece uma cerca nativa portátil ao aplicativo; CPU, memória e filhos são "
-    u"monitorados e encerrados pelo Lumora."_s;
+const QString kDiagnosticoLocal = isolamento_tarefa::explicacaoDoMonitor();
 
 bool ativa(EstadoTarefa e) {
     return e == EstadoTarefa::rodando || e == EstadoTarefa::pausada;
@@ -405,7 +404,7 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             t->saidaArquivo = pasta + u"/output.log"_s;
             t->estadoArquivo = pasta + u"/exit.code"_s;
             t->nivelIsolamento = u"monitorado"_s;
-            t->mecanismoIsolamento = u"monitor Lumora"_s;
+            t->mecanismoIsolamento = isolamento_tarefa::mecanismoDoMonitor();
             t->diagnosticoIsolamento = idioma::t(kDiagnosticoLocal);
         }
         // The command's own files are this user's alone; the log exists before the shell

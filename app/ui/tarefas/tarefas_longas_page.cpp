@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -222,6 +224,8 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
         _trabalhos.atualizarExecucoesExternas = [e = QPointer(_executores)]() -> QCoro::Task<> {
             if (e) co_await e->atualizarExecucoes();
         };
+    _carregarDiagnostico();
+    assincrono::soltar(_sondarHardware(), u"[tarefas longas] "_s);
     if (_trabalhos.sondarExecutores) _iniciar(_trabalhos.sondarExecutores, _sondandoExecutores);
     if (_trabalhos.sondarPareado)
         _iniciar([f = _trabalhos.sondarPareado] { return f(true); }, _sondandoPareado);
@@ -341,6 +345,7 @@ void TarefasLongasPage::_mudouConversa() {
         _limparPareado();
         _redesenhar();
     }
+    assincrono::soltar(_sondarHardware(), u"[tarefas longas] "_s);
     if (_trabalhos.sondarPareado)
         _iniciar([f = _trabalhos.sondarPareado] { return f(false); }, _sondandoPareado);
 }
@@ -513,8 +518,9 @@ QWidget* TarefasLongasPage::_cabecalho() {
 
 QList<QWidget*> TarefasLongasPage::_ajustes() {
     const tema::Cores& c = tema::atual().cores();
-    QList<QWidget*> r{_cabecalho()};
+    QList<QWidget*> r{_cabecalho(), _capacidadesDaConversa()};
     if (_comControles()) {
+        r << _perfis();
         auto* acompanhar = new QToolButton;
         acompanhar->setObjectName(u"abrir-acompanhar-tarefas"_s);
         acompanhar->setText(idioma::t(u"Acompanhar tarefas"_s));
@@ -529,6 +535,7 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
             if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos));
         });
         r << acompanhar;
+        r << _avancado();
         r << tituloDeSecao(idioma::t(u"Executores externos"_s));
         r << tarefas_longas_page::caixa(_executores->cartao());
     }
@@ -614,6 +621,7 @@ void TarefasLongasPage::_redesenhar() {
         for (const CenarioRegressaoMissao& r : MissoesLongas::instance().aguardandoRevisao())
             assinatura += u'|' + r.id;
         if (controles) assinatura += u'|' + _executores->assinatura();
+        assinatura += u'|' + _assinaturaDosAjustes();
     }
     if (aba == AbaTarefasLongas::recursos && pareado)
         assinatura +=
@@ -634,6 +642,11 @@ void TarefasLongasPage::_redesenhar() {
         return;
     }
     _assinaturaDoCorpo = assinatura;
+    // The same tab drawn again keeps where the person had scrolled to.
+    int rolagem = 0;
+    if (auto* antiga = qobject_cast<QScrollArea*>(_corpo);
+        antiga && antiga->objectName() == u"rolagem-tarefas-"_s + nomeDaAba(aba))
+        rolagem = antiga->verticalScrollBar()->value();
     if (_corpo) componentes::tirarDaTela(_corpo);
     _central = nullptr;
     switch (aba) {
@@ -650,4 +663,9 @@ void TarefasLongasPage::_redesenhar() {
         break;
     }
     _conteudo->addWidget(_corpo, 1);
+    if (auto* nova = qobject_cast<QScrollArea*>(_corpo); nova && rolagem > 0) {
+        nova->widget()->adjustSize();
+        nova->verticalScrollBar()->setValue(rolagem);
+        QTimer::singleShot(0, nova, [nova, rolagem] { nova->verticalScrollBar()->setValue(rolagem); });
+    }
 }

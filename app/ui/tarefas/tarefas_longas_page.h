@@ -11,6 +11,10 @@
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/hardware_tarefa_longa.h"
+#include "core/registros/perfil_tarefa_longa.h"
+#include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/isolamento_tarefa.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
@@ -28,6 +32,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class CentralDeMissoes;
+class ClienteSsh;
 class ExecutoresExternosDaPagina;
 class PainelRecursosTarefa;
 namespace relogio {
@@ -73,6 +78,30 @@ struct TrabalhosDaPaginaDeTarefas {
     std::function<QCoro::Task<>(bool forcar)> sondarPareado;
     // Diagnoses every external executor.
     std::function<QCoro::Task<>()> sondarExecutores;
+    // How this computer fences a task in, for a network policy (this computer's diagnostic
+    // when not given).
+    std::function<QCoro::Task<DiagnosticoIsolamentoTarefa>(PoliticaRedeMissao rede)> diagnosticarIsolamento;
+};
+
+// The resource limits a person edits on the settings tab, and the identity under which a
+// change of them is applied to running work.
+enum class CampoRecursoTarefaLonga {
+    simultaneas,
+    processosLocais,
+    processosPorTarefa,
+    memoria,
+    cpu,
+    reservaDisco
+};
+
+struct IdentidadeDoPerfilTarefaLonga {
+    QString dono;
+    std::optional<QString> conta;
+    std::optional<QString> provedorDeSync;
+    std::optional<QString> enderecoDeSync;
+    QString contexto;
+    const ClienteSsh* clienteSsh = nullptr;
+    bool operator==(const IdentidadeDoPerfilTarefaLonga&) const = default;
 };
 
 class TarefasLongasPage : public QWidget {
@@ -107,11 +136,46 @@ public:
     bool pareadoComRecursos = false;
     std::optional<Json> recursosDoPareado;
 
+    // -- The settings tab's capabilities, profiles, limits and policy (tarefas_longas_ajustes.cpp).
+
+    // The SSH host of the open conversation, while it runs on one; this computer otherwise.
+    const std::optional<HardwareTarefaLonga>& hardwareSsh() const { return _hardwareSsh; }
+    HardwareTarefaLonga _hardwareEmUso() const;
+    // The limits in force for the hardware in use, and those the recommended profile gives it.
+    LimitesTarefaLonga _limitesDaTela() const;
+    LimitesTarefaLonga _limitesRecomendados() const;
+    IdentidadeDoPerfilTarefaLonga _identidadeDoPerfil() const;
+    CapacidadesRemotas _capacidades() const;
+    bool aplicandoRecurso() const { return _aplicandoRecurso; }
+    const std::optional<DiagnosticoIsolamentoTarefa>& diagnosticoIsolamento() const {
+        return _diagnosticoIsolamento;
+    }
+    // Measures the SSH host of the open conversation once per connection.
+    QCoro::Task<> _sondarHardware();
+    // A resource limit chosen in its field: refused with a notice when out of its bounds, else
+    // stored as a custom limit and applied to running work.
+    QCoro::Task<> _alterarRecurso(CampoRecursoTarefaLonga campo, qint64 valor);
+    // A profile chip: "Máximo" is confirmed first.
+    QCoro::Task<> _escolherPerfil(PerfilTarefaLonga perfil);
+    QCoro::Task<> _salvarEAplicarRecurso(std::function<QCoro::Task<>()> salvar);
+    // A confirmation of the "Máximo" profile (a dialog by default); true to go on.
+    std::function<QCoro::Task<bool>(QWidget* dono)> confirmarMaximo;
+
 protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
     void _redesenhar();
+    QWidget* _capacidadesDaConversa();
+    QWidget* _perfis();
+    QWidget* _avancado();
+    QWidget* _politica();
+    QWidget* _recursosLocais();
+    QWidget* _campoDeRecurso(CampoRecursoTarefaLonga campo);
+    QString _assinaturaDosAjustes() const;
+    void _carregarDiagnostico();
+    QCoro::Task<> _alterou(QCoro::Task<bool> escrita);
+    QCoro::Task<> _alterouRede(QString politica);
     AbaTarefasLongas _abaCom(bool semMissoes) const;
     void _tique();
     void _mudouConversa();
@@ -153,5 +217,13 @@ private:
     QString _assinaturaDoCorpo;
     QPointer<CentralDeMissoes> _central;
     ExecutoresExternosDaPagina* _executores = nullptr;
+    std::optional<HardwareTarefaLonga> _hardwareSsh;
+    std::shared_ptr<ClienteSsh> _clienteSsh;
+    std::optional<DiagnosticoIsolamentoTarefa> _diagnosticoIsolamento;
+    qint64 _geracaoDoDiagnostico = 0;
+    bool _aplicandoRecurso = false;
+    // The advanced section: its identity and whether the person opened or closed it.
+    QString _chaveDoAvancado;
+    std::optional<bool> _avancadoAberto;
     std::shared_ptr<bool> _vivo;
 };

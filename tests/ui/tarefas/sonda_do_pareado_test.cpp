@@ -157,3 +157,33 @@ TEST_F(SondaDoPareado, AnUnreachableDeviceIsOnlyUnreachable) {
     EXPECT_FALSE(p->pareadoComRecursos);
     EXPECT_FALSE(p->recursosDoPareado.has_value());
 }
+
+// The capabilities row of the settings tab: a paired device that answered its greeting can be
+// followed, controlled and run from here; before it answered, nothing is possible.
+TEST_F(SondaDoPareado, ADeviceThatAnsweredMakesEveryRemoteActionAvailable) {
+    TarefasLongasPage* p = pagina();
+    p->escolherAba(AbaTarefasLongas::ajustes);
+    girar();
+    const auto disponiveis = [p] {
+        QString r;
+        for (const char* nome : {"acompanhar", "controlar", "executar"}) {
+            auto* chip = p->findChild<QWidget*>(u"capacidade-"_s + QString::fromLatin1(nome));
+            r += chip && chip->property("disponivel").toBool() ? u'1' : u'0';
+        }
+        return r;
+    };
+    EXPECT_EQ(disponiveis(), u"000"_s);
+    EXPECT_TRUE(mostra(p, u"Nenhum executor compatível está online para esta conversa."_s));
+    aguardar(p->_sondarPareado(true));
+    girar();
+    EXPECT_EQ(disponiveis(), u"111"_s);
+    EXPECT_FALSE(mostra(p, u"Nenhum executor compatível está online para esta conversa."_s));
+    // A paired project is followed only: no profiles nor advanced section on its tab.
+    EXPECT_EQ(p->findChild<QWidget*>(u"perfis-tarefas-longas"_s), nullptr);
+    EXPECT_EQ(p->findChild<QWidget*>(u"secao-avancado"_s), nullptr);
+    // An unreachable device again: nothing is possible.
+    aparelho.reset();
+    aguardar(p->_sondarPareado(true));
+    girar();
+    EXPECT_EQ(disponiveis(), u"000"_s);
+}
