@@ -12,7 +12,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/tarefas/tarefas_ssh.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/formatos.h"
 #include "core/texto/idioma.h"

@@ -7,7 +7,7 @@
 #include "apoio/tarefa.h"
 #include "core/registros/hardware_tarefa_longa.h"
 #include "core/tarefas/tarefas_ssh.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/sonda_de_hardware.h"
 

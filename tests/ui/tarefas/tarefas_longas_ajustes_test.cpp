@@ -10,7 +10,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/cliente_ssh.h"
+#include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/store_preferencias.h"
