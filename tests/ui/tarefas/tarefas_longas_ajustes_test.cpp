@@ -433,6 +433,8 @@ TEST_F(AjustesDasTarefasLongas, PlainWritesAndTheNetworkPolicyRedrawFromTheStore
 
     // "Sem acesso à rede" asks the diagnostic again for that policy and shows its answer.
     escolher(campo(p, u"rede"_s), u"Sem acesso à rede"_s);
+    // The tab redraws once the store's write is on disk.
+    ASSERT_TRUE(apoio::girarAte([&] { return politicasDiagnosticadas.size() == 2; }, 5'000));
     girar();
     EXPECT_EQ(Store::instance().politicaRedeTarefaLonga(), u"bloqueada"_s);
     EXPECT_EQ(politicasDiagnosticadas, (QList<PoliticaRedeMissao>{PoliticaRedeMissao::conformePermissoes,
@@ -444,7 +446,12 @@ TEST_F(AjustesDasTarefasLongas, PlainWritesAndTheNetworkPolicyRedrawFromTheStore
     auto* continuar = p->findChild<QAbstractButton*>(u"continuar-automaticamente"_s);
     ASSERT_TRUE(continuar->isEnabled());
     p->findChild<QAbstractButton*>(u"tarefas-longas-ativas"_s)->click();
-    girar();
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            const auto* c = p->findChild<QAbstractButton*>(u"continuar-automaticamente"_s);
+            return c && !c->isEnabled();
+        },
+        5'000));
     EXPECT_FALSE(Store::instance().tarefasLongasAtivas());
     continuar = p->findChild<QAbstractButton*>(u"continuar-automaticamente"_s);
     EXPECT_FALSE(continuar->isEnabled());
