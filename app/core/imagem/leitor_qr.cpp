@@ -1,5 +1,6 @@
 #include "core/imagem/leitor_qr.h"
 
+#include <QPolygonF>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
@@ -1014,6 +1015,11 @@ QList<CodigoLido> lerCodigos(const QImage& imagem) {
         if (++tentativas > kTentativas) break;
         if (auto c = lerTrinca(b, ls[size_t(t.canto)], ls[size_t(t.a)], ls[size_t(t.b)])) {
             usado[size_t(t.canto)] = usado[size_t(t.a)] = usado[size_t(t.b)] = true;
+            // Finder-like patterns among the code's own modules are no other code's corners.
+            const auto& [tl, tr, bl] = c->localizadores;
+            const QPolygonF area{tl, tr, tr + bl - tl, bl};
+            for (size_t i = 0; i < ls.size(); ++i)
+                if (area.containsPoint(QPointF(ls[i].x, ls[i].y), Qt::OddEvenFill)) usado[i] = true;
             r.append(std::move(*c));
         }
     }

@@ -479,3 +479,17 @@ TEST_F(PaginaIaDoMeuPc, BotoesDesligadosEnquantoPareia) {
     EXPECT_TRUE(achar<QPushButton>(u"ponte-ler-qr"_s)->isEnabled());
     EXPECT_FALSE(achar<QPushButton>(u"ponte-ler-qr"_s)->icon().isNull());
 }
+
+TEST_F(PaginaIaDoMeuPc, OErroFicaAteUmaAtualizacaoBemSucedida) {
+    apoio::aguardar(pagina->parear(u"https://exemplo.com"_s));
+    ASSERT_NE(achar<QLabel>(u"ponte-erro"_s), nullptr);
+    EXPECT_EQ(achar<QLabel>(u"ponte-erro"_s)->text(), u"Este QR não é da IA local do Lumora."_s);
+    // A change of the bridge rebuilds the page and keeps the sentence.
+    pagina->reconstruir();
+    ASSERT_NE(achar<QLabel>(u"ponte-erro"_s), nullptr);
+    // A refresh that succeeds clears it.
+    achar<QToolButton>(u"ponte-atualizar"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagina->atualizando(); }, 10'000));
+    EXPECT_EQ(achar(u"ponte-erro"_s), nullptr);
+    EXPECT_TRUE(pagina->erro().isEmpty());
+}
