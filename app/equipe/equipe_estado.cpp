@@ -95,7 +95,9 @@ void EquipeEstado::ligar() {
 }
 
 void EquipeEstado::contaTalvezMudou() {
-    const QString id = ContextoDaContaApi().capturar().idDaConta;
+    // Called on every change of the central state: reads the account's id alone.
+    const app_state::ContaDeSync* sync = app_state::contaDeSync();
+    const QString id = sync ? sync->idDaConta() : QString();
     const std::optional<QString> conta = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     if (conta == _conta) return;
     _conta = conta;
