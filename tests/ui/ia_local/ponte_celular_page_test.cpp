@@ -345,6 +345,10 @@ TEST_F(LeitorDoQr, QuadroComDoisCodigosDevolveOConviteEIgnoraOOutro) {
     EXPECT_EQ(leu.count(), 0);
     EXPECT_TRUE(leitor.cameraLigada());
     EXPECT_FALSE(leitor.achou());
+    // The live picture fills the body.
+    auto* imagem = leitor.findChild<QLabel*>(u"ponte-leitor-imagem"_s);
+    ASSERT_NE(imagem, nullptr);
+    EXPECT_EQ(imagem->pixmap().deviceIndependentSize().toSize(), imagem->size());
     apoio::salvarCaptura(&leitor, u"ponte_leitor_quadro"_s);
 
     // The other code first, the invitation second: the invitation comes back, raw.
