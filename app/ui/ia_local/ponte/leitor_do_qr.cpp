@@ -10,8 +10,6 @@
 
 #include <QFutureWatcher>
 #include <QLabel>
-#include <QResizeEvent>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 

@@ -15,6 +15,7 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/navegador.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -158,7 +159,7 @@ QCoro::Task<std::optional<QString>> IaDoMeuPcPage::abrirLeitor() {
     }
     // The reader ends when it goes (read, back, closed): resumed from the event loop, not from
     // inside its deletion.
-    auto* fim = new QTimer;
+    auto* fim = new QTimer(QCoreApplication::instance());
     fim->setSingleShot(true);
     connect(leitor, &QObject::destroyed, fim, [fim] { fim->start(0); });
     co_await qCoro(fim, &QTimer::timeout);
