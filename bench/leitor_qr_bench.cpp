@@ -1,7 +1,7 @@
 // Reading QR codes out of camera frames of 1280×720: the computer's invitation turned a few
 // degrees among noise (what the phone's reader does every frame while it is aimed), the same
 // seen from the side, two codes in one frame, and frames with no code at all (a blank wall, a
-// noisy dark room), which must cost no more than a frame with one.
+// noisy dark room, a wall of finder-like squares), which must stay within a frame's time.
 
 #include "apoio/qr_de_teste.h"
 #include "core/imagem/leitor_qr.h"
@@ -73,6 +73,21 @@ void BM_QuadroDeRuidoEscuro(benchmark::State& estado) {
     medir(estado, q, 0);
 }
 
+// The worst frame for the search: finder squares on a grid, every three a candidate corner.
+void BM_ParedeDeLocalizadores(benchmark::State& estado) {
+    QImage q(1280, 720, QImage::Format_RGB32);
+    q.fill(Qt::white);
+    QPainter p(&q);
+    for (int y = 10; y + 56 < 720; y += 90)
+        for (int x = 10; x + 56 < 1280; x += 90) {
+            p.fillRect(QRect(x, y, 56, 56), Qt::black);
+            p.fillRect(QRect(x + 8, y + 8, 40, 40), Qt::white);
+            p.fillRect(QRect(x + 16, y + 16, 24, 24), Qt::black);
+        }
+    p.end();
+    medir(estado, q, 0);
+}
+
 } // namespace
 
 BENCHMARK(BM_ConviteGiradoComRuido)->Unit(benchmark::kMillisecond);
@@ -80,6 +95,7 @@ BENCHMARK(BM_ConviteEmPerspectiva)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoisCodigos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadroVazio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuadroDeRuidoEscuro)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParedeDeLocalizadores)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // QPainter on images needs the GUI's font and raster set-up.

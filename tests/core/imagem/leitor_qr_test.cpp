@@ -258,6 +258,18 @@ TEST(LeitorQr, QuadrosSemCodigoNaoDaoNada) {
             p.fillRect(QRect(o + QPoint(20, 20), QSize(30, 30)), Qt::black);
         }
     }
+    // A wall of finder squares on a regular grid: every three make a right angle, none a code.
+    QImage paredeDeLocalizadores(1280, 720, QImage::Format_RGB32);
+    paredeDeLocalizadores.fill(Qt::white);
+    {
+        QPainter p(&paredeDeLocalizadores);
+        for (int y = 10; y + 56 < 720; y += 90)
+            for (int x = 10; x + 56 < 1280; x += 90) {
+                p.fillRect(QRect(x, y, 56, 56), Qt::black);
+                p.fillRect(QRect(x + 8, y + 8, 40, 40), Qt::white);
+                p.fillRect(QRect(x + 16, y + 16, 24, 24), Qt::black);
+            }
+    }
     QImage enorme(6000, 4000, QImage::Format_Grayscale8);
     enorme.fill(200);
     QImage branco(1280, 720, QImage::Format_RGB32);
@@ -265,10 +277,15 @@ TEST(LeitorQr, QuadrosSemCodigoNaoDaoNada) {
     QImage preto(1280, 720, QImage::Format_RGB32);
     preto.fill(Qt::black);
     const std::vector<std::pair<const char*, QImage>> casos{
-        {"nula", QImage()},       {"1×1", QImage(1, 1, QImage::Format_RGB32)},
-        {"branca", branco},       {"preta", preto},
-        {"ruído", ruido},         {"blocos", blocos},
-        {"tabuleiro", tabuleiro}, {"só localizadores", soLocalizadores},
+        {"nula", QImage()},
+        {"1×1", QImage(1, 1, QImage::Format_RGB32)},
+        {"branca", branco},
+        {"preta", preto},
+        {"ruído", ruido},
+        {"blocos", blocos},
+        {"tabuleiro", tabuleiro},
+        {"só localizadores", soLocalizadores},
+        {"parede de localizadores", paredeDeLocalizadores},
         {"6000×4000", enorme},
     };
     for (const auto& [n, img] : casos)
