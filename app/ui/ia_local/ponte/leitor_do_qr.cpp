@@ -10,6 +10,7 @@
 
 #include <QFutureWatcher>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -86,7 +87,19 @@ void LeitorDoQrDaPonte::receberQuadro(const QImage& quadro) {
 }
 
 void LeitorDoQrDaPonte::_lerProximo() {
-    if (_achou || _pendente.isNull()) return;
+    if (_achou || _pendente.isNull() || _agendado) return;
+    // At most ten readings a second: a camera gives thirty frames or more, and a code held up
+    // to it stays in view far longer than a tenth of a second.
+    constexpr qint64 kIntervaloMs = 100;
+    if (_desdeALeitura.isValid() && _desdeALeitura.elapsed() < kIntervaloMs) {
+        _agendado = true;
+        QTimer::singleShot(kIntervaloMs - _desdeALeitura.elapsed(), this, [this] {
+            _agendado = false;
+            _lerProximo();
+        });
+        return;
+    }
+    _desdeALeitura.start();
     const QImage quadro = std::exchange(_pendente, QImage());
     _lendo = true;
     auto* vigia = new QFutureWatcher<QList<leitor_qr::CodigoLido>>(this);

@@ -2,9 +2,11 @@
 
 // "Ler o QR do PC": a page of its own that shows the camera's live picture and closes with the
 // first invitation of the phone bridge it reads. Frames are read off the interface thread, one
-// at a time (frames that arrive meanwhile are shown, not read); other codes are passed over.
+// at a time and at most ten a second (frames that arrive meanwhile are shown, and the newest
+// is read next); other codes are passed over.
 // Without a camera the page says how to give it one, and the person leaves with back.
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -28,7 +30,8 @@ public:
     explicit LeitorDoQrDaPonte(QWidget* pai = nullptr, AbrirCamera abrir = {});
     ~LeitorDoQrDaPonte() override;
 
-    // A frame from the camera: shown, and read for codes when no reading runs.
+    // A frame from the camera: shown, and read for codes when no reading runs (or kept as the
+    // next to read).
     void receberQuadro(const QImage& quadro);
     // The codes one reading found, in order (none counts as an empty text): the first whose
     // trimmed text begins with the bridge's invitation prefix sets the found flag and closes
@@ -37,7 +40,8 @@ public:
     bool achou() const { return _achou; }
     // A camera is running for the page (false once it failed or the page closed).
     bool cameraLigada() const { return _camera != nullptr; }
-    bool lendo() const { return _lendo; }
+    // A reading runs or waits for its turn.
+    bool lendo() const { return _lendo || _agendado; }
 
 Q_SIGNALS:
     // Once, with the invitation's raw text.
@@ -53,6 +57,8 @@ private:
     QImage _ultimo;
     QImage _pendente;
     bool _lendo = false;
+    bool _agendado = false;
+    QElapsedTimer _desdeALeitura;
     bool _achou = false;
     bool _semCamera = false;
     QStringList _ultimaDeteccao;
