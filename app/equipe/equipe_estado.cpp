@@ -109,7 +109,9 @@ void EquipeEstado::contaTalvezMudou() {
 }
 
 QCoro::Task<> EquipeEstado::carregar() {
-    if (ContextoDaContaApi().capturar().idDaConta.isEmpty()) co_return;
+    // Signed in to the team server means an account and its sync provider.
+    const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
+    if (captura.idDaConta.isEmpty() || captura.idDoProvedor.isEmpty() || captura.baseUrl.isEmpty()) co_return;
     const int geracao = _geracao;
     // The request itself is dropped when the account changes while it runs.
     const Json r = co_await EquipeApi::pedir("GET", u"/acesso"_s);

@@ -67,7 +67,8 @@ public:
     void ligar();
     // Another signed-in account (or none) than last time: loads its teams, or empties them.
     void contaTalvezMudou();
-    // Reads "/acesso"; with nobody signed in, does nothing. A failure keeps the list as it was.
+    // Reads "/acesso"; with nobody signed in (no account or no sync provider), does nothing. A
+    // failure keeps the list as it was.
     QCoro::Task<> carregar();
     void limpar();
     void reiniciarParaTeste();
