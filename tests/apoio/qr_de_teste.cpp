@@ -40,6 +40,19 @@ std::optional<Grade> gerar(const QString& texto, Nivel nivel, int versao, bool m
     return g;
 }
 
+std::optional<Grade> gerarKanji(const QByteArray& bytes, Nivel nivel) {
+    QRcode* c = QRcode_encodeString(bytes.constData(), 0, nivelDo(nivel), QR_MODE_KANJI, 1);
+    if (!c) return std::nullopt;
+    Grade g;
+    g.lado = c->width;
+    g.versao = c->version;
+    g.modulos.resize(size_t(c->width * c->width));
+    for (int i = 0; i < c->width * c->width; ++i)
+        g.modulos[size_t(i)] = (c->data[i] & 1) != 0;
+    QRcode_free(c);
+    return g;
+}
+
 QString textoQueEnche(Nivel nivel, int versao, const QString& base) {
     const auto cabe = [&](int n) {
         QString t;

@@ -25,6 +25,8 @@ struct Grade {
 // The text's code at `versao` or the smallest larger one it fits (0: the smallest), as bytes
 // (`mistos` false) or split by libqrencode into numeric, alphanumeric and byte segments.
 std::optional<Grade> gerar(const QString& texto, Nivel nivel, int versao = 0, bool mistos = false);
+// `bytes` as given (Shift JIS for kanji) with libqrencode's kanji mode on.
+std::optional<Grade> gerarKanji(const QByteArray& bytes, Nivel nivel);
 // The longest text made of `base` repeated that still fits version `versao` at `nivel`.
 QString textoQueEnche(Nivel nivel, int versao, const QString& base);
 // The code as black modules of `px` pixels on white, with a quiet zone of `margem` modules.

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -98,6 +99,21 @@ TEST(LeitorQr, SegmentosNumericoAlfanumericoEBytes) {
             ASSERT_TRUE(lido) << k.texto << " " << nome(nivel);
             EXPECT_EQ(lido->texto, k.texto) << nome(nivel);
         }
+}
+
+TEST(LeitorQr, SegmentoKanji) {
+    QStringEncoder sj("Shift_JIS");
+    if (!sj.isValid()) GTEST_SKIP() << "no Shift JIS converter in this Qt";
+    const QString texto = u"日本語のテキスト"_s;
+    const QByteArray bytes = sj.encode(texto);
+    for (qr::Nivel nivel : kNiveis) {
+        const auto g = qr::gerarKanji(bytes, nivel);
+        ASSERT_TRUE(g);
+        const auto lido = leitor_qr::lerGrade(g->modulos, g->lado);
+        ASSERT_TRUE(lido) << nome(nivel);
+        EXPECT_EQ(lido->texto, texto) << nome(nivel);
+        EXPECT_EQ(lido->bytes, bytes) << nome(nivel);
+    }
 }
 
 TEST(LeitorQr, GiradoEscaladoEInclinadoNumQuadroDeCamera) {
