@@ -1,11 +1,14 @@
 #include "equipe/equipe_estado.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/conta/contexto_da_conta_api.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "sync/zu_sync.h"
+
+#include <QDebug>
 
 using namespace Qt::StringLiterals;
 
@@ -66,4 +69,77 @@ QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::opti
     Json embrulho = Json::object();
     embrulho["data"] = std::move(valor);
     co_return embrulho;
+}
+
+ResumoEquipe ResumoEquipe::deJson(const Json& j) {
+    ResumoEquipe r;
+    if (!j.is_object()) return r;
+    if (const auto id = j.find("id"); id != j.end() && id->is_string()) r.id = json::qs(*id);
+    if (const auto nome = j.find("nome"); nome != j.end() && nome->is_string()) r.nome = json::qs(*nome);
+    return r;
+}
+
+EquipeEstado& EquipeEstado::instance() {
+    static EquipeEstado* unico = new EquipeEstado();
+    return *unico;
+}
+
+void EquipeEstado::ligar() {
+    if (_ligado) return;
+    _ligado = true;
+    _recarga.setInterval(180'000);
+    connect(&_recarga, &QTimer::timeout, this,
+            [this] { assincrono::soltar(carregar(), u"[equipe] carregar: "_s); });
+    _recarga.start();
+    contaTalvezMudou();
+}
+
+void EquipeEstado::contaTalvezMudou() {
+    // Called on every change of the central state: reads the account's id alone.
+    const app_state::ContaDeSync* sync = app_state::contaDeSync();
+    const QString id = sync ? sync->idDaConta() : QString();
+    const std::optional<QString> conta = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    if (conta == _conta) return;
+    _conta = conta;
+    if (!conta) {
+        limpar();
+        return;
+    }
+    assincrono::soltar(carregar(), u"[equipe] carregar: "_s);
+}
+
+QCoro::Task<> EquipeEstado::carregar() {
+    // Signed in to the team server means an account and its sync provider.
+    const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
+    if (captura.idDaConta.isEmpty() || captura.idDoProvedor.isEmpty() || captura.baseUrl.isEmpty()) co_return;
+    const int geracao = _geracao;
+    // The request itself is dropped when the account changes while it runs.
+    const Json r = co_await EquipeApi::pedir("GET", u"/acesso"_s);
+    if (geracao != _geracao) co_return;
+    QList<ResumoEquipe> equipes;
+    if (const auto lista = r.find("equipes"); lista != r.end() && lista->is_array())
+        for (const Json& e : *lista)
+            if (e.is_object()) equipes.append(ResumoEquipe::deJson(e));
+    _equipes = std::move(equipes);
+    Q_EMIT mudou();
+}
+
+void EquipeEstado::limpar() {
+    ++_geracao;
+    _equipes.clear();
+    Q_EMIT mudou();
+}
+
+void EquipeEstado::reiniciarParaTeste() {
+    ++_geracao;
+    _recarga.stop();
+    disconnect(&_recarga, nullptr, this, nullptr);
+    _ligado = false;
+    _conta.reset();
+    _equipes.clear();
+}
+
+void EquipeEstado::definirParaTeste(QList<ResumoEquipe> equipes) {
+    _equipes = std::move(equipes);
+    Q_EMIT mudou();
 }

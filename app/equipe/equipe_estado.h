@@ -2,13 +2,17 @@
 
 // The team server's one door. Every team request goes to the account server's base URL
 // followed by "/zu/equipe" and its path, with the signed-in account's key, and is dropped
-// when the account changed while it ran.
+// when the account changed while it ran. Beside it, the team state: the signed-in account's
+// teams as the server lists them.
 
 #include "core/base/json.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 class EquipeApi {
@@ -37,4 +41,48 @@ public:
     // The address of a room attachment: the base without blanks and trailing "/", then
     // "/zu/equipe/sala/<sala>/anexo" with the one query parameter "id" set to `anexo`.
     static QString enderecoDoAnexo(const QString& baseUrl, const QString& sala, const QString& anexo);
+};
+
+// One of the account's teams, as "/acesso" lists it.
+struct ResumoEquipe {
+    QString id;
+    QString nome;
+    // From one element of the list: "id" and "nome" when they are texts, else empty.
+    static ResumoEquipe deJson(const Json& j);
+    bool operator==(const ResumoEquipe&) const = default;
+};
+
+// The process-wide team state: the signed-in account's teams, in the server's order, read
+// from "/acesso" when the account changes and every 180 s after; emptied when nobody is
+// signed in. Holds only the team list so far (no visibility, creation right, invitations or
+// active team).
+class EquipeEstado : public QObject {
+    Q_OBJECT
+public:
+    static EquipeEstado& instance();
+
+    const QList<ResumoEquipe>& equipes() const { return _equipes; }
+    // Starts the 180 s reload and follows the account at once; only the first call acts. The
+    // start-up also calls contaTalvezMudou on every change of the central state.
+    void ligar();
+    // Another signed-in account (or none) than last time: loads its teams, or empties them.
+    void contaTalvezMudou();
+    // Reads "/acesso"; with nobody signed in (no account or no sync provider), does nothing. A
+    // failure keeps the list as it was.
+    QCoro::Task<> carregar();
+    void limpar();
+    void reiniciarParaTeste();
+    // Screens' tests: the list as if the server had given it, announced.
+    void definirParaTeste(QList<ResumoEquipe> equipes);
+
+Q_SIGNALS:
+    void mudou();
+
+private:
+    EquipeEstado() = default;
+    QList<ResumoEquipe> _equipes;
+    std::optional<QString> _conta;
+    bool _ligado = false;
+    QTimer _recarga;
+    int _geracao = 0;
 };

@@ -34,6 +34,7 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "llm/registry.h"
@@ -174,6 +175,9 @@ void ligarServicos(bool flutuante) {
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
     });
+    // The team state follows the signed-in account (the phone card lists its teams).
+    QObject::connect(&estado, &AppState::mudou, &EquipeEstado::instance(), &EquipeEstado::contaTalvezMudou);
+    EquipeEstado::instance().ligar();
 }
 
 QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs);

@@ -22,4 +22,12 @@ bool abrirCamera(QWidget* pai, AoTerminar aoTerminar) {
     return true;
 }
 
+QObject* abrirQuadros(QObject* dono, AoQuadro aoQuadro, AoFalhar aoFalhar) {
+    using Abrir = QObject* (*)(QObject*, AoQuadro*, AoFalhar*);
+    static const auto abrir =
+        reinterpret_cast<Abrir>(modulo_opcional::resolver(u"Midia"_s, "lumora_abrir_quadros"));
+    if (!abrir) return nullptr;
+    return abrir(dono, &aoQuadro, &aoFalhar);
+}
+
 } // namespace camera

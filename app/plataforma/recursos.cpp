@@ -352,6 +352,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<circle cx="12" cy="12" r="3.5" fill="none" stroke="COR" stroke-width="2"/><path d="M15.5 12v1.5a2.5 2.5 0 0 0 5 0V12a8.5 8.5 0 1 0-3.3 6.7" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"camera")
         return R"(<path d="M4 8h3l2-3h6l2 3h3a1 1 0 0 1 1 1v9a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V9a1 1 0 0 1 1-1z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><circle cx="12" cy="13" r="3.5" fill="none" stroke="COR" stroke-width="2"/>)";
+    if (nome == u"qr")
+        return R"(<path d="M4 4h6v6H4z M14 4h6v6h-6z M4 14h6v6H4z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M6.5 6.5h1v1h-1z M16.5 6.5h1v1h-1z M6.5 16.5h1v1h-1z M14 14h2.5v2.5H14z M17.5 17.5H20V20h-2.5z M14 18.5h2V20h-2z M18.5 14H20v2h-1.5z" fill="COR"/>)";
+    if (nome == u"lerQr")
+        return R"(<path d="M3 8V5a2 2 0 0 1 2-2h3 M16 3h3a2 2 0 0 1 2 2v3 M21 16v3a2 2 0 0 1-2 2h-3 M8 21H5a2 2 0 0 1-2-2v-3 M3 12h18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/><path d="M7 7h4v3H7z M13 7h4v3h-4z M7 14h4v3H7z M13 14h4v3h-4z" fill="COR"/>)";
     if (nome == u"imagemRiscada")
         return R"(<rect x="3" y="5" width="18" height="14" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M4 17l5-5 4 4 M3 3l18 18" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"video")

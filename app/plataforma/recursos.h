@@ -28,7 +28,7 @@ QPixmap iconeDoApp(int lado);
 // "abrirFora", "verificado", "facebook", "apple", "arquivo", "desarquivar", "anexar", "enviar", "imagem",
 // "artigo", "pasta", "chaves", "link", "desfazer", "refazer", "baixar", "setaNordeste", "adicionar",
 // "arvore", "interrogacao", "ferramenta", "comprimir", "fila", "microfone", "plano", "planoCheio", "lampada",
-// "hub", "maoAcenando") drawn in `cor`; an empty icon for an unknown name.
+// "hub", "maoAcenando", "qr", "lerQr") drawn in `cor`; an empty icon for an unknown name.
 QIcon iconeDaInterface(const QString& nome, const QColor& cor);
 
 } // namespace recursos

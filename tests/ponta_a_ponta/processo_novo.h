@@ -18,6 +18,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "data/store_cofre.h"
+#include "equipe/equipe_estado.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/destino_do_aviso.h"
@@ -49,6 +50,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     AvisoNoTopo::esconderAvisos();
     NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
     TelasNoLayout::instance().reiniciarParaTeste();
+    EquipeEstado::instance().reiniciarParaTeste();
 }
 
 } // namespace ponta_a_ponta

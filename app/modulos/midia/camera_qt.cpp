@@ -7,6 +7,7 @@
 #include "core/texto/idioma.h"
 
 #include <QCamera>
+#include <QCameraDevice>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImageCapture>
@@ -103,7 +104,48 @@ private:
     QPushButton* _tirar = nullptr;
 };
 
+// The live frames of a camera for a reader: no window of its own; the frames go to the screen
+// that asked for them, and the camera stops when this object goes.
+class QuadrosDaCamera final : public QObject {
+public:
+    QuadrosDaCamera(const QCameraDevice& aparelho, QObject* dono, camera::AoQuadro aoQuadro,
+                    camera::AoFalhar aoFalhar)
+        : QObject(dono), _aoQuadro(std::move(aoQuadro)), _aoFalhar(std::move(aoFalhar)), _camera(aparelho) {
+        _sessao.setCamera(&_camera);
+        _sessao.setVideoSink(&_quadros);
+        connect(&_quadros, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& quadro) {
+            const QImage img = quadro.toImage();
+            if (!img.isNull() && _aoQuadro) _aoQuadro(img);
+        });
+        connect(&_camera, &QCamera::errorOccurred, this, [this](QCamera::Error, const QString& erro) {
+            if (const camera::AoFalhar f = std::exchange(_aoFalhar, {})) f(erro);
+        });
+        _camera.start();
+    }
+    ~QuadrosDaCamera() override { _camera.stop(); }
+
+private:
+    camera::AoQuadro _aoQuadro;
+    camera::AoFalhar _aoFalhar;
+    QCamera _camera;
+    QVideoSink _quadros;
+    QMediaCaptureSession _sessao;
+};
+
 } // namespace
+
+extern "C" Q_DECL_EXPORT QObject* lumora_abrir_quadros(QObject* dono, camera::AoQuadro* aoQuadro,
+                                                       camera::AoFalhar* aoFalhar) {
+    const QList<QCameraDevice> aparelhos = QMediaDevices::videoInputs();
+    if (aparelhos.isEmpty()) return nullptr;
+    QCameraDevice escolhido = QMediaDevices::defaultVideoInput();
+    for (const QCameraDevice& a : aparelhos)
+        if (a.position() == QCameraDevice::BackFace) {
+            escolhido = a;
+            break;
+        }
+    return new QuadrosDaCamera(escolhido, dono, std::move(*aoQuadro), std::move(*aoFalhar));
+}
 
 extern "C" Q_DECL_EXPORT bool lumora_tem_camera() {
     return !QMediaDevices::videoInputs().isEmpty();

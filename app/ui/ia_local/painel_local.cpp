@@ -4,6 +4,7 @@
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
+#include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ia_local/logos.h"
 #include "ia_local/planejamento.h"
@@ -165,7 +166,17 @@ QWidget* IaLocalPage::_cartaoDownloadsVazio() {
 QWidget* IaLocalPage::_cartaoUsarNoCelular() {
     // The computer's phone bridge: it follows the bridge and rebuilds itself on its changes.
     IaLocal* ia = &_ia;
-    return new CartaoUsarNoCelular(_ia.ponteDoPc(), [ia] { return ia->config.ativo; });
+    // The teams whose shared queues may run here are the signed-in account's.
+    auto* cartao = new CartaoUsarNoCelular(
+        _ia.ponteDoPc(), [ia] { return ia->config.ativo; },
+        [] {
+            QList<ponte_pc_cartao::EquipeDoCartao> r;
+            for (const ResumoEquipe& e : EquipeEstado::instance().equipes())
+                r.append({e.id, e.nome});
+            return r;
+        });
+    connect(&EquipeEstado::instance(), &EquipeEstado::mudou, cartao, &CartaoUsarNoCelular::reconstruir);
+    return cartao;
 }
 
 QWidget* IaLocalPage::_atalhos() {

@@ -473,24 +473,31 @@ TEST_F(PaginaIaLocal, TheBadgeFollowsTheEngineThroughItsStates) {
     QToolButton botao;
     botao.setFixedSize(40, 40);
     auto* selo = new SeloDaIaLocal(*ia, &botao);
-    const auto ver = [&](const char* texto, const char* chave) {
+    const auto ver = [&](const char* texto, const char* chave, std::optional<QRgb> fundo = std::nullopt) {
         EXPECT_EQ(selo->text(), QString::fromUtf8(texto));
         EXPECT_EQ(selo->objectName(), QString::fromLatin1(chave));
         EXPECT_EQ(botao.toolTip(), estado_visivel::dicaDoEstado(*ia));
         EXPECT_LE(selo->geometry().right(), botao.width() - 1) << "inside its button";
+        if (fundo) {
+            // The badge's ground, on its top and bottom rows between the rounded ends, where
+            // no letter reaches.
+            const QImage img = selo->grab().toImage();
+            EXPECT_EQ(img.pixelColor(img.width() / 2, 0).rgb(), *fundo) << chave;
+            EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() - 1).rgb(), *fundo) << chave;
+        }
     };
     ver("OFF", "ia-local-selo-desligado");
     EXPECT_EQ(botao.toolTip(), u"IA local · Desligada"_s);
     ia->config.ativo = true;
     Q_EMIT ia->mudou();
-    ver("…", "ia-local-selo-carregando");
+    ver("…", "ia-local-selo-carregando", 0xFFD97706);
     ia->config.ativo = false;
     ASSERT_NO_FATAL_FAILURE(abrir());
     ASSERT_NO_FATAL_FAILURE(ligarComModelo());
-    ver("ON", "ia-local-selo-ligado");
+    ver("ON", "ia-local-selo-ligado", 0xFF16A34A);
     EXPECT_TRUE(botao.toolTip().startsWith(u"IA local · Ligada · qwen3-4b-q4_k_m"_s)) << botao.toolTip();
     ia->motor.definirErro(u"O motor da IA local parou de responder."_s);
-    ver("!", "ia-local-selo-erro");
+    ver("!", "ia-local-selo-erro", tema::atual().cores().erro.rgb());
     EXPECT_EQ(botao.toolTip(),
               u"IA local · Parada com erro · qwen3-4b-q4_k_m · O motor da IA local parou de responder."_s);
     QLabel* rotulo = selo;

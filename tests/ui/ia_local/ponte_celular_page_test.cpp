@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/motor_da_ponte_simulado.h"
+#include "apoio/qr_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
@@ -10,12 +11,17 @@
 #include "ia_local/ponte/ponte_pc.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/ia_local/ponte/leitor_do_qr.h"
+#include "ui/ia_local/ponte/ponte_pc_cartao.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -112,6 +118,40 @@ protected:
     // When set, the next paste dialog is grabbed under this name.
     QString capturaDoDialogo;
 };
+
+// A camera for the reader's tests: frames come when the test gives them; its holder is
+// watched so a test sees the camera released.
+struct CameraDeTeste {
+    QPointer<QObject> dono;
+    std::function<void(const QImage&)> quadro;
+    std::function<void(const QString&)> falhar;
+    int aberturas = 0;
+    LeitorDoQrDaPonte::AbrirCamera abridor() {
+        return
+            [this](QObject* d, std::function<void(const QImage&)> q, std::function<void(const QString&)> f) {
+                ++aberturas;
+                quadro = std::move(q);
+                falhar = std::move(f);
+                dono = new QObject(d);
+                return dono.data();
+            };
+    }
+};
+
+// `codigos` drawn side by side in a 1280×720 grey frame, as a camera would see them.
+QImage quadroCom(const QList<QImage>& codigos) {
+    QImage q(1280, 720, QImage::Format_RGB32);
+    q.fill(QColor(140, 140, 140));
+    QPainter p(&q);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < codigos.size(); ++i)
+        p.drawImage(QRectF(60 + i * 620, 120, 500, 500), codigos[i]);
+    return q;
+}
+
+QImage codigoDe(const QString& texto) {
+    return apoio::qr::desenhar(*apoio::qr::gerar(texto, apoio::qr::Nivel::M), 6);
+}
 
 } // namespace
 
@@ -245,4 +285,215 @@ TEST_F(PaginaIaDoMeuPc, SairDaPaginaDuranteOPareamentoNaoAvisaNada) {
     QTest::qWait(100);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
     EXPECT_EQ(app->ponte().pcs().size(), 1) << "o pareamento em si termina";
+}
+
+// The QR reader page on its own: this machine has no camera, so the real path shows the
+// permission sentence; a test camera feeds frames.
+class LeitorDoQr : public ::testing::Test {
+protected:
+    void SetUp() override { Idioma::reiniciarParaTeste(); }
+    void TearDown() override {
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Idioma::reiniciarParaTeste();
+    }
+    CameraDeTeste camera;
+};
+
+TEST_F(LeitorDoQr, SemCameraMostraAFraseDaPermissao) {
+    LeitorDoQrDaPonte leitor; // this computer's camera: there is none here
+    leitor.resize(420, 760);
+    leitor.show();
+    EXPECT_FALSE(leitor.cameraLigada());
+    auto* frase = leitor.findChild<QLabel*>(u"ponte-leitor-sem-camera"_s);
+    ASSERT_NE(frase, nullptr);
+    EXPECT_EQ(frase->text(), u"Não consegui abrir a câmera. Verifique a permissão do aplicativo."_s);
+    EXPECT_EQ(frase->textFormat(), Qt::PlainText);
+    QStringList titulos;
+    for (QLabel* l : leitor.findChildren<QLabel*>())
+        titulos << l->text();
+    EXPECT_TRUE(titulos.contains(u"Ler o QR do PC"_s));
+    for (const QString& lingua : {u"pt"_s, u"en"_s, u"es"_s, u"ja"_s})
+        for (const bool escuro : {false, true}) {
+            Idioma::aplicar(lingua);
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            LeitorDoQrDaPonte outro;
+            outro.resize(420, 760);
+            outro.show();
+            QCoreApplication::processEvents();
+            apoio::salvarCaptura(&outro, u"ponte_leitor_sem_camera_"_s + lingua +
+                                             (escuro ? u"_escuro"_s : u"_claro"_s));
+            EXPECT_TRUE(apoio::cortados(&outro).isEmpty())
+                << apoio::cortados(&outro).join(u"; "_s).toStdString();
+        }
+    // Frames still read (a camera that never started sends none, but the seam is the same).
+    QSignalSpy leu(&leitor, &LeitorDoQrDaPonte::leu);
+    leitor.receberQuadro(quadroCom({codigoDe(u"lumoraponte:1:abc"_s)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leu.count() == 1; }, 20'000));
+}
+
+TEST_F(LeitorDoQr, QuadroComDoisCodigosDevolveOConviteEIgnoraOOutro) {
+    LeitorDoQrDaPonte leitor(nullptr, camera.abridor());
+    leitor.resize(420, 760);
+    leitor.show();
+    ASSERT_TRUE(leitor.cameraLigada());
+    EXPECT_EQ(leitor.findChild<QLabel*>(u"ponte-leitor-sem-camera"_s), nullptr);
+    QSignalSpy leu(&leitor, &LeitorDoQrDaPonte::leu);
+
+    // A code of another kind: passed over, the camera keeps going.
+    camera.quadro(quadroCom({codigoDe(u"https://exemplo.com/cardapio"_s)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !leitor.lendo(); }, 20'000));
+    EXPECT_EQ(leu.count(), 0);
+    EXPECT_TRUE(leitor.cameraLigada());
+    EXPECT_FALSE(leitor.achou());
+    // The live picture fills the body.
+    auto* imagem = leitor.findChild<QLabel*>(u"ponte-leitor-imagem"_s);
+    ASSERT_NE(imagem, nullptr);
+    EXPECT_EQ(imagem->pixmap().deviceIndependentSize().toSize(), imagem->size());
+    apoio::salvarCaptura(&leitor, u"ponte_leitor_quadro"_s);
+
+    // The other code first, the invitation second: the invitation comes back, raw.
+    const QString convite = u"lumoraponte:1:eyJwYyI6InRlc3RlIn0"_s;
+    camera.quadro(quadroCom({codigoDe(u"https://exemplo.com/cardapio"_s), codigoDe(convite)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leu.count() == 1; }, 20'000));
+    EXPECT_EQ(leu.at(0).at(0).toString(), convite);
+    EXPECT_TRUE(leitor.achou());
+    // The camera is released at once.
+    EXPECT_FALSE(leitor.cameraLigada());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.dono.isNull(); }, 5'000));
+}
+
+TEST_F(LeitorDoQr, DeteccoesPeloEstadoDaPagina) {
+    LeitorDoQrDaPonte leitor(nullptr, camera.abridor());
+    QSignalSpy leu(&leitor, &LeitorDoQrDaPonte::leu);
+    // None, blank and other texts are passed over; a prefix not at the start is no invitation.
+    leitor.receberDeteccao({std::nullopt, u""_s, u"texto lumoraponte:1:x"_s, u"lumoraponte:2:x"_s});
+    EXPECT_EQ(leu.count(), 0);
+    // The first code whose trimmed text starts with the prefix wins, with its raw text.
+    leitor.receberDeteccao({u"outro"_s, u"  lumoraponte:1:primeiro\n"_s, u"lumoraponte:1:segundo"_s});
+    ASSERT_EQ(leu.count(), 1);
+    EXPECT_EQ(leu.at(0).at(0).toString(), u"  lumoraponte:1:primeiro\n"_s);
+    // The found flag stops a second close.
+    leitor.receberDeteccao({u"lumoraponte:1:terceiro"_s});
+    leitor.receberQuadro(quadroCom({codigoDe(u"lumoraponte:1:quarto"_s)}));
+    QTest::qWait(50);
+    EXPECT_EQ(leu.count(), 1);
+    EXPECT_FALSE(leitor.lendo());
+}
+
+TEST_F(LeitorDoQr, CameraQueFalhaDepoisDeLigarMostraAFrase) {
+    LeitorDoQrDaPonte leitor(nullptr, camera.abridor());
+    leitor.show();
+    ASSERT_TRUE(leitor.cameraLigada());
+    camera.falhar(u"o aparelho sumiu"_s);
+    EXPECT_FALSE(leitor.cameraLigada());
+    ASSERT_NE(leitor.findChild<QLabel*>(u"ponte-leitor-sem-camera"_s), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.dono.isNull(); }, 5'000));
+}
+
+TEST_F(LeitorDoQr, QuadrosQueChegamDuranteUmaLeituraSoOUltimoELido) {
+    LeitorDoQrDaPonte leitor(nullptr, camera.abridor());
+    leitor.resize(420, 760);
+    leitor.show();
+    QSignalSpy leu(&leitor, &LeitorDoQrDaPonte::leu);
+    // While the first frame is read, three more come: only the newest waits its turn.
+    camera.quadro(quadroCom({codigoDe(u"primeiro"_s)}));
+    EXPECT_TRUE(leitor.lendo());
+    camera.quadro(quadroCom({codigoDe(u"lumoraponte:1:velho"_s)}));
+    camera.quadro(QImage());
+    camera.quadro(quadroCom({codigoDe(u"lumoraponte:1:novo"_s)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return leu.count() == 1; }, 30'000));
+    EXPECT_EQ(leu.at(0).at(0).toString(), u"lumoraponte:1:novo"_s);
+}
+
+// The page with its reader inside a navigator, as the program shows it.
+TEST_F(PaginaIaDoMeuPc, LerOQrDoDialogoDoPcPareia) {
+    pagina.reset();
+    CameraDeTeste camera;
+    Navegador nav(nullptr, false);
+    auto* p = new IaDoMeuPcPage(*app);
+    p->definirCamera(camera.abridor());
+    nav.definirInicio(p);
+    nav.resize(720, 900);
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->atualizando(); }, 10'000));
+    // The main button reads the QR; pasting comes below it.
+    auto* ler = p->findChild<QPushButton*>(u"ponte-ler-qr"_s);
+    auto* colar = p->findChild<QPushButton*>(u"ponte-colar"_s);
+    ASSERT_TRUE(ler && colar);
+    EXPECT_EQ(ler->text(), u"Parear com o PC (ler QR)"_s);
+    EXPECT_LT(ler->mapTo(p, QPoint()).y(), colar->mapTo(p, QPoint()).y());
+
+    ler->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LeitorDoQrDaPonte*>(nav.paginaAtual()); }, 5'000));
+    auto* leitor = qobject_cast<LeitorDoQrDaPonte*>(nav.paginaAtual());
+    EXPECT_EQ(p->leitor(), leitor);
+    ASSERT_TRUE(leitor->cameraLigada());
+    // A second tap while the reader is open starts nothing more.
+    apoio::aguardar(p->parear());
+    EXPECT_EQ(camera.aberturas, 1);
+
+    // The computer's own pairing dialog drawing, seen by the camera.
+    const QString texto = convite();
+    camera.quadro(quadroCom({ponte_pc_cartao::desenharQr(texto, 260)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav.paginaAtual() == p; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.dono.isNull(); }, 5'000)) << "the camera is released";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ponte().pcs().size() == 1 && !p->pareando(); }, 20'000))
+        << p->erro() << " " << p->pareando();
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Pareado com "_s + app->ponte().pcs()[0].nome +
+                          u". Escolha \"IA do meu PC\" no seletor de modelo."_s});
+    EXPECT_EQ(p->findChild<QLabel*>(u"ponte-erro"_s), nullptr);
+}
+
+TEST_F(PaginaIaDoMeuPc, SairDoLeitorNaoPareiaNemMostraErro) {
+    pagina.reset();
+    CameraDeTeste camera;
+    Navegador nav(nullptr, false);
+    auto* p = new IaDoMeuPcPage(*app);
+    p->definirCamera(camera.abridor());
+    nav.definirInicio(p);
+    nav.resize(720, 900);
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->atualizando(); }, 10'000));
+    p->findChild<QPushButton*>(u"ponte-ler-qr"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LeitorDoQrDaPonte*>(nav.paginaAtual()); }, 5'000));
+    nav.paginaAtual()->findChild<QToolButton*>(u"voltar"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav.paginaAtual() == p && !p->leitor(); }, 5'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return camera.dono.isNull(); }, 5'000));
+    QTest::qWait(100);
+    EXPECT_FALSE(p->pareando());
+    EXPECT_TRUE(app->ponte().pcs().isEmpty());
+    EXPECT_EQ(p->findChild<QLabel*>(u"ponte-erro"_s), nullptr);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    // The reader can be opened again.
+    p->findChild<QPushButton*>(u"ponte-ler-qr"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LeitorDoQrDaPonte*>(nav.paginaAtual()); }, 5'000));
+    EXPECT_EQ(camera.aberturas, 2);
+}
+
+TEST_F(PaginaIaDoMeuPc, BotoesDesligadosEnquantoPareia) {
+    auto tarefa = pagina->parear(convite());
+    ASSERT_TRUE(pagina->pareando());
+    EXPECT_FALSE(achar<QPushButton>(u"ponte-ler-qr"_s)->isEnabled());
+    EXPECT_FALSE(achar<QPushButton>(u"ponte-colar"_s)->isEnabled());
+    EXPECT_TRUE(achar<QPushButton>(u"ponte-ler-qr"_s)->icon().isNull())
+        << "the spinner takes the icon's place";
+    capturar(u"pareando"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagina->pareando(); }, 20'000));
+    EXPECT_TRUE(achar<QPushButton>(u"ponte-ler-qr"_s)->isEnabled());
+    EXPECT_FALSE(achar<QPushButton>(u"ponte-ler-qr"_s)->icon().isNull());
+}
+
+TEST_F(PaginaIaDoMeuPc, OErroFicaAteUmaAtualizacaoBemSucedida) {
+    apoio::aguardar(pagina->parear(u"https://exemplo.com"_s));
+    ASSERT_NE(achar<QLabel>(u"ponte-erro"_s), nullptr);
+    EXPECT_EQ(achar<QLabel>(u"ponte-erro"_s)->text(), u"Este QR não é da IA local do Lumora."_s);
+    // A change of the bridge rebuilds the page and keeps the sentence.
+    pagina->reconstruir();
+    ASSERT_NE(achar<QLabel>(u"ponte-erro"_s), nullptr);
+    // A refresh that succeeds clears it.
+    achar<QToolButton>(u"ponte-atualizar"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pagina->atualizando(); }, 10'000));
+    EXPECT_EQ(achar(u"ponte-erro"_s), nullptr);
+    EXPECT_TRUE(pagina->erro().isEmpty());
 }

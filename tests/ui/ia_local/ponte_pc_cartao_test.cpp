@@ -10,6 +10,7 @@
 #include "core/base/relogio.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/texto/idioma.h"
+#include "equipe/equipe_estado.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
 #include "ia_local/ponte/ponte_pc.h"
@@ -360,4 +361,62 @@ TEST_F(CelularNaPaginaIaLocal, OCartaoDaVisaoGeralLigaAPonteDoPc) {
     EXPECT_NE(achar(u"ponte-parear"_s), nullptr);
     capturar(u"visao_usar_no_celular"_s);
     apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(false, false));
+}
+
+TEST_F(CelularNaPaginaIaLocal, AsEquipesDaContaAparecemNoCartaoEAutorizamAFila) {
+    EquipeEstado::instance().reiniciarParaTeste();
+    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(true, false));
+    abrir(AbaDaIaLocal::visao);
+    // No team yet: no section.
+    ASSERT_NE(achar(u"ponte-parear"_s), nullptr);
+    EXPECT_EQ(achar(u"ponte-equipes"_s), nullptr);
+
+    // The account's teams arrive: the card rebuilds with one switch per team, in order.
+    EquipeEstado::instance().definirParaTeste({{u"t1"_s, u"Suporte <b>N1</b>"_s}, {u"t2"_s, u"Vendas"_s}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return achar(u"ponte-equipe-t2"_s) != nullptr; }, 5'000));
+    ASSERT_NE(achar(u"ponte-equipes"_s), nullptr);
+    auto* linha1 = achar(u"ponte-equipe-t1"_s);
+    ASSERT_NE(linha1, nullptr);
+    // Laid out in the server's order.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return linha1->mapTo(pagina.get(), QPoint()).y() <
+                   achar(u"ponte-equipe-t2"_s)->mapTo(pagina.get(), QPoint()).y();
+        },
+        2'000));
+    // The team's name is the server's text: shown as typed.
+    bool nomeLiteral = false;
+    for (QLabel* l : linha1->findChildren<QLabel*>())
+        nomeLiteral =
+            nomeLiteral || (l->text() == u"Suporte <b>N1</b>"_s && l->textFormat() == Qt::PlainText);
+    EXPECT_TRUE(nomeLiteral);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        pagina->redesenhar();
+        QCoreApplication::processEvents();
+        auto* cartao = achar(u"ia-local-usar-no-celular"_s);
+        ASSERT_NE(cartao, nullptr);
+        apoio::salvarCaptura(cartao,
+                             escuro ? u"ponte_cartao_equipes_escuro"_s : u"ponte_cartao_equipes_claro"_s);
+        EXPECT_TRUE(apoio::cortados(cartao).isEmpty()) << apoio::cortados(cartao).join(u"; "_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    pagina->redesenhar();
+    linha1 = achar(u"ponte-equipe-t1"_s);
+    ASSERT_NE(linha1, nullptr);
+
+    // Switching a team on authorises it on the bridge.
+    auto* chave = linha1->findChild<Interruptor*>();
+    ASSERT_NE(chave, nullptr);
+    EXPECT_FALSE(chave->isChecked());
+    chave->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ia->ponteDoPc().equipes() == QStringList{u"t1"_s}; }, 5'000));
+
+    // Signed out: the list empties and the section goes.
+    EquipeEstado::instance().limpar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return achar(u"ponte-equipes"_s) == nullptr; }, 5'000));
+    apoio::aguardar(ia->ponteDoPc().definirEquipe(u"t1"_s, false));
+    apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(false, false));
+    EquipeEstado::instance().reiniciarParaTeste();
 }

@@ -4,14 +4,18 @@
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
+#include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/interruptor_contar_uso.h"
 #include "ui/ia_local/logo_do_modelo.h"
+#include "ui/ia_local/ponte/leitor_do_qr.h"
 #include "ui/mensagem/aviso_no_topo.h"
+#include "ui/navegacao/navegador.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,17 +97,20 @@ QCoro::Task<> IaDoMeuPcPage::atualizar() {
     reconstruir();
 }
 
-QCoro::Task<> IaDoMeuPcPage::parear(QString texto) {
-    if (texto.trimmed().isEmpty() || _pareando) co_return;
+QCoro::Task<> IaDoMeuPcPage::parear(std::optional<QString> texto) {
+    if (_pareando || _leitor) co_return;
     QPointer<IaDoMeuPcPage> eu(this);
     PonteCelularApp& app = _app;
+    if (!texto) texto = co_await abrirLeitor();
+    if (!eu || !texto || texto->trimmed().isEmpty() || _pareando) co_return;
+    const QString convite = texto->trimmed();
     _pareando = true;
     _erro.clear();
     reconstruir();
     std::optional<QString> erro;
     QString nome;
     try {
-        const PcPareado pc = co_await app.parear(texto.trimmed(), PonteDoPc::nome());
+        const PcPareado pc = co_await app.parear(convite, PonteDoPc::nome());
         nome = pc.nome;
     } catch (const std::exception& e) {
         erro = PonteCelularApp::explicarErro(e);
@@ -119,6 +127,45 @@ QCoro::Task<> IaDoMeuPcPage::parear(QString texto) {
         AvisoNoTopo::avisarNoTopo(this, d);
     }
     reconstruir();
+}
+
+LeitorDoQrDaPonte* IaDoMeuPcPage::leitor() const {
+    return _leitor;
+}
+
+QCoro::Task<std::optional<QString>> IaDoMeuPcPage::abrirLeitor() {
+    if (_leitor) co_return std::nullopt;
+    auto* leitor = new LeitorDoQrDaPonte(nullptr, _abrirCamera);
+    _leitor = leitor;
+    auto lido = std::make_shared<std::optional<QString>>();
+    QPointer<Navegador> nav = Navegador::de(this);
+    QPointer<LeitorDoQrDaPonte> l(leitor);
+    connect(leitor, &LeitorDoQrDaPonte::leu, leitor, [lido, l, nav](const QString& texto) {
+        *lido = texto;
+        if (!l) return;
+        if (nav)
+            nav->retirar(l);
+        else
+            l->close();
+    });
+    if (nav) {
+        nav->empurrar(leitor);
+    } else {
+        // A page shown outside a navigator: the reader opens as its own window over it.
+        leitor->setParent(window(), Qt::Window);
+        leitor->setAttribute(Qt::WA_DeleteOnClose);
+        leitor->resize(size());
+        leitor->show();
+    }
+    // The reader ends when it goes (read, back, closed): resumed from the event loop, not from
+    // inside its deletion.
+    auto* fim = new QTimer(QCoreApplication::instance());
+    fim->setSingleShot(true);
+    connect(leitor, &QObject::destroyed, fim, [fim] { fim->start(0); });
+    co_await qCoro(fim, &QTimer::timeout);
+    fim->deleteLater();
+    const std::optional<QString> r = *lido;
+    co_return r;
 }
 
 QCoro::Task<> IaDoMeuPcPage::colar() {
@@ -320,16 +367,28 @@ void IaDoMeuPcPage::reconstruir() {
 
     auto* botoes = new QHBoxLayout;
     botoes->setSpacing(10);
-    QPushButton* colar = componentes::botao(idioma::t(u"Colar o código do QR"_s), "preenchido");
+    QPushButton* ler = componentes::botao(idioma::t(u"Parear com o PC (ler QR)"_s), "preenchido");
+    ler->setObjectName(u"ponte-ler-qr"_s);
+    ler->setEnabled(!_pareando);
+    // While a pairing runs, a small spinner takes the icon's place.
+    if (!_pareando) ler->setIcon(recursos::iconeDaInterface(u"lerQr"_s, c.naPrimaria));
+    connect(ler, &QPushButton::clicked, this, [eu] {
+        if (eu) assincrono::soltar(eu->parear(), u"[ponte] parear: "_s);
+    });
+    botoes->addWidget(ler);
+    if (_pareando) botoes->addWidget(componentes::girador(16, 2), 0, Qt::AlignVCenter);
+    botoes->addStretch(1);
+    col->addLayout(botoes);
+    auto* linhaDoColar = new QHBoxLayout;
+    QPushButton* colar = componentes::botao(idioma::t(u"Colar o código do QR"_s));
     colar->setObjectName(u"ponte-colar"_s);
     colar->setEnabled(!_pareando);
     connect(colar, &QPushButton::clicked, this, [eu] {
         if (eu) assincrono::soltar(eu->colar(), u"[ponte] colar: "_s);
     });
-    botoes->addWidget(colar);
-    if (_pareando) botoes->addWidget(componentes::girador(16, 2), 0, Qt::AlignVCenter);
-    botoes->addStretch(1);
-    col->addLayout(botoes);
+    linhaDoColar->addWidget(colar);
+    linhaDoColar->addStretch(1);
+    col->addLayout(linhaDoColar);
     if (!_erro.isEmpty()) {
         QLabel* erro = bl::texto(_erro, tema::Papel::corpo, c.erro);
         erro->setObjectName(u"ponte-erro"_s);
@@ -349,7 +408,7 @@ void IaDoMeuPcPage::reconstruir() {
         auto* lv = new QHBoxLayout(vazio);
         lv->setContentsMargins(14, 14, 14, 14);
         lv->setSpacing(10);
-        lv->addWidget(bl::icone(u"link"_s, c.naSuperficieVariante, 20), 0, Qt::AlignVCenter);
+        lv->addWidget(bl::icone(u"qr"_s, c.naSuperficieVariante, 20), 0, Qt::AlignVCenter);
         lv->addWidget(bl::texto(idioma::t(u"Seu primeiro PC aparece aqui após o pareamento."_s),
                                   tema::Papel::corpo, c.naSuperficieVariante),
                       1);

@@ -282,7 +282,7 @@ void CartaoUsarNoCelular::reconstruir() {
     if (usar) {
         QPushButton* parear = componentes::botao(idioma::t(u"Parear celular"_s), "preenchido");
         parear->setObjectName(u"ponte-parear"_s);
-        parear->setIcon(recursos::iconeDaInterface(u"link"_s, c.naPrimaria));
+        parear->setIcon(recursos::iconeDaInterface(u"qr"_s, c.naPrimaria));
         parear->setEnabled(ativa);
         connect(parear, &QPushButton::clicked, this, [eu] {
             if (eu) assincrono::soltar(eu->parear(), u"[ponte] parear: "_s);
