@@ -608,6 +608,11 @@ void ServidorHttp::fechar() {
 
 void ServidorHttp::novaConexao() {
     while (QTcpSocket* s = _tcp->nextPendingConnection()) {
+        if (_conexoes >= _limites.conexoesMaximas && _limites.excessoSemResposta) {
+            s->abort();
+            delete s;
+            continue;
+        }
         if (_conexoes >= _limites.conexoesMaximas) {
             const QByteArray corpo = R"({"erro":"Service Unavailable"})";
             s->write(

@@ -104,6 +104,9 @@ using Manipulador = std::function<void(const Pedido&, Resposta*)>;
 struct Limites {
     qint64 corpoMaximo = 16 * 1024 * 1024; // larger bodies get 413
     int conexoesMaximas = 64;              // further connections get 503
+    // Further connections are cut without a byte instead (a service whose peer reads any
+    // reply as an answer).
+    bool excessoSemResposta = false;
     qint64 prazoPedidoMs = 30'000;         // a request must arrive whole within this (408)
     qint64 prazoOciosoMs = 60'000;         // an idle kept-alive connection is closed after this
     // When set, the body limit of one request, decided from its head (method, path, query,
