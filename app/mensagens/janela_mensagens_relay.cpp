@@ -7,6 +7,7 @@
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/envio_chatwoot.h"
+#include "mensagens/servidor_janela_mensagens.h"
 
 #include <QCryptographicHash>
 #include <QUuid>
@@ -108,6 +109,44 @@ RelayPaiConversaMensagens::~RelayPaiConversaMensagens() {
     disconnect(_ligacao);
 }
 
+QCoro::Task<std::unique_ptr<RelayPaiConversaMensagens>>
+RelayPaiConversaMensagens::abrir(std::function<bool()> valida, AparenciaJanelaConversa aparencia,
+                                 ControleConversaLocal* controle) {
+    auto relay =
+        std::make_unique<RelayPaiConversaMensagens>(std::move(valida), std::move(aparencia), controle);
+    relay->_conferir();
+    QPointer<RelayPaiConversaMensagens> eu(relay.get());
+    std::unique_ptr<ServidorJanelaMensagens> servidor;
+    try {
+        servidor = co_await ServidorJanelaMensagens::abrir(
+            [eu] { return eu && eu->_valida(); }, [eu] { return eu && eu->_temUpload(); },
+            [eu](ComandoJanelaMensagens comando, Json argumentos) -> QCoro::Task<Json> {
+                if (!eu) throw ComandoJanelaMensagensRecusado(CodigoJanelaMensagens::sessaoRevogada);
+                co_return co_await eu->_executar(comando, std::move(argumentos));
+            });
+    } catch (const ErroProtocoloJanelaMensagens& e) {
+        if (e.codigo() == CodigoJanelaMensagens::sessaoRevogada)
+            recusar(CodigoJanelaMensagens::sessaoRevogada);
+        throw;
+    }
+    relay->_servidor = std::move(servidor);
+    // A server that found the window invalid closed itself: the relay follows.
+    connect(relay->_servidor.get(), &ServidorJanelaMensagens::revogou, relay.get(), [eu] {
+        if (eu && !eu->_revogado)
+            assincrono::soltar(eu->revogar(), u"[mensagens] revogação da janela falhou: "_qs);
+    });
+    if (!relay->_valida()) {
+        co_await relay->revogar();
+        recusar(CodigoJanelaMensagens::sessaoRevogada);
+    }
+    co_return relay;
+}
+
+const ConfiguracaoJanelaMensagens& RelayPaiConversaMensagens::configuracao() const {
+    if (!_servidor) throw ErroDeEstado(u"janela_mensagens_sem_servidor"_qs);
+    return _servidor->configuracao();
+}
+
 bool RelayPaiConversaMensagens::_valida() const {
     try {
         if (_revogado || !_controle || _controle->descartado()) return false;
@@ -157,7 +196,8 @@ bool RelayPaiConversaMensagens::_temUpload() {
 }
 
 bool RelayPaiConversaMensagens::emAtividade() {
-    return _emExecucao > 0 || _temUpload();
+    if (_emExecucao > 0 || _temUpload()) return true;
+    return _servidor && _servidor->emAtividade();
 }
 
 RelayPaiConversaMensagens::Upload& RelayPaiConversaMensagens::_upload(const Json& argumentos) {
@@ -543,6 +583,8 @@ QCoro::Task<> RelayPaiConversaMensagens::_revogarUmaVez() {
     _fecharUpload();
     _midia.reset();
     try {
+        if (_servidor) co_await _servidor->revogar();
+        if (!eu) throw ErroDeEstado(u"janela_mensagens_relay_encerrado"_qs);
         if (const std::shared_ptr<espera_com_prazo::Gatilho> ocioso = _ocioso)
             co_await espera_com_prazo::proximo(*ocioso);
         if (eu && _controle) _controle->fechar();

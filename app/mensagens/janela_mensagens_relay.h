@@ -23,6 +23,7 @@
 #include <optional>
 
 class ControleConversaLocal;
+class ServidorJanelaMensagens;
 
 class RelayPaiConversaMensagens : public QObject {
     Q_OBJECT
@@ -34,13 +35,24 @@ public:
     static constexpr qint64 validadeDoUploadMs = 120'000;
     static constexpr int paginaPadrao = 80;
 
+    // Builds the relay and opens the window's loopback server on it. Fails with
+    // ComandoJanelaMensagensRecusado("sessaoRevogada") when the window is no longer valid, or
+    // with the server's failure to open.
+    static QCoro::Task<std::unique_ptr<RelayPaiConversaMensagens>>
+    abrir(std::function<bool()> valida, AparenciaJanelaConversa aparencia, ControleConversaLocal* controle);
+
     // `controle` is not owned (the opener disposes it) and must outlive the relay's revocation.
+    // Without `abrir` the relay has no server: it only carries out commands.
     RelayPaiConversaMensagens(std::function<bool()> valida, AparenciaJanelaConversa aparencia,
                               ControleConversaLocal* controle, QObject* pai = nullptr);
     ~RelayPaiConversaMensagens() override;
 
     const AlvoConversaMensagens& alvo() const { return _alvo; }
-    // Work in progress: a command running, an upload open (expired ones dropped first).
+    // The server's port and token, from which the child's launch arguments are made.
+    const ConfiguracaoJanelaMensagens& configuracao() const;
+    ServidorJanelaMensagens* servidor() const { return _servidor.get(); }
+    // Work in progress: a command running, an upload open (expired ones dropped first), else
+    // the server's own activity.
     bool emAtividade();
     // Revokes once: every later command is refused with "sessaoRevogada", running commands are
     // waited for, then the controller's view is closed. Every caller awaits the same revocation.
@@ -91,6 +103,7 @@ private:
     Json _retratoDaLeitura(const LeituraConversaMensagens& leitura);
     QCoro::Task<> _revogarUmaVez();
 
+    std::unique_ptr<ServidorJanelaMensagens> _servidor;
     std::function<bool()> _validaDoAbridor;
     AparenciaJanelaConversa _aparencia;
     QPointer<ControleConversaLocal> _controle;

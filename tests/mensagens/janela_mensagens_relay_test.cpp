@@ -9,8 +9,11 @@
 
 #include "core/base/erros.h"
 #include "mensagens/controle_conversa_local.h"
+#include "mensagens/servidor_janela_mensagens.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
 using namespace mensagens_teste;
@@ -350,4 +353,35 @@ TEST_F(Relay, TheOpenersCheckAndADisposedControllerEndTheWindow) {
     controle->dispose();
     EXPECT_FALSE(relay->_valida());
     EXPECT_EQ(executar(C::ler), u"sessaoRevogada");
+}
+
+TEST_F(Relay, SigningOutClosesTheWindowsPortAndARevokedWindowCannotOpen) {
+    carregarCom(Json::array({contaWhats()}));
+    controle = std::make_unique<ControleConversaLocal>(std::function<void()>{}, u"whatsapp:1"_s, u"5511"_s,
+                                                       std::nullopt, true);
+    relay = aguardar(
+        RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
+    const int porta = relay->configuracao().porta();
+    const auto aceita = [porta] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(porta));
+        return s.waitForConnected(2'000);
+    };
+    ASSERT_TRUE(aceita());
+    conta.trocar(u""_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return relay->revogado() && relay->servidor()->revogado(); }));
+    girar(50);
+    EXPECT_FALSE(aceita());
+    EXPECT_EQ(executar(C::ler), u"sessaoRevogada");
+
+    // A window no longer valid when the relay is built gets no server at all.
+    relay.reset();
+    janelaValida = false;
+    conta.trocar(u"ana"_s);
+    EXPECT_EQ(desfecho([&]() -> QCoro::Task<Json> {
+                  auto r = co_await RelayPaiConversaMensagens::abrir([] { return false; }, aparencia,
+                                                                     controle.get());
+                  co_return Json();
+              }()),
+              u"sessaoRevogada");
 }
