@@ -4,6 +4,7 @@
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
 #include "mensagens/banco_mensagens.h"
+#include "mensagens/cliente_janela_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
 
 #include <QCryptographicHash>
@@ -38,28 +39,28 @@ QString sha256(const QByteArray& bytes) {
 
 // ---- the loopback client as the controller's link ----
 
-// Until the window client lands in this tree, a link that refuses everything: a window
-// started without it closes at once instead of showing a conversation it cannot serve.
 namespace {
-class LigacaoAusente : public LigacaoJanelaMensagens {
+class LigacaoDoCliente : public LigacaoJanelaMensagens {
 public:
-    QCoro::Task<RespostaJanelaMensagens> executar(ComandoJanelaMensagens, Json) override {
-        co_return RespostaJanelaMensagens(0, EstadoRespostaJanelaMensagens::rejeitada,
-                                          CodigoJanelaMensagens::clienteFechado);
+    explicit LigacaoDoCliente(ConfiguracaoJanelaMensagens configuracao)
+        : _cliente(std::make_unique<ClienteJanelaMensagens>(std::move(configuracao))) {}
+    QCoro::Task<RespostaJanelaMensagens> executar(ComandoJanelaMensagens comando, Json argumentos) override {
+        // The arguments live in this frame for as long as the client works on them.
+        const Json a = std::move(argumentos);
+        co_return co_await _cliente->executar(comando, a);
     }
-    QCoro::Task<bool> pulso() override { co_return false; }
-    void fechar() override { _fechada = true; }
-    bool fechada() const override { return true; }
+    QCoro::Task<bool> pulso() override { co_return co_await _cliente->pulso(); }
+    void fechar() override { _cliente->fechar(); }
+    bool fechada() const override { return _cliente->fechado(); }
 
 private:
-    bool _fechada = true;
+    std::unique_ptr<ClienteJanelaMensagens> _cliente;
 };
 } // namespace
 
 QCoro::Task<std::unique_ptr<ControleConversaRemoto>>
 ControleConversaRemoto::conectar(ConfiguracaoJanelaMensagens configuracao) {
-    Q_UNUSED(configuracao);
-    co_return co_await _conectarPor(std::make_unique<LigacaoAusente>());
+    co_return co_await _conectarPor(std::make_unique<LigacaoDoCliente>(std::move(configuracao)));
 }
 
 QCoro::Task<std::unique_ptr<ControleConversaRemoto>>

@@ -107,6 +107,8 @@ RelayPaiConversaMensagens::RelayPaiConversaMensagens(std::function<bool()> valid
 
 RelayPaiConversaMensagens::~RelayPaiConversaMensagens() {
     disconnect(_ligacao);
+    // A revocation still closing the server keeps it until the event loop turns.
+    if (_servidor && _revogacao && !_revogacao->feita) _servidor.release()->deleteLater();
 }
 
 QCoro::Task<std::unique_ptr<RelayPaiConversaMensagens>>
@@ -584,9 +586,11 @@ QCoro::Task<> RelayPaiConversaMensagens::_revogarUmaVez() {
     _midia.reset();
     try {
         if (_servidor) co_await _servidor->revogar();
-        if (!eu) throw ErroDeEstado(u"janela_mensagens_relay_encerrado"_qs);
-        if (const std::shared_ptr<espera_com_prazo::Gatilho> ocioso = _ocioso)
-            co_await espera_com_prazo::proximo(*ocioso);
+        // A relay destroyed meanwhile has nothing left to close.
+        if (eu) {
+            if (const std::shared_ptr<espera_com_prazo::Gatilho> ocioso = _ocioso)
+                co_await espera_com_prazo::proximo(*ocioso);
+        }
         if (eu && _controle) _controle->fechar();
     } catch (...) {
         r->feita = true;

@@ -9,10 +9,12 @@
 
 #include "core/base/erros.h"
 #include "mensagens/controle_conversa_local.h"
+#include "mensagens/controle_conversa_remoto.h"
 #include "mensagens/servidor_janela_mensagens.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QTcpSocket>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,35 @@ QString desfecho(QCoro::Task<Json>&& t, Json* dados = nullptr) {
 
 Json contaSite(const QString& id) {
     return Json{{"id", json::js(id)}, {"canal", "site"}, {"papel", "dono"}};
+}
+
+// Awaits `t` while the manual clock moves on in small steps: the window client waits between
+// polls of a result on the clock.
+template <typename T> T comORelogioAndando(QCoro::Task<T>&& t) {
+    std::optional<T> valor;
+    std::exception_ptr erro;
+    bool fim = false;
+    auto corredor = [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e,
+                       bool& f) -> QCoro::Task<> {
+        try {
+            v = co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        f = true;
+    }(std::move(t), valor, erro, fim);
+    // Each step gives the loopback a few real milliseconds before the clock moves 20 ms, so no
+    // exchange's time allowance runs out ahead of the bytes.
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            if (fim) return true;
+            apoio::girarAte([] { return false; }, 5);
+            relogio::RelogioManual::atual()->avancar(20);
+            return fim;
+        },
+        60'000));
+    if (erro) std::rethrow_exception(erro);
+    return std::move(*valor);
 }
 
 QString base64(const QByteArray& b) {
@@ -384,4 +415,46 @@ TEST_F(Relay, SigningOutClosesTheWindowsPortAndARevokedWindowCannotOpen) {
                   co_return Json();
               }()),
               u"sessaoRevogada");
+}
+
+TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
+    carregarCom(Json::array({contaWhats()}));
+    for (int i = 1; i <= 4; ++i)
+        guardarDoCliente(u"5511"_s, u"w"_s + QString::number(i), agoraS() - 100 + i);
+    controle = std::make_unique<ControleConversaLocal>(std::function<void()>{}, u"whatsapp:1"_s, u"5511"_s,
+                                                       std::nullopt, true);
+    relay = aguardar(
+        RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
+    std::unique_ptr<ControleConversaRemoto> remoto =
+        comORelogioAndando(ControleConversaRemoto::conectar(relay->configuracao()));
+    EXPECT_TRUE(remoto->vivo());
+    EXPECT_EQ(remoto->alvo(), (AlvoConversaMensagens{u"ana"_s, u"whatsapp:1"_s, u"5511"_s}));
+    EXPECT_EQ(remoto->aparencia().tema, u"dark");
+    ASSERT_TRUE(remoto->leituraAtual());
+    ASSERT_EQ(remoto->leituraAtual()->mensagens.size(), 4);
+    EXPECT_EQ(remoto->leituraAtual()->mensagens.last().id, u"w4");
+
+    // A 65,537-byte attachment crosses in two chunks and leaves once, whole.
+    QByteArray bytes(65'537, 'p');
+    bytes[0] = '\x89';
+    const EnvioDaConversa envio = comORelogioAndando(
+        remoto->enviarAnexo(bytes, u"olha"_s, u"image/png"_s, u"/tmp/x/foto.png"_s, false));
+    ASSERT_TRUE(envio.mensagem);
+    ASSERT_EQ(servidor.anexosRecebidos.size(), 1);
+    EXPECT_EQ(servidor.anexosRecebidos[0], bytes);
+    EXPECT_FALSE(relay->_temUpload());
+
+    // Signing out: the relay revokes, the port closes and the window's controller gives up.
+    QSignalSpy mudou(remoto.get(), &ControleConversaMensagens::mudou);
+    conta.trocar(u""_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return relay->revogado(); }));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            relogio::RelogioManual::atual()->avancar(ControleConversaRemoto::pulsoMs);
+            return !remoto->valido();
+        },
+        20'000));
+    EXPECT_GE(mudou.count(), 1);
+    EXPECT_FALSE(remoto->conta());
+    remoto->dispose();
 }
