@@ -48,6 +48,11 @@ struct TrocaFalhou {};
 // mid-exchange leaves them a state to end in.
 struct ClienteJanelaMensagens::Estado {
     explicit Estado(ConfiguracaoJanelaMensagens c) : configuracao(std::move(c)) {}
+    // The last holder may be an exchange resumed from one of the client's own signals: the
+    // client goes once that signal is over.
+    ~Estado() {
+        if (rede) rede.release()->deleteLater();
+    }
 
     ConfiguracaoJanelaMensagens configuracao;
     std::unique_ptr<QNetworkAccessManager> rede;

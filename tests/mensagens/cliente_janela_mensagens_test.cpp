@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -267,6 +268,33 @@ TEST(ClienteJanelaMensagens, AReadThatStaysInProgressRunsOutOfItsSevenSecondsAnd
     esperaResposta(**seguinte, 2, Estado::ok, std::nullopt);
 }
 
+TEST(ClienteJanelaMensagens, ACommandWhoseWaitLimitPassesBeforeItsTurnIsNeverSent) {
+    RelogioDoTeste relogio;
+    Substituto s;
+    bool terminar = false;
+    s.responder = [&](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
+        const qint64 seq = seqDe(pedido);
+        if (terminar && pedido.metodo == "GET")
+            return Substituto::frame(r, 200, resposta(seq, Estado::ok, std::nullopt, Json::object()));
+        Substituto::frame(r, 202, resposta(seq, Estado::emCurso));
+    };
+    ClienteJanelaMensagens cliente(s.configuracao());
+    // "sugerir" may take 122 s; the "ler" behind it waits 7 s at most.
+    auto lento = comecar(cliente.executar(ComandoJanelaMensagens::sugerir, Json::object()));
+    auto atras = comecar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
+    const qint64 limiteLer = p::limiteEsperaComandoJanelaMensagens(ComandoJanelaMensagens::ler).count();
+    const qint64 inicio = relogio::agoraMs();
+    ASSERT_TRUE(relogio.avancarAte([&] { return relogio::agoraMs() - inicio > limiteLer; }, 100, 10'000));
+    terminar = true;
+    ASSERT_TRUE(relogio.avancarAte([&] { return lento->has_value() && atras->has_value(); }, 100, 2'000));
+    esperaResposta(**lento, 1, Estado::ok, std::nullopt);
+    esperaResposta(**atras, 2, Estado::rejeitada, Codigo::prazo);
+    for (const QByteArray& pedido : s.pedidos)
+        EXPECT_NE(pedido, "GET /resultado/2");
+    EXPECT_EQ(std::count(s.pedidos.begin(), s.pedidos.end(), QByteArray("POST /comando")), 1);
+    EXPECT_FALSE(cliente.fechado());
+}
+
 TEST(ClienteJanelaMensagens, AnAnswerThatCannotBeTrustedClosesTheClient) {
     struct Caso {
         const char* nome;
@@ -286,6 +314,14 @@ TEST(ClienteJanelaMensagens, AnAnswerThatCannotBeTrustedClosesTheClient) {
          [](qint64 seq, servidor_http::Resposta* r) {
              Substituto::frame(
                  r, 200, resposta(seq, Estado::ok, std::nullopt, Json(std::string(p::maiorResposta, 'x'))));
+         },
+         true, Estado::incerta, Codigo::prazo},
+        {"an undeclared body above 1 MiB",
+         [](qint64, servidor_http::Resposta* r) {
+             r->fecharAoTerminar();
+             r->iniciarFluxo(200, "application/json");
+             r->escrever(QByteArray(p::maiorResposta + 1, ' '));
+             r->terminar();
          },
          true, Estado::incerta, Codigo::prazo},
         {"a redirect",
