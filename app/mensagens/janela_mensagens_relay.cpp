@@ -107,6 +107,9 @@ RelayPaiConversaMensagens::RelayPaiConversaMensagens(std::function<bool()> valid
 
 RelayPaiConversaMensagens::~RelayPaiConversaMensagens() {
     disconnect(_ligacao);
+    // The server closing with this relay must not start a revocation of a relay being destroyed.
+    _revogado = true;
+    if (_servidor) disconnect(_servidor.get(), nullptr, this, nullptr);
     // A revocation still closing the server keeps it until the event loop turns.
     if (_servidor && _revogacao && !_revogacao->feita) _servidor.release()->deleteLater();
 }
