@@ -458,3 +458,41 @@ TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
     EXPECT_FALSE(remoto->conta());
     remoto->dispose();
 }
+
+TEST_F(Relay, ARevocationWaitsForTheCommandStillRunning) {
+    carregarCom(Json::array({contaWhats()}));
+    guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
+    apoio::Roteiro lento = apoio::Roteiro::json(200, R"({"sugestoes":["Claro!"]})");
+    lento.segurarCabecaMs = 300;
+    servidor.servidor.roteirizar("POST", apoio::MensagensSimuladas::prefixo() + u"/ia/sugerir"_s, lento);
+    abrir();
+    QStringList ordem;
+    auto comando = [](RelayPaiConversaMensagens* r, QStringList& ordem) -> QCoro::Task<> {
+        try {
+            co_await r->_executar(C::sugerir, Json::object());
+            ordem << u"sugestão"_s;
+        } catch (const std::exception&) {
+            ordem << u"sugestão recusada"_s;
+        }
+    }(relay.get(), ordem);
+    ASSERT_TRUE(relay->emAtividade());
+    auto revogacao = [](RelayPaiConversaMensagens* r, QStringList& ordem) -> QCoro::Task<> {
+        co_await r->revogar();
+        ordem << u"revogada"_s;
+    }(relay.get(), ordem);
+    // A second caller waits for the same revocation.
+    auto outra = [](RelayPaiConversaMensagens* r, QStringList& ordem) -> QCoro::Task<> {
+        co_await r->revogar();
+        ordem << u"revogada também"_s;
+    }(relay.get(), ordem);
+    EXPECT_TRUE(ordem.isEmpty());
+    // The stand-in holds its answer on the clock.
+    avancar(100, 20);
+    EXPECT_TRUE(ordem.isEmpty()) << "nothing ends while the command runs";
+    avancar(400, 20);
+    ASSERT_TRUE(apoio::girarAte([&] { return ordem.size() == 3; }, 10'000));
+    // The command ends first (refused: the window was revoked meanwhile), then the revocation.
+    EXPECT_EQ(ordem.first(), u"sugestão recusada");
+    EXPECT_TRUE(ordem.mid(1).contains(u"revogada"_s));
+    EXPECT_FALSE(relay->emAtividade());
+}
