@@ -305,6 +305,11 @@ TEST_F(Relay, MediaComeDownInChunksWithTheWholeSizeAndDigest) {
     const QByteArray juntos = QByteArray::fromBase64(json::qs(primeira["bytesBase64"]).toLatin1()) +
                               QByteArray::fromBase64(json::qs(segunda["bytesBase64"]).toLatin1());
     EXPECT_EQ(juntos, bytes);
+    // A change between two chunks only makes the next one read the medium again.
+    estado().avisarMudanca();
+    Json depois;
+    ASSERT_EQ(pedir(65'536, 65'536, &depois), u"ok");
+    EXPECT_EQ(depois, segunda);
     EXPECT_EQ(pedir(100'000, 10, nullptr), u"protocolo");
     EXPECT_EQ(pedir(-1, 10, nullptr), u"protocolo");
 
@@ -495,4 +500,20 @@ TEST_F(Relay, ARevocationWaitsForTheCommandStillRunning) {
     EXPECT_EQ(ordem.first(), u"sugestão recusada");
     EXPECT_TRUE(ordem.mid(1).contains(u"revogada"_s));
     EXPECT_FALSE(relay->emAtividade());
+}
+
+TEST_F(Relay, ASnapshotTooLargeForOneAnswerIsRefusedWithItsSize) {
+    carregarCom(Json::array({contaWhats()}));
+    // 200 messages of 6,000 characters: about 1.2 MB of snapshot, past the answer's limit.
+    for (int i = 1; i <= 200; ++i)
+        aguardar(banco()->gravarMensagem(
+            MensagemMsg::deEvento(doCliente(u"5511"_s, u"g"_s + QString::number(i), agoraS() - 1'000 + i,
+                                            QString(6'000, QChar(u'a' + i % 26)))),
+            u"ana"_s));
+    abrir();
+    EXPECT_EQ(executar(C::ler, Json{{"limite", 200}}), u"tamanho");
+    Json retrato;
+    ASSERT_EQ(executar(C::ler, Json{{"limite", 100}}, &retrato), u"ok");
+    EXPECT_LE(janela_mensagens_protocolo::bytesCanonicos(retrato).size(),
+              RelayPaiConversaMensagens::maiorDocumento);
 }
