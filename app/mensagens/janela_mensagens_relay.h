@@ -41,7 +41,8 @@ public:
     static QCoro::Task<std::unique_ptr<RelayPaiConversaMensagens>>
     abrir(std::function<bool()> valida, AparenciaJanelaConversa aparencia, ControleConversaLocal* controle);
 
-    // `controle` is not owned (the opener disposes it) and must outlive the relay's revocation.
+    // `controle` is not owned (the opener disposes it) and must outlive the relay's revocation;
+    // the relay itself is destroyed only after `revogar` ended (it waits for running commands).
     // Without `abrir` the relay has no server: it only carries out commands.
     RelayPaiConversaMensagens(std::function<bool()> valida, AparenciaJanelaConversa aparencia,
                               ControleConversaLocal* controle, QObject* pai = nullptr);

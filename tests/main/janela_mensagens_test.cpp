@@ -27,6 +27,7 @@ class JanelaMensagensFilha : public MensagensBase {
 protected:
     void TearDown() override {
         if (janela) delete janela.data();
+        if (relay) aguardar(relay->revogar());
         relay.reset();
         if (controle) controle->dispose();
         controle.reset();

@@ -88,6 +88,9 @@ protected:
         aparencia.pidPai = 4242;
     }
     void TearDown() override {
+        // As the opener does: the relay goes only once its revocation, which waits for the
+        // commands still running, has ended.
+        if (relay) aguardar(relay->revogar());
         relay.reset();
         if (controle) controle->dispose();
         controle.reset();
