@@ -12,6 +12,8 @@
 #include "mensagens/janela_mensagens_relay.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -27,7 +29,15 @@ class JanelaMensagensFilha : public MensagensBase {
 protected:
     void TearDown() override {
         if (janela) delete janela.data();
-        if (relay) aguardar(relay->revogar());
+        if (relay) {
+            // The revocation waits for the commands still running, which wait on the clock.
+            bool fim = false;
+            auto revogacao = [](RelayPaiConversaMensagens* r, bool& f) -> QCoro::Task<> {
+                co_await r->revogar();
+                f = true;
+            }(relay.get(), fim);
+            EXPECT_TRUE(andarAte([&] { return fim; }));
+        }
         relay.reset();
         if (controle) controle->dispose();
         controle.reset();
@@ -56,6 +66,9 @@ protected:
             [&] {
                 if (pronto()) return true;
                 apoio::girarAte([] { return false; }, 5);
+                // Deletions handed to the event loop (the server's closed port) happen as the
+                // application's own loop would do them.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 relogio::RelogioManual::atual()->avancar(20);
                 return pronto();
             },
