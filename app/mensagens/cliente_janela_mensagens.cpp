@@ -6,9 +6,11 @@
 #include "core/rede/transport_http.h"
 #include "mensagens/janela_mensagens_transporte.h"
 
+#include <QCoro/QCoroFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 
 namespace {
@@ -39,6 +41,9 @@ bool recusaAntecipada(const RespostaJanelaMensagens& r) {
     }
 }
 
+// Answers up to this size are read where they arrive; larger ones on a worker thread.
+constexpr qsizetype kQuadroPequeno = 65'536;
+
 // Any failure of one exchange: the exchange cannot be trusted.
 struct TrocaFalhou {};
 
@@ -59,6 +64,10 @@ struct ClienteJanelaMensagens::Estado {
     std::shared_ptr<CancelamentoDaResposta> cancelamento = CancelamentoDaResposta::criar();
     std::shared_ptr<Elo> ultimoElo;
     espera_com_prazo::Gatilho aoFechar;
+    // One exchange on the wire at a time (one connection to the server): the pulse and a
+    // command's exchange take turns.
+    bool trocando = false;
+    espera_com_prazo::Gatilho vezLivre;
     qint64 ultimaSeq = 0;
     int pendentes = 0;
     bool fechado = false;
@@ -77,6 +86,34 @@ namespace {
 
 using EstadoPtr = std::shared_ptr<ClienteJanelaMensagens::Estado>;
 
+// Waits for the wire to be free, until `prazo`; false when the time ran out or the client closed.
+QCoro::Task<bool> esperarVez(EstadoPtr est, qint64 prazo) {
+    while (est->trocando && !est->fechado) {
+        const qint64 resta = prazo - relogio::agoraMs();
+        if (resta <= 0) co_return false;
+        espera_com_prazo::Gatilho fim;
+        relogio::Temporizador t;
+        QObject::connect(&t, &relogio::Temporizador::disparou, &fim, &espera_com_prazo::Gatilho::disparou);
+        QObject::connect(&est->vezLivre, &espera_com_prazo::Gatilho::disparou, &fim,
+                         &espera_com_prazo::Gatilho::disparou);
+        QObject::connect(&est->aoFechar, &espera_com_prazo::Gatilho::disparou, &fim,
+                         &espera_com_prazo::Gatilho::disparou);
+        t.iniciar(resta);
+        co_await espera_com_prazo::proximo(fim);
+    }
+    co_return !est->fechado && relogio::agoraMs() < prazo;
+}
+
+// Holds the wire for one exchange and hands it on at the end, however the exchange ends.
+struct Vez {
+    EstadoPtr est;
+    explicit Vez(EstadoPtr e) : est(std::move(e)) { est->trocando = true; }
+    ~Vez() {
+        est->trocando = false;
+        Q_EMIT est->vezLivre.disparou();
+    }
+};
+
 // One HTTP exchange; never fails, always yields a response frame.
 QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QString caminho, qint64 seq,
                                             std::optional<QByteArray> corpo,
@@ -85,7 +122,10 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
     qint64 prazo = relogio::agoraMs() + ClienteJanelaMensagens::trocaMs;
     if (prazoGeral) prazo = std::min(prazo, *prazoGeral);
     std::unique_ptr<transport::RespostaHttp> resposta;
+    std::optional<Vez> vez;
     try {
+        if (!co_await esperarVez(est, prazo)) throw TrocaFalhou{};
+        vez.emplace(est);
         transport::PedidoHttp pedido(
             QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(est->configuracao.porta()).arg(caminho)),
             metodo);
@@ -118,8 +158,22 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
         const QByteArray bytes = co_await janela_mensagens_transporte::_lerLimitado(
             resposta->reply(), p::maiorResposta, janela_mensagens_transporte::_restante(prazo));
         if (est->fechado) throw TrocaFalhou{};
-        RespostaJanelaMensagens r =
-            RespostaJanelaMensagens::deJson(p::decodificarQuadroJanelaMensagens(bytes, p::maiorResposta));
+        // A large answer (a snapshot, a media chunk) is read off the interface thread.
+        const auto lerQuadro = [](const QByteArray& b) -> std::optional<RespostaJanelaMensagens> {
+            try {
+                return RespostaJanelaMensagens::deJson(
+                    p::decodificarQuadroJanelaMensagens(b, p::maiorResposta));
+            } catch (...) {
+                return std::nullopt;
+            }
+        };
+        std::optional<RespostaJanelaMensagens> lido;
+        if (bytes.size() > kQuadroPequeno)
+            lido = co_await QtConcurrent::run(lerQuadro, bytes);
+        else
+            lido = lerQuadro(bytes);
+        if (!lido || est->fechado) throw TrocaFalhou{};
+        RespostaJanelaMensagens r = std::move(*lido);
         // An early refusal: the server could not read this request's number.
         if (recusaAntecipada(r))
             r = RespostaJanelaMensagens(seq, Estado::rejeitada, r.codigo());
@@ -131,6 +185,7 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
     }
     if (resposta) resposta->abortar();
     resposta.reset();
+    vez.reset();
     // A poll that merely ran out of its command's own time says nothing about the connection.
     const bool soPrazoDoComando = metodo == "GET" && prazoGeral && relogio::agoraMs() >= *prazoGeral;
     if (!soPrazoDoComando) est->fechar();

@@ -7,9 +7,11 @@
 #include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -81,6 +83,63 @@ bool tokenConfere(QByteArrayView recebido, const QByteArray& token) {
     return diferenca == 0;
 }
 
+// The stored answer's bytes; empty when the answer cannot be written.
+QByteArray codificar(qint64 seq, Estado estado, std::optional<Codigo> codigo, std::optional<Json> dados) {
+    try {
+        return p::bytesCanonicos(RespostaJanelaMensagens(seq, estado, codigo, std::move(dados)).paraJson());
+    } catch (...) {
+        return {};
+    }
+}
+
+// About how many bytes the canonical text of `v` takes, counted without writing it; stops
+// counting past `teto`.
+qint64 tamanhoAproximado(const Json& v, qint64 teto) {
+    qint64 n = 0;
+    std::vector<const Json*> pilha{&v};
+    while (!pilha.empty() && n <= teto) {
+        const Json* x = pilha.back();
+        pilha.pop_back();
+        if (x->is_string()) {
+            n += qint64(x->get_ref<const std::string&>().size()) + 2;
+        } else if (x->is_object()) {
+            for (auto it = x->begin(); it != x->end(); ++it) {
+                n += qint64(it.key().size()) + 4;
+                pilha.push_back(&it.value());
+            }
+        } else if (x->is_array()) {
+            for (const Json& e : *x)
+                pilha.push_back(&e);
+            n += 2;
+        } else {
+            n += 24;
+        }
+    }
+    return n;
+}
+
+// Results up to this size are written where they are answered; larger ones on a worker thread.
+constexpr qint64 kResultadoPequeno = 262'144;
+
+// Request frames up to this size are read where they arrive; larger ones on a worker thread.
+constexpr qsizetype kQuadroPequeno = 65'536;
+
+// A request frame decoded, with the digest of its content, or the code of its refusal.
+ServidorJanelaMensagens::Lido lerComando(const QByteArray& corpo) {
+    ServidorJanelaMensagens::Lido lido;
+    try {
+        lido.pedido.emplace(PedidoJanelaMensagens::deJson(p::decodificarQuadroJanelaMensagens(corpo)));
+        lido.hash = cifra::sha256Hex(QByteArray::fromStdString(lido.pedido->conteudoCanonico())).toLatin1();
+    } catch (const ErroProtocoloJanelaMensagens& e) {
+        lido.pedido.reset();
+        lido.erro = e.codigo();
+    } catch (...) {
+        lido.pedido.reset();
+        lido.erro = CodigoJanelaMensagens::protocolo;
+    }
+    return lido;
+}
+
 const QRegularExpression& padraoDoResultado() {
     static const QRegularExpression re(QStringLiteral("^/resultado/([1-9][0-9]{0,9})$"));
     return re;
@@ -98,6 +157,8 @@ ServidorJanelaMensagens::ServidorJanelaMensagens(ConfiguracaoJanelaMensagens con
     limites.corpoMaximo = p::maiorPedido;
     limites.conexoesMaximas = pedidosMaximos;
     limites.excessoSemResposta = true;
+    // Attachment chunks come as POSTs of about 87 KB each, 256 for the largest attachment.
+    limites.confirmarDeImediato = true;
     limites.prazoPedidoMs = prazoDoPedidoMs;
     limites.prazoOciosoMs = prazoDoPedidoMs;
     limites.recusaDoPedido = [this](int status, const servidor_http::Pedido& pedido,
@@ -233,7 +294,8 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
         _podar();
 
         if (rota != Rota::comando) {
-            if (rota == Rota::resultado) seq = seqPedida;
+            // A number past 2^31 cannot be written in an answer: its refusal carries 0.
+            if (rota == Rota::resultado && seqPedida <= p::maiorSeq) seq = seqPedida;
             const QList<QByteArray> tamanho = valores(pedido, "content-length");
             if (tem(pedido, "transfer-encoding") || tamanho.size() > 1 ||
                 (tamanho.size() == 1 && tamanho.first().trimmed() != "0") || !pedido.corpo.isEmpty() ||
@@ -265,31 +327,59 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
         if (pedido.corpo.size() > p::maiorPedido) return _recusar(r, Codigo::tamanho, 0);
         if (!_valida()) return _largarERevogar(r);
 
-        std::optional<PedidoJanelaMensagens> comando;
-        try {
-            comando.emplace(PedidoJanelaMensagens::deJson(p::decodificarQuadroJanelaMensagens(pedido.corpo)));
-        } catch (const ErroProtocoloJanelaMensagens& e) {
-            return _recusar(r, e.codigo(), 0);
+        // A large frame (an attachment chunk, a long text) is read off the interface thread;
+        // the request goes on when it is read.
+        if (pedido.corpo.size() > kQuadroPequeno) {
+            QPointer<ServidorJanelaMensagens> eu(this);
+            QPointer<servidor_http::Resposta> resposta(r);
+            assincrono::soltar(
+                [](QPointer<ServidorJanelaMensagens> eu, QPointer<servidor_http::Resposta> resposta,
+                   QByteArray corpo) -> QCoro::Task<> {
+                    Lido lido = co_await QtConcurrent::run(lerComando, std::move(corpo));
+                    if (!eu || !resposta) co_return;
+                    eu->_comandoLido(resposta.data(), std::move(lido));
+                }(eu, resposta, pedido.corpo),
+                QStringLiteral("[mensagens] comando da janela falhou: "));
+            return;
         }
-        seq = comando->seq();
-        const QByteArray hash =
-            cifra::sha256Hex(QByteArray::fromStdString(comando->conteudoCanonico())).toLatin1();
+        return _comandoLido(r, lerComando(pedido.corpo));
+    } catch (...) {
+        // Nothing may leave a request handler: the HTTP server runs it from its socket's signal.
+        try {
+            if (!r->encerrada())
+                _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);
+        } catch (...) {
+            r->fecharSemResposta();
+        }
+    }
+}
 
+void ServidorJanelaMensagens::_comandoLido(servidor_http::Resposta* r, Lido lido) {
+    qint64 seq = 0;
+    try {
+        if (_revogado) return r->fecharSemResposta();
+        if (!_valida()) return _largarERevogar(r);
+        if (!lido.pedido) return _recusar(r, lido.erro, 0);
+        seq = lido.pedido->seq();
         EntradaPtr entrada;
         if (seq > _ultimaSeq) {
-            entrada = _aceitar(std::move(*comando), hash);
+            entrada = _aceitar(std::move(*lido.pedido), lido.hash);
         } else {
             const auto it = _entradas.find(seq);
             if (it == _entradas.end())
                 return _responder(r, RespostaJanelaMensagens(seq, Estado::consumida, Codigo::consumida), 410);
-            if (it->second->hash != hash) return _recusar(r, Codigo::conflito, seq);
+            if (it->second->hash != lido.hash) return _recusar(r, Codigo::conflito, seq);
             entrada = it->second;
         }
         if (!_valida()) return _largarERevogar(r);
         _respostaDaEntrada(r, entrada);
     } catch (...) {
-        if (!r->encerrada())
-            _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);
+        try {
+            if (!r->encerrada())
+                _responder(r, RespostaJanelaMensagens(seq, Estado::incerta, Codigo::protocolo), 400);
+        } catch (...) {
+            r->fecharSemResposta();
+        }
     }
 }
 
@@ -350,17 +440,18 @@ void ServidorJanelaMensagens::_terminar(const EntradaPtr& e, Estado estado, std:
         codigo = Codigo::sessaoRevogada;
         dados.reset();
     }
-    QByteArray bytes;
-    try {
-        bytes = p::bytesCanonicos(
-            RespostaJanelaMensagens(e->pedido.seq(), estado, codigo, std::move(dados)).paraJson());
-    } catch (...) {
-        bytes.clear();
+    _guardar(e, estado, codificar(e->pedido.seq(), estado, codigo, std::move(dados)));
+}
+
+void ServidorJanelaMensagens::_guardar(const EntradaPtr& e, Estado estado, QByteArray bytes) {
+    if (e->respondida) return;
+    if (!_valida() && estado != Estado::revogada) {
+        estado = Estado::revogada;
+        bytes = codificar(e->pedido.seq(), estado, Codigo::sessaoRevogada, std::nullopt);
     }
     if (bytes.isEmpty() || bytes.size() > p::maiorResposta) {
         estado = Estado::incerta;
-        bytes = p::bytesCanonicos(
-            RespostaJanelaMensagens(e->pedido.seq(), estado, Codigo::respostaGrande).paraJson());
+        bytes = codificar(e->pedido.seq(), estado, Codigo::respostaGrande, std::nullopt);
     }
     ++_revisao;
     e->resposta = bytes;
@@ -438,10 +529,27 @@ QCoro::Task<> ServidorJanelaMensagens::_bombear() {
             _iniciarRevogacao();
             break;
         }
-        if (falha)
+        if (falha) {
             _terminar(e, falha->first, falha->second);
-        else
-            _terminar(e, Estado::ok, std::nullopt, std::move(dados));
+        } else {
+            // A result may be near 1 MiB (a media chunk, a page of messages): its text is
+            // written off the interface thread, which every window and the main window share.
+            const qint64 seq = e->pedido.seq();
+            if (tamanhoAproximado(*dados, kResultadoPequeno) <= kResultadoPequeno) {
+                _terminar(e, Estado::ok, std::nullopt, std::move(dados));
+            } else {
+                QByteArray bytes = co_await QtConcurrent::run([seq, d = std::move(*dados)]() mutable {
+                    return codificar(seq, Estado::ok, std::nullopt, std::move(d));
+                });
+                if (!eu) co_return;
+                if (!_valida()) {
+                    e->executando = false;
+                    _iniciarRevogacao();
+                    break;
+                }
+                _guardar(e, Estado::ok, std::move(bytes));
+            }
+        }
         e->executando = false;
     }
     _bombeando = false;

@@ -7,8 +7,9 @@
 // keeps every answer for a while so a lost reply can be collected again, and shuts itself down
 // for good the moment the window stops being valid.
 //
-// Everything runs on the interface thread; requests are answered without waiting, and only the
-// command pump waits (on the executor), so no request holds the thread.
+// Everything runs on the interface thread, which every window and the main window share: a
+// request is answered without waiting on the commands (the pump alone waits on the executor),
+// and the frames and results large enough to hold the thread are read and written on a worker.
 
 #include "mensagens/janela_mensagens_protocolo.h"
 
@@ -73,6 +74,14 @@ public:
     qint64 bytesRetidos() const { return _bytesRetidos; }
     int entradas() const { return int(_entradas.size()); }
 
+    // A request frame read (on any thread): the command with the digest of its content, or the
+    // code of its refusal.
+    struct Lido {
+        std::optional<PedidoJanelaMensagens> pedido;
+        QByteArray hash;
+        CodigoJanelaMensagens erro = CodigoJanelaMensagens::protocolo;
+    };
+
 Q_SIGNALS:
     // The server was revoked (by the relay or by a check that found the window invalid).
     void revogou();
@@ -99,6 +108,8 @@ private:
     bool _valida() const;
     // Handles one request; `recusa` is the HTTP server's refusal of its body (413 or 408).
     void _atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* r, std::optional<int> recusa);
+    // Goes on with a POST once its frame is read.
+    void _comandoLido(servidor_http::Resposta* r, Lido lido);
     void _responder(servidor_http::Resposta* r, const RespostaJanelaMensagens& resposta, int status);
     void _responderBytes(servidor_http::Resposta* r, const QByteArray& corpo,
                          EstadoRespostaJanelaMensagens estado, qint64 seq);
@@ -109,6 +120,8 @@ private:
     void _respostaDaEntrada(servidor_http::Resposta* r, const EntradaPtr& e);
     void _terminar(const EntradaPtr& e, EstadoRespostaJanelaMensagens estado,
                    std::optional<CodigoJanelaMensagens> codigo, std::optional<Json> dados = std::nullopt);
+    // Stores an answer already written (bytes of a response frame).
+    void _guardar(const EntradaPtr& e, EstadoRespostaJanelaMensagens estado, QByteArray bytes);
     void _podar();
     void _removerMaisAntigaRespondida(bool& removeu);
     QCoro::Task<> _bombear();

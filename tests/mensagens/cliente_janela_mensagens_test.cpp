@@ -416,6 +416,43 @@ TEST(ClienteJanelaMensagens, APulseCountsOnlyAValidAnswerAndOnlyAFailedExchangeC
     EXPECT_TRUE(cliente.fechado());
 }
 
+TEST(ClienteJanelaMensagens, APulseTakesTurnsWithACommandOnTheOneConnection) {
+    Substituto s;
+    ClienteJanelaMensagens cliente(s.configuracao());
+    auto comando = comecar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
+    ASSERT_TRUE(apoio::girarAte([&] { return s.segurados.size() == 1; }));
+    auto pulso = comecar(cliente.pulso());
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(s.pedidos, std::vector<QByteArray>{"POST /comando"}) << "the pulse waits for the wire";
+    s.responder = [](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
+        Substituto::frame(r, 200,
+                          resposta(0, Estado::ok, std::nullopt, Json{{"revisao", 1}, {"valida", true}}));
+        Q_UNUSED(pedido);
+    };
+    ASSERT_TRUE(s.segurados.front());
+    Substituto::frame(s.segurados.front(), 200, resposta(1, Estado::ok, std::nullopt, Json::object()));
+    ASSERT_TRUE(apoio::girarAte([&] { return comando->has_value() && pulso->has_value(); }));
+    esperaResposta(**comando, 1, Estado::ok, std::nullopt);
+    EXPECT_TRUE(**pulso);
+    EXPECT_EQ(s.pedidos, (std::vector<QByteArray>{"POST /comando", "GET /pulso"}));
+}
+
+TEST(ClienteJanelaMensagens, AClientDestroyedMidCommandStillEndsEveryCommand) {
+    Substituto s;
+    auto cliente = std::make_unique<ClienteJanelaMensagens>(s.configuracao());
+    auto noFio = comecar(cliente->executar(ComandoJanelaMensagens::ler, limite(1)));
+    auto naFila = comecar(cliente->executar(ComandoJanelaMensagens::ler, limite(2)));
+    auto pulso = comecar(cliente->pulso());
+    ASSERT_TRUE(apoio::girarAte([&] { return s.segurados.size() == 1; }));
+    cliente.reset();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return noFio->has_value() && naFila->has_value() && pulso->has_value(); }));
+    esperaResposta(**noFio, 1, Estado::incerta, Codigo::prazo);
+    esperaResposta(**naFila, 2, Estado::rejeitada, Codigo::clienteFechado);
+    EXPECT_FALSE(**pulso);
+    EXPECT_EQ(s.pedidos.size(), 1u);
+}
+
 TEST(ClienteJanelaMensagens, AMainProcessThatIsGoneClosesTheClientAtTheFirstCommand) {
     quint16 porta = 0;
     {

@@ -3,6 +3,8 @@
 #include "mensagens/cliente_janela_mensagens.h"
 #include "mensagens/servidor_janela_mensagens.h"
 
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,14 +69,44 @@ TEST(JanelaMensagensSemTravar, AttachmentChunksAndLargeAnswersNeverHoldTheInterf
     }
     EXPECT_EQ(par.recebido, anexo);
 
-    par.midia = QByteArray(700'000, 'z'); // about 930 KB of base64 in one answer
-    apoio::VigiaDaInterface vigia;
-    const RespostaJanelaMensagens r = apoio::aguardar(par.cliente->executar(
-        ComandoJanelaMensagens::obterMidia, Json{{"mensagemId", "m1"}, {"inicio", 0}, {"limite", 1}}));
-    EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
-        << vigia.resumo().toStdString();
-    ASSERT_EQ(r.estado(), EstadoRespostaJanelaMensagens::ok);
-    EXPECT_EQ(
-        QByteArray::fromBase64(QByteArray::fromStdString((*r.dados())["bytesBase64"].get<std::string>())),
-        par.midia);
+    {
+        par.midia = QByteArray(700'000, 'z'); // about 930 KB of base64 in one answer
+        apoio::VigiaDaInterface vigia;
+        const RespostaJanelaMensagens r = apoio::aguardar(par.cliente->executar(
+            ComandoJanelaMensagens::obterMidia, Json{{"mensagemId", "m1"}, {"inicio", 0}, {"limite", 1}}));
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+        ASSERT_EQ(r.estado(), EstadoRespostaJanelaMensagens::ok);
+        EXPECT_EQ(
+            QByteArray::fromBase64(QByteArray::fromStdString((*r.dados())["bytesBase64"].get<std::string>())),
+            par.midia);
+    }
+
+    // A request frame near the largest the server reads (about 250 KB of text), sent as the
+    // window's bytes, so that only the main process's share of the work is watched.
+    {
+        const Json texto{{"texto", json::js(QString(65'536, u'é'))},
+                         {"sugestao", json::js(QString(60'000, u'é'))}};
+        const QByteArray corpo = janela_mensagens_protocolo::bytesCanonicos(
+            PedidoJanelaMensagens(texto, ComandoJanelaMensagens::enviarTexto, par.cliente->ultimaSeq() + 1)
+                .paraJson());
+        const QByteArray pedido =
+            "POST /comando HTTP/1.1\r\nHost: 127.0.0.1:" +
+            QByteArray::number(par.servidor->configuracao().porta()) + "\r\nAuthorization: Bearer " +
+            par.servidor->configuracao().token().toLatin1() +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(corpo.size()) +
+            "\r\n\r\n" + corpo;
+        apoio::VigiaDaInterface vigia;
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, quint16(par.servidor->configuracao().porta()));
+        s.write(pedido);
+        QByteArray resposta;
+        ASSERT_TRUE(apoio::girarAte([&] {
+            resposta += s.readAll();
+            return s.state() == QAbstractSocket::UnconnectedState;
+        }));
+        EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+            << vigia.resumo().toStdString();
+        EXPECT_TRUE(resposta.startsWith("HTTP/1.1 202")) << resposta.left(200).toStdString();
+    }
 }

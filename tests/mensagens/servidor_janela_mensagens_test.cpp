@@ -78,6 +78,7 @@ Json limite(int n) {
 struct Janela {
     bool valida = true;
     bool atividadeExterna = false;
+    bool atividadeLanca = false;
     bool segurar = false;
     espera_com_prazo::Gatilho liberar;
     std::vector<QString> executados;
@@ -87,7 +88,11 @@ struct Janela {
 
     Janela() {
         servidor = apoio::aguardar(ServidorJanelaMensagens::abrir(
-            [this] { return valida; }, [this] { return atividadeExterna; },
+            [this] { return valida; },
+            [this] {
+                if (atividadeLanca) throw std::runtime_error("relay gone");
+                return atividadeExterna;
+            },
             [this](ComandoJanelaMensagens c, Json a) { return executar(c, std::move(a)); }));
     }
     ~Janela() {
@@ -241,6 +246,7 @@ TEST(ServidorJanelaMensagens, RefusesRequestsInTheOrderOfItsChecks) {
          "protocolo"},
         {"result above the highest number", j.pedido("GET", "/resultado/5"), 400, "rejeitada", "sequencia",
          5},
+        {"result number above 2^31", j.pedido("GET", "/resultado/2147483649"), 400, "rejeitada", "sequencia"},
         {"a text body", j.pedido("POST", "/comando", frame, "Content-Type: text/plain\r\n", false), 400,
          "rejeitada", "protocolo"},
         {"no content type", j.pedido("POST", "/comando", frame, {}, false), 400, "rejeitada", "protocolo"},
@@ -282,6 +288,12 @@ TEST(ServidorJanelaMensagens, RefusesRequestsInTheOrderOfItsChecks) {
         EXPECT_EQ(r.seq(), c.seq) << c.nome;
         EXPECT_TRUE(r.temCabecalho("connection: close")) << c.nome;
     }
+    // Bytes that are no HTTP, and a head past the parser's limit, leave the server serving.
+    for (const QByteArray& lixo :
+         {QByteArray("\x00\xff\x16\x03 nada\r\n\r\n", 16),
+          QByteArray("GET /pulso HTTP/1.1\r\nX-Grande: " + QByteArray(200'000, 'a') + "\r\n\r\n")})
+        EXPECT_NE(trocaCrua(j.porta(), lixo).status, 200);
+    EXPECT_EQ(trocaCrua(j.porta(), j.pedido("GET", "/pulso")).status, 200);
     // None of them reached the executor or used up a number.
     EXPECT_TRUE(j.executados.empty());
     EXPECT_EQ(j.postar(1, ComandoJanelaMensagens::ler, limite(5)).status, 202);
@@ -572,6 +584,9 @@ TEST(ServidorJanelaMensagens, ActivityCountsThePumpTheRequestsAndTheOutsideWork)
     j.atividadeExterna = true;
     EXPECT_TRUE(j.servidor->emAtividade());
     j.atividadeExterna = false;
+    j.atividadeLanca = true;
+    EXPECT_TRUE(j.servidor->emAtividade()) << "an outside check that throws counts as busy";
+    j.atividadeLanca = false;
     j.segurar = true;
     ASSERT_EQ(j.postar(1, ComandoJanelaMensagens::ler, limite(1)).status, 202);
     ASSERT_TRUE(apoio::girarAte([&] { return j.executados.size() == 1; }));

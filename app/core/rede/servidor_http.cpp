@@ -16,6 +16,12 @@
 #include <climits>
 #include <http_parser.h>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace {
 
 // The most taken from a socket in one step.
@@ -23,6 +29,17 @@ constexpr qint64 kPedacoDaEntrada = 65'536;
 // What one pass over a connection's input takes before it lets other work run.
 constexpr qint64 kLoteDaEntrada = 4 * kPedacoDaEntrada;
 constexpr qint64 kBufferDoSocket = 16 * kPedacoDaEntrada;
+
+// Asks the system to acknowledge what arrived at once rather than after its delay (the flag
+// lasts until the system falls back to delaying, so it is set again at every read).
+void confirmarJa(QTcpSocket& socket) {
+#ifdef Q_OS_LINUX
+    int um = 1;
+    ::setsockopt(int(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &um, sizeof um);
+#else
+    Q_UNUSED(socket);
+#endif
+}
 
 } // namespace
 
@@ -282,6 +299,7 @@ int Conexao::aoFimDaMensagem(http_parser* p) {
 
 void Conexao::aoLer() {
     if (!_socket || _fase == Fase::Fechando || _fase == Fase::Atendendo) return;
+    if (_servidor->_limites.confirmarDeImediato) confirmarJa(*_socket);
     if (_fase == Fase::Espiando) {
         // The first request is parsed from peeked bytes: a WebSocket upgrade must reach
         // QWebSocketServer with its head still unread on the socket.

@@ -107,6 +107,10 @@ struct Limites {
     // Further connections are cut without a byte instead (a service whose peer reads any
     // reply as an answer).
     bool excessoSemResposta = false;
+    // Every piece of a request is acknowledged at once. A client that writes a request's head
+    // and its body apart (Qt's does) otherwise waits for the system's delayed acknowledgement,
+    // some 40 ms, before the end of a large body goes out.
+    bool confirmarDeImediato = false;
     qint64 prazoPedidoMs = 30'000;         // a request must arrive whole within this (408)
     qint64 prazoOciosoMs = 60'000;         // an idle kept-alive connection is closed after this
     // When set, the body limit of one request, decided from its head (method, path, query,
