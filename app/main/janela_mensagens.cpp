@@ -80,13 +80,13 @@ QCoro::Task<QWidget*> _iniciarJanelaMensagens(ConfiguracaoJanelaMensagens config
         manterNaTela(janela);
 
         if (!guarda->fechando()) {
-            const ControleConversaRemoto::Aparencia a = controle->aparencia();
+            const AparenciaJanelaConversa a = controle->aparencia();
             auto* raiz = new ParlatroDoDid(ConfigDaRaiz{
                 [c] {
                     return new ConversaMensagensView(c ? c->contaDoAlvo() : QString(),
                                                      c ? c->conversaDoAlvo() : QString(), c.data());
                 },
-                false, tema::modoDeTexto(a.modoTema), a.escalaTexto, modos::versaoDoApp()});
+                false, tema::modoDeTexto(a.tema), a.escalaFonte, modos::versaoDoApp()});
             auto* coluna = new QVBoxLayout(janela);
             coluna->setContentsMargins(0, 0, 0, 0);
             coluna->addWidget(guarda->comAtalhos(raiz));

@@ -485,6 +485,10 @@ QCoro::Task<> ControleConversaLocal::descartarSugestao() {
 
 // ---- sending ----
 
+IntencaoConversaIncerta::IntencaoConversaIncerta()
+    : ErroDeEstado(idioma::t(
+          u"Não foi possível confirmar o resultado. Confira a conversa antes de tentar de novo."_qs)) {}
+
 IntencaoConversaConsumida::IntencaoConversaConsumida()
     : ErroDeEstado(idioma::t(u"O envio foi aceito. Confira o histórico antes de enviar novamente."_qs)) {}
 

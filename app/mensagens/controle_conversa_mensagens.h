@@ -5,6 +5,7 @@
 // Choices offered to the screen (people, templates, destinations, transfers) travel as
 // one-time capabilities: random UUID texts standing for ids that stay in the main process.
 
+#include "core/base/erros.h"
 #include "core/base/json.h"
 #include "mensagens/janela_mensagens_codec.h"
 
@@ -15,6 +16,13 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// The outcome of a conversation command is not known: it may have happened. The screen asks
+// the person to check before repeating it.
+class IntencaoConversaIncerta : public ErroDeEstado {
+public:
+    IntencaoConversaIncerta();
+};
 
 enum class ModoIaConversa { padrao, desligado, sugerir, automatico };
 enum class TipoTransferenciaConversa { departamento, pessoa, agente };

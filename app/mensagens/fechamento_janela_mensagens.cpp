@@ -1,5 +1,7 @@
 #include "mensagens/fechamento_janela_mensagens.h"
 
+#include "core/base/erros.h"
+
 #include <QEvent>
 #include <QKeySequence>
 #include <QPromise>
@@ -16,7 +18,10 @@ FechamentoJanelaMensagens::~FechamentoJanelaMensagens() {
 }
 
 void FechamentoJanelaMensagens::proteger(QWindow* janela) {
-    if (_instalado || _pendente || !janela) return;
+    if (_instalado || _pendente) return;
+    // Without a native window there is nothing to hold back: the start must not show a
+    // window that would close on its own.
+    if (!janela) throw ErroDeEstado(u"janela_mensagens_sem_janela"_qs);
     _instalado = true;
     _impedindo = true;
     _janela = janela;

@@ -23,7 +23,8 @@ public:
     explicit FechamentoJanelaMensagens(Acao acao, QObject* pai = nullptr);
     ~FechamentoJanelaMensagens() override;
 
-    // Installs the guard on `janela`; nothing when installed already or closing.
+    // Installs the guard on `janela`; nothing when installed already or closing. Fails, leaving
+    // nothing installed, without a window.
     void proteger(QWindow* janela);
     // Removes the guard's registration (the close prevention stays: only destroying the
     // window ends it).

@@ -3,7 +3,9 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
+#include "mensagens/janela_mensagens_codec.h"
 #include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/servidor_janela_mensagens.h"
 #include "plataforma/argumentos_herdados.h"
 
 #include <QCoreApplication>
@@ -56,6 +58,29 @@ protected:
     QProcess p;
 };
 
+// The main process's end of one window: the real window server, whose commands a script answers
+// as the relay would (a snapshot of an empty conversation for every "ler").
+struct PrincipalDaJanela {
+    bool valida = true;
+    QList<ComandoJanelaMensagens> comandos;
+    std::unique_ptr<ServidorJanelaMensagens> servidor;
+
+    PrincipalDaJanela() {
+        servidor = apoio::aguardar(ServidorJanelaMensagens::abrir(
+            [this] { return valida; }, [] { return false; },
+            [this](ComandoJanelaMensagens c, Json) -> QCoro::Task<Json> {
+                comandos << c;
+                const AlvoConversaMensagens alvo{u"ana"_qs, u"whatsapp:1"_qs, u"5511"_qs};
+                co_return CodecJanelaConversa::retrato(
+                    alvo, AparenciaJanelaConversa{},
+                    ContaMensageiro::deMapa(
+                        Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"papel", "dono"}}),
+                    LeituraConversaMensagens{}, EstadoOperacionalConversa{});
+            }));
+    }
+    const ConfiguracaoJanelaMensagens& configuracao() const { return servidor->configuracao(); }
+};
+
 } // namespace
 
 TEST_F(ProgramaTest, MalformedMessagesSwitchesExit64WithoutAWord) {
@@ -85,36 +110,28 @@ TEST_F(ProgramaTest, AMessagesWindowWhoseMainProcessIsGoneExits70) {
 }
 
 TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
-    apoio::ServidorSimulado principal;
-    bool valida = true;
-    principal.roteirizar("GET", u"/pulso"_qs, [&](const apoio::PedidoGravado&) {
-        return apoio::Roteiro::json(200, "{\"versao\":1,\"seq\":0,\"estado\":\"ok\",\"dados\":{\"valida\":" +
-                                             QByteArray(valida ? "true" : "false") + ",\"revisao\":1}}");
-    });
+    PrincipalDaJanela principal;
+    const ConfiguracaoJanelaMensagens& c = principal.configuracao();
     // The switches in another order than the opener writes them.
-    p.setArguments(
-        {u"--lumora-mensagens-token=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_qs,
-         u"--lumora-mensagens-port="_qs + QString::number(principal.porta()),
-         u"--lumora-mensagens-window=1"_qs});
+    p.setArguments({u"--lumora-mensagens-token="_qs + c.token(),
+                    u"--lumora-mensagens-port="_qs + QString::number(c.porta()),
+                    u"--lumora-mensagens-window=1"_qs});
     p.start();
-    // Connected, then pulsing every 2 s.
-    ASSERT_TRUE(apoio::girarAte([&] { return principal.pedidosEm(u"/pulso"_qs).size() >= 2; }, 60'000));
+    // Connected: the window read its conversation (only its token lets it in), and stays.
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return principal.comandos.contains(ComandoJanelaMensagens::ler); }, 60'000));
+    apoio::girarAte([] { return false; }, 2'500);
     EXPECT_EQ(p.state(), QProcess::Running);
-    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"),
-              "Bearer 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
-    valida = false; // the main process drops the window: it closes itself
+    principal.valida = false; // the main process drops the window: it closes itself
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_TRUE(principal.servidor->revogado());
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
 }
 
 TEST_F(ProgramaTest, AMessagesWindowTakesItsTokenOffItsStandardInputNotItsCommandLine) {
-    apoio::ServidorSimulado principal;
-    principal.roteirizar("GET", u"/pulso"_qs, [&](const apoio::PedidoGravado&) {
-        return apoio::Roteiro::json(
-            200, R"({"versao":1,"seq":0,"estado":"ok","dados":{"valida":true,"revisao":1}})");
-    });
-    const ConfiguracaoJanelaMensagens c = ConfiguracaoJanelaMensagens::nova(principal.porta());
+    PrincipalDaJanela principal;
+    const ConfiguracaoJanelaMensagens& c = principal.configuracao();
     QMap<QString, QString> herdado;
     argumentos_herdados::marcar(herdado);
     QProcessEnvironment amb = p.processEnvironment();
@@ -126,8 +143,8 @@ TEST_F(ProgramaTest, AMessagesWindowTakesItsTokenOffItsStandardInputNotItsComman
     ASSERT_TRUE(p.waitForStarted(10'000));
     p.write(argumentos_herdados::carga({c.argumentoSecreto()}));
     p.closeWriteChannel();
-    ASSERT_TRUE(apoio::girarAte([&] { return !principal.pedidosEm(u"/pulso"_qs).isEmpty(); }, 60'000));
-    EXPECT_EQ(principal.pedidos().first().cabecalho("authorization"), "Bearer " + c.token().toLatin1());
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return principal.comandos.contains(ComandoJanelaMensagens::ler); }, 60'000));
     // What every local user can read of the child holds no token.
     QFile linha(u"/proc/%1/cmdline"_qs.arg(p.processId()));
     ASSERT_TRUE(linha.open(QIODevice::ReadOnly));

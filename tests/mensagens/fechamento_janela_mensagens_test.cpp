@@ -1,6 +1,7 @@
 #include "mensagens/fechamento_janela_mensagens.h"
 
 #include "apoio/tarefa.h"
+#include "core/base/erros.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -78,4 +79,29 @@ TEST(FechamentoJanelaMensagens, AFailedActionIsNotRetried) {
     EXPECT_TRUE(segunda.isFinished());
     EXPECT_THROW(segunda.waitForFinished(), std::runtime_error);
     EXPECT_EQ(acoes, 1);
+}
+
+TEST(FechamentoJanelaMensagens, InstallingTwiceOrWithoutAWindowChangesNothing) {
+    Janela j;
+    int acoes = 0;
+    FechamentoJanelaMensagens guarda([&]() -> QCoro::Task<> {
+        ++acoes;
+        j.w.hide();
+        co_return;
+    });
+    EXPECT_THROW(guarda.proteger(nullptr), ErroDeEstado);
+    EXPECT_FALSE(guarda.instalado());
+    guarda.proteger(j.handle());
+    guarda.proteger(j.handle());
+    EXPECT_TRUE(guarda.instalado());
+    // The close button twice, while installed: one action, and it is what hides the window.
+    j.handle()->close();
+    j.handle()->close();
+    EXPECT_TRUE(j.w.isVisible());
+    ASSERT_TRUE(apoio::girarAte([&] { return acoes == 1 && !j.w.isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(acoes, 1);
+    // Closing for good: installing again does nothing.
+    guarda.proteger(j.handle());
+    EXPECT_FALSE(guarda.instalado());
 }

@@ -1,0 +1,48 @@
+// The inbox menu's "janela" action: a conversation that cannot open in its own window says so
+// in a notice, and the notice names what stood in the way.
+
+#include "ui/mensagens/acoes_janela_mensagens.h"
+
+#include "mensagens/mensagens_apoio.h"
+
+#include "core/base/janela_secundaria.h"
+#include "ui/mensagem/aviso_no_topo.h"
+
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+using namespace mensagens_teste;
+
+namespace {
+class AcaoJanelaMensagens : public MensagensBase {
+protected:
+    void SetUp() override {
+        MensagensBase::SetUp();
+        JanelasFlutuantes::instance().reiniciarParaTeste();
+        AvisoNoTopo::esconderAvisos();
+        tela.resize(600, 400);
+        tela.show();
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        janela_secundaria::_desmarcarParaTeste();
+        JanelasFlutuantes::instance().reiniciarParaTeste();
+        MensagensBase::TearDown();
+    }
+    QWidget tela;
+};
+} // namespace
+
+TEST_F(AcaoJanelaMensagens, AWindowThatDoesNotOpenIsExplainedInANotice) {
+    carregarCom(Json::array({contaWhats()}));
+    EXPECT_EQ(aguardar(acoes_janela_mensagens::abrirEmJanela(&tela, u"whatsapp:9"_s, u"5511"_s)),
+              ResultadoJanelaFlutuante::falhou);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não foi possível abrir a janela de Mensagens."_s))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+    AvisoNoTopo::esconderAvisos();
+    janela_secundaria::marcarJanelaSecundaria();
+    EXPECT_EQ(aguardar(acoes_janela_mensagens::abrirEmJanela(&tela, u"whatsapp:1"_s, u"5511"_s)),
+              ResultadoJanelaFlutuante::indisponivel);
+    EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    EXPECT_EQ(JanelasFlutuantes::instance().quantidade(), 0);
+}
