@@ -259,6 +259,23 @@ def gguf():
            cabecalho([texto(b"k") + struct.pack("<I", 9) + struct.pack("<IQ", 9, 1) * 8 + struct.pack("<IQ", 4, 1) + b"\0" * 4]))
 
 
+def quadros_janela():
+    """Request frames of a messages window: valid commands, and near misses of each rule."""
+    def q(nome, valor):
+        gravar("quadros_janela_mensagens", nome, valor if isinstance(valor, str) else
+               json.dumps(valor, separators=(",", ":"), ensure_ascii=False))
+    q("ler.json", {"argumentos": {"limite": 40}, "comando": "ler", "seq": 1, "versao": 1})
+    q("pulso.json", {"argumentos": {}, "comando": "pulso", "seq": 2, "versao": 1})
+    q("anexo.json", {"argumentos": {"uploadcap": "A" * 43, "indice": 0, "parte": "QUJD"},
+                      "comando": "anexoParte", "seq": 3, "versao": 1})
+    q("etiquetar.json", {"argumentos": {"etiquetas": ["a", "b"]}, "comando": "etiquetar", "seq": 4, "versao": 1})
+    q("numeros.json", '{"versao":1,"seq":1.0,"comando":"ler","argumentos":{"limite":2.0,"x":1e21,"y":1e-7}}')
+    q("chave_dupla.json", '{"a":1,"a":2}')
+    q("escape_duplo.json", '{"a":1,"\\u0061":2}')
+    q("fundo.json", '{"a":' + "[" * 21 + "]" * 21 + "}")
+    q("texto.json", '{"t":"\\ud83d\\ude00 é \\u0000"}')
+
+
 pdfs()
 office()
 notebooks()
@@ -267,3 +284,4 @@ mcp()
 historicos()
 terminal()
 gguf()
+quadros_janela()
