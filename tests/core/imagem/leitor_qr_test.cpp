@@ -37,6 +37,16 @@ QStringList textos(const QList<leitor_qr::CodigoLido>& lidos) {
     return r;
 }
 
+// A grid's modules drawn (4 pixels a module, with its quiet zone) and read back.
+std::optional<leitor_qr::CodigoLido> lerDesenho(const std::vector<bool>& modulos, int lado) {
+    qr::Grade g;
+    g.lado = lado;
+    g.modulos = modulos;
+    const QList<leitor_qr::CodigoLido> lidos = leitor_qr::lerCodigos(qr::desenhar(g, 4));
+    if (lidos.isEmpty()) return std::nullopt;
+    return lidos.first();
+}
+
 // A grid with `n` distinct data-area modules flipped, chosen from a fixed seed away from the
 // finders, timing and format areas.
 std::vector<bool> comModulosTrocados(const qr::Grade& g, int n, unsigned semente) {
@@ -66,10 +76,9 @@ TEST(LeitorQr, TodosOsNiveisEVersoesCheios) {
             const QString texto = qr::textoQueEnche(nivel, versao, kConvite);
             const auto g = qr::gerar(texto, nivel, versao);
             ASSERT_TRUE(g && g->versao == versao) << nome(nivel) << versao;
-            const auto grade = leitor_qr::lerGrade(g->modulos, g->lado);
+            const auto grade = lerDesenho(g->modulos, g->lado);
             ASSERT_TRUE(grade) << nome(nivel) << " v" << versao;
             EXPECT_EQ(grade->texto, texto) << nome(nivel) << " v" << versao;
-            EXPECT_EQ(grade->versao, versao);
             EXPECT_EQ(grade->nivel, nivelLido(nivel));
             // And from a picture of it.
             const QImage imagem = qr::desenhar(*g, versao > 20 ? 3 : 4);
@@ -95,7 +104,7 @@ TEST(LeitorQr, SegmentosNumericoAlfanumericoEBytes) {
         for (qr::Nivel nivel : kNiveis) {
             const auto g = qr::gerar(k.texto, nivel, 0, k.mistos);
             ASSERT_TRUE(g);
-            const auto lido = leitor_qr::lerGrade(g->modulos, g->lado);
+            const auto lido = lerDesenho(g->modulos, g->lado);
             ASSERT_TRUE(lido) << k.texto << " " << nome(nivel);
             EXPECT_EQ(lido->texto, k.texto) << nome(nivel);
         }
@@ -109,7 +118,7 @@ TEST(LeitorQr, SegmentoKanji) {
     for (qr::Nivel nivel : kNiveis) {
         const auto g = qr::gerarKanji(bytes, nivel);
         ASSERT_TRUE(g);
-        const auto lido = leitor_qr::lerGrade(g->modulos, g->lado);
+        const auto lido = lerDesenho(g->modulos, g->lado);
         ASSERT_TRUE(lido) << nome(nivel);
         EXPECT_EQ(lido->texto, texto) << nome(nivel);
         EXPECT_EQ(lido->bytes, bytes) << nome(nivel);
@@ -147,12 +156,10 @@ TEST(LeitorQr, GiradoEscaladoEInclinadoNumQuadroDeCamera) {
         const QImage img = qr::emQuadro(qr::desenhar(*g, 8), quadro, k.destino);
         const auto lidos = leitor_qr::lerCodigos(img);
         ASSERT_EQ(textos(lidos), QStringList{kConvite}) << k.nome;
-        EXPECT_EQ(lidos[0].versao, g->versao) << k.nome;
-        // Its top-left finder is where the code's top-left corner went, whatever the turn.
+        // Its top-left corner is where the code's top-left corner went, whatever the turn.
         const QPointF canto = k.destino[0];
         const QPointF outro = k.destino[2];
-        EXPECT_LT(QLineF(lidos[0].localizadores[0], canto).length(),
-                  QLineF(lidos[0].localizadores[0], outro).length())
+        EXPECT_LT(QLineF(lidos[0].cantos[0], canto).length(), QLineF(lidos[0].cantos[0], outro).length())
             << k.nome;
     }
 }
@@ -198,7 +205,7 @@ TEST(LeitorQr, DanoDentroDaCorrecaoLeEAlemDelaRecusa) {
         const auto g = qr::gerar(texto, k.nivel, k.versao);
         ASSERT_TRUE(g && g->versao == k.versao);
         for (unsigned semente = 1; semente <= 20; ++semente) {
-            const auto lido = leitor_qr::lerGrade(comModulosTrocados(*g, k.trocados, semente), g->lado);
+            const auto lido = lerDesenho(comModulosTrocados(*g, k.trocados, semente), g->lado);
             if (k.le) {
                 ASSERT_TRUE(lido) << "v" << k.versao << nome(k.nivel) << " " << k.trocados << " semente "
                                   << semente;
@@ -300,8 +307,8 @@ TEST(LeitorQr, QuadrosSemCodigoNaoDaoNada) {
         {"ruído", ruido},
         {"blocos", blocos},
         {"tabuleiro", tabuleiro},
-        {"só localizadores", soLocalizadores},
-        {"parede de localizadores", paredeDeLocalizadores},
+        {"só cantos", soLocalizadores},
+        {"parede de cantos", paredeDeLocalizadores},
         {"6000×4000", enorme},
     };
     for (const auto& [n, img] : casos)
@@ -318,18 +325,16 @@ TEST(LeitorQr, CodigoEmImagemEnormeELidoDaCopiaReduzida) {
     p.end();
     const auto lidos = leitor_qr::lerCodigos(enorme);
     ASSERT_EQ(textos(lidos), QStringList{kConvite});
-    // The finder centres come back in the picture's own pixels.
-    EXPECT_GT(lidos[0].localizadores[0].x(), 2000);
-    EXPECT_LT(lidos[0].localizadores[0].x(), 2400);
+    // The corners come back in the picture's own pixels.
+    EXPECT_GT(lidos[0].cantos[0].x(), 2000);
+    EXPECT_LT(lidos[0].cantos[0].x(), 2400);
 }
 
 TEST(LeitorQr, GradesInvalidasSaoRecusadas) {
     const auto g = qr::gerar(kConvite, qr::Nivel::M, 2);
     ASSERT_TRUE(g);
-    EXPECT_FALSE(leitor_qr::lerGrade(g->modulos, 24));                                // not 17 + 4v
-    EXPECT_FALSE(leitor_qr::lerGrade(std::vector<bool>(size_t(25 * 25 - 1)), 25));    // wrong size
-    EXPECT_FALSE(leitor_qr::lerGrade(std::vector<bool>(size_t(25 * 25), false), 25)); // all light
-    EXPECT_FALSE(leitor_qr::lerGrade(std::vector<bool>(size_t(25 * 25), true), 25));  // all dark
+    EXPECT_FALSE(lerDesenho(std::vector<bool>(size_t(25 * 25), false), 25)); // all light
+    EXPECT_FALSE(lerDesenho(std::vector<bool>(size_t(25 * 25), true), 25));  // all dark
     // The format information destroyed in both copies.
     std::vector<bool> semFormato = g->modulos;
     for (int i = 0; i < 9; ++i) {
@@ -340,5 +345,5 @@ TEST(LeitorQr, GradesInvalidasSaoRecusadas) {
         semFormato[size_t((g->lado - 1 - i) * g->lado + 8)] =
             !semFormato[size_t((g->lado - 1 - i) * g->lado + 8)];
     }
-    EXPECT_FALSE(leitor_qr::lerGrade(semFormato, g->lado));
+    EXPECT_FALSE(lerDesenho(semFormato, g->lado));
 }
