@@ -4,7 +4,7 @@
 // noisy dark room, a wall of finder-like squares), which must stay within a frame's time.
 
 #include "apoio/qr_de_teste.h"
-#include "core/imagem/leitor_qr.h"
+#include "plataforma/leitor_qr.h"
 
 #include <QGuiApplication>
 #include <QPainter>

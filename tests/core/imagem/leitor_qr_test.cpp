@@ -1,4 +1,4 @@
-#include "core/imagem/leitor_qr.h"
+#include "plataforma/leitor_qr.h"
 
 #include "apoio/qr_de_teste.h"
 

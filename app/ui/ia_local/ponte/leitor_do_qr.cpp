@@ -1,6 +1,6 @@
 #include "ui/ia_local/ponte/leitor_do_qr.h"
 
-#include "core/imagem/leitor_qr.h"
+#include "plataforma/leitor_qr.h"
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_protocolo.h"
 #include "plataforma/camera.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// Reads QR codes out of a picture (a camera frame, a screenshot) with zxing-cpp: the picture's
-// luminance is handed to the library, which finds every code in it, turned or seen at an angle,
-// and corrects what its error correction can; a code damaged beyond that is not read, never read
-// as another text.
+// Reads QR codes out of a picture (a camera frame, a screenshot) with zxing-cpp, in the optional
+// module "Qr" (mapped on the first read): the picture's luminance is handed to the library, which
+// finds every code in it, turned or seen at an angle, and corrects what its error correction can;
+// a code damaged beyond that is not read, never read as another text. Without the module, none.
 
 #include <QByteArray>
 #include <QImage>

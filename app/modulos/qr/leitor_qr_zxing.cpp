@@ -1,4 +1,7 @@
-#include "core/imagem/leitor_qr.h"
+// The QR reading of plataforma/leitor_qr with zxing-cpp, in a module mapped only when a code is
+// first read (the library and its relocations would otherwise weigh on every start).
+
+#include "plataforma/leitor_qr.h"
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -18,7 +21,7 @@ NivelDeCorrecao nivelDe(const std::string& nome) {
 
 } // namespace
 
-QList<CodigoLido> lerCodigos(const QImage& imagem) {
+QList<CodigoLido> lerComZxing(const QImage& imagem) {
     if (imagem.isNull() || imagem.width() < 21 || imagem.height() < 21) return {};
     QImage cinza = imagem;
     if (cinza.width() > kMaiorLado || cinza.height() > kMaiorLado)
@@ -49,3 +52,7 @@ QList<CodigoLido> lerCodigos(const QImage& imagem) {
 }
 
 } // namespace leitor_qr
+
+extern "C" void lumora_ler_qr(const QImage* imagem, QList<leitor_qr::CodigoLido>* lidos) {
+    *lidos = leitor_qr::lerComZxing(*imagem);
+}
