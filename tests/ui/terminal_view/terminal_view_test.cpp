@@ -171,6 +171,10 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_FALSE(permissoes->isVisible());
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     t->avisarMudanca();
+    // Allowed for a moment, the view may have opened the shell meanwhile: it goes, and its
+    // prompt with it.
+    aguardar(t->fechar());
+    QTest::mouseClick(v->botaoLimpar(), Qt::LeftButton);
 
     // The screen's text, as plain text, and "Limpar" empties it.
     t->emulador().escrever(u"<i>saida</i> &amp; mais\r\n"_s);
