@@ -230,6 +230,11 @@ TEST_F(PaginaIaDoMeuPc, ColarPareiaMostraOPcEEsquece) {
         },
         20'000));
     EXPECT_EQ(achar<QLabel>(u"ponte-modelo-"_s + pareado.pc)->textFormat(), Qt::PlainText);
+    // One computer is counted in the singular.
+    QStringList naContagem;
+    for (const QLabel* l : achar(u"ponte-pcs-pareados"_s)->findChildren<QLabel*>())
+        naContagem << l->text();
+    EXPECT_TRUE(naContagem.contains(u"1 PC pareado"_s)) << naContagem.join(u" | "_s).toStdString();
     AvisoNoTopo::esconderAvisos();
     capturar(u"pareada"_s);
     for (const QString& lingua : {u"en"_s, u"es"_s, u"ja"_s}) {

@@ -122,6 +122,7 @@ constexpr Entrada tabela[] = {
      u"Models, context and auto-suggestion are set in the computer's local AI.",
      u"Los modelos, el contexto y la autosugerencia se configuran en la IA local de la computadora.",
      u"モデル、コンテキスト、自動提案はコンピューターのローカル AI で設定します。"},
+    {u"1 PC pareado", u"1 PC paired", u"1 PC emparejado", u"ペアリング済み PC：1 台"},
     {u"{n} PCs pareados", u"{n} PCs paired", u"{n} PC emparejados", u"ペアリング済み PC：{n} 台"},
     {u"Conversa cifrada", u"Encrypted conversation", u"Conversación cifrada", u"暗号化された会話"},
     {u"Conectar um computador", u"Connect a computer", u"Conectar una computadora", u"コンピューターを接続"},

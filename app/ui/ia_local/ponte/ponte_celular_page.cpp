@@ -345,7 +345,9 @@ void IaDoMeuPcPage::reconstruir() {
     auto* pecas = new QHBoxLayout;
     pecas->setSpacing(8);
     QWidget* contagem = bl::pastilha(
-        u"computador"_s, idioma::t(u"{n} PCs pareados"_s).replace(u"{n}"_s, QString::number(pcs.size())));
+        u"computador"_s,
+        pcs.size() == 1 ? idioma::t(u"1 PC pareado"_s)
+                        : idioma::t(u"{n} PCs pareados"_s).replace(u"{n}"_s, QString::number(pcs.size())));
     contagem->setObjectName(u"ponte-pcs-pareados"_s);
     pecas->addWidget(contagem);
     pecas->addWidget(bl::pastilha(u"cadeado"_s, idioma::t(u"Conversa cifrada"_s)));
