@@ -175,9 +175,6 @@ void ligarServicos(bool flutuante) {
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
     });
-    // The team state follows the signed-in account (the phone card lists its teams).
-    QObject::connect(&estado, &AppState::mudou, &EquipeEstado::instance(), &EquipeEstado::contaTalvezMudou);
-    EquipeEstado::instance().ligar();
 }
 
 QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha, qint64 inicioMs);
@@ -254,6 +251,10 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
+    // The team state follows the signed-in account (the phone card lists its teams).
+    QObject::connect(&AppState::instance(), &AppState::mudou, &EquipeEstado::instance(),
+                     &EquipeEstado::contaTalvezMudou);
+    EquipeEstado::instance().ligar();
     ligarMensagens();
     {
         // The badge counts the conversations of the list as it changes.
