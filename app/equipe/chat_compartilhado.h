@@ -4,6 +4,13 @@
 // the room's mirror conversation on this desktop (filled with the room's messages as the team
 // server returns them), a prompt sent into the room, and what this desktop tells a room (the
 // person is typing).
+//
+// Not yet: no access state or inbox; a room is known by its mirror conversation only (no origin
+// chats, no live long poll: pulled when opened and after each send); a sent prompt does not wait
+// for its turn and no answer is produced on this desktop; no room settings, attachments,
+// reactions, pins, unread marker, presence beyond typing, end of sharing or loss of access; room
+// epochs are not kept; the credential is read each time; an answer's media are neither published
+// to a room nor cleaned for it.
 
 #include "core/base/json.h"
 #include "core/registros/models.h"

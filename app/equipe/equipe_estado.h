@@ -4,6 +4,8 @@
 // followed by "/zu/equipe" and its path, with the signed-in account's key, and is dropped
 // when the account changed while it ran. Beside it, the team state: the signed-in account's
 // teams as the server lists them.
+//
+// Not yet: the team list only: no visibility, creation right, invitations or active team.
 
 #include "core/base/json.h"
 

@@ -6,6 +6,9 @@
 // repository, the GGUF files to fetch with their sizes and SHA-256 digests and the facts the
 // fit evaluation needs. The same entry type comes out of a Hugging Face repository read for
 // download, and is what the downloads registry stores.
+//
+// Not yet: no CUDA-build downloader; the built-in catalogue has no digests nor the full logos map;
+// the macOS and Windows hardware probes do not run (their output parsers are there).
 
 #include "core/base/json.h"
 #include "ia_local/cabimento.h"

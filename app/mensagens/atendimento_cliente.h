@@ -5,6 +5,9 @@
 // snapshot (teams, satisfaction channels, canned replies, macros, labels and the contacts'
 // records) for the signed-in account it was made under, and stops serving once that account
 // is no longer the signed-in one.
+//
+// Not yet: only the routes the conversation controller calls; the attendant has no agents,
+// learnings or inbox configuration writes.
 
 #include "core/base/json.h"
 #include "mensagens/mensagens_api.h"

@@ -6,6 +6,10 @@
 // of the conversation (the newest messages, the channel account, who handles it) under a
 // revision, refreshes it every 2 s and gives up for good once the main process revokes the
 // window, an answer names another conversation or the link to the main process closes.
+//
+// Not yet: the website chat's notification settings are not shown in the main window for a
+// window's request, and "concluirSite" is refused, since the local controller does not conclude
+// website chats.
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"

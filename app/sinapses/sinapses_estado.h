@@ -4,6 +4,10 @@
 // ask: the companion that owns a conversation, the folders released to it, its goals and the
 // missions closed here, the activity it reports and the end of a routine's task; the
 // companions themselves are still registered by code (tests included).
+//
+// Not yet: companions are defined in code (no account load, so no routine synchronisation and no
+// mission screens); closed missions and queued activity are kept in memory only; a closed goal is
+// not sent to the account; the mascot window only; the mood engine only hears what it is told.
 
 #include "core/base/json.h"
 

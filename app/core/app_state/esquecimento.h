@@ -3,6 +3,9 @@
 // Forgetting memories beside the central state: one memory (on the account server first
 // when it was ever stored there, then here) or every memory of the local owner, one at a
 // time, where a memory the server or the database refused stays, marked "error".
+//
+// Not yet: besides the memories page, nothing calls it (no memories screen in the navigation
+// shell).
 
 #include "core/registros/models.h"
 

@@ -4,6 +4,9 @@
 // device event (a desktop notice here, a push event for the person's other devices).
 // On this desktop there is no push token: registering the device has no effect. Also
 // the long-mission events and the notice links ("lumora://…") every notice carries.
+//
+// Not yet: push registers no device token; the icon badge counts only unseen finished
+// conversations until the messaging inbox and the teams have their states.
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"

@@ -19,6 +19,15 @@
 // restored by scope. A project on an SSH server is handled the same way through its connection: git runs on
 // the server (ComandoProjeto) and its files are read and restored over SFTP; a project of a paired device
 // gets no ticket.
+//
+// Not yet: no journal for a restore cut short by the end of the process (a later restore reports
+// its files as conflicts); pre-command snapshots of git folders only (a folder outside git is
+// marked as having no command undo); command checkpoints of an SSH project need its connection in
+// the turn's scope (a project of a paired device gets none); tickets of commands handed to
+// background tasks live in memory only, so a task stopped by the person or the turn's end (outside
+// a mission), or still running when the program closes, leaves its record waiting and undoing that
+// turn says its change was not undone; SSH projects hand no command to a task; a turn in an
+// isolated or parallel area opens no command scope.
 
 #include "core/base/json.h"
 #include "core/permissoes/zona.h"

@@ -2,6 +2,8 @@
 
 // The desktop browsers installed on this computer, from a fixed table of known browsers: on
 // this desktop each is found by its command names along PATH.
+//
+// Not yet: installed browsers are looked up along PATH only (no desktop-entry search).
 
 #include <QList>
 #include <QMap>

@@ -4,6 +4,10 @@
 // agents, read from a local folder through the confined reader or from an SSH or network
 // project through the mentions' reader, within 5 s and 48,000 characters (8,000 per file),
 // secrets removed, as labelled blocks. Never fails: what cannot be read is left out.
+//
+// Not yet: plan reads of SSH and network folders list from the mention map; rule files local or
+// over SSH (not network folders); verifiers found from marker files; no browser bridge for the
+// browser tools.
 
 #include "core/projetos/projeto.h"
 

@@ -8,6 +8,9 @@
 // text is complete. Beside the runner: the parallel work areas of worker tasks, the
 // exclusive section every change of their repositories runs in, and the snapshot a
 // person confirms before such a change.
+//
+// Not yet: parallel areas are created only by the workers service's `iniciarTarefaParalela` (the
+// executor channel's parallel.create calls it).
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"

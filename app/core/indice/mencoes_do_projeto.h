@@ -12,6 +12,10 @@
 // "reference_blocked", "project_disconnected", "reference_outside_project",
 // "reference_too_large", "reference_changed"; an exhausted budget is ErroDePrazo
 // "reference_timeout".
+//
+// Not yet: a remote project's mentions come from a bounded walk (at most 24 folders and 200 files,
+// symbols from at most 24 files), which is also the map a turn of an SSH or shared-folder project
+// reads (names only, and only where reading files needs no question).
 
 #include "core/indice/atalhos_compositor.h"
 #include "core/indice/inteligencia_projeto.h"

@@ -9,6 +9,10 @@
 // Inspecting an area tells what changed in it and whether that still fits the real project;
 // applying carries the changes over (core/isolamento/isolamento_git_inspecao.cpp). The parallel
 // areas of worker tasks are in core/git/git_paralelo.h.
+//
+// Not yet: exact-bytes application records nothing in the permission history; the worktree's file
+// listing runs on the general git runner (no output cap of its own); areas are listed and removed
+// (`listar`, `remover`) by no screen, only cleaned up by each preparation.
 
 #include "core/permissoes/zona.h"
 #include "core/isolamento/aplicacao_bytes_exatos.h"

@@ -5,6 +5,9 @@
 // ending a process tree, the memory measured before a resume, a protected task's group file
 // and wrapper checks) and how their answers are read; the protected task's process group there. Every path on the host is rebuilt from the task id, which must match
 // ^[A-Za-z0-9_-]+$; no stored text is ever spliced into a shell line.
+//
+// Not yet: the focus script's systemd unit path is not exercised against a real user systemd here
+// (the test hosts have none).
 
 #include "core/registros/hardware_tarefa_longa.h"
 #include "core/registros/perfil_tarefa_longa.h"

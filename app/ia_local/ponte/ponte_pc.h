@@ -7,6 +7,8 @@
 // pending invitation, or the sealed hello of a paired phone followed by its requests (state,
 // machine snapshot, switching local AI, chats streamed from the local engine). Relay
 // channels of the team kind carry one plain team request each.
+//
+// Not yet: no re-sync on an account change; no team list feeds the card's teams section.
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"

@@ -10,6 +10,8 @@
 // A start never fails to its caller: every reason ends in one translated text in `erro`.
 // `geracao` orders starts and stops: a stop during a start wins, because the start sees a newer
 // number at its next step and stops any server it made.
+//
+// Not yet: the server's account tie compares only the signed-in account id.
 
 #include "ia_local/motor_local.h"
 #include "ia_local/perfil_do_computador.h"

@@ -2,6 +2,10 @@
 
 // The settings hub, opened on a section ("conta", …). Its providers section lists one
 // card per provider profile and adds new ones through the provider picker.
+//
+// Not yet: permissions are one level per door; no browser tabs; the memories page opens from the
+// hub only and its rows are deleted by their button (no swipe); the diagnostics page has no
+// switches of the safety preferences and no reliability scoreboard.
 
 #include "core/app_state/servicos.h"
 

@@ -7,6 +7,10 @@
 // or the opening screen says its content is no longer current, it shows nothing more and
 // asks to be opened again. Partial: videos play in the messages' inline player (started by a
 // tap).
+//
+// Not yet: no opener yet (the messaging inbox's conversation view and team rooms that open it do
+// not exist); videos start on a tap; sharing is saving; the private area ("imagens-privadas") is
+// written, not listed.
 
 #include "core/app_state/servicos.h"
 

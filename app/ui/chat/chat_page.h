@@ -8,6 +8,10 @@
 //
 // The history is a column of message views that come from one row builder; the composer is
 // the one composer component (`CompositorDaConversa`), following the open conversation.
+//
+// Not yet: side panels other than tasks, library, terminal, browser, file, image and document
+// viewers, in-app previews, the companion column, the notices inbox and most rail pages do not
+// exist; the mosaic's chat panels have no summary view.
 
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/servicos.h"

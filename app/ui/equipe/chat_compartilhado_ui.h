@@ -2,6 +2,8 @@
 
 // The entry into a team room's shared AI chat: its local mirror conversation opened in the
 // ordinary chat screen, back on the first screen.
+//
+// Not yet: a shared chat has no data panel, status bar, avatars or ticks.
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -5,6 +5,9 @@
 // snapshot), the panel itself (notifications on or off, the event types, a mute, quiet hours,
 // who else receives the notices) and its reports screen (list, create, edit, pause, resume,
 // remove). Screens receive these services; the system's run through McpEventosApi.
+//
+// Not yet: no server sheet (the card sits on the page's row); no service lists the account's
+// teams, so the panel offers no other recipients; no form for store items that need setup.
 
 #include "core/conta/contexto_da_conta_api.h"
 #include "core/mcp/mcp.h"

@@ -8,6 +8,11 @@
 // A component: it takes plain values (the message, the screen's inputs and a context
 // the page reads from the central state and the settings) and reports what the person
 // asks for through signals. Copying is done here; everything else goes to the page.
+//
+// Not yet: no image loading, viewer or cloud move, `AvatarDaConversa` or shared-chat actions; the
+// transparency card is minimal; notice links open only the screens start-up hands it. Built and
+// waiting for their hosts: `TextoComLinksSelecionavel` and `FerramentasAoPassar` (team room
+// messages) and the admin's "Guardar imagem".
 
 #include "core/base/json.h"
 #include "core/registros/models.h"

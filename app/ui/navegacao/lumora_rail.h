@@ -5,6 +5,10 @@
 // the operators' admin button and the account button with the account menu. It keeps no
 // state: it reads the account session and the providers while it builds, rebuilds when
 // they change, and hands every navigation to the callbacks of the screen that hosts it.
+//
+// Not yet: the rail shows only destinations whose screen exists (home, long tasks while a mission
+// runs, connections, local AI, settings); the media library, personalise and messages buttons stay
+// hidden until their pages are built. The drawer has no shared rooms or companions.
 
 #include "core/app_state/servicos.h"
 #include "core/registros/zu_account.h"

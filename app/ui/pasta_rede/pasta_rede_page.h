@@ -5,6 +5,9 @@
 // hands back a network-folder project; and the sharing panel that shares a folder of this
 // computer and shows its code. Device names, folder names, addresses and the sharing
 // device's refusals are shown as plain text.
+//
+// Not yet: no connections list registers a paired folder without opening it, so the project
+// chooser is the one way in.
 
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/projetos/projeto.h"
