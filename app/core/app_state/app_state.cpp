@@ -21,6 +21,7 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
@@ -129,6 +130,8 @@ void AppState::_criarServicos() {
     _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
+    _anfitriaoDaJanelaDoContexto = criarAnfitriaoDaJanelaDoContexto(*this);
+    _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -151,6 +154,7 @@ void AppState::_criarServicos() {
     connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
     connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
     connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
+    connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
     connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
     connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
     connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
@@ -189,6 +193,9 @@ AjustesDaConversa& ajustes() {
 MotorDoTurno& motor() {
     return AppState::instance().motor();
 }
+JanelaDoContexto& janelaDoContexto() {
+    return AppState::instance().janelaDoContexto();
+}
 FilaDeEnvio& envio() {
     return AppState::instance().envio();
 }
@@ -213,6 +220,7 @@ CanalDoExecutor& canalExecutor() {
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
     _motor->reiniciarParaTeste();
+    _janelaDoContexto->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
     _lista->reiniciarParaTeste();
     _conversaAberta->reiniciarParaTeste();
@@ -250,7 +258,7 @@ Json AppState::retratoParaVigia() const {
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.
-        maiorTokens = std::max(maiorTokens, _motor->medidaDoTexto(m).tokens);
+        maiorTokens = std::max(maiorTokens, _janelaDoContexto->medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
     o["gerando"] = _motor->streaming();

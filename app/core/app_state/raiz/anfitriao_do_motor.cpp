@@ -27,6 +27,7 @@ public:
     AjustesDaConversa& ajustes() override { return _raiz.ajustes(); }
     FilaDeEnvio& envio() override { return _raiz.envio(); }
     PlanoDaConversa& plano() override { return _raiz.plano(); }
+    JanelaDoContexto& janelaDoContexto() override { return _raiz.janelaDoContexto(); }
 
     // ---- Account sync
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }

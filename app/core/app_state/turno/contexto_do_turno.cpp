@@ -5,6 +5,7 @@
 #include "core/app_state/turno/contexto_do_turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/documentos/documentos.h"
 #include "core/nucleo/cerca.h"
@@ -81,14 +82,14 @@ QSet<QString> imagensRecentes(const QList<Message>& mensagens) {
 
 // Whether a message is an internal note is read from its kept measure: a long conversation's
 // texts are not scanned again for every turn.
-QList<Message> historicoMantido(const QList<Message>& mensagens, const MotorDoTurno& motor) {
+QList<Message> historicoMantido(const QList<Message>& mensagens, const JanelaDoContexto& janela) {
     QList<Message> mantidas;
     for (const Message& m : mensagens) {
         if (m.role == u"system" || m.role == u"summary" || m.compacted) continue;
         if (m.status == QLatin1String(models::statusFalhou) ||
             m.status == QLatin1String(models::statusNaFila))
             continue;
-        if (motor.medidaDoTexto(m).interno) continue;
+        if (janela.medidaDoTexto(m).interno) continue;
         mantidas << m;
     }
     // The running turn's own placeholder.
@@ -177,7 +178,7 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
         perfil.kind == ProviderKind::anthropic && AnthropicTransport::aceitaDocumento(modelo);
 
     const QSet<QString> recentes = imagensRecentes(mensagens);
-    const QList<Message> mantidas = historicoMantido(mensagens, *this);
+    const QList<Message> mantidas = historicoMantido(mensagens, _anfitriao.janelaDoContexto());
     QSet<QString> pdfsComoArquivo;
     if (!documentosAnthropic) {
         const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && _anfitriao.sessaoDaConta().conta() &&

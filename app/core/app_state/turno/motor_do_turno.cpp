@@ -21,7 +21,6 @@ void MotorDoTurno::reiniciarParaTeste() {
     _esperasVigiadas.clear();
     _continuacoesEmCurso.clear();
     _fimDeTarefaEmCurso.clear();
-    _compactando = false;
     _textoOcrDaImagem.clear();
     _marcasDeAnexo.clear();
     _falhasRecentes.clear();

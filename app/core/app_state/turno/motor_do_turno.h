@@ -4,11 +4,11 @@
 // follows an answer.
 //
 // The service owns the sessions (one per conversation with a live or recent turn), the marks of work that
-// must not run twice (a compaction, the post-answer jobs) and the caches a turn's context reads (OCR text,
+// must not run twice (the post-answer jobs) and the caches a turn's context reads (OCR text,
 // attachment marks, recent failures); everything else it reads or changes goes through AnfitriaoDoMotor.
 //
 // Concurrency: everything runs on the interface thread. Work that must not run twice is guarded by the flag
-// and set fields below (`_compactando`, `_finalizacoesPendentes`), tested and set before any wait; results
+// and set fields below (`_finalizacoesPendentes`), tested and set before any wait; results
 // that may be stale are checked after every wait against the generation counters, the local owner and the
 // identity of the session in `_sessoes`.
 
@@ -49,14 +49,12 @@ class AjustesDaConversa;
 class FilaDeEnvio;
 class TrabalhadoresDaConversa;
 class PlanoDaConversa;
+class JanelaDoContexto;
 struct Turno;
 struct PedidoDoLaco;
 struct FerramentaSpec;
 struct RespostaFerramenta;
 struct PedidoFerramenta;
-struct UsoDoContexto;
-struct MedidaDoTexto;
-struct FracaoDoContexto;
 struct OutMessage;
 namespace app_state {
 struct FimDaAreaDoTurno;
@@ -84,6 +82,8 @@ public:
     virtual AjustesDaConversa& ajustes() = 0;
     virtual FilaDeEnvio& envio() = 0;
     virtual PlanoDaConversa& plano() = 0;
+    // The context meter and the compaction a turn runs before it reads its history.
+    virtual JanelaDoContexto& janelaDoContexto() = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> contarMemorias() = 0;
@@ -153,8 +153,6 @@ public:
     }
     // Test-only: the OCR texts cached for images are forgotten.
     void esquecerTextosOcrParaTeste() { _textoOcrDaImagem.clear(); }
-    // Test-only: marks a compaction as running (or not).
-    void definirCompactandoParaTeste(bool sim) { _compactando = sim; }
     // Test-only: a resumption waiting for the conversation's next turn.
     void definirRetomadaPendenteParaTeste(const QString& conversaId, RetomadaPendente retomada) {
         _retomadasPendentes.insert(conversaId, std::move(retomada));
@@ -189,7 +187,6 @@ public:
     // Lumora" and the area's label in parentheses.
     static QString _erroSeguroDaArea(const QString& falha, const AreaIsoladaDeTarefa& area);
     static QString _erroSeguroDaArea(std::exception_ptr falha, const AreaIsoladaDeTarefa& area);
-    const bool& compactando() const { return _compactando; }
     const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
     const QHash<QString, RetomadaRecusada>& retomadasRecusadas() const { return _retomadasRecusadas; }
     const QHash<QString, QString>& textoOcrDaImagem() const { return _textoOcrDaImagem; }
@@ -320,29 +317,6 @@ public:
     // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId);
 
-    // -- turno/uso_do_contexto.cpp: the context meter.
-    // Without a conversation, the open one; without a model, the conversation's.
-    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                         const std::optional<Conversation>& conversa = std::nullopt,
-                                         const std::optional<QString>& modelo = std::nullopt) const;
-    // Only the house provider describes its windows.
-    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
-    MedidaDoTexto medidaDoTexto(const Message& mensagem) const;
-    // How many messages' measures are kept.
-    static qsizetype medidasGuardadas();
-
-    // -- turno/compactacao.cpp: history compaction and context use.
-    // Before a turn of the open conversation reads its history (outside plan mode): the
-    // older history is summarised when that would give room back.
-    QCoro::Task<> compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
-    // The context page's "summarise now": true when a summary was made; false at once while
-    // an answer streams, prompts wait or another compaction runs.
-    QCoro::Task<bool> compactarAgora();
-    FracaoDoContexto usoContexto() const;
-    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
-    // House models that keep their own context (the meter shows them differently).
-    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
-
     // -- turno/contexto_do_turno.cpp: the history a turn sends.
     // The stored messages as the model receives them: the last summary as a pair first,
     // failed, queued, compacted and internal messages left out, attachments and mentions
@@ -410,9 +384,8 @@ private:
     // Counts the ends of the mission's waits: a wait that sees it move was ended early.
     quint64 _geracaoDasEsperas = 0;
     int _esperasDaMissaoEmCurso = 0;
-    QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId, qint64 atrasoMs,
-                                                        qint64 ciclo, QString missaoId);
-    bool _compactando = false;
+    QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId,
+                                                        qint64 atrasoMs, qint64 ciclo, QString missaoId);
     QHash<QString, QString> _textoOcrDaImagem;
     QHash<QString, MarcaDeAnexo> _marcasDeAnexo;
     QHash<QString, qint64> _falhasRecentes;
@@ -442,9 +415,6 @@ private:
     // Appends the question and the answer to the conversation's archive on its terminal's SSH
     // server (when the person allowed it there); a failure is a debug line.
     QCoro::Task<> _arquivarNoServidorSsh(Conversation conversa, Message resposta);
-
-    // -- turno/uso_do_contexto.cpp: the context meter.
-    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
 
     // -- turno/contexto_do_turno.cpp: the history a turn sends.
     // The text of a "doc" part: the text file kept beside it, else a new reading.
@@ -484,9 +454,6 @@ private:
     QCoro::Task<> _gravarCapturaAposOTurno(std::shared_ptr<SessaoDeConversa> sessao, QString conversaId,
                                            QString mensagemId, QString pedido, std::function<void()> validar,
                                            QList<AlteracaoArquivoRuntime> alteracoes);
-    // Hands a compaction's summary to the project memory of the conversation's project.
-    void _salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
-                                const std::optional<Projeto>& projeto, const QString& nome, qint64 atualizadaEm);
     // A worker's parallel area becomes the turn's project only after git and the paths
     // confirm it, with the admission checked again after every step.
     QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);

@@ -6,17 +6,18 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
-#include "core/tarefas/retomada_duravel.h"
 #include "core/app_state/turno/turno.h"
-#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/eventos_lumora/eventos_lumora.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "data/db.h"
@@ -160,7 +161,7 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     t->tomouRetomada = retomada.has_value();
 
     if (!t->modoPlano && _anfitriao.conversaAberta().ehAberta(conversa.id))
-        co_await compactarSePreciso(conversa, t->perfil, t->modelo);
+        co_await _anfitriao.janelaDoContexto().compactarSePreciso(conversa, t->perfil, t->modelo);
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
         if (it->role == u"user" && !it->naFila()) {
