@@ -22,6 +22,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
@@ -132,6 +133,8 @@ void AppState::_criarServicos() {
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
     _anfitriaoDaJanelaDoContexto = criarAnfitriaoDaJanelaDoContexto(*this);
     _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
+    _anfitriaoDasMissoes = criarAnfitriaoDasMissoes(*this);
+    _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -155,6 +158,7 @@ void AppState::_criarServicos() {
     connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
     connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
     connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
+    connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
     connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
     connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
     connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
@@ -196,6 +200,9 @@ MotorDoTurno& motor() {
 JanelaDoContexto& janelaDoContexto() {
     return AppState::instance().janelaDoContexto();
 }
+MissoesDoTurno& missoes() {
+    return AppState::instance().missoes();
+}
 FilaDeEnvio& envio() {
     return AppState::instance().envio();
 }
@@ -219,6 +226,7 @@ CanalDoExecutor& canalExecutor() {
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
+    _missoes->reiniciarParaTeste();
     _motor->reiniciarParaTeste();
     _janelaDoContexto->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();

@@ -87,6 +87,8 @@ class MotorDoTurno;
 class AnfitriaoDoMotor;
 class JanelaDoContexto;
 class AnfitriaoDaJanelaDoContexto;
+class MissoesDoTurno;
+class AnfitriaoDasMissoes;
 class FilaDeEnvio;
 class AnfitriaoDoEnvio;
 class Religador;
@@ -138,6 +140,7 @@ public:
     AjustesDaConversa& ajustes() { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
     JanelaDoContexto& janelaDoContexto() { return *_janelaDoContexto; }
+    MissoesDoTurno& missoes() { return *_missoes; }
     FilaDeEnvio& envio() { return *_envio; }
     Religador& religador() { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<AnfitriaoDosAjustes> _anfitriaoDosAjustes;
     std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
     std::unique_ptr<AnfitriaoDaJanelaDoContexto> _anfitriaoDaJanelaDoContexto;
+    std::unique_ptr<AnfitriaoDasMissoes> _anfitriaoDasMissoes;
     std::unique_ptr<AnfitriaoDoEnvio> _anfitriaoDoEnvio;
     std::unique_ptr<AnfitriaoDoReligador> _anfitriaoDoReligador;
     std::unique_ptr<AnfitriaoDaRevisao> _anfitriaoDaRevisao;
@@ -194,6 +198,7 @@ private:
     std::unique_ptr<AjustesDaConversa> _ajustes;
     std::unique_ptr<MotorDoTurno> _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     std::unique_ptr<JanelaDoContexto> _janelaDoContexto;
+    std::unique_ptr<MissoesDoTurno> _missoes;
     std::unique_ptr<FilaDeEnvio> _envio;
     std::unique_ptr<Religador> _religador;
     std::unique_ptr<RevisaoDeAlteracoes> _revisao;

@@ -13,6 +13,7 @@ class AnfitriaoDaConversaAberta;
 class AnfitriaoDosAjustes;
 class AnfitriaoDoMotor;
 class AnfitriaoDaJanelaDoContexto;
+class AnfitriaoDasMissoes;
 class AnfitriaoDoEnvio;
 class AnfitriaoDoReligador;
 class AnfitriaoDaRevisao;
@@ -28,6 +29,7 @@ std::unique_ptr<AnfitriaoDaConversaAberta> criarAnfitriaoDaConversaAberta(AppSta
 std::unique_ptr<AnfitriaoDosAjustes> criarAnfitriaoDosAjustes(AppState& raiz);
 std::unique_ptr<AnfitriaoDoMotor> criarAnfitriaoDoMotor(AppState& raiz);
 std::unique_ptr<AnfitriaoDaJanelaDoContexto> criarAnfitriaoDaJanelaDoContexto(AppState& raiz);
+std::unique_ptr<AnfitriaoDasMissoes> criarAnfitriaoDasMissoes(AppState& raiz);
 std::unique_ptr<AnfitriaoDoEnvio> criarAnfitriaoDoEnvio(AppState& raiz);
 std::unique_ptr<AnfitriaoDoReligador> criarAnfitriaoDoReligador(AppState& raiz);
 std::unique_ptr<AnfitriaoDaRevisao> criarAnfitriaoDaRevisao(AppState& raiz);

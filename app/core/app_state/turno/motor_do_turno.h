@@ -50,6 +50,7 @@ class FilaDeEnvio;
 class TrabalhadoresDaConversa;
 class PlanoDaConversa;
 class JanelaDoContexto;
+class MissoesDoTurno;
 struct Turno;
 struct PedidoDoLaco;
 struct FerramentaSpec;
@@ -84,6 +85,8 @@ public:
     virtual PlanoDaConversa& plano() = 0;
     // The context meter and the compaction a turn runs before it reads its history.
     virtual JanelaDoContexto& janelaDoContexto() = 0;
+    // The resumptions a turn takes and the mission cycle it opens and closes.
+    virtual MissoesDoTurno& missoes() = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> contarMemorias() = 0;
@@ -98,8 +101,6 @@ public:
     // The conversation's background workers are still followed.
     virtual bool acompanhandoTrabalhadores(const QString& conversaId) const = 0;
     virtual PoliticaTarefasLongas politicaTarefasLongas() const = 0;
-    // Connects the conversation's SSH project again (forced); whether it is connected.
-    virtual QCoro::Task<bool> reconectarProjetoSsh(QString conversaId, QString nomeDoProjeto) = 0;
 };
 
 class MotorDoTurno : public QObject {
@@ -113,14 +114,6 @@ public:
     using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
     static void definirDesvioNaGeracao(DesvioNaGeracao desvio) { _desvioNaGeracao = std::move(desvio); }
 
-    struct RetomadaPendente {
-        ExecucaoDaTarefa execucao;
-        QString mensagemId;
-    };
-    struct RetomadaRecusada {
-        QString motivo;
-        bool transitoria = false;
-    };
     struct MarcaDeAnexo {
         qint64 em = 0;
         QString marca;
@@ -153,14 +146,6 @@ public:
     }
     // Test-only: the OCR texts cached for images are forgotten.
     void esquecerTextosOcrParaTeste() { _textoOcrDaImagem.clear(); }
-    // Test-only: a resumption waiting for the conversation's next turn.
-    void definirRetomadaPendenteParaTeste(const QString& conversaId, RetomadaPendente retomada) {
-        _retomadasPendentes.insert(conversaId, std::move(retomada));
-    }
-    // Test-only: the conversation's refused resumption is forgotten.
-    void esquecerRecusaDeRetomadaParaTeste(const QString& conversaId) {
-        _retomadasRecusadas.remove(conversaId);
-    }
 
     // -- the state.
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const { return _sessoes; }
@@ -187,83 +172,7 @@ public:
     // Lumora" and the area's label in parentheses.
     static QString _erroSeguroDaArea(const QString& falha, const AreaIsoladaDeTarefa& area);
     static QString _erroSeguroDaArea(std::exception_ptr falha, const AreaIsoladaDeTarefa& area);
-    const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
-    const QHash<QString, RetomadaRecusada>& retomadasRecusadas() const { return _retomadasRecusadas; }
     const QHash<QString, QString>& textoOcrDaImagem() const { return _textoOcrDaImagem; }
-    // The task resumption of a conversation: refused (with its reason), waiting for the turn, forgotten.
-    void recusarRetomada(const QString& conversaId, RetomadaRecusada recusa) {
-        _retomadasRecusadas.insert(conversaId, std::move(recusa));
-    }
-    void agendarRetomada(const QString& conversaId, RetomadaPendente retomada) {
-        _retomadasRecusadas.remove(conversaId);
-        _retomadasPendentes.insert(conversaId, std::move(retomada));
-    }
-    // Drops the waiting resumption when it still aims at `mensagemId`.
-    void desistirDaRetomada(const QString& conversaId, const QString& mensagemId);
-    void esquecerRetomadasPendentes() { _retomadasPendentes.clear(); }
-
-    // -- turno/retomada_da_tarefa.cpp: resuming an interrupted task from its last safe point.
-    // Starts the resumed turn of `mensagemId`'s task on a copy of its execution record (the old record is
-    // "transferida"). True when a new turn runs it; false when refused, with the reason kept in
-    // `retomadasRecusadas()` ("transitoria" when a later try may succeed). With an expected mission and
-    // cycle, only while the conversation's mission is still that one at that cycle and answer.
-    QCoro::Task<bool> retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao = true,
-                                    std::optional<qint64> cicloEsperado = std::nullopt,
-                                    std::optional<QString> missaoEsperadaId = std::nullopt);
-    // The person declines the resumption `mensagemId` offers; false when it offered none.
-    QCoro::Task<bool> cancelarRetomada(QString conversaId, QString mensagemId);
-    std::optional<RetomadaRecusada> recusaDaRetomada(const QString& conversaId) const;
-    // Always false; keeps the translated reason for the conversation.
-    bool _recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria = false);
-    // The brake of repeated resumes, on the record in memory (the caller saves it).
-    static void _frearRetomadaRepetida(ExecucaoDaTarefa& execucao);
-    // A record still in a working stage that no session runs becomes "interrompida".
-    QCoro::Task<> _encerrarEtapaViva(QString conversaId, QString mensagemId);
-    // Watches, every 15 s, the durable tasks a waiting mission depends on: a task silent for 3 minutes
-    // (or gone) ends the wait, pauses the mission and is stopped. One watch per conversation.
-    QCoro::Task<> _vigiarEsperaDeProcesso(QString conversaId, QString missaoId);
-    // The end of a Code turn: the command tasks this answer started that still run or are paused are stopped
-    // (errors ignored), except those linked to the conversation's mission, which it waits for. Answers the ids
-    // it stopped.
-    QCoro::Task<QStringList> _soltarProcessosDoTurno(QString conversaId, QString escopo);
-    // The command tasks a finished turn left running in its scope (and, with `incluirMissao`, the
-    // mission's open tasks, concluded as not ok first).
-    QCoro::Task<QStringList> _soltarProcessosEsquecidos(QString conversaId, QString escopo, bool incluirMissao);
-    // Conversations whose process wait is watched.
-    const QSet<QString>& esperasVigiadas() const { return _esperasVigiadas; }
-
-    // -- turno/missao_automatica.cpp: continuing a mission on its own, task ends, recovery at start.
-    // One continuation per mission id and cycle: waits the delay, re-checks the budgets, waits for the
-    // network or SSH (back-off 8, 15, 30, then 60 s), waits for the current turn, then resumes.
-    QCoro::Task<> _continuarMissaoAutomaticamente(QString conversaId, QString mensagemId, qint64 atrasoMs,
-                                                  qint64 ciclo, QString missaoId);
-    bool _missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
-                                       const QString& missaoId) const;
-    // A wait of the mission's own work (back-off, polling, the silence watch): false when the engine was reset
-    // or is going away before it ran out, and the caller ends at once without touching anything else.
-    QCoro::Task<bool> _esperarNaMissao(qint64 ms);
-    // Ends every such wait now, inside this call, so no mission coroutine outlives the engine.
-    void _encerrarEsperasDaMissao();
-    // How many of those waits are suspended now.
-    int esperasDaMissaoEmCurso() const { return _esperasDaMissaoEmCurso; }
-    // A TCP connection within 4 s to the mission's provider (else the account server, else a public
-    // address).
-    QCoro::Task<bool> _redeDaMissaoDisponivel(MissaoLonga missao);
-    QCoro::Task<bool> _sshDaMissaoDisponivel(MissaoLonga missao);
-    // The end of a command task linked to a mission: recorded, then the mission's next cycle.
-    QCoro::Task<> aoTerminarTarefaDaMissao(Tarefa tarefa);
-    // At start: the missions that were in progress are paused, left waiting or continued.
-    QCoro::Task<> recuperarMissoesLongas();
-    bool _vinculoDaMissaoContinuaIgual(const MissaoLonga& missao, const Conversation& conversa) const;
-    // (identity, label) of where the conversation's mission runs.
-    std::pair<QString, QString> _executorDaMissao(const QString& conversaId, const Conversation& conversa) const;
-    // The stable identity of the conversation's project ("legado:" + its name when no project has it).
-    QString _projetoIdDaConversa(const Conversation& conversa) const;
-    // Test-only: the probe destination used when no provider names one.
-    static void definirDestinoPublicoParaTeste(std::optional<std::pair<QString, int>> destino);
-    // The back-off delays of the infrastructure waits, in ms.
-    static qint64 esperaDaTentativa(int tentativa);
-
     // -- turno/escuta.cpp: the stream listener.
     // The first of the keys that holds a number in a usage object; none without one.
     static std::optional<qint64> num(const std::optional<Json>& uso,
@@ -363,8 +272,6 @@ Q_SIGNALS:
     // The live answer of the conversation changed (its text, tools or status while it streams). Coalesced to
     // about one per 60 ms and not relayed to the root's mudou(): only what shows the live answer follows it.
     void respostaVivaMudou(QString conversaId);
-    // The engine is reset or destroyed: the mission's waits end (see _encerrarEsperasDaMissao).
-    void esperasDaMissaoEncerradas();
 
 private:
     AnfitriaoDoMotor& _anfitriao;
@@ -374,18 +281,6 @@ private:
     std::set<std::shared_ptr<SinalDeFim>> _finalizacoesPendentes;
     int _arquivosNoServidorEmCurso = 0;
     QHash<QString, QString> _areasIsoladasPorMensagem;
-    QHash<QString, RetomadaPendente> _retomadasPendentes;
-    QHash<QString, RetomadaRecusada> _retomadasRecusadas;
-    QSet<QString> _esperasVigiadas;
-    // Keys mission id + "#" + cycle of the continuations running.
-    QSet<QString> _continuacoesEmCurso;
-    // Conversations whose task-end handling runs.
-    QSet<QString> _fimDeTarefaEmCurso;
-    // Counts the ends of the mission's waits: a wait that sees it move was ended early.
-    quint64 _geracaoDasEsperas = 0;
-    int _esperasDaMissaoEmCurso = 0;
-    QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId,
-                                                        qint64 atrasoMs, qint64 ciclo, QString missaoId);
     QHash<QString, QString> _textoOcrDaImagem;
     QHash<QString, MarcaDeAnexo> _marcasDeAnexo;
     QHash<QString, qint64> _falhasRecentes;

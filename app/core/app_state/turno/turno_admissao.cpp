@@ -7,6 +7,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -155,9 +156,8 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     // From here until the cleanup the conversation counts as busy for the drain.
     t->sessao->finalizando = true;
 
-    std::optional<RetomadaPendente> retomada;
-    if (!t->modoPlano && _retomadasPendentes.contains(conversa.id))
-        retomada = _retomadasPendentes.take(conversa.id);
+    std::optional<MissoesDoTurno::RetomadaPendente> retomada;
+    if (!t->modoPlano) retomada = _anfitriao.missoes().tirarRetomadaPendente(conversa.id);
     t->tomouRetomada = retomada.has_value();
 
     if (!t->modoPlano && _anfitriao.conversaAberta().ehAberta(conversa.id))
