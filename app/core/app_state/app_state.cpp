@@ -24,6 +24,7 @@
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
@@ -135,6 +136,8 @@ void AppState::_criarServicos() {
     _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
     _anfitriaoDasMissoes = criarAnfitriaoDasMissoes(*this);
     _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
+    _anfitriaoDaOfertaDeFerramentas = criarAnfitriaoDaOfertaDeFerramentas(*this);
+    _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -202,6 +205,9 @@ JanelaDoContexto& janelaDoContexto() {
 }
 MissoesDoTurno& missoes() {
     return AppState::instance().missoes();
+}
+OfertaDeFerramentas& ofertaDeFerramentas() {
+    return AppState::instance().ofertaDeFerramentas();
 }
 FilaDeEnvio& envio() {
     return AppState::instance().envio();

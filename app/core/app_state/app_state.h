@@ -89,6 +89,8 @@ class JanelaDoContexto;
 class AnfitriaoDaJanelaDoContexto;
 class MissoesDoTurno;
 class AnfitriaoDasMissoes;
+class OfertaDeFerramentas;
+class AnfitriaoDaOfertaDeFerramentas;
 class FilaDeEnvio;
 class AnfitriaoDoEnvio;
 class Religador;
@@ -141,6 +143,7 @@ public:
     MotorDoTurno& motor() { return *_motor; }
     JanelaDoContexto& janelaDoContexto() { return *_janelaDoContexto; }
     MissoesDoTurno& missoes() { return *_missoes; }
+    OfertaDeFerramentas& ofertaDeFerramentas() { return *_ofertaDeFerramentas; }
     FilaDeEnvio& envio() { return *_envio; }
     Religador& religador() { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
@@ -184,6 +187,7 @@ private:
     std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
     std::unique_ptr<AnfitriaoDaJanelaDoContexto> _anfitriaoDaJanelaDoContexto;
     std::unique_ptr<AnfitriaoDasMissoes> _anfitriaoDasMissoes;
+    std::unique_ptr<AnfitriaoDaOfertaDeFerramentas> _anfitriaoDaOfertaDeFerramentas;
     std::unique_ptr<AnfitriaoDoEnvio> _anfitriaoDoEnvio;
     std::unique_ptr<AnfitriaoDoReligador> _anfitriaoDoReligador;
     std::unique_ptr<AnfitriaoDaRevisao> _anfitriaoDaRevisao;
@@ -199,6 +203,7 @@ private:
     std::unique_ptr<MotorDoTurno> _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     std::unique_ptr<JanelaDoContexto> _janelaDoContexto;
     std::unique_ptr<MissoesDoTurno> _missoes;
+    std::unique_ptr<OfertaDeFerramentas> _ofertaDeFerramentas;
     std::unique_ptr<FilaDeEnvio> _envio;
     std::unique_ptr<Religador> _religador;
     std::unique_ptr<RevisaoDeAlteracoes> _revisao;

@@ -28,6 +28,7 @@ public:
     PlanoDaConversa& plano() override { return _raiz.plano(); }
     JanelaDoContexto& janelaDoContexto() override { return _raiz.janelaDoContexto(); }
     MissoesDoTurno& missoes() override { return _raiz.missoes(); }
+    OfertaDeFerramentas& ofertaDeFerramentas() override { return _raiz.ofertaDeFerramentas(); }
 
     // ---- Account sync
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }

@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/documentos/documentos.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/modo_plano.h"
@@ -168,8 +169,9 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
     const bool contaOficial = perfil.usaContaOficial();
     const bool runtimeSemImagens =
         contaOficial && !runtime_oficial::runtimeOficialRecebeImagem(perfil.runtimeId);
-    const bool visao =
-        perfil.supportsVision && capacidadeDoModeloEm(conversa, u"visao"_s) && !runtimeSemImagens;
+    const bool visao = perfil.supportsVision &&
+                       _anfitriao.ofertaDeFerramentas().capacidadeDoModeloEm(conversa, u"visao"_s) &&
+                       !runtimeSemImagens;
     const bool ocrPermitido = contaOficial && !visao && ExtratorRemoto::disponivel();
     const bool marcas = perfil.presetId != u"lumora" && !perfil.zuSync &&
                         !(contaOficial && !runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId)) &&

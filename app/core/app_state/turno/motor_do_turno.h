@@ -51,6 +51,7 @@ class TrabalhadoresDaConversa;
 class PlanoDaConversa;
 class JanelaDoContexto;
 class MissoesDoTurno;
+class OfertaDeFerramentas;
 struct Turno;
 struct PedidoDoLaco;
 struct FerramentaSpec;
@@ -87,6 +88,8 @@ public:
     virtual JanelaDoContexto& janelaDoContexto() = 0;
     // The resumptions a turn takes and the mission cycle it opens and closes.
     virtual MissoesDoTurno& missoes() = 0;
+    // The tools a turn offers its model.
+    virtual OfertaDeFerramentas& ofertaDeFerramentas() = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> contarMemorias() = 0;
@@ -234,16 +237,7 @@ public:
                                                 QList<Message> mensagens, Zona zona = {});
     QCoro::Task<std::optional<QString>> marcaDeAnexoDaImagem(ContentPart imagem);
 
-    // -- turno/ferramentas_do_turno.cpp: the tools offered and the tool views of a live answer.
-    // The tools offered to a model in a conversation; empty when it gets none.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa) const;
-    // The same inside a turn's zone: its plan mode and its project's permissions.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa, const Zona& zona) const;
-    // Absent metadata or capability counts as present.
-    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
-    QCoro::Task<> recarregarFerramentasDaCasa();
+    // -- turno/ferramentas_do_turno.cpp: the tool views of a live answer.
     QList<FerramentaNaResposta> ferramentasIntercaladas() const;
     QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
     QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;

@@ -8,6 +8,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoints_comandos.h"
@@ -143,7 +144,8 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     const ProviderProfile perfil = estado().provedores().provedores().first();
     const auto nomes = [&] {
         QStringList r;
-        for (const FerramentaSpec& f : estado().motor().ferramentasPara(perfil, u"modelo-a"_s, c))
+        for (const FerramentaSpec& f :
+             estado().ofertaDeFerramentas().ferramentasPara(perfil, u"modelo-a"_s, c))
             r << f.nome;
         return r;
     };
