@@ -21,7 +21,10 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
@@ -129,6 +132,12 @@ void AppState::_criarServicos() {
     _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
+    _anfitriaoDaJanelaDoContexto = criarAnfitriaoDaJanelaDoContexto(*this);
+    _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
+    _anfitriaoDasMissoes = criarAnfitriaoDasMissoes(*this);
+    _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
+    _anfitriaoDaOfertaDeFerramentas = criarAnfitriaoDaOfertaDeFerramentas(*this);
+    _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
     _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
     _envio->ligar();
@@ -151,6 +160,8 @@ void AppState::_criarServicos() {
     connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
     connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
     connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
+    connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
+    connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
     connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
     connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
     connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
@@ -189,6 +200,15 @@ AjustesDaConversa& ajustes() {
 MotorDoTurno& motor() {
     return AppState::instance().motor();
 }
+JanelaDoContexto& janelaDoContexto() {
+    return AppState::instance().janelaDoContexto();
+}
+MissoesDoTurno& missoes() {
+    return AppState::instance().missoes();
+}
+OfertaDeFerramentas& ofertaDeFerramentas() {
+    return AppState::instance().ofertaDeFerramentas();
+}
 FilaDeEnvio& envio() {
     return AppState::instance().envio();
 }
@@ -212,7 +232,9 @@ CanalDoExecutor& canalExecutor() {
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
+    _missoes->reiniciarParaTeste();
     _motor->reiniciarParaTeste();
+    _janelaDoContexto->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
     _lista->reiniciarParaTeste();
     _conversaAberta->reiniciarParaTeste();
@@ -250,7 +272,7 @@ Json AppState::retratoParaVigia() const {
     for (const Message& m : mensagens) {
         cartoes += int(m.acoes.size());
         // The context meter's own measure: the mentions of a prompt count too.
-        maiorTokens = std::max(maiorTokens, _motor->medidaDoTexto(m).tokens);
+        maiorTokens = std::max(maiorTokens, _janelaDoContexto->medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
     o["gerando"] = _motor->streaming();

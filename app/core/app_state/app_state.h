@@ -85,6 +85,12 @@ class AjustesDaConversa;
 class AnfitriaoDosAjustes;
 class MotorDoTurno;
 class AnfitriaoDoMotor;
+class JanelaDoContexto;
+class AnfitriaoDaJanelaDoContexto;
+class MissoesDoTurno;
+class AnfitriaoDasMissoes;
+class OfertaDeFerramentas;
+class AnfitriaoDaOfertaDeFerramentas;
 class FilaDeEnvio;
 class AnfitriaoDoEnvio;
 class Religador;
@@ -135,6 +141,9 @@ public:
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
     AjustesDaConversa& ajustes() { return *_ajustes; }
     MotorDoTurno& motor() { return *_motor; }
+    JanelaDoContexto& janelaDoContexto() { return *_janelaDoContexto; }
+    MissoesDoTurno& missoes() { return *_missoes; }
+    OfertaDeFerramentas& ofertaDeFerramentas() { return *_ofertaDeFerramentas; }
     FilaDeEnvio& envio() { return *_envio; }
     Religador& religador() { return *_religador; }
     RevisaoDeAlteracoes& revisao() { return *_revisao; }
@@ -176,6 +185,9 @@ private:
     std::unique_ptr<AnfitriaoDaConversaAberta> _anfitriaoDaConversaAberta;
     std::unique_ptr<AnfitriaoDosAjustes> _anfitriaoDosAjustes;
     std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
+    std::unique_ptr<AnfitriaoDaJanelaDoContexto> _anfitriaoDaJanelaDoContexto;
+    std::unique_ptr<AnfitriaoDasMissoes> _anfitriaoDasMissoes;
+    std::unique_ptr<AnfitriaoDaOfertaDeFerramentas> _anfitriaoDaOfertaDeFerramentas;
     std::unique_ptr<AnfitriaoDoEnvio> _anfitriaoDoEnvio;
     std::unique_ptr<AnfitriaoDoReligador> _anfitriaoDoReligador;
     std::unique_ptr<AnfitriaoDaRevisao> _anfitriaoDaRevisao;
@@ -189,6 +201,9 @@ private:
     std::unique_ptr<ConversaAberta> _conversaAberta;
     std::unique_ptr<AjustesDaConversa> _ajustes;
     std::unique_ptr<MotorDoTurno> _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
+    std::unique_ptr<JanelaDoContexto> _janelaDoContexto;
+    std::unique_ptr<MissoesDoTurno> _missoes;
+    std::unique_ptr<OfertaDeFerramentas> _ofertaDeFerramentas;
     std::unique_ptr<FilaDeEnvio> _envio;
     std::unique_ptr<Religador> _religador;
     std::unique_ptr<RevisaoDeAlteracoes> _revisao;

@@ -1,9 +1,8 @@
 // The boot: from initial values to a usable state object. It returns once the open
 // conversation is restored; the account work runs afterwards, unawaited.
 
-#include "core/app_state/app_state.h"
-#include "core/projetos/casa_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -12,11 +11,13 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
-#include "core/automacoes/automacoes.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/janela_secundaria.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/desktop/arranque.h"
@@ -28,19 +29,19 @@
 #include "core/mcp/mcp.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/plugins_lumora/plugins_lumora.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/presets.h"
-#include "core/base/janela_secundaria.h"
-#include "core/tarefas/execucoes_interrompidas.h"
-#include "core/texto/redator.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/execucoes_interrompidas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/ssh/chaves_conhecidas.h"
-#include "core/ssh/diario_conexoes.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
 #include "sinapses/rotinas_no_pc.h"
@@ -147,7 +148,7 @@ QCoro::Task<> AppState::boot() {
         limpa.titulo = RedatorDeSegredos::redigir(limpa.titulo);
         limpa.comando = RedatorDeSegredos::redigir(limpa.comando);
         limpa.saida = RedatorDeSegredos::redigir(limpa.saida);
-        assincrono::soltar(_motor->aoTerminarTarefaDaMissao(std::move(limpa)),
+        assincrono::soltar(_missoes->aoTerminarTarefaDaMissao(std::move(limpa)),
                            QStringLiteral("[missoes-longas] fim de tarefa: "));
     });
     // The visible home folder, its areas and default files; not waited for.
@@ -277,7 +278,8 @@ QCoro::Task<> AppState::boot() {
     // The missions that were in progress when the program stopped; not waited for. A child
     // window leaves them to the main one.
     if (!janela_secundaria::janelaSecundaria())
-        assincrono::soltar(_motor->recuperarMissoesLongas(), QStringLiteral("[missoes-longas] recuperação: "));
+        assincrono::soltar(_missoes->recuperarMissoesLongas(),
+                           QStringLiteral("[missoes-longas] recuperação: "));
 }
 
 QCoro::Task<> AppState::_continuarContaDoBoot() {

@@ -753,7 +753,7 @@ void CompositorDaConversa::_atualizarRodape() {
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : _provedores.rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
-    if (model_sheet::modeloEscolheRaciocinio(_ajustes, conversa, _motor)) {
+    if (model_sheet::modeloEscolheRaciocinio(_ajustes, conversa)) {
         const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(_ajustes.nivelRaciocinioDe(conversa));
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;

@@ -7,6 +7,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
@@ -72,7 +73,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _compositor->entrada()->setFocus();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
         _seguindoFim = true;
-        auto retomada = _motor.retomarTarefa(conversaId, mensagem.id);
+        auto retomada = servicos::missoes().retomarTarefa(conversaId, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;

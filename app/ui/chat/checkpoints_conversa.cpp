@@ -3,6 +3,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -218,19 +219,19 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
     const QString c = conversaId;
     const QString id = m.id;
     if (m.execucao && leitura_da_execucao::podeRetomar(*m.execucao)) {
-        MotorDoTurno* motor = &servicos::motor();
-        op.retomar = [motor, c, id]() -> QCoro::Task<QString> {
-            auto r = motor->retomarTarefa(c, id, false);
+        MissoesDoTurno* missoes = &servicos::missoes();
+        op.retomar = [missoes, c, id]() -> QCoro::Task<QString> {
+            auto r = missoes->retomarTarefa(c, id, false);
             if (co_await std::move(r)) co_return QString();
-            // The engine keeps the refusal's reason for the conversation.
-            const auto recusa = motor->retomadasRecusadas().constFind(c);
-            if (recusa != motor->retomadasRecusadas().cend() && !recusa->motivo.trimmed().isEmpty())
+            // The refusal's reason is kept for the conversation.
+            const auto recusa = missoes->retomadasRecusadas().constFind(c);
+            if (recusa != missoes->retomadasRecusadas().cend() && !recusa->motivo.trimmed().isEmpty())
                 co_return idioma::t(recusa->motivo);
             co_return idioma::t(u"Não consegui retomar esta tarefa agora."_s);
         };
-        op.cancelarRetomada = [motor, c, id] {
-            auto cancelar = [motor](QString conversa, QString mensagem) -> QCoro::Task<> {
-                auto r = motor->cancelarRetomada(conversa, mensagem);
+        op.cancelarRetomada = [missoes, c, id] {
+            auto cancelar = [missoes](QString conversa, QString mensagem) -> QCoro::Task<> {
+                auto r = missoes->cancelarRetomada(conversa, mensagem);
                 co_await std::move(r);
             };
             assincrono::soltar(cancelar(c, id), u"[chat] cancelar retomada: "_s);

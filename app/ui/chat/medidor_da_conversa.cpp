@@ -2,6 +2,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/registros/uso_do_contexto.h"
@@ -105,7 +106,8 @@ QList<double> largurasDaBarra(qint64 comprimento, double largura, qint64 mensage
 }
 
 ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
-                                const MotorDoTurno& e, const std::optional<Conversation>& conversa,
+                                const MotorDoTurno& e, const JanelaDoContexto& janela,
+                                const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor) {
     const std::optional<Conversation> medida = conversa ? conversa : aberta.atual();
@@ -123,8 +125,8 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
     ValoresDoPainel v;
     if (medida || mensagens) {
         const UsoDoContexto u =
-            e.usoContextoDetalhadoDe(mensagens.value_or(QList<Message>()), medida,
-                                     modelo.isEmpty() ? std::nullopt : std::optional<QString>(modelo));
+            janela.usoContextoDetalhadoDe(mensagens.value_or(QList<Message>()), medida,
+                                          modelo.isEmpty() ? std::nullopt : std::optional<QString>(modelo));
         v.total = u.usados;
         v.janela = u.janela;
         v.fracao = u.fracao;
@@ -150,10 +152,10 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
     const bool daCasa = provedores.usoGerenciadoPeloLumora();
     v.clienteOficial = ativo && ativo->usaContaOficial();
     v.viaApi = !daCasa && !v.clienteOficial;
-    v.automatico = daCasa && e.modeloGerenciaOProprioContexto(
+    v.automatico = daCasa && janela.modeloGerenciaOProprioContexto(
                                  modelo.isEmpty() ? std::nullopt : std::optional<QString>(modelo));
     v.janelaConhecida = daCasa && v.janela > 0;
-    v.resumindo = e.compactando();
+    v.resumindo = janela.compactando();
     v.resumoAutomatico = ativo && ativo->autoResumo ? *ativo->autoResumo : Store::instance().autoCompact();
     v.limiteDoResumo = ativo ? ativo->limiteDeResumo() : Store::instance().compactLimit();
     return v;
@@ -340,8 +342,8 @@ PainelJanelaContexto::PainelJanelaContexto(const ValoresDoPainel& v, QWidget* pa
 MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
                                      std::optional<QList<Message>> mensagensNaTela, bool estreito,
                                      const ConversaAberta& aberta, const Provedores& provedores,
-                                     const MotorDoTurno& motor, QWidget* pai)
-    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor),
+                                     const MotorDoTurno& motor, const JanelaDoContexto& janela, QWidget* pai)
+    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor), _janela(janela),
       _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)), _estreito(estreito) {
     _soltarAsDaAberta();
     setObjectName(u"medidor-contexto"_s);
@@ -349,6 +351,8 @@ MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
     setCursor(Qt::PointingHandCursor);
     setIconSize({14, 14});
     connect(this, &QToolButton::clicked, this, &MedidorDaConversa::_detalhe);
+    // A compaction starting or ending changes the pill ("summarising") on its own.
+    connect(&_janela, &JanelaDoContexto::mudou, this, &MedidorDaConversa::atualizar);
     atualizar();
 }
 
@@ -369,7 +373,7 @@ void MedidorDaConversa::_soltarAsDaAberta() {
 }
 
 void MedidorDaConversa::atualizar() {
-    const MotorDoTurno& e = _motor;
+    const JanelaDoContexto& e = _janela;
     const std::optional<Conversation> medida = _conversa ? _conversa : _aberta.atual();
     const std::optional<ProviderProfile> perfil = _provedores.provedorDaConversa(medida);
     if (!perfil) {
@@ -414,7 +418,7 @@ void MedidorDaConversa::atualizar() {
 }
 
 ValoresDoPainel MedidorDaConversa::valores() const {
-    return valoresDoPainel(_aberta, _provedores, _motor, _conversa, _mensagens, _modelo, _medicao);
+    return valoresDoPainel(_aberta, _provedores, _motor, _janela, _conversa, _mensagens, _modelo, _medicao);
 }
 
 void MedidorDaConversa::_detalhe() {
@@ -457,6 +461,7 @@ void MedidorDaConversa::_detalhe() {
         QObject::connect(&eu->_aberta, &ConversaAberta::mudou, corpo, remontar);
         QObject::connect(&eu->_provedores, &Provedores::mudou, corpo, remontar);
         QObject::connect(&eu->_motor, &MotorDoTurno::mudou, corpo, remontar);
+        QObject::connect(&eu->_janela, &JanelaDoContexto::mudou, corpo, remontar);
         // The live answer's size counts while it streams.
         QObject::connect(&eu->_motor, &MotorDoTurno::respostaVivaMudou, corpo, remontar);
         return corpo;

@@ -80,7 +80,8 @@ struct Medicao {
     qint64 total = 0;
 };
 ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
-                                const MotorDoTurno& motor, const std::optional<Conversation>& conversa,
+                                const MotorDoTurno& motor, const JanelaDoContexto& janela,
+                                const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor);
 
@@ -135,7 +136,8 @@ public:
                       std::optional<QList<Message>> mensagensNaTela = std::nullopt, bool estreito = false,
                       const ConversaAberta& aberta = servicos::conversaAberta(),
                       const Provedores& provedores = servicos::provedores(),
-                      const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
+                      const MotorDoTurno& motor = servicos::motor(),
+                      const JanelaDoContexto& janela = servicos::janelaDoContexto(), QWidget* pai = nullptr);
     void definir(std::optional<Conversation> conversa, std::optional<QList<Message>> mensagensNaTela);
     // Reads the central state again.
     void atualizar();
@@ -152,6 +154,7 @@ private:
     const ConversaAberta& _aberta;
     const Provedores& _provedores;
     const MotorDoTurno& _motor;
+    const JanelaDoContexto& _janela;
     std::optional<Conversation> _conversa;
     std::optional<QList<Message>> _mensagens;
     bool _estreito;

@@ -38,7 +38,7 @@ QString fraseDoNivelDeRaciocinio(const QString& nivel);
 // ZU mode is off for the conversation, its model is capable of "raciocinio" and it offers
 // more than one level.
 bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa,
-                             const MotorDoTurno& motor = servicos::motor());
+                             const OfertaDeFerramentas& oferta = servicos::ofertaDeFerramentas());
 // The badges of a model's information: its "selo", its "plano" and "crédito" for a model
 // paid with credits, each once.
 QStringList selosDoModelo(const Json& informacao);

@@ -2,7 +2,7 @@
 // card of the model sheet that shows and changes the level.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_literal.h"
 #include "core/texto/texto_traduzivel.h"
@@ -62,12 +62,12 @@ QString fraseDoNivelDeRaciocinio(const QString& nivel) {
 }
 
 bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa,
-                             const MotorDoTurno& motor) {
+                             const OfertaDeFerramentas& oferta) {
     if (conversa ? conversa->zu : ajustes.zu()) return false;
     // Without a conversation: the active provider and its default model.
     const Conversation alvo =
         conversa ? *conversa : Conversation(QString(), QString(), QString(), QString(), 0, 0, QString());
-    if (!motor.capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
+    if (!oferta.capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
     return ajustes.thinkingLevelsDe(conversa).size() > 1;
 }
 

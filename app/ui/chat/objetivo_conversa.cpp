@@ -2,6 +2,7 @@
 
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -133,12 +134,12 @@ QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor) {
     co_await std::move(missao);
 }
 
-QCoro::Task<bool> retomar(QString conversaId, MotorDoTurno& motor) {
+QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes) {
     const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(conversaId);
     const QString mensagemId = m ? m->ultimaMensagemId.trimmed() : QString();
     // Without a last message there is no safe point to start from.
     if (mensagemId.isEmpty()) co_return false;
-    auto retomada = motor.retomarTarefa(conversaId, mensagemId, false);
+    auto retomada = missoes.retomarTarefa(conversaId, mensagemId, false);
     const bool comecou = co_await std::move(retomada);
     if (!comecou) co_return false;
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
@@ -155,9 +156,9 @@ QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto
     co_await std::move(troca);
 }
 
-std::optional<QString> recusaDaRetomada(const QString& conversaId, const MotorDoTurno& motor) {
-    const auto it = motor.retomadasRecusadas().constFind(conversaId);
-    if (it == motor.retomadasRecusadas().cend() || it->motivo.trimmed().isEmpty()) return std::nullopt;
+std::optional<QString> recusaDaRetomada(const QString& conversaId, const MissoesDoTurno& missoes) {
+    const auto it = missoes.retomadasRecusadas().constFind(conversaId);
+    if (it == missoes.retomadasRecusadas().cend() || it->motivo.trimmed().isEmpty()) return std::nullopt;
     return idioma::t(it->motivo);
 }
 

@@ -62,10 +62,10 @@ PedidoDeAba& pedidoDeAbaDasTarefas();
 QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor = servicos::motor());
 // Resumes from the last safe point; answers whether it started. A mission without a last
 // message has no safe point and the resume is refused.
-QCoro::Task<bool> retomar(QString conversaId, MotorDoTurno& motor = servicos::motor());
+QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes = servicos::missoes());
 // The reason recorded when the conversation's last resume was refused, or none.
 std::optional<QString> recusaDaRetomada(const QString& conversaId,
-                                        const MotorDoTurno& motor = servicos::motor());
+                                        const MissoesDoTurno& missoes = servicos::missoes());
 QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor = servicos::motor());
 // Replaces the goal with the text the person saved; none or a blank text changes nothing.
 QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto);

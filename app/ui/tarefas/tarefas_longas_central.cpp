@@ -1,6 +1,7 @@
 #include "ui/tarefas/tarefas_longas_central.h"
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -268,7 +269,7 @@ QList<Tarefa> tarefasNoEstado(const QString& conversaId,
 } // namespace
 
 QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoDaMissao acao,
-                           MotorDoTurno& motor, ConversaAberta& aberta) {
+                           MotorDoTurno& motor, ConversaAberta& aberta, MissoesDoTurno& missoes) {
     const QString conversa = missao.conversaId;
     Tarefas& tarefas = Tarefas::instance();
     if (!tarefas.conversaVisivel(conversa)) co_return;
@@ -304,7 +305,7 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
         }
         const QString mensagem = missao.ultimaMensagemId;
         if (todas && tarefas.conversaVisivel(conversa) && !mensagem.isEmpty()) {
-            auto retomada = motor.retomarTarefa(conversa, mensagem, false);
+            auto retomada = missoes.retomarTarefa(conversa, mensagem, false);
             co_await std::move(retomada);
         }
         break;

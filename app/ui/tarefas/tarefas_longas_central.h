@@ -79,7 +79,8 @@ QList<AcaoDaMissao> acoesDaMissao(const MissaoLonga& missao, bool permiteControl
 // Carries out an action on the mission of a conversation the current account sees.
 QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoDaMissao acao,
                            MotorDoTurno& motor = servicos::motor(),
-                           ConversaAberta& aberta = servicos::conversaAberta());
+                           ConversaAberta& aberta = servicos::conversaAberta(),
+                           MissoesDoTurno& missoes = servicos::missoes());
 
 } // namespace tarefas_longas_central
 

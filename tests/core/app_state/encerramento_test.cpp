@@ -5,9 +5,10 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/missoes_do_turno.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/log_local.h"
-#include "core/automacoes/automacoes.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/pastas.h"
 
@@ -426,7 +427,7 @@ TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
         Tarefa t = tarefa(c.tipo, true, c.estado, c.codigo);
         t.conversaId = " c1 ";
         t.saida = c.saida;
-        assincrono::soltar(estado().motor().aoTerminarTarefaDaMissao(t), QStringLiteral("[teste] "));
+        assincrono::soltar(estado().missoes().aoTerminarTarefaDaMissao(t), QStringLiteral("[teste] "));
         // The follow-up looks for the mission's answer (none here) 20 times, 100 ms apart.
         for (int i = 0; i < 25; ++i) {
             relogio::RelogioManual::atual()->avancar(100);

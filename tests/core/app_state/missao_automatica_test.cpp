@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
@@ -29,7 +30,7 @@ quint16 portaFechada() {
 class MissaoAutomatica : public CodigoNoProjeto {
 protected:
     void TearDown() override {
-        MotorDoTurno::definirDestinoPublicoParaTeste(std::nullopt);
+        MissoesDoTurno::definirDestinoPublicoParaTeste(std::nullopt);
         CodigoNoProjeto::TearDown();
     }
     // The mission of "c" at cycle 1, its last answer "r0".
@@ -77,13 +78,14 @@ TEST_F(MissaoAutomatica, TheNetworkProbeConnectsToTheProvidersHostAndPort) {
     ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
     provedorEm(ouvinte.serverPort());
     const MissaoLonga m = missao(EstadoMissaoLonga::aguardandoRede);
-    EXPECT_TRUE(aguardar(estado().motor()._redeDaMissaoDisponivel(m)));
+    EXPECT_TRUE(aguardar(estado().missoes()._redeDaMissaoDisponivel(m)));
     provedorEm(portaFechada());
-    EXPECT_FALSE(aguardar(estado().motor()._redeDaMissaoDisponivel(m)));
+    EXPECT_FALSE(aguardar(estado().missoes()._redeDaMissaoDisponivel(m)));
     // Without the mission's provider or an account server: the fixed public address.
     estado().provedores().definirProvedores({});
-    MotorDoTurno::definirDestinoPublicoParaTeste(std::pair<QString, int>{u"127.0.0.1"_s, ouvinte.serverPort()});
-    EXPECT_TRUE(aguardar(estado().motor()._redeDaMissaoDisponivel(m)));
+    MissoesDoTurno::definirDestinoPublicoParaTeste(
+        std::pair<QString, int>{u"127.0.0.1"_s, ouvinte.serverPort()});
+    EXPECT_TRUE(aguardar(estado().missoes()._redeDaMissaoDisponivel(m)));
     // The address rule: 443 for https and 80 for http when none is given.
     EXPECT_EQ(app_state::destinoDaSondaDeRede(u"https://api.exemplo.com/v1"_s),
               (std::pair<QString, int>{u"api.exemplo.com"_s, 443}));
@@ -97,7 +99,7 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
         MissoesLongas::instance()._definirParaTeste({missao(EstadoMissaoLonga::aguardandoRede)});
         const quint16 porta = portaFechada();
         provedorEm(porta);
-        auto continuacao = estado().motor()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 0, 1, u"m"_s);
+        auto continuacao = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 0, 1, u"m"_s);
         girar();
         // The first probe failed at once; every later wait fails too until the last one.
         for (int i = 0; i + 1 < falhas; ++i) {
@@ -118,16 +120,16 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
         EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
                   u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s);
     }
-    EXPECT_EQ(MotorDoTurno::esperaDaTentativa(7), 60'000);
+    EXPECT_EQ(MissoesDoTurno::esperaDaTentativa(7), 60'000);
 }
 
 TEST_F(MissaoAutomatica, OneContinuationPerMissionAndCycleAndAPauseDuringTheDelayEndsIt) {
     guardarTurno();
     MissoesLongas::instance()._definirParaTeste({missao(EstadoMissaoLonga::ativa)});
-    auto primeira = estado().motor()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
-    auto segunda = estado().motor()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
+    auto primeira = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
+    auto segunda = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
     EXPECT_TRUE(segunda.isReady()) << "the same mission and cycle runs once";
-    auto outroCiclo = estado().motor()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 2, u"m"_s);
+    auto outroCiclo = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 2, u"m"_s);
     EXPECT_FALSE(outroCiclo.isReady()) << "the next cycle runs on its own";
 
     aguardar(MissoesLongas::instance().pausar(u"c"_s, u"pausada pela pessoa"_s));
@@ -135,7 +137,7 @@ TEST_F(MissaoAutomatica, OneContinuationPerMissionAndCycleAndAPauseDuringTheDela
     ate([&] { return primeira.isReady() && outroCiclo.isReady(); });
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty()) << "no resume after the person's pause";
-    EXPECT_FALSE(estado().motor().recusaDaRetomada(u"c"_s));
+    EXPECT_FALSE(estado().missoes().recusaDaRetomada(u"c"_s));
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso, u"pausada pela pessoa"_s);
     EXPECT_EQ(guardada(c.id, u"r0"_s)->execucao->etapa(), u"interrompida"_s);
 }
@@ -157,7 +159,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     t.fim = 20;
     // Without automatic continuation the record shows what the end left to check.
     ASSERT_TRUE(aguardar(Store::instance().setContinuarTarefaLongaAutomaticamente(false)));
-    aguardar(estado().motor().aoTerminarTarefaDaMissao(t));
+    aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
     std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
     EXPECT_EQ(r->error, u"verificacao_pendente: Tarefa t1 terminou com código 2."_s);
@@ -176,7 +178,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     ASSERT_TRUE(aguardar(Store::instance().setContinuarTarefaLongaAutomaticamente(true)));
     guardarTurno();
     MissoesLongas::instance()._definirParaTeste({m});
-    aguardar(estado().motor().aoTerminarTarefaDaMissao(t));
+    aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
     ate([&] { return !estado().motor().conversaOcupada(c.id); });
     r = guardada(c.id, u"r0"_s);
     EXPECT_EQ(r->execucao->etapa(), u"transferida"_s);
@@ -186,7 +188,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     ASSERT_EQ(depois.tarefas.size(), 0) << "the ended task left the mission at the new cycle";
 
     // The same end again appends no second diary entry and starts nothing.
-    aguardar(estado().motor().aoTerminarTarefaDaMissao(t));
+    aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
     girar();
     EXPECT_EQ(transporte->historicos.size(), 1);
 }
@@ -205,10 +207,10 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     t.ultimaSaida = inicio + 1'000;
     Tarefas::instance()._definirParaTeste({t});
 
-    auto vigia = estado().motor()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
-    auto outra = estado().motor()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+    auto vigia = estado().missoes()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+    auto outra = estado().missoes()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
     EXPECT_TRUE(outra.isReady()) << "one watch per conversation";
-    EXPECT_TRUE(estado().motor().esperasVigiadas().contains(u"c"_s));
+    EXPECT_TRUE(estado().missoes().esperasVigiadas().contains(u"c"_s));
     // The twelfth pass sees 2 min 59 s of silence: untouched.
     for (int i = 0; i < 12; ++i) {
         avancar(15'000);
@@ -231,7 +233,7 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     ASSERT_TRUE(depois.tarefas.first().terminouEm);
     EXPECT_EQ(depois.tarefas.first().ok, false);
     EXPECT_EQ(depois.tarefas.first().resumo, texto);
-    EXPECT_FALSE(estado().motor().esperasVigiadas().contains(u"c"_s));
+    EXPECT_FALSE(estado().missoes().esperasVigiadas().contains(u"c"_s));
     EXPECT_NE(Tarefas::instance().porId(u"t1"_s)->estado, models::EstadoTarefa::rodando) << "stopped";
 }
 
@@ -247,7 +249,7 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     semResposta.id = u"m2"_s;
     semResposta.conversaId = u"d"_s;
     MissoesLongas::instance()._definirParaTeste({comTarefa, semResposta});
-    aguardar(estado().motor().recuperarMissoesLongas());
+    aguardar(estado().missoes().recuperarMissoesLongas());
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
               u"Uma tarefa durável vinculada não foi encontrada no reinício. Revise o diagnóstico antes de repetir "
               u"qualquer comando."_s);
@@ -264,7 +266,7 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
     provedorEm(ouvinte.serverPort());
     MissoesLongas::instance()._definirParaTeste({missao(EstadoMissaoLonga::ativa)});
-    aguardar(estado().motor().recuperarMissoesLongas());
+    aguardar(estado().missoes().recuperarMissoesLongas());
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoRede);
     avancar(8'000);
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
@@ -280,20 +282,21 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     outra.conversaId = u"c2"_s;
     MissoesLongas::instance()._definirParaTeste({m, outra});
     const int timersAntes = relogio::RelogioManual::atual()->pendentes();
-    // A continuation in its delay, a watch between two passes, an engine that goes on.
-    auto continuacao = estado().motor()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 60'000, 1, u"m2"_s);
-    auto vigia = estado().motor()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+    // A continuation in its delay, a watch between two passes, a service that goes on.
+    auto continuacao =
+        estado().missoes()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 60'000, 1, u"m2"_s);
+    auto vigia = estado().missoes()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
     girar();
     ASSERT_FALSE(continuacao.isReady());
     ASSERT_FALSE(vigia.isReady());
-    EXPECT_EQ(estado().motor().esperasDaMissaoEmCurso(), 2);
+    EXPECT_EQ(estado().missoes().esperasDaMissaoEmCurso(), 2);
 
     // Both end inside the reset itself: nothing is left suspended on a timer that may never fire.
-    estado().motor().reiniciarParaTeste();
+    estado().missoes().reiniciarParaTeste();
     EXPECT_TRUE(continuacao.isReady());
     EXPECT_TRUE(vigia.isReady());
-    EXPECT_EQ(estado().motor().esperasDaMissaoEmCurso(), 0);
-    EXPECT_FALSE(estado().motor().esperasVigiadas().contains(u"c"_s));
+    EXPECT_EQ(estado().missoes().esperasDaMissaoEmCurso(), 0);
+    EXPECT_FALSE(estado().missoes().esperasVigiadas().contains(u"c"_s));
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), timersAntes) << "their timers are gone";
     avancar(120'000);
     girar();
@@ -301,8 +304,8 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
 
-    // The engine's later waits are not ended by the earlier reset.
-    auto depois = estado().motor()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
+    // The service's later waits are not ended by the earlier reset.
+    auto depois = estado().missoes()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
     girar();
     EXPECT_FALSE(depois.isReady());
     aguardar(MissoesLongas::instance().pausar(u"c2"_s, u"pausada pela pessoa"_s));
@@ -373,12 +376,12 @@ protected:
 
 TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithoutARemoteProject) {
     // The host is down: the check fails and the mission keeps waiting.
-    EXPECT_FALSE(aguardar(estado().motor()._sshDaMissaoDisponivel(daConversa())));
+    EXPECT_FALSE(aguardar(estado().missoes()._sshDaMissaoDisponivel(daConversa())));
     EXPECT_EQ(daConversa().estado, EstadoMissaoLonga::aguardandoSsh);
 
     // The continuation waits 8 s after that failure; the host comes back meanwhile and is reconnected.
-    auto continuacao = estado().motor()._continuarMissaoAutomaticamente(u"c1"_s, u"r0"_s, 0, 1, u"m"_s);
-    ate([&] { return estado().motor().esperasDaMissaoEmCurso() == 1; });
+    auto continuacao = estado().missoes()._continuarMissaoAutomaticamente(u"c1"_s, u"r0"_s, 0, 1, u"m"_s);
+    ate([&] { return estado().missoes().esperasDaMissaoEmCurso() == 1; });
     ASSERT_TRUE(sshd.iniciar());
     avancar(8'000);
     ate([&] { return continuacao.isReady(); });
@@ -390,7 +393,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     EXPECT_EQ(daConversa().proximoPasso, u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s);
 
     // Once connected, the check answers at once.
-    EXPECT_TRUE(aguardar(estado().motor()._sshDaMissaoDisponivel(daConversa())));
+    EXPECT_TRUE(aguardar(estado().missoes()._sshDaMissaoDisponivel(daConversa())));
 
     // A conversation without a remote project cannot be reconnected safely: paused, with the reason.
     Conversation solta = conversa(u"c2"_s);
@@ -400,7 +403,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     m.conversaId = u"c2"_s;
     m.estado = EstadoMissaoLonga::aguardandoSsh;
     MissoesLongas::instance()._definirParaTeste({m});
-    EXPECT_FALSE(aguardar(estado().motor()._sshDaMissaoDisponivel(m)));
+    EXPECT_FALSE(aguardar(estado().missoes()._sshDaMissaoDisponivel(m)));
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->proximoPasso,
               u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
@@ -423,7 +426,7 @@ TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnes
     const auto estadoDe = [](const QString& id) { return Tarefas::instance().porId(id)->estado; };
     ASSERT_EQ(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
 
-    const QStringList parados = aguardar(estado().motor()._soltarProcessosDoTurno(c.id, u"r1"_s));
+    const QStringList parados = aguardar(estado().missoes()._soltarProcessosDoTurno(c.id, u"r1"_s));
     EXPECT_EQ(parados, QStringList{esquecida.id});
     EXPECT_NE(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
     EXPECT_EQ(estadoDe(daMissao.id), models::EstadoTarefa::rodando) << "the mission waits for it";

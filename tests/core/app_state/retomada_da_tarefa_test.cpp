@@ -3,6 +3,7 @@
 
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -75,17 +76,17 @@ TEST_F(Retomada, AnInterruptedAnswerHandsItsRecordOverToANewTurnOfTheMission) {
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusBloqueada);
     missaoPausada(EstadoMissaoLonga::ativa);
-    estado().motor().recusarRetomada(c.id, {u"antiga"_s, false});
+    estado().missoes().recusarRetomada(c.id, {u"antiga"_s, false});
 
-    EXPECT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u" r0 "_s, true)));
+    EXPECT_TRUE(aguardar(estado().missoes().retomarTarefa(c.id, u" r0 "_s, true)));
     ate([&] { return !estado().motor().conversaOcupada(c.id); });
 
     ASSERT_EQ(transporte->historicos.size(), 1);
     const QStringList notas = notasDeRetomada(transporte->historicos.first());
     ASSERT_EQ(notas.size(), 1);
     EXPECT_TRUE(notas.first().contains(u"Objetivo original: migrar o banco"_s));
-    EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id)) << "taken by the turn";
-    EXPECT_FALSE(estado().motor().retomadasRecusadas().contains(c.id)) << "an old refusal is forgotten";
+    EXPECT_FALSE(estado().missoes().retomadasPendentes().contains(c.id)) << "taken by the turn";
+    EXPECT_FALSE(estado().missoes().retomadasRecusadas().contains(c.id)) << "an old refusal is forgotten";
 
     // The old record is handed over and offers no resume any more.
     const std::optional<Message> velha = guardada(c.id, u"r0"_s);
@@ -109,9 +110,9 @@ TEST_F(Retomada, AnInterruptedAnswerHandsItsRecordOverToANewTurnOfTheMission) {
     EXPECT_EQ(m->modelo, u"modelo-a"_s) << "the cycle's model";
 
     // The handed-over record is not resumed twice.
-    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
-    EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, kSeguiu);
-    EXPECT_TRUE(estado().motor().retomadasRecusadas().value(c.id).transitoria);
+    EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)));
+    EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).motivo, kSeguiu);
+    EXPECT_TRUE(estado().missoes().retomadasRecusadas().value(c.id).transitoria);
 }
 
 TEST_F(Retomada, AnExpectedCycleThatMovedOnOrAFinishedMissionRefusesTransiently) {
@@ -120,12 +121,12 @@ TEST_F(Retomada, AnExpectedCycleThatMovedOnOrAFinishedMissionRefusesTransiently)
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusBloqueada);
     missaoPausada(EstadoMissaoLonga::ativa);
-    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false, 7, u"m"_s)));
-    EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, kSeguiu);
-    EXPECT_TRUE(estado().motor().retomadasRecusadas().value(c.id).transitoria);
+    EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false, 7, u"m"_s)));
+    EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).motivo, kSeguiu);
+    EXPECT_TRUE(estado().missoes().retomadasRecusadas().value(c.id).transitoria);
     missaoPausada(EstadoMissaoLonga::concluida);
-    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
-    EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, kSeguiu);
+    EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)));
+    EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).motivo, kSeguiu);
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
     EXPECT_EQ(guardada(c.id, u"r0"_s)->execucao->etapa(), u"interrompida"_s) << "nothing changed";
@@ -136,7 +137,7 @@ TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
     registro["etapa"] = "falhou";
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusFalhou);
-    EXPECT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
+    EXPECT_TRUE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)));
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
     EXPECT_EQ(notasDeRetomada(transporte->historicos.first()).size(), 1);
 }
@@ -179,21 +180,21 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
         else
             MissoesLongas::instance().reiniciarParaTeste();
         estado().motor().sessaoDe(c.id)->gerando = k.ocupada;
-        estado().motor().esquecerRecusaDeRetomadaParaTeste(c.id);
+        estado().missoes().esquecerRecusaDeRetomadaParaTeste(c.id);
 
-        EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, k.mensagem, false)));
+        EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(c.id, k.mensagem, false)));
         estado().motor().sessaoDe(c.id)->gerando = false;
-        ASSERT_TRUE(estado().motor().retomadasRecusadas().contains(c.id));
-        EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).motivo, k.motivo);
-        EXPECT_EQ(estado().motor().retomadasRecusadas().value(c.id).transitoria, k.transitoria);
-        EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id));
+        ASSERT_TRUE(estado().missoes().retomadasRecusadas().contains(c.id));
+        EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).motivo, k.motivo);
+        EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).transitoria, k.transitoria);
+        EXPECT_FALSE(estado().missoes().retomadasPendentes().contains(c.id));
         EXPECT_EQ(ultimaResposta()->id, u"r0"_s);
     }
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
     // A conversation that does not exist.
-    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(u"sumiu"_s, u"r0"_s, false)));
-    EXPECT_EQ(estado().motor().retomadasRecusadas().value(u"sumiu"_s).motivo,
+    EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(u"sumiu"_s, u"r0"_s, false)));
+    EXPECT_EQ(estado().missoes().retomadasRecusadas().value(u"sumiu"_s).motivo,
               u"A conversa desta tarefa não está mais neste aparelho."_s);
 }
 
@@ -205,26 +206,27 @@ TEST_F(Retomada, DecliningTheResumptionClosesTheOfferAndDropsOnlyItsPendingTurn)
     const ExecucaoDaTarefa execucao = *guardada(c.id, u"r0"_s)->execucao;
 
     // A pending resumption of another answer stays.
-    estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"outra"_s});
-    EXPECT_TRUE(aguardar(estado().motor().cancelarRetomada(c.id, u"r0"_s)));
-    EXPECT_TRUE(estado().motor().retomadasPendentes().contains(c.id));
+    estado().missoes().definirRetomadaPendenteParaTeste(c.id, {execucao, u"outra"_s});
+    EXPECT_TRUE(aguardar(estado().missoes().cancelarRetomada(c.id, u"r0"_s)));
+    EXPECT_TRUE(estado().missoes().retomadasPendentes().contains(c.id));
     EXPECT_EQ(guardada(c.id, u"r0"_s)->status, QString::fromLatin1(models::statusCancelada));
     EXPECT_EQ(guardada(c.id, u"r0"_s)->error, u"Retomada cancelada pela pessoa."_s);
-    EXPECT_FALSE(aguardar(estado().motor().cancelarRetomada(c.id, u"r0"_s))) << "nothing is offered any more";
+    EXPECT_FALSE(aguardar(estado().missoes().cancelarRetomada(c.id, u"r0"_s)))
+        << "nothing is offered any more";
     const std::optional<Message> r = guardada(c.id, u"r0"_s);
     ASSERT_TRUE(r && r->execucao);
     EXPECT_FALSE(leitura_da_execucao::podeRetomar(*r->execucao));
     EXPECT_EQ(r->execucao->toJson().value("etapa", Json()), "cancelada");
     EXPECT_EQ(r->execucao->toJson().value("pendencias", Json()),
               Json::array({json::js(u"Retomada cancelada pela pessoa."_s)}));
-    EXPECT_FALSE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)))
+    EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)))
         << "nothing to resume any more";
 
     // Declining the answer a pending resumption names drops it.
     guardarTurno(registro, models::statusFalhou);
-    estado().motor().definirRetomadaPendenteParaTeste(c.id, {execucao, u"r0"_s});
-    EXPECT_TRUE(aguardar(estado().motor().cancelarRetomada(c.id, u" r0 "_s)));
-    EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id));
+    estado().missoes().definirRetomadaPendenteParaTeste(c.id, {execucao, u"r0"_s});
+    EXPECT_TRUE(aguardar(estado().missoes().cancelarRetomada(c.id, u" r0 "_s)));
+    EXPECT_FALSE(estado().missoes().retomadasPendentes().contains(c.id));
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty());
 }
@@ -253,7 +255,7 @@ TEST_F(Retomada, AResumedTurnThatEndsOnTheSameBlockIsBraked) {
         // The resumed turn writes only white space: the engine's empty answer, a recoverable failure.
         transporte->passos = {evento(LlmEvent::delta(u"  \n"_s)), evento(LlmEvent::done(std::nullopt))};
         transporte->historicos.clear();
-        ASSERT_TRUE(aguardar(estado().motor().retomarTarefa(c.id, u"r0"_s, false)));
+        ASSERT_TRUE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)));
         ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
         const std::optional<Message> nova = ultimaResposta();
         ASSERT_TRUE(nova && nova->execucao);

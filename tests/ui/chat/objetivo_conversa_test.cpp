@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
@@ -411,7 +412,7 @@ TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     });
     // A refusal on record is said instead.
     AvisoNoTopo::esconderAvisos();
-    estado().motor().recusarRetomada(u"c"_s, {u"O projeto mudou desde o último checkpoint."_s, false});
+    estado().missoes().recusarRetomada(u"c"_s, {u"O projeto mudou desde o último checkpoint."_s, false});
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([] {
         return AvisoNoTopo::avisosVisiveis().contains(u"O projeto mudou desde o último checkpoint."_s);
@@ -568,7 +569,7 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     ate([&] { return retomadas == QStringList{u"t1"_s}; });
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(u"c"_s); });
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
-    EXPECT_FALSE(estado().motor().retomadasRecusadas().contains(u"c"_s));
+    EXPECT_FALSE(estado().missoes().retomadasRecusadas().contains(u"c"_s));
 }
 
 // A code prompt sent in this run whose answer uses no tool ends blocked and pauses its mission

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/formatos.h"
 #include "core/texto/idioma.h"
@@ -524,10 +525,10 @@ TEST_F(CentralDeMissoesNaTela, ARefusedTaskResumeLeavesTheTurnAlone) {
     retomarAceita = false;
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::retomar));
     EXPECT_EQ(feitas.size(), 2) << "every paused task is still tried";
-    EXPECT_FALSE(estado().motor().recusaDaRetomada(conv)) << "the turn was never asked to resume";
+    EXPECT_FALSE(estado().missoes().recusaDaRetomada(conv)) << "the turn was never asked to resume";
     retomarAceita = true;
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::retomar));
-    EXPECT_TRUE(estado().motor().recusaDaRetomada(conv)) << "asked, and refused for want of a resume point";
+    EXPECT_TRUE(estado().missoes().recusaDaRetomada(conv)) << "asked, and refused for want of a resume point";
 }
 
 namespace {

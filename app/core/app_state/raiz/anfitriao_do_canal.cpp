@@ -11,6 +11,7 @@
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/espelho/espelho.h"
 #include "core/tarefas/tarefas.h"
@@ -39,10 +40,10 @@ public:
     }
     void pararRespostaSemMissao(const QString& conversaId) override { _raiz.motor().stopEm(conversaId, false); }
     QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) override {
-        return _raiz.motor().retomarTarefa(std::move(conversaId), std::move(mensagemId), false);
+        return _raiz.missoes().retomarTarefa(std::move(conversaId), std::move(mensagemId), false);
     }
     std::optional<RecusaDeRetomada> recusaDaRetomada(const QString& conversaId) const override {
-        const auto recusa = _raiz.motor().recusaDaRetomada(conversaId);
+        const auto recusa = _raiz.missoes().recusaDaRetomada(conversaId);
         if (!recusa) return std::nullopt;
         return RecusaDeRetomada{recusa->motivo, recusa->transitoria};
     }

@@ -13,6 +13,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/escuta.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "sync/zu_sync.h"
 
@@ -156,7 +157,7 @@ public:
     void cancelarEsperasDosTurnos() override {
         for (const auto& sessao : std::as_const(_raiz.motor().sessoes()))
             if (sessao) sessao->cancelarTemporizadores();
-        _raiz.motor().esquecerRetomadasPendentes();
+        _raiz.missoes().esquecerRetomadasPendentes();
     }
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
         return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);

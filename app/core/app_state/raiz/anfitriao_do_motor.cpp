@@ -3,7 +3,6 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/raiz/anfitrioes.h"
-#include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -27,6 +26,9 @@ public:
     AjustesDaConversa& ajustes() override { return _raiz.ajustes(); }
     FilaDeEnvio& envio() override { return _raiz.envio(); }
     PlanoDaConversa& plano() override { return _raiz.plano(); }
+    JanelaDoContexto& janelaDoContexto() override { return _raiz.janelaDoContexto(); }
+    MissoesDoTurno& missoes() override { return _raiz.missoes(); }
+    OfertaDeFerramentas& ofertaDeFerramentas() override { return _raiz.ofertaDeFerramentas(); }
 
     // ---- Account sync
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
@@ -44,9 +46,6 @@ public:
     }
     PoliticaTarefasLongas politicaTarefasLongas() const override {
         return _raiz.trabalhadores().politicaTarefasLongas();
-    }
-    QCoro::Task<bool> reconectarProjetoSsh(QString conversaId, QString nomeDoProjeto) override {
-        return _raiz.religador().conectarProjetoRemoto(std::move(conversaId), std::move(nomeDoProjeto), true);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ public:
 
     bool souAdmin() const override { return _raiz.sessaoDaConta().souAdmin(); }
     bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const override {
-        return _raiz.motor().capacidadeDoModeloEm(conversa, capacidade);
+        return _raiz.ofertaDeFerramentas().capacidadeDoModeloEm(conversa, capacidade);
     }
 
     bool sincronizando() const override { return _raiz.sincronia().sincronizando(); }

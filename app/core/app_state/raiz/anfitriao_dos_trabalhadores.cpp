@@ -8,6 +8,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "llm/transport_tipos.h"
 
 namespace {
@@ -27,7 +28,8 @@ public:
     QStringList nomesDasFerramentasPara(const ProviderProfile& perfil, const QString& modelo,
                                         const Conversation& conversa) const override {
         QStringList nomes;
-        for (const FerramentaSpec& oferecida : _raiz.motor().ferramentasPara(perfil, modelo, conversa))
+        for (const FerramentaSpec& oferecida :
+             _raiz.ofertaDeFerramentas().ferramentasPara(perfil, modelo, conversa))
             nomes << oferecida.nome;
         return nomes;
     }

@@ -2,11 +2,7 @@
 // stored summary, before a turn or when the person asks, and the simple context use of
 // the open conversation.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/turno/memoria_do_turno.h"
-#include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -29,9 +25,10 @@ struct GuardaDaCompactacao {
     QString projeto;
     qint64 atualizadaEm = 0;
 
-    static GuardaDaCompactacao capturar(ConversaAberta& aberta, const Conversation& conversa) {
+    static GuardaDaCompactacao capturar(const std::optional<Conversation>& aberta,
+                                        const Conversation& conversa) {
         Store& s = Store::instance();
-        const Conversation& c = aberta.ehAberta(conversa.id) ? *aberta.atual() : conversa;
+        const Conversation& c = aberta && aberta->id == conversa.id ? *aberta : conversa;
         return {s.geracaoContaLocal(), s.preferenciasCarregadas() ? s.contaLocal() : QString(), c.id,
                 c.projeto, c.updatedAt};
     }
@@ -40,19 +37,25 @@ struct GuardaDaCompactacao {
         return s.geracaoContaLocal() == geracao &&
                (s.preferenciasCarregadas() ? s.contaLocal() : QString()) == conta;
     }
-    bool valida(const ConversaAberta& aberta) const {
-        const auto& c = aberta.atual();
+    bool valida(const std::optional<Conversation>& c) const {
         return mesmaConta() && c && c->id == conversaId && c->projeto == projeto &&
                c->updatedAt == atualizadaEm;
     }
 };
 
+bool ehAberta(const std::optional<Conversation>& aberta, const QString& conversaId) {
+    return aberta && aberta->id == conversaId;
+}
+
 } // namespace
 
-QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderProfile perfil,
-                                               QString modelo) {
+JanelaDoContexto::JanelaDoContexto(AnfitriaoDaJanelaDoContexto& anfitriao, QObject* pai)
+    : QObject(pai), _anfitriao(anfitriao) {}
+
+QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, ProviderProfile perfil,
+                                                   QString modelo) {
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(_anfitriao.conversaAberta(), conversa);
-    QList<Message> copia = _anfitriao.conversaAberta().mensagens();
+    QList<Message> copia = _anfitriao.mensagensAbertas();
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     const UsoDoContexto uso = usoContextoDetalhadoDe(copia, conversa, modelo);
     if (_compactando) co_return;
@@ -80,15 +83,16 @@ QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderPr
     _compactando = true;
     Q_EMIT mudou();
     try {
-        const QString chave = co_await _anfitriao.provedores().keyOf(perfil.id);
+        const QString chave = co_await _anfitriao.keyOf(perfil.id);
         if (guarda.valida(_anfitriao.conversaAberta())) {
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
             if (resumo) {
-                _salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, projeto, guarda.projeto, guarda.atualizadaEm);
+                _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, projeto, guarda.projeto,
+                                                 guarda.atualizadaEm);
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && _anfitriao.conversaAberta().ehAberta(conversa.id)) {
-                    _anfitriao.conversaAberta().mudarMensagens(lidas);
+                if (guarda.mesmaConta() && ehAberta(_anfitriao.conversaAberta(), conversa.id)) {
+                    _anfitriao.mudarMensagensAbertas(lidas);
                     Q_EMIT mudou();
                 }
                 EventoLumora evento;
@@ -115,29 +119,31 @@ QCoro::Task<> MotorDoTurno::compactarSePreciso(Conversation conversa, ProviderPr
     Q_EMIT mudou();
 }
 
-QCoro::Task<bool> MotorDoTurno::compactarAgora() {
-    const auto perfil = _anfitriao.provedores().activeProvider();
-    if (!_anfitriao.conversaAberta().atual() || !perfil || streaming() || _compactando ||
-        !_anfitriao.envio().filaDe(_anfitriao.conversaAberta().atual()->id).isEmpty())
+QCoro::Task<bool> JanelaDoContexto::compactarAgora() {
+    const auto perfil = _anfitriao.activeProvider();
+    const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+    if (!aberta || !perfil || _anfitriao.streaming() || _compactando ||
+        _anfitriao.temPedidosNaFila(aberta->id))
         co_return false;
     _compactando = true;
-    const Conversation conversa = *_anfitriao.conversaAberta().atual();
-    const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(_anfitriao.conversaAberta(), conversa);
-    QList<Message> copia = _anfitriao.conversaAberta().mensagens();
+    const Conversation conversa = *aberta;
+    const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(aberta, conversa);
+    QList<Message> copia = _anfitriao.mensagensAbertas();
     Q_EMIT mudou();
     bool feito = false;
     try {
-        const QString chave = co_await _anfitriao.provedores().keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.keyOf(perfil->id);
         if (guarda.valida(_anfitriao.conversaAberta())) {
             const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
-                _salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, Projetos::instance().porNome(guarda.projeto),
-                                       guarda.projeto, guarda.atualizadaEm);
+                _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao,
+                                                 Projetos::instance().porNome(guarda.projeto), guarda.projeto,
+                                                 guarda.atualizadaEm);
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
-                if (guarda.mesmaConta() && _anfitriao.conversaAberta().ehAberta(conversa.id))
-                    _anfitriao.conversaAberta().mudarMensagens(lidas);
+                if (guarda.mesmaConta() && ehAberta(_anfitriao.conversaAberta(), conversa.id))
+                    _anfitriao.mudarMensagensAbertas(lidas);
                 feito = true;
             }
         }
@@ -149,21 +155,11 @@ QCoro::Task<bool> MotorDoTurno::compactarAgora() {
     co_return feito;
 }
 
-void MotorDoTurno::_salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
-                                          const std::optional<Projeto>& projeto, const QString& nome,
-                                          qint64 atualizadaEm) {
-    // The summary joins the project's journal on its own; the compaction does not wait.
-    assincrono::soltar(app_state::salvarResumoDoProjeto(
-                           app_state::anfitriaoDaMemoria(_anfitriao.lista(), _anfitriao.sessaoDaConta()), conversa,
-                           resumo, geracao, projeto, nome, atualizadaEm),
-                       u"[memoria-projeto] "_s);
+FracaoDoContexto JanelaDoContexto::usoContexto() const {
+    return usoContextoDe(_anfitriao.mensagensAbertas());
 }
 
-FracaoDoContexto MotorDoTurno::usoContexto() const {
-    return usoContextoDe(_anfitriao.conversaAberta().mensagens());
-}
-
-FracaoDoContexto MotorDoTurno::usoContextoDe(const QList<Message>& lista) const {
+FracaoDoContexto JanelaDoContexto::usoContextoDe(const QList<Message>& lista) const {
     FracaoDoContexto f;
     for (const Message& m : lista)
         if (!m.compacted && m.role != u"summary") f.tokens += cerebro::estimarTokens(m.text());
@@ -172,12 +168,12 @@ FracaoDoContexto MotorDoTurno::usoContextoDe(const QList<Message>& lista) const 
     return f;
 }
 
-bool MotorDoTurno::modeloGerenciaOProprioContexto(const std::optional<QString>& modelo) const {
-    const auto perfil = _anfitriao.provedores().activeProvider();
-    if (!perfil || !_anfitriao.provedores().ehDaCasa(*perfil)) return false;
+bool JanelaDoContexto::modeloGerenciaOProprioContexto(const std::optional<QString>& modelo) const {
+    const auto perfil = _anfitriao.activeProvider();
+    if (!perfil || !_anfitriao.ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
-    if (nome.trimmed().isEmpty() && _anfitriao.conversaAberta().atual())
-        nome = _anfitriao.conversaAberta().atual()->model;
+    if (const auto aberta = _anfitriao.conversaAberta(); nome.trimmed().isEmpty() && aberta)
+        nome = aberta->model;
     if (nome.trimmed().isEmpty()) nome = perfil->model;
     nome = nome.trimmed();
     if (const Json* info = json::campo(perfil->modelInfo, json::utf8(nome).c_str());

@@ -5,7 +5,9 @@
 #include "core/app_state/turno/contexto_do_turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/documentos/documentos.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/modo_plano.h"
@@ -81,14 +83,14 @@ QSet<QString> imagensRecentes(const QList<Message>& mensagens) {
 
 // Whether a message is an internal note is read from its kept measure: a long conversation's
 // texts are not scanned again for every turn.
-QList<Message> historicoMantido(const QList<Message>& mensagens, const MotorDoTurno& motor) {
+QList<Message> historicoMantido(const QList<Message>& mensagens, const JanelaDoContexto& janela) {
     QList<Message> mantidas;
     for (const Message& m : mensagens) {
         if (m.role == u"system" || m.role == u"summary" || m.compacted) continue;
         if (m.status == QLatin1String(models::statusFalhou) ||
             m.status == QLatin1String(models::statusNaFila))
             continue;
-        if (motor.medidaDoTexto(m).interno) continue;
+        if (janela.medidaDoTexto(m).interno) continue;
         mantidas << m;
     }
     // The running turn's own placeholder.
@@ -167,8 +169,9 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
     const bool contaOficial = perfil.usaContaOficial();
     const bool runtimeSemImagens =
         contaOficial && !runtime_oficial::runtimeOficialRecebeImagem(perfil.runtimeId);
-    const bool visao =
-        perfil.supportsVision && capacidadeDoModeloEm(conversa, u"visao"_s) && !runtimeSemImagens;
+    const bool visao = perfil.supportsVision &&
+                       _anfitriao.ofertaDeFerramentas().capacidadeDoModeloEm(conversa, u"visao"_s) &&
+                       !runtimeSemImagens;
     const bool ocrPermitido = contaOficial && !visao && ExtratorRemoto::disponivel();
     const bool marcas = perfil.presetId != u"lumora" && !perfil.zuSync &&
                         !(contaOficial && !runtime_oficial::runtimeOficialRecebeMcp(perfil.runtimeId)) &&
@@ -177,7 +180,7 @@ QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil
         perfil.kind == ProviderKind::anthropic && AnthropicTransport::aceitaDocumento(modelo);
 
     const QSet<QString> recentes = imagensRecentes(mensagens);
-    const QList<Message> mantidas = historicoMantido(mensagens, *this);
+    const QList<Message> mantidas = historicoMantido(mensagens, _anfitriao.janelaDoContexto());
     QSet<QString> pdfsComoArquivo;
     if (!documentosAnthropic) {
         const bool modoZu = !ModoPlano::ativo(zona) && conversa.zu && _anfitriao.sessaoDaConta().conta() &&

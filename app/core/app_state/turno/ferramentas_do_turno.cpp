@@ -3,17 +3,15 @@
 
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/lsp/lsp.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
-#include "core/lsp/lsp.h"
 #include "llm/registry.h"
 #include "llm/runtime_oficial.h"
 
@@ -104,13 +102,16 @@ FerramentaSpec especGerarImagem() {
 
 } // namespace app_state
 
-QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                    const Conversation& conversa) const {
+QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile& perfil,
+                                                           const QString& modelo,
+                                                           const Conversation& conversa) const {
     return ferramentasPara(perfil, modelo, conversa, Zona{});
 }
 
-QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                                    const Conversation& conversa, const Zona& zona) const {
+QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile& perfil,
+                                                           const QString& modelo,
+                                                           const Conversation& conversa,
+                                                           const Zona& zona) const {
     // Only the vendor transports take tools: an official account's runtime brings its own.
     // Every other profile is served by the OpenAI-compatible, Gemini or Anthropic one.
     if (perfil.usaContaOficial()) return {};
@@ -122,7 +123,7 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
     if (conversa.zu) return {};
 
     app_state::EntradaDasFerramentas e;
-    e.catalogo = ferramentas::especsDoCatalogo(zona, _anfitriao.ajustes().modoCodigoDe(conversa, zona));
+    e.catalogo = ferramentas::especsDoCatalogo(zona, _anfitriao.modoCodigoDe(conversa, zona));
     // A tool is offered only once the executor can run it.
     const Ferramentas& executor = Ferramentas::instance();
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
@@ -133,15 +134,14 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
         projeto && !projeto->remoto() && !projeto->naRede() && !Lsp::instance().capacidadesInstaladas().empty();
 
     Mcp::instance().relerFerramentasSeVelhas();
-    const QStringList ativos = _anfitriao.ajustes().mcpsAtivosDe(conversa);
-    const QSet<QString> oferecidos = _anfitriao.ajustes().mcpsOferecidosEm(conversa);
+    const QStringList ativos = _anfitriao.mcpsAtivosDe(conversa);
+    const QSet<QString> oferecidos = _anfitriao.mcpsOferecidosEm(conversa);
     e.algumMcpAtivo = !ativos.isEmpty();
     for (const ServidorMcp& s : Mcp::instance().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
-    e.webPermitida =
-        _anfitriao.ajustes().pesquisaLigadaEm(conversa) && _anfitriao.ajustes().webPermitidaEm(conversa);
-    e.buscaDisponivel = PesquisaWeb::instance().usaServidorPersonalizado() ||
-                        (_anfitriao.provedores().syncProvider() && _anfitriao.sessaoDaConta().conta());
+    e.webPermitida = _anfitriao.pesquisaNaWebEm(conversa);
+    e.buscaDisponivel =
+        PesquisaWeb::instance().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
     e.mcp = Mcp::instance().especsPara(oferecidos);
     e.cofreDeNotas = CofreObsidian::instance().especs(zona);
     if (const auto& especs = Ferramentas::instance().especsDeMensagens) e.mensagens = especs(zona);
@@ -157,8 +157,9 @@ QList<FerramentaSpec> MotorDoTurno::ferramentasPara(const ProviderProfile& perfi
     return app_state::escolherFerramentasDoTurno(e);
 }
 
-bool MotorDoTurno::capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const {
-    const auto perfil = _anfitriao.provedores().provedorDaConversa(conversa);
+bool OfertaDeFerramentas::capacidadeDoModeloEm(const Conversation& conversa,
+                                               const QString& capacidade) const {
+    const auto perfil = _anfitriao.provedorDaConversa(conversa);
     if (!perfil) return true;
     const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
     const Json* meta = json::campo(perfil->modelInfo, json::utf8(modelo).c_str());
@@ -170,8 +171,8 @@ bool MotorDoTurno::capacidadeDoModeloEm(const Conversation& conversa, const QStr
     return it->is_boolean() && it->get<bool>();
 }
 
-QCoro::Task<> MotorDoTurno::recarregarFerramentasDaCasa() {
-    co_await _anfitriao.sessaoDaConta().ligarServidorDaCasa(true);
+QCoro::Task<> OfertaDeFerramentas::recarregarFerramentasDaCasa() {
+    co_await _anfitriao.ligarServidorDaCasa();
 }
 
 namespace {

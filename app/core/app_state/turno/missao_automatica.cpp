@@ -2,11 +2,8 @@
 // durable task's end or a restart, its waits for the network or the SSH host, the end of a
 // linked task turned into the next cycle, and the recovery of missions at start.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
@@ -87,7 +84,7 @@ private:
 
 // A TCP connection within 4 s (on the system clock), closed at once; a refusal ends it at once,
 // and so does the engine's end.
-QCoro::Task<bool> sondar(QString host, int porta, const MotorDoTurno* motor) {
+QCoro::Task<bool> sondar(QString host, int porta, const MissoesDoTurno* missoes) {
     QTcpSocket socket;
     relogio::Temporizador prazo;
     bool ligou = false;
@@ -99,7 +96,7 @@ QCoro::Task<bool> sondar(QString host, int porta, const MotorDoTurno* motor) {
             .ou(&socket, &QTcpSocket::connected)
             .ou(&socket, &QTcpSocket::errorOccurred)
             .ou(&prazo, &relogio::Temporizador::disparou)
-            .ou(motor, &MotorDoTurno::esperasDaMissaoEncerradas);
+            .ou(missoes, &MissoesDoTurno::esperasDaMissaoEncerradas);
     prazo.parar();
     socket.abort();
     co_return ligou;
@@ -116,39 +113,41 @@ QString rotuloLocal() {
 
 } // namespace
 
-QCoro::Task<bool> MotorDoTurno::_esperarNaMissao(qint64 ms) {
+QCoro::Task<bool> MissoesDoTurno::_esperarNaMissao(qint64 ms) {
     const quint64 geracao = _geracaoDasEsperas;
     relogio::Temporizador t;
     t.iniciar(std::max<qint64>(ms, 0));
     ++_esperasDaMissaoEmCurso;
-    co_await AoPrimeiroSinal().ou(&t, &relogio::Temporizador::disparou).ou(this, &MotorDoTurno::esperasDaMissaoEncerradas);
+    co_await AoPrimeiroSinal()
+        .ou(&t, &relogio::Temporizador::disparou)
+        .ou(this, &MissoesDoTurno::esperasDaMissaoEncerradas);
     --_esperasDaMissaoEmCurso;
     co_return geracao == _geracaoDasEsperas;
 }
 
-void MotorDoTurno::_encerrarEsperasDaMissao() {
+void MissoesDoTurno::_encerrarEsperasDaMissao() {
     ++_geracaoDasEsperas;
     Q_EMIT esperasDaMissaoEncerradas();
 }
 
-qint64 MotorDoTurno::esperaDaTentativa(int tentativa) {
+qint64 MissoesDoTurno::esperaDaTentativa(int tentativa) {
     static constexpr qint64 kEsperas[] = {8'000, 15'000, 30'000, 60'000};
     return kEsperas[std::clamp(tentativa, 0, 3)];
 }
 
-void MotorDoTurno::definirDestinoPublicoParaTeste(std::optional<std::pair<QString, int>> destino) {
+void MissoesDoTurno::definirDestinoPublicoParaTeste(std::optional<std::pair<QString, int>> destino) {
     destinoPublico() = destino ? destino : std::pair<QString, int>{u"1.1.1.1"_s, 443};
 }
 
-QString MotorDoTurno::_projetoIdDaConversa(const Conversation& conversa) const {
+QString MissoesDoTurno::_projetoIdDaConversa(const Conversation& conversa) const {
     const QString nome = conversa.projeto.trimmed();
     if (nome.isEmpty()) return QString();
     const auto p = Projetos::instance().porNome(nome);
     return p ? p->identidadeNoCatalogo() : u"legado:"_s + nome;
 }
 
-std::pair<QString, QString> MotorDoTurno::_executorDaMissao(const QString& conversaId,
-                                                            const Conversation& conversa) const {
+std::pair<QString, QString> MissoesDoTurno::_executorDaMissao(const QString& conversaId,
+                                                              const Conversation& conversa) const {
     if (const auto t = Terminais::instance().porId(conversaId); t && t->emSsh())
         return {u"ssh:"_s + t->usuario + u"@"_s + t->host + u":"_s + QString::number(t->porta),
                 u"SSH · "_s + t->usuario + u"@"_s + t->host};
@@ -166,7 +165,7 @@ std::pair<QString, QString> MotorDoTurno::_executorDaMissao(const QString& conve
     return {u"local:"_s + aparelho, rotuloLocal()};
 }
 
-bool MotorDoTurno::_vinculoDaMissaoContinuaIgual(const MissaoLonga& m, const Conversation& c) const {
+bool MissoesDoTurno::_vinculoDaMissaoContinuaIgual(const MissaoLonga& m, const Conversation& c) const {
     QString esperado = m.projetoId.trimmed();
     if (!esperado.isEmpty())
         if (const auto p = Projetos::instance().porIdentidade(esperado)) esperado = p->identidadeNoCatalogo();
@@ -175,26 +174,26 @@ bool MotorDoTurno::_vinculoDaMissaoContinuaIgual(const MissaoLonga& m, const Con
     return executor.isEmpty() || executor == _executorDaMissao(c.id, c).first;
 }
 
-bool MotorDoTurno::_missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
-                                                 const QString& missaoId) const {
+bool MissoesDoTurno::_missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId,
+                                                   qint64 ciclo, const QString& missaoId) const {
     if (_anfitriao.encerrando()) return false;
     const auto m = MissoesLongas::instance().daConversa(conversaId);
     return m && m->emAndamento() && m->id == missaoId && m->ciclo == ciclo && m->ultimaMensagemId == mensagemId;
 }
 
-QCoro::Task<bool> MotorDoTurno::_redeDaMissaoDisponivel(MissaoLonga missao) {
+QCoro::Task<bool> MissoesDoTurno::_redeDaMissaoDisponivel(MissaoLonga missao) {
     std::optional<std::pair<QString, int>> destino;
-    for (const ProviderProfile& p : _anfitriao.provedores().provedores())
+    for (const ProviderProfile& p : _anfitriao.provedores())
         if (p.id == missao.provedorId) destino = app_state::destinoDaSondaDeRede(p.baseUrl);
     if (!destino)
-        if (const auto sync = _anfitriao.provedores().syncProvider())
+        if (const auto sync = _anfitriao.syncProvider())
             destino = app_state::destinoDaSondaDeRede(sync->baseUrl);
     if (!destino) destino = destinoPublico();
     if (!destino) co_return false;
     co_return co_await sondar(destino->first, destino->second, this);
 }
 
-QCoro::Task<bool> MotorDoTurno::_sshDaMissaoDisponivel(MissaoLonga missao) {
+QCoro::Task<bool> MissoesDoTurno::_sshDaMissaoDisponivel(MissaoLonga missao) {
     if (const auto t = Terminais::instance().porId(missao.conversaId); t && t->emSsh() && t->conectado()) co_return true;
     auto ler = Db::instance().getConversation(missao.conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
@@ -212,8 +211,9 @@ QCoro::Task<bool> MotorDoTurno::_sshDaMissaoDisponivel(MissaoLonga missao) {
     co_return false;
 }
 
-QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamente(QString conversaId, QString mensagemId, qint64 atrasoMs,
-                                                            qint64 ciclo, QString missaoId) {
+QCoro::Task<> MissoesDoTurno::_continuarMissaoAutomaticamente(QString conversaId, QString mensagemId,
+                                                              qint64 atrasoMs, qint64 ciclo,
+                                                              QString missaoId) {
     const QString chave = missaoId + u"#"_s + QString::number(ciclo);
     if (_continuacoesEmCurso.contains(chave)) co_return;
     _continuacoesEmCurso.insert(chave);
@@ -227,8 +227,9 @@ QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamente(QString conversaId, 
     if (falha) std::rethrow_exception(falha);
 }
 
-QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId,
-                                                                  qint64 atrasoMs, qint64 ciclo, QString missaoId) {
+QCoro::Task<> MissoesDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId,
+                                                                    qint64 atrasoMs, qint64 ciclo,
+                                                                    QString missaoId) {
     const auto mesma = [&] { return _missaoAutomaticaAindaEAMesma(conversaId, mensagemId, ciclo, missaoId); };
     // Phase 1: the budgets and the infrastructure, with back-off.
     int tentativa = 0;
@@ -261,7 +262,7 @@ QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conver
     }
     // Phase 2: the conversation's current turn ends (at most 2 hours), then the resume.
     const qint64 prazo = relogio::agoraMs() + kEsperaDoTurnoMs;
-    while (conversaOcupada(conversaId) && relogio::agoraMs() < prazo) {
+    while (_anfitriao.conversaOcupada(conversaId) && relogio::agoraMs() < prazo) {
         const bool esperou = co_await _esperarNaMissao(kPassoDoTurnoMs);
         if (!esperou || !mesma()) co_return;
     }
@@ -279,7 +280,7 @@ QCoro::Task<> MotorDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conver
     co_await _encerrarEtapaViva(conversaId, mensagemId);
 }
 
-QCoro::Task<> MotorDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
+QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
     const QString conversaId = t.conversaId.trimmed();
     if (t.tipo != models::TipoTarefa::comando || conversaId.isEmpty()) co_return;
     const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0;
@@ -363,8 +364,8 @@ QCoro::Task<> MotorDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
                 auto gravar = Db::instance().upsertMessage(m);
                 co_await std::move(gravar);
             }
-            if (_anfitriao.conversaAberta().ehAberta(conversaId)) {
-                _anfitriao.conversaAberta().substituirMensagem(m);
+            if (const auto aberta = _anfitriao.conversaAberta(); aberta && aberta->id == conversaId) {
+                _anfitriao.substituirMensagemAberta(m);
                 Q_EMIT mudou();
             }
             co_await _continuarMissaoAutomaticamente(conversaId, m.id, 0, ciclo, missaoId);
@@ -376,17 +377,17 @@ QCoro::Task<> MotorDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
     if (falha) std::rethrow_exception(falha);
 }
 
-QCoro::Task<> MotorDoTurno::recuperarMissoesLongas() {
+QCoro::Task<> MissoesDoTurno::recuperarMissoesLongas() {
     MissoesLongas& missoes = MissoesLongas::instance();
     const QList<MissaoLonga> todas = missoes.tudo();
     for (const MissaoLonga& antes : todas) {
         const auto m = missoes.daConversa(antes.conversaId);
         if (!m || m->id != antes.id || !m->emAndamento()) continue;
-        if (_anfitriao.encerrando() || conversaGerando(m->conversaId)) continue;
+        if (_anfitriao.encerrando() || _anfitriao.conversaGerando(m->conversaId)) continue;
         const QString id = m->conversaId;
         auto ler = Db::instance().getConversation(id);
         const std::optional<Conversation> conversa = co_await std::move(ler);
-        if (!conversa || !_anfitriao.ajustes().modoCodigoDe(conversa)) {
+        if (!conversa || !_anfitriao.modoCodigoDe(conversa)) {
             co_await missoes.pausar(id, idioma::t(kSemConversaCode));
             continue;
         }

@@ -4,10 +4,9 @@
 
 MotorDoTurno::MotorDoTurno(AnfitriaoDoMotor& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
-MotorDoTurno::~MotorDoTurno() { _encerrarEsperasDaMissao(); }
+MotorDoTurno::~MotorDoTurno() = default;
 
 void MotorDoTurno::reiniciarParaTeste() {
-    _encerrarEsperasDaMissao();
     for (const auto& s : std::as_const(_sessoes)) {
         s->cancelada = true;
         s->cancelarTemporizadores();
@@ -16,12 +15,6 @@ void MotorDoTurno::reiniciarParaTeste() {
     _sessoes.clear();
     _finalizacoesPendentes.clear();
     _areasIsoladasPorMensagem.clear();
-    _retomadasPendentes.clear();
-    _retomadasRecusadas.clear();
-    _esperasVigiadas.clear();
-    _continuacoesEmCurso.clear();
-    _fimDeTarefaEmCurso.clear();
-    _compactando = false;
     _textoOcrDaImagem.clear();
     _marcasDeAnexo.clear();
     _falhasRecentes.clear();
@@ -35,10 +28,4 @@ void MotorDoTurno::cancelarTodasAsSessoes() {
     }
     _sessoes.clear();
     if (!vivas.isEmpty()) Q_EMIT mudou();
-}
-
-void MotorDoTurno::desistirDaRetomada(const QString& conversaId, const QString& mensagemId) {
-    if (_retomadasPendentes.contains(conversaId) &&
-        _retomadasPendentes.value(conversaId).mensagemId == mensagemId)
-        _retomadasPendentes.remove(conversaId);
 }

@@ -4,11 +4,11 @@
 // follows an answer.
 //
 // The service owns the sessions (one per conversation with a live or recent turn), the marks of work that
-// must not run twice (a compaction, the post-answer jobs) and the caches a turn's context reads (OCR text,
+// must not run twice (the post-answer jobs) and the caches a turn's context reads (OCR text,
 // attachment marks, recent failures); everything else it reads or changes goes through AnfitriaoDoMotor.
 //
 // Concurrency: everything runs on the interface thread. Work that must not run twice is guarded by the flag
-// and set fields below (`_compactando`, `_finalizacoesPendentes`), tested and set before any wait; results
+// and set fields below (`_finalizacoesPendentes`), tested and set before any wait; results
 // that may be stale are checked after every wait against the generation counters, the local owner and the
 // identity of the session in `_sessoes`.
 
@@ -49,14 +49,14 @@ class AjustesDaConversa;
 class FilaDeEnvio;
 class TrabalhadoresDaConversa;
 class PlanoDaConversa;
+class JanelaDoContexto;
+class MissoesDoTurno;
+class OfertaDeFerramentas;
 struct Turno;
 struct PedidoDoLaco;
 struct FerramentaSpec;
 struct RespostaFerramenta;
 struct PedidoFerramenta;
-struct UsoDoContexto;
-struct MedidaDoTexto;
-struct FracaoDoContexto;
 struct OutMessage;
 namespace app_state {
 struct FimDaAreaDoTurno;
@@ -84,6 +84,12 @@ public:
     virtual AjustesDaConversa& ajustes() = 0;
     virtual FilaDeEnvio& envio() = 0;
     virtual PlanoDaConversa& plano() = 0;
+    // The context meter and the compaction a turn runs before it reads its history.
+    virtual JanelaDoContexto& janelaDoContexto() = 0;
+    // The resumptions a turn takes and the mission cycle it opens and closes.
+    virtual MissoesDoTurno& missoes() = 0;
+    // The tools a turn offers its model.
+    virtual OfertaDeFerramentas& ofertaDeFerramentas() = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> contarMemorias() = 0;
@@ -98,8 +104,6 @@ public:
     // The conversation's background workers are still followed.
     virtual bool acompanhandoTrabalhadores(const QString& conversaId) const = 0;
     virtual PoliticaTarefasLongas politicaTarefasLongas() const = 0;
-    // Connects the conversation's SSH project again (forced); whether it is connected.
-    virtual QCoro::Task<bool> reconectarProjetoSsh(QString conversaId, QString nomeDoProjeto) = 0;
 };
 
 class MotorDoTurno : public QObject {
@@ -113,14 +117,6 @@ public:
     using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
     static void definirDesvioNaGeracao(DesvioNaGeracao desvio) { _desvioNaGeracao = std::move(desvio); }
 
-    struct RetomadaPendente {
-        ExecucaoDaTarefa execucao;
-        QString mensagemId;
-    };
-    struct RetomadaRecusada {
-        QString motivo;
-        bool transitoria = false;
-    };
     struct MarcaDeAnexo {
         qint64 em = 0;
         QString marca;
@@ -153,16 +149,6 @@ public:
     }
     // Test-only: the OCR texts cached for images are forgotten.
     void esquecerTextosOcrParaTeste() { _textoOcrDaImagem.clear(); }
-    // Test-only: marks a compaction as running (or not).
-    void definirCompactandoParaTeste(bool sim) { _compactando = sim; }
-    // Test-only: a resumption waiting for the conversation's next turn.
-    void definirRetomadaPendenteParaTeste(const QString& conversaId, RetomadaPendente retomada) {
-        _retomadasPendentes.insert(conversaId, std::move(retomada));
-    }
-    // Test-only: the conversation's refused resumption is forgotten.
-    void esquecerRecusaDeRetomadaParaTeste(const QString& conversaId) {
-        _retomadasRecusadas.remove(conversaId);
-    }
 
     // -- the state.
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const { return _sessoes; }
@@ -189,84 +175,7 @@ public:
     // Lumora" and the area's label in parentheses.
     static QString _erroSeguroDaArea(const QString& falha, const AreaIsoladaDeTarefa& area);
     static QString _erroSeguroDaArea(std::exception_ptr falha, const AreaIsoladaDeTarefa& area);
-    const bool& compactando() const { return _compactando; }
-    const QHash<QString, RetomadaPendente>& retomadasPendentes() const { return _retomadasPendentes; }
-    const QHash<QString, RetomadaRecusada>& retomadasRecusadas() const { return _retomadasRecusadas; }
     const QHash<QString, QString>& textoOcrDaImagem() const { return _textoOcrDaImagem; }
-    // The task resumption of a conversation: refused (with its reason), waiting for the turn, forgotten.
-    void recusarRetomada(const QString& conversaId, RetomadaRecusada recusa) {
-        _retomadasRecusadas.insert(conversaId, std::move(recusa));
-    }
-    void agendarRetomada(const QString& conversaId, RetomadaPendente retomada) {
-        _retomadasRecusadas.remove(conversaId);
-        _retomadasPendentes.insert(conversaId, std::move(retomada));
-    }
-    // Drops the waiting resumption when it still aims at `mensagemId`.
-    void desistirDaRetomada(const QString& conversaId, const QString& mensagemId);
-    void esquecerRetomadasPendentes() { _retomadasPendentes.clear(); }
-
-    // -- turno/retomada_da_tarefa.cpp: resuming an interrupted task from its last safe point.
-    // Starts the resumed turn of `mensagemId`'s task on a copy of its execution record (the old record is
-    // "transferida"). True when a new turn runs it; false when refused, with the reason kept in
-    // `retomadasRecusadas()` ("transitoria" when a later try may succeed). With an expected mission and
-    // cycle, only while the conversation's mission is still that one at that cycle and answer.
-    QCoro::Task<bool> retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao = true,
-                                    std::optional<qint64> cicloEsperado = std::nullopt,
-                                    std::optional<QString> missaoEsperadaId = std::nullopt);
-    // The person declines the resumption `mensagemId` offers; false when it offered none.
-    QCoro::Task<bool> cancelarRetomada(QString conversaId, QString mensagemId);
-    std::optional<RetomadaRecusada> recusaDaRetomada(const QString& conversaId) const;
-    // Always false; keeps the translated reason for the conversation.
-    bool _recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria = false);
-    // The brake of repeated resumes, on the record in memory (the caller saves it).
-    static void _frearRetomadaRepetida(ExecucaoDaTarefa& execucao);
-    // A record still in a working stage that no session runs becomes "interrompida".
-    QCoro::Task<> _encerrarEtapaViva(QString conversaId, QString mensagemId);
-    // Watches, every 15 s, the durable tasks a waiting mission depends on: a task silent for 3 minutes
-    // (or gone) ends the wait, pauses the mission and is stopped. One watch per conversation.
-    QCoro::Task<> _vigiarEsperaDeProcesso(QString conversaId, QString missaoId);
-    // The end of a Code turn: the command tasks this answer started that still run or are paused are stopped
-    // (errors ignored), except those linked to the conversation's mission, which it waits for. Answers the ids
-    // it stopped.
-    QCoro::Task<QStringList> _soltarProcessosDoTurno(QString conversaId, QString escopo);
-    // The command tasks a finished turn left running in its scope (and, with `incluirMissao`, the
-    // mission's open tasks, concluded as not ok first).
-    QCoro::Task<QStringList> _soltarProcessosEsquecidos(QString conversaId, QString escopo, bool incluirMissao);
-    // Conversations whose process wait is watched.
-    const QSet<QString>& esperasVigiadas() const { return _esperasVigiadas; }
-
-    // -- turno/missao_automatica.cpp: continuing a mission on its own, task ends, recovery at start.
-    // One continuation per mission id and cycle: waits the delay, re-checks the budgets, waits for the
-    // network or SSH (back-off 8, 15, 30, then 60 s), waits for the current turn, then resumes.
-    QCoro::Task<> _continuarMissaoAutomaticamente(QString conversaId, QString mensagemId, qint64 atrasoMs,
-                                                  qint64 ciclo, QString missaoId);
-    bool _missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
-                                       const QString& missaoId) const;
-    // A wait of the mission's own work (back-off, polling, the silence watch): false when the engine was reset
-    // or is going away before it ran out, and the caller ends at once without touching anything else.
-    QCoro::Task<bool> _esperarNaMissao(qint64 ms);
-    // Ends every such wait now, inside this call, so no mission coroutine outlives the engine.
-    void _encerrarEsperasDaMissao();
-    // How many of those waits are suspended now.
-    int esperasDaMissaoEmCurso() const { return _esperasDaMissaoEmCurso; }
-    // A TCP connection within 4 s to the mission's provider (else the account server, else a public
-    // address).
-    QCoro::Task<bool> _redeDaMissaoDisponivel(MissaoLonga missao);
-    QCoro::Task<bool> _sshDaMissaoDisponivel(MissaoLonga missao);
-    // The end of a command task linked to a mission: recorded, then the mission's next cycle.
-    QCoro::Task<> aoTerminarTarefaDaMissao(Tarefa tarefa);
-    // At start: the missions that were in progress are paused, left waiting or continued.
-    QCoro::Task<> recuperarMissoesLongas();
-    bool _vinculoDaMissaoContinuaIgual(const MissaoLonga& missao, const Conversation& conversa) const;
-    // (identity, label) of where the conversation's mission runs.
-    std::pair<QString, QString> _executorDaMissao(const QString& conversaId, const Conversation& conversa) const;
-    // The stable identity of the conversation's project ("legado:" + its name when no project has it).
-    QString _projetoIdDaConversa(const Conversation& conversa) const;
-    // Test-only: the probe destination used when no provider names one.
-    static void definirDestinoPublicoParaTeste(std::optional<std::pair<QString, int>> destino);
-    // The back-off delays of the infrastructure waits, in ms.
-    static qint64 esperaDaTentativa(int tentativa);
-
     // -- turno/escuta.cpp: the stream listener.
     // The first of the keys that holds a number in a usage object; none without one.
     static std::optional<qint64> num(const std::optional<Json>& uso,
@@ -320,29 +229,6 @@ public:
     // Waits (at most about 10 s) for the conversation's answer to end; whether it is free.
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId);
 
-    // -- turno/uso_do_contexto.cpp: the context meter.
-    // Without a conversation, the open one; without a model, the conversation's.
-    UsoDoContexto usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                         const std::optional<Conversation>& conversa = std::nullopt,
-                                         const std::optional<QString>& modelo = std::nullopt) const;
-    // Only the house provider describes its windows.
-    std::optional<qint64> janelaContextoDoModelo(const std::optional<QString>& modelo = std::nullopt) const;
-    MedidaDoTexto medidaDoTexto(const Message& mensagem) const;
-    // How many messages' measures are kept.
-    static qsizetype medidasGuardadas();
-
-    // -- turno/compactacao.cpp: history compaction and context use.
-    // Before a turn of the open conversation reads its history (outside plan mode): the
-    // older history is summarised when that would give room back.
-    QCoro::Task<> compactarSePreciso(Conversation conversa, ProviderProfile perfil, QString modelo);
-    // The context page's "summarise now": true when a summary was made; false at once while
-    // an answer streams, prompts wait or another compaction runs.
-    QCoro::Task<bool> compactarAgora();
-    FracaoDoContexto usoContexto() const;
-    FracaoDoContexto usoContextoDe(const QList<Message>& mensagens) const;
-    // House models that keep their own context (the meter shows them differently).
-    bool modeloGerenciaOProprioContexto(const std::optional<QString>& modelo = std::nullopt) const;
-
     // -- turno/contexto_do_turno.cpp: the history a turn sends.
     // The stored messages as the model receives them: the last summary as a pair first,
     // failed, queued, compacted and internal messages left out, attachments and mentions
@@ -351,16 +237,7 @@ public:
                                                 QList<Message> mensagens, Zona zona = {});
     QCoro::Task<std::optional<QString>> marcaDeAnexoDaImagem(ContentPart imagem);
 
-    // -- turno/ferramentas_do_turno.cpp: the tools offered and the tool views of a live answer.
-    // The tools offered to a model in a conversation; empty when it gets none.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa) const;
-    // The same inside a turn's zone: its plan mode and its project's permissions.
-    QList<FerramentaSpec> ferramentasPara(const ProviderProfile& perfil, const QString& modelo,
-                                          const Conversation& conversa, const Zona& zona) const;
-    // Absent metadata or capability counts as present.
-    bool capacidadeDoModeloEm(const Conversation& conversa, const QString& capacidade) const;
-    QCoro::Task<> recarregarFerramentasDaCasa();
+    // -- turno/ferramentas_do_turno.cpp: the tool views of a live answer.
     QList<FerramentaNaResposta> ferramentasIntercaladas() const;
     QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
     QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
@@ -389,8 +266,6 @@ Q_SIGNALS:
     // The live answer of the conversation changed (its text, tools or status while it streams). Coalesced to
     // about one per 60 ms and not relayed to the root's mudou(): only what shows the live answer follows it.
     void respostaVivaMudou(QString conversaId);
-    // The engine is reset or destroyed: the mission's waits end (see _encerrarEsperasDaMissao).
-    void esperasDaMissaoEncerradas();
 
 private:
     AnfitriaoDoMotor& _anfitriao;
@@ -400,19 +275,6 @@ private:
     std::set<std::shared_ptr<SinalDeFim>> _finalizacoesPendentes;
     int _arquivosNoServidorEmCurso = 0;
     QHash<QString, QString> _areasIsoladasPorMensagem;
-    QHash<QString, RetomadaPendente> _retomadasPendentes;
-    QHash<QString, RetomadaRecusada> _retomadasRecusadas;
-    QSet<QString> _esperasVigiadas;
-    // Keys mission id + "#" + cycle of the continuations running.
-    QSet<QString> _continuacoesEmCurso;
-    // Conversations whose task-end handling runs.
-    QSet<QString> _fimDeTarefaEmCurso;
-    // Counts the ends of the mission's waits: a wait that sees it move was ended early.
-    quint64 _geracaoDasEsperas = 0;
-    int _esperasDaMissaoEmCurso = 0;
-    QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId, qint64 atrasoMs,
-                                                        qint64 ciclo, QString missaoId);
-    bool _compactando = false;
     QHash<QString, QString> _textoOcrDaImagem;
     QHash<QString, MarcaDeAnexo> _marcasDeAnexo;
     QHash<QString, qint64> _falhasRecentes;
@@ -442,9 +304,6 @@ private:
     // Appends the question and the answer to the conversation's archive on its terminal's SSH
     // server (when the person allowed it there); a failure is a debug line.
     QCoro::Task<> _arquivarNoServidorSsh(Conversation conversa, Message resposta);
-
-    // -- turno/uso_do_contexto.cpp: the context meter.
-    qint64 _tokensDasFerramentas(const QList<Message>& mensagens) const;
 
     // -- turno/contexto_do_turno.cpp: the history a turn sends.
     // The text of a "doc" part: the text file kept beside it, else a new reading.
@@ -484,9 +343,6 @@ private:
     QCoro::Task<> _gravarCapturaAposOTurno(std::shared_ptr<SessaoDeConversa> sessao, QString conversaId,
                                            QString mensagemId, QString pedido, std::function<void()> validar,
                                            QList<AlteracaoArquivoRuntime> alteracoes);
-    // Hands a compaction's summary to the project memory of the conversation's project.
-    void _salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
-                                const std::optional<Projeto>& projeto, const QString& nome, qint64 atualizadaEm);
     // A worker's parallel area becomes the turn's project only after git and the paths
     // confirm it, with the admission checked again after every step.
     QCoro::Task<> _admitirAreaParalela(std::shared_ptr<Turno> t);

@@ -1,11 +1,7 @@
 // Resuming an interrupted execution in a new turn, declining it, the brake on repeated resumes,
 // closing a stage nobody runs, and the processes a waiting mission or a finished turn left.
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -44,6 +40,10 @@ const QString kAindaRodava =
 constexpr qint64 kPassoDaVigiaMs = 15'000;
 constexpr qint64 kSilencioMaximoMs = 3 * 60'000;
 
+bool ehAberta(const std::optional<Conversation>& aberta, const QString& conversaId) {
+    return aberta && aberta->id == conversaId;
+}
+
 Json listaDeTextos(const QStringList& textos) {
     Json l = Json::array();
     for (const QString& t : textos)
@@ -53,18 +53,41 @@ Json listaDeTextos(const QStringList& textos) {
 
 } // namespace
 
-std::optional<MotorDoTurno::RetomadaRecusada> MotorDoTurno::recusaDaRetomada(const QString& conversaId) const {
+MissoesDoTurno::MissoesDoTurno(AnfitriaoDasMissoes& anfitriao, QObject* pai)
+    : QObject(pai), _anfitriao(anfitriao) {}
+
+MissoesDoTurno::~MissoesDoTurno() {
+    _encerrarEsperasDaMissao();
+}
+
+void MissoesDoTurno::reiniciarParaTeste() {
+    _encerrarEsperasDaMissao();
+    _retomadasPendentes.clear();
+    _retomadasRecusadas.clear();
+    _esperasVigiadas.clear();
+    _continuacoesEmCurso.clear();
+    _fimDeTarefaEmCurso.clear();
+}
+
+void MissoesDoTurno::desistirDaRetomada(const QString& conversaId, const QString& mensagemId) {
+    if (_retomadasPendentes.contains(conversaId) &&
+        _retomadasPendentes.value(conversaId).mensagemId == mensagemId)
+        _retomadasPendentes.remove(conversaId);
+}
+
+std::optional<MissoesDoTurno::RetomadaRecusada>
+MissoesDoTurno::recusaDaRetomada(const QString& conversaId) const {
     if (!_retomadasRecusadas.contains(conversaId)) return std::nullopt;
     return _retomadasRecusadas.value(conversaId);
 }
 
-bool MotorDoTurno::_recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria) {
+bool MissoesDoTurno::_recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria) {
     _retomadasRecusadas.insert(conversaId, {idioma::t(motivo), transitoria});
     Q_EMIT mudou();
     return false;
 }
 
-void MotorDoTurno::_frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
+void MissoesDoTurno::_frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
     if (!execucao.retomadaDisponivel()) return;
     if (!retomada_duravel::motivoParaFrearRetomada(execucao)) return;
     execucao.definir("retomada_disponivel", false);
@@ -75,9 +98,9 @@ void MotorDoTurno::_frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
     execucao.definir("atualizada_em", relogio::agoraMs());
 }
 
-QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensagemId, bool aguardarConclusao,
-                                              std::optional<qint64> cicloEsperado,
-                                              std::optional<QString> missaoEsperadaId) {
+QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mensagemId,
+                                                bool aguardarConclusao, std::optional<qint64> cicloEsperado,
+                                                std::optional<QString> missaoEsperadaId) {
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
     _retomadasRecusadas.remove(id);
@@ -88,13 +111,13 @@ QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensag
         return _missaoAutomaticaAindaEAMesma(id, alvo, *cicloEsperado, *missaoEsperadaId);
     };
     if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
-    if (conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
+    if (_anfitriao.conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
 
     auto lerConversa = Db::instance().getConversation(id);
     const std::optional<Conversation> conversa = co_await std::move(lerConversa);
     if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
     if (!conversa) co_return _recusarRetomada(id, kSemConversa);
-    if (!_anfitriao.ajustes().modoCodigoDe(conversa)) co_return _recusarRetomada(id, kSemCode);
+    if (!_anfitriao.modoCodigoDe(conversa)) co_return _recusarRetomada(id, kSemCode);
 
     if (const auto m = MissoesLongas::instance().daConversa(id); m && !_vinculoDaMissaoContinuaIgual(*m, *conversa)) {
         auto pausa = MissoesLongas::instance().pausar(id, idioma::t(kVinculoMudou));
@@ -103,8 +126,8 @@ QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensag
     }
 
     QList<Message> lista;
-    if (_anfitriao.conversaAberta().ehAberta(id)) {
-        lista = _anfitriao.conversaAberta().mensagens();
+    if (ehAberta(_anfitriao.conversaAberta(), id)) {
+        lista = _anfitriao.mensagensAbertas();
     } else {
         auto ler = Db::instance().listMessages(id);
         lista = co_await std::move(ler);
@@ -154,17 +177,17 @@ QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensag
     if (!registro.podeRetomar()) {
         auto gravar = Db::instance().upsertMessage(mensagem);
         co_await std::move(gravar);
-        _anfitriao.conversaAberta().substituirMensagem(mensagem);
+        _anfitriao.substituirMensagemAberta(mensagem);
         Q_EMIT mudou();
         co_return _recusarRetomada(id, kFreio);
     }
 
-    const std::optional<ProviderProfile> perfil = _anfitriao.provedores().provedorDaConversa(conversa);
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaConversa(conversa);
     if (!perfil) co_return _recusarRetomada(id, kSemMotor);
     const QString modelo = (conversa->model.trimmed().isEmpty() ? perfil->model : conversa->model).trimmed();
     if (modelo.isEmpty()) co_return _recusarRetomada(id, kSemModelo);
     if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
-    if (conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
+    if (_anfitriao.conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
 
     // What undoing the hand-over puts back.
     const QString etapaAntes = registro.etapa();
@@ -199,24 +222,24 @@ QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensag
         m.updatedAt = quando;
         auto gravar = Db::instance().upsertMessage(m);
         co_await std::move(gravar);
-        _anfitriao.conversaAberta().substituirMensagem(m);
+        _anfitriao.substituirMensagemAberta(m);
         co_return _recusarRetomada(id, motivo, true);
     };
     if (!missaoConfere())
         co_return co_await desfazer(mensagem, etapaAntes, pendenciasAntes, atualizadaAntes, erroAntes, mensagemAntes,
                                     kSeguiu);
-    if (conversaOcupada(id))
+    if (_anfitriao.conversaOcupada(id))
         co_return co_await desfazer(mensagem, etapaAntes, pendenciasAntes, atualizadaAntes, erroAntes, mensagemAntes,
                                     kOcupada);
 
     agendarRetomada(id, {copia, mensagem.id});
-    _anfitriao.envio().limparParadaDe(id);
-    _anfitriao.conversaAberta().substituirMensagem(mensagem);
+    _anfitriao.limparParadaDe(id);
+    _anfitriao.substituirMensagemAberta(mensagem);
     Q_EMIT mudou();
-    const Conversation atual =
-        _anfitriao.conversaAberta().ehAberta(id) ? *_anfitriao.conversaAberta().atual() : *conversa;
-    auto turno = generate(atual, std::nullopt, *origem);
-    if (conversaGerando(id)) {
+    const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+    const Conversation atual = ehAberta(aberta, id) ? *aberta : *conversa;
+    auto turno = _anfitriao.responderDeNovo(atual, *origem);
+    if (_anfitriao.conversaGerando(id)) {
         if (aguardarConclusao)
             co_await std::move(turno);
         else
@@ -228,12 +251,12 @@ QCoro::Task<bool> MotorDoTurno::retomarTarefa(QString conversaId, QString mensag
                                 kOcupada);
 }
 
-QCoro::Task<bool> MotorDoTurno::cancelarRetomada(QString conversaId, QString mensagemId) {
+QCoro::Task<bool> MissoesDoTurno::cancelarRetomada(QString conversaId, QString mensagemId) {
     const QString id = conversaId.trimmed();
     const QString alvo = mensagemId.trimmed();
     QList<Message> lista;
-    if (_anfitriao.conversaAberta().ehAberta(id))
-        lista = _anfitriao.conversaAberta().mensagens();
+    if (ehAberta(_anfitriao.conversaAberta(), id))
+        lista = _anfitriao.mensagensAbertas();
     else {
         auto ler = Db::instance().listMessages(id);
         lista = co_await std::move(ler);
@@ -257,32 +280,34 @@ QCoro::Task<bool> MotorDoTurno::cancelarRetomada(QString conversaId, QString men
     co_await std::move(gravar);
     // A resumption waiting for another answer of the conversation stays.
     desistirDaRetomada(id, alvo);
-    _anfitriao.conversaAberta().substituirMensagem(mensagem);
+    _anfitriao.substituirMensagemAberta(mensagem);
     Q_EMIT mudou();
     co_return true;
 }
 
-QCoro::Task<> MotorDoTurno::_encerrarEtapaViva(QString conversaId, QString mensagemId) {
+QCoro::Task<> MissoesDoTurno::_encerrarEtapaViva(QString conversaId, QString mensagemId) {
     QList<Message> lista;
-    if (_anfitriao.conversaAberta().ehAberta(conversaId))
-        lista = _anfitriao.conversaAberta().mensagens();
+    if (ehAberta(_anfitriao.conversaAberta(), conversaId))
+        lista = _anfitriao.mensagensAbertas();
     else {
         auto ler = Db::instance().listMessages(conversaId);
         lista = co_await std::move(ler);
     }
     for (Message m : std::as_const(lista)) {
-        if (m.id != mensagemId || !m.execucao || !m.execucao->emAndamento() || conversaOcupada(conversaId)) continue;
+        if (m.id != mensagemId || !m.execucao || !m.execucao->emAndamento() ||
+            _anfitriao.conversaOcupada(conversaId))
+            continue;
         m.execucao->definir("etapa", "interrompida");
         m.execucao->definir("atualizada_em", relogio::agoraMs());
         auto gravar = Db::instance().upsertMessage(m);
         co_await std::move(gravar);
-        _anfitriao.conversaAberta().substituirMensagem(m);
+        _anfitriao.substituirMensagemAberta(m);
         Q_EMIT mudou();
         co_return;
     }
 }
 
-QCoro::Task<> MotorDoTurno::_vigiarEsperaDeProcesso(QString conversaId, QString missaoId) {
+QCoro::Task<> MissoesDoTurno::_vigiarEsperaDeProcesso(QString conversaId, QString missaoId) {
     if (_esperasVigiadas.contains(conversaId)) co_return;
     _esperasVigiadas.insert(conversaId);
     std::exception_ptr falha;
@@ -334,8 +359,8 @@ QCoro::Task<> MotorDoTurno::_vigiarEsperaDeProcesso(QString conversaId, QString 
     if (falha) std::rethrow_exception(falha);
 }
 
-QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosEsquecidos(QString conversaId, QString escopo,
-                                                                  bool incluirMissao) {
+QCoro::Task<QStringList> MissoesDoTurno::_soltarProcessosEsquecidos(QString conversaId, QString escopo,
+                                                                    bool incluirMissao) {
     QStringList daMissao;
     if (incluirMissao)
         if (const auto m = MissoesLongas::instance().daConversa(conversaId))
@@ -355,7 +380,7 @@ QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosEsquecidos(QString conver
     co_return r;
 }
 
-QCoro::Task<QStringList> MotorDoTurno::_soltarProcessosDoTurno(QString conversaId, QString escopo) {
+QCoro::Task<QStringList> MissoesDoTurno::_soltarProcessosDoTurno(QString conversaId, QString escopo) {
     // Not even a completed answer closes the mission's own tasks: the mission waits for them to end, and
     // closing them here would stop the very build or deploy it was told to wait for.
     QSet<QString> daMissao;

@@ -8,13 +8,14 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/documentos/imagem_compacta.h"
+#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/geracao_midia.h"
-#include "core/eventos_lumora/eventos_lumora.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -223,7 +224,9 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
                                 std::move(dadosDoFim), tarefaId);
 
     // A model that cannot see gets a note in place of the images.
-    if (!r.imagens.isEmpty() && !(t->perfil.supportsVision && capacidadeDoModeloEm(t->conversa, u"visao"_s)))
+    if (!r.imagens.isEmpty() &&
+        !(t->perfil.supportsVision &&
+          _anfitriao.ofertaDeFerramentas().capacidadeDoModeloEm(t->conversa, u"visao"_s)))
         r = r.semImagens();
     co_return r;
 }

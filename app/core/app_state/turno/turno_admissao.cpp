@@ -6,17 +6,19 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
-#include "core/tarefas/retomada_duravel.h"
 #include "core/app_state/turno/turno.h"
-#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/eventos_lumora/eventos_lumora.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "data/db.h"
@@ -154,13 +156,12 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     // From here until the cleanup the conversation counts as busy for the drain.
     t->sessao->finalizando = true;
 
-    std::optional<RetomadaPendente> retomada;
-    if (!t->modoPlano && _retomadasPendentes.contains(conversa.id))
-        retomada = _retomadasPendentes.take(conversa.id);
+    std::optional<MissoesDoTurno::RetomadaPendente> retomada;
+    if (!t->modoPlano) retomada = _anfitriao.missoes().tirarRetomadaPendente(conversa.id);
     t->tomouRetomada = retomada.has_value();
 
     if (!t->modoPlano && _anfitriao.conversaAberta().ehAberta(conversa.id))
-        co_await compactarSePreciso(conversa, t->perfil, t->modelo);
+        co_await _anfitriao.janelaDoContexto().compactarSePreciso(conversa, t->perfil, t->modelo);
     QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
         if (it->role == u"user" && !it->naFila()) {

@@ -4,6 +4,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -23,7 +24,7 @@ QString naoVazio(const QString& a, const QString& b) {
 QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     const QString id = t->conversa.id;
     t->missao = MissoesLongas::instance().daConversa(id);
-    t->retomada = _retomadasPendentes.contains(id);
+    t->retomada = _anfitriao.missoes().retomadasPendentes().contains(id);
     QString ultimoTexto;
     if (_anfitriao.conversaAberta().ehAberta(id)) {
         const QList<Message>& mensagens = _anfitriao.conversaAberta().mensagens();
@@ -42,12 +43,13 @@ QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
         pedido = naoVazio(textoDaFila, naoVazio(ultimoTexto, armazenado));
 
     if (t->retomada)
-        t->execucaoPreparada = _retomadasPendentes.value(id).execucao;
+        t->execucaoPreparada = _anfitriao.missoes().retomadasPendentes().value(id).execucao;
     else
         t->execucaoPreparada = ConclusaoDeterministica::iniciar(app_state::nowMs(), false, true, pedido);
 
-    const auto [executorId, executorRotulo] = _executorDaMissao(id, t->conversa);
-    const QString projetoId = _projetoIdDaConversa(t->conversa);
+    MissoesDoTurno& missoes = _anfitriao.missoes();
+    const auto [executorId, executorRotulo] = missoes._executorDaMissao(id, t->conversa);
+    const QString projetoId = missoes._projetoIdDaConversa(t->conversa);
     co_await MissoesLongas::instance().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
 
     const bool emAndamento = t->missao && t->missao->emAndamento();
@@ -79,7 +81,7 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
     {
-        auto soltar = _soltarProcessosDoTurno(id, mensagem.id);
+        auto soltar = _anfitriao.missoes()._soltarProcessosDoTurno(id, mensagem.id);
         co_await std::move(soltar);
     }
     const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
@@ -95,11 +97,13 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     if (todasTerminaram)
         for (const TarefaDaMissao& x : missao.tarefas)
             if (const auto tarefa = Tarefas::instance().porId(x.id))
-                assincrono::soltar(aoTerminarTarefaDaMissao(*tarefa), QStringLiteral("[missao] fim de tarefa: "));
+                assincrono::soltar(_anfitriao.missoes().aoTerminarTarefaDaMissao(*tarefa),
+                                   QStringLiteral("[missao] fim de tarefa: "));
     if (missao.estado == EstadoMissaoLonga::aguardandoTarefa)
-        assincrono::soltar(_vigiarEsperaDeProcesso(id, missao.id), QStringLiteral("[missao] vigia: "));
+        assincrono::soltar(_anfitriao.missoes()._vigiarEsperaDeProcesso(id, missao.id),
+                           QStringLiteral("[missao] vigia: "));
     if (decisao->continuar)
-        assincrono::soltar(_continuarMissaoAutomaticamente(id, missao.ultimaMensagemId, decisao->esperaMs,
-                                                           missao.ciclo, missao.id),
+        assincrono::soltar(_anfitriao.missoes()._continuarMissaoAutomaticamente(
+                               id, missao.ultimaMensagemId, decisao->esperaMs, missao.ciclo, missao.id),
                            QStringLiteral("[missao] continuação: "));
 }

@@ -14,22 +14,23 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
+#include "core/checkpoints/checkpoint_runtime.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/regras_do_plano.h"
+#include "core/indice/inteligencia_projeto.h"
+#include "core/indice/mencoes_do_projeto.h"
+#include "core/isolamento/isolamento_git.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/casa_lumora.h"
-#include "core/checkpoints/checkpoint_runtime.h"
-#include "core/checkpoints/checkpoints_comandos.h"
-#include "core/indice/inteligencia_projeto.h"
-#include "core/isolamento/isolamento_git.h"
-#include "core/indice/mencoes_do_projeto.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
@@ -410,7 +411,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         t->rotas << fallback_motor::planejarFallbackDeMotor(
             t->modelo, t->perfil, _anfitriao.provedores().provedores(),
             [this, &c, t](const ProviderProfile& p, const QString& modelo) {
-                return !ferramentasPara(p, modelo, c, t->zona).isEmpty();
+                return !_anfitriao.ofertaDeFerramentas().ferramentasPara(p, modelo, c, t->zona).isEmpty();
             });
 
     if (m.execucao) {

@@ -12,6 +12,7 @@
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
 #include "core/app_state/turno/memoria_do_turno.h"
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
@@ -288,7 +289,7 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
         }
         // A resume that came back to the same block with nothing newly confirmed offers no
         // further resume.
-        _frearRetomadaRepetida(r);
+        MissoesDoTurno::_frearRetomadaRepetida(r);
     }
     sessao->respostaViva = m;
 }

@@ -6,6 +6,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/troca_de_motor.h"
 #include "core/app_state/turno/turno.h"
@@ -56,8 +57,9 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
         c.zu && _anfitriao.sessaoDaConta().conta() && _anfitriao.sessaoDaConta().conta()->zu_mode;
     // The first turn of the program reads the tool catalogue on a worker, not here.
     if (!zuAutenticado) co_await ferramentas::prepararCatalogo();
-    t->ferramentas =
-        zuAutenticado ? QList<FerramentaSpec>{} : ferramentasPara(t->perfil, t->modelo, c, t->zona);
+    t->ferramentas = zuAutenticado
+                         ? QList<FerramentaSpec>{}
+                         : _anfitriao.ofertaDeFerramentas().ferramentasPara(t->perfil, t->modelo, c, t->zona);
     if (t->modoPlano) t->ferramentas = app_state::ferramentasDoPlano(t->ferramentas);
     t->ferramentasOferecidas =
         t->ferramentasOferecidas || !t->ferramentas.isEmpty() || t->perfil.usaContaOficial();

@@ -3,12 +3,10 @@
 
 #include "core/registros/uso_do_contexto.h"
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
+#include "data/store.h"
 #include "llm/cerebro.h"
 #include "llm/personalidade.h"
 
@@ -99,7 +97,7 @@ struct LeituraDaMensagem {
 
 void semRepetir(QStringList& lista, const QString& texto);
 
-LeituraDaMensagem lerMensagem(const MotorDoTurno& motor, const Message& m) {
+LeituraDaMensagem lerMensagem(const JanelaDoContexto& janela, const Message& m) {
     LeituraDaMensagem l{.id = m.id,
                         .conversa = m.conversationId,
                         .status = m.status,
@@ -111,7 +109,7 @@ LeituraDaMensagem lerMensagem(const MotorDoTurno& motor, const Message& m) {
                         .lida = true};
     if (m.status == QLatin1String(models::statusFalhou) || m.status == QLatin1String(models::statusNaFila))
         return l;
-    const MedidaDoTexto medida = motor.medidaDoTexto(m);
+    const MedidaDoTexto medida = janela.medidaDoTexto(m);
     if (medida.interno) return l;
     l.conta = true;
     l.tokens = medida.tokens;
@@ -172,7 +170,7 @@ std::optional<qint64> inteiro(const Json& v) {
 
 } // namespace
 
-MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
+MedidaDoTexto JanelaDoContexto::medidaDoTexto(const Message& m) const {
     const auto partes = contadas(m);
     QList<const void*> identidades;
     for (const ContentPart* p : partes)
@@ -210,17 +208,17 @@ MedidaDoTexto MotorDoTurno::medidaDoTexto(const Message& m) const {
     return valor;
 }
 
-qsizetype MotorDoTurno::medidasGuardadas() {
+qsizetype JanelaDoContexto::medidasGuardadas() {
     return medidas().porMensagem.size();
 }
 
-std::optional<qint64> MotorDoTurno::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
-    const auto perfil = _anfitriao.provedores().activeProvider();
-    if (!perfil || !_anfitriao.provedores().ehDaCasa(*perfil)) return std::nullopt;
+std::optional<qint64> JanelaDoContexto::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
+    const auto perfil = _anfitriao.activeProvider();
+    if (!perfil || !_anfitriao.ehDaCasa(*perfil)) return std::nullopt;
     QString nome = modelo.value_or(QString()).trimmed();
-    if (nome.isEmpty() && _anfitriao.conversaAberta().atual() &&
-        !_anfitriao.conversaAberta().atual()->model.trimmed().isEmpty())
-        nome = _anfitriao.conversaAberta().atual()->model;
+    if (const auto aberta = _anfitriao.conversaAberta();
+        nome.isEmpty() && aberta && !aberta->model.trimmed().isEmpty())
+        nome = aberta->model;
     if (nome.isEmpty()) nome = perfil->model;
     const Json* info = json::campo(perfil->modelInfo, json::utf8(nome.trimmed()).c_str());
     if (!info || !info->is_object()) return std::nullopt;
@@ -238,7 +236,7 @@ std::optional<qint64> MotorDoTurno::janelaContextoDoModelo(const std::optional<Q
     return std::nullopt;
 }
 
-qint64 MotorDoTurno::_tokensDasFerramentas(const QList<Message>& mensagens) const {
+qint64 JanelaDoContexto::_tokensDasFerramentas(const QList<Message>& mensagens) const {
     qint64 total = 0;
     for (const Message& m : mensagens) {
         if (m.compacted || m.role == u"summary") continue;
@@ -276,10 +274,10 @@ MedidaDasMensagens somarAsLeituras(const std::vector<LeituraDaMensagem>& leitura
 
 } // namespace
 
-UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensagens,
-                                                   const std::optional<Conversation>& conversa,
-                                                   const std::optional<QString>& modelo) const {
-    const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta().atual();
+UsoDoContexto JanelaDoContexto::usoContextoDetalhadoDe(const QList<Message>& mensagens,
+                                                       const std::optional<Conversation>& conversa,
+                                                       const std::optional<QString>& modelo) const {
+    const std::optional<Conversation> c = conversa ? conversa : _anfitriao.conversaAberta();
     const std::optional<QString> daConversa = c ? std::optional<QString>(c->id) : std::nullopt;
     // Each message is compared with the reading kept at its place and read again only when it
     // differs; the sums are made again only when a reading or the conversation changed.
@@ -321,8 +319,7 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
                                  personalidade::tomPersonalidadeDe(Store::instance().personalidade()),
                                  Store::instance().personalidadePersonalizada()));
     if (c) semRepetir(sistemas, c->systemPrompt);
-    if (const auto perfil = _anfitriao.provedores().provedorDaConversa(c))
-        semRepetir(sistemas, perfil->systemPrompt);
+    if (const auto perfil = _anfitriao.provedorDaConversa(c)) semRepetir(sistemas, perfil->systemPrompt);
     for (const QString& s : sistemas)
         u.sistema += cerebro::estimarTokens(s.size());
 
@@ -340,6 +337,6 @@ UsoDoContexto MotorDoTurno::usoContextoDetalhadoDe(const QList<Message>& mensage
     u.nFerramentas = u.ferramentas.size();
     if (u.janela > 0) u.fracao = std::clamp(double(u.usados) / double(u.janela), 0.0, 1.0);
     u.livre = u.janela >= 1 && u.janela - u.usados >= 1 ? u.janela - u.usados : 0;
-    u.nMcps = c ? _anfitriao.ajustes().mcpsAtivosDe(c).size() : 0;
+    u.nMcps = c ? _anfitriao.mcpsAtivosDe(c) : 0;
     return u;
 }

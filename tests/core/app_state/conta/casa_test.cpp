@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/janela_do_contexto.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
@@ -285,7 +286,8 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     comMencao.parts.append(ContentPart::metadado(
         json::texto(Json{{"contexto", json::js(QString(3'400, u'x'))}}), QStringLiteral("mencao")));
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, comMencao});
-    EXPECT_EQ(estado().retratoParaVigia()["maior_tokens"], estado().motor().medidaDoTexto(comMencao).tokens);
+    EXPECT_EQ(estado().retratoParaVigia()["maior_tokens"],
+              estado().janelaDoContexto().medidaDoTexto(comMencao).tokens);
     EXPECT_GT(estado().retratoParaVigia()["maior_tokens"], 1'000);
 }
 

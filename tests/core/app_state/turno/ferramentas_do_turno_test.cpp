@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/ferramentas_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -162,17 +163,17 @@ TEST_F(FerramentasDoTurno, ContaOficialZuEModeloSemFerramentasNaoRecebemNada) {
     ProviderProfile oficial = perfil(u"of"_s);
     oficial.access = ProviderAccess::contaOficial;
     const Conversation c = conversa(u"c"_s);
-    EXPECT_TRUE(estado().motor().ferramentasPara(oficial, u"m"_s, c).isEmpty());
+    EXPECT_TRUE(estado().ofertaDeFerramentas().ferramentasPara(oficial, u"m"_s, c).isEmpty());
 
     Conversation zu = c;
     zu.zu = true;
-    EXPECT_TRUE(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, zu).isEmpty());
+    EXPECT_TRUE(estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, zu).isEmpty());
 
     ProviderProfile semFerramentas = perfil(u"p1"_s);
     semFerramentas.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"tools":false}})"));
-    EXPECT_TRUE(estado().motor().ferramentasPara(semFerramentas, u"modelo-a"_s, c).isEmpty());
+    EXPECT_TRUE(estado().ofertaDeFerramentas().ferramentasPara(semFerramentas, u"modelo-a"_s, c).isEmpty());
 
-    EXPECT_FALSE(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c).isEmpty());
+    EXPECT_FALSE(estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c).isEmpty());
 }
 
 TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
@@ -181,7 +182,8 @@ TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {u"jira"_s}}})));
     const Conversation c = conversa(u"c"_s);
 
-    const QStringList comJira = nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c));
+    const QStringList comJira =
+        nomes(estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c));
     EXPECT_TRUE(comJira.contains(u"mcp__jira__buscar"_s)) << comJira.join(u',').toStdString();
     EXPECT_FALSE(comJira.contains(u"mcp__notion__buscar"_s));
     EXPECT_FALSE(comJira.contains(u"ler_pagina"_s));
@@ -190,7 +192,7 @@ TEST_F(FerramentasDoTurno, ServidoresMcpAtivosEExclusivo) {
 
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa({{u"c"_s, {exclusivo.slug()}}})));
     // The exclusive server speaks alone, beside the background-work tools.
-    EXPECT_EQ(nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
+    EXPECT_EQ(nomes(estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, c)),
               (QStringList{u"delegar_em_segundo_plano"_s, u"ver_trabalhos_em_segundo_plano"_s,
                            u"orientar_trabalho_em_segundo_plano"_s, u"cancelar_trabalho_em_segundo_plano"_s,
                            u"mcp__notion__buscar"_s}));
@@ -205,15 +207,16 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
     t.ferramentasHerdadas = QStringList{u"listar_pasta"_s};
     Tarefas::instance()._definirParaTeste({t});
 
-    EXPECT_TRUE(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
+    EXPECT_TRUE(
+        estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());
     // A worker without a task of its own gets the tools of a free conversation.
     filha.id = u"outra"_s;
-    EXPECT_EQ(
-        nomes(estado().motor().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
-        (QStringList{u"perguntar_a_pessoa"_s, u"sugerir_novo_chat"_s, u"mandar_para_outro_chat"_s,
-                     u"plano_de_trabalho"_s, u"ler_pagina"_s, u"ver_navegador_aberto"_s,
-                     u"capturar_navegador"_s, u"agir_no_navegador"_s, u"criar_equipe_de_agentes"_s,
-                     u"ver_equipe_de_agentes"_s, u"enviar_mensagem_equipe"_s, u"ver_tarefas"_s, u"parar_tarefa"_s}));
+    EXPECT_EQ(nomes(estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha)),
+              (QStringList{u"perguntar_a_pessoa"_s, u"sugerir_novo_chat"_s, u"mandar_para_outro_chat"_s,
+                           u"plano_de_trabalho"_s, u"ler_pagina"_s, u"ver_navegador_aberto"_s,
+                           u"capturar_navegador"_s, u"agir_no_navegador"_s, u"criar_equipe_de_agentes"_s,
+                           u"ver_equipe_de_agentes"_s, u"enviar_mensagem_equipe"_s, u"ver_tarefas"_s,
+                           u"parar_tarefa"_s}));
 }
 
 TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
@@ -221,10 +224,11 @@ TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
     p.modelInfo = json::ler(std::string_view(R"({"modelo-a":{"capacidades":{"visao":false,"audio":true}}})"));
     estado().provedores().definirProvedores({p});
     const Conversation c = conversa(u"c"_s);
-    EXPECT_FALSE(estado().motor().capacidadeDoModeloEm(c, u"visao"_s));
-    EXPECT_TRUE(estado().motor().capacidadeDoModeloEm(c, u"audio"_s));
-    EXPECT_TRUE(estado().motor().capacidadeDoModeloEm(c, u"ferramentas"_s));
-    EXPECT_TRUE(estado().motor().capacidadeDoModeloEm(conversa(u"c"_s, u"p1"_s, u"outro"_s), u"visao"_s));
+    EXPECT_FALSE(estado().ofertaDeFerramentas().capacidadeDoModeloEm(c, u"visao"_s));
+    EXPECT_TRUE(estado().ofertaDeFerramentas().capacidadeDoModeloEm(c, u"audio"_s));
+    EXPECT_TRUE(estado().ofertaDeFerramentas().capacidadeDoModeloEm(c, u"ferramentas"_s));
+    EXPECT_TRUE(estado().ofertaDeFerramentas().capacidadeDoModeloEm(conversa(u"c"_s, u"p1"_s, u"outro"_s),
+                                                                    u"visao"_s));
 }
 
 TEST_F(FerramentasDoTurno, VistasDasChamadasEmCurso) {

@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/base/assincrono.h"
 #include "core/indice/mencoes_do_projeto.h"
@@ -257,7 +258,7 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
                                                  {"ok", true},
                                                  {"rotulo", "Leu schema.sql"},
                                                  {"saida", "CREATE TABLE"}}})}};
-    estado().motor().definirRetomadaPendenteParaTeste(
+    estado().missoes().definirRetomadaPendenteParaTeste(
         c.id, {*ExecucaoDaTarefa::fromJson(json::texto(registro)), u"m0"_s});
 
     rodar(c);
@@ -277,7 +278,7 @@ TEST_F(Preparo, TheSecondRouteCarriesTheResumptionThenTheTransferNote) {
     ASSERT_EQ(segunda.size(), 2);
     EXPECT_EQ(segunda.at(0), primeira.first());
     EXPECT_TRUE(segunda.at(1).contains(u"TRANSFERÊNCIA INTERNA DE MOTOR"_s));
-    EXPECT_FALSE(estado().motor().retomadasPendentes().contains(c.id)) << "a resumption is taken once";
+    EXPECT_FALSE(estado().missoes().retomadasPendentes().contains(c.id)) << "a resumption is taken once";
 }
 
 // The project's folder takes a minute to list (a slow disk, a network share): the turn waits

@@ -7,12 +7,14 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/ferramentas/leitor_de_pagina.h"
 #include "core/permissoes/modo_plano.h"
-#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
@@ -142,7 +144,8 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     const ProviderProfile perfil = estado().provedores().provedores().first();
     const auto nomes = [&] {
         QStringList r;
-        for (const FerramentaSpec& f : estado().motor().ferramentasPara(perfil, u"modelo-a"_s, c))
+        for (const FerramentaSpec& f :
+             estado().ofertaDeFerramentas().ferramentasPara(perfil, u"modelo-a"_s, c))
             r << f.nome;
         return r;
     };
@@ -924,8 +927,8 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     if (estado().conversaAberta().ehAberta(conversa.id)) estado().conversaAberta().substituirMensagem(interrompida);
     apoio::escreverArquivo(raiz + u"/a.txt"_s, "dois\n");
 
-    ASSERT_TRUE(aguardar(estado().motor().retomarTarefa(conversa.id, m->id, false)))
-        << estado().motor().retomadasRecusadas().value(conversa.id).motivo.toStdString();
+    ASSERT_TRUE(aguardar(estado().missoes().retomarTarefa(conversa.id, m->id, false)))
+        << estado().missoes().retomadasRecusadas().value(conversa.id).motivo.toStdString();
     ate([&] { return !estado().motor().conversaOcupada(conversa.id); });
     std::optional<Message> retomada;
     for (const Message& outra : mensagensDe(conversa.id))

@@ -1,14 +1,13 @@
 // The context meter: token estimates, mentioned references, the server's own size and
 // what never counts.
 
-#include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/janela_apoio.h"
 
 #include "core/registros/uso_do_contexto.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
 #include "llm/cerebro.h"
 
-using namespace estado_teste;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,10 +47,10 @@ TEST(UsoDoContexto, MentionedReferencesKeepToTheirBudget) {
         24'000);
 }
 
-class Medidor : public EstadoTeste {
+class Medidor : public JanelaSemRaiz {
 protected:
     void SetUp() override {
-        EstadoTeste::SetUp();
+        JanelaSemRaiz::SetUp();
         abrirStore();
     }
 };
@@ -68,7 +67,7 @@ TEST_F(Medidor, CountsHistorySummaryAndTheServersSize) {
     comMencao.parts = {ContentPart::metadado(mencao(10'000), u"mencao"_s)};
     ms << comMencao;
 
-    UsoDoContexto u = estado().motor().usoContextoDetalhadoDe(ms, c);
+    UsoDoContexto u = janela.usoContextoDetalhadoDe(ms, c);
     EXPECT_EQ(u.nMensagens, 3) << "failed, queued and internal messages never count";
     EXPECT_EQ(u.mensagens, 10 + 11 + cerebro::estimarTokens(70 + 6'240));
     EXPECT_EQ(u.resumo, 20);
@@ -81,7 +80,7 @@ TEST_F(Medidor, CountsHistorySummaryAndTheServersSize) {
     Message medida = mensagem(u"assistant"_s, u"ok"_s);
     medida.registrarTokensContexto(50'000);
     ms << medida;
-    u = estado().motor().usoContextoDetalhadoDe(ms, c);
+    u = janela.usoContextoDetalhadoDe(ms, c);
     EXPECT_TRUE(u.medidoPeloServidor);
     EXPECT_GE(u.usados, 50'000);
     EXPECT_GE(u.sistema, 50'000 - u.resumo - u.mensagens);
@@ -91,7 +90,8 @@ TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
     ProviderProfile casa = perfil("casa");
     casa.presetId = u"lumora"_s;
     casa.modelInfo = Json{{"m1", {{"limits", {{"context", "128000"}}}}}};
-    estado().provedores().definirProvedores({casa});
+    anfitriao.perfis = {casa};
+    anfitriao.daCasa = {casa.id};
     Conversation c = conversa(u"c"_s, u"casa"_s, u"m1"_s);
     Message m = mensagem(u"assistant"_s, QString(340, u'a'));
     AcaoDaIa::Campos a;
@@ -99,7 +99,7 @@ TEST_F(Medidor, TheHouseProviderGivesTheWindowAndToolsAndFilesAreListed) {
     a.rotulo = u" Leu a.txt "_s;
     m.acoes = {AcaoDaIa(a), AcaoDaIa(a)};
     m.parts << ContentPart::image(u"image/png"_s, u"/tmp/fotos/gato.png"_s);
-    const UsoDoContexto u = estado().motor().usoContextoDetalhadoDe({m}, c);
+    const UsoDoContexto u = janela.usoContextoDetalhadoDe({m}, c);
     EXPECT_EQ(u.janela, 128'000);
     EXPECT_EQ(u.ferramentas, QStringList{u"Leu a.txt"_s});
     EXPECT_EQ(u.arquivos, QStringList{u"gato.png"_s});
@@ -165,7 +165,7 @@ TEST_F(Medidor, EveryAskGivesWhatTheListHoldsNow) {
     };
     for (const Caso& caso : casos) {
         const QList<Message> lista = caso.lista();
-        const UsoDoContexto u = estado().motor().usoContextoDetalhadoDe(lista, caso.conversa);
+        const UsoDoContexto u = janela.usoContextoDetalhadoDe(lista, caso.conversa);
         EXPECT_EQ(u.mensagens, caso.mensagens) << caso.nome;
         EXPECT_EQ(u.nMensagens, caso.nMensagens) << caso.nome;
     }
@@ -211,7 +211,7 @@ TEST_F(Medidor, ToolsFilesAndTheServersSizeFollowTheList) {
     };
     for (const Caso& caso : casos) {
         caso.mudar();
-        const UsoDoContexto u = estado().motor().usoContextoDetalhadoDe(ms, c);
+        const UsoDoContexto u = janela.usoContextoDetalhadoDe(ms, c);
         EXPECT_EQ(u.ferramentas, caso.ferramentas) << caso.nome;
         EXPECT_EQ(u.arquivos, caso.arquivos) << caso.nome;
         EXPECT_EQ(u.medidoPeloServidor, caso.medido.has_value()) << caso.nome;
@@ -223,7 +223,7 @@ TEST_F(Medidor, ToolsFilesAndTheServersSizeFollowTheList) {
 // afterwards, not copied whole.
 TEST_F(Medidor, AMeasuredListIsNotHeld) {
     QList<Message> ms{mensagem(u"user"_s, QString(34, u'a')), mensagem(u"assistant"_s, QString(35, u'b'))};
-    estado().motor().usoContextoDetalhadoDe(ms, conversa(u"c"_s));
+    janela.usoContextoDetalhadoDe(ms, conversa(u"c"_s));
     EXPECT_TRUE(ms.isDetached());
 }
 
@@ -239,20 +239,20 @@ TEST_F(Medidor, MeasuresOfConversationsLeftBehindDoNotPileUp) {
     };
     const QList<Message> primeira = daConversa(u"a"_s, 1'500);
     const QList<Message> segunda = daConversa(u"b"_s, 1'500);
-    const qint64 daPrimeira = estado().motor().usoContextoDetalhadoDe(primeira, conversa(u"a"_s)).mensagens;
+    const qint64 daPrimeira = janela.usoContextoDetalhadoDe(primeira, conversa(u"a"_s)).mensagens;
     // A long session moves on, one conversation after another: what is kept is bounded by the
     // conversation measured now, not by every one measured before.
     for (int vez = 0; vez < 4; ++vez) {
-        estado().motor().usoContextoDetalhadoDe(segunda, conversa(u"b"_s));
-        EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * segunda.size()) << vez;
+        janela.usoContextoDetalhadoDe(segunda, conversa(u"b"_s));
+        EXPECT_LE(JanelaDoContexto::medidasGuardadas(), 2 * segunda.size()) << vez;
     }
-    EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * segunda.size());
+    EXPECT_LE(JanelaDoContexto::medidasGuardadas(), 2 * segunda.size());
     // The first conversation's measures, made again, are what they were.
-    EXPECT_EQ(estado().motor().usoContextoDetalhadoDe(primeira, conversa(u"a"_s)).mensagens, daPrimeira);
+    EXPECT_EQ(janela.usoContextoDetalhadoDe(primeira, conversa(u"a"_s)).mensagens, daPrimeira);
     for (int vez = 0; vez < 3; ++vez)
-        estado().motor().usoContextoDetalhadoDe(daConversa(u"c"_s + QString::number(vez), 1'500),
-                                                conversa(u"c"_s + QString::number(vez)));
-    EXPECT_LE(MotorDoTurno::medidasGuardadas(), 2 * 1'500);
+        janela.usoContextoDetalhadoDe(daConversa(u"c"_s + QString::number(vez), 1'500),
+                                      conversa(u"c"_s + QString::number(vez)));
+    EXPECT_LE(JanelaDoContexto::medidasGuardadas(), 2 * 1'500);
 }
 
 TEST_F(Medidor, AMessageMeasuresAsItsWholeTextWould) {
@@ -293,7 +293,7 @@ TEST_F(Medidor, AMessageMeasuresAsItsWholeTextWould) {
             if (caso.papel == u"user" && p.type() == u"mencao") mencoes << *p.text();
         QStringList textos{texto, ContextoMencionado::lerContexto(mencoes)};
         textos.removeAll(QString());
-        const MedidaDoTexto medida = estado().motor().medidaDoTexto(m);
+        const MedidaDoTexto medida = janela.medidaDoTexto(m);
         const std::string nome = texto.left(40).toStdString();
         EXPECT_EQ(medida.tokens, cerebro::estimarTokens(textos.join(u"\n\n"_s))) << nome;
         EXPECT_EQ(medida.tokensDoTexto, cerebro::estimarTokens(texto)) << nome;

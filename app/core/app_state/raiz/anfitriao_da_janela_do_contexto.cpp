@@ -1,0 +1,66 @@
+// What JanelaDoContexto reaches of its neighbours, answered by the central state.
+
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/memoria_do_turno.h"
+#include "core/app_state/turno/motor_do_turno.h"
+#include "core/base/assincrono.h"
+
+namespace {
+
+class AnfitriaoDaJanelaDoContextoDaRaiz final : public AnfitriaoDaJanelaDoContexto {
+public:
+    explicit AnfitriaoDaJanelaDoContextoDaRaiz(AppState& raiz) : _raiz(raiz) {}
+
+    std::optional<ProviderProfile> activeProvider() const override {
+        return _raiz.provedores().activeProvider();
+    }
+    std::optional<ProviderProfile>
+    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
+        return _raiz.provedores().provedorDaConversa(conversa);
+    }
+    bool ehDaCasa(const ProviderProfile& perfil) const override {
+        return _raiz.provedores().ehDaCasa(perfil);
+    }
+    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    }
+
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
+    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
+    void mudarMensagensAbertas(QList<Message> mensagens) override {
+        _raiz.conversaAberta().mudarMensagens(std::move(mensagens));
+    }
+    qsizetype mcpsAtivosDe(const std::optional<Conversation>& conversa) const override {
+        return _raiz.ajustes().mcpsAtivosDe(conversa).size();
+    }
+
+    bool streaming() const override { return _raiz.motor().streaming(); }
+    bool temPedidosNaFila(const QString& conversaId) const override {
+        return !_raiz.envio().filaDe(conversaId).isEmpty();
+    }
+
+    void salvarResumoDoProjeto(const Conversation& conversa, const Message& resumo, qint64 geracao,
+                               const std::optional<Projeto>& projeto, const QString& nome,
+                               qint64 atualizadaEm) override {
+        // The summary joins the project's journal on its own; the compaction does not wait.
+        assincrono::soltar(app_state::salvarResumoDoProjeto(
+                               app_state::anfitriaoDaMemoria(_raiz.lista(), _raiz.sessaoDaConta()), conversa,
+                               resumo, geracao, projeto, nome, atualizadaEm),
+                           u"[memoria-projeto] "_qs);
+    }
+
+private:
+    AppState& _raiz;
+};
+
+} // namespace
+
+std::unique_ptr<AnfitriaoDaJanelaDoContexto> criarAnfitriaoDaJanelaDoContexto(AppState& raiz) {
+    return std::make_unique<AnfitriaoDaJanelaDoContextoDaRaiz>(raiz);
+}

@@ -1,0 +1,64 @@
+// What MissoesDoTurno reaches of its neighbours, answered by the central state.
+
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/religador/religador.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/motor_do_turno.h"
+
+namespace {
+
+class AnfitriaoDasMissoesDaRaiz final : public AnfitriaoDasMissoes {
+public:
+    explicit AnfitriaoDasMissoesDaRaiz(AppState& raiz) : _raiz(raiz) {}
+
+    bool encerrando() const override { return _raiz.encerrando(); }
+
+    bool conversaOcupada(const QString& conversaId) const override {
+        return _raiz.motor().conversaOcupada(conversaId);
+    }
+    bool conversaGerando(const QString& conversaId) const override {
+        return _raiz.motor().conversaGerando(conversaId);
+    }
+    QCoro::Task<> responderDeNovo(Conversation conversa, Message origem) override {
+        return _raiz.motor().generate(std::move(conversa), std::nullopt, std::move(origem));
+    }
+
+    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
+    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
+    void substituirMensagemAberta(const Message& mensagem) override {
+        _raiz.conversaAberta().substituirMensagem(mensagem);
+    }
+
+    bool modoCodigoDe(const std::optional<Conversation>& conversa) const override {
+        return _raiz.ajustes().modoCodigoDe(conversa);
+    }
+    std::optional<ProviderProfile>
+    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
+        return _raiz.provedores().provedorDaConversa(conversa);
+    }
+    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
+    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
+
+    PoliticaTarefasLongas politicaTarefasLongas() const override {
+        return _raiz.trabalhadores().politicaTarefasLongas();
+    }
+    QCoro::Task<bool> reconectarProjetoSsh(QString conversaId, QString nomeDoProjeto) override {
+        return _raiz.religador().conectarProjetoRemoto(std::move(conversaId), std::move(nomeDoProjeto), true);
+    }
+
+private:
+    AppState& _raiz;
+};
+
+} // namespace
+
+std::unique_ptr<AnfitriaoDasMissoes> criarAnfitriaoDasMissoes(AppState& raiz) {
+    return std::make_unique<AnfitriaoDasMissoesDaRaiz>(raiz);
+}
