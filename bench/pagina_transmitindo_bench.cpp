@@ -66,12 +66,12 @@
 #include "plataforma/movimento_reduzido.h"
 #include "provedor_de_bench.h"
 #include "ui/base/animacao.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/resposta_transmitida.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

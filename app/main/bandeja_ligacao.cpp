@@ -15,10 +15,10 @@
 #include "ia_local/ia_local.h"
 #include "main/geometria_janela.h"
 #include "sinapses/mascote_desktop.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/conta/uso_page.h"
 #include "ui/navegacao/alerta_saida_lumora.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -54,12 +54,12 @@
 #include "plataforma/plataforma.h"
 #include "plataforma/posicao_x11.h"
 #include "plataforma/recursos.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>

@@ -12,11 +12,11 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/dialogos.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
-#include "ui/navegacao/faixa_do_topo.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -8,9 +8,9 @@
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,10 +13,10 @@
 #include "core/desktop/inicio_com_sistema.h"
 #include "ia_local/ia_local.h"
 #include "main/raiz.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/conta/uso_page.h"
 #include "ui/navegacao/alerta_saida_lumora.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QApplication>
 #include <QLabel>

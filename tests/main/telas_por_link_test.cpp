@@ -4,8 +4,8 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
-#include "ui/mensagem/destino_do_aviso.h"
-#include "ui/navegacao/navegador.h"
+#include "ui/base/destino_do_aviso.h"
+#include "ui/base/navegador.h"
 
 #include <gtest/gtest.h>
 

@@ -20,10 +20,10 @@
 #include "data/store_cofre.h"
 #include "equipe/equipe_estado.h"
 #include "plataforma/instancia_unica.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/destino_do_aviso.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/destino_do_aviso.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/navegacao/lumora_title_bar.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

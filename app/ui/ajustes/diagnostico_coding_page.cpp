@@ -12,10 +12,10 @@
 #include "data/store.h"
 #include "plataforma/pacote.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QDir>
 #include <QFileDialog>

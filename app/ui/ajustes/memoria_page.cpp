@@ -13,13 +13,13 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/avatares.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/avatares.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -6,9 +6,9 @@
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -5,9 +5,9 @@
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -21,6 +21,8 @@
 #include "ui/ajustes/worktrees_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
@@ -29,9 +31,6 @@
 #include "ui/conta/pagina_legal.h"
 #include "ui/conta/provider_page.h"
 #include "ui/ia_local/servidor_local_painel.h"
-#include "ui/navegacao/lumora_rail.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QComboBox>
@@ -167,6 +166,19 @@ OpcaoDeTema& opcaoDeTema() {
     return opcao;
 }
 
+FabricaDoTrilho& fabricaDoTrilho() {
+    static FabricaDoTrilho fabrica;
+    return fabrica;
+}
+
+namespace {
+// The long tasks page offers the diagnostic export this hub owns.
+[[maybe_unused]] const bool diagnosticoNasTarefas = [] {
+    tarefas_longas_page::paginaDoDiagnostico() = [] { return new DiagnosticoCodingPage; };
+    return true;
+}();
+} // namespace
+
 } // namespace settings_page
 
 // The local API server's panel, beside the connections: other programs on this computer (or
@@ -257,20 +269,20 @@ void SettingsPage::_atualizarTrilho() {
     for (QWidget* w = parentWidget(); w && !noLayout; w = w->parentWidget())
         noLayout = qobject_cast<AreaDaTelaNoLayout*>(w) != nullptr;
     const bool comTrilho = !noLayout && Tela::ehLargo(this);
-    if (comTrilho && !_trilho) {
-        ChamadasDoTrilho c;
+    if (comTrilho && !_trilho && settings_page::fabricaDoTrilho()) {
         // Home leaves the settings; the settings button is this page itself.
         QPointer<SettingsPage> eu = this;
-        c.aoInicio = [eu] {
+        auto aoInicio = [eu] {
             if (!eu) return;
             if (auto* nav = qobject_cast<Navegador*>(eu->parentWidget())) nav->retirar(eu);
         };
-        c.aoAjustes = [] {};
-        c.aoTarefas = [] {
+        auto aoTarefas = [] {
             if (Navegador* nav = Navegador::atual()) nav->empurrar(new TarefasLongasPage);
         };
-        c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
-        _trilho = new LumoraRail(DestinoDoTrilho::ajustes, false, std::move(c), _sessao, _provedores, this);
+        _trilho = settings_page::fabricaDoTrilho()(this, _sessao, _provedores, std::move(aoInicio),
+                                                   std::move(aoTarefas));
+    }
+    if (comTrilho && _trilho && !_divisorDoTrilho) {
         auto* divisor = new QFrame(this);
         divisor->setFrameShape(QFrame::NoFrame);
         divisor->setFixedWidth(1);

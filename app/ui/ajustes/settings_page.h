@@ -15,7 +15,6 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 
-class LumoraRail;
 class QComboBox;
 class QVBoxLayout;
 struct Preset;
@@ -29,6 +28,15 @@ struct OpcaoDeTema {
     std::function<QCoro::Task<>(QString)> trocar;
 };
 OpcaoDeTema& opcaoDeTema();
+
+// The navigation rail the hub shows at its left while it stands as a page of its own on a wide
+// window. The navigation shell sits above this page and builds it: the hub gives itself as the
+// parent, the account and providers the rail shows, and what home and the tasks button do here.
+// Without one (a process without the shell) the hub shows no rail.
+using FabricaDoTrilho =
+    std::function<QWidget*(QWidget* pai, SessaoDaConta& sessao, Provedores& provedores,
+                           std::function<void()> aoInicio, std::function<void()> aoTarefas)>;
+FabricaDoTrilho& fabricaDoTrilho();
 } // namespace settings_page
 
 class SettingsPage : public QWidget {
@@ -46,7 +54,7 @@ public:
     const Preset* presetEscolhido() const { return _presetEscolhido; }
     // The navigation rail at its left: only while the hub stands as a page of its own on a wide
     // window (inside the main layout the chat page's rail is beside it already).
-    LumoraRail* trilho() const { return _trilho; }
+    QWidget* trilho() const { return _trilho; }
     // The appearance section's pickers; the theme's is none when the hub offers no theme.
     QComboBox* seletorDeTema() const { return _tema; }
     QComboBox* seletorDeIdioma() const { return _idioma; }
@@ -76,7 +84,7 @@ private:
     QVBoxLayout* _cartoes = nullptr;
     QString _assinaturaDosCartoes;
     QWidget* _divisorDoTrilho = nullptr;
-    LumoraRail* _trilho = nullptr;
+    QWidget* _trilho = nullptr;
     QComboBox* _tema = nullptr;
     QComboBox* _idioma = nullptr;
 };

@@ -5,12 +5,12 @@
 #include "core/texto/redator.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDesktopServices>

@@ -8,8 +8,8 @@
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/previa_page.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,7 +8,7 @@
 // page cannot read the person's other files.
 
 #include "core/documentos/navegadores_instalados.h"
-#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/base/menu_com_secoes.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -8,10 +8,10 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/visualizador_midia.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QFile>
 #include <QFileInfo>

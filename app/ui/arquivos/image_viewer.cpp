@@ -21,11 +21,11 @@
 #include "plataforma/pastas.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/visualizador_midia.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_das_midias.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/midias_da_mensagem.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -7,11 +7,11 @@
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/visao_web.h"
 #include "ui/arquivos/abrir_com.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

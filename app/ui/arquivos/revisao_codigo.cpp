@@ -7,12 +7,12 @@
 #include "core/texto/redator.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/previa_page.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
 
 #include <QAbstractButton>

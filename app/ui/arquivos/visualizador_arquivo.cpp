@@ -4,12 +4,12 @@
 #include "core/documentos/documentos.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
-#include "ui/arquivos/icones_arquivo.h"
 #include "ui/arquivos/image_viewer.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/caminho_navegavel.h"
 #include "ui/base/componentes.h"
+#include "ui/base/icones_arquivo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/projeto/caminho_navegavel.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroFuture>

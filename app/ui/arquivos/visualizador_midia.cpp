@@ -14,10 +14,10 @@
 #include "plataforma/recursos.h"
 #include "ui/arquivos/image_viewer.h"
 #include "ui/arquivos/pagina_de_audio.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/reprodutor_do_video.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/reprodutor_do_video.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,7 +8,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QList>
 #include <QMetaObject>

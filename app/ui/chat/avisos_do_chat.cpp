@@ -8,10 +8,10 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/animacao.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/contexto_conversa.h"
 #include "ui/base/tema.h"
-#include "ui/chat/contexto_conversa.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -14,12 +14,12 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/contexto_conversa.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
-#include "ui/chat/contexto_conversa.h"
 #include "ui/chat/resumo_painel.h"
 #include "ui/chat/tela_vazia.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
 #include "ui/tarefas/tarefas_painel.h"
@@ -87,6 +87,12 @@ bool atalhoDaBancada(QObject* foco, QKeyEvent* evento) {
 } // namespace area_trabalho
 
 namespace {
+
+// The terminal's screen takes every key for its shell; the bench's shortcuts go first.
+[[maybe_unused]] const bool atalhosNoTerminal = [] {
+    terminal_view::atalhosDaPagina() = &area_trabalho::atalhoDaBancada;
+    return true;
+}();
 
 // The conversation's active viewer file, or none.
 std::optional<ArquivoVisualizavel> arquivoAtivo(const QString& conversaId) {

@@ -7,7 +7,7 @@
 // swallow keys (a terminal).
 
 #include "core/app_state/servicos.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QFrame>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // what is going on in that area (a turning ring while busy, a count badge, a failure dot,
 // the terminal's light). Draws from its values only; a tap runs its action.
 
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -28,10 +28,15 @@
 #include "plataforma/recursos.h"
 #include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/contexto_conversa.h"
+#include "ui/base/miolo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/caixa_do_compositor.h"
@@ -39,7 +44,6 @@
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrada_desktop.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/historico_da_conversa.h"
@@ -47,26 +51,23 @@
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/model_sheet.h"
-#include "ui/chat/objetivo_conversa.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/plano_do_turno.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/chat/tela_vazia.h"
 #include "ui/conta/entrar.h"
+#include "ui/conta/onboarding_page.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/message_view.h"
-#include "ui/mensagem/miolo.h"
 #include "ui/navegacao/lumora_title_bar.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/tarefas/objetivo_conversa.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -119,6 +120,12 @@ std::optional<QString> mensagemBoasVindas(const std::optional<QString>& nome) {
 }
 
 namespace {
+
+// The first-run page gives way to the chat screen once the person is in.
+[[maybe_unused]] const bool chatDepoisDaEntrada = [] {
+    onboarding::paginaDoChat() = [] { return new ChatPage(false); };
+    return true;
+}();
 
 bool encerrouSemResposta(const QString& status) {
     return status == QLatin1StringView(models::statusFalhou) ||

@@ -11,13 +11,13 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/mencoes_compositor.h"
 #include "ui/conta/provider_page.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/message_view.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

@@ -6,11 +6,11 @@
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "core/registros/leitura_da_execucao.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/tela_vazia.h"
 

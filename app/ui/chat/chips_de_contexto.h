@@ -7,7 +7,7 @@
 // registry and the terminals while shown.
 
 #include "core/app_state/servicos.h"
-#include "ui/chat/contexto_conversa.h"
+#include "ui/base/contexto_conversa.h"
 
 #include <QWidget>
 

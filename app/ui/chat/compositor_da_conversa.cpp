@@ -11,15 +11,15 @@
 #include "core/texto/idioma.h"
 #include "core/turno/extrator_remoto.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/model_sheet.h"
 #include "ui/chat/plano_do_turno.h"
 #include "ui/chat/preparo_de_anexos.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -311,24 +311,6 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
 }
 
 } // namespace compositor_da_conversa
-
-// ---- Enter runs an action
-
-EnterEnvia::EnterEnvia(QWidget* filho, std::function<void()> acao) : QObject(filho), _acao(std::move(acao)) {
-    filho->installEventFilter(this);
-}
-
-bool EnterEnvia::eventFilter(QObject* alvo, QEvent* evento) {
-    if (evento->type() == QEvent::KeyPress) {
-        const auto* tecla = static_cast<QKeyEvent*>(evento);
-        const Qt::KeyboardModifiers outros = tecla->modifiers() & ~Qt::KeypadModifier;
-        if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) && outros == Qt::NoModifier) {
-            if (_acao) _acao();
-            return true;
-        }
-    }
-    return QObject::eventFilter(alvo, evento);
-}
 
 // ---- The waiting send
 

@@ -3,11 +3,11 @@
 // The composer's rules and small parts that do not depend on who owns it: the footer's
 // widths, the send button's tooltip, the vision notice, the marks of the "+" button, the
 // controls menu and the reasoning chooser it leads to, the line of a send waiting for its
-// attachments, the plan-mode switch, and `EnterEnvia` (plain Enter runs an action) for other
-// screens' fields.
+// attachments, and the plan-mode switch; `EnterEnvia` (ui/base) makes plain Enter send.
 
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
+#include "ui/base/enter_envia.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -63,19 +63,6 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles con
 QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa);
 
 } // namespace compositor_da_conversa
-
-// Runs an action on plain Enter and on the keypad's Enter (key repeats included); every
-// other key reaches the field.
-class EnterEnvia : public QObject {
-public:
-    EnterEnvia(QWidget* filho, std::function<void()> acao);
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override;
-
-private:
-    std::function<void()> _acao;
-};
 
 // The line above the composer while a send waits for its attachments.
 class LinhaEnvioAguardando : public QWidget {

@@ -2,9 +2,9 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/mencoes_compositor.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -11,9 +11,9 @@
 #include "plataforma/recursos.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/previa_page.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/sanfona_de_acoes.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QDateTime>
 #include <QDir>

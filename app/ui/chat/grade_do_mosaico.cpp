@@ -1,8 +1,8 @@
 #include "ui/chat/grade_do_mosaico.h"
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/painel_chat.h"
 
 #include <QGridLayout>

@@ -5,14 +5,14 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
 #include "core/mcp/estado_mcp.h"
-#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,8 +12,8 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

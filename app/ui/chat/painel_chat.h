@@ -11,9 +11,9 @@
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models.h"
+#include "ui/base/contexto_conversa.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
-#include "ui/chat/contexto_conversa.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>

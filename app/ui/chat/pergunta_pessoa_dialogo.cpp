@@ -4,9 +4,9 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/navegacao/largura.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

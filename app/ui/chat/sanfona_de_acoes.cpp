@@ -6,8 +6,8 @@
 #include "data/store.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/contexto_conversa.h"
 #include "ui/base/tema.h"
-#include "ui/chat/contexto_conversa.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 

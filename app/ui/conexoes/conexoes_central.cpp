@@ -5,10 +5,10 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/ia_local/ponte/ponte_celular_page.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

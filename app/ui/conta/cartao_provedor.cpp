@@ -10,9 +10,9 @@
 #include "data/store_cofre.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/marca_provedor.h"
 #include "ui/base/tema.h"
 #include "ui/conta/bloco_de_versao_do_provedor.h"
-#include "ui/conta/marca_provedor.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -9,13 +9,13 @@
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
+#include "ui/base/miolo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/login_social_ui.h"
 #include "ui/conta/pagina_legal.h"
-#include "ui/mensagem/miolo.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QAction>
 #include <QFrame>

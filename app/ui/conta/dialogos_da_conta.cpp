@@ -2,9 +2,9 @@
 
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/pagina_legal.h"
-#include "ui/navegacao/largura.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

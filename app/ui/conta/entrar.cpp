@@ -2,8 +2,8 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "ui/base/largura.h"
 #include "ui/conta/conta_page.h"
-#include "ui/navegacao/largura.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

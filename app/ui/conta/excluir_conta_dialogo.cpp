@@ -4,9 +4,9 @@
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/navegacao/largura.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

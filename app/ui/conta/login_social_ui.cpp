@@ -4,10 +4,10 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/pagina_legal.h"
-#include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

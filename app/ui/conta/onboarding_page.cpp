@@ -10,13 +10,12 @@
 #include "plataforma/pacote.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
-#include "ui/chat/chat_page.h"
+#include "ui/base/miolo.h"
+#include "ui/base/navegador.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/provider_page.h"
 #include "ui/conta/seletor_de_provedor.h"
-#include "ui/mensagem/miolo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -74,6 +73,11 @@ void abrirEditor(const Preset* preset) {
         co_await ProviderPage::abrir(p, semPerfil);
     };
     assincrono::soltar(abrir(preset), u"[provedores] o editor de provedor falhou: "_qs);
+}
+
+std::function<QWidget*()>& paginaDoChat() {
+    static std::function<QWidget*()> construtor;
+    return construtor;
 }
 
 } // namespace onboarding
@@ -315,13 +319,14 @@ void OnboardingPage::_irParaOChat() {
     _noChat = true;
     Q_EMIT foiParaOChat();
     auto* nav = qobject_cast<Navegador*>(parentWidget());
-    if (!nav) return;
+    const std::function<QWidget*()>& chat = onboarding::paginaDoChat();
+    if (!nav || !chat) return;
     if (nav->indexOf(this) == 0) {
-        nav->definirInicio(new ChatPage(false));
+        nav->definirInicio(chat());
         return;
     }
     // Pushed above another page: the chat takes its place, so back cannot return here.
-    nav->empurrar(new ChatPage(false));
+    nav->empurrar(chat());
     nav->removeWidget(this);
     deleteLater();
 }

@@ -35,6 +35,10 @@ QPushButton* botaoDoSeletor(QWidget* pagina, const QString& texto, const char* p
 // saves the profile and makes it the active provider.
 void abrirEditor(const Preset* preset);
 
+// Builds the chat screen that takes the page's place once the person is in. The chat sits
+// above this page and fills it in; without it the page stays where it is.
+std::function<QWidget*()>& paginaDoChat();
+
 } // namespace onboarding
 
 class OnboardingPage : public QWidget {

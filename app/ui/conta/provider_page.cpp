@@ -15,14 +15,14 @@
 #include "llm/runtime_oficial_versao.h"
 #include "novidades/tela.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fileira.h"
+#include "ui/base/largura.h"
+#include "ui/base/miolo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/conta/falha_do_cofre.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/miolo.h"
-#include "ui/navegacao/fileira.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QAction>
 #include <QApplication>

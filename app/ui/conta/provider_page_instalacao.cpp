@@ -7,9 +7,9 @@
 #include "llm/runtime_oficial_versao.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/provider_page.h"
-#include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,11 +11,11 @@
 #include "llm/runtime_oficial_versao.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fileira.h"
+#include "ui/base/marca_provedor.h"
 #include "ui/base/tema.h"
 #include "ui/conta/bloco_de_versao_do_provedor.h"
-#include "ui/conta/marca_provedor.h"
 #include "ui/conta/provider_page.h"
-#include "ui/navegacao/fileira.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,10 +8,10 @@
 #include "data/store_cofre.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/miolo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/mensagem/miolo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QFrame>
 #include <QFuture>

@@ -5,9 +5,9 @@
 #include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "equipe/chat_compartilhado.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -7,14 +7,14 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/dialogos_da_gaveta.h"
+#include "ui/base/largura.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/base/miolo.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/miolo.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

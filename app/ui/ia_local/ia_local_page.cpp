@@ -9,6 +9,7 @@
 #include "ia_local/ia_local.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
@@ -16,7 +17,6 @@
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/servidor_local_painel.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

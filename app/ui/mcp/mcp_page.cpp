@@ -8,10 +8,10 @@
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>

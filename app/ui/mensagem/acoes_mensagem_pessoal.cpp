@@ -10,14 +10,14 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/dialogo_de_texto.h"
+#include "ui/base/largura.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/respostas_intercaladas.h"
-#include "ui/navegacao/dialogo_de_texto.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QClipboard>

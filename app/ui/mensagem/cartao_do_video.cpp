@@ -15,8 +15,8 @@
 #include "plataforma/recursos.h"
 #include "ui/arquivos/image_viewer.h"
 #include "ui/base/componentes.h"
+#include "ui/base/reprodutor_do_video.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/reprodutor_do_video.h"
 #include "ui/mensagem/transparencia_da_midia.h"
 
 #include <QFileInfo>

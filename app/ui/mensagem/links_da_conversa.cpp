@@ -8,11 +8,11 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/abrir_com.h"
-#include "ui/arquivos/icones_arquivo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/icones_arquivo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QClipboard>

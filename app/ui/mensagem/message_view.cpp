@@ -1,6 +1,6 @@
 #include "ui/mensagem/message_view.h"
 
-#include "ui/conta/marca_provedor.h"
+#include "ui/base/marca_provedor.h"
 #include "ui/mensagem/citacoes.h"
 
 #include "core/base/assincrono.h"
@@ -13,16 +13,16 @@
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/doc_viewer.h"
+#include "ui/base/avatares.h"
 #include "ui/base/componentes.h"
+#include "ui/base/pontos_da_conversa.h"
+#include "ui/base/reprodutor_do_video.h"
 #include "ui/base/saida_conjunta.h"
 #include "ui/base/tema.h"
-#include "ui/chat/pontos_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
-#include "ui/mensagem/avatares.h"
 #include "ui/mensagem/cartao_do_video.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/midias_da_mensagem.h"
-#include "ui/mensagem/reprodutor_do_video.h"
 #include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/transparencia_da_midia.h"
 

@@ -7,10 +7,10 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/image_viewer.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/previa_flutuante.h"
 
 #include <QEnterEvent>
@@ -74,7 +74,6 @@ std::optional<QString> imagemDaCapa(const MidiaDaAcao& m, bool grande) {
 } // namespace midias_da_mensagem
 
 namespace {
-std::unique_ptr<ServicosDasMidias> g_servicos;
 
 QLabel* rotuloPequeno(const QString& texto, const QColor& cor, double tamanho, QWidget* pai,
                       bool negrito = false) {
@@ -160,15 +159,6 @@ QWidget* caixaComIcone(const QString& nomeDoIcone, const QString& texto, const Q
 }
 
 } // namespace
-
-ServicosDasMidias& ServicosDasMidias::instance() {
-    if (!g_servicos) g_servicos = std::make_unique<ServicosDasMidias>();
-    return *g_servicos;
-}
-
-void ServicosDasMidias::reiniciarParaTeste() {
-    g_servicos.reset();
-}
 
 // ---- Images and their badges
 

@@ -10,6 +10,7 @@
 #include "core/app_state/servicos.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_das_midias.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -39,22 +40,6 @@ bool enderecoDoArquivoSeguro(const QString& endereco);
 std::optional<QString> imagemDaCapa(const MidiaDaAcao& midia, bool grande);
 
 } // namespace midias_da_mensagem
-
-// The operations media need from other parts of the system.
-struct ServicosDasMidias {
-    static ServicosDasMidias& instance();
-    static void reiniciarParaTeste();
-
-    // Moves the image at `posicao` of the message into the account's cloud or out of it;
-    // answers success, with the failure text (empty for none) beside.
-    std::function<QCoro::Task<std::pair<bool, QString>>(Message mensagem, int posicao, bool paraANuvem)>
-        alternarNuvem;
-    // Opens the image viewer at `indice` of the given media.
-    std::function<void(QWidget* contexto, QList<MidiaDaAcao> midias, QStringList legendas, int indice)>
-        abrirImagem;
-    // Where to save a ready file (none: the person cancelled).
-    std::function<std::optional<QString>(QWidget* contexto, QString nomeSugerido)> ondeSalvar;
-};
 
 // The "image" parts of a message's content, each a conversation image card above its
 // where-it-lives badge.

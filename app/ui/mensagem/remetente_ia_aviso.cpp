@@ -2,8 +2,8 @@
 
 #include "core/avisos/imagem_publica_aviso.h"
 #include "ia_local/ia_local.h"
+#include "ui/base/marca_provedor.h"
 #include "ui/base/tema.h"
-#include "ui/conta/marca_provedor.h"
 
 #include <QUrl>
 

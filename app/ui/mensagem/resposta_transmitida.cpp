@@ -4,6 +4,7 @@
 #include "ui/mensagem/citacoes.h"
 #include "ui/mensagem/coluna_de_pecas.h"
 #include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include "core/base/relogio.h"
@@ -46,6 +47,20 @@ qsizetype _limiteSeguro(const QString& texto, qsizetype n) {
         return c + 1;
     return c;
 }
+
+namespace {
+
+// A drag across an answer's selection builds the column's pieces it passes over first.
+[[maybe_unused]] const bool pecasDaSelecao = [] {
+    SelecaoSegura::construirPecasEntre() = [](QWidget* area, int de, int ate) {
+        for (MarkdownEmQuadros* q : area->findChildren<MarkdownEmQuadros*>())
+            if (q->reservados() > 0)
+                q->construirEntre(q->mapFromGlobal(QPoint(0, de)).y(), q->mapFromGlobal(QPoint(0, ate)).y());
+    };
+    return true;
+}();
+
+} // namespace
 
 namespace {
 // Has the widgets from `de` up to the message list laid out, bottom to top, and then the

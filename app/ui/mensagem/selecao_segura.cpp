@@ -2,7 +2,6 @@
 
 #include "core/base/relogio.h"
 #include "core/diagnostico/diagnostico_de_selecao.h"
-#include "ui/mensagem/resposta_transmitida.h"
 #include "ui/mensagem/texto_rico.h"
 
 #include <QApplication>
@@ -521,14 +520,17 @@ QString SelecaoSegura::textoSelecionado() const {
     return partes.join(u'\n');
 }
 
+SelecaoSegura::ConstrutorEntre& SelecaoSegura::construirPecasEntre() {
+    static ConstrutorEntre construir;
+    return construir;
+}
+
 bool SelecaoSegura::arrastar(TextoRico* de, const QPoint& inicioLocal, const QPoint& global) {
     // Pieces of a long answer not built yet between the two ends are built first, so the
     // selection takes their text too.
     const int y0 = de->mapToGlobal(inicioLocal).y();
-    for (MarkdownEmQuadros* q : _area->findChildren<MarkdownEmQuadros*>())
-        if (q->reservados() > 0)
-            q->construirEntre(q->mapFromGlobal(QPoint(0, qMin(y0, global.y()))).y(),
-                              q->mapFromGlobal(QPoint(0, qMax(y0, global.y()))).y());
+    if (const ConstrutorEntre& construir = construirPecasEntre())
+        construir(_area, qMin(y0, global.y()), qMax(y0, global.y()));
     _emDia();
     const QList<QWidget*> lista = _delegado->pecas();
     QWidget* pecaDeOrigem = de;

@@ -127,6 +127,11 @@ public:
     // Selects from a point of the piece `de` to a global point, as a drag does; false
     // when the point lies in that same piece.
     bool arrastar(TextoRico* de, const QPoint& inicioLocal, const QPoint& global);
+    // Builds the pieces of `area` not built yet whose places reach between the global
+    // heights `de` and `ate`, so a drag across them takes their text too. The answer's column,
+    // which builds its pieces on demand and sits above this region, fills it in.
+    using ConstrutorEntre = std::function<void(QWidget* area, int de, int ate)>;
+    static ConstrutorEntre& construirPecasEntre();
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

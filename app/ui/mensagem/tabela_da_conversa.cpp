@@ -2,9 +2,9 @@
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/texto_rico.h"
 

@@ -1,7 +1,7 @@
 #include "ui/mensagens/acoes_janela_mensagens.h"
 
 #include "mensagens/janelas_mensagens.h"
-#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/base/aviso_no_topo.h"
 
 #include <QPointer>
 #include <QWidget>

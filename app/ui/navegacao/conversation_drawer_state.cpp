@@ -7,11 +7,11 @@
 #include "core/conversas/lista_de_conversas.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
+#include "core/ssh/conexao_automatica.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/ssh/conexao_automatica.h"
 #include "sync/zu_sync.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QWidget>
 

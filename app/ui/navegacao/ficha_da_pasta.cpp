@@ -13,11 +13,11 @@
 #include "data/store.h"
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
-#include "ui/chat/objetivo_conversa.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
-#include "ui/navegacao/largura.h"
+#include "ui/base/dialogos_da_gaveta.h"
+#include "ui/base/largura.h"
+#include "ui/tarefas/objetivo_conversa.h"
 
 #include <QDateTime>
 #include <QFileInfo>

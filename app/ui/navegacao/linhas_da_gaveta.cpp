@@ -1,12 +1,12 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 
-#include "ui/ajustes/conexao_automatica_ui.h"
+#include "ui/base/conexao_automatica_ui.h"
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/status_na_lista_visual.h"
 
 #include <QApplication>

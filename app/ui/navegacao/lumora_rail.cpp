@@ -10,15 +10,16 @@
 #include "core/texto/texto_traduzivel.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/recursos.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/avatares.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/dialogos_da_gaveta.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
-#include "ui/mensagem/avatares.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
-#include "ui/navegacao/menu_com_secoes.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -212,6 +213,26 @@ QString idDaTelaAdmin(const AcaoDoMenuAdmin& acao) {
 }
 
 } // namespace lumora_rail
+
+namespace {
+
+// The settings hub standing as a page of its own on a wide window shows this rail at its left,
+// with the settings destination lit; the hub says what home and the tasks button do there.
+[[maybe_unused]] const bool trilhoDosAjustes = [] {
+    settings_page::fabricaDoTrilho() = [](QWidget* pai, SessaoDaConta& sessao, Provedores& provedores,
+                                          std::function<void()> aoInicio,
+                                          std::function<void()> aoTarefas) -> QWidget* {
+        ChamadasDoTrilho c;
+        c.aoInicio = std::move(aoInicio);
+        c.aoAjustes = [] {};
+        c.aoTarefas = std::move(aoTarefas);
+        c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
+        return new LumoraRail(DestinoDoTrilho::ajustes, false, std::move(c), sessao, provedores, pai);
+    };
+    return true;
+}();
+
+} // namespace
 
 using namespace lumora_rail;
 

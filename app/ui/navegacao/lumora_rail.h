@@ -12,9 +12,9 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/zu_account.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/navegacao/menu_da_conta.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -4,9 +4,9 @@
 #include "core/documentos/documentos.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
+#include "ui/base/dialogos_da_gaveta.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

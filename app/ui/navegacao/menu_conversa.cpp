@@ -11,13 +11,13 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/dialogos_da_gaveta.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/checkpoints_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -8,15 +8,15 @@
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
+#include "ui/base/avatares.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/uso_page.h"
 #include "ui/mcp/mcp_page.h"
-#include "ui/mensagem/avatares.h"
 #include "ui/navegacao/lumora_rail.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

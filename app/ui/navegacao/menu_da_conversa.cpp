@@ -6,11 +6,11 @@
 #include "core/documentos/historico_para_saida.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/dialogos_da_gaveta.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/menu_com_secoes.h"
+#include "ui/base/dialogos_da_gaveta.h"
+#include "ui/base/largura.h"
+#include "ui/base/menu_com_secoes.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -4,8 +4,8 @@
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 #include "ui/selo/selo.h"
 
 #include <QApplication>

@@ -5,10 +5,10 @@
 #include "core/ssh/canal_sftp.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,14 +7,14 @@
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/caminho_navegavel.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
-#include "ui/navegacao/largura.h"
 #include "ui/projeto/barra_editor_previa.h"
-#include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QDir>

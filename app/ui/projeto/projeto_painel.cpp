@@ -2,10 +2,10 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/indice/inteligencia_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
@@ -13,15 +13,15 @@
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/caminho_navegavel.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/pasta_remota/pasta_remota.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
-#include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
@@ -34,7 +34,7 @@
 #include "core/permissoes/permissoes.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -9,11 +9,11 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/projeto/execucoes_do_projeto.h"
 
 #include <QDir>

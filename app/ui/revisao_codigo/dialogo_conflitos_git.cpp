@@ -5,9 +5,9 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -9,10 +9,10 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/largura.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
-#include "ui/navegacao/largura.h"
 #include "ui/revisao_codigo/dialogo_conflitos_git.h"
 
 #include <QHBoxLayout>

@@ -8,10 +8,10 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroSignal>

@@ -6,9 +6,9 @@
 #include "core/texto/redator.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -5,8 +5,8 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
-#include "core/permissoes/permissoes.h"
 #include "core/git/git_mensagens.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/revisao_nao_confiavel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
@@ -14,9 +14,9 @@
 #include "data/store.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/formulario_paralelo.h"
 
 #include <QCoro/QCoroSignal>

@@ -13,10 +13,9 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
-#include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/executores_externos.h"
 #include "ui/tarefas/painel_recursos_tarefa.h"
 #include "ui/tarefas/tarefas_longas_central.h"
@@ -72,6 +71,11 @@ QString nomeDaAba(AbaTarefasLongas aba) {
         return u"ajustes"_s;
     }
     return QString();
+}
+
+std::function<QWidget*()>& paginaDoDiagnostico() {
+    static std::function<QWidget*()> construtor;
+    return construtor;
 }
 
 } // namespace tarefas_longas_page
@@ -559,11 +563,13 @@ QWidget* TarefasLongasPage::_botaoExportarDiagnostico() {
     exportar->setIcon(recursos::iconeDaInterface(u"baixar"_s, c.primaria));
     exportar->setCursor(Qt::PointingHandCursor);
     connect(exportar, &QPushButton::clicked, this, [this] {
+        const std::function<QWidget*()>& diagnostico = tarefas_longas_page::paginaDoDiagnostico();
         Navegador* nav = Navegador::de(parentWidget());
         if (!nav) nav = Navegador::atual();
-        if (nav) nav->empurrar(new DiagnosticoCodingPage);
+        if (nav && diagnostico) nav->empurrar(diagnostico());
     });
     h->addWidget(exportar);
+    if (!tarefas_longas_page::paginaDoDiagnostico()) exportar->hide();
     h->addStretch(1);
     return linha;
 }

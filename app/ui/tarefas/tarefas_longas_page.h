@@ -48,6 +48,9 @@ QFrame* caixa(QWidget* conteudo);
 // A small rounded pill tinted with `cor` (10 %), the text in small bold letters of that colour.
 QLabel* tag(const QString& texto, const QColor& cor);
 QString nomeDaAba(AbaTarefasLongas aba);
+// Builds the page the "export a sanitised diagnostic" button opens. The settings, which sit
+// above this page and own the diagnostics page, fill it in; without it the button stays hidden.
+std::function<QWidget*()>& paginaDoDiagnostico();
 
 } // namespace tarefas_longas_page
 

@@ -6,10 +6,10 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/selo/selo.h"
 
 #include <QFileDialog>

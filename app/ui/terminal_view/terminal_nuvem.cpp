@@ -5,8 +5,8 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/tamanho_estavel.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/tamanho_estavel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,26 +3,25 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
-#include "core/lsp/observacao_ide.h"
-#include "core/projetos/arquivos_do_projeto.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/permissoes/permissoes.h"
 #include "core/base/relogio.h"
+#include "core/lsp/observacao_ide.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/arquivos_do_projeto.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/problemas_na_saida.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/base/componentes.h"
-#include "ui/base/tema.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/chat/bancada.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/tamanho_estavel.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/componentes.h"
+#include "ui/base/largura.h"
+#include "ui/base/tamanho_estavel.h"
+#include "ui/base/tema.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFontMetrics>
@@ -132,6 +131,11 @@ QString ultimoComponente(const QString& caminho) {
 }
 
 } // namespace
+
+std::function<bool(QObject* foco, QKeyEvent* evento)>& atalhosDaPagina() {
+    static std::function<bool(QObject*, QKeyEvent*)> atalhos;
+    return atalhos;
+}
 
 LeituraDaSaida lerSaidaDoTerminal(const QString& texto) {
     LeituraDaSaida r;
@@ -267,7 +271,8 @@ TelaDoTerminal::TelaDoTerminal(std::shared_ptr<Terminal> terminal, QWidget* pai)
 }
 
 bool TelaDoTerminal::teclaDaPagina(QKeyEvent* evento) {
-    return area_trabalho::atalhoDaBancada(this, evento);
+    const auto& atalhos = atalhosDaPagina();
+    return atalhos && atalhos(this, evento);
 }
 
 void TelaDoTerminal::mouseReleaseEvent(QMouseEvent* evento) {

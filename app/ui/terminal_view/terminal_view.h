@@ -22,10 +22,13 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
+class QObject;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -50,6 +53,10 @@ LeituraDaSaida lerSaidaDoTerminal(const QString& texto);
 inline constexpr qsizetype kLinhasAnalisadas = 400;
 // How long output flows before it is analysed again.
 inline constexpr qint64 kIntervaloDaAnaliseMs = 700;
+
+// The shortcuts of the page around the terminal, tried before a key goes to the shell: true
+// when one took the key. The bench that hosts the terminal sits above it and fills this in.
+std::function<bool(QObject* foco, QKeyEvent* evento)>& atalhosDaPagina();
 
 // The strip under the header: "<n> Problemas" (an error's icon and colour when one of them
 // is an error, else a muted warning) opening the list, and "Testes: <n> passaram · <n>

@@ -2,7 +2,7 @@
 
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
-#include "ui/navegacao/navegador.h"
+#include "ui/base/navegador.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

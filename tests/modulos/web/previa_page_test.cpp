@@ -12,12 +12,12 @@
 #include "core/projetos/projeto.h"
 #include "plataforma/visao_web.h"
 #include "ui/arquivos/abrir_com.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/chat/entrega_da_tarefa.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/menu_com_secoes.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QAction>
 #include <QDir>

@@ -10,9 +10,9 @@
 #include "core/turno/metricas_coding.h"
 #include "data/store.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QFile>
 #include <QLabel>

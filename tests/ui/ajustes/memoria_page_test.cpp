@@ -12,11 +12,11 @@
 #include "core/base/depuracao.h"
 #include "core/texto/idioma.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QDialog>

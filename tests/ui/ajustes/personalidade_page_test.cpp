@@ -1,13 +1,13 @@
 #include "ui/ajustes/personalidade_page.h"
-#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/base/aviso_no_topo.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QComboBox>
 #include <QLabel>

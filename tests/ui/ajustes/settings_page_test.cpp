@@ -17,14 +17,14 @@
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/largura.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/conexoes/conexoes_page.h"
 #include "ui/conta/atualizar_provedor.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/pagina_legal.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QAbstractButton>

@@ -6,10 +6,10 @@
 #include "core/isolamento/isolamento_git.h"
 #include "data/store.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QDir>
 #include <QLabel>

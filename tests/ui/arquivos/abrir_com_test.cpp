@@ -13,9 +13,9 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/abrir_externo.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/faixa_do_topo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/faixa_do_topo.h"
 
 #include <QApplication>
 #include <QClipboard>

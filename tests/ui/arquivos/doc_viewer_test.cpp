@@ -9,9 +9,9 @@
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "plataforma/abrir_externo.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -11,9 +11,9 @@
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/texto/idioma.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -11,10 +11,10 @@
 #include "core/app_state/app_state.h"
 #include "core/documentos/documentos.h"
 #include "core/documentos/documentos_office.h"
-#include "ui/arquivos/icones_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/icones_arquivo.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QBuffer>

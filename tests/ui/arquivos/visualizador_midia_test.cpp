@@ -13,10 +13,10 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "plataforma/abrir_externo.h"
-#include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/reprodutor_do_video.h"
 #include "ui/arquivos/pagina_de_audio.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/reprodutor_do_video.h"
+#include "ui/base/tema.h"
 
 #include <QAbstractButton>
 #include <QDir>

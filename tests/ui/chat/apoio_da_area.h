@@ -6,7 +6,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 inline void instalarAreaDeTrabalho() {
     AreaTrabalho& a = AreaTrabalho::instance();

@@ -7,13 +7,13 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/lumora_title_bar.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QCoreApplication>
 #include <QPointer>

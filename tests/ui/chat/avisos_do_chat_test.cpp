@@ -4,8 +4,8 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/contexto_conversa.h"
 #include "ui/base/tema.h"
-#include "ui/chat/contexto_conversa.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>

@@ -11,9 +11,9 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "ui/base/animacao.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
 #include "ui/chat/sanfona_de_acoes.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/tarefas/icone_atividade.h"
 
 #include <QCoreApplication>

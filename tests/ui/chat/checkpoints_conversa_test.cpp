@@ -11,11 +11,11 @@
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/base/assincrono.h"
 #include "core/registros/execucao_tarefa.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/chat/cartoes_da_resposta.h"
 #include "ui/chat/sanfona_de_acoes.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -6,8 +6,8 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/permissoes_page.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QComboBox>
 #include <QLabel>

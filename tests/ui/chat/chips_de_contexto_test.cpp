@@ -5,11 +5,11 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/contexto_conversa.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/chat/contexto_conversa.h"
-#include "ui/navegacao/largura.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -5,9 +5,9 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/base/erros.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,13 +1,13 @@
 #include "ui/chat/entrega_da_tarefa.h"
 
+#include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/abrir_com.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "apoio/captura.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
 
 #include <QAction>

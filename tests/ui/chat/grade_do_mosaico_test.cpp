@@ -4,14 +4,14 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_pagina.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/chat/chat_page.h"
 #include "ui/chat/painel_chat.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 
 #include <QVBoxLayout>
 

@@ -7,10 +7,10 @@
 #include "core/mcp/estado_mcp.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,8 +4,8 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/formatos.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -7,10 +7,10 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QCoreApplication>
 #include <QLabel>

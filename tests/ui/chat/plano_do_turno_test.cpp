@@ -4,8 +4,8 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -8,9 +8,9 @@
 #include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
 #include "sinapses/sinapses_estado.h"
+#include "ui/base/contexto_conversa.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/chat/contexto_conversa.h"
-#include "ui/navegacao/largura.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QLabel>

@@ -13,7 +13,7 @@
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "data/store.h"
-#include "ui/navegacao/largura.h"
+#include "ui/base/largura.h"
 #include "ui/terminal_view/dialogo_nuvem.h"
 #include "ui/terminal_view/sessao_ssh_da_conta.h"
 #include "ui/terminal_view/terminal_nuvem.h"

@@ -19,9 +19,9 @@
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/terminal_view/formulario_ssh.h"
 #include "ui/terminal_view/terminal_view.h"
 

@@ -25,10 +25,10 @@
 #include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/chat_compartilhado_ui.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 
 #include "apoio/captura.h"
 #include "core/provedores/presets.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -5,12 +5,12 @@
 
 #include "apoio/traducao.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "ui/base/navegador.h"
 #include "ui/conta/apoio_da_conta.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/login_social_ui.h"
 #include "ui/conta/pagina_legal.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QPushButton>
 #include <QScrollArea>

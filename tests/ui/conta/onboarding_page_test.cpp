@@ -6,12 +6,12 @@
 #include "apoio/traducao.h"
 #include "main/raiz.h"
 #include "plataforma/pacote.h"
+#include "ui/base/navegador.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/apoio_da_conta.h"
 #include "ui/conta/conta_page.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/conta/seletor_de_provedor.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "apoio/tarefa.h"
 #include "apoio/traducao.h"
 #include "core/texto/idioma.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QAbstractButton>
 #include <QLabel>

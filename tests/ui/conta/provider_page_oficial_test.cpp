@@ -12,9 +12,9 @@
 #include "core/provedores/presets.h"
 #include "llm/runtime_oficial_versao.h"
 #include "plataforma/pastas.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/conta/bloco_de_versao_do_provedor.h"
-#include "ui/navegacao/largura.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -14,12 +14,12 @@
 #include "core/provedores/presets.h"
 #include "core/texto/idioma.h"
 #include "data/store_preferencias.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/conta/onboarding_page.h"
 #include "ui/conta/seletor_de_provedor.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QAction>
 #include <QApplication>

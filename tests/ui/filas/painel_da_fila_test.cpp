@@ -9,10 +9,10 @@
 #include "core/base/assincrono.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/texto/idioma.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -11,12 +11,12 @@
 #include "apoio/vigia_da_interface.h"
 #include "core/texto/idioma.h"
 #include "ia_local/ia_local.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/selo_da_ia_local.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDialog>

@@ -9,12 +9,12 @@
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/ponte/leitor_do_qr.h"
 #include "ui/ia_local/ponte/ponte_pc_cartao.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -14,9 +14,9 @@
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_celular.h"
 #include "ia_local/ponte/ponte_pc.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QClipboard>

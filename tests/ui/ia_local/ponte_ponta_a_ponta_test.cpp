@@ -11,10 +11,10 @@
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/conexoes/conexoes_central.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,12 +7,12 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "data/db.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/largura.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/message_view.h"
-#include "ui/navegacao/faixa_do_topo.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,18 +3,18 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/relogio.h"
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
-#include "core/base/relogio.h"
 #include "core/js/motor_js.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/modulo_opcional.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_rico.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "core/video/cliente_do_video.h"
 #include "core/video/video_gerado.h"
 #include "plataforma/abrir_externo.h"
+#include "ui/base/reprodutor_do_video.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/reprodutor_do_video.h"
 
 #include <QDir>
 #include <QLabel>

@@ -6,9 +6,9 @@
 #include "core/base/relogio.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/abrir_com.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QApplication>
 #include <QClipboard>

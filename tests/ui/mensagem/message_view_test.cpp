@@ -9,10 +9,12 @@
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/arquivos/doc_viewer.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/marca_provedor.h"
+#include "ui/base/navegador.h"
+#include "ui/base/pontos_da_conversa.h"
 #include "ui/base/tema.h"
-#include "ui/chat/pontos_da_conversa.h"
-#include "ui/conta/marca_provedor.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/mensagem/estado_da_resposta.h"
 #include "ui/mensagem/formulas.h"
@@ -21,8 +23,6 @@
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/resposta_transmitida.h"
 #include "ui/mensagem/texto_rico.h"
-#include "ui/navegacao/faixa_do_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,9 +4,9 @@
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
 #include "ui/arquivos/image_viewer.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/faixa_do_topo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/faixa_do_topo.h"
 
 #include <QFile>
 #include <QImage>

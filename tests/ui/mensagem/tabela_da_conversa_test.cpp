@@ -4,8 +4,8 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_rico.h"
 

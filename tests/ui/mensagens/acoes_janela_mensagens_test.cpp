@@ -6,7 +6,7 @@
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/janela_secundaria.h"
-#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/base/aviso_no_topo.h"
 
 #include <QWidget>
 

@@ -6,10 +6,10 @@
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/movimento_reduzido.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/faixa_do_topo.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/largura.h"
 #include "ui/navegacao/gaveta_apoio.h"
-#include "ui/navegacao/largura.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/terminal_view/formulario_ssh.h"
 

@@ -11,7 +11,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QDir>
 #include <QFile>

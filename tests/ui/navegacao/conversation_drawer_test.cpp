@@ -20,13 +20,13 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "ui/base/largura.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_lumora.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/conversation_drawer_state.h"
-#include "ui/navegacao/largura.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QDir>

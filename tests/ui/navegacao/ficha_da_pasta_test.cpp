@@ -6,8 +6,8 @@
 #include "apoio/traducao.h"
 #include "core/base/sinal_de_fim.h"
 #include "sync/zu_sync.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,8 +10,8 @@
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/fundo_opaco.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/navegacao/status_na_lista_visual.h"
 
 #include <QCoreApplication>

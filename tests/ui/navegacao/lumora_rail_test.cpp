@@ -16,8 +16,8 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QCoreApplication>
 #include <QFile>

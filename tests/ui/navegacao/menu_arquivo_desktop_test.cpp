@@ -3,7 +3,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
-#include "ui/mensagem/aviso_no_topo.h"
+#include "ui/base/aviso_no_topo.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -4,12 +4,12 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/texto/idioma.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/faixa_do_topo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/largura.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/navegacao/gaveta_apoio.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/menu_com_secoes.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -19,9 +19,9 @@
 #include "core/terminal/terminal.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/projeto/editor_de_arquivo.h"
 

@@ -12,11 +12,11 @@
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/caminho_navegavel.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
-#include "ui/projeto/caminho_navegavel.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -10,10 +10,10 @@
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 
 #include <QDir>
 #include <QLabel>

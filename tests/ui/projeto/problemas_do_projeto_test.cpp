@@ -12,10 +12,10 @@
 #include "core/lsp/observacao_ide.h"
 #include "core/permissoes/permissoes.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
 

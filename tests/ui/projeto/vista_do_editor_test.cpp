@@ -11,10 +11,10 @@
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/menu_com_secoes.h"
 #include "ui/projeto/projeto_painel.h"
 
 #include <QDir>

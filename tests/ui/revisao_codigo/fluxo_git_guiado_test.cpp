@@ -11,8 +11,8 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/texto/redator.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

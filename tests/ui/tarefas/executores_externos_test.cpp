@@ -7,10 +7,10 @@
 #include "core/tarefas/execucoes_externas.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QApplication>

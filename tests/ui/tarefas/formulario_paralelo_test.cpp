@@ -7,8 +7,8 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
 #include <QFrame>

@@ -6,8 +6,8 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/painel_recursos_tarefa.h"
 
 #include <QDir>

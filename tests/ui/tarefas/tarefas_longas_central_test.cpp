@@ -6,9 +6,9 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/formatos.h"
 #include "core/texto/idioma.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/tarefas_longas_detalhe.h"
 
 #include <QApplication>

@@ -6,13 +6,13 @@
 #include "core/texto/idioma.h"
 #include "equipe/coordenador_equipes.h"
 #include "main/telas_por_link.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/destino_do_aviso.h"
+#include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
-#include "ui/chat/objetivo_conversa.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/mensagem/destino_do_aviso.h"
-#include "ui/navegacao/navegador.h"
 #include "ui/tarefas/falhas_recentes.h"
+#include "ui/tarefas/objetivo_conversa.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

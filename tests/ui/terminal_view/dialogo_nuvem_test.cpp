@@ -7,8 +7,8 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/largura.h"
 
 #include <QDir>
 #include <QFile>

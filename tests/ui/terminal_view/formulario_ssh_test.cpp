@@ -11,9 +11,9 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/largura.h"
 #include "ui/selo/selo.h"
 
 #include <QDir>

@@ -17,8 +17,8 @@
 #include "core/base/relogio.h"
 #include "core/terminal/nuvem_terminal.h"
 #include "data/store.h"
+#include "ui/base/tamanho_estavel.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/tamanho_estavel.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,29 +6,29 @@
 #include "ui/terminal_view/terminal_view.h"
 
 #include "apoio/captura.h"
+#include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/servicos.h"
-#include "core/permissoes/permissoes.h"
 #include "core/base/relogio.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
+#include "data/store.h"
 #include "ui/ajustes/permissoes_page.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tamanho_estavel.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
-#include "ui/navegacao/tela_no_layout.h"
-#include "ui/navegacao/largura.h"
-#include "ui/navegacao/tamanho_estavel.h"
 #include "ui/terminal_view/casa_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
-#include "core/projetos/projeto.h"
-#include "apoio/sshd_local.h"
-#include "core/ssh/chaves_conhecidas.h"
-#include "data/store.h"
-#include "ui/arquivos/visualizadores_de_arquivo.h"
-#include "ui/chat/area_trabalho.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -125,6 +125,22 @@ TEST_F(TelaDoTerminalTeste, KeysBecomeWhatTheShellReads) {
     QTest::keyClick(v->tela(), Qt::Key_Tab);
     EXPECT_EQ(recebido, u"ls\r"_s + QChar(3) + u'\t');
     v->terminal()->emulador().aoDigitar = nullptr;
+}
+
+// The screen takes every key for its shell, but the bench's shortcuts go first: Control+J and
+// Control+` toggle the dock instead of reaching the shell as control characters, while a
+// Control key the bench does not use still reaches it.
+TEST_F(TelaDoTerminalTeste, TheBenchShortcutsGoFirstFromTheScreen) {
+    auto v = vista(u"c-atalhos"_s);
+    QString recebido;
+    v->terminal()->emulador().aoDigitar = [&](const QString& t) { recebido += t; };
+    QTest::keyClick(v->tela(), Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(v->tela(), Qt::Key_QuoteLeft, Qt::ControlModifier);
+    QTest::keyClick(v->tela(), Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClicks(v->tela(), u"ls"_s);
+    EXPECT_EQ(recebido, QString(QChar(11)) + u"ls"_s);
+    v->terminal()->emulador().aoDigitar = nullptr;
+    AreaTrabalho::reiniciarParaTeste();
 }
 
 TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {

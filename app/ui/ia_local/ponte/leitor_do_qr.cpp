@@ -1,12 +1,12 @@
 #include "ui/ia_local/ponte/leitor_do_qr.h"
 
-#include "plataforma/leitor_qr.h"
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_protocolo.h"
 #include "plataforma/camera.h"
+#include "plataforma/leitor_qr.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QFutureWatcher>
 #include <QLabel>

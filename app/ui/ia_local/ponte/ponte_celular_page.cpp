@@ -5,15 +5,15 @@
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/interruptor_contar_uso.h"
 #include "ui/ia_local/logo_do_modelo.h"
 #include "ui/ia_local/ponte/leitor_do_qr.h"
-#include "ui/mensagem/aviso_no_topo.h"
-#include "ui/navegacao/navegador.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

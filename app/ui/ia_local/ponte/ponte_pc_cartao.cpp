@@ -5,11 +5,11 @@
 #include "core/texto/idioma.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/blocos_ia_local.h"
-#include "ui/mensagem/aviso_no_topo.h"
 
 #include <QApplication>
 #include <QClipboard>

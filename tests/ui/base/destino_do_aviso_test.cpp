@@ -1,0 +1,165 @@
+#include "ui/base/destino_do_aviso.h"
+
+#include "apoio/tarefa.h"
+#include "ia_local/ia_local.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
+#include "ui/mensagem/remetente_ia_aviso.h"
+
+#include <QLabel>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DestinoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ServicosDoDestino::instance().reiniciarParaTeste();
+        TelasNoLayout::instance().reiniciarParaTeste();
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        overlayDoApp() = nullptr;
+        janela = std::make_unique<QWidget>();
+        janela->resize(900, 600);
+        nav = new Navegador(janela.get(), false);
+        nav->resize(900, 600);
+        nav->definirInicio(new QLabel(u"chat"_qs));
+        janela->show();
+        auto& s = ServicosDoDestino::instance();
+        s.abrirConversaPorLink = [this](QString id) -> QCoro::Task<bool> {
+            feito << u"abrir:"_qs + id;
+            co_return abre;
+        };
+        s.conversaAberta = [] { return u"c-aberta"_qs; };
+        s.pedirAbaDasTarefas = [this](QString aba) { feito << u"aba:"_qs + aba; };
+        s.mostrarPainelDeTarefas = [this] { feito << u"painel"_qs; };
+        s.painelGlobalDeTarefas = [] { return new QLabel(u"todas as tarefas"_qs); };
+        s.paginaDeMensagens = [this](std::optional<QString> canal, QString contato, std::optional<QString>) {
+            feito << u"mensagens:"_qs + canal.value_or(u"nenhum"_qs) + u"/"_qs + contato;
+            return new QLabel;
+        };
+    }
+    void TearDown() override {
+        janela.reset();
+        ServicosDoDestino::instance().reiniciarParaTeste();
+        FaixasDoTopo::instance().reiniciarParaTeste();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::unique_ptr<QWidget> janela;
+    Navegador* nav = nullptr;
+    QStringList feito;
+    bool abre = true;
+};
+
+DestinoDoAviso destino(TipoDeDestino tipo) {
+    DestinoDoAviso d;
+    d.tipo = tipo;
+    return d;
+}
+
+} // namespace
+
+TEST_F(DestinoTest, AConversationOpensPopsToTheFirstPageAndShowsItsTasks) {
+    nav->empurrar(new QLabel(u"ajustes"_qs));
+    nav->empurrar(new QLabel(u"uso"_qs));
+    DestinoDoAviso d = destino(TipoDeDestino::conversa);
+    d.conversaId = u"c1"_qs;
+    d.aba = u"execucoes"_qs;
+    EXPECT_EQ(destino_do_aviso::comoTexto(d), u"DestinoDoAviso(TipoDeDestino.conversa, c1, execucoes)");
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, d));
+    EXPECT_EQ(nav->count(), 1);
+    EXPECT_EQ(feito, (QStringList{u"abrir:c1"_qs, u"aba:execucoes"_qs, u"painel"_qs}));
+
+    // Not available to this account: the notice, and nothing else.
+    feito.clear();
+    abre = false;
+    nav->empurrar(new QLabel(u"ajustes"_qs));
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, d));
+    EXPECT_EQ(feito, QStringList{u"abrir:c1"_qs});
+    EXPECT_EQ(nav->count(), 2);
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Entre na conta que recebeu este aviso para abrir a conversa."_qs});
+
+    // Without an id nothing opens.
+    feito.clear();
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, destino(TipoDeDestino::conversa)));
+    EXPECT_TRUE(feito.isEmpty());
+}
+
+TEST_F(DestinoTest, TasksAndMessagesDestinations) {
+    DestinoDoAviso tarefas = destino(TipoDeDestino::tarefas);
+    tarefas.aba = u"agendadas"_qs;
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, tarefas));
+    EXPECT_EQ(feito, QStringList{u"aba:agendadas"_qs});
+    ASSERT_EQ(nav->count(), 2);
+    EXPECT_EQ(nav->paginaAtual()->findChild<QLabel*>(u"titulo"_qs)->text(), u"Tarefas");
+
+    // Without a page of every conversation's work, the notice leaves the pages pushed over
+    // the chat and the screen open in the layout, and shows the tasks panel beside the chat.
+    ServicosDoDestino::instance().painelGlobalDeTarefas = nullptr;
+    feito.clear();
+    TelasNoLayout::instance().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, tarefas));
+    EXPECT_EQ(feito, (QStringList{u"aba:agendadas"_qs, u"painel"_qs}));
+    EXPECT_EQ(nav->count(), 1);
+    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    feito.clear();
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, destino(TipoDeDestino::tarefas)));
+    EXPECT_EQ(feito, QStringList{u"painel"_qs}) << "no tab named";
+
+    // A WhatsApp number: the channel key is "whatsapp:" and the first WhatsApp account.
+    for (const bool temConta : {true, false}) {
+        feito.clear();
+        ServicosDoDestino::instance().contasDeMensagens = [temConta] {
+            QList<std::pair<QString, QString>> contas{{u"telegram"_qs, u"t1"_qs}};
+            if (temConta)
+                contas << std::pair{u"whatsapp"_qs, u"w1"_qs} << std::pair{u"whatsapp"_qs, u"w2"_qs};
+            return contas;
+        };
+        DestinoDoAviso m = destino(TipoDeDestino::mensagens);
+        m.conversaDoCanal = u"5511999990000"_qs;
+        apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, m));
+        EXPECT_EQ(feito, QStringList{temConta ? u"mensagens:whatsapp:w1/5511999990000"_qs
+                                              : u"mensagens:nenhum/5511999990000"_qs});
+    }
+}
+
+TEST(RemetenteIa, ZaiSubdomainsAndTheHouseBrand) {
+    IaLocal::instance().logosPorOrganizacao.clear();
+    ProviderProfile zai;
+    zai.id = u"p1"_qs;
+    zai.name = u"Meu provedor"_qs;
+    zai.baseUrl = u"https://api.z.ai/api/paas/v4"_qs;
+    const RemetenteDoAviso r = remetenteIaDoAviso(u"modelo-x"_qs, zai);
+    EXPECT_FALSE(r.icone.has_value());
+    EXPECT_EQ(r.asset, u"assets/provedores/zai.png"_qs);
+    EXPECT_EQ(r.corDeFundo, QRgb(0xFFF5F5F5));
+    EXPECT_EQ(r.chave, u"ia:zai:"_qs);
+    EXPECT_EQ(r.nome, u"modelo-x");
+
+    // A look-alike host is not the service.
+    zai.baseUrl = u"https://notz.ai/v1"_qs;
+    EXPECT_NE(remetenteIaDoAviso(u"modelo-x"_qs, zai).asset, u"assets/provedores/zai.png"_qs);
+
+    // The house brand never takes the Z.ai case, even with "glm" in the model.
+    ProviderProfile casa;
+    casa.id = u"casa"_qs;
+    casa.presetId = u"lumora"_qs;
+    const RemetenteDoAviso l = remetenteIaDoAviso(u"glm-4.6"_qs, casa);
+    EXPECT_EQ(l.asset, u"assets/sinapses/bit-retrato.webp"_qs);
+    EXPECT_TRUE(l.icone.has_value());
+    EXPECT_TRUE(l.chave.startsWith(u"ia:lumora:"_qs));
+
+    // Gemini: an unsafe "google" logo is skipped for the safe "gemma" one.
+    IaLocal::instance().logosPorOrganizacao = {{u"google"_qs, u"logos/../segredo.webp"_qs},
+                                               {u"gemma"_qs, u"logos/gemma.webp"_qs}};
+    const RemetenteDoAviso g = remetenteIaDoAviso(u"gemini-2.5-pro"_qs, std::nullopt);
+    EXPECT_EQ(g.chave, u"ia:gemini:logos/gemma.webp"_qs);
+    EXPECT_TRUE(g.carregarFoto);
+    EXPECT_EQ(g.corDeFundo, QRgb(0xFF8E75B2));
+    IaLocal::instance().logosPorOrganizacao.clear();
+    EXPECT_FALSE(ia_local::caminhoDeLogoSeguro(u"logos/Gemma.webp"_qs));
+    EXPECT_FALSE(ia_local::caminhoDeLogoSeguro(u"https://x/logos/a.webp"_qs));
+}
