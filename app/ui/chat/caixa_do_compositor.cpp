@@ -265,13 +265,10 @@ void folhaDoRodapeSeMudou(QWidget* w, const QString& folha) {
 
 } // namespace
 
-CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta,
-                                           const AjustesDaConversa& ajustes, const PlanoDaConversa& plano,
-                                           const Provedores& provedores, const SessaoDaConta& sessao,
-                                           const ListaDeConversas& lista, MotorDoTurno& motor,
-                                           QWidget* pai)
-    : QWidget(pai), _aberta(aberta), _ajustes(ajustes), _plano(plano), _provedores(provedores), _sessao(sessao),
-      _lista(lista), _motor(motor), _e(std::move(entradas)) {
+CompositorDaConversa::CompositorDaConversa(Entradas entradas, ServicosDoChat servicos, QWidget* pai)
+    : QWidget(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _ajustes(servicos.ajustes),
+      _plano(servicos.plano), _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta),
+      _lista(servicos.lista), _motor(servicos.motor), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &CompositorDaConversa::_atualizar);
@@ -279,7 +276,7 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAber
     connect(&_plano, &PlanoDaConversa::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_provedores, &Provedores::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &CompositorDaConversa::_atualizar);
-    connect(&motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         _estilizar();
         _reconstruirAnexos();
@@ -443,8 +440,9 @@ void CompositorDaConversa::_montar() {
                 if (eu && eu->_e.aoEscolherNivel)
                     assincrono::soltar(eu->_e.aoEscolherNivel(nivel), u"[compositor] nível: "_s);
             };
-        assincrono::soltar(compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c),
-                           u"[compositor] controles: "_s);
+        assincrono::soltar(
+            compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c, eu->_servicos),
+            u"[compositor] controles: "_s);
     });
     linha->addWidget(_controles, 0, Qt::AlignVCenter);
 
@@ -465,7 +463,7 @@ void CompositorDaConversa::_montar() {
     _pastilhaDoTipo = new PastilhaDoCompositor({});
     _pastilhaDoTipo->setObjectName(u"pastilha-tipo"_s);
     pastilhas->addWidget(_pastilhaDoTipo);
-    _pastilhaMcp = new PastilhaMcp(_e.conversa, false);
+    _pastilhaMcp = new PastilhaMcp(_e.conversa, false, _servicos);
     pastilhas->addWidget(_pastilhaMcp);
     _chipDePolitica = new ChipDePolitica(false);
     pastilhas->addWidget(_chipDePolitica);
@@ -811,9 +809,9 @@ void CompositorDaConversa::_atualizarRodape() {
 
 // ---- The owner's state and the send road
 
-EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, FilaDeEnvio& envio, SessaoDaConta& sessao,
-                                       const Provedores& provedores)
-    : QObject(pai), _dono(std::move(dono)), _envio(envio), _sessao(sessao), _provedores(provedores) {
+EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos)
+    : QObject(pai), _dono(std::move(dono)), _aberta(servicos.conversaAberta), _envio(servicos.envio),
+      _sessao(servicos.sessaoDaConta), _provedores(servicos.provedores) {
     _controlador = new EntradaComMencoes(this);
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(
@@ -837,7 +835,7 @@ EstadoDoCompositor::~EstadoDoCompositor() {
 }
 
 std::optional<QString> EstadoDoCompositor::destino() const {
-    return _dono.conversaId ? _dono.conversaId : GuardaDaTela::idAberto();
+    return _dono.conversaId ? _dono.conversaId : _aberta.idAberto();
 }
 
 CompositorDaConversa::Entradas EstadoDoCompositor::entradas() {

@@ -407,20 +407,21 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
     return p;
 }
 
-QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
-                       EntradasDaSanfona* entradas) {
+namespace {
+QString sanfonaDe(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
+                  const ServicosDoChat* servicos, EntradasDaSanfona* entradas) {
     const Message& m = l.mensagem;
     const QString nome = nomeDoProjeto.trimmed();
     const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
-    if (entradas) {
+    if (entradas && servicos) {
         EntradasDaSanfona& e = *entradas;
         e.acoes = m.acoes;
         e.mensagemId = m.id;
         e.transmitindo = l.transmitindo;
-        e.souAdmin = servicos::sessaoDaConta().souAdmin();
+        e.souAdmin = servicos->sessaoDaConta.souAdmin();
         e.execucao = m.execucao;
         e.projeto = projeto;
-        if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(e.operacoes, conversaId, m);
+        if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(*servicos, e.operacoes, conversaId, m);
     }
     QStringList partes{m.id, QString::number(int(l.transmitindo)),
                        QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
@@ -431,12 +432,24 @@ QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, con
                       a.diferenca() + u':' + QString::number(qHash(a.saida()));
     return partes.join(u'|');
 }
+} // namespace
 
-MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& motor, MessageView* vista) {
+QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto) {
+    return sanfonaDe(l, conversaId, nomeDoProjeto, nullptr, nullptr);
+}
+
+QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
+                       const ServicosDoChat& servicos, EntradasDaSanfona& entradas) {
+    return sanfonaDe(l, conversaId, nomeDoProjeto, &servicos, &entradas);
+}
+
+MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat& servicos,
+                            MessageView* vista) {
+    const MotorDoTurno& motor = servicos.motor;
     if (!vista) {
         vista = new MessageView;
         vista->setObjectName(u"linha-"_s + linha.mensagem.id);
-        contexto_da_mensagem::ligar(vista);
+        contexto_da_mensagem::ligar(vista, servicos.daMensagem());
     }
     vista->setProperty("transmitindo", linha.transmitindo);
     EntradasDaMensagem entradas;
@@ -460,12 +473,13 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& m
                                        const std::optional<Json>& escrevendo) -> QWidget* {
         return new SanfonaIntercaladaDeAcoes(acoes, emCurso, escrevendo);
     };
-    vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem));
+    vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem, servicos.daMensagem()));
     return vista;
 }
 
-void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::Task<>(Message, QString)> agir,
-                       const QString& etiqueta) {
+void ligarAcoesDaLinha(MessageView* vista, QObject* dono, const ServicosDoChat& servicos,
+                       std::function<QCoro::Task<>(Message, QString)> agir, const QString& etiqueta) {
+    const ServicosDoChat s = servicos;
     QPointer<QObject> d = dono;
     QPointer<MessageView> v = vista;
     // "Entrar" under an expired session opens the sign-in dialog over the row's window.
@@ -482,12 +496,13 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
         assincrono::soltar(agir(*v->entradas().mensagem, acao), etiqueta + u"ação: "_s);
     });
     QObject::connect(
-        vista, &MessageView::menuPedido, dono, [d, v, agir, etiqueta](const QPoint& global, bool deUsuario) {
+        vista, &MessageView::menuPedido, dono,
+        [d, v, s, agir, etiqueta](const QPoint& global, bool deUsuario) {
             if (!d || !v || !v->entradas().mensagem) return;
             const Message& m = *v->entradas().mensagem;
-            acoes_mensagem_pessoal::EntradasDoMenu entradas{
-                m, deUsuario, v->entradas().textoDaResposta,
-                servicos::envio().ehCompartilhada(m.conversationId)};
+            acoes_mensagem_pessoal::EntradasDoMenu entradas{m, deUsuario, v->entradas().textoDaResposta,
+                                                            s.envio.ehCompartilhada(m.conversationId),
+                                                            s.daMensagem()};
             assincrono::soltar(
                 [](QPointer<QObject> dono, QPointer<MessageView> vista,
                    std::function<QCoro::Task<>(Message, QString)> agir,
@@ -507,11 +522,11 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
 
 // ---- The page
 
-ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio, MotorDoTurno& motor,
-                   AjustesDaConversa& ajustes, const Provedores& provedores, SessaoDaConta& sessao,
-                   ListaDeConversas& lista, PlanoDaConversa& plano, Religador& religador, QWidget* pai)
-    : QWidget(pai), _flutuante(flutuante), _conversa(conversa), _envio(envio), _motor(motor), _ajustes(ajustes),
-      _provedores(provedores), _sessao(sessao), _lista(lista), _plano(plano), _religador(religador) {
+ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
+    : QWidget(pai), _flutuante(flutuante), _servicos(servicos), _conversa(servicos.conversaAberta),
+      _envio(servicos.envio), _motor(servicos.motor), _ajustes(servicos.ajustes),
+      _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _lista(servicos.lista),
+      _plano(servicos.plano), _religador(servicos.religador) {
     setProperty("papel", u"pagina"_s);
     setAttribute(Qt::WA_StyledBackground);
     QPointer<ChatPage> eu = this;
@@ -529,7 +544,7 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     dono.aoEntregar = [eu] {
         if (eu) eu->_seguindoFim = true;
     };
-    _estado = new EstadoDoCompositor(std::move(dono), this, _envio, _sessao, _provedores);
+    _estado = new EstadoDoCompositor(std::move(dono), this, _servicos);
     _controlador = _estado->controlador();
     _montar();
 
@@ -651,8 +666,7 @@ void ChatPage::_montar() {
 
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _compositor = new CompositorDaConversa(_entradasDoCompositor(), _conversa, _ajustes, _plano, _provedores, _sessao,
-                                           _lista, _motor);
+    _compositor = new CompositorDaConversa(_entradasDoCompositor(), _servicos);
     QPointer<ChatPage> eu = this;
     // The notices and the composer follow the same body width as the rows.
     auto* colunaDoRodape = new QWidget;
@@ -843,7 +857,7 @@ void ChatPage::_aoMudarRascunho() {
     // A guide exercise is no typing to tell anyone about.
     if (_rascunhoDoGuia.temRascunho() || guia.progresso().ativo) return;
     const bool digitando = !texto.trimmed().isEmpty();
-    const std::optional<QString> aberta = GuardaDaTela::idAberto();
+    const std::optional<QString> aberta = _conversa.idAberto();
     if (aberta)
         if (const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(*aberta))
             VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
@@ -973,9 +987,9 @@ void ChatPage::_seguirOFimSeAcompanha() {
 LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"linha-"_s + id);
-    contexto_da_mensagem::ligar(vista);
+    contexto_da_mensagem::ligar(vista, _servicos.daMensagem());
     chat_page::ligarAcoesDaLinha(
-        vista, this,
+        vista, this, _servicos,
         [this](Message m, QString acao) { return _messageAction(std::move(m), std::move(acao)); },
         u"[chat] "_s);
     return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
@@ -996,7 +1010,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     const QString nomeDoProjeto = _conversa.atual() ? _conversa.atual()->projeto : QString();
     const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     EntradasDaSanfona e;
-    chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, &e);
+    chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, _servicos, e);
     e.operacoes.abrirTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
     if (e.projeto) {
         QPointer<ChatPage> eu = this;
@@ -1130,7 +1144,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
         // changed: a streaming answer rebuilds only itself, in place, so its body keeps
         // the stretches it already drew.
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
-            chat_page::construirLinha(l, eu->_motor, linha->vista());
+            chat_page::construirLinha(l, eu->_servicos, linha->vista());
             ++eu->_linhasConstruidas;
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }

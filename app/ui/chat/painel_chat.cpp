@@ -78,10 +78,9 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
     return mostradas;
 }
 
-ContextoVisual contextoVisual(const std::optional<Conversation>& conversa) {
+ContextoVisual contextoVisual(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa) {
     if (conversa && conversa->zu) return ContextoVisual::zuSuporte;
-    return servicos::ajustes().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
-                                                                 : ContextoVisual::chatAgent;
+    return ajustes.modoCodigoDe(conversa) ? ContextoVisual::vibeCoding : ContextoVisual::chatAgent;
 }
 
 QString rotuloDoLugar(const QString& conversaId) {
@@ -144,11 +143,10 @@ QColor corDoContorno() {
 
 // ---- Building
 
-PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDaConversa& ajustes,
-                           const Provedores& provedores, const SessaoDaConta& sessao, MotorDoTurno& motor,
-                           ListaDeConversas& lista, QWidget* pai)
-    : QFrame(pai), _aberta(aberta), _ajustes(ajustes), _provedores(provedores), _sessao(sessao), _motor(motor),
-      _listaDeConversas(lista), _id(std::move(conversaId)) {
+PainelDeChat::PainelDeChat(QString conversaId, ServicosDoChat servicos, QWidget* pai)
+    : QFrame(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _ajustes(servicos.ajustes),
+      _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _motor(servicos.motor),
+      _listaDeConversas(servicos.lista), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
     QPointer<PainelDeChat> eu = this;
     EstadoDoCompositor::Dono dono;
@@ -164,7 +162,7 @@ PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDa
         auto recarga = eu->_recarregar();
         co_await std::move(recarga);
     };
-    _estado = new EstadoDoCompositor(std::move(dono), this);
+    _estado = new EstadoDoCompositor(std::move(dono), this, _servicos);
     _gerando = _motor.conversaGerando(_id);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &PainelDeChat::_mudou);
@@ -295,7 +293,7 @@ void PainelDeChat::_montar() {
 
     CompositorDaConversa::Entradas e = _estado->entradas();
     e.donoDoDitado = this;
-    _compositor = new CompositorDaConversa(std::move(e));
+    _compositor = new CompositorDaConversa(std::move(e), _servicos);
     auto* margem = new QWidget;
     auto* h = new QHBoxLayout(margem);
     h->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::p);
@@ -627,9 +625,9 @@ void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerand
 LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"mensagem-"_s + id);
-    contexto_da_mensagem::ligar(vista);
+    contexto_da_mensagem::ligar(vista, _servicos.daMensagem());
     chat_page::ligarAcoesDaLinha(
-        vista, this,
+        vista, this, _servicos,
         [this](Message m, QString acao) { return _acaoDaMensagem(std::move(m), std::move(acao)); },
         u"[mosaico] "_s);
     // A streaming answer stops from its row, always in this panel's conversation.
@@ -668,7 +666,7 @@ void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoH
         linha->definirSeparador(std::nullopt);
         linha->definirLayout(Store::instance().layoutDaConversa());
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
-            chat_page::construirLinha(l, eu->_motor, linha->vista());
+            chat_page::construirLinha(l, eu->_servicos, linha->vista());
             linha->vista()->setObjectName(u"mensagem-"_s + id);
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }
@@ -689,7 +687,7 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
     linha->assinaturaDaSanfona = assinatura;
 
     EntradasDaSanfona e;
-    chat_page::sanfonaDaLinha(l, _id, nome, &e);
+    chat_page::sanfonaDaLinha(l, _id, nome, _servicos, e);
     QPointer<PainelDeChat> eu = this;
     if (e.projeto) {
         const QString nomeDoProjeto = e.projeto->nome;

@@ -70,9 +70,9 @@ QCoro::Task<bool> perguntarNaPaginaGit(QWidget* contexto, QString titulo, QStrin
 
 } // namespace
 
-GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai)
-    : QWidget(pai), _tarefa(std::move(tarefa)), _dono(Store::instance().chaveDoDonoDasTarefas()),
-      _credenciais(CredenciaisGit::daConta()) {
+GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai, ServicosDasTarefas servicos)
+    : QWidget(pai), _servicos(servicos), _tarefa(std::move(tarefa)),
+      _dono(Store::instance().chaveDoDonoDasTarefas()), _credenciais(CredenciaisGit::daConta()) {
     setObjectName(u"git-tarefa-paralela"_s);
     setAutoFillBackground(true);
     confirmar = &perguntarNaPaginaGit;
@@ -80,7 +80,7 @@ GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai)
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &GitTarefaParalelaPage::_mudou);
-    connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &GitTarefaParalelaPage::_mudou);
+    connect(&_servicos.conversaAberta, &ConversaAberta::mudou, this, &GitTarefaParalelaPage::_mudou);
     _redesenhar();
     assincrono::soltar(recarregar(), u"[git paralela] "_s);
 }
@@ -101,7 +101,7 @@ bool GitTarefaParalelaPage::viva() const {
     const std::optional<Tarefa> atual = Tarefas::instance().porId(_tarefa.id);
     const Tarefa& t = atual ? *atual : _tarefa;
     if (t.aguardandoVaga || t.estado == models::EstadoTarefa::rodando) return true;
-    if (servicos::motor().conversaOcupada(_tarefa.id)) return true;
+    if (_servicos.motor.conversaOcupada(_tarefa.id)) return true;
     for (const Tarefa& outra : Tarefas::instance().daContaAtual())
         if (outra.conversaId == _tarefa.id &&
             (outra.estado == models::EstadoTarefa::rodando || outra.estado == models::EstadoTarefa::pausada))
@@ -116,10 +116,10 @@ void GitTarefaParalelaPage::_conferirMutacao(bool destino) const {
     // A change of the origin project waits for every other agent and command of the project.
     QStringList guardadas{_tarefa.conversaId};
     QString projeto;
-    const QList<Conversation>& conversas = servicos::lista().conversas();
+    const QList<Conversation>& conversas = _servicos.lista.conversas();
     for (const Conversation& c : conversas)
         if (c.id == _tarefa.conversaId) projeto = c.projeto;
-    const std::optional<Conversation>& aberta = servicos::conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _servicos.conversaAberta.atual();
     if (projeto.isEmpty() && aberta && aberta->id == _tarefa.conversaId) projeto = aberta->projeto;
     if (!projeto.isEmpty()) {
         for (const Conversation& c : conversas)
@@ -127,7 +127,7 @@ void GitTarefaParalelaPage::_conferirMutacao(bool destino) const {
         if (aberta && aberta->projeto == projeto) guardadas << aberta->id;
     }
     for (const QString& id : std::as_const(guardadas))
-        if (servicos::motor().conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
+        if (_servicos.motor.conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
     for (const Tarefa& t : Tarefas::instance().daContaAtual())
         if (!t.areaGit && t.id != _tarefa.id && guardadas.contains(t.conversaId) &&
             t.estado == models::EstadoTarefa::rodando)

@@ -431,8 +431,8 @@ LimitesTarefaLonga TarefasLongasPage::_limitesRecomendados() const {
 IdentidadeDoPerfilTarefaLonga TarefasLongasPage::_identidadeDoPerfil() const {
     IdentidadeDoPerfilTarefaLonga id;
     id.dono = Store::instance().chaveDoDonoDasTarefas();
-    if (const std::optional<ZuAccount>& conta = servicos::sessaoDaConta().conta()) id.conta = conta->id;
-    if (const std::optional<ProviderProfile> sync = servicos::provedores().syncProvider()) {
+    if (const std::optional<ZuAccount>& conta = _servicos.sessaoDaConta.conta()) id.conta = conta->id;
+    if (const std::optional<ProviderProfile> sync = _servicos.provedores.syncProvider()) {
         id.provedorDeSync = sync->id;
         id.enderecoDeSync = sync->baseUrl;
     }

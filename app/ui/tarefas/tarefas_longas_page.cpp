@@ -173,9 +173,9 @@ AvisoPrioridadeParcial::AvisoPrioridadeParcial(bool prioridadeParcial, int taref
 // -- The page.
 
 TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas trabalhos, QWidget* pai,
-                                     ConversaAberta& aberta)
-    : QWidget(pai), _acompanhar(acompanhar), _trabalhos(std::move(trabalhos)), _aberta(aberta),
-      _vivo(std::make_shared<bool>(true)) {
+                                     ServicosDasTarefas servicos)
+    : QWidget(pai), _acompanhar(acompanhar), _trabalhos(std::move(trabalhos)), _servicos(servicos),
+      _aberta(servicos.conversaAberta), _vivo(std::make_shared<bool>(true)) {
     setObjectName(acompanhar ? u"tarefas-longas-acompanhar"_s : u"tarefas-longas"_s);
     auto* externa = new QVBoxLayout(this);
     externa->setContentsMargins(0, 0, 0, 0);
@@ -210,7 +210,9 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     // this one was given, and makes its own.
     _trabalhosRecebidos = _trabalhos;
     _executores = new ExecutoresExternosDaPagina(this, _aberta);
-    _executores->conectarNuvem = [] { return servicos::sessaoDaConta().conectarNuvemDaCasa(); };
+    _executores->conectarNuvem = [sessao = &_servicos.sessaoDaConta] {
+        return sessao->conectarNuvemDaCasa();
+    };
     connect(_executores, &ExecutoresExternosDaPagina::mudou, this, &TarefasLongasPage::_mudouMissoes);
     if (!_trabalhos.sondarExecutores)
         _trabalhos.sondarExecutores = [e = QPointer(_executores)]() -> QCoro::Task<> {
@@ -532,7 +534,7 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         connect(acompanhar, &QToolButton::clicked, this, [this] {
             Navegador* nav = Navegador::de(parentWidget());
             if (!nav) nav = Navegador::atual();
-            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos));
+            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos, nullptr, _servicos));
         });
         r << acompanhar;
         r << _avancado();
@@ -577,7 +579,7 @@ QWidget* TarefasLongasPage::_recursosPareados() {
 
 QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {
     if (_emPareado()) return _recursosPareados();
-    return new PainelRecursosTarefa(missao, false);
+    return new PainelRecursosTarefa(missao, false, nullptr, _servicos.conversaAberta);
 }
 
 void TarefasLongasPage::_redesenhar() {
@@ -655,8 +657,9 @@ void TarefasLongasPage::_redesenhar() {
         _corpo = _central;
         break;
     case AbaTarefasLongas::recursos:
-        _corpo =
-            _rolavel(aba, {pareado ? _recursosPareados() : new PainelRecursosTarefa(std::nullopt, true)});
+        _corpo = _rolavel(
+            aba, {pareado ? _recursosPareados()
+                          : new PainelRecursosTarefa(std::nullopt, true, nullptr, _servicos.conversaAberta)});
         break;
     case AbaTarefasLongas::ajustes:
         _corpo = _rolavel(aba, _ajustes());

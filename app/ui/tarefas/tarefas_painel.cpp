@@ -550,9 +550,9 @@ QString rotuloDoEvento(const QString& tipo, const QString& rotulo, const QString
 using namespace tarefas_painel;
 
 TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QList<EntradaDoMotor>()> motores,
-                             bool todas, FonteDeMensagens mensagens)
+                             bool todas, FonteDeMensagens mensagens, ServicosDasTarefas servicos)
     : QWidget(pai), _conversaId(std::move(conversaId)), _todas(todas), _fonte(std::move(mensagens)),
-      _aberta(servicos::conversaAberta()) {
+      _servicos(servicos), _aberta(servicos.conversaAberta) {
     setObjectName(u"tarefas-painel"_s);
     // The request is taken at once, also when it names no tab of this panel.
     const std::optional<QString> pedido = objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
@@ -588,7 +588,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     _paginas->addWidget(automacoes);
 
     // The parallel tasks, each with its own terminal.
-    _paralelas = new TarefasParalelasPainel(_conversaId, _todas);
+    _paralelas = new TarefasParalelasPainel(_conversaId, _todas, nullptr, _servicos);
     _paginas->addWidget(_paralelas);
 
     _redesenho = new QTimer(this);
@@ -803,13 +803,13 @@ QWidget* TarefasPainel::_corpoDaLonga() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(tema::espaco::p);
     if (!_todas) {
-        v->addWidget(new CartaoDaTarefaLonga(_conversaId));
+        v->addWidget(new CartaoDaTarefaLonga(_conversaId, _servicos.provedores));
         return corpo;
     }
     int n = 0;
     for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
         if (!objetivo_conversa::tarefaLongaVisivel(m.conversaId)) continue;
-        v->addWidget(new CartaoDaTarefaLonga(m.conversaId));
+        v->addWidget(new CartaoDaTarefaLonga(m.conversaId, _servicos.provedores));
         ++n;
     }
     if (n == 0)
@@ -1179,8 +1179,9 @@ void TarefasPainel::_carregarAgente() {
     _carregando = true;
     const quint64 geracao = _geracaoDoAgente;
     QPointer<TarefasPainel> eu = this;
-    [](QPointer<TarefasPainel> eu, Tarefa t, quint64 geracao) -> QCoro::Task<> {
-        QList<Message> lidas = co_await servicos::trabalhadores().mensagensDoTrabalhador(t);
+    [](QPointer<TarefasPainel> eu, Tarefa t, quint64 geracao,
+       TrabalhadoresDaConversa* trabalhadores) -> QCoro::Task<> {
+        QList<Message> lidas = co_await trabalhadores->mensagensDoTrabalhador(t);
         if (!eu) co_return;
         eu->_carregando = false;
         if (geracao == eu->_geracaoDoAgente && eu->_agenteAberto == t.id) {
@@ -1189,7 +1190,7 @@ void TarefasPainel::_carregarAgente() {
             eu->_agendarRedesenho();
         }
         if (std::exchange(eu->_recarregar, false)) eu->_carregarAgente();
-    }(eu, *t, geracao);
+    }(eu, *t, geracao, &_servicos.trabalhadores);
 }
 
 QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {

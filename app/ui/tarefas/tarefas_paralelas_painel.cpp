@@ -124,15 +124,17 @@ QWidget* paginaDoTerminal(const QString& tarefaId, const QString& titulo, Sessao
 
 // The form's action: a new parallel task of the conversation (its arguments are its own, so
 // the form may go while it runs).
-QCoro::Task<> criarParalela(QString conversa, QString instrucao, QString titulo) {
-    co_await servicos::trabalhadores().iniciarTarefaParalela(conversa, instrucao, titulo, {});
+QCoro::Task<> criarParalela(TrabalhadoresDaConversa& trabalhadores, QString conversa, QString instrucao,
+                            QString titulo) {
+    co_await trabalhadores.iniciarTarefaParalela(conversa, instrucao, titulo, {});
 }
 
 } // namespace
 
 TarefasParalelasPainel::TarefasParalelasPainel(QString conversaId, bool todas, QWidget* pai,
-                                               SessaoDaConta& sessao)
-    : QWidget(pai), _conversaId(std::move(conversaId)), _todas(todas), _sessao(sessao) {
+                                               ServicosDasTarefas servicos)
+    : QWidget(pai), _conversaId(std::move(conversaId)), _todas(todas), _servicos(servicos),
+      _sessao(servicos.sessaoDaConta) {
     setObjectName(u"tarefas-paralelas"_s);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
@@ -170,12 +172,12 @@ void TarefasParalelasPainel::_prepararFormulario() {
     componentes::tirarDaTela(_formulario);
     _donoDoFormulario = dono;
     const QString conversa = _conversaId;
-    _formulario =
-        new FormularioParalelo(idioma::t(u"Nova tarefa em paralelo"_s),
-                               {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)},
-                               {}, false, [conversa](QStringList valores) {
-                                   return criarParalela(conversa, valores.value(1), valores.value(0));
-                               });
+    _formulario = new FormularioParalelo(
+        idioma::t(u"Nova tarefa em paralelo"_s),
+        {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)}, {}, false,
+        [conversa, trabalhadores = &_servicos.trabalhadores](QStringList valores) {
+            return criarParalela(*trabalhadores, conversa, valores.value(1), valores.value(0));
+        });
     _formulario->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     _coluna->insertWidget(0, _formulario);
 }
@@ -340,7 +342,8 @@ void TarefasParalelasPainel::abrirGit(const QString& tarefaId) {
     const Tarefa tarefa = *t;
     tela_no_layout::abrirTela(
         this, git_tarefa_paralela_page::idDaTela(tarefaId),
-        [tarefa] { return new GitTarefaParalelaPage(tarefa); }, std::nullopt, nullptr);
+        [tarefa, servicos = _servicos] { return new GitTarefaParalelaPage(tarefa, nullptr, servicos); },
+        std::nullopt, nullptr);
 }
 
 QCoro::Task<bool> TarefasParalelasPainel::abrirTerminal(QString tarefaId, quint64 instancia, QString dono) {

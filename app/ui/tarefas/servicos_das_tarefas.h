@@ -1,0 +1,22 @@
+#pragma once
+
+// The services the task screens read and drive, each the process's own unless a test gives
+// another. The tasks panel and the long-task page hold one and hand it to the cards, panels
+// and pages they open.
+
+#include "core/app_state/servicos.h"
+
+struct ServicosDasTarefas {
+    // The open conversation: the executions the panel searches, and the project of a task.
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    // The conversations, for the project of a task's conversation.
+    ListaDeConversas& lista = servicos::lista();
+    // Whether a conversation's turn is still running.
+    MotorDoTurno& motor = servicos::motor();
+    // The parallel tasks: starting one, reading an agent's messages.
+    TrabalhadoresDaConversa& trabalhadores = servicos::trabalhadores();
+    // The account: the profile's owner, the house cloud.
+    SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
+    // The providers: the sync profile, the model labels.
+    Provedores& provedores = servicos::provedores();
+};
