@@ -522,7 +522,8 @@ void PainelDeChat::_atualizarVista() {
             _vista = nullptr;
         }
         if (chave == u"tasks") {
-            _vista = new TarefasPainel(_id, nullptr, AutomacoesLumoraPage::motoresDoSistema());
+            _vista =
+                new TarefasPainel(_id, nullptr, AutomacoesLumoraPage::motoresDoSistema(_servicos.provedores));
             _vista->setObjectName(u"tarefas-mosaico-"_s + _id);
             _vista->setProperty("chave", chave);
             _ladoDaVista->layout()->addWidget(_vista);

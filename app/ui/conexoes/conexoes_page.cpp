@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QString>> pedirNome(QWidget* controle, QString titulo,
 } // namespace
 
 ServicosDasConexoes ServicosDasConexoes::doSistema() {
-    return {servicos::sessaoDaConta(), servicos::lista(), servicos::conversaAberta(), servicos::sincronia()};
+    return {};
 }
 
 ListaDeConexoes::ListaDeConexoes(ServicosDasConexoes servicos, QWidget* pai)
@@ -659,7 +659,7 @@ QCoro::Task<> ListaDeConexoes::_conectar(Projeto p) {
         opcoes.pre = servidor;
         conectou = co_await terminal_view::conectarSsh(this, terminal, std::move(opcoes), sessao);
     } else {
-        auto conectando = servicos::religador().conectarProjetoRemoto(
+        auto conectando = _s.religador.conectarProjetoRemoto(
             *conversa, p.nome, OpcoesDoProjetoRemoto{false, true, p.identidadeNoCatalogo()});
         conectou = co_await std::move(conectando);
     }

@@ -33,11 +33,15 @@ namespace relogio {
 class Temporizador;
 }
 
+// The services the connections screens read and drive, each the process's own unless a test
+// gives another.
 struct ServicosDasConexoes {
-    SessaoDaConta& sessao;
-    ListaDeConversas& lista;
-    ConversaAberta& conversaAberta;
-    SincroniaDaConta& sincronia;
+    SessaoDaConta& sessao = servicos::sessaoDaConta();
+    ListaDeConversas& lista = servicos::lista();
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    SincroniaDaConta& sincronia = servicos::sincronia();
+    // The reconnection of a conversation's remote project.
+    Religador& religador = servicos::religador();
     static ServicosDasConexoes doSistema();
 };
 

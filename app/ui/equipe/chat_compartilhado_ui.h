@@ -3,6 +3,8 @@
 // The entry into a team room's shared AI chat: its local mirror conversation opened in the
 // ordinary chat screen, back on the first screen.
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -13,8 +15,8 @@ class SessaoDaConta;
 namespace chat_compartilhado_ui {
 
 struct ServicosDoChatCompartilhado {
-    SessaoDaConta& sessao;
-    ConversaAberta& conversaAberta;
+    SessaoDaConta& sessao = servicos::sessaoDaConta();
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
     static ServicosDoChatCompartilhado doSistema();
 };
 
