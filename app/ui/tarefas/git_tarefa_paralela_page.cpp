@@ -79,7 +79,7 @@ GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai, Servic
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &GitTarefaParalelaPage::_mudou);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &GitTarefaParalelaPage::_mudou);
     connect(&_servicos.conversaAberta, &ConversaAberta::mudou, this, &GitTarefaParalelaPage::_mudou);
     _redesenhar();
     assincrono::soltar(recarregar(), u"[git paralela] "_s);
@@ -89,7 +89,7 @@ GitTarefaParalelaPage::~GitTarefaParalelaPage() = default;
 
 bool GitTarefaParalelaPage::_contaValida() const {
     return !_contaMudou && _dono == Store::instance().chaveDoDonoDasTarefas() &&
-           Tarefas::instance().pertenceAContaAtual(_tarefa);
+           _servicos.tarefas.pertenceAContaAtual(_tarefa);
 }
 
 void GitTarefaParalelaPage::_conferir() const {
@@ -98,11 +98,11 @@ void GitTarefaParalelaPage::_conferir() const {
 }
 
 bool GitTarefaParalelaPage::viva() const {
-    const std::optional<Tarefa> atual = Tarefas::instance().porId(_tarefa.id);
+    const std::optional<Tarefa> atual = _servicos.tarefas.porId(_tarefa.id);
     const Tarefa& t = atual ? *atual : _tarefa;
     if (t.aguardandoVaga || t.estado == models::EstadoTarefa::rodando) return true;
     if (_servicos.motor.conversaOcupada(_tarefa.id)) return true;
-    for (const Tarefa& outra : Tarefas::instance().daContaAtual())
+    for (const Tarefa& outra : _servicos.tarefas.daContaAtual())
         if (outra.conversaId == _tarefa.id &&
             (outra.estado == models::EstadoTarefa::rodando || outra.estado == models::EstadoTarefa::pausada))
             return true;
@@ -128,7 +128,7 @@ void GitTarefaParalelaPage::_conferirMutacao(bool destino) const {
     }
     for (const QString& id : std::as_const(guardadas))
         if (_servicos.motor.conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
-    for (const Tarefa& t : Tarefas::instance().daContaAtual())
+    for (const Tarefa& t : _servicos.tarefas.daContaAtual())
         if (!t.areaGit && t.id != _tarefa.id && guardadas.contains(t.conversaId) &&
             t.estado == models::EstadoTarefa::rodando)
             throw FalhaGitParalelo(u"tarefa_viva"_s);
@@ -354,7 +354,7 @@ QCoro::Task<> GitTarefaParalelaPage::comentar(QString texto) {
 }
 
 QCoro::Task<ResultadoGit> GitTarefaParalelaPage::_entregarRevisao(QString orientacao) {
-    const bool entregue = co_await Tarefas::instance().orientarRevisao(_tarefa.id, orientacao);
+    const bool entregue = co_await _servicos.tarefas.orientarRevisao(_tarefa.id, orientacao);
     ResultadoGit r;
     r.ok = entregue;
     r.saida = idioma::t(entregue ? u"A revisão está no diário do agente em Tarefas."_s

@@ -5,6 +5,10 @@
 // and pages they open.
 
 #include "core/app_state/servicos.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
 
 struct ServicosDasTarefas {
     // The open conversation: the executions the panel searches, and the project of a task.
@@ -19,4 +23,11 @@ struct ServicosDasTarefas {
     SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
     // The providers: the sync profile, the model labels.
     Provedores& provedores = servicos::provedores();
+
+    // The registries the screens list and act on: the tasks, the long missions, the projects
+    // and the terminals of the parallel tasks.
+    Tarefas& tarefas = Tarefas::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
+    Projetos& projetos = Projetos::instance();
+    Terminais& terminais = Terminais::instance();
 };

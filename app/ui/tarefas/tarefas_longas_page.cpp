@@ -190,7 +190,7 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     externa->addLayout(_conteudo, 1);
 
     // Start: the listeners, the first background jobs (none awaited), then the clock.
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &TarefasLongasPage::_mudouMissoes);
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasLongasPage::_mudouMissoes);
     connect(&CatalogoExecutoresExternos::instance(), &CatalogoExecutoresExternos::mudou, this,
             &TarefasLongasPage::_mudouMissoes);
     connect(&ExecucoesExternas::instance(), &ExecucoesExternas::mudou, this,
@@ -248,8 +248,8 @@ TarefasLongasPage::~TarefasLongasPage() {
 
 QList<MissaoLonga> TarefasLongasPage::_missoesVisiveis() const {
     QList<MissaoLonga> r;
-    const Tarefas& tarefas = Tarefas::instance();
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+    const Tarefas& tarefas = _servicos.tarefas;
+    for (const MissaoLonga& m : _servicos.missoes.tudo())
         if (tarefas.conversaVisivel(m.conversaId)) r << m;
     return r;
 }
@@ -265,9 +265,9 @@ QString TarefasLongasPage::_contextoAtual() const {
 
 bool TarefasLongasPage::_emPareado() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
-    if (!conversa || !Tarefas::instance().conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
+    if (!conversa || !_servicos.tarefas.conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
         return false;
-    const std::optional<Projeto> projeto = Projetos::instance().porNome(conversa->projeto);
+    const std::optional<Projeto> projeto = _servicos.projetos.porNome(conversa->projeto);
     return projeto && projeto->naRede();
 }
 
@@ -320,8 +320,8 @@ void TarefasLongasPage::_iniciar(std::function<QCoro::Task<>()> trabalho, bool& 
 
 void TarefasLongasPage::_tique() {
     if (isVisible()) {
-        const Tarefas& tarefas = Tarefas::instance();
-        const QList<MissaoLonga>& todas = MissoesLongas::instance().tudo();
+        const Tarefas& tarefas = _servicos.tarefas;
+        const QList<MissaoLonga>& todas = _servicos.missoes.tudo();
         const bool emAndamento = std::any_of(todas.cbegin(), todas.cend(), [&](const MissaoLonga& m) {
             return m.emAndamento() && tarefas.conversaVisivel(m.conversaId);
         });
@@ -362,9 +362,9 @@ void TarefasLongasPage::_limparPareado() {
 
 std::optional<Projeto> TarefasLongasPage::_projetoVisivel() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
-    if (!conversa || !Tarefas::instance().conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
+    if (!conversa || !_servicos.tarefas.conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
         return std::nullopt;
-    return Projetos::instance().porNome(conversa->projeto);
+    return _servicos.projetos.porNome(conversa->projeto);
 }
 
 bool TarefasLongasPage::_pareadoAtual() const {
@@ -541,7 +541,7 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         r << tituloDeSecao(idioma::t(u"Executores externos"_s));
         r << tarefas_longas_page::caixa(_executores->cartao());
     }
-    const QList<CenarioRegressaoMissao> regressoes = MissoesLongas::instance().aguardandoRevisao();
+    const QList<CenarioRegressaoMissao> regressoes = _servicos.missoes.aguardandoRevisao();
     if (!regressoes.isEmpty()) {
         r << tituloDeSecao(idioma::t(u"Regressões aguardando revisão humana"_s));
         for (const CenarioRegressaoMissao& cenario : regressoes)
@@ -620,7 +620,7 @@ void TarefasLongasPage::_redesenhar() {
 
     QString assinatura = nomeDaAba(aba) + u'|' + (controles ? u"c"_s : u""_s) + (pareado ? u"p"_s : u""_s);
     if (aba == AbaTarefasLongas::ajustes) {
-        for (const CenarioRegressaoMissao& r : MissoesLongas::instance().aguardandoRevisao())
+        for (const CenarioRegressaoMissao& r : _servicos.missoes.aguardandoRevisao())
             assinatura += u'|' + r.id;
         if (controles) assinatura += u'|' + _executores->assinatura();
         assinatura += u'|' + _assinaturaDosAjustes();

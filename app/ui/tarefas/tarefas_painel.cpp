@@ -597,16 +597,16 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     connect(_redesenho, &QTimer::timeout, this, &TarefasPainel::_redesenhar);
 
     connect(_abas, &QTabBar::currentChanged, _paginas, &QStackedWidget::setCurrentIndex);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, [this] {
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, [this] {
         // The open worker's transcript follows the task service only: its conversation's
         // messages change with the worker's own steps, which the task's events mirror.
-        if (_agenteAberto && Tarefas::instance().porId(*_agenteAberto)) _carregarAgente();
+        if (_agenteAberto && _servicos.tarefas.porId(*_agenteAberto)) _carregarAgente();
         _mudou();
     });
     connect(&Automacoes::instance(), &Automacoes::mudou, this, &TarefasPainel::_mudou);
     connect(&CoordenadorEquipes::instance(), &CoordenadorEquipes::mudou, this, &TarefasPainel::_mudou);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasPainel::_mudou);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &TarefasPainel::_mudou);
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasPainel::_mudou);
     connect(&objetivo_conversa::pedidoDeAbaDasTarefas(), &objetivo_conversa::PedidoDeAba::mudou, this,
             &TarefasPainel::_irParaAbaPedida);
     // A theme change draws every row again in the new colours.
@@ -655,7 +655,7 @@ void TarefasPainel::_agendarRedesenho() {
 
 bool TarefasPainel::mostraAgente() const {
     if (!_agenteAberto) return false;
-    const std::optional<Tarefa> t = Tarefas::instance().porId(*_agenteAberto);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(*_agenteAberto);
     return t && t->tipo == models::TipoTarefa::agente && (_todas || t->conversaId == _conversaId);
 }
 
@@ -700,7 +700,7 @@ std::function<void(bool)> TarefasPainel::_alternarSecao(QString chave) {
 }
 
 void TarefasPainel::_redesenhar() {
-    const QList<Tarefa> daConta = Tarefas::instance().daContaAtual();
+    const QList<Tarefa> daConta = _servicos.tarefas.daContaAtual();
     const QList<Message> mensagens = _mensagens();
     const std::optional<QString> id = _id();
     const QList<Tarefa> atuais = tarefasAtuaisParaConversa(daConta, id, _todas);
@@ -714,7 +714,7 @@ void TarefasPainel::_redesenhar() {
     Contagens n;
     n.agora = atuais.size() + vivas;
     if (_todas) {
-        for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+        for (const MissaoLonga& m : _servicos.missoes.tudo())
             if (objetivo_conversa::tarefaLongaVisivel(m.conversaId)) ++n.longa;
         n.automacoes = Automacoes::instance().todas().size();
     } else {
@@ -747,7 +747,7 @@ void TarefasPainel::_redesenhar() {
         if (const std::optional<PlanoEquipeAgentes> p =
                 CoordenadorEquipes::instance().porConversa(_conversaId))
             partes << json::texto(p->toJson());
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+    for (const MissaoLonga& m : _servicos.missoes.tudo())
         partes << m.conversaId + QString::number(m.atualizadaEm);
     const QString assinatura = partes.join(u'\n');
     if (assinatura != _assinatura || !_corpoAgora) {
@@ -807,7 +807,7 @@ QWidget* TarefasPainel::_corpoDaLonga() {
         return corpo;
     }
     int n = 0;
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+    for (const MissaoLonga& m : _servicos.missoes.tudo()) {
         if (!objetivo_conversa::tarefaLongaVisivel(m.conversaId)) continue;
         v->addWidget(new CartaoDaTarefaLonga(m.conversaId, _servicos.provedores));
         ++n;
@@ -824,10 +824,10 @@ QWidget* TarefasPainel::_corpoDoAgora() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(tema::espaco::xs);
     if (mostraAgente()) {
-        v->addWidget(_painelDoAgente(*Tarefas::instance().porId(*_agenteAberto)));
+        v->addWidget(_painelDoAgente(*_servicos.tarefas.porId(*_agenteAberto)));
         return corpo;
     }
-    const QList<Tarefa> atuais = tarefasAtuaisParaConversa(Tarefas::instance().daContaAtual(), _id(), _todas);
+    const QList<Tarefa> atuais = tarefasAtuaisParaConversa(_servicos.tarefas.daContaAtual(), _id(), _todas);
     const QList<Message> execucoes = execucoesAtuaisParaConversa(_mensagens(), _id(), _todas);
     std::optional<PlanoEquipeAgentes> plano;
     if (!_todas) plano = CoordenadorEquipes::instance().porConversa(_conversaId);
@@ -924,7 +924,7 @@ QCoro::Task<> TarefasPainel::enviarOrientacao(QString tarefaId) {
     const QString texto = _orientacao.trimmed();
     if (texto.isEmpty()) co_return;
     QPointer<TarefasPainel> eu = this;
-    const bool ok = co_await Tarefas::instance().orientar(tarefaId, texto);
+    const bool ok = co_await _servicos.tarefas.orientar(tarefaId, texto);
     if (!eu) co_return;
     if (!ok) {
         AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não foi possível orientar este trabalhador."_s));
@@ -1097,7 +1097,7 @@ QWidget* TarefasPainel::_corpoDoHistorico() {
     for (const Message& m : execucoesLegadasIndexadasParaConversa(mensagens, _id(), _todas))
         entradas.append({m, momentoDaExecucao(m), std::nullopt});
     bool temTarefa = false;
-    for (const Tarefa& t : tarefasHistoricasParaConversa(Tarefas::instance().daContaAtual(), _id(), _todas)) {
+    for (const Tarefa& t : tarefasHistoricasParaConversa(_servicos.tarefas.daContaAtual(), _id(), _todas)) {
         entradas.append({std::nullopt, t.fim.value_or(t.inicio), t});
         temTarefa = true;
     }
@@ -1118,8 +1118,7 @@ QWidget* TarefasPainel::_corpoDoHistorico() {
         // A conversation's panel clears what it lists: the ended commands of other
         // conversations, which it does not show, stay.
         connect(limpar, &QToolButton::clicked, this, [this] {
-            Tarefas::instance().limparTerminadas(_todas ? std::nullopt
-                                                        : std::optional(_conversaId.trimmed()));
+            _servicos.tarefas.limparTerminadas(_todas ? std::nullopt : std::optional(_conversaId.trimmed()));
         });
         v->addWidget(limpar, 0, Qt::AlignRight);
     }
@@ -1174,7 +1173,7 @@ void TarefasPainel::_carregarAgente() {
         _recarregar = true;
         return;
     }
-    const std::optional<Tarefa> t = Tarefas::instance().porId(*_agenteAberto);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(*_agenteAberto);
     if (!t) return;
     _carregando = true;
     const quint64 geracao = _geracaoDoAgente;
@@ -1406,7 +1405,7 @@ QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
             toque->setObjectName(u"abrir-frente"_s);
             toque->hide();
             connect(toque, &QToolButton::clicked, this, [this, tarefaId] {
-                if (Tarefas::instance().porId(tarefaId)) abrirAgente(tarefaId);
+                if (_servicos.tarefas.porId(tarefaId)) abrirAgente(tarefaId);
             });
             class Toque : public QObject {
             public:

@@ -139,7 +139,7 @@ TarefasParalelasPainel::TarefasParalelasPainel(QString conversaId, bool todas, Q
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &TarefasParalelasPainel::_reconstruir);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &TarefasParalelasPainel::_reconstruir);
     // Running times and estimates move between the service's notices.
     _relogio = new QTimer(this);
     _relogio->setInterval(5'000);
@@ -157,8 +157,8 @@ TarefasParalelasPainel::~TarefasParalelasPainel() {
 bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instancia,
                                          const QString& dono) const {
     if (dono != donoDasTarefas()) return false;
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
-    if (!t || t->instancia != instancia || !Tarefas::instance().pertenceAContaAtual(*t)) return false;
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
+    if (!t || t->instancia != instancia || !_servicos.tarefas.pertenceAContaAtual(*t)) return false;
     // Still one of this panel's rows.
     return t->areaParalela && t->areaGit && (_todas || t->conversaId == _conversaId) && _lista &&
            _lista->findChild<QWidget*>(u"paralela-"_s + tarefaId);
@@ -292,7 +292,7 @@ QMenu* TarefasParalelasPainel::abrirMenu(const QString& tarefaId) {
     if (!linha) return nullptr;
     const quint64 instancia = linha->property("instancia").value<quint64>();
     const QString dono = linha->property("dono").toString();
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     if (!t || t->instancia != instancia) return nullptr;
     if (_menu) _menu->deleteLater();
     _menu = new QMenu(this);
@@ -322,7 +322,7 @@ QMenu* TarefasParalelasPainel::abrirMenu(const QString& tarefaId) {
 void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, const QString& dono,
                                    const QString& acao) {
     if (!_linhaAtual(tarefaId, instancia, dono)) return;
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = _servicos.tarefas;
     const QString rotulo = u"[paralelas] "_s + acao + u": "_s;
     if (acao == u"git")
         abrirGit(tarefaId);
@@ -337,7 +337,7 @@ void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, c
 }
 
 void TarefasParalelasPainel::abrirGit(const QString& tarefaId) {
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     if (!t || !t->areaGit) return;
     const Tarefa tarefa = *t;
     tela_no_layout::abrirTela(
@@ -349,12 +349,12 @@ void TarefasParalelasPainel::abrirGit(const QString& tarefaId) {
 QCoro::Task<bool> TarefasParalelasPainel::abrirTerminal(QString tarefaId, quint64 instancia, QString dono) {
     QPointer<TarefasParalelasPainel> eu = this;
     if (!_linhaAtual(tarefaId, instancia, dono)) co_return false;
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     const QString titulo = t->titulo;
     const QString pasta = t->areaGit->caminho;
     SessaoDaConta* sessao = &_sessao;
     // The task's own terminal, keyed by its id, started in its worktree.
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(tarefaId);
+    const std::shared_ptr<Terminal> terminal = _servicos.terminais.de(tarefaId);
     co_await terminal->abrir(Zona{}, pasta);
     if (!eu || !eu->isVisible() || !eu->_linhaAtual(tarefaId, instancia, dono)) co_return false;
     tela_no_layout::abrirTela(
