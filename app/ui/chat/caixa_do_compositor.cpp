@@ -277,14 +277,14 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, ServicosDoChat ser
     connect(&_provedores, &Provedores::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _estilizar();
         _reconstruirAnexos();
     });
     if (_e.preparo)
         connect(_e.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
-    connect(&Ditado::instance(), &Ditado::mudou, this, &CompositorDaConversa::_ditadoMudou);
-    connect(&Ditado::instance(), &Ditado::parcialMudou, this, &CompositorDaConversa::_parcialDoDitado);
+    connect(&_servicos.ditado, &Ditado::mudou, this, &CompositorDaConversa::_ditadoMudou);
+    connect(&_servicos.ditado, &Ditado::parcialMudou, this, &CompositorDaConversa::_parcialDoDitado);
     _atualizar();
 }
 
@@ -313,14 +313,14 @@ QObject* CompositorDaConversa::_donoDoDitado() {
 }
 
 void CompositorDaConversa::_ditadoMudou() {
-    const bool gravando = Ditado::instance().gravando();
+    const bool gravando = _servicos.ditado.gravando();
     // A new recording starts from the text in the composer then.
     if (gravando && !_estavaGravando) _baseDoDitado.reset();
     _estavaGravando = gravando;
 }
 
 void CompositorDaConversa::_parcialDoDitado() {
-    const Ditado& d = Ditado::instance();
+    const Ditado& d = _servicos.ditado;
     if (d.parcial().isEmpty() || !isVisible() || d.dono() != _donoDoDitado()) return;
     if (!_baseDoDitado) _baseDoDitado = semBrancosNoFim(_e.controlador->texto());
     const QString texto = juntarDitado(*_baseDoDitado, d.parcial());
@@ -623,7 +623,7 @@ void CompositorDaConversa::_atualizar() {
     const QString nome = conversa ? conversa->projeto.trimmed() : QString();
     if (nome != _projetoDoMenu) {
         _projetoDoMenu = nome;
-        _menu->definirProjeto(nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
+        _menu->definirProjeto(nome.isEmpty() ? std::nullopt : _servicos.projetos.porNome(nome));
     }
     _pastilhaMcp->definirConversa(_e.conversa);
     // The meter measures the messages shown, or the open conversation's when it is the one.

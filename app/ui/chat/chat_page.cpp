@@ -559,11 +559,10 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     connect(&_religador, &Religador::mudou, this, &ChatPage::_onState);
     connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
-    if (!_flutuante)
-        connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
+    if (!_flutuante) connect(&_servicos.aprender, &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
     // A companion's chat asked to open: the screen shown inside the layout gives way to it.
     connect(&sinapse_page::PedidoDeAbrirSinapse::instance(), &sinapse_page::PedidoDeAbrirSinapse::mudou, this,
             [] { TelasNoLayout::instance().fechar(); });
@@ -850,7 +849,7 @@ QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> p
 
 void ChatPage::_aoMudarRascunho() {
     const QString texto = _controlador->texto();
-    AprenderLumora& guia = AprenderLumora::instance();
+    AprenderLumora& guia = _servicos.aprender;
     if (!_flutuante)
         if (const std::optional<QString> passo = _rascunhoDoGuia.editar(texto, guia.progresso()))
             guia.observar(*passo);
@@ -865,7 +864,7 @@ void ChatPage::_aoMudarRascunho() {
 }
 
 void ChatPage::_aoMudarGuia() {
-    if (AprenderLumora::instance().progresso().ativo && _ajustes.precisaEscolherModo())
+    if (_servicos.aprender.progresso().ativo && _ajustes.precisaEscolherModo())
         assincrono::soltar(_ajustes.escolherSoConversar(), u"[aprender] modo: "_s);
 }
 
@@ -1050,7 +1049,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
 }
 
 void ChatPage::_abrirProjetoVinculado(const QString& nome) {
-    Projetos::instance().irPara(nome);
+    _servicos.projetos.irPara(nome);
     AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
 }
 
@@ -1154,7 +1153,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
 
 bool ChatPage::_podeEnviar() {
     // The guide's exercises are never sent.
-    if (!_flutuante && AprenderLumora::instance().progresso().ativo && !_rascunhoDoGuia.temRascunho()) {
+    if (!_flutuante && _servicos.aprender.progresso().ativo && !_rascunhoDoGuia.temRascunho()) {
         _aviso(idioma::t(u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender."_s));
         return false;
     }

@@ -172,9 +172,9 @@ PainelDeChat::PainelDeChat(QString conversaId, ServicosDoChat servicos, QWidget*
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
         if (conversaId == _id) _mudou();
     });
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelDeChat::_mudou);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &PainelDeChat::_mudou);
     connect(_estado, &EstadoDoCompositor::mudou, this, &PainelDeChat::_reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         ++_geracaoDasLinhas;
         _assinaturaDoCabecalhoFeita.clear();
         _assinaturaDoVazio.clear();

@@ -5,7 +5,14 @@
 // (the composer, the goal chip, the row builders, the checkpoint cards), so no widget below
 // them reaches for the process's services.
 
+#include "aprender/aprender_lumora.h"
 #include "core/app_state/servicos.h"
+#include "core/ferramentas/ditado.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "ui/base/tema.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
 
 struct ServicosDoChat {
@@ -31,6 +38,16 @@ struct ServicosDoChat {
     SincroniaDaConta& sincronia = servicos::sincronia();
     // The review, acceptance and undo of a turn's file changes.
     RevisaoDeAlteracoes& revisao = servicos::revisao();
+
+    // The registries and helpers the screens read: the projects, the tasks and long missions
+    // of a conversation, the terminals, the guided tour, dictation and the theme's changes.
+    Projetos& projetos = Projetos::instance();
+    Tarefas& tarefas = Tarefas::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
+    Terminais& terminais = Terminais::instance();
+    AprenderLumora& aprender = AprenderLumora::instance();
+    Ditado& ditado = Ditado::instance();
+    tema::Avisos& avisos = tema::Avisos::instance();
 
     // The part of them the page side of a message uses.
     ServicosDaMensagem daMensagem() const { return {conversaAberta, lista, sessaoDaConta, provedores}; }

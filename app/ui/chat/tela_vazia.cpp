@@ -375,7 +375,7 @@ TelaVazia::TelaVazia(Acoes acoes, ServicosDoChat servicos, QWidget* pai)
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &TelaVazia::reconstruir);
     connect(&_provedores, &Provedores::mudou, this, &TelaVazia::reconstruir);
     connect(&_sessao, &SessaoDaConta::mudou, this, &TelaVazia::reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _feita.clear();
         reconstruir();
     });
