@@ -802,7 +802,7 @@ void CompositorDaConversa::_atualizarRodape() {
         for (const AnexoPtr& a : _e.preparo->itens())
             preparando = preparando || a->estado() == EstadoDoAnexo::preparando;
     _enviar->setToolTip(
-        compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
+        compositor_da_conversa::dicaDoEnviar(emCurso, preparando, _servicos.store.sendOnEnter()));
     _ditado->definirEstreito(!largo);
     static_cast<FimDoRodapeDoCompositor*>(_fimDoRodape)->dispor();
 }

@@ -630,7 +630,7 @@ void ChatPage::_montar() {
         const int linhas = int(texto.size() / porLinha) + int(texto.count(u'\n')) + 1;
         return 64 + 22 * std::min(linhas, 4000);
     });
-    _historico->definirPresoAoFim([this] { return _seguindoFim && Store::instance().acompanharResposta(); });
+    _historico->definirPresoAoFim([this] { return _seguindoFim && _servicos.store.acompanharResposta(); });
     _historico->viewport()->installEventFilter(this);
     QScrollBar* barra = _historico->verticalScrollBar();
     connect(barra, &QScrollBar::actionTriggered, this, [this, barra](int acao) {
@@ -644,7 +644,7 @@ void ChatPage::_montar() {
     });
     connect(barra, &QScrollBar::sliderReleased, this, &ChatPage::_fimDaRolagem);
     connect(barra, &QScrollBar::rangeChanged, this, [this, barra](int, int maximo) {
-        if (_seguindoFim && Store::instance().acompanharResposta()) {
+        if (_seguindoFim && _servicos.store.acompanharResposta()) {
             _rolagemDoCodigo = true;
             barra->setValue(maximo);
             _rolagemDoCodigo = false;
@@ -687,7 +687,7 @@ void ChatPage::_montar() {
     connect(aberta, &ConversaAberta::mudou, objetivo,
             [objetivo, aberta] { objetivo->definirConversa(aberta->idAberto()); });
     pilha->addWidget(_compositor);
-    _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
+    _mioloDoRodape = new MioloDaConversa(colunaDoRodape, _servicos.store.layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
     coluna->addLayout(rodape);
     // The invitations float in the history's top-right corner.
@@ -758,7 +758,7 @@ void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::fu
     QPointer<ChatPage> eu = this;
     if (!aindaValido) {
         // By default: the same local account, while the page is shown.
-        const qint64 geracao = Store::instance().geracaoContaLocal();
+        const qint64 geracao = _servicos.store.geracaoContaLocal();
         aindaValido = [eu, geracao] {
             return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao;
         };
@@ -970,7 +970,7 @@ bool ChatPage::_atualizarSoARespostaViva() {
 }
 
 void ChatPage::_seguirOFimSeAcompanha() {
-    if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {
+    if (_servicos.store.acompanharResposta() && _seguindoFim && !_saltoAgendado) {
         _saltoAgendado = true;
         QPointer<ChatPage> eu = this;
         QTimer::singleShot(0, this, [eu] {
@@ -991,7 +991,7 @@ LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
         vista, this, _servicos,
         [this](Message m, QString acao) { return _messageAction(std::move(m), std::move(acao)); },
         u"[chat] "_s);
-    return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
+    return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
 
 void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l,
@@ -1050,7 +1050,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
 
 void ChatPage::_abrirProjetoVinculado(const QString& nome) {
     _servicos.projetos.irPara(nome);
-    AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+    _servicos.area.mostrarPainelEm(Painel::projeto);
 }
 
 void ChatPage::_reconstruirHistorico() {
@@ -1067,7 +1067,7 @@ void ChatPage::_reconstruirHistorico() {
         entradas.minhaConta = _sessao.idDaConta();
     }
     _lembradas.montar(entradas, _monotonico);
-    if (_mioloDoRodape) _mioloDoRodape->definirLayout(Store::instance().layoutDaConversa());
+    if (_mioloDoRodape) _mioloDoRodape->definirLayout(_servicos.store.layoutDaConversa());
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
         if (!it->linha)
             it = _linhasPorId.erase(it);
@@ -1118,7 +1118,7 @@ QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l,
 }
 
 void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
-    const QString layout = Store::instance().layoutDaConversa();
+    const QString layout = _servicos.store.layoutDaConversa();
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
     // A streaming row is new content at every build (below): its signature, which hashes the
     // whole text, is not needed to tell.

@@ -285,7 +285,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaPagina = new QVBoxLayout(this);
     _colunaDaPagina->setContentsMargins(0, 0, 0, 0);
     _colunaDaPagina->setSpacing(0);
-    _lateralRecolhida = Store::instance().lateralRecolhida();
+    _lateralRecolhida = _servicos.store.lateralRecolhida();
 
     // The chat area: the wide header over the chat column.
     auto* area = new AreaDoChat;

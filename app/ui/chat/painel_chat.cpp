@@ -634,7 +634,7 @@ LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
     // A streaming answer stops from its row, always in this panel's conversation.
     const QString conversa = _id;
     connect(vista, &MessageView::pararPedido, this, [this, conversa] { _motor.stopEm(conversa); });
-    return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
+    return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
 
 MensagemViva* PainelDeChat::_construirLinhaViva(int indice) {
@@ -751,7 +751,7 @@ void PainelDeChat::_aviso(const QString& texto) {
 }
 
 void PainelDeChat::_fechar() {
-    AreaTrabalho::instance().fecharDoMosaico(_id);
+    _servicos.area.fecharDoMosaico(_id);
 }
 
 QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
@@ -777,7 +777,7 @@ QCoro::Task<> PainelDeChat::_abrirEmNovaJanela() {
     const ResultadoJanelaFlutuante resultado = co_await std::move(abrir);
     if (!eu) co_return;
     if (resultado == ResultadoJanelaFlutuante::abriu) {
-        AreaTrabalho::instance().fecharDoMosaico(id);
+        _servicos.area.fecharDoMosaico(id);
         co_return;
     }
     if (const std::optional<QString> aviso = painel_chat::avisoDaJanela(resultado)) eu->_aviso(*aviso);
@@ -800,7 +800,7 @@ QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<Ar
 void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
     if (arquivos.isEmpty()) return;
     QPointer<PainelDeChat> eu = this;
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = _servicos.store.geracaoContaLocal();
     _estado->receber(arquivos,
                      [eu, geracao] { return eu && Store::instance().geracaoContaLocal() == geracao; });
 }
@@ -836,8 +836,8 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     const SessaoDaConta& sessao = _sessao;
     MotorDoTurno& motor = _motor;
     const QString id = _id;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
+    const qint64 geracao = _servicos.store.geracaoContaLocal();
     const auto mesmaConta = [dono, geracao] {
         return Store::instance().chaveDoDonoDasTarefas() == dono &&
                Store::instance().geracaoContaLocal() == geracao;
@@ -870,7 +870,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto apagar = aberta.deleteMessage(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
-        if (eu && Store::instance().geracaoContaLocal() == geracao) co_await eu->_recarregar();
+        if (eu && _servicos.store.geracaoContaLocal() == geracao) co_await eu->_recarregar();
     } else if (eh(message_view::acaoEditar)) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
         const std::optional<QString> texto = co_await std::move(dialogo);
@@ -889,7 +889,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto confirmar = acoes_mensagem_pessoal::confirmarRegenerar(eu, mensagem, aberta.mensagens());
         const bool sim = co_await std::move(confirmar);
         if (!sim || !eu || !aberta.ehAberta(id) || !mesmaConta()) co_return;
-        AreaTrabalho::instance().fecharDoMosaico(id);
+        _servicos.area.fecharDoMosaico(id);
         auto regenerar = aberta.regenerate(mensagem.id);
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();

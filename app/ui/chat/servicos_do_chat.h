@@ -12,7 +12,9 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "data/store.h"
 #include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
 
 struct ServicosDoChat {
@@ -48,6 +50,10 @@ struct ServicosDoChat {
     AprenderLumora& aprender = AprenderLumora::instance();
     Ditado& ditado = Ditado::instance();
     tema::Avisos& avisos = tema::Avisos::instance();
+    // The settings store (layout, sending preferences, the local account's generation) and the
+    // workspace (the side panels, the mosaic).
+    Store& store = Store::instance();
+    AreaTrabalho& area = AreaTrabalho::instance();
 
     // The part of them the page side of a message uses.
     ServicosDaMensagem daMensagem() const { return {conversaAberta, lista, sessaoDaConta, provedores}; }
