@@ -140,8 +140,8 @@ QString projeto_painel::semExcecao(QString texto) {
 }
 
 ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai,
-                             const ConversaAberta& aberta)
-    : ProjetoPainel(std::move(projeto), pai, aberta) {
+                             ServicosDoProjeto servicos)
+    : ProjetoPainel(std::move(projeto), pai, servicos) {
     _conversaId = conversaId.trimmed();
     _escopoConversa = true;
     _edicao->definirConversa(_conversaId);
@@ -160,8 +160,8 @@ bool ProjetoPainel::recargaPendente() const {
     return _recarga && _recarga->isActive();
 }
 
-ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai, const ConversaAberta& aberta)
-    : QWidget(pai), _aberta(aberta), _projeto(std::move(projeto)) {
+ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai, ServicosDoProjeto servicos)
+    : QWidget(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _projeto(std::move(projeto)) {
     setObjectName(QStringLiteral("projeto-painel"));
     _identidadeAtual = projeto_painel::identidade(_projeto);
     _recarga = new QTimer(this);
@@ -261,7 +261,7 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai, const ConversaAberta
     // read and says how to see the files; back, the root is read again.
     if (_projeto.remoto()) {
         _terminalConectado = _servidorLigado();
-        connect(&Terminais::instance(), &Terminais::mudou, this, &ProjetoPainel::_terminalMudou);
+        connect(&_servicos.terminais, &Terminais::mudou, this, &ProjetoPainel::_terminalMudou);
     }
 
     // What a light IDE offers on the chosen file: only for a project on this computer.
@@ -657,7 +657,7 @@ QCoro::Task<> ProjetoPainel::executar(bool comoTeste) {
     const Zona zona;
     const QString titulo = *comando;
     try {
-        const Tarefa t = co_await Tarefas::instance().iniciar(zona, *comando, QString(), titulo, opcoes);
+        const Tarefa t = co_await _servicos.tarefas.iniciar(zona, *comando, QString(), titulo, opcoes);
         if (!self) co_return;
         _mostrarEstado(idioma::t(QStringLiteral("Rodando em segundo plano")) + QStringLiteral(": ") + *comando);
         Q_EMIT tarefaIniciada(t.id);

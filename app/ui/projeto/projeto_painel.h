@@ -13,6 +13,7 @@
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
+#include "ui/projeto/servicos_do_projeto.h"
 
 #include "core/documentos/previa.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -123,13 +124,12 @@ void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
 class ProjetoPainel : public QWidget {
     Q_OBJECT
 public:
-    // It follows the mission of `aberta`'s conversation when that is the panel's own.
-    explicit ProjetoPainel(Projeto projeto, QWidget* pai = nullptr,
-                           const ConversaAberta& aberta = servicos::conversaAberta());
+    // It follows the mission of the open conversation of `servicos` when that is the panel's own.
+    explicit ProjetoPainel(Projeto projeto, QWidget* pai = nullptr, ServicosDoProjeto servicos = {});
     // The panel of a conversation: its files open in that conversation's viewer tabs, and it
     // follows the conversation's mission changes.
     ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai = nullptr,
-                  const ConversaAberta& aberta = servicos::conversaAberta());
+                  ServicosDoProjeto servicos = {});
     ~ProjetoPainel() override;
     // The tree as rows: a folder's entries under it, indented, while it is expanded. Each
     // row holds its path relative to the project (Qt::UserRole), whether it is a folder
@@ -334,6 +334,7 @@ private:
     QCoro::Task<> _detectarEditores();
     void _mostrarEstado(const QString& texto);
     void _atualizarAcoes();
+    ServicosDoProjeto _servicos;
     const ConversaAberta& _aberta;
     Projeto _projeto;
     QListWidget* _lista;
