@@ -72,7 +72,7 @@ QCoro::Task<bool> perguntarNaPaginaGit(QWidget* contexto, QString titulo, QStrin
 
 GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai, ServicosDasTarefas servicos)
     : QWidget(pai), _servicos(servicos), _tarefa(std::move(tarefa)),
-      _dono(Store::instance().chaveDoDonoDasTarefas()), _credenciais(CredenciaisGit::daConta()) {
+      _dono(_servicos.store.chaveDoDonoDasTarefas()), _credenciais(CredenciaisGit::daConta()) {
     setObjectName(u"git-tarefa-paralela"_s);
     setAutoFillBackground(true);
     confirmar = &perguntarNaPaginaGit;
@@ -88,7 +88,7 @@ GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai, Servic
 GitTarefaParalelaPage::~GitTarefaParalelaPage() = default;
 
 bool GitTarefaParalelaPage::_contaValida() const {
-    return !_contaMudou && _dono == Store::instance().chaveDoDonoDasTarefas() &&
+    return !_contaMudou && _dono == _servicos.store.chaveDoDonoDasTarefas() &&
            _servicos.tarefas.pertenceAContaAtual(_tarefa);
 }
 
@@ -153,7 +153,7 @@ FluxoGit GitTarefaParalelaPage::_git() const {
 }
 
 void GitTarefaParalelaPage::_mudou() {
-    if (_dono != Store::instance().chaveDoDonoDasTarefas()) _contaMudou = true;
+    if (_dono != _servicos.store.chaveDoDonoDasTarefas()) _contaMudou = true;
     // The services notify often (a streaming answer every few ms): only a change of what the
     // page shows for them (the account, the agent's liveness) draws it again, so a resolution
     // being typed keeps its field.
@@ -267,7 +267,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
         const std::exception_ptr falha = std::current_exception();
         if (!eu) co_return;
         _secao.reset();
-        if (_dono == Store::instance().chaveDoDonoDasTarefas()) _saida = mensagemGitParalelo(falha);
+        if (_dono == _servicos.store.chaveDoDonoDasTarefas()) _saida = mensagemGitParalelo(falha);
     }
     _operando = false;
     _redesenhar();

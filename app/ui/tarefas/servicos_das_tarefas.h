@@ -5,10 +5,15 @@
 // and pages they open.
 
 #include "core/app_state/servicos.h"
+#include "core/automacoes/automacoes.h"
 #include "core/projetos/projeto.h"
+#include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "data/store.h"
 
 struct ServicosDasTarefas {
     // The open conversation: the executions the panel searches, and the project of a task.
@@ -30,4 +35,12 @@ struct ServicosDasTarefas {
     MissoesLongas& missoes = MissoesLongas::instance();
     Projetos& projetos = Projetos::instance();
     Terminais& terminais = Terminais::instance();
+    // The external executors, their runs and the live resources of a long task; the
+    // automations.
+    CatalogoExecutoresExternos& executores = CatalogoExecutoresExternos::instance();
+    ExecucoesExternas& execucoes = ExecucoesExternas::instance();
+    RecursosTarefaLonga& recursos = RecursosTarefaLonga::instance();
+    Automacoes& automacoes = Automacoes::instance();
+    // The settings store: the task owner, the long-task profile and the account generation.
+    Store& store = Store::instance();
 };

@@ -417,11 +417,11 @@ namespace ta = tarefas_longas_ajustes;
 // -- Values the sections read.
 
 HardwareTarefaLonga TarefasLongasPage::_hardwareEmUso() const {
-    return _hardwareSsh.value_or(Store::instance().hardwareTarefaLonga());
+    return _hardwareSsh.value_or(_servicos.store.hardwareTarefaLonga());
 }
 
 LimitesTarefaLonga TarefasLongasPage::_limitesDaTela() const {
-    return Store::instance().limitesParaHardware(_hardwareEmUso());
+    return _servicos.store.limitesParaHardware(_hardwareEmUso());
 }
 
 LimitesTarefaLonga TarefasLongasPage::_limitesRecomendados() const {
@@ -430,7 +430,7 @@ LimitesTarefaLonga TarefasLongasPage::_limitesRecomendados() const {
 
 IdentidadeDoPerfilTarefaLonga TarefasLongasPage::_identidadeDoPerfil() const {
     IdentidadeDoPerfilTarefaLonga id;
-    id.dono = Store::instance().chaveDoDonoDasTarefas();
+    id.dono = _servicos.store.chaveDoDonoDasTarefas();
     if (const std::optional<ZuAccount>& conta = _servicos.sessaoDaConta.conta()) id.conta = conta->id;
     if (const std::optional<ProviderProfile> sync = _servicos.provedores.syncProvider()) {
         id.provedorDeSync = sync->id;
@@ -498,7 +498,7 @@ QCoro::Task<> TarefasLongasPage::_sondarHardware() {
 }
 
 void TarefasLongasPage::_carregarDiagnostico() {
-    const PoliticaRedeMissao rede = Store::instance().politicaRedeTarefaLonga() == u"bloqueada"
+    const PoliticaRedeMissao rede = _servicos.store.politicaRedeTarefaLonga() == u"bloqueada"
                                         ? PoliticaRedeMissao::semRede
                                         : PoliticaRedeMissao::conformePermissoes;
     const qint64 geracao = ++_geracaoDoDiagnostico;
@@ -529,7 +529,7 @@ QCoro::Task<> TarefasLongasPage::_alterou(QCoro::Task<bool> escrita) {
 
 QCoro::Task<> TarefasLongasPage::_alterouRede(QString politica) {
     const std::shared_ptr<bool> vivo = _vivo;
-    co_await Store::instance().setPoliticaRedeTarefaLonga(std::move(politica));
+    co_await _servicos.store.setPoliticaRedeTarefaLonga(std::move(politica));
     if (!*vivo || !isVisible()) co_return;
     _carregarDiagnostico();
     _redesenhar();
@@ -632,7 +632,7 @@ QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Tas
 // -- The sections.
 
 QString TarefasLongasPage::_assinaturaDosAjustes() const {
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     const LimitesTarefaLonga l = _limitesDaTela();
     const CapacidadesRemotas cap = _capacidades();
     const HardwareTarefaLonga h = _hardwareEmUso();
@@ -709,7 +709,7 @@ QWidget* TarefasLongasPage::_capacidadesDaConversa() {
 
 QWidget* TarefasLongasPage::_perfis() {
     const tema::Cores& c = tema::atual().cores();
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     const HardwareTarefaLonga hardware = _hardwareEmUso();
     const LimitesTarefaLonga limites = _limitesDaTela();
     const PerfilTarefaLonga guardado = s.perfilTarefaLonga();
@@ -834,7 +834,7 @@ QWidget* TarefasLongasPage::_campoDeRecurso(CampoRecursoTarefaLonga campo) {
 }
 
 QWidget* TarefasLongasPage::_politica() {
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"politica-tarefas-longas"_s);
     auto* v = new QVBoxLayout(conteudo);
@@ -994,7 +994,7 @@ QWidget* TarefasLongasPage::_recursosLocais() {
 
 QWidget* TarefasLongasPage::_avancado() {
     const tema::Cores& c = tema::atual().cores();
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     // The section returns to its initial state when the profile, the measured host or the
     // connection changes.
     const QString chave = ta::nomeDoPerfil(s.perfilTarefaLonga()) + u'-' +

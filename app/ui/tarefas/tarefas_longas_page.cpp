@@ -191,10 +191,9 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
 
     // Start: the listeners, the first background jobs (none awaited), then the clock.
     connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasLongasPage::_mudouMissoes);
-    connect(&CatalogoExecutoresExternos::instance(), &CatalogoExecutoresExternos::mudou, this,
+    connect(&_servicos.executores, &CatalogoExecutoresExternos::mudou, this,
             &TarefasLongasPage::_mudouMissoes);
-    connect(&ExecucoesExternas::instance(), &ExecucoesExternas::mudou, this,
-            &TarefasLongasPage::_mudouMissoes);
+    connect(&_servicos.execucoes, &ExecucoesExternas::mudou, this, &TarefasLongasPage::_mudouMissoes);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasLongasPage::_mudouConversa);
     // Another theme: the tab's content is made again in its colours.
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
@@ -259,7 +258,7 @@ QString TarefasLongasPage::_contextoAtual() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
     const QString semConversa = u"<sem-conversa>"_s;
     const QString semProjeto = u"<sem-projeto>"_s;
-    return Store::instance().contaLocal() + nul + (conversa ? conversa->id : semConversa) + nul +
+    return _servicos.store.contaLocal() + nul + (conversa ? conversa->id : semConversa) + nul +
            (conversa && !conversa->projeto.isEmpty() ? conversa->projeto : semProjeto);
 }
 
@@ -374,7 +373,7 @@ bool TarefasLongasPage::_pareadoAtual() const {
 
 QCoro::Task<> TarefasLongasPage::_sondarPareado(bool forcar) {
     const std::shared_ptr<bool> vivo = _vivo;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
     const std::optional<Projeto> projeto = _projetoVisivel();
     const QString chave = projeto && projeto->naRede() ? projeto->identidadeEstavel() : QString();
     if (chave.isEmpty()) {
@@ -412,7 +411,7 @@ QCoro::Task<> TarefasLongasPage::_sondarPareado(bool forcar) {
     if (!*vivo || !isVisible()) co_return;
     // Up to 20 seconds passed: the answer counts only for the same owner and the same project.
     const std::optional<Projeto> agora = _projetoVisivel();
-    if (Store::instance().chaveDoDonoDasTarefas() != dono || !agora || agora->identidadeEstavel() != chave)
+    if (_servicos.store.chaveDoDonoDasTarefas() != dono || !agora || agora->identidadeEstavel() != chave)
         co_return;
     _chaveDoPareado = chave;
     pareadoAlcancavel = alcancavel;

@@ -583,7 +583,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     auto* automacoes = rolagemDoPainel(u"aba-automacoes"_s, va);
     const QString id = _conversaId;
     _automacoes = new AutomacoesPainel(
-        Automacoes::instance(), [id] { return id; }, {}, _todas, nullptr, std::move(motores));
+        _servicos.automacoes, [id] { return id; }, {}, _todas, nullptr, std::move(motores));
     va->insertWidget(0, _automacoes);
     _paginas->addWidget(automacoes);
 
@@ -603,7 +603,7 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
         if (_agenteAberto && _servicos.tarefas.porId(*_agenteAberto)) _carregarAgente();
         _mudou();
     });
-    connect(&Automacoes::instance(), &Automacoes::mudou, this, &TarefasPainel::_mudou);
+    connect(&_servicos.automacoes, &Automacoes::mudou, this, &TarefasPainel::_mudou);
     connect(&CoordenadorEquipes::instance(), &CoordenadorEquipes::mudou, this, &TarefasPainel::_mudou);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasPainel::_mudou);
     connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasPainel::_mudou);
@@ -716,10 +716,10 @@ void TarefasPainel::_redesenhar() {
     if (_todas) {
         for (const MissaoLonga& m : _servicos.missoes.tudo())
             if (objetivo_conversa::tarefaLongaVisivel(m.conversaId)) ++n.longa;
-        n.automacoes = Automacoes::instance().todas().size();
+        n.automacoes = _servicos.automacoes.todas().size();
     } else {
         n.longa = objetivo_conversa::tarefaLongaVisivel(_conversaId) ? 1 : 0;
-        n.automacoes = Automacoes::instance().daConversa(_conversaId).size();
+        n.automacoes = _servicos.automacoes.daConversa(_conversaId).size();
     }
     n.historico = agrupadas.size() - vivas + legadas.size() + historicas.size();
     for (const Tarefa& t : daConta)
