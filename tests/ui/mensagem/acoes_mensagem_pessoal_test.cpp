@@ -175,6 +175,47 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     EXPECT_EQ(revisoes.size(), 2);
 }
 
+// The pinned mark and the selection menu do not pin or open anything themselves: they hand
+// the message to what their page gave them (a mark or menu without it does nothing).
+TEST_F(AcoesDaMensagem, TheMarkAndTheSelectionMenuHandThePinToTheirPage) {
+    const Message primeira = mensagem(u"m1"_s, u"user"_s, u"Primeira pergunta"_s, 1'000);
+    const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s, 2'000);
+    gravar(u"c1"_s, QString(), {primeira, resposta});
+    QList<std::pair<QWidget*, QString>> aberturas;
+    auto* chip = new IndicadorMensagemFixada(
+        primeira,
+        [&aberturas](QWidget* c, QString id) -> QCoro::Task<> {
+            aberturas.append({c, id});
+            co_return;
+        },
+        janela.get());
+    auto* mudo = new IndicadorMensagemFixada(primeira, {}, janela.get());
+    apoio::aguardar(alternar(primeira));
+    ASSERT_TRUE(chip->isVisibleTo(janela.get()) && mudo->isVisibleTo(janela.get()));
+    QTest::mouseClick(mudo, Qt::LeftButton);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_EQ(aberturas.size(), 1);
+    EXPECT_EQ(aberturas.first().first, chip);
+    EXPECT_EQ(aberturas.first().second, u"c1"_s);
+    EXPECT_FALSE(painel());
+
+    // "Fixar mensagem" of a selection goes to the page's pin, which alone changes the store.
+    QList<Message> fixadas;
+    Em<std::optional<QString>> escolha;
+    rodar(amp::menuDaSelecao(janela.get(), ponto(), resposta, u"resposta"_s,
+                             [&fixadas](Message m) -> QCoro::Task<> {
+                                 fixadas.append(m);
+                                 co_return;
+                             }),
+          escolha);
+    escolher(u"Fixar mensagem"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return escolha.fim; }));
+    EXPECT_EQ(escolha.valor, std::make_optional(std::optional<QString>()));
+    ASSERT_EQ(fixadas.size(), 1);
+    EXPECT_EQ(fixadas.first().id, resposta.id);
+    EXPECT_FALSE(amp::estaFixada(resposta));
+}
+
 TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
     const Message primeira = mensagem(u"m1"_s, u"user"_s, u"Primeira pergunta"_s, 1'000);
     const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s, 2'000);
