@@ -177,33 +177,36 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     _montarPlugins();
 }
 
-AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema() {
-    return new AutomacoesLumoraPage(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
-                                    LojaPlugins::instance(), [] {
-                                        ValidadorPluginLumora::Disponiveis d;
-                                        d[TipoComponentePlugin::habilidade] = {};
-                                        for (const ServidorMcp& s : Mcp::instance().servidores())
-                                            d[TipoComponentePlugin::mcp].insert(s.slug());
-                                        for (const PerfilAgente& p : PerfisAgente::instance().todos())
-                                            d[TipoComponentePlugin::agente].insert(p.id);
-                                        d[TipoComponentePlugin::hook] = CatalogoHooksLumora::instance().idsDisponiveis();
-                                        return d;
-                                    },
-                                    Automacoes::instance(),
-                                    [] { return servicos::conversaAberta().idAberto().value_or(QString()); },
-                                    [](const QString& id) {
-                                        for (const Conversation& c : servicos::lista().conversas())
-                                            if (c.id == id) return c.title;
-                                        return QString();
-                                    },
-                                    nullptr, motoresDoSistema());
+AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema(const ConversaAberta& aberta,
+                                                      const ListaDeConversas& lista,
+                                                      const Provedores& provedores) {
+    return new AutomacoesLumoraPage(
+        CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(), LojaPlugins::instance(),
+        [] {
+            ValidadorPluginLumora::Disponiveis d;
+            d[TipoComponentePlugin::habilidade] = {};
+            for (const ServidorMcp& s : Mcp::instance().servidores())
+                d[TipoComponentePlugin::mcp].insert(s.slug());
+            for (const PerfilAgente& p : PerfisAgente::instance().todos())
+                d[TipoComponentePlugin::agente].insert(p.id);
+            d[TipoComponentePlugin::hook] = CatalogoHooksLumora::instance().idsDisponiveis();
+            return d;
+        },
+        Automacoes::instance(), [aberta = &aberta] { return aberta->idAberto().value_or(QString()); },
+        [lista = &lista](const QString& id) {
+            for (const Conversation& c : lista->conversas())
+                if (c.id == id) return c.title;
+            return QString();
+        },
+        nullptr, motoresDoSistema(provedores));
 }
 
-std::function<QList<EntradaDoMotor>()> AutomacoesLumoraPage::motoresDoSistema() {
-    return [] {
+std::function<QList<EntradaDoMotor>()> AutomacoesLumoraPage::motoresDoSistema(const Provedores& provedores) {
+    return [provedores = &provedores] {
         QList<std::pair<QString, QString>> perfis;
-        for (const PerfilAgente& p : PerfisAgente::instance().todos()) perfis.append({p.id, p.nome});
-        return dialogo_de_automacao::entradasDoMotor(servicos::provedores().provedores(), perfis);
+        for (const PerfilAgente& p : PerfisAgente::instance().todos())
+            perfis.append({p.id, p.nome});
+        return dialogo_de_automacao::entradasDoMotor(provedores->provedores(), perfis);
     };
 }
 

@@ -6,10 +6,11 @@
 // removed, and created through the hook editor; and the plugins: the installed ones, switched
 // and removed, installed from a manifest's address or from the store's list.
 
-#include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
+#include "core/app_state/servicos.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/loja_plugins/loja_plugins.h"
 #include "core/plugin_manifesto/plugin_manifesto.h"
+#include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
 
 #include <QWidget>
 #include <functional>
@@ -38,10 +39,14 @@ public:
                          QWidget* pai = nullptr, std::function<QList<EntradaDoMotor>()> motores = {});
 
     // The page over this process's catalogues, store and automations; plugins may reference
-    // the configured MCP servers, the agent profiles and the hooks (no skills).
-    static AutomacoesLumoraPage* doSistema();
-    // The automation editor's engine menu over this process's providers and agent profiles.
-    static std::function<QList<EntradaDoMotor>()> motoresDoSistema();
+    // the configured MCP servers, the agent profiles and the hooks (no skills). A new
+    // automation is tied to the conversation open in `aberta`, named from `lista`.
+    static AutomacoesLumoraPage* doSistema(const ConversaAberta& aberta = servicos::conversaAberta(),
+                                           const ListaDeConversas& lista = servicos::lista(),
+                                           const Provedores& provedores = servicos::provedores());
+    // The automation editor's engine menu over `provedores` and this process's agent profiles.
+    static std::function<QList<EntradaDoMotor>()>
+    motoresDoSistema(const Provedores& provedores = servicos::provedores());
 
     AutomacoesPainel* painelDeAutomacoes() const { return _painel; }
 

@@ -251,7 +251,7 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 
 // ---- The bench
 
-Bancada::Bancada(QWidget* conteudo, const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+Bancada::Bancada(QWidget* conteudo, ConversaAberta& conversa, const AjustesDaConversa& ajustes,
                  SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai, RevisaoDeAlteracoes& revisao)
     : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _lista(lista), _revisao(revisao),
       _conteudo(conteudo) {
@@ -385,8 +385,9 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             campos.icone = u"pastaNova"_s;
             campos.rotuloDaAcao = idioma::t(u"Escolher pasta"_s);
             QPointer<Bancada> eu = this;
-            campos.acaoComContexto = [eu](QWidget* botao) {
-                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, eu.data(), false),
+            ConversaAberta* aberta = &_aberta;
+            campos.acaoComContexto = [eu, aberta](QWidget* botao) {
+                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, eu.data(), false, *aberta),
                                    u"[bancada] projeto: "_s);
             };
             auto* caixa = new QWidget;

@@ -76,10 +76,11 @@ class Bancada : public QWidget {
     Q_OBJECT
 public:
     // The panels follow the open conversation and its modes.
-    explicit Bancada(QWidget* conteudo, const ConversaAberta& aberta = servicos::conversaAberta(),
+    explicit Bancada(QWidget* conteudo, ConversaAberta& aberta = servicos::conversaAberta(),
                      const AjustesDaConversa& ajustes = servicos::ajustes(),
-                     SessaoDaConta& sessao = servicos::sessaoDaConta(), ListaDeConversas& lista = servicos::lista(),
-                     QWidget* pai = nullptr, RevisaoDeAlteracoes& revisao = servicos::revisao());
+                     SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                     ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr,
+                     RevisaoDeAlteracoes& revisao = servicos::revisao());
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -111,7 +112,7 @@ private:
     QWidget* _conteudoDoPainel(Painel painel, const QString& id);
     QWidget* _textoNoCentro(const QString& texto, const QString& nome);
 
-    const ConversaAberta& _aberta;
+    ConversaAberta& _aberta;
     const AjustesDaConversa& _ajustes;
     // The terminal's SSH form belongs to the signed-in account.
     SessaoDaConta& _sessao;

@@ -265,13 +265,10 @@ void folhaDoRodapeSeMudou(QWidget* w, const QString& folha) {
 
 } // namespace
 
-CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta,
-                                           const AjustesDaConversa& ajustes, const PlanoDaConversa& plano,
-                                           const Provedores& provedores, const SessaoDaConta& sessao,
-                                           const ListaDeConversas& lista, MotorDoTurno& motor,
-                                           QWidget* pai)
-    : QWidget(pai), _aberta(aberta), _ajustes(ajustes), _plano(plano), _provedores(provedores), _sessao(sessao),
-      _lista(lista), _motor(motor), _e(std::move(entradas)) {
+CompositorDaConversa::CompositorDaConversa(Entradas entradas, ServicosDoChat servicos, QWidget* pai)
+    : QWidget(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _ajustes(servicos.ajustes),
+      _plano(servicos.plano), _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta),
+      _lista(servicos.lista), _motor(servicos.motor), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &CompositorDaConversa::_atualizar);
@@ -279,15 +276,15 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, const ConversaAber
     connect(&_plano, &PlanoDaConversa::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_provedores, &Provedores::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &CompositorDaConversa::_atualizar);
-    connect(&motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _estilizar();
         _reconstruirAnexos();
     });
     if (_e.preparo)
         connect(_e.preparo, &PreparoDeAnexos::mudou, this, &CompositorDaConversa::_reconstruirAnexos);
-    connect(&Ditado::instance(), &Ditado::mudou, this, &CompositorDaConversa::_ditadoMudou);
-    connect(&Ditado::instance(), &Ditado::parcialMudou, this, &CompositorDaConversa::_parcialDoDitado);
+    connect(&_servicos.ditado, &Ditado::mudou, this, &CompositorDaConversa::_ditadoMudou);
+    connect(&_servicos.ditado, &Ditado::parcialMudou, this, &CompositorDaConversa::_parcialDoDitado);
     _atualizar();
 }
 
@@ -316,14 +313,14 @@ QObject* CompositorDaConversa::_donoDoDitado() {
 }
 
 void CompositorDaConversa::_ditadoMudou() {
-    const bool gravando = Ditado::instance().gravando();
+    const bool gravando = _servicos.ditado.gravando();
     // A new recording starts from the text in the composer then.
     if (gravando && !_estavaGravando) _baseDoDitado.reset();
     _estavaGravando = gravando;
 }
 
 void CompositorDaConversa::_parcialDoDitado() {
-    const Ditado& d = Ditado::instance();
+    const Ditado& d = _servicos.ditado;
     if (d.parcial().isEmpty() || !isVisible() || d.dono() != _donoDoDitado()) return;
     if (!_baseDoDitado) _baseDoDitado = semBrancosNoFim(_e.controlador->texto());
     const QString texto = juntarDitado(*_baseDoDitado, d.parcial());
@@ -443,8 +440,9 @@ void CompositorDaConversa::_montar() {
                 if (eu && eu->_e.aoEscolherNivel)
                     assincrono::soltar(eu->_e.aoEscolherNivel(nivel), u"[compositor] nível: "_s);
             };
-        assincrono::soltar(compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c),
-                           u"[compositor] controles: "_s);
+        assincrono::soltar(
+            compositor_da_conversa::abrirControles(eu->_controles, eu->_rodape->width(), c, eu->_servicos),
+            u"[compositor] controles: "_s);
     });
     linha->addWidget(_controles, 0, Qt::AlignVCenter);
 
@@ -465,7 +463,7 @@ void CompositorDaConversa::_montar() {
     _pastilhaDoTipo = new PastilhaDoCompositor({});
     _pastilhaDoTipo->setObjectName(u"pastilha-tipo"_s);
     pastilhas->addWidget(_pastilhaDoTipo);
-    _pastilhaMcp = new PastilhaMcp(_e.conversa, false);
+    _pastilhaMcp = new PastilhaMcp(_e.conversa, false, _servicos);
     pastilhas->addWidget(_pastilhaMcp);
     _chipDePolitica = new ChipDePolitica(false);
     pastilhas->addWidget(_chipDePolitica);
@@ -625,7 +623,7 @@ void CompositorDaConversa::_atualizar() {
     const QString nome = conversa ? conversa->projeto.trimmed() : QString();
     if (nome != _projetoDoMenu) {
         _projetoDoMenu = nome;
-        _menu->definirProjeto(nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome));
+        _menu->definirProjeto(nome.isEmpty() ? std::nullopt : _servicos.projetos.porNome(nome));
     }
     _pastilhaMcp->definirConversa(_e.conversa);
     // The meter measures the messages shown, or the open conversation's when it is the one.
@@ -804,16 +802,16 @@ void CompositorDaConversa::_atualizarRodape() {
         for (const AnexoPtr& a : _e.preparo->itens())
             preparando = preparando || a->estado() == EstadoDoAnexo::preparando;
     _enviar->setToolTip(
-        compositor_da_conversa::dicaDoEnviar(emCurso, preparando, Store::instance().sendOnEnter()));
+        compositor_da_conversa::dicaDoEnviar(emCurso, preparando, _servicos.store.sendOnEnter()));
     _ditado->definirEstreito(!largo);
     static_cast<FimDoRodapeDoCompositor*>(_fimDoRodape)->dispor();
 }
 
 // ---- The owner's state and the send road
 
-EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, FilaDeEnvio& envio, SessaoDaConta& sessao,
-                                       const Provedores& provedores)
-    : QObject(pai), _dono(std::move(dono)), _envio(envio), _sessao(sessao), _provedores(provedores) {
+EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos)
+    : QObject(pai), _dono(std::move(dono)), _aberta(servicos.conversaAberta), _envio(servicos.envio),
+      _sessao(servicos.sessaoDaConta), _provedores(servicos.provedores) {
     _controlador = new EntradaComMencoes(this);
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(
@@ -837,7 +835,7 @@ EstadoDoCompositor::~EstadoDoCompositor() {
 }
 
 std::optional<QString> EstadoDoCompositor::destino() const {
-    return _dono.conversaId ? _dono.conversaId : GuardaDaTela::idAberto();
+    return _dono.conversaId ? _dono.conversaId : _aberta.idAberto();
 }
 
 CompositorDaConversa::Entradas EstadoDoCompositor::entradas() {

@@ -12,6 +12,7 @@
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models.h"
 #include "core/turno/contexto_mencionado.h"
+#include "ui/chat/servicos_do_chat.h"
 
 #include <QCoro/QCoroTask>
 #include <QPlainTextEdit>
@@ -99,13 +100,7 @@ public:
     // What the composer shows follows the open conversation, its settings and plan mode, the
     // providers, the account (whether the server is reachable), the conversation list (the
     // mentions it offers) and the turns.
-    explicit CompositorDaConversa(Entradas entradas, const ConversaAberta& aberta = servicos::conversaAberta(),
-                                  const AjustesDaConversa& ajustes = servicos::ajustes(),
-                                  const PlanoDaConversa& plano = servicos::plano(),
-                                  const Provedores& provedores = servicos::provedores(),
-                                  const SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                                  const ListaDeConversas& lista = servicos::lista(),
-                                  MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
+    explicit CompositorDaConversa(Entradas entradas, ServicosDoChat servicos = {}, QWidget* pai = nullptr);
     // New inputs: everything shown follows them.
     void definir(Entradas entradas);
     const Entradas& entradas() const { return _e; }
@@ -152,6 +147,8 @@ private:
     void _parcialDoDitado();
     QObject* _donoDoDitado();
 
+    // The controls menu drives them; the rest of the composer only reads them.
+    ServicosDoChat _servicos;
     const ConversaAberta& _aberta;
     const AjustesDaConversa& _ajustes;
     const PlanoDaConversa& _plano;
@@ -226,9 +223,7 @@ public:
         bool enfileirar = false;
     };
 
-    EstadoDoCompositor(Dono dono, QObject* pai, FilaDeEnvio& envio = servicos::envio(),
-                       SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                       const Provedores& provedores = servicos::provedores());
+    EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos = {});
     ~EstadoDoCompositor() override;
 
     EntradaComMencoes* controlador() const { return _controlador; }
@@ -267,6 +262,7 @@ private:
     void _preparoMudou();
 
     Dono _dono;
+    const ConversaAberta& _aberta;
     FilaDeEnvio& _envio;
     SessaoDaConta& _sessao;
     const Provedores& _provedores;

@@ -414,20 +414,21 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
     return p;
 }
 
-QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
-                       EntradasDaSanfona* entradas) {
+namespace {
+QString sanfonaDe(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
+                  const ServicosDoChat* servicos, EntradasDaSanfona* entradas) {
     const Message& m = l.mensagem;
     const QString nome = nomeDoProjeto.trimmed();
     const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
-    if (entradas) {
+    if (entradas && servicos) {
         EntradasDaSanfona& e = *entradas;
         e.acoes = m.acoes;
         e.mensagemId = m.id;
         e.transmitindo = l.transmitindo;
-        e.souAdmin = servicos::sessaoDaConta().souAdmin();
+        e.souAdmin = servicos->sessaoDaConta.souAdmin();
         e.execucao = m.execucao;
         e.projeto = projeto;
-        if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(e.operacoes, conversaId, m);
+        if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(*servicos, e.operacoes, conversaId, m);
     }
     QStringList partes{m.id, QString::number(int(l.transmitindo)),
                        QString::number(int(tema::atual().escuro())) + Idioma::codigo(),
@@ -438,12 +439,24 @@ QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, con
                       a.diferenca() + u':' + QString::number(qHash(a.saida()));
     return partes.join(u'|');
 }
+} // namespace
 
-MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& motor, MessageView* vista) {
+QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto) {
+    return sanfonaDe(l, conversaId, nomeDoProjeto, nullptr, nullptr);
+}
+
+QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
+                       const ServicosDoChat& servicos, EntradasDaSanfona& entradas) {
+    return sanfonaDe(l, conversaId, nomeDoProjeto, &servicos, &entradas);
+}
+
+MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat& servicos,
+                            MessageView* vista) {
+    const MotorDoTurno& motor = servicos.motor;
     if (!vista) {
         vista = new MessageView;
         vista->setObjectName(u"linha-"_s + linha.mensagem.id);
-        contexto_da_mensagem::ligar(vista);
+        contexto_da_mensagem::ligar(vista, servicos.daMensagem());
     }
     vista->setProperty("transmitindo", linha.transmitindo);
     EntradasDaMensagem entradas;
@@ -467,12 +480,13 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& m
                                        const std::optional<Json>& escrevendo) -> QWidget* {
         return new SanfonaIntercaladaDeAcoes(acoes, emCurso, escrevendo);
     };
-    vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem));
+    vista->definir(std::move(entradas), contexto_da_mensagem::para(linha.mensagem, servicos.daMensagem()));
     return vista;
 }
 
-void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::Task<>(Message, QString)> agir,
-                       const QString& etiqueta) {
+void ligarAcoesDaLinha(MessageView* vista, QObject* dono, const ServicosDoChat& servicos,
+                       std::function<QCoro::Task<>(Message, QString)> agir, const QString& etiqueta) {
+    const ServicosDoChat s = servicos;
     QPointer<QObject> d = dono;
     QPointer<MessageView> v = vista;
     // "Entrar" under an expired session opens the sign-in dialog over the row's window.
@@ -489,12 +503,13 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
         assincrono::soltar(agir(*v->entradas().mensagem, acao), etiqueta + u"ação: "_s);
     });
     QObject::connect(
-        vista, &MessageView::menuPedido, dono, [d, v, agir, etiqueta](const QPoint& global, bool deUsuario) {
+        vista, &MessageView::menuPedido, dono,
+        [d, v, s, agir, etiqueta](const QPoint& global, bool deUsuario) {
             if (!d || !v || !v->entradas().mensagem) return;
             const Message& m = *v->entradas().mensagem;
-            acoes_mensagem_pessoal::EntradasDoMenu entradas{
-                m, deUsuario, v->entradas().textoDaResposta,
-                servicos::envio().ehCompartilhada(m.conversationId)};
+            acoes_mensagem_pessoal::EntradasDoMenu entradas{m, deUsuario, v->entradas().textoDaResposta,
+                                                            s.envio.ehCompartilhada(m.conversationId),
+                                                            s.daMensagem()};
             assincrono::soltar(
                 [](QPointer<QObject> dono, QPointer<MessageView> vista,
                    std::function<QCoro::Task<>(Message, QString)> agir,
@@ -514,11 +529,11 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::T
 
 // ---- The page
 
-ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio, MotorDoTurno& motor,
-                   AjustesDaConversa& ajustes, const Provedores& provedores, SessaoDaConta& sessao,
-                   ListaDeConversas& lista, PlanoDaConversa& plano, Religador& religador, QWidget* pai)
-    : QWidget(pai), _flutuante(flutuante), _conversa(conversa), _envio(envio), _motor(motor), _ajustes(ajustes),
-      _provedores(provedores), _sessao(sessao), _lista(lista), _plano(plano), _religador(religador) {
+ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
+    : QWidget(pai), _flutuante(flutuante), _servicos(servicos), _conversa(servicos.conversaAberta),
+      _envio(servicos.envio), _motor(servicos.motor), _ajustes(servicos.ajustes),
+      _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _lista(servicos.lista),
+      _plano(servicos.plano), _religador(servicos.religador) {
     setProperty("papel", u"pagina"_s);
     setAttribute(Qt::WA_StyledBackground);
     QPointer<ChatPage> eu = this;
@@ -536,7 +551,7 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     dono.aoEntregar = [eu] {
         if (eu) eu->_seguindoFim = true;
     };
-    _estado = new EstadoDoCompositor(std::move(dono), this, _envio, _sessao, _provedores);
+    _estado = new EstadoDoCompositor(std::move(dono), this, _servicos);
     _controlador = _estado->controlador();
     _montar();
 
@@ -551,11 +566,10 @@ ChatPage::ChatPage(bool flutuante, ConversaAberta& conversa, FilaDeEnvio& envio,
     connect(&_religador, &Religador::mudou, this, &ChatPage::_onState);
     connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
-    if (!_flutuante)
-        connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
+    if (!_flutuante) connect(&_servicos.aprender, &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
     // A companion's chat asked to open: the screen shown inside the layout gives way to it.
     connect(&sinapse_page::PedidoDeAbrirSinapse::instance(), &sinapse_page::PedidoDeAbrirSinapse::mudou, this,
             [] { TelasNoLayout::instance().fechar(); });
@@ -623,7 +637,7 @@ void ChatPage::_montar() {
         const int linhas = int(texto.size() / porLinha) + int(texto.count(u'\n')) + 1;
         return 64 + 22 * std::min(linhas, 4000);
     });
-    _historico->definirPresoAoFim([this] { return _seguindoFim && Store::instance().acompanharResposta(); });
+    _historico->definirPresoAoFim([this] { return _seguindoFim && _servicos.store.acompanharResposta(); });
     _historico->viewport()->installEventFilter(this);
     QScrollBar* barra = _historico->verticalScrollBar();
     connect(barra, &QScrollBar::actionTriggered, this, [this, barra](int acao) {
@@ -637,7 +651,7 @@ void ChatPage::_montar() {
     });
     connect(barra, &QScrollBar::sliderReleased, this, &ChatPage::_fimDaRolagem);
     connect(barra, &QScrollBar::rangeChanged, this, [this, barra](int, int maximo) {
-        if (_seguindoFim && Store::instance().acompanharResposta()) {
+        if (_seguindoFim && _servicos.store.acompanharResposta()) {
             _rolagemDoCodigo = true;
             barra->setValue(maximo);
             _rolagemDoCodigo = false;
@@ -658,8 +672,7 @@ void ChatPage::_montar() {
 
     auto* rodape = new QHBoxLayout;
     rodape->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _compositor = new CompositorDaConversa(_entradasDoCompositor(), _conversa, _ajustes, _plano, _provedores, _sessao,
-                                           _lista, _motor);
+    _compositor = new CompositorDaConversa(_entradasDoCompositor(), _servicos);
     QPointer<ChatPage> eu = this;
     // The notices and the composer follow the same body width as the rows.
     auto* colunaDoRodape = new QWidget;
@@ -681,7 +694,7 @@ void ChatPage::_montar() {
     connect(aberta, &ConversaAberta::mudou, objetivo,
             [objetivo, aberta] { objetivo->definirConversa(aberta->idAberto()); });
     pilha->addWidget(_compositor);
-    _mioloDoRodape = new MioloDaConversa(colunaDoRodape, Store::instance().layoutDaConversa());
+    _mioloDoRodape = new MioloDaConversa(colunaDoRodape, _servicos.store.layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);
     coluna->addLayout(rodape);
     // The invitations float in the history's top-right corner.
@@ -752,7 +765,7 @@ void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::fu
     QPointer<ChatPage> eu = this;
     if (!aindaValido) {
         // By default: the same local account, while the page is shown.
-        const qint64 geracao = Store::instance().geracaoContaLocal();
+        const qint64 geracao = _servicos.store.geracaoContaLocal();
         aindaValido = [eu, geracao] {
             return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao;
         };
@@ -843,14 +856,14 @@ QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> p
 
 void ChatPage::_aoMudarRascunho() {
     const QString texto = _controlador->texto();
-    AprenderLumora& guia = AprenderLumora::instance();
+    AprenderLumora& guia = _servicos.aprender;
     if (!_flutuante)
         if (const std::optional<QString> passo = _rascunhoDoGuia.editar(texto, guia.progresso()))
             guia.observar(*passo);
     // A guide exercise is no typing to tell anyone about.
     if (_rascunhoDoGuia.temRascunho() || guia.progresso().ativo) return;
     const bool digitando = !texto.trimmed().isEmpty();
-    const std::optional<QString> aberta = GuardaDaTela::idAberto();
+    const std::optional<QString> aberta = _conversa.idAberto();
     if (aberta)
         if (const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(*aberta))
             VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
@@ -858,7 +871,7 @@ void ChatPage::_aoMudarRascunho() {
 }
 
 void ChatPage::_aoMudarGuia() {
-    if (AprenderLumora::instance().progresso().ativo && _ajustes.precisaEscolherModo())
+    if (_servicos.aprender.progresso().ativo && _ajustes.precisaEscolherModo())
         assincrono::soltar(_ajustes.escolherSoConversar(), u"[aprender] modo: "_s);
 }
 
@@ -964,7 +977,7 @@ bool ChatPage::_atualizarSoARespostaViva() {
 }
 
 void ChatPage::_seguirOFimSeAcompanha() {
-    if (Store::instance().acompanharResposta() && _seguindoFim && !_saltoAgendado) {
+    if (_servicos.store.acompanharResposta() && _seguindoFim && !_saltoAgendado) {
         _saltoAgendado = true;
         QPointer<ChatPage> eu = this;
         QTimer::singleShot(0, this, [eu] {
@@ -980,12 +993,12 @@ void ChatPage::_seguirOFimSeAcompanha() {
 LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"linha-"_s + id);
-    contexto_da_mensagem::ligar(vista);
+    contexto_da_mensagem::ligar(vista, _servicos.daMensagem());
     chat_page::ligarAcoesDaLinha(
-        vista, this,
+        vista, this, _servicos,
         [this](Message m, QString acao) { return _messageAction(std::move(m), std::move(acao)); },
         u"[chat] "_s);
-    return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
+    return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
 
 void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::LinhaDoHistorico& l,
@@ -1003,7 +1016,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     const QString nomeDoProjeto = _conversa.atual() ? _conversa.atual()->projeto : QString();
     const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     EntradasDaSanfona e;
-    chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, &e);
+    chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, _servicos, e);
     e.operacoes.abrirTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
     if (e.projeto) {
         QPointer<ChatPage> eu = this;
@@ -1043,8 +1056,8 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
 }
 
 void ChatPage::_abrirProjetoVinculado(const QString& nome) {
-    Projetos::instance().irPara(nome);
-    AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+    _servicos.projetos.irPara(nome);
+    _servicos.area.mostrarPainelEm(Painel::projeto);
 }
 
 void ChatPage::_reconstruirHistorico() {
@@ -1061,7 +1074,7 @@ void ChatPage::_reconstruirHistorico() {
         entradas.minhaConta = _sessao.idDaConta();
     }
     _lembradas.montar(entradas, _monotonico);
-    if (_mioloDoRodape) _mioloDoRodape->definirLayout(Store::instance().layoutDaConversa());
+    if (_mioloDoRodape) _mioloDoRodape->definirLayout(_servicos.store.layoutDaConversa());
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {
         if (!it->linha)
             it = _linhasPorId.erase(it);
@@ -1112,7 +1125,7 @@ QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l,
 }
 
 void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
-    const QString layout = Store::instance().layoutDaConversa();
+    const QString layout = _servicos.store.layoutDaConversa();
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
     // A streaming row is new content at every build (below): its signature, which hashes the
     // whole text, is not needed to tell.
@@ -1137,7 +1150,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
         // changed: a streaming answer rebuilds only itself, in place, so its body keeps
         // the stretches it already drew.
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
-            chat_page::construirLinha(l, eu->_motor, linha->vista());
+            chat_page::construirLinha(l, eu->_servicos, linha->vista());
             ++eu->_linhasConstruidas;
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }
@@ -1147,7 +1160,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
 
 bool ChatPage::_podeEnviar() {
     // The guide's exercises are never sent.
-    if (!_flutuante && AprenderLumora::instance().progresso().ativo && !_rascunhoDoGuia.temRascunho()) {
+    if (!_flutuante && _servicos.aprender.progresso().ativo && !_rascunhoDoGuia.temRascunho()) {
         _aviso(idioma::t(u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender."_s));
         return false;
     }

@@ -22,6 +22,7 @@
 #include "core/turno/contexto_mencionado.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/guarda_da_tela.h"
+#include "ui/chat/servicos_do_chat.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -174,10 +175,12 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& linha);
 // The action accordion of a row of conversation `conversaId`, whose project is the one
 // named `nomeDoProjeto` (none when blank or unknown): the signature of what it shows, which
 // changes whenever its actions or their output, the task run, the project, the theme or the
-// language change, and, given `entradas`, its inputs with the checkpoint cards wired. The
-// caller adds what opens its own panels (tasks, the project).
+// language change, and, given `entradas`, its inputs with the checkpoint cards wired to
+// `servicos`. The caller adds what opens its own panels (tasks, the project).
+QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId,
+                       const QString& nomeDoProjeto);
 QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId, const QString& nomeDoProjeto,
-                       EntradasDaSanfona* entradas = nullptr);
+                       const ServicosDoChat& servicos, EntradasDaSanfona& entradas);
 
 // What the rows of the open conversation are made of: its stored messages, whether it is
 // shared with a team, its live answer and the id of the message that streams, and the
@@ -227,27 +230,25 @@ private:
 
 // The one builder of a history row: the message view with the row's place in its answer
 // group and the context the page reads for it. Given `vista`, that row is built again.
-MessageView* construirLinha(const LinhaDoHistorico& linha, const MotorDoTurno& motor, MessageView* vista = nullptr);
-// What a row's message asks for (an action, or one chosen from its menu) goes to `agir` while
+MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat& servicos,
+                            MessageView* vista = nullptr);
+// What a row's message asks for (an action, or one chosen from its menu; `servicos` tell whether
+// its conversation is shared, `servicos` whose pins it changes) goes to `agir` while
 // `dono` lives, and its "Entrar" opens the sign-in dialog; `etiqueta` heads the log line of a
 // failure.
-void ligarAcoesDaLinha(MessageView* vista, QObject* dono, std::function<QCoro::Task<>(Message, QString)> agir,
-                       const QString& etiqueta);
+void ligarAcoesDaLinha(MessageView* vista, QObject* dono, const ServicosDoChat& servicos,
+                       std::function<QCoro::Task<>(Message, QString)> agir, const QString& etiqueta);
 
 } // namespace chat_page
 
 class ChatPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatPage(bool flutuante = false, ConversaAberta& conversa = servicos::conversaAberta(),
-                      FilaDeEnvio& envio = servicos::envio(), MotorDoTurno& motor = servicos::motor(),
-                      AjustesDaConversa& ajustes = servicos::ajustes(),
-                      const Provedores& provedores = servicos::provedores(),
-                      SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                      ListaDeConversas& lista = servicos::lista(), PlanoDaConversa& plano = servicos::plano(),
-                      Religador& religador = servicos::religador(), QWidget* pai = nullptr);
+    explicit ChatPage(bool flutuante = false, ServicosDoChat servicos = {}, QWidget* pai = nullptr);
     ~ChatPage() override;
     bool flutuante() const { return _flutuante; }
+    // The services the page and what it builds read and drive.
+    const ServicosDoChat& servicos() const { return _servicos; }
     // The conversation list beside the chat (none in a floating window).
     QWidget* lateral() const { return _lateral; }
 
@@ -415,6 +416,7 @@ private:
     void _abrirProjetoVinculado(const QString& nome);
 
     bool _flutuante;
+    ServicosDoChat _servicos;
     ConversaAberta& _conversa;
     FilaDeEnvio& _envio;
     MotorDoTurno& _motor;

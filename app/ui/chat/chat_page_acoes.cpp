@@ -51,8 +51,8 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
     if (!aberta.ehAberta(mensagem.conversationId)) co_return;
     // A dialog may outlive an account switch or a change of the open conversation: its
     // result is then dropped.
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
+    const qint64 geracao = _servicos.store.geracaoContaLocal();
     const QString conversaId = mensagem.conversationId;
     QPointer<ChatPage> eu = this;
     const auto aindaValido = [eu, &aberta, conversaId, dono, geracao] {
@@ -73,7 +73,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         _compositor->entrada()->setFocus();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
         _seguindoFim = true;
-        auto retomada = servicos::missoes().retomarTarefa(conversaId, mensagem.id);
+        auto retomada = _servicos.missoesDoTurno.retomarTarefa(conversaId, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         _seguindoFim = true;

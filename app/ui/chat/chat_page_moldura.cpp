@@ -285,7 +285,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaPagina = new QVBoxLayout(this);
     _colunaDaPagina->setContentsMargins(0, 0, 0, 0);
     _colunaDaPagina->setSpacing(0);
-    _lateralRecolhida = Store::instance().lateralRecolhida();
+    _lateralRecolhida = _servicos.store.lateralRecolhida();
 
     // The chat area: the wide header over the chat column.
     auto* area = new AreaDoChat;
@@ -376,7 +376,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _botaoDoFim->hide();
     new CantoDoHistorico(_historico, _botaoDoFim);
     _estilizarBotaoDoFim();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChatPage::_estilizarBotaoDoFim);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, &ChatPage::_estilizarBotaoDoFim);
     QPointer<ChatPage> eu = this;
     connect(_botaoDoFim, &QToolButton::clicked, this, [eu] {
         if (!eu) return;
@@ -597,8 +597,7 @@ void ChatPage::_atualizarConteudoDaMoldura() {
 void ChatPage::_atualizarMoldura() {
     if (!_colunaDaPagina) return;
     // Each local account has its own place in the guide.
-    if (!_flutuante)
-        AprenderLumora::instance().usarConta(_sessao.contaDasConversas());
+    if (!_flutuante) _servicos.aprender.usarConta(_sessao.contaDasConversas());
     const QString assinatura = _assinaturaDaMoldura();
     if (assinatura == _assinaturaDaMolduraFeita) return;
     _assinaturaDaMolduraFeita = assinatura;

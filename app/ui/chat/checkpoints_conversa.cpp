@@ -70,38 +70,34 @@ QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao
     return linhas.join(u'\n');
 }
 
-OperacoesDaRevisao checkpoints_conversa::operacoes(const QString& conversaId, const QString& mensagemId) {
+OperacoesDaRevisao checkpoints_conversa::operacoes(RevisaoDeAlteracoes& revisao, const QString& conversaId,
+                                                   const QString& mensagemId) {
     OperacoesDaRevisao op;
+    RevisaoDeAlteracoes* r = &revisao;
     const QString c = conversaId;
     const QString m = mensagemId;
-    op.carregarArquivo = [c, m](QString caminho) {
-        return servicos::revisao().revisarArquivo(c, m, caminho);
-    };
-    op.aceitarArquivo = [c, m](QString caminho) {
-        return servicos::revisao().aceitarArquivo(c, m, caminho);
-    };
-    op.aceitarHunk = [c, m](QString caminho, int hunk) {
-        return servicos::revisao().aceitarHunk(c, m, caminho, hunk);
-    };
-    op.aceitarTodos = [c, m]() { return servicos::revisao().aceitarTodasAsAlteracoes(c, m); };
-    op.contextoGit = [c]() { return servicos::revisao().contextoGitDaRevisao(c); };
-    op.pastaGit = [c]() { return servicos::revisao().pastaGitDaRevisao(c); };
-    op.desfazerArquivo = [c, m](QString caminho) -> QCoro::Task<> {
-        auto tarefa = servicos::revisao().desfazerArquivo(c, m, caminho);
-        const ResultadoDeRestauracao r = co_await std::move(tarefa);
-        if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O arquivo mudou depois deste turno."_s)))
+    op.carregarArquivo = [r, c, m](QString caminho) { return r->revisarArquivo(c, m, caminho); };
+    op.aceitarArquivo = [r, c, m](QString caminho) { return r->aceitarArquivo(c, m, caminho); };
+    op.aceitarHunk = [r, c, m](QString caminho, int hunk) { return r->aceitarHunk(c, m, caminho, hunk); };
+    op.aceitarTodos = [r, c, m]() { return r->aceitarTodasAsAlteracoes(c, m); };
+    op.contextoGit = [r, c]() { return r->contextoGitDaRevisao(c); };
+    op.pastaGit = [r, c]() { return r->pastaGitDaRevisao(c); };
+    op.desfazerArquivo = [r, c, m](QString caminho) -> QCoro::Task<> {
+        auto tarefa = r->desfazerArquivo(c, m, caminho);
+        const ResultadoDeRestauracao feito = co_await std::move(tarefa);
+        if (const auto falha = falhaDoDesfazer(feito, idioma::t(u"O arquivo mudou depois deste turno."_s)))
             throw ErroDeEstado(*falha);
     };
-    op.desfazerHunk = [c, m](QString caminho, int hunk) -> QCoro::Task<> {
-        auto tarefa = servicos::revisao().desfazerHunk(c, m, caminho, hunk);
-        const ResultadoDeRestauracao r = co_await std::move(tarefa);
-        if (const auto falha = falhaDoDesfazer(r, idioma::t(u"O trecho mudou depois deste turno."_s)))
+    op.desfazerHunk = [r, c, m](QString caminho, int hunk) -> QCoro::Task<> {
+        auto tarefa = r->desfazerHunk(c, m, caminho, hunk);
+        const ResultadoDeRestauracao feito = co_await std::move(tarefa);
+        if (const auto falha = falhaDoDesfazer(feito, idioma::t(u"O trecho mudou depois deste turno."_s)))
             throw ErroDeEstado(*falha);
     };
-    op.desfazerTurno = [c, m]() -> QCoro::Task<> {
-        auto tarefa = servicos::revisao().desfazerTurno(c, m);
-        const ResultadoDeRestauracao r = co_await std::move(tarefa);
-        if (const auto falha = falhaDoDesfazer(r)) throw ErroDeEstado(*falha);
+    op.desfazerTurno = [r, c, m]() -> QCoro::Task<> {
+        auto tarefa = r->desfazerTurno(c, m);
+        const ResultadoDeRestauracao feito = co_await std::move(tarefa);
+        if (const auto falha = falhaDoDesfazer(feito)) throw ErroDeEstado(*falha);
     };
     return op;
 }
@@ -215,11 +211,15 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
     col->addWidget(rolagem, 1);
 }
 
-void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& conversaId, const Message& m) {
+void checkpoints_conversa::ligarCartoes(const ServicosDoChat& servicos, OperacoesDaSanfona& op,
+                                        const QString& conversaId, const Message& m) {
+    MotorDoTurno* motor = &servicos.motor;
+    RevisaoDeAlteracoes* revisao = &servicos.revisao;
+    const ConversaAberta* aberta = &servicos.conversaAberta;
     const QString c = conversaId;
     const QString id = m.id;
     if (m.execucao && leitura_da_execucao::podeRetomar(*m.execucao)) {
-        MissoesDoTurno* missoes = &servicos::missoes();
+        MissoesDoTurno* missoes = &servicos.missoesDoTurno;
         op.retomar = [missoes, c, id]() -> QCoro::Task<QString> {
             auto r = missoes->retomarTarefa(c, id, false);
             if (co_await std::move(r)) co_return QString();
@@ -237,8 +237,7 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
             assincrono::soltar(cancelar(c, id), u"[chat] cancelar retomada: "_s);
         };
     }
-    if (servicos::motor().temAreaIsoladaLocal(id)) {
-        MotorDoTurno* motor = &servicos::motor();
+    if (motor->temAreaIsoladaLocal(id)) {
         op.abrirAreaIsolada = [motor, id](QWidget* contexto) {
             auto abrir = [](MotorDoTurno* motor, QString mensagem, QPointer<QWidget> ctx) -> QCoro::Task<> {
                 auto aberta = motor->abrirAreaIsoladaLocal(mensagem);
@@ -251,9 +250,9 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
     const auto cp = checkpointDe(m);
     if (!cp) return;
     if (cp->podeDesfazer())
-        op.desfazerTurno = [c, id]() -> QCoro::Task<QString> {
+        op.desfazerTurno = [revisao, c, id]() -> QCoro::Task<QString> {
             try {
-                auto tarefa = servicos::revisao().desfazerTurno(c, id);
+                auto tarefa = revisao->desfazerTurno(c, id);
                 const ResultadoDeRestauracao r = co_await std::move(tarefa);
                 co_return resumoDoDesfazerTurno(r);
             } catch (const ErroDeEstado& e) {
@@ -261,30 +260,34 @@ void checkpoints_conversa::ligarCartoes(OperacoesDaSanfona& op, const QString& c
             }
         };
     if (!arquivosDaResposta(m).isEmpty())
-        op.revisar = [c, id, m](QWidget* contexto) {
+        op.revisar = [revisao, aberta, c, id, m](QWidget* contexto) {
             // The answer as it is now when its conversation is the open one (the card may be
             // older than the last review); a side panel's conversation reviews the answer its
             // card was drawn from.
             Message atual = m;
-            if (servicos::conversaAberta().idAberto() == c)
-                for (const Message& x : servicos::conversaAberta().mensagens())
+            if (aberta->idAberto() == c)
+                for (const Message& x : aberta->mensagens())
                     if (x.id == id) atual = x;
-            assincrono::soltar(abrirCheckpointDaConversa(contexto, c, atual), u"[chat] revisar: "_s);
+            assincrono::soltar(abrirCheckpointDaConversa(contexto, *revisao, c, atual),
+                               u"[chat] revisar: "_s);
         };
 }
 
-QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto, QString conversaId,
-                                                              Message mensagem) {
+QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto, RevisaoDeAlteracoes& revisao,
+                                                              QString conversaId, Message mensagem) {
     const QList<ArquivoDoCheckpoint> arquivos = arquivosDaResposta(mensagem);
     if (!contexto || arquivos.isEmpty()) co_return;
     auto dialogo = revisao_codigo::mostrarRevisaoDeCodigo(
-        contexto, arquivos, mensagem.acoes, mensagem.execucao, operacoes(conversaId, mensagem.id));
+        contexto, arquivos, mensagem.acoes, mensagem.execucao, operacoes(revisao, conversaId, mensagem.id));
     co_await std::move(dialogo);
 }
 
-QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contexto, QString conversaId) {
+QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contexto,
+                                                                 RevisaoDeAlteracoes& revisao,
+                                                                 QString conversaId) {
     QPointer<QWidget> ctx = contexto;
-    auto busca = servicos::revisao().checkpointsDaConversa(conversaId);
+    RevisaoDeAlteracoes* r = &revisao;
+    auto busca = r->checkpointsDaConversa(conversaId);
     const QList<Message> mensagens = co_await std::move(busca);
     if (!ctx) co_return;
     auto construir = [mensagens](largura::Dropdown& d) -> QWidget* {
@@ -299,6 +302,6 @@ QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contex
     const int i = escolha->toInt();
     if (i < 0 || i >= mensagens.size()) co_return;
     const Message escolhida = mensagens[i];
-    auto abrir = abrirCheckpointDaConversa(ctx.data(), conversaId, escolhida);
+    auto abrir = abrirCheckpointDaConversa(ctx.data(), *r, conversaId, escolhida);
     co_await std::move(abrir);
 }

@@ -8,6 +8,7 @@
 #include "core/registros/models.h"
 #include "ui/arquivos/revisao_codigo.h"
 #include "ui/chat/sanfona_de_acoes.h"
+#include "ui/chat/servicos_do_chat.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -29,7 +30,8 @@ std::optional<QString> falhaDoDesfazer(const ResultadoDeRestauracao& resultado,
 QString resumoDoDesfazerTurno(const ResultadoDeRestauracao& resultado);
 // The nine review operations bound to one answer; undo operations throw the completion
 // check's sentence when the restoration was incomplete.
-OperacoesDaRevisao operacoes(const QString& conversaId, const QString& mensagemId);
+OperacoesDaRevisao operacoes(RevisaoDeAlteracoes& revisao, const QString& conversaId,
+                             const QString& mensagemId);
 // The answer's checkpoint files that the turn changed, in order.
 QList<ArquivoDoCheckpoint> arquivosDaResposta(const Message& mensagem);
 // A row's title (local short date · time) and subtitle ("N arquivos · request").
@@ -40,13 +42,16 @@ QString subtituloDaLinha(const Message& mensagem);
 // record offers resumption; undoing the whole turn (with a short summary) while its
 // checkpoint can still be undone, "Revisar" while it has changed files, and opening the
 // answer's isolated area while its folder is still there.
-void ligarCartoes(OperacoesDaSanfona& operacoes, const QString& conversaId, const Message& mensagem);
+void ligarCartoes(const ServicosDoChat& servicos, OperacoesDaSanfona& operacoes, const QString& conversaId,
+                  const Message& mensagem);
 // Opens the review dialog of one answer (it must carry a checkpoint); completes when it closes.
-QCoro::Task<> abrirCheckpointDaConversa(QWidget* contexto, QString conversaId, Message mensagem);
+QCoro::Task<> abrirCheckpointDaConversa(QWidget* contexto, RevisaoDeAlteracoes& revisao, QString conversaId,
+                                        Message mensagem);
 // Lists the conversation's answers with changes and opens the one chosen; completes when
 // the list is dismissed or the review dialog closes. A failure of the listing reaches the
 // caller before anything is shown.
-QCoro::Task<> mostrarCheckpointsDaConversa(QWidget* contexto, QString conversaId);
+QCoro::Task<> mostrarCheckpointsDaConversa(QWidget* contexto, RevisaoDeAlteracoes& revisao,
+                                           QString conversaId);
 
 } // namespace checkpoints_conversa
 

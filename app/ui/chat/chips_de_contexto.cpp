@@ -112,7 +112,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
 
 } // namespace chips_de_contexto
 
-ChipsDeContexto::ChipsDeContexto(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+ChipsDeContexto::ChipsDeContexto(ConversaAberta& conversa, const AjustesDaConversa& ajustes,
                                  const MotorDoTurno& motor, QWidget* pai)
     : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _motor(motor) {
     setObjectName(u"chips-de-contexto"_s);
@@ -137,9 +137,9 @@ void ChipsDeContexto::reconstruir() {
     QPointer<ChipsDeContexto> eu = this;
     auto escolher = [eu](QWidget* pastilha) {
         if (!eu) return;
-        assincrono::soltar(
-            tela_vazia::escolherProjetoDaConversa(pastilha ? pastilha : eu.data(), eu.data(), true),
-            u"[chat] projeto: "_s);
+        assincrono::soltar(tela_vazia::escolherProjetoDaConversa(pastilha ? pastilha : eu.data(), eu.data(),
+                                                                 true, eu->_conversa),
+                           u"[chat] projeto: "_s);
     };
     if (f->contexto == ContextoVisual::vibeCoding) {
         if (!f->rotuloDoProjeto) {

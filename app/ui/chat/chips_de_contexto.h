@@ -24,14 +24,14 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
 class ChipsDeContexto : public QWidget {
     Q_OBJECT
 public:
-    explicit ChipsDeContexto(const ConversaAberta& conversa = servicos::conversaAberta(),
+    explicit ChipsDeContexto(ConversaAberta& conversa = servicos::conversaAberta(),
                              const AjustesDaConversa& ajustes = servicos::ajustes(),
                              const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
     void reconstruir();
 
 private:
-    const ConversaAberta& _conversa;
+    ConversaAberta& _conversa;
     const AjustesDaConversa& _ajustes;
     const MotorDoTurno& _motor;
     FaixaDeTrabalhoView* _faixa = nullptr;

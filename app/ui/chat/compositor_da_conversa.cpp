@@ -126,24 +126,24 @@ enum class Seguinte { nada, raciocinio, mcp };
 
 } // namespace
 
-QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) {
+QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c, ServicosDoChat servicos) {
     QPointer<QWidget> dono = ancora;
     auto seguinte = std::make_shared<Seguinte>(Seguinte::nada);
-    auto construir = [c, seguinte](largura::Dropdown& d) -> QWidget* {
+    auto construir = [c, seguinte, servicos](largura::Dropdown& d) -> QWidget* {
         auto* corpo = new QWidget;
         corpo->setObjectName(u"menu-controles"_s);
         auto* coluna = new QVBoxLayout(corpo);
         coluna->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
         coluna->setSpacing(0);
         QPointer<largura::Dropdown> menu = &d;
-        auto montar = [c, seguinte, menu, coluna]() {
+        auto montar = [c, seguinte, menu, coluna, servicos]() {
             while (QLayoutItem* item = coluna->takeAt(0)) {
                 delete item->widget();
                 delete item;
             }
-            const AjustesDaConversa& ajustes = servicos::ajustes();
+            const AjustesDaConversa& ajustes = servicos.ajustes;
             // The conversation as it is now (plan mode may have created one).
-            std::optional<Conversation> conversa = c.conversa ? c.conversa : servicos::conversaAberta().atual();
+            std::optional<Conversation> conversa = c.conversa ? c.conversa : servicos.conversaAberta.atual();
             auto fechar = [menu] {
                 if (menu) menu->fechar();
             };
@@ -180,10 +180,13 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
                                     }));
 
             coluna->addWidget(tituloDeSecao(idioma::t(u"Como responder"_s), false));
-            if (ControleDePlano::mostrado(servicos::envio(), conversa))
-                coluna->addWidget(new ControleDePlano(conversa, [menu] {
-                    if (menu && !menu->fechado()) menu->fechar();
-                }));
+            if (ControleDePlano::mostrado(servicos.envio, conversa))
+                coluna->addWidget(new ControleDePlano(
+                    conversa,
+                    [menu] {
+                        if (menu && !menu->fechado()) menu->fechar();
+                    },
+                    servicos.plano, servicos.conversaAberta, servicos.envio));
             const QString nivel = ajustes.nivelRaciocinioDe(conversa);
             coluna->addWidget(linha(u"controles-pensar"_s, u"lampada"_s, nivel != u"off"_s,
                                     idioma::t(u"Pensar"_s), {model_sheet::rotuloDoNivelDeRaciocinio(nivel)},
@@ -215,43 +218,46 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c) 
             montar();
             menu->reposicionar();
         };
-        QObject::connect(&servicos::ajustes(), &AjustesDaConversa::mudou, corpo, remontar);
-        QObject::connect(&servicos::conversaAberta(), &ConversaAberta::mudou, corpo, remontar);
-        QObject::connect(&servicos::plano(), &PlanoDaConversa::mudou, corpo, remontar);
-        QObject::connect(&servicos::envio(), &FilaDeEnvio::mudou, corpo, remontar);
+        QObject::connect(&servicos.ajustes, &AjustesDaConversa::mudou, corpo, remontar);
+        QObject::connect(&servicos.conversaAberta, &ConversaAberta::mudou, corpo, remontar);
+        QObject::connect(&servicos.plano, &PlanoDaConversa::mudou, corpo, remontar);
+        QObject::connect(&servicos.envio, &FilaDeEnvio::mudou, corpo, remontar);
         return corpo;
     };
     auto menu = largura::abrirDropdown(ancora, construir, std::clamp(larguraDoRodape, 240, 720), 440);
     co_await std::move(menu);
     if (!dono || !dono->isVisible()) co_return;
-    const std::optional<Conversation> conversa = c.conversa ? c.conversa : servicos::conversaAberta().atual();
+    const std::optional<Conversation> conversa = c.conversa ? c.conversa : servicos.conversaAberta.atual();
     if (*seguinte == Seguinte::raciocinio) {
-        auto escolha = escolherNivel(dono, conversa);
+        auto escolha = escolherNivel(dono, conversa, servicos);
         const std::optional<QString> nivel = co_await std::move(escolha);
         if (!nivel || !dono) co_return;
         if (c.aoEscolherNivel) {
             c.aoEscolherNivel(*nivel);
         } else {
-            auto definir = servicos::ajustes().setThinking(*nivel);
+            auto definir = servicos.ajustes.setThinking(*nivel);
             co_await std::move(definir);
         }
     } else if (*seguinte == Seguinte::mcp) {
-        auto seletor = mcp_conversa::abrirSeletorMcpDaConversa(dono, conversa);
+        auto seletor = mcp_conversa::abrirSeletorMcpDaConversa(dono, conversa, servicos);
         co_await std::move(seletor);
     }
 }
 
-QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa) {
-    const AjustesDaConversa& ajustes = servicos::ajustes();
+QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa,
+                                                  ServicosDoChat servicos) {
+    const AjustesDaConversa& ajustes = servicos.ajustes;
     const QStringList niveis = ajustes.thinkingLevelsDe(conversa);
     const QString atual = ajustes.nivelRaciocinioDe(conversa);
     const QString padrao = ajustes.nivelRaciocinioPadraoDe(conversa);
     const QString modelo =
         conversa && !conversa->model.isEmpty()
             ? conversa->model
-            : servicos::provedores().provedorDaConversa(conversa).value_or(ProviderProfile{}).model;
+            : servicos.provedores.provedorDaConversa(conversa).value_or(ProviderProfile{}).model;
     const int inicial = std::max(0, int(niveis.indexOf(atual)));
-    auto construir = [niveis, inicial, padrao, modelo](largura::Dropdown& d) -> QWidget* {
+    const std::optional<QString> rotuloDoModelo =
+        modelo.isEmpty() ? std::nullopt : std::optional<QString>(servicos.provedores.rotuloDoModelo(modelo));
+    auto construir = [niveis, inicial, padrao, rotuloDoModelo](largura::Dropdown& d) -> QWidget* {
         const tema::Cores& cores = tema::atual().cores();
         auto* corpo = new QWidget;
         corpo->setObjectName(u"seletor-visual-de-esforco"_s);
@@ -265,9 +271,9 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
             componentes::textoSimples(QString(), tema::Papel::tituloDeLista, cores.primaria, true);
         selecionado->setObjectName(u"nivel-de-esforco-selecionado"_s);
         rotulos->addWidget(selecionado);
-        if (!modelo.isEmpty())
-            rotulos->addWidget(componentes::textoSimples(servicos::provedores().rotuloDoModelo(modelo),
-                                                         tema::Papel::legenda, cores.naSuperficieVariante));
+        if (rotuloDoModelo)
+            rotulos->addWidget(
+                componentes::textoSimples(*rotuloDoModelo, tema::Papel::legenda, cores.naSuperficieVariante));
         topo->addLayout(rotulos, 1);
         auto* restaurar = componentes::botaoDeIcone(u"desfazer"_s, idioma::t(u"Restaurar padrão"_s));
         restaurar->setObjectName(u"restaurar-esforco-padrao"_s);

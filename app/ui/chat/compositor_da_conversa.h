@@ -8,6 +8,7 @@
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 #include "ui/base/enter_envia.h"
+#include "ui/chat/servicos_do_chat.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -58,9 +59,12 @@ struct Controles {
 };
 // The controls menu as an anchored drop-down (`largura` clamped to 240..720, at most 440 high);
 // after it closed, the reasoning or MCP chooser when one of their rows was chosen.
-QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles controles);
+// The menu follows, and its switches drive, the conversation services of `servicos`.
+QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles controles,
+                             ServicosDoChat servicos);
 // The reasoning chooser: the level chosen, or none when it was dismissed.
-QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa);
+QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa,
+                                                  ServicosDoChat servicos);
 
 } // namespace compositor_da_conversa
 

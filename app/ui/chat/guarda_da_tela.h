@@ -10,7 +10,6 @@
 // shared content made a fresh conversation, and when dropped files are ready.
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -25,9 +24,6 @@ public:
     explicit GuardaDaTela(QObject* tela, const ConversaAberta* aberta = nullptr)
         : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _aberta(aberta),
           _conversa(aberta ? aberta->idAberto() : std::nullopt) {}
-
-    // The conversation the process's open-conversation service has open.
-    static std::optional<QString> idAberto() { return servicos::conversaAberta().idAberto(); }
 
     // The screen still exists.
     bool telaViva() const { return !_tela.isNull(); }

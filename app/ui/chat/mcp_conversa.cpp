@@ -84,11 +84,13 @@ QString rotuloMcpDaConversa(const AjustesDaConversa& ajustes, const std::optiona
     return u"MCP · "_s + QString::number(servidores.size()) + u" "_s + idioma::t(u"ativos"_s);
 }
 
-QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa) {
-    const bool escolhaDeModo = servicos::ajustes().precisaEscolherModo();
+QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa,
+                                        ServicosDoChat servicos) {
+    const bool escolhaDeModo = servicos.ajustes.precisaEscolherModo();
     QPointer<QWidget> dono = abridor;
-    auto construir = [dono, conversa, escolhaDeModo](largura::Dropdown& dropdown) -> QWidget* {
-        auto* seletor = new SeletorMcp(dono, conversa, escolhaDeModo);
+    auto construir = [dono, conversa, escolhaDeModo, servicos](largura::Dropdown& dropdown) -> QWidget* {
+        auto* seletor = new SeletorMcp(dono, conversa, escolhaDeModo, servicos.ajustes,
+                                       servicos.conversaAberta, servicos.sincronia);
         QPointer<largura::Dropdown> d = &dropdown;
         QObject::connect(seletor, &SeletorMcp::fecharPedido, &dropdown, [d] {
             if (d) d->fechar();
@@ -441,13 +443,14 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
 
 // ---- The pill
 
-PastilhaMcp::PastilhaMcp(std::optional<Conversation> conversa, bool compacto, const AjustesDaConversa& ajustes,
-                         const ConversaAberta& aberta, const SincroniaDaConta& sincronia, QWidget* pai)
-    : PastilhaDoCompositor({}, pai), _ajustes(ajustes), _conversa(std::move(conversa)), _compacto(compacto) {
+PastilhaMcp::PastilhaMcp(std::optional<Conversation> conversa, bool compacto, ServicosDoChat servicos,
+                         QWidget* pai)
+    : PastilhaDoCompositor({}, pai), _servicos(servicos), _ajustes(servicos.ajustes),
+      _conversa(std::move(conversa)), _compacto(compacto) {
     setObjectName(u"pastilha-mcp"_s);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &PastilhaMcp::_atualizar);
-    connect(&aberta, &ConversaAberta::mudou, this, &PastilhaMcp::_atualizar);
-    connect(&sincronia, &SincroniaDaConta::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&servicos.conversaAberta, &ConversaAberta::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&servicos.sincronia, &SincroniaDaConta::mudou, this, &PastilhaMcp::_atualizar);
     connect(&EstadosMcp::instance(), &EstadosMcp::mudou, this, &PastilhaMcp::_atualizar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &PastilhaMcp::_atualizar);
     _atualizar();
@@ -482,7 +485,8 @@ void PastilhaMcp::_atualizar() {
     QPointer<PastilhaMcp> eu = this;
     e.aoTocar = [eu] {
         if (!eu) return;
-        assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(eu, eu->_conversa), u"[mcp] seletor: "_s);
+        assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(eu, eu->_conversa, eu->_servicos),
+                           u"[mcp] seletor: "_s);
     };
     definir(std::move(e));
 }

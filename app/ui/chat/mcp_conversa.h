@@ -11,6 +11,7 @@
 #include "core/mcp/mcp.h"
 #include "core/registros/models.h"
 #include "ui/chat/pastilhas_compositor.h"
+#include "ui/chat/servicos_do_chat.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -25,7 +26,8 @@ namespace mcp_conversa {
 
 // Opens the chooser anchored at `abridor` (390 wide, at most 420 high); completes when it
 // has closed. Without `conversa`, the open conversation (or the empty chat).
-QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa);
+QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversation> conversa,
+                                        ServicosDoChat servicos);
 // "" without active servers, "MCP · " and the name of the only one, else "MCP · N ativos".
 QString rotuloMcpDaConversa(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa);
 // Why the server cannot be switched on in the conversation, or none.
@@ -81,15 +83,16 @@ private:
 class PastilhaMcp : public PastilhaDoCompositor {
     Q_OBJECT
 public:
-    PastilhaMcp(std::optional<Conversation> conversa, bool compacto,
-                const AjustesDaConversa& ajustes = servicos::ajustes(),
-                const ConversaAberta& aberta = servicos::conversaAberta(),
-                const SincroniaDaConta& sincronia = servicos::sincronia(), QWidget* pai = nullptr);
+    // It follows the settings, the open conversation and the account sync of `servicos`, and
+    // opens the chooser on them.
+    PastilhaMcp(std::optional<Conversation> conversa, bool compacto, ServicosDoChat servicos = {},
+                QWidget* pai = nullptr);
     void definirConversa(std::optional<Conversation> conversa);
     void definirCompacto(bool compacto);
 
 private:
     void _atualizar();
+    ServicosDoChat _servicos;
     const AjustesDaConversa& _ajustes;
     std::optional<Conversation> _conversa;
     bool _compacto = false;

@@ -79,10 +79,9 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
     return mostradas;
 }
 
-ContextoVisual contextoVisual(const std::optional<Conversation>& conversa) {
+ContextoVisual contextoVisual(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa) {
     if (conversa && conversa->zu) return ContextoVisual::zuSuporte;
-    return servicos::ajustes().modoCodigoDe(conversa) ? ContextoVisual::vibeCoding
-                                                                 : ContextoVisual::chatAgent;
+    return ajustes.modoCodigoDe(conversa) ? ContextoVisual::vibeCoding : ContextoVisual::chatAgent;
 }
 
 QString rotuloDoLugar(const QString& conversaId) {
@@ -145,11 +144,10 @@ QColor corDoContorno() {
 
 // ---- Building
 
-PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDaConversa& ajustes,
-                           const Provedores& provedores, const SessaoDaConta& sessao, MotorDoTurno& motor,
-                           ListaDeConversas& lista, QWidget* pai)
-    : QFrame(pai), _aberta(aberta), _ajustes(ajustes), _provedores(provedores), _sessao(sessao), _motor(motor),
-      _listaDeConversas(lista), _id(std::move(conversaId)) {
+PainelDeChat::PainelDeChat(QString conversaId, ServicosDoChat servicos, QWidget* pai)
+    : QFrame(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _ajustes(servicos.ajustes),
+      _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _motor(servicos.motor),
+      _listaDeConversas(servicos.lista), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
     QPointer<PainelDeChat> eu = this;
     EstadoDoCompositor::Dono dono;
@@ -165,7 +163,7 @@ PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDa
         auto recarga = eu->_recarregar();
         co_await std::move(recarga);
     };
-    _estado = new EstadoDoCompositor(std::move(dono), this);
+    _estado = new EstadoDoCompositor(std::move(dono), this, _servicos);
     _gerando = _motor.conversaGerando(_id);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &PainelDeChat::_mudou);
@@ -175,9 +173,9 @@ PainelDeChat::PainelDeChat(QString conversaId, ConversaAberta& aberta, AjustesDa
     connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
         if (conversaId == _id) _mudou();
     });
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelDeChat::_mudou);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &PainelDeChat::_mudou);
     connect(_estado, &EstadoDoCompositor::mudou, this, &PainelDeChat::_reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         ++_geracaoDasLinhas;
         _assinaturaDoCabecalhoFeita.clear();
         _assinaturaDoVazio.clear();
@@ -296,7 +294,7 @@ void PainelDeChat::_montar() {
 
     CompositorDaConversa::Entradas e = _estado->entradas();
     e.donoDoDitado = this;
-    _compositor = new CompositorDaConversa(std::move(e));
+    _compositor = new CompositorDaConversa(std::move(e), _servicos);
     auto* margem = new QWidget;
     auto* h = new QHBoxLayout(margem);
     h->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::p);
@@ -525,7 +523,8 @@ void PainelDeChat::_atualizarVista() {
             _vista = nullptr;
         }
         if (chave == u"tasks") {
-            _vista = new TarefasPainel(_id, nullptr, AutomacoesLumoraPage::motoresDoSistema());
+            _vista =
+                new TarefasPainel(_id, nullptr, AutomacoesLumoraPage::motoresDoSistema(_servicos.provedores));
             _vista->setObjectName(u"tarefas-mosaico-"_s + _id);
             _vista->setProperty("chave", chave);
             _ladoDaVista->layout()->addWidget(_vista);
@@ -628,15 +627,15 @@ void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerand
 LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
     auto* vista = new MessageView;
     vista->setObjectName(u"mensagem-"_s + id);
-    contexto_da_mensagem::ligar(vista);
+    contexto_da_mensagem::ligar(vista, _servicos.daMensagem());
     chat_page::ligarAcoesDaLinha(
-        vista, this,
+        vista, this, _servicos,
         [this](Message m, QString acao) { return _acaoDaMensagem(std::move(m), std::move(acao)); },
         u"[mosaico] "_s);
     // A streaming answer stops from its row, always in this panel's conversation.
     const QString conversa = _id;
     connect(vista, &MessageView::pararPedido, this, [this, conversa] { _motor.stopEm(conversa); });
-    return new LinhaDoHistoricoView(id, vista, Store::instance().layoutDaConversa());
+    return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
 
 MensagemViva* PainelDeChat::_construirLinhaViva(int indice) {
@@ -669,7 +668,7 @@ void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoH
         linha->definirSeparador(std::nullopt);
         linha->definirLayout(Store::instance().layoutDaConversa());
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
-            chat_page::construirLinha(l, eu->_motor, linha->vista());
+            chat_page::construirLinha(l, eu->_servicos, linha->vista());
             linha->vista()->setObjectName(u"mensagem-"_s + id);
             g.assinatura = l.transmitindo ? QString() : assinatura;
         }
@@ -690,7 +689,7 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
     linha->assinaturaDaSanfona = assinatura;
 
     EntradasDaSanfona e;
-    chat_page::sanfonaDaLinha(l, _id, nome, &e);
+    chat_page::sanfonaDaLinha(l, _id, nome, _servicos, e);
     QPointer<PainelDeChat> eu = this;
     if (e.projeto) {
         const QString nomeDoProjeto = e.projeto->nome;
@@ -753,7 +752,7 @@ void PainelDeChat::_aviso(const QString& texto) {
 }
 
 void PainelDeChat::_fechar() {
-    AreaTrabalho::instance().fecharDoMosaico(_id);
+    _servicos.area.fecharDoMosaico(_id);
 }
 
 QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
@@ -779,7 +778,7 @@ QCoro::Task<> PainelDeChat::_abrirEmNovaJanela() {
     const ResultadoJanelaFlutuante resultado = co_await std::move(abrir);
     if (!eu) co_return;
     if (resultado == ResultadoJanelaFlutuante::abriu) {
-        AreaTrabalho::instance().fecharDoMosaico(id);
+        _servicos.area.fecharDoMosaico(id);
         co_return;
     }
     if (const std::optional<QString> aviso = painel_chat::avisoDaJanela(resultado)) eu->_aviso(*aviso);
@@ -802,7 +801,7 @@ QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<Ar
 void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
     if (arquivos.isEmpty()) return;
     QPointer<PainelDeChat> eu = this;
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = _servicos.store.geracaoContaLocal();
     _estado->receber(arquivos,
                      [eu, geracao] { return eu && Store::instance().geracaoContaLocal() == geracao; });
 }
@@ -835,11 +834,12 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
     ConversaAberta& aberta = _aberta;
     AjustesDaConversa& ajustes = _ajustes;
     const Provedores& provedores = _provedores;
+    MissoesDoTurno& missoes = _servicos.missoesDoTurno;
     const SessaoDaConta& sessao = _sessao;
     MotorDoTurno& motor = _motor;
     const QString id = _id;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
+    const qint64 geracao = _servicos.store.geracaoContaLocal();
     const auto mesmaConta = [dono, geracao] {
         return Store::instance().chaveDoDonoDasTarefas() == dono &&
                Store::instance().geracaoContaLocal() == geracao;
@@ -872,7 +872,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto apagar = aberta.deleteMessage(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
-        if (eu && Store::instance().geracaoContaLocal() == geracao) co_await eu->_recarregar();
+        if (eu && _servicos.store.geracaoContaLocal() == geracao) co_await eu->_recarregar();
     } else if (eh(message_view::acaoEditar)) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
         const std::optional<QString> texto = co_await std::move(dialogo);
@@ -891,12 +891,12 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto confirmar = acoes_mensagem_pessoal::confirmarRegenerar(eu, mensagem, aberta.mensagens());
         const bool sim = co_await std::move(confirmar);
         if (!sim || !eu || !aberta.ehAberta(id) || !mesmaConta()) co_return;
-        AreaTrabalho::instance().fecharDoMosaico(id);
+        _servicos.area.fecharDoMosaico(id);
         auto regenerar = aberta.regenerate(mensagem.id);
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
-        auto retomada = servicos::missoes().retomarTarefa(id, mensagem.id);
+        auto retomada = missoes.retomarTarefa(id, mensagem.id);
         co_await std::move(retomada);
     } else if (eh(message_view::acaoAtivarInternet)) {
         auto ativar = ajustes.ativarInternetEContinuarEm(id, mensagem.id);

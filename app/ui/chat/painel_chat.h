@@ -45,7 +45,7 @@ namespace painel_chat {
 QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optional<Message>& viva);
 // Chat, code or ZU, for a panel's loaded conversation (none loaded: the open conversation's
 // code rule).
-ContextoVisual contextoVisual(const std::optional<Conversation>& conversa);
+ContextoVisual contextoVisual(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa);
 // Where the conversation's terminal runs: its server's nickname, "Remoto" without one, or
 // "Neste aparelho" for a terminal on this computer (or none yet).
 QString rotuloDoLugar(const QString& conversaId);
@@ -59,12 +59,7 @@ class PainelDeChat : public QFrame {
 public:
     // It follows the open conversation (the project rules it marks), the conversation
     // settings and the turns; its own conversation is read from the database.
-    explicit PainelDeChat(QString conversaId, ConversaAberta& aberta = servicos::conversaAberta(),
-                          AjustesDaConversa& ajustes = servicos::ajustes(),
-                          const Provedores& provedores = servicos::provedores(),
-                          const SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                          MotorDoTurno& motor = servicos::motor(),
-                          ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr);
+    explicit PainelDeChat(QString conversaId, ServicosDoChat servicos = {}, QWidget* pai = nullptr);
     ~PainelDeChat() override;
 
     const QString& conversaId() const { return _id; }
@@ -74,7 +69,7 @@ public:
     qint64 recargas() const { return _recargas; }
     // Waiting for a place to run code: a code conversation without project or messages.
     bool aguardandoLugar() const;
-    ContextoVisual contexto() const { return painel_chat::contextoVisual(_conversa); }
+    ContextoVisual contexto() const { return painel_chat::contextoVisual(_ajustes, _conversa); }
 
     EstadoDoCompositor* estadoDoCompositor() const { return _estado; }
     EntradaComMencoes* controlador() const { return _estado->controlador(); }
@@ -140,6 +135,7 @@ private:
     void _atualizarCompositor(const QList<Message>& naTela, bool gerando);
     void _paraOFim();
 
+    ServicosDoChat _servicos;
     ConversaAberta& _aberta;
     AjustesDaConversa& _ajustes;
     const Provedores& _provedores;

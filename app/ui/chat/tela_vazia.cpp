@@ -117,7 +117,8 @@ bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& a
     return !aguardandoLugar || AprenderLumora::instance().progresso().ativo;
 }
 
-QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel) {
+QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel,
+                                        ConversaAberta& aberta) {
     if (!ancora || !tela) co_return;
     auto escolha = projeto_painel::escolherProjeto(ancora);
     co_await std::move(escolha);
@@ -125,8 +126,7 @@ QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela,
     // The interface itself never runs inside a companion's folder fence: the current
     // project (none when there is none) becomes the conversation's.
     const std::optional<Projeto> atual = Projetos::instance().atual();
-    auto definir =
-        servicos::conversaAberta().definirProjetoDaConversa(atual ? atual->nome : QString());
+    auto definir = aberta.definirProjetoDaConversa(atual ? atual->nome : QString());
     co_await std::move(definir);
     if (tela && tela->isVisible() && abrirPainel && Projetos::instance().atual())
         AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
@@ -143,10 +143,11 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
     acoes.abrirAjustes = [eu] {
         if (eu) eu->_openSettings();
     };
-    acoes.escolherProjeto = [eu](QWidget* contexto) -> QCoro::Task<> {
-        return escolherProjetoDaConversa(contexto, eu.data(), false);
+    ConversaAberta* aberta = &pagina->servicos().conversaAberta;
+    acoes.escolherProjeto = [eu, aberta](QWidget* contexto) -> QCoro::Task<> {
+        return escolherProjetoDaConversa(contexto, eu.data(), false, *aberta);
     };
-    return new TelaVazia(std::move(acoes));
+    return new TelaVazia(std::move(acoes), pagina->servicos());
 }
 
 } // namespace tela_vazia
@@ -354,10 +355,9 @@ void TagSugerida::keyPressEvent(QKeyEvent* evento) {
 
 // ---- The screen
 
-TelaVazia::TelaVazia(Acoes acoes, const ConversaAberta& conversa, AjustesDaConversa& ajustes,
-                     const Provedores& provedores, const SessaoDaConta& sessao, QWidget* pai)
-    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _provedores(provedores), _sessao(sessao),
-      _acoes(std::move(acoes)) {
+TelaVazia::TelaVazia(Acoes acoes, ServicosDoChat servicos, QWidget* pai)
+    : QWidget(pai), _servicos(servicos), _conversa(servicos.conversaAberta), _ajustes(servicos.ajustes),
+      _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _acoes(std::move(acoes)) {
     setObjectName(u"conversa-vazia"_s);
     // It fills the space the history would take.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -375,7 +375,7 @@ TelaVazia::TelaVazia(Acoes acoes, const ConversaAberta& conversa, AjustesDaConve
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &TelaVazia::reconstruir);
     connect(&_provedores, &Provedores::mudou, this, &TelaVazia::reconstruir);
     connect(&_sessao, &SessaoDaConta::mudou, this, &TelaVazia::reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _feita.clear();
         reconstruir();
     });
@@ -528,8 +528,8 @@ void TelaVazia::reconstruir() {
                 if (eu) assincrono::soltar(eu->_codar(tile), u"[chat] codar: "_s);
             };
             acoes.zu = [ajustes] { assincrono::soltar(ajustes->escolherZu(), u"[chat] ZU: "_s); };
-            acoes.mcp = [](QWidget* tile) {
-                assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt),
+            acoes.mcp = [servicos = _servicos](QWidget* tile) {
+                assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt, servicos),
                                    u"[chat] MCP: "_s);
             };
             _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _sessao.podeZu(),

@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 #include "ui/base/rotulo_lumora.h"
+#include "ui/chat/servicos_do_chat.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -56,7 +57,8 @@ bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& a
 // The project choice of the open conversation: the project chooser anchored at `ancora`,
 // then, while `tela` is still shown, the conversation is bound to the current project (none
 // when there is none); with `abrirPainel` and a current project, its side panel opens.
-QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel);
+QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel,
+                                        ConversaAberta& aberta);
 
 // The screen as the chat page shows it: a chip replaces the composer's text and gives it
 // the focus, the key button opens the settings, the folder card runs the project choice.
@@ -139,10 +141,7 @@ public:
         // Lets the person pick the project and binds it to the conversation.
         std::function<QCoro::Task<>(QWidget*)> escolherProjeto;
     };
-    explicit TelaVazia(Acoes acoes, const ConversaAberta& conversa = servicos::conversaAberta(),
-                       AjustesDaConversa& ajustes = servicos::ajustes(),
-                       const Provedores& provedores = servicos::provedores(),
-                       const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
+    explicit TelaVazia(Acoes acoes, ServicosDoChat servicos = {}, QWidget* pai = nullptr);
 
     // Builds the content again from the services when what it shows changed; while the
     // screen is hidden or its conversation has messages, once it shows again.
@@ -162,6 +161,7 @@ private:
     QWidget* _titulo(bool escolherModo, ContextoVisual contexto, const QString& nome, bool largo);
     QCoro::Task<> _codar(QPointer<QWidget> contexto);
 
+    ServicosDoChat _servicos;
     const ConversaAberta& _conversa;
     AjustesDaConversa& _ajustes;
     const Provedores& _provedores;

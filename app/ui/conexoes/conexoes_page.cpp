@@ -124,7 +124,7 @@ QCoro::Task<std::optional<QString>> pedirNome(QWidget* controle, QString titulo,
 } // namespace
 
 ServicosDasConexoes ServicosDasConexoes::doSistema() {
-    return {servicos::sessaoDaConta(), servicos::lista(), servicos::conversaAberta(), servicos::sincronia()};
+    return {};
 }
 
 ListaDeConexoes::ListaDeConexoes(ServicosDasConexoes servicos, QWidget* pai)
@@ -165,11 +165,11 @@ void ListaDeConexoes::hideEvent(QHideEvent* e) {
 void ListaDeConexoes::_iniciar() {
     _iniciada = true;
     const auto mudou = [this] { _mudou(); };
-    _escutas << connect(&Projetos::instance(), &Projetos::mudou, this, mudou)
+    _escutas << connect(&_s.projetos, &Projetos::mudou, this, mudou)
              << connect(&_s.lista, &ListaDeConversas::mudou, this, mudou)
              << connect(&_s.sessao, &SessaoDaConta::mudou, this, mudou)
              << connect(&Permissoes::instance(), &Permissoes::mudou, this, mudou)
-             << connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, mudou)
+             << connect(&_s.missoes, &MissoesLongas::mudou, this, mudou)
              << connect(&DiarioDeConexoes::instance(), &DiarioDeConexoes::mudou, this, mudou);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) {
         QPointer<ListaDeConexoes> eu = this;
@@ -313,7 +313,7 @@ QCoro::Task<> ListaDeConexoes::_verPcEquipe(QString lugarId) {
 
 FontesDosLugares ListaDeConexoes::fontes() const {
     FontesDosLugares f;
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = _s.projetos;
     f.recentes = registro.recentes();
     f.conhecidos = registro.conhecidos();
     Store& store = Store::instance();
@@ -324,7 +324,7 @@ FontesDosLugares ListaDeConexoes::fontes() const {
     }
     for (const Conversation& c : _s.lista.conversas())
         f.conversas << ConversaDoLugar{c.id, c.title, c.projeto, c.updatedAt};
-    QList<MissaoLonga> missoes = MissoesLongas::instance().tudo();
+    QList<MissaoLonga> missoes = _s.missoes.tudo();
     std::stable_sort(missoes.begin(), missoes.end(),
                      [](const MissaoLonga& a, const MissaoLonga& b) { return a.atualizadaEm > b.atualizadaEm; });
     for (const MissaoLonga& m : std::as_const(missoes))
@@ -393,7 +393,8 @@ void ListaDeConexoes::_aviso(const QString& texto) {
 }
 
 std::optional<Json> ListaDeConexoes::_sessaoDe(const Projeto& p) const {
-    const bool ambigua = lugares_trabalho::referenciaAmbigua(p, _sessoesNaNuvem, Projetos::instance().referenciaSshAmbigua(p));
+    const bool ambigua =
+        lugares_trabalho::referenciaAmbigua(p, _sessoesNaNuvem, _s.projetos.referenciaSshAmbigua(p));
     return lugares_trabalho::sessaoDe(p, _sessoesNaNuvem, ambigua);
 }
 
@@ -401,13 +402,13 @@ bool ListaDeConexoes::_nuvemLiberada(const Projeto& p) {
     // The registry must still hold this record as it was gathered: a reload (another account)
     // gives records this action did not start from.
     bool mesma = false;
-    for (const Projeto& q : Projetos::instance().comNome(p.nome))
+    for (const Projeto& q : _s.projetos.comNome(p.nome))
         if (q.toJson() == p.toJson()) mesma = true;
     if (!mesma) {
         _aviso(t(u"A conta mudou durante a conexão. Conecte novamente."_s));
         return false;
     }
-    if (lugares_trabalho::referenciaAmbigua(p, _sessoesNaNuvem, Projetos::instance().referenciaSshAmbigua(p))) {
+    if (lugares_trabalho::referenciaAmbigua(p, _sessoesNaNuvem, _s.projetos.referenciaSshAmbigua(p))) {
         _aviso(t(u"A referência desta conexão é ambígua. O acesso pela nuvem foi bloqueado."_s));
         return false;
     }
@@ -427,14 +428,14 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     for (const SalaNoPcCompartilhado& s : std::as_const(_salas))
         if (s.lugarId() == lugar.id) R << s;
     const std::shared_ptr<Terminal> T =
-        P && P->remoto() ? Terminais::instance().terminalEm(P->host, P->usuario, P->porta) : nullptr;
+        P && P->remoto() ? _s.terminais.terminalEm(P->host, P->usuario, P->porta) : nullptr;
     const FontesDosLugares f = fontes();
 
     EntradasDoDetalhe d;
     d.lugar = lugar;
     d.t = [](const QString& s) { return idioma::t(s); };
     d.fatos << qMakePair(u"Tipo"_s, t(lugares_trabalho::rotuloDoTipo(lugar.tipo)));
-    if (P && !Projetos::instance().porNomeUnico(N))
+    if (P && !_s.projetos.porNomeUnico(N))
         d.fatos << qMakePair(u"Conversas / tarefas longas"_s,
                              t(u"Há lugares com o mesmo nome. Abra Conexões e selecione o destino."_s));
     if (P && P->remoto())
@@ -593,7 +594,8 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
         if (!P) break;
         if (projeto::hospedadoNaNuvem(*P)) {
             co_await _tirarDaNuvem(*P);
-        } else if (const std::shared_ptr<Terminal> t = Terminais::instance().terminalEm(P->host, P->usuario, P->porta)) {
+        } else if (const std::shared_ptr<Terminal> t =
+                       _s.terminais.terminalEm(P->host, P->usuario, P->porta)) {
             co_await t->desconectar();
         }
         break;
@@ -605,11 +607,11 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
             co_await _abrirSala(idSala);
             break;
         }
-        if (P && !Projetos::instance().daquiMesmo(*P)) {
+        if (P && !_s.projetos.daquiMesmo(*P)) {
             _aviso(t(u"Esta pasta pertence a outro aparelho."_s));
             break;
         }
-        if (P && !Projetos::instance().porNomeUnico(P->nome)) {
+        if (P && !_s.projetos.porNomeUnico(P->nome)) {
             _aviso(t(u"Há lugares com o mesmo nome. Abra Conexões e selecione o destino."_s));
             break;
         }
@@ -626,7 +628,7 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
         if (!P || !alvo) break;
         const std::optional<QString> texto = co_await pedirTexto(alvo, u"Renomear esta conexão"_s, P->apelido);
         if (!texto || !eu) break;
-        co_await Projetos::instance().renomearConexao(*P, *texto);
+        co_await _s.projetos.renomearConexao(*P, *texto);
         if (eu) co_await eu->_s.sincronia.sincronizarEspaco();
         break;
     }
@@ -646,11 +648,11 @@ QCoro::Task<> ListaDeConexoes::_conectar(Projeto p) {
     std::optional<QString> conversa;
     if (const std::optional<Conversation>& aberta = _s.conversaAberta.atual();
         aberta && aberta->projeto == p.nome)
-        if (const std::optional<Projeto> unico = Projetos::instance().porNomeUnico(p.nome);
+        if (const std::optional<Projeto> unico = _s.projetos.porNomeUnico(p.nome);
             unico && unico->identidadeNoCatalogo() == p.identidadeNoCatalogo())
             conversa = aberta->id;
     const Servidor servidor = conexoes_ssh::servidorDe(p);
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(conversa.value_or(QString()));
+    const std::shared_ptr<Terminal> terminal = _s.terminais.de(conversa.value_or(QString()));
     SessaoDaConta& sessao = _s.sessao;
     bool conectou = false;
     if (!conversa) {
@@ -659,7 +661,7 @@ QCoro::Task<> ListaDeConexoes::_conectar(Projeto p) {
         opcoes.pre = servidor;
         conectou = co_await terminal_view::conectarSsh(this, terminal, std::move(opcoes), sessao);
     } else {
-        auto conectando = servicos::religador().conectarProjetoRemoto(
+        auto conectando = _s.religador.conectarProjetoRemoto(
             *conversa, p.nome, OpcoesDoProjetoRemoto{false, true, p.identidadeNoCatalogo()});
         conectou = co_await std::move(conectando);
     }
@@ -830,7 +832,7 @@ QCoro::Task<> ListaDeConexoes::_trocarDono(Projeto p, QString dono) {
     QPointer<ListaDeConexoes> eu = this;
     Json j = p.toJson();
     j["dono"] = dono.toStdString();
-    co_await Projetos::instance().registrarSemAbrir(Projeto::fromJson(j));
+    co_await _s.projetos.registrarSemAbrir(Projeto::fromJson(j));
     if (!eu) co_return;
     SincroniaDaConta& sincronia = eu->_s.sincronia;
     co_await sincronia.sincronizarEspaco();
@@ -852,7 +854,7 @@ QCoro::Task<> ListaDeConexoes::_adicionar(AbaDeLugares aba, QWidget* contexto) {
         break;
     case AbaDeLugares::compartilhadas: {
         const std::optional<Projeto> p = co_await pasta_rede_page::abrirPastaDeOutroAparelho(contexto ? contexto : this);
-        if (p && eu) co_await Projetos::instance().registrarSemAbrir(*p);
+        if (p && eu) co_await _s.projetos.registrarSemAbrir(*p);
         if (eu) eu->_reconstruir();
         break;
     }
@@ -903,7 +905,7 @@ QCoro::Task<> ListaDeConexoes::_abrirPasta() {
     p.onde = u"local"_s;
     p.porta = 22;
     p.dono = _esteComputador;
-    co_await Projetos::instance().registrarSemAbrir(p);
+    co_await _s.projetos.registrarSemAbrir(p);
     if (eu) eu->_reconstruir();
 }
 
@@ -925,7 +927,7 @@ QCoro::Task<> ListaDeConexoes::_criarProjeto(QWidget* contexto) {
     p.onde = u"local"_s;
     p.porta = 22;
     p.dono = _esteComputador;
-    co_await Projetos::instance().registrarSemAbrir(p);
+    co_await _s.projetos.registrarSemAbrir(p);
     if (!eu) co_return;
     _aviso(!feito.avisoDoGit.isEmpty() ? feito.avisoDoGit
                                        : t(u"Projeto criado: {x}"_s).replace(u"{x}"_s, p.nome));

@@ -11,7 +11,10 @@
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/projetos/lugares_trabalho.h"
+#include "core/projetos/projeto.h"
 #include "core/ssh/credencial_ssh_nuvem.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/terminal/terminal.h"
 #include "ui/conexoes/conexoes_central.h"
 #include "ui/conexoes/dialogo_de_novo_projeto.h"
 
@@ -33,11 +36,19 @@ namespace relogio {
 class Temporizador;
 }
 
+// The services the connections screens read and drive, each the process's own unless a test
+// gives another.
 struct ServicosDasConexoes {
-    SessaoDaConta& sessao;
-    ListaDeConversas& lista;
-    ConversaAberta& conversaAberta;
-    SincroniaDaConta& sincronia;
+    SessaoDaConta& sessao = servicos::sessaoDaConta();
+    ListaDeConversas& lista = servicos::lista();
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    SincroniaDaConta& sincronia = servicos::sincronia();
+    // The reconnection of a conversation's remote project.
+    Religador& religador = servicos::religador();
+    // The registered projects, their terminals and the long missions running in them.
+    Projetos& projetos = Projetos::instance();
+    Terminais& terminais = Terminais::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
     static ServicosDasConexoes doSistema();
 };
 

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace chat_compartilhado_ui {
 
 ServicosDoChatCompartilhado ServicosDoChatCompartilhado::doSistema() {
-    return {servicos::sessaoDaConta(), servicos::conversaAberta()};
+    return {};
 }
 
 QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDoChatCompartilhado servicos) {

@@ -5,6 +5,8 @@
 //
 // Not yet: a shared chat has no data panel, status bar, avatars or ticks.
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -15,8 +17,8 @@ class SessaoDaConta;
 namespace chat_compartilhado_ui {
 
 struct ServicosDoChatCompartilhado {
-    SessaoDaConta& sessao;
-    ConversaAberta& conversaAberta;
+    SessaoDaConta& sessao = servicos::sessaoDaConta();
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
     static ServicosDoChatCompartilhado doSistema();
 };
 

@@ -49,28 +49,32 @@ QColor misturar(const QColor& cor, const QColor& fundo, double parte) {
 
 } // namespace
 
-ChatDaIaLocal ChatDaIaLocal::doApp() {
+ChatDaIaLocal ChatDaIaLocal::doApp(Provedores& provedores, const ConversaAberta& aberta,
+                                   AjustesDaConversa& ajustes) {
+    Provedores* perfis = &provedores;
+    const ConversaAberta* conversa = &aberta;
+    AjustesDaConversa* ajustesDaConversa = &ajustes;
     ChatDaIaLocal c;
-    c.perfil = [](const QString& id) -> std::optional<ProviderProfile> {
-        for (const ProviderProfile& p : servicos::provedores().provedores())
+    c.perfil = [perfis](const QString& id) -> std::optional<ProviderProfile> {
+        for (const ProviderProfile& p : perfis->provedores())
             if (p.id == id) return p;
         return std::nullopt;
     };
-    c.conversaAberta = []() -> std::optional<QString> {
-        const std::optional<Conversation>& atual = servicos::conversaAberta().atual();
+    c.conversaAberta = [conversa]() -> std::optional<QString> {
+        const std::optional<Conversation>& atual = conversa->atual();
         if (!atual) return std::nullopt;
         return atual->id;
     };
-    c.trocarConversa = [](QString provedor, QString modelo) -> QCoro::Task<> {
+    c.trocarConversa = [ajustesDaConversa](QString provedor, QString modelo) -> QCoro::Task<> {
         AjustesDaConversa::AjustesDaAtual a;
         a.providerId = provedor;
         a.model = modelo;
-        co_await servicos::ajustes().updateCurrent(a);
+        co_await ajustesDaConversa->updateCurrent(a);
     };
-    c.dispensarAvisoDoMotor = [](const QString& id) { servicos::ajustes().dispensarAvisoDoMotor(id); };
-    c.ativarProvedor = [](QString id) -> QCoro::Task<> {
-        co_await servicos::provedores().setActiveProvider(id);
+    c.dispensarAvisoDoMotor = [ajustesDaConversa](const QString& id) {
+        ajustesDaConversa->dispensarAvisoDoMotor(id);
     };
+    c.ativarProvedor = [perfis](QString id) -> QCoro::Task<> { co_await perfis->setActiveProvider(id); };
     return c;
 }
 

@@ -11,6 +11,7 @@
 // earlier one. Hardware analyses and model scans are the service's asynchronous work: nothing
 // here waits on the interface thread.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models_provedor.h"
 #include "ia_local/baixador.h"
 #include "ia_local/modelos_no_pc.h"
@@ -54,8 +55,11 @@ struct ChatDaIaLocal {
     std::function<void(const QString& conversaId)> dispensarAvisoDoMotor;
     std::function<QCoro::Task<>(QString id)> ativarProvedor;
 
-    // Over the central state's providers, open conversation and conversation settings.
-    static ChatDaIaLocal doApp();
+    // Over the providers, the open conversation and the conversation settings given (the
+    // central state's by default).
+    static ChatDaIaLocal doApp(Provedores& provedores = servicos::provedores(),
+                               const ConversaAberta& aberta = servicos::conversaAberta(),
+                               AjustesDaConversa& ajustes = servicos::ajustes());
 };
 
 class IaLocalPage : public QWidget {

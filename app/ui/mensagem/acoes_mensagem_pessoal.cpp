@@ -236,7 +236,7 @@ QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint glo
         co_return std::nullopt;
     }
     if (valor == u"fixar_pessoal") {
-        co_await alternarMensagemFixada(e.mensagem);
+        co_await alternarMensagemFixada(e.mensagem, e.servicos.sessaoDaConta);
         co_return std::nullopt;
     }
     if (valor == u"delete") {
@@ -268,7 +268,8 @@ QList<largura::ItemDoPonteiro> itensDaSelecao(const Message& m) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint global, Message mensagem,
-                                                  QString selecionado) {
+                                                  QString selecionado,
+                                                  std::function<QCoro::Task<>(Message)> alternarFixada) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     QPointer<QWidget> tela = contexto;
     QList<largura::ItemDoPonteiro> itens = itensDaSelecao(mensagem);
@@ -281,7 +282,7 @@ QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint glob
         co_return std::nullopt;
     }
     if (valor == u"fixar_pessoal") {
-        co_await alternarMensagemFixada(mensagem);
+        if (alternarFixada) co_await alternarFixada(mensagem);
         co_return std::nullopt;
     }
     co_return valor;
@@ -347,7 +348,8 @@ QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto) {
     co_return r->toString();
 }
 
-QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao) {
+QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao,
+                                  ConversaAberta& aberta) {
     // A second press on the active thumb does not remove the rating.
     if (mensagem.avaliacaoResposta() == avaliacao) co_return false;
     const qint64 geracao = Store::instance().geracaoContaLocal();
@@ -359,7 +361,7 @@ QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString a
         if (!escolhido || !tela || Store::instance().geracaoContaLocal() != geracao) co_return false;
         motivo = *escolhido;
     }
-    auto avaliar = servicos::conversaAberta().avaliarResposta(mensagem, avaliacao, motivo);
+    auto avaliar = aberta.avaliarResposta(mensagem, avaliacao, motivo);
     const bool gravada = co_await std::move(avaliar);
     if (!gravada || !tela) co_return gravada;
     AvisoNoTopo::esconderAvisos();
@@ -370,9 +372,8 @@ QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString a
     co_return true;
 }
 
-QCoro::Task<> alternarMensagemFixada(Message mensagem) {
+QCoro::Task<> alternarMensagemFixada(Message mensagem, const SessaoDaConta& sessao) {
     Store& store = Store::instance();
-    const SessaoDaConta& sessao = servicos::sessaoDaConta();
     const QString dono = store.chaveDoDonoDasTarefas();
     const qint64 geracao = store.geracaoContaLocal();
     const auto mesmaConta = [&] {
@@ -413,13 +414,11 @@ namespace {
 class ConteudoDasFixadas : public QWidget {
 public:
     // The times of the conversation come from `lista`, the texts of its open messages from
-    // `aberta`; `sessao` announces a change of account.
-    ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao,
-                       const ListaDeConversas& lista = servicos::lista(),
-                       const ConversaAberta& aberta = servicos::conversaAberta(),
-                       const SessaoDaConta& sessao = servicos::sessaoDaConta())
-        : _lista(lista), _aberta(aberta), _conversaId(std::move(conversaId)), _dono(std::move(dono)),
-          _geracao(geracao) {
+    // `aberta`; `sessao` announces a change of account and owns the pins.
+    ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao, const ListaDeConversas& lista,
+                       const ConversaAberta& aberta, const SessaoDaConta& sessao)
+        : _lista(lista), _aberta(aberta), _sessao(sessao), _conversaId(std::move(conversaId)),
+          _dono(std::move(dono)), _geracao(geracao) {
         setObjectName(u"mensagens-fixadas"_s);
         setFixedSize(560, 420);
         _coluna = new QVBoxLayout(this);
@@ -556,8 +555,8 @@ private:
             auto* desafixar = componentes::botaoDeIcone(u"fixar"_s, idioma::t(u"Desafixar mensagem"_s));
             desafixar->setObjectName(u"desafixar"_s);
             desafixar->setIcon(recursos::iconeDaInterface(u"fixar"_s, c.primaria));
-            QObject::connect(desafixar, &QToolButton::clicked, desafixar, [m] {
-                assincrono::soltar(alternarMensagemFixada(m), u"[fixadas] desafixar: "_s);
+            QObject::connect(desafixar, &QToolButton::clicked, desafixar, [m, sessao = &_sessao] {
+                assincrono::soltar(alternarMensagemFixada(m, *sessao), u"[fixadas] desafixar: "_s);
             });
             h->addWidget(desafixar, 0, Qt::AlignTop);
             col->addWidget(linha);
@@ -569,6 +568,7 @@ private:
 
     const ListaDeConversas& _lista;
     const ConversaAberta& _aberta;
+    const SessaoDaConta& _sessao;
     QString _conversaId;
     QString _dono;
     qint64 _geracao;
@@ -581,20 +581,20 @@ private:
 
 } // namespace
 
-QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId) {
+QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId, ServicosDaMensagem servicos) {
     QPointer<QWidget> tela = contexto;
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     const qint64 geracao = Store::instance().geracaoContaLocal();
     auto ler = Db::instance().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
-    if (!conversa->conta.isEmpty() && conversa->conta != servicos::sessaoDaConta().contaDasConversas())
+    if (!conversa->conta.isEmpty() && conversa->conta != servicos.sessaoDaConta.contaDasConversas())
         co_return;
     if (!tela || Store::instance().chaveDoDonoDasTarefas() != dono ||
         Store::instance().geracaoContaLocal() != geracao)
         co_return;
-    std::function<QWidget*(largura::Painel&)> construir = [conversaId, dono,
-                                                           geracao](largura::Painel& painel) {
+    std::function<QWidget*(largura::Painel&)> construir = [conversaId, dono, geracao,
+                                                           servicos](largura::Painel& painel) {
         auto* caixa = new QWidget;
         caixa->setObjectName(u"dialogo-fixadas"_s);
         auto* coluna = new QVBoxLayout(caixa);
@@ -603,7 +603,8 @@ QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId) {
         auto* t = componentes::rotulo(idioma::t(u"Mensagens fixadas"_s), "tituloDeDialogo");
         t->setObjectName(u"titulo"_s);
         coluna->addWidget(t);
-        coluna->addWidget(new ConteudoDasFixadas(conversaId, dono, geracao));
+        coluna->addWidget(new ConteudoDasFixadas(conversaId, dono, geracao, servicos.lista,
+                                                 servicos.conversaAberta, servicos.sessaoDaConta));
         auto* linha = new QHBoxLayout;
         linha->addStretch();
         QPointer<largura::Painel> p(&painel);
@@ -644,8 +645,10 @@ void RevisaoDasMensagensFixadas::subir() {
 
 // ---- The pinned mark
 
-IndicadorMensagemFixada::IndicadorMensagemFixada(Message mensagem, QWidget* pai)
-    : QToolButton(pai), _mensagem(std::move(mensagem)) {
+IndicadorMensagemFixada::IndicadorMensagemFixada(Message mensagem,
+                                                 std::function<QCoro::Task<>(QWidget*, QString)> abrir,
+                                                 QWidget* pai)
+    : QToolButton(pai), _mensagem(std::move(mensagem)), _abrir(std::move(abrir)) {
     setObjectName(u"mensagem-fixada-"_s + _mensagem.id);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
@@ -657,8 +660,7 @@ IndicadorMensagemFixada::IndicadorMensagemFixada(Message mensagem, QWidget* pai)
     connect(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou, this,
             &IndicadorMensagemFixada::_atualizar);
     connect(this, &QToolButton::clicked, this, [this] {
-        assincrono::soltar(acoes_mensagem_pessoal::abrirMensagensFixadas(this, _mensagem.conversationId),
-                           u"[fixadas] abrir: "_s);
+        if (_abrir) assincrono::soltar(_abrir(this, _mensagem.conversationId), u"[fixadas] abrir: "_s);
     });
     _atualizar();
 }

@@ -9,6 +9,7 @@
 // actions).
 
 #include "core/registros/models.h"
+#include "ui/mensagem/servicos_da_mensagem.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -47,6 +49,8 @@ struct EntradasDoMenu {
     std::optional<QString> textoDaResposta;
     // The conversation has a shared room: the personal menu never opens there.
     bool salaCompartilhada = false;
+    // Whose pins the menu's "Fixar" changes.
+    ServicosDaMensagem servicos;
 };
 // The message menu at `global`. Copying, copying a link, pinning and the delete
 // confirmation are done here; the code of any other choice ("citar", "criar_tarefa",
@@ -59,9 +63,11 @@ QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint glo
 QCoro::Task<bool> confirmarRegenerar(QWidget* contexto, Message resposta, QList<Message> mensagens);
 
 // The selection menu of an answer: "Copiar" (the selection), "Citar", "Criar tarefa" and
-// pinning. Copying and pinning are done here; "citar" or "criar_tarefa" is answered.
+// pinning. Copying is done here and pinning by `alternarFixada`; "citar" or "criar_tarefa" is
+// answered.
 QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint global, Message mensagem,
-                                                  QString selecionado);
+                                                  QString selecionado,
+                                                  std::function<QCoro::Task<>(Message)> alternarFixada);
 
 // The reason codes of a negative rating, in the order shown, with their labels.
 struct MotivoDaAvaliacao {
@@ -73,15 +79,16 @@ const QList<MotivoDaAvaliacao>& motivosDaAvaliacao();
 QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto);
 // The rating flow of an answer: nothing when it already carries that rating; a reason
 // for "down"; then the record and, when recorded, the saved notice. True when recorded.
-QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao);
+QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao,
+                                  ConversaAberta& aberta);
 
 // The message is in its conversation's pinned set (of the current owner).
 bool estaFixada(const Message& mensagem);
 // Pins or unpins a stored prompt or answer of the current account's conversation.
-QCoro::Task<> alternarMensagemFixada(Message mensagem);
+QCoro::Task<> alternarMensagemFixada(Message mensagem, const SessaoDaConta& sessao);
 // The "Mensagens fixadas" dialog of a conversation; completes when it closes or when it
 // is not shown.
-QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId);
+QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId, ServicosDaMensagem servicos);
 
 } // namespace acoes_mensagem_pessoal
 
@@ -108,9 +115,12 @@ private:
 class IndicadorMensagemFixada : public QToolButton {
     Q_OBJECT
 public:
-    explicit IndicadorMensagemFixada(Message mensagem, QWidget* pai = nullptr);
+    // A click runs `abrir` (the page's opening of the dialog).
+    IndicadorMensagemFixada(Message mensagem, std::function<QCoro::Task<>(QWidget*, QString)> abrir,
+                            QWidget* pai = nullptr);
 
 private:
     void _atualizar();
     Message _mensagem;
+    std::function<QCoro::Task<>(QWidget*, QString)> _abrir;
 };

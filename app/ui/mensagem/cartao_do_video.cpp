@@ -280,8 +280,9 @@ void BarraDoVideo::paintEvent(QPaintEvent*) {
 
 // ---- The card
 
-CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, QWidget* pai)
-    : QWidget(pai), _mensagem(std::move(mensagem)), _parte(std::move(parte)) {
+CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar, QWidget* pai)
+    : QWidget(pai), _mensagem(std::move(mensagem)), _gravarParte(std::move(gravar)),
+      _parte(std::move(parte)) {
     _leituras = CancelamentoDaResposta::criar();
     _id = _parte.text().value_or(QString());
     setObjectName(u"cartao-video-"_s + _id);
@@ -477,13 +478,8 @@ void CartaoDoVideo::_gravar(std::optional<ContentPart> copia) {
     std::optional<QString> capa;
     if (_arquivo) capa = ReprodutorDoVideo::caminhoDaCapa(*_arquivo);
     _parte = parte;
-    assincrono::soltar(
-        [](Message m, ContentPart p, std::optional<QString> c,
-           std::optional<ContentPart> d) -> QCoro::Task<> {
-            co_await app_state::atualizarVideoGerado(servicos::provedores(), servicos::conversaAberta(),
-                                                     std::move(m), std::move(p), std::move(c), std::move(d));
-        }(_mensagem, parte, capa, std::move(copia)),
-        u"[video] gravar: "_s);
+    if (_gravarParte)
+        assincrono::soltar(_gravarParte(_mensagem, parte, capa, std::move(copia)), u"[video] gravar: "_s);
 }
 
 QCoro::Task<> CartaoDoVideo::_acao(Operacao operacao) {

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,7 +73,12 @@ private:
 class CartaoDoVideo : public QWidget {
     Q_OBJECT
 public:
-    CartaoDoVideo(Message mensagem, ContentPart parte, QWidget* pai = nullptr);
+    // Stores the card's part in its message: (message, part, cover path, the downloaded
+    // copy's document part).
+    using Gravar = std::function<QCoro::Task<>(Message, ContentPart, std::optional<QString>,
+                                               std::optional<ContentPart>)>;
+    // What the card learns of its job (the file, the cover) goes to `gravar`.
+    CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar, QWidget* pai = nullptr);
     ~CartaoDoVideo() override;
 
     // As wide as the job's format allows (380, 300 or 230), as tall as that width needs.
@@ -121,6 +127,7 @@ private:
     void _atualizarRelogio();
 
     Message _mensagem;
+    Gravar _gravarParte;
     ContentPart _parte;
     QString _id;
     Json _info;

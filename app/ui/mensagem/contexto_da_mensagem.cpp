@@ -6,6 +6,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/videos_gerados.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "data/store.h"
@@ -17,10 +18,10 @@
 
 namespace contexto_da_mensagem {
 
-ContextoDaMensagem para(const Message& m) {
-    const Provedores& provedores = servicos::provedores();
-    const SessaoDaConta& sessao = servicos::sessaoDaConta();
-    ConversaAberta& aberta = servicos::conversaAberta();
+ContextoDaMensagem para(const Message& m, const ServicosDaMensagem& servicos) {
+    const Provedores& provedores = servicos.provedores;
+    const SessaoDaConta& sessao = servicos.sessaoDaConta;
+    ConversaAberta& aberta = servicos.conversaAberta;
     Store& store = Store::instance();
     ContextoDaMensagem c;
     c.rotuloDoModelo = m.model.isEmpty() ? QString() : provedores.rotuloDoModelo(m.model);
@@ -48,6 +49,19 @@ ContextoDaMensagem para(const Message& m) {
         return dona->editarBlocoDeTextoDaMensagem(std::move(antigo), conversaId, mensagemId, std::move(novo),
                                                   indice);
     };
+    c.aoGravarVideo = [provedores = &provedores, dona](Message mensagem, ContentPart parte,
+                                                       std::optional<QString> capa,
+                                                       std::optional<ContentPart> copia) {
+        return app_state::atualizarVideoGerado(*provedores, *dona, std::move(mensagem), std::move(parte),
+                                               std::move(capa), std::move(copia));
+    };
+    const SessaoDaConta* pessoa = &sessao;
+    c.aoAlternarFixada = [pessoa](Message mensagem) {
+        return acoes_mensagem_pessoal::alternarMensagemFixada(std::move(mensagem), *pessoa);
+    };
+    c.aoAbrirFixadas = [servicos](QWidget* contexto, QString conversa) {
+        return acoes_mensagem_pessoal::abrirMensagensFixadas(contexto, std::move(conversa), servicos);
+    };
     return c;
 }
 
@@ -59,14 +73,14 @@ void preencherPreferencias(EntradasDaMensagem& e) {
     e.tamanhoDosCartoesDeFontes = store.tamanhoDosCartoesDeFontes();
 }
 
-std::optional<QString> raizDosLinks(const QString& conversaId) {
+std::optional<QString> raizDosLinks(const QString& conversaId, const ServicosDaMensagem& servicos) {
     if (conversaId.isEmpty()) return std::nullopt;
-    const ConversaAberta& aberta = servicos::conversaAberta();
+    const ConversaAberta& aberta = servicos.conversaAberta;
     std::optional<Conversation> conversa;
     if (aberta.ehAberta(conversaId))
         conversa = aberta.atual();
     else
-        for (const Conversation& c : servicos::lista().conversas())
+        for (const Conversation& c : servicos.lista.conversas())
             if (c.id == conversaId) {
                 conversa = c;
                 break;
@@ -80,23 +94,25 @@ std::optional<QString> raizDosLinks(const QString& conversaId) {
     return projeto->caminho;
 }
 
-void ligar(MessageView* vista) {
-    QObject::connect(vista, &MessageView::linkAtivado, vista,
-                     [v = QPointer<MessageView>(vista)](const QString& destino, const QString& titulo) {
-                         if (!v || !v->entradas().mensagem) return;
-                         const QString conversaId = v->entradas().mensagem->conversationId;
-                         assincrono::soltar(links_da_conversa::abrirLinkDaConversa(
-                                                v, destino, raizDosLinks(conversaId), titulo),
-                                            u"[mensagem] link: "_qs);
-                     });
+void ligar(MessageView* vista, ServicosDaMensagem servicos) {
+    QObject::connect(
+        vista, &MessageView::linkAtivado, vista,
+        [v = QPointer<MessageView>(vista), servicos](const QString& destino, const QString& titulo) {
+            if (!v || !v->entradas().mensagem) return;
+            const QString conversaId = v->entradas().mensagem->conversationId;
+            assincrono::soltar(links_da_conversa::abrirLinkDaConversa(
+                                   v, destino, raizDosLinks(conversaId, servicos), titulo),
+                               u"[mensagem] link: "_qs);
+        });
     QObject::connect(vista, &MessageView::avaliacaoPedida, vista,
-                     [v = QPointer<MessageView>(vista)](const QString& a) {
+                     [v = QPointer<MessageView>(vista), aberta = &servicos.conversaAberta](const QString& a) {
                          if (!v || !v->entradas().mensagem) return;
                          assincrono::soltar(
-                             [](QPointer<MessageView> vista, Message m, QString avaliacao) -> QCoro::Task<> {
-                                 co_await acoes_mensagem_pessoal::avaliarMensagem(vista, std::move(m),
-                                                                                  std::move(avaliacao));
-                             }(v, *v->entradas().mensagem, a),
+                             [](QPointer<MessageView> vista, Message m, QString avaliacao,
+                                ConversaAberta* aberta) -> QCoro::Task<> {
+                                 co_await acoes_mensagem_pessoal::avaliarMensagem(
+                                     vista, std::move(m), std::move(avaliacao), *aberta);
+                             }(v, *v->entradas().mensagem, a, aberta),
                              u"[mensagem] avaliação: "_qs);
                      });
 }

@@ -6,6 +6,7 @@
 // itself never reads the state or the store.
 
 #include "ui/mensagem/message_view.h"
+#include "ui/mensagem/servicos_da_mensagem.h"
 
 class MessageView;
 
@@ -14,13 +15,13 @@ namespace contexto_da_mensagem {
 // Model label, error text, administrator and sign-in state, the person's picture and
 // name, the reasoning preference, the pinned mark, the theme, and the save action of
 // edited blocks.
-ContextoDaMensagem para(const Message& mensagem);
+ContextoDaMensagem para(const Message& mensagem, const ServicosDaMensagem& servicos);
 // The four display preferences of the conversation, put into the inputs.
 void preencherPreferencias(EntradasDaMensagem& entradas);
 // The root of the project whose files a conversation's links may open: only for a
 // conversation in code mode whose project lives on this computer.
-std::optional<QString> raizDosLinks(const QString& conversaId);
+std::optional<QString> raizDosLinks(const QString& conversaId, const ServicosDaMensagem& servicos);
 // Rates the answer and opens its links through the central state when the view asks.
-void ligar(MessageView* vista);
+void ligar(MessageView* vista, ServicosDaMensagem servicos);
 
 } // namespace contexto_da_mensagem

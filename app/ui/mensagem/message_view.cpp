@@ -792,12 +792,12 @@ namespace {
 
 // One card per generated video, and a player per video document that no card already
 // shows (a downloaded video also lives in the message as a document of the card's name).
-void colocarVideos(QVBoxLayout* coluna, const Message& m, QWidget* pai) {
+void colocarVideos(QVBoxLayout* coluna, const Message& m, const CartaoDoVideo::Gravar& gravar, QWidget* pai) {
     QStringList nomesDosCartoes;
     for (const ContentPart& p : m.parts) {
         if (p.type() != u"video_gerado") continue;
         nomesDosCartoes << video_gerado::nomeDoVideoGerado(p.text().value_or(QString()));
-        coluna->addWidget(new CartaoDoVideo(m, p, pai), 0, Qt::AlignLeft);
+        coluna->addWidget(new CartaoDoVideo(m, p, gravar, pai), 0, Qt::AlignLeft);
     }
     for (const ContentPart& p : m.parts) {
         if (p.type() != u"doc" || !p.mime().value_or(QString()).startsWith(u"video/") || !p.path()) continue;
@@ -844,7 +844,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     _menuAtivo = !naFila;
     _coluna->setContentsMargins(48, tema::espaco::p, 0, tema::espaco::p);
 
-    _coluna->addWidget(new IndicadorMensagemFixada(m, this), 0, Qt::AlignRight);
+    _coluna->addWidget(new IndicadorMensagemFixada(m, _contexto.aoAbrirFixadas, this), 0, Qt::AlignRight);
     if (!mencoes.isEmpty()) _coluna->addWidget(new FichasDeMencoesDaMensagem(m.parts, this));
     _midias(m, true);
     if (!docs.isEmpty()) {
@@ -956,7 +956,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     const tema::Cores& c = tema::atual().cores();
     _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
 
-    _coluna->addWidget(new IndicadorMensagemFixada(m, this), 0, Qt::AlignLeft);
+    _coluna->addWidget(new IndicadorMensagemFixada(m, _contexto.aoAbrirFixadas, this), 0, Qt::AlignLeft);
     if (!_entradas.continuaAnterior) {
         auto* topo = linha();
         topo->setSpacing(tema::espaco::p);
@@ -1002,7 +1002,7 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     if (!m.reasoning.trimmed().isEmpty() && _contexto.mostrarRaciocinio && !streaming)
         _coluna->addWidget(_raciocinio(m.reasoning));
     _midias(m, false);
-    colocarVideos(_coluna, m, this);
+    colocarVideos(_coluna, m, _contexto.aoGravarVideo, this);
     QList<ContentPart> prontos;
     for (const ContentPart& p : m.parts)
         if (p.type() == u"arquivo_remoto") prontos << p;
@@ -1283,12 +1283,13 @@ void MessageView::contextMenuEvent(QContextMenuEvent* evento) {
             evento->accept();
             QPointer<MessageView> eu = this;
             assincrono::soltar(
-                [](QPointer<MessageView> vista, QPoint onde, Message m, QString texto) -> QCoro::Task<> {
-                    auto menu =
-                        acoes_mensagem_pessoal::menuDaSelecao(vista, onde, std::move(m), std::move(texto));
+                [](QPointer<MessageView> vista, QPoint onde, Message m, QString texto,
+                   std::function<QCoro::Task<>(Message)> alternarFixada) -> QCoro::Task<> {
+                    auto menu = acoes_mensagem_pessoal::menuDaSelecao(
+                        vista, onde, std::move(m), std::move(texto), std::move(alternarFixada));
                     const std::optional<QString> acao = co_await std::move(menu);
                     if (acao && vista) Q_EMIT vista->agiu(*acao);
-                }(eu, evento->globalPos(), *_entradas.mensagem, selecionado),
+                }(eu, evento->globalPos(), *_entradas.mensagem, selecionado, _contexto.aoAlternarFixada),
                 u"[mensagem] menu da seleção: "_qs);
             return;
         }

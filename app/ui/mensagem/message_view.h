@@ -87,6 +87,14 @@ struct ContextoDaMensagem {
     bool escuro = false;
     // Saves an edited text block: (block text as drawn, new text, occurrence index).
     SalvarBlocoDoTrecho aoSalvarBloco;
+    // Pins or unpins a message for its person (the selection menu's "Fixar"); opens the
+    // dialog of a conversation's pinned messages (the pinned mark). Absent: nothing.
+    std::function<QCoro::Task<>(Message)> aoAlternarFixada;
+    std::function<QCoro::Task<>(QWidget*, QString)> aoAbrirFixadas;
+    // Stores a generated video's part in its message: (message, part, cover path, the
+    // downloaded copy's document part). Absent: the cards keep what they learn to themselves.
+    std::function<QCoro::Task<>(Message, ContentPart, std::optional<QString>, std::optional<ContentPart>)>
+        aoGravarVideo;
 };
 
 class MessageView : public QWidget {

@@ -49,9 +49,10 @@ QString falso(bool b) {
 } // namespace
 
 VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
-                             const QHash<QString, int>& anteriores, const EntradasDoTrecho& e, QWidget* pai)
-    : QWidget(pai), _texto(texto), _chave(chave), _anteriores(anteriores),
-      _estilo(markdown::EstiloDoMarkdown::daDensidade(e.compacta)) {
+                             const QHash<QString, int>& anteriores, const EntradasDoTrecho& e, QWidget* pai,
+                             const SessaoDaConta& sessao, const Provedores& provedores)
+    : QWidget(pai), _sessao(sessao), _provedores(provedores), _texto(texto), _chave(chave),
+      _anteriores(anteriores), _estilo(markdown::EstiloDoMarkdown::daDensidade(e.compacta)) {
     VigiaDeTravamento::marcar(texto.size() <= 8000 ? u"markdown:montar"_qs : u"markdown:bloco-longo"_qs);
     _idDoBloco = e.idDoBloco;
     _sufixoDoNome = falso(e.compacta) + u':' + falso(e.linksEmEtiqueta);
@@ -149,7 +150,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         ImagemDaConversa::SalvarPrivado salvar;
         if (podeGuardar) salvar = [destino] { return image_viewer::salvarNaAreaPrivada(destino); };
         return new ImagemDaConversa({destino}, 0, u"image/jpeg"_qs, sensivel, std::nullopt, std::move(salvar),
-                                    servicos::sessaoDaConta(), servicos::provedores(), pai);
+                                    _sessao, _provedores, pai);
     };
 
     g.tabela = [this, estilo,

@@ -5,6 +5,7 @@
 // at a source, file chips, code spans, editable prose blocks, plain code blocks, tables
 // and image cards. Styles follow the conversation's density.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models_partes.h"
 #include "core/texto/links_no_texto.h"
 #include "ui/mensagem/markdown.h"
@@ -56,8 +57,11 @@ class VistaDoPedaco : public QWidget {
 public:
     // `anteriores`: editable blocks already built before this piece in this build of the
     // stretch, by text; the piece counts on from there (`editaveisContados`).
+    // An image's card reads the account's media session from `sessao` and `provedores`.
     VistaDoPedaco(const QString& texto, const QString& chave, const QHash<QString, int>& anteriores,
-                  const EntradasDoTrecho& entradas, QWidget* pai = nullptr);
+                  const EntradasDoTrecho& entradas, QWidget* pai = nullptr,
+                  const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                  const Provedores& provedores = servicos::provedores());
 
     const QString& texto() const { return _texto; }
     // Draws another text in this piece (the live tail of a streaming answer, a little
@@ -91,6 +95,8 @@ private:
     // Connects the text runs not connected yet to the previews and citation cards.
     void _ligarTextos(const QList<WebSource>& fontes);
 
+    const SessaoDaConta& _sessao;
+    const Provedores& _provedores;
     QString _texto;
     // The links of the text normalised last: a text that grew is read on from there.
     links_no_texto::LinksNormalizados _links;

@@ -863,7 +863,7 @@ QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
     ListaDeConversas& lista = _servicos.lista;
     Store& s = Store::instance();
     const QStringList pastas = s.preferenciasCarregadas() ? s.pastas() : QStringList();
-    const QList<Projeto> recentes = Projetos::instance().recentes();
+    const QList<Projeto> recentes = _servicos.projetos.recentes();
     QStringList nomesRecentes;
     for (const Projeto& p : recentes)
         nomesRecentes << p.nome + (p.remoto() ? QStringLiteral("@ssh") : QString());
@@ -909,7 +909,7 @@ std::optional<FiltroDaLista> ConversationDrawer::filtroDaAba() {
 int ConversationDrawer::quantosArquivados() {
     ListaDeConversas& lista = _servicos.lista;
     QSet<QString> nomes;
-    for (const Projeto& p : Projetos::instance().recentes())
+    for (const Projeto& p : _servicos.projetos.recentes())
         if (lista.projetoEstaArquivado(p)) nomes.insert(p.nome);
     for (auto it = lista.contagemPorProjeto().cbegin(); it != lista.contagemPorProjeto().cend(); ++it)
         if (!it.key().isEmpty() && lista.projetoRemovidoDaLista(it.key())) nomes.insert(it.key());
@@ -946,7 +946,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
             const auto p = Projetos::instance().porNome(nome);
             return p && lista.projetoEstaArquivado(*p);
         };
-        const QList<Projeto> recentes = Projetos::instance().recentes();
+        const QList<Projeto> recentes = _servicos.projetos.recentes();
         entradas.tipoDaPasta = [recentes](const QString& nome) {
             for (const Projeto& p : recentes)
                 if (p.nome == nome) return p.remoto() ? abaRemoto : abaLocal;
@@ -1232,7 +1232,7 @@ int ConversationDrawer::_alturaDaLinha(int i) const {
         // A folder whose place is missing or removed carries a second line.
         if (!grupoEhPasta(cab->chave)) return linhas_da_gaveta::alturaDoCabecalho;
         const QString nome = cab->chave.mid(2);
-        const auto p = Projetos::instance().porNome(nome);
+        const auto p = _servicos.projetos.porNome(nome);
         const bool ausente = p && p->pastaEstado && p->pastaEstado->ausenteDesde;
         return ausente || _servicos.lista.projetoRemovidoDaLista(nome) ? 40
                                                                        : linhas_da_gaveta::alturaDoCabecalho;
@@ -1326,11 +1326,11 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     const QString chave = cabecalho.chave;
     const bool ehPasta = grupoEhPasta(chave);
     const QString nome = ehPasta ? chave.mid(2) : QString();
-    const std::optional<Projeto> projeto = ehPasta ? Projetos::instance().porNome(nome) : std::nullopt;
+    const std::optional<Projeto> projeto = ehPasta ? _servicos.projetos.porNome(nome) : std::nullopt;
 
     DadosDoCabecalho d;
     d.chave = chave;
-    d.titulo = rotuloDoGrupo(chave, Projetos::instance().recentes(), QDate::currentDate().year());
+    d.titulo = rotuloDoGrupo(chave, _servicos.projetos.recentes(), QDate::currentDate().year());
     d.pastaAusente = projeto && projeto->pastaEstado && projeto->pastaEstado->ausenteDesde.has_value();
     if (d.pastaAusente)
         d.subtitulo = idioma::t(QStringLiteral("Pasta não encontrada"));
@@ -1349,10 +1349,10 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
         const bool daqui = _desteAparelho(*projeto);
         if (d.ssh) {
             const auto terminal =
-                Terminais::instance().terminalEm(projeto->host, projeto->usuario, projeto->porta);
+                _servicos.terminais.terminalEm(projeto->host, projeto->usuario, projeto->porta);
             d.falhouConexao = terminal && !terminal->falha.isEmpty();
             precisaReconectar =
-                daqui && !Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
+                daqui && !_servicos.terminais.conectadoEm(projeto->host, projeto->usuario, projeto->porta);
             if (d.naNuvem) {
                 const auto it = _fiacao->sessoesDaNuvem.constFind(projeto->host);
                 if (it != _fiacao->sessoesDaNuvem.cend()) d.conectado = *it;
@@ -1360,10 +1360,10 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
                 d.conectado = !precisaReconectar;
             }
             d.rotuloDoHost = idioma::t(projeto::hostRotulo(*projeto));
-        } else if (!Projetos::instance().daquiMesmo(*projeto)) {
+        } else if (!_servicos.projetos.daquiMesmo(*projeto)) {
             d.rotuloDoHost = projeto->dono;
         }
-        d.deOutroAparelho = !d.ssh && !Projetos::instance().daquiMesmo(*projeto);
+        d.deOutroAparelho = !d.ssh && !_servicos.projetos.daquiMesmo(*projeto);
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto); destino && daqui)
             d.autoConexao = ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*destino));
     }
@@ -1420,7 +1420,7 @@ DadosDaLinha ConversationDrawer::_dadosDaConversa(const Conversation& conversa) 
     d.ativa = _servicos.conversaAberta.ehAberta(conversa.id) && !TelasNoLayout::instance().ativo();
     d.recuada = _servicos.lista.agrupamento() != models::Agrupamento::nenhum;
     if (!conversa.projeto.isEmpty())
-        for (const Projeto& p : Projetos::instance().recentes())
+        for (const Projeto& p : _servicos.projetos.recentes())
             if (p.nome == conversa.projeto) {
                 d.lugarSsh = p.remoto();
                 break;

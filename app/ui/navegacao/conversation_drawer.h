@@ -13,6 +13,9 @@
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/models_lista.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -177,6 +180,12 @@ struct ServicosDaGaveta {
     Provedores& provedores = servicos::provedores();
     // The reconnection of a remote folder.
     Religador& religador = servicos::religador();
+    // The folders' projects, the terminals of remote ones, the live tasks and missions of the
+    // rows.
+    Projetos& projetos = Projetos::instance();
+    Terminais& terminais = Terminais::instance();
+    Tarefas& tarefas = Tarefas::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
 };
 
 class ConversationDrawer : public QWidget {

@@ -220,11 +220,11 @@ SituacaoDaPasta ConversationDrawer::situacaoDaPasta(const std::optional<Projeto>
     s.ssh = projeto->remoto();
     s.local = projeto->onde == u"local";
     s.ausente = projeto->pastaEstado && projeto->pastaEstado->ausenteDesde.has_value();
-    s.daquiMesmo = Projetos::instance().daquiMesmo(*projeto);
+    s.daquiMesmo = _servicos.projetos.daquiMesmo(*projeto);
     const bool desteAparelho = _desteAparelho(*projeto);
     s.podeAbrir = s.local && s.daquiMesmo;
     s.podeReconectar = s.ssh && desteAparelho &&
-                       !Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
+                       !_servicos.terminais.conectadoEm(projeto->host, projeto->usuario, projeto->porta);
     if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto))
         s.autoLigada = ConexaoAutomatica::instance().ligadaPara(ConexaoAutomatica::chaveDe(*destino));
     return s;
@@ -234,7 +234,7 @@ void ConversationDrawer::_menuDaPasta(QWidget* cabecalho, const QString& nome, i
                                       QPoint global) {
     QPointer<ConversationDrawer> self(this);
     QPointer<QWidget> ancora(cabecalho);
-    const std::optional<Projeto> projeto = Projetos::instance().porNome(nome);
+    const std::optional<Projeto> projeto = _servicos.projetos.porNome(nome);
     const SituacaoDaPasta situacao = situacaoDaPasta(projeto);
     auto abrindo = [](QPointer<ConversationDrawer> gaveta, QPointer<QWidget> ancora, QString nome,
                       std::optional<Projeto> projeto, int quantidade, QPoint global,
@@ -297,7 +297,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
     } else if (valor == u"localizar") {
         // Points the project at the folder it moved to, through the one routine the project
         // chooser uses (never while work of the project runs in it).
-        co_await projeto_painel::localizarPastaDoProjeto(this, *projeto);
+        co_await projeto_painel::localizarPastaDoProjeto(this, *projeto, lista);
         co_await lista.refreshConversations();
     }
 }
@@ -413,7 +413,7 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
     auto conectando = religador.conectarProjetoRemoto(terminalId, nome, true);
     const bool conectou = co_await std::move(conectando);
     if (conectou || !self || !self->_mostrada()) co_return;
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
+    const std::shared_ptr<Terminal> terminal = _servicos.terminais.de(terminalId);
     const QString falha = terminal ? terminal->falha.trimmed() : QString();
     const bool credencial = terminal && terminal->tipoDaFalha == TipoDaFalhaSsh::credencial;
     const QString mensagem =
@@ -445,7 +445,7 @@ QCoro::Task<> ConversationDrawer::_corrigirCredencial(Projeto projeto, QString t
     terminal_view::OpcoesDoFormularioSsh opcoes;
     opcoes.pre =
         Servidor{projeto.host, projeto.usuario, projeto.porta, projeto.chave, projeto::nomeVisivel(projeto)};
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
+    const std::shared_ptr<Terminal> terminal = _servicos.terminais.de(terminalId);
     QCoro::Task<bool> formulario = terminal_view::conectarSsh(this, terminal, std::move(opcoes), _servicos.sessaoDaConta);
     co_await std::move(formulario);
 }

@@ -26,10 +26,9 @@ void ConversationDrawerState::initState() {
     contaDasLinhas = _servicos.sessaoDaConta.contaDasConversas();
     trabalho = _servicos.lista.trabalhoDeTarefasNaLista();
 
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this,
-            &ConversationDrawerState::_tarefasMudaram);
-    connect(&Projetos::instance(), &Projetos::mudou, this, &ConversationDrawerState::_projetosMudaram);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
+    connect(&_servicos.projetos, &Projetos::mudou, this, &ConversationDrawerState::_projetosMudaram);
     connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this,
             &ConversationDrawerState::_autoConexaoMudou);
     // The rows mark the conversations open in the work area's mosaic.
@@ -58,7 +57,7 @@ void ConversationDrawerState::initState() {
 
 void ConversationDrawerState::_conferirPastas() {
     // Started, not awaited: a run in progress is shared.
-    assincrono::soltar(Projetos::instance().conferirPastas(), u"[gaveta] pastas: "_qs);
+    assincrono::soltar(_servicos.projetos.conferirPastas(), u"[gaveta] pastas: "_qs);
 }
 
 bool ConversationDrawerState::_naTela() const {

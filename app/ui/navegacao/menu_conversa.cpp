@@ -72,11 +72,11 @@ QString dica(int naoLidas) {
 
 namespace {
 // The list of the conversation's checkpoints; a listing that fails is said to the person.
-QCoro::Task<> mostrarCheckpoints(QWidget* contexto, QString id) {
+QCoro::Task<> mostrarCheckpoints(QWidget* contexto, RevisaoDeAlteracoes& revisao, QString id) {
     QPointer<QWidget> ainda(contexto);
     std::exception_ptr falha;
     try {
-        auto mostrando = checkpoints_conversa::mostrarCheckpointsDaConversa(contexto, id);
+        auto mostrando = checkpoints_conversa::mostrarCheckpointsDaConversa(contexto, revisao, id);
         co_await std::move(mostrando);
     } catch (...) {
         falha = std::current_exception();
@@ -90,7 +90,8 @@ QCoro::Task<> mostrarCheckpoints(QWidget* contexto, QString id) {
 } // namespace
 
 AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas& lista,
-                                   ConversaAberta& aberta, const Provedores& provedores) {
+                                   ConversaAberta& aberta, const Provedores& provedores,
+                                   RevisaoDeAlteracoes& revisao) {
     AcoesDoMenu a;
     a.contaLocal = [&sessao] { return sessao.contaDasConversas(); };
     a.contaConectada = [&sessao]() -> std::optional<QString> {
@@ -116,12 +117,13 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
     };
     a.abrirConversa = [&aberta](QString id) { return aberta.openConversation(std::move(id)); };
     a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
-    a.checkpoints = [](QWidget* contexto, QString id) {
-        assincrono::soltar(mostrarCheckpoints(contexto, std::move(id)),
+    a.checkpoints = [&revisao](QWidget* contexto, QString id) {
+        assincrono::soltar(mostrarCheckpoints(contexto, revisao, std::move(id)),
                            QStringLiteral("[conversa] checkpoints: "));
     };
-    a.fixadas = [](QWidget* contexto, QString id) {
-        assincrono::soltar(acoes_mensagem_pessoal::abrirMensagensFixadas(contexto, std::move(id)),
+    const ServicosDaMensagem fixadas{aberta, lista, sessao, provedores};
+    a.fixadas = [fixadas](QWidget* contexto, QString id) {
+        assincrono::soltar(acoes_mensagem_pessoal::abrirMensagensFixadas(contexto, std::move(id), fixadas),
                            QStringLiteral("[conversa] mensagens fixadas: "));
     };
     return a;

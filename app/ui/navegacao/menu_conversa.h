@@ -62,7 +62,8 @@ struct AcoesDoMenu {
     static AcoesDoMenu doSistema(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                  ListaDeConversas& lista = servicos::lista(),
                                  ConversaAberta& aberta = servicos::conversaAberta(),
-                                 const Provedores& provedores = servicos::provedores());
+                                 const Provedores& provedores = servicos::provedores(),
+                                 RevisaoDeAlteracoes& revisao = servicos::revisao());
 };
 
 } // namespace menu_conversa

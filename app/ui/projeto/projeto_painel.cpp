@@ -139,15 +139,16 @@ QString projeto_painel::semExcecao(QString texto) {
     return texto.remove(prefixo);
 }
 
-ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai)
-    : ProjetoPainel(std::move(projeto), pai) {
+ProjetoPainel::ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai,
+                             ServicosDoProjeto servicos)
+    : ProjetoPainel(std::move(projeto), pai, servicos) {
     _conversaId = conversaId.trimmed();
     _escopoConversa = true;
     _edicao->definirConversa(_conversaId);
     _edicao->retomar();
     // The conversation's mission changes refresh the tree, 320 ms after the last of them.
     _assinatura = QStringLiteral("|");
-    connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &ProjetoPainel::_mudouMissao);
+    connect(&_aberta, &ConversaAberta::mudou, this, &ProjetoPainel::_mudouMissao);
     _mudouMissao();
 }
 
@@ -159,7 +160,8 @@ bool ProjetoPainel::recargaPendente() const {
     return _recarga && _recarga->isActive();
 }
 
-ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _projeto(std::move(projeto)) {
+ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai, ServicosDoProjeto servicos)
+    : QWidget(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _projeto(std::move(projeto)) {
     setObjectName(QStringLiteral("projeto-painel"));
     _identidadeAtual = projeto_painel::identidade(_projeto);
     _recarga = new QTimer(this);
@@ -259,7 +261,7 @@ ProjetoPainel::ProjetoPainel(Projeto projeto, QWidget* pai) : QWidget(pai), _pro
     // read and says how to see the files; back, the root is read again.
     if (_projeto.remoto()) {
         _terminalConectado = _servidorLigado();
-        connect(&Terminais::instance(), &Terminais::mudou, this, &ProjetoPainel::_terminalMudou);
+        connect(&_servicos.terminais, &Terminais::mudou, this, &ProjetoPainel::_terminalMudou);
     }
 
     // What a light IDE offers on the chosen file: only for a project on this computer.
@@ -655,7 +657,7 @@ QCoro::Task<> ProjetoPainel::executar(bool comoTeste) {
     const Zona zona;
     const QString titulo = *comando;
     try {
-        const Tarefa t = co_await Tarefas::instance().iniciar(zona, *comando, QString(), titulo, opcoes);
+        const Tarefa t = co_await _servicos.tarefas.iniciar(zona, *comando, QString(), titulo, opcoes);
         if (!self) co_return;
         _mostrarEstado(idioma::t(QStringLiteral("Rodando em segundo plano")) + QStringLiteral(": ") + *comando);
         Q_EMIT tarefaIniciada(t.id);
@@ -904,7 +906,7 @@ QCoro::Task<> ProjetoPainel::recarregarArvorePreservando() {
 void ProjetoPainel::_mudouMissao() {
     QString estado;
     QList<MudancaObservada> mudancas;
-    const ConversaAberta& aberta = servicos::conversaAberta();
+    const ConversaAberta& aberta = _aberta;
     if (!_conversaId.isEmpty() && aberta.atual() && aberta.atual()->id == _conversaId) {
         if (const std::optional<ExecucaoDaTarefa> e =
                 observacao_ide::execucaoObservadaDaConversa(aberta.mensagens(), _conversaId)) {
@@ -1224,7 +1226,8 @@ bool projetoNoFiltroDaBusca(const Projeto& p, const QString& busca) {
     return texto.contains(termo);
 }
 
-QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, SessaoDaConta& sessao) {
+QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, SessaoDaConta& sessao,
+                              ListaDeConversas& lista) {
     const qint64 geracao = Store::instance().geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
     // Missing folders and archived projects show as they are now (once per account).
@@ -1234,7 +1237,7 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
     const bool naCerca = Permissoes::naCercaDaSinapse(Zona{});
     QList<bool> arquivados;
     for (const Projeto& p : projetos)
-        arquivados << servicos::lista().projetoEstaArquivado(p);
+        arquivados << lista.projetoEstaArquivado(p);
     auto construir = [projetos, atual, filtro, arquivados, naCerca](largura::Dropdown& dropdown) -> QWidget* {
         QPointer<largura::Dropdown> d = &dropdown;
         auto escolher = [d](QString valor) {
@@ -1411,8 +1414,7 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
         return projetos.at(i);
     };
     if (valor.startsWith(u"remover:")) {
-        if (const std::optional<Projeto> p = projetoDe(valor.mid(8)))
-            co_await servicos::lista().esquecerConexao(*p);
+        if (const std::optional<Projeto> p = projetoDe(valor.mid(8))) co_await lista.esquecerConexao(*p);
         co_return;
     }
     if (valor.startsWith(u"localizar:")) {
@@ -1457,9 +1459,8 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
     }
 }
 
-QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto) {
+QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto, ListaDeConversas& lista) {
     QPointer<QWidget> dono = contexto;
-    ListaDeConversas& lista = servicos::lista();
     const QString nome = projeto.nome;
     // Not while work of the project runs in it: a turn would lose its folder mid-way.
     const auto ocupado = [&lista, nome] {

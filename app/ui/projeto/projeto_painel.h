@@ -13,6 +13,7 @@
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/resumo_de_testes.h"
+#include "ui/projeto/servicos_do_projeto.h"
 
 #include "core/documentos/previa.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -91,8 +92,11 @@ QString origemDoProjeto(const Projeto& projeto);
 bool projetoNoFiltroDaBusca(const Projeto& projeto, const QString& busca);
 // The projects of `projetos` the filter admits, in their order.
 QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletorProjeto filtro);
-QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,
-                              SessaoDaConta& sessao = servicos::sessaoDaConta());
+// `lista` tells the archived projects and forgets a removed connection.
+QCoro::Task<> escolherProjeto(QWidget* contexto,
+                              FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,
+                              SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                              ListaDeConversas& lista = servicos::lista());
 // A folder of this computer chosen in the system's picker becomes a registered, current
 // local project (a name already taken by another folder gets " (2)", " (3)"…).
 QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
@@ -106,7 +110,8 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = ser
 // folder picker: refused with "Aguarde o trabalho terminar para localizar a pasta." while
 // work of the project runs, and dropped when the local account changed or the work started
 // meanwhile (the registry asks again right before it writes).
-QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto);
+QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto,
+                                      ListaDeConversas& lista = servicos::lista());
 // The name a folder on a server opens under: its last non-empty segment ("/srv/app/" gives
 // "app"), the whole path when it has none ("/" stays "/").
 QString nomeDaPastaRemota(const QString& caminho);
@@ -119,10 +124,12 @@ void definirSeletorDePastaParaTeste(std::function<QString(QWidget*)> seletor);
 class ProjetoPainel : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjetoPainel(Projeto projeto, QWidget* pai = nullptr);
+    // It follows the mission of the open conversation of `servicos` when that is the panel's own.
+    explicit ProjetoPainel(Projeto projeto, QWidget* pai = nullptr, ServicosDoProjeto servicos = {});
     // The panel of a conversation: its files open in that conversation's viewer tabs, and it
     // follows the conversation's mission changes.
-    ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai = nullptr);
+    ProjetoPainel(Projeto projeto, const QString& conversaId, QWidget* pai = nullptr,
+                  ServicosDoProjeto servicos = {});
     ~ProjetoPainel() override;
     // The tree as rows: a folder's entries under it, indented, while it is expanded. Each
     // row holds its path relative to the project (Qt::UserRole), whether it is a folder
@@ -327,6 +334,8 @@ private:
     QCoro::Task<> _detectarEditores();
     void _mostrarEstado(const QString& texto);
     void _atualizarAcoes();
+    ServicosDoProjeto _servicos;
+    const ConversaAberta& _aberta;
     Projeto _projeto;
     QListWidget* _lista;
     QLabel* _estado;

@@ -149,7 +149,7 @@ QCoro::Task<> ProjetoPainel::rodarConfiguracaoProjeto(ConfiguracaoExecucaoProjet
     const QString titulo =
         idioma::t(depurar ? u"Depuração · %1"_s : u"Execução · %1"_s).arg(configuracao.name);
     try {
-        const Tarefa t = co_await Tarefas::instance().iniciar(Zona{}, comando, _conversaId, titulo, opcoes);
+        const Tarefa t = co_await _servicos.tarefas.iniciar(Zona{}, comando, _conversaId, titulo, opcoes);
         if (!eu) co_return;
         _avisar(idioma::t(u"Tarefa iniciada: %1"_s).arg(t.id));
         Q_EMIT tarefaIniciada(t.id);
@@ -179,7 +179,8 @@ QCoro::Task<> ProjetoPainel::abrirTestesProjeto() {
     const std::optional<Tarefa> ultima =
         semConversa || _conversaId.isEmpty()
             ? std::nullopt
-            : execucoes_do_projeto::ultimaExecucao(Tarefas::instance().daConversa(_conversaId), projeto.caminho);
+            : execucoes_do_projeto::ultimaExecucao(_servicos.tarefas.daConversa(_conversaId),
+                                                   projeto.caminho);
     const std::optional<ResumoTestes> resumo =
         ultima ? std::optional(LeitorResultadoTestes::analisar(ultima->saida, ultima->codigoDeSaida)) : std::nullopt;
     const QList<CoberturaArquivo> cobertura = execucoes_do_projeto::lerCobertura(projeto.caminho, semConversa, ultima);
@@ -302,8 +303,8 @@ QCoro::Task<> ProjetoPainel::rodarTesteProjeto(QString comando) {
     opcoes.escopo = _projeto.caminho;
     opcoes.porIA = false;
     try {
-        const Tarefa t = co_await Tarefas::instance().iniciar(Zona{}, comando, _conversaId,
-                                                              idioma::t(u"Testes · %1"_s).arg(comando), opcoes);
+        const Tarefa t = co_await _servicos.tarefas.iniciar(Zona{}, comando, _conversaId,
+                                                            idioma::t(u"Testes · %1"_s).arg(comando), opcoes);
         if (!eu) co_return;
         _avisar(idioma::t(u"Teste iniciado em segundo plano: %1"_s).arg(t.id));
         Q_EMIT tarefaIniciada(t.id);

@@ -589,7 +589,7 @@ QCoro::Task<> ProjetoPainel::executarItem(QString caminho, bool comoTeste) {
     opcoes.porIA = false;
     const QString titulo = idioma::t(comoTeste ? u"Testar"_s : u"Executar"_s) + u' ' + item->nome;
     try {
-        const Tarefa t = co_await Tarefas::instance().iniciar(Zona{}, *comando, _conversaId, titulo, opcoes);
+        const Tarefa t = co_await _servicos.tarefas.iniciar(Zona{}, *comando, _conversaId, titulo, opcoes);
         if (!eu) co_return;
         AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
         _avisar(idioma::t(u"Execução iniciada em segundo plano."_s));

@@ -70,17 +70,17 @@ QCoro::Task<bool> perguntarNaPaginaGit(QWidget* contexto, QString titulo, QStrin
 
 } // namespace
 
-GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai)
-    : QWidget(pai), _tarefa(std::move(tarefa)), _dono(Store::instance().chaveDoDonoDasTarefas()),
-      _credenciais(CredenciaisGit::daConta()) {
+GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai, ServicosDasTarefas servicos)
+    : QWidget(pai), _servicos(servicos), _tarefa(std::move(tarefa)),
+      _dono(_servicos.store.chaveDoDonoDasTarefas()), _credenciais(CredenciaisGit::daConta()) {
     setObjectName(u"git-tarefa-paralela"_s);
     setAutoFillBackground(true);
     confirmar = &perguntarNaPaginaGit;
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &GitTarefaParalelaPage::_mudou);
-    connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this, &GitTarefaParalelaPage::_mudou);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &GitTarefaParalelaPage::_mudou);
+    connect(&_servicos.conversaAberta, &ConversaAberta::mudou, this, &GitTarefaParalelaPage::_mudou);
     _redesenhar();
     assincrono::soltar(recarregar(), u"[git paralela] "_s);
 }
@@ -88,8 +88,8 @@ GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai)
 GitTarefaParalelaPage::~GitTarefaParalelaPage() = default;
 
 bool GitTarefaParalelaPage::_contaValida() const {
-    return !_contaMudou && _dono == Store::instance().chaveDoDonoDasTarefas() &&
-           Tarefas::instance().pertenceAContaAtual(_tarefa);
+    return !_contaMudou && _dono == _servicos.store.chaveDoDonoDasTarefas() &&
+           _servicos.tarefas.pertenceAContaAtual(_tarefa);
 }
 
 void GitTarefaParalelaPage::_conferir() const {
@@ -98,11 +98,11 @@ void GitTarefaParalelaPage::_conferir() const {
 }
 
 bool GitTarefaParalelaPage::viva() const {
-    const std::optional<Tarefa> atual = Tarefas::instance().porId(_tarefa.id);
+    const std::optional<Tarefa> atual = _servicos.tarefas.porId(_tarefa.id);
     const Tarefa& t = atual ? *atual : _tarefa;
     if (t.aguardandoVaga || t.estado == models::EstadoTarefa::rodando) return true;
-    if (servicos::motor().conversaOcupada(_tarefa.id)) return true;
-    for (const Tarefa& outra : Tarefas::instance().daContaAtual())
+    if (_servicos.motor.conversaOcupada(_tarefa.id)) return true;
+    for (const Tarefa& outra : _servicos.tarefas.daContaAtual())
         if (outra.conversaId == _tarefa.id &&
             (outra.estado == models::EstadoTarefa::rodando || outra.estado == models::EstadoTarefa::pausada))
             return true;
@@ -116,10 +116,10 @@ void GitTarefaParalelaPage::_conferirMutacao(bool destino) const {
     // A change of the origin project waits for every other agent and command of the project.
     QStringList guardadas{_tarefa.conversaId};
     QString projeto;
-    const QList<Conversation>& conversas = servicos::lista().conversas();
+    const QList<Conversation>& conversas = _servicos.lista.conversas();
     for (const Conversation& c : conversas)
         if (c.id == _tarefa.conversaId) projeto = c.projeto;
-    const std::optional<Conversation>& aberta = servicos::conversaAberta().atual();
+    const std::optional<Conversation>& aberta = _servicos.conversaAberta.atual();
     if (projeto.isEmpty() && aberta && aberta->id == _tarefa.conversaId) projeto = aberta->projeto;
     if (!projeto.isEmpty()) {
         for (const Conversation& c : conversas)
@@ -127,8 +127,8 @@ void GitTarefaParalelaPage::_conferirMutacao(bool destino) const {
         if (aberta && aberta->projeto == projeto) guardadas << aberta->id;
     }
     for (const QString& id : std::as_const(guardadas))
-        if (servicos::motor().conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
-    for (const Tarefa& t : Tarefas::instance().daContaAtual())
+        if (_servicos.motor.conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
+    for (const Tarefa& t : _servicos.tarefas.daContaAtual())
         if (!t.areaGit && t.id != _tarefa.id && guardadas.contains(t.conversaId) &&
             t.estado == models::EstadoTarefa::rodando)
             throw FalhaGitParalelo(u"tarefa_viva"_s);
@@ -153,7 +153,7 @@ FluxoGit GitTarefaParalelaPage::_git() const {
 }
 
 void GitTarefaParalelaPage::_mudou() {
-    if (_dono != Store::instance().chaveDoDonoDasTarefas()) _contaMudou = true;
+    if (_dono != _servicos.store.chaveDoDonoDasTarefas()) _contaMudou = true;
     // The services notify often (a streaming answer every few ms): only a change of what the
     // page shows for them (the account, the agent's liveness) draws it again, so a resolution
     // being typed keeps its field.
@@ -267,7 +267,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
         const std::exception_ptr falha = std::current_exception();
         if (!eu) co_return;
         _secao.reset();
-        if (_dono == Store::instance().chaveDoDonoDasTarefas()) _saida = mensagemGitParalelo(falha);
+        if (_dono == _servicos.store.chaveDoDonoDasTarefas()) _saida = mensagemGitParalelo(falha);
     }
     _operando = false;
     _redesenhar();
@@ -354,7 +354,7 @@ QCoro::Task<> GitTarefaParalelaPage::comentar(QString texto) {
 }
 
 QCoro::Task<ResultadoGit> GitTarefaParalelaPage::_entregarRevisao(QString orientacao) {
-    const bool entregue = co_await Tarefas::instance().orientarRevisao(_tarefa.id, orientacao);
+    const bool entregue = co_await _servicos.tarefas.orientarRevisao(_tarefa.id, orientacao);
     ResultadoGit r;
     r.ok = entregue;
     r.saida = idioma::t(entregue ? u"A revisão está no diário do agente em Tarefas."_s

@@ -16,6 +16,7 @@
 #include "core/git/git_credenciais.h"
 #include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
+#include "ui/tarefas/servicos_das_tarefas.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -36,7 +37,7 @@ QString idDaTela(const QString& tarefaId);
 class GitTarefaParalelaPage : public QWidget {
     Q_OBJECT
 public:
-    explicit GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai = nullptr);
+    explicit GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai = nullptr, ServicosDasTarefas servicos = {});
     ~GitTarefaParalelaPage() override;
 
     // Asks the person to confirm a change (a dialog by default): the title and the snapshot's
@@ -100,6 +101,7 @@ private:
     // The top section takes at most 45 % of the page's height, the conflicts 35 %; both scroll.
     void _limitarAlturas();
 
+    ServicosDasTarefas _servicos;
     Tarefa _tarefa;
     QString _dono;
     CredenciaisGit _credenciais;

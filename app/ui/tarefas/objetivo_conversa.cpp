@@ -343,8 +343,8 @@ void ObjetivoDaConversa::keyPressEvent(QKeyEvent* evento) {
 
 // ---- The long-task card
 
-CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, QWidget* pai)
-    : OuveTarefaLonga(pai), _conversaId(std::move(conversaId)) {
+CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, const Provedores& provedores, QWidget* pai)
+    : OuveTarefaLonga(pai), _conversaId(std::move(conversaId)), _provedores(provedores) {
     setObjectName(u"tarefa-longa-da-conversa"_s);
     // The card is as tall as its content (its buttons may wrap); the rest stays below it.
     auto* coluna = new QVBoxLayout(this);
@@ -434,8 +434,7 @@ void CartaoDaTarefaLonga::reconstruir() {
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);
-    if (!m->modelo.trimmed().isEmpty())
-        detalhes << servicos::provedores().rotuloDoModelo(m->modelo);
+    if (!m->modelo.trimmed().isEmpty()) detalhes << _provedores.rotuloDoModelo(m->modelo);
     auto* linhaDeDetalhes = componentes::textoSimples(detalhes.join(u" · "_s), 12, c.naSuperficieVariante);
     linhaDeDetalhes->setObjectName(u"detalhes-da-tarefa-longa"_s);
     coluna->addWidget(linhaDeDetalhes);

@@ -115,7 +115,8 @@ private:
 class CartaoDaTarefaLonga : public OuveTarefaLonga {
     Q_OBJECT
 public:
-    explicit CartaoDaTarefaLonga(QString conversaId, QWidget* pai = nullptr);
+    // `provedores` names the mission's model.
+    CartaoDaTarefaLonga(QString conversaId, const Provedores& provedores, QWidget* pai = nullptr);
     void reconstruir() override;
 
 private:
@@ -124,5 +125,6 @@ private:
     QCoro::Task<> _descartar();
 
     QString _conversaId;
+    const Provedores& _provedores;
     QWidget* _corpo = nullptr;
 };

@@ -244,7 +244,8 @@ void GraficosDaTarefa::definir(const QList<AmostraRecursosTarefa>& recebidas) {
         g->definir(amostras);
 }
 
-PainelRecursosTarefa::PainelRecursosTarefa(std::optional<MissaoLonga> missao, bool cabecalho, QWidget* pai)
+PainelRecursosTarefa::PainelRecursosTarefa(std::optional<MissaoLonga> missao, bool cabecalho, QWidget* pai,
+                                           const ConversaAberta& aberta)
     : QWidget(pai), _cabecalho(cabecalho) {
     setObjectName(u"painel-recursos-tarefa"_s);
     // As tall as its content: extra height stays below it.
@@ -266,8 +267,7 @@ PainelRecursosTarefa::PainelRecursosTarefa(std::optional<MissaoLonga> missao, bo
     connect(&RecursosTarefaLonga::instance(), &RecursosTarefaLonga::mudou, this,
             &PainelRecursosTarefa::_pedirRedesenho);
     connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
-    connect(&servicos::conversaAberta(), &ConversaAberta::mudou, this,
-            &PainelRecursosTarefa::_pedirRedesenho);
+    connect(&aberta, &ConversaAberta::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
     redesenhar();
 }
 

@@ -7,6 +7,7 @@
 // the panel keeps the card of a task it still shows and updates it in place, and rebuilds only
 // while it is on screen.
 
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
@@ -86,7 +87,9 @@ class PainelRecursosTarefa : public QWidget {
     Q_OBJECT
 public:
     // `missao`: one mission's tasks (none: the account's); `cabecalho`: the heading on top.
-    explicit PainelRecursosTarefa(std::optional<MissaoLonga> missao, bool cabecalho, QWidget* pai = nullptr);
+    // It follows `aberta` (the open conversation's mission).
+    explicit PainelRecursosTarefa(std::optional<MissaoLonga> missao, bool cabecalho, QWidget* pai = nullptr,
+                                  const ConversaAberta& aberta = servicos::conversaAberta());
 
     // Redraws now (the listeners ask for one after the event that changed something).
     void redesenhar();

@@ -417,11 +417,11 @@ namespace ta = tarefas_longas_ajustes;
 // -- Values the sections read.
 
 HardwareTarefaLonga TarefasLongasPage::_hardwareEmUso() const {
-    return _hardwareSsh.value_or(Store::instance().hardwareTarefaLonga());
+    return _hardwareSsh.value_or(_servicos.store.hardwareTarefaLonga());
 }
 
 LimitesTarefaLonga TarefasLongasPage::_limitesDaTela() const {
-    return Store::instance().limitesParaHardware(_hardwareEmUso());
+    return _servicos.store.limitesParaHardware(_hardwareEmUso());
 }
 
 LimitesTarefaLonga TarefasLongasPage::_limitesRecomendados() const {
@@ -430,9 +430,9 @@ LimitesTarefaLonga TarefasLongasPage::_limitesRecomendados() const {
 
 IdentidadeDoPerfilTarefaLonga TarefasLongasPage::_identidadeDoPerfil() const {
     IdentidadeDoPerfilTarefaLonga id;
-    id.dono = Store::instance().chaveDoDonoDasTarefas();
-    if (const std::optional<ZuAccount>& conta = servicos::sessaoDaConta().conta()) id.conta = conta->id;
-    if (const std::optional<ProviderProfile> sync = servicos::provedores().syncProvider()) {
+    id.dono = _servicos.store.chaveDoDonoDasTarefas();
+    if (const std::optional<ZuAccount>& conta = _servicos.sessaoDaConta.conta()) id.conta = conta->id;
+    if (const std::optional<ProviderProfile> sync = _servicos.provedores.syncProvider()) {
         id.provedorDeSync = sync->id;
         id.enderecoDeSync = sync->baseUrl;
     }
@@ -446,9 +446,9 @@ CapacidadesRemotas TarefasLongasPage::_capacidades() const {
     if (!conversa)
         return capacidades_remotas::capacidadesRemotasPara(false, false, false, false, false, false);
     const std::optional<Projeto> projeto =
-        conversa->projeto.isEmpty() ? std::nullopt : Projetos::instance().porNome(conversa->projeto);
+        conversa->projeto.isEmpty() ? std::nullopt : _servicos.projetos.porNome(conversa->projeto);
     bool executorOnline = false;
-    if (const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(conversa->id)) {
+    if (const std::optional<MissaoLonga> m = _servicos.missoes.daConversa(conversa->id)) {
         const QString id = m->executorId.trimmed();
         if (!id.isEmpty() && _executores) {
             const auto d = _executores->diagnosticos().constFind(id);
@@ -456,12 +456,12 @@ CapacidadesRemotas TarefasLongasPage::_capacidades() const {
         }
     }
     const bool aqui =
-        projeto && !projeto->remoto() && !projeto->naRede() && Projetos::instance().daquiMesmo(*projeto);
+        projeto && !projeto->remoto() && !projeto->naRede() && _servicos.projetos.daquiMesmo(*projeto);
     const bool pareadoOnline =
         projeto && projeto->naRede() && _chaveDoPareado == projeto->identidadeEstavel() && pareadoAlcancavel;
     bool sshConectado = false;
     if (projeto && projeto->remoto()) {
-        const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(conversa->id);
+        const std::shared_ptr<Terminal> terminal = _servicos.terminais.porId(conversa->id);
         sshConectado =
             terminal && terminal->emSsh() && terminal->clienteSsh() && terminal->clienteSsh()->aberto();
     }
@@ -475,8 +475,8 @@ QCoro::Task<> TarefasLongasPage::_sondarHardware() {
     const std::shared_ptr<bool> vivo = _vivo;
     std::shared_ptr<ClienteSsh> cliente;
     const std::optional<Conversation>& conversa = _aberta.atual();
-    if (conversa && Tarefas::instance().conversaVisivel(conversa->id)) {
-        const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(conversa->id);
+    if (conversa && _servicos.tarefas.conversaVisivel(conversa->id)) {
+        const std::shared_ptr<Terminal> terminal = _servicos.terminais.porId(conversa->id);
         // Only a connection still open describes a host that can be measured.
         if (terminal && terminal->emSsh() && terminal->clienteSsh() && terminal->clienteSsh()->aberto())
             cliente = terminal->clienteSsh();
@@ -498,7 +498,7 @@ QCoro::Task<> TarefasLongasPage::_sondarHardware() {
 }
 
 void TarefasLongasPage::_carregarDiagnostico() {
-    const PoliticaRedeMissao rede = Store::instance().politicaRedeTarefaLonga() == u"bloqueada"
+    const PoliticaRedeMissao rede = _servicos.store.politicaRedeTarefaLonga() == u"bloqueada"
                                         ? PoliticaRedeMissao::semRede
                                         : PoliticaRedeMissao::conformePermissoes;
     const qint64 geracao = ++_geracaoDoDiagnostico;
@@ -529,7 +529,7 @@ QCoro::Task<> TarefasLongasPage::_alterou(QCoro::Task<bool> escrita) {
 
 QCoro::Task<> TarefasLongasPage::_alterouRede(QString politica) {
     const std::shared_ptr<bool> vivo = _vivo;
-    co_await Store::instance().setPoliticaRedeTarefaLonga(std::move(politica));
+    co_await _servicos.store.setPoliticaRedeTarefaLonga(std::move(politica));
     if (!*vivo || !isVisible()) co_return;
     _carregarDiagnostico();
     _redesenhar();
@@ -598,9 +598,9 @@ QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Tas
         salvou = true;
         if (vigente()) {
             _redesenhar();
-            const int pausadas = co_await Tarefas::instance().aplicarPerfilAoTrabalhoAtual();
+            const int pausadas = co_await _servicos.tarefas.aplicarPerfilAoTrabalhoAtual();
             if (vigente()) {
-                const int parciais = Tarefas::instance().prioridadesParciaisDaConta();
+                const int parciais = _servicos.tarefas.prioridadesParciaisDaConta();
                 if (parciais >= 1 || pausadas >= 1) {
                     QList<PecaDoAviso> pecas;
                     if (parciais > 0)
@@ -632,7 +632,7 @@ QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Tas
 // -- The sections.
 
 QString TarefasLongasPage::_assinaturaDosAjustes() const {
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     const LimitesTarefaLonga l = _limitesDaTela();
     const CapacidadesRemotas cap = _capacidades();
     const HardwareTarefaLonga h = _hardwareEmUso();
@@ -656,7 +656,7 @@ QString TarefasLongasPage::_assinaturaDosAjustes() const {
             ? _diagnosticoIsolamento->mecanismo + _diagnosticoIsolamento->explicacao +
                   (_diagnosticoIsolamento->nivel == NivelIsolamentoTarefa::forte ? u"f"_s : u""_s)
             : u"?"_s,
-        QString::number(Tarefas::instance().prioridadesParciaisDaConta()),
+        QString::number(_servicos.tarefas.prioridadesParciaisDaConta()),
         (cap.acompanhar ? u"A"_s : u""_s) + (cap.controlar ? u"C"_s : u""_s) +
             (cap.executar ? u"E"_s : u""_s) + cap.motivo,
         _avancadoAberto ? (*_avancadoAberto ? u"aberto"_s : u"fechado"_s) : u""_s,
@@ -709,7 +709,7 @@ QWidget* TarefasLongasPage::_capacidadesDaConversa() {
 
 QWidget* TarefasLongasPage::_perfis() {
     const tema::Cores& c = tema::atual().cores();
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     const HardwareTarefaLonga hardware = _hardwareEmUso();
     const LimitesTarefaLonga limites = _limitesDaTela();
     const PerfilTarefaLonga guardado = s.perfilTarefaLonga();
@@ -722,7 +722,7 @@ QWidget* TarefasLongasPage::_perfis() {
         idioma::t(
             u"Roda neste computador, não no servidor do Lumora. Em SSH, usa o hardware do host remoto."_s),
         12.5));
-    if (Tarefas::instance().prioridadesParciaisDaConta() >= 1)
+    if (_servicos.tarefas.prioridadesParciaisDaConta() >= 1)
         v->addWidget(new AvisoPrioridadeParcial(true, 0));
     auto* chips = new QWidget;
     auto* fluxo = new LayoutDeFluxo(tema::espaco::p, tema::espaco::p, Qt::AlignLeft, chips);
@@ -834,7 +834,7 @@ QWidget* TarefasLongasPage::_campoDeRecurso(CampoRecursoTarefaLonga campo) {
 }
 
 QWidget* TarefasLongasPage::_politica() {
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"politica-tarefas-longas"_s);
     auto* v = new QVBoxLayout(conteudo);
@@ -994,7 +994,7 @@ QWidget* TarefasLongasPage::_recursosLocais() {
 
 QWidget* TarefasLongasPage::_avancado() {
     const tema::Cores& c = tema::atual().cores();
-    const Store& s = Store::instance();
+    const Store& s = _servicos.store;
     // The section returns to its initial state when the profile, the measured host or the
     // connection changes.
     const QString chave = ta::nomeDoPerfil(s.perfilTarefaLonga()) + u'-' +

@@ -177,9 +177,9 @@ AvisoPrioridadeParcial::AvisoPrioridadeParcial(bool prioridadeParcial, int taref
 // -- The page.
 
 TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas trabalhos, QWidget* pai,
-                                     ConversaAberta& aberta)
-    : QWidget(pai), _acompanhar(acompanhar), _trabalhos(std::move(trabalhos)), _aberta(aberta),
-      _vivo(std::make_shared<bool>(true)) {
+                                     ServicosDasTarefas servicos)
+    : QWidget(pai), _acompanhar(acompanhar), _trabalhos(std::move(trabalhos)), _servicos(servicos),
+      _aberta(servicos.conversaAberta), _vivo(std::make_shared<bool>(true)) {
     setObjectName(acompanhar ? u"tarefas-longas-acompanhar"_s : u"tarefas-longas"_s);
     auto* externa = new QVBoxLayout(this);
     externa->setContentsMargins(0, 0, 0, 0);
@@ -194,11 +194,10 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     externa->addLayout(_conteudo, 1);
 
     // Start: the listeners, the first background jobs (none awaited), then the clock.
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &TarefasLongasPage::_mudouMissoes);
-    connect(&CatalogoExecutoresExternos::instance(), &CatalogoExecutoresExternos::mudou, this,
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasLongasPage::_mudouMissoes);
+    connect(&_servicos.executores, &CatalogoExecutoresExternos::mudou, this,
             &TarefasLongasPage::_mudouMissoes);
-    connect(&ExecucoesExternas::instance(), &ExecucoesExternas::mudou, this,
-            &TarefasLongasPage::_mudouMissoes);
+    connect(&_servicos.execucoes, &ExecucoesExternas::mudou, this, &TarefasLongasPage::_mudouMissoes);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasLongasPage::_mudouConversa);
     // Another theme: the tab's content is made again in its colours.
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
@@ -214,7 +213,9 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     // this one was given, and makes its own.
     _trabalhosRecebidos = _trabalhos;
     _executores = new ExecutoresExternosDaPagina(this, _aberta);
-    _executores->conectarNuvem = [] { return servicos::sessaoDaConta().conectarNuvemDaCasa(); };
+    _executores->conectarNuvem = [sessao = &_servicos.sessaoDaConta] {
+        return sessao->conectarNuvemDaCasa();
+    };
     connect(_executores, &ExecutoresExternosDaPagina::mudou, this, &TarefasLongasPage::_mudouMissoes);
     if (!_trabalhos.sondarExecutores)
         _trabalhos.sondarExecutores = [e = QPointer(_executores)]() -> QCoro::Task<> {
@@ -250,8 +251,8 @@ TarefasLongasPage::~TarefasLongasPage() {
 
 QList<MissaoLonga> TarefasLongasPage::_missoesVisiveis() const {
     QList<MissaoLonga> r;
-    const Tarefas& tarefas = Tarefas::instance();
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+    const Tarefas& tarefas = _servicos.tarefas;
+    for (const MissaoLonga& m : _servicos.missoes.tudo())
         if (tarefas.conversaVisivel(m.conversaId)) r << m;
     return r;
 }
@@ -261,15 +262,15 @@ QString TarefasLongasPage::_contextoAtual() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
     const QString semConversa = u"<sem-conversa>"_s;
     const QString semProjeto = u"<sem-projeto>"_s;
-    return Store::instance().contaLocal() + nul + (conversa ? conversa->id : semConversa) + nul +
+    return _servicos.store.contaLocal() + nul + (conversa ? conversa->id : semConversa) + nul +
            (conversa && !conversa->projeto.isEmpty() ? conversa->projeto : semProjeto);
 }
 
 bool TarefasLongasPage::_emPareado() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
-    if (!conversa || !Tarefas::instance().conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
+    if (!conversa || !_servicos.tarefas.conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
         return false;
-    const std::optional<Projeto> projeto = Projetos::instance().porNome(conversa->projeto);
+    const std::optional<Projeto> projeto = _servicos.projetos.porNome(conversa->projeto);
     return projeto && projeto->naRede();
 }
 
@@ -322,8 +323,8 @@ void TarefasLongasPage::_iniciar(std::function<QCoro::Task<>()> trabalho, bool& 
 
 void TarefasLongasPage::_tique() {
     if (isVisible()) {
-        const Tarefas& tarefas = Tarefas::instance();
-        const QList<MissaoLonga>& todas = MissoesLongas::instance().tudo();
+        const Tarefas& tarefas = _servicos.tarefas;
+        const QList<MissaoLonga>& todas = _servicos.missoes.tudo();
         const bool emAndamento = std::any_of(todas.cbegin(), todas.cend(), [&](const MissaoLonga& m) {
             return m.emAndamento() && tarefas.conversaVisivel(m.conversaId);
         });
@@ -364,9 +365,9 @@ void TarefasLongasPage::_limparPareado() {
 
 std::optional<Projeto> TarefasLongasPage::_projetoVisivel() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
-    if (!conversa || !Tarefas::instance().conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
+    if (!conversa || !_servicos.tarefas.conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
         return std::nullopt;
-    return Projetos::instance().porNome(conversa->projeto);
+    return _servicos.projetos.porNome(conversa->projeto);
 }
 
 bool TarefasLongasPage::_pareadoAtual() const {
@@ -376,7 +377,7 @@ bool TarefasLongasPage::_pareadoAtual() const {
 
 QCoro::Task<> TarefasLongasPage::_sondarPareado(bool forcar) {
     const std::shared_ptr<bool> vivo = _vivo;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
     const std::optional<Projeto> projeto = _projetoVisivel();
     const QString chave = projeto && projeto->naRede() ? projeto->identidadeEstavel() : QString();
     if (chave.isEmpty()) {
@@ -414,7 +415,7 @@ QCoro::Task<> TarefasLongasPage::_sondarPareado(bool forcar) {
     if (!*vivo || !isVisible()) co_return;
     // Up to 20 seconds passed: the answer counts only for the same owner and the same project.
     const std::optional<Projeto> agora = _projetoVisivel();
-    if (Store::instance().chaveDoDonoDasTarefas() != dono || !agora || agora->identidadeEstavel() != chave)
+    if (_servicos.store.chaveDoDonoDasTarefas() != dono || !agora || agora->identidadeEstavel() != chave)
         co_return;
     _chaveDoPareado = chave;
     pareadoAlcancavel = alcancavel;
@@ -536,14 +537,14 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
         connect(acompanhar, &QToolButton::clicked, this, [this] {
             Navegador* nav = Navegador::de(parentWidget());
             if (!nav) nav = Navegador::atual();
-            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos));
+            if (nav) nav->empurrar(new TarefasLongasPage(true, _trabalhosRecebidos, nullptr, _servicos));
         });
         r << acompanhar;
         r << _avancado();
         r << tituloDeSecao(idioma::t(u"Executores externos"_s));
         r << tarefas_longas_page::caixa(_executores->cartao());
     }
-    const QList<CenarioRegressaoMissao> regressoes = MissoesLongas::instance().aguardandoRevisao();
+    const QList<CenarioRegressaoMissao> regressoes = _servicos.missoes.aguardandoRevisao();
     if (!regressoes.isEmpty()) {
         r << tituloDeSecao(idioma::t(u"Regressões aguardando revisão humana"_s));
         for (const CenarioRegressaoMissao& cenario : regressoes)
@@ -583,7 +584,7 @@ QWidget* TarefasLongasPage::_recursosPareados() {
 
 QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {
     if (_emPareado()) return _recursosPareados();
-    return new PainelRecursosTarefa(missao, false);
+    return new PainelRecursosTarefa(missao, false, nullptr, _servicos.conversaAberta);
 }
 
 void TarefasLongasPage::_redesenhar() {
@@ -624,7 +625,7 @@ void TarefasLongasPage::_redesenhar() {
 
     QString assinatura = nomeDaAba(aba) + u'|' + (controles ? u"c"_s : u""_s) + (pareado ? u"p"_s : u""_s);
     if (aba == AbaTarefasLongas::ajustes) {
-        for (const CenarioRegressaoMissao& r : MissoesLongas::instance().aguardandoRevisao())
+        for (const CenarioRegressaoMissao& r : _servicos.missoes.aguardandoRevisao())
             assinatura += u'|' + r.id;
         if (controles) assinatura += u'|' + _executores->assinatura();
         assinatura += u'|' + _assinaturaDosAjustes();
@@ -661,8 +662,9 @@ void TarefasLongasPage::_redesenhar() {
         _corpo = _central;
         break;
     case AbaTarefasLongas::recursos:
-        _corpo =
-            _rolavel(aba, {pareado ? _recursosPareados() : new PainelRecursosTarefa(std::nullopt, true)});
+        _corpo = _rolavel(
+            aba, {pareado ? _recursosPareados()
+                          : new PainelRecursosTarefa(std::nullopt, true, nullptr, _servicos.conversaAberta)});
         break;
     case AbaTarefasLongas::ajustes:
         _corpo = _rolavel(aba, _ajustes());

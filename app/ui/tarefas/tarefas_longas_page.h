@@ -16,6 +16,7 @@
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/isolamento_tarefa.h"
 #include "core/tarefas/missao_longa.h"
+#include "ui/tarefas/servicos_das_tarefas.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -111,7 +112,7 @@ class TarefasLongasPage : public QWidget {
     Q_OBJECT
 public:
     explicit TarefasLongasPage(bool acompanhar = false, TrabalhosDaPaginaDeTarefas trabalhos = {},
-                               QWidget* pai = nullptr, ConversaAberta& aberta = servicos::conversaAberta());
+                               QWidget* pai = nullptr, ServicosDasTarefas servicos = {});
     ~TarefasLongasPage() override;
 
     bool acompanhar() const { return _acompanhar; }
@@ -199,6 +200,7 @@ private:
     bool _acompanhar;
     TrabalhosDaPaginaDeTarefas _trabalhos;
     TrabalhosDaPaginaDeTarefas _trabalhosRecebidos;
+    ServicosDasTarefas _servicos;
     ConversaAberta& _aberta;
     relogio::Temporizador* _relogio = nullptr;
     int _tiques = 0;

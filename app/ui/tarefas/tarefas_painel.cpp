@@ -550,9 +550,9 @@ QString rotuloDoEvento(const QString& tipo, const QString& rotulo, const QString
 using namespace tarefas_painel;
 
 TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QList<EntradaDoMotor>()> motores,
-                             bool todas, FonteDeMensagens mensagens)
+                             bool todas, FonteDeMensagens mensagens, ServicosDasTarefas servicos)
     : QWidget(pai), _conversaId(std::move(conversaId)), _todas(todas), _fonte(std::move(mensagens)),
-      _aberta(servicos::conversaAberta()) {
+      _servicos(servicos), _aberta(servicos.conversaAberta) {
     setObjectName(u"tarefas-painel"_s);
     // The request is taken at once, also when it names no tab of this panel.
     const std::optional<QString> pedido = objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
@@ -583,12 +583,12 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     auto* automacoes = rolagemDoPainel(u"aba-automacoes"_s, va);
     const QString id = _conversaId;
     _automacoes = new AutomacoesPainel(
-        Automacoes::instance(), [id] { return id; }, {}, _todas, nullptr, std::move(motores));
+        _servicos.automacoes, [id] { return id; }, {}, _todas, nullptr, std::move(motores));
     va->insertWidget(0, _automacoes);
     _paginas->addWidget(automacoes);
 
     // The parallel tasks, each with its own terminal.
-    _paralelas = new TarefasParalelasPainel(_conversaId, _todas);
+    _paralelas = new TarefasParalelasPainel(_conversaId, _todas, nullptr, _servicos);
     _paginas->addWidget(_paralelas);
 
     _redesenho = new QTimer(this);
@@ -597,16 +597,16 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
     connect(_redesenho, &QTimer::timeout, this, &TarefasPainel::_redesenhar);
 
     connect(_abas, &QTabBar::currentChanged, _paginas, &QStackedWidget::setCurrentIndex);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, [this] {
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, [this] {
         // The open worker's transcript follows the task service only: its conversation's
         // messages change with the worker's own steps, which the task's events mirror.
-        if (_agenteAberto && Tarefas::instance().porId(*_agenteAberto)) _carregarAgente();
+        if (_agenteAberto && _servicos.tarefas.porId(*_agenteAberto)) _carregarAgente();
         _mudou();
     });
-    connect(&Automacoes::instance(), &Automacoes::mudou, this, &TarefasPainel::_mudou);
+    connect(&_servicos.automacoes, &Automacoes::mudou, this, &TarefasPainel::_mudou);
     connect(&CoordenadorEquipes::instance(), &CoordenadorEquipes::mudou, this, &TarefasPainel::_mudou);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasPainel::_mudou);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &TarefasPainel::_mudou);
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasPainel::_mudou);
     connect(&objetivo_conversa::pedidoDeAbaDasTarefas(), &objetivo_conversa::PedidoDeAba::mudou, this,
             &TarefasPainel::_irParaAbaPedida);
     // A theme change draws every row again in the new colours.
@@ -655,7 +655,7 @@ void TarefasPainel::_agendarRedesenho() {
 
 bool TarefasPainel::mostraAgente() const {
     if (!_agenteAberto) return false;
-    const std::optional<Tarefa> t = Tarefas::instance().porId(*_agenteAberto);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(*_agenteAberto);
     return t && t->tipo == models::TipoTarefa::agente && (_todas || t->conversaId == _conversaId);
 }
 
@@ -700,7 +700,7 @@ std::function<void(bool)> TarefasPainel::_alternarSecao(QString chave) {
 }
 
 void TarefasPainel::_redesenhar() {
-    const QList<Tarefa> daConta = Tarefas::instance().daContaAtual();
+    const QList<Tarefa> daConta = _servicos.tarefas.daContaAtual();
     const QList<Message> mensagens = _mensagens();
     const std::optional<QString> id = _id();
     const QList<Tarefa> atuais = tarefasAtuaisParaConversa(daConta, id, _todas);
@@ -714,12 +714,12 @@ void TarefasPainel::_redesenhar() {
     Contagens n;
     n.agora = atuais.size() + vivas;
     if (_todas) {
-        for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+        for (const MissaoLonga& m : _servicos.missoes.tudo())
             if (objetivo_conversa::tarefaLongaVisivel(m.conversaId)) ++n.longa;
-        n.automacoes = Automacoes::instance().todas().size();
+        n.automacoes = _servicos.automacoes.todas().size();
     } else {
         n.longa = objetivo_conversa::tarefaLongaVisivel(_conversaId) ? 1 : 0;
-        n.automacoes = Automacoes::instance().daConversa(_conversaId).size();
+        n.automacoes = _servicos.automacoes.daConversa(_conversaId).size();
     }
     n.historico = agrupadas.size() - vivas + legadas.size() + historicas.size();
     for (const Tarefa& t : daConta)
@@ -747,7 +747,7 @@ void TarefasPainel::_redesenhar() {
         if (const std::optional<PlanoEquipeAgentes> p =
                 CoordenadorEquipes::instance().porConversa(_conversaId))
             partes << json::texto(p->toJson());
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+    for (const MissaoLonga& m : _servicos.missoes.tudo())
         partes << m.conversaId + QString::number(m.atualizadaEm);
     const QString assinatura = partes.join(u'\n');
     if (assinatura != _assinatura || !_corpoAgora) {
@@ -803,13 +803,13 @@ QWidget* TarefasPainel::_corpoDaLonga() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(tema::espaco::p);
     if (!_todas) {
-        v->addWidget(new CartaoDaTarefaLonga(_conversaId));
+        v->addWidget(new CartaoDaTarefaLonga(_conversaId, _servicos.provedores));
         return corpo;
     }
     int n = 0;
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+    for (const MissaoLonga& m : _servicos.missoes.tudo()) {
         if (!objetivo_conversa::tarefaLongaVisivel(m.conversaId)) continue;
-        v->addWidget(new CartaoDaTarefaLonga(m.conversaId));
+        v->addWidget(new CartaoDaTarefaLonga(m.conversaId, _servicos.provedores));
         ++n;
     }
     if (n == 0)
@@ -824,10 +824,10 @@ QWidget* TarefasPainel::_corpoDoAgora() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(tema::espaco::xs);
     if (mostraAgente()) {
-        v->addWidget(_painelDoAgente(*Tarefas::instance().porId(*_agenteAberto)));
+        v->addWidget(_painelDoAgente(*_servicos.tarefas.porId(*_agenteAberto)));
         return corpo;
     }
-    const QList<Tarefa> atuais = tarefasAtuaisParaConversa(Tarefas::instance().daContaAtual(), _id(), _todas);
+    const QList<Tarefa> atuais = tarefasAtuaisParaConversa(_servicos.tarefas.daContaAtual(), _id(), _todas);
     const QList<Message> execucoes = execucoesAtuaisParaConversa(_mensagens(), _id(), _todas);
     std::optional<PlanoEquipeAgentes> plano;
     if (!_todas) plano = CoordenadorEquipes::instance().porConversa(_conversaId);
@@ -924,7 +924,7 @@ QCoro::Task<> TarefasPainel::enviarOrientacao(QString tarefaId) {
     const QString texto = _orientacao.trimmed();
     if (texto.isEmpty()) co_return;
     QPointer<TarefasPainel> eu = this;
-    const bool ok = co_await Tarefas::instance().orientar(tarefaId, texto);
+    const bool ok = co_await _servicos.tarefas.orientar(tarefaId, texto);
     if (!eu) co_return;
     if (!ok) {
         AvisoNoTopo::avisarNoTopo(this, idioma::t(u"Não foi possível orientar este trabalhador."_s));
@@ -1097,7 +1097,7 @@ QWidget* TarefasPainel::_corpoDoHistorico() {
     for (const Message& m : execucoesLegadasIndexadasParaConversa(mensagens, _id(), _todas))
         entradas.append({m, momentoDaExecucao(m), std::nullopt});
     bool temTarefa = false;
-    for (const Tarefa& t : tarefasHistoricasParaConversa(Tarefas::instance().daContaAtual(), _id(), _todas)) {
+    for (const Tarefa& t : tarefasHistoricasParaConversa(_servicos.tarefas.daContaAtual(), _id(), _todas)) {
         entradas.append({std::nullopt, t.fim.value_or(t.inicio), t});
         temTarefa = true;
     }
@@ -1118,8 +1118,7 @@ QWidget* TarefasPainel::_corpoDoHistorico() {
         // A conversation's panel clears what it lists: the ended commands of other
         // conversations, which it does not show, stay.
         connect(limpar, &QToolButton::clicked, this, [this] {
-            Tarefas::instance().limparTerminadas(_todas ? std::nullopt
-                                                        : std::optional(_conversaId.trimmed()));
+            _servicos.tarefas.limparTerminadas(_todas ? std::nullopt : std::optional(_conversaId.trimmed()));
         });
         v->addWidget(limpar, 0, Qt::AlignRight);
     }
@@ -1174,13 +1173,14 @@ void TarefasPainel::_carregarAgente() {
         _recarregar = true;
         return;
     }
-    const std::optional<Tarefa> t = Tarefas::instance().porId(*_agenteAberto);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(*_agenteAberto);
     if (!t) return;
     _carregando = true;
     const quint64 geracao = _geracaoDoAgente;
     QPointer<TarefasPainel> eu = this;
-    [](QPointer<TarefasPainel> eu, Tarefa t, quint64 geracao) -> QCoro::Task<> {
-        QList<Message> lidas = co_await servicos::trabalhadores().mensagensDoTrabalhador(t);
+    [](QPointer<TarefasPainel> eu, Tarefa t, quint64 geracao,
+       TrabalhadoresDaConversa* trabalhadores) -> QCoro::Task<> {
+        QList<Message> lidas = co_await trabalhadores->mensagensDoTrabalhador(t);
         if (!eu) co_return;
         eu->_carregando = false;
         if (geracao == eu->_geracaoDoAgente && eu->_agenteAberto == t.id) {
@@ -1189,7 +1189,7 @@ void TarefasPainel::_carregarAgente() {
             eu->_agendarRedesenho();
         }
         if (std::exchange(eu->_recarregar, false)) eu->_carregarAgente();
-    }(eu, *t, geracao);
+    }(eu, *t, geracao, &_servicos.trabalhadores);
 }
 
 QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
@@ -1405,7 +1405,7 @@ QWidget* TarefasPainel::_cartaoEquipe(const PlanoEquipeAgentes& plano) {
             toque->setObjectName(u"abrir-frente"_s);
             toque->hide();
             connect(toque, &QToolButton::clicked, this, [this, tarefaId] {
-                if (Tarefas::instance().porId(tarefaId)) abrirAgente(tarefaId);
+                if (_servicos.tarefas.porId(tarefaId)) abrirAgente(tarefaId);
             });
             class Toque : public QObject {
             public:

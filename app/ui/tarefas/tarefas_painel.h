@@ -11,6 +11,7 @@
 
 #include "core/registros/models.h"
 #include "ui/automacoes_lumora_page/dialogo_de_automacao.h"
+#include "ui/tarefas/servicos_das_tarefas.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -93,7 +94,7 @@ public:
     // none, or a source that answers nothing, reads the open conversation's messages.
     explicit TarefasPainel(QString conversaId, QWidget* pai = nullptr,
                            std::function<QList<EntradaDoMotor>()> motores = {}, bool todas = false,
-                           FonteDeMensagens mensagens = {});
+                           FonteDeMensagens mensagens = {}, ServicosDasTarefas servicos = {});
     ~TarefasPainel() override;
 
     // The tab shown, by key ("agora", "longa", "historico", "automacoes", "paralelas").
@@ -148,6 +149,7 @@ private:
     QString _conversaId;
     bool _todas = false;
     FonteDeMensagens _fonte;
+    ServicosDasTarefas _servicos;
     ConversaAberta& _aberta;
     QTabBar* _abas = nullptr;
     QStackedWidget* _paginas = nullptr;

@@ -124,20 +124,22 @@ QWidget* paginaDoTerminal(const QString& tarefaId, const QString& titulo, Sessao
 
 // The form's action: a new parallel task of the conversation (its arguments are its own, so
 // the form may go while it runs).
-QCoro::Task<> criarParalela(QString conversa, QString instrucao, QString titulo) {
-    co_await servicos::trabalhadores().iniciarTarefaParalela(conversa, instrucao, titulo, {});
+QCoro::Task<> criarParalela(TrabalhadoresDaConversa& trabalhadores, QString conversa, QString instrucao,
+                            QString titulo) {
+    co_await trabalhadores.iniciarTarefaParalela(conversa, instrucao, titulo, {});
 }
 
 } // namespace
 
 TarefasParalelasPainel::TarefasParalelasPainel(QString conversaId, bool todas, QWidget* pai,
-                                               SessaoDaConta& sessao)
-    : QWidget(pai), _conversaId(std::move(conversaId)), _todas(todas), _sessao(sessao) {
+                                               ServicosDasTarefas servicos)
+    : QWidget(pai), _conversaId(std::move(conversaId)), _todas(todas), _servicos(servicos),
+      _sessao(servicos.sessaoDaConta) {
     setObjectName(u"tarefas-paralelas"_s);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &TarefasParalelasPainel::_reconstruir);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &TarefasParalelasPainel::_reconstruir);
     // Running times and estimates move between the service's notices.
     _relogio = new QTimer(this);
     _relogio->setInterval(5'000);
@@ -155,8 +157,8 @@ TarefasParalelasPainel::~TarefasParalelasPainel() {
 bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instancia,
                                          const QString& dono) const {
     if (dono != donoDasTarefas()) return false;
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
-    if (!t || t->instancia != instancia || !Tarefas::instance().pertenceAContaAtual(*t)) return false;
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
+    if (!t || t->instancia != instancia || !_servicos.tarefas.pertenceAContaAtual(*t)) return false;
     // Still one of this panel's rows.
     return t->areaParalela && t->areaGit && (_todas || t->conversaId == _conversaId) && _lista &&
            _lista->findChild<QWidget*>(u"paralela-"_s + tarefaId);
@@ -170,12 +172,12 @@ void TarefasParalelasPainel::_prepararFormulario() {
     componentes::tirarDaTela(_formulario);
     _donoDoFormulario = dono;
     const QString conversa = _conversaId;
-    _formulario =
-        new FormularioParalelo(idioma::t(u"Nova tarefa em paralelo"_s),
-                               {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)},
-                               {}, false, [conversa](QStringList valores) {
-                                   return criarParalela(conversa, valores.value(1), valores.value(0));
-                               });
+    _formulario = new FormularioParalelo(
+        idioma::t(u"Nova tarefa em paralelo"_s),
+        {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)}, {}, false,
+        [conversa, trabalhadores = &_servicos.trabalhadores](QStringList valores) {
+            return criarParalela(*trabalhadores, conversa, valores.value(1), valores.value(0));
+        });
     _formulario->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     _coluna->insertWidget(0, _formulario);
 }
@@ -290,7 +292,7 @@ QMenu* TarefasParalelasPainel::abrirMenu(const QString& tarefaId) {
     if (!linha) return nullptr;
     const quint64 instancia = linha->property("instancia").value<quint64>();
     const QString dono = linha->property("dono").toString();
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     if (!t || t->instancia != instancia) return nullptr;
     if (_menu) _menu->deleteLater();
     _menu = new QMenu(this);
@@ -320,7 +322,7 @@ QMenu* TarefasParalelasPainel::abrirMenu(const QString& tarefaId) {
 void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, const QString& dono,
                                    const QString& acao) {
     if (!_linhaAtual(tarefaId, instancia, dono)) return;
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = _servicos.tarefas;
     const QString rotulo = u"[paralelas] "_s + acao + u": "_s;
     if (acao == u"git")
         abrirGit(tarefaId);
@@ -335,23 +337,24 @@ void TarefasParalelasPainel::_agir(const QString& tarefaId, quint64 instancia, c
 }
 
 void TarefasParalelasPainel::abrirGit(const QString& tarefaId) {
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     if (!t || !t->areaGit) return;
     const Tarefa tarefa = *t;
     tela_no_layout::abrirTela(
         this, git_tarefa_paralela_page::idDaTela(tarefaId),
-        [tarefa] { return new GitTarefaParalelaPage(tarefa); }, std::nullopt, nullptr);
+        [tarefa, servicos = _servicos] { return new GitTarefaParalelaPage(tarefa, nullptr, servicos); },
+        std::nullopt, nullptr);
 }
 
 QCoro::Task<bool> TarefasParalelasPainel::abrirTerminal(QString tarefaId, quint64 instancia, QString dono) {
     QPointer<TarefasParalelasPainel> eu = this;
     if (!_linhaAtual(tarefaId, instancia, dono)) co_return false;
-    const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaId);
+    const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     const QString titulo = t->titulo;
     const QString pasta = t->areaGit->caminho;
     SessaoDaConta* sessao = &_sessao;
     // The task's own terminal, keyed by its id, started in its worktree.
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(tarefaId);
+    const std::shared_ptr<Terminal> terminal = _servicos.terminais.de(tarefaId);
     co_await terminal->abrir(Zona{}, pasta);
     if (!eu || !eu->isVisible() || !eu->_linhaAtual(tarefaId, instancia, dono)) co_return false;
     tela_no_layout::abrirTela(

@@ -11,6 +11,7 @@
 
 #include "core/app_state/servicos.h"
 #include "ui/tarefas/formulario_paralelo.h"
+#include "ui/tarefas/servicos_das_tarefas.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -47,7 +48,7 @@ class TarefasParalelasPainel : public QWidget {
 public:
     // `todas`: the parallel tasks of every conversation of the account.
     TarefasParalelasPainel(QString conversaId, bool todas = false, QWidget* pai = nullptr,
-                           SessaoDaConta& sessao = servicos::sessaoDaConta());
+                           ServicosDasTarefas servicos = {});
     ~TarefasParalelasPainel() override;
 
     // The menu of the task's row, open at its "Mais opções" button (none for a task without
@@ -74,6 +75,7 @@ private:
 
     QString _conversaId;
     bool _todas;
+    ServicosDasTarefas _servicos;
     SessaoDaConta& _sessao;
     QVBoxLayout* _coluna = nullptr;
     QPointer<QWidget> _lista;

@@ -1346,7 +1346,8 @@ TEST_F(PaginaDoChat, EnterUnderAnExpiredSessionOpensTheSignInDialog) {
     e.mensagem = m;
     vista->definir(e, ContextoDaMensagem{.erroParaTela = u"Sua sessão expirou."_s});
     chat_page::ligarAcoesDaLinha(
-        vista, pagina, [](Message, QString) -> QCoro::Task<> { co_return; }, u"[teste] "_s);
+        vista, pagina, pagina->servicos(), [](Message, QString) -> QCoro::Task<> { co_return; },
+        u"[teste] "_s);
     vista->show();
     auto* entrar = vista->findChild<QPushButton*>(u"chat-entrar-novamente"_s);
     ASSERT_TRUE(entrar);
@@ -2181,7 +2182,7 @@ TEST(LinhasDoHistorico, TheAccordionsSignatureFollowsWhatItShows) {
 
     // The inputs are the row's; a project name nobody registered gives no project.
     EntradasDaSanfona e;
-    EXPECT_EQ(chat_page::sanfonaDaLinha(transmitindo, u"c"_s, u"  ninguem  "_s, &e),
+    EXPECT_EQ(chat_page::sanfonaDaLinha(transmitindo, u"c"_s, u"  ninguem  "_s, ServicosDoChat{}, e),
               chat_page::sanfonaDaLinha(transmitindo, u"c"_s, QString()));
     EXPECT_EQ(e.mensagemId, m.id);
     EXPECT_EQ(e.acoes.size(), 1);

@@ -77,7 +77,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
     }
     void mostrar() {
-        tarefa = checkpoints_conversa::mostrarCheckpointsDaConversa(janela.get(), c.id);
+        tarefa = checkpoints_conversa::mostrarCheckpointsDaConversa(janela.get(), estado().revisao(), c.id);
         ASSERT_TRUE(apoio::girarAte([&] { return lista() != nullptr; }));
     }
     ListaDeCheckpoints* lista() const {
@@ -211,7 +211,7 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
 TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     const Message m = resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s, u"b.txt"_s}, u"pedido"_s);
     OperacoesDaSanfona op;
-    checkpoints_conversa::ligarCartoes(op, c.id, m);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, op, c.id, m);
     ASSERT_TRUE(op.desfazerTurno);
     ASSERT_TRUE(op.revisar);
     EXPECT_EQ(aguardar(op.desfazerTurno()), u"2 arquivo(s) restaurado(s)."_s);
@@ -221,19 +221,19 @@ TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     const auto guardada = estado_teste::EstadoTeste::guardada(c.id, u"r1"_s);
     ASSERT_TRUE(guardada);
     OperacoesDaSanfona depois;
-    checkpoints_conversa::ligarCartoes(depois, c.id, *guardada);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, depois, c.id, *guardada);
     EXPECT_FALSE(depois.desfazerTurno);
     const Message m2 = resposta(u"r2"_s, 1'700'000'100'000, {u"d.txt"_s}, u"outro"_s);
     apoio::escreverArquivo(raiz + u"/d.txt"_s, "à mão\n");
     OperacoesDaSanfona outro;
-    checkpoints_conversa::ligarCartoes(outro, c.id, m2);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, outro, c.id, m2);
     EXPECT_EQ(aguardar(outro.desfazerTurno()), u"Não desfiz: há arquivo alterado depois deste turno."_s);
     EXPECT_EQ(ler(u"d.txt"_s), "à mão\n");
 
     // An answer without a checkpoint gets neither.
     Message sem(u"r3"_s, c.id, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 1);
     OperacoesDaSanfona nada;
-    checkpoints_conversa::ligarCartoes(nada, c.id, sem);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, nada, c.id, sem);
     EXPECT_FALSE(nada.desfazerTurno);
     EXPECT_FALSE(nada.revisar);
 }
@@ -250,7 +250,7 @@ TEST_F(CheckpointsDaConversa, TheTaskCardAsksThenUndoesWhatIsLeftOnDisk) {
     e.mensagemId = guardada->id;
     e.acoes = guardada->acoes;
     e.execucao = guardada->execucao;
-    checkpoints_conversa::ligarCartoes(e.operacoes, c.id, *guardada);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, e.operacoes, c.id, *guardada);
     ASSERT_TRUE(e.operacoes.desfazerTurno);
     auto* sanfona = new SanfonaDeAcoes(e, janela.get());
     sanfona->show();
@@ -294,7 +294,7 @@ TEST_F(CheckpointsDaConversa, TheTaskCardAsksThenUndoesWhatIsLeftOnDisk) {
     EntradasDaSanfona e2;
     e2.mensagemId = segunda->id;
     e2.execucao = segunda->execucao;
-    checkpoints_conversa::ligarCartoes(e2.operacoes, c.id, *segunda);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, e2.operacoes, c.id, *segunda);
     auto* outra = new SanfonaDeAcoes(e2, janela.get());
     outra->show();
     auto* cartao2 = outra->findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
@@ -324,7 +324,7 @@ TEST_F(CheckpointsDaConversa, TheEditsCardOpensTheReviewOfTheTurnsChangedFiles) 
     e.acoes = m.acoes;
     e.execucao = m.execucao;
     // The conversation is not the open one (a side panel's): the card still reviews its answer.
-    checkpoints_conversa::ligarCartoes(e.operacoes, c.id, m);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, e.operacoes, c.id, m);
     ASSERT_TRUE(e.operacoes.revisar);
     auto* sanfona = new SanfonaDeAcoes(e, janela.get());
     sanfona->show();

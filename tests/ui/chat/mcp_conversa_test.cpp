@@ -184,7 +184,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     MovimentoReduzido::instance().definir(true);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt);
+        auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt, ServicosDoChat{});
         girar();
         largura::Dropdown* d = largura::dropdownAberto(janela.get());
         ASSERT_TRUE(d);
@@ -206,7 +206,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     EXPECT_TRUE(estado().ajustes().mcpCravadoNaConversa(std::nullopt));
 
     // "Nova conversa" on another system server: a fresh chat with that server on.
-    auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt);
+    auto aberto = mcp_conversa::abrirSeletorMcpDaConversa(ancora, std::nullopt, ServicosDoChat{});
     girar();
     largura::dropdownAberto(janela.get())->findChild<QPushButton*>(u"mcp-nova-conversa-loja"_s)->click();
     aguardar(std::move(aberto));

@@ -290,7 +290,7 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
               1'700'000'000'000, 1'700'000'000'000);
     m.execucao = bloqueada;
     OperacoesDaSanfona op;
-    checkpoints_conversa::ligarCartoes(op, u"conversa-que-nao-existe"_s, m);
+    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, op, u"conversa-que-nao-existe"_s, m);
     ASSERT_TRUE(op.retomar);
     const QString recusa = apoio::aguardar(op.retomar());
     EXPECT_EQ(recusa, u"A conversa desta tarefa não está mais neste aparelho."_s);

@@ -287,7 +287,7 @@ TEST_F(TelaDaConversaVazia, TheChooserBindsThePickedProjectToTheConversation) {
     ancora.resize(800, 600);
     ancora.show();
     girar();
-    auto escolha = tela_vazia::escolherProjetoDaConversa(&ancora, &ancora, false);
+    auto escolha = tela_vazia::escolherProjetoDaConversa(&ancora, &ancora, false, estado().conversaAberta());
     girar();
     auto* linha = ancora.window()->findChild<QWidget*>(u"projeto-site"_s);
     ASSERT_TRUE(linha);

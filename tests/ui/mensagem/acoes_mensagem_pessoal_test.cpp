@@ -34,6 +34,14 @@ namespace amp = acoes_mensagem_pessoal;
 
 namespace {
 
+// The process's own services, as a chat page hands them.
+ServicosDaMensagem servicos() {
+    return {};
+}
+QCoro::Task<> alternar(Message m) {
+    return amp::alternarMensagemFixada(std::move(m), servicos().sessaoDaConta);
+}
+
 Message mensagem(const QString& id, const QString& role, const QString& texto, qint64 criada = 1'000,
                  const QString& conversa = u"c1"_s) {
     return Message(id, conversa, role, {ContentPart::text(texto)}, criada, criada);
@@ -139,7 +147,7 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     gravar(u"c1"_s, QString(), {pergunta, sistema});
     QSignalSpy revisoes(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou);
 
-    apoio::aguardar(amp::alternarMensagemFixada(pergunta));
+    apoio::aguardar(alternar(pergunta));
     EXPECT_TRUE(amp::estaFixada(pergunta));
     // Kept under "mensagens_fixadas_" and the SHA-256 of "owner|conversation".
     const QString chave =
@@ -151,38 +159,82 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     EXPECT_EQ(Store::instance()._chaveMensagensFixadas(u"c1"_s), chave);
     EXPECT_EQ(Store::instance().preferencias().lerLista(chave).value_or(QStringList()), QStringList{u"m1"_s});
 
-    apoio::aguardar(amp::alternarMensagemFixada(pergunta));
+    apoio::aguardar(alternar(pergunta));
     EXPECT_FALSE(amp::estaFixada(pergunta));
     EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
     EXPECT_EQ(revisoes.size(), 2);
 
     // A system message, an id not stored and another account's conversation: nothing.
-    apoio::aguardar(amp::alternarMensagemFixada(sistema));
-    apoio::aguardar(amp::alternarMensagemFixada(mensagem(u"fantasma"_s, u"user"_s, u"x"_s)));
+    apoio::aguardar(alternar(sistema));
+    apoio::aguardar(alternar(mensagem(u"fantasma"_s, u"user"_s, u"x"_s)));
     const Message alheia = mensagem(u"o1"_s, u"user"_s, u"oi"_s, 1'000, u"c2"_s);
     gravar(u"c2"_s, u"outra@exemplo.com"_s, {alheia});
-    apoio::aguardar(amp::alternarMensagemFixada(alheia));
+    apoio::aguardar(alternar(alheia));
     EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
     EXPECT_TRUE(Store::instance().mensagensFixadas(u"c2"_s).isEmpty());
     EXPECT_EQ(revisoes.size(), 2);
+}
+
+// The pinned mark and the selection menu do not pin or open anything themselves: they hand
+// the message to what their page gave them (a mark or menu without it does nothing).
+TEST_F(AcoesDaMensagem, TheMarkAndTheSelectionMenuHandThePinToTheirPage) {
+    const Message primeira = mensagem(u"m1"_s, u"user"_s, u"Primeira pergunta"_s, 1'000);
+    const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s, 2'000);
+    gravar(u"c1"_s, QString(), {primeira, resposta});
+    QList<std::pair<QWidget*, QString>> aberturas;
+    auto* chip = new IndicadorMensagemFixada(
+        primeira,
+        [&aberturas](QWidget* c, QString id) -> QCoro::Task<> {
+            aberturas.append({c, id});
+            co_return;
+        },
+        janela.get());
+    auto* mudo = new IndicadorMensagemFixada(primeira, {}, janela.get());
+    apoio::aguardar(alternar(primeira));
+    ASSERT_TRUE(chip->isVisibleTo(janela.get()) && mudo->isVisibleTo(janela.get()));
+    QTest::mouseClick(mudo, Qt::LeftButton);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_EQ(aberturas.size(), 1);
+    EXPECT_EQ(aberturas.first().first, chip);
+    EXPECT_EQ(aberturas.first().second, u"c1"_s);
+    EXPECT_FALSE(painel());
+
+    // "Fixar mensagem" of a selection goes to the page's pin, which alone changes the store.
+    QList<Message> fixadas;
+    Em<std::optional<QString>> escolha;
+    rodar(amp::menuDaSelecao(janela.get(), ponto(), resposta, u"resposta"_s,
+                             [&fixadas](Message m) -> QCoro::Task<> {
+                                 fixadas.append(m);
+                                 co_return;
+                             }),
+          escolha);
+    escolher(u"Fixar mensagem"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return escolha.fim; }));
+    EXPECT_EQ(escolha.valor, std::make_optional(std::optional<QString>()));
+    ASSERT_EQ(fixadas.size(), 1);
+    EXPECT_EQ(fixadas.first().id, resposta.id);
+    EXPECT_FALSE(amp::estaFixada(resposta));
 }
 
 TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
     const Message primeira = mensagem(u"m1"_s, u"user"_s, u"Primeira pergunta"_s, 1'000);
     const Message resposta = mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s, 2'000);
     gravar(u"c1"_s, QString(), {primeira, resposta});
-    auto* chip = new IndicadorMensagemFixada(primeira, janela.get());
+    auto* chip = new IndicadorMensagemFixada(
+        primeira,
+        [](QWidget* c, QString id) { return amp::abrirMensagensFixadas(c, std::move(id), servicos()); },
+        janela.get());
     chip->move(20, 20);
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
     // Pinned in the reverse order of the conversation.
-    apoio::aguardar(amp::alternarMensagemFixada(resposta));
-    apoio::aguardar(amp::alternarMensagemFixada(primeira));
+    apoio::aguardar(alternar(resposta));
+    apoio::aguardar(alternar(primeira));
     EXPECT_TRUE(chip->isVisibleTo(janela.get()));
     EXPECT_EQ(chip->objectName(), u"mensagem-fixada-m1"_s);
     EXPECT_EQ(chip->text(), u"Mensagem fixada"_s);
 
     bool fim = false;
-    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s, servicos()), fim);
     ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m2"_s); }));
     QWidget* lista = painel()->findChild<QWidget*>(u"mensagens-fixadas"_s);
     ASSERT_TRUE(lista);
@@ -211,7 +263,7 @@ TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
 
     // Another account: the same conversation's pins are that account's own.
-    apoio::aguardar(amp::alternarMensagemFixada(primeira));
+    apoio::aguardar(alternar(primeira));
     EXPECT_TRUE(amp::estaFixada(primeira));
     apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
     RevisaoDasMensagensFixadas::instance().subir();
@@ -227,11 +279,11 @@ TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSe
             u"Mensagem fixada número "_s + QString::number(i) + u" com texto bastante longo"_s, 1'000 + i);
     gravar(u"c1"_s, QString(), mensagens);
     for (const Message& m : mensagens)
-        apoio::aguardar(amp::alternarMensagemFixada(m));
+        apoio::aguardar(alternar(m));
     Conversation aberta(u"c1"_s, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, QString());
     AppState::instance().lista().definirConversasParaTeste({aberta});
     bool fim = false;
-    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s, servicos()), fim);
     ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m11"_s); }));
     auto* rolagem = painel()->findChild<QScrollArea*>();
     ASSERT_TRUE(rolagem);
@@ -273,11 +325,11 @@ TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSe
 TEST_F(AcoesDaMensagem, AnEditedPinnedMessageOfTheOpenConversationIsDrawnAgain) {
     const Message m = mensagem(u"m1"_s, u"user"_s, u"Pergunta"_s);
     gravar(u"c1"_s, QString(), {m});
-    apoio::aguardar(amp::alternarMensagemFixada(m));
+    apoio::aguardar(alternar(m));
     ConversaAberta& aberta = AppState::instance().conversaAberta();
     aberta.mudarAtual(Conversation(u"c1"_s, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, QString()), {m});
     bool fim = false;
-    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s, servicos()), fim);
     const auto texto = [&] {
         QWidget* linha = painel() ? painel()->findChild<QWidget*>(u"fixada-m1"_s) : nullptr;
         QLabel* l = linha ? linha->findChild<QLabel*>(u"texto"_s) : nullptr;
@@ -298,9 +350,9 @@ TEST_F(AcoesDaMensagem, AnEditedPinnedMessageOfTheOpenConversationIsDrawnAgain) 
 TEST_F(AcoesDaMensagem, ADialogOpenedBeforeAnAccountSwitchShowsNothing) {
     const Message m = mensagem(u"m1"_s, u"user"_s, u"Pergunta"_s);
     gravar(u"c1"_s, QString(), {m});
-    apoio::aguardar(amp::alternarMensagemFixada(m));
+    apoio::aguardar(alternar(m));
     bool fim = false;
-    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s), fim);
+    rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s, servicos()), fim);
     ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m1"_s); }));
     apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
     RevisaoDasMensagensFixadas::instance().subir();
@@ -391,7 +443,8 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     resposta.status = QString::fromLatin1(models::statusConcluida);
     gravar(u"c1"_s, QString(), {resposta});
 
-    EXPECT_TRUE(apoio::aguardar(amp::avaliarMensagem(janela.get(), resposta, u"up"_s)));
+    EXPECT_TRUE(
+        apoio::aguardar(amp::avaliarMensagem(janela.get(), resposta, u"up"_s, servicos().conversaAberta)));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Avaliação salva. Obrigado por ajudar a melhorar."_s});
     QList<Message> lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
@@ -399,12 +452,14 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     EXPECT_EQ(lidas.first().avaliacaoResposta(), u"up"_s);
     // The same thumb again: nothing recorded, no second notice.
     AvisoNoTopo::esconderAvisos();
-    EXPECT_FALSE(apoio::aguardar(amp::avaliarMensagem(janela.get(), lidas.first(), u"up"_s)));
+    EXPECT_FALSE(apoio::aguardar(
+        amp::avaliarMensagem(janela.get(), lidas.first(), u"up"_s, servicos().conversaAberta)));
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
 
     // Down: the reason dialog; dismissing it records nothing.
     Em<bool> dispensada;
-    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s), dispensada);
+    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta),
+          dispensada);
     ASSERT_TRUE(
         apoio::girarAte([&] { return painel() && painel()->findChild<QPushButton*>(u"motivo-nenhum"_s); }));
     EXPECT_EQ(painel()->findChild<QLabel*>(u"titulo"_s)->text(), u"Por que esta resposta não ajudou?"_s);
@@ -414,7 +469,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     EXPECT_EQ(dispensada.valor, std::optional<bool>(false));
 
     Em<bool> semMotivo;
-    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s), semMotivo);
+    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta), semMotivo);
     clicarNoPainel(u"motivo-nenhum"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return semMotivo.fim; }));
     EXPECT_EQ(semMotivo.valor, std::optional<bool>(true));
@@ -423,7 +478,8 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     EXPECT_EQ(lidas.first().motivoAvaliacaoResposta(), QString());
 
     Em<bool> comMotivo;
-    rodar(amp::avaliarMensagem(janela.get(), mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s), u"down"_s),
+    rodar(amp::avaliarMensagem(janela.get(), mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s), u"down"_s,
+                               servicos().conversaAberta),
           comMotivo);
     clicarNoPainel(u"motivo-looped"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return comMotivo.fim; }));

@@ -80,7 +80,7 @@ struct BlocoEditavelTeste : ::testing::Test {
         EntradasDoTrecho e;
         e.idDoBloco = u"m1:resposta"_s;
         e.conversaId = u"c"_s;
-        e.aoSalvarBloco = contexto_da_mensagem::para(m).aoSalvarBloco;
+        e.aoSalvarBloco = contexto_da_mensagem::para(m, ServicosDaMensagem{}).aoSalvarBloco;
         QHash<QString, int> contador;
         vista = new VistaDoPedaco(m.text(), u"cauda"_s, contador, e, janela.get());
         janela->layout()->addWidget(vista);
@@ -163,7 +163,7 @@ TEST_F(BlocoEditavelTeste, IdenticalBlocksInStretchesAToolSplitSaveTheBlockEdite
     e.texto = m.text();
     e.acoes = {AcaoDaIa(acao)};
     e.densidade = u"comfortable"_s;
-    e.aoSalvarBloco = contexto_da_mensagem::para(m).aoSalvarBloco;
+    e.aoSalvarBloco = contexto_da_mensagem::para(m, ServicosDaMensagem{}).aoSalvarBloco;
     auto* corpo = new CorpoDaResposta(janela.get());
     janela->layout()->addWidget(corpo);
     corpo->definir(e);

@@ -8,6 +8,7 @@
 #include "apoio/fontes.h"
 #include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/videos_gerados.h"
 #include "core/video/cliente_do_video.h"
 #include "core/video/video_gerado.h"
 #include "plataforma/abrir_externo.h"
@@ -25,6 +26,15 @@ using namespace estado_teste;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// What a card learns is stored through the test root's services, as the chat page does.
+CartaoDoVideo::Gravar gravarNoEstado() {
+    return [](Message m, ContentPart p, std::optional<QString> capa, std::optional<ContentPart> copia) {
+        return app_state::atualizarVideoGerado(AppState::instance().provedores(),
+                                               AppState::instance().conversaAberta(), std::move(m),
+                                               std::move(p), std::move(capa), std::move(copia));
+    };
+}
 
 QByteArray lerFixture(const QString& nome) {
     QFile f(apoio::pastaDasFontes() + u"/../tests/dados/video/"_s + nome);
@@ -71,7 +81,7 @@ protected:
         janela = std::make_unique<QWidget>();
         janela->resize(largura, 10);
         auto* col = new QVBoxLayout(janela.get());
-        auto* card = new CartaoDoVideo(m, m.parts[1], janela.get());
+        auto* card = new CartaoDoVideo(m, m.parts[1], gravarNoEstado(), janela.get());
         col->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
         col->addStretch();
         janela->show();
@@ -339,7 +349,7 @@ TEST_F(CartaoVideo, ReadyJobDownloadsPlaysAndIsStoredWithItsCopy) {
     // A card made anew finds the stored file and does not ask again.
     servidor.limparPedidos();
     Message deNovo = *guardadaDoVideo();
-    auto* outra = new CartaoDoVideo(deNovo, deNovo.parts[1], janela.get());
+    auto* outra = new CartaoDoVideo(deNovo, deNovo.parts[1], gravarNoEstado(), janela.get());
     janela->layout()->addWidget(outra);
     girar();
     EXPECT_TRUE(servidor.pedidos().isEmpty());
@@ -403,7 +413,7 @@ TEST_F(CartaoVideo, SensitiveReadyVideoGrab) {
     janela = std::make_unique<QWidget>();
     janela->resize(420, 10);
     auto* col = new QVBoxLayout(janela.get());
-    auto* card = new CartaoDoVideo(m, parte, janela.get());
+    auto* card = new CartaoDoVideo(m, parte, gravarNoEstado(), janela.get());
     col->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
     janela->show();
     auto* r = card->findChild<ReprodutorDoVideo*>(u"video-reprodutor"_s);
@@ -433,7 +443,7 @@ TEST_F(CartaoVideo, NoPortugueseInOtherLanguages) {
                 auto* col = new QVBoxLayout(w.get());
                 for (const Json& r : registros) {
                     Message m(u"m"_s, u"c"_s, u"assistant"_s, {ContentPart::videoGerado(r)}, 0, 0);
-                    col->addWidget(new CartaoDoVideo(m, m.parts[0], w.get()));
+                    col->addWidget(new CartaoDoVideo(m, m.parts[0], gravarNoEstado(), w.get()));
                 }
                 w->resize(420, 1400);
                 return w;

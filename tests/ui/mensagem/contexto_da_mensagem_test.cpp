@@ -35,7 +35,7 @@ TEST_F(ContextoDaMensagemTeste, ReadsThePreferences) {
     contexto_da_mensagem::preencherPreferencias(e);
     EXPECT_EQ(e.densidade, u"compact"_s);
     EXPECT_EQ(e.estiloDosLinks, u"tag"_s);
-    const ContextoDaMensagem c = contexto_da_mensagem::para(m);
+    const ContextoDaMensagem c = contexto_da_mensagem::para(m, ServicosDaMensagem{});
     // An answer of a conversation that is not open has no house provider to read.
     EXPECT_FALSE(c.daCasa);
     // Signed out: no administrator, no account, and the state's own error sentence.

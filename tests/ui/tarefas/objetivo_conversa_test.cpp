@@ -192,7 +192,7 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
 // A cycle started again through the registry, as the turn engine starts it after a resume:
 // the card and the chip take the mission's new cycle and time at once and count on from there.
 TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
     PoliticaTarefasLongas politica;
     auto iniciar = [&] {
@@ -251,7 +251,7 @@ TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
 }
 
 TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     EXPECT_TRUE(texto(cartao, "sem-tarefa-longa").startsWith(u"Nenhuma tarefa longa nesta conversa."_s));
 
     MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
@@ -319,7 +319,7 @@ TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
     Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
                                            agente(u"t2"_s, u"c"_s, models::EstadoTarefa::terminou),
                                            agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
     EXPECT_EQ(pausadas, QStringList{u"t1"_s});
@@ -353,7 +353,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
         pausadas.clear();
         Tarefas::instance()._definirParaTeste({});
         MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
-        auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+        auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
         QPointer<QPushButton> pausar = cartao->findChild<QPushButton*>(u"pausar-objetivo"_s);
         ASSERT_TRUE(pausar);
         QTest::mousePress(pausar, Qt::LeftButton);
@@ -391,7 +391,7 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
     ate([&] { return filhoDe(t.pid.value_or(0)) > 0 && filhoDe(filhoDe(*t.pid)) > 0; });
     const qint64 comando = filhoDe(*t.pid);
     const qint64 sono = filhoDe(comando);
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
     EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, models::EstadoTarefa::pausada);
@@ -404,7 +404,7 @@ TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.proximoPasso = kPausa;
     MissoesLongas::instance()._definirParaTeste({m});
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([] {
         return AvisoNoTopo::avisosVisiveis().contains(
@@ -426,7 +426,7 @@ TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes
                                            agente(u"t2"_s, u"c"_s, models::EstadoTarefa::pausada),
                                            agente(u"t3"_s, u"c"_s, models::EstadoTarefa::terminou)});
     auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     ASSERT_TRUE(chip->isVisible());
 
     auto descartar = [&](const char* botao) {
@@ -487,7 +487,7 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
 
 TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
     MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     const QString antes = u"Migrar o site para a nova API e manter os testes verdes"_s;
 
     // Opens the dialog on the current goal; `botao` closes it after `novo` is typed in.
@@ -564,7 +564,7 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
                                            agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
                                            agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([&] { return retomadas == QStringList{u"t1"_s}; });
     ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(u"c"_s); });
@@ -586,7 +586,7 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
     c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
     aguardar(estado().conversaAberta().openConversation(c.id));
-    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s));
+    auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     ASSERT_EQ(aguardar(estado().envio().send(u"Crie o arquivo notas.txt com a palavra oi."_s)),
               ResultadoEnvio::enviado);
     const auto pausadaSemOcupar = [] {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Which tools a turn offers its model: the inputs are gathered by
-// MotorDoTurno::ferramentasPara, the choice itself is a plain function of them.
+// OfertaDeFerramentas::ferramentasPara, the choice itself is a plain function of them.
 
 #include "llm/transport_tipos.h"
 

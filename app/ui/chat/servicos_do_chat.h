@@ -1,0 +1,64 @@
+#pragma once
+
+// The services the chat screens read and drive, each the process's own unless a test gives
+// another. The chat page and the mosaic's panels hold one and hand it to what they build
+// (the composer, the goal chip, the row builders, the checkpoint cards), so no widget below
+// them reaches for the process's services.
+
+#include "aprender/aprender_lumora.h"
+#include "core/app_state/servicos.h"
+#include "core/ferramentas/ditado.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+#include "ui/base/tema.h"
+#include "ui/chat/area_trabalho.h"
+#include "ui/mensagem/servicos_da_mensagem.h"
+
+struct ServicosDoChat {
+    // The open conversation, its messages and project.
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    // The rows of the conversation list (titles, projects, archive).
+    ListaDeConversas& lista = servicos::lista();
+    // The settings of a conversation: mode, reasoning, MCP servers.
+    AjustesDaConversa& ajustes = servicos::ajustes();
+    // Plan mode.
+    PlanoDaConversa& plano = servicos::plano();
+    // The send queue and what it knows of shared conversations.
+    FilaDeEnvio& envio = servicos::envio();
+    // The live turns: streaming, resume, isolated work areas.
+    MotorDoTurno& motor = servicos::motor();
+    // Task resumption and the long missions' own continuation.
+    MissoesDoTurno& missoesDoTurno = servicos::missoes();
+    // The context meter and the compaction of the history.
+    JanelaDoContexto& janelaDoContexto = servicos::janelaDoContexto();
+    // The model providers and the labels of their models.
+    Provedores& provedores = servicos::provedores();
+    // The signed-in account and the local owner.
+    SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
+    // The reconnection of a remote project.
+    Religador& religador = servicos::religador();
+    // The account sync (it brings the account's MCP servers).
+    SincroniaDaConta& sincronia = servicos::sincronia();
+    // The review, acceptance and undo of a turn's file changes.
+    RevisaoDeAlteracoes& revisao = servicos::revisao();
+
+    // The registries and helpers the screens read: the projects, the tasks and long missions
+    // of a conversation, the terminals, the guided tour, dictation and the theme's changes.
+    Projetos& projetos = Projetos::instance();
+    Tarefas& tarefas = Tarefas::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
+    Terminais& terminais = Terminais::instance();
+    AprenderLumora& aprender = AprenderLumora::instance();
+    Ditado& ditado = Ditado::instance();
+    tema::Avisos& avisos = tema::Avisos::instance();
+    // The settings store (layout, sending preferences, the local account's generation) and the
+    // workspace (the side panels, the mosaic).
+    Store& store = Store::instance();
+    AreaTrabalho& area = AreaTrabalho::instance();
+
+    // The part of them the page side of a message uses.
+    ServicosDaMensagem daMensagem() const { return {conversaAberta, lista, sessaoDaConta, provedores}; }
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+// The services the page side of a message reads and drives (its context, its links, its
+// rating, its pin), each the process's own unless a test gives another. The screens that
+// place message views hand theirs; the view itself never reads them.
+
+#include "core/app_state/servicos.h"
+
+struct ServicosDaMensagem {
+    // The open conversation: its rows' provider, the rating and the saved blocks.
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    // The conversations whose links open a project's files.
+    const ListaDeConversas& lista = servicos::lista();
+    // The person: administrator, sign-in, picture, the account whose conversations show.
+    const SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
+    // The model labels and the house provider.
+    const Provedores& provedores = servicos::provedores();
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+// The services the task screens read and drive, each the process's own unless a test gives
+// another. The tasks panel and the long-task page hold one and hand it to the cards, panels
+// and pages they open.
+
+#include "core/app_state/servicos.h"
+#include "core/automacoes/automacoes.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/executor_externo.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+
+struct ServicosDasTarefas {
+    // The open conversation: the executions the panel searches, and the project of a task.
+    ConversaAberta& conversaAberta = servicos::conversaAberta();
+    // The conversations, for the project of a task's conversation.
+    ListaDeConversas& lista = servicos::lista();
+    // Whether a conversation's turn is still running.
+    MotorDoTurno& motor = servicos::motor();
+    // The parallel tasks: starting one, reading an agent's messages.
+    TrabalhadoresDaConversa& trabalhadores = servicos::trabalhadores();
+    // The account: the profile's owner, the house cloud.
+    SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
+    // The providers: the sync profile, the model labels.
+    Provedores& provedores = servicos::provedores();
+
+    // The registries the screens list and act on: the tasks, the long missions, the projects
+    // and the terminals of the parallel tasks.
+    Tarefas& tarefas = Tarefas::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
+    Projetos& projetos = Projetos::instance();
+    Terminais& terminais = Terminais::instance();
+    // The external executors, their runs and the live resources of a long task; the
+    // automations.
+    CatalogoExecutoresExternos& executores = CatalogoExecutoresExternos::instance();
+    ExecucoesExternas& execucoes = ExecucoesExternas::instance();
+    RecursosTarefaLonga& recursos = RecursosTarefaLonga::instance();
+    Automacoes& automacoes = Automacoes::instance();
+    // The settings store: the task owner, the long-task profile and the account generation.
+    Store& store = Store::instance();
+};
