@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -100,7 +101,7 @@ bool _escoposSobrepostos(const QString& a, const QString& b) {
     const QString x = normalizarEscopo(a);
     const QString y = normalizarEscopo(b);
     if (x.isEmpty() || y.isEmpty()) return false;
-    return x == y || x.startsWith(y + u'/') || y.startsWith(x + u'/');
+    return x == y || nucleo::Cerca::sob(x, y) || nucleo::Cerca::sob(y, x);
 }
 
 } // namespace equipes_agentes

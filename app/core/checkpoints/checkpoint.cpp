@@ -802,7 +802,7 @@ QString Checkpoints::snapshot(const ArquivoDoCheckpoint& a) {
         invalida();
     const QString candidato = QDir::cleanPath(raiz + u'/' + ref);
     const QString pasta = QFileInfo(candidato).path();
-    if (!candidato.startsWith(raiz + u'/') || QFileInfo(pasta).path() != raiz) invalida();
+    if (!nucleo::Cerca::sobEstrito(raiz, candidato) || QFileInfo(pasta).path() != raiz) invalida();
     pastaProtegida(pasta, false);
     // The entry itself is no link, and its folders lead nowhere outside the vault.
     bool noCofre = false;
@@ -1016,12 +1016,6 @@ bool resta(const CheckpointDoTurno& c) {
     return std::any_of(c.arquivos.begin(), c.arquivos.end(),
                        [](const ArquivoDoCheckpoint& a) { return a.mudou() && !a.restaurado; });
 }
-bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
-    const QString r = Checkpoints::identidadeDoCaminho(raiz);
-    const QString c = Checkpoints::identidadeDoCaminho(caminho);
-    const QChar sep = projeto::caminhoPareceWindows(raiz) ? u'\\' : u'/';
-    return c == r || c.startsWith(r.endsWith(sep) ? r : r + sep);
-}
 
 // The present bytes of the files a restore changes, kept for its rollback: in memory while
 // they add up to at most Checkpoints::kBytesDoRollbackEmMemoria, beyond that in owner-only
@@ -1109,7 +1103,9 @@ QCoro::Task<ResultadoDeRestauracao> Checkpoints::restaurarEm(AcessoAosArquivos a
         if (selecionados.isEmpty()) co_return ResultadoDeRestauracao{};
         if (mapa) {
             for (auto it = mapa->begin(); it != mapa->end(); ++it) {
-                if (acesso.projeto && !dentroDaRaiz(it.key(), acesso.projeto->caminho)) modosInvalidos();
+                if (acesso.projeto && !nucleo::Cerca::sob(acesso.projeto->caminho, it.key(),
+                                                          nucleo::grafiaDe(acesso.projeto->caminho)))
+                    modosInvalidos();
                 if (it.value() < 0 || it.value() > 0777) modosInvalidos();
                 const bool deUmArquivo =
                     std::any_of(checkpoint.arquivos.begin(), checkpoint.arquivos.end(), [&](const auto& a) {

@@ -372,7 +372,7 @@ CheckpointsComandos::_antes(QString idDoComando, QString turno, QString pasta,
         if (reais.size() != 1 || reais.first().isEmpty()) co_return std::nullopt;
         raizReal = QDir::cleanPath(reais.first());
     }
-    if (raizReal != *raizDoGit && !raizReal.startsWith(*raizDoGit + u'/')) co_return std::nullopt;
+    if (!nucleo::Cerca::sob(*raizDoGit, raizReal)) co_return std::nullopt;
 
     const QString chave = escopo->chave();
     const QString registro =
@@ -399,7 +399,8 @@ CheckpointsComandos::_antes(QString idDoComando, QString turno, QString pasta,
     aguardando["estado"] = "aguardando_codigo_final";
     co_await gravarRegistro(pastaDosRegistros, registro, aguardando);
     if (_tickets.size() >= kTicketsPendentes) throw ErroDeEstado(u"command_checkpoint_pending_limit"_s);
-    const QString prefixo = raizReal == *raizDoGit ? QString() : raizReal.mid(raizDoGit->size() + 1);
+    const QString doGit = nucleo::Cerca::abaixo(*raizDoGit, raizReal).value_or(u"."_s);
+    const QString prefixo = doGit == u"." ? QString() : doGit;
     // Ignored and sensitive untracked files are in no snapshot: what the command does to them
     // is seen by their state.
     const std::optional<QHash<QString, QString>> ignorados =
@@ -490,8 +491,9 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
         const QString doRepositorio = QString::fromUtf8(partes[k + 1]);
         QString relativo = doRepositorio;
         if (!prefixo.isEmpty()) {
-            if (!doRepositorio.startsWith(prefixo + u'/')) continue;
-            relativo = doRepositorio.mid(prefixo.size() + 1);
+            const std::optional<QString> sob = nucleo::Cerca::abaixo(prefixo, doRepositorio);
+            if (!sob || *sob == u".") continue;
+            relativo = *sob;
         }
         const std::optional<QString> seguro = caminhoSeguro(relativo);
         if (!seguro) {
@@ -695,12 +697,6 @@ void cadaRegistroDoTurno(const QString& pasta, const QString& conta, const QStri
     }
 }
 
-// Whether `caminho` lies strictly inside the folder `raiz` (both clean absolute paths).
-bool dentroDaRaiz(const QString& caminho, const QString& raiz) {
-    const QString limpo = QDir::cleanPath(caminho);
-    return QDir::isAbsolutePath(limpo) && limpo.startsWith(raiz + u'/') && limpo.size() > raiz.size() + 1;
-}
-
 } // namespace
 
 QCoro::Task<QList<RegistroCheckpointComando>>
@@ -768,9 +764,9 @@ CheckpointsComandos::_lerRegistros(std::shared_ptr<EscopoCheckpointComando> esco
             continue;
         const QString pastaDoTurno = hex(checkpoint->id.toUtf8());
         for (const ArquivoDoCheckpoint& a : checkpoint->arquivos) {
-            const bool dentro = a.caminhoDestino.isEmpty() && dentroDaRaiz(a.caminho, raiz);
-            const bool seguro =
-                dentro && caminhoSeguro(QDir(raiz).relativeFilePath(QDir::cleanPath(a.caminho)));
+            const std::optional<QString> relativo =
+                a.caminhoDestino.isEmpty() ? nucleo::Cerca::abaixo(raiz, a.caminho) : std::nullopt;
+            const bool seguro = relativo && *relativo != u"." && caminhoSeguro(*relativo);
             if (!seguro || a.referencia != pastaDoTurno + u'/' + hex(a.caminho.toUtf8()) + u".bin"_s)
                 throw invalido();
         }

@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/texto/idioma.h"
 
@@ -82,8 +83,7 @@ struct CapturaRemota {
             const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
             if (FotoArquivosRuntime::ignorar(rel)) continue;
             const QString caminho = absoluta + u'/' + nome;
-            if (!caminho.startsWith(raiz + u'/') && !(raiz == u"/" && caminho.startsWith(u'/')))
-                recusar(u"Arquivo fora da pasta selecionada.");
+            if (!nucleo::Cerca::sobEstrito(raiz, caminho)) recusar(u"Arquivo fora da pasta selecionada.");
             // The type the listing gave, read without following a link.
             const std::optional<quint32> tipo =
                 item.modo ? std::optional<quint32>(*item.modo & S_IFMT) : std::nullopt;

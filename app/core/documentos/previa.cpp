@@ -108,7 +108,7 @@ QString pastaDeProjetoDe(const QString& abs) {
     for (const Projeto& p : candidatos) {
         if (p.remoto() || p.naRede() || p.caminho.isEmpty()) continue;
         const QString pasta = QDir::cleanPath(QFileInfo(p.caminho).absoluteFilePath());
-        if ((abs == pasta || abs.startsWith(pasta + u'/')) && pasta.size() > melhor.size()) melhor = pasta;
+        if (nucleo::Cerca::sob(pasta, abs) && pasta.size() > melhor.size()) melhor = pasta;
     }
     return melhor;
 }

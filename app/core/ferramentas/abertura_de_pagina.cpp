@@ -3,6 +3,7 @@
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 
@@ -219,7 +220,7 @@ QCoro::Task<Preparo> _prepararAberturaNoNavegador(const Ferramenta* f, QString t
     QString raiz = QFileInfo(arquivo).absolutePath();
     if (projeto && !projeto->caminho.isEmpty()) {
         const QString pasta = QDir::cleanPath(QFileInfo(projeto->caminho).absoluteFilePath());
-        if (arquivo.startsWith(pasta + u'/')) raiz = pasta;
+        if (nucleo::Cerca::sobEstrito(pasta, arquivo)) raiz = pasta;
     }
     try {
         const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz);

@@ -51,7 +51,7 @@ std::optional<QString> recusa(const QString& endereco, const std::function<bool(
             return u"Caminho de arquivo inválido."_s;
         const QString caminho = QDir::cleanPath(url.path());
         const QString pasta = normalizado(pastaDoProjeto->trimmed());
-        if (caminho != pasta && !caminho.startsWith(pasta + u'/'))
+        if (!nucleo::Cerca::sob(pasta, caminho))
             return u"Esse arquivo está fora da pasta do projeto: "_s + caminho;
         if (naCerca && !naCerca(caminho)) return u"Fora das pastas permitidas: "_s + caminho;
         return std::nullopt;

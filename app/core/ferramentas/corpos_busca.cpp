@@ -4,6 +4,7 @@
 #include "core/base/relogio.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes.h"
@@ -352,12 +353,8 @@ QString comandoDeEncontrarNoServidor(const QString& padrao) {
 }
 
 QString _relativoNaBusca(const QString& caminho, const QString& pasta) {
-    QString c = caminho;
-    QString p = pasta;
-    c.replace(u'\\', u'/');
-    p.replace(u'\\', u'/');
-    if (p.endsWith(u'/')) p.chop(1);
-    return c.startsWith(p + u'/') ? c.mid(p.size() + 1) : caminho;
+    const std::optional<QString> relativo = nucleo::Cerca::abaixo(pasta, caminho, nucleo::grafiaDe(pasta));
+    return relativo && *relativo != u"." ? *relativo : caminho;
 }
 
 } // namespace ferramentas

@@ -1,6 +1,7 @@
 #include "core/ferramentas/formato_texto.h"
 
 #include "core/base/json.h"
+#include "core/nucleo/cerca.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -76,16 +77,10 @@ public:
         return QString::compare(a, b, _windows ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
     }
 
-    // Whether normalised `filho` lies strictly inside normalised `pai`.
+    // Whether normalised `filho` lies strictly inside normalised `pai` (the fence's rule).
     bool dentro(const QString& pai, const QString& filho) const {
-        if (iguais(pai, filho)) return false;
-        if (pai == QLatin1String(".")) {
-            return tamanhoDaRaiz(filho) == 0 && filho != QLatin1String("..") &&
-                   !filho.startsWith(QLatin1String("..") + separador());
-        }
-        const QString prefixo = pai.endsWith(separador()) ? pai : pai + separador();
-        return filho.size() > prefixo.size() &&
-               filho.startsWith(prefixo, _windows ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return nucleo::Cerca::sobEstrito(pai, filho,
+                                         _windows ? nucleo::Grafia::windows : nucleo::Grafia::posix);
     }
 
     // Folder of a normalised path; a root stays itself, a bare name gives ".".

@@ -2,9 +2,10 @@
 
 #include "core/base/relogio.h"
 #include "core/ferramentas/leitor_referencias_local.h"
-#include "core/permissoes/permissoes.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/indice/mencoes_do_projeto.h"
+#include "core/nucleo/cerca.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/redator.h"
 
 #include <QDir>
@@ -64,8 +65,8 @@ QCoro::Task<QString> lerArquivo(const Zona& zona, const LeitorLocalDeReferencias
 
 // The path relative to the requested folder.
 QString relativoA(const QString& pasta, const QString& caminho) {
-    if (pasta == u".") return caminho;
-    return caminho.startsWith(pasta + u'/') ? caminho.mid(pasta.size() + 1) : caminho;
+    const std::optional<QString> relativo = nucleo::Cerca::abaixo(pasta, caminho);
+    return relativo && *relativo != u"." ? *relativo : caminho;
 }
 
 // One page of a file's lines, numbered: "linha_inicial" (from 1) and "quantidade_linhas"
@@ -115,10 +116,12 @@ QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString
     const std::optional<MapaDoProjeto> mapa =
         co_await MencoesDoProjeto::mapear(projeto, conversaId, false, LeiturasDoPlano::kPrazoMs);
     if (!mapa) falhar("project_disconnected");
+    // The listed paths begin with this (each one was found beneath the folder asked for).
     const QString prefixo = pedido == u"."_s ? QString() : pedido + u'/';
     QStringList dentro;
     for (const ArquivoIndexado& a : mapa->arquivos)
-        if (a.caminho.startsWith(prefixo) && BuscaDeMencoes::caminhoPublicavel(a.caminho)) dentro << a.caminho;
+        if (nucleo::Cerca::sobEstrito(pedido, a.caminho) && BuscaDeMencoes::caminhoPublicavel(a.caminho))
+            dentro << a.caminho;
     const QString fim = u"\n[LISTAGEM LIMITADA AO PROJETO]"_s;
     if (ferramenta == u"listar_pasta") {
         QStringList linhas;

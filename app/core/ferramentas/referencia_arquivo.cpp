@@ -1,5 +1,7 @@
 #include "core/ferramentas/referencia_arquivo.h"
 
+#include "core/nucleo/cerca.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
@@ -64,7 +66,7 @@ std::optional<QString> referenciaDentroDoProjeto(const QString& referencia, cons
     if (!caminho || temLetraDeUnidade(*caminho)) return std::nullopt;
     const QString base = QDir::cleanPath(r);
     const QString alvo = QDir::cleanPath(caminho->startsWith(u'/') ? *caminho : base + u'/' + *caminho);
-    if (alvo == base || alvo.startsWith(base == u"/" ? base : base + u'/')) return alvo;
+    if (nucleo::Cerca::sob(base, alvo)) return alvo;
     return std::nullopt;
 }
 

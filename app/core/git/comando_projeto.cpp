@@ -70,19 +70,10 @@ QString ComandoProjeto::citar(const QString& texto) {
 
 QString ComandoProjeto::linhaRemota(const QString& raiz, const QHash<QString, QString>& ambiente,
                                     const QStringList& argumentos) {
-    QHash<QString, QString> variaveis = ambienteFixo();
+    QMap<QString, QString> variaveis;
     for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
         variaveis.insert(i.key(), i.value());
-    QStringList nomes = variaveis.keys();
-    nomes.sort();
-    QStringList atribuicoes;
-    for (const QString& nome : std::as_const(nomes))
-        atribuicoes << citar(nome + u'=' + variaveis.value(nome));
-    QStringList palavras;
-    for (const QString& a : argumentos)
-        palavras << citar(a);
-    return u"cd "_s + citar(raiz) + u" && exec env -i \"PATH=$PATH\" "_s + atribuicoes.join(u' ') + u" git "_s +
-           palavras.join(u' ');
+    return nucleo::linhaDoGitRemoto(raiz, variaveis, argumentos);
 }
 
 qint64 ComandoProjeto::prazoDe(const Opcoes& opcoes) {
@@ -254,7 +245,7 @@ QCoro::Task<std::optional<QByteArray>> ComandoProjeto::lerLimitado(Zona zona, Pr
     for (const QString& p : partes)
         if (p.isEmpty() || p == u"..") throw caminhoInvalido;
     const QString alvo = QDir::cleanPath(raiz + u'/' + relativo);
-    if (!alvo.startsWith(raiz == u"/" ? raiz : raiz + u'/') || alvo == raiz) throw caminhoInvalido;
+    if (!nucleo::Cerca::sobEstrito(raiz, alvo)) throw caminhoInvalido;
     Permissoes& permissoes = Permissoes::instance();
     if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar || !permissoes.dentroDaCerca(zona, alvo))
         throw ErroDeEstado(u"project_files_denied"_s);

@@ -1,5 +1,6 @@
 #include "core/git/git_paralelo.h"
 
+#include "core/nucleo/cerca.h"
 #include "core/nucleo/git.h"
 #include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
@@ -82,22 +83,26 @@ qint64 restante(const QElapsedTimer& relogio, qint64 prazoMs) {
     return r;
 }
 
-// What one process gave back before decoding.
-struct Bruto {
-    qint64 pid = 0;
-    int codigo = -1;
-    QByteArray saida;
-    QByteArray erro;
-    bool cortado = false;
-};
+// Whether `executavel` is git, by its name or a path to it (a link included): git starts only
+// through the kernel's executor, never as a plain program.
+bool ehGit(const QString& executavel) {
+    if (executavel == u"git") return true;
+    if (!executavel.contains(u'/')) return false;
+    return QFileInfo(executavel).fileName() == u"git" ||
+           QFileInfo(nucleo::caminhoReal(executavel)).fileName() == u"git";
+}
 
-// Starts one resolved program through the process runner and collects its output, each
-// stream capped at `limite` bytes: past it the run is stopped and marked cut. `restanteMs`
-// is what is left of the caller's deadline.
-QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumentos, QString pasta,
-                                         QMap<QString, QString> ambiente, qint64 restanteMs, qint64 prazoMs,
-                                         qint64 limite) {
+// The one start of a program that is not git (the hosts' own tools, gh and glab): through the
+// process runner, found on the PATH of `ambiente` when named bare, with the variables that
+// keep it and any git it starts from stopping to ask. Each stream is capped at kLimiteDeBytes:
+// past it the run is stopped and its output marked cut. `restanteMs` is what is left of the
+// caller's deadline.
+QCoro::Task<ResultadoDeProcesso> executarOutroPrograma(QString executavel, QStringList argumentos,
+                                                       QString pasta, QMap<QString, QString> ambiente,
+                                                       qint64 restanteMs, qint64 prazoMs) {
     const QString programa = resolverExecutavelGit(executavel, ambiente);
+    // A bare name that led to git on this PATH is refused: git runs only through the executor.
+    if (ehGit(programa)) throw FalhaGitParalelo(u"comando_git"_s, executavel);
     if (executavel == u"glab") {
         ambiente.insert(u"GLAB_SEND_TELEMETRY"_s, u"false"_s);
         ambiente.insert(u"GLAB_CHECK_UPDATE"_s, u"false"_s);
@@ -113,30 +118,16 @@ QCoro::Task<Bruto> executarProcessoBruto(QString executavel, QStringList argumen
     pedido.argumentos = std::move(argumentos);
     pedido.pasta = std::move(pasta);
     pedido.ambiente = std::move(ambiente);
-    const nucleo::Resultado r = co_await nucleo::executar(std::move(pedido), nucleo::Limites{limite, restanteMs});
-    if (!r.iniciou) throw std::runtime_error(QString(executavel + u": "_s + r.erroDeInicio).toStdString());
-    if (r.prazoEsgotado) throw PrazoDoGitEsgotado(prazoMs);
-    Bruto b;
-    b.pid = r.pid;
-    b.codigo = r.codigo;
-    b.saida = r.saida;
-    b.erro = r.erro;
-    b.cortado = r.saidaExcedeu;
-    co_return b;
-}
-
-// The same, capped and decoded.
-QCoro::Task<ResultadoDeProcesso> executarProcessoGit(QString executavel, QStringList argumentos, QString pasta,
-                                                     QMap<QString, QString> ambiente, qint64 restanteMs,
-                                                     qint64 prazoMs) {
-    const Bruto b = co_await executarProcessoBruto(std::move(executavel), std::move(argumentos), std::move(pasta),
-                                                   std::move(ambiente), restanteMs, prazoMs, kLimiteDeBytes);
+    const nucleo::Resultado p =
+        co_await nucleo::executar(std::move(pedido), nucleo::Limites{kLimiteDeBytes, restanteMs});
+    if (!p.iniciou) throw std::runtime_error(QString(executavel + u": "_s + p.erroDeInicio).toStdString());
+    if (p.prazoEsgotado) throw PrazoDoGitEsgotado(prazoMs);
     ResultadoDeProcesso r;
-    r.pid = b.pid;
-    r.codigo = b.codigo;
-    r.saida = decodificar(b.saida, r.utf8GitInvalido);
-    r.erro = decodificar(b.erro, r.utf8GitInvalido);
-    r.saidaGitTruncada = b.cortado;
+    r.pid = p.pid;
+    r.codigo = p.codigo;
+    r.saida = decodificar(p.saida, r.utf8GitInvalido);
+    r.erro = decodificar(p.erro, r.utf8GitInvalido);
+    r.saidaGitTruncada = p.saidaExcedeu;
     co_return r;
 }
 
@@ -195,11 +186,14 @@ const QRegularExpression& filtroRecusado() {
 
 // One git run through the kernel's executor, its failures as this runner's: the time as
 // PrazoDoGitEsgotado, a configuration that could not be read as "config_git". Output past
-// `teto` comes back marked (`saidaExcedeu`).
-QCoro::Task<nucleo::ResultadoGit> rodarGit(QStringList argumentos, QString pasta, QMap<QString, QString> ambiente,
+// `teto` comes back marked (`saidaExcedeu`). `programa`: a path to git, empty for the one on
+// the PATH.
+QCoro::Task<nucleo::ResultadoGit> rodarGit(QString programa, QStringList argumentos, QString pasta,
+                                           QMap<QString, QString> ambiente,
                                            std::optional<QStringList> neutralizadores, QElapsedTimer relogio,
                                            qint64 prazoMs, qint64 teto) {
     nucleo::PedidoGit pedido;
+    pedido.programa = std::move(programa);
     pedido.argumentos = std::move(argumentos);
     pedido.pasta = std::move(pasta);
     pedido.ambiente = std::move(ambiente);
@@ -224,8 +218,8 @@ QCoro::Task<nucleo::ResultadoGit> rodarGit(QStringList argumentos, QString pasta
 
 // A command that may sign asks first whether the repository wants signed commits, which
 // this runner cannot make.
-QCoro::Task<> conferirAssinatura(const QStringList& argumentos, QString pasta, QElapsedTimer relogio,
-                                 qint64 prazoMs) {
+QCoro::Task<> conferirAssinatura(QString programa, const QStringList& argumentos, QString pasta,
+                                 QElapsedTimer relogio, qint64 prazoMs) {
     const bool assina = !argumentos.contains(u"--abort"_s) &&
                         std::any_of(argumentos.cbegin(), argumentos.cend(),
                                     [](const QString& a) { return comandosQueAssinam().contains(a); });
@@ -233,7 +227,7 @@ QCoro::Task<> conferirAssinatura(const QStringList& argumentos, QString pasta, Q
     // A configuration read runs no program of the repository: no query before it.
     const QStringList pergunta{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
     const nucleo::ResultadoGit r =
-        co_await rodarGit(pergunta, pasta, {}, QStringList{}, relogio, prazoMs, kLimiteDeBytes);
+        co_await rodarGit(programa, pergunta, pasta, {}, QStringList{}, relogio, prazoMs, kLimiteDeBytes);
     if (r.falha != nucleo::FalhaDoGit::nenhuma || (r.codigo != 0 && r.codigo != 1))
         throw FalhaGitParalelo(u"config_git"_s);
     if (QString::fromUtf8(r.saida).trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
@@ -245,16 +239,17 @@ QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QString
                                                      QMap<QString, QString> ambiente, qint64 prazoMs) {
     QElapsedTimer relogio;
     relogio.start();
-    if (executavel != u"git") {
+    if (!ehGit(executavel)) {
         QMap<QString, QString> env = ambienteBaseGit();
         for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
             env.insert(i.key(), i.value());
         const qint64 ms = restante(relogio, prazoMs);
-        co_return co_await executarProcessoGit(executavel, argumentos, pasta, env, ms, prazoMs);
+        co_return co_await executarOutroPrograma(executavel, argumentos, pasta, env, ms, prazoMs);
     }
-    co_await conferirAssinatura(argumentos, pasta, relogio, prazoMs);
-    const nucleo::ResultadoGit g =
-        co_await rodarGit(argumentos, pasta, ambiente, std::nullopt, relogio, prazoMs, kLimiteDeBytes);
+    const QString programa = executavel == u"git" ? QString() : executavel;
+    co_await conferirAssinatura(programa, argumentos, pasta, relogio, prazoMs);
+    const nucleo::ResultadoGit g = co_await rodarGit(programa, argumentos, pasta, ambiente, std::nullopt,
+                                                     relogio, prazoMs, kLimiteDeBytes);
     ResultadoDeProcesso r;
     r.pid = g.pid;
     r.codigo = g.codigo;
@@ -272,9 +267,9 @@ QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QStrin
     QMap<QString, QString> env;
     for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
         env.insert(i.key(), i.value());
-    co_await conferirAssinatura(argumentos, pasta, relogio, kPrazoMs);
-    const nucleo::ResultadoGit g =
-        co_await rodarGit(argumentos, pasta, env, std::nullopt, relogio, kPrazoMs, kLimiteBrutoDeBytes);
+    co_await conferirAssinatura(QString(), argumentos, pasta, relogio, kPrazoMs);
+    const nucleo::ResultadoGit g = co_await rodarGit(QString(), argumentos, pasta, env, std::nullopt, relogio,
+                                                     kPrazoMs, kLimiteBrutoDeBytes);
     // A blob or listing cut short would be taken for the whole one.
     if (g.falha == nucleo::FalhaDoGit::saidaExcedeu) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
     ResultadoBrutoDeGit r;

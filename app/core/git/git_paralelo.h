@@ -108,8 +108,10 @@ QStringList neutralizadoresDe(const QString& nomes);
 // Runs `executavel` in `pasta` with the base environment, `ambiente` laid over it (its
 // values win; of them only those that choose the repository or its configuration reach the
 // configuration query), within `prazoMs`. A non-zero
-// exit code is a result. Throws PrazoDoGitEsgotado, FalhaGitParalelo "config_git",
-// "assinatura_git", "filtro_git" or "cli_git_ausente", or the failure to start.
+// exit code is a result. git, named bare or by a path to it, runs through the kernel's git
+// executor; any other program (gh, glab) through the process runner. Throws
+// PrazoDoGitEsgotado, FalhaGitParalelo "config_git", "assinatura_git", "filtro_git" or
+// "cli_git_ausente", or the failure to start.
 QCoro::Task<ResultadoDeProcesso> executarGitLocalCom(QString executavel, QStringList argumentos, QString pasta,
                                                      QMap<QString, QString> ambiente, qint64 prazoMs);
 // The same with no extra environment and the 180-second deadline.

@@ -104,10 +104,6 @@ QString real(const QString& caminho) {
     return nucleo::caminhoReal(caminho);
 }
 
-bool dentroOuIgual(const QString& caminho, const QString& pasta) {
-    return caminho == pasta || caminho.startsWith(pasta.endsWith(u'/') ? pasta : pasta + u'/');
-}
-
 } // namespace
 
 // ---- Validation
@@ -253,7 +249,8 @@ QCoro::Task<AreaGitParalela> GitParalelo::_criar(Conferir conferir, QString titu
 
     if (!QDir().mkpath(raiz)) throw FalhaGitParalelo(u"raiz_privada"_s);
     const QString raizReal = real(raiz);
-    if (raizReal.isEmpty() || dentroOuIgual(raizReal, origemReal)) throw FalhaGitParalelo(u"raiz_privada"_s);
+    if (raizReal.isEmpty() || nucleo::Cerca::sob(origemReal, raizReal))
+        throw FalhaGitParalelo(u"raiz_privada"_s);
     const QString caminho = raizReal + u'/' + id;
 
     conferir();

@@ -178,17 +178,6 @@ bool mesmasContagens(std::vector<std::pair<QString, qint64>> a, std::vector<std:
 
 } // namespace
 
-std::optional<QString> _relativo(const QString& raiz, const QString& caminho) {
-    const QString r = QDir::cleanPath(raiz);
-    const QString c = QDir::cleanPath(caminho);
-    if (c == r) return u"."_s;
-    const QString prefixo = r.endsWith(u'/') ? r : r + u'/';
-    if (!c.startsWith(prefixo)) return std::nullopt;
-    QString rel = c.mid(prefixo.size());
-    rel.replace(u'\\', u'/');
-    return rel;
-}
-
 void _gravarIndice(const MapaDoProjeto& mapa, const QString& arquivoDoIndice, const QString& sufixo) {
     const QByteArray bytes = json::bytes(mapa.toJson());
     const QString temporario = arquivoDoIndice + sufixo;
@@ -452,7 +441,7 @@ void InteligenciaProjeto::invalidar(const std::optional<Projeto>& projeto, const
     const QString raiz = _normalizar(projeto->caminho);
     if (raiz.isEmpty()) return;
     const QString alvo = QDir::isAbsolutePath(caminho) ? caminho : raiz + u'/' + caminho;
-    const std::optional<QString> rel = _relativo(raiz, alvo);
+    const std::optional<QString> rel = nucleo::Cerca::abaixo(raiz, alvo);
     if (!rel) return;
     _alterados[raiz].insert(*rel);
     _cache.remove(raiz);

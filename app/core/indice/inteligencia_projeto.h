@@ -188,8 +188,6 @@ QString _glob(const QString& padrao);
 bool _deveIgnorar(const QString& relativo, const Ignorador& regras);
 // Whether a folder name is one the index never enters (".git", "node_modules", "build"…).
 bool _pastaIgnorada(const QString& nome);
-// `caminho` relative to `raiz` with "/" separators ("." for the root), or none outside it.
-std::optional<QString> _relativo(const QString& raiz, const QString& caminho);
 
 // One indexed file from its bytes; none for a byte 0 or malformed UTF-8.
 std::optional<ArquivoIndexado> _indexarBytes(const QString& relativo, qint64 tamanho, qint64 modificadoEm,

@@ -5,9 +5,10 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/leitor_referencias_local.h"
+#include "core/indice/inteligencia_projeto.h"
+#include "core/nucleo/cerca.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
-#include "core/indice/inteligencia_projeto.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
@@ -76,13 +77,6 @@ QString juntar(const Projeto& p, const QString& pasta, const QString& relativo) 
     while (base.size() > 1 && base.endsWith(u'/')) base.chop(1);
     if (base == u"/"_s) return base + relativo;
     return base + u'/' + relativo;
-}
-
-// `real` strictly inside `raiz` with a publishable path relative to it.
-bool dentroPublicavel(const QString& real, const QString& raiz) {
-    const QString prefixo = raiz.endsWith(u'/') ? raiz : raiz + u'/';
-    if (!real.startsWith(prefixo) || real.size() == prefixo.size()) return false;
-    return BuscaDeMencoes::caminhoPublicavel(real.mid(prefixo.size()));
 }
 
 Zona zonaDa(const QString& conversaId) {
@@ -254,7 +248,11 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
             const Entrada& e = entradas[i];
             const QString rel = relPasta.isEmpty() ? e.nome : relPasta + u'/' + e.nome;
             if (!BuscaDeMencoes::caminhoPublicavel(rel)) continue;
-            if (ssh && !dentroPublicavel(reais.value(i), raiz)) continue;
+            if (ssh) {
+                // The server's real path of the entry, strictly inside the project and publishable.
+                const std::optional<QString> real = nucleo::Cerca::abaixo(raiz, reais.value(i));
+                if (!real || *real == u"." || !BuscaDeMencoes::caminhoPublicavel(*real)) continue;
+            }
             if (e.pasta) {
                 if (fila.size() < kPastasNaFila) fila << rel;
                 continue;

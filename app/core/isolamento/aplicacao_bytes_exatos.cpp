@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -55,8 +56,7 @@ struct Chamada {
         ContextoDeEdicao::conferir(acesso.zona);
         if (donoAtual() != dono) throw json::ErroDeFormato("account_changed");
         const QString c = normalizado(caminho);
-        if (!c.startsWith(u'/') || !c.startsWith(raiz + u'/') || c.size() <= raiz.size() + 1)
-            falha("checkpoint_path_outside_project");
+        if (!nucleo::Cerca::sobEstrito(raiz, c)) falha("checkpoint_path_outside_project");
         Checkpoints::validarContexto(acesso);
         Permissoes::instance().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, projeto.identidadeNoCatalogo());
     }

@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
 
 #include <QDir>
@@ -52,12 +53,6 @@ struct DescritorDaPromocao {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// Whether `caminho` (canonical) is `pasta` itself or lies under it.
-bool dentroDaPastaReal(const QString& caminho, const QString& pasta) {
-    if (caminho.isEmpty() || pasta.isEmpty()) return false;
-    return caminho == pasta || caminho.startsWith(pasta.endsWith(u'/') ? pasta : pasta + u'/');
-}
 
 } // namespace
 
@@ -172,7 +167,7 @@ void AreaIsoladaGit::vincularCheckpoint(const CheckpointDoTurno& checkpoint) {
     for (const ArquivoDoCheckpoint& a : checkpoint.arquivos) {
         const QString canonico = Permissoes::canonico(a.caminho);
         std::optional<QString> real;
-        if (dentroDaPastaReal(canonico, _raiz))
+        if (nucleo::Cerca::sob(_raiz, canonico))
             real = canonico;
         else
             real = IsolamentoGit::destinoRealLegado(canonico, Permissoes::canonico(_caminho), _raiz);

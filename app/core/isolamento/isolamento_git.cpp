@@ -54,10 +54,6 @@ constexpr qint64 kPrazoDoGitMs = 30 * 60 * 1000;
 constexpr qint64 kPrazoDoPreparoMs = 45'000;
 // One staging command line stays under this many characters.
 
-bool dentroDe(const QString& caminho, const QString& raiz) {
-    return caminho.startsWith(raiz + u'/') && caminho.size() > raiz.size() + 1;
-}
-
 QByteArray sha256(const QByteArray& b) {
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256);
 }
@@ -214,7 +210,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
         validar();
         const QString noProjeto = QDir::cleanPath(raiz + u'/' + entrada);
         const QString naArea = QDir::cleanPath(area + u'/' + entrada);
-        if (!dentroDe(noProjeto, raiz) || !dentroDe(naArea, area))
+        if (!nucleo::Cerca::sobEstrito(raiz, noProjeto) || !nucleo::Cerca::sobEstrito(area, naArea))
             throw ErroDeEstado(u"checkpoint_path_outside_project"_s);
         const auto bytes = fotoDoProjeto.conteudos.constFind(noProjeto);
         if (bytes == fotoDoProjeto.conteudos.cend()) continue;
@@ -268,12 +264,12 @@ std::optional<QString> destinoRealLegado(const QString& caminho, const QString& 
                                          const QString& raizReal) {
     const QString c = caminho.trimmed(), a = raizDaArea.trimmed(), r = raizReal.trimmed();
     if (c.isEmpty() || a.isEmpty() || r.isEmpty()) return std::nullopt;
-    const QString absC = QDir::cleanPath(QDir(c).absolutePath());
-    const QString absA = QDir::cleanPath(QDir(a).absolutePath());
     const QString absR = QDir::cleanPath(QDir(r).absolutePath());
-    if (!dentroDe(absC, absA)) return std::nullopt;
-    const QString destino = QDir::cleanPath(absR + u'/' + absC.mid(absA.size() + 1));
-    if (!dentroDe(destino, absR)) return std::nullopt;
+    const std::optional<QString> relativo =
+        nucleo::Cerca::abaixo(QDir(a).absolutePath(), QDir(c).absolutePath());
+    if (!relativo || *relativo == u".") return std::nullopt;
+    const QString destino = QDir::cleanPath(absR + u'/' + *relativo);
+    if (!nucleo::Cerca::sobEstrito(absR, destino)) return std::nullopt;
     return destino;
 }
 

@@ -61,10 +61,6 @@ bool daTransacao(const QString& relativo) {
     return QString(relativo).replace(u'\\', u'/').section(u'/', 0, 0).startsWith(kPrefixoDaTransacao);
 }
 
-bool dentroDaPastaDaArea(const QString& caminho, const QString& raiz) {
-    return caminho.startsWith(raiz + u'/') && caminho.size() > raiz.size() + 1;
-}
-
 // A path relative to an area, checked: not absolute, no empty, "." or ".." segment.
 QString relativoSeguroDaArea(const QString& relativo) {
     if (relativo.isEmpty() || relativo.startsWith(u'/') || relativo.startsWith(u'\\') ||
@@ -79,7 +75,7 @@ QString relativoSeguroDaArea(const QString& relativo) {
 // `relativo` under `raiz`, proven to stay inside it.
 QString caminhoDaArea(const QString& raiz, const QString& relativo) {
     const QString caminho = QDir::cleanPath(raiz + u'/' + relativoSeguroDaArea(relativo));
-    if (!dentroDaPastaDaArea(caminho, raiz)) falhaDaInspecao("checkpoint_path_outside_project");
+    if (!nucleo::Cerca::sobEstrito(raiz, caminho)) falhaDaInspecao("checkpoint_path_outside_project");
     return caminho;
 }
 
@@ -237,7 +233,7 @@ struct GuardaDoProjetoReal {
     // Only the path: inside the project, no link on the way. The undo of a failed
     // application still runs after the turn ended.
     void conferirCaminho(const QString& caminho) const {
-        if (!dentroDaPastaDaArea(QDir::cleanPath(caminho), QDir::cleanPath(projeto.caminho)))
+        if (!nucleo::Cerca::sobEstrito(projeto.caminho, caminho))
             falhaDaInspecao("checkpoint_path_outside_project");
         projeto::conferirCaminhoSemLinks(caminho, projeto);
     }
@@ -335,19 +331,18 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
 
     const FotoArquivosRuntime agora = co_await FotoArquivosRuntime::capturar(_caminho, conferir);
     conferir();
-    const QString prefixo = _caminho + u'/';
     for (const AlteracaoArquivoRuntime& d : FotoArquivosRuntime::diferencas(_fotoDaArea, agora)) {
-        if (!d.caminho.startsWith(prefixo)) continue;
-        const QString relativo = d.caminho.mid(prefixo.size());
+        const std::optional<QString> sob = nucleo::Cerca::abaixo(_caminho, d.caminho);
+        if (!sob || *sob == u".") continue;
+        const QString relativo = *sob;
         if (!_arquivoDaPessoa(relativo)) continue;
         anotar(!d.antes ? u"A"_s : !d.depois ? u"D"_s : u"M"_s, relativo);
     }
     for (auto i = agora.modos.cbegin(); i != agora.modos.cend(); ++i) {
         const auto antes = _fotoDaArea.modos.constFind(i.key());
-        if (antes == _fotoDaArea.modos.cend() || *antes == i.value() || !i.key().startsWith(prefixo))
-            continue;
-        const QString relativo = i.key().mid(prefixo.size());
-        if (_arquivoDaPessoa(relativo)) anotar(u"M"_s, relativo);
+        if (antes == _fotoDaArea.modos.cend() || *antes == i.value()) continue;
+        const std::optional<QString> relativo = nucleo::Cerca::abaixo(_caminho, i.key());
+        if (relativo && *relativo != u"." && _arquivoDaPessoa(*relativo)) anotar(u"M"_s, *relativo);
     }
     InspecaoDaAreaIsolada r;
     for (const MudancaNaAreaIsolada& m : std::as_const(ordem))

@@ -3,12 +3,13 @@
 #include "core/base/erros.h"
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/ssh/canal_sftp.h"
-#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/turno/resumo_continuidade.h"
 
 #include <QCryptographicHash>
@@ -279,8 +280,7 @@ QString MemoriaProjeto::_alvo(const QString& relativo) const {
         formato(idioma::t(u"Caminho de memória inválido."_s));
     const QString raiz = QDir::cleanPath(_projeto.caminho.trimmed());
     const QString alvo = QDir::cleanPath(raiz + u'/' + relativo);
-    if (alvo != raiz && !alvo.startsWith(raiz == u"/" ? raiz : raiz + u'/'))
-        formato(idioma::t(u"A memória precisa ficar dentro do projeto."_s));
+    if (!nucleo::Cerca::sob(raiz, alvo)) formato(idioma::t(u"A memória precisa ficar dentro do projeto."_s));
     return alvo;
 }
 

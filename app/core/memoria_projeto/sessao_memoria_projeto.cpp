@@ -126,9 +126,9 @@ std::optional<QString> SessaoMemoriaProjeto::_arquivoPortavel(const QString& cam
     QString p = caminho;
     if (!projeto.remoto()) p = QDir::fromNativeSeparators(p);
     const QString absoluto = QDir::cleanPath(p.startsWith(u'/') ? p : raiz + u'/' + p);
-    const QString prefixo = raiz == u"/" ? raiz : raiz + u'/';
-    if (!absoluto.startsWith(prefixo) || absoluto.size() <= prefixo.size()) return std::nullopt;
-    const QString relativo = absoluto.mid(prefixo.size());
+    const std::optional<QString> sob = nucleo::Cerca::abaixo(raiz, absoluto);
+    if (!sob || *sob == u".") return std::nullopt;
+    const QString relativo = *sob;
     static const QRegularExpression controle(u"[\\x00-\\x1f\\x7f]"_s);
     if (controle.match(relativo).hasMatch()) return std::nullopt;
     return relativo;

@@ -131,13 +131,69 @@ bool caractereDeControle(char16_t c) {
     return c < 0x20 || c == 0x7f;
 }
 
-// The relative form of an absolute path under `raiz` (both clean), none outside.
+// A path taken apart: where it starts ("/", a drive "c:/", a share "//host/share/", or nothing
+// for a relative path) and its names, "." and ".." resolved by text ("/.." is "/", as the
+// systems read it). None for an empty path, a relative one that climbs above its start, or a
+// drive-relative one ("C:x").
+struct FormaDoCaminho {
+    QString inicio;
+    QStringList nomes;
+};
+
+std::optional<FormaDoCaminho> formaDoCaminho(const QString& caminho, Grafia grafia) {
+    if (caminho.isEmpty()) return std::nullopt;
+    QString t = caminho;
+    if (grafia == Grafia::windows) t.replace(u'\\', u'/');
+    FormaDoCaminho forma;
+    qsizetype resto = 0;
+    if (grafia == Grafia::posix) {
+        if (t.startsWith(u'/')) {
+            forma.inicio = u"/"_s;
+            resto = 1;
+        }
+    } else if (t.size() >= 3 && t[0].isLetter() && t[0].unicode() < 0x80 && t[1] == u':' && t[2] == u'/') {
+        forma.inicio = t.left(3);
+        resto = 3;
+    } else if (t.startsWith(u"//"_s)) {
+        const qsizetype fimDoHost = t.indexOf(u'/', 2);
+        if (fimDoHost <= 2) return std::nullopt;
+        qsizetype fimDoCompartilhamento = t.indexOf(u'/', fimDoHost + 1);
+        if (fimDoCompartilhamento < 0) fimDoCompartilhamento = t.size();
+        if (fimDoCompartilhamento == fimDoHost + 1) return std::nullopt;
+        forma.inicio = t.left(fimDoCompartilhamento) + u'/';
+        resto = fimDoCompartilhamento;
+    } else if (t.startsWith(u'/') || (t.size() >= 2 && t[1] == u':')) {
+        return std::nullopt;
+    }
+    for (const QString& nome : QStringView(t).mid(resto).toString().split(u'/', Qt::SkipEmptyParts)) {
+        if (nome == u".") continue;
+        if (nome == u"..") {
+            if (!forma.nomes.isEmpty())
+                forma.nomes.removeLast();
+            else if (forma.inicio.isEmpty())
+                return std::nullopt;
+            continue;
+        }
+        forma.nomes << nome;
+    }
+    return forma;
+}
+
+std::optional<QString> abaixoNaGrafia(const QString& raiz, const QString& caminho, Grafia grafia) {
+    const std::optional<FormaDoCaminho> r = formaDoCaminho(raiz, grafia);
+    const std::optional<FormaDoCaminho> c = formaDoCaminho(caminho, grafia);
+    if (!r || !c) return std::nullopt;
+    const Qt::CaseSensitivity caixa = grafia == Grafia::windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (r->inicio.compare(c->inicio, caixa) != 0 || c->nomes.size() < r->nomes.size()) return std::nullopt;
+    for (qsizetype i = 0; i < r->nomes.size(); ++i)
+        if (r->nomes[i].compare(c->nomes[i], caixa) != 0) return std::nullopt;
+    if (c->nomes.size() == r->nomes.size()) return u"."_s;
+    return c->nomes.mid(r->nomes.size()).join(u'/');
+}
+
+// The relative form of an absolute path of this machine under `raiz`, none outside.
 std::optional<QString> abaixoDe(const QString& raiz, const QString& absoluto) {
-    if (absoluto == raiz) return u"."_s;
-    if (raiz == u"/") return absoluto.mid(1);
-    if (absoluto.startsWith(raiz) && absoluto.size() > raiz.size() && absoluto[raiz.size()] == u'/')
-        return absoluto.mid(raiz.size() + 1);
-    return std::nullopt;
+    return abaixoNaGrafia(raiz, absoluto, Grafia::posix);
 }
 
 QString juntar(const QStringList& partes) {
@@ -277,8 +333,7 @@ QString Cerca::relativo(const QString& raiz, const QString& caminho) {
         if (caractereDeControle(c.unicode())) recusar(MotivoDaRecusa::controle, caminho);
     }
     if (caminho.startsWith(u'/')) {
-        const QString r = QDir::cleanPath(QDir(raiz).absolutePath());
-        const std::optional<QString> rel = abaixoDe(r, QDir::cleanPath(caminho));
+        const std::optional<QString> rel = abaixoDe(QDir(raiz).absolutePath(), caminho);
         if (!rel) recusar(MotivoDaRecusa::fora, caminho);
         return *rel;
     }
@@ -299,6 +354,34 @@ bool Cerca::dentro(const QString& raiz, const QString& caminho) {
     try {
         relativo(raiz, caminho);
         return true;
+    } catch (const ForaDaCerca&) {
+        return false;
+    }
+}
+
+Grafia grafiaDe(const QString& caminho) {
+    const QString t = caminho.trimmed();
+    const bool drive = t.size() >= 3 && t[0].isLetter() && t[0].unicode() < 0x80 && t[1] == u':' &&
+                       (t[2] == u'\\' || t[2] == u'/');
+    return drive || t.startsWith(u"\\\\"_s) ? Grafia::windows : Grafia::posix;
+}
+
+std::optional<QString> Cerca::abaixo(const QString& raiz, const QString& caminho, Grafia grafia) {
+    return abaixoNaGrafia(raiz, caminho, grafia);
+}
+
+bool Cerca::sob(const QString& raiz, const QString& caminho, Grafia grafia) {
+    return abaixoNaGrafia(raiz, caminho, grafia).has_value();
+}
+
+bool Cerca::sobEstrito(const QString& raiz, const QString& caminho, Grafia grafia) {
+    const std::optional<QString> rel = abaixoNaGrafia(raiz, caminho, grafia);
+    return rel && *rel != u".";
+}
+
+bool Cerca::contemReal(const QString& raiz, const QString& caminho) {
+    try {
+        return Cerca(raiz).contem(caminho);
     } catch (const ForaDaCerca&) {
         return false;
     }

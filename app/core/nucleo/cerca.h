@@ -79,6 +79,16 @@ private:
 // A caller's rule over relative paths ("/" separators, "." for the root): true refuses.
 using RegraDaCerca = std::function<bool(const QString& relativo)>;
 
+// How a path the program already holds is spelled, for the checks by text.
+enum class Grafia {
+    posix,   // "/" separators, letters as written: this machine, an SSH server, a paired device
+    windows, // backslash or "/" separators, a drive ("C:") or a share (a host and a share name
+             // after two separators), letters compared without case
+};
+
+// The spelling of an absolute path: windows for a drive or a share, posix otherwise.
+Grafia grafiaDe(const QString& caminho);
+
 enum class Especiais { recusar, permitir };
 
 // An open file descriptor, closed with its owner.
@@ -128,6 +138,23 @@ public:
     static QString relativo(const QString& raiz, const QString& caminho);
     // The same check as a yes or no, for paths the program already holds.
     static bool dentro(const QString& raiz, const QString& caminho);
+
+    // The check by text over two paths the program already holds (this machine's, a server's
+    // or a device's), both absolute or both relative to the same folder: nothing is looked at
+    // on a disk, no link is followed and nothing is resolved against this process's folder.
+    // The relative form of `caminho` under `raiz` ("a/b", "/" separators, "." for the root
+    // itself); none when it lies elsewhere (a sibling whose name begins with the root's
+    // included), when one path is absolute and the other not, when either is empty, or when
+    // it climbs out with "..". Trailing and repeated separators change nothing.
+    static std::optional<QString> abaixo(const QString& raiz, const QString& caminho,
+                                         Grafia grafia = Grafia::posix);
+    // Whether `caminho` is `raiz` or lies beneath it, by text (as abaixo()).
+    static bool sob(const QString& raiz, const QString& caminho, Grafia grafia = Grafia::posix);
+    // Whether `caminho` lies beneath `raiz`, the root itself not counted, by text.
+    static bool sobEstrito(const QString& raiz, const QString& caminho, Grafia grafia = Grafia::posix);
+    // Whether `caminho` stays beneath the local folder `raiz` once its links are followed
+    // (contem() of a fence on `raiz`); false when the root cannot be opened.
+    static bool contemReal(const QString& raiz, const QString& caminho);
 
     // The root as given (cleaned, absolute) and its real form.
     const QString& raiz() const { return _raiz; }

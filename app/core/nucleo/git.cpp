@@ -1,6 +1,7 @@
 #include "core/nucleo/git.h"
 
 #include "core/base/relogio.h"
+#include "core/nucleo/execucao_bloqueante.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -221,6 +222,35 @@ QCoro::Task<ResultadoGit> executarGit(PedidoGit pedido) {
     r.erro = e.erro;
     if (terminou(e)) r.codigo = e.codigo;
     co_return r;
+}
+
+QString linhaDoGitRemoto(const QString& raiz, const QMap<QString, QString>& ambiente,
+                         const QStringList& argumentos) {
+    // One word of a POSIX shell.
+    const auto citar = [](QString t) -> QString { return u'\'' + t.replace(u"'"_s, u"'\"'\"'"_s) + u'\''; };
+    QMap<QString, QString> variaveis{{u"GIT_TERMINAL_PROMPT"_s, u"0"_s},
+                                     {u"GIT_NO_REPLACE_OBJECTS"_s, u"1"_s},
+                                     {u"GIT_PAGER"_s, u"cat"_s}};
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        variaveis.insert(i.key(), i.value());
+    QStringList atribuicoes;
+    for (auto i = variaveis.cbegin(); i != variaveis.cend(); ++i)
+        atribuicoes << citar(i.key() + u'=' + i.value());
+    QStringList palavras;
+    for (const QString& a : argumentos)
+        palavras << citar(a);
+    return u"cd "_s + citar(raiz) + u" && exec env -i \"PATH=$PATH\" "_s + atribuicoes.join(u' ') +
+           u" git "_s + palavras.join(u' ');
+}
+
+Resultado versaoDoGitBloqueando(Limites limites, const std::atomic<bool>* desistiu) {
+    Pedido pedido;
+    pedido.ambiente = ambienteDoGit();
+    pedido.programa = localizarPrograma(u"git"_s, pedido.ambiente);
+    if (pedido.programa.isEmpty()) return Resultado{};
+    pedido.argumentos = opcoesFixasDoGit() + QStringList{u"version"_s};
+    pedido.pasta = u"/"_s;
+    return executarBloqueando(std::move(pedido), limites, desistiu);
 }
 
 } // namespace nucleo

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -95,5 +96,20 @@ struct ResultadoGit {
 };
 
 QCoro::Task<ResultadoGit> executarGit(PedidoGit pedido);
+
+// The command line that runs git on an SSH server, for its exec channel: in `raiz`, with a
+// clean environment (the server's PATH, variables that keep git from asking, that ignore
+// replacement objects and that give no pager, then `ambiente`), and `argumentos`, each
+// quoted as one word. The caller puts the fixed options and the switches for the
+// repository's programs at the head of `argumentos`, as it asked the server for them.
+QString linhaDoGitRemoto(const QString& raiz, const QMap<QString, QString>& ambiente,
+                         const QStringList& argumentos);
+
+// `git version` of the git on the base environment's PATH, blocking, for a worker thread
+// without an event loop (see execucao_bloqueante.h): the fixed options and variables, run in
+// the system's root folder so that no repository is read and nothing of one needs switching
+// off. Not started (`iniciou` false) when no git is on the PATH. `desistiu` (may be null)
+// gives the run up.
+Resultado versaoDoGitBloqueando(Limites limites, const std::atomic<bool>* desistiu = nullptr);
 
 } // namespace nucleo

@@ -1,6 +1,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
 #include "core/nucleo/trabalho.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
@@ -519,7 +520,7 @@ QCoro::Task<CofreObsidian::Resultado> CofreObsidian::_buscar(ArmazemDoCofre& arm
     const QList<ItemDoCofre> todas = co_await armazem.listar();
     for (const ItemDoCofre& i : todas) {
         if (!i.caminho.endsWith(u".md"_s)) continue;
-        if (!pasta.isEmpty() && !i.caminho.startsWith(pasta + u'/')) continue;
+        if (!pasta.isEmpty() && !nucleo::Cerca::sobEstrito(pasta, i.caminho)) continue;
         examinadas << i;
         if (examinadas.size() >= kMaximoExaminadas) break;
     }
@@ -597,7 +598,7 @@ QCoro::Task<CofreObsidian::Resultado> CofreObsidian::_listar(ArmazemDoCofre& arm
     int total = 0;
     const QList<ItemDoCofre> todas = co_await armazem.listar();
     for (const ItemDoCofre& i : todas) {
-        if (!limpa.isEmpty() && !i.caminho.startsWith(limpa + u'/')) continue;
+        if (!limpa.isEmpty() && !nucleo::Cerca::sobEstrito(limpa, i.caminho)) continue;
         ++total;
         const QString abaixo = limpa.isEmpty() ? i.caminho : i.caminho.mid(limpa.size() + 1);
         const qsizetype barra = abaixo.indexOf(u'/');

@@ -18,7 +18,5 @@ void _erroDoSocketDeProcura(const QString& erro);
 // The canonical form of a path: absolute against the working folder, "." and ".." resolved,
 // repeated separators collapsed; links are not resolved.
 QString canonico(const QString& caminho);
-// `caminho` equals `raiz` or lies inside it (a prefix ending on a segment boundary).
-bool dentroDe(const QString& caminho, const QString& raiz);
 
 } // namespace pasta_rede

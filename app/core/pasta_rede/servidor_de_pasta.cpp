@@ -50,13 +50,6 @@ QString canonico(const QString& caminho) {
     return QDir::cleanPath(QDir::current().absoluteFilePath(caminho));
 }
 
-bool dentroDe(const QString& caminho, const QString& raiz) {
-    if (raiz.isEmpty()) return false;
-    if (caminho == raiz) return true;
-    const QString prefixo = raiz.endsWith(u'/') ? raiz : raiz + u'/';
-    return caminho.startsWith(prefixo);
-}
-
 } // namespace pasta_rede
 
 namespace {
@@ -66,7 +59,6 @@ using nucleo::Descritor;
 using nucleo::ForaDaCerca;
 using nucleo::MotivoDaRecusa;
 using pasta_rede::canonico;
-using pasta_rede::dentroDe;
 
 QString ultimoSegmento(const QString& caminho) {
     const QString limpo = QDir::cleanPath(caminho);
@@ -248,15 +240,9 @@ CercaDaReferencia cercaDaReferencia(const Cerca& compartilhada, const QString& r
     try {
         const QString escrita = compartilhada.relativo(raizDaReferencia);
         const QString doAlvo = compartilhada.relativo(alvo);
-        QString dentro;
-        if (doAlvo == escrita)
-            dentro = u"."_s;
-        else if (escrita == u".")
-            dentro = doAlvo;
-        else if (doAlvo.startsWith(escrita + u'/'))
-            dentro = doAlvo.mid(escrita.size() + 1);
-        else
-            recusarReferencia("reference_outside_project");
+        const std::optional<QString> sob = Cerca::abaixo(escrita, doAlvo);
+        if (!sob) recusarReferencia("reference_outside_project");
+        const QString dentro = *sob;
         CercaDaReferencia r;
         r.raizReal = compartilhada.real(escrita);
         // Opened as a folder beneath the share first: the root of the new fence is then a
@@ -788,7 +774,7 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
             if (!st) throw Falha(404);
             if (!S_ISREG(st->st_mode) && !S_ISDIR(st->st_mode) && !S_ISLNK(st->st_mode))
                 throw std::runtime_error("tipo de item não suportado");
-            if (S_ISDIR(st->st_mode) && (para == de || para.startsWith(de + u'/'))) throw Falha(400);
+            if (S_ISDIR(st->st_mode) && Cerca::sob(de, para)) throw Falha(400);
             // The entry itself moves: a link stays a link, whatever it points at; an entry
             // already at the target is never replaced.
             cerca->renomear(de, para, false);
@@ -1049,7 +1035,7 @@ QCoro::Task<Json> ServidorDePasta::_recursosDasTarefas() {
             !Cerca::dentro(raiz, t.pastaDeTrabalho))
             continue;
         const QString real = co_await realComPrazo(t.pastaDeTrabalho, 300);
-        if (real.isEmpty() || !dentroDe(real, r0)) continue;
+        if (real.isEmpty() || !Cerca::sob(r0, real)) continue;
         Json item = Json::object();
         item["state"] = json::js(models::nomeDe(t.estado).section(u'.', -1));
         Json amostras = Json::array();

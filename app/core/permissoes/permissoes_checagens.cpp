@@ -6,6 +6,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/cerca.h"
 #include "core/permissoes/classificador_de_comando.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "data/store.h"
@@ -82,14 +83,6 @@ QString normalizarNoEstilo(const QString& caminho, bool windows) {
     QString r = partes.join(u'\\');
     if (unc) return u"\\\\"_s + r;
     return partes.size() == 1 ? QString(r + u'\\') : r;
-}
-
-bool dentroDe(const QString& caminho, const QString& raiz, bool windows) {
-    const Qt::CaseSensitivity cs = windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (caminho.compare(raiz, cs) == 0) return true;
-    const QChar sep = windows ? u'\\' : u'/';
-    const QString prefixo = raiz.endsWith(sep) ? raiz : QString(raiz + sep);
-    return caminho.startsWith(prefixo, cs);
 }
 
 } // namespace
@@ -211,7 +204,7 @@ bool Permissoes::dentroDaCerca(const Zona& zona, const QString& caminho) {
         const QString alvo = canonico(caminho);
         if (alvo.isEmpty()) return false;
         for (const QString& pasta : *zona.cercaDaSinapse)
-            if (!pasta.isEmpty() && dentroDe(alvo, pasta, false)) return true;
+            if (!pasta.isEmpty() && nucleo::Cerca::sob(pasta, alvo)) return true;
         return false;
     }
     const EstadoPermissoes& e = _estado(zona);
@@ -220,7 +213,7 @@ bool Permissoes::dentroDaCerca(const Zona& zona, const QString& caminho) {
     const QString alvo = canonico(caminho);
     if (alvo.isEmpty()) return false;
     for (const QString& pasta : e.pastas)
-        if (dentroDe(alvo, pasta, false)) return true;
+        if (nucleo::Cerca::sob(pasta, alvo)) return true;
     return false;
 }
 
@@ -337,7 +330,7 @@ bool Permissoes::escritaDeArquivosAutorizada(const Zona& zona, const QString& ca
     }
     if (identidade != s.identidade || !absolutoNoEstilo(caminho, s.windows) || caminho.contains(QChar(0)))
         return false;
-    return dentroDe(normalizarNoEstilo(caminho, s.windows), s.raiz, s.windows) &&
+    return nucleo::Cerca::sob(s.raiz, caminho, s.windows ? nucleo::Grafia::windows : nucleo::Grafia::posix) &&
            dentroDaCerca(zona, caminho);
 }
 

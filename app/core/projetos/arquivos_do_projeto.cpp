@@ -50,31 +50,15 @@ constexpr qint64 kMaiorArquivoDaRede = 256LL * 1024 * 1024;
 // The start folder is depth 0; deeper server folders are not listed.
 constexpr int kProfundidadeSftp = 12;
 
-// Whether `caminho` stays inside the folder `raiz` once links are followed (for a path that
-// does not exist yet, through its nearest existing folder).
-bool dentroDaPasta(const QString& raiz, const QString& caminho) {
-    try {
-        return nucleo::Cerca(raiz).contem(caminho);
-    } catch (const nucleo::ForaDaCerca&) {
-        return false;
-    }
-}
-
-// Whether the normalised `caminho` is `raiz` or below it, by text alone.
-bool dentroDoCaminho(const QString& raiz, const QString& caminho) {
-    const QString base = QDir::cleanPath(raiz);
-    const QString limpo = QDir::cleanPath(caminho);
-    return limpo == base || limpo.startsWith(base.endsWith(u'/') ? base : base + u'/');
-}
-
 // A model's path resolved inside its project: never out of a local project's folder ("..",
 // an absolute path elsewhere, a link or a link to nothing), and on a server inside the
 // project's folder by the path's text.
 QString noProjeto(const Zona& zona, const QString& caminho, const Projeto& alvo) {
     const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
-    if (!alvo.remoto() && !alvo.naRede() && !dentroDaPasta(alvo.caminho, resolvido))
+    if (!alvo.remoto() && !alvo.naRede() && !nucleo::Cerca::contemReal(alvo.caminho, resolvido))
         throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
-    if ((alvo.remoto() || alvo.naRede()) && !dentroDoCaminho(alvo.caminho, resolvido))
+    if ((alvo.remoto() || alvo.naRede()) &&
+        !nucleo::Cerca::sob(alvo.caminho, resolvido, nucleo::grafiaDe(alvo.caminho)))
         throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
     return resolvido;
 }
@@ -98,13 +82,12 @@ const QString kPastaNoLugar = u"Já existe uma pasta com esse nome: "_s;
 enum class Operacao { leitura, escrita };
 
 // Whether a path under the project root runs through a ".git" folder (any letter case: some
-// file systems ignore it), or is the ".git" entry itself.
-bool dentroDeGit(const QString& raiz, const QString& caminho) {
-    QString relativo = QDir::cleanPath(caminho);
+// file systems ignore it), or is the ".git" entry itself. A path outside the root is looked at
+// whole; either separator counts, so a name is never taken for less than it could be.
+bool passaPorGit(const QString& raiz, const QString& caminho) {
+    QString relativo =
+        nucleo::Cerca::abaixo(raiz.trimmed(), caminho, nucleo::grafiaDe(raiz)).value_or(caminho);
     relativo.replace(u'\\', u'/');
-    QString base = QDir::cleanPath(raiz.trimmed());
-    base.replace(u'\\', u'/');
-    if (relativo.startsWith(base + u'/')) relativo = relativo.mid(base.size() + 1);
     for (const QString& parte : relativo.split(u'/', Qt::SkipEmptyParts))
         if (parte.compare(u".git"_s, Qt::CaseInsensitive) == 0) return true;
     return false;
@@ -126,7 +109,7 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     if (operacao == Operacao::escrita) conferirEscrita(zona, resolvido, *alvo, porIA, recusa);
     // The repository's own files (its config, hooks, filters) would run programs outside any
     // command approval at the next git call: a model never writes there.
-    if (operacao == Operacao::escrita && porIA && dentroDeGit(alvo->caminho, resolvido))
+    if (operacao == Operacao::escrita && porIA && passaPorGit(alvo->caminho, resolvido))
         throw ErroDeEstado(kGitProtegido);
     // A paired device's folder is reached only by the operations that go through its client
     // (the folder fence is this computer's folders).
@@ -287,9 +270,10 @@ QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente,
     if (!cliente) co_return;
     const QString base = QDir::cleanPath(raiz);
     const QString pasta = QFileInfo(QDir::cleanPath(caminho)).path();
-    if (!pasta.startsWith(base + u'/')) co_return;
+    const std::optional<QString> sob = nucleo::Cerca::abaixo(base, pasta);
+    if (!sob || *sob == u".") co_return;
     QString atual = base;
-    const QStringList partes = pasta.mid(base.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    const QStringList partes = sob->split(u'/', Qt::SkipEmptyParts);
     for (const QString& parte : partes) {
         atual += u'/' + parte;
         conferirNivelRemoto(zona);
@@ -813,8 +797,9 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
         throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     // A server's paths are kept inside by their text here and by the link check below; a
     // paired device's by their text here and by the device, which resolves its links.
-    if (alvo->remoto() || alvo->naRede() ? !dentroDoCaminho(alvo->caminho, resolvido)
-                                         : !dentroDaPasta(alvo->caminho, resolvido))
+    if (alvo->remoto() || alvo->naRede()
+            ? !nucleo::Cerca::sob(alvo->caminho, resolvido, nucleo::grafiaDe(alvo->caminho))
+            : !nucleo::Cerca::contemReal(alvo->caminho, resolvido))
         throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
     return resolvido;
 }
@@ -925,7 +910,7 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     exigirForaDaRaiz(zona, de, projeto);
     exigirForaDaRaiz(zona, para, projeto);
     if (de == para) co_return de;
-    if (ehPasta && para.startsWith(de + u'/'))
+    if (ehPasta && nucleo::Cerca::sob(de, para, nucleo::grafiaDe(de)))
         throw ErroDeEstado(u"Uma pasta não pode ser movida para dentro dela mesma."_s);
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);

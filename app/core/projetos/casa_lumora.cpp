@@ -535,7 +535,7 @@ struct Coleta {
             vistos.insert(caminho);
             const QFileInfo info(caminho);
             if (!info.exists()) return;
-            const bool noProjeto = !raizDoProjeto.isEmpty() && caminho.startsWith(raizDoProjeto + u'/');
+            const bool noProjeto = nucleo::Cerca::sobEstrito(raizDoProjeto, caminho);
             // A link that leads out of the project is not the project's; outside a project the
             // file is still read as a regular file only. A refusal or a file past the ceiling
             // skips it.
@@ -563,10 +563,11 @@ QStringList pastasAninhadas(const QString& raiz, const QStringList& relevantes) 
         if (bruto.trimmed().isEmpty()) continue;
         QString c = QDir::isAbsolutePath(bruto) ? bruto : raiz + u'/' + bruto;
         c = QDir::cleanPath(c);
-        if (c != raiz && !c.startsWith(raiz + u'/')) continue;
+        if (!nucleo::Cerca::sob(raiz, c)) continue;
         if (QFileInfo(c).isFile()) c = QFileInfo(c).path();
-        while (c.startsWith(raiz + u'/')) {
-            pastas.insert(c.mid(raiz.size() + 1));
+        for (std::optional<QString> rel = nucleo::Cerca::abaixo(raiz, c); rel && *rel != u".";
+             rel = nucleo::Cerca::abaixo(raiz, c)) {
+            pastas.insert(*rel);
             c = QFileInfo(c).path();
         }
     }

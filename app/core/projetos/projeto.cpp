@@ -169,8 +169,7 @@ bool caminhoCompativelComPlataforma(const QString& caminho) {
 }
 
 bool caminhoPareceWindows(const QString& caminho) {
-    static const QRegularExpression windows(QStringLiteral(R"(^([A-Za-z]:[\\/]|\\\\))"));
-    return windows.match(caminho.trimmed()).hasMatch();
+    return nucleo::grafiaDe(caminho) == nucleo::Grafia::windows;
 }
 
 bool hospedadoNaNuvem(const Projeto& p) {

@@ -815,9 +815,8 @@ QCoro::Task<LeituraDeReferencia> lerReferencia(std::shared_ptr<ClienteSsh> clien
         const std::optional<QString> alvo = real(*raiz + u'/' + relativo);
         if (!alvo) return recusa(s.naoExiste() ? "reference_outside_project" : "reference_changed");
         // Strictly inside the real folder, with a publishable path relative to it.
-        const QString prefixo = raiz->endsWith(u'/') ? *raiz : *raiz + u'/';
-        if (!alvo->startsWith(prefixo) || !publicavel(alvo->mid(prefixo.size())))
-            return recusa("reference_outside_project", *alvo);
+        const std::optional<QString> sob = nucleo::Cerca::abaixo(*raiz, *alvo);
+        if (!sob || *sob == u"." || !publicavel(*sob)) return recusa("reference_outside_project", *alvo);
         const QByteArray c = alvo->toUtf8();
         sftp_attributes antes = sftp_stat(s.sftp(), c.constData());
         if (!antes) return recusa("reference_outside_project", *alvo);

@@ -2,6 +2,7 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/nucleo/execucao_bloqueante.h"
+#include "core/nucleo/git.h"
 #include "core/terminal/terminal.h"
 
 #include <QCoro/QCoroFuture>
@@ -36,13 +37,19 @@ constexpr qint64 kTetoDaVersao = 64 * 1024;
 // stopped at the end): an asker who stopped waiting (`desistiu`) ends it, and it never runs
 // past the limit on its own.
 QString versaoNaLinhaDaSonda(const QString& id, const std::shared_ptr<std::atomic<bool>>& desistiu) {
-    nucleo::Pedido pedido;
-    // Through the shell so the person's PATH finds it; the id goes as an argument,
-    // never into the script, and exec makes a stop reach the program itself.
-    pedido.programa = QStringLiteral("/bin/sh");
-    pedido.argumentos = {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --version"), id};
-    const nucleo::Resultado r = nucleo::executarBloqueando(
-        std::move(pedido), nucleo::Limites{kTetoDaVersao, Ambiente::kLimiteLocalMs}, desistiu.get());
+    const nucleo::Limites limites{kTetoDaVersao, Ambiente::kLimiteLocalMs};
+    nucleo::Resultado r;
+    if (id == u"git") {
+        // git starts only through the git executor.
+        r = nucleo::versaoDoGitBloqueando(limites, desistiu.get());
+    } else {
+        nucleo::Pedido pedido;
+        // Through the shell so the person's PATH finds it; the id goes as an argument,
+        // never into the script, and exec makes a stop reach the program itself.
+        pedido.programa = QStringLiteral("/bin/sh");
+        pedido.argumentos = {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --version"), id};
+        r = nucleo::executarBloqueando(std::move(pedido), limites, desistiu.get());
+    }
     if (!r.completo() || !r.saiuNormalmente || r.codigo != 0) return QString();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString saida = utf8.decode(r.saida);

@@ -1,5 +1,6 @@
 #include "ui/base/caminho_navegavel.h"
 
+#include "core/nucleo/cerca.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
 #include "ui/base/icones_arquivo.h"
@@ -30,11 +31,6 @@ QString semBarraFinal(QString texto) {
     return texto;
 }
 
-bool sob(const QString& caminho, const QString& raiz) {
-    if (caminho == raiz) return true;
-    return caminho.startsWith(raiz) && caminho.size() > raiz.size() && separador(caminho.at(raiz.size()));
-}
-
 QList<SegmentoDeCaminho> segmentosDoCaminho(const QString& caminho, const QString& nomeDaRaiz,
                                             const QString& raiz) {
     const QString r = semBarraFinal(raiz.trimmed());
@@ -51,8 +47,8 @@ QList<SegmentoDeCaminho> segmentosDoCaminho(const QString& caminho, const QStrin
     std::optional<QString> resto;
     if (r.isEmpty())
         resto = c;
-    else if (sob(c, r))
-        resto = c.mid(r.size());
+    else
+        resto = nucleo::Cerca::abaixo(raiz.trimmed(), c, nucleo::grafiaDe(raiz));
     static const QRegularExpression separadores(u"[/\\\\]+"_s);
     QStringList componentes = resto.value_or(c).split(separadores, Qt::SkipEmptyParts);
     componentes.removeAll(u"."_s);

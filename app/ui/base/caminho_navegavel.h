@@ -23,8 +23,6 @@ namespace caminho_navegavel {
 
 // The text without its trailing separators ("/" stays "/").
 QString semBarraFinal(QString texto);
-// The path is the root or lies below it ("/home/p/appendix" is not below "/home/p/app").
-bool sob(const QString& caminho, const QString& raiz);
 // The root segment (named `nomeDaRaiz`, else the root itself) when a root is given, then one
 // segment per component below it; a path outside the root gives one last segment, not
 // navigable, holding the whole path.

@@ -9,11 +9,12 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/leitor_referencias_local.h"
 #include "core/indice/atalhos_compositor.h"
-#include "core/projetos/casa_lumora.h"
 #include "core/indice/mencoes_do_projeto.h"
+#include "core/nucleo/cerca.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "data/db.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
@@ -372,9 +373,9 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std
             conferirDono();
             QStringList arquivos;
             if (const std::optional<MapaDoProjeto>& carregado = **mapa) {
-                const QString prefixo = m.caminho + u'/';
                 for (const ArquivoIndexado& a : carregado->arquivos) {
-                    if (!a.caminho.startsWith(prefixo) || !BuscaDeMencoes::caminhoPublicavel(a.caminho))
+                    if (!nucleo::Cerca::sobEstrito(m.caminho, a.caminho) ||
+                        !BuscaDeMencoes::caminhoPublicavel(a.caminho))
                         continue;
                     arquivos << a.caminho;
                     if (arquivos.size() == 40) break;

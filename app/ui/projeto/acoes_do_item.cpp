@@ -73,9 +73,4 @@ QString pastaPai(const QString& caminho) {
     return caminho.left(barra);
 }
 
-bool dentroDe(const QString& caminho, const QString& base) {
-    if (caminho == base) return true;
-    return caminho.startsWith(base + u'/') || caminho.startsWith(base + u'\\');
-}
-
 } // namespace acoes_do_item

@@ -67,9 +67,6 @@ bool arquivoTextual(const QString& nome);
 // character leaves the root ("/" for "/a.txt"); no separator leaves the path itself.
 QString pastaPai(const QString& caminho);
 
-// The path is the base, or begins with the base followed by "/" or "\".
-bool dentroDe(const QString& caminho, const QString& base);
-
 // The ceiling of one file dropped into the project from the system: 20 MiB.
 inline constexpr qint64 kTetoDoArquivoSoltado = 20'971'520;
 

@@ -6,6 +6,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/nucleo/cerca.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
@@ -182,10 +183,8 @@ std::optional<CheckpointDoTurno> checkpointDaResposta(const Message& m) {
 
 // The path as the person knows it inside the project; as it is when it lies elsewhere.
 QString relativoAoProjeto(const Projeto& projeto, const QString& caminho) {
-    const QString raiz = QDir::cleanPath(projeto.caminho);
-    const QString limpo = QDir::cleanPath(caminho);
-    if (limpo.startsWith(raiz + u'/')) return limpo.mid(raiz.size() + 1);
-    return limpo;
+    const std::optional<QString> relativo = nucleo::Cerca::abaixo(projeto.caminho, caminho);
+    return relativo && *relativo != u"." ? *relativo : QDir::cleanPath(caminho);
 }
 
 QString linhaDaMudanca(const QString& caminho, bool fica) {
@@ -204,9 +203,9 @@ QStringList mudancasDaRestauracao(const Projeto& projeto, const CheckpointDoTurn
 // A turn this project's page may offer: every file it can still undo lies inside the
 // project's folder (a conversation that moved to another project keeps older turns elsewhere).
 bool turnoDoProjeto(const Projeto& projeto, const CheckpointDoTurno& c) {
-    const QString raiz = QDir::cleanPath(projeto.caminho);
     for (const ArquivoDoCheckpoint& a : c.arquivos)
-        if (a.mudou() && !a.restaurado && !QDir::cleanPath(a.caminho).startsWith(raiz + u'/')) return false;
+        if (a.mudou() && !a.restaurado && !nucleo::Cerca::sobEstrito(projeto.caminho, a.caminho))
+            return false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
 #include "core/lsp/observacao_ide.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
@@ -742,11 +743,10 @@ bool ProjetoPainel::_servidorLigado() const {
 }
 
 QString ProjetoPainel::_relativo(const QString& caminho) const {
-    const QString raiz = QDir::cleanPath(_projeto.caminho);
-    const QString limpo = QDir::cleanPath(caminho);
-    if (limpo == raiz) return {};
-    const QString base = raiz.endsWith(u'/') ? raiz : raiz + u'/';
-    return limpo.startsWith(base) ? limpo.mid(base.size()) : limpo;
+    const std::optional<QString> relativo =
+        nucleo::Cerca::abaixo(_projeto.caminho, caminho, nucleo::grafiaDe(_projeto.caminho));
+    if (!relativo) return QDir::cleanPath(caminho);
+    return *relativo == u"." ? QString() : *relativo;
 }
 
 void ProjetoPainel::_conferirClientes() const {

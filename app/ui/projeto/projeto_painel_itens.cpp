@@ -494,9 +494,10 @@ QCoro::Task<> ProjetoPainel::confirmarEdicao() {
     if (!eu || !novo) co_return;
     if (edicao.item && edicao.item->pasta) {
         // The old folder's place in the tree is gone, and with it everything below it.
-        _expandidas.removeIf([&velho](const QString& p) { return acoes_do_item::dentroDe(p, velho); });
+        const nucleo::Grafia grafia = nucleo::grafiaDe(velho);
+        _expandidas.removeIf([&](const QString& p) { return nucleo::Cerca::sob(velho, p, grafia); });
         for (auto it = _filhos.begin(); it != _filhos.end();)
-            it = acoes_do_item::dentroDe(it.key(), velho) ? _filhos.erase(it) : std::next(it);
+            it = nucleo::Cerca::sob(velho, it.key(), grafia) ? _filhos.erase(it) : std::next(it);
     }
     _edicaoNaArvore.reset();
     _textoDoNome.clear();
@@ -558,7 +559,8 @@ QCoro::Task<> ProjetoPainel::moverPara(QString caminho, QString destino) {
     const Projeto projeto = _projeto;
     const arquivos_do_projeto::ItemArquivo origem = *item;
     const std::optional<QString> movido = co_await _mutacao([=]() -> QCoro::Task<QString> {
-        if (origem.pasta && acoes_do_item::dentroDe(pastaDestino, QDir::cleanPath(origem.caminho)))
+        if (origem.pasta &&
+            nucleo::Cerca::sob(origem.caminho, pastaDestino, nucleo::grafiaDe(origem.caminho)))
             throw ErroDeEstado(idioma::t(u"Uma pasta não pode ser movida para dentro dela mesma."_s));
         arquivos_do_projeto::validarNome(origem.nome);
         co_return co_await arquivos_do_projeto::mover(Zona{}, origem.caminho, origem.pasta, alvo, projeto);

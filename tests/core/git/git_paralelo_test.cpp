@@ -230,6 +230,28 @@ TEST_F(GitGravado, EveryGitCommandGetsThePrefixAndConfigurationQueriesGetNoExtra
     EXPECT_TRUE(chamadas().isEmpty());
 }
 
+// git named by a path, or by a link under another name, still starts through the git executor
+// (its prefix and the configuration query first), never as a plain program; a bare host tool
+// name that leads to git on the PATH is refused.
+TEST_F(GitGravado, GitNamedByAPathOrALinkStillGoesThroughTheExecutor) {
+    const QString prefixo = git_paralelo::prefixoSeguroGit().join(u'|');
+    QFile::link(falsos.pasta() + u"/git"_s, falsos.pasta() + u"/meu-git"_s);
+    for (const QString& programa : {falsos.pasta() + u"/git"_s, falsos.pasta() + u"/meu-git"_s}) {
+        SCOPED_TRACE(programa.toStdString());
+        QFile::remove(falsos.pasta() + u"/args"_s);
+        rodar(programa, {u"status"_s}, falsos.pasta());
+        const auto c = chamadas();
+        ASSERT_EQ(c.size(), 2);
+        EXPECT_TRUE(c[0].join(u'|').startsWith(prefixo + u"|config|--null"_s))
+            << c[0].join(u' ').toStdString();
+        EXPECT_EQ(c[1].join(u'|'), prefixo + u"|status"_s);
+    }
+    QFile::link(falsos.pasta() + u"/git"_s, falsos.pasta() + u"/gh"_s);
+    QFile::remove(falsos.pasta() + u"/args"_s);
+    EXPECT_EQ(codigoDe([&] { rodar(u"gh"_s, {u"status"_s}, falsos.pasta()); }), u"comando_git"_s);
+    EXPECT_TRUE(chamadas().isEmpty());
+}
+
 class RepositorioHostil : public ::testing::Test {
 protected:
     QTemporaryDir pasta;

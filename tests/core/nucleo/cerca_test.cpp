@@ -136,6 +136,92 @@ TEST(CercaLexica, OnePathCheckForEveryCaller) {
     EXPECT_EQ(Cerca::relativo(u"/"_s, u"/"_s), u"."_s);
 }
 
+// Paths the program already holds (a server's, a device's, a Windows machine's) are compared
+// by text in their own spelling; none is taken as relative to this process's folder.
+TEST(CercaLexica, HeldPathsAreComparedByTextInTheirOwnSpelling) {
+    using nucleo::Grafia;
+    const struct {
+        const char16_t* raiz;
+        const char16_t* caminho;
+        Grafia grafia;
+        std::optional<const char16_t*> relativo; // none: outside
+    } casos[] = {
+        {u"/srv/p", u"/srv/p", Grafia::posix, u"."},
+        {u"/srv/p/", u"/srv/p", Grafia::posix, u"."},
+        {u"/srv/p", u"/srv/p/", Grafia::posix, u"."},
+        {u"/srv/p", u"/srv/p/src/a.c", Grafia::posix, u"src/a.c"},
+        {u"/srv//p", u"/srv/p//src/./a.c", Grafia::posix, u"src/a.c"},
+        {u"/srv/p", u"/srv/p/src/../a.c", Grafia::posix, u"a.c"},
+        // A sibling whose name begins with the root's, and its parent, are outside.
+        {u"/srv/p", u"/srv/pb/a.c", Grafia::posix, std::nullopt},
+        {u"/srv/p", u"/srv/p.bak", Grafia::posix, std::nullopt},
+        {u"/srv/p", u"/srv", Grafia::posix, std::nullopt},
+        {u"/srv/p", u"/srv/p/../q/a.c", Grafia::posix, std::nullopt},
+        {u"/srv/p", u"/srv/p/src/../../p2", Grafia::posix, std::nullopt},
+        // A relative path is not held under an absolute root, nor the other way round.
+        {u"/srv/p", u"src/a.c", Grafia::posix, std::nullopt},
+        {u"src", u"/src/a.c", Grafia::posix, std::nullopt},
+        {u"/srv/p", u"", Grafia::posix, std::nullopt},
+        {u"", u"a", Grafia::posix, std::nullopt},
+        // Two relative paths are compared from the same folder; "." is that folder, and a path
+        // that climbs above it is nowhere.
+        {u"srv/p", u"srv/p/a", Grafia::posix, u"a"},
+        {u"./srv/p/", u"srv//p", Grafia::posix, u"."},
+        {u".", u"a/b", Grafia::posix, u"a/b"},
+        {u"src", u"src2/a", Grafia::posix, std::nullopt},
+        {u"src", u"src/../lib/a", Grafia::posix, std::nullopt},
+        {u".", u"../a", Grafia::posix, std::nullopt},
+        {u"a/..", u"b", Grafia::posix, u"b"},
+        // On POSIX a backslash is part of a name: "p\a" is a sibling of "p".
+        {u"/srv/p", u"/srv/p\\a", Grafia::posix, std::nullopt},
+        // Letters keep their case on POSIX.
+        {u"/srv/p", u"/srv/P/a", Grafia::posix, std::nullopt},
+        {u"/", u"/etc/passwd", Grafia::posix, u"etc/passwd"},
+        {u"/", u"/../etc", Grafia::posix, u"etc"},
+        // Windows: either separator, letters without case, drives and shares apart.
+        {u"C:\\Users\\ana\\p", u"c:/users/ANA/p/src\\a.c", Grafia::windows, u"src/a.c"},
+        {u"C:\\Users\\ana\\p\\", u"C:\\Users\\ana\\p", Grafia::windows, u"."},
+        {u"C:\\", u"C:\\x", Grafia::windows, u"x"},
+        {u"C:\\p", u"C:\\p2\\x", Grafia::windows, std::nullopt},
+        {u"C:\\p", u"D:\\p\\x", Grafia::windows, std::nullopt},
+        {u"C:\\p", u"C:\\p\\..\\q", Grafia::windows, std::nullopt},
+        {u"C:\\p", u"C:p\\x", Grafia::windows, std::nullopt},
+        {u"C:\\p", u"p\\x", Grafia::windows, std::nullopt},
+        {u"p", u"P\\x", Grafia::windows, u"x"},
+        {u"C:p", u"C:p\\x", Grafia::windows, std::nullopt},
+        {u"\\\\host\\share\\p", u"\\\\HOST\\share\\p\\x", Grafia::windows, u"x"},
+        {u"\\\\host\\share", u"\\\\host\\share2\\x", Grafia::windows, std::nullopt},
+        {u"\\\\host\\share\\p", u"\\\\host\\share\\..\\..\\other\\p\\x", Grafia::windows, std::nullopt},
+    };
+    for (const auto& c : casos) {
+        const QString raiz = QString::fromUtf16(c.raiz), caminho = QString::fromUtf16(c.caminho);
+        SCOPED_TRACE(QString(raiz + u" | "_s + caminho).toStdString());
+        const std::optional<QString> rel = Cerca::abaixo(raiz, caminho, c.grafia);
+        EXPECT_EQ(rel, c.relativo ? std::optional(QString::fromUtf16(*c.relativo)) : std::nullopt);
+        EXPECT_EQ(Cerca::sob(raiz, caminho, c.grafia), c.relativo.has_value());
+        EXPECT_EQ(Cerca::sobEstrito(raiz, caminho, c.grafia), c.relativo && QStringView(*c.relativo) != u".");
+    }
+    EXPECT_EQ(nucleo::grafiaDe(u"C:\\p"_s), Grafia::windows);
+    EXPECT_EQ(nucleo::grafiaDe(u" d:/p"_s), Grafia::windows);
+    EXPECT_EQ(nucleo::grafiaDe(u"\\\\host\\share"_s), Grafia::windows);
+    EXPECT_EQ(nucleo::grafiaDe(u"/home/ana"_s), Grafia::posix);
+    EXPECT_EQ(nucleo::grafiaDe(u"C:"_s), Grafia::posix);
+}
+
+// The real check follows the links on the disk that the check by text cannot see.
+TEST(CercaLexica, TheRealCheckFollowsALinkOutThatTheTextCheckCannotSee) {
+    QTemporaryDir d;
+    const QString raiz = d.filePath(u"raiz"_s), fora = d.filePath(u"fora"_s);
+    escrever(raiz + u"/a.c"_s, "a");
+    escrever(fora + u"/s.txt"_s, "s");
+    ASSERT_TRUE(ligar(fora, raiz + u"/saida"_s));
+    EXPECT_TRUE(Cerca::sob(raiz, raiz + u"/saida/s.txt"_s));
+    EXPECT_FALSE(Cerca::contemReal(raiz, raiz + u"/saida/s.txt"_s));
+    EXPECT_TRUE(Cerca::contemReal(raiz, raiz + u"/a.c"_s));
+    EXPECT_TRUE(Cerca::contemReal(raiz, raiz + u"/novo.c"_s));
+    EXPECT_FALSE(Cerca::contemReal(raiz + u"-sumiu"_s, raiz + u"-sumiu/a.c"_s));
+}
+
 TEST(CercaLexica, ARootThatCannotBeOpenedIsRefusedWhenTheFenceIsMade) {
     QTemporaryDir d;
     EXPECT_EQ(resultado([&] { Cerca c(d.filePath(u"sumiu"_s)); }), codigo(MotivoDaRecusa::raizIndisponivel));

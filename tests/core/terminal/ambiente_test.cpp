@@ -7,6 +7,7 @@
 #include "apoio/vigia_da_interface.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/git.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,20 @@ TEST_F(SondaLocal, FindsEachProgramAndTellsTheModelWhatIsMissing) {
     // A server names itself; with nothing known of it, the first line is all.
     EXPECT_EQ(Ambiente::instance().paraOModelo(u"srv"_s, u"eu@srv:22"_s),
               u"Os comandos rodam NO SERVIDOR srv (shell POSIX), não nesta máquina."_s);
+}
+
+// git is asked for its version through the git executor, like every git this program starts:
+// its fixed options and variables, in the system's root folder so that no repository's
+// configuration is read.
+TEST_F(SondaLocal, GitIsAskedThroughTheGitExecutorOutsideAnyRepository) {
+    const QByteArray registro = programas.pasta().toUtf8() + "/git.args";
+    programas.criar(u"git"_s, "printf '%s\\n' \"$PWD\" \"$GIT_TERMINAL_PROMPT\" \"$@\" > '" + registro +
+                                  "'\necho 'git version 2.39.3'");
+    EXPECT_EQ(versoes(sondar()).first(), u"git version 2.39.3"_s);
+    QFile f(QString::fromUtf8(registro));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({u"/"_s, u"0"_s}) + nucleo::opcoesFixasDoGit() + QStringList{u"version"_s});
 }
 
 TEST_F(SondaLocal, ProbesOnceInTwentyMinutesAndSharesARunningProbe) {

@@ -119,11 +119,6 @@ TEST(MenuDoItem, ParentsInsidePathsAndTextKinds) {
                                                   {u"a.txt"_s, u"a.txt"_s}};
     for (const auto& [caminho, pai] : pais)
         EXPECT_EQ(acoes_do_item::pastaPai(caminho), pai) << caminho.toStdString();
-    EXPECT_TRUE(acoes_do_item::dentroDe(u"/p/src"_s, u"/p/src"_s));
-    EXPECT_TRUE(acoes_do_item::dentroDe(u"/p/src/a"_s, u"/p/src"_s));
-    EXPECT_TRUE(acoes_do_item::dentroDe(u"/p/src\\a"_s, u"/p/src"_s));
-    EXPECT_FALSE(acoes_do_item::dentroDe(u"/p/srcx"_s, u"/p/src"_s));
-    EXPECT_FALSE(acoes_do_item::dentroDe(u"/p/srcx/a"_s, u"/p/src"_s));
     for (const QString& nome : {u"a.MD"_s, u"b.swift"_s, u"c.ps1"_s, u"d.tsx"_s})
         EXPECT_TRUE(acoes_do_item::arquivoTextual(nome)) << nome.toStdString();
     for (const QString& nome : {u"a.pdf"_s, u"b.png"_s, u"Makefile"_s, u"c.docx"_s})

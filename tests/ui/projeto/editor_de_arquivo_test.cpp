@@ -146,6 +146,19 @@ TEST(CaminhoNavegavel, SegmentsUnderARootOutsideItAndWithoutOne) {
          u"app"_s,
          u"/home/p/app"_s,
          {{u"app"_s, u"/home/p/app"_s, true}, {u"a.txt"_s, u"/home/p/appendix/a.txt"_s, false}}},
+        // On a POSIX root a backslash is part of a name: "app\a" is a sibling of "app".
+        {"a backslash in a POSIX name",
+         u"/home/p/app\\a"_s,
+         u"app"_s,
+         u"/home/p/app"_s,
+         {{u"app"_s, u"/home/p/app"_s, true}, {u"a"_s, u"/home/p/app\\a"_s, false}}},
+        {"a Windows root in another case and separator",
+         u"c:/PROJ/src\\a.c"_s,
+         u"proj"_s,
+         u"C:\\proj"_s,
+         {{u"proj"_s, u"C:\\proj"_s, true},
+          {u"src"_s, u"C:\\proj\\src"_s, true},
+          {u"a.c"_s, u"C:\\proj\\src\\a.c"_s, false}}},
         {"no root",
          u"/a/./b//c"_s,
          QString(),
@@ -164,8 +177,6 @@ TEST(CaminhoNavegavel, SegmentsUnderARootOutsideItAndWithoutOne) {
     for (const Caso& c : casos)
         EXPECT_EQ(caminho_navegavel::segmentosDoCaminho(c.caminho, c.nomeDaRaiz, c.raiz), c.esperado)
             << c.nome;
-    EXPECT_FALSE(caminho_navegavel::sob(u"/home/p/appendix/a.txt"_s, u"/home/p/app"_s));
-    EXPECT_TRUE(caminho_navegavel::sob(u"/home/p/app\\a"_s, u"/home/p/app"_s));
     EXPECT_EQ(caminho_navegavel::semBarraFinal(u"/"_s), u"/"_s);
     EXPECT_EQ(projeto_painel::ancestraisDaPasta(u"/p"_s, u"/p/a/b"_s),
               (QStringList{u"/p"_s, u"/p/a"_s, u"/p/a/b"_s}));

@@ -1,6 +1,7 @@
 #include "core/app_state/revisao/revisao_do_executor.h"
 
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/nucleo/cerca.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "data/store.h"
 
@@ -69,25 +70,11 @@ Json respostaBase(const QString& operacao) {
 
 std::optional<QString> RevisaoDoExecutor::_relativo(const ArquivoDoCheckpoint& arquivo) const {
     const QString bruto = arquivo.caminhoDestino.isEmpty() ? arquivo.caminho : arquivo.caminhoDestino;
-    const bool windows = projeto::caminhoPareceWindows(projeto.caminho);
-    const auto forma = [windows](QString c) {
-        if (windows) {
-            c.replace(u'\\', u'/');
-            c = QDir::cleanPath(c).toLower();
-        } else {
-            c = QDir::cleanPath(c);
-        }
-        return c;
-    };
-    const QString raiz = forma(projeto.caminho);
-    const QString c = forma(bruto);
-    if (raiz.isEmpty() || raiz == c) return std::nullopt;
-    const QString prefixo = raiz.endsWith(u'/') ? raiz : raiz + u'/';
-    if (!c.startsWith(prefixo)) return std::nullopt;
-    // The name as written (not lower-cased), from the same offset.
-    QString rel = (windows ? QDir::cleanPath(QString(bruto).replace(u'\\', u'/')) : QDir::cleanPath(bruto))
-                      .mid(prefixo.size());
-    rel = ArquivosDoExecutor::normalizarRelativo(rel);
+    // The names as written (a Windows root matches in any case).
+    const std::optional<QString> sob =
+        nucleo::Cerca::abaixo(projeto.caminho, bruto, nucleo::grafiaDe(projeto.caminho));
+    if (!sob || *sob == u".") return std::nullopt;
+    const QString rel = ArquivosDoExecutor::normalizarRelativo(*sob);
     if (rel.isEmpty() || ArquivosDoExecutor::sensivel(rel)) return std::nullopt;
     return rel;
 }

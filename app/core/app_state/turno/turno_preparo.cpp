@@ -377,7 +377,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         // Folders relative to the project folder, as the instruction reader takes them.
         QStringList relevantes;
         for (const QString& d : std::as_const(pastasDoPedido))
-            if (const auto rel = inteligencia_projeto::_relativo(mapa->raiz, d); rel && *rel != u".")
+            if (const auto rel = nucleo::Cerca::abaixo(mapa->raiz, d, nucleo::grafiaDe(mapa->raiz));
+                rel && *rel != u".")
                 relevantes << *rel;
         t->instrucoes =
             co_await CasaLumora::instrucoes([&lidos](QString f) { lidos << f; }, relevantes, injetar, pasta);
