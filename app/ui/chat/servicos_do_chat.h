@@ -14,7 +14,7 @@
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
-#include "ui/chat/area_trabalho.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
 
 struct ServicosDoChat {
