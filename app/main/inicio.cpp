@@ -244,6 +244,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                         {"boot_ms", t.bootMs},
                                         {"plataforma", json::js(plataforma::nome())},
                                         {"janela_flutuante", flutuante}});
+    // The list's counts read every conversation of the history: they come after the frame.
+    assincrono::soltar(AppState::instance().lista().completarContagens(),
+                       QStringLiteral("[lista] nao contei as conversas: "));
     // A new language: the screens rebuild their texts with the appearance notice.
     if (Idioma::revisar()) {
         AppState::instance().notificar();
