@@ -88,6 +88,15 @@ const QString kCriarIndiceMensagens =
 const QString kCriarIndiceEmAndamento =
     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_msg_em_andamento ON messages (created_at) "
                    "WHERE role = 'assistant' AND status = 'streaming'");
+// The list's page walks the conversations in its order (pinned first, then the newest) and stops
+// at the page's end; without it every start sorted the whole history to pick the first page.
+const QString kCriarIndiceDaLista =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conv_lista ON conversations (pinned, updated_at)");
+// The background conversations, which every start reads: few, and found without a pass over
+// every conversation.
+const QString kCriarIndiceSegundoPlano =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_conv_segundo_plano ON conversations (updated_at) WHERE "
+                   "segundo_plano = 1");
 const QString kCriarIndiceRemoto = QStringLiteral(
     "CREATE UNIQUE INDEX idx_conv_remote ON conversations (remote_id) WHERE remote_id IS NOT NULL");
 
@@ -300,16 +309,24 @@ QCoro::Task<> Db::_garantirEsquema(Conexao conexao) {
     // older file gets it at its first opening).
     co_await diario_em_partes::garantirTabela(conexao);
     co_await conexao.executar(kCriarIndiceEmAndamento);
+    bool temConversas = false;
     for (const auto& [tabela, colunas] : mapaDeReparo()) {
         const db_desktop::Linhas info = co_await conexao.consultar(lerColunas(tabela));
         // A table that does not exist is not created here.
         if (info.empty()) continue;
+        temConversas = temConversas || tabela == kConversas;
         for (const Coluna& c : colunas) {
             if (temColuna(info, c.nome)) continue;
             depuracao::escrever(QStringLiteral("[banco] coluna ") + tabela + QLatin1Char('.') + c.nome +
                                 QStringLiteral(" faltava; adicionando"));
             co_await _addColuna(conexao, tabela, c.nome, c.definicao);
         }
+    }
+    // The conversations' indexes once their columns are all there (a file of a newer version may
+    // lack some until the repair above).
+    if (temConversas) {
+        co_await conexao.executar(kCriarIndiceDaLista);
+        co_await conexao.executar(kCriarIndiceSegundoPlano);
     }
 }
 

@@ -82,6 +82,15 @@ void ligarPonteDoNavegador() {
 
 TemposDoInicio temposDoProcesso;
 
+// Opens the database ahead of the boot, which then waits for this same opening. A failed one
+// is the boot's to report: its own wait opens the file again and shows what went wrong.
+QCoro::Task<> abrirOBancoCedo() {
+    try {
+        co_await Db::instance().db();
+    } catch (...) {
+    }
+}
+
 // The window has one content at a time: splash, then root interface or failure screen.
 void trocarConteudo(QWidget* janela, QWidget* novo) {
     auto* coluna = static_cast<QVBoxLayout*>(janela->layout());
@@ -244,6 +253,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                         {"boot_ms", t.bootMs},
                                         {"plataforma", json::js(plataforma::nome())},
                                         {"janela_flutuante", flutuante}});
+    // The list's counts read every conversation of the history: they come after the frame.
+    assincrono::soltar(AppState::instance().lista().completarContagens(),
+                       QStringLiteral("[lista] nao contei as conversas: "));
     // A new language: the screens rebuild their texts with the appearance notice.
     if (Idioma::revisar()) {
         AppState::instance().notificar();
@@ -291,6 +303,10 @@ void ligarAvisos() {
 } // namespace
 
 QCoro::Task<QWidget*> iniciarJanelas(modos::Escolha escolha) {
+    // The database's opening checks the whole file, as long as the history is large: in the main
+    // process it runs on the database's thread from now on, while the preferences, the window
+    // and its splash are made. A floating chat reaches the database through the main process.
+    if (!escolha.flutuante) assincrono::soltar(abrirOBancoCedo(), QStringLiteral("[inicio] "));
     try {
         co_await Store::instance().init();
         Idioma::iniciar(Store::instance().preferenciaDeIdioma());

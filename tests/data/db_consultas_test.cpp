@@ -1,5 +1,6 @@
 #include "data/db.h"
 
+#include "data/db_consultas.h"
 #include "db_apoio.h"
 
 #include <gmock/gmock.h>
@@ -173,4 +174,48 @@ TEST_F(DbLista, StatsCountRowsOfTheAccountOrOfEveryone) {
     EXPECT_EQ(todos, (QHash<QString, qint64>{{"conversas", 3}, {"mensagens", 4}, {"sincronizadas", 2}}));
     const auto daAna = apoio::aguardar(db().stats("ana"));
     EXPECT_EQ(daAna, (QHash<QString, qint64>{{"conversas", 2}, {"mensagens", 3}, {"sincronizadas", 1}}));
+}
+
+// What every start reads of the conversations goes through an index that stops at what it
+// needs: the list's page walks the list's order instead of sorting the whole history, and the
+// background conversations are found among themselves. A file from before the indexes gets
+// them at its next opening.
+TEST_F(DbLista, WhatEveryStartReadsUsesAnIndexInsteadOfTheWholeHistory) {
+    Db::FiltroDaLista pagina;
+    pagina.conta = QStringLiteral("ana");
+    pagina.excluirIds = {QStringLiteral("arquivada")};
+    pagina.limit = 51;
+    const auto [sqlDaPagina, parametrosDaPagina] = db_consultas::consultaDaLista(pagina);
+    struct Caso {
+        const char* nome;
+        QString sql;
+        Parametros parametros;
+        QString indice;
+    };
+    const Caso casos[] = {
+        {"the list's page", sqlDaPagina, parametrosDaPagina, QStringLiteral("idx_conv_lista")},
+        {"the background conversations",
+         QStringLiteral("SELECT * FROM conversations WHERE segundo_plano = 1 ORDER BY updated_at DESC"),
+         {},
+         QStringLiteral("idx_conv_segundo_plano")},
+    };
+    const auto plano = [this](const Caso& caso) {
+        QStringList passos;
+        for (const Linha& l : apoio::aguardar(
+                 abrir().consultar(QStringLiteral("EXPLAIN QUERY PLAN ") + caso.sql, caso.parametros)))
+            passos << l.valor(u"detail").toString();
+        return passos.join(QLatin1Char('\n'));
+    };
+    const auto usaOIndice = [](const Caso& caso) {
+        return ::testing::HasSubstr(QStringLiteral("USING INDEX %1").arg(caso.indice).toStdString());
+    };
+    for (const Caso& caso : casos)
+        EXPECT_THAT(plano(caso).toStdString(), usaOIndice(caso)) << caso.nome;
+    for (const Caso& caso : casos)
+        apoio::aguardar(abrir().executar(QStringLiteral("DROP INDEX ") + caso.indice));
+    fechar();
+    reiniciarDb();
+    for (const Caso& caso : casos)
+        EXPECT_THAT(plano(caso).toStdString(), usaOIndice(caso))
+            << caso.nome << " after an opening of a file without it";
 }

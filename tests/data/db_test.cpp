@@ -88,16 +88,21 @@ TEST_F(DbAbertura, MissingFileIsCreatedWithTheWholeSchemaInWalMode) {
     const Linhas indices = apoio::aguardar(
         c.consultar("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                     "ORDER BY name"));
-    ASSERT_EQ(indices.size(), 3u);
-    EXPECT_EQ(indices[0].valor(u"name"), "idx_conv_remote");
-    EXPECT_THAT(indices[0].valor(u"sql").toString().toStdString(), HasSubstr("UNIQUE"));
-    EXPECT_THAT(indices[0].valor(u"sql").toString().toStdString(), HasSubstr("WHERE remote_id IS NOT NULL"));
-    EXPECT_EQ(indices[1].valor(u"name"), "idx_msg_conv");
-    EXPECT_THAT(indices[1].valor(u"sql").toString().toStdString(),
-                HasSubstr("(conversation_id, created_at)"));
-    EXPECT_EQ(indices[2].valor(u"name"), "idx_msg_em_andamento");
-    EXPECT_THAT(indices[2].valor(u"sql").toString().toStdString(),
-                HasSubstr("WHERE role = 'assistant' AND status = 'streaming'"));
+    // Name and what its statement holds, in name order.
+    const std::pair<const char*, std::vector<const char*>> esperados[] = {
+        {"idx_conv_lista", {"(pinned, updated_at)"}},
+        {"idx_conv_remote", {"UNIQUE", "WHERE remote_id IS NOT NULL"}},
+        {"idx_conv_segundo_plano", {"(updated_at)", "WHERE segundo_plano = 1"}},
+        {"idx_msg_conv", {"(conversation_id, created_at)"}},
+        {"idx_msg_em_andamento", {"WHERE role = 'assistant' AND status = 'streaming'"}},
+    };
+    ASSERT_EQ(indices.size(), std::size(esperados));
+    for (size_t i = 0; i < indices.size(); ++i) {
+        EXPECT_EQ(indices[i].valor(u"name"), esperados[i].first);
+        for (const char* trecho : esperados[i].second)
+            EXPECT_THAT(indices[i].valor(u"sql").toString().toStdString(), HasSubstr(trecho))
+                << esperados[i].first;
+    }
     // The journals saved in parts, and the trigger that takes them with their message.
     EXPECT_EQ(colunas(arquivo(), "diario_das_execucoes"),
               (QStringList{"mensagem_id", "posicao", "entrada", "cadeia"}));

@@ -159,6 +159,8 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_GE(pronto["total_ms"].get<qint64>(), pronto["boot_ms"].get<qint64>());
     EXPECT_EQ(pronto["plataforma"], "linux");
     EXPECT_EQ(pronto["janela_flutuante"], false);
+    // The list's counts, which read the whole history, are read once the frame is drawn.
+    EXPECT_TRUE(apoio::girarAte([] { return !AppState::instance().lista().contagensPendentes(); }));
     // The freeze watch reads the central state's load.
     EXPECT_TRUE(VigiaDeTravamento::diagnostico().carga.contains("sessoes"));
     // PDF drawing, media, the embedded web engine and the JavaScript engine of formulas and

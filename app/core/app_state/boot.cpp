@@ -229,7 +229,9 @@ QCoro::Task<> AppState::boot() {
 
     ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
     co_await sincronia().contarMemorias();
-    co_await lista().refreshConversations();
+    // The first page only: its counts read every conversation of the history, so the window's
+    // start asks for them once its first frame is drawn (ListaDeConversas::completarContagens).
+    co_await lista().recarregarPaginaSemContagens();
     // Histories of other assistants kept in sync: their changes come in without asking.
     assincrono::soltar(
         [](AppState* estado) -> QCoro::Task<> {

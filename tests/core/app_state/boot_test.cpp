@@ -56,6 +56,10 @@ TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     EXPECT_EQ(estado().conversaAberta().atual()->id, QStringLiteral("aberta"));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
     EXPECT_EQ(estado().lista().conversas().size(), 1);
+    // Counting reads every conversation of the history: the boot leaves it for after the window's
+    // first frame.
+    EXPECT_TRUE(estado().lista().contagensPendentes());
+    EXPECT_TRUE(estado().lista().contagemPorProjeto().isEmpty());
     EXPECT_TRUE(estado().trabalhadores().automacoesPodemRodar());
     EXPECT_GE(avisos.count(), 1);
 }

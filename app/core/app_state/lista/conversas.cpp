@@ -33,6 +33,14 @@ std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) 
 } // namespace
 
 QCoro::Task<> ListaDeConversas::refreshConversations() {
+    co_await _recarregar(true);
+}
+
+QCoro::Task<> ListaDeConversas::recarregarPaginaSemContagens() {
+    co_await _recarregar(false);
+}
+
+QCoro::Task<> ListaDeConversas::_recarregar(bool comContagens) {
     const QPointer<ListaDeConversas> viva = this;
     const qint64 geracao = ++_geracaoDaLista;
     const QString consulta = _busca;
@@ -54,8 +62,8 @@ QCoro::Task<> ListaDeConversas::refreshConversations() {
     }
     // The database is asked for again after each wait (tests replace it).
     QList<Conversation> lidas = co_await Db::instance().listConversations(pagina);
-    const QHash<QString, int> contagem = co_await Db::instance().contarPorProjeto(dono, arquivadas, consulta);
-    const QSet<QString> comConversas = co_await Db::instance().projetosComConversas(dono);
+    std::optional<ContagensDaLista> contagens;
+    if (comContagens) contagens = co_await _lerContagens(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins; so does another settings store (the one read before
     // the waits may be gone).
     Store& agora = Store::instance();
@@ -66,16 +74,51 @@ QCoro::Task<> ListaDeConversas::refreshConversations() {
     _temMaisConversas = lidas.size() > n;
     if (_temMaisConversas) lidas.erase(lidas.begin() + n, lidas.end());
     _conversas = std::move(lidas);
-    _contagemPorProjeto.clear();
-    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
-        _contagemPorProjeto.insert(it.key(), it.value());
-    _projetosComConversas = comConversas;
-    // The loose chats are the counts' group without a project: no second walk of every row.
-    _chatsSoltos = contagem.value(QString());
-    _contaDosProjetosComConversas = dono;
     _filtroPublicado = filtro;
     _pastasCompletadas.clear();
+    _contagensPendentes = !contagens;
+    if (contagens) _publicarContagens(std::move(*contagens), dono);
     recalcularLista();
+    if (contagens)
+        assincrono::soltar(_completarPastasAbertas(), u"[lista] nao completei as pastas abertas: "_qs);
+    Q_EMIT mudou();
+}
+
+QCoro::Task<ListaDeConversas::ContagensDaLista>
+ListaDeConversas::_lerContagens(QString dono, QSet<QString> arquivadas, QString consulta) {
+    ContagensDaLista lidas;
+    lidas.porProjeto =
+        co_await Db::instance().contarPorProjeto(dono, std::move(arquivadas), std::move(consulta));
+    lidas.projetosComConversas = co_await Db::instance().projetosComConversas(std::move(dono));
+    co_return lidas;
+}
+
+void ListaDeConversas::_publicarContagens(ContagensDaLista contagens, const QString& dono) {
+    _contagemPorProjeto.clear();
+    for (auto it = contagens.porProjeto.cbegin(); it != contagens.porProjeto.cend(); ++it)
+        _contagemPorProjeto.insert(it.key(), it.value());
+    _projetosComConversas = std::move(contagens.projetosComConversas);
+    // The loose chats are the counts' group without a project: no second walk of every row.
+    _chatsSoltos = contagens.porProjeto.value(QString());
+    _contaDosProjetosComConversas = dono;
+}
+
+QCoro::Task<> ListaDeConversas::completarContagens() {
+    if (!_contagensPendentes) co_return;
+    const QPointer<ListaDeConversas> viva = this;
+    const qint64 geracao = _geracaoDaLista;
+    const QString dono = _anfitriao.contaDasConversas();
+    Store& s = Store::instance();
+    const qint64 geracaoDaConta = s.geracaoContaLocal();
+    const QSet<QString> arquivadas = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
+    ContagensDaLista contagens = co_await _lerContagens(dono, arquivadas, _busca);
+    // Counts of the page still published only: a refresh started meanwhile reads its own.
+    Store& agora = Store::instance();
+    if (!viva || !_contagensPendentes || geracao != _geracaoDaLista ||
+        dono != _anfitriao.contaDasConversas() || &agora != &s || agora.geracaoContaLocal() != geracaoDaConta)
+        co_return;
+    _contagensPendentes = false;
+    _publicarContagens(std::move(contagens), dono);
     assincrono::soltar(_completarPastasAbertas(), u"[lista] nao completei as pastas abertas: "_qs);
     Q_EMIT mudou();
 }

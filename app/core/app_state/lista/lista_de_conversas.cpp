@@ -24,6 +24,7 @@ void ListaDeConversas::reiniciarParaTeste() {
     _projetosComConversas.reset();
     _contaDosProjetosComConversas.reset();
     _chatsSoltos = 0;
+    _contagensPendentes = false;
     _agrupamento = models::Agrupamento::nenhum;
     _gruposRecolhidos.clear();
     _linhas.clear();

@@ -137,6 +137,13 @@ public:
     // started and the owner and the store's account generation are unchanged. Database
     // failures reach the caller, with nothing of that refresh published.
     QCoro::Task<> refreshConversations();
+    // The same publish of the page alone, its counts left as they were and marked pending: what
+    // the start shows first, since counting reads every conversation of the history.
+    QCoro::Task<> recarregarPaginaSemContagens();
+    // The counts of the published page when they are pending, published with it (a refresh
+    // started meanwhile wins); nothing otherwise.
+    QCoro::Task<> completarContagens();
+    bool contagensPendentes() const { return _contagensPendentes; }
     // Completes the group "p:<name>" beyond the page, once per published refresh.
     QCoro::Task<> completarPasta(QString chave);
     // Regroups the rows of the page (no notice).
@@ -268,6 +275,16 @@ private:
     QCoro::Task<> _resumir(QString id, std::weak_ptr<SincroniaCoalescida> propria);
     // Whether `propria` is still the runner of that conversation's summary.
     bool _resumoAinda(const QString& id, const std::weak_ptr<SincroniaCoalescida>& propria) const;
+    // The list's counts as the database gives them: conversations per project and the projects
+    // with any conversation.
+    struct ContagensDaLista {
+        QHash<QString, int> porProjeto;
+        QSet<QString> projetosComConversas;
+    };
+    QCoro::Task<> _recarregar(bool comContagens);
+    static QCoro::Task<ContagensDaLista> _lerContagens(QString dono, QSet<QString> arquivadas,
+                                                       QString consulta);
+    void _publicarContagens(ContagensDaLista contagens, const QString& dono);
 
     AnfitriaoDaLista& _anfitriao;
 
@@ -283,6 +300,7 @@ private:
     std::optional<QSet<QString>> _projetosComConversas;
     std::optional<QString> _contaDosProjetosComConversas;
     int _chatsSoltos = 0;
+    bool _contagensPendentes = false;
     models::Agrupamento _agrupamento = models::Agrupamento::nenhum;
     QSet<QString> _gruposRecolhidos;
     QList<models::LinhaDaLista> _linhas;

@@ -68,6 +68,46 @@ TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
     EXPECT_EQ(lista().contaDosProjetosComConversas(), u"eu");
 }
 
+// The start publishes the page alone (counting reads the whole history) and the counts once
+// they are asked for; counts read for a page a later refresh replaced are never published.
+TEST_F(ListaTeste, ThePageComesAloneAndItsCountsWhenAskedForUnlessARefreshWon) {
+    guardar(u"solta"_qs, {.em = kBase + 3});
+    guardar(u"no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 2});
+    guardar(u"outra-no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 1});
+    const QMap<QString, int> todas{{u""_qs, 1}, {u"app"_qs, 2}};
+    QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
+
+    aguardar(lista().recarregarPaginaSemContagens());
+    EXPECT_EQ(ids(), (QStringList{u"solta"_qs, u"no-app"_qs, u"outra-no-app"_qs}));
+    EXPECT_TRUE(lista().contagemPorProjeto().isEmpty());
+    EXPECT_FALSE(lista().projetosComConversas().has_value());
+    EXPECT_TRUE(lista().contagensPendentes());
+    EXPECT_EQ(mudou.count(), 1);
+
+    aguardar(lista().completarContagens());
+    EXPECT_EQ(lista().contagemPorProjeto(), todas);
+    EXPECT_EQ(lista().chatsSoltos(), 1);
+    EXPECT_EQ(lista().projetosComConversas(), QSet<QString>{u"app"_qs});
+    EXPECT_FALSE(lista().contagensPendentes());
+    EXPECT_EQ(mudou.count(), 2);
+    // Asked again with nothing pending: nothing read, nothing published.
+    aguardar(lista().completarContagens());
+    EXPECT_EQ(mudou.count(), 2);
+
+    // A search starts while the counts of the page before it are still being read: the
+    // search's own counts stand.
+    aguardar(lista().recarregarPaginaSemContagens());
+    BancoRetido banco = reterBanco();
+    auto contagens = lista().completarContagens();
+    auto busca = lista().search(u"outra"_qs);
+    banco.soltar();
+    aguardar(std::move(contagens));
+    aguardar(std::move(busca));
+    EXPECT_EQ(ids(), (QStringList{u"outra-no-app"_qs}));
+    EXPECT_EQ(lista().contagemPorProjeto(), (QMap<QString, int>{{u"app"_qs, 1}}));
+    EXPECT_FALSE(lista().contagensPendentes());
+}
+
 TEST_F(ListaTeste, ArchivedAndOtherOwnersConversationsStayOut) {
     guardar(u"minha"_qs, {.em = kBase + 3});
     guardar(u"arquivada"_qs, {.projeto = u"app"_qs, .em = kBase + 2});
