@@ -1,9 +1,8 @@
 // The boot: from initial values to a usable state object. It returns once the open
 // conversation is restored; the account work runs afterwards, unawaited.
 
-#include "core/app_state/app_state.h"
-#include "core/projetos/casa_lumora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
@@ -12,11 +11,12 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
-#include "core/automacoes/automacoes.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
+#include "core/base/janela_secundaria.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/desktop/arranque.h"
@@ -28,21 +28,22 @@
 #include "core/mcp/mcp.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/plugins_lumora/plugins_lumora.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/provedores/presets.h"
-#include "core/base/janela_secundaria.h"
-#include "core/tarefas/execucoes_interrompidas.h"
-#include "core/texto/redator.h"
+#include "core/projetos/terminal_do_projeto.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/execucoes_interrompidas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/ssh/chaves_conhecidas.h"
-#include "core/ssh/diario_conexoes.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
+#include "llm/presets.h"
 #include "sinapses/rotinas_no_pc.h"
 #include "sinapses/sinapses_estado.h"
 #include "sync/zu_sync.h"
@@ -53,6 +54,7 @@ QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
     };
+    terminal_do_projeto::ligar();
     // The connection log belongs to the signed-in account.
     DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
         const app_state::ContaDeSync* conta = app_state::contaDeSync();

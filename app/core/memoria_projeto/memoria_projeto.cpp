@@ -6,10 +6,10 @@
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/diff_profissional.h"
 #include "core/ssh/canal_sftp.h"
-#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
-#include "core/turno/resumo_continuidade.h"
+#include "core/texto/redator.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -10,8 +10,8 @@
 
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
+#include "core/projetos/credencial_ssh_nuvem.h"
 #include "core/projetos/lugares_trabalho.h"
-#include "core/ssh/credencial_ssh_nuvem.h"
 #include "ui/conexoes/conexoes_central.h"
 #include "ui/conexoes/dialogo_de_novo_projeto.h"
 

@@ -8,7 +8,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/assincrono.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -21,12 +21,12 @@
 #include "ui/mensagem/aviso_no_topo.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/dialogos_da_gaveta.h"
-#include "ui/terminal_view/formulario_ssh.h"
 #include "ui/navegacao/ficha_da_pasta.h"
 #include "ui/navegacao/largura.h"
 #include "ui/navegacao/menu_com_secoes.h"
 #include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/projeto/projeto_painel.h"
+#include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "sync/zu_sync.h"
 #include "ui/chat/area_trabalho.h"
 

@@ -9,8 +9,8 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
+#include "data/personalidade.h"
 #include "llm/cerebro.h"
-#include "llm/personalidade.h"
 
 #include <QSet>
 #include <algorithm>
