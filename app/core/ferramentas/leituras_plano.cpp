@@ -1,10 +1,10 @@
 #include "core/ferramentas/leituras_plano.h"
 
 #include "core/base/relogio.h"
-#include "core/ferramentas/leitor_referencias_local.h"
-#include "core/permissoes/permissoes.h"
 #include "core/indice/atalhos_compositor.h"
+#include "core/indice/leitor_referencias_local.h"
 #include "core/indice/mencoes_do_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/redator.h"
 
 #include <QDir>
