@@ -1,7 +1,7 @@
 // Glob matching of .gitattributes/.editorconfig patterns, which come from the project
 // and may be hostile: chained "**", many or nested brace groups, long paths.
 
-#include "core/ferramentas/formato_texto.h"
+#include "core/projetos/formato_texto.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // 1 MB file, and reading 10 MB test-runner logs (pytest, Jest, cargo) into their summaries.
 
 #include "core/lsp/lsp.h"
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 
 #include "core/base/json.h"
 #include "core/rede/servidor_http.h"
-#include "core/turno/resumo_continuidade.h"
 #include "llm/cerebro.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QObject>
 #include <QPointer>

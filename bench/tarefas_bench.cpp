@@ -7,13 +7,13 @@
 // the end-of-task redaction of a 200 MiB output with no line end (progress drawn with "\r"):
 // its time and how far it grows this process's resident memory ("pico_MiB").
 
+#include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/controle_foco_tarefa.h"
-#include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/terminal/saida_de_comando.h"
 #include "core/texto/redator.h"
+#include "core/texto/saida_de_comando.h"
 #include "medidas_do_processo.h"
 #include "medir_bloqueio.h"
 

@@ -1,8 +1,8 @@
 // Plain preferences of the settings store: one key each, with its default and the
 // rule its setter applies.
 
+#include "data/personalidade.h"
 #include "data/store.h"
-#include "llm/personalidade.h"
 
 #include "data/store_chaves.h"
 

@@ -5,11 +5,11 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/trabalho.h"
-#include "core/provedores/presets.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "ia_local/baixador.h"
+#include "llm/presets.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/nucleo/cerca.h"
-#include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
 #include "ia_local/baixador.h"
+#include "llm/presets.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroSignal>

@@ -2,14 +2,14 @@
 
 #include "core/base/json.h"
 #include "core/registros/ids.h"
-#include "core/texto/redator.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
+#include "core/texto/redator.h"
 #include "core/texto/titulo_da_conversa.h"
-#include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "llm/registry.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QRegularExpression>

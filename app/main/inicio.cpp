@@ -30,6 +30,7 @@
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/protecao_no_travamento.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -437,6 +438,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
     if (!flutuante) {
         ligarAvisos();
         VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
+        protecao_no_travamento::ligar();
         VigiaDeTravamento::iniciar();
     } else {
         // The main process is gone when its heartbeat stops: this window goes with it.

@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
 #include "apoio/impressao.h"
-#include "core/provedores/presets.h"
+#include "llm/presets.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #include "ui/ia_local/logo_do_modelo.h"
 
 #include "apoio/captura.h"
-#include "apoio/tarefa.h"
-#include "core/provedores/presets.h"
 #include "apoio/hf_simulado.h"
+#include "apoio/tarefa.h"
 #include "ia_local/logos.h"
+#include "llm/presets.h"
 #include "ui/base/tema.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "ia_local/logos.h"
 
-#include "apoio/tarefa.h"
-#include "core/provedores/presets.h"
 #include "apoio/hf_simulado.h"
+#include "apoio/tarefa.h"
+#include "llm/presets.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/registros/ids.h"
-#include "core/turno/resumo_continuidade.h"
 #include "data/db.h"
 #include "llm/cerebro.h"
 #include "llm/registry.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QTemporaryDir>

@@ -31,7 +31,8 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/provedores/presets.h"
+#include "core/projetos/terminal_do_projeto.h"
+#include "llm/presets.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
@@ -54,6 +55,7 @@ QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
     };
+    terminal_do_projeto::ligar();
     // The connection log belongs to the signed-in account.
     DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
         const app_state::ContaDeSync* conta = app_state::contaDeSync();

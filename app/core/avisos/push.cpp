@@ -112,37 +112,6 @@ std::optional<DestinoDoAviso> push::destinoDoLink(const QString& link) {
     return std::nullopt;
 }
 
-std::optional<EventoDeTarefaLonga> push::eventoDaTarefaLonga(std::optional<EstadoMissaoLonga> anterior,
-                                                             const MissaoLonga& m,
-                                                             const QString& tituloDaConversa) {
-    if (anterior == m.estado) return std::nullopt;
-    QString texto = tituloDaConversa.trimmed();
-    if (texto.isEmpty()) texto = m.pedido.trimmed();
-    texto = cortar(texto, 80);
-    const QString detalhe = cortar(m.proximoPasso, 140);
-    const QString link = ehIdDeConversa(m.conversaId) ? u"lumora://conversa/" + m.conversaId + u"?aba=longa"
-                                                      : QStringLiteral("lumora://tarefas?aba=longa");
-    const QString base = m.id + u'#' + QString::number(m.ciclo);
-    const QString detalheOuTexto = detalhe.isEmpty() ? texto : detalhe;
-    switch (m.estado) {
-    case EstadoMissaoLonga::pausada:
-        return EventoDeTarefaLonga{Idioma::texto(QStringLiteral("Tarefa longa pausada")), detalheOuTexto,
-                                   base + u"#pausada", link};
-    case EstadoMissaoLonga::concluida:
-        return EventoDeTarefaLonga{Idioma::texto(QStringLiteral("Tarefa longa concluída")), texto,
-                                   base + u"#concluida", link};
-    case EstadoMissaoLonga::limiteAtingido:
-        return EventoDeTarefaLonga{Idioma::texto(QStringLiteral("Tarefa longa chegou ao limite")),
-                                   Idioma::texto(QStringLiteral("Toque para revisar e decidir se continua.")),
-                                   base + u"#limite", link};
-    case EstadoMissaoLonga::parada:
-        return EventoDeTarefaLonga{Idioma::texto(QStringLiteral("Tarefa longa interrompida")), detalheOuTexto,
-                                   base + u"#parada", link};
-    default:
-        return std::nullopt;
-    }
-}
-
 PushLumora& PushLumora::instance() {
     static PushLumora p;
     return p;

@@ -3,15 +3,13 @@
 // The push session of the signed-in account on this device and the announcement of a
 // device event (a desktop notice here, a push event for the person's other devices).
 // On this desktop there is no push token: registering the device has no effect. Also
-// the long-mission events and the notice links ("lumora://…") every notice carries.
+// the notice links ("lumora://…") every notice carries.
 //
 // Not yet: push registers no device token; the icon badge counts only unseen finished
 // conversations until the messaging inbox and the teams have their states.
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
-
-#include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -36,27 +34,12 @@ struct DestinoDoAviso {
     bool operator==(const DestinoDoAviso&) const = default;
 };
 
-// One announcement of a long mission's change.
-struct EventoDeTarefaLonga {
-    QString titulo;
-    QString texto;
-    QString chave;
-    QString link;
-
-    bool operator==(const EventoDeTarefaLonga&) const = default;
-};
-
 namespace push {
 
 // A conversation id as links carry it: a UUID, in any letter case.
 bool ehIdDeConversa(const QString& texto);
 // The destination a "lumora" notice link names; none for any other text.
 std::optional<DestinoDoAviso> destinoDoLink(const QString& link);
-// The announcement of a mission that moved from `anterior` to its present state; none
-// when the state did not change or the new state is not one the person must hear of.
-std::optional<EventoDeTarefaLonga> eventoDaTarefaLonga(std::optional<EstadoMissaoLonga> anterior,
-                                                       const MissaoLonga& missao,
-                                                       const QString& tituloDaConversa);
 // Trimmed, cut to `limite` characters followed by "…" when longer.
 QString cortar(const QString& texto, qsizetype limite);
 

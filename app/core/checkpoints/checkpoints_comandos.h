@@ -30,12 +30,13 @@
 // isolated or parallel area opens no command scope.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoint_runtime.h"
-#include "core/projetos/projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/checkpoints/ticket_de_comando.h"
 #include "core/git/comando_projeto.h"
+#include "core/permissoes/zona.h"
+#include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -83,13 +84,6 @@ struct EscopoCheckpointComando {
     // The present bytes of a file of the project (an absolute path inside it), none when it is
     // absent (ComandoProjeto::lerLimitado: links refused, 8 MiB at most).
     QCoro::Task<std::optional<QByteArray>> lerAtual(Zona zona, QString absoluto) const;
-};
-
-// A command that waits for its exit code: the key `finalizarComando` takes and the id its
-// exit marker carries.
-struct TicketDeComando {
-    QString chave;
-    QString id;
 };
 
 // A captured command checkpoint: the record id and the turn checkpoint of its files.

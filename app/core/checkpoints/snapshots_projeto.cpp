@@ -6,11 +6,11 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/log_local.h"
+#include "core/git/comando_projeto.h"
+#include "core/git/git_paralelo.h"
 #include "core/nucleo/git.h"
 #include "core/projetos/arquivos_do_executor.h"
-#include "core/git/git_paralelo.h"
-#include "core/git/comando_projeto.h"
-#include "core/terminal/terminal.h"
+#include "core/ssh/comando_no_servidor.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
 #include "core/fila_prompts/chaves.h"
-#include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
+#include "llm/presets.h"
 
 #include <QCoro/QCoroFuture>
 #include <QNetworkAccessManager>

@@ -1,5 +1,5 @@
 #include "core/conversas/status_na_lista.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/registros/models.h"
 
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"

@@ -6,7 +6,6 @@
 #include "core/diagnostico/diagnostico_de_travamento.h"
 #include "core/diagnostico/pulso_isolado.h"
 #include "core/diagnostico/relato_automatico.h"
-#include "core/tarefas/tarefas.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -27,6 +26,7 @@ struct Estado {
     std::unique_ptr<relogio::Temporizador> relatoPendente;
     int relatos = 0;
     std::function<Json()> fonteDeCarga;
+    std::function<QCoro::Task<>()> protecao;
     // Captured at the late tick; `captura` numbers them, so a late heartbeat sample
     // only lands on its own freeze.
     Travamento capturado;
@@ -111,9 +111,8 @@ void relatar() {
     Estado& e = estado();
     const Travamento t = VigiaDeTravamento::diagnostico();
     if (!t.indicaTravamento()) return;
-    if (t.paradaUs > paradaMinimaUs)
-        assincrono::soltar(Tarefas::instance().protegerPcPorTravamento(),
-                           QStringLiteral("[vigia] nao protegi o computador: "));
+    if (t.paradaUs > paradaMinimaUs && e.protecao)
+        assincrono::soltar(e.protecao(), QStringLiteral("[vigia] nao protegi o computador: "));
     if (e.relatos >= maximoDeRelatos) return;
     ++e.relatos;
     RelatoAutomatico::contar(t.resumo(), std::nullopt, t.onde(), QStringLiteral("ui_travada"));
@@ -158,6 +157,10 @@ void VigiaDeTravamento::iniciar() {
 
 void VigiaDeTravamento::definirFonteDeCarga(std::function<Json()> fonte) {
     estado().fonteDeCarga = std::move(fonte);
+}
+
+void VigiaDeTravamento::definirProtecao(std::function<QCoro::Task<>()> proteger) {
+    estado().protecao = std::move(proteger);
 }
 
 int VigiaDeTravamento::relatosTentados() {

@@ -6,6 +6,7 @@
 #include "core/base/atividade.h"
 #include "core/base/json.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     static void iniciar();
     // The central state's load snapshot, read when a freeze is diagnosed.
     static void definirFonteDeCarga(std::function<Json()> fonte);
+    // What a freeze longer than 2 s sets going to keep the computer responsive (the tasks'
+    // protection, installed by protecao_no_travamento::ligar); nothing while unset.
+    static void definirProtecao(std::function<QCoro::Task<>()> proteger);
 
     // The tick: a tick 2 s or more late (gaps over 60 s are sleeps of the computer) is
     // diagnosed 1.3 s later, so a later freeze replaces a pending one.

@@ -2,8 +2,8 @@
 
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/json.h"
-#include "core/documentos/imagem_compacta_pura.h"
 #include "core/projetos/casa_lumora.h"
+#include "llm/imagem_compacta_pura.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>

@@ -1,5 +1,5 @@
 #include "core/espelho/espelho.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/registros/models.h"
 
 #include "core/espelho/vida_do_espelho.h"
 

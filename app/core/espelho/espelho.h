@@ -17,7 +17,6 @@
 // time, applications of one server conversation run one after another, workspace passes
 // never overlap. File reading, Base64 and image decoding run on worker threads.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/base/json.h"
 #include "core/base/sincronia_coalescida.h"
 #include "core/mcp/aviso_mcp.h"

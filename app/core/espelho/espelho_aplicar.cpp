@@ -2,8 +2,8 @@
 // server copy wins, and replacing the conversation and all its messages in one
 // transaction.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/espelho/espelho.h"
+#include "core/registros/models.h"
 
 #include "core/espelho/vida_do_espelho.h"
 

@@ -1,8 +1,8 @@
 // Twin conversations: the regular check after a pass, the pending twin of a server copy,
 // the merge itself and merges deferred until both conversations are free.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/espelho/espelho.h"
+#include "core/registros/models.h"
 
 #include "core/espelho/vida_do_espelho.h"
 

@@ -1,8 +1,8 @@
 // The pull pass: deletion records, project conversations missing here, then the newest
 // pages of the account's list, downloading six at a time and writing one after another.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/espelho/espelho.h"
+#include "core/registros/models.h"
 
 #include "core/espelho/vida_do_espelho.h"
 

@@ -7,13 +7,13 @@
 #include "core/documentos/notebook_jupyter.h"
 #include "core/documentos/previa_pdf.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/ferramentas/formato_texto.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/numero_de_linha.h"
 #include "core/projetos/patch_estruturado.h"
+#include "core/projetos/formato_texto.h"
 #include "core/texto/idioma.h"
 
 #include <QCoro/QCoroFuture>

@@ -2,11 +2,11 @@
 
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/ferramentas/formato_texto.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
 #include "core/lsp/lsp_resumo.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/indice/inteligencia_projeto.h"
+#include "core/projetos/formato_texto.h"
 #include "core/texto/idioma.h"
 
 using namespace Qt::StringLiterals;

@@ -2,11 +2,11 @@
 
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/ferramentas/formato_texto.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal.h"
+#include "core/projetos/formato_texto.h"
 #include "core/texto/idioma.h"
+#include "core/texto/saida_de_comando.h"
 
 #include <QRegularExpression>
 

@@ -2,10 +2,10 @@
 
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/nucleo/cerca.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/indice/inteligencia_projeto.h"
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 

@@ -1,7 +1,7 @@
 #include "core/ferramentas/leituras_plano.h"
 
 #include "core/base/relogio.h"
-#include "core/ferramentas/leitor_referencias_local.h"
+#include "core/indice/leitor_referencias_local.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/nucleo/cerca.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
-#include "core/ferramentas/leitor_referencias_local.h"
+#include "core/indice/leitor_referencias_local.h"
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/texto/redator.h"
 

@@ -2,14 +2,14 @@
 
 #include "core/base/cifra.h"
 #include "core/base/erros.h"
+#include "core/git/git_paralelo.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/git.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/permissoes.h"
-#include "core/git/git_paralelo.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/cliente_ssh.h"
-#include "core/terminal/terminal.h"
+#include "core/ssh/comando_no_servidor.h"
 #include "core/texto/idioma.h"
 
 #include <QDir>

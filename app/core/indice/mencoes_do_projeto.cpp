@@ -4,7 +4,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
-#include "core/ferramentas/leitor_referencias_local.h"
+#include "core/indice/leitor_referencias_local.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/nucleo/cerca.h"
 #include "core/pasta_rede/cliente_de_pasta.h"

@@ -1,8 +1,8 @@
 #include "core/loja_plugins/loja_plugins.h"
 
-#include "core/provedores/presets.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
+#include "llm/presets.h"
 
 #include <QNetworkAccessManager>
 #include <QSet>

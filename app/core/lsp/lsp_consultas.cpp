@@ -5,9 +5,9 @@
 
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
-#include "core/ferramentas/formato_texto.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
+#include "core/projetos/formato_texto.h"
 #include "core/texto/idioma.h"
 
 #include <QUrl>

@@ -7,9 +7,9 @@
 // texts; they never fail (an unusable input gives none or an empty list).
 
 #include "core/base/json.h"
-#include "core/projetos/resumo_de_testes.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include <QList>
 #include <QString>

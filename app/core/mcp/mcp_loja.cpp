@@ -2,8 +2,8 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/mcp/cerca_mcp.h"
-#include "core/provedores/presets.h"
 #include "core/rede/transport_http.h"
+#include "llm/presets.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -10,7 +10,7 @@
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
-#include "core/turno/resumo_continuidade.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCryptographicHash>
 #include <QDir>

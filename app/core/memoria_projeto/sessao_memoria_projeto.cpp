@@ -2,18 +2,18 @@
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/nucleo/cerca.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
-#include "core/git/git_paralelo.h"
-#include "core/ssh/canal_sftp.h"
 #include "core/git/comando_projeto.h"
+#include "core/git/git_paralelo.h"
+#include "core/nucleo/cerca.h"
+#include "core/ssh/canal_sftp.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
-#include "core/turno/resumo_continuidade.h"
 #include "data/store.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -17,6 +17,10 @@
 
 namespace nucleo {
 
+// Output bytes read from an interactive shell (a local pseudo-terminal or an SSH one) and not
+// yet handled on the interface thread: past this the reader stops reading and the shell waits.
+inline constexpr qint64 maiorSaidaDeShellEmTransito = 4 * 1024 * 1024;
+
 struct PedidoDePty {
     // An absolute path; the child gets no arguments but its name.
     QString programa;

@@ -40,6 +40,10 @@ struct Zona {
         z.modoPlano = ligado;
         return z;
     }
+    // The first folder released to the companion; empty outside a fence or when none was released.
+    QString primeiraPastaDaCerca() const {
+        return cercaDaSinapse && !cercaDaSinapse->isEmpty() ? cercaDaSinapse->first() : QString();
+    }
     Zona comConversa(const QString& id) const {
         Zona z = *this;
         z.conversa = id;

@@ -1,12 +1,12 @@
 #include "core/projetos/metricas_projeto.h"
 
-#include "core/git/git_paralelo.h"
 #include "core/base/erros.h"
-#include "core/projetos/projeto.h"
-#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/execucao/grupo_runtime_posix.h"
 #include "core/git/comando_projeto.h"
-#include "core/terminal/saida_de_comando.h"
-#include "core/terminal/terminal.h"
+#include "core/git/git_paralelo.h"
+#include "core/projetos/projeto.h"
+#include "core/ssh/comando_no_servidor.h"
+#include "core/texto/saida_de_comando.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "core/projetos/patch_estruturado.h"
 
-#include "core/ferramentas/formato_texto.h"
 #include "core/projetos/trecho_de_edicao.h"
+#include "core/projetos/formato_texto.h"
 
 using namespace Qt::StringLiterals;
 

@@ -816,7 +816,7 @@ QString Projetos::resolver(const Zona& zona, const QString& caminho, const std::
 QString Projetos::pastaDeTrabalhoDe(const Zona& zona, const std::optional<Projeto>& projeto) const {
     if (zona.cercaDaSinapse) {
         if (const std::optional<Projeto> p = resolverProjeto(zona, projeto)) return p->caminho;
-        return zona.cercaDaSinapse->isEmpty() ? QString() : zona.cercaDaSinapse->first();
+        return zona.primeiraPastaDaCerca();
     }
     if (projeto && pastaSumiu(*projeto))
         throw ErroDeEstado(idioma::t(QString::fromUtf16(kPastaSumiu)) + projeto->caminho.trimmed());

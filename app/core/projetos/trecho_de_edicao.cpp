@@ -1,8 +1,8 @@
 #include "core/projetos/trecho_de_edicao.h"
 
 #include "core/base/json.h"
-#include "core/ferramentas/formato_texto.h"
 #include "core/projetos/numero_de_linha.h"
+#include "core/projetos/formato_texto.h"
 
 #include <QRegularExpression>
 

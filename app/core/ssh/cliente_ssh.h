@@ -3,7 +3,7 @@
 // The SSH client of a terminal: one libssh session whose blocking calls run on worker
 // threads, one step at a time. Only the terminal and the file channel see it.
 
-#include "core/terminal/terminal.h"
+#include "core/ssh/servidor_ssh.h"
 
 #include <QByteArray>
 #include <QString>

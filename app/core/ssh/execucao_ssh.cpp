@@ -3,6 +3,8 @@
 #include "core/base/erros.h"
 #include "core/ssh/cliente_ssh.h"
 
+#include <QCoro/QCoroFuture>
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>

@@ -1,13 +1,14 @@
 #include "core/ssh/sessao_ssh.h"
 
+#include "core/nucleo/pty.h"
 #include "core/ssh/cliente_ssh.h"
-#include "core/terminal/pty_isolado.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringDecoder>
 
 #include <chrono>
+#include <deque>
 #include <thread>
 
 struct SessaoSsh::Compartilhado {
@@ -55,7 +56,7 @@ void ler(std::shared_ptr<SessaoSsh::Compartilhado> c) {
         }
         QByteArray lido, lidoDoErro;
         bool fim = false;
-        const bool cheio = c->emTransito.load() >= PtyIsolado::maiorEmTransito;
+        const bool cheio = c->emTransito.load() >= nucleo::maiorSaidaDeShellEmTransito;
         c->cliente->naVez([&](ssh_session sessao) {
             for (const QByteArray& b : escritas) {
                 qsizetype feito = 0;

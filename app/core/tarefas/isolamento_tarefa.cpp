@@ -1,6 +1,6 @@
 #include "core/tarefas/isolamento_tarefa.h"
 
-#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/execucao/grupo_runtime_posix.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -4,13 +4,33 @@
 // on the previous pass and hands each notable change (paused, finished, at its limit,
 // stopped) to a handler as one notice event. The first pass only records.
 
-#include "core/avisos/push.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
+
+// One announcement of a long mission's change.
+struct EventoDeTarefaLonga {
+    QString titulo;
+    QString texto;
+    QString chave;
+    QString link;
+
+    bool operator==(const EventoDeTarefaLonga&) const = default;
+};
+
+namespace vigia_tarefas_longas {
+
+// The announcement of a mission that moved from `anterior` to its present state; none
+// when the state did not change or the new state is not one the person must hear of.
+std::optional<EventoDeTarefaLonga> eventoDaTarefaLonga(std::optional<EstadoMissaoLonga> anterior,
+                                                       const MissaoLonga& missao,
+                                                       const QString& tituloDaConversa);
+
+} // namespace vigia_tarefas_longas
 
 class VigiaDeTarefasLongas {
 public:

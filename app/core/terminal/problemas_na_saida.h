@@ -4,7 +4,7 @@
 // position of a file ("src/a.c:10:5: error: boom", "lib/a.dart:3:7 • message • rule"): path,
 // line, column, severity, message and rule code, in the order of the lines. No state.
 
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include <QList>
 #include <QString>

@@ -6,6 +6,8 @@
 // decoded whole) and reports the shell's end once, after all of its output. The shell starts
 // through the safety kernel (core/nucleo/pty.h): its own session, descriptors 0-2 only.
 
+#include "core/nucleo/pty.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -19,9 +21,7 @@
 class PtyIsolado : public QObject {
     Q_OBJECT
 public:
-    // Output bytes read from a shell and not yet handled on the interface thread: past this
-    // the reader stops reading (the shell then waits), here and for an SSH shell alike.
-    static constexpr qint64 maiorEmTransito = 4 * 1024 * 1024;
+    static constexpr qint64 maiorEmTransito = nucleo::maiorSaidaDeShellEmTransito;
 
     // Starts `shell` without arguments in `pasta` with exactly `ambiente`. Fails with the
     // worker's error text (a missing program or folder), or "o shell não abriu" when the

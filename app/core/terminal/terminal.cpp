@@ -1,6 +1,6 @@
 #include "core/terminal/terminal.h"
 
-#include "core/ssh/identidade_pendente.h"
+#include "core/terminal/identidade_pendente.h"
 
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -11,10 +11,10 @@
 #include "core/nucleo/entrada_shell.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/cliente_ssh.h"
-#include "core/terminal/saida_de_comando.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
+#include "core/texto/saida_de_comando.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroFuture>
@@ -30,14 +30,6 @@
 #include <mutex>
 
 using ssh_interno::Passo;
-
-IdentidadeDoServidorMudou::IdentidadeDoServidorMudou(const QString& host, int porta, const QString& tipo,
-                                                     const QString& guardada, const QString& nova)
-    : std::runtime_error(QString(QStringLiteral("a identidade de ") + host + u':' + QString::number(porta) +
-                                 QStringLiteral(" mudou (") + tipo + QStringLiteral(": ") + guardada +
-                                 QStringLiteral(" -> ") + nova + u')')
-                             .toStdString()),
-      host(host), porta(porta) {}
 
 IdentidadeDesconhecida::IdentidadeDesconhecida(const QString& host, int porta)
     : std::runtime_error(QString(QStringLiteral("a identidade de ") + host + u':' + QString::number(porta) +
@@ -68,31 +60,6 @@ TipoDaFalhaSsh tipoDaFalhaSsh(std::exception_ptr erro) {
 bool Terminal::conectado() const {
     return _cliente && _cliente->aberto();
 }
-
-namespace terminal {
-
-bool conexaoEncerrada(const ClienteSsh& cliente) {
-    return !cliente.aberto();
-}
-
-QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                            qint64 limiteMs) {
-    const QByteArray bytes = comando.toUtf8();
-    // Named first (see core/base/gcc12.h).
-    QFuture<SaidaRemota> execucao =
-        QtConcurrent::run([cliente, bytes, limiteMs] { return cliente->executar(bytes, limiteMs); });
-    co_return co_await execucao;
-}
-
-QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                                    qint64 limiteMs, qint64 teto) {
-    const QByteArray bytes = comando.toUtf8();
-    QFuture<SaidaRemota> execucao =
-        QtConcurrent::run([cliente, bytes, limiteMs, teto] { return cliente->executar(bytes, limiteMs, teto); });
-    co_return co_await execucao;
-}
-
-} // namespace terminal
 
 void Terminal::anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexao> falhaDoEvento,
                              std::optional<qint64> duracaoMs, std::optional<int> codigo) {
@@ -683,6 +650,11 @@ std::optional<QString> Terminais::idDe(const std::shared_ptr<Terminal>& terminal
 
 std::function<std::optional<QString>()>& Terminal::ganchoDaConversaAtual() {
     static std::function<std::optional<QString>()> gancho;
+    return gancho;
+}
+
+std::function<QString(const Zona&)>& Terminal::ganchoPastaDoShell() {
+    static std::function<QString(const Zona&)> gancho;
     return gancho;
 }
 

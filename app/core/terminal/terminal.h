@@ -10,9 +10,11 @@
 
 #include "core/permissoes/zona.h"
 #include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/comando_no_servidor.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/ssh/falha_ssh.h"
-#include "core/terminal/saida_de_comando.h"
+#include "core/ssh/servidor_ssh.h"
+#include "core/texto/saida_de_comando.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -66,47 +68,6 @@ struct SaidaDoComando {
     QString textoDoComando() const;
     // Exit code 0; without a code, neither timed out nor dropped and no "command not found".
     bool deuCerto() const;
-};
-
-// Where an SSH terminal connects.
-struct Servidor {
-    QString host;
-    QString usuario;
-    int porta = 22;
-    // A private key file; may be empty.
-    QString chave;
-    // The name the person knows the server by (a place's name, an ~/.ssh/config alias); may
-    // be empty.
-    QString apelido;
-};
-
-// How a connection is made: a key given as PEM text instead of the server's key file,
-// whether an unknown or changed host identity may be put to the person, a password, the
-// key's passphrase.
-struct OpcoesDeConexao {
-    std::optional<QString> chavePrivada;
-    bool perguntarIdentidade = true;
-    std::optional<QString> senha;
-    std::optional<QString> senhaDaChave;
-};
-
-// What the person is asked about a host identity that is not the one trusted.
-struct DesafioDeIdentidade {
-    QString host;
-    int porta = 22;
-    QString tipo;
-    QString impressao;
-    std::optional<QString> guardada;
-    Reconhecimento reconhecimento = Reconhecimento::novo;
-};
-
-// The server presented another key than the one trusted for it.
-class IdentidadeDoServidorMudou : public std::runtime_error {
-public:
-    IdentidadeDoServidorMudou(const QString& host, int porta, const QString& tipo, const QString& guardada,
-                              const QString& nova);
-    const QString host;
-    const int porta;
 };
 
 namespace terminal {
@@ -202,29 +163,6 @@ private:
     QString _finalAnterior;
 };
 
-namespace terminal {
-
-// What one command run over an SSH client gave back.
-struct SaidaRemota {
-    QByteArray saida;          // its standard output, as sent
-    std::optional<int> codigo; // its exit code, when the server told it
-    QString erro;              // empty: the command ran to its end
-    QByteArray saidaDeErro;    // its standard error, kept only when a cap was given
-    bool excedeu = false;      // a stream passed the cap: the command was stopped
-};
-
-// The client's transport has finished (the server closed it, or it was never opened).
-bool conexaoEncerrada(const ClienteSsh& cliente);
-// Runs one command on the server on a worker thread; `limiteMs` bounds the socket wait
-// so the worker always comes back. Never throws: failures come back in `erro`.
-QCoro::Task<SaidaRemota> executarNoServidor(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                            qint64 limiteMs);
-// The same with each output stream kept up to `teto` bytes (one byte more stops the command
-// and sets `excedeu`); its standard input is closed at once.
-QCoro::Task<SaidaRemota> executarNoServidorLimitado(std::shared_ptr<ClienteSsh> cliente, QString comando,
-                                                    qint64 limiteMs, qint64 teto);
-} // namespace terminal
-
 class Terminal {
 public:
     Terminal();
@@ -236,6 +174,9 @@ public:
     // central state installs at boot; none while no conversation is open or before the boot.
     static std::shared_ptr<Terminal> instance();
     static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
+    // The folder a local shell opens in when none is given (the current project's working
+    // folder), set by the project registry; unset, the fence's first folder or the home folder.
+    static std::function<QString(const Zona&)>& ganchoPastaDoShell();
     // Reconnects a terminal with credentials from the account's vault and answers whether
     // it did; set by the central state object at boot.
     static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& ganchoReligarPeloCofre();

@@ -8,11 +8,10 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoints_comandos.h"
-#include "core/git/git_paralelo.h"
-#include "core/projetos/projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/git/git_paralelo.h"
+#include "core/permissoes/permissoes.h"
 #include "core/terminal/terminal_entrega.h"
 #include "core/terminal/terminal_estado.h"
 #include "core/texto/contexto_interno.h"
@@ -428,8 +427,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     const QString semCerca = idioma::t(QString::fromUtf16(kSoPastasDaSinapse));
     if (zona.cercaDaSinapse) {
         if (emSsh()) throw ErroDeEstado(semCerca);
-        if (!pasta || pasta->trimmed().isEmpty())
-            pasta = Projetos::instance().pastaDeTrabalhoDe(zona, std::nullopt);
+        if (!pasta || pasta->trimmed().isEmpty()) pasta = zona.primeiraPastaDaCerca();
         if (!Permissoes::instance().dentroDaCerca(zona, *pasta)) throw ErroDeEstado(semCerca);
     }
     const QString limpo = comando.trimmed();

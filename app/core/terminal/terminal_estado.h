@@ -6,10 +6,10 @@
 #include "core/base/fila_serial.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/checkpoints/checkpoints_comandos.h"
+#include "core/checkpoints/ticket_de_comando.h"
+#include "core/ssh/sessao_ssh.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
-#include "core/ssh/sessao_ssh.h"
 #include "core/terminal/terminal.h"
 #include "core/terminal/terminal_entrega.h"
 

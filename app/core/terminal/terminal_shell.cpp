@@ -15,7 +15,6 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes.h"
-#include "core/projetos/projeto.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/cliente_ssh.h"
 #include "core/ssh/sessao_ssh.h"
@@ -40,6 +39,12 @@ using namespace Qt::StringLiterals;
 
 
 namespace {
+
+// The folder a local shell opens in when none is given.
+QString pastaInicialDoShell(const Zona& zona) {
+    if (const auto& gancho = Terminal::ganchoPastaDoShell()) return gancho(zona);
+    return zona.cercaDaSinapse ? zona.primeiraPastaDaCerca() : pastas::inicio();
+}
 
 // The bracketed-paste mode the first such sequence in `t` sets; none without one.
 std::optional<bool> modoDeColagem(QStringView t) {
@@ -282,7 +287,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
             co_await _abrirSsh();
             if (e->dono != this) co_return false;
         } else {
-        if (onde.isEmpty()) onde = Projetos::instance().pastaDeTrabalhoDe(zona, Projetos::instance().atual(zona));
+        if (onde.isEmpty()) onde = pastaInicialDoShell(zona);
         const QString shell = ambiente::shellLocal(QProcessEnvironment::systemEnvironment().value(u"SHELL"_s));
         // The runner's clean environment and the terminal's own variables: the program's
         // secrets and settings never reach the person's shell nor what it starts.

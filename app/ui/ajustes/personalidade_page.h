@@ -5,7 +5,7 @@
 // one-tap behaviour shortcuts) and stores it only on save.
 
 #include "core/app_state/servicos.h"
-#include "llm/personalidade.h"
+#include "data/personalidade.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -5,7 +5,7 @@
 // ConexaoAutomatica.
 
 #include "core/projetos/projeto.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 
 #include <QWidget>
 

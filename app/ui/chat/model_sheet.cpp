@@ -7,7 +7,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/falha_de_sync.h"
-#include "core/provedores/presets.h"
+#include "llm/presets.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "data/db.h"

@@ -13,7 +13,7 @@
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/criacao_de_projeto.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/terminal.h"

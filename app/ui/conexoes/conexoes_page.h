@@ -10,9 +10,9 @@
 
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
+#include "core/projetos/credencial_ssh_nuvem.h"
 #include "core/projetos/lugares_trabalho.h"
 #include "core/projetos/projeto.h"
-#include "core/ssh/credencial_ssh_nuvem.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/terminal.h"
 #include "ui/conexoes/conexoes_central.h"

@@ -1,9 +1,9 @@
 #include "ui/conta/seletor_de_provedor.h"
 
 #include "core/base/assincrono.h"
-#include "core/provedores/presets.h"
 #include "core/provedores/provedores_locais.h"
 #include "core/texto/idioma.h"
+#include "llm/presets.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"

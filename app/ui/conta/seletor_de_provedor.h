@@ -4,7 +4,7 @@
 // already running on this computer. It closes with the chosen preset, or with none
 // when dismissed.
 
-#include "core/provedores/presets.h"
+#include "llm/presets.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "core/conversas/lista_de_conversas.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "sync/zu_sync.h"

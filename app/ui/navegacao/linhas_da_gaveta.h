@@ -5,7 +5,7 @@
 // values the drawer fills in and report what the person does by signals.
 
 #include "core/conversas/status_na_lista.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 
 #include <QPoint>
 #include <QString>

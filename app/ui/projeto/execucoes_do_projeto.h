@@ -9,8 +9,8 @@
 
 #include "core/ferramentas/configuracoes_execucao.h"
 #include "core/indice/inteligencia_projeto.h"
-#include "core/projetos/resumo_de_testes.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include <QList>
 #include <QString>

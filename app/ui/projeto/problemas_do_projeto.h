@@ -4,7 +4,7 @@
 // diagnostics in a modal panel with a severity filter (all, errors, warnings, information),
 // sorted by severity; choosing one closes the panel with it, so the editor can go there.
 
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -12,7 +12,7 @@
 #include "core/lsp/ides_externas.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 #include "ui/projeto/servicos_do_projeto.h"
 
 #include "core/documentos/previa.h"

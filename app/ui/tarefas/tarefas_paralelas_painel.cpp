@@ -3,7 +3,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/tarefas/previsao_paralelas.h"
+#include "core/fila_prompts/previsao_paralelas.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"

@@ -5,7 +5,7 @@
 // the account's vault) or asks for one pasted or read from a file, with its passphrase, and
 // answers the key (trimmed) and the passphrase. It sends nothing itself.
 
-#include "core/ssh/credencial_ssh_nuvem.h"
+#include "core/projetos/credencial_ssh_nuvem.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

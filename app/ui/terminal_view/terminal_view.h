@@ -13,8 +13,8 @@
 
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/resumo_de_testes.h"
 #include "core/terminal/emulador.h"
+#include "core/terminal/resumo_de_testes.h"
 #include "core/terminal/terminal.h"
 #include "ui/terminal_view/tela_do_emulador.h"
 

@@ -9,7 +9,7 @@
 #include "core/base/depuracao.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/provedores/presets.h"
+#include "llm/presets.h"
 
 #include <QDir>
 #include <QFile>

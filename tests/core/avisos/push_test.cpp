@@ -16,17 +16,6 @@ DestinoDoAviso destino(TipoDeDestino tipo) {
     return d;
 }
 
-MissaoLonga missao(EstadoMissaoLonga estado,
-                   QString conversa = QStringLiteral("3f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f")) {
-    MissaoLonga m;
-    m.id = QStringLiteral("m1");
-    m.conversaId = std::move(conversa);
-    m.pedido = QStringLiteral("  Refatorar o módulo  ");
-    m.ciclo = 3;
-    m.estado = estado;
-    return m;
-}
-
 } // namespace
 
 TEST(DestinoDoLink, CadaHostComSuaForma) {
@@ -98,47 +87,6 @@ TEST(DestinoDoLink, CadaHostComSuaForma) {
         SCOPED_TRACE(c.link.toStdString());
         EXPECT_EQ(push::destinoDoLink(c.link), c.esperado);
     }
-}
-
-TEST(EventoDaTarefaLonga, TituloTextoChaveELinkPorEstado) {
-    const QString titulo81 = QString(81, u't');
-    MissaoLonga pausada = missao(EstadoMissaoLonga::pausada);
-    auto e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, pausada, titulo81);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->titulo, u"Tarefa longa pausada");
-    EXPECT_EQ(e->texto, QString(80, u't') + u"…");
-    EXPECT_EQ(e->chave, u"m1#3#pausada");
-    EXPECT_EQ(e->link, u"lumora://conversa/" + kUuid + u"?aba=longa");
-
-    pausada.proximoPasso = QString(150, u'p');
-    e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, pausada, QString());
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->texto, QString(140, u'p') + u"…") << "the next step wins when there is one";
-
-    e = push::eventoDaTarefaLonga(
-        std::nullopt, missao(EstadoMissaoLonga::concluida, QStringLiteral("local-1")), QStringLiteral("  "));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->titulo, u"Tarefa longa concluída");
-    EXPECT_EQ(e->texto, u"Refatorar o módulo") << "the request when the title is empty";
-    EXPECT_EQ(e->link, u"lumora://tarefas?aba=longa");
-    EXPECT_EQ(e->chave, u"m1#3#concluida");
-
-    e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, missao(EstadoMissaoLonga::limiteAtingido),
-                                  QStringLiteral("T"));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->texto, u"Toque para revisar e decidir se continua.");
-    EXPECT_EQ(e->chave, u"m1#3#limite");
-    e = push::eventoDaTarefaLonga(EstadoMissaoLonga::ativa, missao(EstadoMissaoLonga::parada),
-                                  QStringLiteral("T"));
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->titulo, u"Tarefa longa interrompida");
-
-    EXPECT_FALSE(push::eventoDaTarefaLonga(EstadoMissaoLonga::pausada, missao(EstadoMissaoLonga::ativa),
-                                           QStringLiteral("T")));
-    EXPECT_FALSE(push::eventoDaTarefaLonga(EstadoMissaoLonga::pausada, missao(EstadoMissaoLonga::pausada),
-                                           QStringLiteral("T")));
-    EXPECT_FALSE(push::eventoDaTarefaLonga(std::nullopt, missao(EstadoMissaoLonga::aguardandoRede),
-                                           QStringLiteral("T")));
 }
 
 class AvisoDoAparelho : public ::testing::Test {

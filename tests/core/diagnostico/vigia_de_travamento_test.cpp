@@ -52,10 +52,11 @@ TEST_F(VigiaDeTravamentoTest, BeforeTheWatchStartsTagsHaveTimeZero) {
 // ---- The freeze watch's tick: a test makes a tick late by moving the clock and
 // calling the tick itself, as a blocked interface thread would.
 
+#include "apoio/store_de_teste.h"
 #include "core/diagnostico/diagnostico_de_travamento.h"
 #include "core/diagnostico/pulso_isolado.h"
-#include "apoio/store_de_teste.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/protecao_no_travamento.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
 
@@ -83,9 +84,11 @@ struct Congelamento : VigiaDeTravamentoTest {
         Tarefas::instance()._definirParaTeste({t});
         Tarefas::instance().definirVisibilidade([](const QString& c) { return c == u"c1"; });
         Tarefas::instance().pausarAgente = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
+        protecao_no_travamento::ligar();
         VigiaDeTravamento::_iniciarSemTickParaTeste();
     }
     void TearDown() override {
+        VigiaDeTravamento::definirProtecao(nullptr);
         MissoesLongas::instance()._definirParaTeste({});
         Tarefas::instance().reiniciarParaTeste();
         VigiaDeTravamentoTest::TearDown();

@@ -3,11 +3,11 @@
 
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
-#include "core/permissoes/permissoes_apoio.h"
 #include "core/indice/inteligencia_projeto.h"
-#include "core/terminal/terminal.h"
-#include "core/projetos/resumo_de_testes.h"
+#include "core/permissoes/permissoes_apoio.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/resumo_de_testes.h"
+#include "core/terminal/terminal.h"
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"

@@ -14,7 +14,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
-#include "core/turno/resumo_continuidade.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCryptographicHash>
 #include <QDir>

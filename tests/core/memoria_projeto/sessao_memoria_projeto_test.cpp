@@ -15,12 +15,12 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
-#include "core/turno/resumo_continuidade.h"
+#include "llm/resumo_continuidade.h"
 
 #include <QCryptographicHash>
 #include <QDir>

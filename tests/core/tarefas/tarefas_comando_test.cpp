@@ -3,8 +3,8 @@
 // "exit.code", the catalogue and a restart that finds its files, pausing, resuming and
 // stopping whole trees, the launcher's note, the protected wait and the admission order.
 
+#include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/controle_foco_tarefa.h"
-#include "core/tarefas/grupo_runtime_posix.h"
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/redator.h"

@@ -7,7 +7,7 @@
 // and never once its id names another process). Plus the texts the host receives and how their
 // answers are read.
 
-#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas.h"
 #include "core/tarefas/tarefas_ssh.h"
 

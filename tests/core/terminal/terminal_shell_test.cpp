@@ -11,8 +11,9 @@
 #include "core/nucleo/entrada_shell.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
-#include "core/terminal/ambiente.h"
+#include "core/projetos/terminal_do_projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
+#include "core/terminal/ambiente.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
 #include "core/terminal/terminal_entrega.h"
@@ -40,12 +41,14 @@ protected:
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
+        terminal_do_projeto::ligar();
         apoio::aguardar(Terminais::instance().fecharTodos());
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
     }
     void TearDown() override {
         apoio::aguardar(Terminais::instance().fecharTodos());
+        Terminal::ganchoPastaDoShell() = nullptr;
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
     }
@@ -165,6 +168,32 @@ TEST_F(TerminalLocal, AProjectWhoseFolderWasDeletedOpensNoShellAndSaysSo) {
     const QString aviso = u"A pasta do projeto não existe mais: "_s + apagada;
     EXPECT_EQ(t->falha, aviso);
     EXPECT_TRUE(t->emulador().texto().contains(aviso)) << t->emulador().texto().toStdString();
+}
+
+TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
+    liberar();
+    QTemporaryDir pasta;
+    Projeto app;
+    app.nome = u"app"_s;
+    app.caminho = pasta.path();
+    Projetos::instance().definirAtual(app);
+    const auto t = Terminais::instance().de(u"sem-pasta"_s);
+    ASSERT_TRUE(aguardar(t->abrir()));
+    EXPECT_EQ(historico().first(),
+              (std::pair<QString, QString>{u"abrir terminal em "_s + pasta.path(), u"aberto"_s}));
+    aguardar(t->fechar());
+    // Inside a companion's fence the current project is not the companion's: its first folder.
+    QTemporaryDir liberada;
+    Zona cerca;
+    cerca.cercaDaSinapse = QStringList{liberada.path()};
+    const auto cercado = Terminais::instance().de(u"cercado"_s);
+    aguardar(Permissoes::instance().definir(cerca, Capacidade::terminalLocal, Permissao::permitir));
+    ASSERT_TRUE(aguardar(cercado->abrir(cerca, std::nullopt)));
+    cercado->emulador().digitar(u"echo \"[$PWD]\"\r"_s);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return cercado->emulador().texto().contains(u"["_s + liberada.path() + u"]"_s);
+    })) << cercado->emulador().texto().toStdString();
+    aguardar(cercado->fechar());
 }
 
 TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {

@@ -12,10 +12,10 @@
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/cliente_ssh.h"
-#include "core/ssh/conexao_automatica.h"
-#include "core/terminal/emulador.h"
-#include "core/ssh/identidade_pendente.h"
 #include "core/ssh/sessao_ssh.h"
+#include "core/terminal/conexao_automatica.h"
+#include "core/terminal/emulador.h"
+#include "core/terminal/identidade_pendente.h"
 #include "core/terminal/terminal_entrega.h"
 #include "core/texto/redator.h"
 

@@ -9,7 +9,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/provedores/atualizacao_provedores.h"
-#include "core/provedores/presets.h"
+#include "llm/presets.h"
 #include "llm/runtime_oficial_versao.h"
 #include "plataforma/pastas.h"
 #include "ui/base/largura.h"

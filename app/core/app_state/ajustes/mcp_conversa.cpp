@@ -4,12 +4,12 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
-#include "core/provedores/presets.h"
 #include "core/registros/ids.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "llm/presets.h"
 
 #include <QUrl>
 

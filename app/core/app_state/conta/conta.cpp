@@ -9,7 +9,7 @@
 #include "core/projetos/projeto.h"
 #include "core/rede/transport_erro.h"
 #include "core/tarefas/tarefas.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"

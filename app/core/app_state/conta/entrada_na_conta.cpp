@@ -10,11 +10,11 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/mcp/mcp.h"
-#include "core/provedores/presets.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "llm/presets.h"
 #include "sync/zu_sync.h"
 
 namespace {

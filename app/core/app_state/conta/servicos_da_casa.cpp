@@ -11,11 +11,11 @@
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
-#include "core/provedores/presets.h"
-#include "core/tarefas/tarefas.h"
 #include "core/rede/transport_http.h"
+#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "llm/presets.h"
 #include "sync/zu_sync.h"
 
 #include <QUrl>

@@ -6,7 +6,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
+#include "core/projetos/credencial_ssh_nuvem.h"
 #include "core/projetos/projeto.h"
 #include "core/rede/transport_erro.h"
-#include "core/ssh/credencial_ssh_nuvem.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"

@@ -15,7 +15,7 @@
 
 #include "core/fila_prompts/app_fila.h"
 #include "core/registros/models_provedor.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

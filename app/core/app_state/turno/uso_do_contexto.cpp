@@ -6,9 +6,9 @@
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/texto/contexto_interno.h"
 #include "core/turno/contexto_mencionado.h"
+#include "data/personalidade.h"
 #include "data/store.h"
 #include "llm/cerebro.h"
-#include "llm/personalidade.h"
 
 #include <QSet>
 #include <algorithm>

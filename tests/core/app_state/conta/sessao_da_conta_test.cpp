@@ -6,8 +6,8 @@
 #include "core/app_state/conta/privacidade.h"
 #include "core/app_state/conta/sessao_apoio.h"
 #include "core/app_state/conta/sessao_da_conta.h"
-#include "core/provedores/presets.h"
 #include "core/rede/transport_erro.h"
+#include "llm/presets.h"
 #include "sync/zu_sync.h"
 
 using namespace estado_teste;

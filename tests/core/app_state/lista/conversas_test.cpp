@@ -2,7 +2,7 @@
 #include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
-#include "core/conversas/estado_da_pasta.h"
+#include "core/projetos/estado_da_pasta.h"
 
 using namespace lista_teste;
 

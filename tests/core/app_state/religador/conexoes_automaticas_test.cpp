@@ -2,9 +2,9 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/emulador.h"
-#include "core/ssh/identidade_pendente.h"
+#include "core/terminal/identidade_pendente.h"
 
 #include <QTcpServer>
 

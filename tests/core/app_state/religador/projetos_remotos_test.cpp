@@ -10,7 +10,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
-#include "core/ssh/identidade_pendente.h"
+#include "core/terminal/identidade_pendente.h"
 #include "core/terminal/terminal.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"

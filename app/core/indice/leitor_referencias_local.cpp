@@ -1,4 +1,4 @@
-#include "core/ferramentas/leitor_referencias_local.h"
+#include "core/indice/leitor_referencias_local.h"
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"

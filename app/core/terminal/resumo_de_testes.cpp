@@ -1,4 +1,4 @@
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include "core/terminal/terminal_entrega.h"
 

@@ -1,4 +1,4 @@
-#include "core/ferramentas/formato_texto.h"
+#include "core/projetos/formato_texto.h"
 
 #include "core/base/json.h"
 

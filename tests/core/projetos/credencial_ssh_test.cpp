@@ -2,7 +2,7 @@
 // account server's loopback stand-in) and the connection test of the SSH form against a
 // real sshd.
 
-#include "core/ssh/credencial_ssh_nuvem.h"
+#include "core/projetos/credencial_ssh_nuvem.h"
 
 #include "apoio/conta_simulada.h"
 #include "apoio/sshd_local.h"

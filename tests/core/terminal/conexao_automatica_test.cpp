@@ -1,4 +1,4 @@
-#include "core/ssh/conexao_automatica.h"
+#include "core/terminal/conexao_automatica.h"
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"

@@ -1,4 +1,4 @@
-#include "core/turno/resumo_continuidade.h"
+#include "llm/resumo_continuidade.h"
 
 #include "core/base/json.h"
 #include "core/texto/contexto_interno.h"

@@ -1,4 +1,4 @@
-#include "core/ssh/credencial_ssh_nuvem.h"
+#include "core/projetos/credencial_ssh_nuvem.h"
 
 #include "data/store.h"
 

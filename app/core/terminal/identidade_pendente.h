@@ -6,7 +6,7 @@
 // nothing, and leaves the identity here with a notice that puts it to the person; once they
 // trust it, the next automatic connection proceeds.
 
-#include "core/terminal/terminal.h"
+#include "core/ssh/servidor_ssh.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "llm/personalidade.h"
+#include "data/personalidade.h"
 
 #include <gtest/gtest.h>
 

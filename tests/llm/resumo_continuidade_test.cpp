@@ -2,7 +2,7 @@
 // transcript's budgets and filters.
 
 #include "core/registros/ids.h"
-#include "core/turno/resumo_continuidade.h"
+#include "llm/resumo_continuidade.h"
 
 #include <gtest/gtest.h>
 

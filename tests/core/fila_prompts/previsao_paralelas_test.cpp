@@ -1,4 +1,4 @@
-#include "core/tarefas/previsao_paralelas.h"
+#include "core/fila_prompts/previsao_paralelas.h"
 
 #include <gtest/gtest.h>
 

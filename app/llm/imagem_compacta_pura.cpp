@@ -1,4 +1,4 @@
-#include "core/documentos/imagem_compacta_pura.h"
+#include "llm/imagem_compacta_pura.h"
 
 #include "core/base/json.h"
 

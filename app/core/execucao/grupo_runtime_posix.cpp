@@ -1,4 +1,4 @@
-#include "core/tarefas/grupo_runtime_posix.h"
+#include "core/execucao/grupo_runtime_posix.h"
 
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
@@ -7,8 +7,8 @@
 #include "core/nucleo/espera_de_processo.h"
 #include "core/nucleo/processo.h"
 #include "core/ssh/cliente_ssh.h"
-#include "core/terminal/saida_de_comando.h"
-#include "core/terminal/terminal.h"
+#include "core/texto/saida_de_comando.h"
+#include "core/ssh/comando_no_servidor.h"
 #include "core/texto/idioma.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/terminal/saida_de_comando.h"
+#include "core/texto/saida_de_comando.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

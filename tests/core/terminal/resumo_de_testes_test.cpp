@@ -1,7 +1,7 @@
 // The six test-output readers, the summary block, the text for the model and the simple
 // counter of any output.
 
-#include "core/projetos/resumo_de_testes.h"
+#include "core/terminal/resumo_de_testes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/conversas/estado_da_pasta.h"
+#include "core/projetos/estado_da_pasta.h"
 
 #include "apoio/impressao.h"
 #include "core/projetos/projeto.h"
