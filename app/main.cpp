@@ -46,8 +46,8 @@ QCoro::Task<> iniciarJanelas(modos::Escolha escolha) {
 QCoro::Task<> iniciarMensagens(ConfiguracaoJanelaMensagens configuracao) {
     co_await registry::carregarVersao();
     QApplication::setApplicationVersion(registry::versaoDoApp());
-    co_await janela_mensagens::_iniciarJanelaMensagens(configuracao,
-                                                       [](int codigo) { QCoreApplication::exit(codigo); });
+    co_await janela_mensagens::iniciarJanelaMensagens(configuracao,
+                                                      [](int codigo) { QCoreApplication::exit(codigo); });
 }
 
 QCoro::Task<> iniciarMascote(QString caminho) {

@@ -100,12 +100,13 @@ void BM_PicoDeMemoriaAoSubirAnexos(benchmark::State& estado) {
         esperar(Db::instance().upsertConversation(c));
         Message m(app_state::newId(), id, QStringLiteral("user"), partes, agora, agora);
         esperar(Db::instance().upsertMessage(m));
-        const ZeViru cliente(base, QStringLiteral("chave"));
+        const ZuSync cliente(base, QStringLiteral("chave"));
         const qint64 antes = memoriaKiB("VmRSS");
         if (!zerarPico()) estado.SkipWithError("the peak of this process cannot be reset");
         estado.ResumeTiming();
 
-        esperar(AppState::instance().sincronia().espelho()._subirAnexosRecentes(cliente, c, QStringLiteral("s1")));
+        esperar(AppState::instance().sincronia().espelho().subirAnexosRecentesParaTeste(
+            cliente, c, QStringLiteral("s1")));
 
         estado.PauseTiming();
         picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - antes) / 1024.0);

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     QFile::remove(Store::caminhoDasPreferencias());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     esperar(Store::instance().init());
-    BancoMensagens::_definirPastaParaTeste(pasta.path());
+    BancoMensagens::definirPastaParaTeste(pasta.path());
     banco = esperar(BancoMensagens::de(QStringLiteral("bench")));
     povoar();
     benchmark::Initialize(&argc, argv);

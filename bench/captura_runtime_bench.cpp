@@ -57,7 +57,8 @@ void FotoLeveAoLadoDeUmNodeModulesGrande(benchmark::State& estado) {
     for (int p = 0; p < 30; ++p) arquivos(d.path() + QStringLiteral("/src/p") + QString::number(p), 1'000, "int x;\n");
     for (int p = 0; p < 200; ++p)
         arquivos(d.path() + QStringLiteral("/node_modules/m") + QString::number(p), 1'000, "x");
-    for (auto _ : estado) benchmark::DoNotOptimize(esperar(RuntimeOficialTransport::_snapshot(d.path())).size());
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(esperar(RuntimeOficialTransport::snapshotParaTeste(d.path())).size());
 }
 BENCHMARK(FotoLeveAoLadoDeUmNodeModulesGrande)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -83,7 +83,7 @@ void BM_CofrePrimeiraBusca(benchmark::State& estado) {
         const auto r = buscar();
         if (!r.ok) estado.SkipWithError(r.saida.toStdString().c_str());
         depois = memoriaKiB("VmRSS");
-        noCache = CofreObsidian::instance()._notasNoCache();
+        noCache = CofreObsidian::instance().notasNoCacheParaTeste();
     }
     estado.counters["notas_no_cache"] = noCache;
     estado.counters["MiB_a_mais"] = double(depois - antes) / 1024.0;
@@ -97,7 +97,7 @@ void BM_CofreBuscaRepetida(benchmark::State& estado) {
     buscar();
     for (auto _ : estado)
         benchmark::DoNotOptimize(buscar());
-    estado.counters["notas_no_cache"] = CofreObsidian::instance()._notasNoCache();
+    estado.counters["notas_no_cache"] = CofreObsidian::instance().notasNoCacheParaTeste();
 }
 BENCHMARK(BM_CofreBuscaRepetida)->Unit(benchmark::kMillisecond)->Iterations(5);
 

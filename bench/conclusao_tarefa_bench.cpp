@@ -27,7 +27,7 @@ QList<DesfechoDeFerramenta> desfechos(int n) {
 void BM_Auditar(benchmark::State& estado) {
     const auto lista = desfechos(int(estado.range(0)));
     for (auto _ : estado)
-        benchmark::DoNotOptimize(ConclusaoDeterministica::_auditar(lista, true, true));
+        benchmark::DoNotOptimize(ConclusaoDeterministica::auditarParaTeste(lista, true, true));
 }
 
 // A pasted 10 KB prompt: prose with questions, a log and an order at the end; every

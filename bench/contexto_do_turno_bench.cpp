@@ -75,7 +75,8 @@ void BM_HistoricoComAnexos(benchmark::State& estado) {
         QTimer tique;
         QObject::connect(&tique, &QTimer::timeout, [&] { maior = std::max(maior, ultimo.restart()); });
         tique.start(1);
-        const QList<OutMessage> h = esperar(AppState::instance().motor().buildContext(perfil, c, mensagens));
+        const QList<OutMessage> h =
+            esperar(AppState::instance().motor().montarContexto(perfil, c, mensagens));
         tique.stop();
         maiorParadaMs = std::max(maiorParadaMs, maior);
         bytes = 0;

@@ -106,7 +106,7 @@ void BM_RespostaLonga(benchmark::State& estado) {
 
         const auto inicio = Relogio::now();
         const std::clock_t cpu = std::clock();
-        esperar(app.motor().generate(c, pedido));
+        esperar(app.motor().gerar(c, pedido));
         while (app.motor().conversaOcupada(id))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double cpuS = double(std::clock() - cpu) / CLOCKS_PER_SEC;

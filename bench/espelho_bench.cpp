@@ -232,7 +232,7 @@ void BM_ReconstruirConversaComMidia(benchmark::State& estado) {
     conta.agoraSeg = kAgoraSeg;
     conta.por(conversaComMidia(conta));
     Bancada bancada;
-    const auto ler = [&] { return QCoro::waitFor(ZeViru(conta.base(), {}).get(QStringLiteral("s0"))); };
+    const auto ler = [&] { return QCoro::waitFor(ZuSync(conta.base(), {}).get(QStringLiteral("s0"))); };
     int baixadas = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
@@ -348,7 +348,7 @@ void BM_FaxinaDeGemeas(benchmark::State& estado) {
         estado.PauseTiming();
         bancada.preparar(conta);
         povoarGemeas(conta);
-        const ZeViru cliente(conta.base(), QStringLiteral("chave"));
+        const ZuSync cliente(conta.base(), QStringLiteral("chave"));
         estado.ResumeTiming();
         juntadas = medindoParadas(AppState::instance().sincronia().espelho().conferirDuplicadas(cliente), paradaMaximaMs);
     }

@@ -34,12 +34,12 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 class ContaDoBench : public app_state::ContaDeSync {
 public:
     QString base;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
         return app_state::PerfilDeSync{QStringLiteral("zu"), base, true, false};
     }
     QString idDaConta() const override { return QStringLiteral("bench"); }
     bool contaConectada() const override { return true; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QStringLiteral("chave"); }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave"); }
     QCoro::Task<QString> garantirIdAparelho() override { co_return QStringLiteral("aparelho-1"); }
 };
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     QFile::remove(Store::caminhoDasPreferencias());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     esperar(Store::instance().init());
-    BancoMensagens::_definirPastaParaTeste(pasta.path());
+    BancoMensagens::definirPastaParaTeste(pasta.path());
     apoio::MensagensSimuladas s;
     servidor = &s;
     s.contas = Json::array({Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"papel", "dono"}}});
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     app_state::instalarContaDeSync(&conta);
     esperar(MensagensEstado::instance().carregar());
     const QByteArray segredo =
-        esperar(MensagensEstado::instance()._chaveDoAparelho(MensagensApi::capturarSessao()));
+        esperar(MensagensEstado::instance().chaveDoAparelhoParaTeste(MensagensApi::capturarSessao()));
     publica = esperar(CriptoMensagens::publicaDe(segredo));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -58,13 +58,14 @@ void BM_SelarInline(benchmark::State& estado) {
 
 // Includes the copy of the payload the caller hands over.
 void BM_SelarForaBloqueio(benchmark::State& estado) {
-    medirBloqueio(estado, [] { return FilasDePrompts::_selarPayloadDaFila(payload(), chave(), QString()); });
+    medirBloqueio(estado,
+                  [] { return FilasDePrompts::selarPayloadDaFilaParaTeste(payload(), chave(), QString()); });
 }
 
 void BM_SelarForaTotal(benchmark::State& estado) {
     for (auto _ : estado)
         benchmark::DoNotOptimize(
-            QCoro::waitFor(FilasDePrompts::_selarPayloadDaFila(payload(), chave(), QString())));
+            QCoro::waitFor(FilasDePrompts::selarPayloadDaFilaParaTeste(payload(), chave(), QString())));
 }
 
 const Json& caixa() {
@@ -80,7 +81,7 @@ void BM_AbrirInline(benchmark::State& estado) {
 }
 
 void BM_AbrirForaBloqueio(benchmark::State& estado) {
-    medirBloqueio(estado, [] { return FilasDePrompts::_abrirCaixaDaFila(caixa(), chave()); });
+    medirBloqueio(estado, [] { return FilasDePrompts::abrirCaixaDaFilaParaTeste(caixa(), chave()); });
 }
 
 } // namespace

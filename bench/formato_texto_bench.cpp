@@ -19,21 +19,21 @@ const QString kCaminhoFundo = repetir(QStringLiteral("pasta/"), 200) + QStringLi
 void BM_PadraoComum(benchmark::State& estado) {
     const QString padrao = QStringLiteral("*.{sh,bash}");
     for (auto _ : estado)
-        benchmark::DoNotOptimize(formato_texto::_casa(padrao, kCaminhoFundo));
+        benchmark::DoNotOptimize(formato_texto::casaParaTeste(padrao, kCaminhoFundo));
 }
 
 // "**/" n times then a name the path lacks: a backtracking matcher is exponential here.
 void BM_EstrelasDuplasEncadeadas(benchmark::State& estado) {
     const QString padrao = repetir(QStringLiteral("**/"), int(estado.range(0))) + QStringLiteral("z");
     for (auto _ : estado)
-        benchmark::DoNotOptimize(formato_texto::_casa(padrao, kCaminhoFundo));
+        benchmark::DoNotOptimize(formato_texto::casaParaTeste(padrao, kCaminhoFundo));
 }
 
 void BM_GruposDeChaves(benchmark::State& estado) {
     const QString padrao = repetir(QStringLiteral("{a,b}"), int(estado.range(0)));
     const QString caminho = QString(int(estado.range(0)), QLatin1Char('b'));
     for (auto _ : estado)
-        benchmark::DoNotOptimize(formato_texto::_casa(padrao, caminho));
+        benchmark::DoNotOptimize(formato_texto::casaParaTeste(padrao, caminho));
 }
 
 void BM_ChavesAninhadas(benchmark::State& estado) {
@@ -41,7 +41,7 @@ void BM_ChavesAninhadas(benchmark::State& estado) {
     for (int i = 0; i < estado.range(0); ++i)
         padrao = QStringLiteral("{a,") + padrao + QStringLiteral("}");
     for (auto _ : estado)
-        benchmark::DoNotOptimize(formato_texto::_casa(padrao, QStringLiteral("y")));
+        benchmark::DoNotOptimize(formato_texto::casaParaTeste(padrao, QStringLiteral("y")));
 }
 
 } // namespace

@@ -106,9 +106,9 @@ QCoro::Task<int> esperarNaFila(QString longo, QString curto, qint64* esperaMs) {
         *esperaMs = t.elapsed();
         co_return 0;
     };
-    auto primeiro = p._exclusivo<int>(longo, demorado, {});
+    auto primeiro = p.exclusivoParaTeste<int>(longo, demorado, {});
     t.start();
-    auto segundo = p._exclusivo<int>(curto, rapido, {});
+    auto segundo = p.exclusivoParaTeste<int>(curto, rapido, {});
     co_await std::move(primeiro);
     co_return co_await std::move(segundo);
 }

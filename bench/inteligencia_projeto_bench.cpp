@@ -67,7 +67,7 @@ void BM_VarreduraFria(benchmark::State& estado) {
     int arquivos = 0;
     for (auto _ : estado) {
         QFile::remove(indice);
-        const ip::Varredura v = ip::_varrer(raiz, {}, indice, 1);
+        const ip::Varredura v = ip::varrerParaTeste(raiz, {}, indice, 1);
         if (!v.mapa) estado.SkipWithError("scan failed");
         arquivos = v.mapa ? int(v.mapa->arquivos.size()) : 0;
     }
@@ -79,10 +79,10 @@ BENCHMARK(BM_VarreduraFria)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_VarreduraMornaDepoisDeInvalidar(benchmark::State& estado) {
     QTemporaryDir d;
     const QString indice = d.filePath(QStringLiteral("i.json"));
-    ip::_varrer(raiz, {}, indice, 1);
+    ip::varrerParaTeste(raiz, {}, indice, 1);
     int lidos = 0;
     for (auto _ : estado) {
-        const ip::Varredura v = ip::_varrer(raiz, {QStringLiteral("lib/d7/f7.dart")}, indice, 2);
+        const ip::Varredura v = ip::varrerParaTeste(raiz, {QStringLiteral("lib/d7/f7.dart")}, indice, 2);
         lidos = v.lidos;
     }
     estado.counters["lidos"] = lidos;
@@ -127,7 +127,7 @@ void BM_GravarIndice(benchmark::State& estado) {
     QTemporaryDir d;
     const QString indice = d.filePath(QStringLiteral("i.json"));
     for (auto _ : estado)
-        ip::_gravarIndice(m, indice, QStringLiteral(".tmp"));
+        ip::gravarIndiceParaTeste(m, indice, QStringLiteral(".tmp"));
     estado.counters["bytes"] = double(QFileInfo(indice).size());
 }
 BENCHMARK(BM_GravarIndice)->Unit(benchmark::kMillisecond);
@@ -138,8 +138,8 @@ void BM_SimbolosDeScriptMinificado(benchmark::State& estado) {
         t += QStringLiteral("var a%1=function(b){return b==1?c(b):(d=b)=>d};const e%1=(f)=>f;").arg(t.size());
     t.truncate(524'288);
     for (auto _ : estado) {
-        benchmark::DoNotOptimize(ip::_simbolos(t, QStringLiteral("JavaScript")));
-        benchmark::DoNotOptimize(ip::_importacoes(t, QStringLiteral("JavaScript")));
+        benchmark::DoNotOptimize(ip::simbolosParaTeste(t, QStringLiteral("JavaScript")));
+        benchmark::DoNotOptimize(ip::importacoesParaTeste(t, QStringLiteral("JavaScript")));
     }
 }
 BENCHMARK(BM_SimbolosDeScriptMinificado)->Unit(benchmark::kMillisecond);
@@ -149,8 +149,8 @@ void BM_SimbolosDeDezMilLinhasCurtas(benchmark::State& estado) {
     for (int i = 0; i < 10'000; ++i)
         t += i % 3 == 0 ? QStringLiteral("\n") : QStringLiteral("  x = y + %1;\n").arg(i);
     for (auto _ : estado) {
-        benchmark::DoNotOptimize(ip::_simbolos(t, QStringLiteral("Dart")));
-        benchmark::DoNotOptimize(ip::_importacoes(t, QStringLiteral("Dart")));
+        benchmark::DoNotOptimize(ip::simbolosParaTeste(t, QStringLiteral("Dart")));
+        benchmark::DoNotOptimize(ip::importacoesParaTeste(t, QStringLiteral("Dart")));
     }
 }
 BENCHMARK(BM_SimbolosDeDezMilLinhasCurtas)->Unit(benchmark::kMillisecond);

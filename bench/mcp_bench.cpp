@@ -69,8 +69,10 @@ void BM_AssinaturaDeEsquemasGrandes(benchmark::State& estado) {
         f.inputSchema = EsquemaCompartilhado(Json(f.inputSchema.json()));
     const bool comparar = estado.range(2) == 1;
     for (auto _ : estado) {
-        if (comparar) benchmark::DoNotOptimize(Mcp::_mesmaAssinatura(lista, relida));
-        else benchmark::DoNotOptimize(Mcp::_assinatura(lista));
+        if (comparar)
+            benchmark::DoNotOptimize(Mcp::mesmaAssinaturaParaTeste(lista, relida));
+        else
+            benchmark::DoNotOptimize(Mcp::assinaturaParaTeste(lista));
     }
     estado.SetBytesProcessed(estado.iterations() * bytes);
     estado.counters["esquemas_KiB"] = double(bytes) / 1024.0;

@@ -32,7 +32,7 @@ void medir(benchmark::State& estado, const QString& quebra, bool finalSemQuebra)
     const QString depois = documento(quebra, 500, finalSemQuebra);
     qint64 linhas = 0;
     for (auto _ : estado) {
-        const QString diff = PropostaMemoriaProjeto::_diff(antes, depois);
+        const QString diff = PropostaMemoriaProjeto::diffParaTeste(antes, depois);
         linhas = diff.count(QLatin1Char('\n'));
         if (!diff.startsWith(QStringLiteral("--- a/AGENTS.md\n+++ b/AGENTS.md\n@@ -")) ||
             (quebra == QStringLiteral("\r\n") && !diff.contains(QStringLiteral("\r\n+- Regra revisada")))) {
@@ -62,8 +62,9 @@ void BM_PropostaDeEtapa(benchmark::State& estado) {
                                          "-->\ncorpo\n<!-- lumora:memoria:fim -->\n");
     const QString entrada = QStringLiteral("<!-- lumora:etapa:ab -->\nEstado atual — 2025-01-02\n\nObjetivo\n");
     for (auto _ : estado) {
-        const QString novo = MemoriaProjeto::_textoProposto(atual, entrada, QDateTime::currentDateTime());
-        const QString diff = PropostaMemoriaProjeto::_diff(atual, novo);
+        const QString novo =
+            MemoriaProjeto::textoPropostoParaTeste(atual, entrada, QDateTime::currentDateTime());
+        const QString diff = PropostaMemoriaProjeto::diffParaTeste(atual, novo);
         if (!novo.startsWith(atual.left(1000)) || !diff.contains(QStringLiteral("+Estado atual — 2025-01-02"))) {
             estado.SkipWithError("proposta errada");
             break;

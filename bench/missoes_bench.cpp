@@ -39,7 +39,7 @@ void preparar(int missoes) {
             m.falhas << FalhaDaMissao{kAgora, QStringLiteral("a conexão de rede caiu"), QStringLiteral("rede_indisponivel")};
         lista << m;
     }
-    MissoesLongas::instance()._definirParaTeste(lista);
+    MissoesLongas::instance().definirParaTeste(lista);
 }
 
 void BM_MilMudancasSeguidas(benchmark::State& estado) {

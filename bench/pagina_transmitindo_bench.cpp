@@ -617,7 +617,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
             const QString id = QStringLiteral("seguida-%1-%2").arg(rodada).arg(k);
             if (!umaResposta(partes, id, abrir)) ++falhas;
             if (apagar && !anterior.isEmpty() &&
-                !esperar(AppState::instance().lista().deleteConversation(anterior)))
+                !esperar(AppState::instance().lista().excluirConversa(anterior)))
                 ++falhas;
             anterior = id;
             if (i == 0) rss1 = residenteMb();

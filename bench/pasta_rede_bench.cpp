@@ -66,7 +66,7 @@ struct Compartilhamento {
         ServidorDePasta::instance().definirOpcoes(o);
         esperar(ServidorDePasta::instance().ligar(raiz));
         cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, ServidorDePasta::instance().porta(),
-                                                   ServidorDePasta::instance()._chaveParaTeste(),
+                                                   ServidorDePasta::instance().chaveParaTeste(),
                                                    ServidorDePasta::instance().impressao());
     }
     ~Compartilhamento() {
@@ -84,7 +84,8 @@ QCoro::Task<qint64> lerContando(QString caminho) {
     q.addQueryItem(u"c"_s, QString::fromLatin1(QUrl::toPercentEncoding(caminho)));
     url.setQuery(q);
     transport::PedidoHttp pedido(url, "GET");
-    pedido.definirCabecalho("authorization", "Bearer " + ServidorDePasta::instance()._chaveParaTeste().toUtf8());
+    pedido.definirCabecalho("authorization",
+                            "Bearer " + ServidorDePasta::instance().chaveParaTeste().toUtf8());
     pedido.certificadoFixado = ServidorDePasta::instance().impressao();
     auto r = co_await transport::sendOrThrow(*http, std::move(pedido));
     if (QNetworkReply* reply = r->reply()) reply->setReadBufferSize(256 * 1024);
@@ -206,7 +207,7 @@ void mapaPorSsh(benchmark::State& estado) {
     p.caminho = raiz;
     double arquivos = 0;
     for (auto _ : estado) {
-        MencoesDoProjeto::_esquecerMapas();
+        MencoesDoProjeto::esquecerMapasParaTeste();
         const std::optional<MapaDoProjeto> m = esperar(MencoesDoProjeto::mapear(p, conversa));
         arquivos = m ? double(m->arquivos.size()) : -1;
     }

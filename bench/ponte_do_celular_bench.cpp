@@ -61,7 +61,7 @@ void BM_PonteChatPelaRede(benchmark::State& state) {
     motor.pedacos << "data: [DONE]\n\n";
     PonteDoPc ponte([](bool) -> QCoro::Task<> { co_return; },
                     []() -> QCoro::Task<QJsonObject> { co_return {}; }, [&] { return motor.visao(); });
-    ponte._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ponte.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     esperar(ponte.carregar(pasta.path()));
     esperar(ponte.definirUsarNoCelular(true, true));
     apoio::CofreNaMemoria cofre;
@@ -126,7 +126,7 @@ void BM_PonteChatPeloRepasse(benchmark::State& state) {
     };
     PonteDoPc ponte([](bool) -> QCoro::Task<> { co_return; },
                     []() -> QCoro::Task<QJsonObject> { co_return {}; }, [&] { return motor.visao(); }, fonte);
-    ponte._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ponte.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     esperar(ponte.carregar(pasta.path()));
     esperar(ponte.definirUsarNoCelular(true, true));
     apoio::CofreNaMemoria cofre;
@@ -192,7 +192,7 @@ void BM_PonteCpuCom16Sessoes(benchmark::State& state) {
     motor.intervaloMs = 20;
     PonteDoPc ponte([](bool) -> QCoro::Task<> { co_return; },
                     []() -> QCoro::Task<QJsonObject> { co_return {}; }, [&] { return motor.visao(); });
-    ponte._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ponte.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     esperar(ponte.carregar(pasta.path()));
     esperar(ponte.definirUsarNoCelular(true, true));
     std::vector<std::unique_ptr<apoio::CofreNaMemoria>> cofres;

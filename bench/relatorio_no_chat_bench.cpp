@@ -33,7 +33,8 @@ BENCHMARK(BM_OrdemDeCriacaoComNumeros)->Arg(100)->Arg(1000);
 
 void BM_Normalizar(benchmark::State& estado) {
     const QString t = mensagemLonga(1000);
-    for (auto _ : estado) benchmark::DoNotOptimize(mcp_eventos::_normalizar(t));
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(mcp_eventos::normalizar(t));
     estado.SetBytesProcessed(estado.iterations() * t.size() * 2);
 }
 BENCHMARK(BM_Normalizar);

@@ -54,11 +54,11 @@ void BM_RajadaDeAvisos(benchmark::State& estado) {
     QCoreApplication::processEvents();
     int recalculos = 0;
     for (auto _ : estado) {
-        const int antes = status._recalculos();
+        const int antes = status.recalculosParaTeste();
         for (int i = 0; i < 1'000; ++i)
             Q_EMIT Tarefas::instance().mudou();
         QCoreApplication::processEvents();
-        recalculos = std::max(recalculos, status._recalculos() - antes);
+        recalculos = std::max(recalculos, status.recalculosParaTeste() - antes);
     }
     status.reiniciarParaTeste();
     if (recalculos != 1) estado.SkipWithError("a burst gave more than one recomputation");

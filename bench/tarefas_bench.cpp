@@ -161,7 +161,7 @@ void BM_MilGravacoesDoCatalogo(benchmark::State& estado) {
         t.comando = QStringLiteral("make -j8 test");
         lista << t;
     }
-    Tarefas::instance()._definirParaTeste(lista);
+    Tarefas::instance().definirParaTeste(lista);
     for (auto _ : estado) {
         auto todas = [](int n) -> QCoro::Task<> {
             std::vector<QCoro::Task<>> pedidos;

@@ -129,7 +129,7 @@ void BM_AnunciaAcao10KB(benchmark::State& estado) {
     while (texto.size() < 10'240)
         texto += QStringLiteral("Corrigi a função de relatório e rodei os testes; tudo passou sem avisos. ");
     for (auto _ : estado)
-        benchmark::DoNotOptimize(transport::_anunciaAcao(texto));
+        benchmark::DoNotOptimize(transport::anunciaAcaoParaTeste(texto));
 }
 
 // Compaction after a truncated answer: 60 old results of 8,000 characters.
@@ -152,7 +152,7 @@ void BM_CompactarResultadosAntigos(benchmark::State& estado) {
     u.content = "continue";
     h << u;
     for (auto _ : estado)
-        benchmark::DoNotOptimize(transport::_compactarResultadosAntigosDeFerramentas(h));
+        benchmark::DoNotOptimize(transport::compactarResultadosAntigosDeFerramentasParaTeste(h));
 }
 
 } // namespace

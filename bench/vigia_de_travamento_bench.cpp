@@ -48,10 +48,10 @@ BENCHMARK(BM_Marcar);
 
 static void BM_TickEmDia(benchmark::State& estado) {
     VigiaDeTravamento::reiniciarParaTeste();
-    VigiaDeTravamento::_iniciarSemTickParaTeste();
+    VigiaDeTravamento::iniciarSemTickParaTeste();
     const long antes = alocacoes.load();
     for (auto _ : estado)
-        VigiaDeTravamento::_bater(); // a tick on time: no freeze to diagnose
+        VigiaDeTravamento::baterParaTeste(); // a tick on time: no freeze to diagnose
     estado.counters["alocacoes_por_chamada"] =
         benchmark::Counter(double(alocacoes.load() - antes) / double(estado.iterations()));
 }

@@ -26,8 +26,8 @@ struct Palco {
                       });
         servidor.ouvir();
     }
-    ZeViru cliente() const {
-        return ZeViru(QStringLiteral("http://127.0.0.1:%1/v1").arg(servidor.porta()), {});
+    ZuSync cliente() const {
+        return ZuSync(QStringLiteral("http://127.0.0.1:%1/v1").arg(servidor.porta()), {});
     }
 };
 

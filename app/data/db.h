@@ -105,13 +105,13 @@ public:
         return _touchConversation(std::move(id), em);
     }
     // The conversation and its background children, with all their messages.
-    QCoro::Task<> deleteConversation(QString id);
+    QCoro::Task<> excluirConversa(QString id);
     QCoro::Task<> deleteAllConversations();
     QCoro::Task<> upsertMessage(Message mensagem);
     // The same with its content column made by `conteudo`, from the columns it made before.
     QCoro::Task<> upsertMessage(Message mensagem, std::shared_ptr<ConteudoCrescente> conteudo);
     QCoro::Task<> upsertMessageRow(Linha linha);
-    QCoro::Task<> deleteMessage(QString id);
+    QCoro::Task<> excluirMensagem(QString id);
     // Deletes the conversation's messages created at or after `createdAt`.
     QCoro::Task<> deleteFrom(QString conversationId, qint64 createdAt);
     // Replaces all messages of the conversation; each message is stored under its own conversation.

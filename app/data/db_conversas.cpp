@@ -281,7 +281,7 @@ QCoro::Task<> Db::_touchConversation(QString id, std::optional<qint64> em) {
     co_await escreverSemMensagens(*escrita.local, std::move(passo));
 }
 
-QCoro::Task<> Db::deleteConversation(QString id) {
+QCoro::Task<> Db::excluirConversa(QString id) {
     const DadosDoCanal dados = [&id] { return Json{{"id", json::js(id)}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("delete_conversation"), dados);
     if (!escrita.local) co_return;
@@ -422,7 +422,7 @@ QCoro::Task<> Db::_gravarMensagem(QString id, FazerLinha fazerLinha,
     co_await escrita.local->transacao(std::move(passo), db_desktop::Inicio::Imediato, std::move(confirmada));
 }
 
-QCoro::Task<> Db::deleteMessage(QString id) {
+QCoro::Task<> Db::excluirMensagem(QString id) {
     const DadosDoCanal dados = [&id] { return Json{{"id", json::js(id)}}; };
     Escrita escrita = co_await _escrever(QStringLiteral("delete_message"), dados);
     if (escrita.local) co_await escrita.local->executar(kApagarMensagem, parametros(id));

@@ -448,13 +448,13 @@ QCoro::Task<Json> Db::executarIpc(QString acao, Json dados) {
     } else if (acao == u"touch_conversation"_s) {
         co_await touchConversation(texto(d, "id"), numeroOpcional(d, "at"));
     } else if (acao == u"delete_conversation"_s) {
-        co_await deleteConversation(texto(d, "id"));
+        co_await excluirConversa(texto(d, "id"));
     } else if (acao == u"delete_all_conversations"_s) {
         co_await deleteAllConversations();
     } else if (acao == u"upsert_message"_s) {
         co_await upsertMessage(Message::fromRow(linha(d, "row")));
     } else if (acao == u"delete_message"_s) {
-        co_await deleteMessage(texto(d, "id"));
+        co_await excluirMensagem(texto(d, "id"));
     } else if (acao == u"delete_from"_s) {
         co_await deleteFrom(texto(d, "conversation_id"), numero(d, "created_at"));
     } else if (acao == u"replace_messages"_s) {

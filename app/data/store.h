@@ -128,7 +128,7 @@ public:
     QCoro::Task<bool> setConversasAusentesNoServidor(MapaDeInteiros mapa);
 
     std::optional<QString> activeProviderId() const;
-    QCoro::Task<bool> setActiveProvider(QString id);
+    QCoro::Task<bool> definirProvedorAtivo(QString id);
     std::optional<QString> activeConversationId() const;
     QCoro::Task<bool> setActiveConversation(std::optional<QString> id);
     bool defaultZu() const;
@@ -178,7 +178,7 @@ public:
     bool vibrarAoTerminar() const;
 
     // "light", "dark" or "system"; anything else reads as "system".
-    QString themeMode() const;
+    QString modoDoTema() const;
     QCoro::Task<bool> setThemeMode(QString modo);
     double fontScale() const;
     QCoro::Task<bool> setFontScale(double escala);
@@ -296,7 +296,7 @@ public:
     QCoro::Task<QMap<QString, QString>> tokensNavegador();
     QCoro::Task<> salvarTokensNavegador(QMap<QString, QString> tokens);
 
-    QString _donoDasCredenciaisSsh() const;
+    QString donoDasCredenciaisSshParaTeste() const;
     QCoro::Task<std::optional<QString>> readSshPassword(QString host, int porta, QString usuario);
     QCoro::Task<> writeSshPassword(QString host, int porta, QString usuario, QString senha);
     QCoro::Task<> deleteSshPassword(QString host, int porta, QString usuario);
@@ -347,7 +347,7 @@ public:
     QCoro::Task<std::optional<QString>> lerLeasesDaFila(QString filaId);
     QCoro::Task<> salvarLeasesDaFila(QString filaId, QString texto);
 
-    static QString _slugMcp(const Json& servidor);
+    static QString slugMcpParaTeste(const Json& servidor);
     static QString digest(const QString& texto);
 
     // ---- Long-task limits (store_tarefa_longa.cpp)
@@ -429,13 +429,13 @@ public:
     QString chaveDasPermissoes(const QString& projeto) const;
     std::optional<QString> lerPermissoesDoProjeto(const QString& projeto) const;
     QCoro::Task<bool> gravarPermissoesDoProjeto(QString projeto, QString texto);
-    QString _chaveMemoriaProjeto(const QString& projeto) const;
+    QString chaveMemoriaProjetoParaTeste(const QString& projeto) const;
     PreferenciasMemoriaProjeto preferenciasMemoriaProjeto(const QString& projeto) const;
     QCoro::Task<bool> setPreferenciaMemoriaProjeto(QString projeto, QString nome, bool valor);
-    QString _chaveArquivadas() const;
+    QString chaveArquivadasParaTeste() const;
     QSet<QString> conversasArquivadas() const;
     QCoro::Task<bool> definirConversaArquivada(QString conversaId, bool arquivada);
-    QString _chaveMensagensFixadas(const QString& conversaId) const;
+    QString chaveMensagensFixadasParaTeste(const QString& conversaId) const;
     QStringList mensagensFixadas(const QString& conversaId) const;
     QCoro::Task<bool> salvarMensagensFixadas(QString conversaId, QStringList ids);
     QString filaPromptsSalva(const QString& filaId) const;
@@ -449,7 +449,7 @@ public:
     std::optional<QString> lerIdRemotoMcp(const QString& resto) const;
     QCoro::Task<bool> gravarIdRemotoMcp(QString resto, QString id);
     QCoro::Task<bool> removerIdRemotoMcp(QString resto);
-    static QString _chaveConexaoAutomatica(const QString& conta);
+    static QString chaveConexaoAutomaticaParaTeste(const QString& conta);
     std::optional<QString> lerConexaoAutomatica(const QString& conta) const;
     QCoro::Task<bool> gravarConexaoAutomatica(QString conta, QString texto);
     bool pushLigado(const QString& tipo) const;

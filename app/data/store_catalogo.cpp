@@ -80,10 +80,10 @@ QCoro::Task<bool> Store::setFaxinaDuplicadasFeita() {
 // ---- Providers and defaults for new conversations
 
 std::optional<QString> Store::activeProviderId() const {
-    return _textoOuNada(ch::activeProvider);
+    return _textoOuNada(ch::provedorAtivo);
 }
-QCoro::Task<bool> Store::setActiveProvider(QString id) {
-    return _gravar(ch::activeProvider, std::move(id));
+QCoro::Task<bool> Store::definirProvedorAtivo(QString id) {
+    return _gravar(ch::provedorAtivo, std::move(id));
 }
 std::optional<QString> Store::activeConversationId() const {
     return _textoOuNada(ch::activeConversation);
@@ -253,7 +253,7 @@ bool Store::vibrarAoTerminar() const {
 
 // ---- Chat view, appearance and window
 
-QString Store::themeMode() const {
+QString Store::modoDoTema() const {
     return umDe(_texto(ch::theme), {u"light", u"dark", u"system"}, QStringLiteral("system"));
 }
 QCoro::Task<bool> Store::setThemeMode(QString modo) {

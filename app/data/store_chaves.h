@@ -24,7 +24,7 @@ inline constexpr QLatin1String conversasAusentesServidor("conversas_ausentes_ser
 
 // Providers and defaults for new conversations
 inline constexpr QLatin1String providers("providers");
-inline constexpr QLatin1String activeProvider("active_provider");
+inline constexpr QLatin1String provedorAtivo("active_provider");
 inline constexpr QLatin1String activeConversation("active_conversation");
 inline constexpr QLatin1String defZu("def_zu");
 inline constexpr QLatin1String defThinking("def_thinking");

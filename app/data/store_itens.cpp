@@ -294,13 +294,13 @@ QCoro::Task<bool> Store::gravarPermissoesDoProjeto(QString projeto, QString text
     return _gravar(chaveDasPermissoes(projeto), std::move(texto));
 }
 
-QString Store::_chaveMemoriaProjeto(const QString& projeto) const {
+QString Store::chaveMemoriaProjetoParaTeste(const QString& projeto) const {
     return ch::prefixoMemoriaProjeto + digest(contaLocal().trimmed().toLower() + nul + projeto);
 }
 
 PreferenciasMemoriaProjeto Store::preferenciasMemoriaProjeto(const QString& projeto) const {
     PreferenciasMemoriaProjeto r;
-    const auto texto = _p().lerTexto(_chaveMemoriaProjeto(projeto));
+    const auto texto = _p().lerTexto(chaveMemoriaProjetoParaTeste(projeto));
     const auto objeto = texto ? json::tentarLer(*texto) : std::optional<Json>(Json::object());
     if (!objeto || !objeto->is_object()) return r;
     const Json* automatica = json::campo(*objeto, "automatica");
@@ -319,15 +319,15 @@ QCoro::Task<bool> Store::setPreferenciaMemoriaProjeto(QString projeto, QString n
     Json objeto = Json::object();
     objeto["automatica"] = p.automatica;
     objeto["checkpoints"] = p.checkpoints;
-    return _gravarJson(_chaveMemoriaProjeto(projeto), objeto);
+    return _gravarJson(chaveMemoriaProjetoParaTeste(projeto), objeto);
 }
 
-QString Store::_chaveArquivadas() const {
+QString Store::chaveArquivadasParaTeste() const {
     return ch::prefixoArquivadas + chaveDoDonoDasTarefas();
 }
 
 QSet<QString> Store::conversasArquivadas() const {
-    const QStringList ids = _p().lerLista(_chaveArquivadas()).value_or(QStringList());
+    const QStringList ids = _p().lerLista(chaveArquivadasParaTeste()).value_or(QStringList());
     return QSet<QString>(ids.cbegin(), ids.cend());
 }
 
@@ -340,20 +340,20 @@ QCoro::Task<bool> Store::definirConversaArquivada(QString conversaId, bool arqui
     }
     QStringList lista(ids.cbegin(), ids.cend());
     std::sort(lista.begin(), lista.end());
-    return _gravar(_chaveArquivadas(), lista);
+    return _gravar(chaveArquivadasParaTeste(), lista);
 }
 
-QString Store::_chaveMensagensFixadas(const QString& conversaId) const {
+QString Store::chaveMensagensFixadasParaTeste(const QString& conversaId) const {
     return ch::prefixoFixadas + digest(chaveDoDonoDasTarefas() + QLatin1Char('|') + conversaId);
 }
 
 QStringList Store::mensagensFixadas(const QString& conversaId) const {
     if (!_preferenciasCarregadas) return {};
-    return semRepetir(_p().lerLista(_chaveMensagensFixadas(conversaId)).value_or(QStringList()));
+    return semRepetir(_p().lerLista(chaveMensagensFixadasParaTeste(conversaId)).value_or(QStringList()));
 }
 
 QCoro::Task<bool> Store::salvarMensagensFixadas(QString conversaId, QStringList ids) {
-    return _gravar(_chaveMensagensFixadas(conversaId), semRepetir(ids));
+    return _gravar(chaveMensagensFixadasParaTeste(conversaId), semRepetir(ids));
 }
 
 QString Store::filaPromptsSalva(const QString& filaId) const {
@@ -388,14 +388,14 @@ QCoro::Task<bool> Store::gravarIdRemotoMcp(QString resto, QString id) {
 QCoro::Task<bool> Store::removerIdRemotoMcp(QString resto) {
     return _remover(ch::prefixoEventosRemotosMcp + resto);
 }
-QString Store::_chaveConexaoAutomatica(const QString& conta) {
+QString Store::chaveConexaoAutomaticaParaTeste(const QString& conta) {
     return ch::prefixoConexaoAutomatica + digest(conta.trimmed().toLower());
 }
 std::optional<QString> Store::lerConexaoAutomatica(const QString& conta) const {
-    return _p().lerTexto(_chaveConexaoAutomatica(conta));
+    return _p().lerTexto(chaveConexaoAutomaticaParaTeste(conta));
 }
 QCoro::Task<bool> Store::gravarConexaoAutomatica(QString conta, QString texto) {
-    return _gravar(_chaveConexaoAutomatica(conta), std::move(texto));
+    return _gravar(chaveConexaoAutomaticaParaTeste(conta), std::move(texto));
 }
 
 bool Store::pushLigado(const QString& tipo) const {

@@ -160,7 +160,7 @@ QCoro::Task<> Store::salvarTokensNavegador(QMap<QString, QString> tokens) {
 
 // ---- SSH credentials
 
-QString Store::_donoDasCredenciaisSsh() const {
+QString Store::donoDasCredenciaisSshParaTeste() const {
     const QString dono = contaLocal().trimmed().toLower();
     if (dono.isEmpty() || dono.endsWith(sufixoDeConvidado())) return {};
     return dono;
@@ -178,7 +178,7 @@ QString identidadeSsh(const QString& usuario, const QString& host, int porta) {
 QString Store::_nomeSenhaSsh(const QString& host, int porta, const QString& usuario) const {
     // The password identity keeps the user exactly as given.
     return ch::cofreSshPassword +
-           digest(comDono(_donoDasCredenciaisSsh(), identidadeSsh(usuario, host, porta)));
+           digest(comDono(donoDasCredenciaisSshParaTeste(), identidadeSsh(usuario, host, porta)));
 }
 
 QString Store::_chaveSshPorDono(QLatin1String prefixo, const QString& dono, const QString& host, int porta,
@@ -189,7 +189,7 @@ QString Store::_chaveSshPorDono(QLatin1String prefixo, const QString& dono, cons
 QCoro::Task<std::optional<QString>> Store::readSshPassword(QString host, int porta, QString usuario) {
     std::optional<QString> valor;
     try {
-        const QString dono = _donoDasCredenciaisSsh();
+        const QString dono = donoDasCredenciaisSshParaTeste();
         const QString nome = _nomeSenhaSsh(host, porta, usuario);
         valor = co_await _cofre->ler(nome);
         if (!valor && !dono.isEmpty()) {
@@ -218,7 +218,7 @@ QCoro::Task<> Store::deleteSshPassword(QString host, int porta, QString usuario)
 std::optional<QString> Store::readSshKeyPath(const QString& host, int porta, const QString& usuario) {
     if (!_preferenciasCarregadas) return std::nullopt;
     try {
-        const QString dono = _donoDasCredenciaisSsh();
+        const QString dono = donoDasCredenciaisSshParaTeste();
         const QString chave = _chaveSshPorDono(ch::prefixoSshKeyPath, dono, host, porta, usuario);
         if (auto v = _p().lerTexto(chave)) return v;
         if (dono.isEmpty()) return std::nullopt;
@@ -237,72 +237,75 @@ std::optional<QString> Store::readSshKeyPath(const QString& host, int porta, con
 
 QCoro::Task<bool> Store::writeSshKeyPath(QString host, int porta, QString usuario, QString caminho) {
     const QString chave =
-        _chaveSshPorDono(ch::prefixoSshKeyPath, _donoDasCredenciaisSsh(), host, porta, usuario);
+        _chaveSshPorDono(ch::prefixoSshKeyPath, donoDasCredenciaisSshParaTeste(), host, porta, usuario);
     const QString limpo = caminho.trimmed();
     if (limpo.isEmpty()) return _remover(chave);
     return _gravar(chave, limpo);
 }
 
 QCoro::Task<bool> Store::deleteSshKeyPath(QString host, int porta, QString usuario) {
-    return _remover(_chaveSshPorDono(ch::prefixoSshKeyPath, _donoDasCredenciaisSsh(), host, porta, usuario));
+    return _remover(
+        _chaveSshPorDono(ch::prefixoSshKeyPath, donoDasCredenciaisSshParaTeste(), host, porta, usuario));
 }
 
 std::optional<qint64> Store::readSshLastConnection(const QString& host, int porta,
                                                    const QString& usuario) const {
     if (!_preferenciasCarregadas) return std::nullopt;
     try {
-        return _p().lerInteiro(
-            _chaveSshPorDono(ch::prefixoSshLastConnection, _donoDasCredenciaisSsh(), host, porta, usuario));
+        return _p().lerInteiro(_chaveSshPorDono(ch::prefixoSshLastConnection,
+                                                donoDasCredenciaisSshParaTeste(), host, porta, usuario));
     } catch (...) {
         return std::nullopt;
     }
 }
 
 QCoro::Task<bool> Store::writeSshLastConnection(QString host, int porta, QString usuario, qint64 segundos) {
-    return _gravar(
-        _chaveSshPorDono(ch::prefixoSshLastConnection, _donoDasCredenciaisSsh(), host, porta, usuario),
-        segundos);
+    return _gravar(_chaveSshPorDono(ch::prefixoSshLastConnection, donoDasCredenciaisSshParaTeste(), host,
+                                    porta, usuario),
+                   segundos);
 }
 
 std::optional<bool> Store::readSshCasaRemota(const QString& host, int porta, const QString& usuario) const {
     if (!_preferenciasCarregadas) return std::nullopt;
     try {
-        return _p().lerBool(_chaveSshPorDono(ch::prefixoSshCasaRemota, _donoDasCredenciaisSsh(), host, porta, usuario));
+        return _p().lerBool(_chaveSshPorDono(ch::prefixoSshCasaRemota, donoDasCredenciaisSshParaTeste(), host,
+                                             porta, usuario));
     } catch (...) {
         return std::nullopt;
     }
 }
 
 QCoro::Task<bool> Store::writeSshCasaRemota(QString host, int porta, QString usuario, bool permitida) {
-    return _gravar(_chaveSshPorDono(ch::prefixoSshCasaRemota, _donoDasCredenciaisSsh(), host, porta, usuario),
-                   permitida);
+    return _gravar(
+        _chaveSshPorDono(ch::prefixoSshCasaRemota, donoDasCredenciaisSshParaTeste(), host, porta, usuario),
+        permitida);
 }
 
 std::optional<bool> Store::readSshArquivoDeConversas(const QString& host, int porta, const QString& usuario) const {
     if (!_preferenciasCarregadas) return std::nullopt;
     try {
-        return _p().lerBool(
-            _chaveSshPorDono(ch::prefixoSshArquivoDeConversas, _donoDasCredenciaisSsh(), host, porta, usuario));
+        return _p().lerBool(_chaveSshPorDono(ch::prefixoSshArquivoDeConversas,
+                                             donoDasCredenciaisSshParaTeste(), host, porta, usuario));
     } catch (...) {
         return std::nullopt;
     }
 }
 
 QCoro::Task<bool> Store::writeSshArquivoDeConversas(QString host, int porta, QString usuario, bool permitido) {
-    return _gravar(
-        _chaveSshPorDono(ch::prefixoSshArquivoDeConversas, _donoDasCredenciaisSsh(), host, porta, usuario),
-        permitido);
+    return _gravar(_chaveSshPorDono(ch::prefixoSshArquivoDeConversas, donoDasCredenciaisSshParaTeste(), host,
+                                    porta, usuario),
+                   permitido);
 }
 
 QCoro::Task<> Store::adotarCredenciaisSshSemDono(QString host, int porta, QString usuario) {
-    if (_donoDasCredenciaisSsh().isEmpty()) co_return;
+    if (donoDasCredenciaisSshParaTeste().isEmpty()) co_return;
     co_await readSshPassword(host, porta, usuario);
     readSshKeyPath(host, porta, usuario);
 }
 
 // ---- MCP tokens
 
-QString Store::_slugMcp(const Json& servidor) {
+QString Store::slugMcpParaTeste(const Json& servidor) {
     const Json* slug = json::campo(servidor, "slug");
     QString s = slug ? json::formaDeTexto(*slug).trimmed() : QString();
     if (!s.isEmpty()) return s;
@@ -319,7 +322,7 @@ QString Store::_slugMcp(const Json& servidor) {
 Json Store::_redigirServidorMcp(const Json& servidor,
                                 std::vector<std::pair<QString, QString>>& tokens) const {
     Json copia = servidor;
-    const QString slug = _slugMcp(copia);
+    const QString slug = slugMcpParaTeste(copia);
     const Json* t = json::campo(copia, "token");
     const QString token = t ? json::formaDeTexto(*t) : QString();
     copia.erase("token");
@@ -461,7 +464,7 @@ QCoro::Task<> Store::_migrarECarregarTokensMcp() {
         // with the vault refusing, stay where they were until a later opening.
         const Json* u = json::campo(s, "url");
         const QString url = u ? json::formaDeTexto(*u) : QString();
-        const QString slug = _slugMcp(s);
+        const QString slug = slugMcpParaTeste(s);
         if (slug.isEmpty() || !credencial_na_url::temCredencial(url)) continue;
         bool guardada = true;
         try {
@@ -483,7 +486,7 @@ QCoro::Task<> Store::_migrarECarregarTokensMcp() {
         const bool guardado = co_await _guardarTokenMcp(slug, token);
         if (guardado) continue;
         for (Json& s : servidores) {
-            if (_slugMcp(s) == slug) {
+            if (slugMcpParaTeste(s) == slug) {
                 s["token_no_cofre"] = true;
                 s["token_indisponivel"] = true;
             }
@@ -494,7 +497,7 @@ QCoro::Task<> Store::_migrarECarregarTokensMcp() {
     if (_p().contem(ch::mcpFilaSync)) co_await _gravarJson(ch::mcpFilaSync, comoLista(fila));
 
     for (const Json& s : servidores) {
-        const QString slug = _slugMcp(s);
+        const QString slug = slugMcpParaTeste(s);
         const Json* urlNoCofre = json::campo(s, "url_no_cofre");
         if (!slug.isEmpty() && !_urlsMcp.contains(slug) && urlNoCofre && urlNoCofre->is_boolean() &&
             urlNoCofre->get<bool>())

@@ -23,7 +23,7 @@ constexpr QStringView kPrefixoDaCopia = u"eq_";
 QCoro::Task<> avisarPresenca(QString sala) {
     Json corpo = Json::object();
     corpo["digitando"] = true;
-    auto pedido = EquipeApi::pedir("POST", u"/sala/"_s + ZeViru::segmento(sala) + u"/presenca"_s, corpo);
+    auto pedido = EquipeApi::pedir("POST", u"/sala/"_s + ZuSync::segmento(sala) + u"/presenca"_s, corpo);
     co_await std::move(pedido);
 }
 
@@ -115,7 +115,8 @@ QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QSt
 
 QCoro::Task<bool> ChatCompartilhado::sincronizar(QString sala) {
     const ContaDaSala conta;
-    auto pedido = EquipeApi::pedir("GET", u"/sala/"_s + ZeViru::segmento(sala) + u"?desde=0&espera=0&limite=2000"_s);
+    auto pedido =
+        EquipeApi::pedir("GET", u"/sala/"_s + ZuSync::segmento(sala) + u"?desde=0&espera=0&limite=2000"_s);
     Json resposta = co_await std::move(pedido);
     if (!conta.mesma()) co_return false;
     auto aplicando = aplicar(sala, std::move(resposta));
@@ -163,7 +164,7 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
             if (local) {
                 const QString apagar = local->id;
                 porSid.remove(sid);
-                co_await Db::instance().deleteMessage(apagar);
+                co_await Db::instance().excluirMensagem(apagar);
                 if (!conta.mesma()) co_return false;
                 alterou = true;
             }
@@ -267,7 +268,8 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     corpo["anexos"] = Json::array();
     Json resposta;
     try {
-        auto pedido = EquipeApi::pedir("POST", u"/sala/"_s + ZeViru::segmento(*sala) + u"/mensagens"_s, corpo, 45'000);
+        auto pedido =
+            EquipeApi::pedir("POST", u"/sala/"_s + ZuSync::segmento(*sala) + u"/mensagens"_s, corpo, 45'000);
         resposta = co_await std::move(pedido);
     } catch (const std::exception& e) {
         if (!conta.mesma()) co_return;

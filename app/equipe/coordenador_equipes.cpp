@@ -32,7 +32,7 @@ CoordenadorEquipes& CoordenadorEquipes::instance() {
     return *unico;
 }
 
-QString CoordenadorEquipes::_arquivo() const {
+QString CoordenadorEquipes::arquivoParaTeste() const {
     return pastas::noSuporte(u"equipes/equipes.json"_qs);
 }
 
@@ -63,7 +63,7 @@ void CoordenadorEquipes::_guardar(PlanoEquipeAgentes plano) {
 
 QCoro::Task<> CoordenadorEquipes::carregar() {
     _equipes.clear();
-    const QString caminho = _arquivo();
+    const QString caminho = arquivoParaTeste();
     QFile arquivo(caminho);
     if (!arquivo.exists()) co_return;
     bool ilegivel = false;
@@ -103,7 +103,7 @@ QCoro::Task<> CoordenadorEquipes::_persistir() {
     Json raiz = Json::object();
     raiz["schema"] = schemaCatalogo;
     raiz["teams"] = teams;
-    co_await ArquivoAtomico::gravarTexto(_arquivo(), json::texto(raiz));
+    co_await ArquivoAtomico::gravarTexto(arquivoParaTeste(), json::texto(raiz));
 }
 
 QCoro::Task<> CoordenadorEquipes::adicionar(PlanoEquipeAgentes plano) {
@@ -120,7 +120,7 @@ QCoro::Task<> CoordenadorEquipes::adicionar(PlanoEquipeAgentes plano) {
     Q_EMIT mudou();
 }
 
-QString CoordenadorEquipes::_instrucao(const PlanoEquipeAgentes& plano, const FrenteAgente& frente) {
+QString CoordenadorEquipes::instrucaoParaTeste(const PlanoEquipeAgentes& plano, const FrenteAgente& frente) {
     QString texto = u"Você é a frente \""_qs + frente.titulo + u"\" de uma equipe Lumora.\n"_qs;
     texto += u"Trabalhe somente no ownership reservado: "_qs + frente.ownership.join(u", "_qs) + u".\n"_qs;
     texto += u"Não altere escopo de outra frente. Faça checkpoint, teste e relate um resumo\n"
@@ -155,7 +155,7 @@ QCoro::Task<QList<Tarefa>> CoordenadorEquipes::iniciarProntas(QString equipeId) 
         _iniciando.insert(chave);
         Tarefa tarefa;
         try {
-            tarefa = co_await executor(copia, *frenteAtual, _instrucao(copia, *frenteAtual));
+            tarefa = co_await executor(copia, *frenteAtual, instrucaoParaTeste(copia, *frenteAtual));
         } catch (...) {
             _iniciando.remove(chave);
             throw;
@@ -213,7 +213,7 @@ QCoro::Task<> CoordenadorEquipes::sincronizarTarefa(Tarefa tarefa) {
     }
     const bool concluiu = frente->estado == EstadoFrenteAgente::concluida;
     const bool haProntas = !plano->prontas().isEmpty();
-    plano->_tocar();
+    plano->tocar();
     co_await _persistir();
     Q_EMIT mudou();
     if (concluiu && haProntas) _dispararInicioPendente(equipeId);
@@ -251,7 +251,7 @@ QCoro::Task<> CoordenadorEquipes::_iniciarProntasSemPerderFalha(QString equipeId
     FrenteAgente* frente = plano->_porId(prontas.first().id);
     frente->estado = EstadoFrenteAgente::falhou;
     frente->resumo = u"Não foi possível iniciar esta frente: "_qs + erro;
-    plano->_tocar();
+    plano->tocar();
     try {
         co_await _persistir();
     } catch (const std::exception& e) {

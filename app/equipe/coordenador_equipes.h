@@ -39,9 +39,9 @@ public:
     // Where an unreadable teams file was copied on the last load; empty when none.
     QString copiaDoIlegivel() const { return _copiaDoIlegivel; }
 
-    QString _arquivo() const;
+    QString arquivoParaTeste() const;
     QCoro::Task<> _persistir();
-    static QString _instrucao(const PlanoEquipeAgentes& plano, const FrenteAgente& frente);
+    static QString instrucaoParaTeste(const PlanoEquipeAgentes& plano, const FrenteAgente& frente);
     void _dispararInicioPendente(const QString& equipeId);
     QCoro::Task<> _iniciarProntasSemPerderFalha(QString equipeId);
 

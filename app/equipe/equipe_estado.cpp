@@ -28,7 +28,7 @@ QCoro::Task<std::optional<EquipeApi::Credencial>> EquipeApi::credencial() {
     const ContextoDaContaApi::Captura captura = contexto.capturar();
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta || captura.idDaConta.isEmpty() || captura.idDoProvedor.isEmpty()) co_return std::nullopt;
-    auto lendo = conta->keyOf(captura.idDoProvedor);
+    auto lendo = conta->chaveDoPerfil(captura.idDoProvedor);
     const QString chave = co_await std::move(lendo);
     if (chave.isEmpty() || !contexto.atual(captura)) co_return std::nullopt;
     co_return Credencial{captura.baseUrl, chave};
@@ -41,7 +41,7 @@ QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::opti
     QString chave;
     if (app_state::ContaDeSync* conta = app_state::contaDeSync();
         conta && !captura.idDaConta.isEmpty() && !captura.idDoProvedor.isEmpty()) {
-        auto lendo = conta->keyOf(captura.idDoProvedor);
+        auto lendo = conta->chaveDoPerfil(captura.idDoProvedor);
         chave = co_await std::move(lendo);
     }
     contexto.conferir(captura);

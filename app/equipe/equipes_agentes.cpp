@@ -97,7 +97,7 @@ QStringList _conjunto(const Json* valor) {
     return saida;
 }
 
-bool _escoposSobrepostos(const QString& a, const QString& b) {
+bool escoposSobrepostosParaTeste(const QString& a, const QString& b) {
     const QString x = normalizarEscopo(a);
     const QString y = normalizarEscopo(b);
     if (x.isEmpty() || y.isEmpty()) return false;
@@ -238,7 +238,7 @@ ResultadoValidacaoEquipe PlanoEquipeAgentes::validar() const {
             QStringList pares;
             for (const auto& x : a.ownership)
                 for (const auto& y : b.ownership)
-                    if (_escoposSobrepostos(x, y)) {
+                    if (escoposSobrepostosParaTeste(x, y)) {
                         const QString par = x.trimmed() + u" ↔ "_qs + y.trimmed();
                         if (!pares.contains(par)) pares << par;
                     }
@@ -305,7 +305,7 @@ bool PlanoEquipeAgentes::_temCiclo() const {
     return std::any_of(frentes.begin(), frentes.end(), [&](const FrenteAgente& f) { return visitar(f.id); });
 }
 
-void PlanoEquipeAgentes::_tocar() {
+void PlanoEquipeAgentes::tocar() {
     atualizadoEmMs = relogio::agoraMs();
 }
 
@@ -320,7 +320,7 @@ void PlanoEquipeAgentes::iniciar(const QString& frenteId, const QString& tarefaI
     if (!pronta) throw ErroDeEstado(u"Dependências ainda não concluídas: "_qs + frenteId + u'.');
     frente->estado = EstadoFrenteAgente::rodando;
     frente->tarefaId = tarefaId;
-    _tocar();
+    tocar();
 }
 
 void PlanoEquipeAgentes::concluir(const QString& frenteId, const QString& resumo) {
@@ -333,7 +333,7 @@ void PlanoEquipeAgentes::concluir(const QString& frenteId, const QString& resumo
     for (const auto& pronta : prontas())
         if (FrenteAgente* f = _porId(pronta.id); f->estado == EstadoFrenteAgente::pendente)
             f->estado = EstadoFrenteAgente::pronta;
-    _tocar();
+    tocar();
 }
 
 void PlanoEquipeAgentes::registrarMensagem(const MensagemEquipeAgentes& mensagem) {
@@ -341,7 +341,7 @@ void PlanoEquipeAgentes::registrarMensagem(const MensagemEquipeAgentes& mensagem
         throw ErroDeEstado(u"Mensagem possui remetente ou destino fora da equipe."_qs);
     mensagens.append(mensagem);
     if (mensagens.size() > maxMensagens) mensagens.remove(0, mensagens.size() - maxMensagens);
-    _tocar();
+    tocar();
 }
 
 bool PlanoEquipeAgentes::finalizado() const {

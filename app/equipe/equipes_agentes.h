@@ -29,7 +29,7 @@ QString _limitar(const QString& texto, int limite);
 // A stored set of texts: a list or absent; elements trimmed, empty ones and repeats dropped.
 QStringList _conjunto(const Json* valor);
 // Two ownership scopes cover a common path (same path, or one a folder of the other).
-bool _escoposSobrepostos(const QString& a, const QString& b);
+bool escoposSobrepostosParaTeste(const QString& a, const QString& b);
 
 } // namespace equipes_agentes
 
@@ -107,5 +107,5 @@ public:
     FrenteAgente* _porId(const QString& frenteId);
     bool _alcanca(const QString& inicio, const QString& alvo) const;
     bool _temCiclo() const;
-    void _tocar();
+    void tocar();
 };

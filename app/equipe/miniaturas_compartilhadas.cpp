@@ -30,7 +30,7 @@ struct Identidade {
 std::optional<Identidade> identidadeAgora() {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta || conta->idDaConta().trimmed().isEmpty()) return std::nullopt;
-    const auto perfil = conta->syncProvider();
+    const auto perfil = conta->provedorDaSincronia();
     if (!perfil || perfil->id.trimmed().isEmpty()) return std::nullopt;
     return Identidade{conta->idDaConta(), perfil->id, perfil->baseUrl};
 }
@@ -50,7 +50,7 @@ bool mesmaConta(const Sessao& s) {
 // The account and its provider are the same, and so is the key the request carries.
 QCoro::Task<bool> mesmaSessao(std::shared_ptr<Sessao> s) {
     if (!mesmaConta(*s)) co_return false;
-    const QString chave = co_await app_state::contaDeSync()->keyOf(s->identidade.perfil);
+    const QString chave = co_await app_state::contaDeSync()->chaveDoPerfil(s->identidade.perfil);
     co_return mesmaConta(*s) && "Bearer " + chave.toUtf8() == s->autorizacao;
 }
 

@@ -72,10 +72,10 @@ class AnfitriaoDoApp final : public AnfitriaoDaIaLocal {
 public:
     QList<ProviderProfile> perfis() const override { return AppState::instance().provedores().provedores(); }
     QCoro::Task<> salvarPerfil(ProviderProfile perfil) override {
-        co_await AppState::instance().provedores().saveProvider(std::move(perfil));
+        co_await AppState::instance().provedores().salvarProvedor(std::move(perfil));
     }
     QCoro::Task<> removerPerfil(QString id) override {
-        co_await AppState::instance().provedores().removeProvider(id);
+        co_await AppState::instance().provedores().removerProvedor(id);
     }
     void guardarChaveDaSessao(const QString& id, const QString& chave) override {
         AppState::instance().provedores().guardarChaveDaSessao(id, chave);
@@ -91,7 +91,7 @@ public:
         return AppState::instance().provedores().motorDeReserva();
     }
     QCoro::Task<> ativarProvedor(QString id) override {
-        co_await AppState::instance().provedores().setActiveProvider(id);
+        co_await AppState::instance().provedores().definirProvedorAtivo(id);
     }
     QCoro::Task<> realocarConversasDoLocal(QString avisoDaCasa, QString avisoSemMotor) override {
         co_await AppState::instance().provedores().realocarConversasDoProvedor(avisoDaCasa, avisoSemMotor);
@@ -116,8 +116,8 @@ public:
     }
     QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
         co_return co_await credencialDaConta(
-            AppState::instance().provedores().syncProvider(),
-            [](QString id) { return AppState::instance().provedores().keyOf(std::move(id)); });
+            AppState::instance().provedores().provedorDaSincronia(),
+            [](QString id) { return AppState::instance().provedores().chaveDoPerfil(std::move(id)); });
     }
 };
 
@@ -286,7 +286,7 @@ QCoro::Task<> IaLocal::iniciar() {
         _anfitriao->instalarDesvio(
             [eu](ProviderProfile perfil, QString modelo) -> QCoro::Task<std::optional<RotaDeMotor>> {
                 if (!eu) co_return std::nullopt;
-                co_return co_await eu->_desvioNaGeracao(std::move(perfil), std::move(modelo));
+                co_return co_await eu->desvioNaGeracaoParaTeste(std::move(perfil), std::move(modelo));
             });
         _anfitriao->marcarQueSaiDoAr(kLocal);
         _contaAtual = _anfitriao->contaAtual();
@@ -574,7 +574,7 @@ std::optional<Veredito> IaLocal::veredito(const EspecificacaoDoModelo& ficha,
     return cabimento::avaliarCabimento(ficha, *p, contexto.value_or(config.contexto));
 }
 
-std::optional<ModeloNoPc> IaLocal::_escolherAutomatico() const {
+std::optional<ModeloNoPc> IaLocal::escolherAutomaticoParaTeste() const {
     std::optional<ModeloNoPc> maiorLiso, menorQueRoda;
     for (const ModeloNoPc& m : modelosNoPc) {
         const std::optional<Veredito> v = veredito(especificacaoDe(m));
@@ -601,7 +601,7 @@ QCoro::Task<> IaLocal::ligarMotor() {
     QPointer<IaLocal> eu(this);
     std::optional<ModeloNoPc> modelo = modeloAtivo();
     if (!modelo) {
-        modelo = _escolherAutomatico();
+        modelo = escolherAutomaticoParaTeste();
         if (!modelo) {
             motor.definirErro(idioma::t(u"Baixe um modelo do catálogo para ligar a IA local."_s));
             _notificar();
@@ -724,8 +724,8 @@ void IaLocal::_motorTalvezCaiu() {
         _anfitriao->definirAvisoDoMotor(id, aviso);
 }
 
-QCoro::Task<std::optional<RotaDeMotor>> IaLocal::_desvioNaGeracao(ProviderProfile perfilDoTurno,
-                                                                  QString modelo) {
+QCoro::Task<std::optional<RotaDeMotor>> IaLocal::desvioNaGeracaoParaTeste(ProviderProfile perfilDoTurno,
+                                                                          QString modelo) {
     if (perfilDoTurno.id != kLocal) co_return std::nullopt;
     QPointer<IaLocal> eu(this);
     const auto limite = std::chrono::steady_clock::now() + limiteDoDesvio;

@@ -160,7 +160,7 @@ public:
     // and another signed-in account makes the phone bridge follow it (its relay runs under the
     // account's credential) when the bridge is up or wanted with local AI on.
     void contaTalvezMudou();
-    bool _encerrado() const { return _parado; }
+    bool encerradoParaTeste() const { return _parado; }
     QCoro::Task<> salvar();
     QCoro::Task<> usar(ModeloNoPc modelo);
     QCoro::Task<bool> remover(ModeloNoPc modelo);
@@ -190,9 +190,9 @@ public:
     // The account the local API server is tied to: signed in at its start, or nobody.
     std::optional<QString> contaDoServidorLocal() const { return _anfitriao->contaAtual(); }
 
-    QCoro::Task<std::optional<RotaDeMotor>> _desvioNaGeracao(ProviderProfile perfil, QString modelo);
-    std::optional<ModeloNoPc> _escolherAutomatico() const;
-    bool _iniciadoParaTeste() const { return _iniciado; }
+    QCoro::Task<std::optional<RotaDeMotor>> desvioNaGeracaoParaTeste(ProviderProfile perfil, QString modelo);
+    std::optional<ModeloNoPc> escolherAutomaticoParaTeste() const;
+    bool iniciadoParaTeste() const { return _iniciado; }
 
 Q_SIGNALS:
     void mudou();

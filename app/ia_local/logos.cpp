@@ -33,7 +33,7 @@ QString LogosDaIaLocal::base() {
     return u"https://api."_s + presets::dominioDaCasa() + u"/ia-local/"_s;
 }
 
-bool LogosDaIaLocal::_pareceImagem(const QByteArray& b) {
+bool LogosDaIaLocal::pareceImagemParaTeste(const QByteArray& b) {
     if (b.size() < 12) return false;
     if (b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return true;
     if (uchar(b[0]) == 0x89 && b.mid(1, 3) == "PNG") return true;
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<QByteArray>> LogosDaIaLocal::_carregarUm(QString camin
             const nucleo::Cerca cerca(*pastaAgora);
             if (cerca.existe(nome)) {
                 const QByteArray b = cerca.ler(nome, kTeto);
-                if (_pareceImagem(b)) co_return b;
+                if (pareceImagemParaTeste(b)) co_return b;
             }
         } catch (const std::exception&) {
             // An unreadable or oversized file is replaced by a fresh download.
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<QByteArray>> LogosDaIaLocal::_carregarUm(QString camin
     if (!baixarPermitido) co_return std::nullopt;
     const QString endereco = QUrl(base()).resolved(QUrl(caminho)).toString();
     const std::optional<QByteArray> b = co_await _baixar(endereco);
-    if (!b || !_pareceImagem(*b)) co_return std::nullopt;
+    if (!b || !pareceImagemParaTeste(*b)) co_return std::nullopt;
     if (pastaAgora) {
         try {
             QDir().mkpath(*pastaAgora);

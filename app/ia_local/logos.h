@@ -35,7 +35,7 @@ public:
     bool tentouSemSucesso(const QString& caminho) const;
     // "https://api.<house domain>/ia-local/".
     static QString base();
-    static bool _pareceImagem(const QByteArray& bytes);
+    static bool pareceImagemParaTeste(const QByteArray& bytes);
     static QCoro::Task<std::optional<QByteArray>> _baixar(QString endereco);
     // Test-only: forgets every picture.
     void _esquecerParaTeste();

@@ -139,8 +139,8 @@ std::optional<qint64> lerDf(const QString& saida) {
     return blocos * 1024;
 }
 
-Memoria lerMeminfo(const QString& texto) {
-    Memoria m;
+MemoriaDoComputador lerMeminfo(const QString& texto) {
+    MemoriaDoComputador m;
     m.total = kbDe(texto, u"MemTotal"_s).value_or(0);
     m.livre = kbDe(texto, u"MemAvailable"_s).value_or(0);
     if (m.livre == 0)

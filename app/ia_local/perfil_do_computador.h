@@ -57,11 +57,11 @@ FabricanteGpu fabricantePeloNome(const QString& nome);
 bool pareceIntegrada(const QString& nome, qint64 vram);
 // Available bytes from the last line of `df -Pk`.
 std::optional<qint64> lerDf(const QString& saida);
-struct Memoria {
+struct MemoriaDoComputador {
     qint64 total = 0;
     qint64 livre = 0;
 };
-Memoria lerMeminfo(const QString& texto);
+MemoriaDoComputador lerMeminfo(const QString& texto);
 struct Processador {
     QString cpu;
     int fisicos = 1;

@@ -130,7 +130,7 @@ bool AnthropicTransport::aceitaDocumento(const QString& modelo) {
     return true;
 }
 
-AnthropicTransport::Cabecalhos AnthropicTransport::_headers(const QString& apiKey, bool sse) const {
+AnthropicTransport::Cabecalhos AnthropicTransport::headersParaTeste(const QString& apiKey, bool sse) const {
     Cabecalhos h;
     h.append(par("Content-Type", "application/json"));
     if (porConta(apiKey)) {
@@ -149,7 +149,7 @@ QUrl AnthropicTransport::_url(const ProviderProfile& perfil, const QString& cami
     return QUrl(transport::baseSemBarra(perfil.baseUrl) + caminho);
 }
 
-Json AnthropicTransport::_mensagens(const QList<OutMessage>& historico) {
+Json AnthropicTransport::mensagensParaTeste(const QList<OutMessage>& historico) {
     const auto viajam = transport::resultadosComImagemQueViajam(historico);
     Json msgs = Json::array();
     for (int i = 0; i < historico.size(); ++i) {
@@ -220,11 +220,11 @@ Json AnthropicTransport::_corpo(const QList<OutMessage>& historico, const QStrin
                                  {"input_schema", f.parametros}});
         corpo["tools"] = std::move(tools);
     }
-    corpo["messages"] = _mensagens(historico);
+    corpo["messages"] = mensagensParaTeste(historico);
     return corpo;
 }
 
-std::unique_ptr<transport::LeitorDeLinhas> AnthropicTransport::_leitorDoFluxo() {
+std::unique_ptr<transport::LeitorDeLinhas> AnthropicTransport::leitorDoFluxoParaTeste() {
     return std::make_unique<LeitorDoFluxo>();
 }
 
@@ -234,14 +234,14 @@ AnthropicTransport::chat(QString apiKey, QList<OutMessage> historico, QString mo
                          std::optional<QString> system, std::optional<double> temperature) {
     // Everything the stream needs is made here; it keeps nothing of this object.
     Json corpo = _corpo(historico, modelo, opcoes, ferramentas, system, temperature);
-    return transport::fluxoDeEventosDoProvedor(_headers(apiKey, true),
+    return transport::fluxoDeEventosDoProvedor(headersParaTeste(apiKey, true),
                                                _url(perfil, QStringLiteral("/messages")), std::move(corpo),
-                                               std::move(opcoes), _leitorDoFluxo());
+                                               std::move(opcoes), leitorDoFluxoParaTeste());
 }
 
 QCoro::Task<QStringList> AnthropicTransport::models(QString apiKey, ProviderProfile& perfil) {
     const Json lista = co_await transport::objetoDoProvedor(_url(perfil, QStringLiteral("/models?limit=100")),
-                                                            _headers(apiKey, false));
+                                                            headersParaTeste(apiKey, false));
     QStringList ids;
     if (const Json* dados = json::campo(lista, "data"); dados && dados->is_array())
         for (const Json& item : *dados)

@@ -37,13 +37,13 @@ public:
     static bool porConta(const QString& apiKey);
 
     // The reader of one streamed answer's lines (also the fuzz target's way in).
-    static std::unique_ptr<transport::LeitorDeLinhas> _leitorDoFluxo();
+    static std::unique_ptr<transport::LeitorDeLinhas> leitorDoFluxoParaTeste();
 
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
-    Cabecalhos _headers(const QString& apiKey, bool sse = false) const;
+    Cabecalhos headersParaTeste(const QString& apiKey, bool sse = false) const;
     static QUrl _url(const ProviderProfile& perfil, const QString& caminho);
     // The "messages" array of the history.
-    static Json _mensagens(const QList<OutMessage>& historico);
+    static Json mensagensParaTeste(const QList<OutMessage>& historico);
     // The request body, keys in their fixed order.
     static Json _corpo(const QList<OutMessage>& historico, const QString& modelo, const ChatOptions& opcoes,
                        const QList<FerramentaSpec>& ferramentas, const std::optional<QString>& system,

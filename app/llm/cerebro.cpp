@@ -91,7 +91,7 @@ QCoro::Task<QString> Cerebro::_perguntar(QString chave, QString texto, QString s
     co_return resposta.trimmed();
 }
 
-QStringList Cerebro::_lerLista(const QString& resposta) {
+QStringList Cerebro::lerListaParaTeste(const QString& resposta) {
     QString t = resposta.trimmed();
     const qsizetype abre = t.indexOf(QLatin1Char('['));
     const qsizetype fecha = t.lastIndexOf(QLatin1Char(']'));
@@ -151,7 +151,7 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
     for (const Memoria& m : existentes)
         conhecidas.insert(m.chave());
     int guardadas = 0;
-    for (const QString& item : _lerLista(resposta)) {
+    for (const QString& item : lerListaParaTeste(resposta)) {
         if (guardadas >= cerebro::kMaximoPorExtracao) break;
         const QString texto = item.trimmed();
         if (texto.size() < 8 || texto.size() > 240) continue;
@@ -275,7 +275,7 @@ QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversati
 
 namespace TituloAutomatico {
 
-QString _limparTitulo(const QString& resposta) {
+QString limparTituloParaTeste(const QString& resposta) {
     QString t = titulo_da_conversa::semMarcasDeMarkdown(resposta.trimmed().section(QLatin1Char('\n'), 0, 0));
     static const QRegularExpression inicio(QStringLiteral("^[\"“”'‘’`*\\-\\s]+"));
     static const QRegularExpression fim(QStringLiteral("[\"“”'‘’`*\\s.]+$"));
@@ -300,7 +300,7 @@ QCoro::Task<QString> titularConversa(Cerebro& servico, QString chave, QString mo
     troca = troca.left(1200);
     try {
         const QString titulo = co_await servico._perguntar(chave, troca, sistemaDoTitulo(), modelo, perfil);
-        co_return _limparTitulo(titulo);
+        co_return limparTituloParaTeste(titulo);
     } catch (...) {
         co_return QString();
     }

@@ -40,7 +40,7 @@ public:
     QCoro::Task<QString> _perguntar(QString chave, QString texto, QString sistema, QString modelo,
                                     ProviderProfile perfil);
     // The texts of a list answer: a JSON array inside it, else its bullet lines.
-    static QStringList _lerLista(const QString& resposta);
+    static QStringList lerListaParaTeste(const QString& resposta);
 
     // Who owns what an extraction learns: the local account and its generation when the
     // answer ended, taken before any wait.
@@ -94,7 +94,7 @@ inline constexpr qsizetype kTopicosPorMensagem = 900;
 // The conversation in up to six "• " topics, or empty when it is too short.
 QCoro::Task<QString> emTopicos(Cerebro& servico, QString chave, QList<Message> mensagens, QString modelo,
                                ProviderProfile perfil);
-QString _limparTitulo(const QString& resposta);
+QString limparTituloParaTeste(const QString& resposta);
 // The system texts of the title and topic requests (what tells them apart from a chat turn).
 QString sistemaDoTitulo();
 QString sistemaDosTopicos();

@@ -90,7 +90,7 @@ QUrl GeminiTransport::_urlDoChat(const ProviderProfile& perfil, const QString& m
     return QUrl(_base(perfil) + u"/models/" + nome + u":streamGenerateContent?alt=sse");
 }
 
-GeminiTransport::Cabecalhos GeminiTransport::_headers(const QString& apiKey) const {
+GeminiTransport::Cabecalhos GeminiTransport::headersParaTeste(const QString& apiKey) const {
     return {{"Content-Type", "application/json"},
             {"x-goog-api-key", utf8(apiKey)},
             {"Accept", "text/event-stream"},
@@ -158,7 +158,7 @@ Json GeminiTransport::_corpo(const QList<OutMessage>& historico, const QString& 
     return corpo;
 }
 
-std::unique_ptr<transport::LeitorDeLinhas> GeminiTransport::_leitorDoFluxo() {
+std::unique_ptr<transport::LeitorDeLinhas> GeminiTransport::leitorDoFluxoParaTeste() {
     return std::make_unique<LeitorDoFluxo>();
 }
 
@@ -168,8 +168,8 @@ GeminiTransport::chat(QString apiKey, QList<OutMessage> historico, QString model
                       std::optional<QString> system, std::optional<double> temperature) {
     // Everything the stream needs is made here; it keeps nothing of this object.
     Json corpo = _corpo(historico, modelo, opcoes, ferramentas, system, temperature);
-    return transport::fluxoDeEventosDoProvedor(_headers(apiKey), _urlDoChat(perfil, modelo), std::move(corpo),
-                                               std::move(opcoes), _leitorDoFluxo());
+    return transport::fluxoDeEventosDoProvedor(headersParaTeste(apiKey), _urlDoChat(perfil, modelo),
+                                               std::move(corpo), std::move(opcoes), leitorDoFluxoParaTeste());
 }
 
 QCoro::Task<QStringList> GeminiTransport::models(QString apiKey, ProviderProfile& perfil) {

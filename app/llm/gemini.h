@@ -39,10 +39,10 @@ public:
                        std::optional<double> temperature);
 
     // The reader of one streamed answer's lines (also the fuzz target's way in).
-    static std::unique_ptr<transport::LeitorDeLinhas> _leitorDoFluxo();
+    static std::unique_ptr<transport::LeitorDeLinhas> leitorDoFluxoParaTeste();
 
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
-    Cabecalhos _headers(const QString& apiKey) const;
+    Cabecalhos headersParaTeste(const QString& apiKey) const;
 
 private:
     QString _versao;

@@ -149,8 +149,8 @@ QString OpenAiCompat::modoDoPedido(const ChatOptions& o) {
     return o.modoCodigo ? QStringLiteral("code") : QStringLiteral("chat");
 }
 
-OpenAiCompat::Cabecalhos OpenAiCompat::_headers(const QString& apiKey, const ProviderProfile& perfil,
-                                                bool sse) const {
+OpenAiCompat::Cabecalhos OpenAiCompat::headersParaTeste(const QString& apiKey, const ProviderProfile& perfil,
+                                                        bool sse) const {
     Cabecalhos h;
     h.append(par("Content-Type", "application/json"));
     if (!apiKey.isEmpty()) h.append(par("Authorization", "Bearer " + utf8(apiKey)));
@@ -169,7 +169,7 @@ OpenAiCompat::Cabecalhos OpenAiCompat::_headers(const QString& apiKey, const Pro
 OpenAiCompat::Cabecalhos OpenAiCompat::_headersDoChat(const QString& apiKey, const ProviderProfile& perfil,
                                                       const ChatOptions& o) const {
     const bool casa = ehServidorDaCasa(perfil);
-    Cabecalhos h = _headers(apiKey, perfil, true);
+    Cabecalhos h = headersParaTeste(apiKey, perfil, true);
     h.append(par("X-Lumora-Web", o.webSearch ? QByteArray("on") : utf8(o.modoWeb)));
     if (casa) h.append(par("X-Lumora-Modo", utf8(modoDoPedido(o))));
     if (casa && o.modoPlano) h.append(par("X-Lumora-Plan-Mode", "read-only"));
@@ -185,8 +185,8 @@ OpenAiCompat::Cabecalhos OpenAiCompat::_headersDoChat(const QString& apiKey, con
     return h;
 }
 
-Json OpenAiCompat::_mensagens(const QList<OutMessage>& historico, const std::optional<QString>& system,
-                              bool builtin, bool casaComSync) {
+Json OpenAiCompat::mensagensParaTeste(const QList<OutMessage>& historico,
+                                      const std::optional<QString>& system, bool builtin, bool casaComSync) {
     Json msgs = Json::array();
     if (system && !system->trimmed().isEmpty())
         msgs.push_back(Json{{"role", "system"}, {"content", json::utf8(*system)}});
@@ -280,7 +280,7 @@ Json OpenAiCompat::_corpo(const QList<OutMessage>& historico, const QString& mod
     Json corpo = Json::object();
     corpo["model"] = json::utf8(modelo);
     corpo["stream"] = true;
-    corpo["messages"] = _mensagens(historico, system, perfil.builtin, perfil.zuSync && casa);
+    corpo["messages"] = mensagensParaTeste(historico, system, perfil.builtin, perfil.zuSync && casa);
     if (!ferramentas.isEmpty()) {
         Json tools = Json::array();
         for (const FerramentaSpec& f : ferramentas)
@@ -514,7 +514,7 @@ QList<LlmEvent> OpenAiCompat::LeitorDoFluxo::fechar() {
     return eventos;
 }
 
-QList<LlmEvent> OpenAiCompat::_wholeJson(const QByteArray& corpo) {
+QList<LlmEvent> OpenAiCompat::wholeJsonParaTeste(const QByteArray& corpo) {
     try {
         const Json j = json::ler(corpo);
         if (!j.is_object()) throw std::runtime_error("not an object");
@@ -584,7 +584,7 @@ QCoro::AsyncGenerator<LlmEvent> fluxoDoChat(OpenAiCompat::Cabecalhos cabecalhos,
         throw LlmException::http(resposta->status(), QString::fromUtf8(erro), casa);
     }
     if (!QString::fromUtf8(resposta->cabecalho("content-type")).toLower().contains(u"event-stream")) {
-        for (LlmEvent& e : OpenAiCompat::_wholeJson(co_await resposta->corpo()))
+        for (LlmEvent& e : OpenAiCompat::wholeJsonParaTeste(co_await resposta->corpo()))
             co_yield std::move(e);
         co_return;
     }
@@ -615,7 +615,7 @@ QCoro::AsyncGenerator<LlmEvent> OpenAiCompat::chat(QString apiKey, QList<OutMess
 }
 
 QCoro::Task<QStringList> OpenAiCompat::models(QString apiKey, ProviderProfile& perfil) {
-    const Cabecalhos cabecalhos = _headers(apiKey, perfil, false);
+    const Cabecalhos cabecalhos = headersParaTeste(apiKey, perfil, false);
     const bool casa = ehServidorDaCasa(perfil);
     auto cliente = transport::newClient();
     transport::PedidoHttp pedido(QUrl(baseSemBarra(perfil.baseUrl) + u"/models"));

@@ -44,12 +44,12 @@ public:
     static QString modoDoPedido(const ChatOptions& opcoes);
 
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
-    Cabecalhos _headers(const QString& apiKey, const ProviderProfile& perfil, bool sse = false) const;
-    static Json _mensagens(const QList<OutMessage>& historico, const std::optional<QString>& system,
-                           bool builtin, bool casaComSync);
+    Cabecalhos headersParaTeste(const QString& apiKey, const ProviderProfile& perfil, bool sse = false) const;
+    static Json mensagensParaTeste(const QList<OutMessage>& historico, const std::optional<QString>& system,
+                                   bool builtin, bool casaComSync);
     // The events of a whole (not streamed) answer; throws LlmException
     // "Resposta não reconhecida do provedor." when it cannot be read.
-    static QList<LlmEvent> _wholeJson(const QByteArray& corpo);
+    static QList<LlmEvent> wholeJsonParaTeste(const QByteArray& corpo);
     // The request body, keys in their fixed order.
     static Json _corpo(const QList<OutMessage>& historico, const QString& modelo, const ChatOptions& opcoes,
                        const ProviderProfile& perfil, const QList<FerramentaSpec>& ferramentas,
@@ -107,9 +107,9 @@ public:
     QCoro::Task<ImagemGerada> gerarImagemComProgresso(AoProgressoDaImagem aoProgresso, QString apiKey,
                                                       QString modelo, QString descricao,
                                                       ProviderProfile perfil, QString tamanho);
-    QCoro::Task<ImagemGerada> _gerarImagem(QString apiKey, QString modelo, QString descricao,
-                                           ProviderProfile perfil, QString tamanho,
-                                           AoProgressoDaImagem aoProgresso = {});
+    QCoro::Task<ImagemGerada> gerarImagem(QString apiKey, QString modelo, QString descricao,
+                                          ProviderProfile perfil, QString tamanho,
+                                          AoProgressoDaImagem aoProgresso = {});
     // The result object of a generation reply (plain JSON or the house event stream),
     // read within `limiteMs`.
     static QCoro::Task<Json> _resultadoDaImagem(transport::RespostaHttp& resposta,

@@ -187,16 +187,16 @@ QCoro::Task<Json> OpenAiCompat::_resultadoDaImagem(transport::RespostaHttp& resp
     }
 }
 
-QCoro::Task<ImagemGerada> OpenAiCompat::_gerarImagem(QString apiKey, QString modelo, QString descricao,
-                                                     ProviderProfile perfil, QString tamanho,
-                                                     AoProgressoDaImagem aoProgresso) {
+QCoro::Task<ImagemGerada> OpenAiCompat::gerarImagem(QString apiKey, QString modelo, QString descricao,
+                                                    ProviderProfile perfil, QString tamanho,
+                                                    AoProgressoDaImagem aoProgresso) {
     descricao = descricao.trimmed();
     if (descricao.isEmpty()) throw LlmException(QStringLiteral("A descrição da imagem veio vazia."));
     const bool casa = ehServidorDaCasa(perfil);
     // The progress stream is the house server's own; nobody else is asked for it.
     if (!casa) aoProgresso = nullptr;
     // All of this object that is needed is taken before the first wait.
-    const Cabecalhos cabecalhos = _headers(apiKey, perfil, bool(aoProgresso));
+    const Cabecalhos cabecalhos = headersParaTeste(apiKey, perfil, bool(aoProgresso));
     const QByteArray versao = _versao.toUtf8();
 
     Json corpo = Json::object();
@@ -261,8 +261,7 @@ QCoro::Task<ImagemGerada> OpenAiCompat::gerarImagemComProgresso(AoProgressoDaIma
                                                                 QString descricao, ProviderProfile perfil,
                                                                 QString tamanho) {
     if (!ehServidorDaCasa(perfil)) aoProgresso = nullptr;
-    ImagemGerada imagem =
-        co_await _gerarImagem(std::move(apiKey), std::move(modelo), std::move(descricao), std::move(perfil),
-                              std::move(tamanho), std::move(aoProgresso));
+    ImagemGerada imagem = co_await gerarImagem(std::move(apiKey), std::move(modelo), std::move(descricao),
+                                               std::move(perfil), std::move(tamanho), std::move(aoProgresso));
     co_return imagem;
 }

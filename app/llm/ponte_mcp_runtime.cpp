@@ -207,7 +207,7 @@ void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_h
                             QString grupo, Json valor) -> QCoro::Task<> {
         try {
             if (valor.is_object()) {
-                auto r = co_await eu->_responder(grupo, std::move(valor));
+                auto r = co_await eu->responderParaTeste(grupo, std::move(valor));
                 if (!eu || !alvo) co_return;
                 if (r)
                     responderJson(alvo, *r);
@@ -218,7 +218,7 @@ void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_h
             Json respostas = Json::array();
             for (Json& item : valor) {
                 if (!item.is_object()) continue;
-                auto r = co_await eu->_responder(grupo, std::move(item));
+                auto r = co_await eu->responderParaTeste(grupo, std::move(item));
                 if (!eu) co_return;
                 if (r) respostas.push_back(std::move(*r));
             }
@@ -234,7 +234,7 @@ void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_h
     assincrono::soltar(responderTudo(eu, alvo, grupo, std::move(*valor)), u"[ponte mcp] "_s);
 }
 
-QCoro::Task<std::optional<Json>> PonteMcpDoRuntime::_responder(QString grupo, Json mensagem) {
+QCoro::Task<std::optional<Json>> PonteMcpDoRuntime::responderParaTeste(QString grupo, Json mensagem) {
     const auto idIt = mensagem.find("id");
     if (idIt == mensagem.end() || idIt->is_null()) co_return std::nullopt;
     const Json id = *idIt;
@@ -308,8 +308,8 @@ constexpr char16_t kPrefixoDosArquivos[] = u"mcp__lumora_arquivos__";
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<PonteMcpDoRuntime>> RuntimeOficialTransport::_abrirPonte(QString runtimeId,
-                                                                                     ChatOptions opcoes) {
+QCoro::Task<std::shared_ptr<PonteMcpDoRuntime>>
+RuntimeOficialTransport::abrirPonteParaTeste(QString runtimeId, ChatOptions opcoes) {
     if (!runtime_oficial::runtimeOficialRecebeMcp(runtimeId)) co_return std::shared_ptr<PonteMcpDoRuntime>();
     const QList<FerramentaSpec> deArquivo = opcoes.modoCodigo && opcoes.aprovarAntesDeGravar
                                                 ? opcoes.ferramentasDeArquivo

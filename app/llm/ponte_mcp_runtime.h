@@ -66,7 +66,7 @@ public:
     quint16 porta() const;
 
     // The JSON-RPC answer of one message to a group (none for a notification).
-    QCoro::Task<std::optional<Json>> _responder(QString grupo, Json mensagem);
+    QCoro::Task<std::optional<Json>> responderParaTeste(QString grupo, Json mensagem);
 
 private:
     PonteMcpDoRuntime() = default;

@@ -85,11 +85,11 @@ QString juntar(const QStringList& partes) {
 
 } // namespace
 
-bool RuntimeOficial::_runtimeQwen(const QString& runtimeId) {
+bool RuntimeOficial::runtimeQwen(const QString& runtimeId) {
     return runtimeId == u"qwen" || runtimeId == u"qwen-zai" || runtimeId == u"qwen-deepseek";
 }
 
-QCoro::Task<std::optional<QString>> RuntimeOficial::_noPath(QString comando) {
+QCoro::Task<std::optional<QString>> RuntimeOficial::noPathParaTeste(QString comando) {
     const QString which = QStandardPaths::findExecutable(QStringLiteral("which"));
     if (which.isEmpty() || comando.isEmpty()) co_return std::nullopt;
     nucleo::Pedido pedido;
@@ -126,7 +126,7 @@ QCoro::Task<std::optional<QString>> RuntimeOficial::executavel(QString runtimeId
         if (runtimeId == u"claude" || runtimeId == u"codex" || runtimeId == u"copilot" ||
             runtimeId == u"muse")
             preferidos << juntar({casa, QStringLiteral(".local"), QStringLiteral("bin"), c});
-        else if (_runtimeQwen(runtimeId))
+        else if (runtimeQwen(runtimeId))
             preferidos << juntar(
                 {casa, QStringLiteral(".qwen-code"), QStringLiteral("bin"), QStringLiteral("qwen")});
         alternativos << juntar({casa, QStringLiteral(".local"), QStringLiteral("bin"), c})
@@ -136,8 +136,8 @@ QCoro::Task<std::optional<QString>> RuntimeOficial::executavel(QString runtimeId
         QStringList{QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")});
     for (const QString& pasta : doSistema)
         alternativos << juntar({pasta, c});
-    co_return co_await runtime_atualizacao_local::selecionarExecutavelRuntime([c]() { return _noPath(c); },
-                                                                              preferidos, alternativos);
+    co_return co_await runtime_atualizacao_local::selecionarExecutavelRuntime(
+        [c]() { return noPathParaTeste(c); }, preferidos, alternativos);
 }
 
 RuntimeOficial::Ambiente RuntimeOficial::ambienteDoRuntime(const QString& runtimeId) {
@@ -146,7 +146,7 @@ RuntimeOficial::Ambiente RuntimeOficial::ambienteDoRuntime(const QString& runtim
         const QString n = QString::fromLatin1(nome);
         if (qEnvironmentVariableIsSet(nome)) ambiente.insert(n, qEnvironmentVariable(nome));
     }
-    if (!_runtimeQwen(runtimeId)) return ambiente;
+    if (!runtimeQwen(runtimeId)) return ambiente;
     const QString casa = ambiente.value(QStringLiteral("HOME"), QStringLiteral("."));
     const QString raiz = juntar({casa, QStringLiteral("Library"), QStringLiteral("Application Support"),
                                  QStringLiteral("Chat Lumora IA"), QStringLiteral("runtimes"), runtimeId});
@@ -155,10 +155,10 @@ RuntimeOficial::Ambiente RuntimeOficial::ambienteDoRuntime(const QString& runtim
     return ambiente;
 }
 
-QCoro::Task<RuntimeOficial::Ambiente> RuntimeOficial::_prepararAmbiente(QString runtimeId,
-                                                                        std::optional<QString> executavel) {
+QCoro::Task<RuntimeOficial::Ambiente> RuntimeOficial::prepararAmbiente(QString runtimeId,
+                                                                       std::optional<QString> executavel) {
     Ambiente ambiente = ambienteDoRuntime(runtimeId);
-    if (_runtimeQwen(runtimeId))
+    if (runtimeQwen(runtimeId))
         for (const char* nome : {"QWEN_HOME", "QWEN_RUNTIME_DIR"}) {
             const QString pasta = ambiente.value(QString::fromLatin1(nome));
             if (!QDir().mkpath(pasta))
@@ -169,7 +169,7 @@ QCoro::Task<RuntimeOficial::Ambiente> RuntimeOficial::_prepararAmbiente(QString 
     co_return ambiente;
 }
 
-QString RuntimeOficial::_curto(const QString& texto) {
+QString RuntimeOficial::curto(const QString& texto) {
     constexpr qsizetype kMaximo = 500;
     if (texto.size() <= kMaximo) return texto;
     // Counted in characters, so a pair of surrogates is never cut in half.

@@ -131,7 +131,7 @@ public:
                                                            ChatOptions opcoes, ProviderProfile perfil,
                                                            std::optional<QString> system);
     // The refusals of a code-mode turn that the run cannot honour; throws ErroDeEstado.
-    static void _validarRevisao(const QString& runtimeId, const ChatOptions& opcoes);
+    static void validarRevisaoParaTeste(const QString& runtimeId, const ChatOptions& opcoes);
 
     struct LimitesDoTurno {
         qint64 silencioMs = 300'000;           // no output on either channel
@@ -171,7 +171,7 @@ public:
     static LimitesDoTurnoRemoto& limitesDoTurnoRemoto();
     // The 24 lower-case hex digits naming a turn's request folder: 12 bytes of the system's
     // secure random source. Tests may name the folder themselves (an empty function: random).
-    static std::function<QString()>& _idDoPedidoParaTeste();
+    static std::function<QString()>& idDoPedidoParaTeste();
 
     // ---- The command line (runtime_oficial_comando.cpp)
 
@@ -179,29 +179,30 @@ public:
     // oficial <id> não encontrado." when the client is not on this computer, and as the
     // argument builder fails. (A coroutine: no default arguments.)
     static QCoro::Task<InvocacaoRuntime>
-    _invocacao(QString runtimeId, QString modelo, QString prompt, QString pasta, bool acessoCompleto,
-               QString configuracaoClaude, bool modoCodigo, QString thinking, QStringList caminhosDeImagem,
-               QList<ImagemB64> normalizadas, QList<ServidorPonteRuntime> servidores, bool aprovarEdicoes,
-               bool modoPlano, QString pastaPlanoIsolada);
+    invocacaoParaTeste(QString runtimeId, QString modelo, QString prompt, QString pasta, bool acessoCompleto,
+                       QString configuracaoClaude, bool modoCodigo, QString thinking,
+                       QStringList caminhosDeImagem, QList<ImagemB64> normalizadas,
+                       QList<ServidorPonteRuntime> servidores, bool aprovarEdicoes, bool modoPlano,
+                       QString pastaPlanoIsolada);
     // The whole history as one text: the instruction section, then one section per message
     // ("[USER]\n…") with its image notes; sections joined by a blank line.
-    static QString _prompt(const QList<OutMessage>& historico, const std::optional<QString>& system,
-                           const QMap<int, int>& naoEnviadas, const QMap<int, QStringList>& rotulos);
+    static QString promptParaTeste(const QList<OutMessage>& historico, const std::optional<QString>& system,
+                                   const QMap<int, int>& naoEnviadas, const QMap<int, QStringList>& rotulos);
     // In code mode with approve edits, the system text followed by the rule that every write
     // goes through the application's file tools; otherwise unchanged.
-    static std::optional<QString> _systemComAprovacao(const std::optional<QString>& system,
-                                                      const ChatOptions& opcoes);
+    static std::optional<QString> systemComAprovacaoParaTeste(const std::optional<QString>& system,
+                                                              const ChatOptions& opcoes);
 
     // ---- Images (runtime_oficial_imagens.cpp)
 
     // The number of images of each message that has any.
-    static QMap<int, int> _contarImagens(const QList<OutMessage>& historico);
+    static QMap<int, int> contarImagensParaTeste(const QList<OutMessage>& historico);
     // Writes the sent images where the client reads them: nothing for claude (standard
     // input); for gemini a ".lumora-anexos-<base 36 µs>" folder of the working folder, named
     // relative to it; for the others a temporary folder, by full path. Fails when a folder or
     // a file cannot be written.
     static QCoro::Task<ImagensGravadasRuntime>
-    _gravarImagens(QString runtimeId, QList<ImagemEnviadaRuntime> enviadas, QString pasta);
+    gravarImagensParaTeste(QString runtimeId, QList<ImagemEnviadaRuntime> enviadas, QString pasta);
 
     // ---- The bridge (ponte_mcp_runtime.cpp)
 
@@ -209,17 +210,19 @@ public:
     // them, and in code mode with approve edits its file tools again under
     // "mcp__lumora_arquivos__<name>", which go to the approving file executor. None when
     // nothing is offered.
-    static QCoro::Task<std::shared_ptr<PonteMcpDoRuntime>> _abrirPonte(QString runtimeId, ChatOptions opcoes);
+    static QCoro::Task<std::shared_ptr<PonteMcpDoRuntime>> abrirPonteParaTeste(QString runtimeId,
+                                                                               ChatOptions opcoes);
 
     // ---- The output (runtime_oficial_saida.cpp)
 
     // One output line of the client: a "delta" with the answer text it adds to the
     // accumulator, or none; a finished shell command goes to `comandos` instead. Throws
     // json::ErroDeFormato for an exit code that is not a number.
-    static std::optional<LlmEvent> _interpretar(const QString& runtimeId, const QString& linha,
-                                                QString& acumulado, QList<RespostaFerramenta>& comandos);
+    static std::optional<LlmEvent> interpretarParaTeste(const QString& runtimeId, const QString& linha,
+                                                        QString& acumulado,
+                                                        QList<RespostaFerramenta>& comandos);
     // The text with the bridge's token and personal data removed.
-    static QString _erroSeguro(const QString& texto, const PonteMcpDoRuntime* ponte);
+    static QString erroSeguroParaTeste(const QString& texto, const PonteMcpDoRuntime* ponte);
 
     // ---- Change review (runtime_oficial_revisao.cpp)
 
@@ -227,20 +230,21 @@ public:
     // and line count, links not followed, ignored folders not entered, special files passed
     // over, files hashed as they are read (no whole file in memory). At most 30,000 files;
     // a folder or file that cannot be read ends it with what it gathered.
-    static QCoro::Task<FotoLeveRuntime> _snapshot(QString pasta);
+    static QCoro::Task<FotoLeveRuntime> snapshotParaTeste(QString pasta);
     static constexpr int kArquivosDaFotoLeve = 30'000;
     // A relative path of the light snapshot's ignored folders (a list of its own, not the
     // full capture's).
-    static bool _ignorar(const QString& relativo);
+    static bool ignorarParaTeste(const QString& relativo);
     // One file action per path whose hash differs between the two snapshots, in path order,
     // numbered "runtime-file-0", "runtime-file-1", …
-    static QList<RespostaFerramenta> _acoesDeArquivo(const FotoLeveRuntime& antes,
-                                                     const FotoLeveRuntime& depois, const QString& pasta);
+    static QList<RespostaFerramenta> acoesDeArquivoParaTeste(const FotoLeveRuntime& antes,
+                                                             const FotoLeveRuntime& depois,
+                                                             const QString& pasta);
     // The full capture of a protected run, between two calls of the turn's guard.
     static QCoro::Task<FotoArquivosRuntime> _capturarArquivos(QString pasta, ChatOptions opcoes);
     // One file action per confirmed change, in list order.
-    static QList<RespostaFerramenta> _acoesCapturadas(const QList<AlteracaoArquivoRuntime>& alteracoes,
-                                                      const QString& pasta);
+    static QList<RespostaFerramenta>
+    acoesCapturadasParaTeste(const QList<AlteracaoArquivoRuntime>& alteracoes, const QString& pasta);
 
     static constexpr char16_t kSemProjeto[] =
         TEXTO_TRADUZIVEL(u"Escolha um projeto antes de usar Code com esta conta.");
@@ -304,7 +308,7 @@ QString servidorMcpDoRuntime(const QString& grupo);
 // The model text, trimmed, is neither empty nor "auto" in any letter case.
 bool devePassarModeloAoRuntime(const QString& modelo);
 // http on exactly 127.0.0.1 with an explicit port, no user, query or fragment.
-bool _urlPontePlanoValida(const QString& endereco);
+bool urlPontePlanoValidaParaTeste(const QString& endereco);
 // The client's arguments for a turn (the plan command line with `modoPlano`). Throws
 // ErroDeEstado for an unknown id and for the plan builder's refusals.
 QStringList argumentosDeExecucaoRuntimeOficial(const QString& runtimeId, const QString& prompt,
@@ -335,7 +339,7 @@ std::optional<QString> entradaDoRuntimeOficial(const QList<ImagemB64>& normaliza
 
 // The image as a client can take it: jpeg, png, webp and gif untouched; any other type
 // compacted to a JPEG; none when it is empty or does not decode.
-std::optional<ImagemB64> _imagemAceita(const QString& mime, const QByteArray& b64);
+std::optional<ImagemB64> imagemAceitaParaTeste(const QString& mime, const QByteArray& b64);
 // The 8 most recent accepted images of the history, labelled in order; the others counted.
 // Images of other types are decoded and compacted here: a turn calls it off the interface
 // thread (nucleo::executar).

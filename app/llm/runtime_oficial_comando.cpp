@@ -54,7 +54,7 @@ bool devePassarModeloAoRuntime(const QString& modelo) {
     return !m.isEmpty() && m.toLower() != u"auto";
 }
 
-bool _urlPontePlanoValida(const QString& endereco) {
+bool urlPontePlanoValidaParaTeste(const QString& endereco) {
     const QUrl url(endereco, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"http") return false;
     if (url.host() != u"127.0.0.1" || url.port() <= 0) return false;
@@ -158,7 +158,7 @@ QStringList _argumentosDeExecucaoNormal(const QString& id, const QString& prompt
         acrescentarModelo(a, modelo);
         return a;
     }
-    if (RuntimeOficial::_runtimeQwen(id)) {
+    if (RuntimeOficial::runtimeQwen(id)) {
         a << u"-p"_s << prompt << u"--output-format"_s << u"stream-json"_s << u"--include-partial-messages"_s;
         if (modoCodigo && acessoCompleto)
             a << u"--yolo"_s;
@@ -192,7 +192,7 @@ QStringList argumentosDePlanoRuntimeOficial(const QString& id, const QString& pr
     if (id != u"codex" && id != u"claude") throw ErroDeEstado(mensagemRuntimePlanoIndisponivel(u"muse"_s));
     const bool ponteValida =
         servidores.isEmpty() || (servidores.size() == 1 && servidores[0].slug == u"lumora_plano" &&
-                                 _urlPontePlanoValida(servidores[0].url));
+                                 urlPontePlanoValidaParaTeste(servidores[0].url));
     if (!ponteValida)
         throw ErroDeEstado(
             idioma::t(u"O modo Plano deste cliente precisa da ponte interna de leitura do Lumora."_s));
@@ -305,10 +305,10 @@ std::optional<QString> entradaDoRuntimeOficial(const QList<ImagemB64>& normaliza
 
 } // namespace runtime_oficial
 
-QString RuntimeOficialTransport::_prompt(const QList<OutMessage>& historico,
-                                         const std::optional<QString>& system,
-                                         const QMap<int, int>& naoEnviadas,
-                                         const QMap<int, QStringList>& rotulos) {
+QString RuntimeOficialTransport::promptParaTeste(const QList<OutMessage>& historico,
+                                                 const std::optional<QString>& system,
+                                                 const QMap<int, int>& naoEnviadas,
+                                                 const QMap<int, QStringList>& rotulos) {
     QStringList secoes;
     if (system && !system->trimmed().isEmpty()) secoes << u"[INSTRUÇÃO DO LUMORA]\n"_s + *system;
     for (int i = 0; i < historico.size(); ++i) {
@@ -335,8 +335,9 @@ QString RuntimeOficialTransport::_prompt(const QList<OutMessage>& historico,
     return secoes.join(u"\n\n"_s);
 }
 
-std::optional<QString> RuntimeOficialTransport::_systemComAprovacao(const std::optional<QString>& system,
-                                                                    const ChatOptions& opcoes) {
+std::optional<QString>
+RuntimeOficialTransport::systemComAprovacaoParaTeste(const std::optional<QString>& system,
+                                                     const ChatOptions& opcoes) {
     if (!(opcoes.modoCodigo && opcoes.aprovarAntesDeGravar)) return system;
     return system.value_or(QString()) + u"\n\nAs ferramentas nativas estão em somente leitura. Para qualquer "
                                         u"gravação, edição ou remoção, use "
@@ -347,12 +348,11 @@ std::optional<QString> RuntimeOficialTransport::_systemComAprovacao(const std::o
                                         u"após a aprovação."_s;
 }
 
-QCoro::Task<InvocacaoRuntime>
-RuntimeOficialTransport::_invocacao(QString runtimeId, QString modelo, QString prompt, QString pasta,
-                                    bool acessoCompleto, QString configuracaoClaude, bool modoCodigo,
-                                    QString thinking, QStringList caminhosDeImagem,
-                                    QList<ImagemB64> normalizadas, QList<ServidorPonteRuntime> servidores,
-                                    bool aprovarEdicoes, bool modoPlano, QString pastaPlanoIsolada) {
+QCoro::Task<InvocacaoRuntime> RuntimeOficialTransport::invocacaoParaTeste(
+    QString runtimeId, QString modelo, QString prompt, QString pasta, bool acessoCompleto,
+    QString configuracaoClaude, bool modoCodigo, QString thinking, QStringList caminhosDeImagem,
+    QList<ImagemB64> normalizadas, QList<ServidorPonteRuntime> servidores, bool aprovarEdicoes,
+    bool modoPlano, QString pastaPlanoIsolada) {
     const auto programa = co_await RuntimeOficial::executavel(runtimeId);
     if (!programa) throw ErroDeEstado(naoEncontrado(runtimeId));
     QStringList imagens = caminhosDeImagem;

@@ -160,7 +160,7 @@ QString encurtar(const QString& texto) {
 }
 
 QString nomeDoPlano(const QString& plano) {
-    return runtime_oficial::_nomeDoPlano(plano);
+    return runtime_oficial::nomeDoPlanoParaTeste(plano);
 }
 
 QString conectadoComo(const QString& email, const QString& plano) {
@@ -480,7 +480,7 @@ LoginCodexPendente& loginCodex() {
     static LoginCodexPendente p;
     static const bool ligado = [] {
         QObject::connect(&p.expira, &relogio::Temporizador::disparou, [] {
-            assincrono::soltar(RuntimeOficial::_encerrarLoginCodex(), u"[runtime-oficial] "_s);
+            assincrono::soltar(RuntimeOficial::encerrarLoginCodexParaTeste(), u"[runtime-oficial] "_s);
         });
         return true;
     }();
@@ -664,7 +664,7 @@ QCoro::Task<QStringList> RuntimeOficial::modelos(ProviderProfile& perfil) {
 QStringList RuntimeOficial::invocacaoDeLogin(const QString& runtimeId) {
     if (runtimeId == u"claude") return {QStringLiteral("auth"), QStringLiteral("login")};
     if (runtimeId == u"copilot") return {QStringLiteral("login"), QStringLiteral("--web-flow")};
-    if (runtimeId == u"gemini" || _runtimeQwen(runtimeId)) return {};
+    if (runtimeId == u"gemini" || runtimeQwen(runtimeId)) return {};
     if (runtimeId == u"muse") return {QStringLiteral("login")};
     throw FalhaRuntimeOficial(u"Runtime oficial desconhecido: "_s + runtimeId);
 }
@@ -715,7 +715,7 @@ QCoro::Task<> RuntimeOficial::_abrirClienteInterativo(QString programa, QStringL
                                   .replace(u"{comando}"_qs, comando));
 }
 
-QCoro::Task<> RuntimeOficial::_encerrarLoginCodex() {
+QCoro::Task<> RuntimeOficial::encerrarLoginCodexParaTeste() {
     LoginCodexPendente& p = loginCodex();
     p.expira.parar();
     std::shared_ptr<SessaoAppServer> sessao = std::exchange(p.sessao, nullptr);
@@ -724,8 +724,8 @@ QCoro::Task<> RuntimeOficial::_encerrarLoginCodex() {
     co_await sessao->terminar();
 }
 
-QCoro::Task<InicioLoginOficial> RuntimeOficial::_iniciarLoginCodex(QString programa) {
-    co_await _encerrarLoginCodex();
+QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLoginCodexParaTeste(QString programa) {
+    co_await encerrarLoginCodexParaTeste();
     std::shared_ptr<SessaoAppServer> sessao(new SessaoAppServer(programa), apagarNoLaco<SessaoAppServer>);
     loginCodex().sessao = sessao;
     std::weak_ptr<SessaoAppServer> fraca = sessao;
@@ -733,7 +733,7 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::_iniciarLoginCodex(QString progr
         const Json* metodo = json::campo(aviso, "method");
         if (!metodo || json::qs(*metodo) != u"account/login/completed") return;
         if (fraca.expired() || loginCodex().sessao != fraca.lock()) return;
-        assincrono::soltar(_encerrarLoginCodex(), u"[runtime-oficial] "_s);
+        assincrono::soltar(encerrarLoginCodexParaTeste(), u"[runtime-oficial] "_s);
     };
     const QString encerrou = t(u"O cliente Codex encerrou antes de abrir o OAuth.");
     const QString demorou = t(u"O cliente Codex não respondeu a tempo.");
@@ -761,7 +761,7 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::_iniciarLoginCodex(QString progr
     }
     if (!falha) co_return r;
     if (loginCodex().sessao == sessao)
-        co_await _encerrarLoginCodex();
+        co_await encerrarLoginCodexParaTeste();
     else
         co_await sessao->terminar();
     std::rethrow_exception(falha);
@@ -779,13 +779,13 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
     if (runtimeId == u"codex") {
         const std::optional<QString> caminho = co_await executavel(runtimeId);
         if (!caminho) throw FalhaRuntimeOficial(e.mensagem);
-        co_return co_await _iniciarLoginCodex(*caminho);
+        co_return co_await iniciarLoginCodexParaTeste(*caminho);
     }
     const QStringList argumentos = invocacaoDeLogin(runtimeId);
     const std::optional<QString> caminho = co_await executavel(runtimeId);
     const QString programa = caminho.value_or(comando(runtimeId));
-    const Ambiente ambiente = co_await _prepararAmbiente(runtimeId, caminho);
-    if (runtimeId == u"gemini" || _runtimeQwen(runtimeId)) {
+    const Ambiente ambiente = co_await prepararAmbiente(runtimeId, caminho);
+    if (runtimeId == u"gemini" || runtimeQwen(runtimeId)) {
         co_await _abrirClienteInterativo(programa, argumentos, ambiente);
         if (runtimeId == u"gemini")
             r.mensagem =
@@ -834,7 +834,7 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
     // The figures belong to the account that leaves.
     UsoContaOficial::instance().esquecer(runtimeId);
     ResultadoLogoutRuntime r;
-    if (_runtimeQwen(runtimeId)) {
+    if (runtimeQwen(runtimeId)) {
         // The profile's own client folders hold its session: they go, and nothing runs.
         const Ambiente ambiente = ambienteDoRuntime(runtimeId);
         for (const char* nome : {"QWEN_HOME", "QWEN_RUNTIME_DIR"}) {
@@ -855,11 +855,11 @@ QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeI
               u"Lumora.");
         co_return r;
     }
-    if (runtimeId == u"codex") co_await _encerrarLoginCodex();
+    if (runtimeId == u"codex") co_await encerrarLoginCodexParaTeste();
     nucleo::Pedido pedido;
     pedido.programa = *caminho;
     pedido.argumentos = invocacaoDeLogout(runtimeId);
-    pedido.ambiente = co_await _prepararAmbiente(runtimeId, caminho);
+    pedido.ambiente = co_await prepararAmbiente(runtimeId, caminho);
     const nucleo::Resultado s =
         co_await nucleo::executar(std::move(pedido), nucleo::Limites{kTetoDaSaida, kLimiteDoLogoutMs});
     if (!s.iniciou) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));

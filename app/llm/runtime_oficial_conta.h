@@ -79,7 +79,7 @@ QString localizarExecutavel(const QString& comando);
 // own set it, so no client installed on the machine answers in their place.
 std::optional<QStringList>& pastasAntesDoPathParaTeste();
 // A vendor plan's display name ("max_20x" → "Max 20x").
-QString _nomeDoPlano(const QString& plano);
+QString nomeDoPlanoParaTeste(const QString& plano);
 // The model names copilot's help text lists under its `model` setting.
 QStringList modelosDoHelpDoCopilot(const QString& texto);
 // A vendor model id's readable name ("claude-haiku-4-5" → "Haiku 4.5", "gpt-5.6-terra" →

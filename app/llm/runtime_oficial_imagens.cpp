@@ -42,7 +42,7 @@ void gravarArquivoNovo(const QString& caminho, const QByteArray& bytes, const QS
 
 namespace runtime_oficial {
 
-std::optional<ImagemB64> _imagemAceita(const QString& mime, const QByteArray& b64) {
+std::optional<ImagemB64> imagemAceitaParaTeste(const QString& mime, const QByteArray& b64) {
     if (b64.isEmpty()) return std::nullopt;
     if (tipoAceito(mime)) return ImagemB64{b64, mime};
     const auto decodificado = QByteArray::fromBase64Encoding(b64, QByteArray::AbortOnBase64DecodingErrors);
@@ -61,7 +61,7 @@ ImagensDoTurnoRuntime imagensDoTurnoRuntimeOficial(const QList<OutMessage>& hist
     QList<QPair<int, ImagemB64>> aceitas;
     for (int i = 0; i < historico.size(); ++i)
         for (const ImagemB64& imagem : historico[i].imagens) {
-            if (auto aceita = _imagemAceita(imagem.mime, imagem.b64))
+            if (auto aceita = imagemAceitaParaTeste(imagem.mime, imagem.b64))
                 aceitas.append({i, std::move(*aceita)});
             else
                 r.naoEnviadas[i] += 1;
@@ -89,7 +89,7 @@ QString extensaoDeImagemRuntimeOficial(const QString& mime) {
 
 } // namespace runtime_oficial
 
-QMap<int, int> RuntimeOficialTransport::_contarImagens(const QList<OutMessage>& historico) {
+QMap<int, int> RuntimeOficialTransport::contarImagensParaTeste(const QList<OutMessage>& historico) {
     QMap<int, int> contagem;
     for (int i = 0; i < historico.size(); ++i)
         if (!historico[i].imagens.isEmpty()) contagem.insert(i, int(historico[i].imagens.size()));
@@ -97,8 +97,8 @@ QMap<int, int> RuntimeOficialTransport::_contarImagens(const QList<OutMessage>& 
 }
 
 QCoro::Task<ImagensGravadasRuntime>
-RuntimeOficialTransport::_gravarImagens(QString runtimeId, QList<ImagemEnviadaRuntime> enviadas,
-                                        QString pasta) {
+RuntimeOficialTransport::gravarImagensParaTeste(QString runtimeId, QList<ImagemEnviadaRuntime> enviadas,
+                                                QString pasta) {
     ImagensGravadasRuntime r;
     for (const ImagemEnviadaRuntime& e : enviadas)
         r.normalizadas.append(ImagemB64{e.b64, e.mime});

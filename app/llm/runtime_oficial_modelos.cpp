@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace runtime_oficial {
 
-QString _nomeDoPlano(const QString& plano) {
+QString nomeDoPlanoParaTeste(const QString& plano) {
     const QString p = plano.trimmed().toLower();
     static const QHash<QString, QString> nomes{
         {u"pro"_s, u"Pro"_s},         {u"max"_s, u"Max"_s},

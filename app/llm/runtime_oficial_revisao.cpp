@@ -86,7 +86,7 @@ struct FotoLeve {
             const QString nome = QFile::decodeName(bruto);
             const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
             // An ignored folder is not entered: its files would all be passed over.
-            if (RuntimeOficialTransport::_ignorar(rel)) continue;
+            if (RuntimeOficialTransport::ignorarParaTeste(rel)) continue;
             const QString caminho = absoluta + u'/' + nome;
             const QByteArray nativo = QFile::encodeName(caminho);
             struct stat st{};
@@ -126,7 +126,7 @@ RespostaFerramenta acao(int indice, const QString& ferramenta, const QString& re
 
 } // namespace
 
-bool RuntimeOficialTransport::_ignorar(const QString& relativo) {
+bool RuntimeOficialTransport::ignorarParaTeste(const QString& relativo) {
     static const QSet<QString> pastas{
         u".git"_s,   u".dart_tool"_s, u".gradle"_s,     u"build"_s,       u"dist"_s,   u"node_modules"_s,
         u"target"_s, u".pub-cache"_s, u".npm"_s,        u".npm-global"_s, u".cache"_s, u".local"_s,
@@ -137,7 +137,7 @@ bool RuntimeOficialTransport::_ignorar(const QString& relativo) {
     return false;
 }
 
-QCoro::Task<FotoLeveRuntime> RuntimeOficialTransport::_snapshot(QString pasta) {
+QCoro::Task<FotoLeveRuntime> RuntimeOficialTransport::snapshotParaTeste(QString pasta) {
     const QString raiz = QDir::cleanPath(pasta);
     co_return co_await nucleo::executar([raiz](nucleo::Andamento&) {
         FotoLeve f;
@@ -146,9 +146,9 @@ QCoro::Task<FotoLeveRuntime> RuntimeOficialTransport::_snapshot(QString pasta) {
     });
 }
 
-QList<RespostaFerramenta> RuntimeOficialTransport::_acoesDeArquivo(const FotoLeveRuntime& antes,
-                                                                   const FotoLeveRuntime& depois,
-                                                                   const QString& pasta) {
+QList<RespostaFerramenta> RuntimeOficialTransport::acoesDeArquivoParaTeste(const FotoLeveRuntime& antes,
+                                                                           const FotoLeveRuntime& depois,
+                                                                           const QString& pasta) {
     QStringList caminhos = antes.keys();
     for (auto it = depois.cbegin(); it != depois.cend(); ++it)
         if (!antes.contains(it.key())) caminhos << it.key();
@@ -183,8 +183,8 @@ QCoro::Task<FotoArquivosRuntime> RuntimeOficialTransport::_capturarArquivos(QStr
 }
 
 QList<RespostaFerramenta>
-RuntimeOficialTransport::_acoesCapturadas(const QList<AlteracaoArquivoRuntime>& alteracoes,
-                                          const QString& pasta) {
+RuntimeOficialTransport::acoesCapturadasParaTeste(const QList<AlteracaoArquivoRuntime>& alteracoes,
+                                                  const QString& pasta) {
     QList<RespostaFerramenta> r;
     const QDir raiz(pasta);
     for (qsizetype i = 0; i < alteracoes.size(); ++i) {

@@ -29,7 +29,7 @@ QString textoDe(const Json& objeto, const char* chave) {
 }
 
 bool familiaQwenOuClaude(const QString& id) {
-    return id == u"claude" || RuntimeOficial::_runtimeQwen(id);
+    return id == u"claude" || RuntimeOficial::runtimeQwen(id);
 }
 
 // The first of the two keys that is present and not null.
@@ -138,9 +138,10 @@ QString diagnosticarErroRuntimeOficial(const QString& id, const QString& texto) 
 
 } // namespace runtime_oficial
 
-std::optional<LlmEvent> RuntimeOficialTransport::_interpretar(const QString& runtimeId, const QString& linha,
-                                                              QString& acumulado,
-                                                              QList<RespostaFerramenta>& comandos) {
+std::optional<LlmEvent> RuntimeOficialTransport::interpretarParaTeste(const QString& runtimeId,
+                                                                      const QString& linha,
+                                                                      QString& acumulado,
+                                                                      QList<RespostaFerramenta>& comandos) {
     const auto l = objetoDaLinha(linha);
     if (!l) return std::nullopt;
     const Json& o = *l;
@@ -171,14 +172,14 @@ std::optional<LlmEvent> RuntimeOficialTransport::_interpretar(const QString& run
     r.id = u"runtime-command-"_s + QString::number(comandos.size());
     r.nome = u"rodar_comando"_s;
     r.ok = ok;
-    r.saida = RuntimeOficial::_curto(saida);
+    r.saida = RuntimeOficial::curto(saida);
     r.rotulo = ok ? idioma::t(u"Comando concluído"_s) : idioma::t(u"Comando falhou"_s);
     r.detalhe = comando;
     comandos.append(std::move(r));
     return std::nullopt;
 }
 
-QString RuntimeOficialTransport::_erroSeguro(const QString& texto, const PonteMcpDoRuntime* ponte) {
+QString RuntimeOficialTransport::erroSeguroParaTeste(const QString& texto, const PonteMcpDoRuntime* ponte) {
     QString t = texto;
     if (ponte && !ponte->token().isEmpty()) t.replace(ponte->token(), u"[chave removida]"_s);
     return RedatorDeSegredos::sanitizarDiagnostico(t);

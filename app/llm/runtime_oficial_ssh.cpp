@@ -266,7 +266,7 @@ struct GuardaDaLimpezaRemota {
 };
 
 QString novoId() {
-    if (const auto& f = RuntimeOficialTransport::_idDoPedidoParaTeste()) return f();
+    if (const auto& f = RuntimeOficialTransport::idDoPedidoParaTeste()) return f();
     QString id;
     for (int i = 0; i < 12; ++i)
         id += QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(256), 2, 16, QLatin1Char('0'));
@@ -359,14 +359,14 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
         [historico](nucleo::Andamento&) { return runtime_oficial::imagensDoTurnoRuntimeOficial(historico); });
     const bool recebe = runtime_oficial::runtimeOficialRecebeImagem(id);
     const QMap<int, int> naoEnviadas =
-        recebe ? escolhidas.naoEnviadas : RuntimeOficialTransport::_contarImagens(historico);
+        recebe ? escolhidas.naoEnviadas : RuntimeOficialTransport::contarImagensParaTeste(historico);
     const QMap<int, QStringList> rotulos = recebe ? escolhidas.rotulos : QMap<int, QStringList>{};
     QList<ImagemB64> aEnviar;
     if (recebe)
         for (const ImagemEnviadaRuntime& i : escolhidas.enviadas)
             aEnviar << ImagemB64{i.b64, i.mime};
-    const std::optional<QString> sistema = RuntimeOficialTransport::_systemComAprovacao(system, o);
-    QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, naoEnviadas, rotulos);
+    const std::optional<QString> sistema = RuntimeOficialTransport::systemComAprovacaoParaTeste(system, o);
+    QString prompt = RuntimeOficialTransport::promptParaTeste(historico, sistema, naoEnviadas, rotulos);
 
     // Image files on the host, numbered from 0: in the request folder, or for gemini in an
     // attachments folder of the project that it is pointed to. Claude takes its images on
@@ -401,7 +401,7 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     // The application's tools reach the client through this computer's bridge, carried over the
     // connection by a port the host listens on at its own loopback address.
     t->validarConexao();
-    t->ponte = co_await RuntimeOficialTransport::_abrirPonte(id, o);
+    t->ponte = co_await RuntimeOficialTransport::abrirPonteParaTeste(id, o);
     QList<ServidorPonteRuntime> servidores;
     QString configuracao;
     QString prefixo;
@@ -443,7 +443,7 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
 
 } // namespace
 
-std::function<QString()>& RuntimeOficialTransport::_idDoPedidoParaTeste() {
+std::function<QString()>& RuntimeOficialTransport::idDoPedidoParaTeste() {
     static std::function<QString()> f;
     return f;
 }
@@ -516,7 +516,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
                 if (turno->ponte)
                     for (RespostaFerramenta& r : turno->ponte->retirarRespostas())
                         co_yield LlmEvent::acao(std::move(r));
-                const std::optional<LlmEvent> e = _interpretar(id, linha, acumulado, comandos);
+                const std::optional<LlmEvent> e = interpretarParaTeste(id, linha, acumulado, comandos);
                 if (e && !e->text.isEmpty()) {
                     LlmEvent evento = *e;
                     co_yield std::move(evento);
@@ -551,7 +551,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
             // the difference recorded in the checkpoint.
             if (turno->confirmacao) {
                 const QList<AlteracaoArquivoRuntime> confirmadas = co_await turno->confirmacao->concluir();
-                for (const RespostaFerramenta& r : _acoesCapturadas(confirmadas, pasta))
+                for (const RespostaFerramenta& r : acoesCapturadasParaTeste(confirmadas, pasta))
                     co_yield LlmEvent::acao(r);
             }
             if (turno->ponte)
@@ -565,7 +565,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
             } else if (!turno->codigo || *turno->codigo != 0) {
                 const QString texto =
                     turno->erro.trimmed().isEmpty() ? id + u" encerrou com erro no servidor."_s : turno->erro;
-                co_yield LlmEvent::error(RuntimeOficial::_curto(_erroSeguro(
+                co_yield LlmEvent::error(RuntimeOficial::curto(erroSeguroParaTeste(
                     runtime_oficial::diagnosticarErroRuntimeOficial(id, texto), turno->ponte.get())));
             } else if (acumulado.isEmpty()) {
                 co_yield LlmEvent::error(t(kRespostaRemotaIlegivel));
@@ -584,7 +584,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         const QString texto = ehCheckpointIncompleto(falha)
                                   ? QString::fromUtf8(CheckpointRuntimeIncompleto(falha).what())
                                   : t(kFalhaNoServidor) + u": "_s + runtime_oficial::textoDaFalha(falha);
-        co_yield LlmEvent::error(_erroSeguro(texto, turno->ponte.get()));
+        co_yield LlmEvent::error(erroSeguroParaTeste(texto, turno->ponte.get()));
     }
     co_await limpar(turno);
 }

@@ -263,7 +263,7 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoLocal> t, QList<OutMessage> historic
                        std::optional<QString> system) {
     const ChatOptions& o = t->opcoes;
     if (o.modoCodigo && !o.prepararCheckpoint)
-        t->fotoAntes = co_await RuntimeOficialTransport::_snapshot(t->pasta);
+        t->fotoAntes = co_await RuntimeOficialTransport::snapshotParaTeste(t->pasta);
     if (t->protegido) {
         t->capturaAntes = co_await RuntimeOficialTransport::_capturarArquivos(t->pasta, o);
         co_await o.prepararCheckpoint(t->capturaAntes.conteudos);
@@ -274,17 +274,17 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoLocal> t, QList<OutMessage> historic
         [historico](nucleo::Andamento&) { return runtime_oficial::imagensDoTurnoRuntimeOficial(historico); });
     const bool recebe = runtime_oficial::runtimeOficialRecebeImagem(id);
     const QMap<int, int> naoEnviadas =
-        recebe ? imagens.naoEnviadas : RuntimeOficialTransport::_contarImagens(historico);
+        recebe ? imagens.naoEnviadas : RuntimeOficialTransport::contarImagensParaTeste(historico);
     const QMap<int, QStringList> rotulos = recebe ? imagens.rotulos : QMap<int, QStringList>{};
-    const std::optional<QString> sistema = RuntimeOficialTransport::_systemComAprovacao(system, o);
-    const QString prompt = RuntimeOficialTransport::_prompt(historico, sistema, naoEnviadas, rotulos);
+    const std::optional<QString> sistema = RuntimeOficialTransport::systemComAprovacaoParaTeste(system, o);
+    const QString prompt = RuntimeOficialTransport::promptParaTeste(historico, sistema, naoEnviadas, rotulos);
     ImagensGravadasRuntime gravadas;
     if (recebe && !imagens.enviadas.isEmpty()) {
-        gravadas = co_await RuntimeOficialTransport::_gravarImagens(id, imagens.enviadas, t->pasta);
+        gravadas = co_await RuntimeOficialTransport::gravarImagensParaTeste(id, imagens.enviadas, t->pasta);
         t->temporarias << gravadas.pastas;
     }
 
-    t->ponte = co_await RuntimeOficialTransport::_abrirPonte(id, o);
+    t->ponte = co_await RuntimeOficialTransport::abrirPonteParaTeste(id, o);
     if (t->ponte)
         for (const QString& slug : t->ponte->slugs())
             t->servidores << ServidorPonteRuntime{runtime_oficial::servidorMcpDoRuntime(slug),
@@ -305,11 +305,11 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoLocal> t, QList<OutMessage> historic
                       QByteArray::fromStdString(json::compacto(Json{{"mcpServers", servidores}})));
     }
 
-    t->invocacao = co_await RuntimeOficialTransport::_invocacao(
+    t->invocacao = co_await RuntimeOficialTransport::invocacaoParaTeste(
         id, modelo, prompt, t->pasta, o.acessoCompleto, configuracao, o.modoCodigo, o.thinking,
         gravadas.caminhos, gravadas.normalizadas, t->servidores, o.aprovarAntesDeGravar, false, QString());
 
-    t->ambiente = co_await RuntimeOficial::_prepararAmbiente(id, std::nullopt);
+    t->ambiente = co_await RuntimeOficial::prepararAmbiente(id, std::nullopt);
     if (id == u"gemini" && !t->pastaDeChat.isEmpty())
         t->ambiente.insert(u"GEMINI_CLI_TRUST_WORKSPACE"_s, u"true"_s);
     if (t->ponte) t->ambiente.insert(u"LUMORA_PONTE_MCP_TOKEN"_s, t->ponte->token());
@@ -444,7 +444,7 @@ QList<LlmEvent> eventosDaLinha(TurnoLocal& t, const QString& linha) {
         for (RespostaFerramenta& r : t.ponte->retirarRespostas())
             eventos << LlmEvent::acao(std::move(r));
     const std::optional<LlmEvent> delta =
-        RuntimeOficialTransport::_interpretar(t.runtimeId, linha, t.acumulado, t.comandos);
+        RuntimeOficialTransport::interpretarParaTeste(t.runtimeId, linha, t.acumulado, t.comandos);
     if (!modelo.isEmpty()) t.ultimoModelo = modelo;
     if (delta && delta->tipo == TipoDeEvento::delta && !delta->text.isEmpty()) eventos << *delta;
     return eventos;
@@ -457,7 +457,7 @@ RuntimeOficialTransport::LimitesDoTurno& RuntimeOficialTransport::limitesDoTurno
     return limites;
 }
 
-void RuntimeOficialTransport::_validarRevisao(const QString& runtimeId, const ChatOptions& opcoes) {
+void RuntimeOficialTransport::validarRevisaoParaTeste(const QString& runtimeId, const ChatOptions& opcoes) {
     if (opcoes.validarCofre) opcoes.validarCofre();
     if (!opcoes.modoCodigo) return;
     if (bool(opcoes.prepararCheckpoint) != bool(opcoes.concluirCheckpoint))
@@ -488,7 +488,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
     {
         QString recusa;
         try {
-            _validarRevisao(id, opcoes);
+            validarRevisaoParaTeste(id, opcoes);
         } catch (...) {
             // The sentence itself, as the turn shows it.
             recusa = runtime_oficial::textoDaFalha(std::current_exception());
@@ -581,16 +581,16 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
                 if (turno->confirmacao) {
                     const QList<AlteracaoArquivoRuntime> confirmadas =
                         co_await turno->confirmacao->concluir();
-                    for (const RespostaFerramenta& r : _acoesCapturadas(confirmadas, turno->pasta))
+                    for (const RespostaFerramenta& r : acoesCapturadasParaTeste(confirmadas, turno->pasta))
                         co_yield LlmEvent::acao(r);
                 }
                 if (turno->excedeu) {
                     co_yield LlmEvent::error(t(kTempoEsgotado));
                 } else if (turno->codigo == 0) {
                     if (opcoes.modoCodigo && !turno->protegido) {
-                        const FotoLeveRuntime depois = co_await _snapshot(turno->pasta);
+                        const FotoLeveRuntime depois = co_await snapshotParaTeste(turno->pasta);
                         for (const RespostaFerramenta& r :
-                             _acoesDeArquivo(turno->fotoAntes, depois, turno->pasta))
+                             acoesDeArquivoParaTeste(turno->fotoAntes, depois, turno->pasta))
                             co_yield LlmEvent::acao(r);
                     }
                     if (opcoes.modoCodigo)
@@ -602,7 +602,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
                         turno->erro.trimmed().isEmpty()
                             ? id + u" encerrou com código "_s + QString::number(turno->codigo) + u'.'
                             : turno->erro;
-                    co_yield LlmEvent::error(RuntimeOficial::_curto(_erroSeguro(
+                    co_yield LlmEvent::error(RuntimeOficial::curto(erroSeguroParaTeste(
                         runtime_oficial::diagnosticarErroRuntimeOficial(id, texto), turno->ponte.get())));
                 }
             }
@@ -622,7 +622,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
         else
             texto = idioma::t(u"Não consegui iniciar {id}: "_s).replace(u"{id}"_s, id) +
                     runtime_oficial::textoDaFalha(falha);
-        co_yield LlmEvent::error(_erroSeguro(texto, turno->ponte.get()));
+        co_yield LlmEvent::error(erroSeguroParaTeste(texto, turno->ponte.get()));
     }
 
     co_await limpar(turno);

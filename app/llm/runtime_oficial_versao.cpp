@@ -276,7 +276,7 @@ PlanoInstalacaoRuntime RuntimeOficial::planoDeInstalacao(const QString& runtimeI
     if (runtimeId == u"muse" && windows)
         throw ErroDeEstado(u"O cliente oficial Muse Code ainda não oferece versão para Windows."_s);
     if (runtimeId == u"codex" || runtimeId == u"claude" || runtimeId == u"copilot" ||
-        _runtimeQwen(runtimeId) || runtimeId == u"muse") {
+        runtimeQwen(runtimeId) || runtimeId == u"muse") {
         // The vendors install these by a script fetched and handed straight to a shell, with
         // no pin or signature to check it by: the application never runs that, it sends the
         // person to the vendor's page instead.
@@ -311,7 +311,7 @@ PlanoInstalacaoRuntime RuntimeOficial::planoDeAtualizacao(const QString& runtime
         }
     } else if (runtimeId == u"gemini") {
         p = planoNpm(*pacote, plataforma);
-    } else if (runtimeId == u"codex" || _runtimeQwen(runtimeId)) {
+    } else if (runtimeId == u"codex" || runtimeQwen(runtimeId)) {
         p = origem == OrigemDoCliente::npm ? planoNpm(*pacote, plataforma)
                                            : planoDeInstalacao(runtimeId, plataforma);
     } else {
@@ -402,7 +402,7 @@ QCoro::Task<ResultadoAtualizacaoRuntime> RuntimeOficial::atualizar(QString runti
     try {
         nucleo::Pedido pedido;
         // A bare name is looked up on the PATH the updater itself will see.
-        const Ambiente ambiente = co_await _prepararAmbiente(runtimeId, *cliente);
+        const Ambiente ambiente = co_await prepararAmbiente(runtimeId, *cliente);
         pedido.programa = plano->programa;
         if (!pedido.programa.contains(u'/')) {
             const QString achado = QStandardPaths::findExecutable(

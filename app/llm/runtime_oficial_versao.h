@@ -74,13 +74,13 @@ public:
     // No client is started through a shell here: every one runs directly.
     static bool precisaShell(const QString&) { return false; }
     // "qwen", "qwen-zai" and "qwen-deepseek": one command, separate home folders.
-    static bool _runtimeQwen(const QString& runtimeId);
+    static bool runtimeQwen(const QString& runtimeId);
 
     // ---- Executables and environment (runtime_atualizacao_local.cpp)
 
     using Ambiente = QMap<QString, QString>;
     // What "which" answers for the command (3 s), an absolute path only; none otherwise.
-    static QCoro::Task<std::optional<QString>> _noPath(QString comando);
+    static QCoro::Task<std::optional<QString>> noPathParaTeste(QString comando);
     // The variables every client child starts with: the runner's base (PATH, HOME, the
     // locale and temporary folders), the proxy settings and the session's non-secret
     // folders and user names; never the application's other variables (provider keys and
@@ -89,9 +89,9 @@ public:
     static Ambiente ambienteDoRuntime(const QString& runtimeId);
     // ambienteDoRuntime with the qwen folders created, and with the executable's folder
     // first on PATH when one is given. Fails when a folder cannot be created.
-    static QCoro::Task<Ambiente> _prepararAmbiente(QString runtimeId, std::optional<QString> executavel);
+    static QCoro::Task<Ambiente> prepararAmbiente(QString runtimeId, std::optional<QString> executavel);
     // At most 500 characters, then "…".
-    static QString _curto(const QString& texto);
+    static QString curto(const QString& texto);
 
     // ---- The client and its account (runtime_oficial_conta.cpp)
 
@@ -146,9 +146,9 @@ public:
     // account/login/start, 8 s and 12 s to answer): the https address to open. The app server
     // stays until "account/login/completed", 900 s, another sign-in or a sign-out; any
     // failure ends it first.
-    static QCoro::Task<InicioLoginOficial> _iniciarLoginCodex(QString programa);
+    static QCoro::Task<InicioLoginOficial> iniciarLoginCodexParaTeste(QString programa);
     // Ends the pending Codex sign-in, if any: the termination signal to its app server.
-    static QCoro::Task<> _encerrarLoginCodex();
+    static QCoro::Task<> encerrarLoginCodexParaTeste();
     // Installs the client from its official npm package (npm run directly, never a shell),
     // one installation at a time in the whole application, reporting progress; stopped after
     // 900 s. Always answers a result once it runs: a failure's message is the installer's last

@@ -127,7 +127,7 @@ struct Contas {
     }
 
     void compactar(QList<OutMessage>& historico) {
-        Compactacao c = _compactarResultadosAntigosDeFerramentas(historico);
+        Compactacao c = compactarResultadosAntigosDeFerramentasParaTeste(historico);
         historico = std::move(c.historico);
         compactados += c.resultados;
         caracteresCompactados += c.caracteres;
@@ -226,7 +226,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
         if (!janela && !auditoriaFinal && !comMissao && !resultados.isEmpty()) {
             // Too little time for a full round but some for a closing report.
             if (const qint64 r = l.restante(); r > 0) {
-                trabalho = _historicoDeRecuperacao(dado, resultados, 0, true, s(kMotivoSemTempo));
+                trabalho = historicoDeRecuperacaoParaTeste(dado, resultados, 0, true, s(kMotivoSemTempo));
                 co_yield LlmEvent::reasoning(s(kConferindoAntesDeEncerrar));
                 auditoriaFinal = true;
                 janela = r;
@@ -246,7 +246,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
                     texto += ev.text;
                     co_yield std::move(ev);
                 } else if (ev.tipo == TipoDeEvento::fim) {
-                    l.uso = _somarUso(l.uso, ev.usage);
+                    l.uso = somarUsoParaTeste(l.uso, ev.usage);
                 } else if (ev.tipo == TipoDeEvento::erro) {
                     co_yield std::move(ev);
                     co_return;
@@ -267,8 +267,8 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
             const bool semAvanco = e.maxSemProgresso >= 1 && semProgresso >= e.maxSemProgresso;
             if (semAvanco || voltasExecutadas >= e.maxVoltas) {
                 co_yield LlmEvent::reasoning(s(kConferindoAntesDeEncerrar));
-                trabalho = _historicoDeRecuperacao(dado, resultados, 0, true,
-                                                   semAvanco ? s(kMotivoSemProgresso) : s(kMotivoTeto));
+                trabalho = historicoDeRecuperacaoParaTeste(
+                    dado, resultados, 0, true, semAvanco ? s(kMotivoSemProgresso) : s(kMotivoTeto));
                 auditoriaFinal = true;
                 if (semAvanco) semProgresso = 0;
                 continue;
@@ -281,7 +281,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
             for (const PedidoFerramenta& chamada : std::as_const(chamadas)) {
                 if (l.restante() <= 0) throw LlmException(l.orcamento.mensagem());
                 const QString assinatura = assinaturaDoPedido(chamada);
-                const bool temporario = _usaArtefatoTemporario(chamada);
+                const bool temporario = usaArtefatoTemporarioParaTeste(chamada);
                 RespostaFerramenta r;
                 if (redirecionado && temporario && ferramentaQueAlteraOuExecuta(chamada.nome)) {
                     r = recusada(chamada, s(kTextoValidacaoTemporaria),
@@ -343,7 +343,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
             } else if (std::any_of(daVolta.cbegin(), daVolta.cend(),
                                    [](const RespostaFerramenta& r) { return r.ok; })) {
                 const bool tocouTemporario =
-                    std::any_of(chamadas.cbegin(), chamadas.cend(), _usaArtefatoTemporario);
+                    std::any_of(chamadas.cbegin(), chamadas.cend(), usaArtefatoTemporarioParaTeste);
                 if (tocouTemporario && ++voltasTemporarias >= 2 && !redirecionado) {
                     trabalho << notaInterna(s(kNotaRedirecionar),
                                             QStringLiteral("redirecionar_validacao_temporaria"));
@@ -356,7 +356,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
         }
 
         // A round without calls.
-        if (_marcadorDeTruncamento(texto)) {
+        if (marcadorDeTruncamentoParaTeste(texto)) {
             if (!texto.isEmpty()) co_yield LlmEvent::retirarTexto(texto.size());
             if (auditoriaFinal || l.recuperacoes >= 1) throw LlmException(QStringLiteral("resposta vazia"));
             l.compactar(trabalho);
@@ -371,7 +371,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoDeFerramentas(EntradaDoLaco e) {
                 co_yield LlmEvent::done(l.usoAguardandoAcao());
                 co_return;
             }
-            if (!auditoriaFinal && _anunciaAcao(texto)) {
+            if (!auditoriaFinal && anunciaAcaoParaTeste(texto)) {
                 if (!texto.isEmpty()) co_yield LlmEvent::retirarTexto(texto.size());
                 trabalho << assistente(texto);
                 trabalho << notaInterna(s(kNotaAcaoAnunciada), QStringLiteral("executar_acao_anunciada"));
@@ -425,7 +425,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoSimples(EntradaDoLaco e) {
             auto fluxo = pedidoDaVolta(e, trabalho, false, janela, l.orcamento);
             QCORO_FOREACH(LlmEvent & ev, fluxo) {
                 if (ev.tipo == TipoDeEvento::fim) {
-                    l.uso = _somarUso(l.uso, ev.usage);
+                    l.uso = somarUsoParaTeste(l.uso, ev.usage);
                     ultimoDone = ev;
                     continue;
                 }
@@ -438,7 +438,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoSimples(EntradaDoLaco e) {
         }
         ++l.pedidos;
 
-        if (_marcadorDeTruncamento(texto)) {
+        if (marcadorDeTruncamentoParaTeste(texto)) {
             if (!texto.isEmpty()) co_yield LlmEvent::retirarTexto(texto.size());
             if (l.recuperacoes >= 1) {
                 co_yield LlmEvent::error(QStringLiteral("resposta vazia"));
@@ -449,7 +449,7 @@ QCoro::AsyncGenerator<LlmEvent> caminhoSimples(EntradaDoLaco e) {
             continue;
         }
         if (!e.exigeAcao || houveAcao) break;
-        if (!cutucado && !_anunciaAcao(texto)) break;
+        if (!cutucado && !anunciaAcaoParaTeste(texto)) break;
 
         if (!texto.isEmpty()) co_yield LlmEvent::retirarTexto(texto.size());
         if (!cutucado && l.pedidos < e.maxVoltas) {
@@ -520,16 +520,16 @@ QString abordagemDoPedido(const PedidoFerramenta& pedido) {
     return assinaturaDoPedido(pedido);
 }
 
-bool _usaArtefatoTemporario(const PedidoFerramenta& pedido) {
+bool usaArtefatoTemporarioParaTeste(const PedidoFerramenta& pedido) {
     return textoUsaTemporario(pedido.argumentos);
 }
 
 // ---------------------------------------------------------------------------
 // Recovery, compaction, usage
 
-QList<OutMessage> _historicoDeRecuperacao(const QList<OutMessage>& historico,
-                                          const QList<RespostaFerramenta>& resultados, int numero,
-                                          bool auditoriaFinal, const QString& motivo) {
+QList<OutMessage> historicoDeRecuperacaoParaTeste(const QList<OutMessage>& historico,
+                                                  const QList<RespostaFerramenta>& resultados, int numero,
+                                                  bool auditoriaFinal, const QString& motivo) {
     const QStringList linhas = linhasDeResultados(resultados);
     const QString lista =
         linhas.isEmpty() ? QStringLiteral("- nenhuma ferramenta terminou ainda") : linhas.join(u'\n');
@@ -555,7 +555,7 @@ QList<OutMessage> _historicoDeRecuperacao(const QList<OutMessage>& historico,
     return r;
 }
 
-QString _compactarResultadoAntigo(const QString& texto) {
+QString compactarResultadoAntigoParaTeste(const QString& texto) {
     const QString limpo = contexto_interno::limparControlesDeTerminal(texto);
     if (limpo.size() <= kResultadoCompactado) return limpo;
     const QString cabecalho = u"[Resultado antigo compactado pelo Lumora: " + QString::number(texto.size()) +
@@ -566,7 +566,7 @@ QString _compactarResultadoAntigo(const QString& texto) {
     return cabecalho + limpo.left(inicio) + u"\n…\n" + limpo.right(fim);
 }
 
-Compactacao _compactarResultadosAntigosDeFerramentas(const QList<OutMessage>& historico) {
+Compactacao compactarResultadosAntigosDeFerramentasParaTeste(const QList<OutMessage>& historico) {
     qsizetype fronteira = -1;
     for (qsizetype i = historico.size() - 1; i >= 0; --i)
         if (historico[i].role == u"user" &&
@@ -610,7 +610,7 @@ Compactacao _compactarResultadosAntigosDeFerramentas(const QList<OutMessage>& hi
     for (const Candidato& c : std::as_const(candidatos)) {
         if (!c.escolhido) continue;
         RespostaFerramenta& resposta = r.historico[c.mensagem].respostas[c.resultado];
-        const QString novo = _compactarResultadoAntigo(resposta.saida);
+        const QString novo = compactarResultadoAntigoParaTeste(resposta.saida);
         r.caracteres += resposta.saida.size() - novo.size();
         resposta.saida = novo;
         resposta.imagens.clear();
@@ -620,7 +620,7 @@ Compactacao _compactarResultadosAntigosDeFerramentas(const QList<OutMessage>& hi
     return r;
 }
 
-std::optional<Json> _somarUso(const std::optional<Json>& soma, const std::optional<Json>& uso) {
+std::optional<Json> somarUsoParaTeste(const std::optional<Json>& soma, const std::optional<Json>& uso) {
     if (!uso || !uso->is_object()) return soma;
     Json r = soma && soma->is_object() ? *soma : Json::object();
     for (auto it = uso->begin(); it != uso->end(); ++it) {
@@ -655,7 +655,7 @@ std::optional<Json> _somarUso(const std::optional<Json>& soma, const std::option
     return r;
 }
 
-bool _marcadorDeTruncamento(const QString& texto) {
+bool marcadorDeTruncamentoParaTeste(const QString& texto) {
     // The markers have about thirty visible characters: a text with more is none of them,
     // whatever its white space, and a long answer is not copied whole to learn it.
     qsizetype visiveis = 0;
@@ -666,7 +666,7 @@ bool _marcadorDeTruncamento(const QString& texto) {
            t == u"[context history truncated]";
 }
 
-bool _anunciaAcao(const QString& texto) {
+bool anunciaAcaoParaTeste(const QString& texto) {
     // The pattern's "\s" is spelled out as the wider whitespace set it has in the
     // dialect the pattern was written for; "\b" stays ASCII there too.
     static const QRegularExpression anuncio(

@@ -62,14 +62,13 @@ QString assinaturaDoProgresso(const PedidoFerramenta& pedido, const RespostaFerr
 // (through whatever wrappers), else the request signature.
 QString abordagemDoPedido(const PedidoFerramenta& pedido);
 // The call touches the project's temporary folder ".lumora/tmp".
-bool _usaArtefatoTemporario(const PedidoFerramenta& pedido);
+bool usaArtefatoTemporarioParaTeste(const PedidoFerramenta& pedido);
 
 // The given history followed by one private note listing the last 48 results and
 // what to do next: a final report without tools (`auditoriaFinal`), or carry on.
-QList<OutMessage> _historicoDeRecuperacao(const QList<OutMessage>& historico,
-                                          const QList<RespostaFerramenta>& resultados, int numero,
-                                          bool auditoriaFinal = false,
-                                          const QString& motivo = QStringLiteral("atingiu o teto seguro"));
+QList<OutMessage> historicoDeRecuperacaoParaTeste(
+    const QList<OutMessage>& historico, const QList<RespostaFerramenta>& resultados, int numero,
+    bool auditoriaFinal = false, const QString& motivo = QStringLiteral("atingiu o teto seguro"));
 
 struct Compactacao {
     qint64 caracteres = 0; // characters saved
@@ -78,17 +77,17 @@ struct Compactacao {
 };
 // Shortens old tool results (before the person's last message) to 4,096 characters,
 // the longest first, until they hold at most 49,152 characters.
-Compactacao _compactarResultadosAntigosDeFerramentas(const QList<OutMessage>& historico);
+Compactacao compactarResultadosAntigosDeFerramentasParaTeste(const QList<OutMessage>& historico);
 // A long text kept as a header, its beginning and its end: 4,096 characters in all.
-QString _compactarResultadoAntigo(const QString& texto);
+QString compactarResultadoAntigoParaTeste(const QString& texto);
 
 // Adds one request's usage to the sum; "lumora_context_tokens" holds the latest
 // request's context size instead of a total.
-std::optional<Json> _somarUso(const std::optional<Json>& soma, const std::optional<Json>& uso);
+std::optional<Json> somarUsoParaTeste(const std::optional<Json>& soma, const std::optional<Json>& uso);
 
 // The answer is only a provider's "history truncated" marker.
-bool _marcadorDeTruncamento(const QString& texto);
+bool marcadorDeTruncamentoParaTeste(const QString& texto);
 // The answer only announced what the model was going to do.
-bool _anunciaAcao(const QString& texto);
+bool anunciaAcaoParaTeste(const QString& texto);
 
 } // namespace transport

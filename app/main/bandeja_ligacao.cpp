@@ -51,7 +51,8 @@ void abrirUso() {
 
 } // namespace
 
-QCoro::Task<> _executarPassos(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos) {
+QCoro::Task<>
+executarPassosParaTeste(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos) {
     std::vector<assincrono::Passo> nomeados;
     for (auto& [nome, passo] : passos)
         nomeados.emplace_back(QLatin1String(nome), std::move(passo));
@@ -72,7 +73,7 @@ QCoro::Task<> _antesDeSair() {
         {"ia_local", [] { return IaLocal::instance().encerrar(); }},
         {"estado", [] { return AppState::instance().encerrar(); }},
     };
-    co_await _executarPassos(std::move(passos));
+    co_await executarPassosParaTeste(std::move(passos));
 }
 
 QCoro::Task<bool> _confirmarSaidaDoLumora() {
@@ -88,11 +89,11 @@ QCoro::Task<bool> _confirmarSaidaDoLumora() {
     co_return resultado == QDialog::Accepted;
 }
 
-void _tocouNoAvisoDoComputador() {
+void tocouNoAvisoDoComputador() {
     assincrono::soltar(Bandeja::instance().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
 }
 
-QCoro::Task<> _ligarBandeja() {
+QCoro::Task<> ligarBandeja() {
     // Its failure only leaves the switch off: a tag line, and the start goes on.
     assincrono::soltar(InicioComSistema::instance().carregar(),
                        QStringLiteral("[inicio] nao li o inicio com o sistema: "));

@@ -12,15 +12,16 @@
 namespace bandeja_ligacao {
 
 // Once, after the first frame of the main window.
-QCoro::Task<> _ligarBandeja();
+QCoro::Task<> ligarBandeja();
 // True when the quit may go on: at once with no chat working, else after the dialog.
 QCoro::Task<bool> _confirmarSaidaDoLumora();
 // The shutdown before a quit: every step runs even when an earlier one fails, and the
 // central state (which closes the database) goes last.
 QCoro::Task<> _antesDeSair();
 // Runs the steps in order, each even when an earlier one failed (failures are written).
-QCoro::Task<> _executarPassos(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos);
+QCoro::Task<>
+executarPassosParaTeste(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos);
 // The default click on a desktop notice: shows and focuses the main window.
-void _tocouNoAvisoDoComputador();
+void tocouNoAvisoDoComputador();
 
 } // namespace bandeja_ligacao

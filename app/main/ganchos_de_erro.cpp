@@ -21,7 +21,7 @@ QString pilha() {
     return linhas.join(u'\n');
 }
 
-void _registrarErroDoToolkit(const QString& erro, const QString& pilhaTexto) {
+void registrarErroDoToolkitParaTeste(const QString& erro, const QString& pilhaTexto) {
     LogLocal::instance().registrar(QStringLiteral("qt_erro_nao_tratado"), QStringLiteral("erro"),
                                    Json{{"erro", json::js(erro)}, {"pilha", json::js(pilhaTexto)}});
     RelatoAutomatico::contar(erro, pilhaTexto, QStringLiteral("qt"), QStringLiteral("crash"));
@@ -71,7 +71,7 @@ bool AplicacaoLumora::notify(QObject* alvo, QEvent* evento) {
         return QApplication::notify(alvo, evento);
     } catch (...) {
         const QString erro = depuracao::textoDoErro(std::current_exception());
-        ganchos_de_erro::_registrarErroDoToolkit(erro, ganchos_de_erro::pilha());
+        ganchos_de_erro::registrarErroDoToolkitParaTeste(erro, ganchos_de_erro::pilha());
         // The handler before ours: the error goes to the debug output and the loop goes on.
         depuracao::escrever(u"[qt] erro nao tratado: " + erro);
         return false;

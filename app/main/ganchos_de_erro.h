@@ -21,6 +21,6 @@ void instalar();
 // The current stack as text.
 QString pilha();
 // What the toolkit hook does with an error (also used by tests).
-void _registrarErroDoToolkit(const QString& erro, const QString& pilha);
+void registrarErroDoToolkitParaTeste(const QString& erro, const QString& pilha);
 
 } // namespace ganchos_de_erro

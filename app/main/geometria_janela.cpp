@@ -124,7 +124,7 @@ QString textoDaJanela(const QWidget& janela) {
                             {"y", static_cast<double>(g.y())}});
 }
 
-QCoro::Task<> _restaurarJanela(QWidget* janela) {
+QCoro::Task<> restaurarJanela(QWidget* janela) {
     const std::optional<QString> salvo = Store::instance().janela();
     if (salvo) {
         try {

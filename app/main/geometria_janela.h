@@ -37,7 +37,7 @@ namespace geometria_janela {
 
 // Completes once the window is placed (or left as it was) and a GuardaJanela listens.
 // Nothing here fails outwards: an unreadable preference leaves the window as it is.
-QCoro::Task<> _restaurarJanela(QWidget* janela);
+QCoro::Task<> restaurarJanela(QWidget* janela);
 
 // The preference text for a window: {"max":true} or {"max":false,"l","a","x","y"}.
 QString textoDaJanela(const QWidget& janela);

@@ -181,7 +181,7 @@ void ligarServicos(bool flutuante) {
     auto conferido = std::make_shared<bool>(false);
     QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
         AppState& e = AppState::instance();
-        if (*conferido || !e.sessaoDaConta().conta() || !e.provedores().syncProvider()) return;
+        if (*conferido || !e.sessaoDaConta().conta() || !e.provedores().provedorDaSincronia()) return;
         *conferido = true;
         assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
     });
@@ -263,7 +263,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         Q_EMIT tema::Avisos::instance().mudou();
     }
     if (flutuante || !janela) return;
-    assincrono::soltar(bandeja_ligacao::_ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
+    assincrono::soltar(bandeja_ligacao::ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     // The team state follows the signed-in account (the phone card lists its teams).
     QObject::connect(&AppState::instance(), &AppState::mudou, &EquipeEstado::instance(),
                      &EquipeEstado::contaTalvezMudou);
@@ -346,7 +346,7 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         b.definirJanela(janela->windowHandle());
         b.iniciarOculta = escolha.segundoPlano;
         co_await b.prepararFechamento();
-        Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::_tocouNoAvisoDoComputador);
+        Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
     }
     // A finished answer's notice shows the brand of the AI that wrote it.
     Notificacoes::instance().remetenteDaIa = &remetenteIaDoAviso;
@@ -383,8 +383,8 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
 
         if (flutuante) {
             const QString conversaId = escolha.flutuante->conversaId;
-            co_await AppState::instance().conversaAberta().openConversation(conversaId, std::nullopt, true,
-                                                                            false);
+            co_await AppState::instance().conversaAberta().abrirConversa(conversaId, std::nullopt, true,
+                                                                         false);
             if (!janela) co_return nullptr;
             // The main process writes it: what it stored shows here within 2 s.
             auto* recarga = new relogio::Temporizador(janela);
@@ -408,7 +408,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         // The foreground flag and what a return to the foreground refreshes live as long as the window.
         (new CicloDeVidaDoApp(flutuante, servicos::sessaoDaConta(), servicos::sincronia(), {}, janela.data()))
             ->vigiarAplicacao();
-        if (!flutuante) co_await geometria_janela::_restaurarJanela(janela);
+        if (!flutuante) co_await geometria_janela::restaurarJanela(janela);
         if (!janela) co_return nullptr;
     } catch (...) {
         if (janela) falhou(janela, escolha, std::current_exception(), ganchos_de_erro::pilha());

@@ -37,8 +37,8 @@ void manterNaTela(QWidget* janela) {
 }
 } // namespace
 
-QCoro::Task<QWidget*> _iniciarJanelaMensagens(ConfiguracaoJanelaMensagens configuracao,
-                                              std::function<void(int)> sair) {
+QCoro::Task<QWidget*> iniciarJanelaMensagens(ConfiguracaoJanelaMensagens configuracao,
+                                             std::function<void(int)> sair) {
     janela_secundaria::marcarJanelaSecundaria();
     QPointer<QWidget> janela = new QWidget;
     janela->setAttribute(Qt::WA_DeleteOnClose);

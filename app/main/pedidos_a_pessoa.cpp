@@ -40,7 +40,7 @@ QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade 
 
 } // namespace
 
-std::function<bool()>& _naFrente() {
+std::function<bool()>& naFrenteParaTeste() {
     static std::function<bool()> naFrente = [] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive;
     };
@@ -48,7 +48,7 @@ std::function<bool()>& _naFrente() {
 }
 
 void _avisarQuePrecisaDeVoce(const QString& texto) {
-    if (_naFrente()()) return;
+    if (naFrenteParaTeste()()) return;
     // The notice reaches the account server and other devices: a command's tokens never do.
     QString preparado = RedatorDeSegredos::redigir(texto).simplified();
     if (preparado.size() > 140) preparado = preparado.left(140) + u"…"_s;

@@ -18,7 +18,7 @@ namespace pedidos_a_pessoa {
 // text leaves the device with its secrets redacted.
 void _avisarQuePrecisaDeVoce(const QString& texto);
 // Whether the app is in front (the application state); tests replace it.
-std::function<bool()>& _naFrente();
+std::function<bool()>& naFrenteParaTeste();
 
 // Loads the permissions and gives them their two prompts over `janela`; without a window
 // every prompt answers no.

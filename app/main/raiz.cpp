@@ -33,8 +33,8 @@
 
 Aparencia Aparencia::de(AppState& estado) {
     const Store& store = Store::instance();
-    return {tema::modoDeTexto(estado.themeMode()), store.fontScale(),
-            estado.provedores().configured() || store.pulaBoasVindas()};
+    return {tema::modoDeTexto(estado.modoDoTema()), store.fontScale(),
+            estado.provedores().temProvedorConfigurado() || store.pulaBoasVindas()};
 }
 
 double ParlatroDoDid::escalaDasPaginas(double escalaDaAparencia, double escalaDoSistema) {
@@ -54,8 +54,8 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
         connect(&AppState::instance(), &AppState::mudou, this, &ParlatroDoDid::_aoMudarEstado);
         // The settings hub changes the theme through the central state, which this root follows.
         settings_page::opcaoDeTema() = {
-            [] { return AppState::instance().themeMode(); },
-            [](QString modo) { return AppState::instance().setTheme(std::move(modo)); }};
+            [] { return AppState::instance().modoDoTema(); },
+            [](QString modo) { return AppState::instance().definirTema(std::move(modo)); }};
     }
     _aplicar();
     // Every dialog of the program opens over the middle of its window.
@@ -162,7 +162,7 @@ MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura aco
     atalho(QKeySequence(Qt::CTRL | Qt::Key_N), acoes.novoChat);
     atalho(QKeySequence(Qt::CTRL | Qt::Key_Comma), acoes.ajustes);
     atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
-    atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::_alternarTelaCheia(this); });
+    atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::alternarTelaCheia(this); });
     // Quitting holds for the whole window, wherever the focus is: in a panel or dialog laid
     // over the window (a child of the window, not of this frame), or nowhere after the
     // focused field of a closed one went away.

@@ -76,7 +76,7 @@ void receberDeOutroLancamento(QString link) {
 
 } // namespace
 
-void _abrirLinkDoAviso(const QString& link) {
+void abrirLinkDoAvisoParaTeste(const QString& link) {
     const std::optional<DestinoDoAviso> destino = push::destinoDoLink(link);
     Navegador* nav = Navegador::atual();
     if (!destino || !nav) return;
@@ -143,7 +143,7 @@ void ligarDestinos() {
 
 void ligarLinks(QStringList argumentos) {
     DeepLinks& links = DeepLinks::instance();
-    links.abrirLinkDoAviso = [](QString link) { _abrirLinkDoAviso(link); };
+    links.abrirLinkDoAviso = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
     links.abrirVersaoNova = &_abrirVersaoNova;
     links.confirmarPareamento = &confirmarPareamento;
     ligarDestinos();
@@ -155,7 +155,7 @@ void ligarLinks(QStringList argumentos) {
                 avisar(QString::fromUtf16(aceito ? kPareamentoAceito : kPareamentoRecusado));
             }),
         u"[deep-links] nao abri o link do lancamento: "_s);
-    PushLumora::instance().abrirLink = [](QString link) { _abrirLinkDoAviso(link); };
+    PushLumora::instance().abrirLink = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
     // The channel's handler is in place: later launches may hand their links over now.
     InstanciaUnica::instance().servir(&receberDeOutroLancamento);
 }

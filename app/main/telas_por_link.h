@@ -23,7 +23,7 @@ inline constexpr char16_t kPareamentoRecusado[] =
     u"Não foi possível autorizar. Confirme a conta e o computador escolhidos.";
 
 // Opens the destination a notice link names on the root navigator; nothing without one.
-void _abrirLinkDoAviso(const QString& link);
+void abrirLinkDoAvisoParaTeste(const QString& link);
 // The update screen, under the settings destination; nothing without the navigator.
 void abrirTelaDaAtualizacao();
 // The same, for update links and notices.

@@ -175,7 +175,7 @@ QCoro::Task<QByteArray> banco_mensagens::segredo32DoAparelho(QString nome, QStri
 
 // ---- Names and folders
 
-QString BancoMensagens::_nomeDe(const QString& conta) {
+QString BancoMensagens::nomeDeParaTeste(const QString& conta) {
     return cifra::sha256Hex((u"lumora-mensagens|"_s + conta).toUtf8()).left(24);
 }
 
@@ -184,7 +184,7 @@ QString BancoMensagens::pasta() {
     return pastas::noSuporte(u"mensagens"_s);
 }
 
-void BancoMensagens::_definirPastaParaTeste(std::optional<QString> p) {
+void BancoMensagens::definirPastaParaTeste(std::optional<QString> p) {
     pastaDeTeste() = std::move(p);
 }
 
@@ -231,7 +231,7 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(QString cont
     db_desktop::iniciar();
     const QString dir = pasta();
     pastas::criarPrivada(dir);
-    const QString nome = _nomeDe(conta);
+    const QString nome = nomeDeParaTeste(conta);
     const QString caminho = QDir(dir).filePath(nome + u".db");
 
     // A database that already holds sealed rows never gets a new key: its rows would all read
@@ -308,7 +308,7 @@ QCoro::Task<QSet<QString>> BancoMensagens::contasGuardadas() {
 
 // ---- Sealing
 
-QString BancoMensagens::_sela(const QString& texto) const {
+QString BancoMensagens::selaParaTeste(const QString& texto) const {
     return CriptoMensagens::_selar(_chave, texto);
 }
 

@@ -95,11 +95,11 @@ public:
     // Empties the open-store slot, then closes that store's database.
     static QCoro::Task<> fechar();
     // "lumora-mensagens|" + account, SHA-256, first 24 lower-case hex digits.
-    static QString _nomeDe(const QString& conta);
+    static QString nomeDeParaTeste(const QString& conta);
     // The folder of the stores: "mensagens" in Application Support (or the test's folder).
     static QString pasta();
     // Test-only: the stores live in `pasta` instead (none restores the default).
-    static void _definirPastaParaTeste(std::optional<QString> pasta);
+    static void definirPastaParaTeste(std::optional<QString> pasta);
 
     const QString& conta() const { return _conta; }
     db_desktop::Conexao& conexao() { return _db; }
@@ -108,7 +108,7 @@ public:
     QCoro::Task<> apagarConta(QString contaId);
     QCoro::Task<QSet<QString>> contasGuardadas();
 
-    QString _sela(const QString& texto) const;
+    QString selaParaTeste(const QString& texto) const;
     // The plaintext, empty when the value does not open (or is not base64url).
     QString _abre(const QString& selado) const;
 
@@ -148,8 +148,10 @@ public:
         return _gravarMensagem(std::move(m), std::move(eu), std::move(conferir), contarNaoLida,
                                std::move(nomePerfil));
     }
-    QCoro::Task<> _gravarConversa(ConversaMsg c, Conferir conferir);
-    QCoro::Task<> _gravarConversa(ConversaMsg c) { return _gravarConversa(std::move(c), Conferir()); }
+    QCoro::Task<> gravarConversaParaTeste(ConversaMsg c, Conferir conferir);
+    QCoro::Task<> gravarConversaParaTeste(ConversaMsg c) {
+        return gravarConversaParaTeste(std::move(c), Conferir());
+    }
     QCoro::Task<> atualizarEstado(Json evento);
     QCoro::Task<> aplicarEstadoSite(Json evento);
     QCoro::Task<> atualizarStatus(QString contaId, QString id, QString status, QString erro,

@@ -1,5 +1,5 @@
 // Writes of the messaging store. Every metadata write reads the current record, changes
-// fields and stores it through _gravarConversa, which merges inside its transaction what
+// fields and stores it through gravarConversaParaTeste, which merges inside its transaction what
 // other writers own (the draft, the follow flag, the visitor profile), so a stale record
 // never undoes them. A website-chat conversation deleted on the server stays deleted.
 
@@ -111,10 +111,10 @@ QCoro::Task<QString> BancoMensagens::_metaComPerfil(db_desktop::Operacoes& ops, 
         definirPerfil(meta, perfil->toJson());
         meta["nome_perfil"] = json::js(perfil->nome);
     }
-    co_return _sela(json::texto(meta));
+    co_return selaParaTeste(json::texto(meta));
 }
 
-QCoro::Task<> BancoMensagens::_gravarConversa(ConversaMsg c, Conferir conferir) {
+QCoro::Task<> BancoMensagens::gravarConversaParaTeste(ConversaMsg c, Conferir conferir) {
     Linha linha = _linhaDaConversa(c);
     const Json meta = c.metaJson();
     conferirSe(conferir);
@@ -143,7 +143,7 @@ QCoro::Task<bool> BancoMensagens::_gravarMensagem(MensagemMsg m, QString eu, Con
             co_await atualizarStatus(m.conta_id, m.id, m.status, m.erro, conferir);
         co_return false;
     }
-    const QString dados = _sela(json::texto(m.dadosJson()));
+    const QString dados = selaParaTeste(json::texto(m.dadosJson()));
     conferirSe(conferir);
     if (!conferir) {
         std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
@@ -188,7 +188,7 @@ QCoro::Task<bool> BancoMensagens::_gravarMensagem(MensagemMsg m, QString eu, Con
     if (daEquipe && !m.interna) c.sugestao_ia.reset();
 
     if (!conferir) {
-        co_await _gravarConversa(std::move(c));
+        co_await gravarConversaParaTeste(std::move(c));
         co_return true;
     }
     Linha linha = _linhaDaConversa(c);
@@ -226,7 +226,7 @@ QCoro::Task<> BancoMensagens::atualizarEstado(Json e) {
     }
     if (e.contains("spam")) c.spam = e["spam"].is_boolean() && e["spam"].get<bool>();
     if (c.spam || c.concluida()) c.nao_lidas = 0;
-    co_await _gravarConversa(std::move(c));
+    co_await gravarConversaParaTeste(std::move(c));
 }
 
 QCoro::Task<> BancoMensagens::aplicarEstadoSite(Json e) {
@@ -234,7 +234,7 @@ QCoro::Task<> BancoMensagens::aplicarEstadoSite(Json e) {
     const QString conversaId = registros_mensagens::textoDe(e, "conversa");
     const qint64 revisao = truncado(e, "revisao");
     if (!contaId.startsWith(u"site:") || conversaId.isEmpty() || revisao <= 0) co_return;
-    const QString selado = _sela(json::texto(e));
+    const QString selado = selaParaTeste(json::texto(e));
     const bool excluida = e.contains("excluida") && e["excluida"].is_boolean() && e["excluida"].get<bool>();
     const Json* naoLidas = json::campo(e, "nao_lidas");
     const std::optional<qint64> contagem =
@@ -279,7 +279,7 @@ QCoro::Task<> BancoMensagens::_atualizarStatus(QString contaId, QString id, QStr
     if (m->status == u"read" && status != u"failed") co_return;
     m->status = status;
     if (!erro.isEmpty()) m->erro = erro;
-    const QString dados = _sela(json::texto(m->dadosJson()));
+    const QString dados = selaParaTeste(json::texto(m->dadosJson()));
     conferirSe(conferir);
     co_await _db.alterar(u"UPDATE mensagens SET status = ?, dados_c = ? WHERE conta_id = ? AND id = ?"_s,
                          parametros(status, dados, contaId, id));
@@ -308,7 +308,7 @@ BancoMensagens::_atualizarEstadoEnvioChatwoot(QString contaId, QString id, QStri
             m.erro.clear();
         else if (!manter)
             m.erro = erro;
-        const QString dados = _sela(json::texto(m.dadosJson()));
+        const QString dados = selaParaTeste(json::texto(m.dadosJson()));
         conferirSe(conferir);
         const int mudou = co_await _db.alterar(
             u"UPDATE mensagens SET status = ?, dados_c = ? WHERE conta_id = ? AND id = ? AND status = ? AND dados_c = ?"_s,
@@ -326,7 +326,7 @@ QCoro::Task<> BancoMensagens::_reagir(QString contaId, QString id, QString emoji
     conferirSe(conferir);
     if (!m) co_return;
     (minha ? m->minha_reacao : m->reacao) = emoji;
-    const QString dados = _sela(json::texto(m->dadosJson()));
+    const QString dados = selaParaTeste(json::texto(m->dadosJson()));
     conferirSe(conferir);
     co_await _db.alterar(u"UPDATE mensagens SET dados_c = ? WHERE conta_id = ? AND id = ?"_s,
                          parametros(dados, contaId, id));
@@ -351,7 +351,7 @@ QCoro::Task<> BancoMensagens::acompanhar(QString contaId, QString conversaId, Co
         const Json* ja = json::campo(meta, "acompanhada");
         if (ja && ja->is_boolean() && ja->get<bool>()) co_return;
         meta["acompanhada"] = true;
-        const QString selado = _sela(json::texto(meta));
+        const QString selado = selaParaTeste(json::texto(meta));
         conferirSe(conferir);
         co_await t.alterar(u"UPDATE conversas SET meta_c = ? WHERE conta_id = ? AND conversa_id = ?"_s,
                            parametros(selado, contaId, conversaId));
@@ -371,7 +371,7 @@ QCoro::Task<> BancoMensagens::fixarLocal(QString contaId, QString conversaId, QS
             throw ErroDeEstado(idioma::t(u"Mensagem indisponível para fixar."_s));
     }
     c.fixada_local = mensagemId;
-    co_await _gravarConversa(std::move(c), conferir);
+    co_await gravarConversaParaTeste(std::move(c), conferir);
 }
 
 QCoro::Task<> BancoMensagens::marcarNaoLida(QString contaId, QString conversaId) {
@@ -383,7 +383,7 @@ QCoro::Task<> BancoMensagens::marcarNaoLida(QString contaId, QString conversaId)
 QCoro::Task<> BancoMensagens::nomeDaAgenda(QString contaId, QString conversaId, QString nome) {
     ConversaMsg c = co_await _conversaOuNova(contaId, conversaId);
     c.nome_agenda = nome;
-    co_await _gravarConversa(std::move(c));
+    co_await gravarConversaParaTeste(std::move(c));
 }
 
 QCoro::Task<> BancoMensagens::_guardarRascunho(QString contaId, QString conversaId, QString textoNovo,
@@ -403,7 +403,7 @@ QCoro::Task<> BancoMensagens::_guardarRascunho(QString contaId, QString conversa
         if (textoEsperado && (atual ? json::formaDeTexto(*atual) : QString()) != *textoEsperado)
             throw ConflitoRascunhoConversa();
         meta["rascunho"] = json::js(textoNovo);
-        const QString selado = _sela(json::texto(meta));
+        const QString selado = selaParaTeste(json::texto(meta));
         conferirSe(conferir);
         if (l.isEmpty()) {
             Linha linha = _linhaDaConversa(ConversaMsg::nova(contaId, conversaId));
@@ -426,7 +426,7 @@ QCoro::Task<> BancoMensagens::_guardarSugestaoIa(QString contaId, QString conver
         c.sugestao_ia = std::move(sugestao);
     else
         c.sugestao_ia.reset();
-    co_await _gravarConversa(std::move(c), conferir);
+    co_await gravarConversaParaTeste(std::move(c), conferir);
 }
 
 QCoro::Task<> BancoMensagens::atualizarPerfilVisitante(Json evento) {
@@ -435,21 +435,21 @@ QCoro::Task<> BancoMensagens::atualizarPerfilVisitante(Json evento) {
     ConversaMsg c = co_await _conversaOuNova(registros_mensagens::textoDe(evento, "conta"),
                                              registros_mensagens::textoDe(evento, "conversa"));
     c.perfil_visitante = perfil;
-    co_await _gravarConversa(std::move(c));
+    co_await gravarConversaParaTeste(std::move(c));
 }
 
 QCoro::Task<> BancoMensagens::janelaDoServidor(QString contaId, QString conversaId, qint64 ts) {
     auto c = co_await conversa(contaId, conversaId);
     if (!c || c->ultima_entrada_em >= ts) co_return;
     c->ultima_entrada_em = ts;
-    co_await _gravarConversa(std::move(*c));
+    co_await gravarConversaParaTeste(std::move(*c));
 }
 
 QCoro::Task<ConversaMsg> BancoMensagens::abrirConversa(QString contaId, QString conversaId) {
     ConversaMsg c = co_await _conversaOuNova(contaId, conversaId);
     if (c.ultimo_em == 0) {
         c.ultimo_em = relogio::agoraMs() / 1000;
-        co_await _gravarConversa(c);
+        co_await gravarConversaParaTeste(c);
     }
     co_return c;
 }
@@ -460,7 +460,7 @@ QCoro::Task<> BancoMensagens::guardarAprendizadoProposto(Json evento) {
     co_await _db.executar(
         u"INSERT OR IGNORE INTO aprendizados_propostos (id, conta_id, ts, dados_c) VALUES (?, ?, ?, ?)"_s,
         parametros(id, registros_mensagens::textoDe(evento, "conta"), truncado(evento, "ts"),
-                   _sela(json::texto(evento))));
+                   selaParaTeste(json::texto(evento))));
 }
 
 QCoro::Task<> BancoMensagens::apagarAprendizadoProposto(QString id) {

@@ -140,7 +140,7 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
             pedido.corpo = *corpo;
         }
         pedido.cancelamento = est->cancelamento;
-        const qint64 resta = janela_mensagens_transporte::_restante(prazo);
+        const qint64 resta = janela_mensagens_transporte::restante(prazo);
         pedido.limiteCabecalhoMs = resta;
         pedido.limiteConexaoMs = resta;
         resposta = co_await transport::sendOrThrow(*est->rede, std::move(pedido));
@@ -155,8 +155,8 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
             const qint64 n = declarado.trimmed().toLongLong(&ok);
             if (!ok || n < 0 || n > p::maiorResposta) throw TrocaFalhou{};
         }
-        const QByteArray bytes = co_await janela_mensagens_transporte::_lerLimitado(
-            resposta->reply(), p::maiorResposta, janela_mensagens_transporte::_restante(prazo));
+        const QByteArray bytes = co_await janela_mensagens_transporte::lerLimitado(
+            resposta->reply(), p::maiorResposta, janela_mensagens_transporte::restante(prazo));
         if (est->fechado) throw TrocaFalhou{};
         // A large answer (a snapshot, a media chunk) is read off the interface thread.
         const auto lerQuadro = [](const QByteArray& b) -> std::optional<RespostaJanelaMensagens> {

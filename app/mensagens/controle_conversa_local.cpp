@@ -151,17 +151,17 @@ void ControleConversaLocal::_conferirEnvio() const {
     if (!c || !papelQueResponde(c->papel())) _recusar();
 }
 
-bool ControleConversaLocal::_legacySite() const {
+bool ControleConversaLocal::legacySiteParaTeste() const {
     static const QRegularExpression forma(QStringLiteral("^site:w[0-9a-f]{16}$"));
     return forma.match(_alvo.caixaId).hasMatch();
 }
 
 void ControleConversaLocal::_conferirSite() const {
     _conferir();
-    if (!_legacySite()) _recusar();
+    if (!legacySiteParaTeste()) _recusar();
 }
 
-QString ControleConversaLocal::_rotaSite() const {
+QString ControleConversaLocal::rotaSiteParaTeste() const {
     _conferirSite();
     return u"/site/"_qs + MensagensApi::segmento(_alvo.caixaId.mid(5)) + u"/conversa/"_qs +
            MensagensApi::segmento(_alvo.conversaId);
@@ -186,7 +186,7 @@ QCoro::Task<Json> ControleConversaLocal::_pedir(QString metodo, QString caminho,
 }
 
 QCoro::Task<> ControleConversaLocal::_acaoSite(QString acao, Json extras) {
-    const QString rota = _rotaSite();
+    const QString rota = rotaSiteParaTeste();
     Json corpo{{"acao", json::js(acao)}};
     for (auto it = extras.begin(); it != extras.end(); ++it)
         corpo[it.key()] = *it;
@@ -326,7 +326,7 @@ QCoro::Task<> ControleConversaLocal::etiquetar(QStringList etiquetas) {
     for (const QString& e : etiquetas)
         if (const QString t = e.trimmed(); !t.isEmpty()) limpas << t;
     etiquetas = limpas;
-    if (_legacySite()) {
+    if (legacySiteParaTeste()) {
         Json lista = Json::array();
         for (const QString& e : etiquetas)
             lista.push_back(json::js(e));
@@ -356,7 +356,7 @@ QCoro::Task<std::optional<QString>> ControleConversaLocal::definirModo(ModoIaCon
 }
 
 QCoro::Task<> ControleConversaLocal::assumir() {
-    if (_legacySite()) co_return co_await _acaoSite(u"assumir"_qs);
+    if (legacySiteParaTeste()) co_return co_await _acaoSite(u"assumir"_qs);
     const SessaoDeMensagens sessao = _sessao;
     const AlvoConversaMensagens alvo = _alvo;
     co_await _atendenteNaSessao<void>([sessao, alvo]() -> QCoro::Task<> {
@@ -365,7 +365,7 @@ QCoro::Task<> ControleConversaLocal::assumir() {
 }
 
 QCoro::Task<> ControleConversaLocal::devolver() {
-    if (_legacySite()) co_return co_await _acaoSite(u"devolver_ia"_qs);
+    if (legacySiteParaTeste()) co_return co_await _acaoSite(u"devolver_ia"_qs);
     const SessaoDeMensagens sessao = _sessao;
     const AlvoConversaMensagens alvo = _alvo;
     co_await _atendenteNaSessao<void>([sessao, alvo]() -> QCoro::Task<> {
@@ -449,8 +449,8 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(
 }
 
 QCoro::Task<> ControleConversaLocal::lerEstadoSite() {
-    if (!_legacySite()) co_return;
-    Json resposta = co_await _pedir(u"GET"_qs, _rotaSite());
+    if (!legacySiteParaTeste()) co_return;
+    Json resposta = co_await _pedir(u"GET"_qs, rotaSiteParaTeste());
     co_await _aplicarEstadoSite(std::move(resposta));
 }
 
@@ -803,7 +803,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString mensagemI
 
 QCoro::Task<QList<TransferenciaDaConversa>> ControleConversaLocal::transferenciasSite() {
     _conferirEnvio();
-    if (!_legacySite()) _recusar();
+    if (!legacySiteParaTeste()) _recusar();
     const Json resposta = co_await _pedir(
         u"GET"_qs, u"/site/"_qs + MensagensApi::segmento(_alvo.caixaId.mid(5)) + u"/transferencias"_qs);
     _transferencias.clear();

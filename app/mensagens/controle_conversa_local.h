@@ -109,9 +109,9 @@ public:
     void _conferirEnvio() const;
     void _conferirSite() const;
     // The channel account id is "site:w" and 16 lower-case hex digits.
-    bool _legacySite() const;
+    bool legacySiteParaTeste() const;
     // "/site/" + the id without "site:" + "/conversa/" + the conversation id, both encoded.
-    QString _rotaSite() const;
+    QString rotaSiteParaTeste() const;
     // "/conta/" + the channel account id + "/conversa/" + the conversation id, both encoded.
     QString _caminhoDaConversa() const;
     QCoro::Task<Json> _pedir(QString metodo, QString caminho, std::optional<Json> corpo = std::nullopt,

@@ -60,11 +60,11 @@ private:
 
 QCoro::Task<std::unique_ptr<ControleConversaRemoto>>
 ControleConversaRemoto::conectar(ConfiguracaoJanelaMensagens configuracao) {
-    co_return co_await _conectarPor(std::make_unique<LigacaoDoCliente>(std::move(configuracao)));
+    co_return co_await conectarPorParaTeste(std::make_unique<LigacaoDoCliente>(std::move(configuracao)));
 }
 
 QCoro::Task<std::unique_ptr<ControleConversaRemoto>>
-ControleConversaRemoto::_conectarPor(std::unique_ptr<LigacaoJanelaMensagens> ligacao) {
+ControleConversaRemoto::conectarPorParaTeste(std::unique_ptr<LigacaoJanelaMensagens> ligacao) {
     std::unique_ptr<ControleConversaRemoto> c(new ControleConversaRemoto(std::move(ligacao)));
     std::exception_ptr falha;
     try {
@@ -86,7 +86,7 @@ ControleConversaRemoto::ControleConversaRemoto(std::unique_ptr<LigacaoJanelaMens
     : _ligacao(std::move(ligacao)), _porta(std::make_unique<AtendimentoRemotoConversa>(this)) {
     _temporizadorDoPulso.setRepetir(true);
     connect(&_temporizadorDoPulso, &relogio::Temporizador::disparou, this,
-            [this] { assincrono::soltar(_pulso(), u"[mensagens] pulso da janela falhou: "_qs); });
+            [this] { assincrono::soltar(pulsoParaTeste(), u"[mensagens] pulso da janela falhou: "_qs); });
     connect(&_temporizadorDaDigitacao, &relogio::Temporizador::disparou, this,
             &ControleConversaRemoto::_publicarDigitacao);
 }
@@ -110,7 +110,7 @@ QCoro::Task<Json> ControleConversaRemoto::_pagina(int tamanho, qint64 antes) {
     tamanho = std::clamp(tamanho, 1, maiorPagina);
     while (true) {
         try {
-            Json pagina = co_await _mandar(C::ler, Json{{"limite", tamanho}, {"antes", antes}});
+            Json pagina = co_await mandarParaTeste(C::ler, Json{{"limite", tamanho}, {"antes", antes}});
             if (!pagina.is_object()) throw formato("objeto_janela_invalido");
             co_return pagina;
         } catch (const ComandoJanelaMensagensRecusado& e) {
@@ -246,7 +246,7 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::ler
 
 // ---- commands ----
 
-QCoro::Task<Json> ControleConversaRemoto::_mandar(ComandoJanelaMensagens comando, Json argumentos) {
+QCoro::Task<Json> ControleConversaRemoto::mandarParaTeste(ComandoJanelaMensagens comando, Json argumentos) {
     if (!_valido || _descartado) _recusar();
     const std::weak_ptr<bool> vivo = _vivo;
     const std::shared_ptr<LigacaoJanelaMensagens> ligacao = _ligacao;
@@ -277,13 +277,13 @@ QCoro::Task<Json> ControleConversaRemoto::_mandar(ComandoJanelaMensagens comando
 }
 
 QCoro::Task<> ControleConversaRemoto::_acao(ComandoJanelaMensagens comando, Json argumentos) {
-    co_await _mandar(comando, std::move(argumentos));
+    co_await mandarParaTeste(comando, std::move(argumentos));
     _atualizarDepois();
 }
 
 QCoro::Task<EnvioDaConversa> ControleConversaRemoto::_envio(ComandoJanelaMensagens comando, Json argumentos,
                                                             bool encaminhado) {
-    const Json dados = co_await _mandar(comando, std::move(argumentos));
+    const Json dados = co_await mandarParaTeste(comando, std::move(argumentos));
     EnvioDaConversa envio;
     try {
         if (encaminhado) {
@@ -315,7 +315,7 @@ void ControleConversaRemoto::_sinal(ComandoJanelaMensagens comando, Json argumen
     assincrono::soltar(
         [](ControleConversaRemoto* c, ComandoJanelaMensagens comando, Json argumentos) -> QCoro::Task<> {
             try {
-                co_await c->_mandar(comando, std::move(argumentos));
+                co_await c->mandarParaTeste(comando, std::move(argumentos));
             } catch (...) {
                 // A signal's outcome matters to nobody.
             }
@@ -346,7 +346,7 @@ QCoro::Task<> ControleConversaRemoto::_sincronizar() {
     if (this->vivo() && _revisao != antes) _emitir();
 }
 
-QCoro::Task<> ControleConversaRemoto::_pulso() {
+QCoro::Task<> ControleConversaRemoto::pulsoParaTeste() {
     if (!vivo() || _pulsando) co_return;
     _pulsando = true;
     const std::weak_ptr<bool> vivo = _vivo;
@@ -417,7 +417,7 @@ QCoro::Task<> ControleConversaRemoto::atualizarCaixa() {
 }
 
 QCoro::Task<bool> ControleConversaRemoto::guardarRascunho(QString texto, QString textoEsperado) {
-    const Json r = co_await _mandar(
+    const Json r = co_await mandarParaTeste(
         C::guardarRascunho, Json{{"texto", json::js(texto)}, {"textoEsperado", json::js(textoEsperado)}});
     co_return r.is_boolean() && r.get<bool>();
 }
@@ -467,11 +467,11 @@ QCoro::Task<EnvioDaConversa> ControleConversaRemoto::enviarAnexo(QByteArray byte
     QString base = nome;
     base.replace(u'\\', u'/');
     base = base.section(u'/', -1);
-    const Json inicio = co_await _mandar(C::anexoIniciar, Json{{"nome", json::js(base)},
-                                                               {"mime", json::js(mime)},
-                                                               {"total", bytes.size()},
-                                                               {"legenda", json::js(legenda)},
-                                                               {"voz", voz}});
+    const Json inicio = co_await mandarParaTeste(C::anexoIniciar, Json{{"nome", json::js(base)},
+                                                                       {"mime", json::js(mime)},
+                                                                       {"total", bytes.size()},
+                                                                       {"legenda", json::js(legenda)},
+                                                                       {"voz", voz}});
     const QString cap = inicio.is_object() ? textoOuVazio(inicio, "uploadcap") : QString();
     if (cap.isEmpty()) throw formato("objeto_janela_invalido");
     const std::weak_ptr<bool> vivo = _vivo;
@@ -479,18 +479,18 @@ QCoro::Task<EnvioDaConversa> ControleConversaRemoto::enviarAnexo(QByteArray byte
     try {
         int indice = 0;
         for (qint64 feito = 0; feito < bytes.size(); feito += parteDoAnexo, ++indice)
-            co_await _mandar(C::anexoParte,
-                             Json{{"uploadcap", json::js(cap)},
-                                  {"indice", indice},
-                                  {"bytesBase64", json::js(QString::fromLatin1(
-                                                      bytes.mid(feito, parteDoAnexo).toBase64()))}});
+            co_await mandarParaTeste(C::anexoParte,
+                                     Json{{"uploadcap", json::js(cap)},
+                                          {"indice", indice},
+                                          {"bytesBase64", json::js(QString::fromLatin1(
+                                                              bytes.mid(feito, parteDoAnexo).toBase64()))}});
         co_return co_await _envio(C::enviarAnexo, Json{{"uploadcap", json::js(cap)}});
     } catch (...) {
         falha = std::current_exception();
     }
     if (!vivo.expired() && _valido && !_descartado) {
         try {
-            co_await _mandar(C::anexoCancelar, Json{{"uploadcap", json::js(cap)}});
+            co_await mandarParaTeste(C::anexoCancelar, Json{{"uploadcap", json::js(cap)}});
         } catch (...) {
             // The first failure is the one that counts.
         }
@@ -507,7 +507,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaRemoto::enviarModelo(QString capaci
 }
 
 QCoro::Task<CatalogoModelosDaConversa> ControleConversaRemoto::carregarModelos() {
-    const Json r = co_await _mandar(C::carregarModelos);
+    const Json r = co_await mandarParaTeste(C::carregarModelos);
     const Json& mapa = CodecJanelaConversa::mapa(r);
     CatalogoModelosDaConversa catalogo;
     catalogo.aviso = textoOuVazio(mapa, "aviso");
@@ -545,7 +545,8 @@ QCoro::Task<EnvioDaConversa> ControleConversaRemoto::encaminhar(QString mensagem
 }
 
 QCoro::Task<QList<DestinoDaConversa>> ControleConversaRemoto::destinosEncaminhamento(QString mensagemId) {
-    const Json r = co_await _mandar(C::destinosEncaminhamento, Json{{"mensagemId", json::js(mensagemId)}});
+    const Json r =
+        co_await mandarParaTeste(C::destinosEncaminhamento, Json{{"mensagemId", json::js(mensagemId)}});
     QList<DestinoDaConversa> destinos;
     for (const Json& e : lista(r)) {
         const Json& d = CodecJanelaConversa::mapa(e);
@@ -565,7 +566,7 @@ QCoro::Task<QByteArray> ControleConversaRemoto::obterMidia(QString mensagemId) {
     QString digest;
     const auto invalida = [] { return formato("midia_janela_invalida"); };
     while (!total || bytes.size() < *total) {
-        const Json r = co_await _mandar(
+        const Json r = co_await mandarParaTeste(
             C::obterMidia,
             Json{{"mensagemId", json::js(mensagemId)}, {"inicio", bytes.size()}, {"limite", parteDoAnexo}});
         if (!r.is_object()) throw invalida();
@@ -591,14 +592,15 @@ QCoro::Task<QByteArray> ControleConversaRemoto::obterMidia(QString mensagemId) {
 }
 
 QCoro::Task<QString> ControleConversaRemoto::arquivoParaSistema(QString mensagemId) {
-    const Json r = co_await _mandar(C::arquivoParaSistema, Json{{"mensagemId", json::js(mensagemId)}});
+    const Json r =
+        co_await mandarParaTeste(C::arquivoParaSistema, Json{{"mensagemId", json::js(mensagemId)}});
     const QString caminho = r.is_object() ? textoOuVazio(r, "caminho") : QString();
     if (!caminho.startsWith(u'/') || caminho.contains(QChar(u'\0'))) throw formato("arquivo_janela_invalido");
     co_return caminho;
 }
 
 QCoro::Task<QStringList> ControleConversaRemoto::sugerir() {
-    const Json r = co_await _mandar(C::sugerir);
+    const Json r = co_await mandarParaTeste(C::sugerir);
     co_return CodecJanelaConversa::textos(r);
 }
 
@@ -607,7 +609,7 @@ QCoro::Task<> ControleConversaRemoto::descartarSugestao() {
 }
 
 QCoro::Task<QString> ControleConversaRemoto::resumir() {
-    const Json r = co_await _mandar(C::resumir);
+    const Json r = co_await mandarParaTeste(C::resumir);
     if (r.is_null()) co_return QString();
     if (!r.is_string()) throw formato("texto_janela_invalido");
     co_return json::qs(r);
@@ -618,7 +620,7 @@ QCoro::Task<> ControleConversaRemoto::atribuir(QString capacidade) {
 }
 
 QCoro::Task<QList<PessoaDaConversa>> ControleConversaRemoto::pessoasAtribuicao() {
-    const Json r = co_await _mandar(C::pessoasAtribuicao);
+    const Json r = co_await mandarParaTeste(C::pessoasAtribuicao);
     QList<PessoaDaConversa> pessoas;
     for (const Json& e : lista(r)) {
         const Json& p = CodecJanelaConversa::mapa(e);
@@ -637,7 +639,8 @@ QCoro::Task<> ControleConversaRemoto::etiquetar(QStringList etiquetas) {
 }
 
 QCoro::Task<std::optional<QString>> ControleConversaRemoto::definirModo(ModoIaConversa modo) {
-    const Json r = co_await _mandar(C::definirModo, Json{{"modo", json::js(controle_conversa::nome(modo))}});
+    const Json r =
+        co_await mandarParaTeste(C::definirModo, Json{{"modo", json::js(controle_conversa::nome(modo))}});
     _atualizarDepois();
     if (r.is_null()) co_return std::nullopt;
     if (!r.is_string()) throw formato("texto_janela_invalido");
@@ -665,7 +668,7 @@ QCoro::Task<> ControleConversaRemoto::transferirSite(QString capacidade) {
 }
 
 QCoro::Task<QList<TransferenciaDaConversa>> ControleConversaRemoto::transferenciasSite() {
-    const Json r = co_await _mandar(C::transferenciasSite);
+    const Json r = co_await mandarParaTeste(C::transferenciasSite);
     QList<TransferenciaDaConversa> alvos;
     for (const Json& e : lista(r)) {
         const Json& t = CodecJanelaConversa::mapa(e);
@@ -697,7 +700,7 @@ std::optional<Json> AtendimentoRemotoConversa::retrato() const {
 }
 
 QCoro::Task<> AtendimentoRemotoConversa::_acao(ComandoJanelaMensagens comando, Json argumentos) {
-    const Json r = co_await _controle->_mandar(comando, std::move(argumentos));
+    const Json r = co_await _controle->mandarParaTeste(comando, std::move(argumentos));
     const Json& resposta = CodecJanelaConversa::mapa(r);
     if (_descartado || !_controle->vivo()) co_return;
     std::optional<Json> retrato;

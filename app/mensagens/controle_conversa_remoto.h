@@ -85,7 +85,7 @@ public:
     conectar(ConfiguracaoJanelaMensagens configuracao);
     // The same over a given link.
     static QCoro::Task<std::unique_ptr<ControleConversaRemoto>>
-    _conectarPor(std::unique_ptr<LigacaoJanelaMensagens> ligacao);
+    conectarPorParaTeste(std::unique_ptr<LigacaoJanelaMensagens> ligacao);
 
     ~ControleConversaRemoto() override;
 
@@ -147,9 +147,9 @@ public:
     // Sends one command and answers its "dados" (null without); every other outcome fails:
     // refusals with their code, uncertain outcomes with IntencaoConversaIncerta, an accepted
     // send with IntencaoConversaConsumida; a revoked or closed window invalidates first.
-    QCoro::Task<Json> _mandar(ComandoJanelaMensagens comando, Json argumentos = Json::object());
-    // Runs `_pulso` once (the 2 s timer does it too).
-    QCoro::Task<> _pulso();
+    QCoro::Task<Json> mandarParaTeste(ComandoJanelaMensagens comando, Json argumentos = Json::object());
+    // Runs `pulsoParaTeste` once (the 2 s timer does it too).
+    QCoro::Task<> pulsoParaTeste();
     QCoro::Task<> _sincronizar();
 
 private:

@@ -54,7 +54,7 @@ QCoro::Task<QString> CriptoMensagens::abrirLocal(QByteArray chave, QString selad
 
 QByteArray CriptoMensagens::_chaveDoEnvelope(const QByteArray& compartilhado, const QString& idAparelho) {
     const QByteArray info = QByteArray(kRotuloDoEnvelope) + '|' + idAparelho.toUtf8();
-    return ChavesDaFila::_hkdfSha256(compartilhado, QByteArray(kSalDoEnvelope), info, kChave);
+    return ChavesDaFila::hkdfSha256(compartilhado, QByteArray(kSalDoEnvelope), info, kChave);
 }
 
 QCoro::Task<Json> CriptoMensagens::abrirEnvelope(QString idAparelho, QString envelope, QByteArray segredo) {
@@ -68,8 +68,8 @@ QCoro::Task<Json> CriptoMensagens::abrirEnvelope(QString idAparelho, QString env
     if (bytes.size() < kMinimoDoEnvelope) throw EnvelopeInvalido();
     std::optional<Json> evento;
     try {
-        // _x25519 refuses an all-zero shared secret before anything is decrypted.
-        const QByteArray compartilhado = ChavesDaFila::_x25519(segredo, bytes.left(kChave));
+        // x25519 refuses an all-zero shared secret before anything is decrypted.
+        const QByteArray compartilhado = ChavesDaFila::x25519(segredo, bytes.left(kChave));
         const QByteArray chave = _chaveDoEnvelope(compartilhado, idAparelho);
         const auto claro = cifra::abrirAesGcm(chave, bytes.mid(kChave, kNonce), idAparelho.toUtf8(),
                                               bytes.mid(kChave + kNonce));
@@ -83,5 +83,5 @@ QCoro::Task<Json> CriptoMensagens::abrirEnvelope(QString idAparelho, QString env
 }
 
 QCoro::Task<QByteArray> CriptoMensagens::publicaDe(QByteArray segredo) {
-    co_return ChavesDaFila::_publicaX25519(segredo);
+    co_return ChavesDaFila::publicaX25519(segredo);
 }

@@ -84,7 +84,7 @@ QString IntencaoSiteJaGuardada::texto() {
         u"Envio ainda não confirmado. Verifique o estado antes de enviar novamente."_s);
 }
 
-QString EnvioSiteChatwoot::_operacao(const QString& id) {
+QString EnvioSiteChatwoot::operacaoParaTeste(const QString& id) {
     static const QRegularExpression op(
         u"^cw-op:([a-f0-9]{8}-[a-f0-9]{4}-4[a-f0-9]{3}-[89ab][a-f0-9]{3}-[a-f0-9]{12})$"_s);
     const auto m = op.match(id);
@@ -99,8 +99,8 @@ void EnvioSiteChatwoot::_incerta(MensagemMsg& m) {
 void EnvioSiteChatwoot::_aplicarResposta(MensagemMsg& m, const Json& r) {
     if (!r.is_object() || !r.contains("ok") || r["ok"] != Json(true)) respostaInvalida();
     const auto op = r.find("operacao");
-    if (op == r.end() || !op->is_object() || textoDe(*op, "id") != _operacao(m.id) ||
-        _operacao(m.id).isEmpty())
+    if (op == r.end() || !op->is_object() || textoDe(*op, "id") != operacaoParaTeste(m.id) ||
+        operacaoParaTeste(m.id).isEmpty())
         respostaInvalida();
     const QString estado = textoDe(*op, "estado");
     const auto idDaPonte = op->find("mensagem_id");
@@ -198,7 +198,7 @@ QCoro::Task<MensagemMsg> EnvioSiteChatwoot::enviarTexto(SessaoDeMensagens sessao
 QCoro::Task<MensagemMsg> EnvioSiteChatwoot::consultar(SessaoDeMensagens sessao, ContaMensageiro conta,
                                                       MensagemMsg mensagem, QString aparelho) {
     conferir(sessao, conta);
-    const QString operacao = _operacao(mensagem.id);
+    const QString operacao = operacaoParaTeste(mensagem.id);
     if (operacao.isEmpty() || mensagem.conta_id != conta.id || mensagem.autorEfetivo() == u"visitante" ||
         mensagem.tipo != u"text" || aparelho.isEmpty())
         naoEnviada();

@@ -45,7 +45,7 @@ public:
                                               MensagemMsg mensagem, QString aparelho);
 
     // The operation id of a local bridge-send id ("" when it is not one).
-    static QString _operacao(const QString& id);
+    static QString operacaoParaTeste(const QString& id);
     // Reads an operation report into the record; a report that does not hold together is a
     // format error "cw_operacao_resposta".
     static void _aplicarResposta(MensagemMsg& m, const Json& resposta);

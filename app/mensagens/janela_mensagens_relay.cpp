@@ -124,10 +124,10 @@ RelayPaiConversaMensagens::abrir(std::function<bool()> valida, AparenciaJanelaCo
     std::unique_ptr<ServidorJanelaMensagens> servidor;
     try {
         servidor = co_await ServidorJanelaMensagens::abrir(
-            [eu] { return eu && eu->_valida(); }, [eu] { return eu && eu->_temUpload(); },
+            [eu] { return eu && eu->validaParaTeste(); }, [eu] { return eu && eu->temUploadParaTeste(); },
             [eu](ComandoJanelaMensagens comando, Json argumentos) -> QCoro::Task<Json> {
                 if (!eu) throw ComandoJanelaMensagensRecusado(CodigoJanelaMensagens::sessaoRevogada);
-                co_return co_await eu->_executar(comando, std::move(argumentos));
+                co_return co_await eu->executarParaTeste(comando, std::move(argumentos));
             });
     } catch (const ErroProtocoloJanelaMensagens& e) {
         if (e.codigo() == CodigoJanelaMensagens::sessaoRevogada)
@@ -140,7 +140,7 @@ RelayPaiConversaMensagens::abrir(std::function<bool()> valida, AparenciaJanelaCo
         if (eu && !eu->_revogado)
             assincrono::soltar(eu->revogar(), u"[mensagens] revogação da janela falhou: "_qs);
     });
-    if (!relay->_valida()) {
+    if (!relay->validaParaTeste()) {
         co_await relay->revogar();
         recusar(CodigoJanelaMensagens::sessaoRevogada);
     }
@@ -152,7 +152,7 @@ const ConfiguracaoJanelaMensagens& RelayPaiConversaMensagens::configuracao() con
     return _servidor->configuracao();
 }
 
-bool RelayPaiConversaMensagens::_valida() const {
+bool RelayPaiConversaMensagens::validaParaTeste() const {
     try {
         if (_revogado || !_controle || _controle->descartado()) return false;
         if (!_validaDoAbridor || !_validaDoAbridor()) return false;
@@ -166,7 +166,7 @@ bool RelayPaiConversaMensagens::_valida() const {
 }
 
 void RelayPaiConversaMensagens::_conferir(bool escrita) {
-    if (!_valida()) recusar(CodigoJanelaMensagens::sessaoRevogada);
+    if (!validaParaTeste()) recusar(CodigoJanelaMensagens::sessaoRevogada);
     if (!escrita) return;
     const std::optional<ContaMensageiro> conta = _controle->conta();
     if (!conta || !conta->possoResponder()) {
@@ -180,7 +180,7 @@ void RelayPaiConversaMensagens::_mudou() {
     _midia.reset();
     const std::optional<ContaMensageiro> conta = _controle ? _controle->conta() : std::nullopt;
     if (!conta || !conta->possoResponder()) _fecharUpload();
-    if (!_valida() && !_revogado) {
+    if (!validaParaTeste() && !_revogado) {
         Q_EMIT invalidou();
         assincrono::soltar(revogar(), u"[mensagens] revogação da janela falhou: "_qs);
     }
@@ -195,13 +195,13 @@ void RelayPaiConversaMensagens::_soltarUploadVencido() {
     if (_uploadAberto && relogio::agoraMs() >= _uploadAberto->expiraEmMs) _fecharUpload();
 }
 
-bool RelayPaiConversaMensagens::_temUpload() {
+bool RelayPaiConversaMensagens::temUploadParaTeste() {
     _soltarUploadVencido();
     return _uploadAberto.has_value();
 }
 
 bool RelayPaiConversaMensagens::emAtividade() {
-    if (_emExecucao > 0 || _temUpload()) return true;
+    if (_emExecucao > 0 || temUploadParaTeste()) return true;
     return _servidor && _servidor->emAtividade();
 }
 
@@ -214,7 +214,8 @@ RelayPaiConversaMensagens::Upload& RelayPaiConversaMensagens::_upload(const Json
     return *_uploadAberto;
 }
 
-QCoro::Task<Json> RelayPaiConversaMensagens::_executar(ComandoJanelaMensagens comando, Json argumentos) {
+QCoro::Task<Json> RelayPaiConversaMensagens::executarParaTeste(ComandoJanelaMensagens comando,
+                                                               Json argumentos) {
     _conferir();
     ++_emExecucao;
     if (!_ocioso) _ocioso = std::make_shared<espera_com_prazo::Gatilho>();

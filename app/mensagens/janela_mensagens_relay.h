@@ -62,14 +62,14 @@ public:
 
     // The window may still be served: not revoked, the opener's check holds, the controller is
     // current, on the same target, and its account is the same channel account.
-    bool _valida() const;
+    bool validaParaTeste() const;
     // After dropping an expired upload: whether an upload is open.
-    bool _temUpload();
+    bool temUploadParaTeste();
     // Carries out one checked command. Null stands for no result. Refusals are
     // ComandoJanelaMensagensRecusado with their code; an accepted send whose local step failed
     // is ComandoJanelaMensagensConsumido; a website send stored but unconfirmed is
     // IntencaoConversaIncerta.
-    QCoro::Task<Json> _executar(ComandoJanelaMensagens comando, Json argumentos);
+    QCoro::Task<Json> executarParaTeste(ComandoJanelaMensagens comando, Json argumentos);
 
 Q_SIGNALS:
     // The controller changed and the window is no longer valid: the relay is revoking itself.

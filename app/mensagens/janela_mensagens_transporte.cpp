@@ -12,7 +12,7 @@
 
 namespace janela_mensagens_transporte {
 
-QCoro::Task<QByteArray> _lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tempoMs) {
+QCoro::Task<QByteArray> lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tempoMs) {
     enum class Fim { nenhum, completo, tamanho, erro, prazo };
     struct Estado {
         nucleo::Acumulador bytes;
@@ -98,7 +98,7 @@ QCoro::Task<QByteArray> _lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tem
     throw ErroProtocoloJanelaMensagens(CodigoJanelaMensagens::protocolo);
 }
 
-qint64 _restante(qint64 prazoMs) {
+qint64 restante(qint64 prazoMs) {
     const qint64 resta = prazoMs - relogio::agoraMs();
     if (resta <= 0) throw ErroDePrazo(QStringLiteral("janela_mensagens_prazo"));
     return resta;

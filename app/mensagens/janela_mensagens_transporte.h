@@ -15,10 +15,10 @@ namespace janela_mensagens_transporte {
 // is kept), an error of the stream (a socket's or a reply's) with code "protocolo", and no end
 // within `tempoMs` with ErroDePrazo("janela_mensagens_prazo"). Only the first outcome counts;
 // the timer and the stream's connections are gone before the result is handed on.
-QCoro::Task<QByteArray> _lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tempoMs);
+QCoro::Task<QByteArray> lerLimitado(QIODevice* fluxo, qint64 limite, qint64 tempoMs);
 
 // The milliseconds left before `prazoMs` (on the system clock); none left fails at once with
 // ErroDePrazo("janela_mensagens_prazo").
-qint64 _restante(qint64 prazoMs);
+qint64 restante(qint64 prazoMs);
 
 } // namespace janela_mensagens_transporte

@@ -54,7 +54,7 @@ double escalaDoTexto() {
 
 AparenciaJanelaConversa aparenciaAtual() {
     AparenciaJanelaConversa a;
-    const QString tema = AppState::instance().themeMode();
+    const QString tema = AppState::instance().modoDoTema();
     a.tema = tema == u"light" || tema == u"dark" ? tema : u"system"_qs;
     a.escalaFonte = escalaDoTexto();
     const QString idioma = Idioma::codigo();

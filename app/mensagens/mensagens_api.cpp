@@ -63,7 +63,7 @@ QCoro::Task<std::optional<MensagensApi::Credencial>> MensagensApi::credencial(Se
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) co_return std::nullopt;
     ++leituras();
-    const QString chave = co_await conta->keyOf(sessao.captura.idDoProvedor);
+    const QString chave = co_await conta->chaveDoPerfil(sessao.captura.idDoProvedor);
     // An empty key is never kept: the next request reads again.
     if (chave.isEmpty() || !sessao.atual()) co_return std::nullopt;
     chaveGuardada() = ChaveGuardada{sessao, chave};
@@ -81,7 +81,7 @@ QCoro::Task<Json> MensagensApi::pedir(SessaoDeMensagens sessao, QString metodo, 
         clienteCompartilhado() = std::shared_ptr<QNetworkAccessManager>(transport::newClient());
     // The request keeps its own reference: `esquecer` may drop the shared one meanwhile.
     const std::shared_ptr<QNetworkAccessManager> cliente = clienteCompartilhado();
-    const ZeViru zu(cred->baseUrl, cred->chave, prazoMs > 0 ? prazoMs : kPrazoPadraoMs, cliente.get());
+    const ZuSync zu(cred->baseUrl, cred->chave, prazoMs > 0 ? prazoMs : kPrazoPadraoMs, cliente.get());
     Json resposta = co_await zu.mensagens(metodo.toLatin1(), caminho, std::move(corpo),
                                           query ? std::optional<ConsultaZu>(*query) : std::nullopt);
     sessao.conferir();
@@ -128,7 +128,7 @@ void MensagensApi::esquecer() {
 }
 
 QString MensagensApi::segmento(const QString& id) {
-    return ZeViru::segmento(id);
+    return ZuSync::segmento(id);
 }
 
 int MensagensApi::_leiturasDaChave() {

@@ -467,18 +467,18 @@ QCoro::Task<> MensagensEstado::sincronizarConversasSite(QString contaId, SessaoD
     }
 }
 
-QString MensagensEstado::_nomeDaChaveDoAparelho(const QString& conta) {
-    return u"mensagens_aparelho_"_s + QString::number(Notificacoes::_hashEstavel(conta));
+QString MensagensEstado::nomeDaChaveDoAparelhoParaTeste(const QString& conta) {
+    return u"mensagens_aparelho_"_s + QString::number(Notificacoes::hashEstavel(conta));
 }
 
-QCoro::Task<QByteArray> MensagensEstado::_chaveDoAparelho(SessaoDeMensagens sessao) {
+QCoro::Task<QByteArray> MensagensEstado::chaveDoAparelhoParaTeste(SessaoDeMensagens sessao) {
     sessao.conferir();
     if (_chavePrivada) {
         // (A copy: the member itself would be moved out by co_return.)
         QByteArray guardada = *_chavePrivada;
         co_return guardada;
     }
-    const QString nome = _nomeDaChaveDoAparelho(sessao.conta());
+    const QString nome = nomeDaChaveDoAparelhoParaTeste(sessao.conta());
     const QString reserva = QDir(BancoMensagens::pasta()).filePath(nome + u".par"_s);
     // A secret store that cannot be read fails here: a new device key would make every event
     // already sealed for this device unreadable.
@@ -494,7 +494,7 @@ QCoro::Task<> MensagensEstado::_registrarAparelho(SessaoDeMensagens sessao) {
     if (!c) falharEstado(idioma::t(u"Entre na sua conta Lumora para usar Mensagens."_s));
     const QString aparelho = co_await c->garantirIdAparelho();
     sessao.conferir();
-    const QByteArray segredo = co_await _chaveDoAparelho(sessao);
+    const QByteArray segredo = co_await chaveDoAparelhoParaTeste(sessao);
     const QByteArray publica = co_await CriptoMensagens::publicaDe(segredo);
     sessao.conferir();
     Json corpo = {{"aparelho", json::js(aparelho)},
@@ -569,7 +569,7 @@ QCoro::Task<> MensagensEstado::_processarLote(Json lote, SessaoDeMensagens sessa
     if (!eventos.isEmpty()) {
         const auto b = co_await banco(sessao);
         if (!b) falharEstado(u"banco local indisponível"_s);
-        const QByteArray segredo = co_await _chaveDoAparelho(sessao);
+        const QByteArray segredo = co_await chaveDoAparelhoParaTeste(sessao);
         QString aparelho = _aparelho;
         if (aparelho.isEmpty())
             if (app_state::ContaDeSync* c = app_state::contaDeSync())

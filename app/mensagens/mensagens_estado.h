@@ -120,11 +120,11 @@ public:
     QCoro::Task<> aplicar(Json evento);
     void _garantirReceptor();
     QCoro::Task<> _registrarAparelho(SessaoDeMensagens sessao);
-    QCoro::Task<QByteArray> _chaveDoAparelho(SessaoDeMensagens sessao);
+    QCoro::Task<QByteArray> chaveDoAparelhoParaTeste(SessaoDeMensagens sessao);
     // "mensagens_aparelho_" + FNV-1a 32 of the account id, in decimal (frozen: a change
     // orphans every device key).
-    static QString _nomeDaChaveDoAparelho(const QString& conta);
-    int _falhasDoEvento(qint64 id) const { return _falhasPorEvento.value(id); }
+    static QString nomeDaChaveDoAparelhoParaTeste(const QString& conta);
+    int falhasDoEventoParaTeste(qint64 id) const { return _falhasPorEvento.value(id); }
     bool _receptorRodando() const { return _geracaoDoReceptor.has_value(); }
 
     // Typing of a view (Part of the conversation controller): records or removes the view's

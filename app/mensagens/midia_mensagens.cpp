@@ -32,17 +32,17 @@ QString extensaoDe(const QString& mime) {
 
 } // namespace
 
-QString midia_mensagens::_relativoDaMidia(const QString& contaId, const QString& midiaId) {
+QString midia_mensagens::relativoDaMidiaParaTeste(const QString& contaId, const QString& midiaId) {
     return u"midia/"_s + cifra::sha256Hex((contaId + u'|' + midiaId).toUtf8()).left(32);
 }
 
 QString midia_mensagens::arquivoDaMidia(const QString& contaId, const QString& midiaId) {
-    return QDir(BancoMensagens::pasta()).filePath(_relativoDaMidia(contaId, midiaId));
+    return QDir(BancoMensagens::pasta()).filePath(relativoDaMidiaParaTeste(contaId, midiaId));
 }
 
 QCoro::Task<> midia_mensagens::guardarMidiaNoAparelho(QString contaId, QString midiaId, QByteArray bytes) {
     if (midiaId.isEmpty() || bytes.isEmpty() || bytes.size() > Mensageiro::kMaiorAnexo) co_return;
-    const QString relativo = _relativoDaMidia(contaId, midiaId);
+    const QString relativo = relativoDaMidiaParaTeste(contaId, midiaId);
     const QString pasta = BancoMensagens::pasta();
     try {
         co_await nucleo::executar([pasta, relativo, bytes](nucleo::Andamento&) {
@@ -61,7 +61,7 @@ QCoro::Task<> midia_mensagens::guardarMidiaNoAparelho(QString contaId, QString m
 
 QCoro::Task<std::optional<QByteArray>> midia_mensagens::lerMidiaDoAparelho(QString contaId, QString midiaId) {
     if (midiaId.isEmpty()) co_return std::nullopt;
-    const QString relativo = _relativoDaMidia(contaId, midiaId);
+    const QString relativo = relativoDaMidiaParaTeste(contaId, midiaId);
     const QString pasta = BancoMensagens::pasta();
     try {
         QByteArray bytes = co_await nucleo::executar([pasta, relativo](nucleo::Andamento&) {
@@ -111,7 +111,7 @@ QString midia_mensagens::nomeSeguro(const QString& nome, const QString& mime) {
 
 QCoro::Task<QString> midia_mensagens::arquivoParaSistema(QString contaId, QString midiaId, QString nome,
                                                          QString mime, QByteArray bytes) {
-    const QString relativo = _relativoDaMidia(contaId, midiaId) + u"--"_s + nomeSeguro(nome, mime);
+    const QString relativo = relativoDaMidiaParaTeste(contaId, midiaId) + u"--"_s + nomeSeguro(nome, mime);
     const QString pasta = BancoMensagens::pasta();
     try {
         co_await nucleo::executar([pasta, relativo, bytes](nucleo::Andamento&) {

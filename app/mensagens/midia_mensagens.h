@@ -24,7 +24,7 @@ namespace midia_mensagens {
 // The cache file of a medium (it need not exist).
 QString arquivoDaMidia(const QString& contaId, const QString& midiaId);
 // Its name alone ("midia/<32 hex>"), relative to the messaging folder.
-QString _relativoDaMidia(const QString& contaId, const QString& midiaId);
+QString relativoDaMidiaParaTeste(const QString& contaId, const QString& midiaId);
 
 // Writes the medium to the cache; nothing for an empty media id or empty bytes. A failure is
 // written to the debug output and swallowed: the cache only saves a download.

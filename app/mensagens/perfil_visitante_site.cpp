@@ -52,7 +52,7 @@ bool PerfilVisitanteSite::_caixa(const QString& conta) {
     return forma.match(conta).hasMatch();
 }
 
-std::optional<PerfilVisitanteSite> PerfilVisitanteSite::_ler(const Json& objeto, qint64 mensagem) {
+std::optional<PerfilVisitanteSite> PerfilVisitanteSite::lerParaTeste(const Json& objeto, qint64 mensagem) {
     if (!objeto.is_object()) return std::nullopt;
     struct Texto {
         const char* chave;
@@ -100,7 +100,7 @@ std::optional<PerfilVisitanteSite> PerfilVisitanteSite::doCache(const Json& valo
     if (!valor.is_object()) return std::nullopt;
     const auto m = inteiroEm(valor, "mensagem", 1, kIdMaximo);
     if (!m) return std::nullopt;
-    auto p = _ler(valor, *m);
+    auto p = lerParaTeste(valor, *m);
     if (!p) return std::nullopt;
     const auto ident = inteiroEm(valor, "identificado_em", 0, p->asof);
     if (!ident) return std::nullopt;
@@ -127,7 +127,7 @@ std::optional<PerfilVisitanteSite> PerfilVisitanteSite::deEvento(const Json& eve
     if (!m) return std::nullopt;
     const Json* perfil = json::campo(evento, "perfil_visitante");
     if (!perfil || !perfil->is_object()) return std::nullopt;
-    return _ler(*perfil, *m);
+    return lerParaTeste(*perfil, *m);
 }
 
 Json PerfilVisitanteSite::toJson() const {

@@ -28,7 +28,7 @@ public:
     static constexpr qint64 kIdMaximo = 2147483647;
 
     // The checks over a profile object, with the id of the message that carried it.
-    static std::optional<PerfilVisitanteSite> _ler(const Json& objeto, qint64 mensagem);
+    static std::optional<PerfilVisitanteSite> lerParaTeste(const Json& objeto, qint64 mensagem);
     // The stored form (toJson) read back; none for anything invalid.
     static std::optional<PerfilVisitanteSite> doCache(const Json& valor);
     // A "perfil" event of a bridge account; none for anything invalid.

@@ -212,10 +212,10 @@ QCoro::Task<> SinapsesEstado::relatarAtividade(QString sinapseId, AtividadeDaSin
     while (pendentes.size() > kPendentesPorSinapse) pendentes.removeFirst();
     it->atividade.prepend(atividade);
     while (it->atividade.size() > kAtividadeLocal) it->atividade.removeLast();
-    co_await _enviarAtividade();
+    co_await enviarAtividadeParaTeste();
 }
 
-QCoro::Task<> SinapsesEstado::_enviarAtividade() {
+QCoro::Task<> SinapsesEstado::enviarAtividadeParaTeste() {
     Envio envio = _envio;
     if (!envio) {
         std::function<QCoro::Task<>()> trabalho = [this] { return _despacharAtividade(); };

@@ -101,7 +101,7 @@ public:
     QCoro::Task<> relatarAtividade(QString sinapseId, AtividadeDaSinapse atividade);
     const QMap<QString, QList<AtividadeDaSinapse>>& atividadePendente() const { return _pendentes; }
     // The running send of the queued activity, or a new one.
-    QCoro::Task<> _enviarAtividade();
+    QCoro::Task<> enviarAtividadeParaTeste();
 
     // The end of any task: a companion routine's run closes its mission round, reports
     // itself and stops running in the scheduler. Calls for one task id share one run.

@@ -144,10 +144,10 @@ QCoro::Task<std::pair<int, QByteArray>> zu_sync::pedirComLimite(QNetworkAccessMa
 
 // ---- The client core
 
-ZeViru::ZeViru(QString baseUrl, QString key, qint64 limiteMs, QNetworkAccessManager* cliente)
+ZuSync::ZuSync(QString baseUrl, QString key, qint64 limiteMs, QNetworkAccessManager* cliente)
     : _baseUrl(std::move(baseUrl)), _key(std::move(key)), _limiteMs(limiteMs), _cliente(cliente) {}
 
-QString ZeViru::segmento(const QString& id) {
+QString ZuSync::segmento(const QString& id) {
     // "." and ".." survive encoding (they are unreserved) and would climb the path.
     if (id.isEmpty() || id == u"." || id == u"..")
         throw std::invalid_argument("identificador inválido para um caminho do servidor: \"" +
@@ -155,7 +155,7 @@ QString ZeViru::segmento(const QString& id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-QUrl ZeViru::_url(const QString& caminho, const std::optional<ConsultaZu>& consulta) const {
+QUrl ZuSync::_url(const QString& caminho, const std::optional<ConsultaZu>& consulta) const {
     QUrl url(baseSemBarras(_baseUrl) + u"/zu" + caminho);
     if (consulta) {
         QStringList partes;
@@ -167,11 +167,11 @@ QUrl ZeViru::_url(const QString& caminho, const std::optional<ConsultaZu>& consu
     return url;
 }
 
-QUrl ZeViru::_urlNuvem(const QString& sufixo) const {
+QUrl ZuSync::urlNuvemParaTeste(const QString& sufixo) const {
     return naOrigemDaBase(_baseUrl, u"/ssh-nuvem" + sufixo);
 }
 
-CabecalhosZu ZeViru::_headers(const std::optional<QString>& ifMatch) const {
+CabecalhosZu ZuSync::headersParaTeste(const std::optional<QString>& ifMatch) const {
     CabecalhosZu h;
     if (!_key.isEmpty()) h.append({"Authorization", "Bearer " + _key.toUtf8()});
     h += cabecalhosDoCliente();
@@ -179,9 +179,10 @@ CabecalhosZu ZeViru::_headers(const std::optional<QString>& ifMatch) const {
     return h;
 }
 
-QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const {
+QCoro::Task<Json> ZuSync::send(QByteArray verbo, QUrl url, EnvioZu envio) const {
     ClienteDoPedido cliente(_cliente);
-    transport::PedidoHttp pedido = pedidoCom(url, verbo, mesclar(_headers(envio.ifMatch), envio.cabecalhos));
+    transport::PedidoHttp pedido =
+        pedidoCom(url, verbo, mesclar(headersParaTeste(envio.ifMatch), envio.cabecalhos));
     atividade::marcar(QStringLiteral("sync"));
     if (envio.corpoEmBytes) {
         pedido.corpo = std::move(*envio.corpoEmBytes);
@@ -208,7 +209,7 @@ QCoro::Task<Json> ZeViru::_send(QByteArray verbo, QUrl url, EnvioZu envio) const
     co_return objeto({{"data", std::move(valor)}});
 }
 
-QCoro::Task<ZuSessao> ZeViru::conta(QString baseUrl, Json body, QString tipo) {
+QCoro::Task<ZuSessao> ZuSync::conta(QString baseUrl, Json body, QString tipo) {
     auto cliente = transport::newClient();
     transport::PedidoHttp pedido = pedidoCom(QUrl(baseSemBarras(baseUrl) + u"/zu/auth/" + segmento(tipo)),
                                              "POST", cabecalhosDoCliente());
@@ -225,12 +226,12 @@ QCoro::Task<ZuSessao> ZeViru::conta(QString baseUrl, Json body, QString tipo) {
     co_return ZuSessao::fromJson(valor);
 }
 
-QCoro::Task<ZuSessao> ZeViru::dispositivo(QString baseUrl, QString idAparelho) {
+QCoro::Task<ZuSessao> ZuSync::dispositivo(QString baseUrl, QString idAparelho) {
     Json corpo = objeto({{"device_id", json::js(idAparelho)}});
     co_return co_await conta(std::move(baseUrl), std::move(corpo), QStringLiteral("dispositivo"));
 }
 
-QCoro::Task<> ZeViru::esqueciSenha(QString baseUrl, QString email) {
+QCoro::Task<> ZuSync::esqueciSenha(QString baseUrl, QString email) {
     auto cliente = transport::newClient();
     transport::PedidoHttp pedido(naOrigemDaBase(baseUrl, QStringLiteral("/v1/zu/senha/esqueci")), "POST");
     pedido.definirCabecalho("content-type", "application/json");
@@ -240,11 +241,11 @@ QCoro::Task<> ZeViru::esqueciSenha(QString baseUrl, QString email) {
     resposta.reset();
 }
 
-QCoro::Task<ZuAccount> ZeViru::me() const {
-    co_return ZuAccount::fromJson(co_await _send("GET", _url(QStringLiteral("/me"))));
+QCoro::Task<ZuAccount> ZuSync::me() const {
+    co_return ZuAccount::fromJson(co_await send("GET", _url(QStringLiteral("/me"))));
 }
 
-QCoro::Task<ZuContaDisponibilidade> ZeViru::sondarConta() const {
+QCoro::Task<ZuContaDisponibilidade> ZuSync::sondarConta() const {
     try {
         co_await me();
         co_return ZuContaDisponibilidade::disponivel;
@@ -257,8 +258,8 @@ QCoro::Task<ZuContaDisponibilidade> ZeViru::sondarConta() const {
 
 // ---- The events stream
 
-std::unique_ptr<FluxoDeEventosZu> ZeViru::eventos(qint64 cursor) const {
-    CabecalhosZu h = mesclar(_headers(), {{"Accept", "text/event-stream"}});
+std::unique_ptr<FluxoDeEventosZu> ZuSync::eventos(qint64 cursor) const {
+    CabecalhosZu h = mesclar(headersParaTeste(), {{"Accept", "text/event-stream"}});
     return std::unique_ptr<FluxoDeEventosZu>(
         new FluxoDeEventosZu(_url(QStringLiteral("/conversations/events"),
                                   ConsultaZu{{QStringLiteral("cursor"), QString::number(cursor)}}),
@@ -331,36 +332,36 @@ QCoro::Task<> FluxoDeEventosZu::_ler() {
 
 // ---- Conversations
 
-QCoro::Task<ZuPage> ZeViru::list(std::optional<QString> cursor) const {
+QCoro::Task<ZuPage> ZuSync::list(std::optional<QString> cursor) const {
     ConsultaZu q{{QStringLiteral("limit"), QStringLiteral("50")}};
     if (cursor && !cursor->isEmpty()) q.append({QStringLiteral("cursor"), *cursor});
-    co_return ZuPage::fromJson(co_await _send("GET", _url(QStringLiteral("/conversations"), q)));
+    co_return ZuPage::fromJson(co_await send("GET", _url(QStringLiteral("/conversations"), q)));
 }
 
-QCoro::Task<ZuConversation> ZeViru::get(QString id) const {
-    co_return ZuConversation::fromJson(co_await _send("GET", _url(u"/conversations/" + segmento(id))));
+QCoro::Task<ZuConversation> ZuSync::get(QString id) const {
+    co_return ZuConversation::fromJson(co_await send("GET", _url(u"/conversations/" + segmento(id))));
 }
 
-QCoro::Task<ZuConversation> ZeViru::rename(QString id, QString title, std::optional<qint64> revision) const {
+QCoro::Task<ZuConversation> ZuSync::rename(QString id, QString title, std::optional<qint64> revision) const {
     EnvioZu envio = comCorpo(objeto({{"title", json::js(title)}}), revisao(revision));
     co_return ZuConversation::fromJson(
-        co_await _send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
+        co_await send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
 }
 
-QCoro::Task<ZuConversation> ZeViru::patchModel(QString id, QString model,
+QCoro::Task<ZuConversation> ZuSync::patchModel(QString id, QString model,
                                                std::optional<qint64> revision) const {
     EnvioZu envio = comCorpo(objeto({{"model", json::js(model)}}), revisao(revision));
     co_return ZuConversation::fromJson(
-        co_await _send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
+        co_await send("PATCH", _url(u"/conversations/" + segmento(id)), envio));
 }
 
-QCoro::Task<Json> ZeViru::delete_(QString id, std::optional<qint64> revision) const {
+QCoro::Task<Json> ZuSync::delete_(QString id, std::optional<qint64> revision) const {
     EnvioZu envio;
     envio.ifMatch = revisao(revision);
-    co_return co_await _send("DELETE", _url(u"/conversations/" + segmento(id)), envio);
+    co_return co_await send("DELETE", _url(u"/conversations/" + segmento(id)), envio);
 }
 
-QCoro::Task<std::optional<QString>> ZeViru::vinculo(QString idLocal) const {
+QCoro::Task<std::optional<QString>> ZuSync::vinculo(QString idLocal) const {
     try {
         co_return co_await vinculoConfirmado(std::move(idLocal));
     } catch (...) {
@@ -368,10 +369,10 @@ QCoro::Task<std::optional<QString>> ZeViru::vinculo(QString idLocal) const {
     }
 }
 
-QCoro::Task<std::optional<QString>> ZeViru::vinculoConfirmado(QString idLocal) const {
+QCoro::Task<std::optional<QString>> ZuSync::vinculoConfirmado(QString idLocal) const {
     try {
         const QUrl url = _url(QStringLiteral("/link"), ConsultaZu{{QStringLiteral("client_id"), idLocal}});
-        const Json r = co_await _send("GET", url);
+        const Json r = co_await send("GET", url);
         const Json* v = json::campo(r, "conversation_id");
         const QString id = v ? json::formaDeTexto(*v) : QString();
         if (id.isEmpty()) co_return std::nullopt;
@@ -384,7 +385,7 @@ QCoro::Task<std::optional<QString>> ZeViru::vinculoConfirmado(QString idLocal) c
 
 // ---- Files and images of a conversation
 
-QCoro::Task<Json> ZeViru::attachFiles(QString id, EscritaDeArquivos escreverArquivos, QString idMensagem,
+QCoro::Task<Json> ZuSync::attachFiles(QString id, EscritaDeArquivos escreverArquivos, QString idMensagem,
                                       QString papelAlvo, std::optional<qint64> revision) const {
     // The fields in the order a serialised object gives them.
     QByteArray resto;
@@ -400,10 +401,10 @@ QCoro::Task<Json> ZeViru::attachFiles(QString id, EscritaDeArquivos escreverArqu
     EnvioZu envio;
     envio.corpoEmBytes = std::move(corpo);
     envio.ifMatch = revisao(revision);
-    co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/files"), std::move(envio));
+    co_return co_await send("PUT", _url(u"/conversations/" + segmento(id) + u"/files"), std::move(envio));
 }
 
-QCoro::Task<ZuConversation> ZeViru::attachImages(QString id, QStringList dataUrls,
+QCoro::Task<ZuConversation> ZuSync::attachImages(QString id, QStringList dataUrls,
                                                  QList<bool> sensiveis) const {
     Json imagens = Json::array();
     for (qsizetype i = 0; i < dataUrls.size(); ++i) {
@@ -413,18 +414,18 @@ QCoro::Task<ZuConversation> ZeViru::attachImages(QString id, QStringList dataUrl
     }
     EnvioZu envio = comCorpo(objeto({{"images", std::move(imagens)}}));
     co_return ZuConversation::fromJson(
-        co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/media"), envio));
+        co_await send("PUT", _url(u"/conversations/" + segmento(id) + u"/media"), envio));
 }
 
-QCoro::Task<Json> ZeViru::deleteMedia(QString id, Json itens, std::optional<qint64> revision) const {
+QCoro::Task<Json> ZuSync::deleteMedia(QString id, Json itens, std::optional<qint64> revision) const {
     EnvioZu envio = comCorpo(objeto({{"items", std::move(itens)}}), revisao(revision));
-    co_return co_await _send("DELETE", _url(u"/conversations/" + segmento(id) + u"/media"), envio);
+    co_return co_await send("DELETE", _url(u"/conversations/" + segmento(id) + u"/media"), envio);
 }
 
-QCoro::Task<QByteArray> ZeViru::downloadFile(QString id) const {
+QCoro::Task<QByteArray> ZuSync::downloadFile(QString id) const {
     auto cliente = transport::newClient();
     auto resposta = co_await transport::sendOrThrow(
-        *cliente, pedidoCom(_url(u"/library/files/" + segmento(id)), "GET", _headers()));
+        *cliente, pedidoCom(_url(u"/library/files/" + segmento(id)), "GET", headersParaTeste()));
     const int status = resposta->status();
     QByteArray corpo = co_await resposta->corpo();
     resposta.reset();
@@ -435,13 +436,13 @@ QCoro::Task<QByteArray> ZeViru::downloadFile(QString id) const {
 
 // ---- Memories of the account
 
-QCoro::Task<QList<ZuMemory>> ZeViru::memorias() const {
+QCoro::Task<QList<ZuMemory>> ZuSync::memorias() const {
     const MemoriasDaConta lidas = co_await memoriasDaConta();
     co_return lidas.memorias;
 }
 
-QCoro::Task<ZeViru::MemoriasDaConta> ZeViru::memoriasDaConta() const {
-    const Json r = co_await _send("GET", _url(QStringLiteral("/memories")));
+QCoro::Task<ZuSync::MemoriasDaConta> ZuSync::memoriasDaConta() const {
+    const Json r = co_await send("GET", _url(QStringLiteral("/memories")));
     const Json* dados = json::campo(r, "data");
     if (dados && !dados->is_array())
         throw Json::type_error::create(
@@ -471,55 +472,55 @@ Json corpoDaMemoria(bool ativa, bool automatica, const QString& origem, const QS
 }
 } // namespace
 
-QCoro::Task<ZuMemory> ZeViru::criarMemoria(bool ativa, bool automatica, QString origem, QString texto) const {
+QCoro::Task<ZuMemory> ZuSync::criarMemoria(bool ativa, bool automatica, QString origem, QString texto) const {
     EnvioZu envio = comCorpo(corpoDaMemoria(ativa, automatica, origem, texto));
-    co_return ZuMemory::fromJson(co_await _send("POST", _url(QStringLiteral("/memories")), envio));
+    co_return ZuMemory::fromJson(co_await send("POST", _url(QStringLiteral("/memories")), envio));
 }
 
-QCoro::Task<ZuMemory> ZeViru::atualizarMemoria(bool ativa, bool automatica, QString id, QString origem,
+QCoro::Task<ZuMemory> ZuSync::atualizarMemoria(bool ativa, bool automatica, QString id, QString origem,
                                                qint64 revisaoAtual, QString texto) const {
     EnvioZu envio = comCorpo(corpoDaMemoria(ativa, automatica, origem, texto), QString::number(revisaoAtual));
-    co_return ZuMemory::fromJson(co_await _send("PATCH", _url(u"/memories/" + segmento(id)), envio));
+    co_return ZuMemory::fromJson(co_await send("PATCH", _url(u"/memories/" + segmento(id)), envio));
 }
 
-QCoro::Task<Json> ZeViru::apagarMemoria(QString id) const {
-    co_return co_await _send("DELETE", _url(u"/memories/" + segmento(id)));
+QCoro::Task<Json> ZuSync::apagarMemoria(QString id) const {
+    co_return co_await send("DELETE", _url(u"/memories/" + segmento(id)));
 }
 
 // ---- Plan of a turn (the expected revision travels in the body)
 
-QCoro::Task<Json> ZeViru::lerPlanoDoTurno(QString id, QString turno) const {
-    co_return co_await _send("GET", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)));
+QCoro::Task<Json> ZuSync::lerPlanoDoTurno(QString id, QString turno) const {
+    co_return co_await send("GET", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)));
 }
 
-QCoro::Task<Json> ZeViru::salvarPlanoDoTurno(QString id, QString turno, QString texto,
+QCoro::Task<Json> ZuSync::salvarPlanoDoTurno(QString id, QString turno, QString texto,
                                              QString revisaoEsperada) const {
     EnvioZu envio =
         comCorpo(objeto({{"texto", json::js(texto)}, {"expected_revision", json::js(revisaoEsperada)}}));
-    co_return co_await _send("PUT", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)),
-                             envio);
+    co_return co_await send("PUT", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno)),
+                            envio);
 }
 
-QCoro::Task<Json> ZeViru::aprovarPlanoDoTurno(QString id, QString turno, QString revisaoEsperada,
+QCoro::Task<Json> ZuSync::aprovarPlanoDoTurno(QString id, QString turno, QString revisaoEsperada,
                                               QString idAparelho) const {
     EnvioZu envio = comCorpo(
         objeto({{"expected_revision", json::js(revisaoEsperada)}, {"aparelho_id", json::js(idAparelho)}}));
-    co_return co_await _send(
+    co_return co_await send(
         "POST", _url(u"/conversations/" + segmento(id) + u"/plano/" + segmento(turno) + u"/aprovar"), envio);
 }
 
-QCoro::Task<Json> ZeViru::garantirConversaDoPlano(Json corpo) const {
+QCoro::Task<Json> ZuSync::garantirConversaDoPlano(Json corpo) const {
     EnvioZu envio = comCorpo(std::move(corpo));
-    co_return co_await _send("POST", _url(QStringLiteral("/plano/conversa")), envio);
+    co_return co_await send("POST", _url(QStringLiteral("/plano/conversa")), envio);
 }
 
 // ---- Workspace structure, MCP servers and automations
 
-QCoro::Task<Json> ZeViru::espaco() const {
-    co_return co_await _send("GET", _url(QStringLiteral("/espaco")));
+QCoro::Task<Json> ZuSync::espaco() const {
+    co_return co_await send("GET", _url(QStringLiteral("/espaco")));
 }
 
-QCoro::Task<Json> ZeViru::salvarEspaco(EspacoZu e) const {
+QCoro::Task<Json> ZuSync::salvarEspaco(EspacoZu e) const {
     Json corpo = Json::object();
     corpo["pastas"] = std::move(e.pastas);
     corpo["projetos"] = std::move(e.projetos);
@@ -533,15 +534,15 @@ QCoro::Task<Json> ZeViru::salvarEspaco(EspacoZu e) const {
     corpo["projetos_apagados"] = std::move(e.projetosApagados);
     if (e.chats) corpo["chats"] = std::move(*e.chats);
     EnvioZu envio = comCorpo(std::move(corpo));
-    co_return co_await _send("PUT", _url(QStringLiteral("/espaco")), envio);
+    co_return co_await send("PUT", _url(QStringLiteral("/espaco")), envio);
 }
 
-QCoro::Task<Json> ZeViru::mcps() const {
-    co_return co_await _send("GET", _url(QStringLiteral("/mcps")));
+QCoro::Task<Json> ZuSync::mcps() const {
+    co_return co_await send("GET", _url(QStringLiteral("/mcps")));
 }
 
-QCoro::Task<Json> ZeViru::sincronizarAutomacoes(QString idAparelho, Json automacoes) const {
+QCoro::Task<Json> ZuSync::sincronizarAutomacoes(QString idAparelho, Json automacoes) const {
     EnvioZu envio =
         comCorpo(objeto({{"aparelho_id", json::js(idAparelho)}, {"automacoes", std::move(automacoes)}}));
-    co_return co_await _send("POST", _url(QStringLiteral("/automacoes/sync")), envio);
+    co_return co_await send("POST", _url(QStringLiteral("/automacoes/sync")), envio);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The client of the account server (ZeViru) and the records its answers become.
+// The client of the account server (ZuSync) and the records its answers become.
 // Every path is the base URL (trailing slashes removed) + "/zu" + a path; ids go
 // into paths percent-encoded as one segment and queries are built from maps, so a
-// server-provided id can never change the path or the query. A ZeViru is cheap and
+// server-provided id can never change the path or the query. A ZuSync is cheap and
 // built afresh for each operation; failures are LlmException values.
 
 #include "core/base/json.h"
@@ -115,7 +115,7 @@ struct ZuMemory {
 
     static ZuMemory fromJson(const Json& objeto);
     // Seconds (1 to 99,999,999,999) become milliseconds; anything else is kept.
-    static qint64 _ms(const Json& valor);
+    static qint64 msParaTeste(const Json& valor);
 };
 
 struct ZuEvent {
@@ -157,7 +157,7 @@ Q_SIGNALS:
     void falhou(std::exception_ptr erro);
 
 private:
-    friend class ZeViru;
+    friend class ZuSync;
     FluxoDeEventosZu(QUrl url, QList<QPair<QByteArray, QByteArray>> cabecalhos);
     QCoro::Task<> _ler();
 
@@ -198,13 +198,13 @@ struct EspacoZu {
     Json projetosEm = Json::object();
 };
 
-class ZeViru {
+class ZuSync {
 public:
     static constexpr qint64 limitePadraoMs = 20'000;
 
     // `cliente`, when given, carries every request of this instance and is never
     // closed here; otherwise each request opens a fresh client and closes it.
-    ZeViru(QString baseUrl, QString key, qint64 limiteMs = limitePadraoMs,
+    ZuSync(QString baseUrl, QString key, qint64 limiteMs = limitePadraoMs,
            QNetworkAccessManager* cliente = nullptr);
 
     const QString& baseUrl() const { return _baseUrl; }
@@ -214,14 +214,14 @@ public:
     // Base + "/zu" + path. A given query replaces any query written in the path.
     QUrl _url(const QString& caminho, const std::optional<ConsultaZu>& consulta = std::nullopt) const;
     // The SSH key-vault service: the base's scheme, host and port + "/ssh-nuvem" + suffix.
-    QUrl _urlNuvem(const QString& sufixo) const;
+    QUrl urlNuvemParaTeste(const QString& sufixo) const;
     // Authorization (when there is a key), Content-Type, Accept, User-Agent,
     // X-Lumora-Client and If-Match (when given), in this order.
-    CabecalhosZu _headers(const std::optional<QString>& ifMatch = std::nullopt) const;
+    CabecalhosZu headersParaTeste(const std::optional<QString>& ifMatch = std::nullopt) const;
     // The one request routine: the whole request is bounded by the time limit; 409
     // becomes the conflict text; 400 and above an LlmException; a JSON answer that is
     // not an object comes back under "data".
-    QCoro::Task<Json> _send(QByteArray verbo, QUrl url, EnvioZu envio = {}) const;
+    QCoro::Task<Json> send(QByteArray verbo, QUrl url, EnvioZu envio = {}) const;
 
     // Percent-encodes one path segment; an empty, "." or ".." id is refused.
     static QString segmento(const QString& id);

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-QCoro::Task<Json> ZeViru::uso(std::optional<QDate> de, std::optional<QDate> ate,
+QCoro::Task<Json> ZuSync::uso(std::optional<QDate> de, std::optional<QDate> ate,
                               std::optional<int> dias) const {
     std::optional<ConsultaZu> consulta;
     if (de && ate)
@@ -15,10 +15,10 @@ QCoro::Task<Json> ZeViru::uso(std::optional<QDate> de, std::optional<QDate> ate,
                               {QStringLiteral("ate"), ate->toString(u"yyyy-MM-dd")}};
     else if (dias)
         consulta = ConsultaZu{{QStringLiteral("dias"), QString::number(*dias)}};
-    co_return co_await _send("GET", _url(QStringLiteral("/usage"), consulta));
+    co_return co_await send("GET", _url(QStringLiteral("/usage"), consulta));
 }
 
-QCoro::Task<Json> ZeViru::registrarSessao(QString idAparelho, QString nome, QString versao,
+QCoro::Task<Json> ZuSync::registrarSessao(QString idAparelho, QString nome, QString versao,
                                           std::vector<std::pair<QString, qint64>> linguagens) const {
     Json corpo{{"aparelho_id", json::js(idAparelho)},
                {"nome", json::js(nome)},
@@ -32,23 +32,23 @@ QCoro::Task<Json> ZeViru::registrarSessao(QString idAparelho, QString nome, QStr
     }
     EnvioZu envio;
     envio.body = std::move(corpo);
-    co_return co_await _send("POST", _url(QStringLiteral("/sessoes")), std::move(envio));
+    co_return co_await send("POST", _url(QStringLiteral("/sessoes")), std::move(envio));
 }
 
-QCoro::Task<Json> ZeViru::push(QByteArray metodo, QString caminho, Json corpo) const {
+QCoro::Task<Json> ZuSync::push(QByteArray metodo, QString caminho, Json corpo) const {
     EnvioZu envio;
     envio.body = std::move(corpo);
-    co_return co_await _send(std::move(metodo), _url(QStringLiteral("/push/") + caminho), std::move(envio));
+    co_return co_await send(std::move(metodo), _url(QStringLiteral("/push/") + caminho), std::move(envio));
 }
 
-QCoro::Task<Json> ZeViru::inbox() const {
-    co_return co_await _send("GET", _url(QStringLiteral("/inbox")));
+QCoro::Task<Json> ZuSync::inbox() const {
+    co_return co_await send("GET", _url(QStringLiteral("/inbox")));
 }
 
-QCoro::Task<QList<Json>> ZeViru::pesquisarInternet(QString consulta, int limite) const {
+QCoro::Task<QList<Json>> ZuSync::pesquisarInternet(QString consulta, int limite) const {
     EnvioZu envio;
     envio.body = Json{{"query", json::js(consulta)}, {"limit", std::clamp(limite, 1, 10)}};
-    const Json resposta = co_await _send("POST", _url(QStringLiteral("/search")), std::move(envio));
+    const Json resposta = co_await send("POST", _url(QStringLiteral("/search")), std::move(envio));
     QList<Json> resultados;
     if (const Json* r = json::campo(resposta, "results"); r && r->is_array())
         for (const Json& item : *r)

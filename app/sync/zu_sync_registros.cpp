@@ -192,7 +192,7 @@ ZuPage ZuPage::fromJson(const Json& o) {
     return p;
 }
 
-qint64 ZuMemory::_ms(const Json& valor) {
+qint64 ZuMemory::msParaTeste(const Json& valor) {
     if (valor.is_null()) return 0;
     if (!valor.is_number()) erroDeTipo("created_at", "a number", valor);
     const qint64 v = truncar(valor);
@@ -207,8 +207,8 @@ ZuMemory ZuMemory::fromJson(const Json& o) {
     m.automatica = flag(o, "automatica", false);
     m.origem = textoDe(o, "origem", QStringLiteral("da sua conta"));
     m.revisao = inteiro(o, "revisao");
-    if (const Json* v = presente(o, "created_at")) m.createdAt = _ms(*v);
-    if (const Json* v = presente(o, "updated_at")) m.updatedAt = _ms(*v);
+    if (const Json* v = presente(o, "created_at")) m.createdAt = msParaTeste(*v);
+    if (const Json* v = presente(o, "updated_at")) m.updatedAt = msParaTeste(*v);
     return m;
 }
 

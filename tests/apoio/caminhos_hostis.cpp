@@ -135,14 +135,14 @@ TrocaNaAbertura::TrocaNaAbertura(const CenaHostil& cena) {
     const QString raiz = cena.raiz();
     const QString fora = cena.fora();
     auto trocou = _trocou;
-    nucleo::Cerca::_entreChecagemEAberturaParaTeste([raiz, fora, trocou](const QString& relativo) {
+    nucleo::Cerca::entreChecagemEAberturaParaTeste([raiz, fora, trocou](const QString& relativo) {
         if (*trocou || !(relativo == u"troca" || relativo.startsWith(u"troca/"_s))) return;
         *trocou = QDir(raiz).rename(u"troca"_s, u"troca-antes"_s) && ligar(fora, raiz + u"/troca"_s);
     });
 }
 
 TrocaNaAbertura::~TrocaNaAbertura() {
-    nucleo::Cerca::_entreChecagemEAberturaParaTeste({});
+    nucleo::Cerca::entreChecagemEAberturaParaTeste({});
 }
 
 } // namespace apoio

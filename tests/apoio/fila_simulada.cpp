@@ -57,7 +57,7 @@ std::optional<Roteiro> FilaSimulada::_conferirProva(const PedidoGravado& p, cons
     const QString aparelho = QString::fromUtf8(p.cabecalho("X-Lumora-Device"));
     bool ok = false;
     const qint64 carimbo = p.cabecalho("X-Prompt-Queue-Timestamp").toLongLong(&ok);
-    const QString canonico = ZeViru::textoCanonicoDaFila(QString::fromLatin1(p.metodo), conversaCanonica,
+    const QString canonico = ZuSync::textoCanonicoDaFila(QString::fromLatin1(p.metodo), conversaCanonica,
                                                          aparelho, carimbo, QString::fromUtf8(p.corpo));
     if (!ok || std::abs(relogio::agoraMs() - carimbo) > janelaMs ||
         CanalExecutorCrypto::prova(canonico, chave).toLatin1() != p.cabecalho("X-Prompt-Queue-Proof")) {

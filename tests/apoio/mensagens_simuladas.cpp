@@ -12,10 +12,10 @@ namespace apoio {
 QString MensagensSimuladas::selar(const QByteArray& publicaDoAparelho, const QString& aparelho,
                                   const QByteArray& claro) {
     const QByteArray efemera = cifra::aleatorios(32);
-    const QByteArray publica = ChavesDaFila::_publicaX25519(efemera);
-    const QByteArray compartilhado = ChavesDaFila::_x25519(efemera, publicaDoAparelho);
-    const QByteArray chave = ChavesDaFila::_hkdfSha256(compartilhado, "quabix-tolverund/v2",
-                                                       "lumora-mensagens-evento/v1|" + aparelho.toUtf8(), 32);
+    const QByteArray publica = ChavesDaFila::publicaX25519(efemera);
+    const QByteArray compartilhado = ChavesDaFila::x25519(efemera, publicaDoAparelho);
+    const QByteArray chave = ChavesDaFila::hkdfSha256(compartilhado, "quabix-tolverund/v2",
+                                                      "lumora-mensagens-evento/v1|" + aparelho.toUtf8(), 32);
     const QByteArray nonce = cifra::aleatorios(12);
     return ChavesDaFila::b64(publica + nonce + cifra::selarAesGcm(chave, nonce, aparelho.toUtf8(), claro));
 }
@@ -71,7 +71,7 @@ Roteiro MensagensSimuladas::_lote(const PedidoGravado& p) {
         }
         const QByteArray claro = json::bytes(item["_evento"]);
         const QByteArray chave =
-            item.contains("_forjado") ? ChavesDaFila::_publicaX25519(cifra::aleatorios(32)) : publica;
+            item.contains("_forjado") ? ChavesDaFila::publicaX25519(cifra::aleatorios(32)) : publica;
         eventos.push_back(Json{{"id", item["id"]}, {"envelope", json::js(selar(chave, aparelho, claro))}});
     }
     Json lote = {{"versao", versao}, {"presenca", presenca}, {"eventos", eventos}};

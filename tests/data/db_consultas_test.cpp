@@ -38,7 +38,7 @@ TEST_F(DbLista, OnlyListableConversationsAppearAndCount) {
     sinapse.origem = QStringLiteral("sinapse");
     gravar(sinapse, {mensagem("m4", "sinapse", 1)});
     gravar(com("apagada", 10), {mensagem("m5", "apagada", 1)});
-    apoio::aguardar(db().deleteMessage("m5"));
+    apoio::aguardar(db().excluirMensagem("m5"));
 
     EXPECT_EQ(lista({}), QStringList{"normal"});
     EXPECT_EQ(apoio::aguardar(db().contarPorProjeto({}, {}, {})), (QHash<QString, int>{{"", 1}}));

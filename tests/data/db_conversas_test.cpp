@@ -85,7 +85,7 @@ TEST_F(DbConversas, DeletingAConversationTakesItsBackgroundChildrenOnly) {
         filha.segundoPlano = id != QLatin1String("frente");
         gravar(filha, {mensagem(QStringLiteral("m-") + id, id, 1)});
     }
-    apoio::aguardar(db().deleteConversation("pai"));
+    apoio::aguardar(db().excluirConversa("pai"));
     EXPECT_EQ(noBanco("SELECT group_concat(id) FROM conversations"), "frente");
     EXPECT_EQ(noBanco("SELECT group_concat(id) FROM messages"), "m-frente");
 }
@@ -109,7 +109,7 @@ TEST_F(DbConversas, DeleteFromTheThirdOfFiveLeavesTheFirstTwo) {
     apoio::aguardar(db().deleteFrom("c", 30));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m1", "m2"}));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("outra"))), QStringList{"o"});
-    apoio::aguardar(db().deleteMessage("m2"));
+    apoio::aguardar(db().excluirMensagem("m2"));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), QStringList{"m1"});
 }
 
@@ -276,10 +276,10 @@ TEST_F(DbConversasLeitor, WritesTravelAsChannelOperationsAndTouchNothingLocally)
     apoio::aguardar(db().upsertConversation(c));
     apoio::aguardar(db().touchConversation("c", 5));
     apoio::aguardar(db().touchConversation("c"));
-    apoio::aguardar(db().deleteConversation("c"));
+    apoio::aguardar(db().excluirConversa("c"));
     apoio::aguardar(db().deleteAllConversations());
     apoio::aguardar(db().upsertMessage(mensagem("n", "c", 2)));
-    apoio::aguardar(db().deleteMessage("m"));
+    apoio::aguardar(db().excluirMensagem("m"));
     apoio::aguardar(db().deleteFrom("c", 9));
     apoio::aguardar(db().replaceMessages("c", {mensagem("n", "c", 2)}));
     apoio::aguardar(db().replaceConversationSnapshot(c, {}));
@@ -317,7 +317,7 @@ TEST_F(DbConversasLeitor, AFailingChannelFailsTheWrite) {
         co_return Json();
     });
     try {
-        apoio::aguardar(db().deleteMessage("m"));
+        apoio::aguardar(db().excluirMensagem("m"));
         FAIL() << "a escrita não falhou";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), "Escritor principal recusou delete_message: nao autorizado");
@@ -427,7 +427,7 @@ TEST_F(DbConversas, WritesAskedTogetherLandInTheOrderAsked) {
     }
     // A long answer saved and deleted at once: gone, from the file and from the next read.
     auto salva = salvar(QStringLiteral("m3"), longo);
-    auto apagada = db().deleteMessage(QStringLiteral("m3"));
+    auto apagada = db().excluirMensagem(QStringLiteral("m3"));
     apoio::aguardar(std::move(salva));
     apoio::aguardar(std::move(apagada));
     EXPECT_EQ(idsDe(apoio::aguardar(db().listMessages("c"))), (QStringList{"m1", "m2"}));
@@ -480,13 +480,18 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
         {"the first read", [] {}, 1},
         {"nothing changed", [] {}, 0},
         {"a message saved again with another text",
-         [&] { apoio::aguardar(db().upsertMessage(comTexto(mensagem("m2", "c", 20, "", "assistant"), "nova"))); }, 0},
-        {"a new message after the others", [&] { apoio::aguardar(db().upsertMessage(mensagem("m4", "c", 40, "quarta"))); },
+         [&] {
+             apoio::aguardar(db().upsertMessage(comTexto(mensagem("m2", "c", 20, "", "assistant"), "nova")));
+         },
          0},
-        {"a new message between two", [&] { apoio::aguardar(db().upsertMessage(mensagem("m5", "c", 25, "meio"))); }, 0},
+        {"a new message after the others",
+         [&] { apoio::aguardar(db().upsertMessage(mensagem("m4", "c", 40, "quarta"))); }, 0},
+        {"a new message between two",
+         [&] { apoio::aguardar(db().upsertMessage(mensagem("m5", "c", 25, "meio"))); }, 0},
         {"a message saved again at another time",
          [&] { apoio::aguardar(db().upsertMessage(mensagem("m1", "c", 35, "movida"))); }, 0},
-        {"the conversation's row saved", [&] { apoio::aguardar(db().upsertConversation(conversa("c", 9000))); }, 0},
+        {"the conversation's row saved",
+         [&] { apoio::aguardar(db().upsertConversation(conversa("c", 9000))); }, 0},
         {"another conversation's message saved",
          [&] { apoio::aguardar(db().upsertMessage(mensagem("d2", "d", 6, "outra"))); }, 0},
         {"a message moved to another conversation",
@@ -496,10 +501,11 @@ TEST_F(DbConversas, AHistoryReadAgainIsTheFilesWhetherKeptOrReadAgain) {
         {"a new message at the same instant as another",
          [&] { apoio::aguardar(db().upsertMessage(mensagem("m6", "c", 30, "empate"))); }, 1},
         {"SQL on the Db's own connection",
-         [&] { apoio::aguardar(abrir().executar("UPDATE messages SET status = 'falhou' WHERE id = 'm3'")); }, 1},
+         [&] { apoio::aguardar(abrir().executar("UPDATE messages SET status = 'falhou' WHERE id = 'm3'")); },
+         1},
         {"a commit by another connection",
          [&] { sql(arquivo(), "UPDATE messages SET model = 'outro' WHERE id = 'm4'"); }, 1},
-        {"a message deleted", [&] { apoio::aguardar(db().deleteMessage("m6")); }, 1},
+        {"a message deleted", [&] { apoio::aguardar(db().excluirMensagem("m6")); }, 1},
         {"a whole read with messages saved while it runs",
          [&] {
              sql(arquivo(), "UPDATE messages SET model = 'de novo' WHERE id = 'm4'");

@@ -549,7 +549,7 @@ void escreverComoLeitor() {
     EXPECT_THAT(apoio::aguardar(db.excluirMidiasDaBiblioteca({item})), ElementsAre(u"/f/x.png"_s));
 
     apoio::aguardar(db.deleteFrom(u"c"_s, 30));
-    apoio::aguardar(db.deleteMessage(u"m1"_s));
+    apoio::aguardar(db.excluirMensagem(u"m1"_s));
     EXPECT_THAT(lidas("c"), ElementsAre(u"m2"_s));
     apoio::aguardar(db.replaceMessages(u"c"_s, {mensagem("r1", "c", 1), mensagem("r2", "c", 2)}));
     EXPECT_THAT(lidas("c"), ElementsAre(u"r1"_s, u"r2"_s));
@@ -572,7 +572,7 @@ void escreverComoLeitor() {
     apoio::aguardar(db.limparMemorias());
     EXPECT_EQ(apoio::aguardar(db.countMemorias(u"outro"_s)), 0);
 
-    apoio::aguardar(db.deleteConversation(u"c"_s));
+    apoio::aguardar(db.excluirConversa(u"c"_s));
     apoio::aguardar(db.upsertConversation(conversa("e")));
     apoio::aguardar(db.deleteAllConversations());
     EXPECT_FALSE(apoio::aguardar(db.conversationExists(u"e"_s)));

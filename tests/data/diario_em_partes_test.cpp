@@ -255,11 +255,11 @@ TEST_F(DiarioEmPartes, AnUnreadableMarkReadsAsARecordWithoutJournal) {
 
 TEST_F(DiarioEmPartes, TheEntriesGoWithTheirMessageAndAWholeRowTakesTheirPlace) {
     gravar(conversa("c"), {comDiario(4)});
-    apoio::aguardar(db().deleteMessage(u"m"_s));
+    apoio::aguardar(db().excluirMensagem(u"m"_s));
     EXPECT_EQ(entradasNaTabela(), 0) << "deleted with its message";
 
     gravar(conversa("c"), {comDiario(4)});
-    apoio::aguardar(db().deleteConversation(u"c"_s));
+    apoio::aguardar(db().excluirConversa(u"c"_s));
     EXPECT_EQ(entradasNaTabela(), 0) << "deleted with its conversation";
 
     // Replaced by a row written whole with a shorter journal: that one is read, and the next

@@ -17,7 +17,7 @@ TEST_F(StoreTeste, MissingKeysReadAsTheirDocumentedDefaults) {
     EXPECT_EQ(s.personalidade(), QStringLiteral("amigavel"));
     EXPECT_EQ(s.compactLimit(), 12000);
     EXPECT_EQ(s.memoriaCada(), 8);
-    EXPECT_EQ(s.themeMode(), QStringLiteral("system"));
+    EXPECT_EQ(s.modoDoTema(), QStringLiteral("system"));
     EXPECT_DOUBLE_EQ(s.fontScale(), 1.0);
     EXPECT_EQ(s.layoutDaConversa(), QStringLiteral("boxed"));
     EXPECT_EQ(s.tamanhoDosCartoesDeFontes(), QStringLiteral("medium"));
@@ -72,8 +72,8 @@ TEST_F(StoreTeste, StoredValuesAreHeldToTheirRulesWhenRead) {
         {{{"def_web_mode", "Off"}},
          [](Store& s) { return s.defaultWeb() ? QStringLiteral("sim") : QStringLiteral("não"); },
          QStringLiteral("não")},
-        {{{"theme", "Dark"}}, [](Store& s) { return s.themeMode(); }, QStringLiteral("system")},
-        {{{"theme", "dark"}}, [](Store& s) { return s.themeMode(); }, QStringLiteral("dark")},
+        {{{"theme", "Dark"}}, [](Store& s) { return s.modoDoTema(); }, QStringLiteral("system")},
+        {{{"theme", "dark"}}, [](Store& s) { return s.modoDoTema(); }, QStringLiteral("dark")},
         {{{"layout_da_conversa", "wide"}},
          [](Store& s) { return s.layoutDaConversa(); },
          QStringLiteral("boxed")},

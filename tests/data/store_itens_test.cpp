@@ -97,7 +97,7 @@ TEST_F(StoreTeste, ProjectPermissionsFallBackToTheGlobalEntry) {
 
 TEST_F(StoreTeste, ProjectMemoryPreferencesReadOnlyRealBooleans) {
     abrir();
-    const QString chave = store()._chaveMemoriaProjeto(QStringLiteral("proj"));
+    const QString chave = store().chaveMemoriaProjetoParaTeste(QStringLiteral("proj"));
     struct Caso {
         QString guardado;
         bool automatica;
@@ -126,7 +126,7 @@ TEST_F(StoreTeste, ArchivesAndPinsBelongToTheLocalOwner) {
     aguardar(store().definirConversaArquivada(QStringLiteral("c1"), true));
     aguardar(store().definirConversaArquivada(QStringLiteral("c3"), true));
     aguardar(store().definirConversaArquivada(QStringLiteral("c3"), false));
-    EXPECT_EQ(noDisco()[json::utf8(store()._chaveArquivadas())], (Json{"c1", "c2"}));
+    EXPECT_EQ(noDisco()[json::utf8(store().chaveArquivadasParaTeste())], (Json{"c1", "c2"}));
 
     aguardar(
         store().salvarMensagensFixadas(QStringLiteral("c1"), {QStringLiteral("m2"), QStringLiteral("m1")}));

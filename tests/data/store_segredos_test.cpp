@@ -131,7 +131,7 @@ TEST_F(SegredosTeste, AnSshPasswordSavedBeforeSignInMovesUnderTheAccount) {
 
 TEST_F(SegredosTeste, SshIdentitiesKeepThePasswordUserAsGivenAndFoldTheOthers) {
     aguardar(store().setContaLocal(QStringLiteral("aparelho123") + Store::sufixoDeConvidado()));
-    EXPECT_EQ(store()._donoDasCredenciaisSsh(), QString()); // a guest stores owner-less names
+    EXPECT_EQ(store().donoDasCredenciaisSshParaTeste(), QString()); // a guest stores owner-less names
 
     aguardar(store().writeSshPassword(QStringLiteral("h"), 22, QStringLiteral("Root"), QStringLiteral("A")));
     aguardar(store().writeSshPassword(QStringLiteral("h"), 22, QStringLiteral("root"), QStringLiteral("B")));
@@ -162,7 +162,7 @@ TEST_F(SegredosTeste, SavingMcpServersRedactsTokensIntoTheVault) {
     });
     aguardar(store().setServidoresMcp(json::texto(lista)));
     const Json guardada = json::ler(store().servidoresMcp().value());
-    EXPECT_EQ(Store::_slugMcp(guardada[1]), QStringLiteral("meu_servidor"));
+    EXPECT_EQ(Store::slugMcpParaTeste(guardada[1]), QStringLiteral("meu_servidor"));
     for (const Json& s : guardada) {
         EXPECT_FALSE(s.contains("token"));
         EXPECT_FALSE(s.contains("token_indisponivel"));

@@ -56,7 +56,7 @@ TEST_F(StoreTeste, BeforeOpeningGuardedReadsAreNeutralAndOthersRefuse) {
     EXPECT_FALSE(store().canalExecutorAtivo(QStringLiteral("pair-0123456789abcdef0123456789abcdef")));
 
     EXPECT_THROW(store().contaLocal(), ErroDeEstado);
-    EXPECT_THROW(store().themeMode(), ErroDeEstado);
+    EXPECT_THROW(store().modoDoTema(), ErroDeEstado);
     EXPECT_THROW(store().setAutoSync(false), ErroDeEstado);
 
     semear({{"conta_local", " Ana@X.com "}});

@@ -58,7 +58,7 @@ protected:
 
     void SetUp() override {
         co.reiniciarParaTeste();
-        QFile::remove(co._arquivo());
+        QFile::remove(co.arquivoParaTeste());
     }
     void instalarExecutor() {
         co.definirExecutor([this](PlanoEquipeAgentes p, FrenteAgente f, QString i) {
@@ -66,8 +66,8 @@ protected:
         });
     }
     void gravarArquivo(const QByteArray& texto) {
-        QDir().mkpath(QFileInfo(co._arquivo()).path());
-        QFile f(co._arquivo());
+        QDir().mkpath(QFileInfo(co.arquivoParaTeste()).path());
+        QFile f(co.arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(texto);
     }
@@ -89,7 +89,7 @@ TEST_F(CoordenadorEquipesTeste, ArquivoAusenteDeixaVazioSemAvisar) {
     apoio::aguardar(co.carregar());
     EXPECT_TRUE(co.equipes().isEmpty());
     EXPECT_EQ(aviso.count(), 0);
-    EXPECT_TRUE(co._arquivo().endsWith(u"/equipes/equipes.json"_qs));
+    EXPECT_TRUE(co.arquivoParaTeste().endsWith(u"/equipes/equipes.json"_qs));
 }
 
 TEST_F(CoordenadorEquipesTeste, GravaCatalogoERecarregaPausandoFrentesEmExecucao) {
@@ -99,7 +99,7 @@ TEST_F(CoordenadorEquipesTeste, GravaCatalogoERecarregaPausandoFrentesEmExecucao
     ASSERT_EQ(tarefas.size(), 1);
     EXPECT_EQ(estado(u"t1"_qs, u"a"_qs), EstadoFrenteAgente::rodando);
 
-    QFile f(co._arquivo());
+    QFile f(co.arquivoParaTeste());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const Json raiz = json::ler(f.readAll());
     EXPECT_EQ(raiz["schema"], "lumora.agent-teams.v1");
@@ -241,11 +241,11 @@ TEST_F(CoordenadorEquipesTeste, InstrucaoDaFrente) {
                           u"Use ver_equipe_de_agentes para consultar handoffs já registrados e\n"
                           u"enviar_mensagem_equipe quando outra frente ou o coordenador precisar receber\n"
                           u"progresso, decisão ou localização de artefato."_qs;
-    EXPECT_EQ(CoordenadorEquipes::_instrucao(p, p.frentes[0]),
+    EXPECT_EQ(CoordenadorEquipes::instrucaoParaTeste(p, p.frentes[0]),
               u"Você é a frente \"API\" de uma equipe Lumora.\n"
               u"Trabalhe somente no ownership reservado: src/z, src/a.\n"_qs +
                   corpo);
-    EXPECT_EQ(CoordenadorEquipes::_instrucao(p, p.frentes[1]),
+    EXPECT_EQ(CoordenadorEquipes::instrucaoParaTeste(p, p.frentes[1]),
               u"Você é a frente \"Tela\" de uma equipe Lumora.\n"
               u"Trabalhe somente no ownership reservado: ui.\n"_qs +
                   corpo + u"\nDependências concluídas:\n- API: rotas prontas"_qs);

@@ -119,8 +119,8 @@ TEST_F(EquipesAgentesTeste, SobreposicaoDeEscopos) {
         {u"a/b"_qs, u"a/c"_qs, false},
     };
     for (const auto& c : casos) {
-        EXPECT_EQ(equipes_agentes::_escoposSobrepostos(c.a, c.b), c.sobrepoe) << c.a.toStdString();
-        EXPECT_EQ(equipes_agentes::_escoposSobrepostos(c.b, c.a), c.sobrepoe) << c.b.toStdString();
+        EXPECT_EQ(equipes_agentes::escoposSobrepostosParaTeste(c.a, c.b), c.sobrepoe) << c.a.toStdString();
+        EXPECT_EQ(equipes_agentes::escoposSobrepostosParaTeste(c.b, c.a), c.sobrepoe) << c.b.toStdString();
     }
 }
 

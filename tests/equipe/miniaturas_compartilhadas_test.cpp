@@ -28,9 +28,11 @@ public:
     QString conta = u"ana"_s;
     std::optional<app_state::PerfilDeSync> sync;
     QString chave = u"chave-da-ana"_s;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override { return conta.isEmpty() ? std::nullopt : sync; }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
+        return conta.isEmpty() ? std::nullopt : sync;
+    }
     QString idDaConta() const override { return conta; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(chave); }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(chave); }
 };
 
 class MidiaCompartilhadaNaConta : public ::testing::Test {

@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     if (tamanho < 2) return 0;
     std::unique_ptr<transport::LeitorDeLinhas> leitor;
     switch (dados[0] % 4) {
-    case 0: leitor = AnthropicTransport::_leitorDoFluxo(); break;
-    case 1: leitor = GeminiTransport::_leitorDoFluxo(); break;
+    case 0:
+        leitor = AnthropicTransport::leitorDoFluxoParaTeste();
+        break;
+    case 1:
+        leitor = GeminiTransport::leitorDoFluxoParaTeste();
+        break;
     case 2: leitor = std::make_unique<OpenAiCompat::LeitorDoFluxo>(false); break;
     default: leitor = std::make_unique<OpenAiCompat::LeitorDoFluxo>(true); break;
     }

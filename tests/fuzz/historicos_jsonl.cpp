@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         (void)falaVisivelDoHistorico(*valor);
         (void)falas_importadas::textoVisivel(*valor);
         if (!valor->is_object()) continue;
-        (void)IdentidadeLegadaDaImportacao::_mensagemDoEvento(*valor, fonte);
+        (void)IdentidadeLegadaDaImportacao::mensagemDoEvento(*valor, fonte);
         if (const auto fala = leitor.ler(*valor); fala && fala->texto.isEmpty()) __builtin_trap();
     }
     return 0;

@@ -7,7 +7,7 @@
 LUMORA_INICIO_FUZZ
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    const auto caixa = previa_pdf::_maiorCaixaPdf(alvo_fuzz::bytes(dados, tamanho));
+    const auto caixa = previa_pdf::maiorCaixaPdfParaTeste(alvo_fuzz::bytes(dados, tamanho));
     if (caixa && (!std::isfinite(caixa->altura) || !std::isfinite(caixa->largura))) __builtin_trap();
     return 0;
 }

@@ -181,21 +181,21 @@ TEST(ControladorServidorLocalRegras, ThreadsBudgetsAndIds) {
     p.gpus = {semMedida, medida};
     p.discoLivre = 100;
     p.pasta = u"/x"_s;
-    const PerfilDoComputador seguro = ControladorServidorLocal::_perfilSeguro(p);
+    const PerfilDoComputador seguro = ControladorServidorLocal::perfilSeguroParaTeste(p);
     ASSERT_EQ(seguro.gpus.size(), 1);
     EXPECT_EQ(seguro.gpus[0].nome, u"Placa B"_s);
     EXPECT_FALSE(seguro.discoLivre.has_value());
     EXPECT_EQ(seguro.pasta, u""_s);
-    const auto o = ControladorServidorLocal::_orcamento(seguro);
+    const auto o = ControladorServidorLocal::orcamentoParaTeste(seguro);
     EXPECT_EQ(o.ram,
               std::min(p.ramTotal - cabimento::reservaDoSistema(p.ramTotal), p.ramLivre - 536'870'912));
     EXPECT_EQ(o.vram, (3LL << 30) - 209'715'200);
     PerfilDoComputador mac = p;
     mac.appleSilicon = true;
-    EXPECT_EQ(ControladorServidorLocal::_orcamento(mac).vram, 0);
+    EXPECT_EQ(ControladorServidorLocal::orcamentoParaTeste(mac).vram, 0);
     PerfilDoComputador semMemoria = p;
     semMemoria.ramLivre = 100;
-    EXPECT_EQ(ControladorServidorLocal::_orcamento(semMemoria).ram, 0);
+    EXPECT_EQ(ControladorServidorLocal::orcamentoParaTeste(semMemoria).ram, 0);
 
     EXPECT_EQ(ControladorServidorLocal::hashDoCaminho(u"/m/a.gguf"_s).size(), 10);
     EXPECT_EQ(ControladorServidorLocal::hashDoCaminho(u"/m/a.gguf"_s),

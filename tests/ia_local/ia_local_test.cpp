@@ -231,11 +231,11 @@ TEST_F(IaLocalServico, ConfigEstragadaNaoImpedeOutraTentativa) {
     apoio::aguardar(ia->iniciar());
     EXPECT_FALSE(ia->config.ativo);
     EXPECT_EQ(ia->config.contexto, 8192);
-    EXPECT_FALSE(ia->_iniciadoParaTeste());
+    EXPECT_FALSE(ia->iniciadoParaTeste());
     gravarConfig(R"({"contexto": 2048})");
     apoio::aguardar(ia->iniciar());
     EXPECT_EQ(ia->config.contexto, 2048);
-    EXPECT_TRUE(ia->_iniciadoParaTeste());
+    EXPECT_TRUE(ia->iniciadoParaTeste());
 }
 
 TEST_F(IaLocalServico, AtivarSemModeloVoltaADesligar) {
@@ -276,14 +276,14 @@ TEST_F(IaLocalServico, TurnoComMotorEmErroQueNaoReligaVaiParaACasa) {
     ia->motor.definirErro(u"x"_s);
     ProviderProfile local;
     local.id = u"lumora-local"_s;
-    const auto recusa = apoio::aguardar(ia->_desvioNaGeracao(local, u"m"_s));
+    const auto recusa = apoio::aguardar(ia->desvioNaGeracaoParaTeste(local, u"m"_s));
     ASSERT_TRUE(recusa);
     EXPECT_EQ(
         recusa->recusa,
         u"O motor da IA local parou. Religue a IA local ou escolha outro modelo no topo da conversa."_s);
     ia->config.nuvemQuandoNaoAguentar = true;
     estado.perfis.append(perfilDaCasa());
-    const auto casa = apoio::aguardar(ia->_desvioNaGeracao(local, u"m"_s));
+    const auto casa = apoio::aguardar(ia->desvioNaGeracaoParaTeste(local, u"m"_s));
     ASSERT_TRUE(casa);
     EXPECT_EQ(casa->perfil.id, u"casa"_s);
 }
@@ -310,21 +310,21 @@ TEST_F(IaLocalServico, EscolhaAutomaticaPeloVeredito) {
                        modelo(u"dois-Q4_K_M.gguf", 2'000'000'000, 2'000'000)};
     ia->perfil = p;
     ASSERT_EQ(ia->veredito(ia->especificacaoDe(ia->modelosNoPc[2]))->selo, Selo::lento);
-    EXPECT_EQ(ia->_escolherAutomatico()->nome, u"oito-Q4_K_M.gguf"_s);
+    EXPECT_EQ(ia->escolherAutomaticoParaTeste()->nome, u"oito-Q4_K_M.gguf"_s);
 
     ia->modelosNoPc = {modelo(u"quatro-Q4_K_M.gguf", 4'000'000'000, 2'000'000),
                        modelo(u"dois-Q4_K_M.gguf", 2'000'000'000, 2'000'000),
                        modelo(u"um-Q4_K_M.gguf", 1'000'000'000, 20'000'000)};
     ASSERT_EQ(ia->veredito(ia->especificacaoDe(ia->modelosNoPc[2]))->selo, Selo::naoCabe);
-    EXPECT_EQ(ia->_escolherAutomatico()->nome, u"dois-Q4_K_M.gguf"_s);
+    EXPECT_EQ(ia->escolherAutomaticoParaTeste()->nome, u"dois-Q4_K_M.gguf"_s);
 
     ia->modelosNoPc = {modelo(u"um-Q4_K_M.gguf", 1'000'000'000, 20'000'000)};
-    EXPECT_FALSE(ia->_escolherAutomatico());
+    EXPECT_FALSE(ia->escolherAutomaticoParaTeste());
     // Without a profile every verdict is absent: the smallest model.
     ia->perfil.reset();
     ia->modelosNoPc = {modelo(u"quatro-Q4_K_M.gguf", 4'000'000'000, 1),
                        modelo(u"dois-Q4_K_M.gguf", 2'000'000'000, 1)};
-    EXPECT_EQ(ia->_escolherAutomatico()->nome, u"dois-Q4_K_M.gguf"_s);
+    EXPECT_EQ(ia->escolherAutomaticoParaTeste()->nome, u"dois-Q4_K_M.gguf"_s);
 }
 
 TEST_F(IaLocalServico, RemoverApagaTodasAsPartesEAsPastasVazias) {
@@ -496,7 +496,7 @@ TEST_F(IaLocalServico, RetratoParaAparelhos) {
 TEST_F(IaLocalServico, PonteDoPcCarregadaNoInicioSegueALigacaoESaiNoFim) {
     motorFalso();
     arquivo(u"Qwen3-4B-Q4_K_M.gguf"_s, 1000);
-    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ia->ponteDoPc().definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     apoio::aguardar(ia->iniciar());
     EXPECT_TRUE(QFileInfo::exists(suporte() + u"/ponte.json"_s));
     EXPECT_EQ(ia->ponteDoPc().pc().size(), 16);
@@ -521,7 +521,7 @@ TEST_F(IaLocalServico, PonteDoPcCarregadaNoInicioSegueALigacaoESaiNoFim) {
 TEST_F(IaLocalServico, OutraContaFazAPonteSeguirEnquantoElaEstaDeUsoSoQuandoAContaMuda) {
     motorFalso();
     arquivo(u"Qwen3-4B-Q4_K_M.gguf"_s, 1000);
-    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ia->ponteDoPc().definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     estado.conta = u"conta-a"_s;
     apoio::aguardar(ia->iniciar());
     // Without the bridge in use, another account asks nothing of it.
@@ -594,7 +594,7 @@ TEST_F(IaLocalServico, TurnoEsperaOMotorQueEstaLigandoEUsarTrocaDeModelo) {
     ProviderProfile local;
     local.id = u"lumora-local"_s;
     // The turn waits for the start, then runs on the profile the start published.
-    const auto rota = apoio::aguardar(ia->_desvioNaGeracao(local, u"um"_s));
+    const auto rota = apoio::aguardar(ia->desvioNaGeracaoParaTeste(local, u"um"_s));
     EXPECT_EQ(ia->motor.estado(), EstadoDoMotor::ligado);
     ASSERT_TRUE(rota);
     EXPECT_EQ(rota->perfil.baseUrl, ia->motor.baseUrl());

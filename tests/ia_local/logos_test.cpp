@@ -96,9 +96,13 @@ TEST_F(Logos, PastaDeLogosServeESubstituiOQueNaoEImagem) {
     EXPECT_EQ(apoio::aguardar(semRede.carregar(u"logos/a-1.webp"_s)), webp(64));
     EXPECT_FALSE(apoio::aguardar(semRede.carregar(u"logos/b-2.webp"_s)));
     EXPECT_TRUE(hf.pedidos.isEmpty());
-    EXPECT_TRUE(LogosDaIaLocal::_pareceImagem(QByteArray("\x89" "PNG\r\n\x1a\n0000", 12)));
-    EXPECT_TRUE(LogosDaIaLocal::_pareceImagem(QByteArray("\xFF\xD8\xFF\xE0" "00000000", 12)));
-    EXPECT_FALSE(LogosDaIaLocal::_pareceImagem(QByteArray("RIFF0000WEB", 11)));
+    EXPECT_TRUE(LogosDaIaLocal::pareceImagemParaTeste(QByteArray("\x89"
+                                                                 "PNG\r\n\x1a\n0000",
+                                                                 12)));
+    EXPECT_TRUE(LogosDaIaLocal::pareceImagemParaTeste(QByteArray("\xFF\xD8\xFF\xE0"
+                                                                 "00000000",
+                                                                 12)));
+    EXPECT_FALSE(LogosDaIaLocal::pareceImagemParaTeste(QByteArray("RIFF0000WEB", 11)));
 }
 
 TEST(LogosDeReserva, CoresIniciaisEFamilias) {

@@ -224,7 +224,7 @@ TEST_F(AnthropicTest, KeysAndHeaders) {
             EXPECT_FALSE(nome.toLower().startsWith("x-lumora")) << nome.toStdString();
     }
     QList<QByteArray> ordem;
-    for (const auto& [nome, valor] : _t._headers("sk-ant-oat01-x", true))
+    for (const auto& [nome, valor] : _t.headersParaTeste("sk-ant-oat01-x", true))
         ordem << nome;
     EXPECT_EQ(ordem, (QList<QByteArray>{"Content-Type", "Authorization", "anthropic-beta",
                                         "anthropic-version", "Accept", "User-Agent"}));

@@ -129,7 +129,7 @@ TEST(CerebroLista, ReadsJsonInsideProseAndFallsBackToBulletLines) {
         {"empty array", u"[]"_s, {}},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(Cerebro::_lerLista(c.resposta), c.itens) << c.nome;
+        EXPECT_EQ(Cerebro::lerListaParaTeste(c.resposta), c.itens) << c.nome;
 }
 
 TEST_F(CerebroTeste, ThreeEligibleMessagesAskNothingAndFourAskOnceWithTheTranscript) {
@@ -392,7 +392,7 @@ TEST_F(CerebroTeste, TitlesAreCleanedAndCut) {
         {u"Título: **`Build` quebrado**"_s, u"Build quebrado"_s},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(TituloAutomatico::_limparTitulo(c.resposta), c.titulo) << c.resposta.toStdString();
+        EXPECT_EQ(TituloAutomatico::limparTituloParaTeste(c.resposta), c.titulo) << c.resposta.toStdString();
 }
 
 TEST_F(CerebroTeste, TitleRequestsAreShortAndFailuresGiveNoTitle) {

@@ -123,7 +123,7 @@ TEST_F(ImagemTest, Base64ResultWithRevisedPromptAndRequest) {
 
     // No size: no "size" key.
     _srv.limparPedidos();
-    ASSERT_NO_THROW(apoio::aguardar(_t._gerarImagem("k", "m", "x", perfil(), "  ")));
+    ASSERT_NO_THROW(apoio::aguardar(_t.gerarImagem("k", "m", "x", perfil(), "  ")));
     EXPECT_EQ(_srv.pedidos().last().corpo, R"({"model":"m","prompt":"x"})");
 }
 
@@ -329,7 +329,7 @@ TEST_F(ImagemTest, TheResultHasWhatIsLeftOfThreeMinutes) {
     parado.segurarCabecaMs = 600'000;
     _srv.roteirizar("POST", kCaminho, parado);
     _srv.limparPedidos();
-    auto tarefa = _t._gerarImagem("k", "m", "um gato", perfil(), "auto");
+    auto tarefa = _t.gerarImagem("k", "m", "um gato", perfil(), "auto");
     ASSERT_TRUE(apoio::girarAte([&] { return _srv.pedidos().size() == 1; }));
     relogio.avancar(180'000);
     EXPECT_THROW(
@@ -351,7 +351,7 @@ TEST_F(ImagemTest, AStalledDownloadEndsWithinItsLimit) {
     lento.tipo = "image/png";
     lento.pedacos = {Pedaco{0, "PNG"}, Pedaco{200'000, "resto"}};
     _srv.roteirizar("GET", "/g/3.png", lento);
-    auto tarefa = _t._gerarImagem("k", "m", "um gato", perfil(), "auto");
+    auto tarefa = _t.gerarImagem("k", "m", "um gato", perfil(), "auto");
     ASSERT_TRUE(apoio::girarAte([&] { return _srv.pedidosEm("/g/3.png").size() == 1; }));
     QCoreApplication::processEvents();
     relogio.avancar(120'000);

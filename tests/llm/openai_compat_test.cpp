@@ -577,14 +577,14 @@ TEST_F(OpenAiCompatTest, WholeAnswerWhenNotStreamed) {
     EXPECT_EQ(json::texto(*c.eventos[2].usage), R"({"t":2})");
 
     for (const char* ruim : {"<html>", "[]", R"({"choices":5})"}) {
-        EXPECT_THROW(OpenAiCompat::_wholeJson(ruim), LlmException) << ruim;
+        EXPECT_THROW(OpenAiCompat::wholeJsonParaTeste(ruim), LlmException) << ruim;
         try {
-            OpenAiCompat::_wholeJson(ruim);
+            OpenAiCompat::wholeJsonParaTeste(ruim);
         } catch (const LlmException& e) {
             EXPECT_EQ(e.mensagem, "Resposta não reconhecida do provedor.");
         }
     }
-    EXPECT_EQ(OpenAiCompat::_wholeJson(R"({"choices":[]})").size(), 1); // only "done"
+    EXPECT_EQ(OpenAiCompat::wholeJsonParaTeste(R"({"choices":[]})").size(), 1); // only "done"
 }
 
 TEST_F(OpenAiCompatTest, HouseExtensionsFromTheHouseOnly) {
@@ -692,7 +692,7 @@ TEST(OpenAiCompatMensagens, HistoryMapping) {
     u.mencoesPublicas = {lerJson(R"({"type":"mencao","text":"a"})")};
     const QList<OutMessage> h{u, assistente, comImagens("tool", 1)};
 
-    const Json outro = OpenAiCompat::_mensagens(h, QString("   "), false, false);
+    const Json outro = OpenAiCompat::mensagensParaTeste(h, QString("   "), false, false);
     EXPECT_EQ(
         json::texto(outro),
         R"([{"role":"user","content":[{"type":"text","text":"veja"},)"
@@ -704,7 +704,7 @@ TEST(OpenAiCompatMensagens, HistoryMapping) {
         R"({"role":"user","content":[{"type":"text","text":"[imagem devolvida pela ferramenta ver]"},)"
         R"({"type":"image_url","image_url":{"url":"data:image/png;base64,QQ=="}}]}])");
 
-    const Json embutido = OpenAiCompat::_mensagens(h, std::nullopt, true, true);
+    const Json embutido = OpenAiCompat::mensagensParaTeste(h, std::nullopt, true, true);
     EXPECT_TRUE(json::texto(embutido[0])
                     .startsWith(R"({"role":"user","_lumora_display_content":"veja @a",)"
                                 R"("_lumora_user_metadata":[{"type":"mencao","text":"a"}],"content":[)"));
@@ -714,7 +714,8 @@ TEST(OpenAiCompatMensagens, HistoryMapping) {
     EXPECT_EQ(embutido.size(), 3u);
 
     // Old results beyond the four most recent are sent with a note instead of their image.
-    const Json velhos = OpenAiCompat::_mensagens({u, comImagens("tool", 5)}, std::nullopt, true, false);
+    const Json velhos =
+        OpenAiCompat::mensagensParaTeste({u, comImagens("tool", 5)}, std::nullopt, true, false);
     EXPECT_EQ(
         json::texto(velhos[1]),
         R"({"role":"tool","tool_call_id":"0","content":"ok\n[imagem já vista antes; omitida para economizar )"

@@ -362,11 +362,14 @@ TEST_F(PonteMcpRuntime, ParallelCallsQueueInTheOrderTheyFinishAndAClosedBridgeAn
 TEST_F(PonteMcpRuntime, TheErrorTextLosesTheBridgeToken) {
     abrir();
     const QString token = ponte->token();
-    EXPECT_EQ(RuntimeOficialTransport::_erroSeguro(u"falhou com "_s + token + u" e de novo "_s + token, ponte.get()),
+    EXPECT_EQ(RuntimeOficialTransport::erroSeguroParaTeste(
+                  u"falhou com "_s + token + u" e de novo "_s + token, ponte.get()),
               u"falhou com [chave removida] e de novo [chave removida]"_s);
     // Without a bridge the token is not looked for (a hex text of that form is no secret).
-    EXPECT_FALSE(RuntimeOficialTransport::_erroSeguro(u"nada "_s + token, nullptr).contains(u"[chave removida]"_s));
-    EXPECT_FALSE(RuntimeOficialTransport::_erroSeguro(u"OPENAI_API_KEY=sk-proj-abcdefghijklmnopqrstuvwx"_s, nullptr)
+    EXPECT_FALSE(RuntimeOficialTransport::erroSeguroParaTeste(u"nada "_s + token, nullptr)
+                     .contains(u"[chave removida]"_s));
+    EXPECT_FALSE(RuntimeOficialTransport::erroSeguroParaTeste(
+                     u"OPENAI_API_KEY=sk-proj-abcdefghijklmnopqrstuvwx"_s, nullptr)
                      .contains(u"sk-proj-abcdefghijklmnopqrstuvwx"_s));
 }
 
@@ -383,10 +386,10 @@ TEST(PonteMcpDoTurno, TheLocalTurnOffersItsMcpToolsAndTheApprovedFileTools) {
         arquivo << p;
         co_return RespostaFerramenta{.id = p.id, .nome = p.nome, .ok = true, .saida = u"gravado"_s};
     };
-    EXPECT_EQ(aguardar(RuntimeOficialTransport::_abrirPonte(u"gemini"_s, o)), nullptr);
+    EXPECT_EQ(aguardar(RuntimeOficialTransport::abrirPonteParaTeste(u"gemini"_s, o)), nullptr);
     {
         // Outside code mode only the MCP tools are offered.
-        const auto p = aguardar(RuntimeOficialTransport::_abrirPonte(u"codex"_s, o));
+        const auto p = aguardar(RuntimeOficialTransport::abrirPonteParaTeste(u"codex"_s, o));
         ASSERT_TRUE(p);
         EXPECT_EQ(p->slugs(), QStringList{u"github"_s});
     }
@@ -396,12 +399,15 @@ TEST(PonteMcpDoTurno, TheLocalTurnOffersItsMcpToolsAndTheApprovedFileTools) {
     o.validarCofre = [&] {
         if (!turnoValido) throw ErroDeEstado(u"project_mismatch"_s);
     };
-    const auto ponte = aguardar(RuntimeOficialTransport::_abrirPonte(u"claude"_s, o));
+    const auto ponte = aguardar(RuntimeOficialTransport::abrirPonteParaTeste(u"claude"_s, o));
     ASSERT_TRUE(ponte);
     EXPECT_EQ(ponte->slugs(), (QStringList{u"github"_s, u"lumora_arquivos"_s}));
     auto chamar = [&](const QString& grupo, const char* nome) {
-        return aguardar(ponte->_responder(grupo, Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
-                                                      {"params", {{"name", nome}, {"arguments", {{"caminho", "a.txt"}}}}}}))
+        return aguardar(ponte->responderParaTeste(
+                            grupo, Json{{"jsonrpc", "2.0"},
+                                        {"id", 1},
+                                        {"method", "tools/call"},
+                                        {"params", {{"name", nome}, {"arguments", {{"caminho", "a.txt"}}}}}}))
             .value();
     };
     EXPECT_EQ(chamar(u"lumora_arquivos"_s, "escrever_arquivo")["result"]["content"][0]["text"], "gravado");
@@ -410,8 +416,9 @@ TEST(PonteMcpDoTurno, TheLocalTurnOffersItsMcpToolsAndTheApprovedFileTools) {
     EXPECT_EQ(arquivo[0].id, u"runtime-mcp-0"_s);
     EXPECT_EQ(arquivo[0].argumentos, (Json{{"caminho", "a.txt"}}));
     // The turn does not have remover_arquivo: it is not listed and calling it is unknown.
-    const Json lista = aguardar(ponte->_responder(u"lumora_arquivos"_s, Json{{"id", 2}, {"method", "tools/list"}}))
-                           .value()["result"]["tools"];
+    const Json lista =
+        aguardar(ponte->responderParaTeste(u"lumora_arquivos"_s, Json{{"id", 2}, {"method", "tools/list"}}))
+            .value()["result"]["tools"];
     EXPECT_EQ(lista.size(), 2u);
     EXPECT_EQ(chamar(u"lumora_arquivos"_s, "remover_arquivo")["error"]["code"], -32602);
     EXPECT_EQ(chamar(u"github"_s, "issues")["result"]["isError"], false);

@@ -84,7 +84,7 @@ TEST_F(RegistryTest, VersionAndBuildFromThePackage) {
     plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{"7.1.0", "3"});
     apoio::aguardar(registry::carregarVersao());
     const auto t = registry::transportFor(perfil(R"({"id":"d","kind":"anthropic"})"));
-    const auto cabecalhos = dynamic_cast<AnthropicTransport&>(*t)._headers("k");
+    const auto cabecalhos = dynamic_cast<AnthropicTransport&>(*t).headersParaTeste("k");
     EXPECT_EQ(cabecalhos.last(), (QPair<QByteArray, QByteArray>{"User-Agent", "ChatLumoraIA/7.1.0"}));
 }
 

@@ -270,7 +270,7 @@ QByteArray loginCom(const char* url) {
 
 class RuntimeOficialLoginCodex : public ::testing::Test {
 protected:
-    void TearDown() override { apoio::aguardar(RuntimeOficial::_encerrarLoginCodex()); }
+    void TearDown() override { apoio::aguardar(RuntimeOficial::encerrarLoginCodexParaTeste()); }
     QString codex() const { return clientes.pasta() + u"/codex"_s; }
     QByteArray recebido() const { return ler(clientes.pasta() + u"/recebido."_s + QString::number(pid())); }
     qint64 pid() const { return pidEm(clientes.pasta() + u"/pid"_s); }
@@ -282,7 +282,7 @@ TEST_F(RuntimeOficialLoginCodex, TheThreeMessagesInOrderAndTheAppServerLivesUnti
               loginCom("https://auth.example.com/oauth?state=1") +
                   "; ( while [ ! -f \"$D/concluir\" ]; do sleep 0.05; done; "
                   "echo '{\"method\":\"account/login/completed\",\"params\":{\"success\":true}}' ) &");
-    const InicioLoginOficial r = apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    const InicioLoginOficial r = apoio::aguardar(RuntimeOficial::iniciarLoginCodexParaTeste(codex()));
     EXPECT_FALSE(r.jaConectado);
     EXPECT_EQ(r.endereco, u"https://auth.example.com/oauth?state=1"_s);
     EXPECT_EQ(r.mensagem,
@@ -303,10 +303,10 @@ TEST_F(RuntimeOficialLoginCodex, TheThreeMessagesInOrderAndTheAppServerLivesUnti
 // 900 s on the system clock.
 TEST_F(RuntimeOficialLoginCodex, APendingSignInEndsOnANewStartASignOutOrItsExpiry) {
     appServer(clientes, kIniciar, loginCom("https://auth.example.com/oauth"));
-    apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    apoio::aguardar(RuntimeOficial::iniciarLoginCodexParaTeste(codex()));
     const qint64 primeiro = pid();
     ASSERT_TRUE(vivo(primeiro));
-    apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    apoio::aguardar(RuntimeOficial::iniciarLoginCodexParaTeste(codex()));
     const qint64 segundo = pid();
     EXPECT_NE(segundo, primeiro);
     EXPECT_FALSE(vivo(primeiro)) << "a new start ends the first app server";
@@ -316,7 +316,7 @@ TEST_F(RuntimeOficialLoginCodex, APendingSignInEndsOnANewStartASignOutOrItsExpir
     EXPECT_FALSE(vivo(segundo)) << "signing out ends the pending sign-in";
 
     auto& relogio = relogio::RelogioManual::instalar();
-    apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex()));
+    apoio::aguardar(RuntimeOficial::iniciarLoginCodexParaTeste(codex()));
     const qint64 terceiro = pid();
     relogio.avancar(899'999);
     apoio::girarAte([] { return false; }, 200);
@@ -360,7 +360,7 @@ TEST_F(RuntimeOficialLoginCodex, ABadAnswerFailsAndEndsTheAppServer) {
         SCOPED_TRACE(c.caso);
         QFile::remove(clientes.pasta() + u"/pid"_s);
         appServer(clientes, c.aoIniciar, c.aoLogin + "; sleep 30");
-        EXPECT_EQ(mensagemDe([&] { apoio::aguardar(RuntimeOficial::_iniciarLoginCodex(codex())); }),
+        EXPECT_EQ(mensagemDe([&] { apoio::aguardar(RuntimeOficial::iniciarLoginCodexParaTeste(codex())); }),
                   c.mensagem);
         const qint64 servidor = pid();
         EXPECT_GT(servidor, 1);
@@ -388,7 +388,7 @@ TEST_F(RuntimeOficialLoginCodex, SilenceEndsTheSignInAtItsLimits) {
         bool fim = false;
         auto tentar = [&]() -> QCoro::Task<> {
             try {
-                co_await RuntimeOficial::_iniciarLoginCodex(codex());
+                co_await RuntimeOficial::iniciarLoginCodexParaTeste(codex());
             } catch (const ErroDePrazo& e) {
                 mensagem = e.mensagem();
             } catch (const std::exception& e) {

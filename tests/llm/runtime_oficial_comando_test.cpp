@@ -150,12 +150,12 @@ TEST(RuntimeLinhaDeComando, TheOtherClientsAndTheModelArgument) {
 }
 
 TEST(RuntimeLinhaDeComando, ThePlanCommandLineAndItsBridgeAddress) {
-    using runtime_oficial::_urlPontePlanoValida;
-    EXPECT_TRUE(_urlPontePlanoValida(u"http://127.0.0.1:4100/abc/lumora_plano"_s));
+    using runtime_oficial::urlPontePlanoValidaParaTeste;
+    EXPECT_TRUE(urlPontePlanoValidaParaTeste(u"http://127.0.0.1:4100/abc/lumora_plano"_s));
     for (const QString ruim : {u"http://localhost:4100/x"_s, u"https://127.0.0.1:4100/x"_s, u"http://127.0.0.1/x"_s,
                                u"http://ana@127.0.0.1:4100/x"_s, u"http://127.0.0.1:4100/x?a=1"_s,
                                u"http://127.0.0.1:4100/x#f"_s, u"http://127.0.0.1:0/x"_s, u"http://127.0.0.2:4100/x"_s})
-        EXPECT_FALSE(_urlPontePlanoValida(ruim)) << ruim.toStdString();
+        EXPECT_FALSE(urlPontePlanoValidaParaTeste(ruim)) << ruim.toStdString();
     auto plano = [](const QString& id, const QString& modelo, const QList<ServidorPonteRuntime>& s,
                     const QString& isolada) {
         return runtime_oficial::argumentosDeExecucaoRuntimeOficial(id, u"P"_s, u"/proj"_s, modelo, u"auto"_s, {}, s,
@@ -218,40 +218,49 @@ TEST(RuntimePrompt, TheConversationFlattenedWithItsImageNotes) {
                                       mensagem(u"user"_s, QString())};
     const QMap<int, int> naoEnviadas{{0, 2}, {4, 1}};
     const QMap<int, QStringList> rotulos{{2, {u"Imagem 1"_s, u"Imagem 2"_s}}, {4, {u"Imagem 3"_s}}};
-    EXPECT_EQ(RuntimeOficialTransport::_prompt(historico, u"  Seja breve."_s, naoEnviadas, rotulos),
-              u"[INSTRUÇÃO DO LUMORA]\n  Seja breve.\n\n"
-              u"[USER]\nprimeira pergunta\n[2 imagens anexadas nesta mensagem não foram reenviadas agora; se precisar "
-              u"dela, peça para a pessoa mandar de novo]\n\n"
-              u"[ASSISTANT]\nresposta\n\n"
-              u"[USER]\nveja\n[imagens anexadas nesta mensagem: Imagem 1, Imagem 2 — enviadas junto com este pedido, "
-              u"na mesma ordem]\n\n"
-              u"[USER]\n[imagem anexada nesta mensagem: Imagem 3 — enviada junto com este pedido, na mesma ordem]\n"
-              u"[1 imagem anexada nesta mensagem não foi reenviada agora; se precisar dela, peça para a pessoa mandar "
-              u"de novo]"_s);
+    EXPECT_EQ(
+        RuntimeOficialTransport::promptParaTeste(historico, u"  Seja breve."_s, naoEnviadas, rotulos),
+        u"[INSTRUÇÃO DO LUMORA]\n  Seja breve.\n\n"
+        u"[USER]\nprimeira pergunta\n[2 imagens anexadas nesta mensagem não foram reenviadas agora; se "
+        u"precisar "
+        u"dela, peça para a pessoa mandar de novo]\n\n"
+        u"[ASSISTANT]\nresposta\n\n"
+        u"[USER]\nveja\n[imagens anexadas nesta mensagem: Imagem 1, Imagem 2 — enviadas junto com este "
+        u"pedido, "
+        u"na mesma ordem]\n\n"
+        u"[USER]\n[imagem anexada nesta mensagem: Imagem 3 — enviada junto com este pedido, na mesma ordem]\n"
+        u"[1 imagem anexada nesta mensagem não foi reenviada agora; se precisar dela, peça para a pessoa "
+        u"mandar "
+        u"de novo]"_s);
     // A blank system text adds no section.
-    EXPECT_EQ(RuntimeOficialTransport::_prompt({mensagem(u"user"_s, u"oi"_s)}, u" \n "_s, {}, {}), u"[USER]\noi"_s);
-    EXPECT_EQ(RuntimeOficialTransport::_prompt({mensagem(u"user"_s, u"oi"_s)}, std::nullopt, {}, {}), u"[USER]\noi"_s);
+    EXPECT_EQ(RuntimeOficialTransport::promptParaTeste({mensagem(u"user"_s, u"oi"_s)}, u" \n "_s, {}, {}),
+              u"[USER]\noi"_s);
+    EXPECT_EQ(RuntimeOficialTransport::promptParaTeste({mensagem(u"user"_s, u"oi"_s)}, std::nullopt, {}, {}),
+              u"[USER]\noi"_s);
     // A client that takes no image: every image counted, the message holds only the note.
     const QList<OutMessage> soImagens{
         mensagem(u"user"_s, QString(), {{"aaaa", u"image/png"_s}, {"bbbb", u"image/png"_s}})};
-    EXPECT_EQ(RuntimeOficialTransport::_prompt(soImagens, std::nullopt, RuntimeOficialTransport::_contarImagens(soImagens), {}),
-              u"[USER]\n[2 imagens anexadas nesta mensagem não foram reenviadas agora; se precisar dela, peça para a "
+    EXPECT_EQ(RuntimeOficialTransport::promptParaTeste(
+                  soImagens, std::nullopt, RuntimeOficialTransport::contarImagensParaTeste(soImagens), {}),
+              u"[USER]\n[2 imagens anexadas nesta mensagem não foram reenviadas agora; se precisar dela, "
+              u"peça para a "
               u"pessoa mandar de novo]"_s);
-    EXPECT_EQ(RuntimeOficialTransport::_contarImagens({mensagem(u"user"_s, u"x"_s)}), (QMap<int, int>{}));
+    EXPECT_EQ(RuntimeOficialTransport::contarImagensParaTeste({mensagem(u"user"_s, u"x"_s)}),
+              (QMap<int, int>{}));
 }
 
 TEST(RuntimePrompt, ApproveEditsAddsTheWritingRuleToTheSystemText) {
     ChatOptions o;
-    EXPECT_EQ(RuntimeOficialTransport::_systemComAprovacao(std::nullopt, o), std::nullopt);
+    EXPECT_EQ(RuntimeOficialTransport::systemComAprovacaoParaTeste(std::nullopt, o), std::nullopt);
     o.modoCodigo = true;
-    EXPECT_EQ(RuntimeOficialTransport::_systemComAprovacao(u"S"_s, o), u"S"_s);
+    EXPECT_EQ(RuntimeOficialTransport::systemComAprovacaoParaTeste(u"S"_s, o), u"S"_s);
     o.aprovarAntesDeGravar = true;
     const QString regra =
         u"\n\nAs ferramentas nativas estão em somente leitura. Para qualquer gravação, edição ou remoção, use as "
         u"ferramentas do servidor lumora_lumora_arquivos. O aplicativo pede a aprovação e salva o checkpoint antes de "
         u"gravar. Não tente escrever por shell ou contornar esta política. Leia o arquivo novamente após a aprovação."_s;
-    EXPECT_EQ(RuntimeOficialTransport::_systemComAprovacao(u"S"_s, o), u"S"_s + regra);
-    EXPECT_EQ(RuntimeOficialTransport::_systemComAprovacao(std::nullopt, o), regra);
+    EXPECT_EQ(RuntimeOficialTransport::systemComAprovacaoParaTeste(u"S"_s, o), u"S"_s + regra);
+    EXPECT_EQ(RuntimeOficialTransport::systemComAprovacaoParaTeste(std::nullopt, o), regra);
 }
 
 TEST(RuntimeImagens, TheEightMostRecentAcceptedImagesAreSent) {
@@ -274,16 +283,17 @@ TEST(RuntimeImagens, TheEightMostRecentAcceptedImagesAreSent) {
 
 TEST(RuntimeImagens, OtherTypesBecomeJpegAndUndecodableOnesAreLeftOut) {
     const QByteArray bmp = imagem("BMP", 40, 30).toBase64();
-    const auto aceita = runtime_oficial::_imagemAceita(u"image/bmp"_s, bmp);
+    const auto aceita = runtime_oficial::imagemAceitaParaTeste(u"image/bmp"_s, bmp);
     ASSERT_TRUE(aceita);
     EXPECT_EQ(aceita->mime, u"image/jpeg"_s);
     EXPECT_TRUE(QByteArray::fromBase64(aceita->b64).startsWith("\xFF\xD8\xFF"));
     const QByteArray jpeg = imagem("JPG").toBase64();
-    EXPECT_EQ(runtime_oficial::_imagemAceita(u"image/jpeg"_s, jpeg)->b64, jpeg);
+    EXPECT_EQ(runtime_oficial::imagemAceitaParaTeste(u"image/jpeg"_s, jpeg)->b64, jpeg);
     // A declared type is trusted only for the four the clients take; anything else is decoded.
-    EXPECT_EQ(runtime_oficial::_imagemAceita(u"image/bmp"_s, QByteArray("não é imagem").toBase64()), std::nullopt);
-    EXPECT_EQ(runtime_oficial::_imagemAceita(u"image/tiff"_s, "%%%não-base64%%%"), std::nullopt);
-    EXPECT_EQ(runtime_oficial::_imagemAceita(u"image/png"_s, QByteArray()), std::nullopt);
+    EXPECT_EQ(runtime_oficial::imagemAceitaParaTeste(u"image/bmp"_s, QByteArray("não é imagem").toBase64()),
+              std::nullopt);
+    EXPECT_EQ(runtime_oficial::imagemAceitaParaTeste(u"image/tiff"_s, "%%%não-base64%%%"), std::nullopt);
+    EXPECT_EQ(runtime_oficial::imagemAceitaParaTeste(u"image/png"_s, QByteArray()), std::nullopt);
     EXPECT_EQ(runtime_oficial::extensaoDeImagemRuntimeOficial(u"image/webp"_s), u"webp"_s);
     EXPECT_EQ(runtime_oficial::extensaoDeImagemRuntimeOficial(u"image/gif"_s), u"gif"_s);
     EXPECT_EQ(runtime_oficial::extensaoDeImagemRuntimeOficial(u"image/bmp"_s), u"jpg"_s);
@@ -295,7 +305,8 @@ TEST(RuntimeImagens, FilesAreWrittenWhereEachClientReadsThem) {
     const QByteArray jpeg = imagem("JPG");
     const QList<ImagemEnviadaRuntime> enviadas{{png.toBase64(), u"image/png"_s, u"Imagem 1"_s},
                                                {jpeg.toBase64(), u"image/jpeg"_s, u"Imagem 2"_s}};
-    const auto gemini = aguardar(RuntimeOficialTransport::_gravarImagens(u"gemini"_s, enviadas, projeto.path()));
+    const auto gemini =
+        aguardar(RuntimeOficialTransport::gravarImagensParaTeste(u"gemini"_s, enviadas, projeto.path()));
     ASSERT_EQ(gemini.pastas.size(), 1);
     const QString pasta = QFileInfo(gemini.pastas[0]).fileName();
     EXPECT_TRUE(QRegularExpression(u"^\\.lumora-anexos-[0-9a-z]+$"_s).match(pasta).hasMatch()) << pasta.toStdString();
@@ -309,23 +320,27 @@ TEST(RuntimeImagens, FilesAreWrittenWhereEachClientReadsThem) {
     const qint64 micros = pasta.mid(15).toLongLong(nullptr, 36);
     EXPECT_NEAR(double(micros) / 1e6, double(QDateTime::currentSecsSinceEpoch()), 60.0);
 
-    const auto codex = aguardar(RuntimeOficialTransport::_gravarImagens(u"codex"_s, enviadas, projeto.path()));
+    const auto codex =
+        aguardar(RuntimeOficialTransport::gravarImagensParaTeste(u"codex"_s, enviadas, projeto.path()));
     ASSERT_EQ(codex.pastas.size(), 1);
     EXPECT_TRUE(QFileInfo(codex.pastas[0]).fileName().startsWith(u"lumora-runtime-anexos-"_s));
     EXPECT_EQ(codex.caminhos, (QStringList{codex.pastas[0] + u"/imagem-1.png"_s, codex.pastas[0] + u"/imagem-2.jpg"_s}));
     EXPECT_EQ(QFile(codex.caminhos[0]).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions{});
     QDir(codex.pastas[0]).removeRecursively();
 
-    const auto claude = aguardar(RuntimeOficialTransport::_gravarImagens(u"claude"_s, enviadas, projeto.path()));
+    const auto claude =
+        aguardar(RuntimeOficialTransport::gravarImagensParaTeste(u"claude"_s, enviadas, projeto.path()));
     EXPECT_TRUE(claude.caminhos.isEmpty());
     EXPECT_TRUE(claude.pastas.isEmpty());
     EXPECT_EQ(claude.normalizadas.size(), 2);
-    EXPECT_TRUE(aguardar(RuntimeOficialTransport::_gravarImagens(u"codex"_s, {}, projeto.path())).pastas.isEmpty());
+    EXPECT_TRUE(aguardar(RuntimeOficialTransport::gravarImagensParaTeste(u"codex"_s, {}, projeto.path()))
+                    .pastas.isEmpty());
 
     // A BMP compacted to a JPEG is written for codex under "jpg".
     const auto bmp = runtime_oficial::imagensDoTurnoRuntimeOficial(
         {mensagem(u"user"_s, u"x"_s, {{imagem("BMP").toBase64(), u"image/bmp"_s}})});
-    const auto convertida = aguardar(RuntimeOficialTransport::_gravarImagens(u"codex"_s, bmp.enviadas, projeto.path()));
+    const auto convertida =
+        aguardar(RuntimeOficialTransport::gravarImagensParaTeste(u"codex"_s, bmp.enviadas, projeto.path()));
     ASSERT_EQ(convertida.caminhos.size(), 1);
     EXPECT_TRUE(convertida.caminhos[0].endsWith(u"/imagem-1.jpg"_s));
     QDir(convertida.pastas[0]).removeRecursively();
@@ -334,22 +349,25 @@ TEST(RuntimeImagens, FilesAreWrittenWhereEachClientReadsThem) {
     QFile arquivo(projeto.filePath(u"arquivo"_s));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.close();
-    EXPECT_THROW(aguardar(RuntimeOficialTransport::_gravarImagens(u"gemini"_s, enviadas, arquivo.fileName())),
-                 ErroDeEstado);
+    EXPECT_THROW(
+        aguardar(RuntimeOficialTransport::gravarImagensParaTeste(u"gemini"_s, enviadas, arquivo.fileName())),
+        ErroDeEstado);
 }
 
 TEST(RuntimeInvocacao, TheProgramArgumentsAndInputOfATurn) {
     runtime_oficial::pastasAntesDoPathParaTeste() = QStringList{};
     apoio::AgentesOficiais agentes;
     EXPECT_EQ(falhaDe([] {
-                  aguardar(RuntimeOficialTransport::_invocacao(u"claude"_s, {}, u"p"_s, u"/proj"_s, false, {}, false,
-                                                               u"auto"_s, {}, {}, {}, false, false, {}));
+                  aguardar(RuntimeOficialTransport::invocacaoParaTeste(u"claude"_s, {}, u"p"_s, u"/proj"_s,
+                                                                       false, {}, false, u"auto"_s, {}, {},
+                                                                       {}, false, false, {}));
               }),
               u"Cliente oficial claude não encontrado."_s);
     const QString claude = agentes.instalar(agentes.casa() + u"/.local/bin"_s, u"claude"_s, u"claude"_s);
     const QList<ImagemB64> normalizadas{{"AAAA", u"image/png"_s}};
-    const InvocacaoRuntime i = aguardar(RuntimeOficialTransport::_invocacao(
-        u"claude"_s, u"sonnet"_s, u"p"_s, u"/proj"_s, true, {}, true, u"auto"_s, {}, normalizadas, {}, false, false, {}));
+    const InvocacaoRuntime i = aguardar(
+        RuntimeOficialTransport::invocacaoParaTeste(u"claude"_s, u"sonnet"_s, u"p"_s, u"/proj"_s, true, {},
+                                                    true, u"auto"_s, {}, normalizadas, {}, false, false, {}));
     EXPECT_EQ(i.programa, claude);
     EXPECT_EQ(i.argumentos.mid(0, 3), (QStringList{u"-p"_s, u"--input-format"_s, u"stream-json"_s}));
     ASSERT_TRUE(i.entrada);

@@ -130,7 +130,7 @@ TEST_F(RuntimeExecutavel, ARelativeOrEmptyPathAnswerNeverRunsAFileOfTheWorkingFo
     agentes.instalar(trabalho.path(), u"codex"_s, u"codex"_s);
     // PATH holds ".": which answers "./codex".
     qputenv("PATH", ".:" + agentes.noPath().toUtf8());
-    EXPECT_EQ(aguardar(RuntimeOficial::_noPath(u"codex"_s)), std::nullopt);
+    EXPECT_EQ(aguardar(RuntimeOficial::noPathParaTeste(u"codex"_s)), std::nullopt);
     EXPECT_EQ(executavel(u"codex"_s), std::nullopt);
     // A which that succeeds and prints nothing.
     qputenv("PATH", agentes.noPath().toUtf8());
@@ -138,7 +138,7 @@ TEST_F(RuntimeExecutavel, ARelativeOrEmptyPathAnswerNeverRunsAFileOfTheWorkingFo
     ASSERT_TRUE(which.open(QIODevice::WriteOnly | QIODevice::Truncate));
     which.write("#!/bin/sh\nexit 0\n");
     which.close();
-    EXPECT_EQ(aguardar(RuntimeOficial::_noPath(u"codex"_s)), std::nullopt);
+    EXPECT_EQ(aguardar(RuntimeOficial::noPathParaTeste(u"codex"_s)), std::nullopt);
     EXPECT_EQ(executavel(u"codex"_s), std::nullopt);
     // The search then goes on with the alternatives.
     const QString npm = agentes.instalar(agentes.casa() + u"/.npm-global/bin"_s, u"codex"_s, u"codex"_s);
@@ -215,28 +215,28 @@ TEST(RuntimeAmbiente, EachQwenIdGetsItsOwnFoldersAndNoSecretsReachTheClient) {
     qunsetenv("LUMORA_PONTE_MCP_TOKEN");
     // Nothing is created until the environment is prepared for a child.
     EXPECT_FALSE(QFileInfo::exists(raiz + u"qwen-zai"_s));
-    const auto preparado = aguardar(RuntimeOficial::_prepararAmbiente(u"qwen-zai"_s, u"/opt/q/bin/qwen"_s));
+    const auto preparado = aguardar(RuntimeOficial::prepararAmbiente(u"qwen-zai"_s, u"/opt/q/bin/qwen"_s));
     EXPECT_TRUE(QFileInfo(raiz + u"qwen-zai/home"_s).isDir());
     EXPECT_TRUE(QFileInfo(raiz + u"qwen-zai/runtime"_s).isDir());
     EXPECT_EQ(preparado.value(u"PATH"_s), u"/opt/q/bin:"_s + agentes.noPath());
     // Existing folders are no failure; a file where a folder must be is.
-    EXPECT_NO_THROW(aguardar(RuntimeOficial::_prepararAmbiente(u"qwen-zai"_s, std::nullopt)));
+    EXPECT_NO_THROW(aguardar(RuntimeOficial::prepararAmbiente(u"qwen-zai"_s, std::nullopt)));
     QDir().mkpath(raiz + u"qwen-deepseek"_s);
     criarArquivo(raiz + u"qwen-deepseek/home"_s);
-    EXPECT_THROW(aguardar(RuntimeOficial::_prepararAmbiente(u"qwen-deepseek"_s, std::nullopt)),
+    EXPECT_THROW(aguardar(RuntimeOficial::prepararAmbiente(u"qwen-deepseek"_s, std::nullopt)),
                  FalhaRuntimeOficial);
 }
 
 TEST(RuntimeAmbiente, ShortTextsAreCutAtFiveHundredCharacters) {
     const QString quinhentos(500, u'a');
-    EXPECT_EQ(RuntimeOficial::_curto(quinhentos), quinhentos);
-    EXPECT_EQ(RuntimeOficial::_curto(quinhentos + u'b'), quinhentos + u"…"_s);
+    EXPECT_EQ(RuntimeOficial::curto(quinhentos), quinhentos);
+    EXPECT_EQ(RuntimeOficial::curto(quinhentos + u'b'), quinhentos + u"…"_s);
     // A character outside the basic plane counts once and is never cut in half.
     QString largos;
     for (int i = 0; i < 501; ++i)
         largos += QString::fromUcs4(U"😀", 1);
-    const QString curto = RuntimeOficial::_curto(largos);
+    const QString curto = RuntimeOficial::curto(largos);
     EXPECT_EQ(curto.size(), 1000 + 1);
     EXPECT_TRUE(curto.endsWith(u"😀…"_s));
-    EXPECT_EQ(RuntimeOficial::_curto(largos.left(1000)), largos.left(1000));
+    EXPECT_EQ(RuntimeOficial::curto(largos.left(1000)), largos.left(1000));
 }

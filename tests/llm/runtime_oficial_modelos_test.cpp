@@ -95,7 +95,8 @@ TEST(RuntimeModelos, PlanNamesAndCopilotsHelpText) {
         {"enterprise", "Enterprise"}, {"  ", ""},           {"business", "Business"},
     };
     for (const auto& [plano, nome] : planos)
-        EXPECT_EQ(runtime_oficial::_nomeDoPlano(QString::fromUtf8(plano)), QString::fromUtf8(nome)) << plano;
+        EXPECT_EQ(runtime_oficial::nomeDoPlanoParaTeste(QString::fromUtf8(plano)), QString::fromUtf8(nome))
+            << plano;
 
     const QString ajuda = u"Configuration Settings:\r\n"
                           u"  `allowed_urls`: list of URLs\r\n"

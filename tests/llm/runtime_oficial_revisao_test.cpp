@@ -36,7 +36,7 @@ TEST(RuntimeFotoLeve, HashesAndLinesOfEligibleFilesOnly) {
     ASSERT_TRUE(QFile::link(r + u"/src/a.c"_s, r + u"/atalho"_s));
     ASSERT_EQ(::mkfifo(QFile::encodeName(r + u"/cano"_s).constData(), 0600), 0);
 
-    const FotoLeveRuntime f = apoio::aguardar(RuntimeOficialTransport::_snapshot(r));
+    const FotoLeveRuntime f = apoio::aguardar(RuntimeOficialTransport::snapshotParaTeste(r));
     EXPECT_EQ(f.keys(), (QStringList{u"Build/saida.o"_s, u"final"_s, u"src/a.c"_s, u"vazio"_s}));
     EXPECT_EQ(f.value(u"src/a.c"_s).linhas, 2);
     EXPECT_EQ(f.value(u"final"_s).linhas, 3);
@@ -55,7 +55,7 @@ TEST(RuntimeFotoLeve, StopsAtThirtyThousandEligibleFiles) {
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    EXPECT_EQ(apoio::aguardar(RuntimeOficialTransport::_snapshot(r)).size(),
+    EXPECT_EQ(apoio::aguardar(RuntimeOficialTransport::snapshotParaTeste(r)).size(),
               RuntimeOficialTransport::kArquivosDaFotoLeve);
 }
 
@@ -72,7 +72,7 @@ TEST(RuntimeAcoesDeArquivo, OneNumberedActionPerChangedFileInPathOrder) {
                                  {u"a.txt"_s, foto("5", 5)},
                                  {u"d.txt"_s, foto("8", 7)}};
     const QList<RespostaFerramenta> acoes =
-        RuntimeOficialTransport::_acoesDeArquivo(antes, depois, u"/proj"_s);
+        RuntimeOficialTransport::acoesDeArquivoParaTeste(antes, depois, u"/proj"_s);
     struct Esperado {
         QString id, nome, rotulo, detalhe, diferenca;
     };
@@ -98,7 +98,7 @@ TEST(RuntimeAcoesDeArquivo, OneNumberedActionPerChangedFileInPathOrder) {
                                                      {u"/proj/a"_s, QByteArray("a"), QByteArray("b")},
                                                      {u"/proj/b"_s, QByteArray("b"), std::nullopt}};
     const QList<RespostaFerramenta> capturadas =
-        RuntimeOficialTransport::_acoesCapturadas(confirmadas, u"/proj"_s);
+        RuntimeOficialTransport::acoesCapturadasParaTeste(confirmadas, u"/proj"_s);
     ASSERT_EQ(capturadas.size(), 3);
     EXPECT_EQ(capturadas[0].nome, u"escrever_arquivo"_s);
     EXPECT_EQ(capturadas[0].rotulo, u"Criou z/novo"_s);

@@ -25,7 +25,7 @@ struct Leitura {
     QStringList deltas;
 
     void ler(const QString& id, const QString& linha) {
-        if (const auto e = RuntimeOficialTransport::_interpretar(id, linha, acumulado, comandos)) {
+        if (const auto e = RuntimeOficialTransport::interpretarParaTeste(id, linha, acumulado, comandos)) {
             EXPECT_EQ(e->type(), u"delta"_s);
             deltas << e->text;
         }
@@ -192,15 +192,15 @@ TEST(RuntimeAgentesFalsos, EachVendorsRunGoesThroughTheRunnerAndIsRead) {
                               : comando == u"qwen" ? agentes.casa() + u"/.qwen-code/bin"_s
                                                    : bin;
         agentes.instalar(pasta, comando, comando);
-        const InvocacaoRuntime inv = aguardar(RuntimeOficialTransport::_invocacao(
-            id, u"auto"_s, u"[USER]\nolá; rm -rf ~ $(whoami) `id`"_s, agentes.casa(), false, {}, true, u"auto"_s, {},
-            id == u"claude" ? imagens : QList<ImagemB64>{}, {}, false, false, {}));
+        const InvocacaoRuntime inv = aguardar(RuntimeOficialTransport::invocacaoParaTeste(
+            id, u"auto"_s, u"[USER]\nolá; rm -rf ~ $(whoami) `id`"_s, agentes.casa(), false, {}, true,
+            u"auto"_s, {}, id == u"claude" ? imagens : QList<ImagemB64>{}, {}, false, false, {}));
         EXPECT_EQ(inv.programa, pasta + u'/' + comando);
         nucleo::Pedido pedido;
         pedido.programa = inv.programa;
         pedido.argumentos = inv.argumentos;
         pedido.pasta = agentes.casa();
-        pedido.ambiente = aguardar(RuntimeOficial::_prepararAmbiente(id, std::nullopt));
+        pedido.ambiente = aguardar(RuntimeOficial::prepararAmbiente(id, std::nullopt));
         pedido.entradaNula = !inv.entrada.has_value();
         const nucleo::Resultado r = aguardar(nucleo::executar(pedido, nucleo::Limites{1 << 20, 30'000},
                                                               inv.entrada.value_or(QString()).toUtf8(), {}));

@@ -74,7 +74,7 @@ protected:
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // Every turn's request id is recorded, so the test looks at its own turns' folders on the
         // host's /tmp only: other suites running at the same time make and remove theirs there.
-        RuntimeOficialTransport::_idDoPedidoParaTeste() = [this] {
+        RuntimeOficialTransport::idDoPedidoParaTeste() = [this] {
             QString id;
             for (int i = 0; i < 12; ++i)
                 id += QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(256), 2, 16,
@@ -93,7 +93,7 @@ protected:
     }
     void TearDown() override {
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
-        RuntimeOficialTransport::_idDoPedidoParaTeste() = {};
+        RuntimeOficialTransport::idDoPedidoParaTeste() = {};
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 300);
@@ -819,7 +819,7 @@ TEST_F(RuntimeTurnoSsh, AStoppedTurnEndsTheClientOnTheHostAndCleansUp) {
 
 TEST_F(RuntimeTurnoSsh, AnExistingFileOfTheSameNameFailsTheTurnBeforeTheClientStarts) {
     const QString id = u"0123456789abcdef01234567"_s;
-    RuntimeOficialTransport::_idDoPedidoParaTeste() = [id] { return id; };
+    RuntimeOficialTransport::idDoPedidoParaTeste() = [id] { return id; };
     const QString pasta = u"/tmp/lumora-runtime-"_s + id;
     QDir().mkpath(pasta);
     QFile f(pasta + u"/pedido"_s);

@@ -374,7 +374,7 @@ TEST_F(RuntimeTurnoLocal, EditApprovalNeedsAClientThatRoutesItsWritesThroughTheA
         u"cliente compatível antes de gravar."_s;
     auto recusa = [](const QString& id, const ChatOptions& opcoes) -> QString {
         try {
-            RuntimeOficialTransport::_validarRevisao(id, opcoes);
+            RuntimeOficialTransport::validarRevisaoParaTeste(id, opcoes);
         } catch (...) {
             return runtime_oficial::textoDaFalha(std::current_exception());
         }

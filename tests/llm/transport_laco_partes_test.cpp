@@ -82,10 +82,12 @@ TEST(AssinaturaDoProgresso, LongResultsKeepOnlyTheirEnds) {
 }
 
 TEST(UsaArtefatoTemporario, LooksThroughListsAndMaps) {
-    EXPECT_TRUE(_usaArtefatoTemporario(chamada("x", Json{{"caminho", "proj/.LUMORA/tmp/check.js"}})));
-    EXPECT_TRUE(_usaArtefatoTemporario(chamada("x", lerJson(R"({"a":[1,{"b":"C:\\p\\.lumora\\tmp"}]})"))));
-    EXPECT_FALSE(_usaArtefatoTemporario(chamada("x", Json{{"caminho", ".lumora/tmpx/a"}})));
-    EXPECT_FALSE(_usaArtefatoTemporario(chamada("x", Json{{".lumora/tmp/", 1}}))); // keys are not looked at
+    EXPECT_TRUE(usaArtefatoTemporarioParaTeste(chamada("x", Json{{"caminho", "proj/.LUMORA/tmp/check.js"}})));
+    EXPECT_TRUE(
+        usaArtefatoTemporarioParaTeste(chamada("x", lerJson(R"({"a":[1,{"b":"C:\\p\\.lumora\\tmp"}]})"))));
+    EXPECT_FALSE(usaArtefatoTemporarioParaTeste(chamada("x", Json{{"caminho", ".lumora/tmpx/a"}})));
+    EXPECT_FALSE(
+        usaArtefatoTemporarioParaTeste(chamada("x", Json{{".lumora/tmp/", 1}}))); // keys are not looked at
 }
 
 TEST(HistoricoDeRecuperacao, ListsTheLast48ResultsInOnePrivateNote) {
@@ -98,7 +100,8 @@ TEST(HistoricoDeRecuperacao, ListsTheLast48ResultsInOnePrivateNote) {
         resultados << r;
     }
     const QList<OutMessage> dado{mensagem("user", "faça")};
-    const QList<OutMessage> h = _historicoDeRecuperacao(dado, resultados, 0, true, "atingiu o teto seguro");
+    const QList<OutMessage> h =
+        historicoDeRecuperacaoParaTeste(dado, resultados, 0, true, "atingiu o teto seguro");
     ASSERT_EQ(h.size(), 2);
     EXPECT_EQ(h[0].content, "faça");
     const QString nota = h[1].content;
@@ -112,17 +115,17 @@ TEST(HistoricoDeRecuperacao, ListsTheLast48ResultsInOnePrivateNote) {
         nota.contains(u"- FALHA passo49: " + QString(480, u'y') + u"…\nInstrução operacional:\nFaça agora"));
     EXPECT_TRUE(nota.contains(u"somente porque o ciclo atingiu o teto seguro; isso não significa"));
 
-    const QString semResultados = _historicoDeRecuperacao(dado, {}, 3)[1].content;
+    const QString semResultados = historicoDeRecuperacaoParaTeste(dado, {}, 3)[1].content;
     EXPECT_TRUE(semResultados.contains(u"[NOTA INTERNA DE RECUPERAÇÃO 3]"));
     EXPECT_TRUE(
         semResultados.contains(u"- nenhuma ferramenta terminou ainda\nInstrução operacional:\nContinue "));
 }
 
 TEST(CompactarResultadoAntigo, KeepsHeaderHeadAndTailIn4096Characters) {
-    EXPECT_EQ(_compactarResultadoAntigo(QString(4096, u'a')), QString(4096, u'a'));
-    EXPECT_EQ(_compactarResultadoAntigo("a\x1b[31mb\r\n"), "ab\n");
+    EXPECT_EQ(compactarResultadoAntigoParaTeste(QString(4096, u'a')), QString(4096, u'a'));
+    EXPECT_EQ(compactarResultadoAntigoParaTeste("a\x1b[31mb\r\n"), "ab\n");
     const QString longo = QString(5000, u'i') + QString(5000, u'f');
-    const QString c = _compactarResultadoAntigo(longo);
+    const QString c = compactarResultadoAntigoParaTeste(longo);
     EXPECT_EQ(c.size(), 4096);
     EXPECT_TRUE(c.startsWith(
         u"[Resultado antigo compactado pelo Lumora: 10000 caracteres; início e fim preservados]\niii"));
@@ -144,7 +147,7 @@ TEST(CompactarResultadosAntigos, BigOnesFirstThenOthersUntilTheTotalFits) {
                               ferramenta({3000}),
                               mensagem("user", "e agora?"),
                               ferramenta({50000})};
-    const Compactacao c = _compactarResultadosAntigosDeFerramentas(h);
+    const Compactacao c = compactarResultadosAntigosDeFerramentasParaTeste(h);
     // 4,096 × 2 + 60,000 + 3,000 = 71,192; each 6,000 compacted saves 1,904: ten of
     // them bring it to 52,152, still above, so all ten are compacted.
     EXPECT_EQ(c.resultados, 12);
@@ -159,11 +162,11 @@ TEST(CompactarResultadosAntigos, BigOnesFirstThenOthersUntilTheTotalFits) {
     // Stops as soon as the total fits: 13,000 and three of 12,000 → 4,096 + 36,000 = 40,096.
     const QList<OutMessage> h2{mensagem("user", "a"), ferramenta({13000, 12000, 12000, 12000}),
                                mensagem("user", "b")};
-    const Compactacao c2 = _compactarResultadosAntigosDeFerramentas(h2);
+    const Compactacao c2 = compactarResultadosAntigosDeFerramentasParaTeste(h2);
     EXPECT_EQ(c2.resultados, 1);
     const QList<OutMessage> h3{mensagem("user", "a"), ferramenta({13000, 12000, 12000, 12000, 12000}),
                                mensagem("user", "b")};
-    EXPECT_EQ(_compactarResultadosAntigosDeFerramentas(h3).resultados, 2); // 52,096 → one more
+    EXPECT_EQ(compactarResultadosAntigosDeFerramentasParaTeste(h3).resultados, 2); // 52,096 → one more
 }
 
 TEST(CompactarResultadosAntigos, NothingChangesWithoutAnEarlierPersonMessage) {
@@ -176,7 +179,7 @@ TEST(CompactarResultadosAntigos, NothingChangesWithoutAnEarlierPersonMessage) {
          mensagem("user", contexto_interno::blocoDeContextoInterno("nota", "executar_acao_anunciada"))},
     };
     for (const auto& h : casos) {
-        const Compactacao c = _compactarResultadosAntigosDeFerramentas(h);
+        const Compactacao c = compactarResultadosAntigosDeFerramentasParaTeste(h);
         EXPECT_EQ(c.resultados, 0);
         EXPECT_EQ(c.caracteres, 0);
         EXPECT_EQ(c.historico.last().role, h.last().role);
@@ -185,10 +188,10 @@ TEST(CompactarResultadosAntigos, NothingChangesWithoutAnEarlierPersonMessage) {
 
 TEST(SomarUso, SumsNumbersAndKeepsTheLatestContextSize) {
     std::optional<Json> soma;
-    soma = _somarUso(soma, lerJson(R"({"prompt_tokens":1000,"completion_tokens":10,"modelo":"a"})"));
-    soma =
-        _somarUso(soma, lerJson(R"({"prompt_tokens":1500,"completion_tokens":20,"modelo":"b","custo":0.5})"));
-    soma = _somarUso(soma, std::nullopt);
+    soma = somarUsoParaTeste(soma, lerJson(R"({"prompt_tokens":1000,"completion_tokens":10,"modelo":"a"})"));
+    soma = somarUsoParaTeste(
+        soma, lerJson(R"({"prompt_tokens":1500,"completion_tokens":20,"modelo":"b","custo":0.5})"));
+    soma = somarUsoParaTeste(soma, std::nullopt);
     EXPECT_EQ(
         json::texto(*soma),
         R"({"prompt_tokens":2500,"completion_tokens":30,"modelo":"b","lumora_context_tokens":1500,"custo":0.5})");
@@ -205,7 +208,7 @@ TEST(SomarUso, SumsNumbersAndKeepsTheLatestContextSize) {
         {R"({"output_tokens":5})", std::nullopt},
     };
     for (const Caso& c : casos) {
-        const Json r = *_somarUso(std::nullopt, lerJson(c.uso));
+        const Json r = *somarUsoParaTeste(std::nullopt, lerJson(c.uso));
         const Json* v = json::campo(r, "lumora_context_tokens");
         if (c.contexto)
             EXPECT_EQ(v ? v->get<qint64>() : -1, *c.contexto) << c.uso;
@@ -217,13 +220,15 @@ TEST(SomarUso, SumsNumbersAndKeepsTheLatestContextSize) {
 TEST(RespostasDoModelo, TruncationMarkersAndAnnouncements) {
     for (const char* t : {"[Conversation History  Truncated]", "  [CONTEXT history truncated]\n",
                           "[conversation\tcontext truncated]"})
-        EXPECT_TRUE(_marcadorDeTruncamento(QString::fromUtf8(t))) << t;
+        EXPECT_TRUE(marcadorDeTruncamentoParaTeste(QString::fromUtf8(t))) << t;
     for (const char* t : {"[conversation history truncated] ok", "", "conversation history truncated"})
-        EXPECT_FALSE(_marcadorDeTruncamento(QString::fromUtf8(t))) << t;
+        EXPECT_FALSE(marcadorDeTruncamentoParaTeste(QString::fromUtf8(t))) << t;
     // However much white space surrounds a marker it is one; a long answer that ends in one is not.
     const QString espacos(100'000, u' ');
-    EXPECT_TRUE(_marcadorDeTruncamento(espacos + u"[conversation\n\n history truncated]"_qs + espacos));
-    EXPECT_FALSE(_marcadorDeTruncamento(QString(100'000, u'x') + u" [conversation history truncated]"_qs));
+    EXPECT_TRUE(
+        marcadorDeTruncamentoParaTeste(espacos + u"[conversation\n\n history truncated]"_qs + espacos));
+    EXPECT_FALSE(
+        marcadorDeTruncamentoParaTeste(QString(100'000, u'x') + u" [conversation history truncated]"_qs));
 
     struct Caso {
         const char* texto;
@@ -242,7 +247,7 @@ TEST(RespostasDoModelo, TruncationMarkersAndAnnouncements) {
         {"I will fixate on that", false},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(_anunciaAcao(QString::fromUtf8(c.texto)), c.anuncia) << c.texto;
+        EXPECT_EQ(anunciaAcaoParaTeste(QString::fromUtf8(c.texto)), c.anuncia) << c.texto;
 }
 
 } // namespace

@@ -41,7 +41,7 @@ public:
 class BandejaLigacaoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
@@ -78,7 +78,7 @@ protected:
 } // namespace
 
 TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
-    apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    apoio::aguardar(bandeja_ligacao::ligarBandeja());
     ASSERT_TRUE(b.ligada());
     // The account lines were refreshed at once: signed out.
     QStringList chaves;
@@ -97,14 +97,14 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
     janela.windowHandle()->close(); // no chat working: quits without asking
     ASSERT_TRUE(apoio::girarAte([&] { return destruicoes == 1; }));
     EXPECT_EQ(alerta(), nullptr);
-    EXPECT_TRUE(IaLocal::instance()._encerrado());
+    EXPECT_TRUE(IaLocal::instance().encerradoParaTeste());
     EXPECT_TRUE(AppState::instance().encerrando());
-    EXPECT_FALSE(contador_nao_lidas::_ligado());
+    EXPECT_FALSE(contador_nao_lidas::ligadoParaTeste());
 }
 
 TEST_F(BandejaLigacaoTest, QuittingWithTwoWorkingChatsAsksFirst) {
     AppState::instance().definirTrabalhoAtivoParaTeste(2);
-    apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    apoio::aguardar(bandeja_ligacao::ligarBandeja());
     auto saida = b.sair();
     ASSERT_TRUE(apoio::girarAte([&] { return alerta() != nullptr; }));
     AlertaSaidaLumora* a = alerta();
@@ -137,7 +137,7 @@ TEST_F(BandejaLigacaoTest, UsageItemOpensTheUsagePageOnce) {
     apoio::preferir(u"providers"_qs, u"[{\"id\":\"p1\"}]"_qs);
     AppState::instance().recarregar();
     ASSERT_TRUE(apoio::girarAte([&] { return raiz->findChild<ChatPage*>() != nullptr; }));
-    apoio::aguardar(bandeja_ligacao::_ligarBandeja());
+    apoio::aguardar(bandeja_ligacao::ligarBandeja());
     // The window is wide: the usage screen opens inside the layout, once.
     Q_EMIT kit->clicado(u"uso"_qs);
     ASSERT_TRUE(apoio::girarAte([&] {
@@ -172,9 +172,9 @@ TEST(SaidaDoLumora, EveryShutdownStepRunsAndTheCentralStateGoesLast) {
             co_return;
         };
     };
-    apoio::aguardar(bandeja_ligacao::_executarPassos({{"mascote", passo("mascote", true)},
-                                                      {"janelas", passo("janelas", true)},
-                                                      {"ia_local", passo("ia_local", false)},
-                                                      {"estado", passo("estado", false)}}));
+    apoio::aguardar(bandeja_ligacao::executarPassosParaTeste({{"mascote", passo("mascote", true)},
+                                                              {"janelas", passo("janelas", true)},
+                                                              {"ia_local", passo("ia_local", false)},
+                                                              {"estado", passo("estado", false)}}));
     EXPECT_EQ(feitos, (QStringList{u"mascote"_qs, u"janelas"_qs, u"ia_local"_qs, u"estado"_qs}));
 }

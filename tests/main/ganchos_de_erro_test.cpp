@@ -21,7 +21,7 @@ QList<Json> linhasDoLog() {
 } // namespace
 
 TEST(GanchosDeErro, ToolkitErrorsAndAtomicWriteFailuresReachTheLocalLog) {
-    ganchos_de_erro::_registrarErroDoToolkit(u"Bad state: quebrou"_qs, u"#0 algum_lugar"_qs);
+    ganchos_de_erro::registrarErroDoToolkitParaTeste(u"Bad state: quebrou"_qs, u"#0 algum_lugar"_qs);
     ganchos_de_erro::instalar();
     ASSERT_TRUE(ArquivoAtomico::relator);
     ArquivoAtomico::relator(u"arquivo_atomico_falhou"_qs, Json{{"destino", "x.json"}});

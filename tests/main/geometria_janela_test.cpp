@@ -25,7 +25,7 @@ struct GeometriaJanela : ::testing::Test {
     }
     void restaurar(const std::optional<QString>& salvo) {
         if (salvo) apoio::preferir(u"janela"_qs, ValorDePreferencia(*salvo));
-        apoio::aguardar(geometria_janela::_restaurarJanela(janela.get()));
+        apoio::aguardar(geometria_janela::restaurarJanela(janela.get()));
     }
     std::unique_ptr<QWidget> janela;
 };

@@ -90,7 +90,7 @@ struct Inicio : ::testing::Test {
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         Bandeja::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
@@ -105,7 +105,7 @@ struct Inicio : ::testing::Test {
         QObject::disconnect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
         Bandeja::instance().reiniciarParaTeste();
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
@@ -362,7 +362,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         apoio::aguardar(Db::instance().upsertConversation(c));
         const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
         apoio::aguardar(Db::instance().upsertMessage(pedido));
-        assincrono::soltar(estado.motor().generate(c, pedido), u"[teste] "_qs);
+        assincrono::soltar(estado.motor().gerar(c, pedido), u"[teste] "_qs);
     }
     ASSERT_TRUE(apoio::girarAte([&] {
         return marca(u"aberta"_qs) == StatusNaLista::rodando && marca(u"outra"_qs) == StatusNaLista::rodando;
@@ -380,7 +380,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         *contagens << n;
         co_return;
     });
-    ASSERT_TRUE(apoio::girarAte([] { return contador_nao_lidas::_ligado(); }));
+    ASSERT_TRUE(apoio::girarAte([] { return contador_nao_lidas::ligadoParaTeste(); }));
     estado.lista().definirConversasParaTeste({aberta, outra});
     Q_EMIT estado.lista().mudou();
     QCoreApplication::processEvents();
@@ -417,10 +417,11 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     apoio::aguardar(Db::instance().upsertConversation(c));
     const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
     apoio::aguardar(Db::instance().upsertMessage(pedido));
-    assincrono::soltar(estado.motor().generate(c, pedido), u"[teste] "_qs);
+    assincrono::soltar(estado.motor().gerar(c, pedido), u"[teste] "_qs);
     const auto aviso = [] {
-        for (const Notificacoes::Pedido& p : Notificacoes::instance()._pedidos())
-            if (p.metodo == u"avisar" && p.id == Notificacoes::idDaConversa(u"fundo"_qs)) return std::optional(p);
+        for (const Notificacoes::Pedido& p : Notificacoes::instance().pedidosParaTeste())
+            if (p.metodo == u"avisar" && p.id == Notificacoes::idDaConversa(u"fundo"_qs))
+                return std::optional(p);
         return std::optional<Notificacoes::Pedido>();
     };
     ASSERT_TRUE(apoio::girarAte([&] { return aviso().has_value(); }));

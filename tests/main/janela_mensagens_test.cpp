@@ -41,7 +41,7 @@ protected:
         relay.reset();
         if (controle) controle->dispose();
         controle.reset();
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         MensagensBase::TearDown();
     }
     void abrirPrincipal() {
@@ -55,8 +55,8 @@ protected:
     void iniciar() {
         bool fim = false;
         auto corredor = [](JanelaMensagensFilha* t, bool& f) -> QCoro::Task<> {
-            t->janela = co_await janela_mensagens::_iniciarJanelaMensagens(t->relay->configuracao(),
-                                                                           [t](int c) { t->saidas << c; });
+            t->janela = co_await janela_mensagens::iniciarJanelaMensagens(t->relay->configuracao(),
+                                                                          [t](int c) { t->saidas << c; });
             f = true;
         }(this, fim);
         andarAte([&] { return fim; });
@@ -124,8 +124,8 @@ TEST_F(JanelaMensagensFilha, WithoutTheMainProcessItEndsWith70) {
     bool fim = false;
     QWidget* aberta = reinterpret_cast<QWidget*>(1);
     auto corredor = [](quint16 porta, QList<int>& saidas, QWidget*& aberta, bool& f) -> QCoro::Task<> {
-        aberta = co_await janela_mensagens::_iniciarJanelaMensagens({porta, QString(64, u'a')},
-                                                                    [&saidas](int c) { saidas << c; });
+        aberta = co_await janela_mensagens::iniciarJanelaMensagens({porta, QString(64, u'a')},
+                                                                   [&saidas](int c) { saidas << c; });
         f = true;
     }(livre, saidas, aberta, fim);
     ASSERT_TRUE(andarAte([&] { return fim; }));

@@ -119,8 +119,8 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     };
     push.abrirSessao();
     // The application is not in front.
-    const std::function<bool()> naFrente = pedidos_a_pessoa::_naFrente();
-    pedidos_a_pessoa::_naFrente() = [] { return false; };
+    const std::function<bool()> naFrente = pedidos_a_pessoa::naFrenteParaTeste();
+    pedidos_a_pessoa::naFrenteParaTeste() = [] { return false; };
     auto janela = std::make_unique<QWidget>();
     pedidos_a_pessoa::ligarPermissoes(janela.get());
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
@@ -139,7 +139,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     aguardar(std::move(tarefa));
     apoio::girarAte([&] { return !enviados.isEmpty(); });
     push.reiniciarParaTeste();
-    pedidos_a_pessoa::_naFrente() = naFrente;
+    pedidos_a_pessoa::naFrenteParaTeste() = naFrente;
 
     ASSERT_EQ(enviados.size(), 1);
     const QString texto = json::qs(enviados.first()["texto"]);

@@ -99,7 +99,7 @@ TEST_F(RaizTest, TheSettingsHubsThemeChoiceReachesTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(raiz->aparencia().modo, tema::Modo::escuro);
     EXPECT_TRUE(tema::atual().escuro());
-    EXPECT_EQ(Store::instance().themeMode(), u"dark"_qs);
+    EXPECT_EQ(Store::instance().modoDoTema(), u"dark"_qs);
     EXPECT_EQ(opcao.atual(), u"dark"_qs);
     apoio::aguardar(opcao.trocar(u"light"_qs));
     QCoreApplication::processEvents();

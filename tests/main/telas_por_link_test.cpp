@@ -49,7 +49,7 @@ TEST_F(DestinosDosAvisos, OpeningTheNoticesRefreshesTheUnreadCount) {
     sessao().definirNaoLidasParaTeste(1);
     servidor.roteirizar("GET", u"/zu/inbox"_s, apoio::Roteiro::json(200, R"({"nao_lidas":3})"));
 
-    telas_por_link::_abrirLinkDoAviso(u"lumora://avisos"_s);
+    telas_por_link::abrirLinkDoAvisoParaTeste(u"lumora://avisos"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return sessao().naoLidas() == 3; })) << sessao().naoLidas();
     EXPECT_EQ(servidor.pedidosEm(u"/zu/inbox"_s).size(), 1);
 

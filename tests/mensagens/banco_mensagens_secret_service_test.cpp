@@ -27,7 +27,7 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
     apoio::aguardar(Store::instance().init());
     QTemporaryDir pasta;
-    BancoMensagens::_definirPastaParaTeste(pasta.path());
+    BancoMensagens::definirPastaParaTeste(pasta.path());
     const auto banco = apoio::aguardar(BancoMensagens::de(u"u-keychain"_s));
     ASSERT_TRUE(
         apoio::aguardar(banco->gravarMensagem(MensagemMsg::deEvento(Json{{"conta", "whatsapp:1"},
@@ -39,7 +39,7 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
                                               u"eu"_s)));
     apoio::aguardar(BancoMensagens::fechar());
 
-    const QString nome = u"mensagens_chave_"_s + BancoMensagens::_nomeDe(u"u-keychain"_s);
+    const QString nome = u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"u-keychain"_s);
     CofreKeychain outro(servico);
     const auto chave = apoio::aguardar(outro.ler(nome));
     ASSERT_TRUE(chave);
@@ -62,7 +62,7 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
     EXPECT_EQ(m->texto, u"guardada-no-cofre"_s);
     apoio::aguardar(BancoMensagens::fechar());
     apoio::aguardar(outro.apagar(nome));
-    BancoMensagens::_definirPastaParaTeste(std::nullopt);
+    BancoMensagens::definirPastaParaTeste(std::nullopt);
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
 }
 
@@ -89,14 +89,15 @@ TEST(BancoMensagensSemBarramento, WithNoSecretServiceTheKeyGoesToAPrivateFile) {
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(u"lumora-teste-sem-barramento"_s));
     apoio::aguardar(Store::instance().init());
     QTemporaryDir pasta;
-    BancoMensagens::_definirPastaParaTeste(pasta.path());
+    BancoMensagens::definirPastaParaTeste(pasta.path());
     const auto banco = apoio::aguardar(BancoMensagens::de(u"u-sem"_s));
     ASSERT_TRUE(apoio::aguardar(banco->gravarMensagem(
         MensagemMsg::deEvento(
             Json{{"conta", "whatsapp:1"}, {"conversa", "55"}, {"id", "w1"}, {"texto", "oi"}}),
         u"eu"_s)));
     apoio::aguardar(BancoMensagens::fechar());
-    const QString arquivo = QDir(pasta.path()).filePath(BancoMensagens::_nomeDe(u"u-sem"_s) + u".chave"_s);
+    const QString arquivo =
+        QDir(pasta.path()).filePath(BancoMensagens::nomeDeParaTeste(u"u-sem"_s) + u".chave"_s);
     ASSERT_TRUE(QFile::exists(arquivo));
     EXPECT_EQ(QFile::permissions(arquivo) &
                   ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
@@ -104,6 +105,6 @@ TEST(BancoMensagensSemBarramento, WithNoSecretServiceTheKeyGoesToAPrivateFile) {
     const auto deNovo = apoio::aguardar(BancoMensagens::de(u"u-sem"_s));
     EXPECT_EQ(apoio::aguardar(deNovo->mensagem(u"whatsapp:1"_s, u"w1"_s))->texto, u"oi"_s);
     apoio::aguardar(BancoMensagens::fechar());
-    BancoMensagens::_definirPastaParaTeste(std::nullopt);
+    BancoMensagens::definirPastaParaTeste(std::nullopt);
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
 }

@@ -62,21 +62,21 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         ASSERT_TRUE(pasta.isValid());
-        BancoMensagens::_definirPastaParaTeste(pasta.path());
+        BancoMensagens::definirPastaParaTeste(pasta.path());
     }
     void TearDown() override {
         aguardar(BancoMensagens::fechar());
-        BancoMensagens::_definirPastaParaTeste(std::nullopt);
+        BancoMensagens::definirPastaParaTeste(std::nullopt);
     }
     apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
     std::shared_ptr<BancoMensagens> abrir(const QString& conta = u"u1"_s) {
         return aguardar(BancoMensagens::de(conta));
     }
     QString arquivo(const QString& conta = u"u1"_s) const {
-        return QDir(pasta.path()).filePath(BancoMensagens::_nomeDe(conta) + u".db");
+        return QDir(pasta.path()).filePath(BancoMensagens::nomeDeParaTeste(conta) + u".db");
     }
     QString nomeDaChave(const QString& conta = u"u1"_s) const {
-        return u"mensagens_chave_"_s + BancoMensagens::_nomeDe(conta);
+        return u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(conta);
     }
     static qint64 inteiro(BancoMensagens& b, const QString& sql, db_desktop::Parametros p = {}) {
         return aguardar(b.conexao().valor(sql, std::move(p))).toLongLong();
@@ -95,7 +95,7 @@ using BancoMensagensDanos = BancoMensagensTeste;
 
 TEST_F(BancoMensagensArquivos, NamedByTheAccountsDigestWithItsSchema) {
     const auto b = abrir();
-    EXPECT_EQ(BancoMensagens::_nomeDe(u"u1"_s), cifra::sha256Hex("lumora-mensagens|u1").left(24));
+    EXPECT_EQ(BancoMensagens::nomeDeParaTeste(u"u1"_s), cifra::sha256Hex("lumora-mensagens|u1").left(24));
     EXPECT_TRUE(QFile::exists(arquivo()));
     EXPECT_EQ(inteiro(*b, u"PRAGMA user_version"_s), 1);
     QStringList objetos;
@@ -105,7 +105,7 @@ TEST_F(BancoMensagensArquivos, NamedByTheAccountsDigestWithItsSchema) {
     EXPECT_EQ(objetos, (QStringList{u"aprendizados_propostos"_s, u"conversas"_s, u"estados_site"_s,
                                     u"mensagens"_s, u"mensagens_conversa"_s}));
     // One character apart: another file and another key.
-    EXPECT_NE(BancoMensagens::_nomeDe(u"u2"_s), BancoMensagens::_nomeDe(u"u1"_s));
+    EXPECT_NE(BancoMensagens::nomeDeParaTeste(u"u2"_s), BancoMensagens::nomeDeParaTeste(u"u1"_s));
     const auto outro = abrir(u"u2"_s);
     EXPECT_TRUE(QFile::exists(arquivo(u"u2"_s)));
     EXPECT_NE(cofre().itens.value(nomeDaChave(u"u2"_s)), cofre().itens.value(nomeDaChave()));
@@ -335,9 +335,9 @@ TEST(BancoMensagensFilho, WritesUntilKilled) {
     if (qEnvironmentVariableIsEmpty(kVarPasta)) GTEST_SKIP() << "só como processo filho";
     apoio::abrirStoreDeTeste();
     static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre())
-        .itens.insert(u"mensagens_chave_"_s + BancoMensagens::_nomeDe(u"u1"_s),
+        .itens.insert(u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"u1"_s),
                       qEnvironmentVariable(kVarChave));
-    BancoMensagens::_definirPastaParaTeste(qEnvironmentVariable(kVarPasta));
+    BancoMensagens::definirPastaParaTeste(qEnvironmentVariable(kVarPasta));
     const auto b = aguardar(BancoMensagens::de(u"u1"_s));
     for (int i = 0;; ++i) {
         const QString id = u"k%1"_s.arg(i);
@@ -636,7 +636,7 @@ TEST_F(BancoMensagensEscritas, DraftsFailOnConflictAndSurviveStaleRecords) {
         b->atualizarEstado(Json{{"conta", json::js(kWhats)}, {"conversa", "55"}, {"estado", "concluida"}}));
     ConversaMsg obsoleta = velha;
     obsoleta.nome_agenda = u"Ana"_s;
-    aguardar(b->_gravarConversa(obsoleta));
+    aguardar(b->gravarConversaParaTeste(obsoleta));
     c = aguardar(b->conversa(kWhats, u"55"_s));
     EXPECT_EQ(c->rascunho, u"da outra janela"_s);
     EXPECT_EQ(c->nome_agenda, u"Ana"_s);
@@ -667,7 +667,7 @@ TEST_F(BancoMensagensEscritas, FollowingAndTheVisitorProfileSurviveStaleWriters)
     };
     aguardar(b->atualizarPerfilVisitante(evento("site_login", 100, 5, "Ana Souza")));
     aguardar(b->atualizarPerfilVisitante(evento("unverified", 200, 6, "")));
-    aguardar(b->_gravarConversa(velha)); // stale: not followed, no profile
+    aguardar(b->gravarConversaParaTeste(velha)); // stale: not followed, no profile
     const auto c = *aguardar(b->conversa(kSite, u"41"_s));
     EXPECT_TRUE(c.acompanhada);
     ASSERT_TRUE(c.perfil_visitante);
@@ -784,7 +784,7 @@ TEST_F(BancoMensagensLeituras, DesdeStopsAtSixHundredRowsBeforeFiltering) {
             co_await t.executar(
                 u"INSERT INTO mensagens (conta_id, conversa_id, id, ts, dados_c) VALUES (?, 'c', ?, ?, ?)"_s,
                 parametros(i % 10 == 0 ? u"line:9"_s : kWhats, u"d%1"_s.arg(i), qint64(100 + i),
-                           b->_sela(u"{\"texto\":\"x\"}"_s)));
+                           b->selaParaTeste(u"{\"texto\":\"x\"}"_s)));
     }));
     EXPECT_EQ(aguardar(b->desde(100, {kWhats, u"line:9"_s})).size(), 600u);
     const auto soWhats = aguardar(b->desde(100, {kWhats}));
@@ -847,13 +847,13 @@ TEST_F(BancoMensagensLeituras, WebsitePreviewIsRebuiltSoHidingRulesApply) {
     const auto b = abrir();
     aguardar(b->gravarMensagem(entrada(kSite, u"12"_s, u"s1"_s, 5, u"oi"_s), u"eu"_s));
     // Stored before the filter knew it: the row holds the clear text as its preview.
-    aguardar(
-        b->conexao().executar(u"UPDATE mensagens SET dados_c = ?"_s,
-                              parametros(b->_sela(u"{\"origem\":\"site\",\"texto\":\"seu idiota\"}"_s))));
+    aguardar(b->conexao().executar(
+        u"UPDATE mensagens SET dados_c = ?"_s,
+        parametros(b->selaParaTeste(u"{\"origem\":\"site\",\"texto\":\"seu idiota\"}"_s))));
     EXPECT_EQ(aguardar(b->conversa(kSite, u"12"_s))->previa, u"Mensagem ocultada (conteúdo impróprio)"_s);
     // A WhatsApp conversation with an author keeps its stored preview.
     aguardar(b->gravarMensagem(entrada(kWhats, u"55"_s, u"w1"_s, 5, u"guardada"_s), u"eu"_s));
     aguardar(b->conexao().executar(u"UPDATE mensagens SET dados_c = ? WHERE id = 'w1'"_s,
-                                   parametros(b->_sela(u"{\"texto\":\"trocada\"}"_s))));
+                                   parametros(b->selaParaTeste(u"{\"texto\":\"trocada\"}"_s))));
     EXPECT_EQ(aguardar(b->conversa(kWhats, u"55"_s))->previa, u"guardada"_s);
 }

@@ -85,8 +85,8 @@ TEST_F(ControleLocal, OnlyTheSystemsOwnWebsiteChatTakesTheSiteActions) {
          Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}},
          contaWhats()}));
     ControleConversaLocal& proprio = controle(siteProprio);
-    EXPECT_TRUE(proprio._legacySite());
-    EXPECT_EQ(proprio._rotaSite(), u"/site/w0123456789abcdef/conversa/c%201%2F2"_s);
+    EXPECT_TRUE(proprio.legacySiteParaTeste());
+    EXPECT_EQ(proprio.rotaSiteParaTeste(), u"/site/w0123456789abcdef/conversa/c%201%2F2"_s);
     responderSite(u"w0123456789abcdef"_s, u"c 1/2"_s,
                   Json{{"conta", json::js(siteProprio)}, {"conversa", "c 1/2"}, {"t", "site_estado"}});
     aguardar(proprio.assumir());
@@ -104,7 +104,7 @@ TEST_F(ControleLocal, OnlyTheSystemsOwnWebsiteChatTakesTheSiteActions) {
     const auto antes = servidor.servidor.pedidos().size();
     for (const QString& caixa : {u"site:w0123456789ABCDEF"_s, u"site:cw.2.3"_s, u"whatsapp:1"_s}) {
         ControleConversaLocal& outro = controle(caixa);
-        EXPECT_FALSE(outro._legacySite());
+        EXPECT_FALSE(outro.legacySiteParaTeste());
         EXPECT_EQ(falhaDoControle(outro.reabrirSite()), u"Não foi possível salvar") << caixa.toStdString();
         EXPECT_EQ(falhaDoControle(outro.configurarNotificacoesSite()), u"Não foi possível salvar");
     }
@@ -311,15 +311,15 @@ TEST_F(ControleComConversa, ReadingGivesTheNewestPageInOrderAndOnlyThisConversat
     // (a store that was tampered with) is refused rather than shown here.
     ConversaMsg registro = *guardada();
     registro.fixada_local = u"w2"_s;
-    aguardar(banco()->_gravarConversa(registro));
+    aguardar(banco()->gravarConversaParaTeste(registro));
     const auto comPin = aguardar(c.ler(2));
     ASSERT_TRUE(comPin && comPin->fixada);
     EXPECT_EQ(comPin->fixada->id, u"w2");
     registro.fixada_local = u"x1"_s;
-    aguardar(banco()->_gravarConversa(registro));
+    aguardar(banco()->gravarConversaParaTeste(registro));
     EXPECT_EQ(falhaDoControle(c.ler(2)), u"Não foi possível salvar");
     registro.fixada_local = u"sumiu"_s;
-    aguardar(banco()->_gravarConversa(registro));
+    aguardar(banco()->gravarConversaParaTeste(registro));
     EXPECT_FALSE(aguardar(c.ler(2))->fixada);
 
     // Another account signed in: nothing of this conversation is read any more.
@@ -471,7 +471,7 @@ TEST_F(ControleComConversa, ABridgedWebsiteChatsSendIsStoredByTheBridgeAndChecke
     servidor.estadoDaOperacao = u"em_envio"_s;
     const EnvioDaConversa emCurso = aguardar(c.enviarTexto(u"Mais uma"_s, {}, {}));
     ASSERT_TRUE(emCurso.mensagem);
-    const QString op = EnvioSiteChatwoot::_operacao(emCurso.mensagem->id);
+    const QString op = EnvioSiteChatwoot::operacaoParaTeste(emCurso.mensagem->id);
     ASSERT_FALSE(op.isEmpty());
     servidor.operacoes.insert(op, servidor.relatorio(u"confirmada"_s, op, u"site:cw.2.3"_s, u"42"_s));
     aguardar(c.verificarEnvio(emCurso.mensagem->id));

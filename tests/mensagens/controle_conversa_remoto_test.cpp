@@ -125,14 +125,14 @@ protected:
     ControleConversaRemoto& conectar() {
         novaJanela();
         controle = apoio::aguardar(
-            ControleConversaRemoto::_conectarPor(std::make_unique<PrincipalRoteirizado>(principal)));
+            ControleConversaRemoto::conectarPorParaTeste(std::make_unique<PrincipalRoteirizado>(principal)));
         return *controle;
     }
     std::string falhaAoConectar() {
         novaJanela();
         try {
-            controle = apoio::aguardar(
-                ControleConversaRemoto::_conectarPor(std::make_unique<PrincipalRoteirizado>(principal)));
+            controle = apoio::aguardar(ControleConversaRemoto::conectarPorParaTeste(
+                std::make_unique<PrincipalRoteirizado>(principal)));
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -152,7 +152,7 @@ protected:
         return l;
     }
     void pulsar() {
-        apoio::aguardar(controle->_pulso());
+        apoio::aguardar(controle->pulsoParaTeste());
         apoio::girarAte([] { return false; }, 10);
     }
 

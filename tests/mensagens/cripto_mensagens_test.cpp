@@ -29,10 +29,10 @@ const QByteArray kOutraChave(32, '\x08');
 QString selarEnvelope(const QByteArray& publicaDoAparelho, const QString& aparelho, const QByteArray& claro,
                       QByteArray efemera = {}) {
     if (efemera.isEmpty()) efemera = cifra::aleatorios(32);
-    const QByteArray publica = ChavesDaFila::_publicaX25519(efemera);
-    const QByteArray compartilhado = ChavesDaFila::_x25519(efemera, publicaDoAparelho);
-    const QByteArray chave = ChavesDaFila::_hkdfSha256(compartilhado, "quabix-tolverund/v2",
-                                                       "lumora-mensagens-evento/v1|" + aparelho.toUtf8(), 32);
+    const QByteArray publica = ChavesDaFila::publicaX25519(efemera);
+    const QByteArray compartilhado = ChavesDaFila::x25519(efemera, publicaDoAparelho);
+    const QByteArray chave = ChavesDaFila::hkdfSha256(compartilhado, "quabix-tolverund/v2",
+                                                      "lumora-mensagens-evento/v1|" + aparelho.toUtf8(), 32);
     const QByteArray nonce = cifra::aleatorios(12);
     return ChavesDaFila::b64(publica + nonce + cifra::selarAesGcm(chave, nonce, aparelho.toUtf8(), claro));
 }

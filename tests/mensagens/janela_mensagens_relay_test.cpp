@@ -105,7 +105,7 @@ protected:
         return *relay;
     }
     QString executar(C comando, Json argumentos = Json::object(), Json* dados = nullptr) {
-        return desfecho(relay->_executar(comando, std::move(argumentos)), dados);
+        return desfecho(relay->executarParaTeste(comando, std::move(argumentos)), dados);
     }
     void guardarDoCliente(const QString& conversa, const QString& id, qint64 ts) {
         aguardar(banco()->gravarMensagem(MensagemMsg::deEvento(doCliente(conversa, id, ts)), u"ana"_s));
@@ -226,7 +226,7 @@ TEST_F(Relay, AMalformedChunkClosesTheUploadForGood) {
                               {"indice", caso.indice},
                               {"bytesBase64", json::js(caso.textoCru ? caso.base64Cru : base64(caso.bytes))}};
         EXPECT_EQ(executar(C::anexoParte, argumentos), u"protocolo");
-        EXPECT_FALSE(relay->_temUpload());
+        EXPECT_FALSE(relay->temUploadParaTeste());
         EXPECT_EQ(enviar(cap), u"consumida");
         EXPECT_EQ(executar(C::anexoCancelar, Json{{"uploadcap", json::js(cap)}}), u"consumida");
     }
@@ -259,7 +259,7 @@ TEST_F(Relay, WhoOnlySeesUploadsNothingAndLosingTheRightToReplyDropsTheUpload) {
     abrir();
     EXPECT_EQ(executar(C::anexoIniciar, Json{{"nome", "a"}, {"mime", "image/png"}, {"total", 5}}),
               u"autorizacao");
-    EXPECT_FALSE(relay->_temUpload());
+    EXPECT_FALSE(relay->temUploadParaTeste());
 
     servidor.contas = Json::array({contaWhats(u"whatsapp:1"_s, u"responder"_s)});
     aguardar(controle->atualizarCaixa());
@@ -267,11 +267,11 @@ TEST_F(Relay, WhoOnlySeesUploadsNothingAndLosingTheRightToReplyDropsTheUpload) {
     EXPECT_EQ(parte(cap, 0, QByteArray(65'536, 'x')), u"ok");
     servidor.contas = Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)});
     aguardar(controle->atualizarCaixa());
-    EXPECT_FALSE(relay->_temUpload());
+    EXPECT_FALSE(relay->temUploadParaTeste());
     EXPECT_EQ(parte(cap, 1, QByteArray(4'464, 'x')), u"autorizacao");
     EXPECT_TRUE(servidor.anexosRecebidos.isEmpty());
     // Still the same account, only without the right to reply: the window stays valid.
-    EXPECT_TRUE(relay->_valida());
+    EXPECT_TRUE(relay->validaParaTeste());
 }
 
 TEST_F(Relay, MediaComeDownInChunksWithTheWholeSizeAndDigest) {
@@ -368,11 +368,11 @@ TEST_F(Relay, RefusalsKeepTheirMeaningAcrossTheWindow) {
 TEST_F(Relay, AnotherAccountSignedInRevokesTheRelayOnceAndRefusesEverythingAfter) {
     carregarCom(Json::array({contaWhats()}));
     abrir();
-    EXPECT_TRUE(relay->_valida());
+    EXPECT_TRUE(relay->validaParaTeste());
     EXPECT_EQ(executar(C::abrir), u"ok");
     conta.trocar(u"bia"_s);
     girar(50);
-    EXPECT_FALSE(relay->_valida());
+    EXPECT_FALSE(relay->validaParaTeste());
     EXPECT_TRUE(relay->revogado());
     // Every caller gets the same, finished revocation.
     aguardar(relay->revogar());
@@ -388,9 +388,9 @@ TEST_F(Relay, TheOpenersCheckAndADisposedControllerEndTheWindow) {
     janelaValida = false;
     EXPECT_EQ(executar(C::ler), u"sessaoRevogada");
     janelaValida = true;
-    EXPECT_TRUE(relay->_valida());
+    EXPECT_TRUE(relay->validaParaTeste());
     controle->dispose();
-    EXPECT_FALSE(relay->_valida());
+    EXPECT_FALSE(relay->validaParaTeste());
     EXPECT_EQ(executar(C::ler), u"sessaoRevogada");
 }
 
@@ -450,7 +450,7 @@ TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
     ASSERT_TRUE(envio.mensagem);
     ASSERT_EQ(servidor.anexosRecebidos.size(), 1);
     EXPECT_EQ(servidor.anexosRecebidos[0], bytes);
-    EXPECT_FALSE(relay->_temUpload());
+    EXPECT_FALSE(relay->temUploadParaTeste());
 
     // Signing out: the relay revokes, the port closes and the window's controller gives up.
     QSignalSpy mudou(remoto.get(), &ControleConversaMensagens::mudou);
@@ -477,7 +477,7 @@ TEST_F(Relay, ARevocationWaitsForTheCommandStillRunning) {
     QStringList ordem;
     auto comando = [](RelayPaiConversaMensagens* r, QStringList& ordem) -> QCoro::Task<> {
         try {
-            co_await r->_executar(C::sugerir, Json::object());
+            co_await r->executarParaTeste(C::sugerir, Json::object());
             ordem << u"sugestão"_s;
         } catch (const std::exception&) {
             ordem << u"sugestão recusada"_s;

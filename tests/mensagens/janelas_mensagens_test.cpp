@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         aguardar(JanelasFlutuantes::instance().fecharTodas());
         JanelasFlutuantes::instance().reiniciarParaTeste();
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         MensagensBase::TearDown();
     }
     QCoro::Task<ResultadoJanelaFlutuante> abrir(const QString& caixa, const QString& conversa) {
@@ -50,7 +50,7 @@ QString programa() {
 
 TEST_F(AberturaDeJanela, NothingStartsForAStaleOrUnknownConversation) {
     carregarCom(Json::array({contaWhats()}));
-    JanelasFlutuantes::instance()._definirProgramaParaTeste(u"/nao/existe"_s);
+    JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:9"_s, u"5511"_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u""_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(janelas_mensagens::abrirJanelaMensagens(nullptr, u"whatsapp:1"_s, u"5511"_s)),
@@ -59,7 +59,7 @@ TEST_F(AberturaDeJanela, NothingStartsForAStaleOrUnknownConversation) {
     // A child process opens no windows of its own.
     janela_secundaria::marcarJanelaSecundaria();
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::indisponivel);
-    janela_secundaria::_desmarcarParaTeste();
+    janela_secundaria::desmarcarParaTeste();
     conta.trocar(u""_s);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::falhou);
 }
@@ -85,7 +85,7 @@ TEST_F(AberturaDeJanela, RealChildWindowsCountTowardsTheLimitAndCloseWhenThePers
     if (!QFileInfo::exists(programa())) GTEST_SKIP() << "o programa não foi construído";
     carregarCom(Json::array({contaWhats()}));
     JanelasFlutuantes& j = JanelasFlutuantes::instance();
-    j._definirProgramaParaTeste(programa());
+    j.definirProgramaParaTeste(programa());
     ASSERT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::abriu);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::jaAberta);
     ASSERT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5512"_s)), ResultadoJanelaFlutuante::abriu);
@@ -93,7 +93,7 @@ TEST_F(AberturaDeJanela, RealChildWindowsCountTowardsTheLimitAndCloseWhenThePers
     EXPECT_EQ(j.quantidade(), 2);
     const QString chave =
         u"mensagens:"_s + janelas_mensagens::chaveDaJanela(u"ana"_s, u"whatsapp:1"_s, u"5511"_s);
-    const qint64 pid = j._pidDe(chave);
+    const qint64 pid = j.pidDeParaTeste(chave);
     ASSERT_GT(pid, 0);
     // A child that cannot reach its relay ends at once (exit code 70): after 3 s both still run.
     girar(3'000);

@@ -461,10 +461,10 @@ TEST_F(EnvioDaPonte, UmEnvioConfirmadoFicaEnviadoNoAparelho) {
     const MensagemMsg m = aguardar(enviar(u"Olá! Em que posso ajudar?"_s));
     EXPECT_EQ(m.status, u"sent");
     EXPECT_TRUE(m.erro.isEmpty());
-    ASSERT_FALSE(EnvioSiteChatwoot::_operacao(m.id).isEmpty()) << m.id.toStdString();
+    ASSERT_FALSE(EnvioSiteChatwoot::operacaoParaTeste(m.id).isEmpty()) << m.id.toStdString();
     ASSERT_EQ(posts().size(), 1);
     const Json corpo = json::ler(posts()[0].corpo);
-    EXPECT_EQ(corpo["operacao_id"], EnvioSiteChatwoot::_operacao(m.id).toStdString());
+    EXPECT_EQ(corpo["operacao_id"], EnvioSiteChatwoot::operacaoParaTeste(m.id).toStdString());
     EXPECT_EQ(corpo["bridge_chatwoot_v1"], true);
     EXPECT_EQ(corpo["aparelho"], "aparelho-1");
     const auto g = guardada(m.id);
@@ -540,7 +540,7 @@ TEST_F(EnvioDaPonte, FalhaDoPostOuRelatorioForjadoDeixaIncertaEAConsultaResolveS
     ASSERT_EQ(incerta.status, u"uncertain");
 
     // The consult asks about that same operation; once confirmed, asking again asks nothing.
-    const QString op = EnvioSiteChatwoot::_operacao(incerta.id);
+    const QString op = EnvioSiteChatwoot::operacaoParaTeste(incerta.id);
     servidor.operacoes.insert(op, servidor.relatorio(u"confirmada"_s, op, u"site:cw.2.3"_s, u"42"_s));
     const auto antes = posts().size();
     const MensagemMsg consultada = aguardar(

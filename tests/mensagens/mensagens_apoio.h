@@ -34,13 +34,13 @@ public:
     QString conta = QStringLiteral("ana");
     int leituras = 0;
     QList<std::function<void()>> ouvintes;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
         if (conta.isEmpty()) return std::nullopt;
         return app_state::PerfilDeSync{QStringLiteral("zu"), base, true, false};
     }
     QString idDaConta() const override { return conta; }
     bool contaConectada() const override { return !conta.isEmpty(); }
-    QCoro::Task<QString> keyOf(QString) override {
+    QCoro::Task<QString> chaveDoPerfil(QString) override {
         ++leituras;
         co_return QStringLiteral("chave-de-") + conta;
     }
@@ -69,7 +69,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(QStringLiteral("ana@exemplo.com")));
         ASSERT_TRUE(pasta.isValid());
-        BancoMensagens::_definirPastaParaTeste(pasta.path());
+        BancoMensagens::definirPastaParaTeste(pasta.path());
         Permissoes::reiniciarParaTeste();
         pessoa.instalar();
         Notificacoes::instance().reiniciarParaTeste();
@@ -86,7 +86,7 @@ protected:
         // until the test program exits.
         avancar(servidor.esperaDaFilaMs + MensagensEstado::kEsperaLongaMs + 1'000, 5'000);
         aguardar(BancoMensagens::fechar());
-        BancoMensagens::_definirPastaParaTeste(std::nullopt);
+        BancoMensagens::definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);
         PushLumora::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
@@ -133,7 +133,8 @@ protected:
     static Json lote(Json eventos) { return Json{{"versao", 3}, {"eventos", std::move(eventos)}}; }
     // An event sealed for this device, as the server would send it.
     QString selado(const Json& ev) {
-        const QByteArray segredo = aguardar(estado()._chaveDoAparelho(MensagensApi::capturarSessao()));
+        const QByteArray segredo =
+            aguardar(estado().chaveDoAparelhoParaTeste(MensagensApi::capturarSessao()));
         const QByteArray publica = aguardar(CriptoMensagens::publicaDe(segredo));
         return apoio::MensagensSimuladas::selar(publica, QStringLiteral("aparelho-1"), json::bytes(ev));
     }

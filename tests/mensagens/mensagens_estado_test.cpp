@@ -32,7 +32,7 @@ protected:
     }
     int avisos() const {
         int n = 0;
-        for (const auto& p : Notificacoes::instance()._pedidos())
+        for (const auto& p : Notificacoes::instance().pedidosParaTeste())
             if (p.metodo == u"avisar") ++n;
         return n;
     }
@@ -57,8 +57,8 @@ TEST_F(EstadoDasMensagens, CargaPedeAsContasRegistraOAparelhoQuandoPedidoERepete
     EXPECT_EQ(estado().contas()[0].id, u"whatsapp:1");
     EXPECT_EQ(estado().contagemDoTrilho(), 0);
     // The device key is one per account, named by a hash frozen for good.
-    EXPECT_EQ(MensagensEstado::_nomeDaChaveDoAparelho(u"ana"_s),
-              u"mensagens_aparelho_"_s + QString::number(Notificacoes::_hashEstavel(u"ana"_s)));
+    EXPECT_EQ(MensagensEstado::nomeDaChaveDoAparelhoParaTeste(u"ana"_s),
+              u"mensagens_aparelho_"_s + QString::number(Notificacoes::hashEstavel(u"ana"_s)));
 }
 
 TEST_F(EstadoDasMensagens, ContaQueOServidorNaoListaMaisTemSuasLinhasApagadas) {
@@ -166,7 +166,7 @@ TEST_F(EstadoDasMensagens, EventoQueFalhaTresVezesEConfirmadoNaTerceira) {
     for (int vez = 1; vez <= 3; ++vez) {
         processar(lote(Json::array({item(40, falho)})));
         EXPECT_EQ(servidor.pedidos("POST", u"/fila/confirmar"_s).size(), vez == 3 ? 1 : 0) << vez;
-        EXPECT_EQ(estado()._falhasDoEvento(40), vez == 3 ? 0 : vez);
+        EXPECT_EQ(estado().falhasDoEventoParaTeste(40), vez == 3 ? 0 : vez);
     }
     EXPECT_EQ(json::ler(servidor.pedidos("POST", u"/fila/confirmar"_s)[0].corpo)["ids"], Json::array({40}));
 }
@@ -255,7 +255,7 @@ TEST_F(EstadoDasMensagens, ClienteNoFundoAvisaUmaVezNaVagaDaConversa) {
     // The same event delivered again raises nothing.
     processar(lote(Json::array({item(2, msg), item(3, msg)})));
     ASSERT_EQ(avisos(), 1);
-    const auto& p = Notificacoes::instance()._pedidos().last();
+    const auto& p = Notificacoes::instance().pedidosParaTeste().last();
     EXPECT_EQ(p.id, Notificacoes::idDaConversa(u"canal:whatsapp:1/5511"_s));
     EXPECT_GE(p.id, 5000);
     EXPECT_LE(p.id, 8999);
@@ -272,7 +272,7 @@ TEST_F(EstadoDasMensagens, FotoDoVisitanteSoEBuscadaPeloCaminhoCercadoEOAvisoSai
         resolvidos << host;
         co_return QList<QHostAddress>{};
     };
-    ImagensPublicasDosAvisos::_definirRedeParaTeste(rede);
+    ImagensPublicasDosAvisos::definirRedeParaTeste(rede);
     struct Caso {
         QString foto;
         bool buscada;
@@ -297,7 +297,7 @@ TEST_F(EstadoDasMensagens, FotoDoVisitanteSoEBuscadaPeloCaminhoCercadoEOAvisoSai
         EXPECT_EQ(avisos() - antes, 1) << n;
         EXPECT_EQ(!resolvidos.isEmpty(), c.buscada) << n;
     }
-    ImagensPublicasDosAvisos::_definirRedeParaTeste({});
+    ImagensPublicasDosAvisos::definirRedeParaTeste({});
 }
 
 TEST_F(EstadoDasMensagens, AvisoSoParaEventoDeAteTrezentosSegundosENoFundo) {
@@ -388,7 +388,7 @@ TEST_F(EstadoDasMensagens, ChaveDoBancoIlegivelNaoViraChaveNovaNemConfirmaEvento
     aguardar(BancoMensagens::fechar());
     MensagensEstado::reiniciarParaTeste();
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
-    const QString nome = u"mensagens_chave_"_s + BancoMensagens::_nomeDe(u"ana"_s);
+    const QString nome = u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s);
     const QString certa = cofre.itens.value(nome);
     ASSERT_FALSE(certa.isEmpty());
     cofre.itens[nome] = ChavesDaFila::b64(QByteArray(32, '\x11'));

@@ -37,12 +37,12 @@ template <class T> QString falhaDe(QCoro::Task<T>&& t) {
 class MidiaDasMensagens : public ::testing::Test {
 protected:
     void SetUp() override {
-        BancoMensagens::_definirPastaParaTeste(cena.raiz());
+        BancoMensagens::definirPastaParaTeste(cena.raiz());
         // The messaging folder is private, as the store makes it.
         ASSERT_EQ(::chmod(QFile::encodeName(cena.raiz()).constData(), 0700), 0);
         ASSERT_TRUE(QDir().mkpath(cena.raiz() + u"/midia"_s));
     }
-    void TearDown() override { BancoMensagens::_definirPastaParaTeste(std::nullopt); }
+    void TearDown() override { BancoMensagens::definirPastaParaTeste(std::nullopt); }
     apoio::CenaHostil cena{u"mensagens"_s};
 };
 
@@ -103,7 +103,7 @@ TEST_F(MidiaDasMensagens, UmaEntradaHostilNoLugarDaMidiaNuncaELidaNemSeguida) {
     for (const apoio::TipoHostil tipo : tipos) {
         const QString id = u"hostil-"_s + QString::number(++n);
         SCOPED_TRACE(id.toStdString());
-        ASSERT_TRUE(cena.plantar(tipo, midia_mensagens::_relativoDaMidia(u"whatsapp:1"_s, id)));
+        ASSERT_TRUE(cena.plantar(tipo, midia_mensagens::relativoDaMidiaParaTeste(u"whatsapp:1"_s, id)));
         QElapsedTimer relogio;
         relogio.start();
         EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(u"whatsapp:1"_s, id)), std::nullopt);
@@ -130,7 +130,8 @@ TEST_F(MidiaDasMensagens, AMidiaParaOSistemaFicaAoLadoDoCacheUmaVez) {
     EXPECT_EQ(f.readAll(), "%PDF-1");
 
     // A link planted under the saved name is refused, and nothing outside is written.
-    const QString relativo = midia_mensagens::_relativoDaMidia(u"whatsapp:1"_s, u"m2"_s) + u"--x.pdf"_s;
+    const QString relativo =
+        midia_mensagens::relativoDaMidiaParaTeste(u"whatsapp:1"_s, u"m2"_s) + u"--x.pdf"_s;
     ASSERT_TRUE(cena.plantar(apoio::TipoHostil::linkParaArquivoFora, relativo));
     EXPECT_EQ(falhaDe(midia_mensagens::arquivoParaSistema(u"whatsapp:1"_s, u"m2"_s, u"x.pdf"_s,
                                                           u"application/pdf"_s, "novo")),

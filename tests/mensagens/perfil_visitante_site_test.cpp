@@ -22,7 +22,7 @@ Json perfil(const std::string& kind = "site_login", qint64 asof = 1'700'000'000,
 }
 
 std::optional<PerfilVisitanteSite> ler(const Json& o) {
-    return PerfilVisitanteSite::_ler(o, 10);
+    return PerfilVisitanteSite::lerParaTeste(o, 10);
 }
 
 } // namespace
@@ -157,7 +157,7 @@ TEST(PerfilVisitanteSite, EventMustNameItsOwnConversationAndABridgeAccount) {
 TEST(PerfilVisitanteSite, MergeNeverLetsAWeakerReportReplaceAVerifiedIdentity) {
     const auto com = [](const std::string& kind, qint64 asof, qint64 mensagem,
                         const std::string& ref = kRef) {
-        return *PerfilVisitanteSite::_ler(perfil(kind, asof, ref), mensagem);
+        return *PerfilVisitanteSite::lerParaTeste(perfil(kind, asof, ref), mensagem);
     };
     const auto convidado = com("guest_informado", 100, 5);
     const auto login = com("site_login", 200, 6);

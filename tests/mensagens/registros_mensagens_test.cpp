@@ -231,15 +231,15 @@ TEST_F(RegistrosMensagens, MetadataHasNineteenKeysOrTwentyOne) {
     ConversaMsg c = ConversaMsg::nova(u"site:cw.2.3"_s, u"1"_s);
     EXPECT_EQ(c.metaJson().size(), 19u);
     EXPECT_EQ(c.metaJson()["estado"], "aberta");
-    c.perfil_visitante = PerfilVisitanteSite::_ler(Json{{"nome", "Ana"},
-                                                        {"email", ""},
-                                                        {"telefone", ""},
-                                                        {"id_cliente", ""},
-                                                        {"cadastro_url", ""},
-                                                        {"kind", "guest_informado"},
-                                                        {"asof", 5},
-                                                        {"source_ref", std::string(64, 'f')}},
-                                                   3);
+    c.perfil_visitante = PerfilVisitanteSite::lerParaTeste(Json{{"nome", "Ana"},
+                                                                {"email", ""},
+                                                                {"telefone", ""},
+                                                                {"id_cliente", ""},
+                                                                {"cadastro_url", ""},
+                                                                {"kind", "guest_informado"},
+                                                                {"asof", 5},
+                                                                {"source_ref", std::string(64, 'f')}},
+                                                           3);
     ASSERT_TRUE(c.perfil_visitante);
     c.sugestao_ia = Json{{"texto", "Olá"}, {"agente", "a"}, {"agente_nome", "A"}, {"ts", 1}};
     const Json meta = c.metaJson();

@@ -36,7 +36,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
     AppState::instance().reiniciarParaTeste();
     ArranqueLumora::instance().reiniciarParaTeste();
-    janela_secundaria::_desmarcarParaTeste();
+    janela_secundaria::desmarcarParaTeste();
     Bandeja::instance().reiniciarParaTeste();
     ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
     AtualizadorDeProvedores::instance().reiniciarParaTeste();

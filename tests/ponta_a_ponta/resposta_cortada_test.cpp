@@ -244,7 +244,7 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
     perfil.model = kModeloDoCorte;
     perfil.models = {kModeloDoCorte};
     ASSERT_TRUE(apoio::aguardar(Store::instance().saveProviders({perfil})));
-    ASSERT_TRUE(apoio::aguardar(Store::instance().setActiveProvider(perfil.id)));
+    ASSERT_TRUE(apoio::aguardar(Store::instance().definirProvedorAtivo(perfil.id)));
     apoio::aguardar(Store::instance().writeKey(perfil.id, kChaveDoCorte));
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servico));
 

@@ -69,7 +69,7 @@ protected:
         Notificacoes::instance().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
         automacoes().reiniciarParaTeste();
-        QFile::remove(automacoes()._arquivo());
+        QFile::remove(automacoes().arquivoParaTeste());
         automacoes().definirIdAparelho(u"ap-1"_s);
         automacoes().iniciarExecucao = [this](Automacao a) -> QCoro::Task<QString> {
             instrucoes << co_await MissoesDaSinapse::instrucao(a);
@@ -92,7 +92,7 @@ protected:
         Tarefas::instance().retomarAgente = nullptr;
         Tarefas::instance().reiniciarParaTeste();
         automacoes().reiniciarParaTeste();
-        QFile::remove(automacoes()._arquivo());
+        QFile::remove(automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         aguardar(Notificacoes::instance().limparDaConta());
         Db::reiniciarParaTeste();
@@ -345,7 +345,7 @@ TEST_F(RotinasDaSinapse, QueuedActivityGoesOutInBatchesOfTwentyAndStaysWhenTheSe
     }
     ASSERT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 45);
     falhar = false;
-    aguardar(estado()._enviarAtividade());
+    aguardar(estado().enviarAtividadeParaTeste());
     ASSERT_EQ(enviados.size(), 3);
     EXPECT_EQ(enviados[0].second["itens"].size(), 20u);
     EXPECT_EQ(enviados[1].second["itens"].size(), 20u);
@@ -401,7 +401,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
     terminada.ultimaTarefaId = u"w-fotos"_s;
     Json lista = Json::array({rodando.toJson(), terminada.toJson()});
     QDir().mkpath(automacoes()._raiz());
-    QFile arquivo(automacoes()._arquivo());
+    QFile arquivo(automacoes().arquivoParaTeste());
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.write(json::bytes(Json{{"versao", 1}, {"automacoes", lista}, {"apagadas", Json::object()}}));
     arquivo.close();

@@ -135,7 +135,7 @@ TEST(ZuMemoryTest, TimesInSecondsBecomeMilliseconds) {
                           {nullptr, 0}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(json::compacto(c.valor));
-        EXPECT_EQ(ZuMemory::_ms(c.valor), c.ms);
+        EXPECT_EQ(ZuMemory::msParaTeste(c.valor), c.ms);
     }
     const auto m = ZuMemory::fromJson(ler(R"({"texto": "gosta de chá", "created_at": 1700000000})"));
     EXPECT_TRUE(m.ativa);

@@ -15,7 +15,7 @@ namespace {
 
 class ServicosDaConta : public ::testing::Test {
 protected:
-    ZeViru cliente() const { return ZeViru(servidor.url() + u"/v1", u"chave-1"_qs); }
+    ZuSync cliente() const { return ZuSync(servidor.url() + u"/v1", u"chave-1"_qs); }
     // Answers every request to these paths with {"ok": true}.
     void aceitar(std::initializer_list<const char*> caminhos) {
         for (const char* c : caminhos)
@@ -100,7 +100,7 @@ TEST_F(ServicosDaConta, PedidoAssinadoDaFila) {
     EXPECT_TRUE(get.corpo.isEmpty());
     EXPECT_EQ(get.consulta, u"device=ap1");
     const QString canonico =
-        ZeViru::textoCanonicoDaFila(u"GET"_qs, QString(), u"ap1"_qs, 1'780'000'000'123, QString());
+        ZuSync::textoCanonicoDaFila(u"GET"_qs, QString(), u"ap1"_qs, 1'780'000'000'123, QString());
     EXPECT_EQ(canonico, u"lumora-filas-v1|GET||ap1|1780000000123|"
                         u"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(get.cabecalho("X-Lumora-Device"), QByteArray("ap1"));
@@ -118,7 +118,7 @@ TEST_F(ServicosDaConta, PedidoAssinadoDaFila) {
     EXPECT_EQ(posts[0].metodo, QByteArray("POST"));
     EXPECT_EQ(posts[0].corpo, QByteArray(R"({"op":"claim"})"));
     EXPECT_EQ(posts[0].cabecalho("X-Prompt-Queue-Known"), QByteArray(R"({"a":1})"));
-    const QString canonicoPost = ZeViru::textoCanonicoDaFila(u"POST"_qs, u"fila 1"_qs, u"ap1"_qs,
+    const QString canonicoPost = ZuSync::textoCanonicoDaFila(u"POST"_qs, u"fila 1"_qs, u"ap1"_qs,
                                                              1'780'000'000'123, u"{\"op\":\"claim\"}"_qs);
     EXPECT_EQ(QString::fromLatin1(posts[0].cabecalho("X-Prompt-Queue-Proof")),
               CanalExecutorCrypto::prova(canonicoPost, segredo));

@@ -46,25 +46,26 @@ QList<QByteArray> nomes(const servidor_http::Cabecalhos& cabecalhos) {
 
 class ZeViruTest : public ::testing::Test {
 protected:
-    ZeViru cliente(const QString& chave = u"chave-1"_qs) const {
-        return ZeViru(servidor.url() + u"/v1//", chave);
+    ZuSync cliente(const QString& chave = u"chave-1"_qs) const {
+        return ZuSync(servidor.url() + u"/v1//", chave);
     }
     ServidorSimulado servidor;
 };
 
 TEST_F(ZeViruTest, UrlsDropTrailingSlashesAndEncodeIds) {
-    const ZeViru z(u" https://h/v1// "_qs, {});
+    const ZuSync z(u" https://h/v1// "_qs, {});
     EXPECT_EQ(z._url(u"/me"_qs).toString(), u"https://h/v1/zu/me");
     EXPECT_EQ(z._url(u"/c?x=1"_qs).toString(), u"https://h/v1/zu/c?x=1");
     EXPECT_EQ(z._url(u"/c?x=1"_qs, ConsultaZu{{u"a&b"_qs, u"1=2 #?+"_qs}}).toEncoded(),
               "https://h/v1/zu/c?a%26b=1%3D2%20%23%3F%2B");
-    EXPECT_EQ(z._url(u"/conversations/"_qs + ZeViru::segmento(u"a/b?c#d%"_qs)).toEncoded(),
+    EXPECT_EQ(z._url(u"/conversations/"_qs + ZuSync::segmento(u"a/b?c#d%"_qs)).toEncoded(),
               "https://h/v1/zu/conversations/a%2Fb%3Fc%23d%25");
     for (const QString& ruim : {u""_qs, u"."_qs, u".."_qs})
-        EXPECT_THROW(ZeViru::segmento(ruim), std::invalid_argument);
-    EXPECT_EQ(ZeViru(u"https://h:8443/v1/"_qs, {})._urlNuvem(u"/chaves"_qs).toString(),
+        EXPECT_THROW(ZuSync::segmento(ruim), std::invalid_argument);
+    EXPECT_EQ(ZuSync(u"https://h:8443/v1/"_qs, {}).urlNuvemParaTeste(u"/chaves"_qs).toString(),
               u"https://h:8443/ssh-nuvem/chaves");
-    EXPECT_EQ(ZeViru(u"https://h/v1"_qs, {})._urlNuvem(u"/x"_qs).toString(), u"https://h/ssh-nuvem/x");
+    EXPECT_EQ(ZuSync(u"https://h/v1"_qs, {}).urlNuvemParaTeste(u"/x"_qs).toString(),
+              u"https://h/ssh-nuvem/x");
 }
 
 TEST_F(ZeViruTest, MeSendsTheClientHeadersInOrder) {
@@ -102,16 +103,16 @@ TEST_F(ZeViruTest, SendNormalisesAnswersAndMergesHeaders) {
     servidor.roteirizar("*", u"/v1/zu/vazio"_qs, Roteiro::json(204, {}));
     servidor.roteirizar("GET", u"/v1/zu/lista"_qs, Roteiro::json(200, "[1, 2]"));
     servidor.roteirizar("GET", u"/v1/zu/quebrado"_qs, Roteiro::json(200, "não é json"));
-    const ZeViru z = cliente();
-    EXPECT_EQ(apoio::aguardar(z._send("GET", z._url(u"/vazio"_qs))), Json::object());
-    EXPECT_EQ(json::compacto(apoio::aguardar(z._send("GET", z._url(u"/lista"_qs)))), R"({"data":[1,2]})");
-    EXPECT_THROW(apoio::aguardar(z._send("GET", z._url(u"/quebrado"_qs))), json::ErroDeFormato);
+    const ZuSync z = cliente();
+    EXPECT_EQ(apoio::aguardar(z.send("GET", z._url(u"/vazio"_qs))), Json::object());
+    EXPECT_EQ(json::compacto(apoio::aguardar(z.send("GET", z._url(u"/lista"_qs)))), R"({"data":[1,2]})");
+    EXPECT_THROW(apoio::aguardar(z.send("GET", z._url(u"/quebrado"_qs))), json::ErroDeFormato);
 
     EnvioZu envio;
     envio.cabecalhos = {{"accept", "text/plain"}, {"X-Extra", "1"}};
     envio.ifMatch = u"7"_qs;
     envio.body = Json{{"b", 1}};
-    apoio::aguardar(z._send("POST", z._url(u"/vazio"_qs), envio));
+    apoio::aguardar(z.send("POST", z._url(u"/vazio"_qs), envio));
     const auto& p = servidor.pedidos().last();
     EXPECT_EQ(p.cabecalho("accept"), "text/plain");
     EXPECT_EQ(p.cabecalho("x-extra"), "1");
@@ -124,11 +125,11 @@ TEST_F(ZeViruTest, SendNormalisesAnswersAndMergesHeaders) {
     servidor.roteirizar("PUT", u"/v1/zu/grande"_qs, Roteiro::json(200, grande));
     EnvioZu envioGrande;
     envioGrande.body = json::ler(grande);
-    EXPECT_EQ(json::bytes(apoio::aguardar(z._send("PUT", z._url(u"/grande"_qs), envioGrande))), grande);
+    EXPECT_EQ(json::bytes(apoio::aguardar(z.send("PUT", z._url(u"/grande"_qs), envioGrande))), grande);
     EXPECT_EQ(servidor.pedidos().last().corpo, grande);
 
     envio.corpoSerializado = u"{\"cru\":true}"_qs;
-    apoio::aguardar(z._send("POST", z._url(u"/vazio"_qs), envio));
+    apoio::aguardar(z.send("POST", z._url(u"/vazio"_qs), envio));
     EXPECT_EQ(servidor.pedidos().last().corpo, R"({"cru":true})");
 }
 
@@ -157,8 +158,8 @@ TEST_F(ZeViruTest, FailuresCarryStatusKindAndConflictText) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         servidor.roteirizar("*", u"/v1/zu"_qs + c.caminho, Roteiro::json(c.status, c.corpo));
-        const ZeViru z = cliente();
-        const LlmException e = llmDe(z._send("PATCH", z._url(c.caminho)));
+        const ZuSync z = cliente();
+        const LlmException e = llmDe(z.send("PATCH", z._url(c.caminho)));
         EXPECT_EQ(e.mensagem, c.mensagem);
         EXPECT_EQ(e.status, c.status);
         EXPECT_EQ(e.tipo, c.tipo);
@@ -176,8 +177,8 @@ TEST_F(ZeViruTest, AWholeRequestIsBoundedByTheTimeLimit) {
 
     for (const QString& caminho : QStringList{u"/v1/zu/me"_qs, u"/v1/zu/espaco"_qs}) {
         SCOPED_TRACE(caminho.toStdString());
-        const ZeViru z = cliente();
-        auto tarefa = caminho.endsWith(u"me") ? z._send("GET", z._url(u"/me"_qs)) : z.espaco();
+        const ZuSync z = cliente();
+        auto tarefa = caminho.endsWith(u"me") ? z.send("GET", z._url(u"/me"_qs)) : z.espaco();
         ASSERT_TRUE(apoio::girarAte([&] { return !servidor.pedidosEm(caminho).isEmpty(); }));
         relogio::RelogioManual::atual()->avancar(19'999);
         relogio::RelogioManual::atual()->avancar(1);
@@ -190,7 +191,7 @@ TEST_F(ZeViruTest, AWholeRequestIsBoundedByTheTimeLimit) {
 }
 
 TEST_F(ZeViruTest, AccountProbe) {
-    const ZeViru z = cliente();
+    const ZuSync z = cliente();
     for (int status : {401, 403, 404, 500}) {
         servidor.roteirizar("GET", u"/v1/zu/me"_qs, Roteiro::json(status, {}));
         EXPECT_EQ(apoio::aguardar(z.sondarConta()),
@@ -203,7 +204,7 @@ TEST_F(ZeViruTest, AccountProbe) {
     cai.derrubarNoMeio = true;
     servidor.roteirizar("GET", u"/v1/zu/me"_qs, cai);
     EXPECT_EQ(apoio::aguardar(z.sondarConta()), ZuContaDisponibilidade::indisponivel);
-    EXPECT_EQ(apoio::aguardar(ZeViru(u"http://127.0.0.1:1/v1"_qs, u"k"_qs).sondarConta()),
+    EXPECT_EQ(apoio::aguardar(ZuSync(u"http://127.0.0.1:1/v1"_qs, u"k"_qs).sondarConta()),
               ZuContaDisponibilidade::indisponivel);
 }
 
@@ -211,7 +212,7 @@ TEST_F(ZeViruTest, SignInAndPasswordReset) {
     servidor.roteirizar("POST", u"/v1/zu/auth/signin"_qs,
                         Roteiro::json(200, R"({"api_key": "nova", "user": {"email": "a@b"}})"));
     const ZuSessao s = apoio::aguardar(
-        ZeViru::conta(servidor.url() + u"/v1/"_qs, Json{{"email", "a@b"}, {"password", "x"}}, u"signin"_qs));
+        ZuSync::conta(servidor.url() + u"/v1/"_qs, Json{{"email", "a@b"}, {"password", "x"}}, u"signin"_qs));
     EXPECT_EQ(s.apiKey, u"nova");
     EXPECT_EQ(s.email, u"a@b");
     const auto& p = servidor.pedidos().last();
@@ -221,19 +222,19 @@ TEST_F(ZeViruTest, SignInAndPasswordReset) {
 
     servidor.roteirizar("POST", u"/v1/zu/auth/dispositivo"_qs,
                         Roteiro::json(403, R"({"error": "bloqueado"})"));
-    const LlmException e = llmDe(ZeViru::dispositivo(servidor.url() + u"/v1"_qs, u"ap-1"_qs));
+    const LlmException e = llmDe(ZuSync::dispositivo(servidor.url() + u"/v1"_qs, u"ap-1"_qs));
     EXPECT_EQ(e.status, 403);
     EXPECT_FALSE(e.tipo);
     EXPECT_EQ(servidor.pedidos().last().corpo, R"({"device_id":"ap-1"})");
     servidor.roteirizar("POST", u"/zu/auth/signup"_qs, Roteiro::json(200, "[]"));
-    EXPECT_THROW(apoio::aguardar(ZeViru::conta(servidor.url(), Json::object(), u"signup"_qs)),
+    EXPECT_THROW(apoio::aguardar(ZuSync::conta(servidor.url(), Json::object(), u"signup"_qs)),
                  Json::type_error);
 
     relogio::RelogioManual::instalar();
     Roteiro lento = Roteiro::json(200, "{}");
     lento.segurarCabecaMs = 60'000;
     servidor.roteirizar("POST", u"/v1/zu/auth/signin"_qs, lento);
-    auto tarefa = ZeViru::conta(servidor.url() + u"/v1"_qs, Json::object(), u"signin"_qs);
+    auto tarefa = ZuSync::conta(servidor.url() + u"/v1"_qs, Json::object(), u"signin"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return servidor.pedidosEm(u"/v1/zu/auth/signin"_qs).size() == 2; }));
     relogio::RelogioManual::atual()->avancar(20'000);
     const LlmException t = llmDe(std::move(tarefa));
@@ -243,16 +244,16 @@ TEST_F(ZeViruTest, SignInAndPasswordReset) {
 
     for (const QString& base : QStringList{servidor.url() + u"/outro/caminho?q=1"_qs, servidor.url()}) {
         servidor.roteirizar("POST", u"/v1/zu/senha/esqueci"_qs, Roteiro::json(500, {}));
-        apoio::aguardar(ZeViru::esqueciSenha(base, u"a@b"_qs));
+        apoio::aguardar(ZuSync::esqueciSenha(base, u"a@b"_qs));
         EXPECT_EQ(servidor.pedidos().last().caminho, u"/v1/zu/senha/esqueci");
         EXPECT_EQ(servidor.pedidos().last().corpo, R"({"email":"a@b"})");
     }
-    EXPECT_NE(falhaDe(ZeViru::esqueciSenha(u"http://127.0.0.1:1"_qs, u"a@b"_qs)), nullptr);
+    EXPECT_NE(falhaDe(ZuSync::esqueciSenha(u"http://127.0.0.1:1"_qs, u"a@b"_qs)), nullptr);
 }
 
 TEST_F(ZeViruTest, ConversationEndpoints) {
     servidor.roteirizar("GET", u"/v1/zu/conversations"_qs, Roteiro::json(200, R"({"data": [{"id": "c1"}]})"));
-    const ZeViru z = cliente();
+    const ZuSync z = cliente();
     for (const std::optional<QString>& cursor : {std::optional<QString>(), std::optional<QString>(u""_qs)}) {
         EXPECT_EQ(apoio::aguardar(z.list(cursor)).data.size(), 1);
         EXPECT_EQ(servidor.pedidos().last().consulta, u"limit=50");
@@ -301,7 +302,7 @@ TEST_F(ZeViruTest, ConversationEndpoints) {
 }
 
 TEST_F(ZeViruTest, LinkLookups) {
-    const ZeViru z = cliente();
+    const ZuSync z = cliente();
     struct Caso {
         const char* nome;
         Roteiro roteiro;
@@ -328,7 +329,7 @@ TEST_F(ZeViruTest, LinkLookups) {
 }
 
 TEST_F(ZeViruTest, MemoriesPlansAndWorkspace) {
-    const ZeViru z = cliente();
+    const ZuSync z = cliente();
     servidor.roteirizar(
         "GET", u"/v1/zu/memories"_qs,
         Roteiro::json(200, R"({"data": [{"id": "1", "texto": "  "}, {"id": "2", "texto": "café"}]})"));
@@ -366,7 +367,7 @@ TEST_F(ZeViruTest, MemoriesPlansAndWorkspace) {
 }
 
 TEST_F(ZeViruTest, DownloadsStoredFiles) {
-    const ZeViru z = cliente();
+    const ZuSync z = cliente();
     servidor.roteirizar("GET", u"/v1/zu/library/files/f1"_qs,
                         Roteiro::json(200, QByteArray("\x00\x01bin", 5)));
     EXPECT_EQ(apoio::aguardar(z.downloadFile(u"f1"_qs)), QByteArray("\x00\x01bin", 5));

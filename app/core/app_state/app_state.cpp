@@ -47,17 +47,17 @@ std::optional<app_state::PerfilDeSync> perfilDeSync(const std::optional<Provider
 // What the services outside the central state read of the signed-in account and its providers.
 class ContaDoEstado : public app_state::ContaDeSync {
 public:
-    std::optional<app_state::PerfilDeSync> syncProvider() const override {
-        return perfilDeSync(AppState::instance().provedores().syncProvider());
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
+        return perfilDeSync(AppState::instance().provedores().provedorDaSincronia());
     }
     std::optional<app_state::PerfilDeSync> provedorDaCasa() const override {
         return perfilDeSync(AppState::instance().provedores().provedorDaCasa());
     }
     std::optional<app_state::PerfilDeSync> provedorAtivo() const override {
-        return perfilDeSync(AppState::instance().provedores().activeProvider());
+        return perfilDeSync(AppState::instance().provedores().provedorAtivo());
     }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        co_return co_await AppState::instance().provedores().keyOf(std::move(idDoPerfil));
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        co_return co_await AppState::instance().provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     QString idDaConta() const override { return AppState::instance().sessaoDaConta().idDaConta(); }
     QCoro::Task<QString> garantirIdAparelho() override {
@@ -79,8 +79,8 @@ public:
     void substituirPerfil(const ProviderProfile& perfil) override {
         AppState::instance().provedores().substituirPerfil(perfil);
     }
-    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) override {
-        co_return co_await AppState::instance().provedores().fetchModels(std::move(perfil));
+    QCoro::Task<QStringList> buscarModelos(ProviderProfile perfil) override {
+        co_return co_await AppState::instance().provedores().buscarModelos(std::move(perfil));
     }
     QCoro::Task<> salvarProvedores() override {
         co_await AppState::instance().provedores().salvarProvedores();
@@ -259,7 +259,7 @@ void AppState::_reiniciarRaiz() {
     _trabalhoAtivoParaTeste = -1;
 }
 
-QCoro::Task<> AppState::setTheme(QString modo) {
+QCoro::Task<> AppState::definirTema(QString modo) {
     _themeMode = modo;
     co_await Store::instance().setThemeMode(modo);
     notificar();

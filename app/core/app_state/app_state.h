@@ -56,7 +56,7 @@
 
 class Db;
 class LlmException;
-class ZeViru;
+class ZuSync;
 struct ZuDeletedConversation;
 struct Turno;
 struct PedidoDoLaco;
@@ -120,8 +120,8 @@ public:
     // Set by the shutdown and never cleared: no new turn, drain or automatic work starts.
     bool encerrando() const { return _encerrando; }
     // "light", "dark" or "system" (preference "theme").
-    QString themeMode() const { return _themeMode; }
-    QCoro::Task<> setTheme(QString modo);
+    QString modoDoTema() const { return _themeMode; }
+    QCoro::Task<> definirTema(QString modo);
     // The figures a freeze report carries.
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;

@@ -24,7 +24,7 @@ void AppState::recarregar() {
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return;
     bool mudouAlgo = false;
-    const QString tema = s.themeMode();
+    const QString tema = s.modoDoTema();
     if (tema != _themeMode) {
         _themeMode = tema;
         mudouAlgo = true;

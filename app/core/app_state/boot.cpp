@@ -109,7 +109,7 @@ QCoro::Task<> AppState::boot() {
     co_await execucoes_interrompidas::recuperar();
 
     ChavesConhecidas::instance().carregar(s.chavesConhecidas());
-    ChavesConhecidas::instance()._aoGravar = [](QString texto) -> QCoro::Task<> {
+    ChavesConhecidas::instance().aoGravar = [](QString texto) -> QCoro::Task<> {
         co_await Store::instance().setChavesConhecidas(texto);
     };
 
@@ -128,10 +128,10 @@ QCoro::Task<> AppState::boot() {
         sinapses.emPrimeiroPlano = [eu] { return !eu || eu->emPrimeiroPlano(); };
         sinapses.pedirAoServidor = [eu](QByteArray verbo, QString caminho, Json corpo) -> QCoro::Task<Json> {
             if (!eu) throw ErroDeEstado(QStringLiteral("app_closed"));
-            const auto perfil = eu->provedores().syncProvider();
+            const auto perfil = eu->provedores().provedorDaSincronia();
             if (!perfil) throw ErroDeEstado(idioma::t(QStringLiteral("Entre na sua conta Lumora para usar as Sinapses.")));
-            const QString chave = co_await eu->provedores().keyOf(perfil->id);
-            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            const QString chave = co_await eu->provedores().chaveDoPerfil(perfil->id);
+            const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
             const std::optional<Json> envio = std::move(corpo);
             co_return co_await cliente.sinapses(std::move(verbo), std::move(caminho), envio);
         };
@@ -202,7 +202,7 @@ QCoro::Task<> AppState::boot() {
         co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
     };
 
-    _themeMode = s.themeMode();
+    _themeMode = s.modoDoTema();
     provedores().definirProvedores(s.loadProviders());
 
     _sessaoDaConta->restaurarDoRetrato();
@@ -243,7 +243,7 @@ QCoro::Task<> AppState::boot() {
 
     if (const auto ativa = s.activeConversationId()) {
         const auto guardada = co_await Db::instance().getConversation(*ativa);
-        if (guardada) co_await conversaAberta().openConversation(*ativa, std::nullopt, false);
+        if (guardada) co_await conversaAberta().abrirConversa(*ativa, std::nullopt, false);
     }
     _trabalhadores->definirAutomacoesPodemRodar(true);
     notificar();
@@ -287,15 +287,15 @@ QCoro::Task<> AppState::boot() {
 }
 
 QCoro::Task<> AppState::_continuarContaDoBoot() {
-    if (const auto ativo = provedores().activeProvider(); ativo && provedores().ehDaCasa(*ativo)) {
+    if (const auto ativo = provedores().provedorAtivo(); ativo && provedores().ehDaCasa(*ativo)) {
         try {
-            co_await provedores().fetchModels(*ativo);
+            co_await provedores().buscarModelos(*ativo);
         } catch (...) {
             depuracao::escrever(QStringLiteral("[modelos] nao atualizei o contexto no boot: ") +
                                 depuracao::textoDoErro(std::current_exception()));
         }
     }
-    if (!provedores().syncProvider()) {
+    if (!provedores().provedorDaSincronia()) {
         _sessaoDaConta->pararCarregamentoDaConta();
         co_return;
     }

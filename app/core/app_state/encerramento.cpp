@@ -85,7 +85,7 @@ QCoro::Task<> AppState::encerrar() {
         // Missions are not stopped: they resume on the next start.
         const QStringList ids = _motor->sessoes().keys();
         for (const QString& id : ids)
-            _motor->stopEm(id, false);
+            _motor->pararEm(id, false);
         co_return;
     });
     passos.emplace_back(QStringLiteral("fluxos"), [this]() -> QCoro::Task<> {

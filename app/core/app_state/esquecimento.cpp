@@ -20,12 +20,12 @@ bool temIdRemoto(const Memoria& m) {
 }
 
 // A client of the sync provider's account; none without a provider.
-QCoro::Task<std::optional<ZeViru>> clienteDaConta() {
+QCoro::Task<std::optional<ZuSync>> clienteDaConta() {
     AppState& e = AppState::instance();
-    const std::optional<ProviderProfile> perfil = e.provedores().syncProvider();
+    const std::optional<ProviderProfile> perfil = e.provedores().provedorDaSincronia();
     if (!perfil) co_return std::nullopt;
-    const QString chave = co_await e.provedores().keyOf(perfil->id);
-    co_return ZeViru(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await e.provedores().chaveDoPerfil(perfil->id);
+    co_return ZuSync(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ QString erroAoEsquecerTudo() {
 
 QCoro::Task<> esquecerMemoria(Memoria memoria) {
     if (temIdRemoto(memoria)) {
-        const std::optional<ZeViru> cliente = co_await clienteDaConta();
+        const std::optional<ZuSync> cliente = co_await clienteDaConta();
         if (cliente) co_await cliente->apagarMemoria(*memoria.remoteId);
     }
     co_await Db::instance().deleteMemoria(memoria.id);
@@ -47,7 +47,7 @@ QCoro::Task<> esquecerTudo() {
     AppState& e = AppState::instance();
     const QList<Memoria> memorias =
         co_await Db::instance().listMemorias(e.sessaoDaConta().contaDasConversas());
-    std::optional<ZeViru> cliente;
+    std::optional<ZuSync> cliente;
     try {
         cliente = co_await clienteDaConta();
     } catch (...) {
@@ -55,7 +55,7 @@ QCoro::Task<> esquecerTudo() {
         depuracao::escrever(QStringLiteral("[memorias] sem cliente: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
-    const bool comProvedor = e.provedores().syncProvider().has_value();
+    const bool comProvedor = e.provedores().provedorDaSincronia().has_value();
     for (Memoria m : memorias) {
         bool falhou = false;
         try {

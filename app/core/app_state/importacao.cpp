@@ -102,7 +102,7 @@ QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora
     const std::optional<QString> anterior = co_await idDaImportacaoExistente(servicos, conversa);
     QString id = anterior ? *anterior : Importador::idLocal(conversa, dono.conta);
     if (dono.mudou(sessao)) co_return false;
-    const std::optional<ProviderProfile> provedor = servicos.provedores.activeProvider();
+    const std::optional<ProviderProfile> provedor = servicos.provedores.provedorAtivo();
     std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
     if (dono.mudou(sessao)) co_return false;
     // The id is another account's: a conversation of our own beside it.
@@ -212,7 +212,7 @@ QCoro::Task<int> importarVarias(ServicosDaImportacao servicos, QList<ConversaDeF
         co_await s.setFontesDeImportacaoSincronizadas(todas);
     }
     if (dono.mudou(sessao)) co_return escritas;
-    if (opcoes.atualizarTela) co_await servicos.lista.refreshConversations();
+    if (opcoes.atualizarTela) co_await servicos.lista.recarregarConversas();
     co_return escritas;
 }
 
@@ -247,7 +247,7 @@ QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
             escritas += co_await importarVarias(estado, std::move(lidas), std::move(opcoes));
         }
         if (!dono.mudou(sessao) && escritas > 0) {
-            co_await estado.lista().refreshConversations();
+            co_await estado.lista().recarregarConversas();
             estado.notificar();
         }
     } catch (...) {

@@ -87,7 +87,7 @@ QCoro::Task<> atualizarVideoGerado(const Provedores& provedores, ConversaAberta&
     }
     if (copia) {
         const auto conversa = co_await Db::instance().getConversation(mensagem.conversationId);
-        const bool naConta = conversa && conversa->sincroniza && provedores.syncProvider().has_value();
+        const bool naConta = conversa && conversa->sincroniza && provedores.provedorDaSincronia().has_value();
         bool jaTem = false;
         for (const ContentPart& p : mensagem.parts)
             if (p.type() == u"doc" && p.nome() == copia->nome()) jaTem = true;

@@ -230,7 +230,7 @@ QString Automacoes::_raiz() const {
     return pasta;
 }
 
-QString Automacoes::_arquivo() const {
+QString Automacoes::arquivoParaTeste() const {
     return QDir(_raiz()).filePath(u"automations.json"_s);
 }
 
@@ -245,7 +245,7 @@ QCoro::Task<> Automacoes::carregar() {
     _lista.clear();
     _apagadas.clear();
     _estadoInvalido.reset();
-    const QString caminho = _arquivo();
+    const QString caminho = arquivoParaTeste();
     QFile arquivo(caminho);
     if (arquivo.exists()) {
         QString falha;
@@ -339,7 +339,7 @@ QCoro::Task<> Automacoes::_persistirAgora() {
     raiz["versao"] = 1;
     raiz["automacoes"] = std::move(lista);
     raiz["apagadas"] = std::move(apagadas);
-    co_await ArquivoAtomico::gravarBytes(_arquivo(), json::bytes(raiz));
+    co_await ArquivoAtomico::gravarBytes(arquivoParaTeste(), json::bytes(raiz));
 }
 
 QCoro::Task<> Automacoes::encerrar() {

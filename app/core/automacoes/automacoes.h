@@ -185,7 +185,7 @@ public:
 
     qint64 _proximaDepois(const Automacao& automacao, qint64 desde) const;
     QString _raiz() const;
-    QString _arquivo() const;
+    QString arquivoParaTeste() const;
 
     // Test-only: empty lists, no hooks, no timer.
     void reiniciarParaTeste();

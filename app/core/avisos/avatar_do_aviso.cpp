@@ -79,7 +79,7 @@ AvataresDosAvisos::~AvataresDosAvisos() {
     if (_pasta) _pasta->remove();
 }
 
-QString AvataresDosAvisos::_chave(const RemetenteDoAviso& r) {
+QString AvataresDosAvisos::chaveParaTeste(const RemetenteDoAviso& r) {
     Json icone = nullptr, familia = nullptr, cor = nullptr;
     if (r.icone) {
         icone = qint64(r.icone->codigo);
@@ -157,7 +157,7 @@ QCoro::Task<QByteArray> AvataresDosAvisos::renderizar(RemetenteDoAviso r) {
 }
 
 QCoro::Task<QString> AvataresDosAvisos::preparar(RemetenteDoAviso remetente) {
-    const QString chave = _chave(remetente);
+    const QString chave = chaveParaTeste(remetente);
     if (auto it = _prontos.constFind(chave); it != _prontos.constEnd()) co_return *it;
     if (auto it = _emCurso.constFind(chave); it != _emCurso.constEnd()) {
         const QFuture<QString> pendente = *it;

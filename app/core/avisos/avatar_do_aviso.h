@@ -46,8 +46,8 @@ public:
     // Forgets every file and deletes the folder.
     QCoro::Task<> limpar();
 
-    static QString _chave(const RemetenteDoAviso& r);
-    int _quantidadeProntos() const { return int(_ordem.size()); }
+    static QString chaveParaTeste(const RemetenteDoAviso& r);
+    int quantidadeProntosParaTeste() const { return int(_ordem.size()); }
 
     ~AvataresDosAvisos();
 

@@ -65,7 +65,7 @@ const QSet<QString>& palavrasCasuais() {
 
 } // namespace
 
-const QRegularExpression& _pedidoDeAcao() {
+const QRegularExpression& pedidoDeAcaoParaTeste() {
     static const QRegularExpression r = padrao(QStringLiteral(
         "(^|[\\s,;.!])(aprov(a|o|e|ado|ada|ar)|recus(a|o|e|ado|ar)|rejeit(a|o|e|ado|ar)|cancel(a|e|ar)|"
         "pode\\s+(seguir|publicar|subir|mandar|liberar|continuar|aplicar|fazer|rodar|apagar|corrigir|"
@@ -77,13 +77,13 @@ const QRegularExpression& _pedidoDeAcao() {
     return r;
 }
 
-const QRegularExpression& _pedidoEmPergunta() {
+const QRegularExpression& pedidoEmPerguntaParaTeste() {
     static const QRegularExpression r = padrao(QStringLiteral(
         "^(pode|podes|poderia|d[aá]\\s+pra|d[aá]\\s+para|consegue|can\\s+you|could\\s+you|will\\s+you)\\s"));
     return r;
 }
 
-const QRegularExpression& _decisaoSolta() {
+const QRegularExpression& decisaoSoltaParaTeste() {
     static const QRegularExpression r = padrao(QStringLiteral(
         "^(sim|s|não|nao|n|pode|pode sim|sim pode|ok pode|bora|manda bala|vai lá|yes|no|go|はい|いいえ)$"));
     return r;
@@ -114,10 +114,11 @@ FalaNoAviso classificarFalaNoAviso(const QString& texto) {
     s = s.trimmed();
     const QStringList palavras = s.split(espacos, Qt::SkipEmptyParts);
 
-    if (_decisaoSolta().match(s).hasMatch()) return FalaNoAviso::acao;
+    if (decisaoSoltaParaTeste().match(s).hasMatch()) return FalaNoAviso::acao;
     // Only a request phrased as a question ("pode publicar?") still counts as an action.
     const bool interrogacao = t.contains(u'?') || t.contains(u'？');
-    if ((!interrogacao || _pedidoEmPergunta().match(s).hasMatch()) && _pedidoDeAcao().match(t).hasMatch())
+    if ((!interrogacao || pedidoEmPerguntaParaTeste().match(s).hasMatch()) &&
+        pedidoDeAcaoParaTeste().match(t).hasMatch())
         return FalaNoAviso::acao;
     if (t.contains(u'?')) return FalaNoAviso::pergunta;
     if (palavras.size() > 5) return FalaNoAviso::pergunta;

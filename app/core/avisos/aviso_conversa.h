@@ -31,9 +31,9 @@ FalaNoAviso classificarFalaNoAviso(const QString& texto);
 
 // The classification's patterns, built once: an action verb or phrase standing as a word;
 // a request phrased as a question ("pode …", "could you …"); a bare decision ("sim", "bora").
-const QRegularExpression& _pedidoDeAcao();
-const QRegularExpression& _pedidoEmPergunta();
-const QRegularExpression& _decisaoSolta();
+const QRegularExpression& pedidoDeAcaoParaTeste();
+const QRegularExpression& pedidoEmPerguntaParaTeste();
+const QRegularExpression& decisaoSoltaParaTeste();
 
 // The system paragraph for a notice sent by `nome` ("o agente" when blank).
 QString instrucaoDeAvisoDoAgente(const QString& nome, bool admin,

@@ -23,7 +23,7 @@ public:
     QCoro::Task<> limpar(int id);
     QCoro::Task<> limparTudo();
 
-    int _quantidadeAtivos() const { return int(_ordem.size()); }
+    int quantidadeAtivosParaTeste() const { return int(_ordem.size()); }
     // Test-only: forgets everything, handler included.
     void reiniciarParaTeste();
 

@@ -14,12 +14,12 @@
 
 namespace bandeja {
 
-QString _inicialMaiuscula(const QString& texto) {
+QString inicialMaiusculaParaTeste(const QString& texto) {
     if (texto.isEmpty()) return texto;
     return texto.left(1).toUpper() + texto.mid(1);
 }
 
-QString _quantidadeCurta(qint64 n) {
+QString quantidadeCurtaParaTeste(qint64 n) {
     if (n < 1'000) return QString::number(n);
     const bool milhoes = n >= 1'000'000;
     const double valor = double(n) / (milhoes ? 1'000'000.0 : 1'000.0);
@@ -36,17 +36,17 @@ InformacoesDaBandeja montarInformacoesDaBandeja(bool conectado, const QString& e
         info.conta = idioma::t(u"Conectado"_qs) + u": " +
                      (exibido.isEmpty() ? idioma::t(u"conta conectada"_qs) : exibido);
     else
-        info.conta = _inicialMaiuscula(idioma::t(u"modo local, sem conta"_qs));
+        info.conta = inicialMaiusculaParaTeste(idioma::t(u"modo local, sem conta"_qs));
     if (conectado && !plano.trimmed().isEmpty())
         info.plano = idioma::t(u"Plano"_qs) + u": " + plano.trimmed();
     if (usoConhecido) {
-        const QString hoje = idioma::t(u"Hoje"_qs) + u": " + _quantidadeCurta(usado);
+        const QString hoje = idioma::t(u"Hoje"_qs) + u": " + quantidadeCurtaParaTeste(usado);
         if (ilimitado || limite < 1) {
             info.uso = hoje + u' ' + idioma::t(u"tokens"_qs) + u" · " + idioma::t(u"sem limite"_qs);
         } else {
             const double pct = std::clamp(double(usado) * 100.0 / double(limite), 0.0, 100.0);
-            info.uso = hoje + u" / " + _quantidadeCurta(limite) + u' ' + idioma::t(u"tokens"_qs) + u" · " +
-                       QString::number(std::lround(pct)) + u'%';
+            info.uso = hoje + u" / " + quantidadeCurtaParaTeste(limite) + u' ' + idioma::t(u"tokens"_qs) +
+                       u" · " + QString::number(std::lround(pct)) + u'%';
         }
     }
     QStringList dica{QStringLiteral("Lumora"), info.conta};

@@ -28,8 +28,8 @@ InformacoesDaBandeja montarInformacoesDaBandeja(bool conectado, const QString& e
                                                 bool ilimitado = false, qint64 usado = 0, qint64 limite = 0);
 QString mensagemChatsTrabalhando(int quantidade);
 // "999", "1,0 mil", "1,5 mi".
-QString _quantidadeCurta(qint64 n);
-QString _inicialMaiuscula(const QString& texto);
+QString quantidadeCurtaParaTeste(qint64 n);
+QString inicialMaiusculaParaTeste(const QString& texto);
 
 } // namespace bandeja
 

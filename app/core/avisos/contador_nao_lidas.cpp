@@ -71,11 +71,11 @@ void adicionarFonte(FonteDoContador fonte) {
     recontar();
 }
 
-void _esquecerFontes() {
+void esquecerFontesParaTeste() {
     fontes().clear();
 }
 
-bool _ligado() {
+bool ligadoParaTeste() {
     return !ouvintes().isEmpty();
 }
 

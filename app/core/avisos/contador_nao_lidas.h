@@ -38,8 +38,8 @@ QCoro::Task<> desligarContadorNaoLidas();
 // The count as the sources give it now (no listed conversation before the counter is on).
 int contagemAtual();
 
-bool _ligado();
+bool ligadoParaTeste();
 // Test-only: forgets the added sources.
-void _esquecerFontes();
+void esquecerFontesParaTeste();
 
 } // namespace contador_nao_lidas

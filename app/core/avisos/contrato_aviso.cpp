@@ -32,7 +32,7 @@ QString iniciaisDoAviso(const QString& nome) {
     return r.toUpper();
 }
 
-QString _urlDeArquivo(const QString& caminho) {
+QString urlDeArquivoParaTeste(const QString& caminho) {
     QString p = caminho;
     p.replace(u'\\', u'/');
     static const QRegularExpression unidade(QStringLiteral("^[A-Za-z]:/"));
@@ -65,7 +65,7 @@ QString _escaparXml(const QString& texto) {
 }
 
 QString xmlDoToast(const QString& caminhoImagem, const QString& texto, const QString& titulo) {
-    const QString url = _urlDeArquivo(caminhoImagem);
+    const QString url = urlDeArquivoParaTeste(caminhoImagem);
     if (url.isEmpty()) throw ErroDeArgumento(QStringLiteral("Avatar precisa ser um arquivo local"));
     return QStringLiteral(
                "<toast><visual><binding template=\"ToastGeneric\"><image placement=\"appLogoOverride\""

@@ -16,7 +16,7 @@ QString iniciaisDoAviso(const QString& nome);
 QString xmlDoToast(const QString& caminhoImagem, const QString& texto, const QString& titulo);
 
 // The file URL of a path, by the rules for Windows paths; empty when it is not absolute.
-QString _urlDeArquivo(const QString& caminho);
+QString urlDeArquivoParaTeste(const QString& caminho);
 // Control characters out, then the five XML entities.
 QString _escaparXml(const QString& texto);
 

@@ -311,14 +311,14 @@ void ImagensPublicasDosAvisos::limpar() {
     e.ordem.clear();
 }
 
-void ImagensPublicasDosAvisos::_definirRedeParaTeste(Rede rede) {
+void ImagensPublicasDosAvisos::definirRedeParaTeste(Rede rede) {
     estado().rede = std::move(rede);
 }
 
-int ImagensPublicasDosAvisos::_tamanhoDoCache() {
+int ImagensPublicasDosAvisos::tamanhoDoCacheParaTeste() {
     return int(estado().cache.size());
 }
 
-int ImagensPublicasDosAvisos::_conexoesTentadas() {
+int ImagensPublicasDosAvisos::conexoesTentadasParaTeste() {
     return std::exchange(estado().conexoes, 0);
 }

@@ -53,8 +53,8 @@ public:
         QList<QSslCertificate> autoridades;
     };
     // Test-only; a default Rede restores the system's.
-    static void _definirRedeParaTeste(Rede rede);
-    static int _tamanhoDoCache();
+    static void definirRedeParaTeste(Rede rede);
+    static int tamanhoDoCacheParaTeste();
     // Test-only: how many connections were attempted since the last call.
-    static int _conexoesTentadas();
+    static int conexoesTentadasParaTeste();
 };

@@ -23,7 +23,7 @@ Notificacoes& Notificacoes::instance() {
 Notificacoes::Notificacoes() = default;
 Notificacoes::~Notificacoes() = default;
 
-quint32 Notificacoes::_hashEstavel(const QString& texto) {
+quint32 Notificacoes::hashEstavel(const QString& texto) {
     quint32 h = 2166136261u;
     for (const char c : texto.toUtf8()) {
         h ^= quint8(c);
@@ -33,13 +33,13 @@ quint32 Notificacoes::_hashEstavel(const QString& texto) {
 }
 
 int Notificacoes::idDaConversa(const QString& texto) {
-    return 5000 + int(_hashEstavel(texto) % 4000);
+    return 5000 + int(hashEstavel(texto) % 4000);
 }
 int Notificacoes::idDaSala(const QString& sala) {
-    return 7000 + int(_hashEstavel(sala) & 1023);
+    return 7000 + int(hashEstavel(sala) & 1023);
 }
 int Notificacoes::idDoEventoDeTarefa(const QString& chave) {
-    return 4400 + int(_hashEstavel(chave) % 500);
+    return 4400 + int(hashEstavel(chave) % 500);
 }
 
 RemetenteDoAviso Notificacoes::remetenteDoProduto() {

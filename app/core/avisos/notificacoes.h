@@ -53,7 +53,7 @@ public:
     // 4400..4899 for the key of a task event announced by this device.
     static int idDoEventoDeTarefa(const QString& chave);
     // FNV-1a 32 of the UTF-8 bytes.
-    static quint32 _hashEstavel(const QString& texto);
+    static quint32 hashEstavel(const QString& texto);
 
     // The default click action (installed by the main window's start).
     void definirToqueDoComputador(std::function<void()> acao) { _toqueDoComputador = std::move(acao); }
@@ -72,7 +72,7 @@ public:
     static RemetenteDoAviso remetenteDoProduto();
     static RemetenteDoAviso remetenteAnonimo();
 
-    bool _servicoIniciado() const { return _iniciado; }
+    bool servicoIniciadoParaTeste() const { return _iniciado; }
     void reiniciarParaTeste();
 
     // Test-only: what was asked, redacted, in order (kept only while a test asks for it).
@@ -84,7 +84,7 @@ public:
         // The sender's name as asked ("" without one).
         QString remetente;
     };
-    const QList<Pedido>& _pedidos() const { return _registro; }
+    const QList<Pedido>& pedidosParaTeste() const { return _registro; }
 
     ~Notificacoes();
 

@@ -15,7 +15,7 @@ bool janelaSecundaria() {
 void marcarJanelaSecundaria() {
     bandeira() = true;
 }
-void _desmarcarParaTeste() {
+void desmarcarParaTeste() {
     bandeira() = false;
 }
 

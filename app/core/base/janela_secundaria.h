@@ -9,6 +9,6 @@ bool janelaSecundaria();
 void marcarJanelaSecundaria();
 
 // Test-only: back to a main window process.
-void _desmarcarParaTeste();
+void desmarcarParaTeste();
 
 } // namespace janela_secundaria

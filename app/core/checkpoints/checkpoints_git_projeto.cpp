@@ -1339,8 +1339,8 @@ QCoro::Task<> CheckpointsGitProjeto::_gravarIntegracao(const QString& id, Json r
     co_await _json(kPastaDosRegistros + u"/integracao-"_s + id + u".json"_s, std::move(registro), false);
 }
 
-std::optional<QString> CheckpointsGitProjeto::_registroLiteral(const QByteArray& saida,
-                                                               const QString& caminho) {
+std::optional<QString> CheckpointsGitProjeto::registroLiteralParaTeste(const QByteArray& saida,
+                                                                       const QString& caminho) {
     if (saida.isEmpty()) return std::nullopt;
     const QList<QByteArray> partes = saida.split('\0');
     const auto invalido = [] { return estado("checkpoint_conversion_entry"); };
@@ -1351,7 +1351,7 @@ std::optional<QString> CheckpointsGitProjeto::_registroLiteral(const QByteArray&
     return registro.left(tab);
 }
 
-QCoro::Task<PoliticaDeConversao> CheckpointsGitProjeto::_politicaConversao(QStringList caminhos) {
+QCoro::Task<PoliticaDeConversao> CheckpointsGitProjeto::politicaConversaoParaTeste(QStringList caminhos) {
     struct Chave {
         const char* nome;
         const char* padrao;
@@ -1511,7 +1511,7 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
             const QStringList argsEntrada{u"ls-files"_s, u"--stage"_s, u"-z"_s, u"--"_s, p};
             const ComandoProjeto::Resultado entrada = co_await comando.git(argsEntrada, doIndice);
             if (entrada.codigo != 0) throw estado("git_operation_failed");
-            const std::optional<QString> registro = _registroLiteral(entrada.saida, p);
+            const std::optional<QString> registro = registroLiteralParaTeste(entrada.saida, p);
             const QRegularExpressionMatch m =
                 registro ? formaDoIndice.match(*registro) : QRegularExpressionMatch();
             if (!m.hasMatch()) throw estado("checkpoint_mode_unsupported");
@@ -1538,7 +1538,7 @@ QCoro::Task<> CheckpointsGitProjeto::_canonizarIndice(Repositorio repo, PontoGit
             const QStringList argsBase{u"ls-tree"_s, u"-z"_s, repo.base, u"--"_s, p};
             const ComandoProjeto::Resultado naBase = co_await comando.git(argsBase, literal);
             if (naBase.codigo != 0) throw estado("git_operation_failed");
-            const std::optional<QString> daBase = _registroLiteral(naBase.saida, p);
+            const std::optional<QString> daBase = registroLiteralParaTeste(naBase.saida, p);
             if (const QRegularExpressionMatch b =
                     daBase ? formaDaArvore.match(*daBase) : QRegularExpressionMatch();
                 b.hasMatch()) {
@@ -1591,7 +1591,7 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         throw estado("checkpoint_not_latest");
     co_await _conferirArquivos(ponto);
     const QStringList caminhos = ponto.arquivos.keys();
-    const PoliticaDeConversao politica = co_await _politicaConversao(caminhos);
+    const PoliticaDeConversao politica = co_await politicaConversaoParaTeste(caminhos);
 
     const QDir git(repo.pastaGit);
     const QString indiceLock = git.filePath(u"index.lock"_s);
@@ -1681,7 +1681,7 @@ QCoro::Task<> CheckpointsGitProjeto::_juntar(PontoGitProjeto pedido) {
         transacaoSemRegistro.clear();
         co_await _gravarIntegracao(ponto.id, registro);
 
-        const PoliticaDeConversao agora = co_await _politicaConversao(caminhos);
+        const PoliticaDeConversao agora = co_await politicaConversaoParaTeste(caminhos);
         if (agora.assinatura != politica.assinatura) throw estado("checkpoint_conversion_changed");
         co_await _conferirArquivos(ponto);
 

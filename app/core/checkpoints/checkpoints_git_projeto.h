@@ -153,12 +153,12 @@ public:
     QCoro::Task<Repositorio> _raiz();
     QCoro::Task<std::optional<PontoGitProjeto>> _ponto(QString id);
     static void reiniciarParaTeste();
-    QCoro::Task<PoliticaDeConversao> _politicaConversao(QStringList caminhos);
+    QCoro::Task<PoliticaDeConversao> politicaConversaoParaTeste(QStringList caminhos);
     QCoro::Task<> _canonizarIndice(Repositorio repo, PontoGitProjeto ponto, QString indice,
                                    PoliticaDeConversao politica);
     // The text before the tab of the only NUL-ended record of `saida`, whose path must be
     // `caminho`; none for an empty output; "checkpoint_conversion_entry" otherwise.
-    static std::optional<QString> _registroLiteral(const QByteArray& saida, const QString& caminho);
+    static std::optional<QString> registroLiteralParaTeste(const QByteArray& saida, const QString& caminho);
     // Tests stop a join at a named step by throwing here ("indice": writing the new index;
     // "desfazer": moving the branch back after that failed).
     static std::function<void(const char*)>& falhaDeTeste();

@@ -30,14 +30,14 @@ public:
     virtual ~ContaDeSync() = default;
     // The first provider profile marked as the carrier of account sync, or none when
     // no account is signed in.
-    virtual std::optional<PerfilDeSync> syncProvider() const = 0;
+    virtual std::optional<PerfilDeSync> provedorDaSincronia() const = 0;
     // The house provider profile (preset "lumora"); none when not configured.
     virtual std::optional<PerfilDeSync> provedorDaCasa() const { return std::nullopt; }
     // The open conversation's profile, else the chosen one, else the first; none without profiles.
     virtual std::optional<PerfilDeSync> provedorAtivo() const { return std::nullopt; }
     // The in-memory session key, else the stored key, else the empty text; a vault that
     // cannot be read raises CofreIndisponivel.
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The signed-in account's id; "" when none.
     virtual QString idDaConta() const { return {}; }
     // This device's stable id, made and stored on first use; concurrent callers share one

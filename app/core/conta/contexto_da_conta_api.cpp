@@ -7,7 +7,7 @@
 ContextoDaContaApi::Captura ContextoDaContaApi::capturar() const {
     const app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) return Captura{};
-    const auto perfil = conta->syncProvider();
+    const auto perfil = conta->provedorDaSincronia();
     return Captura{perfil ? perfil->baseUrl : QString(), conta->idDaConta(), perfil ? perfil->id : QString()};
 }
 

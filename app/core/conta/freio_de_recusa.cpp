@@ -22,7 +22,7 @@ void FreioDeRecusa::registrar(const QString& id, qint64 agoraMs, std::exception_
     if (identidade && *identidade != id) return;
     identidade = id;
     if (!erro) {
-        _zerar();
+        zerar();
         return;
     }
     try {
@@ -38,7 +38,7 @@ void FreioDeRecusa::registrar(const QString& id, qint64 agoraMs, std::exception_
     }
 }
 
-void FreioDeRecusa::_zerar() {
+void FreioDeRecusa::zerar() {
     recusas = 0;
     _liberaEm.reset();
 }

@@ -21,7 +21,7 @@ public:
     // `erro` null means success.
     void registrar(const QString& identidade, qint64 agoraMs, std::exception_ptr erro = nullptr);
     // Forgets the refusals; the identity stays.
-    void _zerar();
+    void zerar();
     // The release time while fewer than 3 refusals were counted, else none.
     std::optional<qint64> liberaEm() const;
 

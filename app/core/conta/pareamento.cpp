@@ -198,7 +198,7 @@ QByteArray Pareamento::derivarAqui(const QByteArray& senha, const QByteArray& sa
     return chave;
 }
 
-QCoro::Task<QByteArray> Pareamento::_derivar(QString codigo, QByteArray sal, int iteracoes) {
+QCoro::Task<QByteArray> Pareamento::derivarParaTeste(QString codigo, QByteArray sal, int iteracoes) {
     const QByteArray senha = codigo.toUtf8();
     // A thread of its own per derivation: 210,000 HMACs must never hold the interface.
     QFuture<QByteArray> trabalho =
@@ -208,7 +208,7 @@ QCoro::Task<QByteArray> Pareamento::_derivar(QString codigo, QByteArray sal, int
 
 QCoro::Task<QString> Pareamento::idDaCaixa(QString codigo) {
     const QString c = exigirCodigo(codigo);
-    const QByteArray chave = co_await _derivar(c, QByteArray(kSalDaCaixa), kIteracoes);
+    const QByteArray chave = co_await derivarParaTeste(c, QByteArray(kSalDaCaixa), kIteracoes);
     co_return base64url(chave.left(12));
 }
 
@@ -227,7 +227,7 @@ QCoro::Task<QString> Pareamento::_selar(QByteArray textoClaro, qint64 expiraEm, 
     const QString n = base64url(nonce);
     Json envelope{{"v", 1},           {"k", kAlgoritmo},  {"it", kIteracoes},
                   {"s", json::js(s)}, {"n", json::js(n)}, {"x", expiraEm}};
-    const QByteArray chave = co_await _derivar(c, sal, kIteracoes);
+    const QByteArray chave = co_await derivarParaTeste(c, sal, kIteracoes);
     const QByteArray cifrado =
         selarGcm(chave, nonce, dadosAssociados(kIteracoes, s, n, expiraEm), textoClaro);
     envelope["c"] = json::js(base64url(cifrado));
@@ -270,7 +270,7 @@ QCoro::Task<Pacote> Pareamento::decifrar(QString envelope, QString codigo) {
     const std::optional<QByteArray> nonce = deBase64url(textoN);
     if (!sal || !nonce || cifrado->size() < kTag + 1) throw PareamentoIlegivel(ilegivel);
 
-    const QByteArray chave = co_await _derivar(c, *sal, int(iteracoes));
+    const QByteArray chave = co_await derivarParaTeste(c, *sal, int(iteracoes));
     const QString errado = idioma::t(u"Código incorreto."_s);
     const std::optional<QByteArray> claro =
         abrirGcm(chave, *nonce, dadosAssociados(iteracoes, textoS, textoN, expira), *cifrado);

@@ -95,7 +95,7 @@ public:
     static QCoro::Task<QString> _selar(QByteArray textoClaro, qint64 expiraEm, QString codigo, QByteArray sal,
                                        QByteArray nonce);
     // PBKDF2-HMAC-SHA-256, 32 bytes, in a worker thread of its own.
-    static QCoro::Task<QByteArray> _derivar(QString codigo, QByteArray sal, int iteracoes);
+    static QCoro::Task<QByteArray> derivarParaTeste(QString codigo, QByteArray sal, int iteracoes);
     // The same derivation on the calling thread (for the worker and benchmarks).
     static QByteArray derivarAqui(const QByteArray& senha, const QByteArray& sal, int iteracoes);
 

@@ -47,8 +47,8 @@ QString IdentidadeLegadaDaImportacao::_texto(const Json& valor, int profundidade
     return {};
 }
 
-std::optional<Fala> IdentidadeLegadaDaImportacao::_mensagemGenerica(const Json& mensagem,
-                                                                    const QString& padrao) {
+std::optional<Fala> IdentidadeLegadaDaImportacao::mensagemGenerica(const Json& mensagem,
+                                                                   const QString& padrao) {
     if (!mensagem.is_object()) return std::nullopt;
     QString papel = padrao;
     for (const char* k : {"role", "type"})
@@ -63,15 +63,14 @@ std::optional<Fala> IdentidadeLegadaDaImportacao::_mensagemGenerica(const Json& 
     return Fala{*mapeado, QString()};
 }
 
-std::optional<Fala> IdentidadeLegadaDaImportacao::_mensagemDoEvento(const Json& evento,
-                                                                    const QString& fonte) {
+std::optional<Fala> IdentidadeLegadaDaImportacao::mensagemDoEvento(const Json& evento, const QString& fonte) {
     if (!evento.is_object()) return std::nullopt;
     const QString tipo = textoDe(json::campo(evento, "type"));
     if (fonte == u"codex") {
         const Json* carga = json::campo(evento, "payload");
         if (!carga || !carga->is_object()) return std::nullopt;
         const QString tipoDaCarga = textoDe(json::campo(*carga, "type"));
-        if (tipo == u"response_item" && tipoDaCarga == u"message") return _mensagemGenerica(*carga);
+        if (tipo == u"response_item" && tipoDaCarga == u"message") return mensagemGenerica(*carga);
         if (tipo == u"event_msg" && (tipoDaCarga == u"user_message" || tipoDaCarga == u"agent_message")) {
             const Json* m = json::campo(*carga, "message");
             const Json* c = m ? m : json::campo(*carga, "content");
@@ -82,6 +81,6 @@ std::optional<Fala> IdentidadeLegadaDaImportacao::_mensagemDoEvento(const Json& 
     }
     const Json* mensagem = json::campo(evento, "message");
     if ((tipo == u"user" || tipo == u"assistant") && mensagem && mensagem->is_object())
-        return _mensagemGenerica(*mensagem, tipo);
+        return mensagemGenerica(*mensagem, tipo);
     return std::nullopt;
 }

@@ -12,9 +12,9 @@
 class IdentidadeLegadaDaImportacao {
 public:
     // The legacy fala of one event; its text may be empty.
-    static std::optional<Fala> _mensagemDoEvento(const Json& evento, const QString& fonte);
+    static std::optional<Fala> mensagemDoEvento(const Json& evento, const QString& fonte);
     // The legacy fala of a message object.
-    static std::optional<Fala> _mensagemGenerica(const Json& mensagem, const QString& padrao = {});
+    static std::optional<Fala> mensagemGenerica(const Json& mensagem, const QString& padrao = {});
     // Nothing below `falas_importadas::kProfundidadeMaxima` levels.
     static QString _texto(const Json& valor, int profundidade = 0);
 };

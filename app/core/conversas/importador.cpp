@@ -65,7 +65,7 @@ std::optional<ConversaDeFora> montar(const Importador::_Fonte& fonte, const QStr
     } else {
         const auto usuario =
             std::find_if(falas.begin(), falas.end(), [](const Fala& f) { return f.papel == u"user"; });
-        c.titulo = Importador::_resumo(usuario != falas.end() ? usuario->texto : falas.first().texto);
+        c.titulo = Importador::resumoParaTeste(usuario != falas.end() ? usuario->texto : falas.first().texto);
     }
     if (sessao.isEmpty()) {
         c.id = ConversaDeFora::assinatura(falas);
@@ -115,7 +115,7 @@ std::optional<ConversaDeFora> lerJsonl(const Importador::_Fonte& fonte, const QS
         if (!valor || !valor->is_object()) continue;
         if (!titulo) titulo = primeiroTexto(*valor, {"aiTitle", "thread_name", "title"});
         if (sessao.isEmpty()) sessao = idDaSessao(*valor, fonte.id);
-        acrescentar(legadas, IdentidadeLegadaDaImportacao::_mensagemDoEvento(*valor, fonte.id));
+        acrescentar(legadas, IdentidadeLegadaDaImportacao::mensagemDoEvento(*valor, fonte.id));
         acrescentar(falas, leitor.ler(*valor));
     }
     return montar(fonte, caminho, sessao, falas, legadas, titulo);
@@ -139,7 +139,7 @@ std::optional<ConversaDeFora> lerJsonCompleto(const Importador::_Fonte& fonte, c
     QList<Fala> falas, legadas;
     for (const Json& e : *lista) {
         if (!e.is_object()) continue;
-        acrescentar(legadas, IdentidadeLegadaDaImportacao::_mensagemGenerica(e));
+        acrescentar(legadas, IdentidadeLegadaDaImportacao::mensagemGenerica(e));
         acrescentar(falas, falaVisivelDoHistorico(e));
     }
     const QString sessao = primeiroTexto(valor, {"sessionId", "session_id", "id"}).value_or(QString());
@@ -156,7 +156,7 @@ qint64 hashDoCaminho(const QString& caminho) {
 
 } // namespace
 
-QString ConversaDeFora::_normalizar(const QString& texto) {
+QString ConversaDeFora::normalizar(const QString& texto) {
     static const QRegularExpression espacos(u"\\s+"_s);
     return QString(texto).replace(espacos, u" "_s).trimmed();
 }
@@ -164,7 +164,7 @@ QString ConversaDeFora::_normalizar(const QString& texto) {
 QString ConversaDeFora::assinatura(const QList<Fala>& falas) {
     QStringList partes;
     for (const Fala& f : falas)
-        partes << f.papel + QChar(0) + _normalizar(f.texto);
+        partes << f.papel + QChar(0) + normalizar(f.texto);
     return sha256(partes.join(QChar(1)));
 }
 
@@ -178,13 +178,13 @@ Importador& Importador::instance() {
     return importador;
 }
 
-QString Importador::_home() {
+QString Importador::homeParaTeste() {
     const QString home = qEnvironmentVariable("HOME");
     return home.isEmpty() ? u"/"_s : home;
 }
 
-QList<Importador::_Fonte> Importador::_fontes() {
-    const QString h = _home();
+QList<Importador::_Fonte> Importador::fontesParaTeste() {
+    const QString h = homeParaTeste();
     const auto junto = [](const QString& a, const QString& b) -> QString {
         return a.endsWith(u'/') ? QString(a + b) : QString(a + u"/"_s + b);
     };
@@ -231,8 +231,8 @@ QStringList Importador::_arquivosDe(const _Fonte& fonte) {
     return arquivos;
 }
 
-QString Importador::_resumo(const QString& texto) {
-    const QString t = ConversaDeFora::_normalizar(texto);
+QString Importador::resumoParaTeste(const QString& texto) {
+    const QString t = ConversaDeFora::normalizar(texto);
     return t.size() > 60 ? t.left(60) + u"..."_s : t;
 }
 
@@ -252,7 +252,7 @@ std::optional<ConversaDeFora> Importador::_lerArquivo(const _Fonte& fonte, const
 QCoro::Task<QList<FonteDeImportacao>> Importador::procurar() const {
     auto listar = QtConcurrent::run([] {
         QList<FonteDeImportacao> achadas;
-        for (const _Fonte& f : _fontes()) {
+        for (const _Fonte& f : fontesParaTeste()) {
             const qsizetype n = _arquivosDe(f).size();
             if (n > 0) achadas << FonteDeImportacao{f.id, f.nome, static_cast<int>(n)};
         }
@@ -263,7 +263,7 @@ QCoro::Task<QList<FonteDeImportacao>> Importador::procurar() const {
 
 QCoro::Task<QList<ConversaDeFora>> Importador::ler(QString fonteId) const {
     std::optional<_Fonte> fonte;
-    for (const _Fonte& f : _fontes())
+    for (const _Fonte& f : fontesParaTeste())
         if (f.id == fonteId) fonte = f;
     if (!fonte) co_return {};
     // Off the interface thread, one file after the other.

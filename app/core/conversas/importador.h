@@ -40,7 +40,7 @@ struct ConversaDeFora {
     // SHA-256 (64 lower-case hex digits) of role, U+0000 and the text with white space
     // runs made one space, per fala, joined by U+0001.
     static QString assinatura(const QList<Fala>& falas);
-    static QString _normalizar(const QString& texto);
+    static QString normalizar(const QString& texto);
 };
 
 class Importador {
@@ -69,13 +69,13 @@ public:
                                const std::optional<QString>& conta);
 
     // HOME, or "/" when it is not set.
-    static QString _home();
-    static QList<_Fonte> _fontes();
+    static QString homeParaTeste();
+    static QList<_Fonte> fontesParaTeste();
     static QStringList _arquivosDe(const _Fonte& fonte);
     // One file: ".json" read whole, anything else as JSON lines; none on failure or without falas.
     static std::optional<ConversaDeFora> _lerArquivo(const _Fonte& fonte, const QString& caminho);
     // White space runs made one space, trimmed, cut to 60 characters followed by "...".
-    static QString _resumo(const QString& texto);
+    static QString resumoParaTeste(const QString& texto);
     static constexpr int kArquivosPorLeitura = 500;
     // A ".json" history read whole is refused past this size; a JSON line past this one is
     // skipped.

@@ -97,7 +97,7 @@ public:
 
     // Test-only: forgets everything, the watch included.
     void reiniciarParaTeste();
-    int _recalculos() const { return _contagemDeRecalculos; }
+    int recalculosParaTeste() const { return _contagemDeRecalculos; }
 
 Q_SIGNALS:
     void mudou();

@@ -13,7 +13,7 @@ void Compartilhado::aoChegar(AoChegar receber) {
     _aoChegar(QString(), partes);
 }
 
-void Compartilhado::_receber(const QString& texto, const QList<ContentPart>& partes) {
+void Compartilhado::receberParaTeste(const QString& texto, const QList<ContentPart>& partes) {
     if (_aoChegar) {
         _aoChegar(texto, partes);
         return;

@@ -24,7 +24,7 @@ public:
     const QString& textoPendente() const { return _texto; }
     const QList<ContentPart>& partesPendentes() const { return _partes; }
     // What a platform that shares content calls.
-    void _receber(const QString& texto, const QList<ContentPart>& partes);
+    void receberParaTeste(const QString& texto, const QList<ContentPart>& partes);
 
 private:
     QString _texto;

@@ -38,7 +38,7 @@ QString InicioComSistema::executavel() const {
     return _executavel.isEmpty() ? QCoreApplication::applicationFilePath() : _executavel;
 }
 
-QString InicioComSistema::_argumentoExec(const QString& argumento) {
+QString InicioComSistema::argumentoExecParaTeste(const QString& argumento) {
     // Inside double quotes the desktop-entry Exec key takes "&", "'", spaces and the
     // other reserved characters literally; only ", `, $ and \ need a backslash, and a
     // field code's "%" is doubled.
@@ -63,7 +63,7 @@ QByteArray InicioComSistema::_conteudo(const QString& executavel) {
                           u"Version=1.0\n"
                           u"Name=Chat Lumora IA\n"
                           u"Exec=" +
-                          _argumentoExec(executavel) +
+                          argumentoExecParaTeste(executavel) +
                           u" --segundo-plano\n"
                           u"Terminal=false\n"
                           u"X-GNOME-Autostart-enabled=true\n";

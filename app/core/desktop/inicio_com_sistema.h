@@ -33,10 +33,10 @@ public:
     // The entry's whole content for an executable path.
     static QByteArray _conteudo(const QString& executavel);
     // One argument of the entry's Exec key, quoted so that any path reads back as itself.
-    static QString _argumentoExec(const QString& argumento);
+    static QString argumentoExecParaTeste(const QString& argumento);
 
     // Test-only.
-    void _definirExecutavelParaTeste(const QString& caminho) { _executavel = caminho; }
+    void definirExecutavelParaTeste(const QString& caminho) { _executavel = caminho; }
     void reiniciarParaTeste();
 
 Q_SIGNALS:

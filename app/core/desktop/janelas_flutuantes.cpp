@@ -65,7 +65,7 @@ QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::abrir(QString conversaI
     const bool ofertado = plataforma::nome() == u"windows";
     // Named before the co_await (see core/base/gcc12.h).
     Construtor construir = [this, chave]() -> QCoro::Task<LancamentoDoFilho> {
-        const QString pulso = co_await _garantirPulso();
+        const QString pulso = co_await garantirPulsoParaTeste();
         const auto canal = co_await _garantirCanalDoBanco();
         LancamentoDoFilho l;
         l.argumentos << u"--lumora-floating-chat=" + janelas_flutuantes::_codificarComponente(chave)
@@ -74,21 +74,21 @@ QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::abrir(QString conversaI
         l.argumentosSecretos << u"--lumora-db-token=" + canal.second;
         co_return l;
     };
-    co_return co_await _abrirPreparada(chave, true, construir, ofertado);
+    co_return co_await abrirPreparadaParaTeste(chave, true, construir, ofertado);
 }
 
 QCoro::Task<ResultadoJanelaFlutuante>
 JanelasFlutuantes::abrirMensagens(std::function<bool()> aindaValido, AcaoFinal aoEncerrar, QString chaveJson,
                                   std::function<bool()> emAtividade, Construtor construir) {
-    co_return co_await _abrirPreparada(u"mensagens:" + chaveJson, false, std::move(construir), true,
-                                       std::move(aindaValido), std::move(aoEncerrar), std::move(emAtividade));
+    co_return co_await abrirPreparadaParaTeste(u"mensagens:" + chaveJson, false, std::move(construir), true,
+                                               std::move(aindaValido), std::move(aoEncerrar),
+                                               std::move(emAtividade));
 }
 
-QCoro::Task<ResultadoJanelaFlutuante> JanelasFlutuantes::_abrirPreparada(QString chave, bool marcarConversa,
-                                                                         Construtor construir, bool ofertado,
-                                                                         std::function<bool()> aindaValido,
-                                                                         AcaoFinal aoEncerrar,
-                                                                         std::function<bool()> emAtividade) {
+QCoro::Task<ResultadoJanelaFlutuante>
+JanelasFlutuantes::abrirPreparadaParaTeste(QString chave, bool marcarConversa, Construtor construir,
+                                           bool ofertado, std::function<bool()> aindaValido,
+                                           AcaoFinal aoEncerrar, std::function<bool()> emAtividade) {
     if (!ofertado) co_return ResultadoJanelaFlutuante::indisponivel;
     if (chave.isEmpty()) co_return ResultadoJanelaFlutuante::falhou;
     if (_processos.contains(chave) || _reservas.contains(chave)) co_return ResultadoJanelaFlutuante::jaAberta;
@@ -184,7 +184,7 @@ void JanelasFlutuantes::_bater(const QString& caminho) {
     ::close(fd);
 }
 
-QCoro::Task<QString> JanelasFlutuantes::_garantirPulso() {
+QCoro::Task<QString> JanelasFlutuantes::garantirPulsoParaTeste() {
     // Copies: QCoro moves from an lvalue given to co_return.
     if (_pulso) co_return QString(_arquivoDoPulso);
     _arquivoDoPulso = caminhoDoPulso();
@@ -242,12 +242,12 @@ QCoro::Task<> JanelasFlutuantes::fecharTodas() {
     if (std::exchange(_canalDoBanco, std::nullopt) && fecharCanalDoBanco) fecharCanalDoBanco();
 }
 
-void JanelasFlutuantes::_definirProgramaParaTeste(QString programa, QStringList argumentosIniciais) {
+void JanelasFlutuantes::definirProgramaParaTeste(QString programa, QStringList argumentosIniciais) {
     _programa = std::move(programa);
     _argumentosIniciais = std::move(argumentosIniciais);
 }
 
-qint64 JanelasFlutuantes::_pidDe(const QString& chave) const {
+qint64 JanelasFlutuantes::pidDeParaTeste(const QString& chave) const {
     const auto p = _processos.value(chave);
     return p ? p->pid() : 0;
 }

@@ -53,11 +53,11 @@ public:
                                                          AcaoFinal aoEncerrar, QString chaveJson,
                                                          std::function<bool()> emAtividade,
                                                          Construtor construir);
-    QCoro::Task<ResultadoJanelaFlutuante> _abrirPreparada(QString chave, bool marcarConversa,
-                                                          Construtor construir, bool ofertado,
-                                                          std::function<bool()> aindaValido = {},
-                                                          AcaoFinal aoEncerrar = {},
-                                                          std::function<bool()> emAtividade = {});
+    QCoro::Task<ResultadoJanelaFlutuante> abrirPreparadaParaTeste(QString chave, bool marcarConversa,
+                                                                  Construtor construir, bool ofertado,
+                                                                  std::function<bool()> aindaValido = {},
+                                                                  AcaoFinal aoEncerrar = {},
+                                                                  std::function<bool()> emAtividade = {});
 
     int quantidade() const { return int(_processos.size() + _reservas.size()); }
     bool cheio() const { return quantidade() >= maisJanelas; }
@@ -78,15 +78,15 @@ public:
     // The heartbeat file's path: "lumora-main-<pid>.alive" in our private runtime folder.
     static QString caminhoDoPulso();
     // Creates the heartbeat (one beat, then every 2 s) on first need; the file's path.
-    QCoro::Task<QString> _garantirPulso();
-    bool _pulsoAtivo() const { return bool(_pulso); }
+    QCoro::Task<QString> garantirPulsoParaTeste();
+    bool pulsoAtivoParaTeste() const { return bool(_pulso); }
 
     // Test-only: the program children run as (default: our own executable) and the
     // arguments put before each child's own.
-    void _definirProgramaParaTeste(QString programa, QStringList argumentosIniciais = {});
+    void definirProgramaParaTeste(QString programa, QStringList argumentosIniciais = {});
     void reiniciarParaTeste();
     // Test-only: the process id of a window's child (0 when none).
-    qint64 _pidDe(const QString& chave) const;
+    qint64 pidDeParaTeste(const QString& chave) const;
 
 private:
     JanelasFlutuantes();

@@ -150,6 +150,6 @@ void PulsoIsolado::parar() {
     _linha = nullptr;
 }
 
-void PulsoIsolado::_calarParaTeste() {
+void PulsoIsolado::calarParaTeste() {
     if (_trabalhador) _trabalhador->calado = true;
 }

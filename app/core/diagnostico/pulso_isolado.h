@@ -73,7 +73,7 @@ public:
     bool parado() const { return _parado; }
 
     // Test-only: the worker keeps ticking but no longer answers.
-    void _calarParaTeste();
+    void calarParaTeste();
 
 Q_SIGNALS:
     void _ficouPronto();

@@ -112,9 +112,9 @@ QCoro::Task<> enviar(QString tipo, QString texto, QString onde, std::optional<QS
     if (estado().sobTeste && estado().sobTeste()) co_return;
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) co_return;
-    const auto perfil = conta->syncProvider();
+    const auto perfil = conta->provedorDaSincronia();
     if (!perfil) co_return;
-    const QString chave = co_await conta->keyOf(perfil->id);
+    const QString chave = co_await conta->chaveDoPerfil(perfil->id);
     if (chave.isEmpty()) co_return;
     const QUrl base(perfil->baseUrl.trimmed(), QUrl::StrictMode);
     if (!base.isValid() || base.host().isEmpty()) co_return;

@@ -79,11 +79,11 @@ void VigiaDeTravamento::reiniciarParaTeste() {
     atividade::reiniciarParaTeste();
 }
 
-void VigiaDeTravamento::_usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso) {
+void VigiaDeTravamento::usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso) {
     estado().pulso = std::move(pulso);
 }
 
-void VigiaDeTravamento::_iniciarSemTickParaTeste() {
+void VigiaDeTravamento::iniciarSemTickParaTeste() {
     Estado& e = estado();
     iniciarCronometro();
     e.ativo = true;
@@ -129,7 +129,7 @@ void VigiaDeTravamento::iniciar() {
     e.tick = std::make_unique<relogio::Temporizador>();
     e.tick->setRepetir(true);
     QObject::connect(e.tick.get(), &relogio::Temporizador::disparou, e.tick.get(),
-                     &VigiaDeTravamento::_bater);
+                     &VigiaDeTravamento::baterParaTeste);
     e.tick->iniciar(periodoUs / 1000);
     e.compartilhadoUs = pulso_isolado::relogioUs();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -171,7 +171,7 @@ QString VigiaDeTravamento::nomeDoPrograma(const QString& linhaDeComando) {
     return diagnostico_de_travamento::nomeDoPrograma(linhaDeComando);
 }
 
-void VigiaDeTravamento::_bater() {
+void VigiaDeTravamento::baterParaTeste() {
     Estado& e = estado();
     if (!e.ativo) return;
     const qint64 compartilhadoAnterior = e.compartilhadoUs;

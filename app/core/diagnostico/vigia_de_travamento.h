@@ -41,7 +41,7 @@ public:
 
     // The tick: a tick 2 s or more late (gaps over 60 s are sleeps of the computer) is
     // diagnosed 1.3 s later, so a later freeze replaces a pending one.
-    static void _bater();
+    static void baterParaTeste();
     // Builds the diagnosis from the values captured at the late tick.
     static Travamento diagnostico();
     static QString nomeDoPrograma(const QString& linhaDeComando);
@@ -49,8 +49,8 @@ public:
     static int relatosTentados();
 
     // Test-only: back to the state of a fresh process; the watch state without its
-    // periodic tick, so a test makes ticks late by calling _bater itself.
+    // periodic tick, so a test makes ticks late by calling baterParaTeste itself.
     static void reiniciarParaTeste();
-    static void _iniciarSemTickParaTeste();
-    static void _usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso);
+    static void iniciarSemTickParaTeste();
+    static void usarPulsoParaTeste(std::shared_ptr<PulsoIsolado> pulso);
 };

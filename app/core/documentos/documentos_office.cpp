@@ -188,7 +188,7 @@ QString DocumentosOffice::_xml(const QString& texto) {
     return r;
 }
 
-QString DocumentosOffice::_desxml(const QString& texto) {
+QString DocumentosOffice::desxml(const QString& texto) {
     QString r = texto;
     r.replace(u"&lt;"_s, u"<"_s)
         .replace(u"&gt;"_s, u">"_s)
@@ -281,7 +281,7 @@ void DocumentosOffice::_validarOriginal(const QByteArray& bytes, const QString& 
         falhar(u"O "_s + tipo + u" está vazio ou passa de 20 MB."_s);
 }
 
-std::optional<QString> DocumentosOffice::_textoDaParte(PacoteZip& pacote, const QString& nome) {
+std::optional<QString> DocumentosOffice::textoDaParte(PacoteZip& pacote, const QString& nome) {
     if (!pacote.tem(nome)) return std::nullopt;
     const QByteArray bytes = pacote.entrada(nome);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -565,7 +565,7 @@ QByteArray DocumentosOffice::editarWord(const QByteArray& original, const Json& 
     if (trocas.isEmpty() && aparado(acrescentar).isEmpty())
         falhar(u"Informe uma substituição ou um conteúdo para acrescentar."_s);
     PacoteZip pacote(original);
-    std::optional<QString> texto = _textoDaParte(pacote, u"word/document.xml"_s);
+    std::optional<QString> texto = textoDaParte(pacote, u"word/document.xml"_s);
     if (!texto) falhar(u"DOCX sem document.xml."_s);
     QList<std::pair<QString, QString>> pares;
     for (const Json& t : trocas)
@@ -706,7 +706,7 @@ QByteArray DocumentosOffice::editarPowerPoint(const QByteArray& original, const 
         const QString parte = u"ppt/slides/slide"_s + num + u".xml"_s;
         auto it = slides.find(parte);
         if (it == slides.end()) {
-            const std::optional<QString> lido = _textoDaParte(pacote, parte);
+            const std::optional<QString> lido = textoDaParte(pacote, parte);
             if (!lido) falhar(u"Não achei o slide "_s + num + u"."_s);
             it = slides.try_emplace(parte, *lido, u"a:p"_s, u"a:t"_s).first;
         }

@@ -49,7 +49,7 @@ public:
     // Control characters other than tab, LF and CR dropped; the five entities escaped.
     static QString _xml(const QString& texto);
     // The five predefined entities decoded, "&amp;" last.
-    static QString _desxml(const QString& texto);
+    static QString desxml(const QString& texto);
     // The five entities and numeric character references decoded: the text a reader sees.
     static QString _textoDeXml(const QString& texto);
     static QString _relacoes(const QList<std::array<QString, 3>>& relacoes);
@@ -59,7 +59,7 @@ public:
     // Throws "O <tipo> está vazio ou passa de 20 MB." outside 1..20,971,520 bytes.
     static void _validarOriginal(const QByteArray& bytes, const QString& tipo);
     // The part as strict UTF-8; none when the package has no file entry of that name.
-    static std::optional<QString> _textoDaParte(PacoteZip& pacote, const QString& nome);
+    static std::optional<QString> textoDaParte(PacoteZip& pacote, const QString& nome);
     // The elements named `tag` in xml[de, ate), in order; an opening tag is "<tag" followed
     // by white space, ">" or "/>", and its element ends at the next "</tag>".
     static QList<ElementoXml> _elementos(QStringView xml, QStringView tag, qsizetype de = 0, qsizetype ate = -1);

@@ -193,7 +193,8 @@ QString PlanilhasExcel::_nomeDaAba(const QString& nome) {
     return r;
 }
 
-QString PlanilhasExcel::_celula(const QString& r, const Json* formula, const Json* valor, const QString& estilo) {
+QString PlanilhasExcel::celulaParaTeste(const QString& r, const Json* formula, const Json* valor,
+                                        const QString& estilo) {
     if (formula) return celulaDeFormula(r, estilo, formula->is_null() ? QString() : json::formaDeTexto(*formula));
     const Json& v = *valor;
     if (v.is_number_integer() || v.is_number_unsigned())
@@ -229,7 +230,7 @@ QString PlanilhasExcel::_montarFolha(const Json& linhas) {
             ++coluna;
             if (valor.is_null()) continue;
             if (coluna > kMaisColunas) falhar(u"A planilha passou do limite de colunas."_s);
-            celulas += _celula(_coluna(coluna) + QString::number(numero), nullptr, &valor);
+            celulas += celulaParaTeste(_coluna(coluna) + QString::number(numero), nullptr, &valor);
             maiorColuna = std::max(maiorColuna, coluna);
         }
         if (!celulas.isEmpty())
@@ -293,7 +294,7 @@ std::optional<QString> PlanilhasExcel::_atributo(const QString& atributos, const
 }
 
 QString PlanilhasExcel::_caminhoDaAba(PacoteZip& pacote, const QString& aba) {
-    const std::optional<QString> livro = DocumentosOffice::_textoDaParte(pacote, u"xl/workbook.xml"_s);
+    const std::optional<QString> livro = DocumentosOffice::textoDaParte(pacote, u"xl/workbook.xml"_s);
     if (!livro) falhar(u"Arquivo XLSX sem workbook."_s);
     static const QRegularExpression folha(u"<sheet\\b([^>]*)/?>"_s);
     QStringList atributos;
@@ -304,12 +305,14 @@ QString PlanilhasExcel::_caminhoDaAba(PacoteZip& pacote, const QString& aba) {
     qsizetype posicao = -1;
     if (procurado.isEmpty()) posicao = 0;
     for (qsizetype i = 0; posicao < 0 && i < atributos.size(); ++i)
-        if (DocumentosOffice::_desxml(_atributo(atributos[i], u"name"_s).value_or(QString())).toLower() == procurado)
+        if (DocumentosOffice::desxml(_atributo(atributos[i], u"name"_s).value_or(QString())).toLower() ==
+            procurado)
             posicao = i;
     if (posicao < 0) falhar(u"Não achei a aba \""_s + aba + u"\"."_s);
     const std::optional<QString> id = _atributo(atributos[posicao], u"r:id"_s);
     if (!id) return u"xl/worksheets/sheet"_s + QString::number(posicao + 1) + u".xml"_s;
-    const std::optional<QString> rels = DocumentosOffice::_textoDaParte(pacote, u"xl/_rels/workbook.xml.rels"_s);
+    const std::optional<QString> rels =
+        DocumentosOffice::textoDaParte(pacote, u"xl/_rels/workbook.xml.rels"_s);
     if (!rels) falhar(u"Workbook sem relações."_s);
     static const QRegularExpression relacao(u"<Relationship\\b([^>]*)/?>"_s);
     for (auto it = relacao.globalMatch(*rels); it.hasNext();) {
@@ -378,11 +381,11 @@ QString PlanilhasExcel::_editarFolha(const QString& xml, const Json& alteracoes)
         const Json* formula = alteracao.is_object() && alteracao.contains("formula") ? &alteracao.at("formula") : nullptr;
         const Json* valor = json::campo(alteracao, "valor");
         if (formula) {
-            linha.por(ref, _celula(ref, formula, nullptr, estilo));
+            linha.por(ref, celulaParaTeste(ref, formula, nullptr, estilo));
         } else if (!valor || valor->is_null()) {
             if (i >= 0) linha.celulas.removeAt(i);
         } else {
-            linha.por(ref, _celula(ref, nullptr, valor, estilo));
+            linha.por(ref, celulaParaTeste(ref, nullptr, valor, estilo));
         }
     }
     QString grelha;
@@ -436,7 +439,7 @@ QByteArray PlanilhasExcel::editar(const QByteArray& original, const Json& altera
     if (!alteracoes.is_array() || alteracoes.empty()) falhar(u"Informe ao menos uma célula para editar."_s);
     PacoteZip pacote(original);
     const QString parte = _caminhoDaAba(pacote, aba);
-    const std::optional<QString> folha = DocumentosOffice::_textoDaParte(pacote, parte);
+    const std::optional<QString> folha = DocumentosOffice::textoDaParte(pacote, parte);
     if (!folha)
         falhar(u"Não achei a aba "_s + (aba.trimmed().isEmpty() ? u"inicial"_s : u'"' + aba + u'"') + u"."_s);
     return pacote.reescrito({{parte, _editarFolha(*folha, alteracoes).toUtf8()}});

@@ -27,8 +27,8 @@ public:
     static QString _nomeDaAba(const QString& nome);
     static QString _montarFolha(const Json& linhas);
     // One cell element; `estilo` is the style attribute text kept from the cell it replaces.
-    static QString _celula(const QString& referencia, const Json* formula, const Json* valor,
-                           const QString& estilo = {});
+    static QString celulaParaTeste(const QString& referencia, const Json* formula, const Json* valor,
+                                   const QString& estilo = {});
     static QString _coluna(int numero);
     static QString _xml(const QString& texto);
     static QString _caminhoDaAba(PacoteZip& pacote, const QString& aba);

@@ -76,11 +76,11 @@ bool ocupado() {
     return emCurso;
 }
 
-QString _programaDoDesenho() {
+QString programaDoDesenhoParaTeste() {
     return QFileInfo(modulo_opcional::caminhoDe(u"Pdf"_s)).path() + u"/lumora-pagina-pdf"_s;
 }
 
-std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes) {
+std::optional<Caixa> maiorCaixaPdfParaTeste(const QByteArray& bytes) {
     const QString texto = QString::fromLatin1(bytes);
     static const QRegularExpression nomeComEscape(u"/[A-Za-z]*#[0-9A-Fa-f]{2}"_s);
     if (nomeComEscape.match(texto).hasMatch() || texto.contains(u"/Encrypt"_s) || texto.contains(u"/ObjStm"_s))
@@ -127,7 +127,7 @@ std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes) {
 bool renderizarPaginas(const QByteArray& bytes, double dpi, int maximo,
                        const std::function<void(const QImage&)>& aoTerPagina, const std::function<bool()>& parar) {
     if (bytes.size() < 8 || bytes.size() > kMaiorArquivo || !bytes.startsWith("%PDF")) return false;
-    const std::optional<Caixa> limite = _maiorCaixaPdf(bytes);
+    const std::optional<Caixa> limite = maiorCaixaPdfParaTeste(bytes);
     if (!limite) return false;
     // Every page's sides are within the file's largest box: that box bounds the picture.
     const double lado = std::max(limite->largura, limite->altura);
@@ -145,14 +145,14 @@ QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int l
     if (!vez.minha) co_return std::nullopt;
     // Up to 25 MiB scanned for its page boxes: off the caller's (the interface's) thread.
     const std::optional<Caixa> limite =
-        co_await nucleo::executar([bytes](nucleo::Andamento&) { return _maiorCaixaPdf(bytes); }, {});
+        co_await nucleo::executar([bytes](nucleo::Andamento&) { return maiorCaixaPdfParaTeste(bytes); }, {});
     if (!limite) co_return std::nullopt;
     const int w = std::clamp(largura, kMenorLargura, kMaiorLargura);
     const double escala = std::min(double(w) / limite->largura, double(kMaiorLargura) / limite->altura);
     nucleo::Pedido pedido;
     {
         const std::lock_guard guarda(trava);
-        pedido.programa = programaDeTeste.isEmpty() ? _programaDoDesenho() : programaDeTeste;
+        pedido.programa = programaDeTeste.isEmpty() ? programaDoDesenhoParaTeste() : programaDeTeste;
         pedido.argumentos = argumentosDeTeste;
     }
     pedido.argumentos << QString::number(72.0 * escala, 'g', 17) << QString::number(kMaiorLargura + 1);
@@ -164,7 +164,7 @@ QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int l
     co_return r.saida;
 }
 
-void _paraTestes(QString programa, QStringList argumentos) {
+void paraTestesParaTeste(QString programa, QStringList argumentos) {
     const std::lock_guard guarda(trava);
     programaDeTeste = std::move(programa);
     argumentosDeTeste = programaDeTeste.isEmpty() ? QStringList() : std::move(argumentos);

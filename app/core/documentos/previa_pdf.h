@@ -36,14 +36,14 @@ QCoro::Task<std::optional<QByteArray>> primeiraPaginaPdf(QByteArray bytes, int l
                                                          std::chrono::milliseconds espera = kEspera);
 // The largest side of all page boxes times the largest user unit, or nothing for a file whose
 // pages cannot be bounded from its text.
-std::optional<Caixa> _maiorCaixaPdf(const QByteArray& bytes);
+std::optional<Caixa> maiorCaixaPdfParaTeste(const QByteArray& bytes);
 // True while a rendering runs: its file scanned for page boxes, then its drawing program.
 bool ocupado();
 // The drawing program: "lumora-pagina-pdf" in the optional modules' folder.
-QString _programaDoDesenho();
+QString programaDoDesenhoParaTeste();
 // For tests: `programa` with `argumentos` runs in place of the drawing program (which still
 // gets its own arguments after those); an empty `programa` restores the real one.
-void _paraTestes(QString programa, QStringList argumentos = {});
+void paraTestesParaTeste(QString programa, QStringList argumentos = {});
 
 // A document's pages in order at `dpi` (lowered for a page whose largest side would pass
 // kMaiorLadoDaPagina pixels), each handed to `aoTerPagina` as it is drawn; at most `maximo`

@@ -71,7 +71,7 @@ PreviasDeLink::Entrada PreviasDeLink::buscar(const QString& endereco) {
 
 QCoro::Task<> PreviasDeLink::_buscar(QString endereco) {
     QPointer<PreviasDeLink> eu(this);
-    const std::optional<PreviaDeLink> previa = co_await _buscarAgora(endereco);
+    const std::optional<PreviaDeLink> previa = co_await buscarAgoraParaTeste(endereco);
     if (!eu) co_return;
     // Emptied meanwhile (a test reset, or the entry left the cache): nothing to keep.
     if (!_entradas.contains(endereco)) co_return;
@@ -85,18 +85,18 @@ QCoro::Task<> PreviasDeLink::_buscar(QString endereco) {
     Q_EMIT chegou(endereco);
 }
 
-QCoro::Task<std::optional<PreviaDeLink>> PreviasDeLink::_buscarAgora(QString endereco) {
+QCoro::Task<std::optional<PreviaDeLink>> PreviasDeLink::buscarAgoraParaTeste(QString endereco) {
     try {
         app_state::ContaDeSync* conta = app_state::contaDeSync();
         if (!conta) co_return std::nullopt;
         // The house models' profile first, the account-sync one otherwise.
         auto perfil = conta->provedorDaCasa();
-        if (!perfil) perfil = conta->syncProvider();
+        if (!perfil) perfil = conta->provedorDaSincronia();
         if (!perfil) co_return std::nullopt;
         const QString id = perfil->id;
-        const QString chave = co_await conta->keyOf(id);
+        const QString chave = co_await conta->chaveDoPerfil(id);
         if (chave.isEmpty()) co_return std::nullopt;
-        const ZeViru cliente(perfil->baseUrl, chave, limiteMs);
+        const ZuSync cliente(perfil->baseUrl, chave, limiteMs);
         const Json resposta = co_await cliente.previaDeLink(endereco);
         co_return PreviaDeLink::doJson(resposta, endereco);
     } catch (...) {

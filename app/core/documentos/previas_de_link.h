@@ -54,7 +54,7 @@ public:
 
     // One fetch through the account server with the account's key; none on any failure
     // or without a signed-in account.
-    static QCoro::Task<std::optional<PreviaDeLink>> _buscarAgora(QString endereco);
+    static QCoro::Task<std::optional<PreviaDeLink>> buscarAgoraParaTeste(QString endereco);
 
 Q_SIGNALS:
     // The fetch of an address ended (with a preview or without one).

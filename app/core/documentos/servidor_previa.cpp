@@ -181,7 +181,7 @@ QString ServidorPrevia::_nomeCookie(quint16 porta) {
     return u"lumora_preview_"_s + QString::number(porta);
 }
 
-QString ServidorPrevia::_mime(const QString& caminho) {
+QString ServidorPrevia::mimeParaTeste(const QString& caminho) {
     const QString e = QFileInfo(caminho).suffix().toLower();
     if (e == u"html" || e == u"htm" || e == u"xhtml") return u"text/html; charset=utf-8"_s;
     if (e == u"css") return u"text/css; charset=utf-8"_s;
@@ -253,7 +253,7 @@ void atenderEstatico(const nucleo::Cerca& cerca, quint16 porta, const QString& t
         return;
     }
     const QString alvoAbs = real == u"." ? cerca.raizReal() : cerca.raizReal() + u'/' + real;
-    const QByteArray tipo = ServidorPrevia::_mime(alvoAbs).toLatin1();
+    const QByteArray tipo = ServidorPrevia::mimeParaTeste(alvoAbs).toLatin1();
     if (const auto it = sobreposicoes.constFind(alvoAbs); it != sobreposicoes.constEnd()) {
         resposta->responder(200, pedido.metodo == "HEAD" ? QByteArray() : it->toUtf8(), tipo);
         return;
@@ -505,14 +505,14 @@ QCoro::Task<> ServidorPrevia::encerrar() {
         co_await _pararPhp(php);
 }
 
-QList<qint64> ServidorPrevia::_processosPhp() const {
+QList<qint64> ServidorPrevia::processosPhpParaTeste() const {
     QList<qint64> ids;
     for (const auto& php : _phps)
         if (php->processo && php->processo->rodando()) ids << php->processo->pid();
     return ids;
 }
 
-QStringList ServidorPrevia::_roteadores() const {
+QStringList ServidorPrevia::roteadoresParaTeste() const {
     QStringList r;
     for (const auto& php : _phps)
         r << php->roteador;

@@ -51,11 +51,11 @@ public:
 
     static QString _novoSegredo();
     static QString _nomeCookie(quint16 porta);
-    static QString _mime(const QString& caminho);
+    static QString mimeParaTeste(const QString& caminho);
     static QString _textoDoRoteador();
     // The PHP processes and router files alive now (for the tests of `encerrar`).
-    QList<qint64> _processosPhp() const;
-    QStringList _roteadores() const;
+    QList<qint64> processosPhpParaTeste() const;
+    QStringList roteadoresParaTeste() const;
 
 private:
     ServidorPrevia() = default;

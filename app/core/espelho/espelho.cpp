@@ -106,24 +106,24 @@ QString EspelhoDaConta::hostDe(const QString& baseUrl) {
     return url.isValid() ? url.host() : QString();
 }
 
-QCoro::Task<std::optional<ZeViru>> EspelhoDaConta::_cliente() {
+QCoro::Task<std::optional<ZuSync>> EspelhoDaConta::_cliente() {
     const vida_do_espelho::Uso uso(this);
-    const auto perfil = _a.syncProvider();
+    const auto perfil = _a.provedorDaSincronia();
     if (!perfil) co_return std::nullopt;
-    const QString chave = co_await _a.keyOf(perfil->id);
-    co_return ZeViru(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await _a.chaveDoPerfil(perfil->id);
+    co_return ZuSync(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 }
 
 // ---- Deletion markers
 
-QCoro::Task<> EspelhoDaConta::_guardarLapides(QString idLocal, QString idRemoto, qint64 deletedAt) {
+QCoro::Task<> EspelhoDaConta::guardarLapidesParaTeste(QString idLocal, QString idRemoto, qint64 deletedAt) {
     const vida_do_espelho::Uso uso(this);
     QList<Lapide> uma;
     uma.append(Lapide{std::move(idLocal), std::move(idRemoto), deletedAt});
-    co_await _guardarLapides(std::move(uma));
+    co_await guardarLapidesParaTeste(std::move(uma));
 }
 
-QCoro::Task<> EspelhoDaConta::_guardarLapides(QList<Lapide> lapides) {
+QCoro::Task<> EspelhoDaConta::guardarLapidesParaTeste(QList<Lapide> lapides) {
     const vida_do_espelho::Uso uso(this);
     const qint64 agora = agoraSeg();
     Store& s = Store::instance();
@@ -143,10 +143,10 @@ QCoro::Task<> EspelhoDaConta::_guardarLapides(QList<Lapide> lapides) {
     co_await s.setConversasApagadas(std::move(mapa));
 }
 
-QCoro::Task<> EspelhoDaConta::_marcarConversaApagada(Conversation conversa, QString idRemoto) {
+QCoro::Task<> EspelhoDaConta::marcarConversaApagada(Conversation conversa, QString idRemoto) {
     const vida_do_espelho::Uso uso(this);
     const QString remoto = !idRemoto.isEmpty() ? idRemoto : conversa.remoteId.value_or(QString());
-    co_await _guardarLapides(conversa.id, remoto);
+    co_await guardarLapidesParaTeste(conversa.id, remoto);
 }
 
 QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDoRegistro(ZuDeletedConversation registro) {
@@ -162,11 +162,11 @@ QCoro::Task<bool> EspelhoDaConta::aplicarExclusaoRemota(ZuDeletedConversation re
     if (registro.id.isEmpty()) co_return false;
     const auto local = co_await _localDoRegistro(registro);
     if (!local) {
-        co_await _guardarLapides(registro.clientId, registro.id, registro.deletedAt);
+        co_await guardarLapidesParaTeste(registro.clientId, registro.id, registro.deletedAt);
         co_return false;
     }
     if (!local->sincroniza) co_return false;
-    co_await _marcarConversaApagada(*local, registro.id);
+    co_await marcarConversaApagada(*local, registro.id);
     const bool apagou = co_await _a.apagarConversaLocal(local->id);
     co_return apagou;
 }
@@ -184,18 +184,18 @@ QCoro::Task<> EspelhoDaConta::aplicarExclusoesRemotas(QList<ZuDeletedConversatio
             seguidas.append({*local, r.id});
     }
     // One write of the marker record for the whole page, before anything is deleted.
-    if (!nuncaEspelhadas.isEmpty()) co_await _guardarLapides(std::move(nuncaEspelhadas));
+    if (!nuncaEspelhadas.isEmpty()) co_await guardarLapidesParaTeste(std::move(nuncaEspelhadas));
     for (const auto& [local, idRemoto] : std::as_const(seguidas)) {
-        co_await _marcarConversaApagada(local, idRemoto);
+        co_await marcarConversaApagada(local, idRemoto);
         co_await _a.apagarConversaLocal(local.id);
     }
 }
 
-bool EspelhoDaConta::_idRemotoFoiApagado(const QString& idRemoto) const {
+bool EspelhoDaConta::idRemotoFoiApagado(const QString& idRemoto) const {
     return Store::instance().conversasApagadas().contains(u"r:"_qs + idRemoto);
 }
 
-bool EspelhoDaConta::_conversaRemotaFoiApagada(const ZuConversation& remota) const {
+bool EspelhoDaConta::conversaRemotaFoiApagada(const ZuConversation& remota) const {
     const MapaDeInteiros mapa = Store::instance().conversasApagadas();
     return mapa.contains(u"r:"_qs + remota.id) ||
            (!remota.clientId.isEmpty() && mapa.contains(u"c:"_qs + remota.clientId));
@@ -203,7 +203,7 @@ bool EspelhoDaConta::_conversaRemotaFoiApagada(const ZuConversation& remota) con
 
 // ---- Missing on the server
 
-QCoro::Task<> EspelhoDaConta::_marcarRemotaAusente(QString idRemoto) {
+QCoro::Task<> EspelhoDaConta::marcarRemotaAusenteParaTeste(QString idRemoto) {
     const vida_do_espelho::Uso uso(this);
     if (idRemoto.isEmpty()) co_return;
     depuracao::escrever(u"[sync] conversa "_qs + idRemoto + u" não existe no servidor; paro de pedir");
@@ -212,7 +212,7 @@ QCoro::Task<> EspelhoDaConta::_marcarRemotaAusente(QString idRemoto) {
         AusentesNoServidor::marcar(s.conversasAusentesNoServidor(), idRemoto, agoraSeg()));
 }
 
-QCoro::Task<> EspelhoDaConta::_desmarcarRemotaAusente(QString idRemoto) {
+QCoro::Task<> EspelhoDaConta::desmarcarRemotaAusenteParaTeste(QString idRemoto) {
     const vida_do_espelho::Uso uso(this);
     Store& s = Store::instance();
     MapaDeInteiros registro = s.conversasAusentesNoServidor();
@@ -226,13 +226,13 @@ bool EspelhoDaConta::remotaAusenteNoServidor(const QString& idRemoto) const {
 
 // ---- Retries
 
-bool EspelhoDaConta::_novaSyncArmada() const {
+bool EspelhoDaConta::novaSyncArmadaParaTeste() const {
     return _timerNovaSync && _timerNovaSync->ativo();
 }
 
-void EspelhoDaConta::_agendarNovaSync() {
+void EspelhoDaConta::agendarNovaSyncParaTeste() {
     _timerNovaSync.reset();
-    const auto perfil = _a.syncProvider();
+    const auto perfil = _a.provedorDaSincronia();
     if (!perfil) return;
     const qint64 espera = esperasDaNovaSyncSeg[std::min(_passo, 4)];
     ++_passo;
@@ -240,7 +240,7 @@ void EspelhoDaConta::_agendarNovaSync() {
     _timerNovaSync = std::make_unique<relogio::Temporizador>();
     QObject::connect(
         _timerNovaSync.get(), &relogio::Temporizador::disparou, _timerNovaSync.get(), [this, id] {
-            const auto atual = _a.syncProvider();
+            const auto atual = _a.provedorDaSincronia();
             if (!atual || atual->id != id || _a.sincronizando()) return;
             assincrono::soltar([](EspelhoDaConta* e) -> QCoro::Task<> { co_await e->sincronizar(2); }(this),
                                u"[sync] nova tentativa falhou: "_qs);
@@ -248,14 +248,14 @@ void EspelhoDaConta::_agendarNovaSync() {
     _timerNovaSync->iniciar(espera * 1000);
 }
 
-void EspelhoDaConta::_syncDeuCerto() {
+void EspelhoDaConta::syncDeuCertoParaTeste() {
     _timerNovaSync.reset();
     _passo = 0;
     _a.definirAvisoDeSync(std::nullopt);
     _a.marcarRedeOk();
 }
 
-void EspelhoDaConta::_esquecerNovaSync() {
+void EspelhoDaConta::esquecerNovaSync() {
     _a.esquecerSessaoMcp();
     _timerNovaSync.reset();
     _passo = 0;
@@ -263,7 +263,7 @@ void EspelhoDaConta::_esquecerNovaSync() {
 }
 
 void EspelhoDaConta::tentarSyncPendenteAoVoltar() {
-    if (!_a.avisoDeSync() || _a.sincronizando() || !_a.syncProvider()) return;
+    if (!_a.avisoDeSync() || _a.sincronizando() || !_a.provedorDaSincronia()) return;
     _timerNovaSync.reset();
     assincrono::soltar([](EspelhoDaConta* e) -> QCoro::Task<> { co_await e->sincronizar(2); }(this),
                        u"[sync] ao voltar: "_qs);
@@ -288,7 +288,7 @@ QCoro::Task<> EspelhoDaConta::alternarSincronia(QString conversaId) {
         aberta.sincroniza = c.sincroniza;
         aberta.remoteId = c.remoteId;
     });
-    co_await _a.refreshConversations();
+    co_await _a.recarregarConversas();
     _a.notificar();
 }
 
@@ -338,7 +338,7 @@ std::optional<ZuMessage> respostaDoServidor(const ZuConversation& remota, const 
 QCoro::Task<bool> EspelhoDaConta::recuperarDoServidor() {
     const vida_do_espelho::Uso uso(this);
     const auto aberta = _a.conversaAberta();
-    const auto perfil = _a.syncProvider();
+    const auto perfil = _a.provedorDaSincronia();
     if (!aberta || !perfil || _a.streaming() || !_a.filaVazia(aberta->id)) co_return false;
     const QList<Message> locais = _a.mensagensAbertas();
     if (locais.isEmpty()) co_return false;
@@ -351,8 +351,8 @@ QCoro::Task<bool> EspelhoDaConta::recuperarDoServidor() {
     if (!remoto.isEmpty() && remotaAusenteNoServidor(remoto)) co_return false;
 
     try {
-        const QString chave = co_await _a.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _a.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         QString idRemoto = remoto;
         if (idRemoto.isEmpty()) {
             const auto vinculo = co_await cliente.vinculo(aberta->id);
@@ -367,10 +367,10 @@ QCoro::Task<bool> EspelhoDaConta::recuperarDoServidor() {
             falhaDaLeitura = std::current_exception();
         }
         if (falhaDaLeitura) {
-            if (statusDe(falhaDaLeitura) == 404) co_await _marcarRemotaAusente(idRemoto);
+            if (statusDe(falhaDaLeitura) == 404) co_await marcarRemotaAusenteParaTeste(idRemoto);
             std::rethrow_exception(falhaDaLeitura);
         }
-        const auto daNuvem = respostaDoServidor(*remota, locais, _idRemotoDaMensagem(*aberta, resposta));
+        const auto daNuvem = respostaDoServidor(*remota, locais, idRemotoDaMensagem(*aberta, resposta));
         if (!daNuvem) co_return false;
         const QString texto = daNuvem->content.trimmed();
         if (texto.isEmpty() || resposta.text().size() >= texto.size()) co_return false;

@@ -49,8 +49,8 @@ public:
 
     // ---- Account
     // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The local owner of conversations, trimmed and lower-cased.
     virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
@@ -85,7 +85,7 @@ public:
     virtual std::optional<QString> idRemotoEmCache(const QString& chave) const = 0;
 
     // ---- Conversation list
-    virtual QCoro::Task<> refreshConversations() = 0;
+    virtual QCoro::Task<> recarregarConversas() = 0;
     // Reloads the open conversation and its messages from the database, without notifying.
     virtual QCoro::Task<> reabrirConversa(QString id) = 0;
     // Opens `fica` only while `sai` is still the open conversation.
@@ -209,11 +209,11 @@ public:
 
     // One pull pass over at most `paginas` list pages; the number of conversations written.
     QCoro::Task<int> sincronizar(int paginas = 6);
-    void _agendarNovaSync();
-    void _syncDeuCerto();
-    void _esquecerNovaSync();
-    int _passoNovaSync() const { return _passo; }
-    bool _novaSyncArmada() const;
+    void agendarNovaSyncParaTeste();
+    void syncDeuCertoParaTeste();
+    void esquecerNovaSync();
+    int passoNovaSyncParaTeste() const { return _passo; }
+    bool novaSyncArmadaParaTeste() const;
     void tentarSyncPendenteAoVoltar();
     // Recovers a failed answer of the open conversation that finished on the server.
     QCoro::Task<bool> recuperarDoServidor();
@@ -223,9 +223,9 @@ public:
 
     QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota);
     QCoro::Task<> _gravarRemotaUmaVez(ProviderProfile perfil, ZuConversation remota);
-    QCoro::Task<std::optional<Conversation>> _localDaRemota(ZuConversation remota);
+    QCoro::Task<std::optional<Conversation>> localDaRemota(ZuConversation remota);
     // An account event: pulls and applies that conversation when it is newer here.
-    QCoro::Task<> _puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
+    QCoro::Task<> puxarUma(ProviderProfile perfil, ZuSync cliente, QString idRemoto, qint64 revisao);
     // The message list of a server conversation, rebuilt with what is already on disk.
     QCoro::Task<QList<Message>> _reconstruirMensagens(ProviderProfile perfil, ZuConversation remota,
                                                       QString idLocal, QList<Message> locais);
@@ -237,33 +237,35 @@ public:
         QString idRemoto;
         qint64 deletedAt = 0; // seconds; 0 means now
     };
-    QCoro::Task<> _guardarLapides(QString idLocal, QString idRemoto, qint64 deletedAt = 0);
-    QCoro::Task<> _guardarLapides(QList<Lapide> lapides);
-    QCoro::Task<> _marcarConversaApagada(Conversation conversa, QString idRemoto);
+    QCoro::Task<> guardarLapidesParaTeste(QString idLocal, QString idRemoto, qint64 deletedAt = 0);
+    QCoro::Task<> guardarLapidesParaTeste(QList<Lapide> lapides);
+    QCoro::Task<> marcarConversaApagada(Conversation conversa, QString idRemoto);
     QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
     // The deletion records of one list page, as aplicarExclusaoRemota each, with the
     // markers of the never-mirrored ones written in one go.
     QCoro::Task<> aplicarExclusoesRemotas(QList<ZuDeletedConversation> registros);
     QCoro::Task<std::optional<Conversation>> _localDoRegistro(ZuDeletedConversation registro);
-    bool _idRemotoFoiApagado(const QString& idRemoto) const;
-    bool _conversaRemotaFoiApagada(const ZuConversation& remota) const;
-    QCoro::Task<> _marcarRemotaAusente(QString idRemoto);
-    QCoro::Task<> _desmarcarRemotaAusente(QString idRemoto);
+    bool idRemotoFoiApagado(const QString& idRemoto) const;
+    bool conversaRemotaFoiApagada(const ZuConversation& remota) const;
+    QCoro::Task<> marcarRemotaAusenteParaTeste(QString idRemoto);
+    QCoro::Task<> desmarcarRemotaAusenteParaTeste(QString idRemoto);
     bool remotaAusenteNoServidor(const QString& idRemoto) const;
 
     // ---- Linking, revision-checked writes and uploads (espelho_vinculo.cpp)
 
-    QString _idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const;
-    QCoro::Task<std::optional<QString>> _vincularRemota(ProviderProfile perfil, Conversation& conversa);
-    QCoro::Task<> _finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
+    QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const;
+    QCoro::Task<std::optional<QString>> vincularRemotaParaTeste(ProviderProfile perfil,
+                                                                Conversation& conversa);
+    QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa, Message resposta);
     using EscritaComRevisao = std::function<QCoro::Task<ZuConversation>(std::optional<qint64>)>;
     using LeituraDaRevisao = std::function<QCoro::Task<qint64>()>;
     QCoro::Task<std::optional<ZuConversation>>
-    _patchComRevisao(QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal,
-                     LeituraDaRevisao revisaoAtual, QString palavra, std::function<bool()> aindaValido = {},
-                     std::function<void()> aoDesistirDoConflito = {});
+    patchComRevisaoParaTeste(QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal,
+                             LeituraDaRevisao revisaoAtual, QString palavra,
+                             std::function<bool()> aindaValido = {},
+                             std::function<void()> aoDesistirDoConflito = {});
     QCoro::Task<> _guardarRevisao(QString idLocal, qint64 revisao, std::function<bool()> aindaValido = {});
-    QCoro::Task<> _apagarRemotaReaplicando(ZeViru cliente, QString idRemoto, LlmException primeira);
+    QCoro::Task<> apagarRemotaReaplicando(ZuSync cliente, QString idRemoto, LlmException primeira);
     // Renames the server copy; giving up after a second conflict tells the person.
     QCoro::Task<> renomearNoServidor(Conversation conversa);
     // Pushes the conversation's model to its server copy (after a turn, after a switch).
@@ -272,17 +274,17 @@ public:
     // 404 counts as done. Failures reach the caller.
     QCoro::Task<> apagarNoServidor(Conversation conversa);
     QCoro::Task<> subirAnexosLegadosDaSinapse(Conversation conversa, QString idRemoto, Message mensagem);
-    QCoro::Task<> _subirAnexosRecentes(ZeViru cliente, Conversation conversa, QString idRemoto,
-                                       std::optional<Message> mensagemAlvo = std::nullopt,
-                                       QString mensagemRemota = {});
+    QCoro::Task<> subirAnexosRecentesParaTeste(ZuSync cliente, Conversation conversa, QString idRemoto,
+                                               std::optional<Message> mensagemAlvo = std::nullopt,
+                                               QString mensagemRemota = {});
 
     // ---- Twins (espelho_juncao.cpp)
 
-    QCoro::Task<int> conferirDuplicadas(ZeViru cliente);
-    QCoro::Task<std::optional<Conversation>> _gemeaPendente(ZuConversation remota);
+    QCoro::Task<int> conferirDuplicadas(ZuSync cliente);
+    QCoro::Task<std::optional<Conversation>> gemeaPendenteParaTeste(ZuConversation remota);
     QCoro::Task<std::optional<Conversation>>
-    _juntarDuplicadas(Conversation a, Conversation b, QString caminho, QString criterio,
-                      std::optional<bool> remotaSemClientId = std::nullopt);
+    juntarDuplicadasParaTeste(Conversation a, Conversation b, QString caminho, QString criterio,
+                              std::optional<bool> remotaSemClientId = std::nullopt);
     void _juntarQuandoLivre(QString idA, QString idB, QString caminho, QString criterio);
     const QSet<QString>& juncoesAdiadas() const { return _juncoesAdiadas; }
 
@@ -296,13 +298,13 @@ public:
     bool ocioso() const { return !_sincroniaDoEspaco.emCurso() && _aplicacoesEmCurso.isEmpty(); }
 
     // An account client from the sync carrier (20-second limit); none when signed out.
-    QCoro::Task<std::optional<ZeViru>> _cliente();
+    QCoro::Task<std::optional<ZuSync>> _cliente();
     static QString hostDe(const QString& baseUrl);
     // The HTTP status of an LlmException; none for anything else.
     static std::optional<int> statusDe(std::exception_ptr falha);
 
 private:
-    using EscritaNaCopia = std::function<QCoro::Task<ZuConversation>(ZeViru, QString, std::optional<qint64>)>;
+    using EscritaNaCopia = std::function<QCoro::Task<ZuConversation>(ZuSync, QString, std::optional<qint64>)>;
     QCoro::Task<> _escreverNaCopia(Conversation conversa, QString palavra, EscritaNaCopia escrita,
                                    bool avisarAoDesistir);
     QCoro::Task<> _juntarDepois(QString chave, QString idA, QString idB, QString caminho, QString criterio);

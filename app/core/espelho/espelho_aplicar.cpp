@@ -65,12 +65,12 @@ QCoro::Task<> EspelhoDaConta::aplicarConversaDaConta(ProviderProfile perfil, ZuC
     if (falha) std::rethrow_exception(falha);
 }
 
-QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDaRemota(ZuConversation remota) {
+QCoro::Task<std::optional<Conversation>> EspelhoDaConta::localDaRemota(ZuConversation remota) {
     const vida_do_espelho::Uso uso(this);
     Db& db = Db::instance();
     const auto porRemoto = co_await db.byRemoteId(remota.id);
     if (!porRemoto) {
-        if (remota.clientId.isEmpty()) co_return co_await _gemeaPendente(remota);
+        if (remota.clientId.isEmpty()) co_return co_await gemeaPendenteParaTeste(remota);
         const auto local = co_await db.getConversation(remota.clientId);
         if (!local || !local->sincroniza) co_return std::nullopt;
         const QString remoto = local->remoteId.value_or(QString()).trimmed();
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDaRemota(ZuConver
         if (gemea && juncao_de_conversas::podeSerGemeaPendente(*gemea, _a.contaDasConversas())) {
             const QString caminho = QStringLiteral("chegada");
             const QString criterio = QStringLiteral("client_id");
-            auto juntada = co_await _juntarDuplicadas(*gemea, *porRemoto, caminho, criterio, false);
+            auto juntada = co_await juntarDuplicadasParaTeste(*gemea, *porRemoto, caminho, criterio, false);
             if (juntada) co_return juntada;
         }
     }
@@ -92,9 +92,9 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDaRemota(ZuConver
 
 QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConversation remota) {
     const vida_do_espelho::Uso uso(this);
-    if (_conversaRemotaFoiApagada(remota)) co_return;
-    co_await _desmarcarRemotaAusente(remota.id);
-    const auto local = co_await _localDaRemota(remota);
+    if (conversaRemotaFoiApagada(remota)) co_return;
+    co_await desmarcarRemotaAusenteParaTeste(remota.id);
+    const auto local = co_await localDaRemota(remota);
     if (local && !local->sincroniza) co_return;
     if (local && local->remoteId == remota.id && local->revision >= remota.revision) {
         co_await _a.lembrarAvisoMcp(local->id, remota.avisoMcp);
@@ -144,7 +144,7 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     QList<Message> mensagens = co_await std::move(reconstrucao);
 
     // The waits above may have changed everything.
-    if (_a.conversaOcupada(id) || _conversaRemotaFoiApagada(remota)) co_return;
+    if (_a.conversaOcupada(id) || conversaRemotaFoiApagada(remota)) co_return;
     if (const auto linha = co_await Db::instance().getConversation(id)) {
         if (!linha->sincroniza) co_return;
         if (linha->remoteId == remota.id && linha->revision >= remota.revision) {
@@ -188,11 +188,11 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     if (daSinapse) _a.conversaDaContaChegou(id);
 }
 
-QCoro::Task<> EspelhoDaConta::_puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
-                                        qint64 revisao) {
+QCoro::Task<> EspelhoDaConta::puxarUma(ProviderProfile perfil, ZuSync cliente, QString idRemoto,
+                                       qint64 revisao) {
     const vida_do_espelho::Uso uso(this);
-    if (idRemoto.isEmpty() || _idRemotoFoiApagado(idRemoto)) co_return;
-    co_await _desmarcarRemotaAusente(idRemoto);
+    if (idRemoto.isEmpty() || idRemotoFoiApagado(idRemoto)) co_return;
+    co_await desmarcarRemotaAusenteParaTeste(idRemoto);
     const auto local = co_await Db::instance().byRemoteId(idRemoto);
     if (local && revisao > 0 && local->revision >= revisao) co_return;
     const auto aberta = _a.conversaAberta();
@@ -203,12 +203,12 @@ QCoro::Task<> EspelhoDaConta::_puxarUma(ProviderProfile perfil, ZeViru cliente, 
         const ZuConversation remota = co_await cliente.get(idRemoto);
         if (remota.messages.isEmpty()) co_return;
         co_await aplicarConversaDaConta(perfil, remota);
-        co_await _a.refreshConversations();
+        co_await _a.recarregarConversas();
         const auto espelho = co_await Db::instance().byRemoteId(idRemoto);
         const auto agora = _a.conversaAberta();
         if (espelho && agora && agora->id == espelho->id) co_await _a.reabrirConversa(espelho->id);
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha && statusDe(falha) == 404) co_await _marcarRemotaAusente(idRemoto);
+    if (falha && statusDe(falha) == 404) co_await marcarRemotaAusenteParaTeste(idRemoto);
 }

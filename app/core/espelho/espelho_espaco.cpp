@@ -220,7 +220,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
     const vida_do_espelho::Uso uso(this);
     // A retired mirror stops at its next step: the state it would write belongs to its successor.
     const auto parou = [this] { return vida_do_espelho::aposentado(this); };
-    if (parou() || !_a.syncProvider()) co_return;
+    if (parou() || !_a.provedorDaSincronia()) co_return;
     try {
         const auto cliente = co_await _cliente();
         if (parou() || !cliente) co_return;
@@ -440,7 +440,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             co_await cliente->salvarEspaco(std::move(corpo));
             if (parou()) co_return;
         }
-        if (marcasMudaram) co_await _a.refreshConversations();
+        if (marcasMudaram) co_await _a.recarregarConversas();
         if (parou()) co_return;
         if (estruturaMudou || ordemPuxada) {
             _a.recalcularLista();

@@ -36,7 +36,7 @@ QString semBrancos(const std::optional<QString>& t) {
 
 } // namespace
 
-QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZeViru cliente) {
+QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZuSync cliente) {
     const vida_do_espelho::Uso uso(this);
     Store& s = Store::instance();
     const bool faxina = !s.faxinaDuplicadasFeita();
@@ -66,7 +66,7 @@ QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZeViru cliente) {
                 const auto l = co_await db.byRemoteId(*r);
                 if (l && l->id != p.id) {
                     const QString criterio = QStringLiteral("vinculo");
-                    if (co_await _juntarDuplicadas(p, *l, caminho, criterio)) ++juntadas;
+                    if (co_await juntarDuplicadasParaTeste(p, *l, caminho, criterio)) ++juntadas;
                     continue;
                 }
             }
@@ -114,12 +114,13 @@ QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZeViru cliente) {
             criterio = QStringLiteral("client_id");
         } else {
             if (!c2->origem.trimmed().isEmpty()) continue;
-            const auto gemea = co_await _gemeaPendente(*copia);
+            const auto gemea = co_await gemeaPendenteParaTeste(*copia);
             if (!gemea || gemea->id != p.id) continue;
             criterio = QStringLiteral("conteudo");
         }
         if (_a.contaDasConversas() != conta) co_return juntadas;
-        if (co_await _juntarDuplicadas(*p2, *c2, caminho, criterio, copia->clientId.trimmed().isEmpty()))
+        if (co_await juntarDuplicadasParaTeste(*p2, *c2, caminho, criterio,
+                                               copia->clientId.trimmed().isEmpty()))
             ++juntadas;
     }
 
@@ -132,7 +133,7 @@ QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZeViru cliente) {
     co_return juntadas;
 }
 
-QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_gemeaPendente(ZuConversation remota) {
+QCoro::Task<std::optional<Conversation>> EspelhoDaConta::gemeaPendenteParaTeste(ZuConversation remota) {
     const vida_do_espelho::Uso uso(this);
     if (!remota.clientId.trimmed().isEmpty() || !remota.origem.trimmed().isEmpty()) co_return std::nullopt;
     QString fala;
@@ -160,8 +161,8 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_gemeaPendente(ZuConver
 }
 
 QCoro::Task<std::optional<Conversation>>
-EspelhoDaConta::_juntarDuplicadas(Conversation a, Conversation b, QString caminho, QString criterio,
-                                  std::optional<bool> remotaSemClientId) {
+EspelhoDaConta::juntarDuplicadasParaTeste(Conversation a, Conversation b, QString caminho, QString criterio,
+                                          std::optional<bool> remotaSemClientId) {
     const vida_do_espelho::Uso uso(this);
     if (a.id == b.id) co_return std::nullopt;
     if (_a.conversaOcupada(a.id) || _a.conversaOcupada(b.id)) {
@@ -202,7 +203,7 @@ EspelhoDaConta::_juntarDuplicadas(Conversation a, Conversation b, QString caminh
                                  kTipoDoRelato);
     const auto aberta = _a.conversaAberta();
     if (aberta && aberta->id == sai.id) co_await _a.abrirNoLugar(f.id, sai.id);
-    co_await _a.refreshConversations();
+    co_await _a.recarregarConversas();
     co_return f;
 }
 
@@ -228,7 +229,7 @@ QCoro::Task<> EspelhoDaConta::_juntarDepois(QString chave, QString idA, QString 
         const auto a = co_await Db::instance().getConversation(idA);
         const auto b = co_await Db::instance().getConversation(idB);
         if (parou()) co_return;
-        if (a && b) co_await _juntarDuplicadas(*a, *b, caminho, criterio);
+        if (a && b) co_await juntarDuplicadasParaTeste(*a, *b, caminho, criterio);
     } catch (...) {
         depuracao::escrever(u"[sync] junção adiada falhou: "_qs +
                             depuracao::textoDoErro(std::current_exception()));

@@ -71,7 +71,7 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                                                                   QList<Message> locais) {
     const vida_do_espelho::Uso uso(this);
     MedidoLocal medido(std::move(locais));
-    std::optional<ZeViru> cliente;
+    std::optional<ZuSync> cliente;
     QList<Message> r;
 
     for (qsizetype i = 0; i < remota.messages.size(); ++i) {
@@ -138,8 +138,8 @@ QCoro::Task<QList<Message>> EspelhoDaConta::_reconstruirMensagens(ProviderProfil
                     }
                 if (!copia) {
                     if (!cliente) {
-                        const QString chave = co_await _a.keyOf(perfil.id);
-                        cliente.emplace(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
+                        const QString chave = co_await _a.chaveDoPerfil(perfil.id);
+                        cliente.emplace(perfil.baseUrl, chave, ZuSync::limitePadraoMs);
                     }
                     const QByteArray bytes = co_await cliente->downloadFile(f.id);
                     QString caminho;

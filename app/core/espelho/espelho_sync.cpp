@@ -28,7 +28,7 @@ struct Baixada {
     std::exception_ptr falha;
 };
 
-QCoro::Task<Baixada> baixar(ZeViru cliente, QString id) {
+QCoro::Task<Baixada> baixar(ZuSync cliente, QString id) {
     Baixada b{id, std::nullopt, nullptr};
     try {
         b.conversa = co_await cliente.get(id);
@@ -50,7 +50,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
     // A retired mirror stops at its next step: the state it would write belongs to its successor.
     const auto parou = [this] { return vida_do_espelho::aposentado(this); };
     if (parou() || _a.sincronizando()) co_return 0;
-    const auto perfil = _a.syncProvider();
+    const auto perfil = _a.provedorDaSincronia();
     if (!perfil) {
         _a.definirAvisoDeSync(idioma::t(u"Nenhum provedor com sincronização ativa."_qs));
         _a.notificar();
@@ -73,7 +73,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
     // A download that failed: 404 marks it missing, anything else counts as a failure.
     auto registrarFalha = [&](Baixada b, QString linha) -> QCoro::Task<> {
         if (statusDe(b.falha) == 404) {
-            co_await _marcarRemotaAusente(b.id);
+            co_await marcarRemotaAusenteParaTeste(b.id);
             co_return;
         }
         ++falhas;
@@ -82,12 +82,12 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
 
     std::exception_ptr falhaGeral;
     try {
-        const QString chave = co_await _a.keyOf(perfil->id);
+        const QString chave = co_await _a.chaveDoPerfil(perfil->id);
         if (parou()) co_return baixadas;
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 
         // The first page travels while the workspace mirror runs (which never fails).
-        QCoro::Task<ZuPage> primeira = [](ZeViru c) -> QCoro::Task<ZuPage> {
+        QCoro::Task<ZuPage> primeira = [](ZuSync c) -> QCoro::Task<ZuPage> {
             co_return co_await c.list();
         }(cliente);
         co_await sincronizarEspaco();
@@ -105,7 +105,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
         QStringList ausentes = app_state::idsDeProjetosAusentes(listadas, _a.pastaDoChatNaConta()).values();
         std::sort(ausentes.begin(), ausentes.end());
         ausentes.removeIf(
-            [this](const QString& id) { return _idRemotoFoiApagado(id) || remotaAusenteNoServidor(id); });
+            [this](const QString& id) { return idRemotoFoiApagado(id) || remotaAusenteNoServidor(id); });
         for (qsizetype inicio = 0; inicio < ausentes.size(); inicio += kLote) {
             std::vector<QCoro::Task<Baixada>> lote;
             for (qsizetype k = inicio; k < std::min(inicio + kLote, ausentes.size()); ++k)
@@ -127,7 +127,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                 ++baixadas;
             }
             _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
-            co_await _a.refreshConversations();
+            co_await _a.recarregarConversas();
             if (parou()) co_return baixadas;
         }
 
@@ -139,13 +139,13 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
 
             QList<Candidata> candidatas;
             for (const ZuConversation& r : std::as_const(pagina.data)) {
-                co_await _desmarcarRemotaAusente(r.id);
+                co_await desmarcarRemotaAusenteParaTeste(r.id);
                 if (parou()) co_return baixadas;
-                if (r.messageCount == 0 || _conversaRemotaFoiApagada(r)) continue;
+                if (r.messageCount == 0 || conversaRemotaFoiApagada(r)) continue;
                 if (conversa_da_conta::ehConversaDeSinapse(r.clientId) &&
                     _a.legadoJaJuntado(r.clientId, r.revision))
                     continue;
-                const auto local = co_await _localDaRemota(r);
+                const auto local = co_await localDaRemota(r);
                 if (parou()) co_return baixadas;
                 if (local && !local->sincroniza) continue;
                 if (!local || local->remoteId != r.id || local->revision < r.revision) {
@@ -208,7 +208,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                     }
                 }
                 _a.definirProgressoDaSync(baixadas, conferidas, planejadas);
-                co_await _a.refreshConversations();
+                co_await _a.recarregarConversas();
                 if (parou()) co_return baixadas;
             }
 
@@ -230,13 +230,13 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
         if (falhas == 0) {
             if (marcaDoServidor) co_await Store::instance().setLastSync(*marcaDoServidor);
             if (parou()) co_return baixadas;
-            _syncDeuCerto();
+            syncDeuCertoParaTeste();
         } else {
             _a.definirAvisoDeSync(
                 idioma::t(u"Algumas conversas não responderam e serão tentadas de novo."_qs));
-            _agendarNovaSync();
+            agendarNovaSyncParaTeste();
         }
-        co_await _a.refreshConversations();
+        co_await _a.recarregarConversas();
         if (parou()) co_return baixadas;
         if (const auto aberta = _a.conversaAberta()) co_await _a.reabrirConversa(aberta->id);
     } catch (...) {
@@ -248,7 +248,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                             depuracao::textoDoErro(falhaGeral));
         _a.definirAvisoDeSync(falha_de_sync::textoDaFalhaDeSync(falhaGeral));
         if (falha_de_sync::falhaDeRede(falhaGeral)) _a.marcarFalhaDeRede();
-        _agendarNovaSync();
+        agendarNovaSyncParaTeste();
     }
     _a.definirSincronizando(false);
     _a.notificar();

@@ -89,7 +89,7 @@ struct ArquivoLido {
 
 } // namespace
 
-QString EspelhoDaConta::_idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const {
+QString EspelhoDaConta::idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const {
     if (const auto guardado = _a.idRemotoEmCache(conversa.conta + u'|' + conversa.id + u'|' + mensagem.id))
         return *guardado;
     const QString remoto = conversa.remoteId.value_or(QString());
@@ -97,14 +97,14 @@ QString EspelhoDaConta::_idRemotoDaMensagem(const Conversation& conversa, const 
     return mensagem.id;
 }
 
-QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProfile perfil,
-                                                                    Conversation& conversa) {
+QCoro::Task<std::optional<QString>> EspelhoDaConta::vincularRemotaParaTeste(ProviderProfile perfil,
+                                                                            Conversation& conversa) {
     const vida_do_espelho::Uso uso(this);
     if (!perfil.zuSync || !conversa.sincroniza) co_return assincrono::copia(conversa.remoteId);
     if (!conversa.remoteId.value_or(QString()).isEmpty()) co_return assincrono::copia(conversa.remoteId);
     try {
-        const QString chave = co_await _a.keyOf(perfil.id);
-        const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _a.chaveDoPerfil(perfil.id);
+        const ZuSync cliente(perfil.baseUrl, chave, ZuSync::limitePadraoMs);
         const auto idRemoto = co_await cliente.vinculo(conversa.id);
         if (!idRemoto) co_return std::nullopt;
         auto linha = co_await Db::instance().getConversation(conversa.id);
@@ -114,7 +114,7 @@ QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProf
         const auto outra = co_await Db::instance().byRemoteId(*idRemoto);
         if (outra && outra->id != linha->id) {
             const QString caminho = QStringLiteral("vinculo");
-            const auto fica = co_await _juntarDuplicadas(*linha, *outra, caminho, caminho);
+            const auto fica = co_await juntarDuplicadasParaTeste(*linha, *outra, caminho, caminho);
             if (fica && fica->id == conversa.id) conversa.remoteId = *idRemoto;
             co_return idRemoto;
         }
@@ -126,7 +126,7 @@ QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProf
             c.remoteId = *idRemoto;
             c.syncState = QStringLiteral("synced");
         });
-        co_await _a.refreshConversations();
+        co_await _a.recarregarConversas();
         assincrono::soltar(sincronizarEspaco(), u"[espaco] "_qs);
         co_return idRemoto;
     } catch (...) {
@@ -135,14 +135,14 @@ QCoro::Task<std::optional<QString>> EspelhoDaConta::_vincularRemota(ProviderProf
     co_return std::nullopt;
 }
 
-QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
-                                                      Message resposta) {
+QCoro::Task<> EspelhoDaConta::finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
+                                                     Message resposta) {
     const vida_do_espelho::Uso uso(this);
-    const auto idRemoto = co_await _vincularRemota(perfil, conversa);
+    const auto idRemoto = co_await vincularRemotaParaTeste(perfil, conversa);
     if (!idRemoto || idRemoto->isEmpty()) co_return;
-    const QString chave = co_await _a.keyOf(perfil.id);
-    const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
-    co_await _subirAnexosRecentes(cliente, conversa, *idRemoto);
+    const QString chave = co_await _a.chaveDoPerfil(perfil.id);
+    const ZuSync cliente(perfil.baseUrl, chave, ZuSync::limitePadraoMs);
+    co_await subirAnexosRecentesParaTeste(cliente, conversa, *idRemoto);
 
     // The answer's images, read on a worker.
     QList<qsizetype> posicoes;
@@ -258,7 +258,7 @@ QCoro::Task<> EspelhoDaConta::_finalizarEspelhoRemoto(ProviderProfile perfil, Co
         co_await sincronizarModeloNoServidor(*linha);
 }
 
-QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::_patchComRevisao(
+QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::patchComRevisaoParaTeste(
     QString idRemoto, EscritaComRevisao escrever, qint64 revisaoLocal, LeituraDaRevisao revisaoAtual,
     QString palavra, std::function<bool()> aindaValido, std::function<void()> aoDesistirDoConflito) {
     const vida_do_espelho::Uso uso(this);
@@ -288,7 +288,7 @@ QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::_patchComRevisao(
     }
     if (!valido()) co_return std::nullopt;
     if (status == 404) {
-        co_await _marcarRemotaAusente(idRemoto);
+        co_await marcarRemotaAusenteParaTeste(idRemoto);
         co_return std::nullopt;
     }
     if (status != 409) {
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<ZuConversation>> EspelhoDaConta::_patchComRevisao(
     }
     if (!valido()) co_return std::nullopt;
     if (statusDe(segunda) == 404)
-        co_await _marcarRemotaAusente(idRemoto);
+        co_await marcarRemotaAusenteParaTeste(idRemoto);
     else if (aoDesistirDoConflito)
         aoDesistirDoConflito();
     depuracao::escrever(u"[sync] "_qs + palavra + u" remoto em conflito de novo; desisto: " +
@@ -342,15 +342,15 @@ struct Contexto {
 QCoro::Task<> EspelhoDaConta::_escreverNaCopia(Conversation conversa, QString palavra, EscritaNaCopia escrita,
                                                bool avisarAoDesistir) {
     const vida_do_espelho::Uso uso(this);
-    const auto perfil = _a.syncProvider();
+    const auto perfil = _a.provedorDaSincronia();
     const QString idRemoto = conversa.remoteId.value_or(QString());
     if (!perfil || idRemoto.isEmpty() || remotaAusenteNoServidor(idRemoto)) co_return;
-    const QString chave = co_await _a.keyOf(perfil->id);
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await _a.chaveDoPerfil(perfil->id);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     const auto conta = _a.conta();
     const Contexto antes{perfil->id, _a.contaDasConversas(), conta ? conta->id : QString()};
     auto aindaValido = [this, antes] {
-        const auto p = _a.syncProvider();
+        const auto p = _a.provedorDaSincronia();
         const auto c = _a.conta();
         return p && p->id == antes.perfil && _a.contaDasConversas() == antes.dono &&
                (c ? c->id : QString()) == antes.conta;
@@ -369,15 +369,15 @@ QCoro::Task<> EspelhoDaConta::_escreverNaCopia(Conversation conversa, QString pa
                 _a.definirAvisoDeSync(idioma::t(u"O nome mudou aqui, mas não no servidor."_qs));
             _a.notificar();
         };
-    const auto r =
-        co_await _patchComRevisao(idRemoto, escrever, conversa.revision, ler, palavra, aindaValido, desistir);
+    const auto r = co_await patchComRevisaoParaTeste(idRemoto, escrever, conversa.revision, ler, palavra,
+                                                     aindaValido, desistir);
     if (r) co_await _guardarRevisao(conversa.id, r->revision, aindaValido);
 }
 
 QCoro::Task<> EspelhoDaConta::renomearNoServidor(Conversation conversa) {
     const vida_do_espelho::Uso uso(this);
     const QString titulo = conversa.title;
-    EscritaNaCopia escrita = [titulo](ZeViru c, QString id, std::optional<qint64> r) {
+    EscritaNaCopia escrita = [titulo](ZuSync c, QString id, std::optional<qint64> r) {
         return c.rename(id, titulo, r);
     };
     co_await _escreverNaCopia(std::move(conversa), QStringLiteral("nome"), escrita, true);
@@ -387,7 +387,7 @@ QCoro::Task<> EspelhoDaConta::sincronizarModeloNoServidor(Conversation conversa)
     const vida_do_espelho::Uso uso(this);
     if (!conversa.sincroniza) co_return;
     const QString modelo = conversa.model;
-    EscritaNaCopia escrita = [modelo](ZeViru c, QString id, std::optional<qint64> r) {
+    EscritaNaCopia escrita = [modelo](ZuSync c, QString id, std::optional<qint64> r) {
         return c.patchModel(id, modelo, r);
     };
     try {
@@ -398,8 +398,8 @@ QCoro::Task<> EspelhoDaConta::sincronizarModeloNoServidor(Conversation conversa)
     }
 }
 
-QCoro::Task<> EspelhoDaConta::_apagarRemotaReaplicando(ZeViru cliente, QString idRemoto,
-                                                       LlmException primeira) {
+QCoro::Task<> EspelhoDaConta::apagarRemotaReaplicando(ZuSync cliente, QString idRemoto,
+                                                      LlmException primeira) {
     const vida_do_espelho::Uso uso(this);
     LlmException ultima = std::move(primeira);
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
@@ -439,12 +439,13 @@ QCoro::Task<> EspelhoDaConta::apagarNoServidor(Conversation conversa) {
     }
     const auto conflito = conflitoDaExclusao(falha);
     if (!conflito) co_return;
-    co_await _apagarRemotaReaplicando(*cliente, idRemoto, *conflito);
+    co_await apagarRemotaReaplicando(*cliente, idRemoto, *conflito);
 }
 
-QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation conversa, QString idRemoto,
-                                                   std::optional<Message> mensagemAlvo,
-                                                   QString mensagemRemota) {
+QCoro::Task<> EspelhoDaConta::subirAnexosRecentesParaTeste(ZuSync cliente, Conversation conversa,
+                                                           QString idRemoto,
+                                                           std::optional<Message> mensagemAlvo,
+                                                           QString mensagemRemota) {
     const vida_do_espelho::Uso uso(this);
     try {
         std::optional<Message> alvo = mensagemAlvo;
@@ -483,7 +484,7 @@ QCoro::Task<> EspelhoDaConta::_subirAnexosRecentes(ZeViru cliente, Conversation 
         // The files' list is written into the request's body on a worker: each file read and
         // Base64-encoded piece by piece (pieces of a multiple of three bytes encode on their
         // own) straight into the body, which is made room for once.
-        const ZeViru::EscritaDeArquivos escrever = [&](QByteArray& corpo) -> QString {
+        const ZuSync::EscritaDeArquivos escrever = [&](QByteArray& corpo) -> QString {
             qint64 esperado = 2;
             for (const QString& caminho : std::as_const(caminhos))
                 esperado += (QFileInfo(caminho).size() + 2) / 3 * 4 + 512;
@@ -591,5 +592,5 @@ QCoro::Task<> EspelhoDaConta::subirAnexosLegadosDaSinapse(Conversation conversa,
     const auto cliente = co_await _cliente();
     if (!cliente || _a.contaDasConversas() != dono) co_return;
     const QString proprio = mensagem.id;
-    co_await _subirAnexosRecentes(*cliente, conversa, idRemoto, mensagem, proprio);
+    co_await subirAnexosRecentesParaTeste(*cliente, conversa, idRemoto, mensagem, proprio);
 }

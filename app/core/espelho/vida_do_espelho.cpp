@@ -40,7 +40,7 @@ void aposentar(std::unique_ptr<EspelhoDaConta> espelho) {
     if (it == vidas().end()) return; // nothing runs: freed here
     it->aposentado = true;
     // A retry armed by the retired mirror never fires.
-    espelho->_esquecerNovaSync();
+    espelho->esquecerNovaSync();
     (void)espelho.release();
 }
 

@@ -155,8 +155,8 @@ QString erroDaExtensao(const QString& codigo) {
 
 namespace AberturaNoNavegador {
 
-QCoro::Task<Preparo> _prepararAberturaNoNavegador(const Ferramenta* f, QString texto,
-                                                  std::optional<Projeto> dado, Zona zona) {
+QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* f, QString texto,
+                                                 std::optional<Projeto> dado, Zona zona) {
     const PedidoDeAbertura pedido = AberturaDePagina::classificar(texto);
     switch (pedido.tipo) {
     case TipoDeAbertura::vazio:

@@ -41,7 +41,7 @@ struct Preparo {
     std::optional<Acao> falha;
     QUrl url;
 };
-QCoro::Task<Preparo> _prepararAberturaNoNavegador(const Ferramenta* ferramenta, QString texto,
-                                                  std::optional<Projeto> projeto, Zona zona);
+QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* ferramenta, QString texto,
+                                                 std::optional<Projeto> projeto, Zona zona);
 
 } // namespace AberturaNoNavegador

@@ -101,7 +101,7 @@ std::optional<QString> localizar() {
     return std::nullopt;
 }
 
-QString _ultimasLinhas(const QString& texto) {
+QString ultimasLinhasParaTeste(const QString& texto) {
     const QStringList linhas = texto.split(u'\n');
     return linhas.mid(std::max<qsizetype>(0, linhas.size() - 6)).join(u'\n');
 }
@@ -109,12 +109,12 @@ QString _ultimasLinhas(const QString& texto) {
 QCoro::Task<CapturaDePagina> capturar(QString navegador, QString url, int largura, int altura,
                                       qint64 esperarMs) {
     const qint64 espera = std::clamp<qint64>(esperarMs, 0, kMaiorEspera);
-    co_return co_await _rodar(std::move(navegador), std::move(url), largura, altura, espera,
-                              espera + kFolgaDoNavegadorMs, false);
+    co_return co_await rodar(std::move(navegador), std::move(url), largura, altura, espera,
+                             espera + kFolgaDoNavegadorMs, false);
 }
 
-QCoro::Task<CapturaDePagina> _rodar(QString navegador, QString url, int largura, int altura, qint64 esperarMs,
-                                    qint64 tempoPermitidoMs, bool semSandbox) {
+QCoro::Task<CapturaDePagina> rodar(QString navegador, QString url, int largura, int altura, qint64 esperarMs,
+                                   qint64 tempoPermitidoMs, bool semSandbox) {
     QTemporaryDir temporaria(QDir::tempPath() + u"/lumora_captura_XXXXXX"_s);
     // Removed with everything in it on every way out, after the browser is gone.
     const QString pasta = temporaria.path();
@@ -189,7 +189,7 @@ QCoro::Task<CapturaDePagina> _rodar(QString navegador, QString url, int largura,
         const QString guardado = erros.trimmed();
         resultado.erro =
             u"O navegador saiu com código "_s + QString::number(*codigo) + u" sem gerar o print."_s;
-        if (!guardado.isEmpty()) *resultado.erro += u'\n' + _ultimasLinhas(guardado);
+        if (!guardado.isEmpty()) *resultado.erro += u'\n' + ultimasLinhasParaTeste(guardado);
         resultado.sandboxIndisponivel = guardado.contains(u"No usable sandbox"_s);
     }
     co_return resultado;

@@ -42,8 +42,8 @@ std::optional<QString> localizar();
 // Never throws for a failed capture.
 QCoro::Task<CapturaDePagina> capturar(QString navegador, QString url, int largura, int altura,
                                       qint64 esperarMs);
-QCoro::Task<CapturaDePagina> _rodar(QString navegador, QString url, int largura, int altura, qint64 esperarMs,
-                                    qint64 tempoPermitidoMs, bool semSandbox);
-QString _ultimasLinhas(const QString& texto);
+QCoro::Task<CapturaDePagina> rodar(QString navegador, QString url, int largura, int altura, qint64 esperarMs,
+                                   qint64 tempoPermitidoMs, bool semSandbox);
+QString ultimasLinhasParaTeste(const QString& texto);
 
 } // namespace CapturaLocal

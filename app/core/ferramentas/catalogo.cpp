@@ -2016,13 +2016,13 @@ QString rotuloEmCurso(const PedidoFerramenta& p) {
     if (n == u"listar_pasta") return comAlvo(u"Listando", caminho);
     if (n == u"buscar_arquivos") return comAlvo(u"Buscando por", argumentoTexto(p, "texto"));
     if (n == u"pesquisar_internet")
-        return comAlvo(u"Pesquisando", _cortarRotulo(argumentoTexto(p, "consulta")));
+        return comAlvo(u"Pesquisando", cortarRotulo(argumentoTexto(p, "consulta")));
     if (n == u"ver_navegador_aberto") return verbo(u"Lendo a aba aberta no Lumora");
     if (n == u"abrir_no_aparelho") return comAlvo(u"Abrindo", _base(argumentoTexto(p, "alvo")));
     if (n == u"ver_aparelho") return verbo(u"Lendo a tela do aparelho");
     if (n == u"controlar_aparelho")
         return verbo(u"Controlando o aparelho") + u": "_s + argumentoTexto(p, "acao");
-    if (n == u"rodar_comando") return comAlvo(u"Executando", _resumirComando(argumentoTexto(p, "comando")));
+    if (n == u"rodar_comando") return comAlvo(u"Executando", resumirComando(argumentoTexto(p, "comando")));
     if (n == u"validar_projeto") return verbo(u"Validando projeto");
     if (n == u"delegar_em_segundo_plano") {
         const QString titulo = argumentoTexto(p, "titulo");

@@ -26,7 +26,7 @@ QString argumentosDe(const Json& objeto) {
     QStringList partes;
     if (const Json* args = listaDe(objeto, "args"))
         for (const Json& a : *args)
-            partes << ConfiguracoesExecucaoProjeto::_literal(json::formaDeTexto(a));
+            partes << ConfiguracoesExecucaoProjeto::literalParaTeste(json::formaDeTexto(a));
     return partes.join(u' ');
 }
 
@@ -52,7 +52,7 @@ QCoro::Task<QList<ConfiguracaoExecucaoProjeto>> ConfiguracoesExecucaoProjeto::de
     co_return mantidas;
 }
 
-std::optional<Json> ConfiguracoesExecucaoProjeto::_json(const QString& caminho) {
+std::optional<Json> ConfiguracoesExecucaoProjeto::jsonParaTeste(const QString& caminho) {
     const QFileInfo info(caminho);
     if (!info.isFile() || info.size() > kMaiorArquivo) return std::nullopt;
     QFile f(caminho);
@@ -62,12 +62,12 @@ std::optional<Json> ConfiguracoesExecucaoProjeto::_json(const QString& caminho) 
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString texto = utf8.decode(bytes);
     if (utf8.hasError()) return std::nullopt;
-    std::optional<Json> objeto = json::tentarLer(_semComentarios(texto));
+    std::optional<Json> objeto = json::tentarLer(semComentariosParaTeste(texto));
     if (!objeto || !objeto->is_object()) return std::nullopt;
     return objeto;
 }
 
-QString ConfiguracoesExecucaoProjeto::_semComentarios(const QString& texto) {
+QString ConfiguracoesExecucaoProjeto::semComentariosParaTeste(const QString& texto) {
     QString saida;
     saida.reserve(texto.size());
     bool emLinha = false, emBloco = false, emTexto = false, escapado = false;
@@ -114,16 +114,18 @@ QString ConfiguracoesExecucaoProjeto::_semComentarios(const QString& texto) {
     return saida;
 }
 
-QString ConfiguracoesExecucaoProjeto::_literal(const QString& texto) {
+QString ConfiguracoesExecucaoProjeto::literalParaTeste(const QString& texto) {
     QString t = texto;
     t.replace(u"'"_s, u"'\"'\"'"_s);
     return u"'"_s + t + u"'"_s;
 }
 
-std::pair<QString, QString> ConfiguracoesExecucaoProjeto::_comandosLaunch(const QString& p, const QString& a,
-                                                                           const QString& r, const QString& t) {
+std::pair<QString, QString> ConfiguracoesExecucaoProjeto::comandosLaunchParaTeste(const QString& p,
+                                                                                  const QString& a,
+                                                                                  const QString& r,
+                                                                                  const QString& t) {
     const QString s = a.isEmpty() ? QString() : u" "_s + a;
-    if (!r.isEmpty() && !r.contains(u"${"_s)) return {_literal(r) + u" "_s + p + s, QString()};
+    if (!r.isEmpty() && !r.contains(u"${"_s)) return {literalParaTeste(r) + u" "_s + p + s, QString()};
     if (t == u"node"_s || t == u"pwa-node"_s) return {u"node "_s + p + s, u"node inspect "_s + p + s};
     if (t == u"python"_s || t == u"debugpy"_s) return {u"python "_s + p + s, u"python -m pdb "_s + p + s};
     if (t == u"dart"_s && p.contains(u"lib/main.dart"_s))
@@ -134,7 +136,7 @@ std::pair<QString, QString> ConfiguracoesExecucaoProjeto::_comandosLaunch(const 
 }
 
 void ConfiguracoesExecucaoProjeto::_lerLumora(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista) {
-    const auto objeto = _json(pasta + u"/.lumora/run.json"_s);
+    const auto objeto = jsonParaTeste(pasta + u"/.lumora/run.json"_s);
     if (!objeto) return;
     const Json* configuracoes = listaDe(*objeto, "configurations");
     if (!configuracoes) return;
@@ -146,7 +148,7 @@ void ConfiguracoesExecucaoProjeto::_lerLumora(const QString& pasta, QList<Config
 }
 
 void ConfiguracoesExecucaoProjeto::_lerTasksVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista) {
-    const auto objeto = _json(pasta + u"/.vscode/tasks.json"_s);
+    const auto objeto = jsonParaTeste(pasta + u"/.vscode/tasks.json"_s);
     if (!objeto) return;
     const Json* tarefas = listaDe(*objeto, "tasks");
     if (!tarefas) return;
@@ -163,7 +165,7 @@ void ConfiguracoesExecucaoProjeto::_lerTasksVsCode(const QString& pasta, QList<C
 }
 
 void ConfiguracoesExecucaoProjeto::_lerLaunchVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista) {
-    const auto objeto = _json(pasta + u"/.vscode/launch.json"_s);
+    const auto objeto = jsonParaTeste(pasta + u"/.vscode/launch.json"_s);
     if (!objeto) return;
     const Json* configuracoes = listaDe(*objeto, "configurations");
     if (!configuracoes) return;
@@ -172,8 +174,9 @@ void ConfiguracoesExecucaoProjeto::_lerLaunchVsCode(const QString& pasta, QList<
         if (json::campo(c, "request") && textoDe(c, "request") != u"launch"_s) continue;
         const QString programa = textoDe(c, "program");
         if (programa.isEmpty() || programa.contains(u"${"_s)) continue;
-        const auto [comando, depurar] = _comandosLaunch(_literal(programa), argumentosDe(c),
-                                                        textoDe(c, "runtimeExecutable"), textoDe(c, "type").toLower());
+        const auto [comando, depurar] =
+            comandosLaunchParaTeste(literalParaTeste(programa), argumentosDe(c),
+                                    textoDe(c, "runtimeExecutable"), textoDe(c, "type").toLower());
         if (comando.isEmpty()) continue;
         const QString nome = json::campo(c, "name") ? textoDe(c, "name") : programa;
         lista << ConfiguracaoExecucaoProjeto{nome, comando, depurar, u".vscode/launch.json"_s};

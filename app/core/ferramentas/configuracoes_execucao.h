@@ -38,11 +38,12 @@ public:
     static void _lerTasksVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
     static void _lerLaunchVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
     // The file's JSON object (comments and trailing commas allowed), or none.
-    static std::optional<Json> _json(const QString& caminho);
-    static QString _semComentarios(const QString& texto);
+    static std::optional<Json> jsonParaTeste(const QString& caminho);
+    static QString semComentariosParaTeste(const QString& texto);
     // One literal word for a POSIX shell.
-    static QString _literal(const QString& texto);
+    static QString literalParaTeste(const QString& texto);
     // (command, debug command) of a launch entry; an empty command skips it.
-    static std::pair<QString, QString> _comandosLaunch(const QString& programa, const QString& argumentos,
-                                                        const QString& runtime, const QString& tipo);
+    static std::pair<QString, QString> comandosLaunchParaTeste(const QString& programa,
+                                                               const QString& argumentos,
+                                                               const QString& runtime, const QString& tipo);
 };

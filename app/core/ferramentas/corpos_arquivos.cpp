@@ -94,7 +94,7 @@ QCoro::Task<QByteArray> lerAte25MiB(const ChamadaDeFerramenta& c, QString caminh
 }
 
 QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     const QString nome = ferramentas::_base(caminho);
     Projetos& registro = Projetos::instance();
     const QString resolvido = registro.resolver(c.zona, caminho, c.projeto, true);
@@ -126,7 +126,7 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
         texto = co_await arquivos::ler(c.zona, caminho, c.projeto, true);
         try {
             const NotebookJupyter notebook = NotebookJupyter::ler(*texto);
-            acao.saida = ferramentas::_paginarSemNumero(notebook.renderizar(), c.argumentos);
+            acao.saida = ferramentas::paginarSemNumero(notebook.renderizar(), c.argumentos);
             co_return acao;
         } catch (const json::ErroDeFormato&) {
             // Not a notebook after all: shown as the text it is.
@@ -172,8 +172,8 @@ QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
-    const QString conteudo = ferramentas::_argumentoObrigatorio(c.argumentos, "conteudo");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
+    const QString conteudo = ferramentas::argumentoObrigatorio(c.argumentos, "conteudo");
     const QString nome = ferramentas::_base(caminho);
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
     if (numero_de_linha::pareceNumeracaoDeLeitura(conteudo))
@@ -197,7 +197,7 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
     co_await arquivos::gravar(c.zona, caminho, conteudo, c.projeto, std::move(opcoes));
     const QByteArray gravados = preparado->toUtf8();
     co_await c.guardarDepois(resolvido, gravados);
-    const auto [a, r] = ferramentas::_contarLinhas(*anterior, *preparado);
+    const auto [a, r] = ferramentas::contarLinhas(*anterior, *preparado);
     co_return Acao{.nome = c.ferramenta->nome,
                    .ok = true,
                    .rotulo = idioma::t(anterior->isEmpty() ? u"Criado "_s : u"Editado "_s) + nome,
@@ -210,9 +210,9 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
-    QString antigo = ferramentas::_argumentoObrigatorio(c.argumentos, "trecho_antigo");
-    QString novo = ferramentas::_argumentoObrigatorio(c.argumentos, "trecho_novo");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
+    QString antigo = ferramentas::argumentoObrigatorio(c.argumentos, "trecho_antigo");
+    QString novo = ferramentas::argumentoObrigatorio(c.argumentos, "trecho_novo");
     const bool todas = ligado(json::campo(c.argumentos, "substituir_todas"));
     const QString nome = ferramentas::_base(caminho);
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
@@ -229,7 +229,7 @@ QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
     }
     const QByteArray gravados = feita.conteudo.toUtf8();
     co_await c.guardarDepois(resolvido, gravados);
-    const auto [a, r] = ferramentas::_contarLinhas(antigo, novo);
+    const auto [a, r] = ferramentas::contarLinhas(antigo, novo);
     const int adicionadas = a * feita.trocas;
     const int removidas = r * feita.trocas;
     QStringList linhas{u"Editado: "_s + resolvido + u" (+"_s + QString::number(adicionadas) + u" -"_s +
@@ -252,7 +252,7 @@ QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> removerArquivo(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     const QString nome = ferramentas::_base(caminho);
     const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
     auto anterior = std::make_shared<QString>();
@@ -265,7 +265,7 @@ QCoro::Task<Acao> removerArquivo(ChamadaDeFerramenta c) {
     const std::optional<arquivos::EstadoEsperado> qualquer;
     co_await arquivos::remover(c.zona, caminho, c.projeto, std::move(antes), qualquer, true);
     co_await c.guardarAusenciaDepois(resolvido);
-    const int removidas = ferramentas::_contarLinhas(*anterior, QString()).removidas;
+    const int removidas = ferramentas::contarLinhas(*anterior, QString()).removidas;
     co_return Acao{.nome = c.ferramenta->nome,
                    .ok = true,
                    .rotulo = idioma::t(u"Removeu "_s) + nome,
@@ -392,7 +392,7 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
     for (const ArquivoDoPatch& a : plano) {
         const QString antes = a.antes.value_or(QString());
         const QString depois = a.depois.value_or(QString());
-        const auto [m, r] = ferramentas::_contarLinhas(antes, depois);
+        const auto [m, r] = ferramentas::contarLinhas(antes, depois);
         adicionadas += m;
         removidas += r;
         blocos << u"--- "_s + a.caminho + u'\n' + ferramentas::montarDiff(antes, depois);
@@ -414,7 +414,7 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
 
 namespace ferramentas {
 
-QString _argumentoObrigatorio(const Json& argumentos, const char* chave) {
+QString argumentoObrigatorio(const Json& argumentos, const char* chave) {
     const Json* v = json::campo(argumentos, chave);
     if (!v || v->is_null())
         throw ErroDeArgumento(u"Falta o argumento \""_s + QString::fromLatin1(chave) + u"\"."_s);

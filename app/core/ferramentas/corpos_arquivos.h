@@ -20,6 +20,6 @@ namespace ferramentas {
 
 // A required text argument; throws "Falta o argumento \"<chave>\"." when it is absent or
 // null (a missing value never becomes the text "null").
-QString _argumentoObrigatorio(const Json& argumentos, const char* chave);
+QString argumentoObrigatorio(const Json& argumentos, const char* chave);
 
 } // namespace ferramentas

@@ -201,7 +201,7 @@ QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std:
             }
             ++examinados;
             if (item.tamanho > kMaiorArquivo) continue;
-            const QString relativo = ferramentas::_relativoNaBusca(item.caminho, raiz);
+            const QString relativo = ferramentas::relativoNaBuscaParaTeste(item.caminho, raiz);
             if (filtro && !filtro->match(relativo).hasMatch()) continue;
             QString conteudo;
             try {
@@ -247,7 +247,7 @@ QCoro::Task<QStringList> procurar(const ChamadaDeFerramenta& c, Busca b) {
 
 QCoro::Task<Acao> buscarArquivos(ChamadaDeFerramenta c) {
     Busca b;
-    b.texto = ferramentas::_argumentoObrigatorio(c.argumentos, "texto");
+    b.texto = ferramentas::argumentoObrigatorio(c.argumentos, "texto");
     if (const Json* caminho = json::campo(c.argumentos, "caminho"); caminho && !caminho->is_null())
         b.pasta = json::formaDeTexto(*caminho);
     else if (c.projeto)
@@ -269,7 +269,7 @@ QCoro::Task<Acao> buscarArquivos(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> encontrarArquivos(ChamadaDeFerramenta c) {
-    const QString padrao = ferramentas::_argumentoObrigatorio(c.argumentos, "padrao");
+    const QString padrao = ferramentas::argumentoObrigatorio(c.argumentos, "padrao");
     std::optional<QString> pasta;
     if (const Json* v = json::campo(c.argumentos, "caminho"); v && !v->is_null())
         pasta = json::formaDeTexto(*v);
@@ -352,7 +352,7 @@ QString comandoDeEncontrarNoServidor(const QString& padrao) {
            terminal::aspasDeShell(g.padrao) + u" -print 2>/dev/null | head -n 200"_s;
 }
 
-QString _relativoNaBusca(const QString& caminho, const QString& pasta) {
+QString relativoNaBuscaParaTeste(const QString& caminho, const QString& pasta) {
     const std::optional<QString> relativo = nucleo::Cerca::abaixo(pasta, caminho, nucleo::grafiaDe(pasta));
     return relativo && *relativo != u"." ? *relativo : caminho;
 }

@@ -32,6 +32,6 @@ GlobParaFind traduzirGlobParaFind(const QString& padrao);
 QString comandoDeEncontrarNoServidor(const QString& padrao);
 
 // The part of `caminho` after `pasta` + "/" (backslashes read as "/"), else `caminho`.
-QString _relativoNaBusca(const QString& caminho, const QString& pasta);
+QString relativoNaBuscaParaTeste(const QString& caminho, const QString& pasta);
 
 } // namespace ferramentas

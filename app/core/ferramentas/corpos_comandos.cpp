@@ -39,8 +39,8 @@ std::optional<qint64> estimativaDe(const Json& argumentos) {
 }
 
 QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
-    const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
-    const QString resumo = ferramentas::_resumirComando(comando);
+    const QString comando = ferramentas::argumentoObrigatorio(c.argumentos, "comando");
+    const QString resumo = ferramentas::resumirComando(comando);
     const std::optional<Projeto> projeto = c.projeto;
     const bool emSsh = projeto && projeto->remoto();
     const Capacidade porta = emSsh ? Capacidade::terminalSsh : Capacidade::terminalLocal;
@@ -137,7 +137,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     opcoes.execucaoBasicaDeRevisao = bool(aguardar) && !varredura && !longo;
     const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
     if (!aguardar) {
-        co_await ferramentas::_vincularTarefaDaMissao(execucao, t);
+        co_await ferramentas::vincularTarefaDaMissaoParaTeste(execucao, t);
         Acao a = ferramentas::acaoDe(
             c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
             varredura ? u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS, para não prender a "
@@ -154,7 +154,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     }
     std::exception_ptr falhaDoVinculo;
     try {
-        co_await ferramentas::_vincularTarefaDaMissao(execucao, t);
+        co_await ferramentas::vincularTarefaDaMissaoParaTeste(execucao, t);
     } catch (...) {
         falhaDoVinculo = std::current_exception();
     }
@@ -195,7 +195,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
-    const QString comando = ferramentas::_argumentoObrigatorio(c.argumentos, "comando");
+    const QString comando = ferramentas::argumentoObrigatorio(c.argumentos, "comando");
     const QString titulo = ferramentas::textoOpcional(c.argumentos, "titulo");
     OpcoesDoComando opcoes;
     opcoes.pasta = c.projeto && !c.projeto->naRede() ? std::optional(c.projeto->caminho) : std::nullopt;
@@ -205,7 +205,7 @@ QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     opcoes.escopo = c.turnoId;
     const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
     const Tarefa t = co_await Tarefas::instance().iniciar(c.zona, comando, execucao, titulo, opcoes);
-    co_await ferramentas::_vincularTarefaDaMissao(execucao, t);
+    co_await ferramentas::vincularTarefaDaMissaoParaTeste(execucao, t);
     co_return ferramentas::acaoDe(
         c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
         u"Comecei em segundo plano. id="_s + t.id +
@@ -240,7 +240,7 @@ QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
-    const QString id = ferramentas::_argumentoObrigatorio(c.argumentos, "id").trimmed();
+    const QString id = ferramentas::argumentoObrigatorio(c.argumentos, "id").trimmed();
     const auto t = Tarefas::instance().porId(id);
     bool parou = false;
     if (t && Tarefas::instance().pertenceAContaAtual(*t)) parou = co_await Tarefas::instance().parar(id);
@@ -275,12 +275,12 @@ QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
 
 namespace ferramentas {
 
-QString _duracaoLegivel(qint64 segundos) {
+QString duracaoLegivelParaTeste(qint64 segundos) {
     if (segundos < 60) return QString::number(segundos) + u" s"_s;
     return QString::number(segundos / 60) + u" min"_s;
 }
 
-qint64 _tetoDoComando(std::optional<qint64> estimativa) {
+qint64 tetoDoComandoParaTeste(std::optional<qint64> estimativa) {
     if (!estimativa || *estimativa < 1) return Ferramentas::tetoPadraoDoComando;
     return std::clamp<qint64>(*estimativa * 2, Ferramentas::tetoPadraoDoComando,
                               Ferramentas::tetoMaximoDoComando);
@@ -293,7 +293,7 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
         std::optional<QString> limite;
     };
     auto estado = std::make_shared<Estado>();
-    const qint64 tetoMs = _tetoDoComando(estimativa) * 1000;
+    const qint64 tetoMs = tetoDoComandoParaTeste(estimativa) * 1000;
     const qint64 silencioMs = Ferramentas::limiteSemSaidaDoComando * 1000;
     const QString id = tarefa.id;
     relogio::Temporizador conferencia;
@@ -304,9 +304,9 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
         if (!t || t->estado != models::EstadoTarefa::rodando) return;
         const qint64 agora = relogio::agoraMs();
         if (agora - t->ultimaSaida.value_or(t->inicio) >= silencioMs)
-            estado->limite = u"sem nenhuma saída por "_s + _duracaoLegivel(silencioMs / 1000);
+            estado->limite = u"sem nenhuma saída por "_s + duracaoLegivelParaTeste(silencioMs / 1000);
         else if (agora - t->inicio >= tetoMs)
-            estado->limite = u"passou do limite de "_s + _duracaoLegivel(tetoMs / 1000);
+            estado->limite = u"passou do limite de "_s + duracaoLegivelParaTeste(tetoMs / 1000);
         // Stopping ends the process and its children, which lets the wait complete. It
         // starts from the event loop: the stop wakes the wait, which ends this timer.
         if (estado->limite)
@@ -341,7 +341,7 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
     co_return estado->limite;
 }
 
-QCoro::Task<> _vincularTarefaDaMissao(QString conversaId, Tarefa tarefa) {
+QCoro::Task<> vincularTarefaDaMissaoParaTeste(QString conversaId, Tarefa tarefa) {
     MissoesLongas& missoes = MissoesLongas::instance();
     co_await missoes.registrarTarefa(relogio::agoraMs(), conversaId, tarefa.id);
     // The registry reported an end that came before the link to no mission: report it again.

@@ -23,10 +23,10 @@ void registrar(Ferramentas& executor);
 namespace ferramentas {
 
 // Below one minute "N s", else "N min".
-QString _duracaoLegivel(qint64 segundos);
+QString duracaoLegivelParaTeste(qint64 segundos);
 // The ceiling of a durable command: 1,200 s without an estimate (or below 1), else twice
 // the estimate held to 1,200..3,600 s.
-qint64 _tetoDoComando(std::optional<qint64> estimativaSegundos);
+qint64 tetoDoComandoParaTeste(std::optional<qint64> estimativaSegundos);
 // Waits for a durable task through `aguardar`, checking once a second for the ceiling and
 // the silence limit; a limit stops the task. None when it ended by itself, else the limit
 // ("passou do limite de …" or "sem nenhuma saída por …").
@@ -35,6 +35,6 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
                                                                std::optional<qint64> estimativaSegundos);
 // Links a started task to the conversation's mission, if one is in progress; a task that
 // already ended before the link has its end recorded and passed to the task-end hook.
-QCoro::Task<> _vincularTarefaDaMissao(QString conversaId, Tarefa tarefa);
+QCoro::Task<> vincularTarefaDaMissaoParaTeste(QString conversaId, Tarefa tarefa);
 
 } // namespace ferramentas

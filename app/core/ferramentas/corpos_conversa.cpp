@@ -59,7 +59,7 @@ QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
             ? u"A pessoa escolheu: \""_s + *resposta + u"\"."_s
             : u"A pessoa respondeu com texto livre (fora das opções): \""_s + *resposta + u"\"."_s;
     co_return ferramentas::acaoDe(
-        c, true, idioma::t(u"Pessoa respondeu: "_s) + ferramentas::_cortarRotulo(*resposta), saida, pergunta);
+        c, true, idioma::t(u"Pessoa respondeu: "_s) + ferramentas::cortarRotulo(*resposta), saida, pergunta);
 }
 
 QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {

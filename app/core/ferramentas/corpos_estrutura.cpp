@@ -142,7 +142,7 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
         const QString caminho = caminhoObrigatorio(c, "caminho");
         const QString resolvido = registro.resolver(c.zona, caminho, projeto, true);
         const QString criada = co_await arquivos_do_projeto::criarPasta(
-            c.zona, ferramentas::_pai(resolvido), ferramentas::_base(resolvido), projeto);
+            c.zona, ferramentas::pai(resolvido), ferramentas::_base(resolvido), projeto);
         co_return Acao{.nome = nome,
                        .ok = true,
                        .rotulo = idioma::t(u"Criou pasta "_s) + ferramentas::_base(caminho),

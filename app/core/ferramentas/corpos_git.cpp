@@ -51,7 +51,7 @@ QCoro::Task<QStringList> caminhosDoGuardado(const FluxoGit& fluxo) {
     for (const QStringList& args :
          {QStringList{u"stash"_s, u"show"_s, u"--name-only"_s},
           QStringList{u"show"_s, u"--name-only"_s, u"--format="_s, u"stash@{0}^3"_s}}) {
-        const ResultadoGit r = co_await fluxo._rodar(u"git"_s, args, 120'000, true);
+        const ResultadoGit r = co_await fluxo.rodar(u"git"_s, args, 120'000, true);
         if (!r.ok) continue;
         for (const QString& l : r.saida.split(u'\n', Qt::SkipEmptyParts))
             if (!caminhos.contains(l.trimmed())) caminhos << l.trimmed();

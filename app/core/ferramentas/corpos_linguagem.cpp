@@ -35,7 +35,7 @@ Alvo alvoDe(const ChamadaDeFerramenta& c) {
 }
 
 int posicao(const ChamadaDeFerramenta& c, const char* chave, const QString& nome) {
-    return int(ferramentas::_inteiroPositivo(json::campo(c.argumentos, chave), nome));
+    return int(ferramentas::inteiroPositivo(json::campo(c.argumentos, chave), nome));
 }
 
 QCoro::Task<Acao> definicao(ChamadaDeFerramenta c) {
@@ -119,7 +119,7 @@ QCoro::Task<Acao> renomear(ChamadaDeFerramenta c) {
         co_await c.guardarDepois(resolvido, gravados);
         std::optional<Projeto> projeto = c.projeto;
         InteligenciaProjeto::instance().invalidar(projeto, e.caminho);
-        const auto [mais, menos] = ferramentas::_contarLinhas(*anterior, *preparado);
+        const auto [mais, menos] = ferramentas::contarLinhas(*anterior, *preparado);
         adicionadas += mais;
         removidas += menos;
         escritos << e.caminho;

@@ -122,7 +122,7 @@ Acao acaoDe(const ChamadaDeFerramenta& c, const QString& rotulo, const QString& 
 }
 
 QCoro::Task<Acao> criarDocumento(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".docx"_s);
     const QString conteudo = opcional(c.argumentos, "conteudo");
     const Json* t = json::campo(c.argumentos, "titulo");
@@ -136,7 +136,7 @@ QCoro::Task<Acao> criarDocumento(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> editarDocumento(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".docx"_s);
     const Json trocas = listaDeObjetos(c.argumentos, "substituicoes", 0, kMaisTrocasWord,
                                        u"substituicoes precisa ser uma lista de até 500 trocas."_s,
@@ -157,7 +157,7 @@ QCoro::Task<Acao> editarDocumento(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> criarPlanilha(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".xlsx"_s);
     const Json* dados = json::campo(c.argumentos, "dados");
     if (!dados || !dados->is_array()) falhar(u"dados precisa ser uma lista de linhas."_s);
@@ -180,7 +180,7 @@ QCoro::Task<Acao> criarPlanilha(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> editarPlanilha(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".xlsx"_s);
     const Json alteracoes = listaDeObjetos(c.argumentos, "alteracoes", 1, kMaisAlteracoes,
                                            u"alteracoes precisa ter entre 1 e 10 mil células."_s,
@@ -200,7 +200,7 @@ QCoro::Task<Acao> editarPlanilha(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> criarApresentacao(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".pptx"_s);
     const Json slides = listaDeObjetos(c.argumentos, "slides", 1, DocumentosOffice::kMaisSlides,
                                        u"slides precisa ter entre 1 e 200 itens."_s,
@@ -216,7 +216,7 @@ QCoro::Task<Acao> criarApresentacao(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> editarApresentacao(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     exigirExtensao(caminho, u".pptx"_s);
     const Json trocas = listaDeObjetos(c.argumentos, "substituicoes", 1, kMaisTrocasWord,
                                        u"substituicoes precisa ter entre 1 e 500 trocas."_s,
@@ -247,8 +247,8 @@ std::optional<int> indiceDe(const Json& argumentos) {
 }
 
 QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
-    const QString caminho = ferramentas::_argumentoObrigatorio(c.argumentos, "caminho");
-    const QString acao = ferramentas::_argumentoObrigatorio(c.argumentos, "acao");
+    const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
+    const QString acao = ferramentas::argumentoObrigatorio(c.argumentos, "acao");
     exigirExtensao(caminho, u".ipynb"_s);
     static const QStringList acoes{u"ler_celulas"_s, u"substituir_celula"_s, u"inserir_celula"_s, u"remover_celula"_s};
     if (!acoes.contains(acao))
@@ -301,13 +301,14 @@ QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
     };
     const QByteArray bytes = co_await foraDaThread(std::move(emFundo));
     if (acao == u"ler_celulas") {
-        Acao lida = acaoDe(c, u"Leu "_s, caminho, Projetos::instance().resolver(c.zona, caminho, c.projeto, true),
-                           ferramentas::_paginarSemNumero(mudanca->relato, c.argumentos));
+        Acao lida =
+            acaoDe(c, u"Leu "_s, caminho, Projetos::instance().resolver(c.zona, caminho, c.projeto, true),
+                   ferramentas::paginarSemNumero(mudanca->relato, c.argumentos));
         co_return lida;
     }
     const std::optional<QByteArray> comOriginal = original;
     const Gravado g = co_await gravar(c, caminho, bytes, comOriginal);
-    const auto [adicionadas, removidas] = ferramentas::_contarLinhas(mudanca->antes, mudanca->depois);
+    const auto [adicionadas, removidas] = ferramentas::contarLinhas(mudanca->antes, mudanca->depois);
     Acao feita = acaoDe(c, u"Editou "_s, caminho, g.resolvido,
                         mudanca->relato + u" em "_s + g.resolvido + u" (+"_s + QString::number(adicionadas) + u" -"_s +
                             QString::number(removidas) + u"). O notebook agora tem "_s +

@@ -64,12 +64,12 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
         try {
             const Projeto local = *projeto;
             if (const auto mapa = co_await InteligenciaProjeto::instance().mapear(local))
-                comandos = ferramentas::_ordenarValidadores(mapa->comandos);
+                comandos = ferramentas::ordenarValidadoresParaTeste(mapa->comandos);
         } catch (...) {
             comandos.clear();
         }
     }
-    if (comandos.isEmpty() && ler) comandos = co_await ferramentas::_comandosDeValidacao(ler);
+    if (comandos.isEmpty() && ler) comandos = co_await ferramentas::comandosDeValidacaoParaTeste(ler);
     const QString nome = c.ferramenta->nome;
     if (comandos.isEmpty())
         co_return Acao{
@@ -116,7 +116,7 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
 
 namespace ferramentas {
 
-QStringList _ordenarValidadores(const QStringList& comandos) {
+QStringList ordenarValidadoresParaTeste(const QStringList& comandos) {
     QStringList unicos;
     for (const QString& c : comandos)
         if (!unicos.contains(c)) unicos << c;
@@ -128,7 +128,7 @@ QStringList _ordenarValidadores(const QStringList& comandos) {
 }
 
 QCoro::Task<QStringList>
-_comandosDeValidacao(std::function<QCoro::Task<std::optional<QString>>(QString)> ler) {
+comandosDeValidacaoParaTeste(std::function<QCoro::Task<std::optional<QString>>(QString)> ler) {
     auto lerMarcador = [ler](QString marcador) -> QCoro::Task<std::optional<QString>> {
         try {
             co_return co_await ler(std::move(marcador));
@@ -168,7 +168,7 @@ _comandosDeValidacao(std::function<QCoro::Task<std::optional<QString>>(QString)>
     if (tem("composer.json")) comandos << u"composer test"_s;
     if (tem("pom.xml")) comandos << u"mvn test"_s;
     if (tem("build.gradle") || tem("build.gradle.kts")) comandos << u"./gradlew test"_s;
-    co_return _ordenarValidadores(comandos);
+    co_return ordenarValidadoresParaTeste(comandos);
 }
 
 } // namespace ferramentas

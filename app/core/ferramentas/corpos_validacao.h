@@ -24,11 +24,11 @@ namespace ferramentas {
 
 // Without repeats, by priority (analysis and lint, tests, build and compile, the rest)
 // and then by text.
-QStringList _ordenarValidadores(const QStringList& comandos);
+QStringList ordenarValidadoresParaTeste(const QStringList& comandos);
 
 // The verifiers the marker files at the project root declare, sorted; `ler` gives a
 // marker's text (none when missing or unreadable).
 QCoro::Task<QStringList>
-_comandosDeValidacao(std::function<QCoro::Task<std::optional<QString>>(QString)> ler);
+comandosDeValidacaoParaTeste(std::function<QCoro::Task<std::optional<QString>>(QString)> ler);
 
 } // namespace ferramentas

@@ -266,7 +266,7 @@ QCoro::Task<Acao> agirNoNavegador(ChamadaDeFerramenta c) {
         // The address is prepared first, so the question names the one that will open.
         if (!agir) co_return semNavegador();
         const AberturaNoNavegador::Preparo preparo =
-            co_await AberturaNoNavegador::_prepararAberturaNoNavegador(
+            co_await AberturaNoNavegador::prepararAberturaNoNavegador(
                 c.ferramenta, textoDoArgumento(c, "url"), c.projeto, c.zona);
         if (preparo.falha) co_return *preparo.falha;
         co_await autorizarOuRecusar(c.zona, Capacidade::navegador,

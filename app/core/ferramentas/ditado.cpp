@@ -28,14 +28,14 @@ constexpr qint64 kMaiorGravacao = 26'214'400;
 std::optional<app_state::PerfilDeSync> perfilQueTranscreve() {
     const app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) return std::nullopt;
-    if (auto sync = conta->syncProvider()) return sync;
+    if (auto sync = conta->provedorDaSincronia()) return sync;
     return conta->provedorAtivo();
 }
 
 QCoro::Task<QString> chaveDe(QString idDoPerfil) {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) co_return QString();
-    co_return co_await conta->keyOf(std::move(idDoPerfil));
+    co_return co_await conta->chaveDoPerfil(std::move(idDoPerfil));
 }
 
 void apagar(const QString& caminho) {

@@ -192,7 +192,7 @@ Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>())
     arquivos_do_projeto::definirClienteDaConversa(
         [](QString conversa, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
             const std::shared_ptr<canal_sftp::CanalAberto> canal =
-                co_await Ferramentas::instance()._sftpDaConversa(std::move(conversa), std::move(projeto));
+                co_await Ferramentas::instance().sftpDaConversa(std::move(conversa), std::move(projeto));
             co_return canal ? canal->cliente : std::shared_ptr<ClienteSsh>();
         });
     corpos_web::registrar(*this);
@@ -275,7 +275,7 @@ QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos
         co_return falha(nome, idioma::t(u"Ferramenta desconhecida"_s),
                         u"Não existe ferramenta chamada \""_s + nome + u"\"."_s, nome);
 
-    const QString pedido = _pedidoLegivel(*ferramenta, argumentos);
+    const QString pedido = pedidoLegivelParaTeste(*ferramenta, argumentos);
     std::exception_ptr erro;
     try {
         co_return co_await _fazer(*ferramenta, argumentos, conversaId, zona, opcoes);
@@ -284,7 +284,7 @@ QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos
     } catch (...) {
         erro = std::current_exception();
     }
-    const QString curto = _rotuloCurto(*ferramenta, argumentos);
+    const QString curto = rotuloCurtoParaTeste(*ferramenta, argumentos);
     try {
         std::rethrow_exception(erro);
     } catch (const SemPermissao& recusa) {
@@ -355,7 +355,7 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     std::optional<Projeto> projeto = opcoes.projeto;
     if (Permissoes::naCercaDaSinapse(zona)) projeto = Projetos::instance().resolverProjeto(zona, projeto);
     if (ferramenta.capacidade == Capacidade::agentes) {
-        const QString pedido = _pedidoLegivel(ferramenta, argumentos);
+        const QString pedido = pedidoLegivelParaTeste(ferramenta, argumentos);
         const bool sim = co_await Permissoes::instance().autorizar(zona, Capacidade::agentes, pedido);
         if (!sim) throw SemPermissao(Capacidade::agentes, pedido);
     } else if (!opcoes.projetoEsperado.trimmed().isEmpty() && !projeto) {
@@ -411,7 +411,7 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     co_return co_await corpo(std::move(chamada));
 }
 
-QString Ferramentas::_pedidoLegivel(const Ferramenta& f, const Json& argumentos) {
+QString Ferramentas::pedidoLegivelParaTeste(const Ferramenta& f, const Json& argumentos) {
     auto texto = [&](const char* chave) {
         const Json* v = json::campo(argumentos, chave);
         return v ? json::formaDeTexto(*v) : QString();
@@ -421,12 +421,12 @@ QString Ferramentas::_pedidoLegivel(const Ferramenta& f, const Json& argumentos)
     return QString(f.nome + u' ' + texto("caminho")).trimmed();
 }
 
-QString Ferramentas::_rotuloCurto(const Ferramenta& f, const Json& argumentos) {
+QString Ferramentas::rotuloCurtoParaTeste(const Ferramenta& f, const Json& argumentos) {
     auto texto = [&](const char* chave) {
         const Json* v = json::campo(argumentos, chave);
         return v ? json::formaDeTexto(*v) : QString();
     };
-    if (f.nome == u"rodar_comando") return ferramentas::_resumirComando(texto("comando"));
+    if (f.nome == u"rodar_comando") return ferramentas::resumirComando(texto("comando"));
     if (f.nome == u"aplicar_patch") {
         const Json* lista = json::campo(argumentos, "alteracoes");
         const qsizetype n = lista && lista->is_array() ? qsizetype(lista->size()) : 0;
@@ -487,7 +487,7 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
         proprio->porta == projeto.porta) {
         return [conversaId, projeto, leitura](QString relativo) -> QCoro::Task<std::optional<QString>> {
             const std::shared_ptr<canal_sftp::CanalAberto> canal =
-                co_await Ferramentas::instance()._sftpDaConversa(conversaId, projeto);
+                co_await Ferramentas::instance().sftpDaConversa(conversaId, projeto);
             std::shared_ptr<ClienteSsh> cliente;
             if (canal) cliente = canal->cliente;
             co_return co_await leitura(cliente, relativo);
@@ -500,7 +500,7 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
     return [cliente, leitura](QString relativo) { return leitura(cliente, relativo); };
 }
 
-QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> Ferramentas::_sftpDaConversa(QString conversaId,
+QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> Ferramentas::sftpDaConversa(QString conversaId,
                                                                                   Projeto projeto) {
     const QString id = conversaDeExecucao(conversaId);
     const auto terminal = Terminais::instance().porId(id);
@@ -550,17 +550,17 @@ QString _base(const QString& caminho) {
     return partes.isEmpty() ? caminho : partes.last();
 }
 
-QString _pai(const QString& caminho) {
+QString pai(const QString& caminho) {
     const qsizetype i = std::max(caminho.lastIndexOf(u'/'), caminho.lastIndexOf(u'\\'));
     return i <= 0 ? caminho : caminho.left(i);
 }
 
-QString _cortarRotulo(const QString& texto) {
+QString cortarRotulo(const QString& texto) {
     const QString t = texto.simplified();
     return t.size() >= 55 ? t.left(51) + u"..."_s : t;
 }
 
-QString _resumirComando(const QString& comando) {
+QString resumirComando(const QString& comando) {
     const QString t = comando.simplified();
     return t.size() > 60 ? t.left(57) + u"..."_s : t;
 }
@@ -583,7 +583,7 @@ std::optional<qint64> inteiroDe(const Json* valor) {
 }
 } // namespace
 
-qint64 _inteiroPositivo(const Json* valor, const QString& nome) {
+qint64 inteiroPositivo(const Json* valor, const QString& nome) {
     const auto n = inteiroDe(valor);
     if (!n || *n <= 0)
         throw std::runtime_error(QString(nome + u" precisa ser um inteiro maior que zero."_s).toStdString());
@@ -618,7 +618,7 @@ QStringList conjunto(const Json& argumentos, const char* chave) {
     return lista;
 }
 
-ContagemDeLinhas _contarLinhas(const QString& antes, const QString& depois) {
+ContagemDeLinhas contarLinhas(const QString& antes, const QString& depois) {
     const QStringList velhas = antes.split(u'\n');
     const QStringList novas = depois.split(u'\n');
     QHash<QString, int> livres;
@@ -675,7 +675,7 @@ QString montarDiff(const QString& antes, const QString& depois) {
     return DiffProfissional::criar(antes, depois).serializar();
 }
 
-QString _paginarSemNumero(const QString& texto, const Json& argumentos) {
+QString paginarSemNumero(const QString& texto, const Json& argumentos) {
     const QStringList linhas = texto.split(u'\n');
     const qint64 total = linhas.size();
     const auto inicial = inteiroDe(json::campo(argumentos, "linha_inicial"));

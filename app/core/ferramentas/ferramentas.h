@@ -163,7 +163,7 @@ public:
     // conversation's terminal holds a live connection to that server for the same account;
     // otherwise the cache forgets the conversation's channel and there is none. A channel
     // that does not open is none too (a debug line says so).
-    QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> _sftpDaConversa(QString conversaId, Projeto projeto);
+    QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> sftpDaConversa(QString conversaId, Projeto projeto);
     CacheSftpDaConversa& cacheSftp() { return *_cacheSftp; }
 
     QString comandoRg = QStringLiteral("rg");
@@ -175,8 +175,8 @@ public:
 
     QCoro::Task<Acao> _fazer(const Ferramenta& ferramenta, Json argumentos, QString conversaId, Zona zona,
                              OpcoesDaChamada opcoes);
-    static QString _pedidoLegivel(const Ferramenta& ferramenta, const Json& argumentos);
-    static QString _rotuloCurto(const Ferramenta& ferramenta, const Json& argumentos);
+    static QString pedidoLegivelParaTeste(const Ferramenta& ferramenta, const Json& argumentos);
+    static QString rotuloCurtoParaTeste(const Ferramenta& ferramenta, const Json& argumentos);
 
 private:
     Ferramentas();
@@ -189,12 +189,12 @@ namespace ferramentas {
 
 // Shared routines of the bodies (pure).
 QString _base(const QString& caminho);
-QString _pai(const QString& caminho);
-QString _cortarRotulo(const QString& texto);
-QString _resumirComando(const QString& comando);
+QString pai(const QString& caminho);
+QString cortarRotulo(const QString& texto);
+QString resumirComando(const QString& comando);
 // A number (truncated) or an integer text above zero; else throws "<nome> precisa ser um
 // inteiro maior que zero.".
-qint64 _inteiroPositivo(const Json* valor, const QString& nome);
+qint64 inteiroPositivo(const Json* valor, const QString& nome);
 qint64 limitado(const Json* valor, qint64 minimo, qint64 maximo, qint64 padrao);
 // The text form of an argument; empty when it is missing or null.
 QString textoOpcional(const Json& argumentos, const char* chave);
@@ -206,8 +206,8 @@ struct ContagemDeLinhas {
     int adicionadas = 0;
     int removidas = 0;
 };
-ContagemDeLinhas _contarLinhas(const QString& antes, const QString& depois);
-QString _paginarSemNumero(const QString& texto, const Json& argumentos);
+ContagemDeLinhas contarLinhas(const QString& antes, const QString& depois);
+QString paginarSemNumero(const QString& texto, const Json& argumentos);
 // The serialised line diff of two texts.
 QString montarDiff(const QString& antes, const QString& depois);
 // The blocks of a remote project's instruction files, read through `ler` (none for a

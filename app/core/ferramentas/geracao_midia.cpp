@@ -8,8 +8,8 @@ QCoro::Task<ImagemGerada> gerarImagemObservavel(std::function<void(const Json&)>
                                                 OpenAiCompat& transporte) {
     if (!querProgresso) {
         ImagemGerada imagem =
-            co_await transporte._gerarImagem(std::move(apiKey), std::move(modelo), std::move(descricao),
-                                             std::move(perfil), std::move(tamanho));
+            co_await transporte.gerarImagem(std::move(apiKey), std::move(modelo), std::move(descricao),
+                                            std::move(perfil), std::move(tamanho));
         co_return imagem;
     }
     OpenAiCompat::AoProgressoDaImagem filtro = [aoStatus = std::move(aoStatus)](const Json& status) {

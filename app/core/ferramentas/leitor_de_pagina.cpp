@@ -129,7 +129,7 @@ QString LeitorDePagina::userAgentPadrao() {
     return u"ChatLumoraIA/"_s + registry::versaoDoApp() + u" (+lumora.app)"_s;
 }
 
-void LeitorDePagina::_definirRedeParaTeste(Rede r) {
+void LeitorDePagina::definirRedeParaTeste(Rede r) {
     redeDeTeste() = std::move(r);
 }
 

@@ -74,7 +74,7 @@ public:
         CercaDePagina::Resolvedor resolver;
         std::function<std::pair<QHostAddress, quint16>(QHostAddress, quint16)> desviar;
     };
-    static void _definirRedeParaTeste(Rede rede);
+    static void definirRedeParaTeste(Rede rede);
 
 private:
     QCoro::Task<QString> _ler(QUrl url, int profundidade) const;

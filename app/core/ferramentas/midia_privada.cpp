@@ -23,7 +23,7 @@ struct Identidade {
 
 std::optional<app_state::PerfilDeSync> perfilAtual(app_state::ContaDeSync& conta) {
     if (auto casa = conta.provedorDaCasa()) return casa;
-    return conta.syncProvider();
+    return conta.provedorDaSincronia();
 }
 
 // What a download checks against: the account and profile it started for, and the key it
@@ -44,7 +44,7 @@ bool mesmaIdentidade(const Sessao& s) {
 QCoro::Task<bool> mesmaSessao(std::shared_ptr<Sessao> s) {
     if (!mesmaIdentidade(*s)) co_return false;
     app_state::ContaDeSync* conta = app_state::contaDeSync();
-    const QString chave = co_await conta->keyOf(s->identidade.perfil);
+    const QString chave = co_await conta->chaveDoPerfil(s->identidade.perfil);
     co_return mesmaIdentidade(*s) && chave == s->chave;
 }
 
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<download_limitado::Pedido>> preparar(std::shared_ptr<S
                                                                qint64 limite) {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) co_return std::nullopt;
-    s->chave = co_await conta->keyOf(s->identidade.perfil);
+    s->chave = co_await conta->chaveDoPerfil(s->identidade.perfil);
     if (s->chave.trimmed().isEmpty()) co_return std::nullopt;
     if (!mesmaIdentidade(*s)) co_return std::nullopt;
     const bool sessao = co_await mesmaSessao(s);

@@ -108,9 +108,10 @@ QCoro::Task<Json> pedir(QByteArray metodo, QUrl endereco, Cabecalhos cabecalhos,
             throw FalhaPesquisa(u"O servidor redirecionou a requisição; informe o endpoint final."_s);
         if (status < 200 || status > 299) {
             const QString citado = texto.simplified();
-            throw FalhaPesquisa(
-                u"O servidor respondeu "_s + QString::number(status) +
-                (citado.isEmpty() ? u"."_s : u": "_s + pesquisa_web::_cortar(citado, kMaiorCorpoCitado)));
+            throw FalhaPesquisa(u"O servidor respondeu "_s + QString::number(status) +
+                                (citado.isEmpty()
+                                     ? u"."_s
+                                     : u": "_s + pesquisa_web::cortarParaTeste(citado, kMaiorCorpoCitado)));
         }
         const std::string cru = texto.toStdString();
         decodificado = Json::parse(cru, nullptr, false);
@@ -150,7 +151,7 @@ QString _limpar(const QString& texto) {
     return t.simplified();
 }
 
-QString _cortar(const QString& texto, qsizetype maximo) {
+QString cortarParaTeste(const QString& texto, qsizetype maximo) {
     if (texto.size() <= maximo) return texto;
     return texto.left(maximo - 1) + u"…"_s;
 }
@@ -238,10 +239,10 @@ QCoro::Task<> PesquisaWeb::selecionar(QString id) {
     if (eu) Q_EMIT mudou();
 }
 
-void PesquisaWeb::_validar(const ServidorPesquisa& s) {
+void PesquisaWeb::validarParaTeste(const ServidorPesquisa& s) {
     if (s.id.trimmed().isEmpty() || s.nome.trimmed().isEmpty())
         throw FalhaPesquisa(u"Informe um nome para o servidor."_s);
-    _endpoint(s, u"teste"_s);
+    endpointParaTeste(s, u"teste"_s);
 }
 
 QCoro::Task<> PesquisaWeb::_gravarServidores() {
@@ -252,7 +253,7 @@ QCoro::Task<> PesquisaWeb::_gravarServidores() {
 }
 
 QCoro::Task<> PesquisaWeb::salvar(ServidorPesquisa servidor, std::optional<QString> chave) {
-    _validar(servidor);
+    validarParaTeste(servidor);
     QPointer<PesquisaWeb> eu = this;
     // The key first: a vault that fails leaves the list unsaved.
     if (chave && !chave->trimmed().isEmpty()) co_await _store->writeSearchKey(servidor.id, chave->trimmed());
@@ -292,7 +293,7 @@ QCoro::Task<bool> PesquisaWeb::possuiChave(QString id) {
 }
 
 QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::testar(ServidorPesquisa servidor, QString chave) {
-    _validar(servidor);
+    validarParaTeste(servidor);
     std::optional<QString> usada = chave.trimmed();
     if (usada->isEmpty()) {
         usada.reset();
@@ -302,7 +303,7 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::testar(ServidorPesquisa servi
             throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
         }
     }
-    co_return co_await _pesquisarNo(servidor, u"Lumora pesquisa teste"_s, usada, 3);
+    co_return co_await pesquisarNoParaTeste(servidor, u"Lumora pesquisa teste"_s, usada, 3);
 }
 
 QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::pesquisar(QString consulta, int limite) {
@@ -317,14 +318,15 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::pesquisar(QString consulta, i
     } catch (const CofreIndisponivel&) {
         throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
     }
-    co_return co_await _pesquisarNo(*servidor, consulta, chave, limite);
+    co_return co_await pesquisarNoParaTeste(*servidor, consulta, chave, limite);
 }
 
 // ---- One search
 
-QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::_pesquisarNo(ServidorPesquisa servidor, QString consulta,
-                                                                std::optional<QString> chaveDada,
-                                                                int limite) {
+QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::pesquisarNoParaTeste(ServidorPesquisa servidor,
+                                                                        QString consulta,
+                                                                        std::optional<QString> chaveDada,
+                                                                        int limite) {
     consulta = fontes_pesquisa::validarConsultaPesquisa(consulta);
     const QString chave = chaveDada ? chaveDada->trimmed() : QString();
     const bool exigeChave =
@@ -332,7 +334,7 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::_pesquisarNo(ServidorPesquisa
     if (exigeChave && chave.isEmpty())
         throw FalhaPesquisa(servidor.nome + u" precisa de uma chave de API."_s);
     const int n = limitar(limite);
-    const QUrl endereco = _endpoint(servidor, consulta);
+    const QUrl endereco = endpointParaTeste(servidor, consulta);
 
     QByteArray metodo = "GET";
     Cabecalhos cabecalhos{{"Accept", "application/json"}};
@@ -364,12 +366,12 @@ QCoro::Task<QList<ResultadoPesquisa>> PesquisaWeb::_pesquisarNo(ServidorPesquisa
     }
     }
     const Json decodificado = co_await pedir(metodo, endereco, cabecalhos, corpo, !chave.isEmpty());
-    const QList<ResultadoPesquisa> resultados = _resultados(decodificado, servidor);
+    const QList<ResultadoPesquisa> resultados = resultadosParaTeste(decodificado, servidor);
     if (resultados.isEmpty()) throw FalhaPesquisa(servidor.nome + u" não devolveu resultados válidos."_s);
     co_return fontes_pesquisa::conferirFontesPesquisa(resultados, n);
 }
 
-QUrl PesquisaWeb::_endpoint(const ServidorPesquisa& servidor, const QString& consulta) {
+QUrl PesquisaWeb::endpointParaTeste(const ServidorPesquisa& servidor, const QString& consulta) {
     QString texto = servidor.endpoint.trimmed();
     if (texto.isEmpty()) texto = enderecoPadrao(servidor.tipo);
     QUrl url(texto, QUrl::StrictMode);
@@ -410,8 +412,8 @@ QUrl PesquisaWeb::_endpoint(const ServidorPesquisa& servidor, const QString& con
     return url;
 }
 
-QList<ResultadoPesquisa> PesquisaWeb::_resultados(const Json& decodificado,
-                                                  const ServidorPesquisa& servidor) {
+QList<ResultadoPesquisa> PesquisaWeb::resultadosParaTeste(const Json& decodificado,
+                                                          const ServidorPesquisa& servidor) {
     QList<ResultadoPesquisa> lista;
     if (!decodificado.is_object()) return lista;
     const Json* itens = nullptr;
@@ -438,8 +440,8 @@ QList<ResultadoPesquisa> PesquisaWeb::_resultados(const Json& decodificado,
                                                    ? textoDe(item, {"title", "name"})
                                                    : url.host());
         if (titulo.isEmpty()) titulo = url.host();
-        titulo = pesquisa_web::_cortar(titulo, kMaiorTitulo);
-        const QString trecho = pesquisa_web::_cortar(
+        titulo = pesquisa_web::cortarParaTeste(titulo, kMaiorTitulo);
+        const QString trecho = pesquisa_web::cortarParaTeste(
             pesquisa_web::_limpar(textoDe(item, {"content", "snippet", "description"})), kMaiorTrecho);
         lista << ResultadoPesquisa{titulo, url.toString(), trecho, servidor.nome};
     }

@@ -49,11 +49,12 @@ public:
     QCoro::Task<QList<ResultadoPesquisa>> pesquisar(QString consulta, int limite);
 
     // Steps of a search, in calling order.
-    QCoro::Task<QList<ResultadoPesquisa>> _pesquisarNo(ServidorPesquisa servidor, QString consulta,
-                                                       std::optional<QString> chave, int limite);
-    static QUrl _endpoint(const ServidorPesquisa& servidor, const QString& consulta);
-    static QList<ResultadoPesquisa> _resultados(const Json& decodificado, const ServidorPesquisa& servidor);
-    static void _validar(const ServidorPesquisa& servidor);
+    QCoro::Task<QList<ResultadoPesquisa>> pesquisarNoParaTeste(ServidorPesquisa servidor, QString consulta,
+                                                               std::optional<QString> chave, int limite);
+    static QUrl endpointParaTeste(const ServidorPesquisa& servidor, const QString& consulta);
+    static QList<ResultadoPesquisa> resultadosParaTeste(const Json& decodificado,
+                                                        const ServidorPesquisa& servidor);
+    static void validarParaTeste(const ServidorPesquisa& servidor);
 
 Q_SIGNALS:
     void mudou();
@@ -79,5 +80,5 @@ namespace pesquisa_web {
 // Tags out, &amp; &quot; &#39; decoded, blanks collapsed, trimmed.
 QString _limpar(const QString& texto);
 // At most `maximo` characters, the last one an ellipsis when cut.
-QString _cortar(const QString& texto, qsizetype maximo);
+QString cortarParaTeste(const QString& texto, qsizetype maximo);
 } // namespace pesquisa_web

@@ -22,13 +22,13 @@ QCoro::Task<QString> RegrasDoPlano::ler(std::optional<Projeto> projeto, QString 
     LeitorRemoto remoto = [](Projeto p, QString conversa, QString caminho) {
         return MencoesDoProjeto::ler(std::move(p), std::move(conversa), std::move(caminho));
     };
-    co_return co_await _ler(std::move(projeto), std::move(conversaId), std::move(aoLer), incluirAgents, kPrazoMs,
-                            std::move(remoto));
+    co_return co_await lerParaTeste(std::move(projeto), std::move(conversaId), std::move(aoLer),
+                                    incluirAgents, kPrazoMs, std::move(remoto));
 }
 
-QCoro::Task<QString> RegrasDoPlano::_ler(std::optional<Projeto> projeto, QString conversaId,
-                                         std::function<void(QString)> aoLer, bool incluirAgents, qint64 prazoMs,
-                                         LeitorRemoto lerRemoto) {
+QCoro::Task<QString> RegrasDoPlano::lerParaTeste(std::optional<Projeto> projeto, QString conversaId,
+                                                 std::function<void(QString)> aoLer, bool incluirAgents,
+                                                 qint64 prazoMs, LeitorRemoto lerRemoto) {
     if (!projeto || conversaId.trimmed().isEmpty()) co_return QString();
     const qint64 inicioUs = relogio::agoraUs();
     auto passouUs = [inicioUs] { return relogio::agoraUs() - inicioUs; };

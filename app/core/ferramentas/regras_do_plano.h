@@ -34,7 +34,7 @@ public:
 
     // Test-only: the same with another budget and another reader of remote files.
     using LeitorRemoto = std::function<QCoro::Task<QString>(Projeto, QString, QString)>;
-    static QCoro::Task<QString> _ler(std::optional<Projeto> projeto, QString conversaId,
-                                     std::function<void(QString)> aoLer, bool incluirAgents, qint64 prazoMs,
-                                     LeitorRemoto lerRemoto);
+    static QCoro::Task<QString> lerParaTeste(std::optional<Projeto> projeto, QString conversaId,
+                                             std::function<void(QString)> aoLer, bool incluirAgents,
+                                             qint64 prazoMs, LeitorRemoto lerRemoto);
 };

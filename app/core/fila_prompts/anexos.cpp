@@ -381,7 +381,7 @@ QCoro::Task<QList<Json>> abrirAnexosDaFila(QString placeholder, bool executor, E
 
 namespace app_state {
 
-QString _fingerprintDoAnexoDaFila(const Json& parte) {
+QString fingerprintDoAnexoDaFila(const Json& parte) {
     QStringList chaves;
     if (parte.is_object())
         for (auto it = parte.begin(); it != parte.end(); ++it)

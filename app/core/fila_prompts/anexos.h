@@ -104,6 +104,6 @@ void descartarArquivos(const QList<ContentPart>& partes);
 namespace app_state {
 
 // SHA-256 (lower-case hex) of the part's compact JSON with its keys sorted.
-QString _fingerprintDoAnexoDaFila(const Json& parte);
+QString fingerprintDoAnexoDaFila(const Json& parte);
 
 } // namespace app_state

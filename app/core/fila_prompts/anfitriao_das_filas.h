@@ -23,8 +23,8 @@ public:
 
     // ---- Account
     // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // This device's stable id, made and stored on first use.
     virtual QCoro::Task<QString> garantirIdAparelho() = 0;
     virtual std::optional<ZuAccount> conta() const = 0;

@@ -57,14 +57,14 @@ QString chaveDeEntrega(const QString& canal, const QString& aparelho, const QStr
     return canal + u'|' + aparelho + u'|' + digest + u'|' + QString::number(expiraMs);
 }
 
-QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QString aparelhoId,
-                                     std::function<bool()> viva, bool podeCriar) {
+QCoro::Task<> prepararVinculoDaFila(Conversation conversa, ZuSync cliente, QString aparelhoId,
+                                    std::function<bool()> viva, bool podeCriar) {
     if (!conversa.remoteId || conversa.remoteId->isEmpty()) co_return;
     EstadoFilasPrompts& ec = estadoDasFilas();
     const QString remoto = *conversa.remoteId;
     auto aplicar = [&](const Json& vinculo) {
         ec.vinculos.insert(conversa.id, vinculo);
-        FilasDePrompts::_atualizarObrigatoriedadeDaFila(conversa, nullptr, vinculo);
+        FilasDePrompts::atualizarObrigatoriedadeDaFila(conversa, nullptr, vinculo);
     };
     bool semVinculo = false;
     try {
@@ -76,7 +76,7 @@ QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QStr
         semVinculo = true;
     }
     if (!semVinculo) {
-        co_await _sincronizarChavesDaFila();
+        co_await sincronizarChavesDaFila();
         co_return;
     }
     if (ec.vinculos.contains(conversa.id) || !Store::instance().filaPromptsSalva(conversa.id).isEmpty()) {
@@ -98,13 +98,13 @@ QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QStr
     if (!viva()) co_return;
     aplicar(vinculo);
     ec.ultimaSincroniaDeChaves = 0;
-    co_await _sincronizarChavesDaFila();
+    co_await sincronizarChavesDaFila();
 }
 
 namespace {
 
 // Receives the envelopes addressed to this device; a failed one is tried again next time.
-QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelhoId, QByteArray privada,
+QCoro::Task<> receberEnvelopes(ZuSync cliente, QString contaId, QString aparelhoId, QByteArray privada,
                                QString digestProprio, FilasDePrompts::VidaDaFila vida) {
     EstadoFilasPrompts& ec = estadoDasFilas();
     const Json lista = co_await cliente.chavesDaFila(aparelhoId);
@@ -214,7 +214,7 @@ QCoro::Task<> receberEnvelopes(ZeViru cliente, QString contaId, QString aparelho
 }
 
 // Seals and delivers the keys of every queue this device runs to the account's other devices.
-QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId,
+QCoro::Task<> entregarChaves(ZuSync cliente, QString contaId, QString aparelhoId,
                              FilasDePrompts::VidaDaFila vida) {
     EstadoFilasPrompts& ec = estadoDasFilas();
     const Json listaDeAparelhos = co_await cliente.aparelhosDaFila(aparelhoId);
@@ -310,10 +310,10 @@ QCoro::Task<> entregarChaves(ZeViru cliente, QString contaId, QString aparelhoId
 
 QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
     EstadoFilasPrompts& ec = estadoDasFilas();
-    const auto perfil = vizinhos().syncProvider();
-    const QString chave = co_await vizinhos().keyOf(perfil->id);
+    const auto perfil = vizinhos().provedorDaSincronia();
+    const QString chave = co_await vizinhos().chaveDoPerfil(perfil->id);
     if (!vida.viva()) co_return;
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.viva()) co_return;
     const QString contaId = vida.conta;
@@ -334,9 +334,9 @@ QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
 
 } // namespace
 
-QCoro::Task<> _sincronizarChavesDaFila() {
+QCoro::Task<> sincronizarChavesDaFila() {
     EstadoFilasPrompts& ec = estadoDasFilas();
-    if (ec.sincronizandoChaves || !vizinhos().conta() || !vizinhos().syncProvider()) co_return;
+    if (ec.sincronizandoChaves || !vizinhos().conta() || !vizinhos().provedorDaSincronia()) co_return;
     if (ec.ultimaSincroniaDeChaves != 0 &&
         relogio::agoraMs() - ec.ultimaSincroniaDeChaves < kIntervaloDaSincroniaMs)
         co_return;

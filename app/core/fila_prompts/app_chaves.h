@@ -14,7 +14,7 @@
 #include <QString>
 #include <functional>
 
-class ZeViru;
+class ZuSync;
 
 namespace ChavesCompartilhadasDaFila {
 
@@ -22,11 +22,11 @@ namespace ChavesCompartilhadasDaFila {
 // (404) and `podeCriar`, creates a pairing, accepts it as its executor and stores the channel.
 // `viva` is the caller's liveness test; nothing is written once it fails. Failures other than
 // a missing binding reach the caller.
-QCoro::Task<> _prepararVinculoDaFila(Conversation conversa, ZeViru cliente, QString aparelhoId,
-                                     std::function<bool()> viva, bool podeCriar);
+QCoro::Task<> prepararVinculoDaFila(Conversation conversa, ZuSync cliente, QString aparelhoId,
+                                    std::function<bool()> viva, bool podeCriar);
 // At most one at a time and once every 10 s (a new pairing lifts the wait). Errors outside
 // the handling of one received envelope reach the caller.
-QCoro::Task<> _sincronizarChavesDaFila();
+QCoro::Task<> sincronizarChavesDaFila();
 
 // The delivery key of one device: channel, device, key digest and expiry (ms), joined by "|".
 QString chaveDeEntrega(const QString& canal, const QString& aparelho, const QString& digest, qint64 expiraMs);

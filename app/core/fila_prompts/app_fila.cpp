@@ -101,7 +101,7 @@ std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId) {
     return estadoDasFilas().compartilhadas.value(conversaId);
 }
 
-bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId) {
+bool leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId) {
     const auto fila = filaCompartilhadaDe(conversaId);
     if (!fila || fila->descartada || !fila->pronta || !fila->executor()) return false;
     if (!fila->leases.contains(mensagemId)) return false;
@@ -114,7 +114,7 @@ bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId) {
     return false;
 }
 
-std::shared_ptr<FilaRemota> _filaRemotaDoItem(const QString& conversaId, const QString& mensagemId) {
+std::shared_ptr<FilaRemota> filaRemotaDoItem(const QString& conversaId, const QString& mensagemId) {
     const auto fila = filaCompartilhadaDe(conversaId);
     if (!fila) return nullptr;
     for (const Json& item : fila->itens()) {
@@ -154,14 +154,14 @@ QCoro::Task<bool> configurar(QString conversaId, QString acao, std::optional<boo
     if (avisar) corpo["notify"] = *avisar;
     const std::optional<qint64> revisao;
     co_await fila->operar(acao, corpo, revisao);
-    co_await _aplicarFilaCompartilhada(conversaId, fila);
+    co_await aplicarFilaCompartilhada(conversaId, fila);
     if (!fila->descartada) anfitriao().agendarFila();
     co_return true;
 }
 
 } // namespace
 
-QCoro::Task<> _retomarFila(QString conversaId) {
+QCoro::Task<> retomarFila(QString conversaId) {
     if (estadoDasFilas().filaDe(conversaId).isEmpty()) co_return;
     const auto fila = filaCompartilhadaDe(conversaId);
     if (fila && estadoDasFilas().vinculadas.contains(conversaId)) {
@@ -172,7 +172,7 @@ QCoro::Task<> _retomarFila(QString conversaId) {
         const Json corpo = Json::object();
         const std::optional<qint64> revisao;
         co_await fila->operar(acao, corpo, revisao);
-        co_await _aplicarFilaCompartilhada(conversaId, fila);
+        co_await aplicarFilaCompartilhada(conversaId, fila);
         if (estadoDasFilas().geracao != geracao) co_return;
     }
     estadoDasFilas().paradas.remove(conversaId);
@@ -192,7 +192,7 @@ QCoro::Task<bool> reordenarFilaEm(QString conversaId, int de, int para) {
     nova.insert(para > de ? para - 1 : para, movida);
     const auto compartilhada = filaCompartilhadaDe(conversaId);
     const auto ehCompartilhado = [&](const Message& m) {
-        return _filaRemotaDoItem(conversaId, m.id) != nullptr;
+        return filaRemotaDoItem(conversaId, m.id) != nullptr;
     };
     if (!compartilhada || std::none_of(nova.cbegin(), nova.cend(), ehCompartilhado)) {
         estadoDasFilas().locais[conversaId] = nova;
@@ -208,7 +208,7 @@ QCoro::Task<bool> reordenarFilaEm(QString conversaId, int de, int para) {
         const Json corpo{{"ids", ids}};
         const std::optional<qint64> revisao;
         co_await compartilhada->operar(acao, corpo, revisao);
-        co_await _aplicarFilaCompartilhada(conversaId, compartilhada);
+        co_await aplicarFilaCompartilhada(conversaId, compartilhada);
     }
     anfitriao().filasMudaram();
     co_return true;

@@ -153,10 +153,10 @@ namespace FilasDePrompts {
 
 std::shared_ptr<FilaRemota> filaCompartilhadaDe(const QString& conversaId);
 // The conversation's shared queue when the message is one of its items; else none.
-std::shared_ptr<FilaRemota> _filaRemotaDoItem(const QString& conversaId, const QString& mensagemId);
+std::shared_ptr<FilaRemota> filaRemotaDoItem(const QString& conversaId, const QString& mensagemId);
 // The conversation's shared queue exists, is open, synced, run here, and this device
 // holds a lease on that message whose item the queue shows "running".
-bool _leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId);
+bool leaseDoPlanoViva(const QString& conversaId, const QString& mensagemId);
 // Whether the conversation stops its queue when a turn fails: the shared queue's
 // "stop_on_error" when it has one, else this device's flag (off when unset).
 bool pararFilaEmErro(const QString& conversaId);
@@ -178,8 +178,8 @@ QStringList avisosDaFila(const QString& conversaId);
 // since start (made here or received from the executor); empty otherwise.
 QString impressaoDaChaveNova(const QString& conversaId);
 // Runs a claimed shared item's turn on this executor device. Nobody waits for it.
-QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
-                                         std::shared_ptr<FilaRemota> fila);
+QCoro::Task<> executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                        std::shared_ptr<FilaRemota> fila);
 // Binds the conversation to its shared queue before a send, building its client (from the
 // saved state, or a new queue when `criarFila`) when it has none. Only a conversation that
 // syncs, is not a shared chat, with an account and a sync provider has one.
@@ -187,7 +187,7 @@ QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila = 
                                         bool atualizar = false);
 // Adds the prompt to the conversation's shared queue; `indisponivel` when it has none or
 // the queue cannot take items here.
-QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QString texto,
-                                                     QList<ContentPart> anexos);
+QCoro::Task<ResultadoEnvio> enfileirarCompartilhada(Conversation conversa, QString texto,
+                                                    QList<ContentPart> anexos);
 
 } // namespace FilasDePrompts

@@ -64,7 +64,7 @@ QByteArray EscopoDaChaveDaFila::autenticacao() const {
     return json::bytes(lista);
 }
 
-void EscopoDaChaveDaFila::_validar(qint64 agoraMs) const {
+void EscopoDaChaveDaFila::validarParaTeste(qint64 agoraMs) const {
     static const QRegularExpression digest(QStringLiteral("^[a-f0-9]{64}$"));
     if (!idValido(conta) || !idValido(aparelho) || !idValido(conversa) || !idValido(pareamento))
         throw ChaveDaFilaInvalida();
@@ -102,7 +102,7 @@ QByteArray ChavesDaFila::deB64(const QString& texto) {
 
 // ---- Keys
 
-QByteArray ChavesDaFila::_publicaX25519(const QByteArray& privada) {
+QByteArray ChavesDaFila::publicaX25519(const QByteArray& privada) {
     if (privada.size() != kTamanhoDaChave) throw ChaveDaFilaInvalida();
     Chave k;
     k.p = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, u(privada), size_t(privada.size()));
@@ -115,7 +115,7 @@ QByteArray ChavesDaFila::_publicaX25519(const QByteArray& privada) {
     return publica;
 }
 
-QByteArray ChavesDaFila::_x25519(const QByteArray& privada, const QByteArray& publica) {
+QByteArray ChavesDaFila::x25519(const QByteArray& privada, const QByteArray& publica) {
     if (privada.size() != kTamanhoDaChave || publica.size() != kTamanhoDaChave) throw ChaveDaFilaInvalida();
     Chave minha, outra;
     minha.p = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, u(privada), size_t(privada.size()));
@@ -134,8 +134,8 @@ QByteArray ChavesDaFila::_x25519(const QByteArray& privada, const QByteArray& pu
     return segredo;
 }
 
-QByteArray ChavesDaFila::_hkdfSha256(const QByteArray& chave, const QByteArray& sal, const QByteArray& info,
-                                     int tamanho) {
+QByteArray ChavesDaFila::hkdfSha256(const QByteArray& chave, const QByteArray& sal, const QByteArray& info,
+                                    int tamanho) {
     ContextoDeChave c;
     c.p = EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr);
     QByteArray saida(tamanho, '\0');
@@ -152,7 +152,7 @@ QByteArray ChavesDaFila::_hkdfSha256(const QByteArray& chave, const QByteArray& 
 QCoro::Task<ParDeChavesDaFila> ChavesDaFila::novoPar() {
     ParDeChavesDaFila par;
     par.privada = cifra::aleatorios(kTamanhoDaChave);
-    par.publica = _publicaX25519(par.privada);
+    par.publica = publicaX25519(par.privada);
     co_return par;
 }
 
@@ -161,7 +161,7 @@ QString ChavesDaFila::novoSegredo() {
 }
 
 QCoro::Task<QByteArray> ChavesDaFila::publicaDe(QByteArray privada) {
-    co_return _publicaX25519(privada);
+    co_return publicaX25519(privada);
 }
 
 QString ChavesDaFila::digestPublica(const QByteArray& publica) {
@@ -194,23 +194,23 @@ QString ChavesDaFila::impressaoDoConteudo(const QString& conteudo) {
 QByteArray ChavesDaFila::_derivarAgora(const ParDeChavesDaFila& proprio, const QByteArray& outraPublica,
                                        const EscopoDaChaveDaFila& escopo) {
     if (outraPublica.size() != kTamanhoDaChave) throw ChaveDaFilaInvalida();
-    const QByteArray compartilhado = _x25519(proprio.privada, outraPublica);
-    return _hkdfSha256(compartilhado, dominio(), escopo.autenticacao(), kTamanhoDaChave);
+    const QByteArray compartilhado = x25519(proprio.privada, outraPublica);
+    return hkdfSha256(compartilhado, dominio(), escopo.autenticacao(), kTamanhoDaChave);
 }
 
-QCoro::Task<QByteArray> ChavesDaFila::_derivar(ParDeChavesDaFila proprio, QByteArray outraPublica,
-                                               EscopoDaChaveDaFila escopo) {
+QCoro::Task<QByteArray> ChavesDaFila::derivarParaTeste(ParDeChavesDaFila proprio, QByteArray outraPublica,
+                                                       EscopoDaChaveDaFila escopo) {
     co_return _derivarAgora(proprio, outraPublica, escopo);
 }
 
 Json ChavesDaFila::_selarAgora(const EscopoDaChaveDaFila& escopo, const QByteArray& publicaDoDestino,
                                const QString& segredo) {
-    escopo._validar(relogio::agoraMs());
+    escopo.validarParaTeste(relogio::agoraMs());
     if (digestPublica(publicaDoDestino) != escopo.digestDaChave) throw ChaveDaFilaInvalida();
     if (segredo.size() < kMinimoDoSegredo || segredo.size() > kMaximoDoSegredo) throw ChaveDaFilaInvalida();
     ParDeChavesDaFila efemero;
     efemero.privada = cifra::aleatorios(kTamanhoDaChave);
-    efemero.publica = _publicaX25519(efemero.privada);
+    efemero.publica = publicaX25519(efemero.privada);
     const QByteArray chave = _derivarAgora(efemero, publicaDoDestino, escopo);
     const QByteArray nonce = cifra::aleatorios(kTamanhoDoNonce);
     const Json claro{{"domain", json::js(QString::fromUtf16(kDominio))}, {"secret", json::js(segredo)}};
@@ -233,7 +233,7 @@ QCoro::Task<Json> ChavesDaFila::selar(EscopoDaChaveDaFila escopo, QByteArray pub
 
 QString ChavesDaFila::_abrirAgora(const EscopoDaChaveDaFila& escopo, const Json& recebido,
                                   const QByteArray& privada) {
-    escopo._validar(relogio::agoraMs());
+    escopo.validarParaTeste(relogio::agoraMs());
     if (!recebido.is_object()) throw ChaveDaFilaInvalida();
     const Json esperado = escopo.metadados();
     for (auto it = esperado.begin(); it != esperado.end(); ++it) {
@@ -242,7 +242,7 @@ QString ChavesDaFila::_abrirAgora(const EscopoDaChaveDaFila& escopo, const Json&
     }
     ParDeChavesDaFila proprio;
     proprio.privada = privada;
-    proprio.publica = _publicaX25519(privada);
+    proprio.publica = publicaX25519(privada);
     if (digestPublica(proprio.publica) != escopo.digestDaChave) throw ChaveDaFilaInvalida();
     const Json* envelope = json::campo(recebido, "envelope");
     if (!envelope || !envelope->is_string()) throw ChaveDaFilaInvalida();

@@ -41,7 +41,7 @@ struct EscopoDaChaveDaFila {
     QByteArray autenticacao() const;
     // Ids of 1..150 characters without control characters, a 64-hex digest, and an expiry
     // later than now and at most 7 days ahead.
-    void _validar(qint64 agoraMs) const;
+    void validarParaTeste(qint64 agoraMs) const;
 };
 
 class ChavesDaFila {
@@ -66,17 +66,17 @@ public:
     // itself cannot be read back from it. Empty for a text that is not a key.
     static QString impressaoDoConteudo(const QString& conteudo);
 
-    static QCoro::Task<QByteArray> _derivar(ParDeChavesDaFila proprio, QByteArray outraPublica,
-                                            EscopoDaChaveDaFila escopo);
+    static QCoro::Task<QByteArray> derivarParaTeste(ParDeChavesDaFila proprio, QByteArray outraPublica,
+                                                    EscopoDaChaveDaFila escopo);
     // The scope's members followed by "envelope".
     static QCoro::Task<Json> selar(EscopoDaChaveDaFila escopo, QByteArray publicaDoDestino, QString segredo);
     static QCoro::Task<QString> abrir(EscopoDaChaveDaFila escopo, Json recebido, QByteArray privada);
 
     // The primitives, bare (checked against their published vectors).
-    static QByteArray _x25519(const QByteArray& privada, const QByteArray& publica);
-    static QByteArray _publicaX25519(const QByteArray& privada);
-    static QByteArray _hkdfSha256(const QByteArray& chave, const QByteArray& sal, const QByteArray& info,
-                                  int tamanho);
+    static QByteArray x25519(const QByteArray& privada, const QByteArray& publica);
+    static QByteArray publicaX25519(const QByteArray& privada);
+    static QByteArray hkdfSha256(const QByteArray& chave, const QByteArray& sal, const QByteArray& info,
+                                 int tamanho);
 
 private:
     static QByteArray _derivarAgora(const ParDeChavesDaFila& proprio, const QByteArray& outraPublica,

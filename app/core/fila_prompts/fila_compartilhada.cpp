@@ -49,7 +49,7 @@ QList<Json> listaDe(const Json& objeto, const char* chave) {
 }
 
 // Sends one request of a queue's client, signed with its channel.
-QCoro::Task<Json> pedirDaFila(ZeViru cliente, QString filaId, QString aparelhoId, CanalPareado canal,
+QCoro::Task<Json> pedirDaFila(ZuSync cliente, QString filaId, QString aparelhoId, CanalPareado canal,
                               FilasDePrompts::VidaDaFila vida, std::weak_ptr<FilaRemota> fraca,
                               std::optional<Json> operacao) {
     if (!vida.viva()) throw ConflitoNaFila(QStringLiteral("account_changed"));
@@ -95,8 +95,8 @@ void iniciarRelogio() {
     QObject::connect(
         ec.relogioDeConsulta.get(), &relogio::Temporizador::disparou, ec.relogioDeConsulta.get(),
         [] {
-            FilasDePrompts::_vigiarLeasesDaFila();
-            assincrono::soltar(FilasDePrompts::_consultarFilasCompartilhadas(),
+            FilasDePrompts::vigiarLeasesDaFilaParaTeste();
+            assincrono::soltar(FilasDePrompts::consultarFilasCompartilhadasParaTeste(),
                                QStringLiteral("[fila] a consulta falhou: "));
         },
         Qt::QueuedConnection);
@@ -111,11 +111,11 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     EstadoFilasPrompts& ec = estadoDasFilas();
     Store& s = Store::instance();
     const QString id = conversa.id;
-    const auto perfil = vizinhos().syncProvider();
+    const auto perfil = vizinhos().provedorDaSincronia();
     if (!perfil) co_return;
-    const QString chave = co_await vizinhos().keyOf(perfil->id);
+    const QString chave = co_await vizinhos().chaveDoPerfil(perfil->id);
     if (!vida.viva()) co_return;
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.viva()) co_return;
 
@@ -138,8 +138,8 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
 
     std::function<bool()> testeDeVida = [vida] { return vida.viva(); };
     const bool podeCriar = criarFila || conversa.codigo || mover;
-    co_await ChavesCompartilhadasDaFila::_prepararVinculoDaFila(conversa, cliente, aparelhoId, testeDeVida,
-                                                                podeCriar);
+    co_await ChavesCompartilhadasDaFila::prepararVinculoDaFila(conversa, cliente, aparelhoId, testeDeVida,
+                                                               podeCriar);
     if (!vida.viva()) co_return;
     if (!saidaSalva.isEmpty() || !finaisSalvos.isEmpty()) estadoDasFilas().vinculadas.insert(id);
 
@@ -183,7 +183,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
             depuracao::escrever(u"[fila] a fila de "_qs + id + u" não existe mais no servidor"_qs);
             co_await s.salvarFilaPrompts(id, QString());
             if (!vida.viva()) co_return;
-            FilasDePrompts::_atualizarObrigatoriedadeDaFila(conversa);
+            FilasDePrompts::atualizarObrigatoriedadeDaFila(conversa);
             co_return;
         }
         if (semFila) {
@@ -253,7 +253,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     estadoDasFilas().compartilhadas.insert(id, fila);
     ec.ultimaConsulta.insert(id, relogio::agoraMs());
     estadoDasFilas().canais.insert(id, canalDaFila);
-    FilasDePrompts::_carregarHistoricoDaFila();
+    FilasDePrompts::carregarHistoricoDaFila();
 
     try {
         co_await fila->sincronizar();
@@ -263,7 +263,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
     if (!vida.viva()) co_return;
     co_await FilasDePrompts::_migrarEsperaLocalDaFila(conversa, fila);
     if (!vida.viva()) co_return;
-    co_await FilasDePrompts::_aplicarFilaCompartilhada(id, fila);
+    co_await FilasDePrompts::aplicarFilaCompartilhada(id, fila);
     if (!vida.viva()) co_return;
     iniciarRelogio();
     anfitriao().agendarFila();
@@ -271,7 +271,7 @@ QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::opt
 
 QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
     if (anfitriao().ehCompartilhada(conversa.id) || !conversa.sincroniza || !vizinhos().conta() ||
-        !vizinhos().syncProvider())
+        !vizinhos().provedorDaSincronia())
         co_return;
     EstadoFilasPrompts& ec = estadoDasFilas();
     Store& s = Store::instance();
@@ -335,7 +335,7 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
                 co_await existente->sincronizar();
                 if (!existente->pronta) throw ConflitoNaFila(QStringLiteral("offline"));
                 co_await FilasDePrompts::_migrarEsperaLocalDaFila(conversa, existente);
-                co_await FilasDePrompts::_aplicarFilaCompartilhada(id, existente);
+                co_await FilasDePrompts::aplicarFilaCompartilhada(id, existente);
             } catch (...) {
                 falhou = true;
             }
@@ -343,7 +343,7 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
                 estadoDasFilas().vinculadas.insert(id);
         } else if (mover) {
             co_await FilasDePrompts::_migrarEsperaLocalDaFila(conversa, existente);
-            co_await FilasDePrompts::_aplicarFilaCompartilhada(id, existente);
+            co_await FilasDePrompts::aplicarFilaCompartilhada(id, existente);
             anfitriao().agendarFila();
         }
         co_return;
@@ -408,8 +408,8 @@ QCoro::Task<> prepararFilaCompartilhada(Conversation conversa, bool criarFila, b
     return preparar(std::move(conversa), criarFila, atualizar);
 }
 
-bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa, std::shared_ptr<FilaRemota> remota,
-                                     std::optional<Json> vinculo) {
+bool atualizarObrigatoriedadeDaFila(const Conversation& conversa, std::shared_ptr<FilaRemota> remota,
+                                    std::optional<Json> vinculo) {
     const QString id = conversa.id;
     const auto fila = remota ? remota : filaCompartilhadaDe(id);
     const Json v = vinculo ? *vinculo : estadoDasFilas().vinculos.value(id, Json::object());
@@ -441,7 +441,7 @@ QCoro::Task<> _migrarEsperaLocalDaFila(Conversation conversa, std::shared_ptr<Fi
     for (const Message& m : copia) {
         if (fila->descartada || filaCompartilhadaDe(id) != fila) co_return;
         if (_itemFoiRemotoDaFila(id, m.id)) continue;
-        const Json selado = co_await _selarItemDaFila(conversa, m);
+        const Json selado = co_await selarItemDaFilaParaTeste(conversa, m);
         const QStringList requisitos = _requisitosDaMensagemNaFila(m);
         co_await fila->adicionar(m.id, selado, requisitos);
     }
@@ -463,10 +463,10 @@ bool _itemFoiRemotoDaFila(const QString& conversaId, const QString& itemId) {
 
 void iniciarFilasCompartilhadas() {
     iniciarRelogio();
-    assincrono::soltar(_consultarFilasCompartilhadas(), QStringLiteral("[fila] a consulta falhou: "));
+    assincrono::soltar(consultarFilasCompartilhadasParaTeste(), QStringLiteral("[fila] a consulta falhou: "));
 }
 
-void _vigiarLeasesDaFila() {
+void vigiarLeasesDaFilaParaTeste() {
     const EstadoFilasPrompts& ec = estadoDasFilas();
     const qint64 agora = relogio::agoraMs();
     const auto filas = estadoDasFilas().compartilhadas;
@@ -480,20 +480,20 @@ void _vigiarLeasesDaFila() {
     }
 }
 
-QCoro::Task<> _descobrirFilasCompartilhadas() {
+QCoro::Task<> descobrirFilasCompartilhadasParaTeste() {
     EstadoFilasPrompts& ec = estadoDasFilas();
-    const auto perfil = vizinhos().syncProvider();
+    const auto perfil = vizinhos().provedorDaSincronia();
     if (!vizinhos().conta() || !perfil) co_return;
     if (ec.ultimaDescoberta != 0 && relogio::agoraMs() - ec.ultimaDescoberta < kIntervaloDaDescobertaMs)
         co_return;
     const VidaDaFila vida = VidaDaFila::agora();
-    const QString chave = co_await vizinhos().keyOf(perfil->id);
+    const QString chave = co_await vizinhos().chaveDoPerfil(perfil->id);
     if (!vida.vivaSemConta()) co_return;
     const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.vivaSemConta()) co_return;
     const std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
     if (!vida.vivaSemConta()) co_return;
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 
     QSet<QString> achadas;
     for (const CanalPareado& canal : canais) {
@@ -529,7 +529,7 @@ QCoro::Task<> _descobrirFilasCompartilhadas() {
     if (vida.vivaSemConta()) estadoDasFilas().ultimaDescoberta = relogio::agoraMs();
 }
 
-QCoro::Task<> _filaMudouPeloEvento(QString conversaId) {
+QCoro::Task<> filaMudouPeloEvento(QString conversaId) {
     const VidaDaFila vida = VidaDaFila::agora();
     std::optional<Conversation> conversa = co_await Db::instance().byRemoteId(conversaId);
     if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
@@ -540,7 +540,7 @@ QCoro::Task<> _filaMudouPeloEvento(QString conversaId) {
         if (!vida.vivaSemConta()) co_return;
     }
     estadoDasFilas().ultimaDescoberta = 0;
-    co_await _consultarFilasCompartilhadas();
+    co_await consultarFilasCompartilhadasParaTeste();
 }
 
 } // namespace FilasDePrompts

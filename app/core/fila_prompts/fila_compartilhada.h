@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-class ZeViru;
+class ZuSync;
 struct PlanoDoTurno;
 enum class ResultadoEnvio;
 
@@ -55,18 +55,18 @@ struct VidaDaFila {
 
 // ---- Set-up, poll, discovery
 
-bool _atualizarObrigatoriedadeDaFila(const Conversation& conversa,
-                                     std::shared_ptr<FilaRemota> remota = nullptr,
-                                     std::optional<Json> vinculo = std::nullopt);
+bool atualizarObrigatoriedadeDaFila(const Conversation& conversa,
+                                    std::shared_ptr<FilaRemota> remota = nullptr,
+                                    std::optional<Json> vinculo = std::nullopt);
 QCoro::Task<> _migrarEsperaLocalDaFila(Conversation conversa, std::shared_ptr<FilaRemota> fila);
 void _lembrarItensRemotosDaFila(const QString& conversaId, const FilaRemota& fila);
 bool _itemFoiRemotoDaFila(const QString& conversaId, const QString& itemId);
 // Starts the 3-second poll when it is not running and a consult pass at once.
 void iniciarFilasCompartilhadas();
 // Stops turns whose lease has had no good heartbeat for more than 60 s.
-void _vigiarLeasesDaFila();
-QCoro::Task<> _descobrirFilasCompartilhadas();
-QCoro::Task<> _filaMudouPeloEvento(QString conversaId);
+void vigiarLeasesDaFilaParaTeste();
+QCoro::Task<> descobrirFilasCompartilhadasParaTeste();
+QCoro::Task<> filaMudouPeloEvento(QString conversaId);
 // The queue id the account server knows the conversation by.
 QString idDaFila(const Conversation& conversa);
 // The mode a queued prompt and its duration samples are filed under: "code" for a coding
@@ -78,36 +78,36 @@ bool idDeItemSeguro(const QString& id);
 
 // Resumes a stopped queue; a shared queue that must carry the conversation's prompts resumes
 // on the server first. Failures reach the caller and the stop record stays.
-QCoro::Task<> _retomarFila(QString conversaId);
+QCoro::Task<> retomarFila(QString conversaId);
 
 // ---- Sending
 
-QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conversa, Message mensagem);
-QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem);
+QCoro::Task<ResultadoEnvio> enfileirarMensagemCompartilhadaParaTeste(Conversation conversa, Message mensagem);
+QCoro::Task<Json> selarItemDaFilaParaTeste(Conversation conversa, Message mensagem);
 QStringList _requisitosDaMensagemNaFila(const Message& mensagem);
 // ErroDeEstado when the executor does not announce plan support.
 void _conferirSuporteAoPlanoNaFila(const FilaRemota& fila);
-QCoro::Task<std::shared_ptr<FilaRemota>> _prepararFilaDoPlano(Conversation conversa);
-void _conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila);
-QCoro::Task<> _enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno plano,
-                                            std::optional<Message> mensagem, QString mensagemId,
-                                            QString revisao);
-QCoro::Task<bool> _editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto);
+QCoro::Task<std::shared_ptr<FilaRemota>> prepararFilaDoPlano(Conversation conversa);
+void conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila);
+QCoro::Task<> enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno plano,
+                                           std::optional<Message> mensagem, QString mensagemId,
+                                           QString revisao);
+QCoro::Task<bool> editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto);
 // The key text sealed values of the conversation's queue use; empty without channel or key.
 QString chaveDeTextoDaFila(const QString& conversaId);
 // Seals a payload under a queue's key text. One that may be longer than 65,535 characters is
 // encoded, measured and sealed on a worker thread, so the interface keeps drawing. Over
 // 262,128 UTF-8 bytes it fails with json::ErroDeFormato `excesso`.
-QCoro::Task<Json> _selarPayloadDaFila(Json payload, QString chave, QString excesso);
+QCoro::Task<Json> selarPayloadDaFilaParaTeste(Json payload, QString chave, QString excesso);
 // Opens a sealed box {"nonce", "ciphertext"} of a queue; a large one on a worker thread.
-QCoro::Task<Json> _abrirCaixaDaFila(Json caixa, QString chave);
+QCoro::Task<Json> abrirCaixaDaFilaParaTeste(Json caixa, QString chave);
 // The worker threads' name.
 inline constexpr char16_t kThreadDoSeloDaFila[] = u"fila-selo";
 
 // ---- Following
 
-QCoro::Task<> _consultarFilasCompartilhadas();
-QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaRemota> fila);
+QCoro::Task<> consultarFilasCompartilhadasParaTeste();
+QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaRemota> fila);
 QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json payload);
 
 // ---- Running on the executor

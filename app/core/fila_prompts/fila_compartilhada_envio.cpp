@@ -83,7 +83,7 @@ void _conferirSuporteAoPlanoNaFila(const FilaRemota& fila) {
             idioma::t(QStringLiteral("Atualize o executor para usar o modo Plano na fila compartilhada.")));
 }
 
-QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
+QCoro::Task<Json> selarItemDaFilaParaTeste(Conversation conversa, Message mensagem) {
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (!fila || !estadoDasFilas().canais.contains(conversa.id)) throw ErroDeEstado(aguardaExecutor());
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
@@ -113,7 +113,7 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
         QStringList digitais;
         for (const Json& p : preparadas)
             if (textoDe(p, "type") == u"arquivo_remoto" || !textoDe(p, "path").isEmpty())
-                digitais << app_state::_fingerprintDoAnexoDaFila(p);
+                digitais << app_state::fingerprintDoAnexoDaFila(p);
         fila->autorizarAnexosLocais(mensagem.id, digitais);
     }
 
@@ -132,10 +132,10 @@ QCoro::Task<Json> _selarItemDaFila(Conversation conversa, Message mensagem) {
     if (chave.isEmpty()) throw ErroDeEstado(aguardaExecutor());
     const QString excesso =
         idioma::t(QStringLiteral("O prompt excede o tamanho permitido na fila compartilhada."));
-    co_return co_await _selarPayloadDaFila(std::move(payload), chave, excesso);
+    co_return co_await selarPayloadDaFilaParaTeste(std::move(payload), chave, excesso);
 }
 
-QCoro::Task<Json> _selarPayloadDaFila(Json payload, QString chave, QString excesso) {
+QCoro::Task<Json> selarPayloadDaFilaParaTeste(Json payload, QString chave, QString excesso) {
     auto selado = std::make_shared<Json>();
     const bool grande = json_fora::estimarTamanhoJson(payload) > json_fora::kLimiteInline;
     std::function<void()> selar = [payload = std::move(payload), chave, excesso, selado] {
@@ -152,7 +152,8 @@ QCoro::Task<Json> _selarPayloadDaFila(Json payload, QString chave, QString exces
     co_return std::move(*selado);
 }
 
-QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conversa, Message mensagem) {
+QCoro::Task<ResultadoEnvio> enfileirarMensagemCompartilhadaParaTeste(Conversation conversa,
+                                                                     Message mensagem) {
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (!fila || fila->descartada) co_return ResultadoEnvio::indisponivel;
     const QStringList requisitos = _requisitosDaMensagemNaFila(mensagem);
@@ -171,7 +172,7 @@ QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conver
     if (esperando >= fila->limite()) co_return ResultadoEnvio::filaCheia;
 
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    const Json selado = co_await _selarItemDaFila(conversa, mensagem);
+    const Json selado = co_await selarItemDaFilaParaTeste(conversa, mensagem);
     const auto mesmoDono = [&] {
         return Store::instance().chaveDoDonoDasTarefas() == dono && !fila->descartada;
     };
@@ -185,13 +186,13 @@ QCoro::Task<ResultadoEnvio> _enfileirarMensagemCompartilhada(Conversation conver
     }
     if (recusa) co_return *recusa;
     if (!mesmoDono()) co_return ResultadoEnvio::indisponivel;
-    co_await _aplicarFilaCompartilhada(conversa.id, fila);
+    co_await aplicarFilaCompartilhada(conversa.id, fila);
     anfitriao().agendarFila();
     co_return fila->pausada() ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enfileirado;
 }
 
-QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QString texto,
-                                                     QList<ContentPart> anexos) {
+QCoro::Task<ResultadoEnvio> enfileirarCompartilhada(Conversation conversa, QString texto,
+                                                    QList<ContentPart> anexos) {
     if (!filaCompartilhadaDe(conversa.id)) co_return ResultadoEnvio::indisponivel;
     QList<ContentPart> partes;
     if (!texto.isEmpty()) partes.append(ContentPart::text(texto));
@@ -200,17 +201,17 @@ QCoro::Task<ResultadoEnvio> _enfileirarCompartilhada(Conversation conversa, QStr
     Message mensagem(app_state::newId(), conversa.id, QStringLiteral("user"), partes, agora, agora);
     mensagem.status = QString::fromLatin1(models::statusNaFila);
     mensagem.syncState = QStringLiteral("local");
-    const ResultadoEnvio r = co_await _enfileirarMensagemCompartilhada(conversa, mensagem);
+    const ResultadoEnvio r = co_await enfileirarMensagemCompartilhadaParaTeste(conversa, mensagem);
     co_return r;
 }
 
-void _conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila) {
+void conferirFilaDoPlano(const Conversation& conversa, const std::shared_ptr<FilaRemota>& fila) {
     const bool ok = conversa.conta.trimmed().toLower() == vizinhos().contaDasConversas() && fila &&
                     filaCompartilhadaDe(conversa.id) == fila && !fila->descartada && fila->pronta;
     if (!ok) throw ErroDeEstado(aguardaExecutor());
 }
 
-QCoro::Task<std::shared_ptr<FilaRemota>> _prepararFilaDoPlano(Conversation conversa) {
+QCoro::Task<std::shared_ptr<FilaRemota>> prepararFilaDoPlano(Conversation conversa) {
     const qint64 geracao = estadoDasFilas().geracao;
     co_await prepararFilaCompartilhada(conversa, false, false);
     if (estadoDasFilas().geracao != geracao) throw ConflitoNaFila(QStringLiteral("account_changed"));
@@ -219,15 +220,15 @@ QCoro::Task<std::shared_ptr<FilaRemota>> _prepararFilaDoPlano(Conversation conve
         co_await fila->sincronizar();
         _conferirSuporteAoPlanoNaFila(*fila);
     }
-    _conferirFilaDoPlano(conversa, fila);
+    conferirFilaDoPlano(conversa, fila);
     co_return fila;
 }
 
-QCoro::Task<> _enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno plano,
-                                            std::optional<Message> mensagem, QString mensagemId,
-                                            QString revisao) {
+QCoro::Task<> enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno plano,
+                                           std::optional<Message> mensagem, QString mensagemId,
+                                           QString revisao) {
     const auto fila = filaCompartilhadaDe(conversa.id);
-    _conferirFilaDoPlano(conversa, fila);
+    conferirFilaDoPlano(conversa, fila);
     if (textoDe(fila->retrato, "executor_id") == plano.executor) {
         if (!mensagem) {
             const qint64 agora = app_state::nowMs();
@@ -242,13 +243,13 @@ QCoro::Task<> _enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno 
             m.status = QString::fromLatin1(models::statusNaFila);
             mensagem = m;
         }
-        const ResultadoEnvio r = co_await _enfileirarMensagemCompartilhada(conversa, *mensagem);
+        const ResultadoEnvio r = co_await enfileirarMensagemCompartilhadaParaTeste(conversa, *mensagem);
         if (r == ResultadoEnvio::enfileirado || r == ResultadoEnvio::enfileiradoEmPausa) co_return;
     }
     throw ErroDeEstado(aguardaExecutor());
 }
 
-QCoro::Task<bool> _editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto) {
+QCoro::Task<bool> editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto) {
     const auto fila = filaCompartilhadaDe(conversaId);
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
     if (!fila || !conversa || fila->descartada) co_return false;
@@ -270,13 +271,13 @@ QCoro::Task<bool> _editarMensagemCompartilhada(QString conversaId, QString itemI
     const QString chave = chaveDeTextoDaFila(conversaId);
     if (chave.isEmpty()) throw ErroDeEstado(aguardaExecutor());
     const QString excesso = QStringLiteral("payload_too_large");
-    const Json selado = co_await _selarPayloadDaFila(std::move(aberto), chave, excesso);
+    const Json selado = co_await selarPayloadDaFilaParaTeste(std::move(aberto), chave, excesso);
     if (fila->descartada) co_return false;
     const Json corpo{{"item_id", json::js(itemId)}, {"payload", selado}};
     const QString acao = QStringLiteral("edit");
     const std::optional<qint64> base = revisao;
     co_await fila->operar(acao, corpo, base);
-    co_await _aplicarFilaCompartilhada(conversaId, fila);
+    co_await aplicarFilaCompartilhada(conversaId, fila);
     co_return true;
 }
 

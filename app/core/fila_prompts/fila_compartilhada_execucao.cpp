@@ -68,7 +68,7 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
     if (filas.size() != 1 || aprovados.size() != 1 ||
         aprovados.first().text().value_or(QString()) != mensagem.id)
         throw invalido();
-    if (!FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id)) throw invalido();
+    if (!FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id)) throw invalido();
     const auto referencia = json::tentarLer(filas.first().text().value_or(QString()));
     if (!referencia || !FilasDePrompts::planoDaFilaValido(*referencia, Store::instance().idAparelho()))
         throw invalido();
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
     const QString texto = textoDe(plano, "texto");
     const Json* textoJson = json::campo(plano, "texto");
     const bool confere = Store::instance().chaveDoDonoDasTarefas() == dono &&
-                         FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id) &&
+                         FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id) &&
                          textoDe(plano, "estado") == u"aprovado" &&
                          textoDe(plano, "executor") == Store::instance().idAparelho() &&
                          textoDe(plano, "aprovacao_id") == mensagem.id && textoJson &&
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
 
     const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
     if (Store::instance().chaveDoDonoDasTarefas() != dono ||
-        !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
+        !FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id))
         throw ConflitoNaFila(QStringLiteral("account_changed"));
     if (vizinhos().planoJaTemResposta(mensagens, mensagem)) co_return std::nullopt;
 
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
     mensagem.parts = partes;
     co_await Db::instance().upsertMessage(mensagem);
     if (Store::instance().chaveDoDonoDasTarefas() != dono ||
-        !FilasDePrompts::_leaseDoPlanoViva(conversaId, mensagem.id))
+        !FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id))
         co_return std::nullopt;
     co_return mensagem;
 }
@@ -130,8 +130,8 @@ bool planoDaFilaValido(const Json& plano, const QString& aparelhoId) {
            json::qs(*x) == aparelhoId;
 }
 
-QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem,
-                                         std::shared_ptr<FilaRemota> fila) {
+QCoro::Task<> executarItemCompartilhado(Conversation conversa, Message mensagem,
+                                        std::shared_ptr<FilaRemota> fila) {
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     if (!fila || fila->descartada || !fila->executor() || !fila->leases.contains(mensagem.id)) co_return;
     const qint64 geracao = estadoDasFilas().geracao;
@@ -244,7 +244,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
             AmostraDeDuracao amostra{medida->modelo, medida->modo, medida->caracteres, medida->ferramentas(),
                                      medida->decorridoMs()};
             try {
-                co_await _salvarAmostraDaFila(amostra);
+                co_await salvarAmostraDaFila(amostra);
             } catch (...) {
                 // A lost sample changes nothing else.
             }
@@ -301,7 +301,7 @@ QCoro::Task<> _executarItemCompartilhado(Conversation conversa, Message mensagem
         co_return;
     }
     if (!mudou()) {
-        co_await _aplicarFilaCompartilhada(conversaId, fila);
+        co_await aplicarFilaCompartilhada(conversaId, fila);
         if (temAnfitriao()) anfitriao().agendarFila();
     }
     largarMedida();

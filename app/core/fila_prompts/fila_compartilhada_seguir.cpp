@@ -79,13 +79,13 @@ void pararLeasesVencidas(const QString& id, const FilaRemota& fila) {
 
 QCoro::Task<> sincronizarEDescobrir(qint64 geracao) {
     try {
-        co_await ChavesCompartilhadasDaFila::_sincronizarChavesDaFila();
+        co_await ChavesCompartilhadasDaFila::sincronizarChavesDaFila();
     } catch (...) {
         // Tried again after a later pass.
     }
     if (estadoDasFilas().geracao == geracao) {
         try {
-            co_await FilasDePrompts::_descobrirFilasCompartilhadas();
+            co_await FilasDePrompts::descobrirFilasCompartilhadasParaTeste();
         } catch (...) {
         }
     }
@@ -118,9 +118,9 @@ QCoro::Task<> consultarUma(QString id, std::shared_ptr<FilaRemota> fila, qint64 
         fila->leases.remove(itemId);
         ec.ultimoPulso.remove(itemId);
     }
-    co_await FilasDePrompts::_aplicarFilaCompartilhada(id, fila);
+    co_await FilasDePrompts::aplicarFilaCompartilhada(id, fila);
     if (fila->executor() && !fila->descartada && estadoDasFilas().geracao == geracao)
-        co_await FilasDePrompts::_publicarPrevisoesDaFila(id, fila);
+        co_await FilasDePrompts::publicarPrevisoesDaFila(id, fila);
 }
 
 QCoro::Task<> passar(qint64 geracao) {
@@ -209,7 +209,7 @@ QCoro::Task<QString> escreverAnexo(QString dono, QString itemId, std::function<b
 
 namespace FilasDePrompts {
 
-QCoro::Task<> _consultarFilasCompartilhadas() {
+QCoro::Task<> consultarFilasCompartilhadasParaTeste() {
     EstadoFilasPrompts& ec = estadoDasFilas();
     if (ec.consultando) co_return;
     ec.consultando = true;
@@ -223,7 +223,7 @@ QCoro::Task<> _consultarFilasCompartilhadas() {
     if (estadoDasFilas().geracao == geracao) estadoDasFilas().consultando = false;
 }
 
-QCoro::Task<Json> _abrirCaixaDaFila(Json caixa, QString chave) {
+QCoro::Task<Json> abrirCaixaDaFilaParaTeste(Json caixa, QString chave) {
     // Even reading the texts of a large box out of the JSON is left to the worker.
     const Json* cifrado = json::campo(caixa, "ciphertext");
     const bool grande = cifrado && cifrado->is_string() &&
@@ -245,7 +245,7 @@ QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json p
     const QString chave = chaveDeTextoDaFila(conversa.id);
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (chave.isEmpty() || !fila) throw json::ErroDeFormato("queue_envelope_scope");
-    const Json aberto = co_await _abrirCaixaDaFila(std::move(payload), chave);
+    const Json aberto = co_await abrirCaixaDaFilaParaTeste(std::move(payload), chave);
     if (textoDe(aberto, "domain") != QString::fromUtf16(kDominioDoPedidoDaFila) ||
         textoDe(aberto, "item_id") != itemId ||
         textoDe(aberto, "conversation_id") != textoDe(fila->retrato, "conversation_id"))
@@ -253,7 +253,7 @@ QCoro::Task<Json> _abrirItemDaFila(Conversation conversa, QString itemId, Json p
     co_return aberto;
 }
 
-QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaRemota> fila) {
+QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaRemota> fila) {
     EstadoFilasPrompts& ec = estadoDasFilas();
     if (!fila) co_return;
     const qint64 revisao = fila->revisao();
@@ -267,7 +267,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         conversa = std::move(lida);
     }
     if (!conversa || fila->descartada) co_return;
-    _atualizarObrigatoriedadeDaFila(*conversa, fila);
+    atualizarObrigatoriedadeDaFila(*conversa, fila);
     const AplicacaoDaFila assinatura{revisao, fila->caixaDeSaida.size()};
     if (estadoDasFilas().aplicadas.contains(conversaId) &&
         estadoDasFilas().aplicadas.value(conversaId) == assinatura)
@@ -323,7 +323,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
         if (estado == u"removed" || estado == u"expired") {
             if (porId.contains(itemId) &&
                 porId.constFind(itemId)->status == QLatin1String(models::statusNaFila)) {
-                co_await Db::instance().deleteMessage(itemId);
+                co_await Db::instance().excluirMensagem(itemId);
                 if (!vivo()) co_return;
                 porId.remove(itemId);
             }
@@ -340,7 +340,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
             if (resultado && resultado->is_object()) {
                 const Json caixa = *resultado;
                 const QString chave = chaveDeTextoDaFila(conversaId);
-                const Json abertoDoResultado = co_await _abrirCaixaDaFila(caixa, chave);
+                const Json abertoDoResultado = co_await abrirCaixaDaFilaParaTeste(caixa, chave);
                 if (!vivo()) co_return;
                 if (textoDe(abertoDoResultado, "item_id") == itemId &&
                     textoDe(abertoDoResultado, "domain") == QString::fromUtf16(kDominioDoResultadoDaFila) &&
@@ -355,7 +355,7 @@ QCoro::Task<> _aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<Fila
                 return escreverAnexo(dono, itemId, vivo, posicao, std::move(bytes), std::move(extensao));
             };
             std::function<bool(const Json&)> autorizado = [fila, itemId](const Json& parte) {
-                return fila->anexoLocalAutorizado(itemId, app_state::_fingerprintDoAnexoDaFila(parte));
+                return fila->anexoLocalAutorizado(itemId, app_state::fingerprintDoAnexoDaFila(parte));
             };
             const QString aviso =
                 idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."));

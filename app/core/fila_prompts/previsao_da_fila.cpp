@@ -208,7 +208,7 @@ QList<Message> itensRodandoNaFila(const QString& conversaId) {
     return lista;
 }
 
-void _carregarHistoricoDaFila() {
+void carregarHistoricoDaFila() {
     EstadoFilasPrompts& f = estadoDasFilas();
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) return;
@@ -228,8 +228,8 @@ void _carregarHistoricoDaFila() {
     }
 }
 
-QCoro::Task<> _salvarAmostraDaFila(AmostraDeDuracao amostra) {
-    _carregarHistoricoDaFila();
+QCoro::Task<> salvarAmostraDaFila(AmostraDeDuracao amostra) {
+    carregarHistoricoDaFila();
     EstadoFilasPrompts& f = estadoDasFilas();
     f.estimador.registrar(amostra);
     Json lista = Json::array();
@@ -239,8 +239,7 @@ QCoro::Task<> _salvarAmostraDaFila(AmostraDeDuracao amostra) {
     co_await Store::instance().salvarHistoricoFilaPrompts(texto);
 }
 
-QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Message> resposta,
-                                      qint64 geracao) {
+QCoro::Task<> registrarDuracaoDaFila(Conversation conversa, std::optional<Message> resposta, qint64 geracao) {
     if (geracao != estadoDasFilas().geracao || !resposta) co_return;
     Store& s = Store::instance();
     if (!s.preferenciasCarregadas()) co_return;
@@ -277,7 +276,7 @@ QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Messa
     amostra.caracteres = pedido->text().size();
     amostra.ferramentas = resposta->acoes.size();
     amostra.duracaoMs = *resposta->duracaoMs;
-    co_await _salvarAmostraDaFila(amostra);
+    co_await salvarAmostraDaFila(amostra);
 }
 
 std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
@@ -294,7 +293,7 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
     }
     const EstadoFilasPrompts& f = estadoDasFilas();
     if (!conversa || f.paradaDe(conversaId)) return std::nullopt;
-    _carregarHistoricoDaFila();
+    carregarHistoricoDaFila();
     const QList<Message> fila = f.filaDe(conversaId);
     const auto compartilhada = f.compartilhadas.value(conversaId);
 
@@ -373,7 +372,7 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
     return PrevisaoDaFila{soma, limiteDeAmostras};
 }
 
-QCoro::Task<> _publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaRemota> fila) {
+QCoro::Task<> publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaRemota> fila) {
     EstadoFilasPrompts& f = estadoDasFilas();
     if (!fila || fila->descartada || !f.canais.contains(conversaId)) co_return;
     const CanalPareado canal = f.canais.value(conversaId);

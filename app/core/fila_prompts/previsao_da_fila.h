@@ -119,12 +119,12 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
 // The local messages of the shared queue's running items, in queue order.
 QList<Message> itensRodandoNaFila(const QString& conversaId);
 // Loads the current owner's samples into the estimator once per owner.
-void _carregarHistoricoDaFila();
-QCoro::Task<> _salvarAmostraDaFila(AmostraDeDuracao amostra);
+void carregarHistoricoDaFila();
+QCoro::Task<> salvarAmostraDaFila(AmostraDeDuracao amostra);
 // Called at every end of a turn, with the queue generation read when the turn began.
-QCoro::Task<> _registrarDuracaoDaFila(Conversation conversa, std::optional<Message> resposta, qint64 geracao);
+QCoro::Task<> registrarDuracaoDaFila(Conversation conversa, std::optional<Message> resposta, qint64 geracao);
 // On the executor, after a snapshot was applied: seals and publishes the estimate of every
 // running and waiting item, at most once per 15 s per item; a withdrawal goes at once.
-QCoro::Task<> _publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaRemota> fila);
+QCoro::Task<> publicarPrevisoesDaFila(QString conversaId, std::shared_ptr<FilaRemota> fila);
 
 } // namespace FilasDePrompts

@@ -29,10 +29,11 @@ bool temQuebra(const QString& texto) {
 
 FluxoGit::FluxoGit(HospedagemGit hospedagem, QString pasta, ExecutorDeGit executor, bool confirmarPush)
     : _hospedagem(hospedagem), _pasta(std::move(pasta)),
-      _executor(executor ? std::move(executor) : ExecutorDeGit(&FluxoGit::_executar)),
+      _executor(executor ? std::move(executor) : ExecutorDeGit(&FluxoGit::executarParaTeste)),
       _confirmarPush(confirmarPush) {}
 
-QCoro::Task<ResultadoDeProcesso> FluxoGit::_executar(QString programa, QStringList argumentos, QString pasta) {
+QCoro::Task<ResultadoDeProcesso> FluxoGit::executarParaTeste(QString programa, QStringList argumentos,
+                                                             QString pasta) {
     co_return co_await git_paralelo::executarGitLocal(std::move(programa), std::move(argumentos), std::move(pasta));
 }
 
@@ -55,7 +56,7 @@ bool FluxoGit::caminhoValido(const QString& caminho) {
     return !caminho.startsWith(u'-') && !caminho.contains(u".."_s);
 }
 
-std::optional<QString> FluxoGit::_caminhoRelativoSeguro(const QString& caminho) {
+std::optional<QString> FluxoGit::caminhoRelativoSeguroParaTeste(const QString& caminho) {
     QString c = caminho.trimmed();
     c.replace(u'\\', u'/');
     // A ':' is a file name's letter here; only a drive's absolute form ("C:/x") is refused.
@@ -124,7 +125,7 @@ QCoro::Task<bool> FluxoGit::deixarLixeiraForaDoGit(QString pasta) {
 }
 
 ExecutorDeGit FluxoGit::executorDoEnvio(ExecutorDeGit executor, ExecutorDeGit credenciais) {
-    if (!executor) executor = &FluxoGit::_executar;
+    if (!executor) executor = &FluxoGit::executarParaTeste;
     return [executor, credenciais](QString programa, QStringList argumentos,
                                    QString pasta) -> QCoro::Task<ResultadoDeProcesso> {
         if (programa != programaGit() || argumentos.value(0) != u"push")
@@ -163,8 +164,8 @@ QString FluxoGit::sugerirMensagem(const EstadoGit& estado) {
     return QString(u"Atualiza "_s + nomes.join(u", "_s)).left(240);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::_rodar(QString programa, QStringList argumentos, qint64 limite,
-                                           bool manterFormato) const {
+QCoro::Task<ResultadoGit> FluxoGit::rodar(QString programa, QStringList argumentos, qint64 limite,
+                                          bool manterFormato) const {
     ResultadoDeProcesso p;
     try {
         auto execucao = _executor(programa, argumentos, _pasta);
@@ -194,7 +195,7 @@ QCoro::Task<ResultadoGit> FluxoGit::_rodar(QString programa, QStringList argumen
 QCoro::Task<EstadoGit> FluxoGit::estado(bool conferirAutenticacao) const {
     EstadoGit e;
     const QStringList perguntaTopo{u"rev-parse"_s, u"--show-toplevel"_s};
-    const ResultadoGit topo = co_await _rodar(programaGit(), perguntaTopo);
+    const ResultadoGit topo = co_await rodar(programaGit(), perguntaTopo);
     if (!topo.ok) co_return e;
     e.repositorio = true;
     const QStringList branchAtual{u"branch"_s, u"--show-current"_s};
@@ -202,10 +203,10 @@ QCoro::Task<EstadoGit> FluxoGit::estado(bool conferirAutenticacao) const {
     const QStringList remotos{u"remote"_s};
     const QStringList autenticacao{u"auth"_s, u"status"_s};
     std::vector<QCoro::Task<ResultadoGit>> emCurso;
-    emCurso.push_back(_rodar(programaGit(), branchAtual));
-    emCurso.push_back(_rodar(programaGit(), porcelana, 120'000, true));
-    emCurso.push_back(_rodar(programaGit(), remotos));
-    if (conferirAutenticacao) emCurso.push_back(_rodar(_cli(), autenticacao));
+    emCurso.push_back(rodar(programaGit(), branchAtual));
+    emCurso.push_back(rodar(programaGit(), porcelana, 120'000, true));
+    emCurso.push_back(rodar(programaGit(), remotos));
+    if (conferirAutenticacao) emCurso.push_back(rodar(_cli(), autenticacao));
     const std::vector<ResultadoGit> r = co_await git_paralelo::esperarTodos(std::move(emCurso));
     for (int i = 0; i < 3; ++i)
         if (!r[i].ok || r[i].truncada || r[i].utf8Invalido) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
@@ -224,14 +225,14 @@ QCoro::Task<EstadoGit> FluxoGit::estado(bool conferirAutenticacao) const {
 QCoro::Task<ResultadoGit> FluxoGit::diff(bool preparado) const {
     QStringList args{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--unified=3"_s};
     if (preparado) args << u"--cached"_s;
-    co_return co_await _rodar(programaGit(), args, 120'000);
+    co_return co_await rodar(programaGit(), args, 120'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::criarBranch(QString nome) const {
     const QString n = nome.trimmed();
     if (!nomeDeBranchValido(n)) co_return recusa(u"Nome de branch inválido."_s);
     const QStringList criar{u"switch"_s, u"-c"_s, n};
-    co_return co_await _rodar(programaGit(), criar);
+    co_return co_await rodar(programaGit(), criar);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::commit(QString mensagem) const {
@@ -240,35 +241,35 @@ QCoro::Task<ResultadoGit> FluxoGit::commit(QString mensagem) const {
         co_return recusa(u"Use uma mensagem de commit entre 3 e 240 caracteres."_s);
     // Also through a runner without a signing check of its own (an SSH project's).
     const QStringList assinatura{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
-    const ResultadoGit assina = co_await _rodar(programaGit(), assinatura);
+    const ResultadoGit assina = co_await rodar(programaGit(), assinatura);
     if (assina.ok && assina.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
     // Everything but the trash, which also leaves the index if something staged it before
     // (deleted keys and .env files wait there).
     const QStringList tudo = QStringList{u"add"_s, u"--all"_s, u"--"_s} + foraDaLixeira();
-    const ResultadoGit adicionar = co_await _rodar(programaGit(), tudo);
+    const ResultadoGit adicionar = co_await rodar(programaGit(), tudo);
     if (!adicionar.ok) co_return adicionar;
     const QStringList semLixeira{u"reset"_s, u"-q"_s, u"--"_s,
                                  u":(glob,top)**/"_s + pastaDaLixeira() + u"/**"_s};
-    const ResultadoGit tirar = co_await _rodar(programaGit(), semLixeira);
+    const ResultadoGit tirar = co_await rodar(programaGit(), semLixeira);
     if (!tirar.ok) co_return tirar;
     const QStringList registrar{u"commit"_s, u"-m"_s, m};
-    co_return co_await _rodar(programaGit(), registrar);
+    co_return co_await rodar(programaGit(), registrar);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::push() const {
     const QStringList perguntaBranch{u"branch"_s, u"--show-current"_s};
-    const ResultadoGit atual = co_await _rodar(programaGit(), perguntaBranch);
+    const ResultadoGit atual = co_await rodar(programaGit(), perguntaBranch);
     const QString branch = atual.saida.trimmed();
     if (!atual.ok || !git_paralelo::referenciaGitSegura(branch))
         co_return recusa(u"Crie ou selecione uma branch antes de enviar."_s);
     const QString ref = u"refs/heads/"_s + branch;
     const QStringList enviar{u"push"_s, u"--set-upstream"_s, u"origin"_s, ref + u':' + ref};
-    co_return co_await _rodar(programaGit(), enviar);
+    co_return co_await rodar(programaGit(), enviar);
 }
 
 QCoro::Task<std::optional<QString>> FluxoGit::_branchAtualDaPr() const {
     const QStringList perguntaBranch{u"branch"_s, u"--show-current"_s};
-    const ResultadoGit r = co_await _rodar(programaGit(), perguntaBranch);
+    const ResultadoGit r = co_await rodar(programaGit(), perguntaBranch);
     const QString branch = r.saida.trimmed();
     if (!r.ok || r.truncada || r.utf8Invalido || !git_paralelo::referenciaGitSegura(branch)) co_return std::nullopt;
     co_return branch;
@@ -287,7 +288,7 @@ QCoro::Task<ResultadoGit> FluxoGit::abrirPr(QString titulo, QString corpo) const
                                           {u"rev-parse"_s, u"--symbolic-full-name"_s, u"@{upstream}"_s}};
         QStringList respostas;
         for (const QStringList& args : perguntas) {
-            const ResultadoGit r = co_await _rodar(programaGit(), args);
+            const ResultadoGit r = co_await rodar(programaGit(), args);
             if (!r.ok) co_return recusa(u"Confirme o push da branch antes de criar a PR."_s);
             respostas << r.saida.trimmed();
         }
@@ -307,7 +308,7 @@ QCoro::Task<ResultadoGit> FluxoGit::abrirPr(QString titulo, QString corpo) const
         if (_confirmarPush) args << u"--head"_s << branch;
         args << u"--title"_s << t << u"--body"_s << corpo.trimmed();
     }
-    co_return co_await _rodar(_cli(), args);
+    co_return co_await rodar(_cli(), args);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::comentarPr(QString corpo) const {
@@ -318,7 +319,7 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarPr(QString corpo) const {
     const QStringList args = _hospedagem == HospedagemGit::gitlab
                                  ? QStringList{u"mr"_s, u"note"_s, *branch, u"--message"_s, c}
                                  : QStringList{u"pr"_s, u"comment"_s, *branch, u"--body"_s, c};
-    co_return co_await _rodar(_cli(), args);
+    co_return co_await rodar(_cli(), args);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::diffDaPr() const {
@@ -326,7 +327,7 @@ QCoro::Task<ResultadoGit> FluxoGit::diffDaPr() const {
     if (!branch) co_return recusa(u"Confira a branch antes de confirmar."_s);
     const QStringList args = _hospedagem == HospedagemGit::gitlab ? QStringList{u"mr"_s, u"diff"_s, *branch}
                                                                   : QStringList{u"pr"_s, u"diff"_s, *branch};
-    co_return co_await _rodar(_cli(), args, 120'000);
+    co_return co_await rodar(_cli(), args, 120'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::historico(qint64 limite, QString arquivo) const {
@@ -336,14 +337,14 @@ QCoro::Task<ResultadoGit> FluxoGit::historico(qint64 limite, QString arquivo) co
     QStringList args{u"log"_s, u"--date=short"_s, u"--pretty=format:%h %ad %an — %s"_s, u"-n"_s,
                      QString::number(n)};
     if (!a.isEmpty()) args << u"--"_s << a;
-    co_return co_await _rodar(programaGit(), args, 20'000);
+    co_return co_await rodar(programaGit(), args, 20'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::mostrar(QString ref) const {
     const QString r = ref.trimmed();
     if (!referenciaValida(r)) co_return recusa(u"Referência inválida."_s);
     const QStringList mostrarRef{u"show"_s, u"--stat"_s, u"--patch"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, r};
-    co_return co_await _rodar(programaGit(), mostrarRef, 120'000);
+    co_return co_await rodar(programaGit(), mostrarRef, 120'000);
 }
 
 namespace {
@@ -378,7 +379,7 @@ QCoro::Task<std::optional<ResultadoGit>> FluxoGit::recusaDeRestauracao(QStringLi
         const QStringList consulta = ref.isEmpty()
                                          ? QStringList{u"ls-files"_s, u"-z"_s, u"--"_s, literal(c)}
                                          : QStringList{u"ls-tree"_s, u"-z"_s, ref, u"--"_s, literal(c)};
-        const ResultadoGit r = co_await _rodar(programaGit(), consulta, 20'000, true);
+        const ResultadoGit r = co_await rodar(programaGit(), consulta, 20'000, true);
         QStringList linhas = r.saida.split(QChar(0), Qt::SkipEmptyParts);
         if (!ref.isEmpty()) {
             // "<mode> <type> <object>\t<path>": one blob of that very path.
@@ -403,7 +404,7 @@ QCoro::Task<ResultadoGit> FluxoGit::restaurar(QStringList caminhos, QString orig
     args << u"--worktree"_s << u"--"_s;
     for (const QString& c : semVazios(caminhos))
         args << literal(c);
-    co_return co_await _rodar(programaGit(), args);
+    co_return co_await rodar(programaGit(), args);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::guardar(QString descricao) const {
@@ -411,15 +412,15 @@ QCoro::Task<ResultadoGit> FluxoGit::guardar(QString descricao) const {
     if (d.size() > 120 || temQuebra(d)) co_return recusa(u"Descrição longa demais."_s);
     QStringList args{u"stash"_s, u"push"_s, u"--include-untracked"_s};
     if (!d.isEmpty()) args << u"-m"_s << d;
-    co_return co_await _rodar(programaGit(), args);
+    co_return co_await rodar(programaGit(), args);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::guardados() const {
     const QStringList lista{u"stash"_s, u"list"_s};
-    co_return co_await _rodar(programaGit(), lista, 8'000);
+    co_return co_await rodar(programaGit(), lista, 8'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::retomarGuardado() const {
     const QStringList retomar{u"stash"_s, u"pop"_s};
-    co_return co_await _rodar(programaGit(), retomar);
+    co_return co_await rodar(programaGit(), retomar);
 }

@@ -163,18 +163,19 @@ public:
 
     // Runs one program with the limit of 180 s; ok for exit code 0. A failure of the runner
     // becomes a failed result with its text, except FalhaGitParalelo, which passes on.
-    QCoro::Task<ResultadoGit> _rodar(QString programa, QStringList argumentos, qint64 limite,
-                                     bool manterFormato) const;
-    QCoro::Task<ResultadoGit> _rodar(QString programa, QStringList argumentos, qint64 limite) const {
-        return _rodar(std::move(programa), std::move(argumentos), limite, false);
+    QCoro::Task<ResultadoGit> rodar(QString programa, QStringList argumentos, qint64 limite,
+                                    bool manterFormato) const;
+    QCoro::Task<ResultadoGit> rodar(QString programa, QStringList argumentos, qint64 limite) const {
+        return rodar(std::move(programa), std::move(argumentos), limite, false);
     }
-    QCoro::Task<ResultadoGit> _rodar(QString programa, QStringList argumentos) const {
-        return _rodar(std::move(programa), std::move(argumentos), kLimitePadrao, false);
+    QCoro::Task<ResultadoGit> rodar(QString programa, QStringList argumentos) const {
+        return rodar(std::move(programa), std::move(argumentos), kLimitePadrao, false);
     }
     // The current branch when git's answer is complete and a safe reference.
     QCoro::Task<std::optional<QString>> _branchAtualDaPr() const;
     // The local runner: executarGitLocal with its defaults.
-    static QCoro::Task<ResultadoDeProcesso> _executar(QString programa, QStringList argumentos, QString pasta);
+    static QCoro::Task<ResultadoDeProcesso> executarParaTeste(QString programa, QStringList argumentos,
+                                                              QString pasta);
     QString _cli() const;
 
     // Argument rules.
@@ -184,7 +185,7 @@ public:
     // The trimmed path with "/" separators; none when empty, absolute (a drive's "C:/" too),
     // with NUL, or with an empty, ".", ".." or ".git" part (any case, trailing dots and
     // spaces). A ':' elsewhere is a letter of the name.
-    static std::optional<QString> _caminhoRelativoSeguro(const QString& caminho);
+    static std::optional<QString> caminhoRelativoSeguroParaTeste(const QString& caminho);
 
 private:
     QCoro::Task<ResultadoGit> _resolver(QString relativo, QString conteudo) const;

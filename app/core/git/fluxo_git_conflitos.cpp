@@ -75,20 +75,20 @@ bool temMarcador(const QString& texto) {
 
 QCoro::Task<QStringList> FluxoGit::conflitos() const {
     const QStringList args{u"diff"_s, u"--name-only"_s, u"--diff-filter=U"_s, u"-z"_s};
-    const ResultadoGit r = co_await _rodar(u"git"_s, args, 20'000, true);
+    const ResultadoGit r = co_await rodar(u"git"_s, args, 20'000, true);
     if (!r.ok || r.truncada || r.utf8Invalido) co_return QStringList();
     co_return r.saida.split(QChar(0), Qt::SkipEmptyParts);
 }
 
 QCoro::Task<std::optional<ConteudoConflitoGit>> FluxoGit::carregarConflito(QString caminho) const {
-    const std::optional<QString> relativo = _caminhoRelativoSeguro(caminho);
+    const std::optional<QString> relativo = caminhoRelativoSeguroParaTeste(caminho);
     if (!relativo) co_return std::nullopt;
     const QStringList marcados = co_await conflitos();
     if (!marcados.contains(*relativo)) co_return std::nullopt;
     std::vector<QCoro::Task<ResultadoGit>> emCurso;
     for (const char16_t* estagio : {u":1:", u":2:", u":3:"}) {
         const QStringList args{u"show"_s, QString::fromUtf16(estagio) + *relativo};
-        emCurso.push_back(_rodar(u"git"_s, args, 240'000, true));
+        emCurso.push_back(rodar(u"git"_s, args, 240'000, true));
     }
     const std::vector<ResultadoGit> r = co_await git_paralelo::esperarTodos(std::move(emCurso));
     for (const ResultadoGit& v : r)
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<ConteudoConflitoGit>> FluxoGit::carregarConflito(QStri
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::resolverConflito(QString caminho, QString conteudo) const {
-    const std::optional<QString> relativo = _caminhoRelativoSeguro(caminho);
+    const std::optional<QString> relativo = caminhoRelativoSeguroParaTeste(caminho);
     if (!relativo || conteudo.size() > kLimiteDaResolucao || temMarcador(conteudo))
         co_return recusa(u"Arquivo ou resultado de conflito inválido."_s);
     const QStringList marcados = co_await conflitos();
@@ -142,7 +142,7 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
 
     const QStringList perguntaPasta{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s,
                                     u"lumora-conflicts"_s};
-    const ResultadoGit pastaDosBackups = co_await _rodar(u"git"_s, perguntaPasta, 20'000);
+    const ResultadoGit pastaDosBackups = co_await rodar(u"git"_s, perguntaPasta, 20'000);
     if (!pastaDosBackups.ok || pastaDosBackups.saida.trimmed().isEmpty()) co_return pastaDosBackups;
     const QString backup =
         pastaDosBackups.saida.trimmed() + u'/' + QString::number(relogio::agoraUs()) + u'/' + relativo;
@@ -160,7 +160,7 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
         co_await aplicarModo(_pasta, alvo, anterior.modo);
         // That one path: a '*' or a leading ':' of its name is no pattern nor magic.
         const QStringList marcar{u"add"_s, u"--"_s, u":(literal)"_s + relativo};
-        const ResultadoGit adicionado = co_await _rodar(u"git"_s, marcar);
+        const ResultadoGit adicionado = co_await rodar(u"git"_s, marcar);
         if (adicionado.ok) {
             ResultadoGit ok;
             ok.ok = true;

@@ -116,7 +116,7 @@ QCoro::Task<EstadoPullRequest> FluxoGit::pullRequestAtual() const {
             : QStringList{u"pr"_s, u"view"_s, *branch, u"--json"_s,
                           u"number,url,state,reviewDecision,mergeable,baseRefName,headRefName,statusCheckRollup"_s};
     const QString cli = _cli();
-    const ResultadoGit r = co_await _rodar(cli, args, 120'000);
+    const ResultadoGit r = co_await rodar(cli, args, 120'000);
     if (!r.ok || r.truncada || r.utf8Invalido) co_return EstadoPullRequest{};
     try {
         co_return lerPullRequest(_hospedagem, r.saida).value_or(EstadoPullRequest{});
@@ -137,7 +137,7 @@ QCoro::Task<ResultadoGit> FluxoGit::mesclarPr(QString estrategia) const {
     const std::optional<QString> branch = co_await _branchAtualDaPr();
     if (!branch) co_return recusaDaPr(u"Confira a branch antes de confirmar."_s);
     const QStringList args{u"pr"_s, u"merge"_s, *branch, u"--"_s + e};
-    co_return co_await _rodar(ghDaPr(), args);
+    co_return co_await rodar(ghDaPr(), args);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString comentario, qint64 linha) const {
@@ -150,10 +150,10 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString com
     const std::optional<QString> branch = co_await _branchAtualDaPr();
     if (!branch) co_return recusaDaPr(u"Confira a branch antes de confirmar."_s);
     const QStringList perguntaPr{u"pr"_s, u"view"_s, *branch, u"--json"_s, u"number,headRefOid"_s};
-    const ResultadoGit pr = co_await _rodar(ghDaPr(), perguntaPr, 8'000);
+    const ResultadoGit pr = co_await rodar(ghDaPr(), perguntaPr, 8'000);
     if (!pr.ok) co_return pr;
     const QStringList perguntaRepo{u"repo"_s, u"view"_s, u"--json"_s, u"nameWithOwner"_s};
-    const ResultadoGit repo = co_await _rodar(ghDaPr(), perguntaRepo, 8'000);
+    const ResultadoGit repo = co_await rodar(ghDaPr(), perguntaRepo, 8'000);
     if (!repo.ok) co_return repo;
     qint64 numero = 0;
     QString commit;
@@ -184,17 +184,17 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString com
                                u"line="_s + QString::number(linha),
                                u"-f"_s,
                                u"side=RIGHT"_s};
-    co_return co_await _rodar(ghDaPr(), comentar, 12'000);
+    co_return co_await rodar(ghDaPr(), comentar, 12'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::atualizarComBase(QString base) const {
     const QString b = base.trimmed();
     if (!branchBaseValida(b)) co_return recusaDaPr(u"Branch base inválida."_s);
     const QStringList buscar{u"fetch"_s, u"origin"_s, b};
-    const ResultadoGit buscado = co_await _rodar(gitDaPr(), buscar);
+    const ResultadoGit buscado = co_await rodar(gitDaPr(), buscar);
     if (!buscado.ok) co_return buscado;
     const QStringList rebase{u"rebase"_s, u"origin/"_s + b};
-    co_return co_await _rodar(gitDaPr(), rebase, 20'000);
+    co_return co_await rodar(gitDaPr(), rebase, 20'000);
 }
 
 QCoro::Task<ResultadoGit> FluxoGit::reexecutarCheck(CheckPullRequest check) const {
@@ -202,5 +202,5 @@ QCoro::Task<ResultadoGit> FluxoGit::reexecutarCheck(CheckPullRequest check) cons
     if (!id || check.terminouBem())
         co_return recusaDaPr(u"Este check não possui uma execução falha reexecutável."_s);
     const QStringList args{u"run"_s, u"rerun"_s, QString::number(*id), u"--failed"_s};
-    co_return co_await _rodar(ghDaPr(), args);
+    co_return co_await rodar(ghDaPr(), args);
 }

@@ -143,7 +143,7 @@ bool CredenciaisGit::descartada() const {
     return _e->descartada;
 }
 
-QString CredenciaisGit::_chave(const QString& host) const {
+QString CredenciaisGit::chaveParaTeste(const QString& host) const {
     return chaveDoToken(_e->dono, host);
 }
 

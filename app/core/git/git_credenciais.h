@@ -40,7 +40,7 @@ public:
     // Throws FalhaGitParalelo "conta" once the owner key changed (or was empty).
     void conferir() const;
     // "git_token_<owner>_<host>"; "host_git" for a host other than the two.
-    QString _chave(const QString& host) const;
+    QString chaveParaTeste(const QString& host) const;
 
     // Runs git, gh or glab in `pasta`; a token is read only for transfers and forge calls.
     QCoro::Task<ResultadoDeProcesso> executar(QString executavel, QStringList argumentos, QString pasta) const;

@@ -263,8 +263,8 @@ public:
     // made from inside a section (`dentro`) runs at once on the same repository and
     // raises "destino_mudou" on another; it never queues.
     template <typename T>
-    QCoro::Task<T> _exclusivo(QString pasta, std::function<QCoro::Task<T>(SecaoGitParalela)> corpo,
-                              SecaoGitParalela dentro) const;
+    QCoro::Task<T> exclusivoParaTeste(QString pasta, std::function<QCoro::Task<T>(SecaoGitParalela)> corpo,
+                                      SecaoGitParalela dentro) const;
 
     // The branch slug of a title: lower case, runs of other characters as one "-", at most
     // 40 characters; "tarefa" when nothing is left.
@@ -273,7 +273,7 @@ public:
     QCoro::Task<ResultadoDeProcesso> _git(QString pasta, QStringList argumentos) const;
     // Trimmed standard output; "git" with git's message for a non-zero exit,
     // "saida_git_incompleta" for cut or undecodable output.
-    QCoro::Task<QString> _ler(QString pasta, QStringList argumentos) const;
+    QCoro::Task<QString> lerParaTeste(QString pasta, QStringList argumentos) const;
     // No change, untracked file or pending merge or rebase.
     QCoro::Task<> _limpo(QString pasta) const;
 
@@ -297,8 +297,9 @@ private:
 };
 
 template <typename T>
-QCoro::Task<T> GitParalelo::_exclusivo(QString pasta, std::function<QCoro::Task<T>(SecaoGitParalela)> corpo,
-                                       SecaoGitParalela dentro) const {
+QCoro::Task<T> GitParalelo::exclusivoParaTeste(QString pasta,
+                                               std::function<QCoro::Task<T>(SecaoGitParalela)> corpo,
+                                               SecaoGitParalela dentro) const {
     if (dentro && dentro->ativo) {
         const QString comum = co_await _diretorioComum(pasta);
         if (!dentro->ativo || comum != dentro->diretorioComum) throw FalhaGitParalelo(QStringLiteral("destino_mudou"));
@@ -346,5 +347,5 @@ QCoro::Task<T> GitParalelo::executarConfirmadoNaSecao(std::function<QCoro::Task<
         co_return valor;
     };
     const SecaoGitParalela fora;
-    co_return co_await _exclusivo<T>(area.origem, std::move(corpo), fora);
+    co_return co_await exclusivoParaTeste<T>(area.origem, std::move(corpo), fora);
 }

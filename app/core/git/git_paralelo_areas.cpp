@@ -66,7 +66,7 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::_git(QString pasta, QStringList ar
     co_return co_await _executar(u"git"_s, tudo, pasta);
 }
 
-QCoro::Task<QString> GitParalelo::_ler(QString pasta, QStringList argumentos) const {
+QCoro::Task<QString> GitParalelo::lerParaTeste(QString pasta, QStringList argumentos) const {
     const ResultadoDeProcesso r = co_await _git(pasta, argumentos);
     if (r.codigo != 0) throw FalhaGitParalelo(u"git"_s, r.erro.trimmed());
     if (r.saidaGitTruncada || r.utf8GitInvalido) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
@@ -75,7 +75,7 @@ QCoro::Task<QString> GitParalelo::_ler(QString pasta, QStringList argumentos) co
 
 QCoro::Task<QString> GitParalelo::_diretorioComum(QString pasta) const {
     const QStringList args{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-common-dir"_s};
-    co_return co_await _ler(pasta, args);
+    co_return co_await lerParaTeste(pasta, args);
 }
 
 QCoro::Task<QString> GitParalelo::operacaoPendente(QString pasta) const {
@@ -84,7 +84,7 @@ QCoro::Task<QString> GitParalelo::operacaoPendente(QString pasta) const {
     for (const auto& [nome, tipo] : casos) {
         const QStringList args{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s,
                                QString::fromUtf16(nome)};
-        const QString caminho = co_await _ler(pasta, args);
+        const QString caminho = co_await lerParaTeste(pasta, args);
         if (QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink()) co_return QString::fromUtf16(tipo);
     }
     co_return QString();
@@ -92,7 +92,7 @@ QCoro::Task<QString> GitParalelo::operacaoPendente(QString pasta) const {
 
 QCoro::Task<> GitParalelo::_limpo(QString pasta) const {
     const QStringList status{u"status"_s, u"--porcelain=v1"_s, u"-z"_s};
-    const QString mudancas = co_await _ler(pasta, status);
+    const QString mudancas = co_await lerParaTeste(pasta, status);
     if (!mudancas.isEmpty()) throw FalhaGitParalelo(u"alteracoes_pendentes"_s);
     const QString pendente = co_await operacaoPendente(pasta);
     if (!pendente.isEmpty()) throw FalhaGitParalelo(u"operacao_pendente"_s);
@@ -112,7 +112,7 @@ QCoro::Task<> GitParalelo::validar(AreaGitParalela area) const {
     const QString pasta = real(area.caminho);
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) throw FalhaGitParalelo(u"area_divergente"_s);
     const QStringList argsBranch{u"branch"_s, u"--show-current"_s};
-    QString atual = co_await _ler(pasta, argsBranch);
+    QString atual = co_await lerParaTeste(pasta, argsBranch);
     QString pendente;
     if (atual.isEmpty()) pendente = co_await operacaoPendente(pasta);
     if (pendente == u"rebase") {
@@ -121,7 +121,7 @@ QCoro::Task<> GitParalelo::validar(AreaGitParalela area) const {
         for (const char16_t* estado : {u"rebase-merge", u"rebase-apply"}) {
             const QStringList args{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s,
                                    QString::fromUtf16(estado) + u"/head-name"_s};
-            const QString caminho = co_await _ler(pasta, args);
+            const QString caminho = co_await lerParaTeste(pasta, args);
             QFile arquivo(caminho);
             if (!QFileInfo(caminho).isFile() || !arquivo.open(QIODevice::ReadOnly)) continue;
             atual = QString::fromUtf8(arquivo.read(4'096)).trimmed();
@@ -134,17 +134,17 @@ QCoro::Task<> GitParalelo::validar(AreaGitParalela area) const {
     const QString daOrigem = co_await _diretorioComum(area.origem);
     if (daArea != daOrigem) throw FalhaGitParalelo(u"area_divergente"_s);
     const QStringList argsTopo{u"rev-parse"_s, u"--show-toplevel"_s};
-    const QString topo = co_await _ler(pasta, argsTopo);
+    const QString topo = co_await lerParaTeste(pasta, argsTopo);
     if (real(topo) != pasta) throw FalhaGitParalelo(u"area_divergente"_s);
     // A base commit that no longer exists is git's own failure ("git").
     const QStringList argsBase{u"cat-file"_s, u"-e"_s, area.commitBase + u"^{commit}"_s};
-    co_await _ler(pasta, argsBase);
+    co_await lerParaTeste(pasta, argsBase);
 }
 
 QCoro::Task<> GitParalelo::validarDestino(AreaGitParalela area) const {
     co_await validar(area);
     const QStringList argsBranch{u"branch"_s, u"--show-current"_s};
-    const QString atual = co_await _ler(area.origem, argsBranch);
+    const QString atual = co_await lerParaTeste(area.origem, argsBranch);
     if (atual != area.branchBase) throw FalhaGitParalelo(u"destino_mudou"_s);
 }
 
@@ -219,7 +219,7 @@ QCoro::Task<AreaGitParalela> GitParalelo::criar(Conferir conferir, QString titul
         co_return co_await eu._criar(conferir, titulo, origem, raiz, revalidarGit);
     };
     const SecaoGitParalela fora;
-    co_return co_await _exclusivo<AreaGitParalela>(origem, std::move(corpo), fora);
+    co_return co_await exclusivoParaTeste<AreaGitParalela>(origem, std::move(corpo), fora);
 }
 
 QCoro::Task<AreaGitParalela> GitParalelo::_criar(Conferir conferir, QString titulo, QString origem, QString raiz,
@@ -232,14 +232,14 @@ QCoro::Task<AreaGitParalela> GitParalelo::_criar(Conferir conferir, QString titu
     const QString origemReal = real(origem);
     if (origemReal.isEmpty()) throw FalhaGitParalelo(u"raiz_do_repositorio"_s);
     const QStringList argsTopo{u"rev-parse"_s, u"--show-toplevel"_s};
-    const QString topo = co_await _ler(origemReal, argsTopo);
+    const QString topo = co_await lerParaTeste(origemReal, argsTopo);
     if (real(topo) != origemReal) throw FalhaGitParalelo(u"raiz_do_repositorio"_s);
     co_await _limpo(origemReal);
     const QStringList argsBranch{u"branch"_s, u"--show-current"_s};
-    const QString base = co_await _ler(origemReal, argsBranch);
+    const QString base = co_await lerParaTeste(origemReal, argsBranch);
     if (!git_paralelo::referenciaGitSegura(base)) throw FalhaGitParalelo(u"branch_base"_s);
     const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
-    const QString commit = co_await _ler(origemReal, argsHead);
+    const QString commit = co_await lerParaTeste(origemReal, argsHead);
 
     const QByteArray sorte = cifra::aleatorios(4);
     const quint32 numero = (quint32(quint8(sorte[0])) << 24) | (quint32(quint8(sorte[1])) << 16) |
@@ -255,7 +255,7 @@ QCoro::Task<AreaGitParalela> GitParalelo::_criar(Conferir conferir, QString titu
 
     conferir();
     const QStringList argsAdicao{u"worktree"_s, u"add"_s, u"-b"_s, branch, caminho, commit};
-    co_await _ler(origemReal, argsAdicao);
+    co_await lerParaTeste(origemReal, argsAdicao);
     conferir();
     co_return AreaGitParalela{id, origemReal, caminho, branch, base, commit};
 }
@@ -269,7 +269,7 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::rebase(AreaGitParalela area, Confe
         [eu, area, conferir](SecaoGitParalela) -> QCoro::Task<ResultadoDeProcesso> {
         co_return co_await eu._rebase(area, conferir, false);
     };
-    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
+    co_return co_await exclusivoParaTeste<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
 }
 
 QCoro::Task<ResultadoDeProcesso> GitParalelo::integrar(AreaGitParalela area, Conferir conferir,
@@ -279,7 +279,7 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::integrar(AreaGitParalela area, Con
         [eu, area, conferir](SecaoGitParalela) -> QCoro::Task<ResultadoDeProcesso> {
         co_return co_await eu._rebase(area, conferir, true);
     };
-    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
+    co_return co_await exclusivoParaTeste<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
 }
 
 QCoro::Task<ResultadoDeProcesso> GitParalelo::_rebase(AreaGitParalela area, Conferir conferir,
@@ -289,7 +289,7 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::_rebase(AreaGitParalela area, Conf
     co_await _limpo(area.caminho);
     const QStringList argsHead{u"rev-parse"_s, u"HEAD"_s};
     const QString deOnde = integrar ? area.caminho : area.origem;
-    const QString commit = co_await _ler(deOnde, argsHead);
+    const QString commit = co_await lerParaTeste(deOnde, argsHead);
     conferir();
     if (integrar) {
         const QStringList args{u"merge"_s, u"--no-ff"_s, u"--no-edit"_s, commit};
@@ -307,7 +307,7 @@ QCoro::Task<ResultadoDeProcesso> GitParalelo::finalizarOperacao(AreaGitParalela 
         [eu, area, abortar, conferir, noDestino](SecaoGitParalela) -> QCoro::Task<ResultadoDeProcesso> {
         co_return co_await eu._finalizar(area, abortar, conferir, noDestino);
     };
-    co_return co_await _exclusivo<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
+    co_return co_await exclusivoParaTeste<ResultadoDeProcesso>(area.origem, std::move(corpo), dentro);
 }
 
 QCoro::Task<ResultadoDeProcesso> GitParalelo::_finalizar(AreaGitParalela area, bool abortar, Conferir conferir,

@@ -129,7 +129,7 @@ CatalogoHooksLumora& CatalogoHooksLumora::instance() {
     return c;
 }
 
-QString CatalogoHooksLumora::_arquivo() const {
+QString CatalogoHooksLumora::arquivoParaTeste() const {
     return pastas::noSuporte(u"hooks/catalogo.json"_s);
 }
 
@@ -142,7 +142,7 @@ QSet<QString> CatalogoHooksLumora::idsDisponiveis() const {
 
 QCoro::Task<> CatalogoHooksLumora::carregar() {
     _itens.clear();
-    const QString caminho = _arquivo();
+    const QString caminho = arquivoParaTeste();
     std::optional<QString> ilegivel;
     try {
         if (auto lidos = catalogo_no_disco::ler<HookLumora>(
@@ -226,7 +226,7 @@ QCoro::Task<> CatalogoHooksLumora::_persistir(const HookLumora* alem, const QStr
     Json raiz = Json::object();
     raiz["schema"] = hooks_lumora::kEsquema;
     raiz["hooks"] = std::move(hooks);
-    const QString caminho = _arquivo();
+    const QString caminho = arquivoParaTeste();
     pastas::tornarPrivada(caminho.left(caminho.lastIndexOf(u'/')));
     co_await ArquivoAtomico::gravarTexto(caminho, QString::fromUtf8(json::bytes(raiz)));
 }

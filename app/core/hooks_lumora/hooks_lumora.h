@@ -52,7 +52,7 @@ public:
     // A state error "Hook não encontrado: <id>." for an unknown id.
     QCoro::Task<> definirHabilitado(QString id, bool habilitado);
 
-    QString _arquivo() const;
+    QString arquivoParaTeste() const;
 
     // Test-only: empties the catalogue and takes its hooks off the bus.
     void reiniciarParaTeste();

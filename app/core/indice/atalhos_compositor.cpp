@@ -132,7 +132,7 @@ void ComandosSalvos::reiniciarParaTeste() {
     ++c._geracao;
 }
 
-QString ComandosSalvos::_pastaDaConta() {
+QString ComandosSalvos::pastaDaContaParaTeste() {
     const QString pasta = pastas::noSuporte(u"comandos"_s);
     QDir().mkpath(pasta);
     return pasta;
@@ -146,7 +146,7 @@ void ComandosSalvos::_definir(QList<ComandoSalvo> itens) {
 
 QCoro::Task<QList<ComandoSalvo>> ComandosSalvos::carregar(std::optional<Projeto> projeto) {
     const quint64 geracao = ++_geracao;
-    const QString daConta = _pastaDaConta();
+    const QString daConta = pastaDaContaParaTeste();
     // Only a project whose folder is on this disk has commands here: an SSH project's
     // path names a folder of the server, which this computer must not read as its own.
     QString doProjeto;
@@ -182,7 +182,8 @@ QCoro::Task<ComandoSalvo> ComandosSalvos::salvar(QString descricao, QString nome
     c.nome = n;
     c.modelo = texto.trimmed();
     c.descricao = descricao.trimmed();
-    co_await ArquivoAtomico::gravarTexto(QDir(_pastaDaConta()).filePath(n + u".md"_s), c.textoEscrito());
+    co_await ArquivoAtomico::gravarTexto(QDir(pastaDaContaParaTeste()).filePath(n + u".md"_s),
+                                         c.textoEscrito());
     // The list now has the saved command; a load that was running must not undo it.
     ++_geracao;
     QList<ComandoSalvo> itens;
@@ -197,7 +198,7 @@ QCoro::Task<> ComandosSalvos::remover(QString nome) {
     const QString n = nome.trimmed().toLower();
     // The same rule as salvar: a name never leads out of the folder.
     if (!padraoDoNome().match(n).hasMatch()) throw json::ErroDeFormato(kNomeRecusado);
-    const QString caminho = QDir(_pastaDaConta()).filePath(n + u".md"_s);
+    const QString caminho = QDir(pastaDaContaParaTeste()).filePath(n + u".md"_s);
     if (QFileInfo(caminho).isFile() && !QFile::remove(caminho))
         throw std::runtime_error(json::utf8(u"não apaguei "_s + caminho));
     ++_geracao;

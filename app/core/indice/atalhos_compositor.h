@@ -66,7 +66,7 @@ public:
     QCoro::Task<> remover(QString nome);
 
     // "comandos" under Application Support, created when missing.
-    static QString _pastaDaConta();
+    static QString pastaDaContaParaTeste();
 
 Q_SIGNALS:
     void mudou();

@@ -74,7 +74,7 @@ std::shared_ptr<const PreparoDaBuscaRapida> BuscaRapidaProjeto::preparar(const M
     return p;
 }
 
-int BuscaRapidaProjeto::_subsequencia(QStringView nome, QStringView palavra) {
+int BuscaRapidaProjeto::subsequenciaParaTeste(QStringView nome, QStringView palavra) {
     qsizetype de = 0;
     for (QChar c : palavra) {
         const qsizetype achado = nome.indexOf(c, de);
@@ -110,7 +110,7 @@ QList<ItemBuscaRapida> BuscaRapidaProjeto::buscar(const MapaDoProjeto& mapa,
         Palavra p{t, QStringMatcher(t), PreparoDaBuscaRapida::_caracteresDe(t), {}};
         const char16_t* d = reinterpret_cast<const char16_t*>(t.utf16());
         for (qsizetype i = 0; i + 1 < t.size(); ++i)
-            p.pares.push_back(FormasMinusculasDoMapa::_par(d[i], d[i + 1]));
+            p.pares.push_back(FormasMinusculasDoMapa::par(d[i], d[i + 1]));
         palavras.push_back(std::move(p));
     }
     struct Achado {
@@ -156,9 +156,9 @@ QList<ItemBuscaRapida> BuscaRapidaProjeto::buscar(const MapaDoProjeto& mapa,
                     if (nome.size() == k) pontos += 30;
                 }
                 if (p.busca.indexIn(caminho) >= 0) pontos += 10;
-                pontos += _subsequencia(nome, p.texto);
+                pontos += subsequenciaParaTeste(nome, p.texto);
             }
-            if (simbolos.isEmpty() || !FormasMinusculasDoMapa::_podeConter(pares, p.pares)) continue;
+            if (simbolos.isEmpty() || !FormasMinusculasDoMapa::podeConter(pares, p.pares)) continue;
             const qsizetype em = p.busca.indexIn(simbolos);
             if (em >= 0) {
                 pontos += 12;

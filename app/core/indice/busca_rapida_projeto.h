@@ -58,5 +58,5 @@ public:
                                   const QString& consulta, const std::function<void()>& conferir = {}) const;
     // 8 minus the length difference (at least 1) when the word's characters appear in the
     // name in order, else 0.
-    static int _subsequencia(QStringView nome, QStringView palavra);
+    static int subsequenciaParaTeste(QStringView nome, QStringView palavra);
 };

@@ -147,7 +147,7 @@ void caminhar(Caminhada& c, const QString& relativo) {
             continue;
         }
         if (tipo != DT_REG) continue;
-        if (_deveIgnorar(rel, c.regras)) continue;
+        if (deveIgnorarParaTeste(rel, c.regras)) continue;
         if (c.arquivos.size() >= kMaximoDeArquivos) {
             c.truncado = true;
             return;
@@ -178,7 +178,7 @@ bool mesmasContagens(std::vector<std::pair<QString, qint64>> a, std::vector<std:
 
 } // namespace
 
-void _gravarIndice(const MapaDoProjeto& mapa, const QString& arquivoDoIndice, const QString& sufixo) {
+void gravarIndiceParaTeste(const MapaDoProjeto& mapa, const QString& arquivoDoIndice, const QString& sufixo) {
     const QByteArray bytes = json::bytes(mapa.toJson());
     const QString temporario = arquivoDoIndice + sufixo;
     QFile f(temporario);
@@ -214,8 +214,8 @@ std::optional<MapaDoProjeto> _lerIndice(const QString& arquivoDoIndice, const QS
     }
 }
 
-Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QString& arquivoDoIndice,
-                  qint64 agoraMs, LimitesDaCaminhada limites) {
+Varredura varrerParaTeste(const QString& raiz, const QSet<QString>& alterados, const QString& arquivoDoIndice,
+                          qint64 agoraMs, LimitesDaCaminhada limites) {
     Varredura v;
     const std::optional<MapaDoProjeto> anterior = _lerIndice(arquivoDoIndice, raiz);
     Caminhada c;
@@ -239,9 +239,9 @@ Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QSt
     m.raiz = raiz;
     m.atualizadoEm = agoraMs;
     for (const ArquivoIndexado& a : c.arquivos)
-        if (_ehMarcador(a.caminho)) m.marcadores << a.caminho;
+        if (ehMarcador(a.caminho)) m.marcadores << a.caminho;
     QSet<QString> dependencias;
-    _lerMarcadores(raiz, m.marcadores, m.comandos, dependencias);
+    lerMarcadoresParaTeste(raiz, m.marcadores, m.comandos, dependencias);
     m.dependencias = QStringList(dependencias.begin(), dependencias.end());
     std::sort(m.dependencias.begin(), m.dependencias.end());
     for (const ArquivoIndexado& a : c.arquivos) {
@@ -258,7 +258,7 @@ Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QSt
     m.truncado = c.truncado;
     if (anterior) m.atividadeGit = anterior->atividadeGit;
     try {
-        _gravarIndice(m, arquivoDoIndice, u".tmp"_s);
+        gravarIndiceParaTeste(m, arquivoDoIndice, u".tmp"_s);
     } catch (const std::exception& e) {
         v.erro = QString::fromStdString(e.what());
         return v;
@@ -297,12 +297,12 @@ InteligenciaProjeto& InteligenciaProjeto::instance() {
     return *unico;
 }
 
-QString& InteligenciaProjeto::_programaGit() {
+QString& InteligenciaProjeto::programaGitParaTeste() {
     static QString programa = u"git"_s;
     return programa;
 }
 
-void InteligenciaProjeto::_reiniciarParaTeste() {
+void InteligenciaProjeto::reiniciarParaTeste() {
     _cache.clear();
     _alterados.clear();
     _atividades.clear();
@@ -315,12 +315,12 @@ QString InteligenciaProjeto::_raiz() {
     return pasta;
 }
 
-QString InteligenciaProjeto::_arquivoDoIndice(const QString& raiz) {
+QString InteligenciaProjeto::arquivoDoIndiceParaTeste(const QString& raiz) {
     const QByteArray soma = QCryptographicHash::hash(raiz.toUtf8(), QCryptographicHash::Sha256).toHex();
     return _raiz() + u'/' + QString::fromLatin1(soma) + u".json"_s;
 }
 
-QString InteligenciaProjeto::_normalizar(const QString& caminho) {
+QString InteligenciaProjeto::normalizar(const QString& caminho) {
     const QString t = caminho.trimmed();
     if (t.isEmpty()) return {};
     return QDir::cleanPath(QFileInfo(t).absoluteFilePath());
@@ -334,7 +334,7 @@ FilaSerial& InteligenciaProjeto::_filaDe(const QString& raiz) {
 
 QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::mapear(Projeto projeto) {
     if (projeto.remoto() || projeto.naRede()) co_return std::nullopt;
-    const QString raiz = _normalizar(projeto.caminho);
+    const QString raiz = normalizar(projeto.caminho);
     if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return std::nullopt;
     // Scans of one root wait for each other: a second request finds the first one's map
     // fresh in the cache, and their index writes never interleave.
@@ -350,14 +350,14 @@ QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::_mapearNaFila(QSt
         _alterados.value(raiz).isEmpty())
         co_return *emCache->mapa;
     const QSet<QString> alterados = _alterados.take(raiz);
-    const QString arquivo = _arquivoDoIndice(raiz);
+    const QString arquivo = arquivoDoIndiceParaTeste(raiz);
     const qint64 agora = relogio::agoraMs();
     // The composer's mention index is made with the map, off the interface thread, taken over
     // from the previous map when the files are the same, or updated from it for the few that
     // changed.
     std::shared_ptr<const MapaDoProjeto> anterior = emCache != _cache.cend() ? emCache->mapa : nullptr;
     auto fazer = [raiz, alterados, arquivo, agora, anterior] {
-        Varredura v = _varrer(raiz, alterados, arquivo, agora);
+        Varredura v = varrerParaTeste(raiz, alterados, arquivo, agora);
         if (v.mapa) {
             if (anterior && anterior->_candidatos && anterior->raiz == v.mapa->raiz &&
                 anterior->arquivos == v.mapa->arquivos)
@@ -393,15 +393,15 @@ QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::_mapearNaFila(QSt
     co_return *mapa;
 }
 
-QCoro::Task<> InteligenciaProjeto::_atividadeGitParaTeste(QString raiz) {
-    const QFuture<void> f = _atividades.value(_normalizar(raiz));
+QCoro::Task<> InteligenciaProjeto::atividadeGitParaTeste(QString raiz) {
+    const QFuture<void> f = _atividades.value(normalizar(raiz));
     if (!f.isFinished()) co_await f;
 }
 
 QCoro::Task<> InteligenciaProjeto::_atualizarAtividadeGit(QString raiz, MapaDoProjeto mapa, QString arquivo) {
     if (!QFileInfo(raiz + u"/.git"_s).isDir()) co_return;
     nucleo::PedidoGit pedido;
-    pedido.programa = _programaGit() == u"git" ? QString() : _programaGit();
+    pedido.programa = programaGitParaTeste() == u"git" ? QString() : programaGitParaTeste();
     pedido.pasta = raiz;
     pedido.argumentos = QStringList{u"log"_s, u"-n"_s, QString::number(kCommitsDoGit), u"--name-only"_s,
                                     u"--pretty=format:"_s};
@@ -422,7 +422,7 @@ QCoro::Task<> InteligenciaProjeto::_atualizarAtividadeGit(QString raiz, MapaDoPr
         copia.atividadeGit = contagens;
         auto escrever = [copia, arquivo]() -> bool {
             try {
-                _gravarIndice(copia, arquivo, u".git.tmp"_s);
+                gravarIndiceParaTeste(copia, arquivo, u".git.tmp"_s);
                 return true;
             } catch (const std::exception&) {
                 return false;
@@ -438,7 +438,7 @@ QCoro::Task<> InteligenciaProjeto::_atualizarAtividadeGit(QString raiz, MapaDoPr
 
 void InteligenciaProjeto::invalidar(const std::optional<Projeto>& projeto, const QString& caminho) {
     if (!projeto || projeto->remoto() || projeto->naRede()) return;
-    const QString raiz = _normalizar(projeto->caminho);
+    const QString raiz = normalizar(projeto->caminho);
     if (raiz.isEmpty()) return;
     const QString alvo = QDir::isAbsolutePath(caminho) ? caminho : raiz + u'/' + caminho;
     const std::optional<QString> rel = nucleo::Cerca::abaixo(raiz, alvo);
@@ -474,7 +474,7 @@ std::vector<std::pair<QString, qint64>> InteligenciaProjeto::linguagensRecentes(
 
 QStringList InteligenciaProjeto::nomesDeSimbolos(const QString& texto, const QString& caminho) {
     QStringList nomes;
-    for (const QString& s : _simbolos(texto, _linguagem(caminho)))
+    for (const QString& s : simbolosParaTeste(texto, _linguagem(caminho)))
         nomes << nomeDoSimbolo(s);
     return nomes;
 }

@@ -65,9 +65,9 @@ struct FormasMinusculasDoMapa {
     using Pares = std::array<quint64, 16>;
     std::vector<Pares> paresDosSimbolos;
     std::vector<Pares> paresDasImportacoes;
-    static std::size_t _par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 1023u; }
+    static std::size_t par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 1023u; }
     static Pares _paresDe(const QString& texto);
-    static bool _podeConter(const Pares& pares, const std::vector<std::size_t>& doTermo) {
+    static bool podeConter(const Pares& pares, const std::vector<std::size_t>& doTermo) {
         for (const std::size_t i : doTermo)
             if (!(pares[i >> 6] & (quint64(1) << (i & 63)))) return false;
         return true;
@@ -145,20 +145,20 @@ inline constexpr int kMaximoDeRelevantes = 18;
 // The language name of a path ("Dart", "TypeScript", …), or empty.
 QString _linguagem(const QString& caminho);
 // Whether texts of a language can give symbols at all (data and prose languages cannot).
-bool _daSimbolos(const QString& linguagem);
+bool daSimbolos(const QString& linguagem);
 // At most 40 symbol entries of a text in a language.
-QStringList _simbolos(const QString& texto, const QString& linguagem);
+QStringList simbolosParaTeste(const QString& texto, const QString& linguagem);
 // The bare name of a symbol entry ("class Pedido · linha 12" gives "Pedido"): the last word of
 // what comes before " · linha " (a bare name stays as it is).
 QString nomeDoSimbolo(const QString& entrada);
 // At most 80 distinct imported module names, in the order first found.
-QStringList _importacoes(const QString& texto, const QString& linguagem);
+QStringList importacoesParaTeste(const QString& texto, const QString& linguagem);
 // Whether a relative path is a test file.
-bool _ehTeste(const QString& caminho);
+bool ehTesteParaTeste(const QString& caminho);
 // Whether a base name (any case) is one of the twelve marker files.
-bool _ehMarcador(const QString& caminho);
+bool ehMarcador(const QString& caminho);
 // The dependency names of a YAML project file, in text order.
-QStringList _dependenciasYaml(const QString& texto);
+QStringList dependenciasYamlParaTeste(const QString& texto);
 
 // One ignore rule of a project's ".gitignore" or ".lumoraignore".
 struct RegraDeIgnorar {
@@ -182,10 +182,10 @@ private:
 };
 
 // The regular expression source of one ignore pattern.
-QString _glob(const QString& padrao);
+QString globParaTeste(const QString& padrao);
 // Whether the index leaves out a relative path: private folders, secret-looking and binary
 // names, then the project's rules.
-bool _deveIgnorar(const QString& relativo, const Ignorador& regras);
+bool deveIgnorarParaTeste(const QString& relativo, const Ignorador& regras);
 // Whether a folder name is one the index never enters (".git", "node_modules", "build"…).
 bool _pastaIgnorada(const QString& nome);
 
@@ -194,8 +194,8 @@ std::optional<ArquivoIndexado> _indexarBytes(const QString& relativo, qint64 tam
                                              const QByteArray& bytes);
 // Reads the marker files (relative paths under the root, in the given order) and adds to
 // the commands (distinct, in order) and the dependencies (distinct).
-void _lerMarcadores(const QString& raiz, const QStringList& marcadores, QStringList& comandos,
-                    QSet<QString>& dependencias);
+void lerMarcadoresParaTeste(const QString& raiz, const QStringList& marcadores, QStringList& comandos,
+                            QSet<QString>& dependencias);
 
 // The result of one scan of a root, made off the interface thread.
 struct Varredura {
@@ -211,11 +211,11 @@ struct LimitesDaCaminhada {
 // One scan: the stored index read as the previous map, the root listed against it and the
 // changed paths, and the new index written. A folder the index never enters or the
 // project's rules ignore is not listed at all. Runs on any thread.
-Varredura _varrer(const QString& raiz, const QSet<QString>& alterados, const QString& arquivoDoIndice,
-                  qint64 agoraMs, LimitesDaCaminhada limites = {});
+Varredura varrerParaTeste(const QString& raiz, const QSet<QString>& alterados, const QString& arquivoDoIndice,
+                          qint64 agoraMs, LimitesDaCaminhada limites = {});
 // Writes a map as the index file, atomically (the previous file stays until the new one
 // replaces it). Throws ErroDeArquivo.
-void _gravarIndice(const MapaDoProjeto& mapa, const QString& arquivoDoIndice, const QString& sufixo);
+void gravarIndiceParaTeste(const MapaDoProjeto& mapa, const QString& arquivoDoIndice, const QString& sufixo);
 // The stored index of a root, or none when missing, unreadable, of another version or root.
 std::optional<MapaDoProjeto> _lerIndice(const QString& arquivoDoIndice, const QString& raiz);
 // The per-path counts of a "git log --name-only" output over the map's files.
@@ -246,17 +246,17 @@ public:
     // "indices_de_projeto" in Application Support, created when missing.
     static QString _raiz();
     // The index file of a normalised root: the SHA-256 of its UTF-8 bytes + ".json".
-    static QString _arquivoDoIndice(const QString& raiz);
+    static QString arquivoDoIndiceParaTeste(const QString& raiz);
     // The lexically normalised form of a folder path (symbolic links not resolved).
-    static QString _normalizar(const QString& caminho);
+    static QString normalizar(const QString& caminho);
 
     // Test-only: forget every cached map and changed path; the files read by the last scan;
     // the git program the activity count runs.
-    void _reiniciarParaTeste();
-    int _lidosNaUltimaVarredura() const { return _lidos; }
-    static QString& _programaGit();
+    void reiniciarParaTeste();
+    int lidosNaUltimaVarreduraParaTeste() const { return _lidos; }
+    static QString& programaGitParaTeste();
     // Test-only: the git activity update of a root, awaited (mapear starts it unawaited).
-    QCoro::Task<> _atividadeGitParaTeste(QString raiz);
+    QCoro::Task<> atividadeGitParaTeste(QString raiz);
 
 private:
     InteligenciaProjeto();

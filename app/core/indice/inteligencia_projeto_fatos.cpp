@@ -151,7 +151,7 @@ QString _linguagem(const QString& caminho) {
     return tabela.value(extensao(base));
 }
 
-bool _daSimbolos(const QString& linguagem) {
+bool daSimbolos(const QString& linguagem) {
     return !linguagem.isEmpty() && linguagem != u"JSON" && linguagem != u"YAML" && linguagem != u"Markdown";
 }
 
@@ -160,8 +160,8 @@ QString nomeDoSimbolo(const QString& entrada) {
     return (marca < 0 ? entrada : entrada.left(marca)).section(u' ', -1, -1, QString::SectionSkipEmpty);
 }
 
-QStringList _simbolos(const QString& texto, const QString& linguagem) {
-    if (!_daSimbolos(linguagem)) return {};
+QStringList simbolosParaTeste(const QString& texto, const QString& linguagem) {
+    if (!daSimbolos(linguagem)) return {};
     static const QRegularExpression classes = cauda(
         uR"((?:abstract\s+|sealed\s+)?(class|enum|mixin|extension|interface|trait|typedef|type)\s+([A-Za-z_$][\w$]*))"_s);
     static const QRegularExpression funcoes =
@@ -188,7 +188,7 @@ QStringList _simbolos(const QString& texto, const QString& linguagem) {
     return saida;
 }
 
-QStringList _importacoes(const QString& texto, const QString& linguagem) {
+QStringList importacoesParaTeste(const QString& texto, const QString& linguagem) {
     QStringList nomes;
     QSet<QString> vistos;
     bool cheio = false;
@@ -231,7 +231,7 @@ QStringList _importacoes(const QString& texto, const QString& linguagem) {
     return nomes;
 }
 
-bool _ehTeste(const QString& caminho) {
+bool ehTesteParaTeste(const QString& caminho) {
     QString c = caminho.toLower();
     c.replace(u'\\', u'/');
     if (c.startsWith(u"test/"_s) || c.contains(u"/test/"_s) || c.contains(u"/tests/"_s)) return true;
@@ -240,7 +240,7 @@ bool _ehTeste(const QString& caminho) {
            base.endsWith(u".spec.ts"_s);
 }
 
-bool _ehMarcador(const QString& caminho) {
+bool ehMarcador(const QString& caminho) {
     static const QSet<QString> nomes = {u"pubspec.yaml"_s,  u"package.json"_s, u"requirements.txt"_s,
                                         u"pyproject.toml"_s, u"cargo.toml"_s,  u"go.mod"_s,
                                         u"composer.json"_s,  u"pom.xml"_s,     u"build.gradle"_s,
@@ -248,7 +248,7 @@ bool _ehMarcador(const QString& caminho) {
     return nomes.contains(baseMinuscula(caminho));
 }
 
-QStringList _dependenciasYaml(const QString& texto) {
+QStringList dependenciasYamlParaTeste(const QString& texto) {
     static const QRegularExpression secao(u"^(dependencies|dev_dependencies):\\s*$"_s);
     static const QRegularExpression entrada(u"^\\s{2}([A-Za-z0-9_\\-]+):"_s);
     QStringList saida;
@@ -266,8 +266,8 @@ QStringList _dependenciasYaml(const QString& texto) {
     return saida;
 }
 
-void _lerMarcadores(const QString& raiz, const QStringList& marcadores, QStringList& comandos,
-                    QSet<QString>& dependencias) {
+void lerMarcadoresParaTeste(const QString& raiz, const QStringList& marcadores, QStringList& comandos,
+                            QSet<QString>& dependencias) {
     auto comando = [&comandos](const QString& c) {
         if (!comandos.contains(c)) comandos << c;
     };
@@ -285,7 +285,7 @@ void _lerMarcadores(const QString& raiz, const QStringList& marcadores, QStringL
                 comando(u"dart analyze"_s);
                 comando(u"dart test"_s);
             }
-            for (const QString& d : _dependenciasYaml(texto))
+            for (const QString& d : dependenciasYamlParaTeste(texto))
                 dependencias.insert(d);
         } else if (base == u"package.json") {
             const std::optional<Json> j = json::tentarLer(texto.toUtf8(), 64);
@@ -347,15 +347,15 @@ std::optional<ArquivoIndexado> _indexarBytes(const QString& relativo, qint64 tam
     a.tamanho = tamanho;
     a.modificadoEm = modificadoEm;
     a.linguagem = _linguagem(relativo);
-    a.simbolos = _simbolos(*texto, a.linguagem);
-    a.importacoes = _importacoes(*texto, a.linguagem);
-    a.teste = _ehTeste(relativo);
+    a.simbolos = simbolosParaTeste(*texto, a.linguagem);
+    a.importacoes = importacoesParaTeste(*texto, a.linguagem);
+    a.teste = ehTesteParaTeste(relativo);
     return a;
 }
 
 // ---- ignore rules
 
-QString _glob(const QString& padraoBruto) {
+QString globParaTeste(const QString& padraoBruto) {
     QString p = padraoBruto;
     p.replace(u'\\', u'/');
     bool pasta = false, ancorado = false;
@@ -399,7 +399,7 @@ Ignorador Ignorador::deLinhas(const QStringList& linhas) {
             regra.negar = true;
             linha.remove(0, 1);
         }
-        regra.regex = QRegularExpression(_glob(linha));
+        regra.regex = QRegularExpression(globParaTeste(linha));
         if (!regra.regex.isValid()) continue;
         regra.regex.optimize();
         i._regras.push_back(std::move(regra));
@@ -431,7 +431,7 @@ bool _pastaIgnorada(const QString& nome) {
     return pastas.contains(nome);
 }
 
-bool _deveIgnorar(const QString& relativoBruto, const Ignorador& regras) {
+bool deveIgnorarParaTeste(const QString& relativoBruto, const Ignorador& regras) {
     QString relativo = relativoBruto;
     relativo.replace(u'\\', u'/');
     const QStringList segmentos = relativo.split(u'/');

@@ -98,7 +98,7 @@ QString LeitorLocalDeReferencias::canonico(const QString& caminho) const {
     }
 }
 
-std::function<void(const QString&)>& LeitorLocalDeReferencias::_depoisDaLeitura() {
+std::function<void(const QString&)>& LeitorLocalDeReferencias::depoisDaLeituraParaTeste() {
     static std::function<void(const QString&)> gancho;
     return gancho;
 }
@@ -109,7 +109,7 @@ QCoro::Task<QString> LeitorLocalDeReferencias::ler(QString caminho, qint64 maxBy
     const QString real = canonico(caminho);
     if (binario(real)) falhar("reference_binary");
     const QString absoluto = QDir::cleanPath(QDir(_raizCanonica).filePath(caminho));
-    const auto gancho = _depoisDaLeitura();
+    const auto gancho = depoisDaLeituraParaTeste();
     // The file is looked at twice, before and after reading (its real path, kind, size and
     // times, and the root's real path): one replaced or redirected meanwhile is refused.
     auto lerArquivo = [real, absoluto, raiz = _raiz, raizCanonica = _raizCanonica, maxBytes,

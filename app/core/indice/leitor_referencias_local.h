@@ -49,7 +49,7 @@ public:
 
     // Test-only: called on the reading thread with the file's real path between the read
     // and the second look at the file.
-    static std::function<void(const QString&)>& _depoisDaLeitura();
+    static std::function<void(const QString&)>& depoisDaLeituraParaTeste();
 
 private:
     QString _raiz;

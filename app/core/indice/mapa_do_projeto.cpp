@@ -162,7 +162,7 @@ public:
         for (qsizetype j = 0; j + 1 < _m; ++j)
             _salto[termo[j].unicode() & 0xFF] = _m - 1 - j;
         for (qsizetype j = 0; j + 1 < _m; ++j)
-            _pares.push_back(FormasMinusculasDoMapa::_par(termo[j].unicode(), termo[j + 1].unicode()));
+            _pares.push_back(FormasMinusculasDoMapa::par(termo[j].unicode(), termo[j + 1].unicode()));
     }
 
     bool em(const QString& texto) const {
@@ -249,7 +249,7 @@ FormasMinusculasDoMapa::Pares FormasMinusculasDoMapa::_paresDe(const QString& te
     Pares p{};
     const char16_t* d = reinterpret_cast<const char16_t*>(texto.utf16());
     for (qsizetype i = 0; i + 1 < texto.size(); ++i) {
-        const std::size_t b = _par(d[i], d[i + 1]);
+        const std::size_t b = par(d[i], d[i + 1]);
         p[b >> 6] |= quint64(1) << (b & 63);
     }
     return p;
@@ -381,9 +381,10 @@ QList<ArquivoIndexado> MapaDoProjeto::relevantes(const QString& pedido) const {
         // The symbols and imports joined (a term holds no line feed, so it never spans two).
         for (const Agulha& t : agulhas) {
             if (t.em(caminho)) p += t.temPonto() ? 10 : 4;
-            if (FormasMinusculasDoMapa::_podeConter(f->paresDosSimbolos[std::size_t(i)], t.pares()) && t.em(simbolos))
+            if (FormasMinusculasDoMapa::podeConter(f->paresDosSimbolos[std::size_t(i)], t.pares()) &&
+                t.em(simbolos))
                 p += 7;
-            if (FormasMinusculasDoMapa::_podeConter(f->paresDasImportacoes[std::size_t(i)], t.pares()) &&
+            if (FormasMinusculasDoMapa::podeConter(f->paresDasImportacoes[std::size_t(i)], t.pares()) &&
                 t.em(importacoes))
                 p += 4;
         }

@@ -147,7 +147,7 @@ QCoro::Task<QString> lerSftp(std::shared_ptr<ClienteSsh> cliente, QString pasta,
 
 } // namespace
 
-void _esquecerMapas() {
+void esquecerMapasParaTeste() {
     mapasGuardados().clear();
 }
 
@@ -259,8 +259,9 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
             }
             if (arquivos.size() >= kArquivosPorMapa) break;
             QStringList simbolos;
-            if (lerSimbolos && e.tamanho <= kMaiorArquivoDeSimbolos && leiturasDeSimbolos < kLeiturasDeSimbolos &&
-                !prazo.esgotado() && inteligencia_projeto::_daSimbolos(inteligencia_projeto::_linguagem(rel))) {
+            if (lerSimbolos && e.tamanho <= kMaiorArquivoDeSimbolos &&
+                leiturasDeSimbolos < kLeiturasDeSimbolos && !prazo.esgotado() &&
+                inteligencia_projeto::daSimbolos(inteligencia_projeto::_linguagem(rel))) {
                 ++leiturasDeSimbolos;
                 try {
                     // The entry's real path was checked; the guarded read checks it again.
@@ -292,7 +293,7 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
     // What the names alone tell, as the index counts it: marker files and languages (their
     // commands and dependencies would need the marker files read).
     for (const ArquivoIndexado& a : std::as_const(mapa.arquivos)) {
-        if (inteligencia_projeto::_ehMarcador(a.caminho)) mapa.marcadores << a.caminho;
+        if (inteligencia_projeto::ehMarcador(a.caminho)) mapa.marcadores << a.caminho;
         if (a.linguagem.isEmpty()) continue;
         auto it = std::find_if(mapa.linguagens.begin(), mapa.linguagens.end(),
                                [&a](const auto& par) { return par.first == a.linguagem; });

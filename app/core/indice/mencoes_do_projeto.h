@@ -56,6 +56,6 @@ inline QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> p
 QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho);
 
 // Test-only: forgets the kept maps.
-void _esquecerMapas();
+void esquecerMapasParaTeste();
 
 } // namespace MencoesDoProjeto

@@ -131,7 +131,7 @@ quint16 IntegracaoNavegador::portaAtual() const {
     return _servidor ? _servidor->porta() : 0;
 }
 
-QString IntegracaoNavegador::_normalizarNavegador(const QString& nome) {
+QString IntegracaoNavegador::normalizarNavegadorParaTeste(const QString& nome) {
     const QString n = nome.toLower();
     if (n.contains(u"edg"_s)) return u"Microsoft Edge"_s;
     if (n.contains(u"safari"_s)) return u"Safari"_s;
@@ -145,7 +145,7 @@ bool IntegracaoNavegador::_origemAceita(const QByteArray& origem) {
            origem.startsWith("moz-extension://");
 }
 
-QString IntegracaoNavegador::_idDoCliente(const QString& token) {
+QString IntegracaoNavegador::idDoClienteParaTeste(const QString& token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
@@ -295,8 +295,9 @@ void IntegracaoNavegador::_mensagem(QWebSocket* ws, std::optional<Json> lido) {
         do {
             codigo = QString::number(100'000 + aleatorio32() % 900'000);
         } while (emUso());
-        _pedidos.insert(ws, Pedido{agora + kValidadeDoPedidoMs, _normalizarNavegador(textoDe(m, "browser")),
-                                   _proximaOrdem++, codigo});
+        _pedidos.insert(ws,
+                        Pedido{agora + kValidadeDoPedidoMs,
+                               normalizarNavegadorParaTeste(textoDe(m, "browser")), _proximaOrdem++, codigo});
         _enviar(ws, Json{{"type", "pair_pending"},
                          {"code", json::utf8(codigo)},
                          {"expires_in_ms", kValidadeDoPedidoMs}});
@@ -315,7 +316,8 @@ void IntegracaoNavegador::_mensagem(QWebSocket* ws, std::optional<Json> lido) {
             return _enviar(ws, Json{{"type", "pair_result"}, {"ok", false}, {"error", "invalid_code"}});
         }
         _codigo.reset();
-        assincrono::soltar(_concluirPareamento(QPointer<QWebSocket>(ws), _normalizarNavegador(textoDe(m, "browser"))),
+        assincrono::soltar(_concluirPareamento(QPointer<QWebSocket>(ws),
+                                               normalizarNavegadorParaTeste(textoDe(m, "browser"))),
                            u"[navegador] "_s);
         return;
     }
@@ -326,8 +328,9 @@ void IntegracaoNavegador::_mensagem(QWebSocket* ws, std::optional<Json> lido) {
             if (servidor_previa::iguaisEmTempoConstante(it.value().toUtf8(), dado) && !dado.isEmpty()) id = it.key();
         if (id.isEmpty())
             return _enviar(ws, Json{{"type", "hello_result"}, {"ok", false}, {"error", "invalid_token"}});
-        _clientes.insert(ws, ClienteDoNavegador{agora, id, _normalizarNavegador(textoDe(m, "browser")), std::nullopt,
-                                                std::nullopt, textoDe(m, "version")});
+        _clientes.insert(ws,
+                         ClienteDoNavegador{agora, id, normalizarNavegadorParaTeste(textoDe(m, "browser")),
+                                            std::nullopt, std::nullopt, textoDe(m, "version")});
         if (!_ordemDosClientes.contains(ws)) _ordemDosClientes.insert(ws, _proximaOrdem++);
         _enviar(ws, Json{{"type", "hello_result"}, {"ok", true}, {"config", configuracaoDeSites()}});
         Q_EMIT mudou();
@@ -378,7 +381,7 @@ void IntegracaoNavegador::_aoResultado(QWebSocket* ws, Json m) {
 QCoro::Task<> IntegracaoNavegador::_concluirPareamento(QPointer<QWebSocket> ws, QString nome) {
     const QString token = QString::fromLatin1(
         cifra::aleatorios(16).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    const QString id = _idDoCliente(token);
+    const QString id = idDoClienteParaTeste(token);
     QMap<QString, QString> tokens = _tokens;
     tokens.insert(id, token);
     try {

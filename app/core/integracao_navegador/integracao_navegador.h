@@ -122,9 +122,9 @@ public:
     QCoro::Task<QList<ItemDoHistorico>> lerHistorico(int dias);
     QCoro::Task<bool> permiteHistorico();
 
-    static QString _normalizarNavegador(const QString& nome);
+    static QString normalizarNavegadorParaTeste(const QString& nome);
     static bool _origemAceita(const QByteArray& origem);
-    static QString _idDoCliente(const QString& token);
+    static QString idDoClienteParaTeste(const QString& token);
 
 Q_SIGNALS:
     void mudou();

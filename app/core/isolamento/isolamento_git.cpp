@@ -116,7 +116,7 @@ QCoro::Task<> _buscarUpstreamSemBloquear(QString raiz) {
     }
 }
 
-QCoro::Task<bool> _marcarArea(QString area, QString base) {
+QCoro::Task<bool> marcarAreaParaTeste(QString area, QString base) {
     const QStringList args{u"rev-parse"_s, u"--absolute-git-dir"_s};
     const GitResult dir = co_await _git(area, args);
     if (!dir.ok || dir.saida.isEmpty()) co_return false;
@@ -178,7 +178,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     const GitResult adicao = co_await _git(raiz, argsAdicao);
     if (!adicao.ok)
         throw ErroDeEstado(QStringLiteral("Não foi possível criar a área isolada: ") + adicao.saida);
-    co_await _marcarArea(area, head.saida);
+    co_await marcarAreaParaTeste(area, head.saida);
 
     const qint64 prazo = relogio::agoraMs() + kPrazoDoPreparoMs;
     const auto validar = [zona, prazo] {
@@ -241,7 +241,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
         alinhadas << entrada;
     }
     // Restaged under the preparation's deadline with the repository's own programs off.
-    co_await IsolamentoGit::_refrescarIndicePrivado(area, alinhadas, validar, prazo);
+    co_await IsolamentoGit::refrescarIndicePrivado(area, alinhadas, validar, prazo);
 
     const FotoArquivosRuntime depois = co_await FotoArquivosRuntime::capturar(raiz);
     bool mudou = fotoDoProjeto.links != depois.links || fotoDoProjeto.modos != depois.modos;

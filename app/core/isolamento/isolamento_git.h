@@ -107,7 +107,8 @@ public:
     // folder and, under ".lumora", only the notes file.
     static bool _arquivoDaPessoa(const QString& relativo);
     // The exact-bytes swaps that carry the changes into the real project.
-    QCoro::Task<QList<TrocaDeBytesExatos>> _trocas(QList<MudancaNaAreaIsolada> mudancas, Zona zona) const;
+    QCoro::Task<QList<TrocaDeBytesExatos>> trocasParaTeste(QList<MudancaNaAreaIsolada> mudancas,
+                                                           Zona zona) const;
 
     // Canonical path of the real project folder.
     const QString& raiz() const { return _raiz; }
@@ -196,7 +197,7 @@ public:
                                                                    QString raizWorktrees, Zona zona);
 
     // Whether a path relative to the project folder stays out of the copy.
-    static bool _ignorar(const QString& relativo);
+    static bool ignorarParaTeste(const QString& relativo);
 
 private:
     Projeto _projeto;
@@ -298,7 +299,7 @@ QMap<QString, QString> _ambienteDoCofre();
 // Writes the mark into the area's git folder: the area's canonical path, then on a line of
 // its own the commit the area started from (a worktree's base, a copy's snapshot) when
 // given. False when the folder has no git folder or the write failed.
-QCoro::Task<bool> _marcarArea(QString area, QString base = {});
+QCoro::Task<bool> marcarAreaParaTeste(QString area, QString base = {});
 // Whether the folder's git folder holds the mark naming this very folder.
 QCoro::Task<bool> _marcada(QString pasta);
 // The folder as the root's listing sees it (path, whether it is a worktree, its mark, what

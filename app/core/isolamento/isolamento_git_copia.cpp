@@ -84,7 +84,7 @@ struct Copia {
         for (const QString& nome : nomes) {
             andamento->conferir();
             const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
-            if (AreaIsoladaCopia::_ignorar(rel)) continue;
+            if (AreaIsoladaCopia::ignorarParaTeste(rel)) continue;
             const QString de = origem + u'/' + rel;
             if (de == raizDasAreas) continue;
             struct stat st {};
@@ -115,7 +115,7 @@ QCoro::Task<std::optional<QString>> criarCofre(QString pasta) {
         depuracao::escrever(u"[area-isolada] cofre sem git: "_s + inicio.saida);
         co_return std::nullopt;
     }
-    co_await IsolamentoGit::_marcarArea(pasta);
+    co_await IsolamentoGit::marcarAreaParaTeste(pasta);
     const QList<QStringList> passos{
         {u"config"_s, u"user.name"_s, u"Lumora Snapshot"_s},
         {u"config"_s, u"user.email"_s, u"snapshot@lumora.localhost"_s},
@@ -134,7 +134,7 @@ QCoro::Task<std::optional<QString>> criarCofre(QString pasta) {
     if (!commit.ok || commit.saida.isEmpty())
         throw ErroDeEstado(idioma::t(u"Falha ao preparar cofre local: "_s) + commit.saida);
     // The mark now also names the snapshot, so the clean-up sees a commit the task makes.
-    co_await IsolamentoGit::_marcarArea(pasta, commit.saida);
+    co_await IsolamentoGit::marcarAreaParaTeste(pasta, commit.saida);
     co_return commit.saida;
 }
 
@@ -148,7 +148,7 @@ AreaIsoladaCopia::AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString ca
       _hashesIniciais(std::move(hashesIniciais)), _notasIniciais(std::move(notasIniciais)), _comGit(comGit),
       _commitDoSnapshot(std::move(commitDoSnapshot)) {}
 
-bool AreaIsoladaCopia::_ignorar(const QString& relativo) {
+bool AreaIsoladaCopia::ignorarParaTeste(const QString& relativo) {
     static const QSet<QString> geradas{u".git"_s,         u".dart_tool"_s, u".gradle"_s, u".idea"_s,
                                        u".vs"_s,          u".vscode"_s,    u"build"_s,   u"dist"_s,
                                        u"node_modules"_s, u"target"_s};
@@ -178,7 +178,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
         copia.origem = raiz;
         copia.destino = nucleo::caminhoReal(area);
         copia.raizDasAreas = nucleo::caminhoReal(raizDasAreas);
-        co_await IsolamentoGit::_trabalhoNaZona(zona, [&copia](nucleo::Andamento& andamento) {
+        co_await IsolamentoGit::trabalhoNaZona(zona, [&copia](nucleo::Andamento& andamento) {
             copia.andamento = &andamento;
             copia.pasta(QString());
             copia.andamento = nullptr;
@@ -208,7 +208,7 @@ QMap<QString, QString> IsolamentoGit::_ambienteDoCofre() {
 
 namespace IsolamentoGit {
 
-QCoro::Task<> _trabalhoNaZona(Zona zona, std::function<void(nucleo::Andamento&)> trabalho) {
+QCoro::Task<> trabalhoNaZona(Zona zona, std::function<void(nucleo::Andamento&)> trabalho) {
     ContextoDeEdicao::conferir(zona);
     auto cancelamento = std::make_shared<nucleo::Cancelamento>();
     // Lives until the work returned: the end of the session cancels only while it runs.
@@ -272,10 +272,10 @@ std::optional<QString> hashSemLink(const nucleo::Cerca& cerca, const QString& re
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> _primeiroMudado(QString raiz, QList<QPair<QString, QString>> hashes,
-                                                    Zona zona) {
+QCoro::Task<std::optional<QString>> primeiroMudado(QString raiz, QList<QPair<QString, QString>> hashes,
+                                                   Zona zona) {
     std::optional<QString> mudado;
-    co_await _trabalhoNaZona(zona, [&raiz, &hashes, &mudado](nucleo::Andamento& andamento) {
+    co_await trabalhoNaZona(zona, [&raiz, &hashes, &mudado](nucleo::Andamento& andamento) {
         std::optional<nucleo::Cerca> cerca;
         try {
             cerca.emplace(raiz);

@@ -22,13 +22,13 @@ namespace IsolamentoGit {
 // Andamento::conferir throws) and the refusal of the check is what the caller gets
 // (EdicaoEncerrada when the check itself lets it through). What the work captured by
 // reference is no longer in use once this returns.
-QCoro::Task<> _trabalhoNaZona(Zona zona, std::function<void(nucleo::Andamento&)> trabalho);
+QCoro::Task<> trabalhoNaZona(Zona zona, std::function<void(nucleo::Andamento&)> trabalho);
 
 // The first of `hashes` (paths relative to `raiz` with their SHA-256) whose file under
 // `raiz` no longer has that hash, read without following a link, hashed on a worker under
 // the zone's edit check; none when all still match. The copy's notes are left out: they
 // merge.
-QCoro::Task<std::optional<QString>> _primeiroMudado(QString raiz, QList<QPair<QString, QString>> hashes,
-                                                    Zona zona);
+QCoro::Task<std::optional<QString>> primeiroMudado(QString raiz, QList<QPair<QString, QString>> hashes,
+                                                   Zona zona);
 
 } // namespace IsolamentoGit

@@ -359,7 +359,7 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     }
     bool encaixa = true;
     try {
-        QList<TrocaDeBytesExatos> trocas = co_await _trocas(r.mudancas, zona);
+        QList<TrocaDeBytesExatos> trocas = co_await trocasParaTeste(r.mudancas, zona);
         aplicacao_bytes_exatos::Opcoes opcoes;
         opcoes.somenteConferir = true;
         Projeto real = _projeto;
@@ -377,8 +377,8 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     co_return r;
 }
 
-QCoro::Task<QList<TrocaDeBytesExatos>> AreaIsoladaGit::_trocas(QList<MudancaNaAreaIsolada> mudancas,
-                                                               Zona zona) const {
+QCoro::Task<QList<TrocaDeBytesExatos>> AreaIsoladaGit::trocasParaTeste(QList<MudancaNaAreaIsolada> mudancas,
+                                                                       Zona zona) const {
     if (mudancas.size() > aplicacao_bytes_exatos::kLimiteDeTrocas)
         falhaDaInspecao("checkpoint_file_count_limit");
     const std::function<void()> conferir = [zona] { ContextoDeEdicao::conferir(zona); };
@@ -420,7 +420,7 @@ QCoro::Task<QStringList> AreaIsoladaGit::aplicar(Zona zona) {
     if (!inspecao.aplicavel)
         throw ErroDeEstado(u"O projeto real mudou durante a tarefa. A área isolada foi preservada em "_s +
                            _caminho + u"."_s);
-    QList<TrocaDeBytesExatos> trocas = co_await _trocas(inspecao.mudancas, zona);
+    QList<TrocaDeBytesExatos> trocas = co_await trocasParaTeste(inspecao.mudancas, zona);
     QStringList caminhos;
     for (const TrocaDeBytesExatos& t : std::as_const(trocas))
         caminhos << t.caminho;
@@ -451,7 +451,7 @@ QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancas(
     // Every file of the area hashed: on a worker, the zone checked here meanwhile. A path git
     // already listed keeps git's status (it also sees a mode that changed).
     QList<_MudancaCofre> porHashes;
-    co_await IsolamentoGit::_trabalhoNaZona(
+    co_await IsolamentoGit::trabalhoNaZona(
         zona, [this, &porHashes](nucleo::Andamento&) { porHashes = _mudancasPorHashes(Zona{}); });
     QSet<QString> vistos;
     for (const _MudancaCofre& m : std::as_const(r))
@@ -476,7 +476,7 @@ QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancasC
     if (!diff.ok) throw ErroDeEstado(u"Não foi possível comparar o cofre: "_s + diff.texto);
     QList<_MudancaCofre> r;
     for (const auto& [status, caminho] : linhasDoDiff(diff.saida)) {
-        if (_ignorar(caminho) || daTransacao(caminho)) continue;
+        if (ignorarParaTeste(caminho) || daTransacao(caminho)) continue;
         r.append({status, caminho});
     }
     co_return r;
@@ -501,7 +501,7 @@ QList<AreaIsoladaCopia::_MudancaCofre> AreaIsoladaCopia::_mudancasPorHashes(cons
         for (const QString& nome : nomes) {
             ContextoDeEdicao::conferir(zona);
             const QString rel = relativa.isEmpty() ? nome : relativa + u'/' + nome;
-            if (_ignorar(rel) || daTransacao(rel)) continue;
+            if (ignorarParaTeste(rel) || daTransacao(rel)) continue;
             struct stat s {};
             // Links are never followed, nor counted.
             if (::lstat(QFile::encodeName(_caminho + u'/' + rel).constData(), &s) != 0) continue;
@@ -544,7 +544,7 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaCopia::inspecionar(bool validarDes
     QSet<QString> iniciais;
     for (const auto& [caminho, hash] : _hashesIniciais)
         iniciais.insert(caminho);
-    if (co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesDasMudancas(mudancas), zona))
+    if (co_await IsolamentoGit::primeiroMudado(_raiz, _hashesDasMudancas(mudancas), zona))
         r.motivo = u"O projeto de destino mudou durante a tarefa."_s;
     if (r.motivo.isEmpty()) {
         for (const _MudancaCofre& m : mudancas) {
@@ -658,7 +658,7 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     // Only the files the task changed must be as they were: a log the project writes
     // meanwhile (a running server's) is no conflict.
     if (const std::optional<QString> mudado =
-            co_await IsolamentoGit::_primeiroMudado(_raiz, _hashesDasMudancas(mudancas), zona))
+            co_await IsolamentoGit::primeiroMudado(_raiz, _hashesDasMudancas(mudancas), zona))
         throw ErroDeEstado(u"O projeto real mudou durante a tarefa ("_s + *mudado +
                            u"). A cópia segura foi preservada em "_s + _caminho + u"."_s);
     QSet<QString> iniciais;

@@ -83,8 +83,8 @@ QList<QStringList> lotesDeAdicao(qsizetype tamanhoDoPrefixo, const QStringList& 
     return lotes;
 }
 
-QCoro::Task<> _refrescarIndicePrivado(QString worktree, QStringList entradas, std::function<void()> conferir,
-                                      qint64 prazoMs) {
+QCoro::Task<> refrescarIndicePrivado(QString worktree, QStringList entradas, std::function<void()> conferir,
+                                     qint64 prazoMs) {
     if (entradas.isEmpty()) co_return;
     if (conferir) conferir();
     // A linked worktree's ".git" is the pointer file; a link is not followed.

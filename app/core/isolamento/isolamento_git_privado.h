@@ -50,7 +50,7 @@ QList<QStringList> lotesDeAdicao(qsizetype tamanhoDoPrefixo, const QStringList& 
 // "checkpoint_private_index_unavailable", "checkpoint_filter_config_unavailable",
 // "checkpoint_filter_config_limit", "checkpoint_private_index_changed" or the runner's
 // error. No entries: nothing runs.
-QCoro::Task<> _refrescarIndicePrivado(QString worktree, QStringList entradas, std::function<void()> conferir,
-                                      qint64 prazoMs);
+QCoro::Task<> refrescarIndicePrivado(QString worktree, QStringList entradas, std::function<void()> conferir,
+                                     qint64 prazoMs);
 
 } // namespace IsolamentoGit

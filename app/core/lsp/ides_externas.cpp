@@ -56,7 +56,7 @@ void IdeExterna::abrir(const std::optional<QString>& arquivo, const QString& pas
 
 namespace IdeExternas {
 
-QCoro::Task<std::optional<QString>> _noPath(QString comando) {
+QCoro::Task<std::optional<QString>> noPathParaTeste(QString comando) {
     nucleo::Pedido pedido;
     pedido.programa = u"which"_s;
     pedido.argumentos = {comando};
@@ -70,7 +70,7 @@ QCoro::Task<std::optional<QString>> _noPath(QString comando) {
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> _resolver(QStringList lugares) {
+QCoro::Task<std::optional<QString>> resolverParaTeste(QStringList lugares) {
     static const QRegularExpression variavel(u"%([^%]+)%"_s);
     const QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     for (const QString& bruto : lugares) {
@@ -84,7 +84,7 @@ QCoro::Task<std::optional<QString>> _resolver(QStringList lugares) {
         lugar += bruto.mid(de);
         if (lugar.isEmpty()) continue;
         if (!QDir::isAbsolutePath(lugar)) {
-            if (std::optional<QString> achado = co_await _noPath(lugar)) co_return achado;
+            if (std::optional<QString> achado = co_await noPathParaTeste(lugar)) co_return achado;
             continue;
         }
         if (QFileInfo(lugar).isFile()) co_return lugar;
@@ -96,7 +96,7 @@ QCoro::Task<QList<IdeExterna>> detectar() {
     QList<IdeExterna> saida;
     for (const Candidato& c : candidatos()) {
         const QStringList lugares = c.lugares;
-        const std::optional<QString> lancador = co_await _resolver(lugares);
+        const std::optional<QString> lancador = co_await resolverParaTeste(lugares);
         if (!lancador) continue;
         if (std::any_of(saida.begin(), saida.end(), [&c](const IdeExterna& i) { return i.id == c.id; })) continue;
         saida << IdeExterna{c.id, c.nome, *lancador, {}, c.janela};

@@ -28,7 +28,7 @@ namespace IdeExternas {
 QCoro::Task<QList<IdeExterna>> detectar();
 // The first place that gives a launcher: %NAME% replaced from the environment, a command
 // name looked up with "which", an absolute path that is a regular file.
-QCoro::Task<std::optional<QString>> _resolver(QStringList lugares);
-QCoro::Task<std::optional<QString>> _noPath(QString comando);
+QCoro::Task<std::optional<QString>> resolverParaTeste(QStringList lugares);
+QCoro::Task<std::optional<QString>> noPathParaTeste(QString comando);
 
 } // namespace IdeExternas

@@ -184,11 +184,11 @@ Lsp& Lsp::instance() {
 }
 
 std::function<std::optional<QString>(const QString&)>& Lsp::acharExecutavel() {
-    static std::function<std::optional<QString>(const QString&)> achar = &Lsp::_acharNoPath;
+    static std::function<std::optional<QString>(const QString&)> achar = &Lsp::acharNoPathParaTeste;
     return achar;
 }
 
-std::optional<QString> Lsp::_acharNoPath(const QString& nome) {
+std::optional<QString> Lsp::acharNoPathParaTeste(const QString& nome) {
     const QString path = QProcessEnvironment::systemEnvironment().value(u"PATH"_s);
     for (const QString& entrada : path.split(u':')) {
         // Only absolute entries: a relative one ("." or "bin") would resolve in the session
@@ -281,7 +281,7 @@ QString Lsp::raizDaSessao(const QString& raizDoProjeto, const QString& caminho) 
     return raizDoProjeto;
 }
 
-QString Lsp::_alvoLocal(const QString& raizDoProjeto, const QString& caminho) {
+QString Lsp::alvoLocalParaTeste(const QString& raizDoProjeto, const QString& caminho) {
     try {
         const nucleo::Cerca cerca(raizDoProjeto);
         const QString real = cerca.real(caminho);
@@ -313,7 +313,7 @@ QString Lsp::mensagemIndisponivel(const QString& caminho) const {
 
 Lsp::Preparo Lsp::_preparar(const QString& raiz, const QString& caminho) const {
     Preparo p;
-    p.alvo = _alvoLocal(raiz, caminho);
+    p.alvo = alvoLocalParaTeste(raiz, caminho);
     const std::optional<ServidorLsp> s = descobrir(p.alvo);
     if (!s) throw ErroDeEstado(mensagemIndisponivel(p.alvo));
     p.servidor = *s;

@@ -89,7 +89,7 @@ public:
     // The language id sent with an opened document, by extension.
     static QString _linguagem(const QString& caminho);
     // The "error" member of an answer as the failure shows it ({code: -32601, message: …}).
-    static QString _textoDoErro(const Json& erro);
+    static QString textoDoErroParaTeste(const Json& erro);
 
 private:
     _SessaoLsp();
@@ -121,7 +121,7 @@ public:
     // Every executable lookup goes through it: name -> full path, or none.
     static std::function<std::optional<QString>(const QString&)>& acharExecutavel();
     // The PATH lookup: absolute entries, executable regular files (links followed).
-    static std::optional<QString> _acharNoPath(const QString& nome);
+    static std::optional<QString> acharNoPathParaTeste(const QString& nome);
 
     // The server for a file, or none.
     std::optional<ServidorLsp> descobrir(const QString& caminho) const;
@@ -138,7 +138,7 @@ public:
     // The checked absolute path of a requested file: the project root as given and the file's
     // real place beneath it (links that stay inside followed). Throws ErroDeEstado for a path
     // or link that leaves the project, for nothing there, and for anything but a regular file.
-    static QString _alvoLocal(const QString& raizDoProjeto, const QString& caminho);
+    static QString alvoLocalParaTeste(const QString& raizDoProjeto, const QString& caminho);
     QString mensagemIndisponivel(const QString& caminho) const;
 
     // Read-only queries; line and column are 1-based (columns in UTF-16 code units).
@@ -159,8 +159,8 @@ public:
     static qsizetype _offset(const QString& texto, const Json& posicao);
 
     // Runs an operation on a fresh session within `limiteMs`; the session is always ended.
-    static QCoro::Task<Json> _comSessao(ServidorLsp servidor, QString raiz, qint64 limiteMs,
-                                        std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao);
+    static QCoro::Task<Json> comSessaoParaTeste(ServidorLsp servidor, QString raiz, qint64 limiteMs,
+                                                std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao);
 
     static constexpr qint64 kLimiteConsultaMs = 12'000;
     static constexpr qint64 kLimiteChamadasMs = 15'000;

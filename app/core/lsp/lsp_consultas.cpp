@@ -75,8 +75,8 @@ struct Linhas {
 
 // ---- the frame
 
-QCoro::Task<Json> Lsp::_comSessao(ServidorLsp servidor, QString raiz, qint64 limiteMs,
-                                  std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao) {
+QCoro::Task<Json> Lsp::comSessaoParaTeste(ServidorLsp servidor, QString raiz, qint64 limiteMs,
+                                          std::function<QCoro::Task<Json>(_SessaoLsp&)> operacao) {
     std::shared_ptr<_SessaoLsp> sessao = co_await _SessaoLsp::iniciar(servidor, raiz, limiteMs);
     std::optional<Json> resultado;
     std::exception_ptr falha;
@@ -106,7 +106,8 @@ QCoro::Task<ResultadoLsp> Lsp::referencias(QString raiz, QString caminho, int li
         params["context"] = Json{{"includeDeclaration", true}};
         co_return co_await s.pedir(u"textDocument/references"_s, std::move(params));
     };
-    Json dados = co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
+    Json dados =
+        co_await comSessaoParaTeste(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
     co_return ResultadoLsp{p.servidor.nome, u"referencias"_s, std::move(dados)};
 }
 
@@ -119,7 +120,8 @@ QCoro::Task<ResultadoLsp> Lsp::simbolos(QString raiz, QString caminho) {
         params["textDocument"] = Json{{"uri", json::utf8(lsp::uriDe(alvo))}};
         co_return co_await s.pedir(u"textDocument/documentSymbol"_s, std::move(params));
     };
-    Json dados = co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
+    Json dados =
+        co_await comSessaoParaTeste(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
     co_return ResultadoLsp{p.servidor.nome, u"simbolos"_s, std::move(dados)};
 }
 
@@ -130,7 +132,8 @@ QCoro::Task<ResultadoLsp> Lsp::diagnosticar(QString raiz, QString caminho) {
         s.abrirDocumento(raiz, alvo);
         co_return co_await s.esperarDiagnosticos(alvo);
     };
-    Json dados = co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
+    Json dados =
+        co_await comSessaoParaTeste(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(operacao));
     co_return ResultadoLsp{p.servidor.nome, u"diagnosticos"_s, std::move(dados)};
 }
 
@@ -145,7 +148,8 @@ QCoro::Task<ResultadoLsp> Lsp::_consultarPosicao(QString metodo, QString operaca
         Json params = paramsDePosicao(alvo, linha, coluna);
         co_return co_await s.pedir(metodo, std::move(params));
     };
-    Json dados = co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(pergunta));
+    Json dados =
+        co_await comSessaoParaTeste(p.servidor, p.raizDaSessao, kLimiteConsultaMs, std::move(pergunta));
     co_return ResultadoLsp{p.servidor.nome, operacao, std::move(dados)};
 }
 
@@ -205,7 +209,8 @@ QCoro::Task<ResultadoLsp> Lsp::chamadas(QString raiz, QString caminho, int linha
             dados["saida"] = saida;
             co_return dados;
         };
-    Json dados = co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteChamadasMs, std::move(operacao));
+    Json dados =
+        co_await comSessaoParaTeste(p.servidor, p.raizDaSessao, kLimiteChamadasMs, std::move(operacao));
     co_return ResultadoLsp{nome, u"chamadas"_s, std::move(dados)};
 }
 
@@ -229,7 +234,7 @@ QCoro::Task<std::vector<EdicaoLsp>> Lsp::prepararRenomeacao(QString raiz, QStrin
         *edicoes = materializarEdicoes(raiz, resposta);
         co_return Json();
     };
-    co_await _comSessao(p.servidor, p.raizDaSessao, kLimiteRenomearMs, std::move(operacao));
+    co_await comSessaoParaTeste(p.servidor, p.raizDaSessao, kLimiteRenomearMs, std::move(operacao));
     co_return std::move(*edicoes);
 }
 

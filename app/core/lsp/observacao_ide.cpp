@@ -17,7 +17,7 @@ const QSet<QString>& executaveis() {
 
 } // namespace
 
-QString _extensao(const QString& caminho) {
+QString extensaoParaTeste(const QString& caminho) {
     const QString t = QString(caminho).replace(u'\\', u'/');
     const QString base = t.mid(t.lastIndexOf(u'/') + 1);
     const qsizetype ponto = base.lastIndexOf(u'.');
@@ -35,7 +35,7 @@ bool _relativoSeguro(const QString& caminho) {
 }
 
 bool arquivoExecutavelNoLumora(const QString& caminho) {
-    return executaveis().contains(_extensao(caminho));
+    return executaveis().contains(extensaoParaTeste(caminho));
 }
 
 bool arquivoDeTesteNoLumora(const QString& caminho) {
@@ -52,7 +52,7 @@ std::optional<QString> comandoContextualDoArquivo(const QString& caminho, bool c
     const QString q = u'\'' + QString(r).replace(u"'"_s, u"'\"'\"'"_s) + u'\'';
     const bool teste = arquivoDeTesteNoLumora(r);
     if (comoTeste && !teste) return std::nullopt;
-    const QString e = _extensao(r);
+    const QString e = extensaoParaTeste(r);
     if (e == u"dart") return (comoTeste ? u"dart test "_s : u"dart run "_s) + q;
     if (e == u"py") return (comoTeste ? u"python -m pytest "_s : u"python "_s) + q;
     if (e == u"js" || e == u"mjs" || e == u"cjs") return (comoTeste ? u"node --test "_s : u"node "_s) + q;

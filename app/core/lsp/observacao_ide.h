@@ -25,7 +25,7 @@ struct MudancaObservada {
 
 namespace observacao_ide {
 
-QString _extensao(const QString& caminho);
+QString extensaoParaTeste(const QString& caminho);
 bool _relativoSeguro(const QString& caminho);
 bool arquivoExecutavelNoLumora(const QString& caminho);
 bool arquivoDeTesteNoLumora(const QString& caminho);

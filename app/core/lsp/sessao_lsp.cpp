@@ -96,18 +96,18 @@ QString _SessaoLsp::_linguagem(const QString& caminho) {
     return ids.value(base.mid(ponto + 1).toLower(), u"plaintext"_s);
 }
 
-QString _SessaoLsp::_textoDoErro(const Json& erro) {
+QString _SessaoLsp::textoDoErroParaTeste(const Json& erro) {
     if (erro.is_string()) return json::qs(erro);
     if (erro.is_object()) {
         QStringList partes;
         for (auto it = erro.begin(); it != erro.end(); ++it)
-            partes << QString::fromStdString(it.key()) + u": "_s + _textoDoErro(it.value());
+            partes << QString::fromStdString(it.key()) + u": "_s + textoDoErroParaTeste(it.value());
         return u'{' + partes.join(u", "_s) + u'}';
     }
     if (erro.is_array()) {
         QStringList partes;
         for (const Json& e : erro)
-            partes << _textoDoErro(e);
+            partes << textoDoErroParaTeste(e);
         return u'[' + partes.join(u", "_s) + u']';
     }
     if (erro.is_null()) return u"null"_s;
@@ -192,7 +192,7 @@ QCoro::Task<Json> _SessaoLsp::pedir(QString metodo, Json params) {
                                ? idioma::t(u"O servidor de linguagem encerrou antes de responder."_s)
                                : r.motivo);
     }
-    if (const Json* erro = r.erro()) throw ErroDeEstado(_textoDoErro(*erro));
+    if (const Json* erro = r.erro()) throw ErroDeEstado(textoDoErroParaTeste(*erro));
     const Json* resultado = json::campo(r.mensagem, "result");
     co_return resultado ? *resultado : Json();
 }

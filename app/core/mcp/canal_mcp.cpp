@@ -107,7 +107,7 @@ Json _paramsInitialize(const char* versao) {
                 {"clientInfo", {{"name", "Chat Lumora IA"}, {"version", "1.0"}}}};
 }
 
-bool _recusouVersao(const QString& texto) {
+bool recusouVersaoParaTeste(const QString& texto) {
     static const QRegularExpression padrao(u"protocol|version"_s, QRegularExpression::CaseInsensitiveOption);
     return padrao.match(texto).hasMatch();
 }
@@ -207,7 +207,7 @@ QCoro::Task<> CanalProcessoMcp::abrir() {
     } catch (const mcp::TempoEsgotadoMcp&) {
         throw;
     } catch (const std::exception& e) {
-        if (!mcp::_recusouVersao(QString::fromUtf8(e.what()))) throw;
+        if (!mcp::recusouVersaoParaTeste(QString::fromUtf8(e.what()))) throw;
         recusou = true;
     }
     if (recusou && eu) {
@@ -313,7 +313,7 @@ QCoro::Task<> CanalHttpMcp::abrir() {
     } catch (const mcp::TempoEsgotadoMcp&) {
         throw;
     } catch (const std::exception& e) {
-        if (!mcp::_recusouVersao(QString::fromUtf8(e.what()))) throw;
+        if (!mcp::recusouVersaoParaTeste(QString::fromUtf8(e.what()))) throw;
         recusou = true;
     }
     if (recusou) {

@@ -41,7 +41,7 @@ inline constexpr qsizetype kTetoDaLinha = 2 * kTetoDaResposta;
 qint64 timeoutMcpPara(const QString& metodo, int segundosDoServidor);
 Json _paramsInitialize(const char* versao = kVersaoAtual);
 // The server refused the protocol version: the failure names the protocol or the version.
-bool _recusouVersao(const QString& falha);
+bool recusouVersaoParaTeste(const QString& falha);
 
 // A failure of a request that ran out of time.
 class TempoEsgotadoMcp : public std::runtime_error {

@@ -48,7 +48,7 @@ struct Metadados {
 };
 
 QCoro::Task<Metadados> metadata(QString pacote, QString versao) {
-    const QUrl url = InstaladorMcpLocal::_urlDosMetadados(pacote, versao);
+    const QUrl url = InstaladorMcpLocal::urlDosMetadadosParaTeste(pacote, versao);
     std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
     transport::PedidoHttp pedido(url, "GET");
     pedido.definirCabecalho("User-Agent", kAgente);
@@ -275,7 +275,7 @@ QString& InstaladorMcpLocal::pastaBase() {
     return p;
 }
 
-QUrl InstaladorMcpLocal::_urlDosMetadados(const QString& pacote, const QString& versao) {
+QUrl InstaladorMcpLocal::urlDosMetadadosParaTeste(const QString& pacote, const QString& versao) {
     QUrl url;
     url.setScheme(u"https"_s);
     url.setHost(hostDoRegistry());
@@ -301,35 +301,35 @@ QString InstaladorMcpLocal::_executavelEm(const QString& prefixo, const QString&
     return prefixo + u"/node_modules/.bin/"_s + executavel;
 }
 
-QString InstaladorMcpLocal::_argumentosDepoisDoPacote(const QString& comando, const QString& pacote) {
+QString InstaladorMcpLocal::argumentosDepoisDoPacoteParaTeste(const QString& comando, const QString& pacote) {
     const QRegularExpression padrao(QRegularExpression::escape(pacote) + u"(?:@[^\\s]+)?"_s);
     const auto m = padrao.match(comando);
     if (!m.hasMatch()) return {};
     return comando.mid(m.capturedEnd()).trimmed();
 }
 
-QString InstaladorMcpLocal::_citar(const QString& texto) {
+QString InstaladorMcpLocal::citarParaTeste(const QString& texto) {
     QString t = texto;
     t.replace(u"'"_s, u"'\\''"_s);
     return u"'"_s + t + u"'"_s;
 }
 
-QString InstaladorMcpLocal::_comandoFinal(const QString& executavel, const QString& argumentos) {
+QString InstaladorMcpLocal::comandoFinalParaTeste(const QString& executavel, const QString& argumentos) {
     static const QRegularExpression seguro(u"^[A-Za-z0-9_./:=@,+%-]+$"_s);
-    QString s = _citar(executavel);
+    QString s = citarParaTeste(executavel);
     for (const QString& palavra : argumentos.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
-        s += u" "_s + (seguro.match(palavra).hasMatch() ? palavra : _citar(palavra));
+        s += u" "_s + (seguro.match(palavra).hasMatch() ? palavra : citarParaTeste(palavra));
     return s;
 }
 
-bool InstaladorMcpLocal::_iguais(const QByteArray& a, const QByteArray& b) {
+bool InstaladorMcpLocal::iguaisParaTeste(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;
     unsigned char diferenca = 0;
     for (qsizetype i = 0; i < a.size(); ++i) diferenca |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diferenca == 0;
 }
 
-QCoro::Task<> InstaladorMcpLocal::_validarNode() {
+QCoro::Task<> InstaladorMcpLocal::validarNodeParaTeste() {
     const QStringList argumentos = {u"--version"_s};
     QString texto;
     std::function<void(QString)> guardar = [&texto](QString linha) { texto += linha + u'\n'; };
@@ -355,7 +355,7 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
     if (!mcp_loja::versaoExata(item.versaoNpm) || !nomeDeExecutavelValido(item.binNpm))
         throw ErroDoInstalador(u"Em implementação"_s);
 
-    co_await _validarNode();
+    co_await validarNodeParaTeste();
     avisar(aoProgresso, u"Conferindo o pacote revisado"_s);
     const Metadados meta = co_await metadata(item.pacoteNpm, item.versaoNpm);
     const QUrl tarball(meta.tarball, QUrl::StrictMode);
@@ -369,10 +369,10 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
     const QString base = pastaBase().isEmpty() ? pastas::suporteDoApp() : pastaBase();
     const QString raiz = base + u"/mcp/"_s + slugSeguro(item.slug);
     const QString instalacao = raiz + u"/"_s + item.versaoNpm;
-    const QString argumentos = _argumentosDepoisDoPacote(comando, item.pacoteNpm);
+    const QString argumentos = argumentosDepoisDoPacoteParaTeste(comando, item.pacoteNpm);
     if (existeArquivo(_executavelEm(instalacao, item.binNpm))) {
         avisar(aoProgresso, u"Pacote instalado"_s, {}, 1.0);
-        co_return _comandoFinal(_executavelEm(instalacao, item.binNpm), argumentos);
+        co_return comandoFinalParaTeste(_executavelEm(instalacao, item.binNpm), argumentos);
     }
 
     const QString marca = QString::number(relogio::agoraUs()) + u"-"_s + QString::number(QCoreApplication::applicationPid());
@@ -396,14 +396,14 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
         co_await baixar(meta.tarball, parcial, aoProgresso);
         avisar(aoProgresso, u"Verificando integridade"_s);
         const auto [sha512, sha256] = resumos(parcial);
-        if (!_iguais(sha512, publicado))
+        if (!iguaisParaTeste(sha512, publicado))
             throw ErroDoInstalador(u"O pacote baixado não confere com o SHA-512 publicado."_s);
         // The store's reviewed digest of the artefact, when it has one, must agree too: the
         // registry alone vouches only for what it serves itself.
         if (item.curadoria) {
             const QString revisado = item.curadoria->integridade();
             if (revisado.startsWith(u"sha256:"_s) &&
-                !_iguais(sha256, QByteArray::fromHex(revisado.mid(7).toLatin1())))
+                !iguaisParaTeste(sha256, QByteArray::fromHex(revisado.mid(7).toLatin1())))
                 throw ErroDoInstalador(u"O pacote baixado não confere com o SHA-256 revisado."_s);
         }
         renomear(parcial, verificado);
@@ -418,7 +418,8 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
             const QString relativo = u".pacotes/"_s + QString::number(i + 1) + u".tgz"_s;
             const QString destino = preparo + u"/"_s + relativo;
             co_await baixar(d.endereco, destino, aoProgresso);
-            if (!_iguais(resumos(destino).first, QByteArray::fromBase64(d.integridade.mid(7).toLatin1())))
+            if (!iguaisParaTeste(resumos(destino).first,
+                                 QByteArray::fromBase64(d.integridade.mid(7).toLatin1())))
                 throw ErroDoInstalador(u"Uma dependência baixada não confere com o SHA-512 revisado."_s);
             arquivos.insert(d.chave, relativo);
         }
@@ -445,7 +446,7 @@ QCoro::Task<QString> InstaladorMcpLocal::instalar(ItemDaLojaMcp item, AoProgress
             throw ErroDoInstalador(u"A instalação segura não encontrou o executável final."_s);
         apagarPasta(deLado);
         avisar(aoProgresso, u"Pacote instalado"_s, {}, 1.0);
-        final = _comandoFinal(_executavelEm(instalacao, item.binNpm), argumentos);
+        final = comandoFinalParaTeste(_executavelEm(instalacao, item.binNpm), argumentos);
     } catch (...) {
         falha = std::current_exception();
         if (QFileInfo::exists(deLado)) {

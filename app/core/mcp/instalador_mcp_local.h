@@ -54,18 +54,18 @@ public:
     static QString& pastaBase();
 
     // The registry's document of one version: package and version each one path segment.
-    static QUrl _urlDosMetadados(const QString& pacote, const QString& versao);
+    static QUrl urlDosMetadadosParaTeste(const QString& pacote, const QString& versao);
     static QString slugSeguro(const QString& slug);
     // The executable's name must be a plain file name: letters, digits, ".", "_" and "-".
     static bool nomeDeExecutavelValido(const QString& nome);
     static QString _executavelEm(const QString& prefixo, const QString& executavel);
     // The text after the package name (and an optional "@version") in the command, trimmed.
-    static QString _argumentosDepoisDoPacote(const QString& comando, const QString& pacote);
+    static QString argumentosDepoisDoPacoteParaTeste(const QString& comando, const QString& pacote);
     // A shell word: the text in single quotes, every single quote written as '\''.
-    static QString _citar(const QString& texto);
+    static QString citarParaTeste(const QString& texto);
     // The quoted executable, then the catalogue's arguments: words made only of safe
     // characters stay as they are, every other one is quoted.
-    static QString _comandoFinal(const QString& executavel, const QString& argumentos);
-    static bool _iguais(const QByteArray& a, const QByteArray& b);
-    static QCoro::Task<> _validarNode();
+    static QString comandoFinalParaTeste(const QString& executavel, const QString& argumentos);
+    static bool iguaisParaTeste(const QByteArray& a, const QByteArray& b);
+    static QCoro::Task<> validarNodeParaTeste();
 };

@@ -315,7 +315,7 @@ void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
     EstadosMcp::instance().definir(slug, EstadoMcp::pronto);
 }
 
-QString Mcp::_assinatura(const QList<FerramentaMcp>& lista) {
+QString Mcp::assinaturaParaTeste(const QList<FerramentaMcp>& lista) {
     QStringList partes;
     partes.reserve(lista.size());
     for (const FerramentaMcp& f : lista)
@@ -323,8 +323,8 @@ QString Mcp::_assinatura(const QList<FerramentaMcp>& lista) {
     return partes.join(QChar(1));
 }
 
-bool Mcp::_mesmaAssinatura(const QList<FerramentaMcp>& a, const QList<FerramentaMcp>& b) {
-    // The pieces of `_assinatura` compared one by one, without writing either list out: a
+bool Mcp::mesmaAssinaturaParaTeste(const QList<FerramentaMcp>& a, const QList<FerramentaMcp>& b) {
+    // The pieces of `assinaturaParaTeste` compared one by one, without writing either list out: a
     // re-read of large schemas stays cheap and stops at the first difference.
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -508,7 +508,7 @@ QCoro::Task<> Mcp::_atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp>
     }
     if (_canais.value(slug) != canal) co_return;
     _listadasEmUs.insert(slug, relogio::agoraUs());
-    const bool mudou = !_mesmaAssinatura(_ferramentas.value(slug), lista);
+    const bool mudou = !mesmaAssinaturaParaTeste(_ferramentas.value(slug), lista);
     _guardarFerramentas(slug, std::move(lista), !mudou);
     if (mudou) EstadosMcp::instance().avisar();
 }

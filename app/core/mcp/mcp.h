@@ -188,9 +188,9 @@ public:
 
     // A tool list's signature: names, descriptions and input schemas in order (titles and
     // confirmation flags left out); a re-read with an unchanged signature repaints nothing.
-    static QString _assinatura(const QList<FerramentaMcp>& lista);
+    static QString assinaturaParaTeste(const QList<FerramentaMcp>& lista);
     // Whether the two lists' signatures are equal, found without building them.
-    static bool _mesmaAssinatura(const QList<FerramentaMcp>& a, const QList<FerramentaMcp>& b);
+    static bool mesmaAssinaturaParaTeste(const QList<FerramentaMcp>& a, const QList<FerramentaMcp>& b);
 
 Q_SIGNALS:
     // A connection attempt of a server began.

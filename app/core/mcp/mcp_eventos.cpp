@@ -325,7 +325,7 @@ std::optional<QString> horarioDeEventoMcp(std::optional<int> minutos) {
     return u"%1:%2"_s.arg(*minutos / 60, 2, 10, QLatin1Char('0')).arg(*minutos % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString _normalizar(const QString& texto) {
+QString normalizar(const QString& texto) {
     // Trim W at both ends, by code point.
     const QList<uint> pontos = texto.toUcs4();
     qsizetype ini = 0, fim = pontos.size();
@@ -497,7 +497,7 @@ struct TextoFatiado {
         }
         inicio[texto.size()] = normalizado.size();
     }
-    // _normalizar of texto.left(fim).
+    // normalizar of texto.left(fim).
     QStringView prefixo(qsizetype fim) const {
         qsizetype a = 0, b = fim;
         while (a < b && ehW[a])
@@ -511,14 +511,14 @@ struct TextoFatiado {
 } // namespace
 
 std::optional<AgendaDeRelatorio> interpretarAgenda(const QString& entrada) {
-    const QString t = _normalizar(entrada);
+    const QString t = normalizar(entrada);
     return agendaNormalizada(t);
 }
 
 std::optional<PedidoDeRelatorioNoChat> reconhecerPedidoDeRelatorio(const QString& texto) {
     const QString t = texto.trimmed();
     if (t.contains(u'?') || t.contains(u'？')) return std::nullopt;
-    const QString n = _normalizar(t);
+    const QString n = normalizar(t);
     static const QRegularExpression controle(
         u"^(pausa|pause|retoma|retome|resume|remove|remova|cancela|cancele|cancel) (?:o |the )?"
         "(?:relatorio|report) ([^\\n\\r\\x{2028}\\x{2029}]+)\\z"_s);

@@ -117,7 +117,7 @@ std::optional<QString> horarioDeEventoMcp(std::optional<int> minutos);
 
 // Trimmed of white space, lower-cased, then folded through the table: accents and other
 // marks gone, odd spaces made plain, digits of any script made ASCII.
-QString _normalizar(const QString& texto);
+QString normalizar(const QString& texto);
 
 // A whole text read as a schedule; none when it is no schedule.
 std::optional<AgendaDeRelatorio> interpretarAgenda(const QString& texto);

@@ -99,10 +99,10 @@ QString McpEventosApi::_chaveRemota(const Sessao& s, const QString& id) {
 QCoro::Task<std::optional<McpEventosApi::Credencial>> McpEventosApi::credencial() {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta || !conta->contaConectada()) co_return std::nullopt;
-    const auto perfil = conta->syncProvider();
+    const auto perfil = conta->provedorDaSincronia();
     if (!perfil) co_return std::nullopt;
     const ContextoDaContaApi::Captura antes = ContextoDaContaApi().capturar();
-    const QString chave = co_await conta->keyOf(perfil->id);
+    const QString chave = co_await conta->chaveDoPerfil(perfil->id);
     if (chave.isEmpty() || !ContextoDaContaApi().atual(antes)) co_return std::nullopt;
     co_return Credencial{perfil->baseUrl, chave};
 }

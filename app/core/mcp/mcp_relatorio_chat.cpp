@@ -10,7 +10,7 @@ namespace mcp_relatorio_chat {
 
 QString normalizarNomeDeRelatorio(const QString& texto) {
     // As the schedule's normalisation, with the ordinary trim.
-    return mcp_eventos::_normalizar(texto.trimmed());
+    return mcp_eventos::normalizar(texto.trimmed());
 }
 
 bool reconhecerPedidoLocalDeRelatorio(const QString& texto) {

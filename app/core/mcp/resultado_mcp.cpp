@@ -25,7 +25,8 @@ void notaBinaria(Montagem& m, const QString& tipo, const QString& mime, const QS
                  const QString& origem) {
     m.linhas << u"["_s + tipo + (origem.isEmpty() ? QString() : u" "_s + origem) + u": "_s +
                     (mime.isEmpty() ? u"sem tipo declarado"_s : mime) + u", "_s +
-                    mcp::_tamanhoDoBase64(dados.size()) + u" — conteúdo binário não repassado ao modelo]"_s;
+                    mcp::tamanhoDoBase64ParaTeste(dados.size()) +
+                    u" — conteúdo binário não repassado ao modelo]"_s;
 }
 
 void imagem(Montagem& m, const QString& mime, const QString& dados, const QString& origem) {
@@ -38,8 +39,8 @@ void imagem(Montagem& m, const QString& mime, const QString& dados, const QStrin
             m.linhas << u"[imagem "_s + mime + sufixo(origem) + u" omitida: só "_s +
                             QString::number(mcp::kImagensPorResultado) + u" imagens por resultado]"_s;
     } else {
-        m.linhas << u"[imagem "_s + mime + sufixo(origem) + u" com "_s + mcp::_tamanhoDoBase64(dados.size()) +
-                        u" omitida: passa do teto de 5 MB]"_s;
+        m.linhas << u"[imagem "_s + mime + sufixo(origem) + u" com "_s +
+                        mcp::tamanhoDoBase64ParaTeste(dados.size()) + u" omitida: passa do teto de 5 MB]"_s;
     }
 }
 
@@ -125,7 +126,7 @@ ResultadoMcp conteudoMcpParaOModelo(const Json& conteudo) {
     return ResultadoMcp{m.linhas.join(u'\n'), m.imagens};
 }
 
-QString _tamanhoDoBase64(qsizetype caracteres) {
+QString tamanhoDoBase64ParaTeste(qsizetype caracteres) {
     const qint64 bytes = qint64(caracteres) * 3 / 4;
     if (bytes >= 1'048'576) return QString::number(double(bytes) / 1'048'576.0, 'f', 1) + u" MB"_s;
     if (bytes >= 1'024) return QString::number(double(bytes) / 1'024.0, 'f', 0) + u" KB"_s;
@@ -181,8 +182,8 @@ QString recorteParaOModelo(const QString& texto) {
     if (texto[cabeca - 1].isHighSurrogate()) --cabeca;
     if (texto[cauda].isLowSurrogate()) ++cauda;
     QString r = texto.left(cabeca);
-    r += u"\n[... "_s + terminal_entrega::_milhar(cauda - cabeca) + u" caracteres omitidos de "_s +
-         terminal_entrega::_milhar(n) +
+    r += u"\n[... "_s + terminal_entrega::milhar(cauda - cabeca) + u" caracteres omitidos de "_s +
+         terminal_entrega::milhar(n) +
          u" do resultado desta ferramenta MCP. Se precisar do trecho omitido, peça ao servidor uma parte "
          u"menor "
          u"(um filtro, uma página ou um intervalo).]\n"_s;

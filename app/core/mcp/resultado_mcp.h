@@ -27,7 +27,7 @@ inline constexpr qsizetype kTetoDaImagemB64 = 5'242'880;
 // content as one-line notes with their decoded size, resources and links as bracketed lines.
 ResultadoMcp conteudoMcpParaOModelo(const Json& conteudo);
 // The decoded size of base64 text: "1023 bytes", "1 KB", "1.0 MB".
-QString _tamanhoDoBase64(qsizetype caracteres);
+QString tamanhoDoBase64ParaTeste(qsizetype caracteres);
 // What a person sees (and the permission history keeps) of a call's arguments: a member whose
 // name marks a secret ("segredo", "secret", "token", "password", "api_key", …) or whose
 // property in `esquema` (the tool's input schema) has "format": "password" reads

@@ -80,14 +80,14 @@ QString MemoriaProjeto::hashDoTexto(const std::optional<QString>& texto) {
     return sha(texto ? u"texto:"_s + *texto : u"ausente"_s);
 }
 
-QString MemoriaProjeto::_cortar(const QString& texto, int limite, bool finalDoTexto) {
+QString MemoriaProjeto::cortar(const QString& texto, int limite, bool finalDoTexto) {
     if (texto.size() <= limite) return texto;
     const QString marca = QString::fromUtf16(mp::kCorte);
     const int resto = std::max(0, limite - int(marca.size()));
     return finalDoTexto ? marca + texto.right(resto) : texto.left(resto) + marca;
 }
 
-QString MemoriaProjeto::_factual(const QString& texto) {
+QString MemoriaProjeto::factualParaTeste(const QString& texto) {
     // Secrets are the one redactor's (its mark, in place of the "[credencial omitida]" of older
     // entries, which stay as they are); what is left here keeps a fact short and free of
     // content that is no fact.
@@ -104,7 +104,7 @@ QString MemoriaProjeto::_factual(const QString& texto) {
     t.replace(email, u"[e-mail omitido]"_s);
     if (t.contains(u'\n') || t.contains(u'\r') || t.contains(u"```"_s)) return omitido;
     t.replace(marcacao, u" "_s);
-    return _cortar(t.trimmed(), kFato);
+    return cortar(t.trimmed(), kFato);
 }
 
 QString MemoriaProjeto::_modelo(const QString& data) {
@@ -117,25 +117,26 @@ QString MemoriaProjeto::_modelo(const QString& data) {
     return secoes.join(u"\n\n"_s);
 }
 
-QString MemoriaProjeto::_entrada(const QString& objetivo, const QList<std::pair<QString, QStringList>>& campos) {
+QString MemoriaProjeto::entradaParaTeste(const QString& objetivo,
+                                         const QList<std::pair<QString, QStringList>>& campos) {
     QStringList linhas;
     for (const auto& [rotulo, itens] : campos) {
         QStringList fatos;
         for (const QString& i : itens.mid(0, kItensPorCampo))
-            fatos << _factual(i);
+            fatos << factualParaTeste(i);
         linhas << u"**"_s + idioma::rotuloDaMemoria(rotulo) + u":** "_s +
                       (itens.isEmpty() ? idioma::rotuloDaMemoria(u"Não registrado."_s) : fatos.join(u"; "_s));
     }
-    return u"## "_s + idioma::rotuloDaMemoria(u"Objetivo"_s) + u": "_s + _factual(objetivo) + u'\n' +
+    return u"## "_s + idioma::rotuloDaMemoria(u"Objetivo"_s) + u": "_s + factualParaTeste(objetivo) + u'\n' +
            linhas.join(u'\n');
 }
 
-QString MemoriaProjeto::_caminhoDoBackup(const QString& relativo, const QString& anterior) {
+QString MemoriaProjeto::caminhoDoBackupParaTeste(const QString& relativo, const QString& anterior) {
     return u".lumora/backups/memoria-"_s + sha(relativo + QChar(0) + anterior) + u".md"_s;
 }
 
-QString MemoriaProjeto::_textoProposto(const std::optional<QString>& atual, const QString& entrada,
-                                       const QDateTime& agora) {
+QString MemoriaProjeto::textoPropostoParaTeste(const std::optional<QString>& atual, const QString& entrada,
+                                               const QDateTime& agora) {
     const QString texto = atual.value_or(kNovoArquivo);
     const qsizetype a = texto.indexOf(kInicio);
     const qsizetype b = texto.indexOf(kFim);
@@ -157,7 +158,7 @@ QString MemoriaProjeto::_textoProposto(const std::optional<QString>& atual, cons
     return texto.left(a) + bloco + texto.mid(b + kFim.size());
 }
 
-QString PropostaMemoriaProjeto::_diff(const std::optional<QString>& antes, const QString& novo) {
+QString PropostaMemoriaProjeto::diffParaTeste(const std::optional<QString>& antes, const QString& novo) {
     const QString velho = antes.value_or(QString());
     if (antes && velho == novo) return {};
     if (!antes && novo.isEmpty()) return {};
@@ -206,7 +207,7 @@ QString PropostaMemoriaProjeto::_diff(const std::optional<QString>& antes, const
     return saida;
 }
 
-QString MemoriaProjeto::_contextoDe(const EstadoMemoriaProjeto& estado, bool incluirInstrucoes) {
+QString MemoriaProjeto::contextoDeParaTeste(const EstadoMemoriaProjeto& estado, bool incluirInstrucoes) {
     QString instrucoes = incluirInstrucoes && estado.texto ? *estado.texto : QString();
     QString bloco;
     const qsizetype a = instrucoes.lastIndexOf(kInicio);
@@ -229,13 +230,13 @@ QString MemoriaProjeto::_contextoDe(const EstadoMemoriaProjeto& estado, bool inc
     auto parte = [&linhas](const QString& titulo, const QString& texto) {
         if (!texto.trimmed().isEmpty()) linhas << u"--- "_s + titulo + u" ---\n"_s + texto;
     };
-    parte(u"AGENTS.md"_s, _cortar(limpo(instrucoes), limiteInstrucoes));
-    if (comBloco) parte(u"AGENTS.md / MEMORIA_GERENCIADA"_s, _cortar(limpo(bloco), limiteBloco, true));
+    parte(u"AGENTS.md"_s, cortar(limpo(instrucoes), limiteInstrucoes));
+    if (comBloco) parte(u"AGENTS.md / MEMORIA_GERENCIADA"_s, cortar(limpo(bloco), limiteBloco, true));
     parte(u"RESUMO_PORTAVEL"_s, resumo);
     for (const DocumentoMemoriaProjeto& d : estado.diarios.mid(0, 3)) {
         QString t = d.texto;
         t.remove(reResumo());
-        parte(d.caminho, _cortar(limpo(t), limiteDiario, true));
+        parte(d.caminho, cortar(limpo(t), limiteDiario, true));
     }
     if (linhas.size() == 1) return {};
     linhas << u"[/MEMORIA_DO_PROJETO]"_s;
@@ -355,7 +356,7 @@ QCoro::Task<> MemoriaProjeto::_gravar(Zona zona, QString relativo, QString texto
 
 QCoro::Task<> MemoriaProjeto::_backup(Zona zona, QString relativo, std::optional<QString> anterior) {
     if (!anterior) co_return;
-    const QString caminho = _caminhoDoBackup(relativo, *anterior);
+    const QString caminho = caminhoDoBackupParaTeste(relativo, *anterior);
     const std::optional<QString> existente = co_await _ler(zona, caminho);
     if (existente) {
         if (*existente != *anterior) estado(idioma::t(u"Backup de memória divergente."_s));
@@ -417,7 +418,7 @@ QCoro::Task<PropostaMemoriaProjeto> MemoriaProjeto::proporAtualizacao(Zona zona,
     _validar(false, zona);
     if (entrada.contains(kInicio) || entrada.contains(kFim)) formato(idioma::t(u"Não inclua os delimitadores na proposta."_s));
     const std::optional<QString> atual = co_await _ler(zona, kAgents);
-    const QString novo = _textoProposto(atual, entrada, QDateTime::currentDateTime());
+    const QString novo = textoPropostoParaTeste(atual, entrada, QDateTime::currentDateTime());
     if (novo.toUtf8().size() > mp::kLimiteDeBytes) estado(idioma::t(u"Documento de memória excede o limite."_s));
     _validar(false, zona);
     PropostaMemoriaProjeto p;
@@ -425,7 +426,7 @@ QCoro::Task<PropostaMemoriaProjeto> MemoriaProjeto::proporAtualizacao(Zona zona,
     p.projeto = _projeto.identidadeNoCatalogo();
     p.conta = _conta;
     p.hashAnterior = hashDoTexto(atual);
-    p.diff = PropostaMemoriaProjeto::_diff(atual, novo);
+    p.diff = PropostaMemoriaProjeto::diffParaTeste(atual, novo);
     co_return p;
 }
 
@@ -473,11 +474,11 @@ QCoro::Task<> MemoriaProjeto::_registrar(Zona zona, QString sessao, QString entr
 
 QCoro::Task<> MemoriaProjeto::registrarSessao(Zona zona, QStringList arquivos, QStringList feitos, QString sessao,
                                               QString objetivo, QStringList pendencias, QStringList verificacoes) {
-    const QString entrada = _entrada(objetivo, {{u"Feito"_s, feitos},
-                                                {u"Arquivos"_s, arquivos},
-                                                {u"Testes e resultado"_s, verificacoes},
-                                                {u"Decisões"_s, {}},
-                                                {u"Pendências"_s, pendencias}});
+    const QString entrada = entradaParaTeste(objetivo, {{u"Feito"_s, feitos},
+                                                        {u"Arquivos"_s, arquivos},
+                                                        {u"Testes e resultado"_s, verificacoes},
+                                                        {u"Decisões"_s, {}},
+                                                        {u"Pendências"_s, pendencias}});
     const QString tipo = u"sessao"_s;
     co_await _registrar(std::move(zona), std::move(sessao), entrada, tipo);
 }
@@ -503,7 +504,7 @@ QCoro::Task<> MemoriaProjeto::salvarResumoPortavel(Zona zona, QString sessao, QS
             naSecao = 0;
         } else if (l.startsWith(u"- "_s) && !titulos.isEmpty() && naSecao < 12 && l.size() <= 602 &&
                    !l.contains(u"```"_s)) {
-            saida << u"- "_s + _factual(l.mid(2));
+            saida << u"- "_s + factualParaTeste(l.mid(2));
             ++naSecao;
             ++fatos;
         } else {
@@ -521,5 +522,5 @@ QCoro::Task<> MemoriaProjeto::salvarResumoPortavel(Zona zona, QString sessao, QS
 
 QCoro::Task<QString> MemoriaProjeto::contexto(Zona zona, bool incluirInstrucoes) {
     const EstadoMemoriaProjeto e = co_await carregar(zona);
-    co_return _contextoDe(e, incluirInstrucoes);
+    co_return contextoDeParaTeste(e, incluirInstrucoes);
 }

@@ -55,7 +55,7 @@ struct PropostaMemoriaProjeto {
     // The unified diff of "AGENTS.md" from `antes` (none: the file did not exist) to `novo`.
     // Carriage returns stay in the diff lines; a last line without a break is followed by
     // "\ No newline at end of file".
-    static QString _diff(const std::optional<QString>& antes, const QString& novo);
+    static QString diffParaTeste(const std::optional<QString>& antes, const QString& novo);
 };
 
 namespace memoria_projeto {
@@ -99,16 +99,17 @@ public:
     std::shared_ptr<ClienteSsh> sftp() const { return _sftp; }
 
     // Rules the tests reach.
-    static QString _factual(const QString& texto);
-    static QString _cortar(const QString& texto, int limite, bool finalDoTexto = false);
+    static QString factualParaTeste(const QString& texto);
+    static QString cortar(const QString& texto, int limite, bool finalDoTexto = false);
     static QString _modelo(const QString& data);
-    static QString _entrada(const QString& objetivo, const QList<std::pair<QString, QStringList>>& campos);
-    static QString _caminhoDoBackup(const QString& relativo, const QString& anterior);
+    static QString entradaParaTeste(const QString& objetivo,
+                                    const QList<std::pair<QString, QStringList>>& campos);
+    static QString caminhoDoBackupParaTeste(const QString& relativo, const QString& anterior);
     // The proposal's new text from the current one (none: no file); throws on bad markers.
-    static QString _textoProposto(const std::optional<QString>& atual, const QString& entrada,
-                                  const QDateTime& agora);
+    static QString textoPropostoParaTeste(const std::optional<QString>& atual, const QString& entrada,
+                                          const QDateTime& agora);
     // The context from a loaded state (no reading).
-    static QString _contextoDe(const EstadoMemoriaProjeto& estado, bool incluirInstrucoes);
+    static QString contextoDeParaTeste(const EstadoMemoriaProjeto& estado, bool incluirInstrucoes);
 
 private:
     void _validar(bool escrita, const Zona& zona);

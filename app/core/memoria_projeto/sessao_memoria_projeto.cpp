@@ -41,7 +41,7 @@ qint64 geracaoAgora() {
 
 // ---- Facts and guides
 
-QString continuidade_projeto::_fato(const QString& texto, int limite) {
+QString continuidade_projeto::fatoParaTeste(const QString& texto, int limite) {
     static const QRegularExpression crases(u"```[\\s\\S]*?```"_s);
     static const QRegularExpression crasesAbertas(u"```[\\s\\S]*"_s);
     static const QRegularExpression tis(u"~~~[\\s\\S]*?~~~"_s);
@@ -121,7 +121,7 @@ void SessaoMemoriaProjeto::validarIO(const Zona& z) {
     Permissoes::instance().validarEscopoDeEscrita(z);
 }
 
-std::optional<QString> SessaoMemoriaProjeto::_arquivoPortavel(const QString& caminho) const {
+std::optional<QString> SessaoMemoriaProjeto::arquivoPortavelParaTeste(const QString& caminho) const {
     const QString raiz = QDir::cleanPath(projeto.caminho.trimmed());
     QString p = caminho;
     if (!projeto.remoto()) p = QDir::fromNativeSeparators(p);
@@ -134,9 +134,9 @@ std::optional<QString> SessaoMemoriaProjeto::_arquivoPortavel(const QString& cam
     return relativo;
 }
 
-QString SessaoMemoriaProjeto::_entradaDaEtapa(const QString& marca, const QString& objetivo,
-                                              const QString& estado, const QStringList& verificacoes,
-                                              const QStringList& pendencias) {
+QString SessaoMemoriaProjeto::entradaDaEtapaParaTeste(const QString& marca, const QString& objetivo,
+                                                      const QString& estado, const QStringList& verificacoes,
+                                                      const QStringList& pendencias) {
     const QString data = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     auto lista = [](const QStringList& l) { return l.isEmpty() ? u"—"_s : l.join(u"; "_s); };
     return QStringList{marca,     idioma::rotuloDaMemoria(u"Estado atual"_s) + u" — "_s + data,
@@ -163,7 +163,7 @@ QCoro::Task<> SessaoMemoriaProjeto::preferencia(QString nome, bool valor) {
     CoordenadorMemoriaProjeto::instance().avisar();
 }
 
-QCoro::Task<bool> SessaoMemoriaProjeto::_temRepositorioGit(Zona z) {
+QCoro::Task<bool> SessaoMemoriaProjeto::temRepositorioGit(Zona z) {
     // A paired device's folder has no git here; an SSH project's git runs on its server.
     if (projeto.naRede() || (projeto.remoto() && !clienteSsh)) co_return false;
     auto eu = shared_from_this();
@@ -227,7 +227,7 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
     const ExecucaoDaTarefa& execucao = *mensagem.execucao;
     const std::optional<ComprovanteDaTarefa> prova = execucao.comprovante();
     const bool provaValida = prova && prova->valido();
-    const QString objetivo = continuidade_projeto::_fato(execucao.pedido(), 280);
+    const QString objetivo = continuidade_projeto::fatoParaTeste(execucao.pedido(), 280);
     const QString estado =
         provaValida
             ? QString(idioma::rotuloDaMemoria(u"Etapa concluída"_s) + u": "_s +
@@ -244,7 +244,8 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
     if (checkpoint)
         for (const ArquivoDoCheckpoint& a : checkpoint->arquivos) {
             if (!a.mudou() || a.restaurado) continue;
-            const auto rel = _arquivoPortavel(a.caminhoDestino.isEmpty() ? a.caminho : a.caminhoDestino);
+            const auto rel =
+                arquivoPortavelParaTeste(a.caminhoDestino.isEmpty() ? a.caminho : a.caminhoDestino);
             if (!rel) continue;
             arquivos << *rel;
             portaveis << a;
@@ -252,10 +253,10 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
     QStringList verificacoes;
     if (prova)
         for (const QString& v : prova->verificacoes)
-            verificacoes << continuidade_projeto::_fato(v, 240);
+            verificacoes << continuidade_projeto::fatoParaTeste(v, 240);
     QStringList pendencias;
     for (const QString& p : execucao.pendencias())
-        pendencias << continuidade_projeto::_fato(p, 200);
+        pendencias << continuidade_projeto::fatoParaTeste(p, 200);
 
     const QStringList feitos{estado};
     const QStringList pendenciasDoRegistro = execucao.pendencias();
@@ -263,13 +264,13 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
                                       verificacoes);
     validar();
     const QString marca = u"<!-- lumora:etapa:"_s + sha(conta + QChar(0) + mensagem.id) + u" -->"_s;
-    const QString entrada = _entradaDaEtapa(marca, objetivo, estado, verificacoes, pendencias);
+    const QString entrada = entradaDaEtapaParaTeste(marca, objetivo, estado, verificacoes, pendencias);
     const QString chaveDaSessao = chave();
 
     const PreferenciasDaMemoria prefs = preferencias();
     if (mensagem.status == u"completed" && provaValida && prefs.checkpoints && !portaveis.isEmpty()) {
         try {
-            const bool repositorio = co_await _temRepositorioGit(z);
+            const bool repositorio = co_await temRepositorioGit(z);
             if (repositorio) {
                 CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
                 co_await git.registrar(portaveis, true, objetivo, mensagem.id, conversa.id);

@@ -82,11 +82,12 @@ public:
 
     // The relative form ("/" between segments) of a path strictly inside the project root;
     // none for the root itself, a path outside it or one with a control character.
-    std::optional<QString> _arquivoPortavel(const QString& caminho) const;
+    std::optional<QString> arquivoPortavelParaTeste(const QString& caminho) const;
     // The stage entry of a turn (tests reach it).
-    static QString _entradaDaEtapa(const QString& marca, const QString& objetivo, const QString& estado,
-                                   const QStringList& verificacoes, const QStringList& pendencias);
-    QCoro::Task<bool> _temRepositorioGit(Zona zona);
+    static QString entradaDaEtapaParaTeste(const QString& marca, const QString& objetivo,
+                                           const QString& estado, const QStringList& verificacoes,
+                                           const QStringList& pendencias);
+    QCoro::Task<bool> temRepositorioGit(Zona zona);
 
     AnfitriaoMemoriaProjeto anfitriao;
     Zona zona;
@@ -137,7 +138,7 @@ namespace continuidade_projeto {
 
 // A short fact of a turn: secrets redacted, public text only, code fences omitted, one line,
 // cut to `limite` characters.
-QString _fato(const QString& texto, int limite);
+QString fatoParaTeste(const QString& texto, int limite);
 // A guide without the managed memory blocks: from each start marker to the next end marker
 // or, when there is none, to the end of that line only, so the person's text after a stray
 // marker still reaches the turn.

@@ -423,11 +423,11 @@ Cerca& Cerca::operator=(Cerca&& o) noexcept {
     return *this;
 }
 
-void Cerca::_porComponentesParaTeste(bool ligado) {
+void Cerca::porComponentesParaTeste(bool ligado) {
     porComponentes = ligado;
 }
 
-void Cerca::_entreChecagemEAberturaParaTeste(std::function<void(const QString&)> gancho) {
+void Cerca::entreChecagemEAberturaParaTeste(std::function<void(const QString&)> gancho) {
     ganchoEntreChecagemEAbertura() = std::move(gancho);
 }
 

@@ -198,9 +198,9 @@ public:
     void renomear(const QString& de, const QString& para, bool substituir = true) const;
 
     // Test-only: walks every path one component at a time, as on a kernel without openat2.
-    static void _porComponentesParaTeste(bool ligado);
+    static void porComponentesParaTeste(bool ligado);
     // Test-only: called between the lexical check and the open, so a test can swap a link in.
-    static void _entreChecagemEAberturaParaTeste(std::function<void(const QString& relativo)> gancho);
+    static void entreChecagemEAberturaParaTeste(std::function<void(const QString& relativo)> gancho);
 
 private:
     struct Aberto;

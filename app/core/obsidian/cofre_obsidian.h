@@ -83,7 +83,7 @@ public:
 
     // The storage of the current link; none without one. A new object every call.
     std::unique_ptr<ArmazemDoCofre> _armazem() const;
-    int _notasNoCache() const { return static_cast<int>(_cache.size()); }
+    int notasNoCacheParaTeste() const { return static_cast<int>(_cache.size()); }
 
 Q_SIGNALS:
     void mudou();

@@ -379,7 +379,7 @@ QCoro::Task<QList<AparelhoNaRede>> ClienteDePasta::procurar(OpcoesDaProcura opco
         if (!udp.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
             throw std::runtime_error(json::utf8(udp.errorString()));
         QObject::connect(&udp, &QUdpSocket::errorOccurred, &udp,
-                         [&udp] { pasta_rede::_erroDoSocketDeProcura(udp.errorString()); });
+                         [&udp] { pasta_rede::erroDoSocketDeProcura(udp.errorString()); });
         QObject::connect(&udp, &QUdpSocket::readyRead, &udp, [&udp, &achados] {
             while (udp.hasPendingDatagrams()) {
                 const QNetworkDatagram d = udp.receiveDatagram(4096);

@@ -13,7 +13,7 @@ inline constexpr quint16 kPortaDaProcura = 47654;
 inline constexpr char kProcura[] = "LUMORA-PASTA-PROCURA/1";
 
 // Errors of a discovery socket's event stream, for both sides.
-void _erroDoSocketDeProcura(const QString& erro);
+void erroDoSocketDeProcura(const QString& erro);
 
 // The canonical form of a path: absolute against the working folder, "." and ".." resolved,
 // repeated separators collapsed; links are not resolved.

@@ -42,7 +42,7 @@ using servidor_http::Resposta;
 
 namespace pasta_rede {
 
-void _erroDoSocketDeProcura(const QString& erro) {
+void erroDoSocketDeProcura(const QString& erro) {
     depuracao::escrever(u"[pasta-rede] socket da procura: "_s + erro);
 }
 
@@ -471,7 +471,7 @@ void ServidorDePasta::_abrirProcura() {
         return;
     }
     QUdpSocket* u = udp.get();
-    connect(u, &QUdpSocket::errorOccurred, u, [u] { pasta_rede::_erroDoSocketDeProcura(u->errorString()); });
+    connect(u, &QUdpSocket::errorOccurred, u, [u] { pasta_rede::erroDoSocketDeProcura(u->errorString()); });
     connect(u, &QUdpSocket::readyRead, this, &ServidorDePasta::_aoDatagrama);
     _udp = std::move(udp);
 }
@@ -634,7 +634,7 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
     } else if (rota == u"/tarefas-recursos"_s) {
         if (r) r->definirCabecalho("cache-control", "no-store");
         if (p.metodo != "GET") throw Falha(405);
-        const Json j = co_await _recursosDasTarefas();
+        const Json j = co_await recursosDasTarefasParaTeste();
         if (r) r->responder(200, comoJson(j));
     } else if (rota == u"/listar"_s) {
         const QString c = confinar(parametro(p, u"c"_s));
@@ -643,7 +643,8 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
             const int n = parametro(p, u"reference_max_items"_s).toInt(&numero);
             const QString raizDaReferencia = parametro(p, u"reference_root"_s);
             if (!numero || n < 1 || n > kItensDaReferencia || raizDaReferencia.isEmpty()) throw Falha(400);
-            const Json itens = co_await _listarReferenciaLimitada(cerca->absoluto(c), raizDaReferencia, n);
+            const Json itens =
+                co_await listarReferenciaLimitadaParaTeste(cerca->absoluto(c), raizDaReferencia, n);
             if (!r) co_return;
             r->definirCabecalho("X-Lumora-Reference-Checked", "1");
             r->definirCabecalho("X-Lumora-Reference-Root", sha256(raizDaReferencia));
@@ -710,7 +711,8 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
             const qint64 n = parametro(p, u"reference_max"_s).toLongLong(&numero);
             const QString raizDaReferencia = parametro(p, u"reference_root"_s);
             if (!numero || n < 1 || n > kBytesDaReferencia || raizDaReferencia.isEmpty()) throw Falha(400);
-            const QByteArray bytes = co_await _lerReferenciaLimitada(cerca->absoluto(c), raizDaReferencia, n);
+            const QByteArray bytes =
+                co_await lerReferenciaLimitadaParaTeste(cerca->absoluto(c), raizDaReferencia, n);
             if (!r) co_return;
             r->definirCabecalho("X-Lumora-Reference-Checked", "1");
             r->definirCabecalho("X-Lumora-Reference-Root", sha256(raizDaReferencia));
@@ -886,7 +888,8 @@ QCoro::Task<> ServidorDePasta::_ler(std::shared_ptr<const Cerca> cerca, QString 
 
 // ---- Reference reads
 
-QCoro::Task<Json> ServidorDePasta::_listarReferenciaLimitada(QString pasta, QString raizDaReferencia, int n) {
+QCoro::Task<Json> ServidorDePasta::listarReferenciaLimitadaParaTeste(QString pasta, QString raizDaReferencia,
+                                                                     int n) {
     Prazo prazo(kPrazoDaReferenciaMs);
     const std::shared_ptr<const Cerca> cerca = _cerca;
     if (!cerca) recusarReferencia("reference_outside_project");
@@ -935,8 +938,8 @@ QCoro::Task<Json> ServidorDePasta::_listarReferenciaLimitada(QString pasta, QStr
     co_return s.itens;
 }
 
-QCoro::Task<QByteArray> ServidorDePasta::_lerReferenciaLimitada(QString arquivo, QString raizDaReferencia,
-                                                                qint64 n) {
+QCoro::Task<QByteArray> ServidorDePasta::lerReferenciaLimitadaParaTeste(QString arquivo,
+                                                                        QString raizDaReferencia, qint64 n) {
     Prazo prazo(kPrazoDaReferenciaMs);
     const std::shared_ptr<const Cerca> cerca = _cerca;
     if (!cerca) recusarReferencia("reference_outside_project");
@@ -987,7 +990,7 @@ QCoro::Task<QByteArray> ServidorDePasta::_lerReferenciaLimitada(QString arquivo,
 
 // ---- Task snapshot
 
-QCoro::Task<Json> ServidorDePasta::_recursosDasTarefas() {
+QCoro::Task<Json> ServidorDePasta::recursosDasTarefasParaTeste() {
     const auto desligado = [] {
         Json j = Json::object();
         j["metricsEnabled"] = false;

@@ -137,7 +137,7 @@ public:
     inline static constexpr int kEntradasDaBusca = 200'000;
 
     // Test-only: the key in force (as a device would have it after pairing).
-    const QString& _chaveParaTeste() const { return _chave; }
+    const QString& chaveParaTeste() const { return _chave; }
 
 Q_SIGNALS:
     void mudou();
@@ -162,11 +162,12 @@ public:
     // Reference variants (also reached by tests without HTTP). Throw json::ErroDeFormato
     // "reference_outside_project", "reference_too_large" or "reference_changed", or
     // "reference_timeout" past the 5-second budget.
-    QCoro::Task<Json> _listarReferenciaLimitada(QString pasta, QString raizDaReferencia, int n);
-    QCoro::Task<QByteArray> _lerReferenciaLimitada(QString arquivo, QString raizDaReferencia, qint64 n);
+    QCoro::Task<Json> listarReferenciaLimitadaParaTeste(QString pasta, QString raizDaReferencia, int n);
+    QCoro::Task<QByteArray> lerReferenciaLimitadaParaTeste(QString arquivo, QString raizDaReferencia,
+                                                           qint64 n);
     // {"metricsEnabled": false, "tasks": []} unless the person allowed it and the account and
     // the share stay the same; never fails.
-    QCoro::Task<Json> _recursosDasTarefas();
+    QCoro::Task<Json> recursosDasTarefasParaTeste();
 
 private:
     Opcoes _opcoes;

@@ -112,7 +112,7 @@ bool nomeiaCliDeRepositorio(const QString& palavra) {
     };
     if (!simples(palavra)) return false;
     if (!temEspaco(palavra)) return true;
-    const QStringList dentro = ClassificadorDeComando::_palavrasDoComando(palavra);
+    const QStringList dentro = ClassificadorDeComando::palavrasDoComandoParaTeste(palavra);
     for (qsizetype i = 0; i + 1 < dentro.size(); ++i)
         if (simples(dentro[i])) return false;
     return true;
@@ -750,7 +750,7 @@ void percorrer(const QString& texto, int profundidade, Achados& a) {
         if (!alvo.startsWith(u"/dev/")) a.destruir(kSobrescrita);
     }
 
-    const QStringList palavras = ClassificadorDeComando::_palavrasDoComando(texto);
+    const QStringList palavras = ClassificadorDeComando::palavrasDoComandoParaTeste(texto);
     QStringList segmento;
     bool depoisDePipe = false;
     for (qsizetype i = 0; i < palavras.size(); ++i) {
@@ -779,7 +779,7 @@ void percorrer(const QString& texto, int profundidade, Achados& a) {
 // A forge command line that deletes on the server: "gh repo delete", "glab release delete",
 // "gh api -X DELETE …".
 bool cliApagaNoServidor(const QString& texto) {
-    const QStringList palavras = ClassificadorDeComando::_palavrasDoComando(texto);
+    const QStringList palavras = ClassificadorDeComando::palavrasDoComandoParaTeste(texto);
     for (qsizetype i = 0; i < palavras.size(); ++i) {
         if (!nomeiaCliDeRepositorio(palavras[i])) continue;
         for (qsizetype k = i + 1; k < palavras.size() && !ehPalavraSeparadora(palavras[k]); ++k) {
@@ -798,7 +798,7 @@ bool cliApagaNoServidor(const QString& texto) {
 // Whether the line is made only of commands that read (searches, listings, prints, git
 // history, a forge client's help): anything else may change something.
 bool provaLeitura(const QString& k) {
-    const auto segmentos = ComandoDeConsulta::_separar(k);
+    const auto segmentos = ComandoDeConsulta::separar(k);
     if (!segmentos || segmentos->isEmpty()) return false;
     for (const QStringList& s : *segmentos) {
         if (ComandoDeConsulta::segmentoSomenteLeitura(s)) continue;
@@ -811,7 +811,7 @@ bool provaLeitura(const QString& k) {
 
 } // namespace
 
-QStringList ClassificadorDeComando::_palavrasDoComando(const QString& texto) {
+QStringList ClassificadorDeComando::palavrasDoComandoParaTeste(const QString& texto) {
     QStringList palavras;
     QString atual;
     bool aberta = false;
@@ -910,7 +910,7 @@ QStringList ClassificadorDeComando::_palavrasDoComando(const QString& texto) {
 
 QList<ComandoGit> ClassificadorDeComando::_comandosGit(const QString& texto, int profundidade) {
     QList<ComandoGit> comandos;
-    const QStringList palavras = _palavrasDoComando(texto);
+    const QStringList palavras = palavrasDoComandoParaTeste(texto);
     for (qsizetype i = 0; i < palavras.size(); ++i) {
         if (!ehGit(palavras[i])) continue;
         qsizetype j = i + 1;
@@ -1000,7 +1000,7 @@ bool ClassificadorDeComando::_gitDestrutivo(const ComandoGit& git) {
 }
 
 bool ClassificadorDeComando::_cliDeRepositorioUsaRede(const QString& texto, int profundidade) {
-    const QStringList palavras = _palavrasDoComando(texto);
+    const QStringList palavras = palavrasDoComandoParaTeste(texto);
     for (qsizetype i = 0; i < palavras.size(); ++i) {
         if (!nomeiaCliDeRepositorio(palavras[i])) continue;
         const QString nome = ultimoSegmento(palavras[i]).toLower();

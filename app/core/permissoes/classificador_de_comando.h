@@ -41,7 +41,7 @@ public:
     static bool tentaAbrirPreviaGrafica(const QString& comando);
 
     // The words of a command line: quotes joined, separators as words of their own.
-    static QStringList _palavrasDoComando(const QString& texto);
+    static QStringList palavrasDoComandoParaTeste(const QString& texto);
     // The git invocations of a command, also those quoted inside another command (two
     // levels down; deeper ones count as opaque).
     static QList<ComandoGit> _comandosGit(const QString& texto, int profundidade = 0);

@@ -1021,7 +1021,7 @@ bool ComandoDeConsulta::opcaoQueRodaOuGrava(const QStringList& palavras) {
     return regras != opcoesDosProgramas().constEnd() && temOpcaoQueRodaOuGrava(argumentos, *regras);
 }
 
-QString ComandoDeConsulta::_semAspasExternas(const QString& texto) {
+QString ComandoDeConsulta::semAspasExternasParaTeste(const QString& texto) {
     const QString t = texto.trimmed();
     if (t.size() >= 2 &&
         ((t.front() == u'"' && t.back() == u'"') || (t.front() == u'\'' && t.back() == u'\'')))
@@ -1040,20 +1040,20 @@ bool ComandoDeConsulta::somenteLeitura(const QString& linha) {
     QString interno = t;
     const QRegularExpressionMatch m = embrulho.match(t);
     if (m.hasMatch()) {
-        interno = _semAspasExternas(m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2));
+        interno = semAspasExternasParaTeste(m.capturedStart(1) >= 0 ? m.captured(1) : m.captured(2));
         if (interno.isEmpty()) return false;
     }
     const bool modoCmd = interpretador.match(t).hasMatch();
     // PowerShell's own quoting of a script given on its command line.
     if (m.hasMatch() && !modoCmd) interno.replace(u"\\\""_qs, u"\""_qs);
-    const auto segmentos = _separar(interno, modoCmd);
+    const auto segmentos = separar(interno, modoCmd);
     if (!segmentos || segmentos->isEmpty()) return false;
     for (const QStringList& s : *segmentos)
         if (!segmentoSomenteLeitura(s)) return false;
     return true;
 }
 
-std::optional<QList<QStringList>> ComandoDeConsulta::_separar(const QString& texto, bool modoCmd) {
+std::optional<QList<QStringList>> ComandoDeConsulta::separar(const QString& texto, bool modoCmd) {
     static const QRegularExpression expansao(u"[\\w({?*!#@$-]"_qs,
                                              QRegularExpression::UseUnicodePropertiesOption);
     QList<QStringList> segmentos;

@@ -12,7 +12,7 @@
 class ComandoDeConsulta {
 public:
     static bool somenteLeitura(const QString& linha);
-    // One segment of `_separar` (program and arguments) that only reads.
+    // One segment of `separar` (program and arguments) that only reads.
     static bool segmentoSomenteLeitura(const QStringList& palavras);
     // One segment of a reading program given an option that runs another program or writes a
     // file (a pager, an output file, an external diff, a preprocessor), by any prefix the
@@ -23,8 +23,8 @@ public:
     // it holds something the classifier refuses (expansions, redirections, groups,
     // unterminated quotes).
     // In command-interpreter mode single quotes and backslashes are ordinary characters.
-    static std::optional<QList<QStringList>> _separar(const QString& texto, bool modoCmd = false);
+    static std::optional<QList<QStringList>> separar(const QString& texto, bool modoCmd = false);
     // The trimmed text without one pair of matching outer quotes.
-    static QString _semAspasExternas(const QString& texto);
+    static QString semAspasExternasParaTeste(const QString& texto);
     static bool _gitConsulta(const QStringList& palavras);
 };

@@ -39,7 +39,7 @@ QCoro::Task<bool> confirmarPlanoDeOutroAparelho(QString conversaId, QString apro
     co_return true;
 }
 
-void _esquecerRecusasParaTeste() {
+void esquecerRecusasParaTeste() {
     recusados().clear();
 }
 

@@ -38,6 +38,6 @@ template <typename T> QCoro::Task<T> somenteLeitura(Zona zona, std::function<QCo
 // A plan the person declines is not asked again while the program runs.
 QCoro::Task<bool> confirmarPlanoDeOutroAparelho(QString conversaId, QString aprovacaoId, QString texto);
 // Test-only: forgets the declined plans.
-void _esquecerRecusasParaTeste();
+void esquecerRecusasParaTeste();
 
 } // namespace ModoPlano

@@ -545,7 +545,7 @@ QString Permissoes::assinatura(const QString& pedido) {
     return RedatorDeSegredos::redigir(palavras.mid(0, 2).join(u' ')).toLower();
 }
 
-GeracaoDaEscrita Permissoes::_geracaoDaEscrita(const Zona& zona) {
+GeracaoDaEscrita Permissoes::geracaoDaEscritaParaTeste(const Zona& zona) {
     const EstadoPermissoes& e = _estado(zona);
     return {_geracao, _donoAtual(), e.versaoDaEscrita, Store::instance().aberturas(),
             _projetoDaPolitica(zona)};

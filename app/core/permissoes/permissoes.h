@@ -278,7 +278,7 @@ public:
     QString _projetoDaPolitica(const Zona& zona);
     static EstadoPermissoes _lerEstado(const std::optional<QString>& texto);
     static QString _textoDoEstado(const EstadoPermissoes& estado);
-    GeracaoDaEscrita _geracaoDaEscrita(const Zona& zona);
+    GeracaoDaEscrita geracaoDaEscritaParaTeste(const Zona& zona);
     QCoro::Task<> _exigirRede(Zona zona, QString comando, QStringList destinos, QString escopo);
     // Absolute and normalised, links resolved where the path exists.
     static QString canonico(const QString& caminho);

@@ -274,10 +274,10 @@ Permissoes::_concederEscrita(Zona zona, QString raiz, QString identidade, std::f
         const Qt::CaseSensitivity cs = windows ? Qt::CaseInsensitive : Qt::CaseSensitive;
         coberto = zona.escrita->identidade == identidade && zona.escrita->raiz.compare(normal, cs) == 0;
     }
-    const GeracaoDaEscrita geracao = _geracaoDaEscrita(zona);
+    const GeracaoDaEscrita geracao = geracaoDaEscritaParaTeste(zona);
     if (!coberto) co_await exigir(zona, Capacidade::arquivos, normal);
     if (validador) validador();
-    if (_geracaoDaEscrita(zona) != geracao || de(zona, Capacidade::arquivos) == Permissao::negar ||
+    if (geracaoDaEscritaParaTeste(zona) != geracao || de(zona, Capacidade::arquivos) == Permissao::negar ||
         !dentroDaCerca(zona, normal))
         throw SemPermissao(Capacidade::arquivos, normal);
     auto escopo = std::make_shared<EscritaAutorizada>();
@@ -292,7 +292,7 @@ Permissoes::_concederEscrita(Zona zona, QString raiz, QString identidade, std::f
 
 void Permissoes::_validarEscopo(const Zona& zona, const std::shared_ptr<EscritaAutorizada>& s) {
     auto usavel = [&] {
-        return s->valida && s->geracaoConcedida == _geracaoDaEscrita(zona) &&
+        return s->valida && s->geracaoConcedida == geracaoDaEscritaParaTeste(zona) &&
                de(zona, Capacidade::arquivos) != Permissao::negar && dentroDaCerca(zona, s->raiz);
     };
     if (s->conferindo || !usavel()) {

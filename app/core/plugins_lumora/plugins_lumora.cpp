@@ -54,13 +54,13 @@ CatalogoPluginsLumora& CatalogoPluginsLumora::instance() {
     return c;
 }
 
-QString CatalogoPluginsLumora::_arquivo() const {
+QString CatalogoPluginsLumora::arquivoParaTeste() const {
     return pastas::noSuporte(u"plugins/catalogo.json"_s);
 }
 
 QCoro::Task<> CatalogoPluginsLumora::carregar() {
     _itens.clear();
-    const QString caminho = _arquivo();
+    const QString caminho = arquivoParaTeste();
     std::optional<QString> ilegivel;
     try {
         auto lidos = catalogo_no_disco::ler<ManifestoPluginLumora>(
@@ -162,7 +162,7 @@ QCoro::Task<> CatalogoPluginsLumora::_persistir(QList<ManifestoPluginLumora> ite
     Json raiz = Json::object();
     raiz["schema"] = plugins_lumora::kEsquema;
     raiz["plugins"] = std::move(lista);
-    const QString caminho = _arquivo();
+    const QString caminho = arquivoParaTeste();
     pastas::tornarPrivada(caminho.left(caminho.lastIndexOf(u'/')));
     co_await ArquivoAtomico::gravarTexto(caminho, QString::fromUtf8(json::bytes(raiz)));
 }

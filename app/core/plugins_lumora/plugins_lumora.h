@@ -42,7 +42,7 @@ public:
     QCoro::Task<> definirHabilitado(QString id, bool habilitado, ValidadorPluginLumora::Disponiveis disponiveis,
                                     QSet<QString> permissoes);
 
-    QString _arquivo() const;
+    QString arquivoParaTeste() const;
     // Test-only.
     void reiniciarParaTeste() { _itens.clear(); }
 

@@ -261,7 +261,7 @@ void aplicarGitattributes(const QString& texto, const QString& relativo, std::op
         const QStringList partes = linha.trimmed().split(espacos, Qt::SkipEmptyParts);
         if (partes.size() < 2) continue;
         if (partes[0].startsWith(QLatin1Char('#')) || partes[0].startsWith(QLatin1Char('!'))) continue;
-        if (!_casa(partes[0], relativo)) continue;
+        if (!casaParaTeste(partes[0], relativo)) continue;
         for (qsizetype i = 1; i < partes.size(); ++i) {
             const QString& a = partes[i];
             if (a == QLatin1String("eol=lf")) {
@@ -294,7 +294,7 @@ void aplicarEditorconfig(const QString& texto, const QString& relativo, std::opt
         const QString linha = bruta.trimmed();
         if (linha.startsWith(QLatin1Char('#')) || linha.startsWith(QLatin1Char(';'))) continue;
         if (linha.size() >= 2 && linha.startsWith(QLatin1Char('[')) && linha.endsWith(QLatin1Char(']'))) {
-            naSecao = _casa(linha.mid(1, linha.size() - 2), relativo);
+            naSecao = casaParaTeste(linha.mid(1, linha.size() - 2), relativo);
             continue;
         }
         if (!naSecao) continue;
@@ -385,7 +385,7 @@ QString formatarTexto(const QString& texto, const std::optional<QString>& origin
     return saida;
 }
 
-bool _casa(const QString& padrao, const QString& relativo) {
+bool casaParaTeste(const QString& padrao, const QString& relativo) {
     int orcamento = kLimiteDeExpansoes;
     return casaComOrcamento(padrao, relativo, orcamento);
 }

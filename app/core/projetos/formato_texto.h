@@ -45,6 +45,6 @@ QCoro::Task<QString> padraoDeQuebraDoProjeto(QString alvo, Leitor leitor, QStrin
                                              bool windows = false);
 
 // Whether a .gitattributes/.editorconfig path pattern matches a "/"-separated relative path.
-bool _casa(const QString& padrao, const QString& relativo);
+bool casaParaTeste(const QString& padrao, const QString& relativo);
 
 } // namespace formato_texto

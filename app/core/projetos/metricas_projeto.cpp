@@ -95,7 +95,7 @@ MetricasProjeto percorrerPasta(const QString& caminho, qint64 itens, qint64 mili
     return m;
 }
 
-std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida) {
+std::optional<qint64> lerEspacoLivreDoDfParaTeste(const QString& saida) {
     static const QRegularExpression quebras(QStringLiteral("[\r\n]+"));
     static const QRegularExpression brancos(QStringLiteral("\\s+"));
     QStringList linhas;
@@ -110,7 +110,7 @@ std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida) {
     return kib * 1024;
 }
 
-QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta) {
+QCoro::Task<std::optional<qint64>> espacoLivre(QString pasta) {
     std::optional<tarefas::ResultadoDeProcesso> r;
     try {
         QStringList argumentos{QStringLiteral("-Pk"), pasta};
@@ -119,7 +119,7 @@ QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta) {
         co_return std::nullopt;
     }
     if (!r || r->codigo != 0) co_return std::nullopt;
-    co_return _lerEspacoLivreDoDf(r->saida);
+    co_return lerEspacoLivreDoDfParaTeste(r->saida);
 }
 
 QCoro::Task<std::optional<qint64>> mudancasGitLocal(QString caminho) {

@@ -46,10 +46,10 @@ QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString 
 MetricasProjeto percorrerPasta(const QString& caminho, qint64 itens, qint64 milissegundos);
 // The free bytes of the disk that holds a local folder, by "df -Pk <folder>" (4 s at most): the
 // fourth field of its last line times 1024. None on a timeout, a failure or output it cannot read.
-QCoro::Task<std::optional<qint64>> _espacoLivre(QString pasta);
+QCoro::Task<std::optional<qint64>> espacoLivre(QString pasta);
 // The free bytes in the output of "df -Pk": none with fewer than two non-blank lines, fewer than
 // four fields on the last, or a fourth field that is no integer of 0 or more.
-std::optional<qint64> _lerEspacoLivreDoDf(const QString& saida);
+std::optional<qint64> lerEspacoLivreDoDfParaTeste(const QString& saida);
 // The lines of the git porcelain status of a local folder (the hardened runner: the
 // repository's own programs never run); none outside a work tree or when git fails.
 QCoro::Task<std::optional<qint64>> mudancasGitLocal(QString caminho);

@@ -139,7 +139,7 @@ Projetos& Projetos::instance() {
     return p;
 }
 
-QString Projetos::_esteAparelho() {
+QString Projetos::esteAparelho() {
     static const QString nome = QSysInfo::machineHostName().trimmed();
     return nome;
 }
@@ -295,7 +295,7 @@ QString resolverCaminhoDoProjeto(const QString& caminhoDado, const QString& raiz
 
 bool Projetos::daquiMesmo(const Projeto& projeto) const {
     if (projeto.remoto() || projeto.naRede()) return true;
-    if (!projeto.dono.trimmed().isEmpty()) return projeto.dono.trimmed() == _esteAparelho();
+    if (!projeto.dono.trimmed().isEmpty()) return projeto.dono.trimmed() == esteAparelho();
     return projeto::caminhoCompativelComPlataforma(projeto.caminho);
 }
 
@@ -670,7 +670,7 @@ void Projetos::fechar() {
 void Projetos::abrir(Projeto projeto) {
     if (!projeto.remoto() && !projeto.naRede() && projeto.dono.trimmed().isEmpty()) {
         projeto.onde = u"local"_s;
-        projeto.dono = _esteAparelho();
+        projeto.dono = esteAparelho();
     }
     _atual = projeto;
     _carimbarAdicao(projeto.nome);
@@ -728,7 +728,7 @@ void Projetos::esquecerTudo() {
 
 Projeto Projetos::normalizarDonoLocalLegado(const Projeto& projeto) const {
     const bool presente = projeto.pastaEstado && !projeto.pastaEstado->ausenteDesde;
-    return projeto::carimbarDonoDeProjetoLocalLegado(_esteAparelho(), presente, projeto);
+    return projeto::carimbarDonoDeProjetoLocalLegado(esteAparelho(), presente, projeto);
 }
 
 void Projetos::reiniciarParaTeste() {
@@ -857,7 +857,7 @@ QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho,
     if (store.geracaoContaLocal() != geracao || (permitido && !permitido())) co_return;
     Json j = projeto.toJson();
     j["caminho"] = caminho.toStdString();
-    j["dono"] = _esteAparelho().toStdString();
+    j["dono"] = esteAparelho().toStdString();
     j["pasta_estado"] = EstadoDaPasta{relogio::agoraMs(), std::nullopt}.toJson();
     const Projeto copia = Projeto::fromJson(j);
     const QString identidade = projeto.identidadeNoCatalogo();
@@ -910,7 +910,7 @@ QCoro::Task<> Projetos::_conferir() {
     Store& store = Store::instance();
     const QString conta = store.preferenciasCarregadas() ? store.contaLocal().trimmed().toLower() : QString();
     const qint64 geracao = store.geracaoContaLocal();
-    const QString aparelho = _esteAparelho();
+    const QString aparelho = esteAparelho();
     const qint64 agora = relogio::agoraMs();
     QStringList chaves;
     QStringList caminhos;

@@ -160,7 +160,7 @@ public:
     // Registers each project of the list and makes its first 12 the recent ones, in order.
     void substituirRecentes(const QList<Projeto>& projetos);
     // This device's host name, the owner written on its local projects.
-    static QString _esteAparelho();
+    static QString esteAparelho();
     // The recents, the catalogue and the current project, one record per name (its first).
     QList<Projeto> todos() const;
 

@@ -43,7 +43,7 @@ class SemPerfis final : public PerfisDoAtualizador {
 public:
     QList<ProviderProfile> provedores() const override { return {}; }
     void substituirPerfil(const ProviderProfile&) override {}
-    QCoro::Task<QStringList> fetchModels(ProviderProfile) override { co_return QStringList(); }
+    QCoro::Task<QStringList> buscarModelos(ProviderProfile) override { co_return QStringList(); }
     QCoro::Task<> salvarProvedores() override { co_return; }
     QString rotuloDoModelo(const QString& modelo) const override { return modelo; }
     QString contaDasConversas() const override { return {}; }
@@ -310,7 +310,7 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
             if (!perfil.usaContaOficial() || RuntimeOficial::comando(perfil.runtimeId) != comando) continue;
             try {
                 const QStringList antes = perfil.models;
-                const QStringList depois = co_await perfis().fetchModels(perfil);
+                const QStringList depois = co_await perfis().buscarModelos(perfil);
                 if (!mesmaConta()) break;
                 const QStringList novos = modelosNovos(antes, depois);
                 if (!novos.isEmpty()) {

@@ -36,7 +36,7 @@ public:
     // Replaces, in memory only, the profile with that id; nothing when it is gone.
     virtual void substituirPerfil(const ProviderProfile& perfil) = 0;
     // Reads the profile's models again and saves every profile; the models read.
-    virtual QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) = 0;
+    virtual QCoro::Task<QStringList> buscarModelos(ProviderProfile perfil) = 0;
     virtual QCoro::Task<> salvarProvedores() = 0;
     // The label of a model for people.
     virtual QString rotuloDoModelo(const QString& modelo) const = 0;

@@ -323,7 +323,7 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
     try {
         const auto r1 = co_await coletarRodada(apiKey, marcador + QStringLiteral("-ferramenta-1"), historico,
                                                modelo, perfil, t);
-        const auto p1 = CertificacaoDeModelo::_pedidoValido(r1.pedidos, 1, marcador);
+        const auto p1 = CertificacaoDeModelo::pedidoValidoParaTeste(r1.pedidos, 1, marcador);
         if (!p1)
             co_return falha(
                 !r1.erro.isEmpty()
@@ -334,7 +334,7 @@ QCoro::Task<ResultadoProvaCode> provarCicloDeFerramentas(QString apiKey, QString
                   << resultadoDaRodada(*p1, resultadoJson(1, "proximo_desafio", desafio));
         const auto r2 = co_await coletarRodada(apiKey, marcador + QStringLiteral("-ferramenta-2"), historico,
                                                modelo, perfil, t);
-        const auto p2 = CertificacaoDeModelo::_pedidoValido(r2.pedidos, 2, desafio);
+        const auto p2 = CertificacaoDeModelo::pedidoValidoParaTeste(r2.pedidos, 2, desafio);
         if (!p2 || p2->id == p1->id)
             co_return falha(!r2.erro.isEmpty() ? r2.erro
                                                : ptTexto(TEXTO_TRADUZIVEL(
@@ -364,7 +364,7 @@ QCoro::Task<ResultadoProvaCode> provarContextoLongo(QString apiKey, std::optiona
     if (!limite || *limite < CertificacaoDeModelo::kJanelaMinima)
         co_return falha(
             ptTexto(TEXTO_TRADUZIVEL("Configure context_window/context_length antes da homologação.")));
-    const QString enchimento = CertificacaoDeModelo::_contextoParaLimite(*limite, marcador);
+    const QString enchimento = CertificacaoDeModelo::contextoParaLimiteParaTeste(*limite, marcador);
     const auto r = co_await respostaCurta(
         apiKey, pedidoDoUsuario(enchimento + QStringLiteral("\nResponda somente ") + marcador + u'.'), modelo,
         perfil, t, comConversa({}, marcador + QStringLiteral("-contexto-") + QString::number(*limite)));
@@ -523,8 +523,9 @@ QString CertificacaoDeModelo::assinaturaAmbiente(const QString& modelo, const Pr
     return sha256Hex(QString::fromStdString(json::compacto(obj)));
 }
 
-std::optional<PedidoFerramenta> CertificacaoDeModelo::_pedidoValido(const QList<PedidoFerramenta>& pedidos,
-                                                                    int rodada, const QString& esperado) {
+std::optional<PedidoFerramenta>
+CertificacaoDeModelo::pedidoValidoParaTeste(const QList<PedidoFerramenta>& pedidos, int rodada,
+                                            const QString& esperado) {
     if (pedidos.size() != 1) return std::nullopt;
     const auto& p = pedidos.front();
     if (p.argumentosIlegiveis || p.nome != nomeDaSonda()) return std::nullopt;
@@ -537,8 +538,8 @@ std::optional<PedidoFerramenta> CertificacaoDeModelo::_pedidoValido(const QList<
     return p;
 }
 
-std::optional<qint64> CertificacaoDeModelo::_limiteContextoConfigurado(const ProviderProfile& perfil,
-                                                                       const QString& modelo) {
+std::optional<qint64> CertificacaoDeModelo::limiteContextoConfiguradoParaTeste(const ProviderProfile& perfil,
+                                                                               const QString& modelo) {
     const std::string chave = modelo.toStdString();
     if (!perfil.modelInfo.is_object() || !perfil.modelInfo.contains(chave)) return std::nullopt;
     const Json& entrada = perfil.modelInfo.at(chave);
@@ -558,7 +559,7 @@ std::optional<qint64> CertificacaoDeModelo::_limiteContextoConfigurado(const Pro
     return std::nullopt;
 }
 
-QString CertificacaoDeModelo::_contextoParaLimite(qint64 limite, const QString& marcador) {
+QString CertificacaoDeModelo::contextoParaLimiteParaTeste(qint64 limite, const QString& marcador) {
     const qint64 reserva = std::clamp<qint64>(limite / 8, 8192, std::max<qint64>(8192, limite / 2));
     const qint64 orcamento = limite - reserva;
     QString texto = QStringLiteral("JANELA_MINIMA_COMPROVADA=65536; LIMITE_CERTIFICADO=") +
@@ -578,10 +579,10 @@ QString CertificacaoDeModelo::_contextoParaLimite(qint64 limite, const QString& 
     return texto + cauda;
 }
 
-CertificacaoCode CertificacaoDeModelo::_gravar(ProviderProfile& perfil, const QString& modelo,
-                                               EstadoCertificacaoCode estado, const QString& motivo,
-                                               const QString& assinatura, const ProvasCode& provas,
-                                               const QString& versaoRuntime) {
+CertificacaoCode CertificacaoDeModelo::gravarParaTeste(ProviderProfile& perfil, const QString& modelo,
+                                                       EstadoCertificacaoCode estado, const QString& motivo,
+                                                       const QString& assinatura, const ProvasCode& provas,
+                                                       const QString& versaoRuntime) {
     const QDateTime agora = QDateTime::fromMSecsSinceEpoch(relogio::agoraMs(), Qt::UTC);
     Json mapa = perfil.modelInfo.is_object() ? perfil.modelInfo : Json::object();
     const std::string chave = modelo.toStdString();
@@ -721,10 +722,9 @@ QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarTimeoutReal(QString
     co_return falha(frase(timeoutFalhou, {{"erro", humano(*falhaDeMontagem)}}));
 }
 
-QCoro::Task<ResultadoProvaCode> CertificacaoDeModelo::_provarCancelamento(QString apiKey, QString modelo,
-                                                                          ProviderProfile perfil,
-                                                                          LlmTransport& transporte,
-                                                                          ChatOptions opcoes) {
+QCoro::Task<ResultadoProvaCode>
+CertificacaoDeModelo::provarCancelamentoParaTeste(QString apiKey, QString modelo, ProviderProfile perfil,
+                                                  LlmTransport& transporte, ChatOptions opcoes) {
     std::shared_ptr<Fluxo> f;
     std::optional<QString> erro;
     try {
@@ -780,24 +780,25 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarCompleta(QString apiKe
             ? ResultadoProvaCode{true, ptTexto(TEXTO_TRADUZIVEL("Streaming entregou conteúdo e término."))}
             : falha(ptTexto(TEXTO_TRADUZIVEL("Streaming não entregou delta e término de forma íntegra.")));
     if (!ferramentas.aprovado)
-        co_return _gravar(perfil, modelo, EstadoCertificacaoCode::reprovado, ferramentas.detalhe, assinatura,
-                          {{ProvaCode::ferramentas, ferramentas}, {ProvaCode::streaming, streaming}});
+        co_return gravarParaTeste(perfil, modelo, EstadoCertificacaoCode::reprovado, ferramentas.detalhe,
+                                  assinatura,
+                                  {{ProvaCode::ferramentas, ferramentas}, {ProvaCode::streaming, streaming}});
     const auto timeout = co_await _provarTimeoutReal(apiKey, modelo, copia, transporte);
-    const auto contexto = co_await provarContextoLongo(apiKey, _limiteContextoConfigurado(copia, modelo),
-                                                       marcador, modelo, copia, transporte);
+    const auto contexto = co_await provarContextoLongo(
+        apiKey, limiteContextoConfiguradoParaTeste(copia, modelo), marcador, modelo, copia, transporte);
     const auto retomada = co_await provarRetomada(apiKey, marcador, modelo, copia, transporte);
-    const auto cancelamento = co_await _provarCancelamento(apiKey, modelo, copia, transporte);
+    const auto cancelamento = co_await provarCancelamentoParaTeste(apiKey, modelo, copia, transporte);
 
     const ProvasCode provas{{ProvaCode::ferramentas, ferramentas}, {ProvaCode::streaming, streaming},
                             {ProvaCode::timeout, timeout},         {ProvaCode::contextoLongo, contexto},
                             {ProvaCode::retomada, retomada},       {ProvaCode::cancelamento, cancelamento}};
     const bool todas =
         std::all_of(provas.begin(), provas.end(), [](const auto& p) { return p.second.aprovado; });
-    co_return _gravar(perfil, modelo,
-                      todas ? EstadoCertificacaoCode::aprovado : EstadoCertificacaoCode::reprovado,
-                      todas ? ptTexto(TEXTO_TRADUZIVEL("Matriz Code completa aprovada."))
-                            : ptTexto(TEXTO_TRADUZIVEL("Uma ou mais provas da matriz Code falharam.")),
-                      assinatura, provas);
+    co_return gravarParaTeste(
+        perfil, modelo, todas ? EstadoCertificacaoCode::aprovado : EstadoCertificacaoCode::reprovado,
+        todas ? ptTexto(TEXTO_TRADUZIVEL("Matriz Code completa aprovada."))
+              : ptTexto(TEXTO_TRADUZIVEL("Uma ou mais provas da matriz Code falharam.")),
+        assinatura, provas);
 }
 
 namespace {
@@ -880,7 +881,7 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
             QString(ptTexto("Não foi possível criar a pasta temporária: ") + pasta.errorString())
                 .toStdString());
     const auto gravar = [&](EstadoCertificacaoCode estado, const QString& motivo) {
-        return _gravar(perfil, modelo, estado, motivo, assinatura, provas, versaoRuntime);
+        return gravarParaTeste(perfil, modelo, estado, motivo, assinatura, provas, versaoRuntime);
     };
     const auto substituir = [&provas](ProvaCode p, ResultadoProvaCode r) {
         for (auto& [k, v] : provas)
@@ -892,7 +893,7 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
     };
     std::optional<QString> erro;
     try {
-        const auto configurado = _limiteContextoConfigurado(perfil, modelo);
+        const auto configurado = limiteContextoConfiguradoParaTeste(perfil, modelo);
         if (configurado && *configurado < kJanelaMinima) {
             provas = {{ProvaCode::contextoLongo,
                        falha(ptTexto(TEXTO_TRADUZIVEL(
@@ -902,7 +903,7 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                 ptTexto(TEXTO_TRADUZIVEL("O modelo não informou um limite de contexto certificável.")));
         }
         const qint64 limite = configurado.value_or(kJanelaMinima);
-        const QString enchimento = _contextoParaLimite(limite, marcador);
+        const QString enchimento = contextoParaLimiteParaTeste(limite, marcador);
         const ProviderProfile copia = perfil;
         const QDir dir(pasta.path());
 
@@ -957,8 +958,8 @@ QCoro::Task<CertificacaoCode> CertificacaoDeModelo::sondarRuntimeOficialCompleta
                 : falha(!r2.erro.isEmpty()
                             ? r2.erro
                             : QStringLiteral("A segunda execucao nao recuperou o marcador persistido.")));
-        const ResultadoProvaCode cancelamento =
-            co_await _provarCancelamento({}, modelo, copia, transporte, opcoesDoRuntime(pasta.path()));
+        const ResultadoProvaCode cancelamento = co_await provarCancelamentoParaTeste(
+            {}, modelo, copia, transporte, opcoesDoRuntime(pasta.path()));
         substituir(ProvaCode::cancelamento, cancelamento);
         const ChatOptions opcoesDoPrazo =
             opcoesDoRuntime(pasta.path(), marcador + QStringLiteral("-timeout"));

@@ -75,21 +75,21 @@ public:
                                                            QString versaoInstalada);
 
     // Building blocks shared by both certifications.
-    static CertificacaoCode _gravar(ProviderProfile& perfil, const QString& modelo,
-                                    EstadoCertificacaoCode estado, const QString& motivo,
-                                    const QString& assinatura, const ProvasCode& provas,
-                                    const QString& versaoRuntime = {});
-    static std::optional<qint64> _limiteContextoConfigurado(const ProviderProfile& perfil,
-                                                            const QString& modelo);
-    static QString _contextoParaLimite(qint64 limite, const QString& marcador);
+    static CertificacaoCode gravarParaTeste(ProviderProfile& perfil, const QString& modelo,
+                                            EstadoCertificacaoCode estado, const QString& motivo,
+                                            const QString& assinatura, const ProvasCode& provas,
+                                            const QString& versaoRuntime = {});
+    static std::optional<qint64> limiteContextoConfiguradoParaTeste(const ProviderProfile& perfil,
+                                                                    const QString& modelo);
+    static QString contextoParaLimiteParaTeste(qint64 limite, const QString& marcador);
     static QCoro::Task<ResultadoProvaCode> _provarTimeoutReal(QString apiKey, QString modelo,
                                                               ProviderProfile perfil,
                                                               LlmTransport& transporte,
                                                               ChatOptions opcoes = {});
-    static QCoro::Task<ResultadoProvaCode> _provarCancelamento(QString apiKey, QString modelo,
-                                                               ProviderProfile perfil,
-                                                               LlmTransport& transporte,
-                                                               ChatOptions opcoes = {});
+    static QCoro::Task<ResultadoProvaCode> provarCancelamentoParaTeste(QString apiKey, QString modelo,
+                                                                       ProviderProfile perfil,
+                                                                       LlmTransport& transporte,
+                                                                       ChatOptions opcoes = {});
 
     static QCoro::Task<RespostaRuntimeOficial> _respostaRuntimeOficial(QString conversa, QString prompt,
                                                                        QString modelo, ProviderProfile perfil,
@@ -104,8 +104,8 @@ public:
     static QString _desafio(const QString& marcador);
     static QString _comprovante(const QString& marcador, const QString& desafio);
     // The one valid call of a round, or none.
-    static std::optional<PedidoFerramenta> _pedidoValido(const QList<PedidoFerramenta>& pedidos, int rodada,
-                                                         const QString& esperado);
+    static std::optional<PedidoFerramenta> pedidoValidoParaTeste(const QList<PedidoFerramenta>& pedidos,
+                                                                 int rodada, const QString& esperado);
     static ProvasCode _lerProvas(const Json& valor);
 
     static constexpr qint64 kInatividadeMs = 35'000;

@@ -55,7 +55,7 @@ QCoro::Task<QList<ProvedorLocalEncontrado>> ProvedoresLocais::detectar(std::opti
     co_return encontrados;
 }
 
-QStringList ProvedoresLocais::_modelosDaResposta(const Json& resposta) {
+QStringList ProvedoresLocais::modelosDaRespostaParaTeste(const Json& resposta) {
     QStringList modelos;
     if (!resposta.is_object()) return modelos;
     const Json* lista = resposta.contains("models") ? &resposta["models"]
@@ -83,7 +83,8 @@ QStringList ProvedoresLocais::_modelosDaResposta(const Json& resposta) {
 QCoro::Task<std::optional<ProvedorLocalEncontrado>> ProvedoresLocais::_consultarAlvo(AlvoLocal alvo) {
     const auto resposta = co_await _consultar(QUrl(alvo.rota), kLimiteMs);
     if (!resposta) co_return std::nullopt;
-    co_return ProvedorLocalEncontrado{alvo.presetId, alvo.nome, alvo.baseUrl, _modelosDaResposta(*resposta)};
+    co_return ProvedorLocalEncontrado{alvo.presetId, alvo.nome, alvo.baseUrl,
+                                      modelosDaRespostaParaTeste(*resposta)};
 }
 
 QCoro::Task<std::optional<Json>> ProvedoresLocais::_consultar(QUrl url, qint64 limiteMs) {
@@ -150,8 +151,8 @@ QList<Grupo> grupos() {
     return g;
 }
 
-ResultadoDaBusca resultadoDaBusca(const QList<ProvedorLocalEncontrado>& encontrados) {
-    ResultadoDaBusca r;
+ResultadoDaBuscaDeProvedor resultadoDaBusca(const QList<ProvedorLocalEncontrado>& encontrados) {
+    ResultadoDaBuscaDeProvedor r;
     if (encontrados.size() == 1) {
         r.escolhido = presets::presetById(encontrados.first().presetId);
         if (r.escolhido) return r;

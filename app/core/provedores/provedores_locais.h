@@ -46,7 +46,7 @@ public:
     // The JSON object of a successful GET, or none on any failure.
     static QCoro::Task<std::optional<Json>> _consultar(QUrl url, qint64 limiteMs);
     // Model ids of a probe reply ("models", else "data"), trimmed, without empties or repeats.
-    static QStringList _modelosDaResposta(const Json& resposta);
+    static QStringList modelosDaRespostaParaTeste(const Json& resposta);
 
     // The provider page's fill-in from a server found on its preset's target: the base URL,
     // the models and, when it reported any, the default model.
@@ -71,11 +71,11 @@ QList<Grupo> grupos();
 
 // What a search from the picker leads to: the preset to close with when exactly one
 // server answered; otherwise the ids to mark as found and the message line.
-struct ResultadoDaBusca {
+struct ResultadoDaBuscaDeProvedor {
     const Preset* escolhido = nullptr;
     QSet<QString> encontrados;
     QString mensagem;
 };
-ResultadoDaBusca resultadoDaBusca(const QList<ProvedorLocalEncontrado>& encontrados);
+ResultadoDaBuscaDeProvedor resultadoDaBusca(const QList<ProvedorLocalEncontrado>& encontrados);
 
 } // namespace seletor_de_provedor

@@ -111,10 +111,10 @@ QByteArray Pedido::cabecalho(QByteArrayView nome) const {
 }
 
 // One TCP connection: reads requests one at a time and owns the reply in flight.
-class Conexao : public QObject {
+class ConexaoHttp : public QObject {
 public:
-    Conexao(ServidorHttp* servidor, QTcpSocket* socket);
-    ~Conexao() override;
+    ConexaoHttp(ServidorHttp* servidor, QTcpSocket* socket);
+    ~ConexaoHttp() override;
 
     void escreverBruto(const QByteArray& bytes);
     qint64 pendentes() const { return _socket ? _socket->bytesToWrite() : 0; }
@@ -162,17 +162,17 @@ private:
     relogio::Temporizador _prazo;
 };
 
-Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
+ConexaoHttp::ConexaoHttp(ServidorHttp* servidor, QTcpSocket* socket)
     : QObject(servidor), _servidor(servidor), _socket(socket) {
     socket->setParent(this);
     http_parser_settings_init(&_config);
-    _config.on_message_begin = &Conexao::aoIniciar;
-    _config.on_url = &Conexao::aoAlvo;
-    _config.on_header_field = &Conexao::aoNomeDeCabecalho;
-    _config.on_header_value = &Conexao::aoValorDeCabecalho;
-    _config.on_headers_complete = &Conexao::aoFimDosCabecalhos;
-    _config.on_body = &Conexao::aoCorpo;
-    _config.on_message_complete = &Conexao::aoFimDaMensagem;
+    _config.on_message_begin = &ConexaoHttp::aoIniciar;
+    _config.on_url = &ConexaoHttp::aoAlvo;
+    _config.on_header_field = &ConexaoHttp::aoNomeDeCabecalho;
+    _config.on_header_value = &ConexaoHttp::aoValorDeCabecalho;
+    _config.on_headers_complete = &ConexaoHttp::aoFimDosCabecalhos;
+    _config.on_body = &ConexaoHttp::aoCorpo;
+    _config.on_message_complete = &ConexaoHttp::aoFimDaMensagem;
     http_parser_init(&_parser, HTTP_REQUEST);
     _parser.data = this;
     _pedido.origem = socket->peerAddress();
@@ -181,7 +181,7 @@ Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
     // The socket takes (and, over TLS, decrypts) at most this much ahead of the parser: the
     // rest waits in the system's buffer, so one event never handles a whole upload.
     socket->setReadBufferSize(kBufferDoSocket);
-    connect(socket, &QTcpSocket::readyRead, this, &Conexao::aoLer);
+    connect(socket, &QTcpSocket::readyRead, this, &ConexaoHttp::aoLer);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
         if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->enviou();
     });
@@ -198,16 +198,17 @@ Conexao::Conexao(ServidorHttp* servidor, QTcpSocket* socket)
             recusar(408);
     });
     _prazo.iniciar(_servidor->_limites.prazoPedidoMs);
-    if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(this, &Conexao::aoLer, Qt::QueuedConnection);
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ConexaoHttp::aoLer, Qt::QueuedConnection);
 }
 
-Conexao::~Conexao() {
+ConexaoHttp::~ConexaoHttp() {
     --_servidor->_conexoes;
     if (_resposta) delete _resposta.data();
 }
 
-int Conexao::aoIniciar(http_parser* p) {
-    auto* c = static_cast<Conexao*>(p->data);
+int ConexaoHttp::aoIniciar(http_parser* p) {
+    auto* c = static_cast<ConexaoHttp*>(p->data);
     c->_pedido = Pedido{};
     if (c->_socket) c->_pedido.origem = c->_socket->peerAddress();
     c->_nomeAtual.clear();
@@ -220,13 +221,13 @@ int Conexao::aoIniciar(http_parser* p) {
     return 0;
 }
 
-int Conexao::aoAlvo(http_parser* p, const char* at, size_t len) {
-    static_cast<Conexao*>(p->data)->_pedido.alvo.append(at, qsizetype(len));
+int ConexaoHttp::aoAlvo(http_parser* p, const char* at, size_t len) {
+    static_cast<ConexaoHttp*>(p->data)->_pedido.alvo.append(at, qsizetype(len));
     return 0;
 }
 
-int Conexao::aoNomeDeCabecalho(http_parser* p, const char* at, size_t len) {
-    auto* c = static_cast<Conexao*>(p->data);
+int ConexaoHttp::aoNomeDeCabecalho(http_parser* p, const char* at, size_t len) {
+    auto* c = static_cast<ConexaoHttp*>(p->data);
     if (c->_ultimoFoiValor || c->_pedido.cabecalhos.isEmpty()) {
         c->_pedido.cabecalhos.append({QByteArray(at, qsizetype(len)), QByteArray()});
     } else {
@@ -236,16 +237,16 @@ int Conexao::aoNomeDeCabecalho(http_parser* p, const char* at, size_t len) {
     return 0;
 }
 
-int Conexao::aoValorDeCabecalho(http_parser* p, const char* at, size_t len) {
-    auto* c = static_cast<Conexao*>(p->data);
+int ConexaoHttp::aoValorDeCabecalho(http_parser* p, const char* at, size_t len) {
+    auto* c = static_cast<ConexaoHttp*>(p->data);
     if (c->_pedido.cabecalhos.isEmpty()) return 1;
     c->_pedido.cabecalhos.last().second.append(at, qsizetype(len));
     c->_ultimoFoiValor = true;
     return 0;
 }
 
-int Conexao::aoFimDosCabecalhos(http_parser* p) {
-    auto* c = static_cast<Conexao*>(p->data);
+int ConexaoHttp::aoFimDosCabecalhos(http_parser* p) {
+    auto* c = static_cast<ConexaoHttp*>(p->data);
     Pedido& ped = c->_pedido;
     ped.metodo = http_method_str(http_method(p->method));
     http_parser_url url;
@@ -274,8 +275,8 @@ int Conexao::aoFimDosCabecalhos(http_parser* p) {
     return 0;
 }
 
-int Conexao::aoCorpo(http_parser* p, const char* at, size_t len) {
-    auto* c = static_cast<Conexao*>(p->data);
+int ConexaoHttp::aoCorpo(http_parser* p, const char* at, size_t len) {
+    auto* c = static_cast<ConexaoHttp*>(p->data);
     if (c->_pedido.corpo.size() + qint64(len) > c->_corpoMaximo) {
         c->_erro = 413;
         return 1;
@@ -289,15 +290,15 @@ int Conexao::aoCorpo(http_parser* p, const char* at, size_t len) {
     return 0;
 }
 
-int Conexao::aoFimDaMensagem(http_parser* p) {
-    auto* c = static_cast<Conexao*>(p->data);
+int ConexaoHttp::aoFimDaMensagem(http_parser* p) {
+    auto* c = static_cast<ConexaoHttp*>(p->data);
     c->_mensagemPronta = true;
     c->_manterViva = http_should_keep_alive(p) != 0;
     http_parser_pause(p, 1);
     return 0;
 }
 
-void Conexao::aoLer() {
+void ConexaoHttp::aoLer() {
     if (!_socket || _fase == Fase::Fechando || _fase == Fase::Atendendo) return;
     if (_servidor->_limites.confirmarDeImediato) confirmarJa(*_socket);
     if (_fase == Fase::Espiando) {
@@ -352,7 +353,7 @@ void Conexao::aoLer() {
     }
 }
 
-void Conexao::processarEntrada() {
+void ConexaoHttp::processarEntrada() {
     while (_fase == Fase::Lendo && !_mensagemPronta && !_entrada.isEmpty()) {
         const size_t lidos =
             http_parser_execute(&_parser, &_config, _entrada.constData(), size_t(_entrada.size()));
@@ -365,7 +366,7 @@ void Conexao::processarEntrada() {
     if (_fase == Fase::Lendo && _mensagemPronta) despachar();
 }
 
-void Conexao::despachar() {
+void ConexaoHttp::despachar() {
     _fase = Fase::Atendendo;
     _prazo.parar();
     _resposta = new Resposta(this, _manterViva);
@@ -384,18 +385,18 @@ void Conexao::despachar() {
     (*m)(pedido, r);
 }
 
-void Conexao::escreverBruto(const QByteArray& bytes) {
+void ConexaoHttp::escreverBruto(const QByteArray& bytes) {
     if (_socket && _socket->state() == QAbstractSocket::ConnectedState) _socket->write(bytes);
 }
 
-void Conexao::respostaEncerrada(bool manterViva) {
+void ConexaoHttp::respostaEncerrada(bool manterViva) {
     if (_resposta) _resposta->deleteLater();
     _resposta.clear();
     if (!manterViva || !_manterViva) return fecharDepoisDeEnviar();
     reiniciarParaProximo();
 }
 
-void Conexao::reiniciarParaProximo() {
+void ConexaoHttp::reiniciarParaProximo() {
     _fase = Fase::Lendo;
     _mensagemPronta = false;
     _cabecalhosProntos = false;
@@ -403,10 +404,10 @@ void Conexao::reiniciarParaProximo() {
     _ocioso = true;
     http_parser_pause(&_parser, 0);
     _prazo.iniciar(_servidor->_limites.prazoOciosoMs);
-    QMetaObject::invokeMethod(this, &Conexao::aoLer, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &ConexaoHttp::aoLer, Qt::QueuedConnection);
 }
 
-void Conexao::recusar(int status) {
+void ConexaoHttp::recusar(int status) {
     if (_fase == Fase::Fechando || _fase == Fase::Atendendo || !_socket) return;
     const auto& recusa = _servidor->_limites.recusaDoPedido;
     if (recusa && _cabecaLida && !_ocioso) {
@@ -427,13 +428,13 @@ void Conexao::recusar(int status) {
     fecharDepoisDeEnviar();
 }
 
-void Conexao::fecharDepoisDeEnviar() {
+void ConexaoHttp::fecharDepoisDeEnviar() {
     _fase = Fase::Fechando;
     _prazo.parar();
     if (_socket) _socket->disconnectFromHost();
 }
 
-void Conexao::abortar() {
+void ConexaoHttp::abortar() {
     _fase = Fase::Fechando;
     _prazo.parar();
     if (_socket) {
@@ -444,7 +445,7 @@ void Conexao::abortar() {
     deleteLater();
 }
 
-Resposta::Resposta(Conexao* conexao, bool manterViva)
+Resposta::Resposta(ConexaoHttp* conexao, bool manterViva)
     : QObject(nullptr), _conexao(conexao), _manterViva(manterViva) {}
 
 Resposta::~Resposta() = default;
@@ -640,7 +641,7 @@ void ServidorHttp::novaConexao() {
             s->disconnectFromHost();
             continue;
         }
-        new Conexao(this, s);
+        new ConexaoHttp(this, s);
     }
 }
 

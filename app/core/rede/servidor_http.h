@@ -43,7 +43,7 @@ struct Pedido {
     QByteArray cabecalho(QByteArrayView nome) const;
 };
 
-class Conexao;
+class ConexaoHttp;
 
 // The reply to one request. The handler may answer at once or keep a QPointer and
 // answer later; the object goes away with its connection.
@@ -87,11 +87,11 @@ Q_SIGNALS:
     void enviou();
 
 private:
-    friend class Conexao;
-    explicit Resposta(Conexao* conexao, bool manterViva);
+    friend class ConexaoHttp;
+    explicit Resposta(ConexaoHttp* conexao, bool manterViva);
     void enviarCabeca(int status, bool emPedacos, qint64 tamanho);
 
-    Conexao* _conexao;
+    ConexaoHttp* _conexao;
     bool _manterViva;
     Cabecalhos _cabecalhos;
     bool _iniciada = false;
@@ -150,7 +150,7 @@ public:
     int conexoesAbertas() const { return _conexoes; }
 
 private:
-    friend class Conexao;
+    friend class ConexaoHttp;
     struct Rota {
         QByteArray metodo;
         QString caminho;

@@ -101,9 +101,9 @@ QString ChavesConhecidas::paraJson() const {
 }
 
 QCoro::Task<> ChavesConhecidas::_gravar() {
-    if (!_aoGravar) co_return;
+    if (!aoGravar) co_return;
     try {
-        co_await _aoGravar(paraJson());
+        co_await aoGravar(paraJson());
     } catch (...) {
         depuracao::escrever(QStringLiteral("[chaves-conhecidas] nao gravei: ") +
                             depuracao::textoDoErro(std::current_exception()));

@@ -41,7 +41,7 @@ public:
     QString paraJson() const;
 
     // Called with the JSON text after every change; set by the boot.
-    std::function<QCoro::Task<>(QString)> _aoGravar;
+    std::function<QCoro::Task<>(QString)> aoGravar;
 
 private:
     ChavesConhecidas() = default;

@@ -93,7 +93,7 @@ ExecucoesExternas& ExecucoesExternas::instance() {
 ExecucoesExternas::ExecucoesExternas() = default;
 ExecucoesExternas::~ExecucoesExternas() = default;
 
-QString ExecucoesExternas::_arquivo() {
+QString ExecucoesExternas::arquivoParaTeste() {
     return pastas::noSuporte(u"executores/execucoes.json"_s);
 }
 
@@ -107,7 +107,7 @@ void ExecucoesExternas::reiniciarParaTeste() {
 
 QCoro::Task<> ExecucoesExternas::carregar() {
     _execucoes.clear();
-    const QString arquivo = _arquivo();
+    const QString arquivo = arquivoParaTeste();
     if (!QFileInfo::exists(arquivo)) co_return;
     bool preservar = false;
     try {
@@ -175,8 +175,8 @@ QCoro::Task<> ExecucoesExternas::_persistir() {
         for (const auto& r : _execucoes)
             lista.push_back(r.toJson());
         const Json conteudo{{"schema", kEsquemaDoHistorico}, {"executions", std::move(lista)}};
-        QDir().mkpath(QFileInfo(_arquivo()).absolutePath());
-        co_await ArquivoAtomico::gravarTexto(_arquivo(), json::texto(conteudo));
+        QDir().mkpath(QFileInfo(arquivoParaTeste()).absolutePath());
+        co_await ArquivoAtomico::gravarTexto(arquivoParaTeste(), json::texto(conteudo));
     });
 }
 

@@ -83,7 +83,7 @@ public:
 
     // The first 100 items, each rebuilt from its known keys.
     static QList<Json> _sanitizarArtefatos(const QList<Json>& itens);
-    static QString _arquivo();
+    static QString arquivoParaTeste();
     ClienteExecutorExterno _cliente(const ConfiguracaoExecutorExterno& configuracao) const;
 
     void reiniciarParaTeste();

@@ -388,13 +388,13 @@ CatalogoExecutoresExternos& CatalogoExecutoresExternos::instance() {
     return catalogo;
 }
 
-QString CatalogoExecutoresExternos::_arquivo() {
+QString CatalogoExecutoresExternos::arquivoParaTeste() {
     return pastas::noSuporte(QStringLiteral("executores/catalogo.json"));
 }
 
 QCoro::Task<> CatalogoExecutoresExternos::carregar() {
     _configuracoes.clear();
-    const QString arquivo = _arquivo();
+    const QString arquivo = arquivoParaTeste();
     if (!QFileInfo::exists(arquivo)) co_return;
     bool invalido = false;
     try {
@@ -434,7 +434,7 @@ std::optional<ConfiguracaoExecutorExterno> CatalogoExecutoresExternos::porId(con
 }
 
 QCoro::Task<> CatalogoExecutoresExternos::_persistir() {
-    const QString arquivo = _arquivo();
+    const QString arquivo = arquivoParaTeste();
     Json lista = Json::array();
     for (const auto& c : _configuracoes)
         lista.push_back(c.toJson());

@@ -171,7 +171,7 @@ public:
     // Saves the house cloud executor for that endpoint and returns it.
     QCoro::Task<ConfiguracaoExecutorExterno> registrarNuvemDaCasa(QString endpoint);
 
-    static QString _arquivo();
+    static QString arquivoParaTeste();
     // Writes the whole table to the file, atomically (the folder is made when missing).
     QCoro::Task<> _persistir();
     void reiniciarParaTeste() { _configuracoes.clear(); }

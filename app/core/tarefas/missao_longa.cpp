@@ -570,14 +570,14 @@ QCoro::Task<> MissoesLongas::_gravarENotificar() {
     if (falha) std::rethrow_exception(falha);
 }
 
-QString MissoesLongas::_cortar(const QString& texto, qsizetype limite) {
+QString MissoesLongas::cortar(const QString& texto, qsizetype limite) {
     return texto.size() > limite ? texto.left(limite) + u"…"_s : texto;
 }
 
 QStringList MissoesLongas::_planoSeguro(const QStringList& plano) {
     QStringList r;
     for (const QString& item : plano) {
-        const QString t = _cortar(item.trimmed(), 500);
+        const QString t = cortar(item.trimmed(), 500);
         if (t.isEmpty()) continue;
         r << t;
         if (r.size() == 30) break;
@@ -611,9 +611,9 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
         nova.pedido = pedido;
         nova.orcamentoMaximoCentavos = politica.orcamentoCentavos;
         nova.plano = _planoSeguro(criterios);
-        nova.executor = _cortar(rotuloDoExecutor.trimmed(), 120);
-        nova.executorId = _cortar(executorId.trimmed(), 240);
-        nova.projetoId = _cortar(projetoId.trimmed(), 240);
+        nova.executor = cortar(rotuloDoExecutor.trimmed(), 120);
+        nova.executorId = cortar(executorId.trimmed(), 240);
+        nova.projetoId = cortar(projetoId.trimmed(), 240);
         nova._marcarComoRegistrada();
         _missoes.append(std::move(nova));
         m = &_missoes.last();
@@ -637,9 +637,9 @@ MissoesLongas::iniciarCiclo(qint64 agora, QString conversaId, QString rotuloDoEx
     if (!modelo.trimmed().isEmpty()) m->modelo = modelo;
     m->estado = EstadoMissaoLonga::ativa;
     if (const QStringList plano = _planoSeguro(criterios); !plano.isEmpty()) m->plano = plano;
-    if (m->executor.trimmed().isEmpty()) m->executor = _cortar(rotuloDoExecutor.trimmed(), 120);
-    if (m->projetoId.trimmed().isEmpty()) m->projetoId = _cortar(projetoId.trimmed(), 240);
-    if (m->executorId.trimmed().isEmpty()) m->executorId = _cortar(executorId.trimmed(), 240);
+    if (m->executor.trimmed().isEmpty()) m->executor = cortar(rotuloDoExecutor.trimmed(), 120);
+    if (m->projetoId.trimmed().isEmpty()) m->projetoId = cortar(projetoId.trimmed(), 240);
+    if (m->executorId.trimmed().isEmpty()) m->executorId = cortar(executorId.trimmed(), 240);
     m->orcamentoMaximoCentavos = politica.orcamentoCentavos;
     m->tarefas.removeIf([](const TarefaDaMissao& t) { return t.terminouEm.has_value(); });
     m->ciclo += 1;
@@ -731,7 +731,7 @@ QCoro::Task<std::optional<DecisaoDaMissao>> MissoesLongas::concluirCiclo(qint64 
     if (completa) {
         qsizetype materiais = 0;
         for (const AcaoDaIa& acao : a.acoes)
-            if (ConclusaoDeterministica::_material(acao.ferramenta())) ++materiais;
+            if (ConclusaoDeterministica::material(acao.ferramenta())) ++materiais;
         const bool semAcoesMateriais = !e && materiais == 0;
         const std::optional<ComprovanteDaTarefa> prova = e ? e->comprovante() : std::nullopt;
         const bool valida = prova && prova->valido();
@@ -832,7 +832,7 @@ QCoro::Task<> MissoesLongas::registrarFalhaDeFinalizacao(qint64 agora, QString c
     MissaoLonga* m = _daConversa(conversaId);
     if (!m) co_return;
     const FalhaOperacional falha = falha_operacional::classificarFalhaOperacional(texto);
-    const QString motivo = _cortar(texto.trimmed(), 500);
+    const QString motivo = cortar(texto.trimmed(), 500);
     const bool mesma = a.id == m->ultimaMensagemId;
     m->ultimaMensagemId = a.id;
     m->estado = EstadoMissaoLonga::pausada;
@@ -869,7 +869,7 @@ QCoro::Task<> MissoesLongas::atualizarObjetivo(QString conversaId, QString texto
     const QString objetivo = texto.simplified();
     MissaoLonga* m = _daConversa(conversaId);
     if (!m || objetivo.isEmpty() || objetivo == m->pedido) co_return;
-    QString cortado = _cortar(objetivo, 2'000);
+    QString cortado = cortar(objetivo, 2'000);
     // Never half a character at the cut.
     if (cortado.size() > 2'000 && cortado[1'999].isHighSurrogate()) cortado = objetivo.left(1'999) + u"…"_s;
     m->pedido = cortado;
@@ -881,7 +881,7 @@ QCoro::Task<> MissoesLongas::migrarProjetoLegado(QString projetoAntigo, QString 
     MissaoLonga* m = _daConversa(conversaId);
     if (!m || projetoAntigo.trimmed().isEmpty() || projetoNovo.trimmed().isEmpty()) co_return;
     if (m->projetoId.trimmed() != projetoAntigo.trimmed()) co_return;
-    m->projetoId = _cortar(projetoNovo.trimmed(), 240);
+    m->projetoId = cortar(projetoNovo.trimmed(), 240);
     m->atualizadaEm = relogio::agoraMs();
     co_await _gravarENotificar();
 }
@@ -915,7 +915,7 @@ QCoro::Task<bool> MissoesLongas::concluirTarefa(qint64 agora, QString conversaId
     };
     // A second report of the same end changes nothing.
     if (vinculada->terminouEm) co_return !rodando();
-    *vinculada = vinculada->concluir(agora, _cortar(resumo, 4'000), ok);
+    *vinculada = vinculada->concluir(agora, cortar(resumo, 4'000), ok);
     const bool outras = rodando();
     // A task's end never undoes the person's pause or stop, nor a finished mission: waiting
     // again would let the mission's follow-up continue it on its own.
@@ -1090,7 +1090,7 @@ Json MissoesLongas::resumoSanitizado() const {
             {"missoes", std::move(missoes)}};
 }
 
-void MissoesLongas::_definirParaTeste(QList<MissaoLonga> missoes) {
+void MissoesLongas::definirParaTeste(QList<MissaoLonga> missoes) {
     _missoes = std::move(missoes);
     for (MissaoLonga& m : _missoes)
         m._marcarComoRegistrada();

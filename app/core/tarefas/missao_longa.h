@@ -260,7 +260,7 @@ public:
     Json resumoSanitizado() const;
 
     // The first `limite` code units followed by "…" when the text is longer.
-    static QString _cortar(const QString& texto, qsizetype limite);
+    static QString cortar(const QString& texto, qsizetype limite);
     static QStringList _planoSeguro(const QStringList& plano);
     static QString _assinaturaDoProgresso(const ExecucaoDaTarefa& execucao);
     static EstadoEfeitoOperacional _estadoDoEfeito(const ExecucaoDaTarefa& execucao);
@@ -274,7 +274,7 @@ public:
     QCoro::Task<> aguardarGravacoes();
 
     // Test-only: what is held, replaced (no write).
-    void _definirParaTeste(QList<MissaoLonga> missoes);
+    void definirParaTeste(QList<MissaoLonga> missoes);
     void reiniciarParaTeste();
     // Writes actually made since start (every request made while one ran joins the next).
     qint64 gravacoesFeitas() const { return _gravacoesFeitas; }

@@ -80,7 +80,8 @@ double cpuArvorePercentual(const QString& listagem, qint64 raiz, int processador
     return std::clamp(soma / std::max(processadores, 1), 0.0, 100.0);
 }
 
-qint64 _somarMemoriaArvore(const QHash<qint64, qint64>& bytes, const QHash<qint64, qint64>& pais, qint64 raiz) {
+qint64 somarMemoriaArvore(const QHash<qint64, qint64>& bytes, const QHash<qint64, qint64>& pais,
+                          qint64 raiz) {
     qint64 soma = 0;
     percorrer(pais, raiz, [&](qint64 pid) { soma += bytes.value(pid, 0); });
     return soma;
@@ -96,7 +97,7 @@ qint64 memoriaArvoreUnixBytes(const QString& listagem, qint64 raiz) {
         bytes.insert(pid, std::max<qint64>(kib, 0) * 1024);
         return true;
     });
-    return _somarMemoriaArvore(bytes, pais, raiz);
+    return somarMemoriaArvore(bytes, pais, raiz);
 }
 
 std::optional<quint64> tempoDeCpuDoStat(const QByteArray& linha) {

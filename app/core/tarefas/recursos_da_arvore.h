@@ -35,6 +35,6 @@ std::optional<double> cpuEntreLeituras(qint64 ticks, qint64 ms, long ticksPorSeg
 qint64 memoriaArvoreUnixBytes(const QString& listagem, qint64 raiz);
 // The sum of `bytes` over the root's tree (a pid missing from `bytes` adds 0). Each pid
 // counts once, so a cycle in the parent links cannot loop.
-qint64 _somarMemoriaArvore(const QHash<qint64, qint64>& bytes, const QHash<qint64, qint64>& pais, qint64 raiz);
+qint64 somarMemoriaArvore(const QHash<qint64, qint64>& bytes, const QHash<qint64, qint64>& pais, qint64 raiz);
 
 } // namespace tarefas

@@ -174,7 +174,7 @@ struct LeituraDaMaquina {
     bool procLido = false;
 };
 
-LeituraDaMaquina lerMaquina(Fontes f) {
+LeituraDaMaquina lerMaquina(FontesDaTarefa f) {
     LeituraDaMaquina r;
     const auto antes = lerProcStat(lerPequeno(f.proc + u"/stat"_s));
     QThread::msleep(250);
@@ -206,8 +206,8 @@ bool naBateria(const QString& pastaDasFontes) {
     return !externaLigada && descarregando;
 }
 
-Fontes& fontes() {
-    static Fontes f;
+FontesDaTarefa& fontes() {
+    static FontesDaTarefa f;
     return f;
 }
 

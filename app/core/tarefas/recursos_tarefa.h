@@ -104,13 +104,13 @@ std::optional<double> lerMemoriaEmUsoMb(const QByteArray& meminfo);
 bool naBateria(const QString& pastaDasFontes);
 
 // Where the collector reads (tests point them at folders of their own).
-struct Fontes {
+struct FontesDaTarefa {
     QString proc = QStringLiteral("/proc");
     QString fontesDeEnergia = QStringLiteral("/sys/class/power_supply");
     // The folder whose disk's free space is sampled; empty: the current folder.
     QString pastaDoDisco;
 };
-Fontes& fontes();
+FontesDaTarefa& fontes();
 
 // One machine sample of this computer: CPU over a quarter of a second, memory in use, free
 // disk, battery (all read off the interface thread), then the full-screen state. None when

@@ -447,7 +447,7 @@ void Tarefas::definirIsolamento(const QString& id, QString pasta, QString alvo, 
     }
 }
 
-void Tarefas::_definirParaTeste(QList<Tarefa> tarefas) {
+void Tarefas::definirParaTeste(QList<Tarefa> tarefas) {
     for (Tarefa& t : tarefas)
         t.instancia = ++_proximaInstancia;
     _tarefas = std::move(tarefas);

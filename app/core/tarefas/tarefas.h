@@ -405,7 +405,7 @@ public:
     };
     // The pre-start check: completes, or throws ErroDeEstado with the translated refusal (a
     // profile being applied, the machine's task limit reached, free space below the reserve).
-    QCoro::Task<> _validarRecursosAntesDeIniciar(QString pasta, bool remota, HostDaTarefa host);
+    QCoro::Task<> validarRecursosAntesDeIniciarParaTeste(QString pasta, bool remota, HostDaTarefa host);
     // One place's free space against the reserve: unknown is logged and accepted; below the
     // reserve is logged and refused.
     static void _validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva);
@@ -500,7 +500,7 @@ public:
     std::function<QCoro::Task<bool>(Tarefa)> cancelarAgente;
 
     // Test-only.
-    void _definirParaTeste(QList<Tarefa> tarefas);
+    void definirParaTeste(QList<Tarefa> tarefas);
     void reiniciarParaTeste();
     // Forgets the tasks and their monitors without touching their processes or files (a
     // restart of the program, as far as the service can tell).

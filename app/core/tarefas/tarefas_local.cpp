@@ -294,7 +294,7 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
             };
         }
     }
-    co_await _validarRecursosAntesDeIniciar(pasta, remota, std::move(host));
+    co_await validarRecursosAntesDeIniciarParaTeste(pasta, remota, std::move(host));
     if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
     ContextoDeEdicao::conferir(zona);
 

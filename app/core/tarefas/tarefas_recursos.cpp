@@ -160,7 +160,7 @@ QCoro::Task<bool> Tarefas::_discoAbaixoDaReserva(Tarefa tarefa,
         if (tarefa.remota)
             livres = co_await espacoRemoto(lugar);
         else
-            livres = co_await metricas_projeto::_espacoLivre(lugar);
+            livres = co_await metricas_projeto::espacoLivre(lugar);
         if (livres && *livres < reserva) co_return true;
     }
     co_return false;
@@ -302,7 +302,7 @@ void Tarefas::_validarEspacoMedido(const QString& rotulo, std::optional<qint64> 
         u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s));
 }
 
-QCoro::Task<> Tarefas::_validarRecursosAntesDeIniciar(QString pasta, bool remota, HostDaTarefa host) {
+QCoro::Task<> Tarefas::validarRecursosAntesDeIniciarParaTeste(QString pasta, bool remota, HostDaTarefa host) {
     if (_aplicandoPerfil)
         throw ErroDeEstado(idioma::t(u"O perfil de recursos está sendo aplicado. Aguarde um instante."_s));
     Store& s = Store::instance();
@@ -338,7 +338,7 @@ QCoro::Task<> Tarefas::_validarRecursosAntesDeIniciar(QString pasta, bool remota
         QString medido = lugar;
         while (!medido.isEmpty() && !QFileInfo(medido).exists() && QFileInfo(medido).absolutePath() != medido)
             medido = QFileInfo(medido).absolutePath();
-        const std::optional<qint64> livres = co_await metricas_projeto::_espacoLivre(medido);
+        const std::optional<qint64> livres = co_await metricas_projeto::espacoLivre(medido);
         _validarEspacoMedido(lugar, livres, reserva);
     }
 }

@@ -410,14 +410,14 @@ std::optional<AmostraSsh> lerAmostraSsh(const QString& saida, std::optional<qint
     }
     if (!pidWrapper || !pais.contains(*pidWrapper)) return r;
     r.wrapperVivo = true;
-    r.processos = tarefas::_somarMemoriaArvore(um, pais, *pidWrapper);
+    r.processos = tarefas::somarMemoriaArvore(um, pais, *pidWrapper);
     bool okNucleos = false;
     const int nucleos = host[1].toInt(&okNucleos);
     if (okNucleos) {
-        const double soma = double(tarefas::_somarMemoriaArvore(cpuCentesimos, pais, *pidWrapper)) / 100.0;
+        const double soma = double(tarefas::somarMemoriaArvore(cpuCentesimos, pais, *pidWrapper)) / 100.0;
         r.amostra.cpuTarefa = std::clamp(soma / double(std::max(1, nucleos)), 0.0, 100.0);
     }
-    r.amostra.memoriaTarefaMb = double(tarefas::_somarMemoriaArvore(memoria, pais, *pidWrapper)) / 1'048'576.0;
+    r.amostra.memoriaTarefaMb = double(tarefas::somarMemoriaArvore(memoria, pais, *pidWrapper)) / 1'048'576.0;
     return r;
 }
 

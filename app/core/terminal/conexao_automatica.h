@@ -85,9 +85,9 @@ public:
 
     // Test-only.
     void reiniciarParaTeste();
-    int _tentativasDe(const QString& chave) const { return _tentativas.value(chave); }
-    bool _temReligacao(const QString& chave) const { return _esperas.contains(chave); }
-    bool _acompanha(const QString& chave) const { return _acompanhados.contains(chave); }
+    int tentativasDeParaTeste(const QString& chave) const { return _tentativas.value(chave); }
+    bool temReligacaoParaTeste(const QString& chave) const { return _esperas.contains(chave); }
+    bool acompanhaParaTeste(const QString& chave) const { return _acompanhados.contains(chave); }
 
 Q_SIGNALS:
     void mudou();

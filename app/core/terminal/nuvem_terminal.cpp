@@ -71,7 +71,7 @@ NuvemTerminal::~NuvemTerminal() {
     desanexar();
 }
 
-QUrl NuvemTerminal::_wsUri(const QString& urlBase) {
+QUrl NuvemTerminal::wsUriParaTeste(const QString& urlBase) {
     const QUrl base(urlBase.trimmed());
     QUrl u;
     u.setScheme(base.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? u"wss"_s : u"ws"_s);
@@ -147,7 +147,7 @@ QCoro::Task<> NuvemTerminal::conectar() {
     _erro.clear();
     _mudarEstado(QString::fromUtf16(conectando));
 
-    const QUrl uri = _wsUri(_urlBase);
+    const QUrl uri = wsUriParaTeste(_urlBase);
     if (!chavePodeIr(uri)) {
         // Never the account key in clear text to another machine; retrying would not change that.
         _erro = idioma::t(u"Este endereço não tem criptografia (http): a chave da sua conta não é enviada "

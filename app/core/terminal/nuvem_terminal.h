@@ -56,7 +56,7 @@ public:
 
     // The WebSocket address of a base: "wss" for "https", else "ws"; the base's host, its
     // port when it names one, and the path "/ssh-nuvem/ws" (the base's path and query dropped).
-    static QUrl _wsUri(const QString& urlBase);
+    static QUrl wsUriParaTeste(const QString& urlBase);
     // The key may travel to that address: it is encrypted ("wss"), or it stays on this
     // computer (a loopback host).
     static bool chavePodeIr(const QUrl& endereco);

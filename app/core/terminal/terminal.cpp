@@ -658,7 +658,7 @@ std::function<QString(const Zona&)>& Terminal::ganchoPastaDoShell() {
     return gancho;
 }
 
-std::shared_ptr<Terminal> Terminal::instance() {
+std::shared_ptr<Terminal> Terminal::daConversaAberta() {
     const auto& gancho = ganchoDaConversaAtual();
     const std::optional<QString> id = gancho ? gancho() : std::nullopt;
     if (!id || id->isEmpty()) return nullptr;

@@ -172,7 +172,7 @@ public:
 
     // The terminal of the open conversation (made on first use), found through the hook the
     // central state installs at boot; none while no conversation is open or before the boot.
-    static std::shared_ptr<Terminal> instance();
+    static std::shared_ptr<Terminal> daConversaAberta();
     static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
     // The folder a local shell opens in when none is given (the current project's working
     // folder), set by the project registry; unset, the fence's first folder or the home folder.

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace terminal_entrega {
 
-QString _milhar(qint64 n) {
+QString milhar(qint64 n) {
     const bool negativo = n < 0;
     const QString digitos = QString::number(negativo ? -n : n);
     QString r;
@@ -39,7 +39,7 @@ QString comoNaTela(const QString& texto) {
     return linhas.join(u'\n');
 }
 
-QString _encurtarLinhas(const QString& texto, qsizetype limite) {
+QString encurtarLinhasParaTeste(const QString& texto, qsizetype limite) {
     if (limite >= texto.size()) return texto;
     bool alguma = false;
     qsizetype inicio = 0;
@@ -56,7 +56,7 @@ QString _encurtarLinhas(const QString& texto, qsizetype limite) {
     QStringList linhas = texto.split(u'\n');
     for (QString& linha : linhas)
         if (linha.size() > limite)
-            linha = linha.left(limite) + u" … "_s + _milhar(linha.size() - limite) +
+            linha = linha.left(limite) + u" … "_s + milhar(linha.size() - limite) +
                     u" caracteres omitidos nesta linha"_s;
     return linhas.join(u'\n');
 }
@@ -70,7 +70,7 @@ const QRegularExpression& _linhaDeErro() {
 }
 
 QString recorteParaOModelo(const QString& saida, qsizetype teto, qsizetype tetoDaLinha) {
-    const QString t = _encurtarLinhas(comoNaTela(saida), tetoDaLinha);
+    const QString t = encurtarLinhasParaTeste(comoNaTela(saida), tetoDaLinha);
     const qsizetype n = t.size();
     if (teto >= n) return t;
     teto = std::max<qsizetype>(teto, 2'000);
@@ -113,7 +113,7 @@ QString recorteParaOModelo(const QString& saida, qsizetype teto, qsizetype tetoD
     if (quebra >= 0 && quebra - inicioDaCauda < 400) inicioDaCauda = quebra + 1;
 
     QString r = t.left(cabeca);
-    r += u"\n[... "_s + _milhar(inicioDaCauda - cabeca) + u" caracteres omitidos de "_s + _milhar(n) +
+    r += u"\n[... "_s + milhar(inicioDaCauda - cabeca) + u" caracteres omitidos de "_s + milhar(n) +
          u". Para ler tudo, redirecione a saída para um arquivo e leia trechos dele (ex.: com ler_arquivo); "
          u"não rode o mesmo comando de novo só para ver.]\n"_s;
     if (!linhas.isEmpty())
@@ -170,7 +170,7 @@ QString CortadorDeLinhaLonga::filtrar(const QString& pedaco) {
         }
         if (fimDeLinha(c)) {
             if (omitidos > 0) {
-                r += u"\x1b[0m\x1b[2m … "_s + terminal_entrega::_milhar(omitidos) + u' ' +
+                r += u"\x1b[0m\x1b[2m … "_s + terminal_entrega::milhar(omitidos) + u' ' +
                      Idioma::texto(u"caracteres omitidos nesta linha"_s) + u"\x1b[0m"_s;
                 ++linhasCortadas;
                 omitidos = 0;
@@ -320,9 +320,10 @@ void EntregaAoTerminal::_descartarMiolo() {
         }
     }
     _descartados += removidos;
-    const QString aviso = u"\x1b[0m\r\n\x1b[2m[… "_s + terminal_entrega::_milhar(_descartados) + u' ' +
-                          Idioma::texto(u"caracteres da saída passaram rápido demais para a tela; o fim continua abaixo"_s) +
-                          u" …]\x1b[0m\r\n"_s;
+    const QString aviso =
+        u"\x1b[0m\r\n\x1b[2m[… "_s + terminal_entrega::milhar(_descartados) + u' ' +
+        Idioma::texto(u"caracteres da saída passaram rápido demais para a tela; o fim continua abaixo"_s) +
+        u" …]\x1b[0m\r\n"_s;
     _fila.push_front(Item{aviso, {}});
     _pendentes += aviso.size();
     while (!mantidos.empty()) {

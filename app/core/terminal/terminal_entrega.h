@@ -21,12 +21,12 @@ class Temporizador;
 namespace terminal_entrega {
 
 // The digits of n grouped by three from the right with "." (1234567 -> "1.234.567").
-QString _milhar(qint64 n);
+QString milhar(qint64 n);
 
 // Each line as the screen finally shows it: the last non-empty piece between carriage returns.
 QString comoNaTela(const QString& texto);
 // Lines longer than `limite` keep their first `limite` characters and name how many went.
-QString _encurtarLinhas(const QString& texto, qsizetype limite);
+QString encurtarLinhasParaTeste(const QString& texto, qsizetype limite);
 // The lines worth bringing back from an omitted middle.
 const QRegularExpression& _linhaDeErro();
 // At most about `teto` characters, lines cut to `tetoDaLinha`: a longer output keeps its

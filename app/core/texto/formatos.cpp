@@ -31,7 +31,7 @@ bool separadorUnicoEhDecimal(const QString& limpo, QChar milhar, QChar decimal) 
 
 } // namespace
 
-QString _codigo(const Codigo& codigo) {
+QString codigoParaTeste(const Codigo& codigo) {
     const QString c = codigo.value_or(Idioma::codigo());
     if (c == QLatin1String("pt") || c == QLatin1String("en") || c == QLatin1String("es") ||
         c == QLatin1String("ja"))
@@ -39,16 +39,16 @@ QString _codigo(const Codigo& codigo) {
     return QStringLiteral("pt");
 }
 
-QChar _separadorDecimal(const QString& codigo) {
+QChar separadorDecimalParaTeste(const QString& codigo) {
     return virgulaDecimal(codigo) ? QLatin1Char(',') : QLatin1Char('.');
 }
 
-QChar _separadorMilhar(const QString& codigo) {
+QChar separadorMilharParaTeste(const QString& codigo) {
     return virgulaDecimal(codigo) ? QLatin1Char('.') : QLatin1Char(',');
 }
 
 QString formatarNumero(double numero, int casas, const Codigo& codigoIdioma) {
-    const QString codigo = _codigo(codigoIdioma);
+    const QString codigo = codigoParaTeste(codigoIdioma);
     // The sign is decided before rounding: -0.4 with no decimals shows "-0".
     const bool negativo = numero < 0;
     casas = std::clamp(casas, 0, 20);
@@ -60,16 +60,16 @@ QString formatarNumero(double numero, int casas, const Codigo& codigoIdioma) {
     QString agrupado;
     agrupado.reserve(inteiros.size() + inteiros.size() / 3);
     for (qsizetype i = 0; i < inteiros.size(); ++i) {
-        if (i > 0 && (inteiros.size() - i) % 3 == 0) agrupado += _separadorMilhar(codigo);
+        if (i > 0 && (inteiros.size() - i) % 3 == 0) agrupado += separadorMilharParaTeste(codigo);
         agrupado += inteiros[i];
     }
     QString saida = negativo ? QStringLiteral("-") + agrupado : agrupado;
-    if (casas >= 1) saida += _separadorDecimal(codigo) + decimais;
+    if (casas >= 1) saida += separadorDecimalParaTeste(codigo) + decimais;
     return saida;
 }
 
 QString formatarDinheiro(double centavos, const QString& moeda, const Codigo& codigoIdioma) {
-    const QString codigo = _codigo(codigoIdioma);
+    const QString codigo = codigoParaTeste(codigoIdioma);
     QString textoMoeda = moeda.trimmed().toUpper();
     if (textoMoeda.isEmpty()) textoMoeda = QStringLiteral("BRL");
     if (textoMoeda == QLatin1String("BRL")) textoMoeda = QStringLiteral("R$");
@@ -81,7 +81,7 @@ QString formatarDinheiro(double centavos, const QString& moeda, const Codigo& co
 
 QString formatarData(const QDateTime& quando, bool incluirAno, bool incluirHora, const Codigo& codigoIdioma) {
     if (!quando.isValid()) return {};
-    const QString codigo = _codigo(codigoIdioma);
+    const QString codigo = codigoParaTeste(codigoIdioma);
     const QDate d = quando.date();
     const QString dia = doisDigitos(d.day());
     const QString mes = doisDigitos(d.month());
@@ -116,7 +116,7 @@ QString formatarDataEpoch(qint64 segundos, bool incluirAno, bool incluirHora, co
 }
 
 std::optional<double> parsearNumeroLocalizado(const QString& texto, const Codigo& codigoIdioma) {
-    const QString codigo = _codigo(codigoIdioma);
+    const QString codigo = codigoParaTeste(codigoIdioma);
     QString limpo;
     for (const QChar c : texto.trimmed()) {
         if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
@@ -125,8 +125,8 @@ std::optional<double> parsearNumeroLocalizado(const QString& texto, const Codigo
     }
     if (limpo.isEmpty()) return std::nullopt;
 
-    const QChar milhar = _separadorMilhar(codigo);
-    const QChar decimal = _separadorDecimal(codigo);
+    const QChar milhar = separadorMilharParaTeste(codigo);
+    const QChar decimal = separadorDecimalParaTeste(codigo);
     if (separadorUnicoEhDecimal(limpo, milhar, decimal)) {
         limpo.replace(milhar, QLatin1Char('.'));
     } else {

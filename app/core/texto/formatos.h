@@ -40,8 +40,8 @@ std::optional<double> parsearNumeroLocalizado(const QString& texto,
 QString tokensCompactos(qint64 n);
 
 // The formatting language: the given code, else the current one; "pt" outside pt/en/es/ja.
-QString _codigo(const Codigo& codigo = std::nullopt);
-QChar _separadorDecimal(const QString& codigo);
-QChar _separadorMilhar(const QString& codigo);
+QString codigoParaTeste(const Codigo& codigo = std::nullopt);
+QChar separadorDecimalParaTeste(const QString& codigo);
+QChar separadorMilharParaTeste(const QString& codigo);
 
 } // namespace formatos

@@ -230,14 +230,14 @@ QList<Faixa> codigoCitado(const QString& texto, QList<qsizetype>* neutras) {
 }
 } // namespace
 
-QList<Faixa> _codigoCitado(const QString& texto) {
+QList<Faixa> codigoCitadoParaTeste(const QString& texto) {
     return codigoCitado(texto, nullptr);
 }
 
 QList<ParteDoTexto> partesComLinks(const QString& texto) {
     QList<ParteDoTexto> partes;
     qsizetype anterior = 0;
-    for (const Faixa& f : _codigoCitado(texto)) {
+    for (const Faixa& f : codigoCitadoParaTeste(texto)) {
         partesForaDaCitacao(texto.mid(anterior, f.first - anterior), partes);
         partes.append({texto.mid(f.first, f.second - f.first), std::nullopt});
         anterior = f.second;
@@ -265,7 +265,7 @@ QString normalizarLinksMarkdown(const QString& texto, bool arquivosLocais) {
     QString r;
     r.reserve(texto.size());
     qsizetype anterior = 0;
-    for (const Faixa& f : _codigoCitado(texto)) {
+    for (const Faixa& f : codigoCitadoParaTeste(texto)) {
         r += normalizarForaDaCitacao(texto.mid(anterior, f.first - anterior), arquivosLocais);
         r += QStringView(texto).mid(f.first, f.second - f.first);
         anterior = f.second;

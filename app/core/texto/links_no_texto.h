@@ -61,7 +61,7 @@ const QRegularExpression& padraoDoUrlCru();
 
 // Private steps, public so each can be tested on its own.
 const QRegularExpression& _tokensDeLink();
-QList<Faixa> _codigoCitado(const QString& texto);
+QList<Faixa> codigoCitadoParaTeste(const QString& texto);
 QString _semPontuacaoFinal(const QString& texto);
 bool _linkSeguro(const QString& texto);
 

@@ -70,7 +70,7 @@ bool falhaFoiTratada(const QList<DesfechoDeFerramenta>& ds, const std::vector<ch
         const QString E = o.detalhe.trimmed();
         if (!D.isEmpty() && E == D && em(N, kLeitura)) lidoDeNovo = true;
         if (verif[size_t(j)]) verificado = true;
-        if (em(F, kLeituraOuPagina) && ConclusaoDeterministica::_material(N)) return true;
+        if (em(F, kLeituraOuPagina) && ConclusaoDeterministica::material(N)) return true;
         if (F == u"rodar_comando" && em(N, kSegundoPlano)) return true;
         if (N == F) {
             // A failed command is repaired by running it again successfully or by a
@@ -89,8 +89,8 @@ bool falhaFoiTratada(const QList<DesfechoDeFerramenta>& ds, const std::vector<ch
 std::vector<char> verificacoesDe(const QList<DesfechoDeFerramenta>& ds) {
     std::vector<char> v(size_t(ds.size()), 0);
     for (qsizetype i = 0; i < ds.size(); ++i)
-        v[size_t(i)] =
-            ConclusaoDeterministica::_verificacao(ds[i].detalhe, ds[i].ferramenta, ds[i].ok, ds[i].saida);
+        v[size_t(i)] = ConclusaoDeterministica::verificacaoParaTeste(ds[i].detalhe, ds[i].ferramenta,
+                                                                     ds[i].ok, ds[i].saida);
     return v;
 }
 
@@ -103,7 +103,7 @@ bool _alteracao(const QString& ferramenta) {
     return em(ferramenta, kAlteracao);
 }
 
-bool _protegeArquivos(const QString& ferramenta, const Json& argumentos) {
+bool protegeArquivos(const QString& ferramenta, const Json& argumentos) {
     static const QSet<QString> outras = {u"baixar_arquivo"_qs, u"copiar_arquivo"_qs, u"mover_arquivo"_qs,
                                          u"git_restaurar"_qs};
     if (_alteracao(ferramenta) || outras.contains(ferramenta)) return true;
@@ -116,7 +116,7 @@ bool _ehMcp(const QString& ferramenta) {
     return ferramenta.startsWith(u"mcp__");
 }
 
-bool _material(const QString& ferramenta) {
+bool material(const QString& ferramenta) {
     return em(ferramenta, kAlteracao) || em(ferramenta, kMaterialExtra) || _ehMcp(ferramenta);
 }
 
@@ -133,7 +133,7 @@ bool _comandoDeVerificacao(const QString& comando) {
     return padrao.match(pecas.join(u';')).hasMatch();
 }
 
-bool _verificacao(const QString& detalhe, const QString& ferramenta, bool ok, const QString& saida) {
+bool verificacaoParaTeste(const QString& detalhe, const QString& ferramenta, bool ok, const QString& saida) {
     if (!ok) return false;
     if (ferramenta == u"rodar_comando") return _comandoDeVerificacao(detalhe);
     if (ferramenta == u"validar_projeto") return true;
@@ -151,7 +151,7 @@ bool _verificacao(const QString& detalhe, const QString& ferramenta, bool ok, co
     return false;
 }
 
-bool _alteracaoExigeVerificacao(const QString& ferramenta, const QString& detalhe) {
+bool alteracaoExigeVerificacaoParaTeste(const QString& ferramenta, const QString& detalhe) {
     if (!_alteracao(ferramenta)) return false;
     QString d = detalhe.trimmed().toLower();
     d.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -170,7 +170,8 @@ bool _falhaFoiTratada(const QList<DesfechoDeFerramenta>& desfechos, qsizetype i)
     return falhaFoiTratada(desfechos, verif, i, outraVerificacao);
 }
 
-AuditoriaDaTarefa _auditar(const QList<DesfechoDeFerramenta>& ds, bool exigeAcao, bool exigeAlteracao) {
+AuditoriaDaTarefa auditarParaTeste(const QList<DesfechoDeFerramenta>& ds, bool exigeAcao,
+                                   bool exigeAlteracao) {
     AuditoriaDaTarefa a;
     const auto verif = verificacoesDe(ds);
     const bool haVerificacao = std::find(verif.begin(), verif.end(), 1) != verif.end();
@@ -179,11 +180,11 @@ AuditoriaDaTarefa _auditar(const QList<DesfechoDeFerramenta>& ds, bool exigeAcao
     for (qsizetype i = 0; i < ds.size(); ++i) {
         const DesfechoDeFerramenta& d = ds[i];
         const QString& N = d.ferramenta;
-        if (d.ok && _material(N)) a.houveAcaoMaterial = true;
+        if (d.ok && material(N)) a.houveAcaoMaterial = true;
         if (d.ok && _alteracao(N)) {
             a.alteracoes << rotulo(d);
             a.houveAlteracao = true;
-            if (_alteracaoExigeVerificacao(N, d.detalhe)) ultimaAlteracaoAVerificar = i;
+            if (alteracaoExigeVerificacaoParaTeste(N, d.detalhe)) ultimaAlteracaoAVerificar = i;
         }
         if (verif[size_t(i)]) {
             a.verificacoes << rotulo(d);
@@ -234,7 +235,7 @@ AuditoriaDaTarefa auditarRespostas(const QList<RespostaFerramenta>& respostas, b
     ds.reserve(respostas.size());
     for (const RespostaFerramenta& r : respostas)
         ds.append({r.nome, r.ok, r.detalhe, r.saida});
-    return _auditar(ds, exigeAcao, exigeAlteracao);
+    return auditarParaTeste(ds, exigeAcao, exigeAlteracao);
 }
 
 AuditoriaDaTarefa auditarAcoes(const QList<AcaoDaIa>& acoes, bool exigeAcao, bool exigeAlteracao) {
@@ -242,7 +243,7 @@ AuditoriaDaTarefa auditarAcoes(const QList<AcaoDaIa>& acoes, bool exigeAcao, boo
     ds.reserve(acoes.size());
     for (const AcaoDaIa& a : acoes)
         ds.append({a.ferramenta(), a.ok(), a.detalhe(), a.saida()});
-    return _auditar(ds, exigeAcao, exigeAlteracao);
+    return auditarParaTeste(ds, exigeAcao, exigeAlteracao);
 }
 
 AuditoriaDaTarefa auditarExecucao(const ExecucaoDaTarefa& execucao, const QList<AcaoDaIa>& acoes) {
@@ -260,7 +261,7 @@ AuditoriaDaTarefa auditarExecucao(const ExecucaoDaTarefa& execucao, const QList<
         }
     }
     if (ds.isEmpty()) return auditarAcoes(acoes, exigeAcao, exigeAlteracao);
-    return _auditar(ds, exigeAcao, exigeAlteracao);
+    return auditarParaTeste(ds, exigeAcao, exigeAlteracao);
 }
 
 namespace {
@@ -461,11 +462,11 @@ int acoesMateriaisConfirmadas(const Json& r, const QList<AcaoDaIa>& acoes) {
     const auto ds = diarioConcluido(r);
     if (!ds.isEmpty()) {
         for (const auto& d : ds)
-            n += d.ok && _material(d.ferramenta);
+            n += d.ok && material(d.ferramenta);
         return n;
     }
     for (const AcaoDaIa& a : acoes)
-        n += a.ok() && _material(a.ferramenta());
+        n += a.ok() && material(a.ferramenta());
     return n;
 }
 
@@ -562,9 +563,9 @@ QString evidenciaDaAcao(const AcaoDaIa& acao) {
 }
 
 void registrarAcao(ExecucaoDaTarefa& execucao, const AcaoDaIa& acao, qint64 agora) {
-    const bool verificacao = _verificacao(acao.detalhe(), acao.ferramenta(), acao.ok(), acao.saida());
+    const bool verificacao = verificacaoParaTeste(acao.detalhe(), acao.ferramenta(), acao.ok(), acao.saida());
     execucao.definir("etapa", verificacao ? "verificando" : "executando");
-    if (acao.ok() && _alteracaoExigeVerificacao(acao.ferramenta(), acao.detalhe()))
+    if (acao.ok() && alteracaoExigeVerificacaoParaTeste(acao.ferramenta(), acao.detalhe()))
         execucao.definir("exige_verificacao", true);
     QStringList evidencias = textos(execucao.toJson(), "evidencias");
     evidencias << evidenciaDaAcao(acao);
@@ -584,11 +585,11 @@ AuditoriaDaTarefa finalizar(ExecucaoDaTarefa& execucao, const QList<AcaoDaIa>& a
     if (!diario.isEmpty()) {
         for (const auto& d : diario)
             alteracaoDeCodigo =
-                alteracaoDeCodigo || (d.ok && _alteracaoExigeVerificacao(d.ferramenta, d.detalhe));
+                alteracaoDeCodigo || (d.ok && alteracaoExigeVerificacaoParaTeste(d.ferramenta, d.detalhe));
     } else {
         for (const AcaoDaIa& x : acoes)
-            alteracaoDeCodigo =
-                alteracaoDeCodigo || (x.ok() && _alteracaoExigeVerificacao(x.ferramenta(), x.detalhe()));
+            alteracaoDeCodigo = alteracaoDeCodigo ||
+                                (x.ok() && alteracaoExigeVerificacaoParaTeste(x.ferramenta(), x.detalhe()));
     }
     QStringList pendencias;
     if (!ferramentasOferecidas)

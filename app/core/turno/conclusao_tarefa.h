@@ -46,7 +46,8 @@ bool ehConsulta(const QString& pedido);
 // not a plain question; none otherwise.
 std::optional<ExecucaoDaTarefa> iniciar(qint64 agora, bool zu, bool codigo, const QString& pedido);
 
-AuditoriaDaTarefa _auditar(const QList<DesfechoDeFerramenta>& desfechos, bool exigeAcao, bool exigeAlteracao);
+AuditoriaDaTarefa auditarParaTeste(const QList<DesfechoDeFerramenta>& desfechos, bool exigeAcao,
+                                   bool exigeAlteracao);
 AuditoriaDaTarefa auditarRespostas(const QList<RespostaFerramenta>& respostas, bool exigeAcao,
                                    bool exigeAlteracao);
 AuditoriaDaTarefa auditarAcoes(const QList<AcaoDaIa>& acoes, bool exigeAcao, bool exigeAlteracao = false);
@@ -80,15 +81,15 @@ void registrarEncerramento(ExecucaoDaTarefa& execucao, qint64 agora, const QStri
                            const QStringList& falhas, const QStringList& pendencias, bool persistido);
 bool _temOrdemDeAcao(const QString& pedido);
 bool _exigeAlteracaoNoPedido(const QString& pedido);
-bool _verificacao(const QString& detalhe, const QString& ferramenta, bool ok, const QString& saida);
+bool verificacaoParaTeste(const QString& detalhe, const QString& ferramenta, bool ok, const QString& saida);
 bool _comandoDeVerificacao(const QString& comando);
-bool _alteracaoExigeVerificacao(const QString& ferramenta, const QString& detalhe);
+bool alteracaoExigeVerificacaoParaTeste(const QString& ferramenta, const QString& detalhe);
 bool _falhaFoiTratada(const QList<DesfechoDeFerramenta>& desfechos, qsizetype i);
 bool _alteracao(const QString& ferramenta);
 // A call whose file changes the turn checkpoint keeps: the changes, and downloads, copies,
 // moves, git restores and a stash taken back.
-bool _protegeArquivos(const QString& ferramenta, const Json& argumentos);
-bool _material(const QString& ferramenta);
+bool protegeArquivos(const QString& ferramenta, const Json& argumentos);
+bool material(const QString& ferramenta);
 bool _ehMcp(const QString& ferramenta);
 
 } // namespace ConclusaoDeterministica

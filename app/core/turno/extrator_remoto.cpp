@@ -53,7 +53,7 @@ QCoro::Task<LeituraDoc> _pedir(Json corpo, Interprete interpretar, qint64 prazo)
     if (!casa) co_return motivo(u"sem conta para ler no servidor"_s);
     QString chave;
     try {
-        chave = co_await conta->keyOf(casa->id);
+        chave = co_await conta->chaveDoPerfil(casa->id);
     } catch (const CofreIndisponivel&) {
         co_return motivo(u"o cofre de senhas do sistema não respondeu; nada foi enviado sem a chave"_s);
     }

@@ -63,7 +63,7 @@ TipoDeFalhaDoMotor doOperacional(TipoFalhaOperacional tipo, const std::optional<
 
 } // namespace
 
-QStringList _destinosDeclarados(const ProviderProfile& perfil, const QString& modelo) {
+QStringList destinosDeclaradosParaTeste(const ProviderProfile& perfil, const QString& modelo) {
     QStringList destinos;
     const Json* info = infoDoModelo(perfil, modelo);
     if (!info) return destinos;
@@ -108,7 +108,7 @@ QList<RotaDeMotor> planejarFallbackDeMotor(const QString& modeloQueFalhou,
         rotas.append(RotaDeMotor{perfil, modelo, {}});
     };
 
-    for (const QString& m : _destinosDeclarados(perfilQueFalhou, modeloQueFalhou))
+    for (const QString& m : destinosDeclaradosParaTeste(perfilQueFalhou, modeloQueFalhou))
         incluir(perfilQueFalhou, m);
     for (const QString& m : perfilQueFalhou.modelosParaMostrar())
         incluir(perfilQueFalhou, m);

@@ -61,7 +61,7 @@ QList<RotaDeMotor> planejarFallbackDeMotor(const QString& modeloQueFalhou,
                                            const QList<ProviderProfile>& perfis,
                                            const RotaUtilizavel& utilizavel);
 // The model's "routes_to" (else "fallback_models"): a list, or one text split at , ; |.
-QStringList _destinosDeclarados(const ProviderProfile& perfil, const QString& modelo);
+QStringList destinosDeclaradosParaTeste(const ProviderProfile& perfil, const QString& modelo);
 // The model forces the house ZU mode ("forca_zu" true or "modo" "zu").
 bool modeloForcaZu(const ProviderProfile& perfil, const QString& modelo);
 

@@ -75,14 +75,14 @@ bool ClienteDoVideo::presente(const QString& caminho) {
     return info.isFile() && info.size() > 0;
 }
 
-QCoro::Task<std::optional<ClienteDoVideo::Acesso>> ClienteDoVideo::_acesso() {
+QCoro::Task<std::optional<ClienteDoVideo::Acesso>> ClienteDoVideo::acessoParaTeste() {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     const auto casa = conta ? conta->provedorDaCasa() : std::nullopt;
     if (!casa) co_return std::nullopt;
     QString base = casa->baseUrl.trimmed();
     while (base.endsWith(u'/'))
         base.chop(1);
-    const QString chave = co_await conta->keyOf(casa->id);
+    const QString chave = co_await conta->chaveDoPerfil(casa->id);
     co_return Acesso{base, chave};
 }
 
@@ -115,7 +115,7 @@ QCoro::Task<std::optional<Json>>
 ClienteDoVideo::_json(QByteArray metodo, QString id, QString acao,
                       std::shared_ptr<CancelamentoDaResposta> cancelamento) const {
     if (!video_gerado::idSeguro(id)) co_return std::nullopt;
-    const auto acesso = co_await _acesso();
+    const auto acesso = co_await acessoParaTeste();
     if (!acesso) co_return std::nullopt;
     const QString caminho = u"/zu/video/"_s + segmento(id) + acao;
     const auto [status, corpo] = co_await pedir(*acesso, metodo, caminho, kLimiteDoJsonMs, cancelamento);
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<QString>>
 ClienteDoVideo::baixar(QString id, std::optional<QString> idDaBiblioteca,
                        std::shared_ptr<CancelamentoDaResposta> cancelamento) const {
     if (!video_gerado::idSeguro(id)) co_return std::nullopt;
-    const auto acesso = co_await _acesso();
+    const auto acesso = co_await acessoParaTeste();
     if (!acesso) co_return std::nullopt;
     const QString destino = caminhoDoVideo(id);
     if (presente(destino)) co_return destino;
@@ -171,7 +171,7 @@ ClienteDoVideo::capa(QString id, std::shared_ptr<CancelamentoDaResposta> cancela
     const QString destino = caminhoDaCapa(id);
     if (presente(destino)) co_return destino;
     try {
-        const auto acesso = co_await _acesso();
+        const auto acesso = co_await acessoParaTeste();
         if (!acesso) co_return std::nullopt;
         const QString caminho = u"/zu/video/"_s + segmento(id) + u"/capa"_s;
         const auto [status, corpo] = co_await pedir(*acesso, "GET", caminho, kLimiteDoJsonMs, cancelamento);

@@ -54,7 +54,7 @@ public:
     static QString caminhoDaCapa(const QString& id);
     static bool presente(const QString& caminho);
 
-    static QCoro::Task<std::optional<Acesso>> _acesso();
+    static QCoro::Task<std::optional<Acesso>> acessoParaTeste();
     // "Authorization: Bearer <key>" only with a key; "X-Lumora-Client: parlatro-zu" always;
     // POST adds the JSON content type.
     static QList<QPair<QByteArray, QByteArray>> _cabecalhos(const Acesso& acesso, bool post);

@@ -35,16 +35,16 @@ PonteCelularApp& PonteCelularApp::instance() {
         };
         auto credencial = []() -> QCoro::Task<std::optional<CredencialDaConta>> {
             co_return co_await credencialDaConta(
-                AppState::instance().provedores().syncProvider(),
-                [](QString id) { return AppState::instance().provedores().keyOf(std::move(id)); });
+                AppState::instance().provedores().provedorDaSincronia(),
+                [](QString id) { return AppState::instance().provedores().chaveDoPerfil(std::move(id)); });
         };
         ProvedoresDoCelular p;
         p.perfis = [] { return AppState::instance().provedores().provedores(); };
         p.salvar = [](ProviderProfile perfil) -> QCoro::Task<> {
-            co_await AppState::instance().provedores().saveProvider(std::move(perfil));
+            co_await AppState::instance().provedores().salvarProvedor(std::move(perfil));
         };
         p.remover = [](QString id) -> QCoro::Task<> {
-            co_await AppState::instance().provedores().removeProvider(id);
+            co_await AppState::instance().provedores().removerProvedor(id);
         };
         p.guardarChave = [](const QString& id, const QString& chave) {
             AppState::instance().provedores().guardarChaveDaSessao(id, chave);
@@ -64,11 +64,11 @@ PonteCelularApp& PonteCelularApp::instance() {
 }
 
 ServidorDeBolso& PonteCelularApp::bolso() {
-    if (!_bolso) _bolso = std::make_unique<ServidorDeBolso>(*_ponte, &PonteCelularApp::_textoOffline);
+    if (!_bolso) _bolso = std::make_unique<ServidorDeBolso>(*_ponte, &PonteCelularApp::textoOfflineParaTeste);
     return *_bolso;
 }
 
-QCoro::Task<> PonteCelularApp::_sincronizarProvedores() {
+QCoro::Task<> PonteCelularApp::sincronizarProvedoresParaTeste() {
     if (_sincronizando) {
         _outraSincronizacao = true;
         co_return;
@@ -176,7 +176,7 @@ QString PonteCelularApp::explicarErro(const std::exception& erro) {
     return idioma::t(u"Não consegui parear agora. Tente de novo."_s);
 }
 
-QString PonteCelularApp::_textoOffline(const QString& nome, const QString& tipo) {
+QString PonteCelularApp::textoOfflineParaTeste(const QString& nome, const QString& tipo) {
     QString t;
     if (tipo == u"motor")
         t = idioma::t(u"A IA local do seu PC ({pc}) está desligada. Ligue em IA local no computador."_s);
@@ -195,7 +195,7 @@ void PonteCelularApp::_armarRelogio() {
 }
 
 void PonteCelularApp::_mudou() {
-    assincrono::soltar(_sincronizarProvedores(), u"[ponte] provedores: "_s);
+    assincrono::soltar(sincronizarProvedoresParaTeste(), u"[ponte] provedores: "_s);
     // The paired list may have gained or lost its first computer.
     if (_relogio.ativo() != (_primeiroPlano && !_ponte->pcs().isEmpty())) _armarRelogio();
     Q_EMIT mudou();

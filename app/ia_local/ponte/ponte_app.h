@@ -48,7 +48,7 @@ public:
     // one is paired (stopped when none is), a provider per computer with the pocket server's
     // token as its session key, and providers of computers no longer paired removed. A change
     // that arrives while a sync runs is taken by one more sync after it.
-    QCoro::Task<> _sincronizarProvedores();
+    QCoro::Task<> sincronizarProvedoresParaTeste();
     bool sincronizando() const { return _sincronizando; }
     bool emPrimeiroPlano() const { return _primeiroPlano; }
     bool relogioArmado() const { return _relogio.ativo(); }
@@ -62,7 +62,7 @@ public:
     static QString explicarErro(const std::exception& erro);
     // The sentence a chat shows for a computer that does not answer, by kind: "motor" (its
     // local AI is off), "revogado" (this phone's access was revoked), anything else (no answer).
-    static QString _textoOffline(const QString& nome, const QString& tipo);
+    static QString textoOfflineParaTeste(const QString& nome, const QString& tipo);
     void _armarRelogio();
 
 Q_SIGNALS:

@@ -381,7 +381,8 @@ QCoro::Task<std::optional<QByteArray>> PonteDoCelular::_privada(QString id) {
     }
 }
 
-QCoro::Task<std::shared_ptr<CanalDaPonte>> PonteDoCelular::_primeiroQueConecta(QStringList enderecos) {
+QCoro::Task<std::shared_ptr<CanalDaPonte>>
+PonteDoCelular::primeiroQueConectaParaTeste(QStringList enderecos) {
     struct Corrida {
         std::shared_ptr<CanalDaPonte> vencedor;
         int pendentes = 0;
@@ -431,7 +432,7 @@ QCoro::Task<std::shared_ptr<CanalDaPonte>> PonteDoCelular::_abrirCano(QString id
         QStringList todos;
         for (const QString& e : enderecos + _extras)
             if (!todos.contains(e)) todos << e;
-        if (auto canal = co_await _primeiroQueConecta(todos)) co_return canal;
+        if (auto canal = co_await primeiroQueConectaParaTeste(todos)) co_return canal;
     }
     if (!soCasa && _credencial) {
         try {

@@ -180,7 +180,7 @@ public:
     QCoro::Task<> encerrar();
 
     // Races the endpoints; the first to connect wins, later ones are closed; 3 s at most.
-    static QCoro::Task<std::shared_ptr<CanalDaPonte>> _primeiroQueConecta(QStringList enderecos);
+    static QCoro::Task<std::shared_ptr<CanalDaPonte>> primeiroQueConectaParaTeste(QStringList enderecos);
     QCoro::Task<std::shared_ptr<CanalDaPonte>> _abrirCano(QString pc, QStringList enderecos, bool soCasa,
                                                           bool soNuvem);
 

@@ -32,12 +32,12 @@ QByteArray PonteCripto::aleatorio(int n) {
 QCoro::Task<ParDaPonte> PonteCripto::novoPar() {
     ParDaPonte par;
     par.privada = aleatorio(kTamanhoDaChave);
-    par.publica = ChavesDaFila::_publicaX25519(par.privada);
+    par.publica = ChavesDaFila::publicaX25519(par.privada);
     co_return par;
 }
 
 QCoro::Task<QByteArray> PonteCripto::publicaDe(QByteArray privada) {
-    co_return ChavesDaFila::_publicaX25519(privada);
+    co_return ChavesDaFila::publicaX25519(privada);
 }
 
 QByteArray PonteCripto::_derivarAgora(const QString& info, const QByteArray& privada,
@@ -46,12 +46,12 @@ QByteArray PonteCripto::_derivarAgora(const QString& info, const QByteArray& pri
     QByteArray compartilhado;
     try {
         // Refuses an all-zero shared secret (a low-order peer key) as well.
-        compartilhado = ChavesDaFila::_x25519(privada, publicaDoPar);
+        compartilhado = ChavesDaFila::x25519(privada, publicaDoPar);
     } catch (const ChaveDaFilaInvalida&) {
         throw PonteChaveInvalida();
     }
     if (compartilhado == QByteArray(kTamanhoDaChave, '\0')) throw PonteChaveInvalida();
-    return ChavesDaFila::_hkdfSha256(compartilhado, sal, info.toUtf8(), kTamanhoDaChave);
+    return ChavesDaFila::hkdfSha256(compartilhado, sal, info.toUtf8(), kTamanhoDaChave);
 }
 
 QCoro::Task<QByteArray> PonteCripto::derivar(QString info, QByteArray privada, QByteArray publicaDoPar,
@@ -60,7 +60,7 @@ QCoro::Task<QByteArray> PonteCripto::derivar(QString info, QByteArray privada, Q
 }
 
 QCoro::Task<QByteArray> PonteCripto::hkdf(QByteArray segredo, QString info, QByteArray sal) {
-    co_return ChavesDaFila::_hkdfSha256(segredo, sal, info.toUtf8(), kTamanhoDaChave);
+    co_return ChavesDaFila::hkdfSha256(segredo, sal, info.toUtf8(), kTamanhoDaChave);
 }
 
 QString PonteCripto::contexto(const char* rotulo, const QString& pc, const QString& aparelho) {
@@ -136,7 +136,7 @@ QCoro::Task<std::shared_ptr<SessaoCifrada>> SessaoCifrada::criar(QByteArray nc, 
     co_return s;
 }
 
-QByteArray SessaoCifrada::_nonce(std::uint32_t direcao, std::uint64_t contador) {
+QByteArray SessaoCifrada::nonceParaTeste(std::uint32_t direcao, std::uint64_t contador) {
     QByteArray n(PonteCripto::kTamanhoDoNonce, '\0');
     for (int i = 0; i < 4; ++i)
         n[i] = char((direcao >> (8 * (3 - i))) & 0xFF);
@@ -147,16 +147,16 @@ QByteArray SessaoCifrada::_nonce(std::uint32_t direcao, std::uint64_t contador) 
 
 QString SessaoCifrada::_selar(const Json& objeto) {
     ++_contadorEnvio;
-    const QByteArray selado =
-        cifra::selarAesGcm(_chaveEnvio, _nonce(_direcaoEnvio, _contadorEnvio), {}, json::bytes(objeto));
+    const QByteArray selado = cifra::selarAesGcm(_chaveEnvio, nonceParaTeste(_direcaoEnvio, _contadorEnvio),
+                                                 {}, json::bytes(objeto));
     return ChavesDaFila::b64(selado);
 }
 
 Json SessaoCifrada::_abrir(const QString& selado) {
     const QByteArray bytes = ponteDeB64(selado);
     if (bytes.size() < PonteCripto::kTamanhoDaEtiqueta) throw PonteCifraErro();
-    auto claro = cifra::abrirAesGcm(_chaveRecebimento, _nonce(_direcaoRecebimento, _contadorRecebimento + 1),
-                                    {}, bytes);
+    auto claro = cifra::abrirAesGcm(_chaveRecebimento,
+                                    nonceParaTeste(_direcaoRecebimento, _contadorRecebimento + 1), {}, bytes);
     if (!claro) throw PonteCifraErro();
     Json objeto = PonteCripto::_objetoDe(*claro);
     ++_contadorRecebimento;

@@ -93,7 +93,7 @@ public:
     QCoro::Task<Json> abrir(QString selado);
 
     // Bytes 0..3: the direction, big-endian; bytes 4..11: the counter, big-endian.
-    static QByteArray _nonce(std::uint32_t direcao, std::uint64_t contador);
+    static QByteArray nonceParaTeste(std::uint32_t direcao, std::uint64_t contador);
     QString _selar(const Json& objeto);
     Json _abrir(const QString& selado);
 

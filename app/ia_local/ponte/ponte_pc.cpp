@@ -495,7 +495,8 @@ QStringList PonteDoPc::equipes() const {
     return l;
 }
 
-void PonteDoPc::_definirEscuta(const QHostAddress& endereco, quint16 portaTcp, quint16 portaDaDescoberta) {
+void PonteDoPc::definirEscutaParaTeste(const QHostAddress& endereco, quint16 portaTcp,
+                                       quint16 portaDaDescoberta) {
     _enderecoDeEscuta = endereco;
     _portaTcp = portaTcp;
     _portaDaDescoberta = portaDaDescoberta;

@@ -96,7 +96,7 @@ public:
     QString caminhoDoArquivo() const { return _arquivo; }
 
     // Where the LAN part listens (every IPv4 address, 47815 and 47816 unless changed).
-    void _definirEscuta(const QHostAddress& endereco, quint16 portaTcp, quint16 portaDaDescoberta);
+    void definirEscutaParaTeste(const QHostAddress& endereco, quint16 portaTcp, quint16 portaDaDescoberta);
 
 Q_SIGNALS:
     void mudou();

@@ -57,7 +57,7 @@ QString PonteProtocolo::marcaDoPc(const QString& pc) {
     return m.left(10);
 }
 
-QStringList PonteProtocolo::_enderecosDe(const QList<InterfaceDaPonte>& interfaces, quint16 porta) {
+QStringList PonteProtocolo::enderecosDeParaTeste(const QList<InterfaceDaPonte>& interfaces, quint16 porta) {
     QStringList saida;
     for (const InterfaceDaPonte& i : interfaces) {
         if (ponteInterfaceVirtual(i.nome)) continue;
@@ -80,7 +80,7 @@ QCoro::Task<QStringList> PonteProtocolo::enderecosLocais(quint16 porta) {
         }
         interfaces << d;
     }
-    co_return _enderecosDe(interfaces, porta);
+    co_return enderecosDeParaTeste(interfaces, porta);
 }
 
 QString PonteProtocolo::endpoint(const QHostAddress& endereco, quint16 porta) {

@@ -39,7 +39,7 @@ public:
     // This machine's private, non-loopback, non-link-local endpoints for the port, in the
     // interfaces' order, skipping container and virtual-machine bridges.
     static QCoro::Task<QStringList> enderecosLocais(quint16 porta);
-    static QStringList _enderecosDe(const QList<InterfaceDaPonte>& interfaces, quint16 porta);
+    static QStringList enderecosDeParaTeste(const QList<InterfaceDaPonte>& interfaces, quint16 porta);
 
     // "<address>:<port>"; an IPv6 address is written bare, readers split at the last colon.
     static QString endpoint(const QHostAddress& endereco, quint16 porta);

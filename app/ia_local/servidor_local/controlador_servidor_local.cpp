@@ -67,7 +67,8 @@ QCoro::Task<> ControladorServidorLocal::_autorizar() {
     co_return;
 }
 
-ControladorServidorLocal::Orcamento ControladorServidorLocal::_orcamento(const PerfilDoComputador& p) {
+ControladorServidorLocal::Orcamento
+ControladorServidorLocal::orcamentoParaTeste(const PerfilDoComputador& p) {
     Orcamento o;
     o.ram = std::max<qint64>(
         0, std::min(p.ramTotal - cabimento::reservaDoSistema(p.ramTotal), p.ramLivre - 536'870'912));
@@ -81,7 +82,7 @@ ControladorServidorLocal::Orcamento ControladorServidorLocal::_orcamento(const P
     return o;
 }
 
-PerfilDoComputador ControladorServidorLocal::_perfilSeguro(const PerfilDoComputador& perfil) {
+PerfilDoComputador ControladorServidorLocal::perfilSeguroParaTeste(const PerfilDoComputador& perfil) {
     PerfilDoComputador p = perfil;
     p.gpus.clear();
     for (const GpuDetectada& g : perfil.gpus)
@@ -138,8 +139,8 @@ QCoro::Task<> ControladorServidorLocal::ligar(ConfigServidorApi config) {
             co_return;
         }
         if (!_ia.perfil) throw std::runtime_error("no hardware profile");
-        const PerfilDoComputador p = _perfilSeguro(*_ia.perfil);
-        const Orcamento b = _orcamento(p);
+        const PerfilDoComputador p = perfilSeguroParaTeste(*_ia.perfil);
+        const Orcamento b = orcamentoParaTeste(p);
         auto inicio = std::make_shared<Inicio>();
         inicio->geracao = g;
         QList<ModeloApiLocal> perfis;
@@ -249,7 +250,7 @@ QCoro::Task<DestinoApiLocal> ControladorServidorLocal::_carregar(std::shared_ptr
     AnalisadorDoComputador analisador(_ia.executarDaAnalise, _ia.lerDaAnalise);
     const PerfilDoComputador agora = co_await analisador.analisar(_ia.pastaDeModelos());
     if (!eu) throw FalhaApiLocal(503, u"server_stopped"_s, u"Server stopped."_s);
-    const Orcamento fresco = _orcamento(agora);
+    const Orcamento fresco = orcamentoParaTeste(agora);
     const ModeloNoPc arquivo = inicio->modelos.value(modelo.id);
     if (modelo.bytesRam > fresco.ram || modelo.bytesVram > fresco.vram ||
         !QFileInfo(arquivo.caminho).isFile())

@@ -65,8 +65,8 @@ public:
     const std::map<QString, std::unique_ptr<MotorLocal>>& motores() const { return _motores; }
 
     QCoro::Task<> _autorizar();
-    static Orcamento _orcamento(const PerfilDoComputador& perfil);
-    static PerfilDoComputador _perfilSeguro(const PerfilDoComputador& perfil);
+    static Orcamento orcamentoParaTeste(const PerfilDoComputador& perfil);
+    static PerfilDoComputador perfilSeguroParaTeste(const PerfilDoComputador& perfil);
     // The first 10 lower-case hexadecimal digits of the SHA-256 of the path in UTF-8.
     static QString hashDoCaminho(const QString& caminho);
     // Threads of a dedicated engine: a quarter of the main engine's, at least 1.

@@ -69,11 +69,11 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
     escolher->setObjectName(u"conexoes-escolher-cofre"_s);
     connect(escolher, &QPushButton::clicked, this, [this] {
         const QString pasta = QFileDialog::getExistingDirectory(this, idioma::t(u"Escolher pasta"_s), QDir::homePath());
-        if (!pasta.isEmpty()) _escolherPasta(pasta);
+        if (!pasta.isEmpty()) escolherPastaParaTeste(pasta);
     });
     _testarCofre = componentes::botao(idioma::t(u"Testar"_s));
     _testarCofre->setObjectName(u"conexoes-testar-cofre"_s);
-    connect(_testarCofre, &QPushButton::clicked, this, &ConexoesPage::_testar);
+    connect(_testarCofre, &QPushButton::clicked, this, &ConexoesPage::testarParaTeste);
     _desconectar = componentes::botao(idioma::t(u"Desconectar"_s));
     _desconectar->setObjectName(u"conexoes-desconectar-cofre"_s);
     connect(_desconectar, &QPushButton::clicked, this, [this] {
@@ -163,12 +163,12 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
     _atualizarPonte();
 }
 
-void ConexoesPage::_escolherPasta(const QString& pasta) {
+void ConexoesPage::escolherPastaParaTeste(const QString& pasta) {
     const QString nome = QFileInfo(pasta).fileName();
     assincrono::soltar(_cofre.definir(nome, pasta), u"[obsidian] "_s);
 }
 
-void ConexoesPage::_testar() {
+void ConexoesPage::testarParaTeste() {
     _resultadoDoTeste->setText(idioma::t(u"Testando…"_s));
     assincrono::soltar(
         [](QPointer<ConexoesPage> eu, CofreObsidian* cofre) -> QCoro::Task<> {

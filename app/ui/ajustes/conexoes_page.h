@@ -31,8 +31,8 @@ public:
     static constexpr int alturaDaCentral = 600;
 
     // Test-only: links the vault as the folder picker would.
-    void _escolherPasta(const QString& pasta);
-    void _testar();
+    void escolherPastaParaTeste(const QString& pasta);
+    void testarParaTeste();
     ConexoesCentralPage* central() const { return _central; }
 
 private:

@@ -239,7 +239,7 @@ MemoriaPage::MemoriaPage(SessaoDaConta& sessao, SincroniaDaConta& sincronia, Pro
 MemoriaPage::~MemoriaPage() = default;
 
 bool MemoriaPage::comConta() const {
-    return _provedores.syncProvider().has_value();
+    return _provedores.provedorDaSincronia().has_value();
 }
 
 void MemoriaPage::_desenharBarra() {

@@ -120,7 +120,7 @@ void porCursorNoFim(QPlainTextEdit* editor) {
 
 } // namespace
 
-QList<QPair<QString, QString>> PersonalidadePage::_atalhos() {
+QList<QPair<QString, QString>> PersonalidadePage::atalhosParaTeste() {
     static const std::pair<const char16_t*, const char16_t*> kAtalhos[] = {
         {u"Puxe assunto", u"Puxe assunto: reconheça algo relevante que eu disse antes de responder."},
         {u"Tenha opinião", u"Tenha opinião fundamentada e diga com respeito quando eu estiver me enganando."},
@@ -145,7 +145,7 @@ QList<QPair<QString, QString>> PersonalidadePage::_atalhos() {
 PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
     : QWidget(pai), _ajustes(ajustes) {
     Store& store = Store::instance();
-    _tom = personalidade::tomPersonalidadeDe(store.personalidade());
+    tomParaTeste = personalidade::tomPersonalidadeDe(store.personalidade());
     const tema::Cores& cores = tema::atual().cores();
     // Saving is only possible after a change: the disabled buttons must look it.
     setStyleSheet(u"QPushButton:disabled { color: %1; }\n"
@@ -195,7 +195,7 @@ PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
     rotuloDaEscolha->setBuddy(_escolha);
     for (TomPersonalidade x : personalidade_page::tons())
         _escolha->addItem(personalidade_page::rotuloDaPersonalidade(x), int(x));
-    _escolha->setCurrentIndex(_escolha->findData(int(_tom)));
+    _escolha->setCurrentIndex(_escolha->findData(int(tomParaTeste)));
     linhaDaEscolha->addWidget(rotuloDaEscolha);
     linhaDaEscolha->addWidget(_escolha, 1);
     colunaDoTom->addLayout(linhaDaEscolha);
@@ -217,33 +217,34 @@ PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
     colunaPersonalizada->addLayout(cabecalho);
     colunaPersonalizada->addWidget(componentes::rotulo(
         t(u"Escreva livremente ou toque nos atalhos para acrescentar comportamentos."), "secundario"));
-    _prompt = new QPlainTextEdit;
-    _prompt->setObjectName(QStringLiteral("prompt-personalidade"));
-    _prompt->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    _prompt->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _prompt->setPlaceholderText(t(u"Descreva como você quer que o Lumora converse e trabalhe."));
-    const int linha = _prompt->fontMetrics().lineSpacing();
-    const int margens = int(_prompt->document()->documentMargin() * 2) + _prompt->frameWidth() * 2;
-    _prompt->setMinimumHeight(linha * 8 + margens);
-    _prompt->setMaximumHeight(linha * 18 + margens);
+    promptParaTeste = new QPlainTextEdit;
+    promptParaTeste->setObjectName(QStringLiteral("prompt-personalidade"));
+    promptParaTeste->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    promptParaTeste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    promptParaTeste->setPlaceholderText(t(u"Descreva como você quer que o Lumora converse e trabalhe."));
+    const int linha = promptParaTeste->fontMetrics().lineSpacing();
+    const int margens =
+        int(promptParaTeste->document()->documentMargin() * 2) + promptParaTeste->frameWidth() * 2;
+    promptParaTeste->setMinimumHeight(linha * 8 + margens);
+    promptParaTeste->setMaximumHeight(linha * 18 + margens);
     _escrevendo = true;
     // Never saved: the house text as it stands, final line break included.
-    _prompt->setPlainText(store.personalidadePersonalizada());
+    promptParaTeste->setPlainText(store.personalidadePersonalizada());
     _escrevendo = false;
-    _ultimoTexto = _prompt->toPlainText();
-    colunaPersonalizada->addWidget(_prompt);
+    _ultimoTexto = promptParaTeste->toPlainText();
+    colunaPersonalizada->addWidget(promptParaTeste);
     _contador = componentes::rotulo(QString(), "legenda");
     _contador->setAlignment(Qt::AlignRight);
     colunaPersonalizada->addWidget(_contador);
     colunaPersonalizada->addWidget(componentes::rotulo(t(u"Atalhos de comportamento"), "tituloDeLista"));
     auto* grade = new QGridLayout;
     grade->setSpacing(tema::espaco::p);
-    const auto atalhos = _atalhos();
+    const auto atalhos = atalhosParaTeste();
     for (int i = 0; i < atalhos.size(); ++i) {
         auto* chip = componentes::botao(atalhos[i].first);
         chip->setObjectName(u"atalho-"_qs + QString::number(i));
         connect(chip, &QPushButton::clicked, this,
-                [this, instrucao = atalhos[i].second] { _adicionar(instrucao); });
+                [this, instrucao = atalhos[i].second] { adicionarParaTeste(instrucao); });
         grade->addWidget(chip, i / 3, i % 3);
     }
     colunaPersonalizada->addLayout(grade);
@@ -284,7 +285,7 @@ PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
         if (dado.isValid()) _escolherTom(TomPersonalidade(dado.toInt()));
     });
     connect(usarModelo, &QPushButton::clicked, this, &PersonalidadePage::_usarModeloConversacional);
-    connect(_prompt, &QPlainTextEdit::textChanged, this, [this] {
+    connect(promptParaTeste, &QPlainTextEdit::textChanged, this, [this] {
         _limitarDigitacao();
         _marcarAlteracao();
     });
@@ -299,61 +300,61 @@ QString PersonalidadePage::aviso() const {
 }
 
 void PersonalidadePage::_limitarDigitacao() {
-    const QString texto = _prompt->toPlainText();
+    const QString texto = promptParaTeste->toPlainText();
     if (!_escrevendo && texto.size() > kLimiteDoTexto && texto.size() > _ultimoTexto.size()) {
         // Typed input past the limit is cut; text that was already longer stays as it was.
         const QString mantido =
             _ultimoTexto.size() >= kLimiteDoTexto ? _ultimoTexto : texto.left(kLimiteDoTexto);
-        const QSignalBlocker calado(_prompt);
-        _prompt->setPlainText(mantido);
-        porCursorNoFim(_prompt);
+        const QSignalBlocker calado(promptParaTeste);
+        promptParaTeste->setPlainText(mantido);
+        porCursorNoFim(promptParaTeste);
     }
-    _ultimoTexto = _prompt->toPlainText();
+    _ultimoTexto = promptParaTeste->toPlainText();
     _contador->setText(u"%1/%2"_qs.arg(_ultimoTexto.size()).arg(kLimiteDoTexto));
 }
 
 void PersonalidadePage::_marcarAlteracao() {
-    if (_alterado) return;
-    _alterado = true;
+    if (alteradoParaTeste) return;
+    alteradoParaTeste = true;
     _redesenhar();
 }
 
 void PersonalidadePage::_escolherTom(TomPersonalidade tom) {
-    if (tom == _tom) return;
-    _tom = tom;
-    _alterado = true;
-    if (tom == TomPersonalidade::personalizada && _prompt->toPlainText().trimmed().isEmpty()) {
+    if (tom == tomParaTeste) return;
+    tomParaTeste = tom;
+    alteradoParaTeste = true;
+    if (tom == TomPersonalidade::personalizada && promptParaTeste->toPlainText().trimmed().isEmpty()) {
         _escrevendo = true;
-        _prompt->setPlainText(Store::personalidadePadrao().trimmed());
+        promptParaTeste->setPlainText(Store::personalidadePadrao().trimmed());
         _escrevendo = false;
     }
     _redesenhar();
 }
 
-void PersonalidadePage::_adicionar(const QString& instrucao) {
-    const QString novo = personalidade::acrescentarInstrucao(_prompt->toPlainText(), instrucao);
-    if (novo != _prompt->toPlainText()) {
+void PersonalidadePage::adicionarParaTeste(const QString& instrucao) {
+    const QString novo = personalidade::acrescentarInstrucao(promptParaTeste->toPlainText(), instrucao);
+    if (novo != promptParaTeste->toPlainText()) {
         _escrevendo = true;
-        _prompt->setPlainText(novo);
+        promptParaTeste->setPlainText(novo);
         _escrevendo = false;
     }
-    porCursorNoFim(_prompt);
+    porCursorNoFim(promptParaTeste);
 }
 
 void PersonalidadePage::_usarModeloConversacional() {
     _escrevendo = true;
-    _prompt->setPlainText(Store::personalidadePadrao().trimmed());
+    promptParaTeste->setPlainText(Store::personalidadePadrao().trimmed());
     _escrevendo = false;
-    porCursorNoFim(_prompt);
+    porCursorNoFim(promptParaTeste);
 }
 
 QCoro::Task<> PersonalidadePage::_salvar() {
-    if (_salvando) co_return;
+    if (salvandoParaTeste) co_return;
     QPointer<PersonalidadePage> eu(this);
-    _salvando = true;
+    salvandoParaTeste = true;
     _redesenhar();
-    const QString tom = personalidade_page::nomeDoTom(_tom);
-    const QString texto = _prompt->toPlainText();
+    const QString tom = personalidade_page::nomeDoTom(tomParaTeste);
+    const QString texto = promptParaTeste->toPlainText();
     bool gravou = false;
     try {
         gravou = co_await _ajustes.definirPersonalidade(tom, texto);
@@ -362,9 +363,9 @@ QCoro::Task<> PersonalidadePage::_salvar() {
                             depuracao::textoDoErro(std::current_exception()));
     }
     if (!eu) co_return;
-    _salvando = false;
+    salvandoParaTeste = false;
     // A failed write keeps the page changed, so the person can try again.
-    if (gravou) _alterado = false;
+    if (gravou) alteradoParaTeste = false;
     _aviso = gravou ? t(u"Personalidade aplicada a todos os chats.")
                     : t(u"Não foi possível salvar a personalidade. Tente de novo.");
     AvisoNoTopo::esconderAvisos();
@@ -373,18 +374,19 @@ QCoro::Task<> PersonalidadePage::_salvar() {
 }
 
 void PersonalidadePage::_redesenhar() {
-    const bool podeSalvar = _alterado && !_salvando;
+    const bool podeSalvar = alteradoParaTeste && !salvandoParaTeste;
     _salvarNaBarra->setEnabled(podeSalvar);
     _salvarGrande->setEnabled(podeSalvar);
-    _salvarGrande->setText(_alterado ? t(u"Salvar personalidade") : t(u"Personalidade salva"));
-    _salvarGrande->setIcon(
-        _salvando ? QIcon() : QIcon(desenho(false, tema::atual().cores().naPrimaria, tema::icone::acao)));
-    _progresso->setVisible(_salvando);
-    _descricao->setText(personalidade_page::descricaoDaPersonalidade(_tom));
-    const int indice = _escolha->findData(int(_tom));
+    _salvarGrande->setText(alteradoParaTeste ? t(u"Salvar personalidade") : t(u"Personalidade salva"));
+    _salvarGrande->setIcon(salvandoParaTeste
+                               ? QIcon()
+                               : QIcon(desenho(false, tema::atual().cores().naPrimaria, tema::icone::acao)));
+    _progresso->setVisible(salvandoParaTeste);
+    _descricao->setText(personalidade_page::descricaoDaPersonalidade(tomParaTeste));
+    const int indice = _escolha->findData(int(tomParaTeste));
     if (_escolha->currentIndex() != indice) _escolha->setCurrentIndex(indice);
-    const bool personalizada = _tom == TomPersonalidade::personalizada;
+    const bool personalizada = tomParaTeste == TomPersonalidade::personalizada;
     _personalizada->setVisible(personalizada);
     _pronta->setVisible(!personalizada);
-    _contador->setText(u"%1/%2"_qs.arg(_prompt->toPlainText().size()).arg(kLimiteDoTexto));
+    _contador->setText(u"%1/%2"_qs.arg(promptParaTeste->toPlainText().size()).arg(kLimiteDoTexto));
 }

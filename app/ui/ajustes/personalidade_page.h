@@ -43,9 +43,9 @@ public:
     explicit PersonalidadePage(AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
 
     // (chip label, instruction it adds), translated.
-    static QList<QPair<QString, QString>> _atalhos();
+    static QList<QPair<QString, QString>> atalhosParaTeste();
     // Appends one instruction to the custom text as a "- " line and puts the cursor at the end.
-    void _adicionar(const QString& instrucao);
+    void adicionarParaTeste(const QString& instrucao);
     // Puts the house conversational text in place of the custom text.
     void _usarModeloConversacional();
     // The drop-down's choice: the same tone changes nothing.
@@ -54,10 +54,10 @@ public:
     // Stores the tone and the custom text, whatever the tone; one save at a time.
     QCoro::Task<> _salvar();
 
-    TomPersonalidade _tom = TomPersonalidade::amigavel;
-    QPlainTextEdit* _prompt = nullptr;
-    bool _salvando = false;
-    bool _alterado = false;
+    TomPersonalidade tomParaTeste = TomPersonalidade::amigavel;
+    QPlainTextEdit* promptParaTeste = nullptr;
+    bool salvandoParaTeste = false;
+    bool alteradoParaTeste = false;
     // The last notice the page showed at the top of the window (empty until a save ends).
     QString aviso() const;
 

@@ -300,7 +300,7 @@ void SettingsPage::_atualizarTrilho() {
 }
 
 void SettingsPage::_montarCartoes() {
-    const auto ativo = _provedores.activeProvider();
+    const auto ativo = _provedores.provedorAtivo();
     // The house provider's chips follow the open conversation's mode (chat or code).
     QString assinatura = (ativo ? ativo->id : QString()) + (_ajustes.modoCodigo() ? u"|codigo"_qs : u"|chat"_qs);
     for (const ProviderProfile& p : _provedores.provedores())

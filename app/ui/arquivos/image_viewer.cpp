@@ -93,7 +93,7 @@ std::optional<QByteArray> bytesDoDado(const QString& fonte) {
 
 // A local path or file URI made a path; empty for other kinds.
 QString caminhoLocal(const QString& fonte) {
-    if (_fonteAutenticada(fonte) || _fonteRemota(fonte) || fonte.startsWith(u"data:"_s)) return {};
+    if (fonteAutenticadaParaTeste(fonte) || fonteRemota(fonte) || fonte.startsWith(u"data:"_s)) return {};
     if (fonte.startsWith(u"file://"_s)) return QUrl(fonte).toLocalFile();
     return fonte;
 }
@@ -136,7 +136,7 @@ QImage desfocada(const QImage& imagem, double sigma) {
 
 QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores) {
     const auto& conta = sessao.conta();
-    const auto sync = provedores.syncProvider();
+    const auto sync = provedores.provedorDaSincronia();
     const auto casa = provedores.provedorDaCasa();
     const QStringList partes{
         QString::number(Store::instance().geracaoContaLocal()),
@@ -149,17 +149,17 @@ QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores
     return partes.join(u'|');
 }
 
-bool _fonteMarcadaComoSensivel(const QString& fonte) {
+bool fonteMarcadaComoSensivelParaTeste(const QString& fonte) {
     const QUrl url(fonte, QUrl::StrictMode);
     return url.isValid() && url.hasFragment() && url.fragment().toLower() == u"lumora-sensitive"_s;
 }
 
-QString _fonteSemMarcaSensivel(const QString& fonte) {
-    if (!_fonteMarcadaComoSensivel(fonte)) return fonte;
+QString fonteSemMarcaSensivelParaTeste(const QString& fonte) {
+    if (!fonteMarcadaComoSensivelParaTeste(fonte)) return fonte;
     return fonte.left(fonte.lastIndexOf(u'#'));
 }
 
-bool _fonteAutenticada(const QString& fonte) {
+bool fonteAutenticadaParaTeste(const QString& fonte) {
     return miniaturas_compartilhadas::ehMidiaCompartilhada(fonte) || models::ehFontePrivadaDeMidia(fonte);
 }
 
@@ -173,13 +173,13 @@ QCoro::Task<std::optional<QByteArray>> _baixarAutenticada(QString fonte) {
     co_return bytes;
 }
 
-bool _fonteRemota(const QString& fonte) {
+bool fonteRemota(const QString& fonte) {
     const QUrl url(fonte);
     const QString esquema = url.scheme().toLower();
     return url.isValid() && (esquema == u"http"_s || esquema == u"https"_s);
 }
 
-QString _extensao(const QString& fonte, const QString& mime, const std::optional<QString>& nome) {
+QString extensaoParaTeste(const QString& fonte, const QString& mime, const std::optional<QString>& nome) {
     static const QRegularExpression valida(u"^\\.[a-z0-9]{1,12}$"_s);
     auto de = [](const QString& caminho) -> QString {
         const QString base = caminho.section(u'/', -1);
@@ -202,7 +202,7 @@ QString _extensao(const QString& fonte, const QString& mime, const std::optional
 
 QString nomeSugerido(const QString& fonte, const QString& mime, const std::optional<QString>& nome) {
     if (nome && !nome->trimmed().isEmpty()) return nome->trimmed().section(u'/', -1);
-    return u"lumora-"_s + QString::number(relogio::agoraMs()) + _extensao(fonte, mime);
+    return u"lumora-"_s + QString::number(relogio::agoraMs()) + extensaoParaTeste(fonte, mime);
 }
 
 std::optional<QImage> imagemLocalDaFonte(const QString& fonte) {
@@ -294,23 +294,23 @@ std::optional<QImage> imagemDaWebGuardada(const QString& fonte, const QString& c
     return std::nullopt;
 }
 
-void _esquecerImagensDaWeb() {
+void esquecerImagensDaWebParaTeste() {
     imagensDaWeb().clear();
 }
 
-QString _pastaPrivada() {
+QString pastaPrivadaParaTeste() {
     return pastas::noSuporte(u"imagens-privadas"_s);
 }
 
 QCoro::Task<bool> salvarNaAreaPrivada(QString fonte) {
-    const QString f = _fonteSemMarcaSensivel(fonte);
+    const QString f = fonteSemMarcaSensivelParaTeste(fonte);
     const ImagemDaWeb r = co_await baixarImagemDaWeb(f, kMaiorImagemDaWeb);
     if (!r.imagem || r.bytes.isEmpty()) co_return false;
-    const QString pasta = _pastaPrivada();
+    const QString pasta = pastaPrivadaParaTeste();
     if (!QDir().mkpath(pasta)) co_return false;
     const QString nome =
         QString::fromLatin1(QCryptographicHash::hash(r.bytes, QCryptographicHash::Sha256).toHex()) +
-        _extensao(f, u"image/jpeg"_s);
+        extensaoParaTeste(f, u"image/jpeg"_s);
     try {
         co_await ArquivoAtomico::gravarBytes(QDir(pasta).filePath(nome), r.bytes,
                                              ArquivoAtomico::Opcoes{.modoPosix = 0600});
@@ -331,17 +331,17 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
     QByteArray bytes;
     if (const auto dados = bytesDoDado(fonte)) {
         bytes = *dados;
-    } else if (_fonteAutenticada(fonte)) {
+    } else if (fonteAutenticadaParaTeste(fonte)) {
         const std::optional<QByteArray> baixados = co_await _baixarAutenticada(fonte);
         if (!baixados) throw FalhaDaFonte("acesso indisponível");
         bytes = *baixados;
-    } else if (_fonteRemota(fonte) && mime.trimmed().toLower().startsWith(u"image/"_s)) {
+    } else if (fonteRemota(fonte) && mime.trimmed().toLower().startsWith(u"image/"_s)) {
         // A web image is saved or shared as it is drawn: through the pinned public fetcher, so
         // a link in an answer never reaches this computer or its network.
         const ImagemDaWeb r = co_await baixarImagemDaWeb(fonte, kMaiorImagemDaWeb);
         if (!r.imagem || r.bytes.isEmpty()) throw FalhaDaFonte(r.erro.toStdString());
         bytes = r.bytes;
-    } else if (_fonteRemota(fonte)) {
+    } else if (fonteRemota(fonte)) {
         // Any other web file (a document of the media viewer) comes the same way: https to a
         // checked public address, no credentials, 20 s, at most kMaiorArquivoDaWeb bytes.
         const ArquivoDaWeb r = co_await baixarDaWeb(fonte, kMaiorArquivoDaWeb, false);
@@ -365,7 +365,7 @@ QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::op
     const QString pasta = QDir::tempPath();
     conferir(sessao, chave);
     const QString destino = QDir(pasta).filePath(u"lumora-arquivo-"_s + QString::number(relogio::agoraUs()) +
-                                                 _extensao(fonte, mime, nome));
+                                                 extensaoParaTeste(fonte, mime, nome));
     QSaveFile saida(destino);
     if (!saida.open(QIODevice::WriteOnly) || saida.write(bytes) != bytes.size() || !saida.commit())
         throw FalhaDaFonte("não consegui gravar o arquivo");
@@ -482,7 +482,7 @@ QCache<QString, QImage>& imagensAutenticadas() {
 
 } // namespace
 
-int _imagensAutenticadasNaMemoria() {
+int imagensAutenticadasNaMemoriaParaTeste() {
     return int(imagensAutenticadas().size());
 }
 
@@ -746,9 +746,9 @@ void VisualizadorDeImagens::_mostrarPagina() {
             recursos::iconeDaInterface(u"arquivo"_s, QColor(255, 255, 255, 200)).pixmap(96, 96));
         return;
     }
-    const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
+    const QString semMarca = image_viewer::fonteSemMarcaSensivelParaTeste(fonte);
     std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
-    if (!imagem && image_viewer::_fonteAutenticada(semMarca)) {
+    if (!imagem && image_viewer::fonteAutenticadaParaTeste(semMarca)) {
         ImagemCompartilhada* autenticada = _autenticadaDe(semMarca);
         if (autenticada->estado() == ImagemCompartilhada::Estado::carregando) {
             _imagem->setPixmap(QPixmap());
@@ -757,7 +757,7 @@ void VisualizadorDeImagens::_mostrarPagina() {
         }
         imagem = autenticada->imagem();
     }
-    if (!imagem && image_viewer::_fonteRemota(semMarca)) {
+    if (!imagem && image_viewer::fonteRemota(semMarca)) {
         imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
         if (!imagem) {
             _imagem->setPixmap(QPixmap());
@@ -795,7 +795,7 @@ void VisualizadorDeImagens::_carregarDaWeb(const QString& fonte) {
         if (!eu || eu->_fechado || eu->_chave != chave) co_return;
         eu->_carregando.remove(fonte);
         if (!r.imagem) eu->_errosDaWeb.insert(fonte, r.erro);
-        if (image_viewer::_fonteSemMarcaSensivel(eu->_fontes.value(eu->_atual)) == fonte)
+        if (image_viewer::fonteSemMarcaSensivelParaTeste(eu->_fontes.value(eu->_atual)) == fonte)
             eu->_mostrarPagina();
     };
     assincrono::soltar(carregar(this, fonte, _chave), u"[visualizador] imagem da web"_s);
@@ -806,7 +806,7 @@ ImagemCompartilhada* VisualizadorDeImagens::_autenticadaDe(const QString& fonte)
     auto* nova = new ImagemCompartilhada(fonte, std::nullopt, _sessao, _provedores, this);
     _autenticadas.insert(fonte, nova);
     connect(nova, &ImagemCompartilhada::mudou, this, [this, fonte] {
-        if (!_fechado && image_viewer::_fonteSemMarcaSensivel(_fontes.value(_atual)) == fonte)
+        if (!_fechado && image_viewer::fonteSemMarcaSensivelParaTeste(_fontes.value(_atual)) == fonte)
             _mostrarPagina();
     });
     return nova;
@@ -840,7 +840,7 @@ void VisualizadorDeImagens::copiar() {
         QApplication::clipboard()->setText(_em(_opcoes.arquivos, fonte));
         return;
     }
-    const QString semMarca = image_viewer::_fonteSemMarcaSensivel(fonte);
+    const QString semMarca = image_viewer::fonteSemMarcaSensivelParaTeste(fonte);
     std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
     if (!imagem) imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
     if (const ImagemCompartilhada* autenticada = _autenticadas.value(semMarca); !imagem && autenticada)
@@ -857,7 +857,7 @@ void VisualizadorDeImagens::baixar() {
     // The file behind the entry (a video shown by its cover), else the picture on show.
     const QString arquivo = _em(_opcoes.arquivos, QString());
     const QString fonte =
-        image_viewer::_fonteSemMarcaSensivel(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
+        image_viewer::fonteSemMarcaSensivelParaTeste(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
     const SessaoDaConta* sessao = &_sessao;
     const Provedores* provedores = &_provedores;
     auto chave = [sessao, provedores] { return image_viewer::_sessaoDaMidia(*sessao, *provedores); };
@@ -1000,11 +1000,11 @@ ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime,
 }
 
 QString ImagemDaConversa::fonteSemMarca() const {
-    return image_viewer::_fonteSemMarcaSensivel(fonte());
+    return image_viewer::fonteSemMarcaSensivelParaTeste(fonte());
 }
 
 bool ImagemDaConversa::sensivelEm(int i) const {
-    const bool marcada = image_viewer::_fonteMarcadaComoSensivel(_fontes.value(i));
+    const bool marcada = image_viewer::fonteMarcadaComoSensivelParaTeste(_fontes.value(i));
     bool flag = false;
     if (_sensiveis && i >= 0 && i < _sensiveis->size())
         flag = _sensiveis->at(i);
@@ -1052,7 +1052,7 @@ void ImagemDaConversa::_carregar() {
         _definirImagem(*local);
         return;
     }
-    if (image_viewer::_fonteRemota(f)) {
+    if (image_viewer::fonteRemota(f)) {
         if (const auto guardada = image_viewer::imagemDaWebGuardada(f, _chave)) {
             _definirImagem(*guardada);
             return;
@@ -1065,7 +1065,7 @@ void ImagemDaConversa::_carregar() {
         assincrono::soltar(carregar(this, f, _chave), u"[imagem da conversa]"_s);
         return;
     }
-    if (image_viewer::_fonteAutenticada(f)) {
+    if (image_viewer::fonteAutenticadaParaTeste(f)) {
         // An account's picture follows the media session: another account's never lands here.
         _autenticada =
             new ImagemCompartilhada(f, maiorMiniatura(1000).width() * 2, _sessao, _provedores, this);
@@ -1095,7 +1095,7 @@ void ImagemDaConversa::_carregar() {
 void ImagemDaConversa::_atualizar() {
     const bool borrada = desfocada();
     _revelar->setVisible(borrada);
-    const bool remota = image_viewer::_fonteRemota(fonteSemMarca());
+    const bool remota = image_viewer::fonteRemota(fonteSemMarca());
     const bool sensivel = sensivelEm(_indice);
     _pilula->setVisible(sensivel && _salvarPrivado && remota);
     _pilula->setEnabled(!_salvando);
@@ -1173,7 +1173,7 @@ void ImagemDaConversa::ativar() {
     QStringList semMarca;
     QList<bool> flags;
     for (qsizetype i = 0; i < _fontes.size(); ++i) {
-        semMarca << image_viewer::_fonteSemMarcaSensivel(_fontes[i]);
+        semMarca << image_viewer::fonteSemMarcaSensivelParaTeste(_fontes[i]);
         flags << sensivelEm(int(i));
     }
     image_viewer::OpcoesDoVisualizador opcoes;
@@ -1205,7 +1205,7 @@ void ImagemDaConversa::copiar() {
                 AvisoNoTopo::avisarNoTopo(eu.data(), idioma::t(u"Não consegui copiar a imagem"_s));
         };
         try {
-            if (image_viewer::_fonteRemota(f)) {
+            if (image_viewer::fonteRemota(f)) {
                 // A web image comes only through the bounded fetch, already capped.
                 const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(f, chave);
                 if (!eu || !eu->_aindaValida(chave)) co_return;

@@ -45,21 +45,22 @@ public:
 // base URL ("null" for each one absent).
 QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores);
 // The source parses as a URI whose fragment, lower-cased, is "lumora-sensitive".
-bool _fonteMarcadaComoSensivel(const QString& fonte);
+bool fonteMarcadaComoSensivelParaTeste(const QString& fonte);
 // The source without its fragment when it carries that mark; else unchanged.
-QString _fonteSemMarcaSensivel(const QString& fonte);
+QString fonteSemMarcaSensivelParaTeste(const QString& fonte);
 // A shared-room attachment or a private media route of the account.
-bool _fonteAutenticada(const QString& fonte);
+bool fonteAutenticadaParaTeste(const QString& fonte);
 // The bytes of an authenticated source, or none on any refusal, failure or time-out: a
 // shared-room attachment through the team client's download (its bytes checked against
 // the reference), a private media route through the account's own download; both with the
 // account's credentials.
 QCoro::Task<std::optional<QByteArray>> _baixarAutenticada(QString fonte);
 // An http or https link.
-bool _fonteRemota(const QString& fonte);
+bool fonteRemota(const QString& fonte);
 // ".ext" of `nome`, else of the source's path, else from the MIME type (".png", ".webp",
 // ".gif", else ".jpg"); only extensions of 1 to 12 characters a-z, 0-9 count.
-QString _extensao(const QString& fonte, const QString& mime, const std::optional<QString>& nome = std::nullopt);
+QString extensaoParaTeste(const QString& fonte, const QString& mime,
+                          const std::optional<QString>& nome = std::nullopt);
 // The base name of the trimmed `nome` when not blank; else "lumora-<ms>" and the source's
 // extension.
 QString nomeSugerido(const QString& fonte, const QString& mime, const std::optional<QString>& nome);
@@ -157,20 +158,20 @@ QCoro::Task<ImagemDaWeb> imagemDaWeb(QString fonte, QString chave, qint64 maiorC
 // What imagemDaWeb kept for that key and source, or none.
 std::optional<QImage> imagemDaWebGuardada(const QString& fonte, const QString& chave);
 // Test-only: forget every kept picture.
-void _esquecerImagensDaWeb();
+void esquecerImagensDaWebParaTeste();
 // Keeps a web image (fetched as imagemDaWeb does, without its mark) in this computer's private
 // area ("imagens-privadas" under Application Support, 0600, named by the SHA-256 of its bytes);
 // true when it was written.
 QCoro::Task<bool> salvarNaAreaPrivada(QString fonte);
 // That area.
-QString _pastaPrivada();
+QString pastaPrivadaParaTeste();
 
 // A round white icon button for the dark layer the viewers draw over the page; a disabled
 // one (the first or last arrow) is drawn dim.
 QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const QString& nome);
 
 // Test-only: how many decoded pictures of authenticated sources are kept in memory.
-int _imagensAutenticadasNaMemoria();
+int imagensAutenticadasNaMemoriaParaTeste();
 
 } // namespace image_viewer
 

@@ -56,8 +56,8 @@ void ControlesDeReproducao::definir(bool tocando, qint64 posicaoMs, qint64 durac
     _tocar->setIcon(recursos::iconeDaInterface(tocando ? u"pausa"_s : u"play"_s, Qt::white));
     _tocar->setToolTip(dica);
     _tocar->setAccessibleName(dica);
-    _posicao->setText(visualizador_midia::_fmt(posicaoMs));
-    _duracao->setText(visualizador_midia::_fmt(duracaoMs));
+    _posicao->setText(visualizador_midia::fmt(posicaoMs));
+    _duracao->setText(visualizador_midia::fmt(duracaoMs));
     _barra->setEnabled(duracaoMs > 0);
     if (!_arrastando) {
         const double fracao = duracaoMs > 0 ? std::clamp(double(posicaoMs) / double(duracaoMs), 0.0, 1.0) : 0.0;

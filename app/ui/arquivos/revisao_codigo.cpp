@@ -82,7 +82,7 @@ QString revisao_codigo::_pasta(const QString& caminho) {
     return base.size() < caminho.size() ? caminho.chopped(base.size()) : caminho;
 }
 
-QString revisao_codigo::_tipoDoArquivo(const ArquivoDoCheckpoint& a) {
+QString revisao_codigo::tipoDoArquivoParaTeste(const ArquivoDoCheckpoint& a) {
     if (!a.existia) return u"novo"_s;
     if (a.hashDepois == u"-") return u"removido"_s;
     return u"editado"_s;
@@ -93,7 +93,7 @@ int revisao_codigo::larguraDoDialogo(int janela) {
     return std::clamp(int(janela * 0.9), 720, 1320);
 }
 
-QString revisao_codigo::_bytes(qint64 bytes) {
+QString revisao_codigo::bytesParaTeste(qint64 bytes) {
     // A point as the decimal separator in every language, as the sizes of a diff read.
     if (bytes < 1024) return QString::number(bytes) + u" B"_s;
     if (bytes >= 1'048'576) return QString::number(double(bytes) / 1'048'576.0, 'f', 1) + u" MB"_s;
@@ -148,9 +148,9 @@ QString revisao_codigo::_textoSeguro(const QString& texto) {
     return RedatorDeSegredos::sanitizarDiagnostico(t.trimmed());
 }
 
-QString revisao_codigo::_evidenciasMarkdown(const QList<AcaoDaIa>& acoes,
-                                            const QList<ArquivoDoCheckpoint>& arquivos,
-                                            const std::optional<ExecucaoDaTarefa>& execucao) {
+QString revisao_codigo::evidenciasMarkdownParaTeste(const QList<AcaoDaIa>& acoes,
+                                                    const QList<ArquivoDoCheckpoint>& arquivos,
+                                                    const std::optional<ExecucaoDaTarefa>& execucao) {
     QList<ArquivoDoCheckpoint> alterados;
     for (const ArquivoDoCheckpoint& a : arquivos)
         if (a.mudou()) alterados << a;
@@ -551,7 +551,7 @@ QCoro::Task<> ArquivoEmRevisao::carregar() {
     if (_revisao) Q_EMIT carregado(_arquivo);
 }
 
-QCoro::Task<> ArquivoEmRevisao::_executar(std::function<QCoro::Task<>()> acao) {
+QCoro::Task<> ArquivoEmRevisao::executarParaTeste(std::function<QCoro::Task<>()> acao) {
     if (_ocupado || !_individual) co_return;
     QPointer<ArquivoEmRevisao> eu = this;
     // The pressed button is disabled while the action runs, which takes the keyboard off it:
@@ -572,7 +572,7 @@ QCoro::Task<> ArquivoEmRevisao::_executar(std::function<QCoro::Task<>()> acao) {
     _ajustarBotoes();
 }
 
-QCoro::Task<> ArquivoEmRevisao::_rejeitarArquivo() {
+QCoro::Task<> ArquivoEmRevisao::rejeitarArquivoParaTeste() {
     if (_ocupado || _ocupadoDoDialogo || !_operacoes.desfazerArquivo) co_return;
     QPointer<ArquivoEmRevisao> eu = this;
     auto pergunta = revisao_codigo::perguntar()(
@@ -583,7 +583,7 @@ QCoro::Task<> ArquivoEmRevisao::_rejeitarArquivo() {
     if (!sim || !eu) co_return;
     const auto op = _operacoes.desfazerArquivo;
     const QString caminho = _arquivo.caminho;
-    co_await _executar([op, caminho] { return op(caminho); });
+    co_await executarParaTeste([op, caminho] { return op(caminho); });
 }
 
 QCoro::Task<> ArquivoEmRevisao::_rejeitarTrecho(int hunkId) {
@@ -597,10 +597,10 @@ QCoro::Task<> ArquivoEmRevisao::_rejeitarTrecho(int hunkId) {
     if (!sim || !eu) co_return;
     const auto op = _operacoes.desfazerHunk;
     const QString caminho = _arquivo.caminho;
-    co_await _executar([op, caminho, hunkId] { return op(caminho, hunkId); });
+    co_await executarParaTeste([op, caminho, hunkId] { return op(caminho, hunkId); });
 }
 
-QCoro::Task<> ArquivoEmRevisao::_testar(bool noLumora, QPointer<QWidget> ancora) {
+QCoro::Task<> ArquivoEmRevisao::testarParaTeste(bool noLumora, QPointer<QWidget> ancora) {
     const QString caminho = _arquivo.caminho;
     if (!ancora) ancora = this;
     // The file as it is now on this computer; a file that is gone (or lives elsewhere) opens nothing.
@@ -687,7 +687,7 @@ QWidget* ArquivoEmRevisao::_cabecalho(const ArquivoParaRevisao& r) {
         lumora->setIcon(recursos::iconeDaInterface(u"brilhos"_s, c.primaria));
         lumora->setEnabled(!ocupado);
         connect(lumora, &QPushButton::clicked, this, [eu] {
-            if (eu) assincrono::soltar(eu->_testar(true, eu.data()), u"[revisão] testar: "_s);
+            if (eu) assincrono::soltar(eu->testarParaTeste(true, eu.data()), u"[revisão] testar: "_s);
         });
         linha->addWidget(lumora);
         auto* navegador = botao(u"testar-no-navegador"_s, idioma::t(u"Testar no navegador"_s), "contorno");
@@ -695,7 +695,7 @@ QWidget* ArquivoEmRevisao::_cabecalho(const ArquivoParaRevisao& r) {
         navegador->setEnabled(!ocupado);
         QPointer<QWidget> ancora = navegador;
         connect(navegador, &QPushButton::clicked, this, [eu, ancora] {
-            if (eu) assincrono::soltar(eu->_testar(false, ancora), u"[revisão] testar: "_s);
+            if (eu) assincrono::soltar(eu->testarParaTeste(false, ancora), u"[revisão] testar: "_s);
         });
         linha->addWidget(navegador);
     }
@@ -703,7 +703,7 @@ QWidget* ArquivoEmRevisao::_cabecalho(const ArquivoParaRevisao& r) {
     rejeitar->setIcon(recursos::iconeDaInterface(u"desfazer"_s, c.naSuperficie));
     rejeitar->setEnabled(!ocupado && acoesDoArquivo && _operacoes.desfazerArquivo);
     connect(rejeitar, &QPushButton::clicked, this, [eu] {
-        if (eu) assincrono::soltar(eu->_rejeitarArquivo(), u"[revisão] rejeitar arquivo: "_s);
+        if (eu) assincrono::soltar(eu->rejeitarArquivoParaTeste(), u"[revisão] rejeitar arquivo: "_s);
     });
     linha->addWidget(rejeitar);
     auto* aceitar = botao(u"aceitar-arquivo"_s, idioma::t(u"Aceitar arquivo"_s), "preenchido");
@@ -713,7 +713,7 @@ QWidget* ArquivoEmRevisao::_cabecalho(const ArquivoParaRevisao& r) {
     const QString caminho = _arquivo.caminho;
     connect(aceitar, &QPushButton::clicked, this, [eu, aceitarOp, caminho] {
         if (eu && aceitarOp)
-            assincrono::soltar(eu->_executar([aceitarOp, caminho] { return aceitarOp(caminho); }),
+            assincrono::soltar(eu->executarParaTeste([aceitarOp, caminho] { return aceitarOp(caminho); }),
                                u"[revisão] aceitar arquivo: "_s);
     });
     linha->addWidget(aceitar);
@@ -753,9 +753,9 @@ QWidget* ArquivoEmRevisao::_corpo(const ArquivoParaRevisao& r) {
         auto* titulo = rotulo(idioma::t(u"Arquivo binário"_s), c.naSuperficie, tema::Papel::corpo, true);
         titulo->setAlignment(Qt::AlignCenter);
         col->addWidget(titulo);
-        auto* tamanhos =
-            rotulo(revisao_codigo::_bytes(r.bytesAntes) + u" → "_s + revisao_codigo::_bytes(r.bytesDepois),
-                   c.naSuperficieVariante);
+        auto* tamanhos = rotulo(revisao_codigo::bytesParaTeste(r.bytesAntes) + u" → "_s +
+                                    revisao_codigo::bytesParaTeste(r.bytesDepois),
+                                c.naSuperficieVariante);
         tamanhos->setObjectName(u"tamanhos-do-binario"_s);
         tamanhos->setAlignment(Qt::AlignCenter);
         col->addWidget(tamanhos);
@@ -803,7 +803,7 @@ void ArquivoEmRevisao::_mostrarMaisTrechos() {
             aceitar = [eu, aceitarOp, caminho, id] {
                 if (eu)
                     assincrono::soltar(
-                        eu->_executar([aceitarOp, caminho, id] { return aceitarOp(caminho, id); }),
+                        eu->executarParaTeste([aceitarOp, caminho, id] { return aceitarOp(caminho, id); }),
                         u"[revisão] aceitar trecho: "_s);
             };
         std::function<void()> rejeitar;
@@ -937,7 +937,7 @@ void DialogoDeRevisao::_montar() {
             _aceitarTudo = botao(u"aceitar-tudo"_s, idioma::t(u"Aceitar tudo"_s), "preenchido");
             const auto op = _operacoes.aceitarTodos;
             connect(_aceitarTudo, &QPushButton::clicked, this, [eu, op] {
-                if (eu) assincrono::soltar(eu->_agir(op), u"[revisão] aceitar tudo: "_s);
+                if (eu) assincrono::soltar(eu->agirParaTeste(op), u"[revisão] aceitar tudo: "_s);
             });
             linha->addWidget(_aceitarTudo);
         }
@@ -1037,7 +1037,7 @@ void DialogoDeRevisao::_atualizarLista() {
     if (!_lista) return;
     const tema::Cores& c = tema::atual().cores();
     _lista->clear();
-    for (const ArquivoDoCheckpoint& a : _filtrados()) {
+    for (const ArquivoDoCheckpoint& a : filtradosParaTeste()) {
         auto* item = new QListWidgetItem(_lista);
         item->setData(Qt::UserRole, a.caminho);
         auto* w = new QWidget;
@@ -1046,7 +1046,7 @@ void DialogoDeRevisao::_atualizarLista() {
         l->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::xs);
         l->setSpacing(tema::espaco::p);
         auto* icone = new QLabel;
-        const QString tipo = revisao_codigo::_tipoDoArquivo(a);
+        const QString tipo = revisao_codigo::tipoDoArquivoParaTeste(a);
         icone->setObjectName(u"icone-"_s + tipo);
         icone->setPixmap(
             recursos::iconeDaInterface(iconeDoTipo(tipo), c.naSuperficieVariante).pixmap(16, 16));
@@ -1140,7 +1140,7 @@ void DialogoDeRevisao::_novaVista() {
     assincrono::soltar(carregarVista(_vista, focado), u"[revisão] carregar: "_s);
 }
 
-QList<ArquivoDoCheckpoint> DialogoDeRevisao::_filtrados() const {
+QList<ArquivoDoCheckpoint> DialogoDeRevisao::filtradosParaTeste() const {
     const QString f = _filtro.trimmed().toLower();
     if (f.isEmpty()) return _arquivos;
     QList<ArquivoDoCheckpoint> r;
@@ -1173,7 +1173,7 @@ void DialogoDeRevisao::_definirOcupado(bool ocupado) {
     if (_escolha) _escolha->setEnabled(!ocupado);
 }
 
-QCoro::Task<> DialogoDeRevisao::_agir(std::function<QCoro::Task<>()> acao) {
+QCoro::Task<> DialogoDeRevisao::agirParaTeste(std::function<QCoro::Task<>()> acao) {
     if (_ocupado) co_return;
     QPointer<DialogoDeRevisao> eu = this;
     _definirOcupado(true);
@@ -1234,7 +1234,7 @@ QCoro::Task<> DialogoDeRevisao::_rejeitarTudo() {
     auto pergunta = perguntarRecusa()(this);
     const bool sim = co_await std::move(pergunta);
     if (!sim || !eu) co_return;
-    auto desfazer = _agir(_operacoes.desfazerTurno);
+    auto desfazer = agirParaTeste(_operacoes.desfazerTurno);
     co_await std::move(desfazer);
 }
 
@@ -1377,8 +1377,8 @@ QWidget* DialogoDeRevisao::_resumo() {
     // The guided flow reads its state when shown and after its own operations, not at each
     // redraw; the evidence it posts does not change with the review.
     if (_operacoes.pastaGit) {
-        auto* fluxo = new FluxoGitGuiado(_operacoes.pastaGit,
-                                         revisao_codigo::_evidenciasMarkdown(_acoes, _arquivos, _execucao));
+        auto* fluxo = new FluxoGitGuiado(
+            _operacoes.pastaGit, revisao_codigo::evidenciasMarkdownParaTeste(_acoes, _arquivos, _execucao));
         col->addWidget(fluxo);
     }
     col->addStretch();

@@ -58,12 +58,12 @@ QString _base(const QString& caminho);
 // The path without its base name (the folder with its trailing separator), or the path.
 QString _pasta(const QString& caminho);
 // "novo", "removido" or "editado": the icon a file's row shows.
-QString _tipoDoArquivo(const ArquivoDoCheckpoint& arquivo);
+QString tipoDoArquivoParaTeste(const ArquivoDoCheckpoint& arquivo);
 // The dialog's width in a window `larguraDaJanela` wide: all of it below 720, else 90 %
 // kept within [720, 1320].
 int larguraDoDialogo(int larguraDaJanela);
 // "512 B", "1.5 KB", "2.0 MB" (a point as the decimal separator, whatever the language).
-QString _bytes(qint64 bytes);
+QString bytesParaTeste(qint64 bytes);
 // The pages of a hunk of `linhas` lines: at least 1, at most kMaximoDePaginas.
 int paginasDoTrecho(qsizetype linhas);
 // One diff line as the review shows it: old and new numbers right-aligned in 4 columns, the
@@ -78,8 +78,8 @@ QString _textoSeguro(const QString& texto);
 // The Markdown account of the turn's evidence that the guided git flow may post on the pull
 // request: state, counts, up to 40 changed files, 12 verifications and 8 pending items,
 // at most 9500 UTF-16 units (then "\n…").
-QString _evidenciasMarkdown(const QList<AcaoDaIa>& acoes, const QList<ArquivoDoCheckpoint>& arquivos,
-                            const std::optional<ExecucaoDaTarefa>& execucao);
+QString evidenciasMarkdownParaTeste(const QList<AcaoDaIa>& acoes, const QList<ArquivoDoCheckpoint>& arquivos,
+                                    const std::optional<ExecucaoDaTarefa>& execucao);
 
 // The yes/no question of a file or hunk restore ("Cancelar" / "Confirmar"; closing it is
 // no); replaceable so tests answer it.
@@ -183,11 +183,11 @@ public:
     const QString& focoDaAcao() const { return _focoDaAcao; }
 
     // Runs one action with the busy flag set; a failure becomes a notice. Nothing while one runs.
-    QCoro::Task<> _executar(std::function<QCoro::Task<>()> acao);
-    QCoro::Task<> _rejeitarArquivo();
+    QCoro::Task<> executarParaTeste(std::function<QCoro::Task<>()> acao);
+    QCoro::Task<> rejeitarArquivoParaTeste();
     QCoro::Task<> _rejeitarTrecho(int hunkId);
     // Opens the file where it is, in the program or in the browser; a missing file does nothing.
-    QCoro::Task<> _testar(bool noLumora, QPointer<QWidget> ancora);
+    QCoro::Task<> testarParaTeste(bool noLumora, QPointer<QWidget> ancora);
 
 Q_SIGNALS:
     // The file's checkpoint entry as the load found it.
@@ -226,7 +226,7 @@ public:
                      std::function<void()> fechar, QWidget* pai = nullptr);
 
     // The files the filter lets through, in their order.
-    QList<ArquivoDoCheckpoint> _filtrados() const;
+    QList<ArquivoDoCheckpoint> filtradosParaTeste() const;
     void definirFiltro(const QString& filtro);
     void selecionar(const QString& caminho);
     QString selecionado() const { return _selecionado; }
@@ -235,7 +235,7 @@ public:
     ArquivoEmRevisao* arquivoEmRevisao() const { return _vista; }
 
     // A whole-set action: a failure becomes a notice and the dialog stays open.
-    QCoro::Task<> _agir(std::function<QCoro::Task<>()> acao);
+    QCoro::Task<> agirParaTeste(std::function<QCoro::Task<>()> acao);
     // A per-file or per-hunk action under the busy flag: afterwards the file is loaded again
     // in a new view; a failure is passed on to the view that asked.
     QCoro::Task<> _individual(std::function<QCoro::Task<>()> acao);

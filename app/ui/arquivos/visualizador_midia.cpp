@@ -79,12 +79,12 @@ QString _sessao(const SessaoDaConta& sessao) {
     return QString::number(Store::instance().geracaoContaLocal()) + u'|' + (conta ? conta->id : u"null"_s);
 }
 
-QString _fmt(qint64 milissegundos) {
+QString fmt(qint64 milissegundos) {
     const qint64 segundos = std::max<qint64>(0, milissegundos) / 1000;
     return QString::number(segundos / 60) + u':' + QString::number(segundos % 60).rightJustified(2, u'0');
 }
 
-QString _lerTexto(const QString& caminho) {
+QString lerTextoParaTeste(const QString& caminho) {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = f.read(kMaiorTexto);
@@ -604,7 +604,7 @@ QCoro::Task<> VisualizadorDeMidia::_montarPagina(int indice, quint64 geracao) {
             break;
         case TipoDeMidia::texto: {
             const QString caminho = *arquivo;
-            auto ler = [caminho] { return visualizador_midia::_lerTexto(caminho); };
+            auto ler = [caminho] { return visualizador_midia::lerTextoParaTeste(caminho); };
             QFuture<QString> lendo = QtConcurrent::run(ler);
             const QString texto = co_await lendo;
             if (!eu || geracao != _geracao || !_vale() || !_pagina) co_return;

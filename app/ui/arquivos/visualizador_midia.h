@@ -53,9 +53,9 @@ bool extensaoExecutavel(const QString& nome);
 // The local-account generation, "|", the signed-in account's id ("null" when none).
 QString _sessao(const SessaoDaConta& sessao);
 // Whole minutes, ":", two-digit seconds: 0:05, 75:03.
-QString _fmt(qint64 milissegundos);
+QString fmt(qint64 milissegundos);
 // The first 524,288 bytes of a file as UTF-8, malformed sequences replaced.
-QString _lerTexto(const QString& caminho);
+QString lerTextoParaTeste(const QString& caminho);
 constexpr qint64 kMaiorTexto = 524'288;
 constexpr qint64 kMaiorPdf = 26'214'400;
 constexpr int kMaisPaginas = 60;

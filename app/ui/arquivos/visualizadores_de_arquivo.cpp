@@ -49,7 +49,7 @@ void VisualizadoresDeArquivo::reiniciarParaTeste() {
     g_visualizadores.reset();
 }
 
-QString VisualizadoresDeArquivo::_chave(const std::optional<QString>& conversaId) {
+QString VisualizadoresDeArquivo::chaveParaTeste(const std::optional<QString>& conversaId) {
     QString chave = conversaId ? conversaId->trimmed() : QString();
     if (!conversaId) {
         if (const std::optional<Conversation>& aberta = servicos::conversaAberta().atual())
@@ -60,7 +60,7 @@ QString VisualizadoresDeArquivo::_chave(const std::optional<QString>& conversaId
 
 void VisualizadoresDeArquivo::definir(const ArquivoVisualizavel& arquivo,
                                       const std::optional<QString>& conversaId) {
-    Abas& abas = _porConversa[_chave(conversaId)];
+    Abas& abas = _porConversa[chaveParaTeste(conversaId)];
     const QString identidade = arquivo.identidade();
     for (int i = 0; i < abas.arquivos.size(); ++i)
         if (abas.arquivos.at(i).identidade() == identidade) {
@@ -77,11 +77,11 @@ void VisualizadoresDeArquivo::definir(const ArquivoVisualizavel& arquivo,
 }
 
 QList<ArquivoVisualizavel> VisualizadoresDeArquivo::abas(const std::optional<QString>& conversaId) const {
-    return _porConversa.value(_chave(conversaId)).arquivos;
+    return _porConversa.value(chaveParaTeste(conversaId)).arquivos;
 }
 
 int VisualizadoresDeArquivo::indiceAtivo(const std::optional<QString>& conversaId) const {
-    const auto it = _porConversa.constFind(_chave(conversaId));
+    const auto it = _porConversa.constFind(chaveParaTeste(conversaId));
     if (it == _porConversa.cend() || it->arquivos.isEmpty()) return -1;
     return std::clamp(std::max(it->ativa, 0), 0, int(it->arquivos.size()) - 1);
 }
@@ -90,11 +90,11 @@ std::optional<ArquivoVisualizavel>
 VisualizadoresDeArquivo::de(const std::optional<QString>& conversaId) const {
     const int i = indiceAtivo(conversaId);
     if (i < 0) return std::nullopt;
-    return _porConversa.value(_chave(conversaId)).arquivos.at(i);
+    return _porConversa.value(chaveParaTeste(conversaId)).arquivos.at(i);
 }
 
 void VisualizadoresDeArquivo::fechar(const std::optional<QString>& conversaId, int indice) {
-    const QString chave = _chave(conversaId);
+    const QString chave = chaveParaTeste(conversaId);
     auto it = _porConversa.find(chave);
     if (it == _porConversa.end() || indice < 0 || indice >= it->arquivos.size()) return;
     const int ativa = indiceAtivo(chave);
@@ -110,7 +110,7 @@ void VisualizadoresDeArquivo::fechar(const std::optional<QString>& conversaId, i
 }
 
 void VisualizadoresDeArquivo::focar(const std::optional<QString>& conversaId, int indice) {
-    auto it = _porConversa.find(_chave(conversaId));
+    auto it = _porConversa.find(chaveParaTeste(conversaId));
     if (it == _porConversa.end() || indice < 0 || indice >= it->arquivos.size() || it->ativa == indice)
         return;
     it->ativa = indice;

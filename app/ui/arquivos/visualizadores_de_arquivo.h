@@ -45,7 +45,7 @@ public:
 
     // The key of a conversation's tabs: a non-empty given key; none given, the open
     // conversation's id; "_avulsa" when that gives nothing.
-    static QString _chave(const std::optional<QString>& conversaId);
+    static QString chaveParaTeste(const std::optional<QString>& conversaId);
 
     // Opens the file as a tab of the conversation: a tab with the same identity gets the
     // file in its place and becomes active; else the file is added (at most 12 tabs, the

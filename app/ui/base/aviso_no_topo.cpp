@@ -200,7 +200,7 @@ std::optional<Lido> _lerConteudo(const PecaDoAviso& peca) {
     return Lido{icone, textos.join(u' ')};
 }
 
-std::optional<double> _matiz(const QColor& cor) {
+std::optional<double> matizParaTeste(const QColor& cor) {
     const QColor hsl = cor.toHsl();
     const double s = hsl.hslSaturationF();
     const double l = hsl.lightnessF();
@@ -214,7 +214,7 @@ std::optional<double> _matiz(const QColor& cor) {
 bool _ehErro(const std::optional<QColor>& fundo, const QString& icone, const QString& texto) {
     if (iconesDeErro().contains(icone)) return true;
     if (fundo) {
-        if (const auto h = _matiz(*fundo); h && (*h < 20 || *h > 340)) return true;
+        if (const auto h = matizParaTeste(*fundo); h && (*h < 20 || *h > 340)) return true;
     }
     const QString minusculo = texto.toLower();
     return std::any_of(palavrasDeErro().begin(), palavrasDeErro().end(),
@@ -224,7 +224,7 @@ bool _ehErro(const std::optional<QColor>& fundo, const QString& icone, const QSt
 bool _ehSucesso(const std::optional<QColor>& fundo, const QString& icone) {
     if (iconesDeSucesso().contains(icone)) return true;
     if (fundo) {
-        if (const auto h = _matiz(*fundo); h && *h > 90 && *h < 160) return true;
+        if (const auto h = matizParaTeste(*fundo); h && *h > 90 && *h < 160) return true;
     }
     return false;
 }

@@ -89,7 +89,7 @@ struct Lido {
     QString texto;
 };
 std::optional<Lido> _lerConteudo(const PecaDoAviso& peca);
-std::optional<double> _matiz(const QColor& cor);
+std::optional<double> matizParaTeste(const QColor& cor);
 bool _ehErro(const std::optional<QColor>& fundo, const QString& icone, const QString& texto);
 bool _ehSucesso(const std::optional<QColor>& fundo, const QString& icone);
 

@@ -622,9 +622,9 @@ QString iconeDoTom(TomDaSuperficie tom) {
 class MarcaDoEstado : public QWidget {
 public:
     MarcaDoEstado(QString icone, QColor cor, bool ocupado, int lado)
-        : _icone(std::move(icone)), _cor(std::move(cor)), _ocupado(ocupado) {
+        : _icone(std::move(icone)), _cor(std::move(cor)), ocupadoParaTeste(ocupado) {
         setFixedSize(lado, lado);
-        if (_ocupado) {
+        if (ocupadoParaTeste) {
             _giro = new GiroNoRelogio(this);
             connect(_giro, &GiroNoRelogio::girou, this, [this] { update(); });
         }
@@ -642,7 +642,7 @@ protected:
 private:
     QString _icone;
     QColor _cor;
-    bool _ocupado;
+    bool ocupadoParaTeste;
     GiroNoRelogio* _giro = nullptr;
 };
 

@@ -137,10 +137,10 @@ void FaixasDoTopo::mostrar(const FaixaPtr& faixa, QWidget* overlay) {
     while (copia.size() > kMaximo)
         copia.removeLast();
     _publicar(std::move(copia));
-    _garantirEntrada(alvo);
+    garantirEntradaParaTeste(alvo);
 }
 
-void FaixasDoTopo::_garantirEntrada(QWidget* overlay) {
+void FaixasDoTopo::garantirEntradaParaTeste(QWidget* overlay) {
     QPointer<QWidget> alvo = overlay ? overlay : _overlay.data();
     if (!alvo || _faixas.isEmpty()) return;
     if (_entrada) _tirarEntrada();
@@ -198,7 +198,7 @@ void FaixasDoTopo::_soltar(const FaixaPtr& faixa) {
     if (_faixas.contains(faixa)) _armar(faixa);
 }
 
-void FaixasDoTopo::_pilhaDesmontada(int geracao) {
+void FaixasDoTopo::pilhaDesmontadaParaTeste(int geracao) {
     if (geracao != _geracao) return;
     _entrada = nullptr;
     _overlay = nullptr;
@@ -220,7 +220,7 @@ PilhaDeFaixas::PilhaDeFaixas(QWidget* overlay, int geracao) : QWidget(overlay), 
 
 PilhaDeFaixas::~PilhaDeFaixas() {
     disconnect(&FaixasDoTopo::instance(), nullptr, this, nullptr);
-    FaixasDoTopo::instance()._pilhaDesmontada(_geracao);
+    FaixasDoTopo::instance().pilhaDesmontadaParaTeste(_geracao);
 }
 
 QList<Faixa*> PilhaDeFaixas::widgets() const {
@@ -336,7 +336,7 @@ double Faixa::progressoDaEntrada() const {
     return _anim ? _anim->valor() : 1.0;
 }
 
-QString Faixa::_hora(const std::optional<QDateTime>& quando) {
+QString Faixa::horaParaTeste(const std::optional<QDateTime>& quando) {
     const QDateTime t = quando.value_or(relogio::agora()).toLocalTime();
     return t.toString(u"HH:mm"_qs);
 }
@@ -456,7 +456,7 @@ void Faixa::_avisoDeMensagem() {
         aplicarFonte(vezes, 11, QFont::DemiBold, c.primaria);
         primeira->addWidget(vezes);
     }
-    auto* hora = new QLabel(_hora(_aviso->quando), corpo);
+    auto* hora = new QLabel(horaParaTeste(_aviso->quando), corpo);
     hora->setObjectName(u"faixa-do-topo-hora"_qs);
     aplicarFonte(hora, 11, QFont::Normal, c.naSuperficieVariante);
     primeira->addWidget(hora);

@@ -88,9 +88,9 @@ public:
     void _segurar(const FaixaPtr& faixa);
     void _armar(const FaixaPtr& faixa);
     void _soltar(const FaixaPtr& faixa);
-    void _garantirEntrada(QWidget* overlay);
+    void garantirEntradaParaTeste(QWidget* overlay);
     void _tirarEntrada();
-    void _pilhaDesmontada(int geracao);
+    void pilhaDesmontadaParaTeste(int geracao);
 
     int geracao() const { return _geracao; }
     PilhaDeFaixas* entrada() const { return _entrada; }
@@ -155,7 +155,7 @@ public:
     double progressoDaEntrada() const;
 
     // Two-digit hour, ":" and two-digit minute of `quando` (now when none), local time.
-    static QString _hora(const std::optional<QDateTime>& quando);
+    static QString horaParaTeste(const std::optional<QDateTime>& quando);
 
 protected:
     void enterEvent(QEnterEvent* evento) override;

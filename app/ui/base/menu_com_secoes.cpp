@@ -141,30 +141,30 @@ MarcaDeMenuAberto::MarcaDeMenuAberto(QWidget* linha, QWidget* pai) : QWidget(pai
     auto* caixa = new QVBoxLayout(this);
     caixa->setContentsMargins(0, 0, 0, 0);
     caixa->addWidget(linha);
-    largura::_itensDoMenuAberto() << QPointer<QWidget>(this);
+    largura::itensDoMenuAbertoParaTeste() << QPointer<QWidget>(this);
 }
 
 MarcaDeMenuAberto::~MarcaDeMenuAberto() {
-    largura::_itensDoMenuAberto().removeIf(
+    largura::itensDoMenuAbertoParaTeste().removeIf(
         [this](const QPointer<QWidget>& p) { return p.isNull() || p == this; });
 }
 
 namespace largura {
 
-QList<QPointer<QWidget>>& _itensDoMenuAberto() {
+QList<QPointer<QWidget>>& itensDoMenuAbertoParaTeste() {
     static QList<QPointer<QWidget>> itens;
     return itens;
 }
 
 QWidget* _contextoDoMenuAberto() {
-    for (const QPointer<QWidget>& w : std::as_const(_itensDoMenuAberto()))
+    for (const QPointer<QWidget>& w : std::as_const(itensDoMenuAbertoParaTeste()))
         if (w) return w;
     return nullptr;
 }
 
 bool _dentroDoMenu(QPoint global) {
     QRect caixa;
-    for (const QPointer<QWidget>& w : std::as_const(_itensDoMenuAberto())) {
+    for (const QPointer<QWidget>& w : std::as_const(itensDoMenuAbertoParaTeste())) {
         if (!w || !w->isVisible()) continue;
         caixa |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
@@ -209,11 +209,11 @@ menuQueReabre(std::function<QCoro::Task<std::optional<QVariant>>()> abrir) {
         resultado = co_await std::move(tarefa);
     } catch (...) {
         qApp->removeEventFilter(escuta.get());
-        _itensDoMenuAberto().clear();
+        itensDoMenuAbertoParaTeste().clear();
         throw;
     }
     qApp->removeEventFilter(escuta.get());
-    _itensDoMenuAberto().clear();
+    itensDoMenuAbertoParaTeste().clear();
     if (!resultado && escuta->nota) {
         const QPoint onde = *escuta->nota;
         const QPointingDevice* d = escuta->dispositivo;

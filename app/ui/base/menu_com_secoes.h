@@ -72,7 +72,7 @@ private:
 namespace largura {
 
 // The rows of the menu open now (each row's MarcaDeMenuAberto).
-QList<QPointer<QWidget>>& _itensDoMenuAberto();
+QList<QPointer<QWidget>>& itensDoMenuAbertoParaTeste();
 // The first registered row that still exists, or none.
 QWidget* _contextoDoMenuAberto();
 // Whether a press at `global` falls inside the rows grown by 16 on every side.

@@ -79,7 +79,7 @@ void ChatIndisponivel::atualizar(bool sempre) {
         QPointer<ChatIndisponivel> eu = this;
         const QString acao = *motivo->acao;
         c.acao = [eu, acao] {
-            if (eu) eu->_resolver(acao);
+            if (eu) eu->resolverParaTeste(acao);
         };
     }
     _trocar(new EstadoDaSuperficie(std::move(c), this), animar);
@@ -201,7 +201,7 @@ void ChatIndisponivel::_dispor() {
     }
 }
 
-void ChatIndisponivel::_resolver(const QString& acao) {
+void ChatIndisponivel::resolverParaTeste(const QString& acao) {
     if (acao != idioma::t(u"Reconectar"_s)) {
         if (abrirAjustes) abrirAjustes();
         return;

@@ -34,7 +34,7 @@ public:
     // `sempre`: built again even when the reason is the same (the theme changed).
     void atualizar(bool sempre = false);
     // Carries out an action by its label ("Reconectar", or anything that opens the settings).
-    void _resolver(const QString& acao);
+    void resolverParaTeste(const QString& acao);
     // The settings screen opener (the page gives its own).
     std::function<void()> abrirAjustes;
 

@@ -513,7 +513,7 @@ void CompositorDaConversa::_montar() {
         if (eu->_e.aoParar)
             eu->_e.aoParar();
         else
-            eu->_motor.stop();
+            eu->_motor.parar();
         eu->_entrada->setFocus(Qt::OtherFocusReason);
     });
     fim->acrescentar(_parar, Qt::AlignVCenter, true);
@@ -1018,8 +1018,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
 
     ResultadoEnvio resultado = ResultadoEnvio::vazio;
     try {
-        auto entrega = alvo ? envio.sendEm(*alvo, expandido, partes, enfileirar, false)
-                            : envio.send(expandido, partes, enfileirar, false);
+        auto entrega = alvo ? envio.enviarEm(*alvo, expandido, partes, enfileirar, false)
+                            : envio.enviar(expandido, partes, enfileirar, false);
         resultado = co_await std::move(entrega);
     } catch (...) {
         const std::exception_ptr falha = std::current_exception();

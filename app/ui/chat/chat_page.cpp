@@ -546,7 +546,7 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     };
     dono.podeEnviar = [eu] { return eu && eu->_podeEnviar(); };
     dono.semProvedor = [eu] {
-        if (eu) eu->_openSettings();
+        if (eu) eu->openSettings();
     };
     dono.aoEntregar = [eu] {
         if (eu) eu->_seguindoFim = true;
@@ -575,7 +575,9 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
             [] { TelasNoLayout::instance().fechar(); });
     if (!_flutuante)
         Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
-            if (eu) assincrono::soltar(eu->_chegouCompartilhado(texto, partes), u"[chat] compartilhado: "_s);
+            if (eu)
+                assincrono::soltar(eu->chegouCompartilhadoParaTeste(texto, partes),
+                                   u"[chat] compartilhado: "_s);
         });
     // The welcome is tried after the first frame and on every change of the state.
     QTimer::singleShot(0, this, [eu] {
@@ -681,7 +683,7 @@ void ChatPage::_montar() {
     pilha->setSpacing(tema::espaco::p);
     _indisponivel = new ChatIndisponivel(_envio, _conversa, _religador, _sessao);
     _indisponivel->abrirAjustes = [eu] {
-        if (eu) eu->_openSettings();
+        if (eu) eu->openSettings();
     };
     // Centred, at most 920 wide.
     auto* mioloDoAviso = new Miolo(_indisponivel, 920);
@@ -729,7 +731,7 @@ CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
         if (eu) assincrono::soltar(eu->_anexarImagens(daCamera), u"[chat] imagens: "_s);
     };
     e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
-        if (eu) eu->_receberSoltos(arquivos);
+        if (eu) eu->receberSoltosParaTeste(arquivos);
     };
     e.aoAvisar = [eu](const QString& texto) {
         if (eu) eu->_aviso(texto, true);
@@ -744,7 +746,7 @@ QCoro::Task<> ChatPage::_attachArquivos() {
     QPointer<ChatPage> eu = this;
     auto escolha = _estado->escolherArquivos(this);
     const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
-    if (eu && arquivos) eu->_receberArquivos(*arquivos);
+    if (eu && arquivos) eu->receberArquivosParaTeste(*arquivos);
 }
 
 QCoro::Task<> ChatPage::_anexarImagens(bool daCamera) {
@@ -753,14 +755,15 @@ QCoro::Task<> ChatPage::_anexarImagens(bool daCamera) {
     auto escolha = _estado->escolherArquivos(
         this, [pai, daCamera] { return anexos::escolherImagens(pai, daCamera); }, daCamera);
     const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
-    if (eu && arquivos) eu->_receberArquivos(*arquivos);
+    if (eu && arquivos) eu->receberArquivosParaTeste(*arquivos);
 }
 
 void ChatPage::_reconstruirAnexos() {
     if (_compositor) _compositor->definir(_entradasDoCompositor());
 }
 
-void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido) {
+void ChatPage::receberArquivosParaTeste(const QList<ArquivoEscolhido>& arquivos,
+                                        std::function<bool()> aindaValido) {
     if (arquivos.isEmpty()) return;
     QPointer<ChatPage> eu = this;
     if (!aindaValido) {
@@ -773,10 +776,10 @@ void ChatPage::_receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::fu
     _estado->receber(arquivos, std::move(aindaValido));
 }
 
-void ChatPage::_receberSoltos(const QList<ArquivoEscolhido>& arquivos) {
+void ChatPage::receberSoltosParaTeste(const QList<ArquivoEscolhido>& arquivos) {
     // A drop or paste belongs to the conversation open when it was made.
     const GuardaDaTela guarda(this, &_conversa);
-    _receberArquivos(arquivos, [this, guarda] { return guarda.valida() && isVisible(); });
+    receberArquivosParaTeste(arquivos, [this, guarda] { return guarda.valida() && isVisible(); });
 }
 
 void ChatPage::_aviso(const QString& texto, bool erro) {
@@ -809,7 +812,7 @@ void ChatPage::_toBottom(bool animar) {
     animacao->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void ChatPage::_openSettings() {
+void ChatPage::openSettings() {
     tela_no_layout::abrirTela(
         u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, Navegador::atual(), u"ajustes"_s);
 }
@@ -834,12 +837,12 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
     return QWidget::eventFilter(objeto, evento);
 }
 
-QCoro::Task<> ChatPage::_chegouCompartilhado(QString texto, QList<ContentPart> partes) {
+QCoro::Task<> ChatPage::chegouCompartilhadoParaTeste(QString texto, QList<ContentPart> partes) {
     if (texto.isEmpty() && partes.isEmpty()) co_return;
     // What was shared under one account never lands in another's composer.
     const GuardaDaTela guarda(this);
     if (_conversa.atual() && !_conversa.mensagens().isEmpty()) {
-        auto nova = _conversa.newConversation();
+        auto nova = _conversa.novaConversa();
         auto depois = guarda.depois(std::move(nova));
         if (!co_await std::move(depois)) co_return;
     }
@@ -951,7 +954,7 @@ bool ChatPage::_atualizarSoARespostaViva() {
     const std::optional<Conversation>& aberta = _conversa.atual();
     if (!aberta || _linhasAtuais.isEmpty()) return false;
     const std::optional<Message> viva = _motor.mensagemViva(aberta->id);
-    const std::optional<QString> transmitindo = _motor.streamingMessageId();
+    const std::optional<QString> transmitindo = _motor.mensagemTransmitindoId();
     chat_page::LinhaDoHistorico& l = _linhasAtuais.last();
     if (!viva || !transmitindo || *transmitindo != viva->id || !l.transmitindo || l.mensagem.id != viva->id)
         return false;
@@ -996,7 +999,7 @@ LinhaDoHistoricoView* ChatPage::_novaLinha(const QString& id) {
     contexto_da_mensagem::ligar(vista, _servicos.daMensagem());
     chat_page::ligarAcoesDaLinha(
         vista, this, _servicos,
-        [this](Message m, QString acao) { return _messageAction(std::move(m), std::move(acao)); },
+        [this](Message m, QString acao) { return messageActionParaTeste(std::move(m), std::move(acao)); },
         u"[chat] "_s);
     return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
@@ -1070,7 +1073,7 @@ void ChatPage::_reconstruirHistorico() {
         entradas.mensagens = _conversa.mensagens();
         entradas.compartilhada = _envio.ehCompartilhada(aberta->id);
         entradas.viva = _motor.mensagemViva(aberta->id);
-        entradas.transmitindo = _motor.streamingMessageId();
+        entradas.transmitindo = _motor.mensagemTransmitindoId();
         entradas.minhaConta = _sessao.idDaConta();
     }
     _lembradas.montar(entradas, _monotonico);
@@ -1172,6 +1175,6 @@ bool ChatPage::_podeEnviar() {
     return true;
 }
 
-QCoro::Task<> ChatPage::_send(bool enfileirar) {
+QCoro::Task<> ChatPage::send(bool enfileirar) {
     return _estado->enviar(enfileirar);
 }

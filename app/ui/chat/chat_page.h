@@ -317,10 +317,10 @@ public:
 
     // The send road; `enfileirar` puts the prompt in the queue even when the conversation
     // is free.
-    QCoro::Task<> _send(bool enfileirar);
+    QCoro::Task<> send(bool enfileirar);
     // What a message view asks for, by action name (see message_view::acao*); nothing
     // unless the message belongs to the open conversation.
-    QCoro::Task<> _messageAction(Message mensagem, QString acao);
+    QCoro::Task<> messageActionParaTeste(Message mensagem, QString acao);
     // Opens the chat an invitation suggests, its prompt waiting in the composer.
     QCoro::Task<> _abrirConviteDeChat(SugestaoDeChat sugestao);
     // Puts a text into the composer after what it holds (a blank line between), the caret
@@ -328,12 +328,13 @@ public:
     void _porNoCompositor(const QString& texto);
     void _aviso(const QString& texto, bool erro = false);
     void _toBottom(bool animar = true);
-    void _openSettings();
+    void openSettings();
     // Hands picked, pasted or dropped files to the preparation (same account check).
     // `aindaValido` absent: the same local account while the page is shown.
-    void _receberArquivos(const QList<ArquivoEscolhido>& arquivos, std::function<bool()> aindaValido = {});
+    void receberArquivosParaTeste(const QList<ArquivoEscolhido>& arquivos,
+                                  std::function<bool()> aindaValido = {});
     // Dropped or pasted files: also dropped when another conversation is open by then.
-    void _receberSoltos(const QList<ArquivoEscolhido>& arquivos);
+    void receberSoltosParaTeste(const QList<ArquivoEscolhido>& arquivos);
     // The controls menu's "Arquivos": the system picker, then the preparation.
     QCoro::Task<> _attachArquivos();
     // Images from the gallery picker, or a photo of the camera, to attach.
@@ -341,7 +342,7 @@ public:
     void _mostrarBoasVindasSePronta();
     // Content shared into the app: a conversation with messages gives way to a new (or the
     // empty) one; the parts join the ready attachments and the text the composer. Nothing is sent.
-    QCoro::Task<> _chegouCompartilhado(QString texto, QList<ContentPart> partes);
+    QCoro::Task<> chegouCompartilhadoParaTeste(QString texto, QList<ContentPart> partes);
 
 Q_SIGNALS:
     // A notice was shown (its text and whether it took the error colour).

@@ -32,7 +32,7 @@ QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
     auto criada = guarda.depois(std::move(criar));
     const std::optional<Conversation> conversa = co_await std::move(criada);
     if (!conversa) co_return;
-    auto abrir = aberta.openConversation(conversa->id);
+    auto abrir = aberta.abrirConversa(conversa->id);
     auto aberto = guarda.depois(std::move(abrir));
     if (!co_await std::move(aberto)) co_return;
     _controlador->definirTexto(sugestao.prompt);
@@ -46,7 +46,7 @@ void ChatPage::_porNoCompositor(const QString& texto) {
     _compositor->focarNoFim();
 }
 
-QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
+QCoro::Task<> ChatPage::messageActionParaTeste(Message mensagem, QString acao) {
     ConversaAberta& aberta = _conversa;
     if (!aberta.ehAberta(mensagem.conversationId)) co_return;
     // A dialog may outlive an account switch or a change of the open conversation: its
@@ -93,10 +93,10 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         const bool sim = co_await std::move(confirmar);
         if (!sim || !aindaValido()) co_return;
         _seguindoFim = true;
-        auto regenerar = aberta.regenerate(mensagem.id);
+        auto regenerar = aberta.regenerar(mensagem.id);
         co_await std::move(regenerar);
     } else if (eh(message_view::acaoApagar)) {
-        auto apagar = aberta.deleteMessage(mensagem.id);
+        auto apagar = aberta.excluirMensagem(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoEditar)) {
@@ -104,7 +104,7 @@ QCoro::Task<> ChatPage::_messageAction(Message mensagem, QString acao) {
         const std::optional<QString> texto = co_await std::move(dialogo);
         if (!texto || texto->trimmed().isEmpty() || !aindaValido()) co_return;
         _seguindoFim = true;
-        auto reenviar = aberta.editAndResend(mensagem, *texto);
+        auto reenviar = aberta.editarEReenviar(mensagem, *texto);
         co_await std::move(reenviar);
         RevisaoDasMensagensFixadas::instance().subir();
     }

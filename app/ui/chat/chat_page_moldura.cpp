@@ -490,7 +490,7 @@ void ChatPage::_alternarLateral() {
 
 void ChatPage::_irAoAlvoDoGuia(const QString& alvo) {
     // The library has no screen yet; the settings open as the rail opens them.
-    if (alvo == u"ajustes"_s) _openSettings();
+    if (alvo == u"ajustes"_s) openSettings();
 }
 
 void ChatPage::_escolheuNaLista() {

@@ -28,7 +28,7 @@ constexpr QRgb kLaranja = 0xFFEA580C;
 constexpr int kAjusteFino = 100;
 } // namespace
 
-Aparencia aparenciaDe(std::optional<Politica> politica) {
+AparenciaDoChip aparenciaDe(std::optional<Politica> politica) {
     const tema::Cores& cores = tema::atual().cores();
     if (!politica) return {u"ajustes"_s, idioma::t(u"Personalizado"_s), cores.naSuperficieVariante};
     switch (*politica) {
@@ -224,7 +224,7 @@ std::optional<Politica> ChipDePolitica::politica() const {
 }
 
 void ChipDePolitica::_redesenhar() {
-    const chip_de_politica::Aparencia a = chip_de_politica::aparenciaDe(politica());
+    const chip_de_politica::AparenciaDoChip a = chip_de_politica::aparenciaDe(politica());
     const tema::Tema& t = tema::atual();
     const QString chave = QStringList{a.icone, tema::css(a.cor), a.rotulo, QString::number(_compacto),
                                       tema::css(t.cores().hover), QString::number(t.escalaTexto()),

@@ -13,13 +13,13 @@
 
 namespace chip_de_politica {
 
-struct Aparencia {
+struct AparenciaDoChip {
     QString icone;
     QString rotulo;
     QColor cor;
 };
 // Icon, label and colour of a preset, or of a custom mix (none), in the current theme.
-Aparencia aparenciaDe(std::optional<Politica> politica);
+AparenciaDoChip aparenciaDe(std::optional<Politica> politica);
 
 // How the chip asks before full access (tests answer it): true goes ahead.
 using Confirmacao = std::function<QCoro::Task<bool>(QWidget* contexto)>;

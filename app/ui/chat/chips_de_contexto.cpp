@@ -65,7 +65,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
     // nor walked whole each time the strip is built again.
     const QList<Message>& todas = conversa.mensagens();
     const bool gerando = motor.streaming();
-    const std::optional<QString> transmitindo = motor.streamingMessageId();
+    const std::optional<QString> transmitindo = motor.mensagemTransmitindoId();
     const bool procurar = !gerando || (transmitindo && !transmitindo->isEmpty());
     QList<Message> mostradas;
     for (auto it = todas.crbegin(); procurar && it != todas.crend(); ++it) {

@@ -58,7 +58,7 @@ QString dicaDoEnviar(bool gerando, bool preparando, bool enterEnvia) {
 
 bool veImagens(const Provedores& provedores, const std::optional<Conversation>& conversa) {
     if (conversa) return provedores.veImagensNaConversa(*conversa);
-    const auto perfil = provedores.activeProvider();
+    const auto perfil = provedores.provedorAtivo();
     return !perfil || perfil->supportsVision;
 }
 
@@ -235,7 +235,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c, 
         if (c.aoEscolherNivel) {
             c.aoEscolherNivel(*nivel);
         } else {
-            auto definir = servicos.ajustes.setThinking(*nivel);
+            auto definir = servicos.ajustes.definirRaciocinio(*nivel);
             co_await std::move(definir);
         }
     } else if (*seguinte == Seguinte::mcp) {
@@ -247,7 +247,7 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c, 
 QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional<Conversation> conversa,
                                                   ServicosDoChat servicos) {
     const AjustesDaConversa& ajustes = servicos.ajustes;
-    const QStringList niveis = ajustes.thinkingLevelsDe(conversa);
+    const QStringList niveis = ajustes.niveisDeRaciocinioDe(conversa);
     const QString atual = ajustes.nivelRaciocinioDe(conversa);
     const QString padrao = ajustes.nivelRaciocinioPadraoDe(conversa);
     const QString modelo =
@@ -417,7 +417,7 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
         if (_conversa) {
             id = _conversa->id;
         } else {
-            auto nova = aberta.newConversation();
+            auto nova = aberta.novaConversa();
             const Conversation criada = co_await std::move(nova);
             id = criada.id;
             if (eu) eu->_conversa = criada;
@@ -427,7 +427,7 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
         if (eu) eu->_seguirEstado();
         if ((!eu || eu->isVisible()) && depois) depois();
     } catch (...) {
-        const QString mensagem = plano_do_turno::_mensagemDoErro(std::current_exception());
+        const QString mensagem = plano_do_turno::mensagemDoErro(std::current_exception());
         if (!eu) co_return;
         AvisoNoTopo::avisarNoTopo(eu, mensagem);
         eu->_seguirEstado();

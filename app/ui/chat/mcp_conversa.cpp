@@ -34,8 +34,8 @@ bool zuEm(const AjustesDaConversa& ajustes, const std::optional<Conversation>& c
 }
 } // namespace
 
-std::optional<QString> _motivoBloqueio(const AjustesDaConversa& ajustes, const ServidorMcp& servidor,
-                                       const std::optional<Conversation>& conversa) {
+std::optional<QString> motivoBloqueioParaTeste(const AjustesDaConversa& ajustes, const ServidorMcp& servidor,
+                                               const std::optional<Conversation>& conversa) {
     if (zuEm(ajustes, conversa)) return idioma::t(u"A ZU usa somente as ferramentas próprias dela."_s);
     if (!servidor.ligado) return idioma::t(u"Ative este servidor em Ajustes > Habilidades > MCP."_s);
     const auto bloqueio =
@@ -53,7 +53,7 @@ std::optional<QString> _motivoBloqueio(const AjustesDaConversa& ajustes, const S
     return std::nullopt;
 }
 
-QString _estadoMcp(const Mcp& registro, const ServidorMcp& servidor) {
+QString estadoMcpParaTeste(const Mcp& registro, const ServidorMcp& servidor) {
     switch (mcp::estadoDe(registro, servidor)) {
     case EstadoMcp::desligado:
         return idioma::t(u"Desligado em Habilidades"_s);
@@ -167,7 +167,7 @@ SeletorMcp::ListaDeTodos SeletorMcp::listaDeTodos() const {
         if (!selecionado && temFixo && Mcp::ehSistema(slug)) continue;
         if (selecionado) {
             desligar << s;
-        } else if (!mcp_conversa::_motivoBloqueio(_ajustes, s, _conversa) && !s.exclusivo) {
+        } else if (!mcp_conversa::motivoBloqueioParaTeste(_ajustes, s, _conversa) && !s.exclusivo) {
             // An exclusive server would replace the others: "all on" leaves it to its own switch.
             ligar << s;
         }
@@ -364,9 +364,9 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
     const bool fixoAqui = ligado && _ajustes.mcpsCravadosDe(_conversa).contains(slug);
     const bool utilidade = Mcp::categoriaDe(slug) == u"utilidade";
     const bool outroSistema = !ligado && fixo.has_value() && !utilidade;
-    const std::optional<QString> bloqueio = mcp_conversa::_motivoBloqueio(_ajustes, s, _conversa);
+    const std::optional<QString> bloqueio = mcp_conversa::motivoBloqueioParaTeste(_ajustes, s, _conversa);
 
-    QStringList partes{mcp_conversa::_estadoMcp(registro, s)};
+    QStringList partes{mcp_conversa::estadoMcpParaTeste(registro, s)};
     if (utilidade) partes << idioma::t(u"Utilidade"_s);
     if (s.exclusivo) partes << idioma::t(u"Uso exclusivo"_s);
     if (fixoAqui) partes << idioma::t(u"Fixo nesta conversa"_s);

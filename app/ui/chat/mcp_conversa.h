@@ -31,10 +31,10 @@ QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversa
 // "" without active servers, "MCP · " and the name of the only one, else "MCP · N ativos".
 QString rotuloMcpDaConversa(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa);
 // Why the server cannot be switched on in the conversation, or none.
-std::optional<QString> _motivoBloqueio(const AjustesDaConversa& ajustes, const ServidorMcp& servidor,
-                                       const std::optional<Conversation>& conversa);
+std::optional<QString> motivoBloqueioParaTeste(const AjustesDaConversa& ajustes, const ServidorMcp& servidor,
+                                               const std::optional<Conversation>& conversa);
 // The server's state as a row's subtitle shows it.
-QString _estadoMcp(const Mcp& registro, const ServidorMcp& servidor);
+QString estadoMcpParaTeste(const Mcp& registro, const ServidorMcp& servidor);
 
 } // namespace mcp_conversa
 

@@ -148,7 +148,7 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
         v.tokensLivres =
             std::clamp<qint64>(doMedidor.janela - doMedidor.total, 0, std::max<qint64>(0, doMedidor.janela));
     }
-    const std::optional<ProviderProfile> ativo = provedores.activeProvider();
+    const std::optional<ProviderProfile> ativo = provedores.provedorAtivo();
     const bool daCasa = provedores.usoGerenciadoPeloLumora();
     v.clienteOficial = ativo && ativo->usaContaOficial();
     v.viaApi = !daCasa && !v.clienteOficial;
@@ -350,7 +350,7 @@ MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setCursor(Qt::PointingHandCursor);
     setIconSize({14, 14});
-    connect(this, &QToolButton::clicked, this, &MedidorDaConversa::_detalhe);
+    connect(this, &QToolButton::clicked, this, &MedidorDaConversa::detalheParaTeste);
     // A compaction starting or ending changes the pill ("summarising") on its own.
     connect(&_janela, &JanelaDoContexto::mudou, this, &MedidorDaConversa::atualizar);
     atualizar();
@@ -421,7 +421,7 @@ ValoresDoPainel MedidorDaConversa::valores() const {
     return valoresDoPainel(_aberta, _provedores, _motor, _janela, _conversa, _mensagens, _modelo, _medicao);
 }
 
-void MedidorDaConversa::_detalhe() {
+void MedidorDaConversa::detalheParaTeste() {
     QPointer<MedidorDaConversa> eu = this;
     auto construir = [eu](largura::Dropdown& d) -> QWidget* {
         auto* corpo = new QWidget;

@@ -145,7 +145,7 @@ public:
     // The values the panel shows now.
     medidor_da_conversa::ValoresDoPainel valores() const;
     // Opens the panel below the pill; it follows the central state while open.
-    void _detalhe();
+    void detalheParaTeste();
 
 private:
     // Lets go of messages given that are the open conversation's own list.

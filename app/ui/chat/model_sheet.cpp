@@ -247,7 +247,7 @@ void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
     assincrono::soltar(
         [](QPointer<FolhaDoModelo> folha, Provedores* provedores, ProviderProfile p) -> QCoro::Task<> {
             try {
-                auto busca = provedores->fetchModels(std::move(p));
+                auto busca = provedores->buscarModelos(std::move(p));
                 const QStringList modelos = co_await std::move(busca);
                 Q_UNUSED(modelos);
             } catch (...) {
@@ -316,7 +316,7 @@ QCoro::Task<> FolhaDoModelo::recarregar(ProviderProfile perfil) {
     _redesenhar();
     std::optional<QString> falha;
     try {
-        auto busca = _provedores.fetchModels(std::move(perfil));
+        auto busca = _provedores.buscarModelos(std::move(perfil));
         const QStringList modelos = co_await std::move(busca);
         Q_UNUSED(modelos);
     } catch (...) {
@@ -339,7 +339,7 @@ QCoro::Task<> FolhaDoModelo::escolherNivel(QString nivel) {
         auto escolha = _aoEscolherNivel(nivel);
         co_await std::move(escolha);
     } else {
-        auto escolha = _ajustes.setThinking(nivel);
+        auto escolha = _ajustes.definirRaciocinio(nivel);
         co_await std::move(escolha);
     }
     if (eu) _redesenhar();
@@ -359,7 +359,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
 
     // The profile's default model becomes the chosen one, and all profiles are saved.
     const auto tornarPadrao = [](Provedores* provedores, QString id, QString m) -> QCoro::Task<> {
-        auto ativo = provedores->setActiveProvider(id);
+        auto ativo = provedores->definirProvedorAtivo(id);
         co_await std::move(ativo);
         const QList<ProviderProfile> perfis = provedores->provedores();
         for (ProviderProfile p : perfis)
@@ -380,21 +380,21 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
         auto padrao = tornarPadrao(&provedores, perfil.id, modelo);
         co_await std::move(padrao);
         if (forcarZu()) {
-            auto zu = definicoes.setZu();
+            auto zu = definicoes.definirZu();
             co_await std::move(zu);
         }
     } else if (!_conversaId) {
         AjustesDaConversa::AjustesDaAtual ajustes;
         ajustes.providerId = perfil.id;
         ajustes.model = modelo;
-        auto atual = definicoes.updateCurrent(ajustes);
+        auto atual = definicoes.atualizarAtual(ajustes);
         co_await std::move(atual);
         auto padrao = tornarPadrao(&provedores, perfil.id, modelo);
         co_await std::move(padrao);
         bandeiras = true;
     } else {
         const QString id = *_conversaId;
-        auto gravar = definicoes.updateConversationModel(id, modelo, perfil.id);
+        auto gravar = definicoes.atualizarModeloDaConversa(id, modelo, perfil.id);
         co_await std::move(gravar);
         if (aberta.ehAberta(id)) {
             auto padrao = tornarPadrao(&provedores, perfil.id, modelo);
@@ -404,7 +404,7 @@ QCoro::Task<> FolhaDoModelo::escolherModelo(ProviderProfile perfil, QString mode
     }
     if (bandeiras && info.is_object()) {
         if (forcarZu()) {
-            auto zu = definicoes.setZu();
+            auto zu = definicoes.definirZu();
             co_await std::move(zu);
         }
         if (sinalizado(info, "desliga_web") && definicoes.pesquisaLigadaEm(aberta.atual()) &&
@@ -460,10 +460,9 @@ void FolhaDoModelo::_redesenhar() {
 
     if (model_sheet::modeloEscolheRaciocinio(_ajustes, emVista)) {
         const QString atual = _modeloAtual();
-        _cartao->definir(_ajustes.thinkingLevelsDe(emVista), _nivelMostrado(),
+        _cartao->definir(_ajustes.niveisDeRaciocinioDe(emVista), _nivelMostrado(),
                          _ajustes.nivelRaciocinioPadraoDe(emVista),
-                         atual.isEmpty() ? idioma::t(u"Modelo"_s)
-                                         : _provedores.rotuloDoModelo(atual));
+                         atual.isEmpty() ? idioma::t(u"Modelo"_s) : _provedores.rotuloDoModelo(atual));
         _cartao->show();
     } else {
         _cartao->hide();

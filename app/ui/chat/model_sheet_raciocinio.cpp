@@ -68,7 +68,7 @@ bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::option
     const Conversation alvo =
         conversa ? *conversa : Conversation(QString(), QString(), QString(), QString(), 0, 0, QString());
     if (!oferta.capacidadeDoModeloEm(alvo, u"raciocinio"_s)) return false;
-    return ajustes.thinkingLevelsDe(conversa).size() > 1;
+    return ajustes.niveisDeRaciocinioDe(conversa).size() > 1;
 }
 
 } // namespace model_sheet

@@ -447,7 +447,7 @@ void PainelDeChat::_montarCabecalho() {
         MenuDaConversa::Dados menu;
         menu.conversa = _conversa;
         menu.abrirEmJanela = [eu] {
-            if (eu) assincrono::soltar(eu->_abrirEmNovaJanela(), u"[mosaico] janela: "_s);
+            if (eu) assincrono::soltar(eu->abrirEmNovaJanelaParaTeste(), u"[mosaico] janela: "_s);
         };
         auto* botaoMenu = new MenuDaConversa(std::move(menu));
         botaoMenu->setObjectName(u"menu-do-painel"_s);
@@ -555,7 +555,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
     f.compacta = true;
     const bool esperando = aguardandoLugar();
     const std::optional<ExecucaoDaTarefa> execucao =
-        contexto_conversa::execucaoDaFaixa(gerando, e.mensagemEmStreamingDe(_id), mostradas);
+        contexto_conversa::execucaoDaFaixa(gerando, e.mensagemTransmitindoDe(_id), mostradas);
     const bool respondendo = gerando && !execucao;
     QPointer<PainelDeChat> eu = this;
     if (esperando) {
@@ -630,11 +630,11 @@ LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
     contexto_da_mensagem::ligar(vista, _servicos.daMensagem());
     chat_page::ligarAcoesDaLinha(
         vista, this, _servicos,
-        [this](Message m, QString acao) { return _acaoDaMensagem(std::move(m), std::move(acao)); },
+        [this](Message m, QString acao) { return acaoDaMensagemParaTeste(std::move(m), std::move(acao)); },
         u"[mosaico] "_s);
     // A streaming answer stops from its row, always in this panel's conversation.
     const QString conversa = _id;
-    connect(vista, &MessageView::pararPedido, this, [this, conversa] { _motor.stopEm(conversa); });
+    connect(vista, &MessageView::pararPedido, this, [this, conversa] { _motor.pararEm(conversa); });
     return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
 
@@ -723,7 +723,7 @@ void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool ge
                            u"[mosaico] imagens: "_s);
     };
     e.aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) {
-        if (eu) eu->_receberEscolhidos(arquivos);
+        if (eu) eu->receberEscolhidosParaTeste(arquivos);
     };
     e.aoAvisar = [eu](const QString& texto) {
         if (eu) eu->_aviso(texto);
@@ -736,10 +736,10 @@ void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool ge
     e.gerando = gerando;
     e.aoEscolherNivel = [eu](QString nivel) -> QCoro::Task<> {
         if (!eu) co_return;
-        co_await eu->_ajustar([nivel](Conversation& c) { c.thinking = nivel; });
+        co_await eu->ajustarParaTeste([nivel](Conversation& c) { c.thinking = nivel; });
     };
     const QString id = _id;
-    e.aoParar = [motor = &_motor, id] { motor->stopEm(id); };
+    e.aoParar = [motor = &_motor, id] { motor->pararEm(id); };
     _compositor->definir(std::move(e));
 }
 
@@ -757,21 +757,21 @@ void PainelDeChat::_fechar() {
 
 QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
     const QString id = _id;
-    auto abrir = _aberta.openConversation(id);
+    auto abrir = _aberta.abrirConversa(id);
     co_await std::move(abrir);
     AreaTrabalho::instance().fecharDoMosaico(id);
 }
 
 QCoro::Task<> PainelDeChat::_abrirProjetoDesteChat(QString nome) {
     const QString id = _id;
-    auto abrir = _aberta.openConversation(id);
+    auto abrir = _aberta.abrirConversa(id);
     co_await std::move(abrir);
     Projetos::instance().irPara(nome);
     AreaTrabalho::instance().fecharDoMosaico(id);
     AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
 }
 
-QCoro::Task<> PainelDeChat::_abrirEmNovaJanela() {
+QCoro::Task<> PainelDeChat::abrirEmNovaJanelaParaTeste() {
     QPointer<PainelDeChat> eu = this;
     const QString id = _id;
     auto abrir = JanelasFlutuantes::instance().abrir(id);
@@ -786,7 +786,7 @@ QCoro::Task<> PainelDeChat::_abrirEmNovaJanela() {
 
 // ---- Sending
 
-QCoro::Task<> PainelDeChat::_mandar(bool enfileirar) {
+QCoro::Task<> PainelDeChat::mandarParaTeste(bool enfileirar) {
     return _estado->enviar(enfileirar);
 }
 
@@ -795,10 +795,10 @@ QCoro::Task<> PainelDeChat::_escolherEReceber(std::function<QCoro::Task<QList<Ar
     QPointer<PainelDeChat> eu = this;
     auto escolha = _estado->escolherArquivos(this, std::move(seletor), daCamera);
     const std::optional<QList<ArquivoEscolhido>> arquivos = co_await std::move(escolha);
-    if (eu && arquivos) eu->_receberEscolhidos(*arquivos);
+    if (eu && arquivos) eu->receberEscolhidosParaTeste(*arquivos);
 }
 
-void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
+void PainelDeChat::receberEscolhidosParaTeste(const QList<ArquivoEscolhido>& arquivos) {
     if (arquivos.isEmpty()) return;
     QPointer<PainelDeChat> eu = this;
     const qint64 geracao = _servicos.store.geracaoContaLocal();
@@ -806,7 +806,7 @@ void PainelDeChat::_receberEscolhidos(const QList<ArquivoEscolhido>& arquivos) {
                      [eu, geracao] { return eu && Store::instance().geracaoContaLocal() == geracao; });
 }
 
-QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca) {
+QCoro::Task<> PainelDeChat::ajustarParaTeste(std::function<void(Conversation&)> mudanca) {
     if (!_conversa) co_return;
     QPointer<PainelDeChat> eu = this;
     // The list service writes the row: it reads it again right before the write, so a
@@ -827,7 +827,7 @@ QCoro::Task<> PainelDeChat::_ajustar(std::function<void(Conversation&)> mudanca)
 
 // ---- Message actions
 
-QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
+QCoro::Task<> PainelDeChat::acaoDaMensagemParaTeste(Message mensagem, QString acao) {
     if (mensagem.conversationId != _id) co_return;
     QPointer<PainelDeChat> eu = this;
     // The services outlive the panel, which may close while a step waits.
@@ -869,7 +869,7 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         if (!texto || !eu || eu->_id != id || !mesmaConta()) co_return;
         porNaEntrada(*texto);
     } else if (eh(message_view::acaoApagar)) {
-        auto apagar = aberta.deleteMessage(mensagem.id);
+        auto apagar = aberta.excluirMensagem(mensagem.id);
         co_await std::move(apagar);
         RevisaoDasMensagensFixadas::instance().subir();
         if (eu && _servicos.store.geracaoContaLocal() == geracao) co_await eu->_recarregar();
@@ -877,22 +877,22 @@ QCoro::Task<> PainelDeChat::_acaoDaMensagem(Message mensagem, QString acao) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
         const std::optional<QString> texto = co_await std::move(dialogo);
         if (!eu || !texto || texto->trimmed().isEmpty() || !mesmaConta()) co_return;
-        auto abrir = aberta.openConversation(id);
+        auto abrir = aberta.abrirConversa(id);
         co_await std::move(abrir);
         if (!aberta.ehAberta(id) || !mesmaConta()) co_return;
         AreaTrabalho::instance().fecharDoMosaico(id);
-        auto reenviar = aberta.editAndResend(mensagem, *texto);
+        auto reenviar = aberta.editarEReenviar(mensagem, *texto);
         co_await std::move(reenviar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoRegenerar)) {
-        auto abrir = aberta.openConversation(id);
+        auto abrir = aberta.abrirConversa(id);
         co_await std::move(abrir);
         if (!aberta.ehAberta(id) || !mesmaConta()) co_return;
         auto confirmar = acoes_mensagem_pessoal::confirmarRegenerar(eu, mensagem, aberta.mensagens());
         const bool sim = co_await std::move(confirmar);
         if (!sim || !eu || !aberta.ehAberta(id) || !mesmaConta()) co_return;
         _servicos.area.fecharDoMosaico(id);
-        auto regenerar = aberta.regenerate(mensagem.id);
+        auto regenerar = aberta.regenerar(mensagem.id);
         co_await std::move(regenerar);
         RevisaoDasMensagensFixadas::instance().subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {

@@ -94,15 +94,15 @@ public:
     // Reads the row and the messages again; only the latest reload keeps its result.
     QCoro::Task<> _recarregar();
     // Sends the input to this panel's conversation.
-    QCoro::Task<> _mandar(bool enfileirar = false);
+    QCoro::Task<> mandarParaTeste(bool enfileirar = false);
     // Runs a file picker (the system's by default) and receives what it returns.
     QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {},
                                     bool daCamera = false);
-    void _receberEscolhidos(const QList<ArquivoEscolhido>& arquivos);
+    void receberEscolhidosParaTeste(const QList<ArquivoEscolhido>& arquivos);
     // Applies a change to the conversation and saves it; ZU and code mode stay on.
-    QCoro::Task<> _ajustar(std::function<void(Conversation&)> mudanca);
-    QCoro::Task<> _acaoDaMensagem(Message mensagem, QString acao);
-    QCoro::Task<> _abrirEmNovaJanela();
+    QCoro::Task<> ajustarParaTeste(std::function<void(Conversation&)> mudanca);
+    QCoro::Task<> acaoDaMensagemParaTeste(Message mensagem, QString acao);
+    QCoro::Task<> abrirEmNovaJanelaParaTeste();
     QCoro::Task<> _abrirProjetoDesteChat(QString nome);
     QCoro::Task<> _abrirNoChatPrincipal();
     void _fechar();

@@ -20,16 +20,16 @@ using namespace Qt::StringLiterals;
 
 namespace plano_do_turno {
 
-QString _mensagemDoErro(const std::exception& erro) {
+QString mensagemDoErro(const std::exception& erro) {
     if (const auto* estado = dynamic_cast<const ErroDeEstado*>(&erro)) return idioma::t(estado->mensagem());
     return idioma::t(QString::fromUtf8(erro.what()));
 }
 
-QString _mensagemDoErro(std::exception_ptr erro) {
+QString mensagemDoErro(std::exception_ptr erro) {
     try {
         std::rethrow_exception(erro);
     } catch (const std::exception& e) {
-        return _mensagemDoErro(e);
+        return mensagemDoErro(e);
     } catch (...) {
         return idioma::t(u"Erro desconhecido"_s);
     }
@@ -209,7 +209,7 @@ QCoro::Task<> CartaoPlanoDoTurno::_fazer(std::function<QCoro::Task<>()> acao) {
     }
     if (!eu) co_return;
     if (falha) {
-        const QString mensagem = plano_do_turno::_mensagemDoErro(falha);
+        const QString mensagem = plano_do_turno::mensagemDoErro(falha);
         AvisoNoTopo::avisarNoTopo(this, mensagem);
         Q_EMIT falhou(mensagem);
     }

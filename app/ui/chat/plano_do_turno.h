@@ -19,8 +19,8 @@ namespace plano_do_turno {
 
 // The sentence of a failed plan action: the ready sentence of a state refusal, else the
 // error's text; translated.
-QString _mensagemDoErro(const std::exception& erro);
-QString _mensagemDoErro(std::exception_ptr erro);
+QString mensagemDoErro(const std::exception& erro);
+QString mensagemDoErro(std::exception_ptr erro);
 
 } // namespace plano_do_turno
 

@@ -420,12 +420,12 @@ QString filtroDeImagens() {
     return idioma::t(u"Imagens"_s) + u" ("_s + padroes.join(u' ') + u')';
 }
 
-std::function<bool()>& _consultaDaCamera() {
+std::function<bool()>& consultaDaCameraParaTeste() {
     static std::function<bool()> f = [] { return camera::temCamera(); };
     return f;
 }
 
-std::function<bool(QWidget*, camera::AoTerminar)>& _abridorDaCamera() {
+std::function<bool(QWidget*, camera::AoTerminar)>& abridorDaCameraParaTeste() {
     static std::function<bool(QWidget*, camera::AoTerminar)> f = [](QWidget* pai, camera::AoTerminar fim) {
         return camera::abrirCamera(pai, std::move(fim));
     };
@@ -433,7 +433,7 @@ std::function<bool(QWidget*, camera::AoTerminar)>& _abridorDaCamera() {
 }
 
 bool temCamera() {
-    return _consultaDaCamera() && _consultaDaCamera()();
+    return consultaDaCameraParaTeste() && consultaDaCameraParaTeste()();
 }
 
 QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera) {
@@ -445,12 +445,12 @@ QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera
         };
         auto fim = std::make_shared<SinalDeFim>();
         auto resultado = std::make_shared<Resultado>();
-        const bool aberta =
-            _abridorDaCamera() && _abridorDaCamera()(pai, [fim, resultado](QImage foto, QString erro) {
-                resultado->foto = std::move(foto);
-                resultado->erro = std::move(erro);
-                fim->completar();
-            });
+        const bool aberta = abridorDaCameraParaTeste() &&
+                            abridorDaCameraParaTeste()(pai, [fim, resultado](QImage foto, QString erro) {
+                                resultado->foto = std::move(foto);
+                                resultado->erro = std::move(erro);
+                                fim->completar();
+                            });
         if (!aberta) throw std::runtime_error(idioma::t(u"nenhuma câmera encontrada"_s).toStdString());
         co_await fim->aguardar();
         if (!resultado->erro.isEmpty()) throw std::runtime_error(resultado->erro.toStdString());

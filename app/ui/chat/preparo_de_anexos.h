@@ -156,6 +156,6 @@ QCoro::Task<QList<ArquivoEscolhido>> escolherImagens(QWidget* pai, bool daCamera
 // Whether a camera can take a photo here (what offers the camera's row).
 bool temCamera();
 // What asks for a camera and what opens its window: the media module's (tests put stand-ins).
-std::function<bool()>& _consultaDaCamera();
-std::function<bool(QWidget*, camera::AoTerminar)>& _abridorDaCamera();
+std::function<bool()>& consultaDaCameraParaTeste();
+std::function<bool(QWidget*, camera::AoTerminar)>& abridorDaCameraParaTeste();
 } // namespace anexos

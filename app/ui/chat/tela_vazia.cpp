@@ -141,7 +141,7 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
         eu->compositor()->focarNoFim();
     };
     acoes.abrirAjustes = [eu] {
-        if (eu) eu->_openSettings();
+        if (eu) eu->openSettings();
     };
     ConversaAberta* aberta = &pagina->servicos().conversaAberta;
     acoes.escolherProjeto = [eu, aberta](QWidget* contexto) -> QCoro::Task<> {
@@ -390,7 +390,7 @@ QString TelaVazia::_assinatura() const {
     const QStringList partes = {
         sinapse ? sinapse->id : QString(),
         aberta ? aberta->projeto : QString(),
-        QString::number(int(_provedores.configured())),
+        QString::number(int(_provedores.temProvedorConfigurado())),
         QString::number(int(_ajustes.precisaEscolherModo())),
         QString::number(int(_ajustes.zu())),
         QString::number(int(_ajustes.modoCodigo())),
@@ -470,7 +470,7 @@ void TelaVazia::reconstruir() {
     const tema::Cores& c = tema::atual().cores();
     const bool largo = Tela::ehLargo(this);
     const std::optional<Conversation>& aberta = _conversa.atual();
-    const bool temProvedor = _provedores.configured();
+    const bool temProvedor = _provedores.temProvedorConfigurado();
 
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"lumora-empty-content"_s);

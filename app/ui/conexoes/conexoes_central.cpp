@@ -54,7 +54,7 @@ QString textoDoEstado(EstadoDoLugar estado) {
     return {};
 }
 
-QString _tempo(const QDateTime& momento, const QDateTime& agora) {
+QString tempoParaTeste(const QDateTime& momento, const QDateTime& agora) {
     const qint64 s = momento.secsTo(agora);
     if (s < 60) return u"<1m"_s;
     if (s < 3600) return QString::number(s / 60) + u'm';
@@ -562,7 +562,7 @@ QWidget* CentralDeLugares::_linha(const LugarDeTrabalho& l, bool selecionado) {
         tema::css(conexoes_central::corDoEstado(l.estado, c))));
     QString dica = t(conexoes_central::textoDoEstado(l.estado));
     ponto->setAccessibleName(dica);
-    if (l.desde) dica += u" · "_s + conexoes_central::_tempo(*l.desde);
+    if (l.desde) dica += u" · "_s + conexoes_central::tempoParaTeste(*l.desde);
     ponto->setToolTip(dica);
     h->addWidget(ponto);
 
@@ -572,7 +572,7 @@ QWidget* CentralDeLugares::_linha(const LugarDeTrabalho& l, bool selecionado) {
     auto* hi = new QHBoxLayout(info);
     hi->setContentsMargins(0, 0, 0, 0);
     hi->setSpacing(tema::espaco::p);
-    if (l.desde) hi->addWidget(componentes::rotulo(conexoes_central::_tempo(*l.desde), "legenda"));
+    if (l.desde) hi->addWidget(componentes::rotulo(conexoes_central::tempoParaTeste(*l.desde), "legenda"));
     auto* contas = componentes::rotulo(QString::number(l.conversas) + u'/' + QString::number(l.tarefas), "legenda");
     contas->setObjectName(u"contas"_s);
     contas->setToolTip(t(u"Conversas / tarefas longas"_s));

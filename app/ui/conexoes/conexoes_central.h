@@ -35,7 +35,7 @@ QColor corDoEstado(EstadoDoLugar estado, const tema::Cores& cores);
 // "Não verificado".
 QString textoDoEstado(EstadoDoLugar estado);
 // A short age of a past moment measured from `agora`: "<1m", "5m", "3h", "2d".
-QString _tempo(const QDateTime& momento, const QDateTime& agora = QDateTime::currentDateTimeUtc());
+QString tempoParaTeste(const QDateTime& momento, const QDateTime& agora = QDateTime::currentDateTimeUtc());
 // The wide layout from 900 logical pixels.
 bool largo(int largura);
 // The list's width in the wide layout: 43 % of the width, kept between 340 and 480.

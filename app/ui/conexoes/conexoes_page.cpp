@@ -128,7 +128,7 @@ ServicosDasConexoes ServicosDasConexoes::doSistema() {
 }
 
 ListaDeConexoes::ListaDeConexoes(ServicosDasConexoes servicos, QWidget* pai)
-    : QWidget(pai), _s(servicos), _esteComputador(Projetos::_esteAparelho()) {
+    : QWidget(pai), _s(servicos), _esteComputador(Projetos::esteAparelho()) {
     setObjectName(u"lista-de-conexoes"_s);
     escolherPasta = [](QWidget* contexto) -> QCoro::Task<std::optional<QString>> {
         const QString pasta = QFileDialog::getExistingDirectory(contexto, t(u"Escolher"_s));
@@ -164,7 +164,7 @@ void ListaDeConexoes::hideEvent(QHideEvent* e) {
 
 void ListaDeConexoes::_iniciar() {
     _iniciada = true;
-    const auto mudou = [this] { _mudou(); };
+    const auto mudou = [this] { mudouParaTeste(); };
     _escutas << connect(&_s.projetos, &Projetos::mudou, this, mudou)
              << connect(&_s.lista, &ListaDeConversas::mudou, this, mudou)
              << connect(&_s.sessao, &SessaoDaConta::mudou, this, mudou)
@@ -174,11 +174,11 @@ void ListaDeConexoes::_iniciar() {
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) {
         QPointer<ListaDeConexoes> eu = this;
         _escutas << conta->aoMudarConta([eu] {
-            if (eu) eu->_mudou();
+            if (eu) eu->mudouParaTeste();
         });
     }
     _programarConsulta();
-    assincrono::soltar(_olhar(), u"[conexoes] olhar: "_s);
+    assincrono::soltar(olharParaTeste(), u"[conexoes] olhar: "_s);
 }
 
 void ListaDeConexoes::_parar() {
@@ -197,7 +197,7 @@ ListaDeConexoes::Par ListaDeConexoes::_par() const {
     return {conta ? conta->idDaConta() : QString(), Store::instance().contaLocal()};
 }
 
-void ListaDeConexoes::_mudou() {
+void ListaDeConexoes::mudouParaTeste() {
     _programarConsulta();
     const QString conta = _par().conta;
     if (conta != _contaOlhada.value_or(QString())) {
@@ -207,14 +207,14 @@ void ListaDeConexoes::_mudou() {
         _estadoDosPcs.clear();
         _pcEscolhido.reset();
         ++_geracaoDoPc;
-        assincrono::soltar(_olhar(), u"[conexoes] olhar: "_s);
+        assincrono::soltar(olharParaTeste(), u"[conexoes] olhar: "_s);
     }
     _reconstruir();
 }
 
 void ListaDeConexoes::_programarConsulta() {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
-    if (!conta || !conta->syncProvider()) {
+    if (!conta || !conta->provedorDaSincronia()) {
         _temporizador.reset();
         return;
     }
@@ -222,20 +222,20 @@ void ListaDeConexoes::_programarConsulta() {
     _temporizador = std::make_unique<relogio::Temporizador>();
     _temporizador->setRepetir(true);
     connect(_temporizador.get(), &relogio::Temporizador::disparou, this, [this] {
-        if (!_olhando) assincrono::soltar(_olhar(), u"[conexoes] olhar: "_s);
+        if (!_olhando) assincrono::soltar(olharParaTeste(), u"[conexoes] olhar: "_s);
     });
     _temporizador->iniciar(intervaloDaConsultaMs);
 }
 
-QCoro::Task<std::optional<ZeViru>> ListaDeConexoes::_clienteAgora() const {
+QCoro::Task<std::optional<ZuSync>> ListaDeConexoes::_clienteAgora() const {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
-    const std::optional<app_state::PerfilDeSync> perfil = conta ? conta->syncProvider() : std::nullopt;
+    const std::optional<app_state::PerfilDeSync> perfil = conta ? conta->provedorDaSincronia() : std::nullopt;
     if (!perfil) co_return std::nullopt;
-    const QString chave = co_await conta->keyOf(perfil->id);
-    co_return ZeViru(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await conta->chaveDoPerfil(perfil->id);
+    co_return ZuSync(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 }
 
-QCoro::Task<> ListaDeConexoes::_olhar() {
+QCoro::Task<> ListaDeConexoes::olharParaTeste() {
     QPointer<ListaDeConexoes> eu = this;
     const qint64 n = ++_geracao;
     const QString c = _par().conta;
@@ -244,7 +244,7 @@ QCoro::Task<> ListaDeConexoes::_olhar() {
     _reconstruir();
     assincrono::soltar(_olharEquipe(c, n), u"[conexoes] equipe: "_s);
     try {
-        std::optional<ZeViru> cliente = co_await _clienteAgora();
+        std::optional<ZuSync> cliente = co_await _clienteAgora();
         if (cliente && eu) {
             const Json resposta = co_await cliente->nuvemSessoes();
             QHash<QString, Json> tabela = lugares_trabalho::tabelaDeSessoes(resposta);
@@ -265,7 +265,7 @@ QCoro::Task<> ListaDeConexoes::_olhar() {
 QCoro::Task<> ListaDeConexoes::_olharEquipe(QString conta, qint64 geracao) {
     QPointer<ListaDeConexoes> eu = this;
     app_state::ContaDeSync* door = app_state::contaDeSync();
-    if (conta.isEmpty() || !door || !door->syncProvider()) co_return;
+    if (conta.isEmpty() || !door || !door->provedorDaSincronia()) co_return;
     QList<SalaNoPcCompartilhado> salas;
     try {
         const Json resposta = co_await EquipeApi::pedir("GET", u"/caixa?espera=0"_s, std::nullopt, limiteDaEquipeMs);
@@ -282,10 +282,10 @@ QCoro::Task<> ListaDeConexoes::_olharEquipe(QString conta, qint64 geracao) {
         i = vivos.contains(i.key()) ? std::next(i) : eu->_estadoDosPcs.erase(i);
     eu->_reconstruir();
     if (eu->_pcEscolhido && vivos.contains(*eu->_pcEscolhido))
-        assincrono::soltar(eu->_verPcEquipe(*eu->_pcEscolhido), u"[conexoes] pc: "_s);
+        assincrono::soltar(eu->verPcEquipeParaTeste(*eu->_pcEscolhido), u"[conexoes] pc: "_s);
 }
 
-QCoro::Task<> ListaDeConexoes::_verPcEquipe(QString lugarId) {
+QCoro::Task<> ListaDeConexoes::verPcEquipeParaTeste(QString lugarId) {
     QPointer<ListaDeConexoes> eu = this;
     _pcEscolhido = lugarId;
     const auto sala = std::find_if(_salas.cbegin(), _salas.cend(),
@@ -357,19 +357,22 @@ void ListaDeConexoes::_reconstruir() {
     QPointer<ListaDeConexoes> eu = this;
     EntradasDaCentral e;
     e.lugares = _reunidos.lugares;
-    e.detalheDe = [eu](const LugarDeTrabalho& l) -> QWidget* { return eu ? eu->_detalhe(l) : nullptr; };
+    e.detalheDe = [eu](const LugarDeTrabalho& l) -> QWidget* {
+        return eu ? eu->detalheParaTeste(l) : nullptr;
+    };
     e.aoAdicionar = [eu](AbaDeLugares aba, QWidget* controle) {
-        if (eu) assincrono::soltar(eu->_seguro(eu->_adicionar(aba, controle)), u"[conexoes] "_s);
+        if (eu) assincrono::soltar(eu->_seguro(eu->adicionarParaTeste(aba, controle)), u"[conexoes] "_s);
     };
     e.aoAgir = [eu](const LugarDeTrabalho& l, AcaoDoLugar a, QWidget* controle) {
-        if (eu) assincrono::soltar(eu->_seguro(eu->_agir(l, a, controle)), u"[conexoes] "_s);
+        if (eu) assincrono::soltar(eu->_seguro(eu->agirParaTeste(l, a, controle)), u"[conexoes] "_s);
     };
     e.atualizando = _olhando;
     e.aoAtualizar = [eu] {
-        if (eu) assincrono::soltar(eu->_olhar(), u"[conexoes] olhar: "_s);
+        if (eu) assincrono::soltar(eu->olharParaTeste(), u"[conexoes] olhar: "_s);
     };
     e.aoSelecionar = [eu](const LugarDeTrabalho& l) {
-        if (eu && l.id.startsWith(u"equipe-pc:"_s)) assincrono::soltar(eu->_verPcEquipe(l.id), u"[conexoes] pc: "_s);
+        if (eu && l.id.startsWith(u"equipe-pc:"_s))
+            assincrono::soltar(eu->verPcEquipeParaTeste(l.id), u"[conexoes] pc: "_s);
     };
     e.t = [](const QString& s) { return idioma::t(s); };
     _central->definir(std::move(e));
@@ -415,7 +418,7 @@ bool ListaDeConexoes::_nuvemLiberada(const Projeto& p) {
     return true;
 }
 
-QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
+QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
     QPointer<ListaDeConexoes> eu = this;
     const std::optional<Projeto> P = _reunidos.projetoDoLugar.contains(lugar.id)
                                          ? std::optional<Projeto>(_reunidos.projetoDoLugar.value(lugar.id))
@@ -456,7 +459,7 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
                 [](QPointer<ListaDeConexoes> eu, QString id) -> QCoro::Task<> {
                     if (!eu) co_return;
                     ConversaAberta& aberta = eu->_s.conversaAberta;
-                    co_await aberta.openConversation(id);
+                    co_await aberta.abrirConversa(id);
                     if (eu) eu->_irAoChat();
                 }(eu, id),
                 u"[conexoes] abrir: "_s);
@@ -502,7 +505,7 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
     const tema::Cores& c = tema::atual().cores();
     const auto agir = [eu, lugar](AcaoDoLugar a, QWidget* controle, bool seguro) {
         if (!eu) return;
-        QCoro::Task<> tarefa = eu->_agir(lugar, a, controle);
+        QCoro::Task<> tarefa = eu->agirParaTeste(lugar, a, controle);
         if (seguro)
             assincrono::soltar(eu->_seguro(std::move(tarefa)), u"[conexoes] "_s);
         else
@@ -551,11 +554,11 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
             if (!eu) return;
             if (naNuvem)
                 assincrono::soltar(eu->_seguro([](QPointer<ListaDeConexoes> eu, Projeto p) -> QCoro::Task<> {
-                                       if (eu) co_await eu->_tirarDaNuvem(p);
-                                   }(eu, p)),
+                    if (eu) co_await eu->tirarDaNuvemParaTeste(p);
+                }(eu, p)),
                                    u"[conexoes] "_s);
             else
-                assincrono::soltar(eu->_seguro(eu->_porNaNuvem(p)), u"[conexoes] "_s);
+                assincrono::soltar(eu->_seguro(eu->porNaNuvemParaTeste(p)), u"[conexoes] "_s);
         });
         d.acoes << nuvem;
         // The stored credentials tried without keeping the connection; its line shows
@@ -564,14 +567,14 @@ QWidget* ListaDeConexoes::_detalhe(const LugarDeTrabalho& lugar) {
         testar->setObjectName(u"acao-testar"_s);
         testar->setEnabled(!_testando.contains(p.identidadeNoCatalogo()));
         QObject::connect(testar, &QPushButton::clicked, testar, [eu, p] {
-            if (eu) assincrono::soltar(eu->_seguro(eu->_testar(p)), u"[conexoes] testar: "_s);
+            if (eu) assincrono::soltar(eu->_seguro(eu->testarParaTeste(p)), u"[conexoes] testar: "_s);
         });
         d.acoes << testar;
     }
     return new DetalheDoLugar(std::move(d));
 }
 
-QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QWidget* controle) {
+QCoro::Task<> ListaDeConexoes::agirParaTeste(LugarDeTrabalho lugar, AcaoDoLugar acao, QWidget* controle) {
     QPointer<ListaDeConexoes> eu = this;
     QPointer<QWidget> alvo = controle;
     const std::optional<Projeto> P = _reunidos.projetoDoLugar.contains(lugar.id)
@@ -593,7 +596,7 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
     case AcaoDoLugar::desconectar:
         if (!P) break;
         if (projeto::hospedadoNaNuvem(*P)) {
-            co_await _tirarDaNuvem(*P);
+            co_await tirarDaNuvemParaTeste(*P);
         } else if (const std::shared_ptr<Terminal> t =
                        _s.terminais.terminalEm(P->host, P->usuario, P->porta)) {
             co_await t->desconectar();
@@ -616,7 +619,7 @@ QCoro::Task<> ListaDeConexoes::_agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QW
             break;
         }
         ConversaAberta& aberta = _s.conversaAberta;
-        co_await aberta.newConversation(P ? P->nome : F.value_or(QString()));
+        co_await aberta.novaConversa(P ? P->nome : F.value_or(QString()));
         if (eu) eu->_irAoChat();
         break;
     }
@@ -697,14 +700,14 @@ QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
         co_return;
     }
     app_state::ContaDeSync* conta = app_state::contaDeSync();
-    const std::optional<app_state::PerfilDeSync> perfil = conta ? conta->syncProvider() : std::nullopt;
+    const std::optional<app_state::PerfilDeSync> perfil = conta ? conta->provedorDaSincronia() : std::nullopt;
     if (!perfil) {
         co_await _conectar(p);
         co_return;
     }
     QString chave;
     try {
-        chave = co_await conta->keyOf(perfil->id);
+        chave = co_await conta->chaveDoPerfil(perfil->id);
     } catch (const CofreIndisponivel&) {
         // No cloud terminal is opened without the account key.
         if (eu && eu->_par() == par) eu->_aviso(falha_de_sync::fraseDoCofreQueNaoRespondeu());
@@ -715,10 +718,10 @@ QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
     conexoes_ssh::TerminalNaNuvem destino{perfil->baseUrl, chave, id ? json::formaDeTexto(*id) : p.nome,
                                           p.usuario + u'@' + p.host};
     co_await conexoes_ssh::abrirTerminalNaNuvem(eu, eu->_s.sessao, parDoGuarda, guarda, std::move(destino));
-    if (eu && eu->_mostrada()) co_await eu->_olhar();
+    if (eu && eu->_mostrada()) co_await eu->olharParaTeste();
 }
 
-QCoro::Task<> ListaDeConexoes::_testar(Projeto p) {
+QCoro::Task<> ListaDeConexoes::testarParaTeste(Projeto p) {
     QPointer<ListaDeConexoes> eu = this;
     const QString nome = p.identidadeNoCatalogo();
     _testes.insert(nome, t(u"Testando…"_s));
@@ -754,7 +757,7 @@ QCoro::Task<> ListaDeConexoes::_excluir(Projeto p) {
     if (!co_await conexoes_ssh::confirmarExclusao(this)) co_return;
     if (!eu) co_return;
     if (projeto::hospedadoNaNuvem(p)) {
-        const bool tirou = co_await _tirarDaNuvem(p, true);
+        const bool tirou = co_await tirarDaNuvemParaTeste(p, true);
         if (!eu) co_return;
         if (!tirou) {
             _aviso(t(QString::fromUtf8(kFalhaDaAcao)));
@@ -767,17 +770,17 @@ QCoro::Task<> ListaDeConexoes::_excluir(Projeto p) {
     if (eu) eu->_reconstruir();
 }
 
-QCoro::Task<> ListaDeConexoes::_porNaNuvem(Projeto p) {
+QCoro::Task<> ListaDeConexoes::porNaNuvemParaTeste(Projeto p) {
     QPointer<ListaDeConexoes> eu = this;
     const Par par = _par();
     if (!_nuvemLiberada(p)) co_return;
-    std::optional<ZeViru> cliente = co_await _clienteAgora();
+    std::optional<ZuSync> cliente = co_await _clienteAgora();
     if (!eu || eu->_par() != par) co_return;
     if (!cliente) {
         _aviso(t(u"Entre na sua conta para o Lumora poder segurar a conexão."_s));
         co_return;
     }
-    const ZeViru zv = *cliente;
+    const ZuSync zv = *cliente;
     credencial_ssh_nuvem::Buscador buscador = [zv](QString id) { return zv.nuvemChave(std::move(id)); };
     // The passphrase stays on this device: it is never offered to the account server.
     const CredencialSshNuvem credencial =
@@ -792,18 +795,18 @@ QCoro::Task<> ListaDeConexoes::_porNaNuvem(Projeto p) {
         co_await eu->_trocarDono(p, u"lumora"_s);
         if (!eu) co_return;
         eu->_aviso(t(u"Pronto: a nuvem segura esta conexão."_s));
-        co_await eu->_olhar();
+        co_await eu->olharParaTeste();
     } catch (...) {
         if (eu) eu->_aviso(t(QString::fromUtf8(kRevise)));
     }
 }
 
-QCoro::Task<bool> ListaDeConexoes::_tirarDaNuvem(Projeto p, bool calado) {
+QCoro::Task<bool> ListaDeConexoes::tirarDaNuvemParaTeste(Projeto p, bool calado) {
     QPointer<ListaDeConexoes> eu = this;
     const Par par = _par();
     if (!_nuvemLiberada(p)) co_return false;
     if (!_sessaoDe(p)) {
-        co_await _olhar();
+        co_await olharParaTeste();
         if (!eu || eu->_par() != par) co_return false;
     }
     if (!eu->_nuvemLiberada(p)) co_return false;
@@ -812,7 +815,7 @@ QCoro::Task<bool> ListaDeConexoes::_tirarDaNuvem(Projeto p, bool calado) {
         if (!calado) eu->_aviso(t(QString::fromUtf8(kRevise)));
         co_return false;
     }
-    std::optional<ZeViru> cliente = co_await eu->_clienteAgora();
+    std::optional<ZuSync> cliente = co_await eu->_clienteAgora();
     if (!eu || !cliente || eu->_par() != par) co_return false;
     try {
         co_await cliente->nuvemDesligar(json::formaDeTexto(s->value("conexao_id", Json())));
@@ -824,7 +827,7 @@ QCoro::Task<bool> ListaDeConexoes::_tirarDaNuvem(Projeto p, bool calado) {
     co_await eu->_trocarDono(p, eu->_esteComputador);
     if (!eu) co_return false;
     if (!calado) eu->_aviso(t(u"A conexão voltou a ser deste aparelho, e a chave saiu do servidor."_s));
-    co_await eu->_olhar();
+    co_await eu->olharParaTeste();
     co_return true;
 }
 
@@ -839,7 +842,7 @@ QCoro::Task<> ListaDeConexoes::_trocarDono(Projeto p, QString dono) {
     if (eu) eu->_reconstruir();
 }
 
-QCoro::Task<> ListaDeConexoes::_adicionar(AbaDeLugares aba, QWidget* contexto) {
+QCoro::Task<> ListaDeConexoes::adicionarParaTeste(AbaDeLugares aba, QWidget* contexto) {
     QPointer<ListaDeConexoes> eu = this;
     QPointer<QWidget> alvo = contexto;
     switch (aba) {
@@ -884,9 +887,9 @@ QCoro::Task<> ListaDeConexoes::_adicionar(AbaDeLugares aba, QWidget* contexto) {
         if (!escolha || !eu) break;
         const int valor = escolha->toInt();
         if (valor < 0)
-            co_await eu->_seguro(eu->_novaPasta(alvo ? alvo.data() : eu.data()));
+            co_await eu->_seguro(eu->novaPastaParaTeste(alvo ? alvo.data() : eu.data()));
         else
-            co_await eu->_seguro(eu->_adicionar(AbaDeLugares(valor), alvo ? alvo.data() : eu.data()));
+            co_await eu->_seguro(eu->adicionarParaTeste(AbaDeLugares(valor), alvo ? alvo.data() : eu.data()));
         break;
     }
     }
@@ -934,7 +937,7 @@ QCoro::Task<> ListaDeConexoes::_criarProjeto(QWidget* contexto) {
     _reconstruir();
 }
 
-QCoro::Task<> ListaDeConexoes::_novaPasta(QWidget* contexto) {
+QCoro::Task<> ListaDeConexoes::novaPastaParaTeste(QWidget* contexto) {
     QPointer<ListaDeConexoes> eu = this;
     const std::optional<QString> nome = co_await pedirTexto(contexto, u"Nova pasta de conversas"_s, QString());
     if (!eu) co_return;

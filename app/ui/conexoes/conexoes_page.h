@@ -31,7 +31,7 @@ class ConversaAberta;
 class ListaDeConversas;
 class SessaoDaConta;
 class SincroniaDaConta;
-class ZeViru;
+class ZuSync;
 namespace relogio {
 class Temporizador;
 }
@@ -76,25 +76,25 @@ public:
     // The sources of the gathering, as they are now.
     FontesDosLugares fontes() const;
 
-    void _mudou();
+    void mudouParaTeste();
     void _programarConsulta();
-    QCoro::Task<> _olhar();
+    QCoro::Task<> olharParaTeste();
     QCoro::Task<> _olharEquipe(QString conta, qint64 geracao);
-    QCoro::Task<> _verPcEquipe(QString lugarId);
-    QCoro::Task<> _adicionar(AbaDeLugares aba, QWidget* contexto);
-    QCoro::Task<> _agir(LugarDeTrabalho lugar, AcaoDoLugar acao, QWidget* controle);
-    QCoro::Task<> _porNaNuvem(Projeto p);
-    QCoro::Task<bool> _tirarDaNuvem(Projeto p, bool calado = false);
+    QCoro::Task<> verPcEquipeParaTeste(QString lugarId);
+    QCoro::Task<> adicionarParaTeste(AbaDeLugares aba, QWidget* contexto);
+    QCoro::Task<> agirParaTeste(LugarDeTrabalho lugar, AcaoDoLugar acao, QWidget* controle);
+    QCoro::Task<> porNaNuvemParaTeste(Projeto p);
+    QCoro::Task<bool> tirarDaNuvemParaTeste(Projeto p, bool calado = false);
     QCoro::Task<> _excluir(Projeto p);
     // Attaches to a session the account's cloud holds open: its cloud terminal.
     QCoro::Task<> _anexar(Projeto p, Json sessao);
     // Tries the connection's stored credentials without keeping the connection; the line
     // shows in the detail's facts.
-    QCoro::Task<> _testar(Projeto p);
-    QCoro::Task<> _novaPasta(QWidget* contexto);
+    QCoro::Task<> testarParaTeste(Projeto p);
+    QCoro::Task<> novaPastaParaTeste(QWidget* contexto);
     // Opens a team room's shared AI chat (its notice on failure).
     QCoro::Task<> _abrirSala(QString sala);
-    QWidget* _detalhe(const LugarDeTrabalho& lugar);
+    QWidget* detalheParaTeste(const LugarDeTrabalho& lugar);
     void _aviso(const QString& texto);
 
     // Seams the screen fills with the real dialogs; tests answer them.
@@ -121,8 +121,8 @@ private:
     Par _par() const;
     bool _mostrada() const;
     void _reconstruir();
-    std::optional<ZeViru> _cliente(QString chave) const;
-    QCoro::Task<std::optional<ZeViru>> _clienteAgora() const;
+    std::optional<ZuSync> _cliente(QString chave) const;
+    QCoro::Task<std::optional<ZuSync>> _clienteAgora() const;
     QCoro::Task<> _seguro(QCoro::Task<> acao);
     QCoro::Task<> _conectar(Projeto p);
     QCoro::Task<> _novoSsh(QWidget* controle, std::optional<Projeto> pre);

@@ -201,7 +201,7 @@ void CartaoDeProvedor::_montar() {
     pilulas->addWidget(pilula(cartao_provedor::rotuloDoEstadoDoProvedor(e),
                               QColor(cartao_provedor::corDoEstadoDoProvedor(e)),
                               QString::fromUtf16(icones[int(e)]), QStringLiteral("estadoDoProvedor")));
-    const auto ativo = _provedores.activeProvider();
+    const auto ativo = _provedores.provedorAtivo();
     if (ativo && ativo->id == _perfil.id)
         pilulas->addWidget(
             pilula(t(u"em uso"), cores.primaria, QStringLiteral("radioMarcado"), QStringLiteral("emUso")));
@@ -283,14 +283,15 @@ void CartaoDeProvedor::_montar() {
     atualizar->setEnabled(!_atualizando);
     atualizar->setIcon(recursos::iconeDaInterface(
         _atualizando ? QStringLiteral("relogio") : QStringLiteral("atualizar"), cores.primaria));
-    connect(atualizar, &QPushButton::clicked, this,
-            [this] { assincrono::soltar(_atualizar(), u"[provedores] nao atualizei os modelos: "_qs); });
+    connect(atualizar, &QPushButton::clicked, this, [this] {
+        assincrono::soltar(atualizarParaTeste(), u"[provedores] nao atualizei os modelos: "_qs);
+    });
     acoes->addWidget(atualizar);
     acoes->addStretch();
     coluna->addLayout(acoes);
 }
 
-QCoro::Task<> CartaoDeProvedor::_atualizar() {
+QCoro::Task<> CartaoDeProvedor::atualizarParaTeste() {
     if (_atualizando) co_return;
     QPointer<CartaoDeProvedor> eu(this);
     _atualizando = true;
@@ -299,7 +300,7 @@ QCoro::Task<> CartaoDeProvedor::_atualizar() {
     _montar();
     try {
         const ProviderProfile perfil = _perfil;
-        const QStringList modelos = co_await _provedores.fetchModels(perfil);
+        const QStringList modelos = co_await _provedores.buscarModelos(perfil);
         const QString hora =
             QDateTime::fromMSecsSinceEpoch(relogio::agoraMs()).toLocalTime().toString(u"HH:mm"_qs);
         avisosDasAtualizacoes().insert(

@@ -58,7 +58,7 @@ public:
     bool daCasa() const { return _daCasa; }
 
     // Reloads the profile's models; a failure's message stays on the card.
-    QCoro::Task<> _atualizar();
+    QCoro::Task<> atualizarParaTeste();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* evento) override;

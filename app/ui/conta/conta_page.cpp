@@ -259,7 +259,7 @@ void ContaPage::_montar() {
     col->addWidget(_senha);
     connect(_email, &QLineEdit::returnPressed, _senha, qOverload<>(&QWidget::setFocus));
     connect(_senha, &QLineEdit::returnPressed, this,
-            [this] { assincrono::soltar(_enviar(), u"[conta] a entrada falhou: "_qs); });
+            [this] { assincrono::soltar(enviarParaTeste(), u"[conta] a entrada falhou: "_qs); });
 
     _notaDaSenha = componentes::rotulo(t(u"Pelo menos 8 caracteres."), "legenda");
     _notaDaSenha->setObjectName(QStringLiteral("conta-nota-senha"));
@@ -300,7 +300,7 @@ void ContaPage::_montar() {
     _girando->setFixedSize(22, 4);
     dentro->addWidget(_girando, 0, Qt::AlignCenter);
     connect(_botaoEnviar, &QPushButton::clicked, this,
-            [this] { assincrono::soltar(_enviar(), u"[conta] a entrada falhou: "_qs); });
+            [this] { assincrono::soltar(enviarParaTeste(), u"[conta] a entrada falhou: "_qs); });
     col->addWidget(_botaoEnviar);
 
     auto* ou = new QHBoxLayout;
@@ -324,8 +324,9 @@ void ContaPage::_montar() {
 
     _botaoEsqueci = componentes::botao(t(u"Esqueci minha senha"));
     _botaoEsqueci->setObjectName(QStringLiteral("conta-esqueci"));
-    connect(_botaoEsqueci, &QPushButton::clicked, this,
-            [this] { assincrono::soltar(_esqueci(), u"[conta] o pedido de nova senha falhou: "_qs); });
+    connect(_botaoEsqueci, &QPushButton::clicked, this, [this] {
+        assincrono::soltar(esqueciParaTeste(), u"[conta] o pedido de nova senha falhou: "_qs);
+    });
     col->addWidget(_botaoEsqueci, 0, Qt::AlignHCenter);
 
     auto* nota =
@@ -365,7 +366,9 @@ void ContaPage::_atualizar() {
     for (BotaoLoginSocial* b : _sociais) {
         const QString provider = b->provider;
         b->definirAcao(_ocupado ? std::function<void()>() : [eu, provider] {
-            if (eu) assincrono::soltar(eu->_entrarSocial(provider), u"[conta] a entrada social falhou: "_qs);
+            if (eu)
+                assincrono::soltar(eu->entrarSocialParaTeste(provider),
+                                   u"[conta] a entrada social falhou: "_qs);
         });
     }
     _botaoModo->setText(_criando ? t(u"Já tenho conta, quero entrar") : t(u"Não tenho conta, quero criar"));
@@ -422,7 +425,7 @@ QCoro::Task<bool> ContaPage::abrir(bool criando, SessaoDaConta& sessao) {
 
 // ---- the actions
 
-QCoro::Task<> ContaPage::_enviar() {
+QCoro::Task<> ContaPage::enviarParaTeste() {
     if (_ocupado) co_return;
     const QString email = emailLimpo(_email->text());
     if (!email.contains(u'@') || email.size() < 6) {
@@ -461,7 +464,7 @@ QCoro::Task<> ContaPage::_enviar() {
     _definirErro(mensagemDeFalha(falha));
 }
 
-QCoro::Task<> ContaPage::_entrarSocial(QString provider) {
+QCoro::Task<> ContaPage::entrarSocialParaTeste(QString provider) {
     if (_ocupado) co_return;
     const bool aceitou = _termos->aceito();
     if (_criando && !aceitou) {
@@ -496,14 +499,14 @@ QCoro::Task<> ContaPage::_entrarSocial(QString provider) {
     _definirErro(falha ? idioma::t(textoDaFalha(falha)) : QString());
 }
 
-QCoro::Task<> ContaPage::_esqueci() {
+QCoro::Task<> ContaPage::esqueciParaTeste() {
     if (_ocupado) co_return;
     QPointer<ContaPage> eu(this);
     const QString inicial = _email->text().trimmed();
     const std::optional<QString> email = co_await pedirEmailDoEsqueci(this, inicial);
     if (!eu || !email || email->isEmpty()) co_return;
     auto pedir = [](QString base, QString endereco) -> QCoro::Task<bool> {
-        co_await ZeViru::esqueciSenha(std::move(base), std::move(endereco));
+        co_await ZuSync::esqueciSenha(std::move(base), std::move(endereco));
         co_return true;
     };
     try {

@@ -45,9 +45,9 @@ public:
     bool ocupado() const { return _ocupado; }
     const QString& erro() const { return _erro; }
 
-    QCoro::Task<> _enviar();
-    QCoro::Task<> _entrarSocial(QString provider);
-    QCoro::Task<> _esqueci();
+    QCoro::Task<> enviarParaTeste();
+    QCoro::Task<> entrarSocialParaTeste(QString provider);
+    QCoro::Task<> esqueciParaTeste();
     void _alternarModo();
     // Closes the page with `resultado`.
     void _fechar(bool resultado);

@@ -34,7 +34,7 @@ QCoro::Task<bool> abrirEntrar(QWidget* contexto, bool criando, SessaoDaConta& se
 }
 
 bool ehConvidado(const Provedores& provedores, const SessaoDaConta& sessao) {
-    return !provedores.syncProvider() && !sessao.conta() && !sessao.carregandoConta();
+    return !provedores.provedorDaSincronia() && !sessao.conta() && !sessao.carregandoConta();
 }
 
 } // namespace entrar

@@ -25,7 +25,7 @@ QString t(const char16_t* texto) {
 
 } // namespace
 
-ExcluirContaDialogo::ExcluirContaDialogo(ZeViru cliente, QWidget* pai)
+ExcluirContaDialogo::ExcluirContaDialogo(ZuSync cliente, QWidget* pai)
     : QWidget(pai), _cliente(std::move(cliente)) {
     setObjectName(QStringLiteral("excluir-conta"));
     const tema::Cores& c = tema::atual().cores();
@@ -125,7 +125,7 @@ QCoro::Task<> ExcluirContaDialogo::_excluir() {
     _atualizar();
 }
 
-QCoro::Task<bool> ExcluirContaDialogo::abrir(QWidget* contexto, ZeViru cliente) {
+QCoro::Task<bool> ExcluirContaDialogo::abrir(QWidget* contexto, ZuSync cliente) {
     auto construir = [cliente](largura::Painel& painel) -> QWidget* {
         auto* d = new ExcluirContaDialogo(cliente);
         QPointer<largura::Painel> p(&painel);

@@ -19,10 +19,10 @@ class QPushButton;
 class ExcluirContaDialogo : public QWidget {
     Q_OBJECT
 public:
-    explicit ExcluirContaDialogo(ZeViru cliente, QWidget* pai = nullptr);
+    explicit ExcluirContaDialogo(ZuSync cliente, QWidget* pai = nullptr);
 
     // In a panel over the window of `contexto` that a click outside does not dismiss.
-    static QCoro::Task<bool> abrir(QWidget* contexto, ZeViru cliente);
+    static QCoro::Task<bool> abrir(QWidget* contexto, ZuSync cliente);
 
     QCoro::Task<> _excluir();
 
@@ -40,7 +40,7 @@ Q_SIGNALS:
 
 private:
     void _atualizar();
-    ZeViru _cliente;
+    ZuSync _cliente;
     QLineEdit* _senha;
     QCheckBox* _caixa;
     QLabel* _erro;

@@ -278,7 +278,7 @@ ProvaDeDono::ProvaDeDono(QString p, QString email, QStringList m, Mandar mandar,
     _botaoMandar->setIcon(
         recursos::iconeDaInterface(QStringLiteral("email"), tema::atual().cores().primaria));
     connect(_botaoMandar, &QPushButton::clicked, this,
-            [this] { assincrono::soltar(_mandar(), u"[login-social] "_qs); });
+            [this] { assincrono::soltar(mandarParaTeste(), u"[login-social] "_qs); });
     linhaMandar->addWidget(_botaoMandar);
     _girando = girador();
     linhaMandar->addWidget(_girando);
@@ -319,7 +319,7 @@ void ProvaDeDono::_atualizar() {
     if (codigoEnviado && _codigo->isVisible()) _codigo->setFocus();
 }
 
-QCoro::Task<> ProvaDeDono::_mandar() {
+QCoro::Task<> ProvaDeDono::mandarParaTeste() {
     if (enviando) co_return;
     QPointer<ProvaDeDono> eu(this);
     enviando = true;

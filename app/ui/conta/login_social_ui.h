@@ -70,7 +70,7 @@ public:
 
     bool aceitaSenha() const { return metodos.contains(QStringLiteral("senha")); }
     // "Mandar código" / "Prefiro receber um código no e-mail".
-    QCoro::Task<> _mandar();
+    QCoro::Task<> mandarParaTeste();
     // The go action of each field and the confirm button, as the Part of each one says.
     void enviarSenhaPeloCampo();
     void enviarCodigoPeloCampo();

@@ -91,7 +91,7 @@ PainelEnviar::PainelEnviar(Provedores& provedores, QWidget* pai)
     if (!lista.isEmpty()) escolhido = lista.first();
     _carregarChave();
     _relogio->setRepetir(true);
-    connect(_relogio.get(), &relogio::Temporizador::disparou, this, &PainelEnviar::_tique);
+    connect(_relogio.get(), &relogio::Temporizador::disparou, this, &PainelEnviar::tiqueParaTeste);
     _relogio->iniciar(1000);
     _redesenhar();
 }
@@ -111,7 +111,7 @@ void PainelEnviar::_carregarChave() {
         QString lida;
         bool semCofre = false;
         try {
-            lida = co_await eu->_provedores.keyOf(id);
+            lida = co_await eu->_provedores.chaveDoPerfil(id);
         } catch (const CofreIndisponivel&) {
             semCofre = true;
         }
@@ -129,20 +129,20 @@ void PainelEnviar::_carregarChave() {
         }
         eu->_redesenhar();
         if (eu->aba == 0)
-            co_await eu->_girarCodigo();
+            co_await eu->girarCodigoParaTeste();
         else
             co_await eu->_girarQr();
     };
     assincrono::soltar(passo(this, escolhido->id), u"[pareamento] "_qs);
 }
 
-std::optional<Pacote> PainelEnviar::_montarPacote() const {
+std::optional<Pacote> PainelEnviar::montarPacoteParaTeste() const {
     if (!escolhido || chaveIlegivel) return std::nullopt;
     return Pacote::deProvedor(*escolhido, chave, Store::instance().localName());
 }
 
-QCoro::Task<> PainelEnviar::_girarCodigo() {
-    const std::optional<Pacote> pacote = _montarPacote();
+QCoro::Task<> PainelEnviar::girarCodigoParaTeste() {
+    const std::optional<Pacote> pacote = montarPacoteParaTeste();
     if (!pacote || codigoOcupado) co_return;
     QPointer<PainelEnviar> eu(this);
     codigoOcupado = true;
@@ -183,7 +183,7 @@ QCoro::Task<> PainelEnviar::_girarCodigo() {
 }
 
 QCoro::Task<> PainelEnviar::_girarQr() {
-    const std::optional<Pacote> pacote = _montarPacote();
+    const std::optional<Pacote> pacote = montarPacoteParaTeste();
     if (!pacote || qrOcupado) co_return;
     QPointer<PainelEnviar> eu(this);
     qrOcupado = true;
@@ -223,9 +223,9 @@ int PainelEnviar::_restaQr() const {
     return int(std::clamp<qint64>((kVidaDoQrUs - (agoraUs() - *qrEmUs)) / 1'000'000, 0, 60));
 }
 
-void PainelEnviar::_tique() {
+void PainelEnviar::tiqueParaTeste() {
     if (aba == 0 && codigo && !codigoOcupado && kVidaDoCodigoUs - (agoraUs() - *publicadoEmUs) < 0)
-        assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs);
+        assincrono::soltar(girarCodigoParaTeste(), u"[pareamento] "_qs);
     else if (aba == 1 && textoQr && !qrOcupado && kVidaDoQrUs - (agoraUs() - *qrEmUs) < 0)
         assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
     const int resta = aba == 0 ? _restaCodigo() : _restaQr();
@@ -235,16 +235,16 @@ void PainelEnviar::_tique() {
     if (_barraResta) _barraResta->setValue(resta);
 }
 
-void PainelEnviar::_trocarAba(int nova) {
+void PainelEnviar::trocarAbaParaTeste(int nova) {
     aba = nova;
     if (!carregandoChave) {
-        if (aba == 0 && !codigo) assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs);
+        if (aba == 0 && !codigo) assincrono::soltar(girarCodigoParaTeste(), u"[pareamento] "_qs);
         if (aba == 1 && !textoQr) assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
     }
     _redesenhar();
 }
 
-void PainelEnviar::_escolher(const QString& id) {
+void PainelEnviar::escolherParaTeste(const QString& id) {
     for (const ProviderProfile& p : std::as_const(_provedores.provedores()))
         if (p.id == id) escolhido = p;
     carregandoChave = true;
@@ -267,7 +267,7 @@ QWidget* PainelEnviar::_codigoNaTela() {
         QPushButton* denovo = componentes::botao(u"⟳  "_qs + idioma::t(u"Tentar de novo"_s));
         denovo->setEnabled(!codigoOcupado);
         connect(denovo, &QPushButton::clicked, this,
-                [this] { assincrono::soltar(_girarCodigo(), u"[pareamento] "_qs); });
+                [this] { assincrono::soltar(girarCodigoParaTeste(), u"[pareamento] "_qs); });
         c->addWidget(denovo, 0, Qt::AlignLeft);
         return w;
     }
@@ -376,7 +376,7 @@ void PainelEnviar::_redesenhar() {
         lista->addItem(QFontMetrics(lista->font()).elidedText(p.name, Qt::ElideRight, 420), p.id);
     lista->setCurrentIndex(lista->findData(escolhido->id));
     connect(lista, &QComboBox::activated, this,
-            [this, lista](int i) { _escolher(lista->itemData(i).toString()); });
+            [this, lista](int i) { escolherParaTeste(lista->itemData(i).toString()); });
     c->addWidget(lista);
     if (chave.isEmpty() && !chaveIlegivel)
         c->addWidget(aviso(
@@ -389,7 +389,7 @@ void PainelEnviar::_redesenhar() {
     for (int i = 0; i < 2; ++i) {
         QPushButton* b = componentes::botao(nomes[i], aba == i ? "preenchido" : nullptr);
         b->setObjectName(i == 0 ? u"abaCodigo"_qs : u"abaQr"_qs);
-        connect(b, &QPushButton::clicked, this, [this, i] { _trocarAba(i); });
+        connect(b, &QPushButton::clicked, this, [this, i] { trocarAbaParaTeste(i); });
         abas->addWidget(b);
     }
     c->addLayout(abas);
@@ -430,12 +430,12 @@ PainelReceber::PainelReceber(Provedores& provedores, QWidget* pai) : QWidget(pai
         _redesenhar();
     });
     connect(_campo, &QLineEdit::returnPressed, this, [this] {
-        if (!ocupado) assincrono::soltar(_porCodigo(), u"[pareamento] "_qs);
+        if (!ocupado) assincrono::soltar(porCodigoParaTeste(), u"[pareamento] "_qs);
     });
     c->addWidget(_campo);
     _botao = componentes::botao(u"↓  "_qs + idioma::t(u"Receber provedor"_s), "preenchido");
     connect(_botao, &QPushButton::clicked, this,
-            [this] { assincrono::soltar(_porCodigo(), u"[pareamento] "_qs); });
+            [this] { assincrono::soltar(porCodigoParaTeste(), u"[pareamento] "_qs); });
     c->addWidget(_botao);
     auto* avisoErro = aviso(u"⚠"_qs, {}, tema::atual().cores().erro);
     auto* avisoSucesso = aviso(u"✓"_qs, {}, QColor(0x16, 0xA3, 0x4A));
@@ -460,7 +460,7 @@ void PainelReceber::_redesenhar() {
     _sucesso->parentWidget()->setVisible(sucesso.has_value());
 }
 
-QCoro::Task<> PainelReceber::_porCodigo() {
+QCoro::Task<> PainelReceber::porCodigoParaTeste() {
     const QString codigo = Pareamento::normalizar(_campo->text());
     if (ocupado || !Pareamento::codigoCompleto(codigo)) co_return;
     QPointer<PainelReceber> eu(this);
@@ -521,15 +521,15 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
         }
     }
     try {
-        co_await provedores.saveProvider(perfil);
-        co_await provedores.setActiveProvider(perfil.id);
+        co_await provedores.salvarProvedor(perfil);
+        co_await provedores.definirProvedorAtivo(perfil.id);
     } catch (const ErroDeEstado& e) {
         // The profile list could not be written: say so, not that the pairing server failed.
         if (eu) erro = e.mensagem();
         co_return;
     }
     try {
-        co_await provedores.fetchModels(perfil);
+        co_await provedores.buscarModelos(perfil);
     } catch (...) {
     }
     if (!eu) co_return;

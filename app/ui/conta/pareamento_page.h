@@ -45,12 +45,12 @@ public:
     ~PainelEnviar() override;
 
     void _carregarChave();
-    QCoro::Task<> _girarCodigo();
+    QCoro::Task<> girarCodigoParaTeste();
     QCoro::Task<> _girarQr();
-    std::optional<Pacote> _montarPacote() const;
-    void _tique();
-    void _trocarAba(int aba);
-    void _escolher(const QString& id);
+    std::optional<Pacote> montarPacoteParaTeste() const;
+    void tiqueParaTeste();
+    void trocarAbaParaTeste(int aba);
+    void escolherParaTeste(const QString& id);
     // Whole seconds left, 0..30 and 0..60.
     int _restaCodigo() const;
     int _restaQr() const;
@@ -91,7 +91,7 @@ public:
     // Installs a received profile in `provedores`.
     explicit PainelReceber(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
 
-    QCoro::Task<> _porCodigo();
+    QCoro::Task<> porCodigoParaTeste();
     QCoro::Task<> _aplicar(Pacote pacote);
 
     QLineEdit* campo() const { return _campo; }

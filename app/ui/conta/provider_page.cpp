@@ -195,7 +195,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
             QString chave;
             bool ilegivel = false;
             try {
-                chave = co_await pagina->_provedores.keyOf(id);
+                chave = co_await pagina->_provedores.chaveDoPerfil(id);
             } catch (const CofreIndisponivel&) {
                 ilegivel = true;
             }
@@ -203,7 +203,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
             if (ilegivel) {
                 // A vault that could not be read is not an empty key: the field stays empty
                 // and Save leaves the stored key as it is unless a new one is typed.
-                pagina->_chaveIlegivel = true;
+                pagina->chaveIlegivelParaTeste = true;
                 // Said at the field too: the status box sits at the end of a long form.
                 pagina->_campoChave->setPlaceholderText(
                     t(u"Chave guardada no cofre, que não abriu agora. Digite só para trocar."));
@@ -214,11 +214,11 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
                 co_return;
             }
             if (pagina->_campoChave->text().isEmpty()) pagina->_campoChave->setText(chave);
-            pagina->_chaveCarregada = true;
+            pagina->chaveCarregadaParaTeste = true;
         };
         assincrono::soltar(lerChave(eu, _p.id), u"[provedores] nao li a chave guardada: "_qs);
     } else {
-        _chaveCarregada = true;
+        chaveCarregadaParaTeste = true;
     }
 
     auto* coluna = new QVBoxLayout(this);
@@ -263,7 +263,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
 }
 
 ProviderPage::~ProviderPage() {
-    if (_vigia) _vigia->parar();
+    if (vigiaParaTeste) vigiaParaTeste->parar();
     if (!_fechado) {
         _fechado = true;
         Q_EMIT fechou(std::nullopt);
@@ -699,9 +699,9 @@ void ProviderPage::_montarFormulario(QVBoxLayout* coluna) {
 }
 
 QWidget* ProviderPage::_caixaDeStatus() {
-    if (!_mensagem) return nullptr;
+    if (!mensagemParaTeste) return nullptr;
     const tema::Cores& cores = tema::atual().cores();
-    const QColor cor = _sucesso ? QColor(tema::fixas::encontrado) : cores.erro;
+    const QColor cor = sucessoParaTeste ? QColor(tema::fixas::encontrado) : cores.erro;
     QColor fundo = cor;
     fundo.setAlphaF(0.10);
     auto* caixa = new QFrame;
@@ -715,14 +715,14 @@ QWidget* ProviderPage::_caixaDeStatus() {
     l->setSpacing(tema::espaco::m);
     auto* icone = new QLabel;
     icone->setPixmap(
-        recursos::iconeDaInterface(_sucesso ? QStringLiteral("marcado") : QStringLiteral("erro"), cor)
+        recursos::iconeDaInterface(sucessoParaTeste ? QStringLiteral("marcado") : QStringLiteral("erro"), cor)
             .pixmap(20, 20));
     l->addWidget(icone, 0, Qt::AlignTop);
-    auto* texto = componentes::rotulo(*_mensagem);
+    auto* texto = componentes::rotulo(*mensagemParaTeste);
     texto->setObjectName(QStringLiteral("mensagemDeStatus"));
     texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texto->setStyleSheet(
-        QStringLiteral("color: %1;").arg(tema::css(_sucesso ? cores.naSuperficie : cores.erro)));
+        QStringLiteral("color: %1;").arg(tema::css(sucessoParaTeste ? cores.naSuperficie : cores.erro)));
     l->addWidget(texto, 1);
     return caixa;
 }
@@ -749,8 +749,9 @@ void ProviderPage::_atualizarVista() {
     }
     const tema::Cores& cores = tema::atual().cores();
     if (_testar) {
-        _testar->setEnabled(!_ocupado && (!ehOficial() || (_estadoConta && _estadoConta->instalado)));
-        if (_ocupado) {
+        _testar->setEnabled(!ocupadoParaTeste &&
+                            (!ehOficial() || (estadoContaParaTeste && estadoContaParaTeste->instalado)));
+        if (ocupadoParaTeste) {
             if (!_giro) {
                 _giro = new QVariantAnimation(this);
                 _giro->setStartValue(0.0);
@@ -776,13 +777,13 @@ void ProviderPage::_atualizarVista() {
                 ehOficial() ? QIcon() : recursos::iconeDaInterface(QStringLiteral("radar"), cores.primaria));
         }
     }
-    if (_salvar) _salvar->setEnabled(!_ocupado);
+    if (_salvar) _salvar->setEnabled(!ocupadoParaTeste);
     if (_visiveis) {
-        _visiveis->setEnabled(!_ocupado);
+        _visiveis->setEnabled(!ocupadoParaTeste);
         _visiveis->setText(textoDosVisiveis());
     }
-    if (_encontrar) _encontrar->setEnabled(!_ocupado);
-    _buscarModelos->setEnabled(!_ocupado);
+    if (_encontrar) _encontrar->setEnabled(!ocupadoParaTeste);
+    _buscarModelos->setEnabled(!ocupadoParaTeste);
     _buscarModelos->setIcon(recursos::iconeDaInterface(QStringLiteral("buscar"), cores.naSuperficieVariante));
     _campoChave->setEchoMode(_chaveOculta ? QLineEdit::Password : QLineEdit::Normal);
     _olho->setIcon(recursos::iconeDaInterface(
@@ -805,8 +806,8 @@ void ProviderPage::_atualizarVista() {
 }
 
 void ProviderPage::_definirMensagem(const QString& texto, bool sucesso) {
-    _mensagem = texto;
-    _sucesso = sucesso;
+    mensagemParaTeste = texto;
+    sucessoParaTeste = sucesso;
 }
 
 void ProviderPage::_mensagemDe(std::exception_ptr falha) {
@@ -816,7 +817,7 @@ void ProviderPage::_mensagemDe(std::exception_ptr falha) {
 void ProviderPage::_fechar(std::optional<ProviderProfile> resultado) {
     if (_fechado) return;
     _fechado = true;
-    if (_vigia) _vigia->parar();
+    if (vigiaParaTeste) vigiaParaTeste->parar();
     Q_EMIT fechou(std::move(resultado));
     if (auto* nav = qobject_cast<Navegador*>(parentWidget()))
         nav->retirar(this);
@@ -860,10 +861,10 @@ ProviderProfile& ProviderPage::_collect() {
 }
 
 QCoro::Task<> ProviderPage::_test() {
-    if (_ocupado) co_return;
+    if (ocupadoParaTeste) co_return;
     QPointer<ProviderPage> eu(this);
-    _ocupado = true;
-    _mensagem.reset();
+    ocupadoParaTeste = true;
+    mensagemParaTeste.reset();
     _atualizarVista();
     const bool oficial = ehOficial();
     bool redesenhar = false;
@@ -873,7 +874,7 @@ QCoro::Task<> ProviderPage::_test() {
         QString chave = oficial ? QString() : _campoChave->text().trimmed();
         if (chave.isEmpty() && !oficial) {
             const QString id = perfil.id;
-            chave = co_await _provedores.keyOf(id);
+            chave = co_await _provedores.chaveDoPerfil(id);
             if (!eu) co_return;
         }
         if (oficial) {
@@ -881,7 +882,7 @@ QCoro::Task<> ProviderPage::_test() {
             const EstadoRuntimeOficial e = co_await RuntimeOficial::estado(runtime);
             if (!eu) co_return;
             ++_geracaoDoEstado;
-            _estadoConta = e;
+            estadoContaParaTeste = e;
             if (!e.instalado || (e.podeInformarLogin && !e.conectado)) throw FalhaRuntimeOficial(e.mensagem);
         }
         std::shared_ptr<LlmTransport> transporte = registry::transportFor(perfil);
@@ -902,7 +903,7 @@ QCoro::Task<> ProviderPage::_test() {
             co_await RuntimeOficial::validarConta(validar);
             if (!eu) co_return;
             ++_geracaoDoEstado;
-            _estadoConta = EstadoRuntimeOficial{true, true, perfil.name, true};
+            estadoContaParaTeste = EstadoRuntimeOficial{true, true, perfil.name, true};
         }
         co_await _provedores.detectarCapacidades(perfil, chave);
         if (!eu) co_return;
@@ -926,7 +927,7 @@ QCoro::Task<> ProviderPage::_test() {
         perfil = comOQueOTesteMudou(_collect(), inicio, perfil);
         if (_editando || oficial) {
             const ProviderProfile guardar = perfil;
-            co_await _provedores.saveProvider(guardar);
+            co_await _provedores.salvarProvedor(guardar);
             if (!eu) co_return;
         }
         _p = perfil;
@@ -951,7 +952,7 @@ QCoro::Task<> ProviderPage::_test() {
         _mensagemDe(std::current_exception());
     }
     if (!eu) co_return;
-    _ocupado = false;
+    ocupadoParaTeste = false;
     if (redesenhar)
         _montar();
     else
@@ -960,7 +961,7 @@ QCoro::Task<> ProviderPage::_test() {
 
 QCoro::Task<> ProviderPage::_save() {
     // One save at a time: a second click while one runs does nothing.
-    if (_ocupado || _fechado) co_return;
+    if (ocupadoParaTeste || _fechado) co_return;
     QPointer<ProviderPage> eu(this);
     const ProviderProfile perfil = _collect();
     if (perfil.baseUrl.isEmpty()) {
@@ -970,20 +971,20 @@ QCoro::Task<> ProviderPage::_save() {
         _atualizarVista();
         co_return;
     }
-    _ocupado = true;
-    _mensagem.reset();
+    ocupadoParaTeste = true;
+    mensagemParaTeste.reset();
     _atualizarVista();
     // The house key is left as it is. A typed key is stored, also one typed before the
     // stored key was read; an empty field deletes the stored key only once that key was
     // read (a read still running or a vault that could not be read leaves it alone).
     std::optional<QString> chave;
     const QString digitada = _campoChave->text().trimmed();
-    if (!_casaEmbutida && (_chaveCarregada || !digitada.isEmpty())) chave = digitada;
+    if (!_casaEmbutida && (chaveCarregadaParaTeste || !digitada.isEmpty())) chave = digitada;
     std::exception_ptr falha;
     bool cofre = false;
     auto causa = CofreIndisponivel::Causa::semResposta;
     try {
-        co_await _provedores.saveProvider(perfil, chave);
+        co_await _provedores.salvarProvedor(perfil, chave);
     } catch (const CofreIndisponivel& e) {
         cofre = true;
         causa = e.causa();
@@ -999,19 +1000,19 @@ QCoro::Task<> ProviderPage::_save() {
             _definirMensagem(fraseDaChaveNaoGuardada(causa), false);
         else
             _mensagemDe(falha);
-        _ocupado = false;
+        ocupadoParaTeste = false;
         _atualizarVista();
         co_return;
     }
     const QString id = perfil.id;
     try {
-        co_await _provedores.setActiveProvider(id);
+        co_await _provedores.definirProvedorAtivo(id);
     } catch (...) {
     }
     if (!eu) co_return;
     try {
         const ProviderProfile buscar = perfil;
-        co_await _provedores.fetchModels(buscar);
+        co_await _provedores.buscarModelos(buscar);
     } catch (...) {
         // The profile is saved; its model list can be fetched later.
     }
@@ -1021,7 +1022,7 @@ QCoro::Task<> ProviderPage::_save() {
     } catch (...) {
     }
     if (!eu) co_return;
-    _ocupado = false;
+    ocupadoParaTeste = false;
     ProviderProfile salvo = perfil;
     for (const ProviderProfile& p : _provedores.provedores())
         if (p.id == id) salvo = p;
@@ -1029,7 +1030,7 @@ QCoro::Task<> ProviderPage::_save() {
 }
 
 QCoro::Task<> ProviderPage::_remover() {
-    if (!_editando || _casaEmbutida || _ocupado) co_return;
+    if (!_editando || _casaEmbutida || ocupadoParaTeste) co_return;
     QPointer<ProviderPage> eu(this);
     const QString titulo = t(u"Remover provedor?");
     const QString texto = t(u"A chave salva neste aparelho também será apagada.");
@@ -1038,20 +1039,20 @@ QCoro::Task<> ProviderPage::_remover() {
     const bool sim = co_await pedir(this, titulo, texto, confirmar);
     if (!eu || !sim) co_return;
     const QString id = _p.id;
-    _ocupado = true;
-    _mensagem.reset();
+    ocupadoParaTeste = true;
+    mensagemParaTeste.reset();
     _atualizarVista();
     std::exception_ptr falha;
     bool cofre = false;
     try {
-        co_await _provedores.removeProvider(id);
+        co_await _provedores.removerProvedor(id);
     } catch (const CofreIndisponivel&) {
         cofre = true;
     } catch (...) {
         falha = std::current_exception();
     }
     if (!eu) co_return;
-    _ocupado = false;
+    ocupadoParaTeste = false;
     if (cofre || falha) {
         // The profile stays, and so does the page: the key was not deleted.
         if (cofre)
@@ -1066,9 +1067,9 @@ QCoro::Task<> ProviderPage::_remover() {
 }
 
 QCoro::Task<> ProviderPage::_detectarServidorLocal() {
-    if (_ocupado) co_return;
+    if (ocupadoParaTeste) co_return;
     QPointer<ProviderPage> eu(this);
-    _ocupado = true;
+    ocupadoParaTeste = true;
     _definirMensagem(t(u"Procurando servidores neste computador…"), true);
     _atualizarVista();
     try {
@@ -1096,7 +1097,7 @@ QCoro::Task<> ProviderPage::_detectarServidorLocal() {
         _mensagemDe(std::current_exception());
     }
     if (!eu) co_return;
-    _ocupado = false;
+    ocupadoParaTeste = false;
     _atualizarVista();
 }
 
@@ -1117,7 +1118,7 @@ QCoro::Task<> ProviderPage::_pickModel() {
         co_await _test();
         if (!eu) co_return;
     }
-    if (_p.models.isEmpty() || _ocupado) co_return;
+    if (_p.models.isEmpty() || ocupadoParaTeste) co_return;
     const QStringList modelos = _p.models;
     const QString atual = _modelo->text();
     const bool ehLargo = largo();
@@ -1150,7 +1151,7 @@ QCoro::Task<> ProviderPage::_escolherVisiveis() {
         co_await _test();
         if (!eu) co_return;
     }
-    if (_p.models.isEmpty() || _ocupado) co_return;
+    if (_p.models.isEmpty() || ocupadoParaTeste) co_return;
     const QStringList modelos = _p.models;
     const std::optional<QStringList> atuais = _p.modelosVisiveis;
     const QString presetId = _p.presetId.value_or(QString());
@@ -1197,6 +1198,6 @@ QWidget* ProviderPage::_matrizCertificacaoCode() {
 }
 
 void ProviderPage::_aplicarApplicationState(Qt::ApplicationState estado) {
-    if (estado != Qt::ApplicationActive || !ehOficial() || _ocupado || _fechado) return;
+    if (estado != Qt::ApplicationActive || !ehOficial() || ocupadoParaTeste || _fechado) return;
     assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);
 }

@@ -154,12 +154,12 @@ public:
     static QCoro::Task<bool> abrir(QWidget* contexto, QString runtimeId, QString nome);
 
     // One installation attempt (at opening and by "Tentar novamente").
-    QCoro::Task<> _instalar();
+    QCoro::Task<> instalarParaTeste();
     // Closes the dialog, cancelling a running installation first.
     void _fechar();
     double _progressoVisual() const;
     // "mm:ss", minutes past 59 when needed.
-    static QString _tempo(qint64 ms);
+    static QString tempo(qint64 ms);
 
     int etapa() const;
     qint64 decorridoMs() const;
@@ -263,21 +263,21 @@ public:
     // ---- state
     ProviderProfile _p;
     bool _editando = false;
-    bool _ocupado = false;
+    bool ocupadoParaTeste = false;
     bool _chaveOculta = true;
-    std::optional<QString> _mensagem;
-    bool _sucesso = false;
+    std::optional<QString> mensagemParaTeste;
+    bool sucessoParaTeste = false;
     // the official client
-    std::optional<EstadoRuntimeOficial> _estadoConta;
+    std::optional<EstadoRuntimeOficial> estadoContaParaTeste;
     QString _versaoInstalada;
     bool _atualizandoVisto = false;
-    std::unique_ptr<relogio::Temporizador> _vigia;
+    std::unique_ptr<relogio::Temporizador> vigiaParaTeste;
     std::optional<qint64> _inicioDaVigia;
-    bool _aguardandoLogin = false;
+    bool aguardandoLoginParaTeste = false;
     // The stored key has reached the key field (an edited profile's key is read at opening).
-    bool _chaveCarregada = false;
+    bool chaveCarregadaParaTeste = false;
     // The vault could not be read at opening: the field is empty but the stored key is not.
-    bool _chaveIlegivel = false;
+    bool chaveIlegivelParaTeste = false;
 
     // ---- derived values
     bool ehOficial() const { return _p.usaContaOficial(); }
@@ -304,7 +304,7 @@ public:
     // The official client
     QCoro::Task<> _carregarEstadoConta();
     QCoro::Task<> _recarregarModelosDaConta();
-    QCoro::Task<> _conectarContaOficial();
+    QCoro::Task<> conectarContaOficialParaTeste();
     QCoro::Task<> _salvarPerfilOficial();
     void _vigiarLogin();
     QCoro::Task<> _desconectarContaOficial();

@@ -152,7 +152,7 @@ DialogoInstalacaoOficial::DialogoInstalacaoOficial(QString runtimeId, QString no
     _tentarDeNovo->setObjectName(QStringLiteral("tentarNovamente"));
     connect(_tentarDeNovo, &QPushButton::clicked, this, [this] {
         auto tentar = [](QPointer<DialogoInstalacaoOficial> d) -> QCoro::Task<> {
-            if (d) co_await d->_instalar();
+            if (d) co_await d->instalarParaTeste();
         };
         [[maybe_unused]] auto emCurso = tentar(this);
     });
@@ -186,7 +186,7 @@ QCoro::Task<bool> DialogoInstalacaoOficial::abrir(QWidget* contexto, QString run
             if (p) p->fechar(instalado);
         });
         auto comecar = [](QPointer<DialogoInstalacaoOficial> dialogo) -> QCoro::Task<> {
-            if (dialogo) co_await dialogo->_instalar();
+            if (dialogo) co_await dialogo->instalarParaTeste();
         };
         [[maybe_unused]] auto emCurso = comecar(d);
         return d;
@@ -195,7 +195,7 @@ QCoro::Task<bool> DialogoInstalacaoOficial::abrir(QWidget* contexto, QString run
     co_return r && r->toBool();
 }
 
-QCoro::Task<> DialogoInstalacaoOficial::_instalar() {
+QCoro::Task<> DialogoInstalacaoOficial::instalarParaTeste() {
     if (_instalando) co_return;
     QPointer<DialogoInstalacaoOficial> eu(this);
     _relogio->parar();
@@ -255,7 +255,7 @@ int DialogoInstalacaoOficial::etapa() const {
     return *_progresso.fracao >= 0.9 ? 3 : 1;
 }
 
-QString DialogoInstalacaoOficial::_tempo(qint64 ms) {
+QString DialogoInstalacaoOficial::tempo(qint64 ms) {
     const qint64 s = std::max<qint64>(0, ms / 1000);
     return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
@@ -263,9 +263,9 @@ QString DialogoInstalacaoOficial::_tempo(qint64 ms) {
 QString DialogoInstalacaoOficial::linhaDeTempo() const {
     if (_resultado) return {};
     const qint64 decorrido = decorridoMs();
-    QString linha = t(u"{tempo} decorrido").replace(u"{tempo}"_qs, _tempo(decorrido));
+    QString linha = t(u"{tempo} decorrido").replace(u"{tempo}"_qs, tempo(decorrido));
     if (const auto resta = runtime_oficial::tempoRestanteVisualDaInstalacao(decorrido, _runtimeId))
-        linha += u" · " + t(u"~{tempo} restante").replace(u"{tempo}"_qs, _tempo(*resta));
+        linha += u" · " + t(u"~{tempo} restante").replace(u"{tempo}"_qs, tempo(*resta));
     else
         linha += u" · " + t(u"Finalizando…");
     return linha;

@@ -91,7 +91,7 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
     coluna->addLayout(cabeca);
 
     // The client's state
-    const std::optional<EstadoRuntimeOficial>& e = _estadoConta;
+    const std::optional<EstadoRuntimeOficial>& e = estadoContaParaTeste;
     const bool conectado = e && e->conectado;
     const bool semCliente = e && !e->instalado;
     auto* caixa = new QFrame;
@@ -121,7 +121,7 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
     detalhe->setMaximumHeight(detalhe->fontMetrics().lineSpacing() * 3 + 4);
     textos->addWidget(detalhe);
     linha->addLayout(textos, 1);
-    if (_ocupado) {
+    if (ocupadoParaTeste) {
         auto* giro = new QProgressBar;
         giro->setObjectName(QStringLiteral("ocupado"));
         giro->setRange(0, 0);
@@ -140,7 +140,8 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
         auto* entrar = componentes::botao(semCliente ? t(u"Instalar") : t(u"Conectar"), "preenchido");
         entrar->setObjectName(semCliente ? QStringLiteral("instalar") : QStringLiteral("conectar"));
         connect(entrar, &QPushButton::clicked, this, [this] {
-            assincrono::soltar(_conectarContaOficial(), u"[provedores] nao conectei a conta oficial: "_qs);
+            assincrono::soltar(conectarContaOficialParaTeste(),
+                               u"[provedores] nao conectei a conta oficial: "_qs);
         });
         linha->addWidget(entrar, 0, Qt::AlignVCenter);
     }
@@ -170,7 +171,7 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
     botoes->setSpacing(tema::espaco::m);
     auto* atualizar = componentes::botao(t(u"Atualizar status"), "contorno");
     atualizar->setObjectName(QStringLiteral("atualizarStatus"));
-    atualizar->setEnabled(!_ocupado);
+    atualizar->setEnabled(!ocupadoParaTeste);
     connect(atualizar, &QPushButton::clicked, this, [this] {
         assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);
     });
@@ -220,19 +221,19 @@ QCoro::Task<> ProviderPage::_carregarEstadoConta() {
         const QString versao = co_await std::move(lerVersao);
         if (!eu) co_return;
         if (_fechado || geracao != _geracaoDoEstado) continue;
-        const bool antes = _estadoConta && _estadoConta->conectado;
+        const bool antes = estadoContaParaTeste && estadoContaParaTeste->conectado;
         // The login watch reads every few seconds: an answer that changes nothing shown
         // leaves the layout (and the version block, which asks the updater once) in place.
-        const bool mudou = !_estadoConta || !(*_estadoConta == novo) || _versaoInstalada != versao ||
-                           (novo.conectado && _aguardandoLogin);
-        _estadoConta = novo;
+        const bool mudou = !estadoContaParaTeste || !(*estadoContaParaTeste == novo) ||
+                           _versaoInstalada != versao || (novo.conectado && aguardandoLoginParaTeste);
+        estadoContaParaTeste = novo;
         _versaoInstalada = versao;
-        if (novo.conectado && _aguardandoLogin) {
-            _aguardandoLogin = false;
-            _mensagem.reset();
+        if (novo.conectado && aguardandoLoginParaTeste) {
+            aguardandoLoginParaTeste = false;
+            mensagemParaTeste.reset();
         }
         if (novo.conectado) {
-            if (_vigia) _vigia->parar();
+            if (vigiaParaTeste) vigiaParaTeste->parar();
             _inicioDaVigia.reset();
         }
         if (mudou) _atualizarVista();
@@ -252,7 +253,7 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
             if (p.id == _p.id) guardado = p;
         if (guardado) {
             const ProviderProfile buscar = *guardado;
-            co_await _provedores.fetchModels(buscar);
+            co_await _provedores.buscarModelos(buscar);
             if (!eu) co_return;
             for (const ProviderProfile& p : _provedores.provedores())
                 if (p.id == _p.id) {
@@ -289,22 +290,22 @@ QCoro::Task<> ProviderPage::_salvarPerfilOficial() {
     const ProviderProfile perfil = _collect();
     // The service outlives the page, which may be gone after the first wait.
     Provedores& provedores = _provedores;
-    co_await provedores.saveProvider(perfil);
+    co_await provedores.salvarProvedor(perfil);
     const QString id = perfil.id;
-    co_await provedores.setActiveProvider(id);
+    co_await provedores.definirProvedorAtivo(id);
 }
 
-QCoro::Task<> ProviderPage::_conectarContaOficial() {
-    if (_ocupado) co_return;
+QCoro::Task<> ProviderPage::conectarContaOficialParaTeste() {
+    if (ocupadoParaTeste) co_return;
     QPointer<ProviderPage> eu(this);
-    _ocupado = true;
+    ocupadoParaTeste = true;
     _atualizarVista();
     const QString runtime = _p.runtimeId;
     try {
         EstadoRuntimeOficial e = co_await RuntimeOficial::estado(runtime);
         if (!eu) co_return;
         ++_geracaoDoEstado;
-        _estadoConta = e;
+        estadoContaParaTeste = e;
         _atualizarVista();
         bool seguir = true;
         if (!e.instalado) {
@@ -316,7 +317,7 @@ QCoro::Task<> ProviderPage::_conectarContaOficial() {
                 e = co_await RuntimeOficial::estado(runtime);
                 if (!eu) co_return;
                 ++_geracaoDoEstado;
-                _estadoConta = e;
+                estadoContaParaTeste = e;
                 _atualizarVista();
                 if (!e.instalado) throw FalhaRuntimeOficial(e.mensagem);
             }
@@ -344,7 +345,7 @@ QCoro::Task<> ProviderPage::_conectarContaOficial() {
             }
             _definirMensagem(idioma::t(inicio.mensagem), true);
             if (!inicio.jaConectado) {
-                _aguardandoLogin = true;
+                aguardandoLoginParaTeste = true;
                 _vigiarLogin();
             }
         }
@@ -353,31 +354,31 @@ QCoro::Task<> ProviderPage::_conectarContaOficial() {
         _mensagemDe(std::current_exception());
     }
     if (!eu) co_return;
-    _ocupado = false;
+    ocupadoParaTeste = false;
     _atualizarVista();
 }
 
 void ProviderPage::_vigiarLogin() {
-    if (_vigia) _vigia->parar();
+    if (vigiaParaTeste) vigiaParaTeste->parar();
     _inicioDaVigia = relogio::agoraMs();
-    if (!_vigia) {
-        _vigia = std::make_unique<relogio::Temporizador>();
-        _vigia->setRepetir(true);
-        connect(_vigia.get(), &relogio::Temporizador::disparou, this, [this] {
+    if (!vigiaParaTeste) {
+        vigiaParaTeste = std::make_unique<relogio::Temporizador>();
+        vigiaParaTeste->setRepetir(true);
+        connect(vigiaParaTeste.get(), &relogio::Temporizador::disparou, this, [this] {
             const bool dentro = _inicioDaVigia && relogio::agoraMs() - *_inicioDaVigia <= kDuracaoDaVigiaMs;
             if (_fechado || !dentro) {
-                _vigia->parar();
+                vigiaParaTeste->parar();
                 return;
             }
             assincrono::soltar(_carregarEstadoConta(),
                                u"[provedores] nao li o estado do cliente oficial: "_qs);
         });
     }
-    _vigia->iniciar(kPassoDaVigiaMs);
+    vigiaParaTeste->iniciar(kPassoDaVigiaMs);
 }
 
 QCoro::Task<> ProviderPage::_desconectarContaOficial() {
-    if (_ocupado) co_return;
+    if (ocupadoParaTeste) co_return;
     QPointer<ProviderPage> eu(this);
     const QString titulo = t(u"Desconectar conta oficial?");
     const QString texto =
@@ -387,8 +388,8 @@ QCoro::Task<> ProviderPage::_desconectarContaOficial() {
     const Confirmacao pedir = confirmacao();
     const bool sim = co_await pedir(this, titulo, texto, confirmar);
     if (!eu || !sim) co_return;
-    _ocupado = true;
-    _mensagem.reset();
+    ocupadoParaTeste = true;
+    mensagemParaTeste.reset();
     _atualizarVista();
     const QString runtime = _p.runtimeId;
     try {
@@ -396,8 +397,8 @@ QCoro::Task<> ProviderPage::_desconectarContaOficial() {
         if (!eu) co_return;
         if (r.concluido) {
             ++_geracaoDoEstado;
-            _estadoConta = EstadoRuntimeOficial{true, false, idioma::t(r.mensagem),
-                                                runtime == u"codex" || runtime == u"claude"};
+            estadoContaParaTeste = EstadoRuntimeOficial{true, false, idioma::t(r.mensagem),
+                                                        runtime == u"codex" || runtime == u"claude"};
         }
         _definirMensagem(idioma::t(r.mensagem), true);
     } catch (...) {
@@ -405,6 +406,6 @@ QCoro::Task<> ProviderPage::_desconectarContaOficial() {
         _mensagemDe(std::current_exception());
     }
     if (!eu) co_return;
-    _ocupado = false;
+    ocupadoParaTeste = false;
     _atualizarVista();
 }

@@ -254,22 +254,22 @@ QCoro::Task<> RecuperacaoPage::abrir(Provedores& provedores) {
     co_await futuro;
 }
 
-std::optional<ZeViru> RecuperacaoPage::_cliente() const {
-    const std::optional<ProviderProfile> sync = _provedores.syncProvider();
+std::optional<ZuSync> RecuperacaoPage::_cliente() const {
+    const std::optional<ProviderProfile> sync = _provedores.provedorDaSincronia();
     if (!sync) return std::nullopt;
-    return ZeViru(sync->baseUrl, _chave, ZeViru::limitePadraoMs);
+    return ZuSync(sync->baseUrl, _chave, ZuSync::limitePadraoMs);
 }
 
 QCoro::Task<> RecuperacaoPage::_carregar() {
     QPointer<RecuperacaoPage> eu(this);
-    const std::optional<ProviderProfile> sync = _provedores.syncProvider();
+    const std::optional<ProviderProfile> sync = _provedores.provedorDaSincronia();
     if (sync) {
         try {
             const QString id = sync->id;
-            const QString chave = co_await _provedores.keyOf(id);
+            const QString chave = co_await _provedores.chaveDoPerfil(id);
             if (!eu) co_return;
             _chave = chave;
-            const ZeViru cliente(sync->baseUrl, _chave, ZeViru::limitePadraoMs);
+            const ZuSync cliente(sync->baseUrl, _chave, ZuSync::limitePadraoMs);
             const Json r = co_await cliente.recuperacao();
             if (!eu) co_return;
             const Json* e = json::campo(r, "email");
@@ -291,7 +291,7 @@ QCoro::Task<> RecuperacaoPage::_carregar() {
 }
 
 QCoro::Task<RecuperacaoPage::Desfecho>
-RecuperacaoPage::_pedir(std::function<QCoro::Task<Json>(const ZeViru&)> pedido) {
+RecuperacaoPage::_pedir(std::function<QCoro::Task<Json>(const ZuSync&)> pedido) {
     QPointer<RecuperacaoPage> eu(this);
     ocupado = true;
     aviso.clear();
@@ -299,13 +299,13 @@ RecuperacaoPage::_pedir(std::function<QCoro::Task<Json>(const ZeViru&)> pedido) 
     std::exception_ptr falha;
     try {
         // A key the vault did not give at load time is read again: never a request without it.
-        if (const std::optional<ProviderProfile> sync = _provedores.syncProvider();
+        if (const std::optional<ProviderProfile> sync = _provedores.provedorDaSincronia();
             sync && _chave.isEmpty()) {
-            const QString chave = co_await _provedores.keyOf(sync->id);
+            const QString chave = co_await _provedores.chaveDoPerfil(sync->id);
             if (!eu) co_return Desfecho::fechada;
             _chave = chave;
         }
-        const std::optional<ZeViru> cliente = _cliente();
+        const std::optional<ZuSync> cliente = _cliente();
         if (!cliente) throw SemConta();
         co_await pedido(*cliente);
     } catch (...) {
@@ -322,7 +322,7 @@ RecuperacaoPage::_pedir(std::function<QCoro::Task<Json>(const ZeViru&)> pedido) 
 QCoro::Task<> RecuperacaoPage::_mandarCodigo() {
     const QString novo = _campoEndereco->text().trimmed();
     if (novo.isEmpty() || ocupado) co_return;
-    const std::function<QCoro::Task<Json>(const ZeViru&)> pedido = [novo](const ZeViru& c) {
+    const std::function<QCoro::Task<Json>(const ZuSync&)> pedido = [novo](const ZuSync& c) {
         return c.definirRecuperacao(novo);
     };
     const Desfecho desfecho = co_await _pedir(pedido);
@@ -337,7 +337,7 @@ QCoro::Task<> RecuperacaoPage::_mandarCodigo() {
 QCoro::Task<> RecuperacaoPage::_confirmar() {
     const QString codigo = _campoCodigo->text().trimmed();
     if (codigo.isEmpty() || ocupado) co_return;
-    const std::function<QCoro::Task<Json>(const ZeViru&)> pedido = [codigo](const ZeViru& c) {
+    const std::function<QCoro::Task<Json>(const ZuSync&)> pedido = [codigo](const ZuSync& c) {
         return c.confirmarRecuperacao(codigo);
     };
     const Desfecho desfecho = co_await _pedir(pedido);
@@ -365,7 +365,7 @@ QCoro::Task<> RecuperacaoPage::_remover() {
           u"conversas."),
         t(u"Cancelar"), t(u"Tirar"), true);
     if (!eu || !tirar) co_return;
-    const std::function<QCoro::Task<Json>(const ZeViru&)> pedido = [](const ZeViru& c) {
+    const std::function<QCoro::Task<Json>(const ZuSync&)> pedido = [](const ZuSync& c) {
         return c.removerRecuperacao();
     };
     // On failure the server may still hold the address: the notice says so and it stays.

@@ -54,11 +54,11 @@ Q_SIGNALS:
 
 private:
     // The account client of one request; none without a sync provider.
-    std::optional<ZeViru> _cliente() const;
+    std::optional<ZuSync> _cliente() const;
     enum class Desfecho { feito, falhou, fechada };
     // One request to the account server with the page busy meanwhile. A failure is shown
     // as the notice; on success the caller updates the page.
-    QCoro::Task<Desfecho> _pedir(std::function<QCoro::Task<Json>(const ZeViru&)> pedido);
+    QCoro::Task<Desfecho> _pedir(std::function<QCoro::Task<Json>(const ZuSync&)> pedido);
     void _montar();
     void _atualizar();
     void _fechar();

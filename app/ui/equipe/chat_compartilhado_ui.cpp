@@ -33,7 +33,7 @@ QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDo
     }
     TelasNoLayout::instance().fechar();
     if (navegador) navegador->voltarAoInicio();
-    auto abrindo = servicos.conversaAberta.openConversation(conversa->id);
+    auto abrindo = servicos.conversaAberta.abrirConversa(conversa->id);
     co_await std::move(abrindo);
 }
 

@@ -362,7 +362,7 @@ QHBoxLayout* PainelDaFilaDaConversa::_controles() {
         acao([this, id, parada]() -> QCoro::Task<bool> {
             // Resuming a shared queue waits for the server: its refusal shows the notice.
             if (parada)
-                co_await FilasDePrompts::_retomarFila(id);
+                co_await FilasDePrompts::retomarFila(id);
             else
                 _envio.desativarFilaEm(id);
             co_return true;
@@ -573,7 +573,7 @@ EtiquetaDaFila::EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& env
     }
     linha->addLayout(textos, 1);
 
-    _posicao = componentes::rotulo(_rotuloDaPosicao(posicao), "legenda");
+    _posicao = componentes::rotulo(rotuloDaPosicaoParaTeste(posicao), "legenda");
     _posicao->setObjectName(u"rotuloDaPosicao"_s);
     _posicao->setWordWrap(false);
     _posicao->setVisible(false);
@@ -593,11 +593,12 @@ EtiquetaDaFila::EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& env
 
     _opcoes = componentes::botaoDeIcone(u"pontos"_s, idioma::t(u"Opções da fila"_s));
     _opcoes->setObjectName(u"opcoes"_s);
-    connect(_opcoes, &QToolButton::clicked, this, [this] { _seguro([this] { return _abrirMenu(); }); });
+    connect(_opcoes, &QToolButton::clicked, this,
+            [this] { _seguro([this] { return abrirMenuParaTeste(); }); });
     linha->addWidget(_opcoes);
 }
 
-QString EtiquetaDaFila::_rotuloDaPosicao(int posicao) {
+QString EtiquetaDaFila::rotuloDaPosicaoParaTeste(int posicao) {
     if (posicao <= 1) return idioma::t(u"Próxima na fila"_s);
     return idioma::t(u"Na fila"_s) + u" · "_s + QString::number(posicao);
 }
@@ -660,7 +661,7 @@ QCoro::Task<> EtiquetaDaFila::_cancelar() {
     co_await envio.removerDaFilaEm(conversa, id);
 }
 
-QCoro::Task<> EtiquetaDaFila::_abrirMenu() {
+QCoro::Task<> EtiquetaDaFila::abrirMenuParaTeste() {
     QPointer<EtiquetaDaFila> eu(this);
     const bool compartilhada = FilasDePrompts::filaCompartilhadaDe(_conversaId()) != nullptr;
     const auto parada = _envio.filaParadaDe(_conversaId());
@@ -682,10 +683,10 @@ QCoro::Task<> EtiquetaDaFila::_abrirMenu() {
     const std::optional<QVariant> valor = co_await largura::menuNoPonteiro(contexto, ponto, itens);
     if (!eu || !valor) co_return;
     const QString escolhido = valor->toString();
-    co_await _escolher(escolhido);
+    co_await escolherParaTeste(escolhido);
 }
 
-QCoro::Task<> EtiquetaDaFila::_escolher(QString valor) {
+QCoro::Task<> EtiquetaDaFila::escolherParaTeste(QString valor) {
     QPointer<EtiquetaDaFila> eu(this);
     FilaDeEnvio& envio = _envio;
     const QString conversa = _conversaId();

@@ -113,13 +113,13 @@ public:
     // The drag handle (only an icon outside a reorderable list).
     QWidget* alca() const { return _alca; }
     // "Próxima na fila" at position 1 or less, else "Na fila · N".
-    static QString _rotuloDaPosicao(int posicao);
+    static QString rotuloDaPosicaoParaTeste(int posicao);
 
     QCoro::Task<> _orientar();
     QCoro::Task<> _cancelar();
-    QCoro::Task<> _abrirMenu();
+    QCoro::Task<> abrirMenuParaTeste();
     QCoro::Task<> _editar();
-    QCoro::Task<> _escolher(QString valor);
+    QCoro::Task<> escolherParaTeste(QString valor);
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;

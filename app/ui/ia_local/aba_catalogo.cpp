@@ -96,7 +96,7 @@ std::optional<Selo> IaLocalPage::seloDe(const ModeloParaBaixar& m) const {
 
 QWidget* IaLocalPage::_acaoDe(const ModeloParaBaixar& m, bool grande) {
     const std::optional<Veredito> v = _ia.veredito(m.especificacao());
-    cc::Acao a;
+    cc::AcaoDoCartao a;
     a.modelo = m;
     a.noPc = _ia.jaBaixado(m).has_value();
     a.download = downloadDe(m);

@@ -223,7 +223,7 @@ QWidget* numerosDoHf(const ModeloParaBaixar& m, const QDateTime& agora) {
     return w;
 }
 
-QWidget* acaoDoModelo(const Acao& a) {
+QWidget* acaoDoModelo(const AcaoDoCartao& a) {
     const tema::Cores& c = tema::atual().cores();
     const QString& id = a.modelo.id;
     if (a.noPc) {

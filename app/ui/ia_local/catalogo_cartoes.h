@@ -42,7 +42,7 @@ std::optional<Etiqueta> etiquetaDoModelo(const QString& tag);
 QString statusNoCartao(const Download& d);
 
 // What a card's action area acts on.
-struct Acao {
+struct AcaoDoCartao {
     ModeloParaBaixar modelo;
     bool noPc = false;
     DownloadPtr download;
@@ -53,7 +53,7 @@ struct Acao {
 
 QWidget* seloDoCatalogo(const std::optional<Veredito>& v, const QString& chave = {});
 QWidget* numerosDoHf(const ModeloParaBaixar& m, const QDateTime& agora);
-QWidget* acaoDoModelo(const Acao& a);
+QWidget* acaoDoModelo(const AcaoDoCartao& a);
 // `largura`: the card's width in the grid.
 QWidget* cartaoDoModelo(const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
                         std::optional<quint32> cor, QWidget* acao, bool novo, bool noPc,

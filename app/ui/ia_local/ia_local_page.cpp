@@ -69,12 +69,12 @@ ChatDaIaLocal ChatDaIaLocal::doApp(Provedores& provedores, const ConversaAberta&
         AjustesDaConversa::AjustesDaAtual a;
         a.providerId = provedor;
         a.model = modelo;
-        co_await ajustesDaConversa->updateCurrent(a);
+        co_await ajustesDaConversa->atualizarAtual(a);
     };
     c.dispensarAvisoDoMotor = [ajustesDaConversa](const QString& id) {
         ajustesDaConversa->dispensarAvisoDoMotor(id);
     };
-    c.ativarProvedor = [perfis](QString id) -> QCoro::Task<> { co_await perfis->setActiveProvider(id); };
+    c.ativarProvedor = [perfis](QString id) -> QCoro::Task<> { co_await perfis->definirProvedorAtivo(id); };
     return c;
 }
 

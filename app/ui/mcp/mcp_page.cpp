@@ -148,7 +148,7 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     s.servidores = [] { return Mcp::instance().externos(); };
     s.baseDaLoja = [] {
         const app_state::ContaDeSync* conta = app_state::contaDeSync();
-        const auto perfil = conta ? conta->syncProvider() : std::nullopt;
+        const auto perfil = conta ? conta->provedorDaSincronia() : std::nullopt;
         return perfil && !perfil->baseUrl.isEmpty() ? perfil->baseUrl : presets::baseUrlDaCasa();
     };
     s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };

@@ -174,7 +174,7 @@ QString rotuloDaFonteInline(const WebSource& fonte, int numero) {
     return u'[' + QString::number(numero) + u']';
 }
 
-QString _rotuloCurtoDaFonte(const QString& rotulo) {
+QString rotuloCurtoDaFonte(const QString& rotulo) {
     const QList<uint> pontos = rotulo.toUcs4();
     if (pontos.size() <= 24) return rotulo;
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(pontos.constData()), 23) + u'…';
@@ -345,7 +345,7 @@ CitacaoFonteInline::CitacaoFonteInline(const WebSource& fonte, int numero, int t
     linha->setContentsMargins(6, 1, 8, 1);
     linha->setSpacing(4);
     linha->addWidget(icone(u"globo"_qs, c.naSuperficieVariante, 11, this));
-    auto* texto = rotulo(citacoes::_rotuloCurtoDaFonte(completo), 11.5, 500, c.naSuperficieVariante, this);
+    auto* texto = rotulo(citacoes::rotuloCurtoDaFonte(completo), 11.5, 500, c.naSuperficieVariante, this);
     texto->setObjectName(u"rotulo-da-citacao"_qs);
     linha->addWidget(texto);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -472,7 +472,7 @@ QCoro::Task<> carregarCapa(QPointer<CapaFonte> capa, QString endereco) {
 
 } // namespace
 
-void CartaoFonte::_esquecerImagensQueFalharam() {
+void CartaoFonte::esquecerImagensQueFalharamParaTeste() {
     imagensQueFalharam().clear();
 }
 
@@ -544,7 +544,7 @@ CartaoFonte::CartaoFonte(const WebSource& fonte, int numero, int largura, bool p
     // The picture a source names comes through the viewers' bounded public fetch; until it
     // comes, and when it does not, the cover shows the host.
     const QString imagem = fonte.imageUrl.trimmed();
-    if (image_viewer::_fonteRemota(imagem) && !imagensQueFalharam().contains(imagem))
+    if (image_viewer::fonteRemota(imagem) && !imagensQueFalharam().contains(imagem))
         assincrono::soltar(carregarCapa(capa, imagem), u"[fontes] imagem da fonte: "_qs);
     capa->setFixedHeight(pequeno ? 38 : 58);
     auto* selo = rotulo(QString::number(numero), 10.5, 700, c.naPrimaria, capa);

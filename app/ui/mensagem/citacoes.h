@@ -40,7 +40,7 @@ Bibliografia separarBibliografiaTextual(const QString& texto);
 // The label of a source: its site name, else its host, else its title, else "[n]".
 QString rotuloDaFonteInline(const WebSource& fonte, int numero);
 // At most 24 code points; a longer label is cut to 23 and "…".
-QString _rotuloCurtoDaFonte(const QString& rotulo);
+QString rotuloCurtoDaFonte(const QString& rotulo);
 // The host of a link without a leading "www.", or the link itself when it does not parse.
 QString _host(const QString& link);
 // Width of a source card in a strip `largura` wide.
@@ -186,7 +186,7 @@ public:
     // A source's picture larger than this is not fetched to the end: the cover stays.
     static constexpr qint64 kMaiorImagem = 2 * 1024 * 1024;
     // Test-only: the pictures that failed are asked for again.
-    static void _esquecerImagensQueFalharam();
+    static void esquecerImagensQueFalharamParaTeste();
 
 Q_SIGNALS:
     void abrirPedido(const QString& link, const QString& titulo);

@@ -73,7 +73,7 @@ std::optional<QUrl> uriWebSeguraDaConversa(const QString& texto) {
     return url;
 }
 
-QString _extensaoDe(const QString& texto) {
+QString extensaoDeParaTeste(const QString& texto) {
     qsizetype corte = texto.size();
     for (const QChar c : {QChar(u'?'), QChar(u'#')}) {
         const qsizetype i = texto.indexOf(c);
@@ -90,10 +90,10 @@ bool linkEhDownloadDaConversa(const QString& destino, const QString& visivel) {
     static const QRegularExpression palavras(u"\\b(?:baixar|download|salvar|instalador|arquivo)\\b"_qs,
                                              QRegularExpression::CaseInsensitiveOption |
                                                  QRegularExpression::UseUnicodePropertiesOption);
-    return extensoesDeDownload().contains(_extensaoDe(destino)) || palavras.match(visivel).hasMatch();
+    return extensoesDeDownload().contains(extensaoDeParaTeste(destino)) || palavras.match(visivel).hasMatch();
 }
 
-QString _decodificarComponenteUriSemFalhar(const QString& texto) {
+QString decodificarComponenteUriSemFalharParaTeste(const QString& texto) {
     static const QRegularExpression quebrado(u"%(?![0-9A-Fa-f]{2})"_qs);
     if (quebrado.match(texto).hasMatch()) return texto;
     const QString r = QString::fromUtf8(QByteArray::fromPercentEncoding(texto.toUtf8()));
@@ -105,7 +105,7 @@ std::optional<QString> nomeVisualizavelDoLink(const QString& destino, const QStr
     QString segmento;
     if (url.isValid()) {
         const QStringList partes = url.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
-        if (!partes.isEmpty()) segmento = _decodificarComponenteUriSemFalhar(partes.last());
+        if (!partes.isEmpty()) segmento = decodificarComponenteUriSemFalharParaTeste(partes.last());
     }
     if (!segmento.isEmpty() && arquivoPodeSerVisualizado(segmento)) return segmento;
     const QString limpo = visivel.trimmed();
@@ -148,7 +148,7 @@ std::optional<int> linhaDaReferenciaDaConversa(const QString& destino, const QSt
 
 TipoReferenciaDaConversa tipoReferenciaDaConversa(const QString& texto) {
     const QString t = texto.trimmed();
-    const QString ext = _extensaoDe(t);
+    const QString ext = extensaoDeParaTeste(t);
     if (extensoesDeReferencia().contains(ext))
         return extensoesDeBanco().contains(ext) ? TipoReferenciaDaConversa::banco
                                                 : TipoReferenciaDaConversa::arquivo;
@@ -166,7 +166,8 @@ QString hostDoLink(const QUrl& uri) {
     return links_no_texto::hostDoLink(uri);
 }
 
-std::optional<QString> _caminhoLocalDoLink(const QString& destino, const std::optional<QString>& raiz) {
+std::optional<QString> caminhoLocalDoLinkParaTeste(const QString& destino,
+                                                   const std::optional<QString>& raiz) {
     if (!raiz) return std::nullopt;
     const auto candidato = referencia_arquivo::referenciaDentroDoProjeto(destino, *raiz);
     if (!candidato) return std::nullopt;
@@ -183,7 +184,7 @@ std::optional<QString> _caminhoLocalDoLink(const QString& destino, const std::op
 QCoro::Task<> abrirLinkDaConversa(QWidget* contexto, QString destino, std::optional<QString> raiz,
                                   QString visivel) {
     QPointer<QWidget> quem(contexto);
-    if (const auto caminho = _caminhoLocalDoLink(destino, raiz)) {
+    if (const auto caminho = caminhoLocalDoLinkParaTeste(destino, raiz)) {
         const QUrl arquivo = QUrl::fromLocalFile(*caminho);
         const std::optional<QString> semConteudo;
         co_await abrir_com::mostrarAbrirCom(contexto, arquivo, *caminho, raiz, true, semConteudo);

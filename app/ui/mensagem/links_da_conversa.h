@@ -23,11 +23,11 @@ enum class TipoReferenciaDaConversa { arquivo, banco, codigo, pasta };
 // The trimmed text parsed as an address with scheme "http" or "https" and a host.
 std::optional<QUrl> uriWebSeguraDaConversa(const QString& texto);
 // The lower-case extension of the last path segment (before "?" or "#"), or "".
-QString _extensaoDe(const QString& texto);
+QString extensaoDeParaTeste(const QString& texto);
 // The destination names a download, or the visible text says so.
 bool linkEhDownloadDaConversa(const QString& destino, const QString& visivel);
 // Percent-escapes decoded, or the text as written when badly encoded.
-QString _decodificarComponenteUriSemFalhar(const QString& texto);
+QString decodificarComponenteUriSemFalharParaTeste(const QString& texto);
 // A file name the viewer can open, taken from the destination or the visible text.
 std::optional<QString> nomeVisualizavelDoLink(const QString& destino, const QString& visivel);
 // A positive line number found in the visible text, else in the destination.
@@ -41,7 +41,8 @@ QString hostDoLink(const QUrl& uri);
 // in code mode whose project lives on this computer). A path that leaves the project
 // through a symbolic link is refused, also when the file does not exist yet (its deepest
 // existing folder is resolved). None on any file-system failure.
-std::optional<QString> _caminhoLocalDoLink(const QString& destino, const std::optional<QString>& raiz);
+std::optional<QString> caminhoLocalDoLinkParaTeste(const QString& destino,
+                                                   const std::optional<QString>& raiz);
 
 // Opens a link of a conversation: a local file of its project in the "Abrir com" menu, a
 // safe web address without user information through the link actions, anything else is

@@ -147,7 +147,7 @@ TextoSemMatematica separarMatematica(const QString& texto) {
         const bool ultima = fim < 0;
         if (ultima) fim = texto.size();
         const QStringView linha = QStringView(texto).mid(pos, fim - pos);
-        const auto marcador = texto_assentado::_marcadorValidoDeCerca(linha, cerca);
+        const auto marcador = texto_assentado::marcadorValidoDeCerca(linha, cerca);
         const bool dentroAntes = cerca.has_value();
         if (marcador) {
             if (!cerca)

@@ -271,11 +271,11 @@ MessageView::MessageView(QWidget* pai) : QWidget(pai) {
     _coluna->setSpacing(tema::espaco::xs);
 }
 
-QString MessageView::_hora(qint64 ms) {
+QString MessageView::horaParaTeste(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(u"HH:mm"_qs);
 }
 
-std::optional<QString> MessageView::_demora(const Message& m) {
+std::optional<QString> MessageView::demoraParaTeste(const Message& m) {
     if (m.role != u"assistant") return std::nullopt;
     const bool dosTempos = !m.duracaoMs.has_value();
     const qint64 ms = m.duracaoMs.value_or(m.updatedAt - m.createdAt);
@@ -385,7 +385,7 @@ void MessageView::_montar() {
     if (_entradas.mensagem && _corpo && !_cabecalhoMontado.isEmpty()) {
         const Message& m = *_entradas.mensagem;
         const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
-        const QString texto = message_view::_textoPublicoGuardado(m.id, m.text(), streaming);
+        const QString texto = message_view::textoPublicoGuardado(m.id, m.text(), streaming);
         if (const QString cabecalho = _chaveDoCabecalho(m, texto); cabecalho == _cabecalhoMontado) {
             if (!_molduraMontada.isEmpty() && _estado && _estadoDe == m.id) {
                 // A streaming answer's next build: only its text and live status change, so the
@@ -431,7 +431,7 @@ void MessageView::_montar() {
     }
     const Message& m = *_entradas.mensagem;
     const bool streaming = message_view::respostaEstaVisualmenteEmStreaming(m, _entradas.transmitindo);
-    const QString texto = message_view::_textoPublicoGuardado(m.id, m.text(), streaming);
+    const QString texto = message_view::textoPublicoGuardado(m.id, m.text(), streaming);
     _corpo = corpoAntes;
 
     const QString erro = m.error.value_or(QString());
@@ -909,7 +909,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
                 [this, mais] { Q_EMIT menuPedido(mais->mapToGlobal(mais->rect().bottomLeft()), true); });
         acoes->addWidget(mais);
     }
-    auto* hora = rotulo(_hora(m.createdAt), tema::Papel::legenda, c.naSuperficieVariante, this);
+    auto* hora = rotulo(horaParaTeste(m.createdAt), tema::Papel::legenda, c.naSuperficieVariante, this);
     hora->setObjectName(u"hora"_qs);
     acoes->addWidget(hora);
     acoes->addSpacing(28);
@@ -1166,9 +1166,9 @@ void MessageView::_barraDeAcoes(const Message& m) {
 
 QString MessageView::_textoDaMeta(const Message& m) {
     // The time, how long the answer took and its tokens in and out, in the chosen language.
-    QStringList partes{_hora(m.createdAt)};
+    QStringList partes{horaParaTeste(m.createdAt)};
     // An answer closed at the next start ends at that start, not when it stopped streaming.
-    if (const auto d = _demora(m); d && !cortadaPeloFechamento(m))
+    if (const auto d = demoraParaTeste(m); d && !cortadaPeloFechamento(m))
         partes.append(idioma::t(u"em %1"_qs).arg(*d));
     if (m.tokensOut)
         partes.append(idioma::t(u"tokens: %1 de entrada, %2 de saída"_qs)
@@ -1260,8 +1260,8 @@ void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QS
         col->addWidget(rotulo(idioma::t(u"Falhou. Mande de novo."_qs), tema::Papel::legenda, c.erro, bolha));
     auto* tempo = linha();
     tempo->addStretch();
-    tempo->addWidget(rotulo(_hora(m.createdAt) + (minha ? u"  ✓✓"_qs : QString()), tema::Papel::legenda,
-                            c.naSuperficieVariante, bolha));
+    tempo->addWidget(rotulo(horaParaTeste(m.createdAt) + (minha ? u"  ✓✓"_qs : QString()),
+                            tema::Papel::legenda, c.naSuperficieVariante, bolha));
     col->addLayout(tempo);
     h->addWidget(bolha, 1);
     if (!minha) h->addStretch();

@@ -122,9 +122,9 @@ public:
     const Montagens& montagens() const { return _montagens; }
 
     // "HH:mm" of an instant, in local time.
-    static QString _hora(qint64 ms);
+    static QString horaParaTeste(qint64 ms);
     // The duration text of an answer, or none.
-    static std::optional<QString> _demora(const Message& mensagem);
+    static std::optional<QString> demoraParaTeste(const Message& mensagem);
 
 Q_SIGNALS:
     // An action the page performs (see message_view::acao*).

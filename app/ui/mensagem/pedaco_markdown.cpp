@@ -76,7 +76,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
                     u"<span style=\"background-color:"_qs + tema::css(cores.containerMaisAlto) +
                         u"; color:"_qs + tema::css(cores.naSuperficieVariante) +
                         u"; font-size:small;\">&nbsp;"_qs +
-                        citacoes::_rotuloCurtoDaFonte(citacoes::rotuloDaFonteInline(fontes.at(n - 1), n))
+                        citacoes::rotuloCurtoDaFonte(citacoes::rotuloDaFonteInline(fontes.at(n - 1), n))
                             .toHtmlEscaped() +
                         u"&nbsp;</span>"_qs,
                     u"citacao"_qs};

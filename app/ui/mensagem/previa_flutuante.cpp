@@ -403,7 +403,7 @@ TextoComLinksSelecionavel::TextoComLinksSelecionavel(const QString& texto,
             });
     connect(_texto, &TextoRico::pressaoLonga, this,
             [this, parteDe](const QString& ancora, const QPoint& global) {
-                if (const auto* p = parteDe(ancora)) _mostrar(QUrl(*p->url), global);
+                if (const auto* p = parteDe(ancora)) mostrarParaTeste(QUrl(*p->url), global);
             });
     connect(_texto, &TextoRico::linkAtivado, this, [this, parteDe](const QString& ancora) {
         const auto* p = parteDe(ancora);
@@ -470,7 +470,7 @@ void TextoComLinksSelecionavel::_agendar(const QUrl& uri, const QPoint& global) 
     _previa->agendar(_conteudoDe(uri), global);
 }
 
-void TextoComLinksSelecionavel::_mostrar(const QUrl& uri, const QPoint& global) {
+void TextoComLinksSelecionavel::mostrarParaTeste(const QUrl& uri, const QPoint& global) {
     _previa->mostrar(_conteudoDe(uri), global);
 }
 

@@ -121,7 +121,7 @@ public:
 
     // The pointer rests on a link (as the text reports it), leaves it, or presses long.
     void _agendar(const QUrl& uri, const QPoint& global);
-    void _mostrar(const QUrl& uri, const QPoint& global);
+    void mostrarParaTeste(const QUrl& uri, const QPoint& global);
     void _esconder();
 
 private:

@@ -41,7 +41,7 @@ qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo) {
     return qBound<qsizetype>(0, atual + passo, alvo);
 }
 
-qsizetype _limiteSeguro(const QString& texto, qsizetype n) {
+qsizetype limiteSeguroParaTeste(const QString& texto, qsizetype n) {
     const qsizetype c = qBound<qsizetype>(0, n, texto.size());
     if (c > 0 && c < texto.size() && texto.at(c - 1).isHighSurrogate() && texto.at(c).isLowSurrogate())
         return c + 1;
@@ -890,8 +890,8 @@ void RespostaTransmitida::_tique() {
         return;
     }
     if (_visiveis < _textoEstavel.size()) {
-        _visiveis =
-            _limiteSeguro(_textoEstavel, proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
+        _visiveis = limiteSeguroParaTeste(_textoEstavel,
+                                          proximoTamanhoDaTranscricao(_visiveis, _textoEstavel.size()));
         _feitasNoPasso.clear();
         _montar();
         _disporOFeito(true);
@@ -1054,7 +1054,7 @@ QStringList RespostaTransmitida::_partesParaVer(const QString& pedaco,
     // past the last cut, the last view keeping at least half a view's worth.
     QStringList partes;
     qsizetype inicio = 0;
-    for (const qsizetype f : texto_assentado::_fronteirasSeguras(pedaco))
+    for (const qsizetype f : texto_assentado::fronteirasSeguras(pedaco))
         if (f - inicio >= resposta_transmitida::tamanhoDaVista &&
             pedaco.size() - f >= resposta_transmitida::tamanhoDaVista / 2) {
             partes.append(pedaco.mid(inicio, f - inicio));
@@ -1083,7 +1083,7 @@ void RespostaTransmitida::_montar() {
     // While streaming the text only grows at its end: what was shown last is compared by its
     // length and its last characters, and the shown text is grown from it, not copied whole.
     const bool continua = !final && _montagens > 0 && assinatura == _assinaturaDoMostrado &&
-                          texto_assentado::_comecaCom(_textoEstavel, _ultimoMostrado, true);
+                          texto_assentado::comecaCom(_textoEstavel, _ultimoMostrado, true);
     if (continua && mostrados == _ultimoMostrado.size()) return;
     const QString mostrado =
         final ? _textoEstavel : _mostradoCrescente.de(_textoEstavel, mostrados, continua);

@@ -52,7 +52,7 @@ inline constexpr int esmaecerMs = 140;
 // The next number of visible code units on the way from `atual` to `alvo`.
 qsizetype proximoTamanhoDaTranscricao(qsizetype atual, qsizetype alvo);
 // `n` clamped to the text, moved one further when it would split a surrogate pair.
-qsizetype _limiteSeguro(const QString& texto, qsizetype n);
+qsizetype limiteSeguroParaTeste(const QString& texto, qsizetype n);
 
 // A column of views, one per text. All are built at once when their texts add up to
 // 8,000 characters or fewer; else the last (the end of an answer, which the view follows)

@@ -106,7 +106,7 @@ bool comecaCom(const QString& texto, const QString& antes, bool transmitindo) {
 }
 } // namespace
 
-QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto, bool transmitindo) {
+QString textoPublicoGuardado(const QString& mensagemId, const QString& texto, bool transmitindo) {
     auto& cache = textosPublicos();
     for (auto& [id, t] : cache) {
         if (id != mensagemId) continue;
@@ -141,7 +141,7 @@ QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto, b
     return saida;
 }
 
-void _esquecerTextosPublicosParaTeste() {
+void esquecerTextosPublicosParaTeste() {
     textosPublicos().clear();
 }
 
@@ -283,7 +283,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
     else
         _final = e;
     ++_definicoes;
-    const QString texto = message_view::_textoPublicoGuardado(
+    const QString texto = message_view::textoPublicoGuardado(
         e.mensagemId, message_view::textoSemBibliografiaDuplicada(e.texto, e.fontes), e.transmitindo);
     const qsizetype L = texto.size();
     const bool final = !e.transmitindo;

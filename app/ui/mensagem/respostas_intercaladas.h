@@ -59,9 +59,9 @@ QString textoSemBibliografiaDuplicada(const QString& texto, const QList<WebSourc
 // `transmitindo` the text is a streaming answer's, which only grows at its end: of the text it
 // goes on from only the length and the last characters are compared, so a piece costs the
 // same however long the answer is; otherwise it is compared whole.
-QString _textoPublicoGuardado(const QString& mensagemId, const QString& texto, bool transmitindo = false);
+QString textoPublicoGuardado(const QString& mensagemId, const QString& texto, bool transmitindo = false);
 // Test-only: empties the public-text cache.
-void _esquecerTextosPublicosParaTeste();
+void esquecerTextosPublicosParaTeste();
 
 } // namespace message_view
 

@@ -43,7 +43,7 @@ QString textoTabuladoDaTabela(const QList<markdown::LinhaDaTabela>& linhas) {
     return saida.join(u'\n');
 }
 
-ArquivoVisualizavel _arquivoDaTabela(const QList<markdown::LinhaDaTabela>& linhas) {
+ArquivoVisualizavel arquivoDaTabelaParaTeste(const QList<markdown::LinhaDaTabela>& linhas) {
     ArquivoVisualizavel a;
     a.nome = u"tabela-da-conversa.tsv"_qs;
     a.tipoDeMidia = u"text/tab-separated-values"_qs;
@@ -53,7 +53,7 @@ ArquivoVisualizavel _arquivoDaTabela(const QList<markdown::LinhaDaTabela>& linha
 }
 
 void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId) {
-    VisualizadoresDeArquivo::instance().definir(_arquivoDaTabela(linhas), conversaId);
+    VisualizadoresDeArquivo::instance().definir(arquivoDaTabelaParaTeste(linhas), conversaId);
     AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
 }
 

@@ -23,7 +23,7 @@ QList<int> largurasDasColunas(const QList<int>& estiramentos, int largura, int m
 // One line per row, cells joined by tabs; tabs and line breaks inside a cell become a space.
 QString textoTabuladoDaTabela(const QList<markdown::LinhaDaTabela>& linhas);
 // The file the viewer shows for the table.
-ArquivoVisualizavel _arquivoDaTabela(const QList<markdown::LinhaDaTabela>& linhas);
+ArquivoVisualizavel arquivoDaTabelaParaTeste(const QList<markdown::LinhaDaTabela>& linhas);
 // Opens the table in the conversation's viewer and shows the file panel.
 void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId);
 } // namespace tabela_da_conversa

@@ -145,7 +145,7 @@ template <typename F>
 qsizetype passo(QStringView texto, qsizetype pos, EstadoDaVarredura& estado, F&& produzir) {
     const Linha l = linhaEm(texto, pos);
     const QStringView linha = l.texto;
-    const auto marcador = _marcadorValidoDeCerca(linha, estado.cerca);
+    const auto marcador = marcadorValidoDeCerca(linha, estado.cerca);
 
     if (pos > 0 && l.temProxima && !estado.cerca && !estado.fechoMatematico && !estado.dentroDeLista &&
         (tituloAtx(linha) || cercaDeTopo(linha)))
@@ -217,7 +217,7 @@ QList<qsizetype> cortes(qsizetype inicio, qsizetype fim, const Lista& fronteiras
 
 } // namespace
 
-std::optional<QString> _marcadorValidoDeCerca(QStringView linha, const std::optional<QString>& cercaAberta) {
+std::optional<QString> marcadorValidoDeCerca(QStringView linha, const std::optional<QString>& cercaAberta) {
     const qsizetype i = brancosNoInicio(linha);
     if (i >= linha.size() || (linha.at(i) != u'`' && linha.at(i) != u'~')) return std::nullopt;
     const qsizetype n = corrida(linha, i, linha.at(i));
@@ -226,14 +226,14 @@ std::optional<QString> _marcadorValidoDeCerca(QStringView linha, const std::opti
     return linha.mid(i, n).toString();
 }
 
-bool _temReferenciaForaDeCodigo(QStringView texto) {
+bool temReferenciaForaDeCodigoParaTeste(QStringView texto) {
     EstadoDaVarredura estado;
     for (qsizetype pos = 0; pos >= 0 && !estado.referencia;)
         pos = passo(texto, pos, estado, [](qsizetype, const EstadoDaVarredura&) {});
     return estado.referencia;
 }
 
-QList<qsizetype> _fronteirasSeguras(QStringView texto) {
+QList<qsizetype> fronteirasSeguras(QStringView texto) {
     EstadoDaVarredura estado;
     const QList<Fronteira> todas = fronteirasDesde(texto, 0, estado);
     QList<qsizetype> fronteiras;
@@ -246,13 +246,13 @@ QList<qsizetype> _fronteirasSeguras(QStringView texto) {
 
 qsizetype fronteiraDoTextoAssentado(QStringView texto) {
     if (texto.size() < minimoParaAssentar) return 0;
-    const QList<qsizetype> fronteiras = _fronteirasSeguras(texto);
+    const QList<qsizetype> fronteiras = fronteirasSeguras(texto);
     for (auto it = fronteiras.crbegin(); it != fronteiras.crend(); ++it)
         if (*it >= minimoParaAssentar) return *it;
     return 0;
 }
 
-QStringList _segmentar(const QString& texto) {
+QStringList segmentarParaTeste(const QString& texto) {
     if (texto.size() <= pedacoMaximo) return {texto};
     EstadoDaVarredura estado;
     const QList<Fronteira> fronteiras = fronteirasDesde(texto, 0, estado);
@@ -268,7 +268,7 @@ QStringList _segmentar(const QString& texto) {
     return pedacos;
 }
 
-bool _comecaCom(QStringView texto, QStringView inicio, bool soOFim) {
+bool comecaCom(QStringView texto, QStringView inicio, bool soOFim) {
     if (texto.size() < inicio.size()) return false;
     if (!soOFim) return texto.startsWith(inicio);
     constexpr qsizetype comparadas = 64;
@@ -354,7 +354,7 @@ void TextoAssentadoDaResposta::_acrescentar(const QString& texto, qsizetype fim,
 void TextoAssentadoDaResposta::adiantar(const QString& recebido) {
     Adiantado& a = _adiantado;
     // The received text only grows while it streams; another one is walked from its start.
-    if (!_comecaCom(recebido, a.texto, true)) a = {};
+    if (!comecaCom(recebido, a.texto, true)) a = {};
     a.texto = recebido;
     for (qsizetype pos = a.varrido; pos >= 0;) {
         const Linha l = linhaEm(recebido, pos);
@@ -400,9 +400,9 @@ void TextoAssentadoDaResposta::atualizar(const QString& texto, bool emTransmissa
     // Lines walked for good are walked again only when they changed.
     if (_varrido > _tamanhoAssentado &&
         (!_ultimoTexto || texto.size() < _varrido ||
-         !_comecaCom(QStringView(texto).mid(_tamanhoAssentado),
-                     QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado),
-                     emTransmissao)))
+         !comecaCom(QStringView(texto).mid(_tamanhoAssentado),
+                    QStringView(*_ultimoTexto).mid(_tamanhoAssentado, _varrido - _tamanhoAssentado),
+                    emTransmissao)))
         _voltarAoAssentado();
 
     // The walk goes on from where it stopped. A line is walked for good once it is whole

@@ -36,13 +36,13 @@ inline constexpr qsizetype pedacoMinimo = 4000;
 
 // The fence marker of a line ("```", "~~~~", …), or none. With no fence open, a backtick
 // run followed later on the same line by another backtick is no opening.
-std::optional<QString> _marcadorValidoDeCerca(QStringView linha, const std::optional<QString>& cercaAberta);
+std::optional<QString> marcadorValidoDeCerca(QStringView linha, const std::optional<QString>& cercaAberta);
 
 // Whether a reference-style link definition stands on a line outside fenced code.
-bool _temReferenciaForaDeCodigo(QStringView texto);
+bool temReferenciaForaDeCodigoParaTeste(QStringView texto);
 
 // The ascending safe boundaries of the text; an offset may appear twice in a row.
-QList<qsizetype> _fronteirasSeguras(QStringView texto);
+QList<qsizetype> fronteirasSeguras(QStringView texto);
 
 // The offset up to which the text may be settled: the last safe boundary at or past
 // `minimoParaAssentar`, 0 when there is none or the text is shorter.
@@ -50,7 +50,7 @@ qsizetype fronteiraDoTextoAssentado(QStringView texto);
 
 // Cuts a text into pieces that spell it: one piece up to `pedacoMaximo`, else cuts at
 // safe boundaries at least `pedacoMinimo` past the previous cut.
-QStringList _segmentar(const QString& texto);
+QStringList segmentarParaTeste(const QString& texto);
 
 // The line-walk state of the boundary scan, kept so that a growing text is scanned
 // from where the last scan stopped instead of from the start.
@@ -73,7 +73,7 @@ struct Fronteira {
 // Whether `texto` begins with `inicio`. With `soOFim` (a streaming text, which only grows at its
 // end) only the length and the last characters of `inicio` are compared, so the check costs
 // the same however long the text is.
-bool _comecaCom(QStringView texto, QStringView inicio, bool soOFim);
+bool comecaCom(QStringView texto, QStringView inicio, bool soOFim);
 
 // The first `n` code units of a text that grows, as a text of their own. A copy of the prefix
 // made on every reveal step would write the whole answer each time; instead the prefix moves

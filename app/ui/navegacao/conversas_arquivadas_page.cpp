@@ -118,8 +118,8 @@ ConversasArquivadasPage::ConversasArquivadasPage(const SessaoDaConta& sessao, Li
 
     // The owner comes from the account session; archiving goes through the list, which
     // reloads and announces it.
-    connect(&_sessao, &SessaoDaConta::mudou, this, &ConversasArquivadasPage::_mudou);
-    connect(&_lista, &ListaDeConversas::mudou, this, &ConversasArquivadasPage::_mudou);
+    connect(&_sessao, &SessaoDaConta::mudou, this, &ConversasArquivadasPage::mudouParaTeste);
+    connect(&_lista, &ListaDeConversas::mudou, this, &ConversasArquivadasPage::mudouParaTeste);
     // Colours of the rows follow the theme.
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ConversasArquivadasPage::_montarLinhas);
     _carregar();
@@ -163,7 +163,7 @@ void ConversasArquivadasPage::_carregar() {
                        u"[arquivadas] "_qs);
 }
 
-void ConversasArquivadasPage::_mudou() {
+void ConversasArquivadasPage::mudouParaTeste() {
     if (!isVisible()) return;
     Store& s = Store::instance();
     const QSet<QString> ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
@@ -174,7 +174,7 @@ void ConversasArquivadasPage::_mudou() {
 void ConversasArquivadasPage::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     // Changes made while it was hidden count now.
-    _mudou();
+    mudouParaTeste();
 }
 
 void ConversasArquivadasPage::_montarLinhas() {
@@ -245,7 +245,7 @@ void ConversasArquivadasPage::abrir(const QString& conversaId) {
     if (!dono.isEmpty() && dono != _conta) return;
     auto abrirNoChat = [](QPointer<ConversasArquivadasPage> pagina, ConversaAberta& aberta,
                           const SessaoDaConta& sessao, QString id, QString conta) -> QCoro::Task<> {
-        co_await aberta.openConversation(id, true, true);
+        co_await aberta.abrirConversa(id, true, true);
         if (pagina && sessao.contaDasConversas() == conta) Q_EMIT pagina->pediuFechar();
     };
     assincrono::soltar(

@@ -32,7 +32,7 @@ public:
     void _carregar();
     // Every change of the account session or the list: reloads only when the account or
     // the archived ids changed, and only while the page is on screen.
-    void _mudou();
+    void mudouParaTeste();
 
     // What the page shows now.
     enum class Estado { carregando, falhou, vazia, lista };

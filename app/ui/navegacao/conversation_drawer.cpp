@@ -658,14 +658,14 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
         return aberta.moverParaProjeto(std::move(id), std::move(nome));
     };
     a.renomear = [&lista](QString id, QString nome) {
-        return lista.renameConversation(std::move(id), std::move(nome));
+        return lista.renomearConversa(std::move(id), std::move(nome));
     };
     a.apagar = [&lista](QString id, bool noServidor) {
-        return lista.deleteConversation(std::move(id), noServidor, QString());
+        return lista.excluirConversa(std::move(id), noServidor, QString());
     };
     a.erroDeSync = [&sincronia] { return sincronia.erroDeSincronia().value_or(QString()); };
     a.alternarSincronia = [&sincronia](QString id) { return sincronia.alternarSincronia(std::move(id)); };
-    a.alternarFixada = [&lista](QString id) { return lista.togglePin(std::move(id)); };
+    a.alternarFixada = [&lista](QString id) { return lista.alternarFixada(std::move(id)); };
     a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.descartar = [](QString id) {
         AreaTrabalho::instance().descartar(id);
@@ -770,7 +770,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     _campoDeBusca->setClearButtonEnabled(true);
     _campoDeBusca->setVisible(false);
     connect(_campoDeBusca, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        assincrono::soltar(_servicos.lista.search(texto), QStringLiteral("[gaveta] busca: "));
+        assincrono::soltar(_servicos.lista.buscar(texto), QStringLiteral("[gaveta] busca: "));
         _montar();
     });
     auto* margemDaBusca = new QHBoxLayout;
@@ -931,7 +931,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         chaveDoRetrato(),
         chaveDasContagens(lista.contagemPorProjeto()),
         Idioma::codigo(),
-        _servicos.motor.streamingConversaId().value_or(QString())};
+        _servicos.motor.conversaTransmitindoId().value_or(QString())};
     return _fiacao->linhas.obter(lista.linhas(), chave, [&] {
         EntradasDasLinhas entradas;
         entradas.agrupadas = lista.linhas();
@@ -1030,7 +1030,7 @@ void ConversationDrawer::alternarBusca() {
     _campoDeBusca->clear();
     _campoDeBusca->blockSignals(false);
     if (tinhaTexto || !_servicos.lista.busca().isEmpty())
-        assincrono::soltar(_servicos.lista.search(QString()), QStringLiteral("[gaveta] busca: "));
+        assincrono::soltar(_servicos.lista.buscar(QString()), QStringLiteral("[gaveta] busca: "));
     _montar();
 }
 
@@ -1318,7 +1318,7 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
 
 bool ConversationDrawer::_desteAparelho(const Projeto& projeto) const {
     if (projeto::hospedadoNaNuvem(projeto)) return false;
-    return projeto.dono.isEmpty() || projeto.dono == Projetos::_esteAparelho();
+    return projeto.dono.isEmpty() || projeto.dono == Projetos::esteAparelho();
 }
 
 QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo& cabecalho) {
@@ -1387,7 +1387,7 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
     connect(w, &CabecalhoDoGrupo::novaConversa, this, [this, &aberta, nome] {
         _fechar();
         auto criando = [](ConversaAberta& aberta, QString projeto) -> QCoro::Task<> {
-            co_await aberta.newConversation(projeto, std::nullopt, true);
+            co_await aberta.novaConversa(projeto, std::nullopt, true);
         };
         assincrono::soltar(criando(aberta, nome), QStringLiteral("[gaveta] nova: "));
     });
@@ -1396,7 +1396,7 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
             [this, w, nome, quantidade](QPoint global) { _menuDaPasta(w, nome, quantidade, global); });
     if (projeto)
         connect(w, &CabecalhoDoGrupo::reconectar, this, [this, p = *projeto] {
-            assincrono::soltar(_reconectarPasta(p), QStringLiteral("[gaveta] reconectar: "));
+            assincrono::soltar(reconectarPastaParaTeste(p), QStringLiteral("[gaveta] reconectar: "));
         });
     connect(w, &CabecalhoDoGrupo::soltarPasta, this, [this, nome](const QString& arrastada) {
         assincrono::soltar(_reordenarPastas(arrastada, nome), QStringLiteral("[gaveta] ordem: "));
@@ -1453,7 +1453,7 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
         QPointer<ConversationDrawer> self(this);
         auto abrindo = [](QPointer<ConversationDrawer> gaveta, ConversaAberta& aberta,
                           QString id) -> QCoro::Task<> {
-            co_await aberta.openConversation(id);
+            co_await aberta.abrirConversa(id);
             if (gaveta) gaveta->_fechar();
         };
         assincrono::soltar(abrindo(self, _servicos.conversaAberta, id), QStringLiteral("[gaveta] abrir: "));

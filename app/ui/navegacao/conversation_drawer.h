@@ -262,13 +262,13 @@ public:
     conversation_drawer::SituacaoDaPasta situacaoDaPasta(const std::optional<Projeto>& projeto) const;
     QCoro::Task<> _acaoDaPasta(QWidget* cabecalho, QString valor, QString nome,
                                std::optional<Projeto> projeto, int quantidade);
-    QCoro::Task<> _excluirPasta(QString nome);
-    QCoro::Task<> _renomearPasta(QString nome);
-    QCoro::Task<> _reconectarPasta(Projeto projeto);
+    QCoro::Task<> excluirPastaParaTeste(QString nome);
+    QCoro::Task<> renomearPastaParaTeste(QString nome);
+    QCoro::Task<> reconectarPastaParaTeste(Projeto projeto);
     // A refused credential: asks the password, keeps it in the vault and reconnects.
     QCoro::Task<> _corrigirCredencial(Projeto projeto, QString terminalId);
-    QCoro::Task<> _gerenciarArquivos(Projeto projeto);
-    void _abrirPastaNoSistema(const Projeto& projeto);
+    QCoro::Task<> gerenciarArquivosParaTeste(Projeto projeto);
+    void abrirPastaNoSistemaParaTeste(const Projeto& projeto);
     QCoro::Task<> _reordenarPastas(QString arrastada, QString alvo);
     const QSet<QString>& reconectando() const { return pastasReconectando; }
 

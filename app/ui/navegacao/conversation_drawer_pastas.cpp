@@ -273,22 +273,22 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
             this, cabecalho, nome, projeto, quantidade,
             ServicosDaFicha::doSistema(_servicos.lista, _servicos.conversaAberta, _servicos.provedores));
     } else if (valor == u"renomear") {
-        co_await _renomearPasta(nome);
+        co_await renomearPastaParaTeste(nome);
     } else if (valor == u"excluir") {
-        co_await _excluirPasta(nome);
+        co_await excluirPastaParaTeste(nome);
     } else if (valor == u"sincronizar") {
         co_await _servicos.sincronia.sincronizarEspaco();
         if (self && self->_mostrada()) self->_avisar(idioma::t(QStringLiteral("Sincronizado.")));
     } else if (!projeto) {
         // The remaining actions need a project.
     } else if (valor == u"abrir-pasta") {
-        _abrirPastaNoSistema(*projeto);
+        abrirPastaNoSistemaParaTeste(*projeto);
     } else if (valor == u"compartilhar") {
         co_await pasta_rede_page::compartilharPasta(this, projeto->caminho);
     } else if (valor == u"arquivos") {
-        co_await _gerenciarArquivos(*projeto);
+        co_await gerenciarArquivosParaTeste(*projeto);
     } else if (valor == u"reconectar") {
-        co_await _reconectarPasta(*projeto);
+        co_await reconectarPastaParaTeste(*projeto);
     } else if (valor == u"auto-conexao") {
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto))
             co_await conexao_automatica_ui::alternarConexaoAutomatica(*destino);
@@ -298,11 +298,11 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
         // Points the project at the folder it moved to, through the one routine the project
         // chooser uses (never while work of the project runs in it).
         co_await projeto_painel::localizarPastaDoProjeto(this, *projeto, lista);
-        co_await lista.refreshConversations();
+        co_await lista.recarregarConversas();
     }
 }
 
-QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
+QCoro::Task<> ConversationDrawer::excluirPastaParaTeste(QString nome) {
     QPointer<ConversationDrawer> self(this);
     // The services outlive the drawer, which may close during a wait.
     ListaDeConversas& lista = _servicos.lista;
@@ -359,7 +359,7 @@ QCoro::Task<> ConversationDrawer::_excluirPasta(QString nome) {
     if (recusa && self && self->_mostrada()) self->_avisar(idioma::t(*recusa));
 }
 
-QCoro::Task<> ConversationDrawer::_renomearPasta(QString nome) {
+QCoro::Task<> ConversationDrawer::renomearPastaParaTeste(QString nome) {
     QPointer<ConversationDrawer> self(this);
     dialogos_da_gaveta::PedidoDeTexto pedido;
     pedido.titulo = idioma::t(QStringLiteral("Renomear pasta"));
@@ -374,7 +374,7 @@ QCoro::Task<> ConversationDrawer::_renomearPasta(QString nome) {
     if (self) self->_montar();
 }
 
-QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
+QCoro::Task<> ConversationDrawer::reconectarPastaParaTeste(Projeto projeto) {
     QPointer<ConversationDrawer> self(this);
     // The services outlive the drawer, which may close during a wait.
     ListaDeConversas& lista = _servicos.lista;
@@ -431,7 +431,8 @@ QCoro::Task<> ConversationDrawer::_reconectarPasta(Projeto projeto) {
         acao.rotulo = idioma::t(QStringLiteral("Tentar de novo"));
         acao.aoAgir = [self, projeto] {
             if (!self) return;
-            assincrono::soltar(self->_reconectarPasta(projeto), QStringLiteral("[gaveta] reconectar: "));
+            assincrono::soltar(self->reconectarPastaParaTeste(projeto),
+                               QStringLiteral("[gaveta] reconectar: "));
         };
     }
     AvisoNoTopo::esconderAvisos();
@@ -450,7 +451,7 @@ QCoro::Task<> ConversationDrawer::_corrigirCredencial(Projeto projeto, QString t
     co_await std::move(formulario);
 }
 
-QCoro::Task<> ConversationDrawer::_gerenciarArquivos(Projeto projeto) {
+QCoro::Task<> ConversationDrawer::gerenciarArquivosParaTeste(Projeto projeto) {
     if (!_mostrada()) co_return;
     const QSize tamanho = tamanhoDoGerenciador(window()->size());
     std::function<QWidget*(largura::Painel&)> construir = [projeto, tamanho](largura::Painel& painel) {
@@ -468,7 +469,7 @@ QCoro::Task<> ConversationDrawer::_gerenciarArquivos(Projeto projeto) {
     co_await largura::abrirPainel(this, std::move(construir), std::move(opcoes));
 }
 
-void ConversationDrawer::_abrirPastaNoSistema(const Projeto& projeto) {
+void ConversationDrawer::abrirPastaNoSistemaParaTeste(const Projeto& projeto) {
     if (!_mostrada()) return;
     if (!QFileInfo(projeto.caminho).isDir()) {
         _avisar(idioma::t(QStringLiteral("Pasta não encontrada")));

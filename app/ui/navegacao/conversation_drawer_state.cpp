@@ -41,7 +41,7 @@ void ConversationDrawerState::initState() {
         this,
         [this] {
             _conferirPastas();
-            assincrono::soltar(_olharNuvem(), u"[gaveta] nuvem: "_qs);
+            assincrono::soltar(olharNuvemParaTeste(), u"[gaveta] nuvem: "_qs);
             if (_embutida) assincrono::soltar(_servicos.sessaoDaConta.atualizarNaoLidas(), u"[gaveta] "_qs);
         },
         Qt::QueuedConnection);
@@ -89,19 +89,19 @@ void ConversationDrawerState::_mosaicoMudou() {
     _reconstruirSeNaTela();
 }
 
-QCoro::Task<> ConversationDrawerState::_olharNuvem() {
+QCoro::Task<> ConversationDrawerState::olharNuvemParaTeste() {
     QPointer<ConversationDrawerState> self(this);
     const QList<Conversation>& conversas = _servicos.lista.conversas();
     const bool emPasta = std::any_of(conversas.cbegin(), conversas.cend(),
                                      [](const Conversation& c) { return !c.projeto.isEmpty(); });
     if (!emPasta) co_return;
     Provedores& provedores = _servicos.provedores;
-    const auto perfil = provedores.syncProvider();
+    const auto perfil = provedores.provedorDaSincronia();
     if (!perfil) co_return;
     std::optional<QHash<QString, bool>> mapa;
     try {
-        const QString chave = co_await provedores.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await provedores.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         const Json resposta = co_await cliente.nuvemSessoes();
         mapa = lista_de_conversas::sessoesDaNuvem(resposta);
     } catch (...) {

@@ -43,7 +43,7 @@ public:
     void _autoConexaoMudou();
     void _mosaicoMudou();
     // Once after the first frame; completes when done.
-    QCoro::Task<> _olharNuvem();
+    QCoro::Task<> olharNuvemParaTeste();
 
     // Rows, counts and tabs, each kept until its inputs change. The signature is a record
     // of every input other than the source list.

@@ -326,10 +326,10 @@ namespace {
 
 // The account's cloud sessions; none without a sync provider.
 QCoro::Task<std::optional<Json>> sessoesDaNuvemDaConta(Provedores& provedores) {
-    const std::optional<ProviderProfile> perfil = provedores.syncProvider();
+    const std::optional<ProviderProfile> perfil = provedores.provedorDaSincronia();
     if (!perfil) co_return std::nullopt;
-    const QString chave = co_await provedores.keyOf(perfil->id);
-    ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await provedores.chaveDoPerfil(perfil->id);
+    ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     co_return co_await cliente.nuvemSessoes();
 }
 

@@ -393,7 +393,7 @@ void LumoraTitleBar::executar(const QString& valor) {
     else if (valor == u"lateral")
         ComandosDaBarraDesktop::instance().alternarLateral();
     else if (valor == u"telaCheia")
-        lumora_title_bar::_alternarTelaCheia(this);
+        lumora_title_bar::alternarTelaCheia(this);
     else if (valor == u"relatar")
         chamar(_acoes.relatar);
     else if (valor == u"sobre")
@@ -466,7 +466,7 @@ void LumoraTitleBar::paintEvent(QPaintEvent*) {
 
 namespace lumora_title_bar {
 
-void _alternarTelaCheia(QWidget* dentro) {
+void alternarTelaCheia(QWidget* dentro) {
     if (!dentro) return;
     QWidget* janela = dentro->window();
     if (janela->isFullScreen())

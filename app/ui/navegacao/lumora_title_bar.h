@@ -145,5 +145,5 @@ private:
 
 namespace lumora_title_bar {
 // Toggles full screen of the window that holds `dentro`.
-void _alternarTelaCheia(QWidget* dentro);
+void alternarTelaCheia(QWidget* dentro);
 } // namespace lumora_title_bar

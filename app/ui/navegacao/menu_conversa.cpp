@@ -101,9 +101,9 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
     a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
     a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
-    a.alternarFixada = [&lista](QString id) { return lista.togglePin(std::move(id)); };
+    a.alternarFixada = [&lista](QString id) { return lista.alternarFixada(std::move(id)); };
     a.renomear = [&lista](QString id, QString nome) {
-        return lista.renameConversation(std::move(id), std::move(nome));
+        return lista.renomearConversa(std::move(id), std::move(nome));
     };
     a.conversaAtiva = [&aberta]() -> std::optional<QString> {
         const auto& atual = aberta.atual();
@@ -113,9 +113,9 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
         const std::optional<ProviderProfile> perfil = provedores.provedorDaConversa(de);
         const std::optional<QString> projeto =
             de.projeto.isEmpty() ? std::nullopt : std::optional<QString>(de.projeto);
-        return aberta.newConversation(projeto, perfil, false);
+        return aberta.novaConversa(projeto, perfil, false);
     };
-    a.abrirConversa = [&aberta](QString id) { return aberta.openConversation(std::move(id)); };
+    a.abrirConversa = [&aberta](QString id) { return aberta.abrirConversa(std::move(id)); };
     a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
     a.checkpoints = [&revisao](QWidget* contexto, QString id) {
         assincrono::soltar(mostrarCheckpoints(contexto, revisao, std::move(id)),
@@ -174,7 +174,7 @@ bool MenuDaConversa::_mesmaConta() const {
     return conta == _conta && conectada == _contaConectada && geracao == _geracao;
 }
 
-void MenuDaConversa::_capturarIdentidade() {
+void MenuDaConversa::capturarIdentidadeParaTeste() {
     _conta = _acoes.contaLocal ? _acoes.contaLocal() : QString();
     _contaConectada = _acoes.contaConectada ? _acoes.contaConectada() : std::nullopt;
     _geracao = _acoes.geracaoDaConta ? _acoes.geracaoDaConta() : 0;
@@ -182,7 +182,7 @@ void MenuDaConversa::_capturarIdentidade() {
 
 QCoro::Task<> MenuDaConversa::_abrir() {
     QPointer<MenuDaConversa> self(this);
-    _capturarIdentidade();
+    capturarIdentidadeParaTeste();
 
     CondicoesDoMenu c;
     c.temConversa = _dados.conversa.has_value();
@@ -205,10 +205,10 @@ QCoro::Task<> MenuDaConversa::_abrir() {
     auto abrindo = menuComSecoes(this, onde, secoes(c));
     const std::optional<QVariant> escolha = co_await std::move(abrindo);
     if (!escolha || !self || !self->isVisible() || !self->_mesmaConta()) co_return;
-    co_await self->_agir(escolha->toString());
+    co_await self->agirParaTeste(escolha->toString());
 }
 
-QCoro::Task<> MenuDaConversa::_agir(QString valor) {
+QCoro::Task<> MenuDaConversa::agirParaTeste(QString valor) {
     if (valor == u"avisos") {
         if (_dados.avisos) _dados.avisos();
         co_return;

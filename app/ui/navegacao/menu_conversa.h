@@ -89,9 +89,9 @@ public:
     QCoro::Task<> _abrir();
     // Notes the local owner, the signed-in account and the local-account generation the
     // actions must still find (done by `_abrir`).
-    void _capturarIdentidade();
+    void capturarIdentidadeParaTeste();
     // Runs one chosen value (also for the tests that drive the menu by its values).
-    QCoro::Task<> _agir(QString valor);
+    QCoro::Task<> agirParaTeste(QString valor);
 
 private:
     QCoro::Task<> _copiar();

@@ -86,7 +86,7 @@ LeituraDaConta ler(const SessaoDaConta& sessao, const Provedores& provedores) {
     l.conta = sessao.conta();
     l.naoLidas = sessao.naoLidas();
     l.uso = sessao.usoNaBandeja().value_or(QString());
-    l.comSync = provedores.syncProvider().has_value();
+    l.comSync = provedores.provedorDaSincronia().has_value();
     l.provedorDaCasa = provedores.provedorDaCasa().has_value();
     l.souAdmin = sessao.souAdmin();
     l.convidado = entrar::ehConvidado(provedores, sessao);

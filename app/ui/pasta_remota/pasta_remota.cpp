@@ -60,7 +60,8 @@ QString juntar(const QString& pasta, const QString& nome) {
     return pasta + u'/' + nome;
 }
 
-Navegador::Navegador(std::shared_ptr<ClienteSsh> cliente, QString inicial, QString titulo, QWidget* pai)
+NavegadorRemoto::NavegadorRemoto(std::shared_ptr<ClienteSsh> cliente, QString inicial, QString titulo,
+                                 QWidget* pai)
     : QWidget(pai), _cliente(std::move(cliente)), _aqui(inicial.isEmpty() ? u"/"_s : inicial) {
     setObjectName(u"navegador-de-pasta-remota"_s);
     const tema::Cores& c = tema::atual().cores();
@@ -151,15 +152,15 @@ Navegador::Navegador(std::shared_ptr<ClienteSsh> cliente, QString inicial, QStri
     _redesenhar();
 }
 
-void Navegador::showEvent(QShowEvent* evento) {
+void NavegadorRemoto::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_lido) return;
     _lido = true;
     assincrono::soltar(ler(_aqui), u"[pasta-remota] ler: "_s);
 }
 
-QCoro::Task<> Navegador::ler(QString pasta) {
-    QPointer<Navegador> eu = this;
+QCoro::Task<> NavegadorRemoto::ler(QString pasta) {
+    QPointer<NavegadorRemoto> eu = this;
     _carregando = true;
     _erro.clear();
     _redesenhar();
@@ -191,7 +192,7 @@ QCoro::Task<> Navegador::ler(QString pasta) {
     _redesenhar();
 }
 
-void Navegador::_redesenhar() {
+void NavegadorRemoto::_redesenhar() {
     const tema::Cores& c = tema::atual().cores();
     _caminho->setText(_aqui);
     _caminho->setToolTip(componentes::dicaLiteral(_aqui));
@@ -250,10 +251,11 @@ QCoro::Task<std::optional<QString>> escolherPastaRemota(QWidget* contexto, std::
         co_await canal_sftp::fecharCanal(canal);
         co_return std::nullopt;
     }
-    std::function<QWidget*(largura::Painel&)> construir = [cliente, inicial, titulo](largura::Painel& painel) -> QWidget* {
-        auto* navegador = new Navegador(cliente, inicial, titulo);
+    std::function<QWidget*(largura::Painel&)> construir = [cliente, inicial,
+                                                           titulo](largura::Painel& painel) -> QWidget* {
+        auto* navegador = new NavegadorRemoto(cliente, inicial, titulo);
         QPointer<largura::Painel> p(&painel);
-        QObject::connect(navegador, &Navegador::escolheu, navegador, [p](std::optional<QString> pasta) {
+        QObject::connect(navegador, &NavegadorRemoto::escolheu, navegador, [p](std::optional<QString> pasta) {
             if (!p) return;
             p->fechar(pasta ? std::optional<QVariant>(QVariant(*pasta)) : std::nullopt);
         });

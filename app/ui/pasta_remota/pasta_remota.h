@@ -33,10 +33,11 @@ QString juntar(const QString& pasta, const QString& nome);
 
 // The browser inside the panel: the folder shown (`aqui`, always the last one read), its
 // sub-folders sorted ignoring case, and the last listing's problem.
-class Navegador : public QWidget {
+class NavegadorRemoto : public QWidget {
     Q_OBJECT
 public:
-    Navegador(std::shared_ptr<ClienteSsh> cliente, QString inicial, QString titulo, QWidget* pai = nullptr);
+    NavegadorRemoto(std::shared_ptr<ClienteSsh> cliente, QString inicial, QString titulo,
+                    QWidget* pai = nullptr);
 
     const QString& aqui() const { return _aqui; }
     const QStringList& pastas() const { return _pastas; }

@@ -235,7 +235,7 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
     d.automatica = prefs.automatica;
     d.checkpointsAutomaticos = prefs.checkpoints;
     try {
-        d.repositorioGit = co_await s->_temRepositorioGit(s->zona);
+        d.repositorioGit = co_await s->temRepositorioGit(s->zona);
     } catch (...) {
         d.repositorioGit = false;
     }

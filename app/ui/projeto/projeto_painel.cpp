@@ -1499,7 +1499,7 @@ QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto) {
     novo.nome = QFileInfo(novo.caminho).fileName();
     if (novo.nome.isEmpty()) novo.nome = novo.caminho;
     novo.onde = QStringLiteral("local");
-    novo.dono = Projetos::_esteAparelho();
+    novo.dono = Projetos::esteAparelho();
     // Another folder with the same name keeps its own entry.
     const QString base = novo.nome;
     for (int n = 2; Projetos::instance().porNome(novo.nome) &&
@@ -1513,7 +1513,7 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     QPointer<QWidget> dono = contexto;
     if (!dono || !dono->isVisible()) co_return;
     // The open conversation's terminal; without a conversation, the one used without one.
-    std::shared_ptr<Terminal> terminal = Terminal::instance();
+    std::shared_ptr<Terminal> terminal = Terminal::daConversaAberta();
     if (!terminal) terminal = Terminais::instance().de();
     auto formulario = terminal_view::conectarSsh(dono, terminal, terminal_view::OpcoesDoFormularioSsh{}, sessao);
     if (!co_await std::move(formulario)) co_return;

@@ -149,7 +149,7 @@ QCoro::Task<> FluxoGitGuiado::atualizar() {
             try {
                 const QStringList autenticacao{u"auth"_s, u"status"_s};
                 const QString gh = u"gh"_s;
-                const ResultadoGit r = co_await fluxo._rodar(gh, autenticacao);
+                const ResultadoGit r = co_await fluxo.rodar(gh, autenticacao);
                 conectado = r.ok;
             } catch (const std::exception&) {
                 conectado = false; // no gh on this computer
@@ -257,8 +257,8 @@ void FluxoGitGuiado::_desenhar() {
             if (!eu || eu->_ocupado) return;
             QCoro::Task<> t = passo ? (eu.data()->*passo)()
                               : id == u"ver-diff"
-                                  ? eu->_executar([](const FluxoGit& f) { return f.diff(false); })
-                                  : eu->_executar([](const FluxoGit& f) { return f.push(); });
+                                  ? eu->executarParaTeste([](const FluxoGit& f) { return f.diff(false); })
+                                  : eu->executarParaTeste([](const FluxoGit& f) { return f.push(); });
             assincrono::soltar(eu->_pressionar(std::move(t)), u"[fluxo-git] "_s + id + u": "_s);
         });
         fluxo->addWidget(b);
@@ -346,7 +346,8 @@ QCoro::Task<> FluxoGitGuiado::_pressionar(QCoro::Task<> passo) {
     if (eu) ++_pressoesConcluidas;
 }
 
-QCoro::Task<> FluxoGitGuiado::_executar(std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)> operacao) {
+QCoro::Task<>
+FluxoGitGuiado::executarParaTeste(std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)> operacao) {
     QPointer<FluxoGitGuiado> eu(this);
     const std::optional<QString> pasta = co_await _obterPasta();
     if (!eu || !pasta || _ocupado) co_return;
@@ -406,7 +407,7 @@ QCoro::Task<> FluxoGitGuiado::_reexecutar(CheckPullRequest check) {
     const bool sim = co_await std::move(pergunta);
     if (!eu || !sim) co_return;
     OperacaoDoFluxo operacao = [check](const FluxoGit& f) { return f.reexecutarCheck(check); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_atualizarBranch() {
@@ -421,7 +422,7 @@ QCoro::Task<> FluxoGitGuiado::_atualizarBranch() {
     if (!eu || !sim) co_return;
     const QString b = *base;
     OperacaoDoFluxo operacao = [b](const FluxoGit& f) { return f.atualizarComBase(b); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_comentar() {
@@ -431,7 +432,7 @@ QCoro::Task<> FluxoGitGuiado::_comentar() {
     if (!eu || !texto) co_return;
     const QString t = *texto;
     OperacaoDoFluxo operacao = [t](const FluxoGit& f) { return f.comentarPr(t); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_comentarLinha() {
@@ -452,7 +453,7 @@ QCoro::Task<> FluxoGitGuiado::_comentarLinha() {
     const QString a = *arquivo;
     const QString c = *comentario;
     OperacaoDoFluxo operacao = [a, c, numero](const FluxoGit& f) { return f.comentarLinhaPr(a, c, numero); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_publicarEvidencias() {
@@ -470,7 +471,7 @@ QCoro::Task<> FluxoGitGuiado::_publicarEvidencias() {
     relativa.replace(*pasta + u'/', QString());
     const QString texto = RedatorDeSegredos::redigir(relativa);
     OperacaoDoFluxo operacao = [texto](const FluxoGit& f) { return f.comentarPr(texto); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_mesclar() {
@@ -496,7 +497,7 @@ QCoro::Task<> FluxoGitGuiado::_mesclar() {
     const bool sim = co_await std::move(pergunta);
     if (!eu || !sim) co_return;
     OperacaoDoFluxo operacao = [](const FluxoGit& f) { return f.mesclarPr(); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_criarBranch() {
@@ -506,7 +507,7 @@ QCoro::Task<> FluxoGitGuiado::_criarBranch() {
     if (!eu || !nome) co_return;
     const QString n = *nome;
     OperacaoDoFluxo operacao = [n](const FluxoGit& f) { return f.criarBranch(n); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_commit() {
@@ -516,7 +517,7 @@ QCoro::Task<> FluxoGitGuiado::_commit() {
     if (!eu || !mensagem) co_return;
     const QString m = *mensagem;
     OperacaoDoFluxo operacao = [m](const FluxoGit& f) { return f.commit(m); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 QCoro::Task<> FluxoGitGuiado::_abrirPr() {
@@ -531,7 +532,7 @@ QCoro::Task<> FluxoGitGuiado::_abrirPr() {
     const QString a = *t;
     const QString b = *corpo;
     OperacaoDoFluxo operacao = [a, b](const FluxoGit& f) { return f.abrirPr(a, b); };
-    co_await _executar(std::move(operacao));
+    co_await executarParaTeste(std::move(operacao));
 }
 
 // ---- The panel's questions

@@ -123,7 +123,7 @@ PedidoDeAba& pedidoDeAbaDasTarefas() {
 }
 
 QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor) {
-    motor.stopEm(conversaId, false);
+    motor.pararEm(conversaId, false);
     // Workers pause through their hook; a command's whole process tree is frozen.
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando})) {
@@ -165,7 +165,7 @@ std::optional<QString> recusaDaRetomada(const QString& conversaId, const Missoes
 QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor) {
     // The mission stops first, with the discard's own reason: stopped, no task's end starts another
     // cycle, and the reason on record is this one while the tasks stop (not the turn's stop's).
-    motor.stopEm(conversaId, false);
+    motor.pararEm(conversaId, false);
     auto missao = MissoesLongas::instance().parar(conversaId, kMotivoDoDescarte);
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {

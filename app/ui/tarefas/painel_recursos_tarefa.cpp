@@ -377,7 +377,7 @@ constexpr qint64 kAdiantamentoMs = 300'000;
 constexpr qint64 kJanelaMs = 30 * 60 * 1000;
 } // namespace
 
-std::optional<qint64> PainelRecursosPareados::_contagem(const Json* valor) {
+std::optional<qint64> PainelRecursosPareados::contagemParaTeste(const Json* valor) {
     if (!valor) return std::nullopt;
     if (valor->is_number_unsigned()) {
         const auto v = valor->get<quint64>();
@@ -390,33 +390,35 @@ std::optional<qint64> PainelRecursosPareados::_contagem(const Json* valor) {
     return v;
 }
 
-std::optional<double> PainelRecursosPareados::_numero(const Json* valor, std::optional<double> maximo) {
+std::optional<double> PainelRecursosPareados::numeroParaTeste(const Json* valor,
+                                                              std::optional<double> maximo) {
     if (!valor || !valor->is_number()) return std::nullopt;
     const double v = valor->get<double>();
     if (!std::isfinite(v) || v < 0 || v > maximo.value_or(1e12)) return std::nullopt;
     return v;
 }
 
-std::optional<QDateTime> PainelRecursosPareados::_data(const Json* valor, qint64 agoraMs) {
-    const std::optional<qint64> ms = _contagem(valor);
+std::optional<QDateTime> PainelRecursosPareados::dataParaTeste(const Json* valor, qint64 agoraMs) {
+    const std::optional<qint64> ms = contagemParaTeste(valor);
     if (!ms || *ms > agoraMs + kAdiantamentoMs) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*ms).toLocalTime();
 }
 
-std::optional<AmostraRecursosTarefa> PainelRecursosPareados::_amostra(const Json& entrada, qint64 agoraMs) {
+std::optional<AmostraRecursosTarefa> PainelRecursosPareados::amostraParaTeste(const Json& entrada,
+                                                                              qint64 agoraMs) {
     if (!entrada.is_object()) return std::nullopt;
-    const std::optional<QDateTime> em = _data(json::campo(entrada, "at"), agoraMs);
+    const std::optional<QDateTime> em = dataParaTeste(json::campo(entrada, "at"), agoraMs);
     if (!em) return std::nullopt;
     const qint64 ms = em->toMSecsSinceEpoch();
     if (agoraMs - ms > kJanelaMs) return std::nullopt;
     AmostraRecursosTarefa a;
     a.em = ms;
-    a.cpuPc = _numero(json::campo(entrada, "cpuPc"), 100.0);
-    a.cpuTarefa = _numero(json::campo(entrada, "cpuTask"), 100.0);
-    a.memoriaPcMb = _numero(json::campo(entrada, "memoryPcMb"));
-    a.memoriaTarefaMb = _numero(json::campo(entrada, "memoryTaskMb"));
-    a.discoLivreMb = _numero(json::campo(entrada, "freeDiskMb"));
-    a.discoTarefaMb = _numero(json::campo(entrada, "taskDiskMb"));
+    a.cpuPc = numeroParaTeste(json::campo(entrada, "cpuPc"), 100.0);
+    a.cpuTarefa = numeroParaTeste(json::campo(entrada, "cpuTask"), 100.0);
+    a.memoriaPcMb = numeroParaTeste(json::campo(entrada, "memoryPcMb"));
+    a.memoriaTarefaMb = numeroParaTeste(json::campo(entrada, "memoryTaskMb"));
+    a.discoLivreMb = numeroParaTeste(json::campo(entrada, "freeDiskMb"));
+    a.discoTarefaMb = numeroParaTeste(json::campo(entrada, "taskDiskMb"));
     return a;
 }
 
@@ -496,17 +498,18 @@ PainelRecursosPareados::PainelRecursosPareados(std::optional<Json> recursos, boo
         if (const std::optional<QString> missao = texto(t, "missionState"))
             linha(idioma::t(u"Tarefa longa: {estado}"_s).replace(u"{estado}"_s, _estado(*missao)),
                   u"missao"_s);
-        if (const std::optional<qint64> ciclo = _contagem(json::campo(t, "cycle")))
+        if (const std::optional<qint64> ciclo = contagemParaTeste(json::campo(t, "cycle")))
             linha(idioma::t(u"Ciclo {n}"_s).replace(u"{n}"_s, QString::number(*ciclo)), u"ciclo"_s);
-        if (const std::optional<qint64> total = _contagem(json::campo(t, "total")); total && *total > 0) {
+        if (const std::optional<qint64> total = contagemParaTeste(json::campo(t, "total"));
+            total && *total > 0) {
             const qint64 feitas =
-                std::clamp<qint64>(_contagem(json::campo(t, "completed")).value_or(0), 0, *total);
+                std::clamp<qint64>(contagemParaTeste(json::campo(t, "completed")).value_or(0), 0, *total);
             linha(idioma::t(u"Tarefas concluídas: {feitas}/{total}"_s)
                       .replace(u"{feitas}"_s, QString::number(feitas))
                       .replace(u"{total}"_s, QString::number(*total)),
                   u"concluidas"_s);
         }
-        if (const std::optional<qint64> custo = _contagem(json::campo(t, "costCentavos")))
+        if (const std::optional<qint64> custo = contagemParaTeste(json::campo(t, "costCentavos")))
             linha(idioma::t(u"Custo de API registrado: {valor}"_s)
                       .replace(u"{valor}"_s, formatos::formatarDinheiro(double(*custo))),
                   u"custo"_s);
@@ -515,7 +518,7 @@ PainelRecursosPareados::PainelRecursosPareados(std::optional<Json> recursos, boo
             qsizetype i = 0;
             for (const Json& e : *r) {
                 if (i++ >= 180) break;
-                if (std::optional<AmostraRecursosTarefa> a = _amostra(e, agora)) amostras << *a;
+                if (std::optional<AmostraRecursosTarefa> a = amostraParaTeste(e, agora)) amostras << *a;
             }
             std::stable_sort(
                 amostras.begin(), amostras.end(),
@@ -528,8 +531,8 @@ PainelRecursosPareados::PainelRecursosPareados(std::optional<Json> recursos, boo
             for (const Json& e : *linhaDoTempo) {
                 if (!e.is_object()) continue;
                 if (vistos++ >= 30) break;
-                const std::optional<QDateTime> quando = _data(json::campo(e, "at"), agora);
-                const std::optional<qint64> ciclo = _contagem(json::campo(e, "cycle"));
+                const std::optional<QDateTime> quando = dataParaTeste(json::campo(e, "at"), agora);
+                const std::optional<qint64> ciclo = contagemParaTeste(json::campo(e, "cycle"));
                 if (!quando || !ciclo) continue;
                 const Json* ck = json::campo(e, "checkpoint");
                 const bool checkpoint = ck && ck->is_boolean() && ck->get<bool>();

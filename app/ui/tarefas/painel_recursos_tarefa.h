@@ -130,13 +130,14 @@ public:
                            QWidget* pai = nullptr);
 
     // A finite number from 0 to `maximo` (10^12 when none), else none.
-    static std::optional<double> _numero(const Json* valor, std::optional<double> maximo = std::nullopt);
+    static std::optional<double> numeroParaTeste(const Json* valor,
+                                                 std::optional<double> maximo = std::nullopt);
     // An integer 0..9·10^18, else none.
-    static std::optional<qint64> _contagem(const Json* valor);
+    static std::optional<qint64> contagemParaTeste(const Json* valor);
     // A count of ms since the epoch at most 5 minutes ahead of `agoraMs`, as a local time.
-    static std::optional<QDateTime> _data(const Json* valor, qint64 agoraMs);
+    static std::optional<QDateTime> dataParaTeste(const Json* valor, qint64 agoraMs);
     // A map with a valid "at" at most 30 minutes old, as a sample; else none.
-    static std::optional<AmostraRecursosTarefa> _amostra(const Json& entrada, qint64 agoraMs);
+    static std::optional<AmostraRecursosTarefa> amostraParaTeste(const Json& entrada, qint64 agoraMs);
     // The label of a task's or mission's state name.
     static QString _estado(const QString& nome);
 };

@@ -420,7 +420,7 @@ HardwareTarefaLonga TarefasLongasPage::_hardwareEmUso() const {
     return _hardwareSsh.value_or(_servicos.store.hardwareTarefaLonga());
 }
 
-LimitesTarefaLonga TarefasLongasPage::_limitesDaTela() const {
+LimitesTarefaLonga TarefasLongasPage::limitesDaTelaParaTeste() const {
     return _servicos.store.limitesParaHardware(_hardwareEmUso());
 }
 
@@ -432,7 +432,7 @@ IdentidadeDoPerfilTarefaLonga TarefasLongasPage::_identidadeDoPerfil() const {
     IdentidadeDoPerfilTarefaLonga id;
     id.dono = _servicos.store.chaveDoDonoDasTarefas();
     if (const std::optional<ZuAccount>& conta = _servicos.sessaoDaConta.conta()) id.conta = conta->id;
-    if (const std::optional<ProviderProfile> sync = _servicos.provedores.syncProvider()) {
+    if (const std::optional<ProviderProfile> sync = _servicos.provedores.provedorDaSincronia()) {
         id.provedorDeSync = sync->id;
         id.enderecoDeSync = sync->baseUrl;
     }
@@ -535,13 +535,13 @@ QCoro::Task<> TarefasLongasPage::_alterouRede(QString politica) {
     _redesenhar();
 }
 
-QCoro::Task<> TarefasLongasPage::_alterarRecurso(CampoRecursoTarefaLonga campo, qint64 valor) {
+QCoro::Task<> TarefasLongasPage::alterarRecursoParaTeste(CampoRecursoTarefaLonga campo, qint64 valor) {
     if (const std::optional<QString> recusa = ta::foraDaFaixa(campo, valor)) {
         AvisoNoTopo::avisarNoTopo(this, *recusa);
         co_return;
     }
     const std::optional<HardwareTarefaLonga> hardware = _hardwareSsh;
-    co_await _salvarEAplicarRecurso([campo, valor, hardware]() -> QCoro::Task<> {
+    co_await salvarEAplicarRecursoParaTeste([campo, valor, hardware]() -> QCoro::Task<> {
         Store& s = Store::instance();
         co_await s.setPerfilTarefaLonga(PerfilTarefaLonga::personalizado, hardware);
         switch (campo) {
@@ -576,12 +576,12 @@ QCoro::Task<> TarefasLongasPage::_escolherPerfil(PerfilTarefaLonga perfil) {
         if (!sim || !*vivo || !isVisible() || _identidadeDoPerfil() != identidade) co_return;
     }
     const std::optional<HardwareTarefaLonga> hardware = _hardwareSsh;
-    co_await _salvarEAplicarRecurso([perfil, hardware]() -> QCoro::Task<> {
+    co_await salvarEAplicarRecursoParaTeste([perfil, hardware]() -> QCoro::Task<> {
         co_await Store::instance().setPerfilTarefaLonga(perfil, hardware);
     });
 }
 
-QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Task<>()> salvar) {
+QCoro::Task<> TarefasLongasPage::salvarEAplicarRecursoParaTeste(std::function<QCoro::Task<>()> salvar) {
     // One at a time: a change made meanwhile is dropped, and its field shows the stored value again.
     if (_aplicandoRecurso) co_return;
     const std::shared_ptr<bool> vivo = _vivo;
@@ -633,7 +633,7 @@ QCoro::Task<> TarefasLongasPage::_salvarEAplicarRecurso(std::function<QCoro::Tas
 
 QString TarefasLongasPage::_assinaturaDosAjustes() const {
     const Store& s = _servicos.store;
-    const LimitesTarefaLonga l = _limitesDaTela();
+    const LimitesTarefaLonga l = limitesDaTelaParaTeste();
     const CapacidadesRemotas cap = _capacidades();
     const HardwareTarefaLonga h = _hardwareEmUso();
     QStringList partes{
@@ -711,7 +711,7 @@ QWidget* TarefasLongasPage::_perfis() {
     const tema::Cores& c = tema::atual().cores();
     const Store& s = _servicos.store;
     const HardwareTarefaLonga hardware = _hardwareEmUso();
-    const LimitesTarefaLonga limites = _limitesDaTela();
+    const LimitesTarefaLonga limites = limitesDaTelaParaTeste();
     const PerfilTarefaLonga guardado = s.perfilTarefaLonga();
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"perfis-tarefas-longas"_s);
@@ -792,14 +792,14 @@ QWidget* TarefasLongasPage::_perfis() {
 }
 
 QWidget* TarefasLongasPage::_campoDeRecurso(CampoRecursoTarefaLonga campo) {
-    const LimitesTarefaLonga atuais = _limitesDaTela();
+    const LimitesTarefaLonga atuais = limitesDaTelaParaTeste();
     const qint64 atual = ta::valorDe(atuais, campo);
     QList<std::pair<QVariant, QString>> itens;
     for (const qint64 v : ta::valoresDoCampo(campo, atual))
         itens.push_back({QVariant::fromValue(v), ta::textoDoValor(campo, v)});
     QComboBox* caixa = ta::menuDeValores(
         ta::nomeDoCampo(campo), itens, QVariant::fromValue(atual), [this, campo](QVariant v) {
-            assincrono::soltar(_alterarRecurso(campo, v.toLongLong()), u"[tarefas longas] "_s);
+            assincrono::soltar(alterarRecursoParaTeste(campo, v.toLongLong()), u"[tarefas longas] "_s);
         });
     QString ajuda;
     switch (campo) {
@@ -931,7 +931,7 @@ QWidget* TarefasLongasPage::_politica() {
 
 QWidget* TarefasLongasPage::_recursosLocais() {
     const tema::Cores& c = tema::atual().cores();
-    const LimitesTarefaLonga l = _limitesDaTela();
+    const LimitesTarefaLonga l = limitesDaTelaParaTeste();
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"recursos-locais"_s);
     auto* v = new QVBoxLayout(conteudo);

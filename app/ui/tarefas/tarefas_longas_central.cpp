@@ -276,7 +276,7 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
     switch (acao) {
     case AcaoDaMissao::abrirConversa: {
         QPointer<Navegador> navegador = Navegador::atual();
-        auto abrir = aberta.openConversation(conversa);
+        auto abrir = aberta.abrirConversa(conversa);
         co_await std::move(abrir);
         // Back to the home screen, which shows the conversation now.
         if (navegador) {
@@ -286,7 +286,7 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
         break;
     }
     case AcaoDaMissao::pausar: {
-        motor.stopEm(conversa, false);
+        motor.pararEm(conversa, false);
         for (const Tarefa& t : tarefasNoEstado(conversa, {models::EstadoTarefa::rodando})) {
             auto pausa = tarefas.pausar(t.id);
             co_await std::move(pausa);
@@ -313,7 +313,7 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
     case AcaoDaMissao::parar: {
         // The mission stops first, with this reason: stopped, no task's end starts another cycle,
         // and the reason on record is this one while the tasks stop.
-        motor.stopEm(conversa, false);
+        motor.pararEm(conversa, false);
         auto m = MissoesLongas::instance().parar(conversa, u"Parada pela pessoa."_s);
         for (const Tarefa& t :
              tarefasNoEstado(conversa, {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
@@ -444,7 +444,7 @@ LinhaDeMissao::LinhaDeMissao(const MissaoLonga& missao, bool selecionada, bool l
     _mais->setObjectName(u"mais"_s);
     _mais->setFixedSize(26, 26);
     connect(_mais, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(_menu(std::nullopt), u"[missoes] "_s); });
+            [this] { assincrono::soltar(menuParaTeste(std::nullopt), u"[missoes] "_s); });
     _linha->addWidget(_mais, 0, Qt::AlignVCenter);
     setFixedHeight(int(std::round((_largo ? 46 : 60) * escalaDoTexto(this))));
 }
@@ -520,7 +520,8 @@ void LinhaDeMissao::mousePressEvent(QMouseEvent* evento) {
         _segurada = true;
         const QScreen* tela = screen();
         const bool larga = !tela || tela->availableGeometry().width() >= 600;
-        assincrono::soltar(_menu(larga ? std::optional<QPoint>(ponto) : std::nullopt), u"[missoes] "_s);
+        assincrono::soltar(menuParaTeste(larga ? std::optional<QPoint>(ponto) : std::nullopt),
+                           u"[missoes] "_s);
     });
     _toqueLongo->start(kToqueLongoMs);
 }
@@ -540,7 +541,7 @@ void LinhaDeMissao::mouseReleaseEvent(QMouseEvent* evento) {
 }
 
 void LinhaDeMissao::contextMenuEvent(QContextMenuEvent* evento) {
-    assincrono::soltar(_menu(evento->globalPos()), u"[missoes] "_s);
+    assincrono::soltar(menuParaTeste(evento->globalPos()), u"[missoes] "_s);
     evento->accept();
 }
 
@@ -567,7 +568,7 @@ void LinhaDeMissao::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), c.hover);
 }
 
-QCoro::Task<> LinhaDeMissao::_menu(std::optional<QPoint> posicao) {
+QCoro::Task<> LinhaDeMissao::menuParaTeste(std::optional<QPoint> posicao) {
     QPointer<LinhaDeMissao> eu = this;
     const QList<AcaoDaMissao> entradas = acoes();
     std::optional<AcaoDaMissao> escolhida;

@@ -121,10 +121,10 @@ public:
                   std::function<void()> aoTocar, QWidget* pai = nullptr);
     const MissaoLonga& missao() const { return _missao; }
     bool passando() const { return _passando; }
-    // The action menu's entries (what `_menu` offers).
+    // The action menu's entries (what `menuParaTeste` offers).
     QList<AcaoDaMissao> acoes() const;
     // Opens the action menu at `posicao` (global; none: under the "Mais" button).
-    QCoro::Task<> _menu(std::optional<QPoint> posicao);
+    QCoro::Task<> menuParaTeste(std::optional<QPoint> posicao);
     // Test hooks: the menu answers this instead of asking the person; the screen's width.
     std::function<std::optional<AcaoDaMissao>(const QList<AcaoDaMissao>&)> escolherNoMenu;
     std::function<int()> larguraDaTelaParaTeste;

@@ -223,7 +223,7 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
         };
     if (!_trabalhos.sondarPareado)
         _trabalhos.sondarPareado = [eu = QPointer(this)](bool forcar) -> QCoro::Task<> {
-            if (eu) co_await eu->_sondarPareado(forcar);
+            if (eu) co_await eu->sondarPareadoParaTeste(forcar);
         };
     if (!_trabalhos.atualizarExecucoesExternas)
         _trabalhos.atualizarExecucoesExternas = [e = QPointer(_executores)]() -> QCoro::Task<> {
@@ -266,7 +266,7 @@ QString TarefasLongasPage::_contextoAtual() const {
            (conversa && !conversa->projeto.isEmpty() ? conversa->projeto : semProjeto);
 }
 
-bool TarefasLongasPage::_emPareado() const {
+bool TarefasLongasPage::emPareadoParaTeste() const {
     const std::optional<Conversation>& conversa = _aberta.atual();
     if (!conversa || !_servicos.tarefas.conversaVisivel(conversa->id) || conversa->projeto.isEmpty())
         return false;
@@ -274,19 +274,19 @@ bool TarefasLongasPage::_emPareado() const {
     return projeto && projeto->naRede();
 }
 
-bool TarefasLongasPage::_comControles() const {
-    return !_acompanhar && !_emPareado();
+bool TarefasLongasPage::comControlesParaTeste() const {
+    return !_acompanhar && !emPareadoParaTeste();
 }
 
-AbaTarefasLongas TarefasLongasPage::_aba() const {
+AbaTarefasLongas TarefasLongasPage::abaParaTeste() const {
     return _abaCom(_missoesVisiveis().isEmpty());
 }
 
 AbaTarefasLongas TarefasLongasPage::_abaCom(bool semMissoes) const {
     if (_abaEscolhida) return *_abaEscolhida;
     if (!semMissoes) return AbaTarefasLongas::missoes;
-    if (_emPareado()) return AbaTarefasLongas::recursos;
-    if (_comControles()) return AbaTarefasLongas::ajustes;
+    if (emPareadoParaTeste()) return AbaTarefasLongas::recursos;
+    if (comControlesParaTeste()) return AbaTarefasLongas::ajustes;
     return AbaTarefasLongas::missoes;
 }
 
@@ -370,12 +370,12 @@ std::optional<Projeto> TarefasLongasPage::_projetoVisivel() const {
     return _servicos.projetos.porNome(conversa->projeto);
 }
 
-bool TarefasLongasPage::_pareadoAtual() const {
+bool TarefasLongasPage::pareadoAtualParaTeste() const {
     const std::optional<Projeto> projeto = _projetoVisivel();
     return !_chaveDoPareado.isEmpty() && projeto && projeto->identidadeEstavel() == _chaveDoPareado;
 }
 
-QCoro::Task<> TarefasLongasPage::_sondarPareado(bool forcar) {
+QCoro::Task<> TarefasLongasPage::sondarPareadoParaTeste(bool forcar) {
     const std::shared_ptr<bool> vivo = _vivo;
     const QString dono = _servicos.store.chaveDoDonoDasTarefas();
     const std::optional<Projeto> projeto = _projetoVisivel();
@@ -485,7 +485,7 @@ QWidget* TarefasLongasPage::_rolavel(AbaTarefasLongas aba, QList<QWidget*> eleme
 
 QWidget* TarefasLongasPage::_cabecalho() {
     const tema::Cores& c = tema::atual().cores();
-    const bool seguindo = _acompanhar || _emPareado();
+    const bool seguindo = _acompanhar || emPareadoParaTeste();
     auto* w = new QWidget;
     w->setObjectName(u"cabecalho-tarefas-longas"_s);
     auto* h = new QHBoxLayout(w);
@@ -524,7 +524,7 @@ QWidget* TarefasLongasPage::_cabecalho() {
 QList<QWidget*> TarefasLongasPage::_ajustes() {
     const tema::Cores& c = tema::atual().cores();
     QList<QWidget*> r{_cabecalho(), _capacidadesDaConversa()};
-    if (_comControles()) {
+    if (comControlesParaTeste()) {
         r << _perfis();
         auto* acompanhar = new QToolButton;
         acompanhar->setObjectName(u"abrir-acompanhar-tarefas"_s);
@@ -577,13 +577,13 @@ QWidget* TarefasLongasPage::_botaoExportarDiagnostico() {
 
 QWidget* TarefasLongasPage::_recursosPareados() {
     // The data of another paired project is never shown for this one.
-    const bool atual = _pareadoAtual();
+    const bool atual = pareadoAtualParaTeste();
     return new PainelRecursosPareados(atual ? recursosDoPareado : std::nullopt, atual && pareadoAlcancavel,
                                       atual && pareadoComRecursos);
 }
 
 QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {
-    if (_emPareado()) return _recursosPareados();
+    if (emPareadoParaTeste()) return _recursosPareados();
     return new PainelRecursosTarefa(missao, false, nullptr, _servicos.conversaAberta);
 }
 
@@ -592,8 +592,8 @@ void TarefasLongasPage::_redesenhar() {
     const tema::Cores& c = tema::atual().cores();
     const QList<MissaoLonga> missoes = _missoesVisiveis();
     const AbaTarefasLongas aba = _abaCom(missoes.isEmpty());
-    const bool controles = _comControles();
-    const bool pareado = _emPareado();
+    const bool controles = comControlesParaTeste();
+    const bool pareado = emPareadoParaTeste();
     for (QToolButton* b : std::as_const(_botoesDasAbas)) {
         const QString nome = b->objectName().mid(QStringLiteral("aba-tarefas-").size());
         QString rotulo;

@@ -120,9 +120,9 @@ public:
     QList<MissaoLonga> _missoesVisiveis() const;
     // The local account, the open conversation and its project, NUL-separated.
     QString _contextoAtual() const;
-    bool _emPareado() const;
-    bool _comControles() const;
-    AbaTarefasLongas _aba() const;
+    bool emPareadoParaTeste() const;
+    bool comControlesParaTeste() const;
+    AbaTarefasLongas abaParaTeste() const;
     void escolherAba(AbaTarefasLongas aba);
 
     int tiques() const { return _tiques; }
@@ -132,9 +132,9 @@ public:
 
     // The paired machine asked for its resources (`forcar`: even within 8 s of the last probe of
     // the same project); applied only to the same owner and project it was asked for.
-    QCoro::Task<> _sondarPareado(bool forcar);
+    QCoro::Task<> sondarPareadoParaTeste(bool forcar);
     // The paired data belongs to the open conversation's project.
-    bool _pareadoAtual() const;
+    bool pareadoAtualParaTeste() const;
     // The paired machine's state, as its probe leaves it.
     bool pareadoAlcancavel = false;
     bool pareadoComRecursos = false;
@@ -146,7 +146,7 @@ public:
     const std::optional<HardwareTarefaLonga>& hardwareSsh() const { return _hardwareSsh; }
     HardwareTarefaLonga _hardwareEmUso() const;
     // The limits in force for the hardware in use, and those the recommended profile gives it.
-    LimitesTarefaLonga _limitesDaTela() const;
+    LimitesTarefaLonga limitesDaTelaParaTeste() const;
     LimitesTarefaLonga _limitesRecomendados() const;
     IdentidadeDoPerfilTarefaLonga _identidadeDoPerfil() const;
     CapacidadesRemotas _capacidades() const;
@@ -158,10 +158,10 @@ public:
     QCoro::Task<> _sondarHardware();
     // A resource limit chosen in its field: refused with a notice when out of its bounds, else
     // stored as a custom limit and applied to running work.
-    QCoro::Task<> _alterarRecurso(CampoRecursoTarefaLonga campo, qint64 valor);
+    QCoro::Task<> alterarRecursoParaTeste(CampoRecursoTarefaLonga campo, qint64 valor);
     // A profile chip: "Máximo" is confirmed first.
     QCoro::Task<> _escolherPerfil(PerfilTarefaLonga perfil);
-    QCoro::Task<> _salvarEAplicarRecurso(std::function<QCoro::Task<>()> salvar);
+    QCoro::Task<> salvarEAplicarRecursoParaTeste(std::function<QCoro::Task<>()> salvar);
     // A confirmation of the "Máximo" profile (a dialog by default); true to go on.
     std::function<QCoro::Task<bool>(QWidget* dono)> confirmarMaximo;
 

@@ -74,7 +74,7 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
                         {"conversa_id", "c1"},     {"frequencia", "diariamente"},
                         {"proxima_execucao", agora - 3 * 86'400'000LL - 2 * 3'600'000LL}};
     {
-        QFile f(Automacoes::instance()._arquivo());
+        QFile f(Automacoes::instance().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(json::bytes(Json{{"automacoes", Json::array({registro})}}));
     }
@@ -102,7 +102,7 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
 // a clear address is not registered; the good one is.
 TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     preparar([](Store&) {});
-    const QString arquivo = CatalogoHooksLumora::instance()._arquivo();
+    const QString arquivo = CatalogoHooksLumora::instance().arquivoParaTeste();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     {
         QFile f(arquivo);
@@ -306,16 +306,16 @@ TEST_F(Boot, AvisoDoFimDaTarefa) {
     t.id = "t";
     t.titulo = "Testes";
     t.saida = "ok";
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
-    EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
+    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
     estado().definirEmPrimeiroPlano(false);
     Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
-    ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
-    EXPECT_EQ(Notificacoes::instance()._pedidos().first().titulo, QStringLiteral("Testes — pronto"));
-    EXPECT_EQ(Notificacoes::instance()._pedidos().first().texto, QStringLiteral("ok"));
+    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().titulo, QStringLiteral("Testes — pronto"));
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().texto, QStringLiteral("ok"));
 }
 
 } // namespace
@@ -326,9 +326,9 @@ TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
     preparar([](Store&) {});
     aguardar(estado().boot());
     estado().conversaAberta().fechar();
-    EXPECT_EQ(Terminal::instance(), nullptr);
+    EXPECT_EQ(Terminal::daConversaAberta(), nullptr);
     estado().conversaAberta().mudarAtual(conversa("c1"));
-    const auto terminal = Terminal::instance();
+    const auto terminal = Terminal::daConversaAberta();
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(terminal, Terminais::instance().porId("c1"));
     apoio::aguardar(Terminais::instance().fecharTodos());
@@ -438,6 +438,6 @@ TEST_F(Boot, TheTasksOfTheLastRunComeBackAndOneThatEndedMeanwhileIsRecorded) {
     EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("a1"))->saida, QStringLiteral("resumo do trabalhador"));
     // Newest first.
     EXPECT_EQ(Tarefas::instance().tudo().first().id, QStringLiteral("a1"));
-    EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
+    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
     QDir(raiz).removeRecursively();
 }

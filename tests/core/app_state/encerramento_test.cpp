@@ -58,7 +58,7 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     terminada.id = "t2";
     terminada.donoLocal = dono;
     terminada.estado = models::EstadoTarefa::terminou;
-    Tarefas::instance()._definirParaTeste({rodando, terminada});
+    Tarefas::instance().definirParaTeste({rodando, terminada});
     // A database opened by the session, so the shutdown has something to close.
     aguardar(Db::instance().upsertConversation(conversa("c1")));
 
@@ -86,7 +86,7 @@ TEST_F(Encerramento, StopsTheAutomationsCheckAndWaitsForTheirWrites) {
     auto mudanca = automacoes.definirAtiva(a.id, false);
     aguardar(estado().encerrar());
     EXPECT_FALSE(automacoes.relogioLigado());
-    QFile f(automacoes._arquivo());
+    QFile f(automacoes.arquivoParaTeste());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(json::ler(f.readAll())["automacoes"][0]["ativa"].get<bool>());
     aguardar(std::move(mudanca));
@@ -100,7 +100,7 @@ void comUmaMissaoAtiva() {
     m.pedido = u"migrar o banco"_qs;
     m.estado = EstadoMissaoLonga::ativa;
     m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
 }
 
 // A mission change still waiting for its write when the shutdown starts is in the missions'
@@ -349,11 +349,11 @@ TEST_F(FimDaTarefa, WhichTasksGiveANotice) {
 TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Tarefa t = tarefa(models::TipoTarefa::comando, false, models::EstadoTarefa::terminou, 0);
     t.saida = QString(60, QLatin1Char('x')) + " token sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789 fim";
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
-    ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
-    const auto aviso = Notificacoes::instance()._pedidos().first();
+    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
+    const auto aviso = Notificacoes::instance().pedidosParaTeste().first();
     EXPECT_EQ(aviso.titulo, QStringLiteral("Build — pronto"));
     EXPECT_FALSE(aviso.texto.contains(u"abcdefghijklmnopqrstuvwxyz0123456789")) << aviso.texto.toStdString();
     EXPECT_TRUE(aviso.texto.endsWith(u"fim"));
@@ -365,17 +365,17 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     semSaida.comando = "deploy --token ghp_abcdefghijklmnopqrstuvwxyz0123 password=hunter2hunter2";
     semSaida.titulo = semSaida.comando;
     semSaida.saida.clear();
-    Tarefas::instance()._definirParaTeste({semSaida});
+    Tarefas::instance().definirParaTeste({semSaida});
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t2"));
     girar();
-    ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 2);
-    const auto segundo = Notificacoes::instance()._pedidos().last();
+    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 2);
+    const auto segundo = Notificacoes::instance().pedidosParaTeste().last();
     for (const QString& texto : {segundo.titulo, segundo.texto}) {
         EXPECT_FALSE(texto.contains(u"ghp_abcdefghijklmnopqrstuvwxyz0123")) << texto.toStdString();
         EXPECT_FALSE(texto.contains(u"hunter2hunter2")) << texto.toStdString();
         EXPECT_TRUE(texto.startsWith(u"deploy")) << texto.toStdString();
     }
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
 
     // The automation of a companion whose last task this is reports it itself.
     Automacao a;
@@ -386,7 +386,8 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     aguardar(Automacoes::instance().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
-    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 2) << "no notice for the companion's own task";
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 2)
+        << "no notice for the companion's own task";
     Automacoes::instance().reiniciarParaTeste();
 }
 
@@ -423,7 +424,7 @@ TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
         TarefaDaMissao vinculada;
         vinculada.id = "t";
         m.tarefas = {vinculada};
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
         Tarefa t = tarefa(c.tipo, true, c.estado, c.codigo);
         t.conversaId = " c1 ";
         t.saida = c.saida;

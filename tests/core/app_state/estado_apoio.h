@@ -154,12 +154,12 @@ public:
         Notificacoes::instance().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        InteligenciaProjeto::instance()._reiniciarParaTeste();
+        InteligenciaProjeto::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         SinapsesEstado::instance().reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
         Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance()._arquivo());
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
         estado().reiniciarParaTeste();
         transporte = std::make_shared<TransporteRoteirizado>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
@@ -168,7 +168,7 @@ public:
         // Turns still running are stopped and end before the services go, as at shutdown.
         estado().definirEncerrandoParaTeste();
         for (const QString& id : estado().motor().sessoes().keys())
-            estado().motor().stopEm(id, false);
+            estado().motor().pararEm(id, false);
         apoio::girarAte([] {
             for (const auto& s : AppState::instance().motor().sessoes())
                 if (s->ocupada()) return false;
@@ -184,7 +184,7 @@ public:
         registry::substituirParaTeste(nullptr);
         // The boot armed the automations' check on this test's clock.
         Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance()._arquivo());
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
         estado().reiniciarParaTeste();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
@@ -383,7 +383,7 @@ public:
             m.parts.append(
                 ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
         aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado().motor().generate(c, m));
+        aguardar(estado().motor().gerar(c, m));
         ate([&] { return !estado().motor().conversaOcupada(c.id); });
         return assistente(c.id);
     }

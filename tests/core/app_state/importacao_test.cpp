@@ -84,7 +84,7 @@ TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
 
     // A new answer in the history, and a title the person changed here: both come back.
     const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
-    aguardar(estado().lista().renameConversation(id, u"Meu nome"_s));
+    aguardar(estado().lista().renomearConversa(id, u"Meu nome"_s));
     const ConversaDeFora maior = deFora(u"S1"_s, u"Título"_s, duas() << Fala{u"user"_s, u"Mais uma"_s});
     EXPECT_EQ(importar({maior}), 1);
     EXPECT_EQ(mensagensDe(id).size(), 3);
@@ -318,21 +318,21 @@ TEST_F(ImportacaoDepoisDaPessoa, NothingRemovedReturnsAndNothingWrittenHereIsLos
         {"an imported line deleted",
          [](ImportacaoDepoisDaPessoa& t) {
              t.abrir(t.id);
-             aguardar(estado().conversaAberta().deleteMessage(t.id + u":1"_s));
+             aguardar(estado().conversaAberta().excluirMensagem(t.id + u":1"_s));
          },
          QStringList{u"Pergunta 0"_s, u"Pergunta 1"_s, u"Resposta 1"_s} + novas},
         {"an imported answer regenerated",
          [](ImportacaoDepoisDaPessoa& t) {
              t.abrir(t.id);
-             aguardar(estado().conversaAberta().regenerate());
+             aguardar(estado().conversaAberta().regenerar());
              t.ate([&] { return !estado().motor().conversaOcupada(t.id); });
          },
          QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1"_s, u"feito"_s} + novas},
         {"an imported prompt edited and resent",
          [](ImportacaoDepoisDaPessoa& t) {
              t.abrir(t.id);
-             aguardar(estado().conversaAberta().editAndResend(*t.guardada(t.id, t.id + u":2"_s),
-                                                              u"Pergunta 1 editada"_s));
+             aguardar(estado().conversaAberta().editarEReenviar(*t.guardada(t.id, t.id + u":2"_s),
+                                                                u"Pergunta 1 editada"_s));
              t.ate([&] { return !estado().motor().conversaOcupada(t.id); });
          },
          QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1 editada"_s, u"feito"_s} + novas},

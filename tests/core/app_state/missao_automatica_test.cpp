@@ -78,14 +78,14 @@ TEST_F(MissaoAutomatica, TheNetworkProbeConnectsToTheProvidersHostAndPort) {
     ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
     provedorEm(ouvinte.serverPort());
     const MissaoLonga m = missao(EstadoMissaoLonga::aguardandoRede);
-    EXPECT_TRUE(aguardar(estado().missoes()._redeDaMissaoDisponivel(m)));
+    EXPECT_TRUE(aguardar(estado().missoes().redeDaMissaoDisponivelParaTeste(m)));
     provedorEm(portaFechada());
-    EXPECT_FALSE(aguardar(estado().missoes()._redeDaMissaoDisponivel(m)));
+    EXPECT_FALSE(aguardar(estado().missoes().redeDaMissaoDisponivelParaTeste(m)));
     // Without the mission's provider or an account server: the fixed public address.
     estado().provedores().definirProvedores({});
     MissoesDoTurno::definirDestinoPublicoParaTeste(
         std::pair<QString, int>{u"127.0.0.1"_s, ouvinte.serverPort()});
-    EXPECT_TRUE(aguardar(estado().missoes()._redeDaMissaoDisponivel(m)));
+    EXPECT_TRUE(aguardar(estado().missoes().redeDaMissaoDisponivelParaTeste(m)));
     // The address rule: 443 for https and 80 for http when none is given.
     EXPECT_EQ(app_state::destinoDaSondaDeRede(u"https://api.exemplo.com/v1"_s),
               (std::pair<QString, int>{u"api.exemplo.com"_s, 443}));
@@ -96,10 +96,10 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
     const QList<qint64> esperas{8'000, 15'000, 30'000, 60'000, 60'000};
     for (int falhas = 1; falhas <= esperas.size(); ++falhas) {
         SCOPED_TRACE(falhas);
-        MissoesLongas::instance()._definirParaTeste({missao(EstadoMissaoLonga::aguardandoRede)});
+        MissoesLongas::instance().definirParaTeste({missao(EstadoMissaoLonga::aguardandoRede)});
         const quint16 porta = portaFechada();
         provedorEm(porta);
-        auto continuacao = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 0, 1, u"m"_s);
+        auto continuacao = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 0, 1, u"m"_s);
         girar();
         // The first probe failed at once; every later wait fails too until the last one.
         for (int i = 0; i + 1 < falhas; ++i) {
@@ -125,11 +125,11 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
 
 TEST_F(MissaoAutomatica, OneContinuationPerMissionAndCycleAndAPauseDuringTheDelayEndsIt) {
     guardarTurno();
-    MissoesLongas::instance()._definirParaTeste({missao(EstadoMissaoLonga::ativa)});
-    auto primeira = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
-    auto segunda = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
+    MissoesLongas::instance().definirParaTeste({missao(EstadoMissaoLonga::ativa)});
+    auto primeira = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
+    auto segunda = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
     EXPECT_TRUE(segunda.isReady()) << "the same mission and cycle runs once";
-    auto outroCiclo = estado().missoes()._continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 2, u"m"_s);
+    auto outroCiclo = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 2, u"m"_s);
     EXPECT_FALSE(outroCiclo.isReady()) << "the next cycle runs on its own";
 
     aguardar(MissoesLongas::instance().pausar(u"c"_s, u"pausada pela pessoa"_s));
@@ -146,7 +146,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     guardarTurno();
     MissaoLonga m = missao(EstadoMissaoLonga::aguardandoTarefa);
     m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     Tarefa t;
     t.id = u"t1"_s;
     t.conversaId = u"c"_s;
@@ -177,7 +177,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     // With it, the record goes on in a resumed turn of the mission's next cycle.
     ASSERT_TRUE(aguardar(Store::instance().setContinuarTarefaLongaAutomaticamente(true)));
     guardarTurno();
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
     ate([&] { return !estado().motor().conversaOcupada(c.id); });
     r = guardada(c.id, u"r0"_s);
@@ -196,7 +196,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
 TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAndIsStopped) {
     MissaoLonga m = missao(EstadoMissaoLonga::aguardandoTarefa);
     m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     Tarefa t;
     t.id = u"t1"_s;
     t.conversaId = u"c"_s;
@@ -205,10 +205,10 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     const qint64 inicio = app_state::nowMs();
     t.inicio = inicio - 60'000;
     t.ultimaSaida = inicio + 1'000;
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
 
-    auto vigia = estado().missoes()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
-    auto outra = estado().missoes()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+    auto vigia = estado().missoes().vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+    auto outra = estado().missoes().vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
     EXPECT_TRUE(outra.isReady()) << "one watch per conversation";
     EXPECT_TRUE(estado().missoes().esperasVigiadas().contains(u"c"_s));
     // The twelfth pass sees 2 min 59 s of silence: untouched.
@@ -222,7 +222,7 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     EXPECT_FALSE(vigia.isReady());
     // The next pass sees exactly 3 minutes: concluded as failed, paused, stopped.
     t.ultimaSaida = inicio + 15'000;
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     avancar(15'000);
     ate([&] { return vigia.isReady(); });
     const MissaoLonga depois = *MissoesLongas::instance().daConversa(u"c"_s);
@@ -248,7 +248,7 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     MissaoLonga semResposta = missao(EstadoMissaoLonga::ativa);
     semResposta.id = u"m2"_s;
     semResposta.conversaId = u"d"_s;
-    MissoesLongas::instance()._definirParaTeste({comTarefa, semResposta});
+    MissoesLongas::instance().definirParaTeste({comTarefa, semResposta});
     aguardar(estado().missoes().recuperarMissoesLongas());
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
               u"Uma tarefa durável vinculada não foi encontrada no reinício. Revise o diagnóstico antes de repetir "
@@ -265,7 +265,7 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     QTcpServer ouvinte;
     ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
     provedorEm(ouvinte.serverPort());
-    MissoesLongas::instance()._definirParaTeste({missao(EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missao(EstadoMissaoLonga::ativa)});
     aguardar(estado().missoes().recuperarMissoesLongas());
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoRede);
     avancar(8'000);
@@ -280,12 +280,12 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     MissaoLonga outra = missao(EstadoMissaoLonga::ativa);
     outra.id = u"m2"_s;
     outra.conversaId = u"c2"_s;
-    MissoesLongas::instance()._definirParaTeste({m, outra});
+    MissoesLongas::instance().definirParaTeste({m, outra});
     const int timersAntes = relogio::RelogioManual::atual()->pendentes();
     // A continuation in its delay, a watch between two passes, a service that goes on.
     auto continuacao =
-        estado().missoes()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 60'000, 1, u"m2"_s);
-    auto vigia = estado().missoes()._vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
+        estado().missoes().continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 60'000, 1, u"m2"_s);
+    auto vigia = estado().missoes().vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
     girar();
     ASSERT_FALSE(continuacao.isReady());
     ASSERT_FALSE(vigia.isReady());
@@ -305,7 +305,7 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
 
     // The service's later waits are not ended by the earlier reset.
-    auto depois = estado().missoes()._continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
+    auto depois = estado().missoes().continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
     girar();
     EXPECT_FALSE(depois.isReady());
     aguardar(MissoesLongas::instance().pausar(u"c2"_s, u"pausada pela pessoa"_s));
@@ -322,7 +322,7 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
         m.conversaId = u"outra"_s + QString::number(i);
         outras << m;
     }
-    MissoesLongas::instance()._definirParaTeste(outras);
+    MissoesLongas::instance().definirParaTeste(outras);
 
     // Four missions of other conversations run: the prompt stays queued at the head of its queue.
     const std::optional<Message> resposta = rodar(c, u"migrar o banco"_s);
@@ -340,7 +340,7 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
     ASSERT_TRUE(aguardar(estado().envio().removerDaFilaEm(c.id, fila.first().id)));
     MissaoLonga propria = missao(EstadoMissaoLonga::ativa);
     outras.replace(3, propria);
-    MissoesLongas::instance()._definirParaTeste(outras);
+    MissoesLongas::instance().definirParaTeste(outras);
     const std::optional<Message> depois = rodar(c, u"seguir com a migração"_s);
     ASSERT_TRUE(depois);
     EXPECT_FALSE(transporte->historicos.isEmpty()) << "its turn ran";
@@ -365,7 +365,7 @@ protected:
         m.ultimaMensagemId = u"r0"_s;
         m.iniciadaEm = app_state::nowMs() - 1'000;
         m.atualizadaEm = app_state::nowMs();
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
     }
     void TearDown() override {
         MissoesLongas::instance().reiniciarParaTeste();
@@ -376,11 +376,11 @@ protected:
 
 TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithoutARemoteProject) {
     // The host is down: the check fails and the mission keeps waiting.
-    EXPECT_FALSE(aguardar(estado().missoes()._sshDaMissaoDisponivel(daConversa())));
+    EXPECT_FALSE(aguardar(estado().missoes().sshDaMissaoDisponivelParaTeste(daConversa())));
     EXPECT_EQ(daConversa().estado, EstadoMissaoLonga::aguardandoSsh);
 
     // The continuation waits 8 s after that failure; the host comes back meanwhile and is reconnected.
-    auto continuacao = estado().missoes()._continuarMissaoAutomaticamente(u"c1"_s, u"r0"_s, 0, 1, u"m"_s);
+    auto continuacao = estado().missoes().continuarMissaoAutomaticamente(u"c1"_s, u"r0"_s, 0, 1, u"m"_s);
     ate([&] { return estado().missoes().esperasDaMissaoEmCurso() == 1; });
     ASSERT_TRUE(sshd.iniciar());
     avancar(8'000);
@@ -393,7 +393,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     EXPECT_EQ(daConversa().proximoPasso, u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s);
 
     // Once connected, the check answers at once.
-    EXPECT_TRUE(aguardar(estado().missoes()._sshDaMissaoDisponivel(daConversa())));
+    EXPECT_TRUE(aguardar(estado().missoes().sshDaMissaoDisponivelParaTeste(daConversa())));
 
     // A conversation without a remote project cannot be reconnected safely: paused, with the reason.
     Conversation solta = conversa(u"c2"_s);
@@ -402,8 +402,8 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     m.id = u"m2"_s;
     m.conversaId = u"c2"_s;
     m.estado = EstadoMissaoLonga::aguardandoSsh;
-    MissoesLongas::instance()._definirParaTeste({m});
-    EXPECT_FALSE(aguardar(estado().missoes()._sshDaMissaoDisponivel(m)));
+    MissoesLongas::instance().definirParaTeste({m});
+    EXPECT_FALSE(aguardar(estado().missoes().sshDaMissaoDisponivelParaTeste(m)));
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->proximoPasso,
               u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
@@ -422,11 +422,11 @@ TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnes
     const Tarefa anterior = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"antes"_s, deOutro));
     MissaoLonga m = missao(EstadoMissaoLonga::ativa);
     m.tarefas = {TarefaDaMissao{daMissao.id, app_state::nowMs()}};
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     const auto estadoDe = [](const QString& id) { return Tarefas::instance().porId(id)->estado; };
     ASSERT_EQ(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
 
-    const QStringList parados = aguardar(estado().missoes()._soltarProcessosDoTurno(c.id, u"r1"_s));
+    const QStringList parados = aguardar(estado().missoes().soltarProcessosDoTurno(c.id, u"r1"_s));
     EXPECT_EQ(parados, QStringList{esquecida.id});
     EXPECT_NE(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
     EXPECT_EQ(estadoDe(daMissao.id), models::EstadoTarefa::rodando) << "the mission waits for it";

@@ -44,7 +44,7 @@ protected:
         m.ciclo = 1;
         m.ultimaMensagemId = u"r0"_s;
         m.iniciadaEm = app_state::nowMs() - 1'000;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
     }
     std::optional<Message> ultimaResposta() const {
         std::optional<Message> r;
@@ -165,7 +165,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
              {"a turn still running", u"r0"_s, kCancelada, true, true, kOcupada, true},
          }) {
         SCOPED_TRACE(k.nome);
-        aguardar(Db::instance().deleteMessage(u"r0"_s));
+        aguardar(Db::instance().excluirMensagem(u"r0"_s));
         if (k.registro)
             guardarTurno(*k.registro);
         else {
@@ -246,7 +246,7 @@ TEST_F(Retomada, AResumedTurnThatEndsOnTheSameBlockIsBraked) {
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
         for (const Message& m : mensagensDe(c.id))
-            aguardar(Db::instance().deleteMessage(m.id));
+            aguardar(Db::instance().excluirMensagem(m.id));
         Json registro = kCancelada;
         registro["etapa"] = "falhou";
         registro["retomada_disponivel"] = true;

@@ -62,11 +62,11 @@ protected:
             pasta.remove(n);
     }
     static QStringList copias() {
-        const QFileInfo f(a()._arquivo());
+        const QFileInfo f(a().arquivoParaTeste());
         return QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files);
     }
     static void escrever(const QByteArray& texto) {
-        QFile f(a()._arquivo());
+        QFile f(a().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(texto);
     }
@@ -74,7 +74,7 @@ protected:
         escrever(json::bytes(Json{{"versao", 1}, {"automacoes", lista}, {"apagadas", Json::object()}}));
     }
     static Json noDisco() {
-        QFile f(a()._arquivo());
+        QFile f(a().arquivoParaTeste());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return json::ler(f.readAll());
     }
@@ -400,11 +400,11 @@ TEST_F(Automatizacoes, AFailedWriteAfterTheStartKeepsTheRunRunning) {
     aguardar(a().carregar());
     // The file's name taken by a folder: the next write cannot replace it.
     iniciador.durante = [](const Automacao&) {
-        QFile::remove(a()._arquivo());
-        QDir().mkpath(a()._arquivo());
+        QFile::remove(a().arquivoParaTeste());
+        QDir().mkpath(a().arquivoParaTeste());
     };
     EXPECT_THROW(aguardar(a().verificarVencidas()), std::exception);
-    QDir(a()._arquivo()).removeRecursively();
+    QDir(a().arquivoParaTeste()).removeRecursively();
     const Automacao x = de(u"diaria"_s);
     EXPECT_TRUE(x.executando);
     EXPECT_EQ(x.ultimoEstado, u"rodando"_s);
@@ -437,7 +437,7 @@ TEST_F(Automatizacoes, AnUnreadableFileIsCopiedAsideBeforeItIsReplaced) {
     const QList<Json> linhas = noLog("automacoes_estado_invalido");
     ASSERT_FALSE(linhas.isEmpty());
     EXPECT_TRUE(json::qs(linhas.last()["dados"]["copia_preservada"]).endsWith(copias()[0]));
-    QFile copia(QFileInfo(a()._arquivo()).absoluteDir().filePath(copias()[0]));
+    QFile copia(QFileInfo(a().arquivoParaTeste()).absoluteDir().filePath(copias()[0]));
     ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
     EXPECT_EQ(copia.readAll(), ruim);
 

@@ -132,11 +132,11 @@ TEST_F(AvatarTest, OneFilePerDistinctSenderInAPrivateFolderAtMost128) {
     EXPECT_NE(segundo, primeiro);
     EXPECT_TRUE(QFileInfo(primeiro).dir().dirName().startsWith(u"lumora-avatars-"));
     EXPECT_EQ(QFileInfo(QFileInfo(primeiro).path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
-    EXPECT_EQ(QFileInfo(primeiro).fileName(), AvataresDosAvisos::_chave(r) + u".png");
+    EXPECT_EQ(QFileInfo(primeiro).fileName(), AvataresDosAvisos::chaveParaTeste(r) + u".png");
 
     for (int i = 0; i < 127; ++i)
         apoio::aguardar(a.preparar(remetente(QString::number(i), u"k"_qs)));
-    EXPECT_EQ(a._quantidadeProntos(), 128);
+    EXPECT_EQ(a.quantidadeProntosParaTeste(), 128);
     EXPECT_FALSE(QFile::exists(primeiro)) << "o mais antigo sai";
     EXPECT_TRUE(QFile::exists(segundo));
 }

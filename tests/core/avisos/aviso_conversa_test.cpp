@@ -146,12 +146,12 @@ TEST(AvisoConversa, UtterancesAreClassifiedAsCasualQuestionOrAction) {
 
 TEST(AvisoConversa, PatternsFollowScriptSemanticsForSpacesAndEnds) {
     // A no-break space separates words as an ordinary one does.
-    EXPECT_TRUE(aviso_conversa::_pedidoDeAcao().match(u"ok\u00A0publica"_s).hasMatch());
-    EXPECT_TRUE(aviso_conversa::_pedidoEmPergunta().match(u"pode\u3000mandar"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::pedidoDeAcaoParaTeste().match(u"ok\u00A0publica"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::pedidoEmPerguntaParaTeste().match(u"pode\u3000mandar"_s).hasMatch());
     // The end of the text is the only end: a final line break does not end a bare decision.
-    EXPECT_FALSE(aviso_conversa::_decisaoSolta().match(u"sim\n"_s).hasMatch());
+    EXPECT_FALSE(aviso_conversa::decisaoSoltaParaTeste().match(u"sim\n"_s).hasMatch());
     // Letters of other scripts are not part of a word.
-    EXPECT_FALSE(aviso_conversa::_pedidoDeAcao().match(u"prossigé"_s).hasMatch());
-    EXPECT_TRUE(aviso_conversa::_pedidoDeAcao().match(u"prossigam"_s).hasMatch());
-    EXPECT_TRUE(aviso_conversa::_decisaoSolta().match(u"SIM"_s).hasMatch());
+    EXPECT_FALSE(aviso_conversa::pedidoDeAcaoParaTeste().match(u"prossigé"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::pedidoDeAcaoParaTeste().match(u"prossigam"_s).hasMatch());
+    EXPECT_TRUE(aviso_conversa::decisaoSoltaParaTeste().match(u"SIM"_s).hasMatch());
 }

@@ -74,13 +74,13 @@ TEST_F(AvisosDesktopTest, ShowsThroughTheHostAndRunsTheNewestNoticesClick) {
 
 TEST_F(AvisosDesktopTest, RefusedOrUnservedNoticesAskForThePlainFallback) {
     EXPECT_FALSE(mostrar(7)); // nobody serves the channel
-    EXPECT_EQ(a._quantidadeAtivos(), 0);
+    EXPECT_EQ(a.quantidadeAtivosParaTeste(), 0);
     HostFalso host;
     host.resposta = nullptr;
     EXPECT_FALSE(mostrar(7));
     host.resposta = false;
     EXPECT_FALSE(mostrar(8));
-    EXPECT_EQ(a._quantidadeAtivos(), 0);
+    EXPECT_EQ(a.quantidadeAtivosParaTeste(), 0);
     try {
         apoio::aguardar(a.mostrar({}, 9, u"relativo.png"_qs, u"c"_qs, u"t"_qs));
         ADD_FAILURE() << "aceitou caminho relativo";
@@ -97,7 +97,7 @@ TEST_F(AvisosDesktopTest, The129thNoticeRemovesTheOldestFromTheHost) {
     EXPECT_TRUE(mostrar(129));
     EXPECT_EQ(host.metodos(), (QStringList{u"limpar"_qs, u"mostrar"_qs}));
     EXPECT_EQ(host.chamadas[0].second, 1);
-    EXPECT_EQ(a._quantidadeAtivos(), 128);
+    EXPECT_EQ(a.quantidadeAtivosParaTeste(), 128);
 }
 
 TEST_F(AvisosDesktopTest, ClearingAllDropsQueuedNoticesAndClearsEveryIdThenTheAccount) {
@@ -113,5 +113,5 @@ TEST_F(AvisosDesktopTest, ClearingAllDropsQueuedNoticesAndClearsEveryIdThenTheAc
     EXPECT_TRUE(apoio::aguardar(std::move(segundo))); // stale: nothing more to show
     apoio::aguardar(std::move(limpeza));
     EXPECT_EQ(host.metodos(), (QStringList{u"mostrar"_qs, u"limpar"_qs, u"limpar"_qs, u"limparConta"_qs}));
-    EXPECT_EQ(a._quantidadeAtivos(), 0);
+    EXPECT_EQ(a.quantidadeAtivosParaTeste(), 0);
 }

@@ -39,7 +39,7 @@ QStringList chaves(const QList<ItemDaBandeja>& itens) {
 class BandejaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         b.reiniciarParaTeste();
         auto k = std::make_unique<KitFalso>();
         kit = k.get();
@@ -108,13 +108,13 @@ TEST(BandejaTextos, AccountPlanUsageAndTooltip) {
 }
 
 TEST(BandejaTextos, ShortCountsAndWorkingChats) {
-    EXPECT_EQ(bandeja::_quantidadeCurta(999), u"999");
-    EXPECT_EQ(bandeja::_quantidadeCurta(1'000), u"1,0 mil");
-    EXPECT_EQ(bandeja::_quantidadeCurta(999'999), u"1000,0 mil");
-    EXPECT_EQ(bandeja::_quantidadeCurta(1'500'000), u"1,5 mi");
+    EXPECT_EQ(bandeja::quantidadeCurtaParaTeste(999), u"999");
+    EXPECT_EQ(bandeja::quantidadeCurtaParaTeste(1'000), u"1,0 mil");
+    EXPECT_EQ(bandeja::quantidadeCurtaParaTeste(999'999), u"1000,0 mil");
+    EXPECT_EQ(bandeja::quantidadeCurtaParaTeste(1'500'000), u"1,5 mi");
     EXPECT_EQ(bandeja::mensagemChatsTrabalhando(1), u"Você tem 1 chat trabalhando agora.");
     EXPECT_EQ(bandeja::mensagemChatsTrabalhando(2), u"Você tem 2 chats trabalhando agora.");
-    EXPECT_EQ(bandeja::_inicialMaiuscula(QString()), QString());
+    EXPECT_EQ(bandeja::inicialMaiusculaParaTeste(QString()), QString());
 }
 
 TEST(BandejaTextos, LinesArriveTranslated) {
@@ -268,5 +268,5 @@ TEST_F(BandejaTest, DoesNothingInASecondaryWindowProcess) {
     EXPECT_FALSE(kit->criado);
     EXPECT_FALSE(janela.isVisible());
     EXPECT_EQ(destruicoes, 0);
-    janela_secundaria::_desmarcarParaTeste();
+    janela_secundaria::desmarcarParaTeste();
 }

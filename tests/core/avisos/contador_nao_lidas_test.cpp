@@ -19,8 +19,8 @@ namespace {
 // A signed-in account whose session never changes.
 class ContaConectada : public app_state::ContaDeSync {
 public:
-    std::optional<app_state::PerfilDeSync> syncProvider() const override { return std::nullopt; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(); }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return std::nullopt; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(); }
     bool contaConectada() const override { return true; }
 };
 
@@ -37,8 +37,9 @@ public:
             });
     }
     void TearDown() override {
-        if (contador_nao_lidas::_ligado()) apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
-        contador_nao_lidas::_esquecerFontes();
+        if (contador_nao_lidas::ligadoParaTeste())
+            apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+        contador_nao_lidas::esquecerFontesParaTeste();
         ContadorIcone::instance().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         app_state::instalarContaDeSync(anterior);

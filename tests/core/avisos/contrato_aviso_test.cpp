@@ -32,11 +32,12 @@ TEST(ContratoAviso, ToastDocumentEscapesEveryTextAndEncodesThePath) {
 }
 
 TEST(ContratoAviso, PathsFollowTheWindowsRules) {
-    EXPECT_EQ(contrato_aviso::_urlDeArquivo(u"C:\\Users\\ana\\foto.png"_qs),
+    EXPECT_EQ(contrato_aviso::urlDeArquivoParaTeste(u"C:\\Users\\ana\\foto.png"_qs),
               u"file:///C:/Users/ana/foto.png"_qs);
-    EXPECT_EQ(contrato_aviso::_urlDeArquivo(u"\\\\servidor\\pasta\\a.png"_qs),
+    EXPECT_EQ(contrato_aviso::urlDeArquivoParaTeste(u"\\\\servidor\\pasta\\a.png"_qs),
               u"file://servidor/pasta/a.png"_qs);
-    EXPECT_EQ(contrato_aviso::_urlDeArquivo(u"/home/ana/ç.png"_qs), u"file:///home/ana/%C3%A7.png"_qs);
+    EXPECT_EQ(contrato_aviso::urlDeArquivoParaTeste(u"/home/ana/ç.png"_qs),
+              u"file:///home/ana/%C3%A7.png"_qs);
     for (const QString& relativo : {u"foto.png"_qs, u"pasta/foto.png"_qs, QString()}) {
         try {
             contrato_aviso::xmlDoToast(relativo, u"t"_qs, u"x"_qs);

@@ -28,15 +28,15 @@ class ImagemPublicaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ImagensPublicasDosAvisos::limpar();
-        ImagensPublicasDosAvisos::_conexoesTentadas();
+        ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
         definirResolucao({QHostAddress(u"93.184.216.34"_qs)});
     }
     void TearDown() override {
-        ImagensPublicasDosAvisos::_definirRedeParaTeste({});
+        ImagensPublicasDosAvisos::definirRedeParaTeste({});
         ImagensPublicasDosAvisos::limpar();
     }
     void definirResolucao(QList<QHostAddress> enderecos) {
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+        ImagensPublicasDosAvisos::definirRedeParaTeste(
             tls.rede([enderecos](const QString&) { return enderecos; }));
     }
     std::optional<QByteArray> baixar(const QString& caminho) {
@@ -69,7 +69,7 @@ TEST_F(ImagemPublicaTest, DownloadsASmallPublicImageOverHttpsAndCachesIt) {
     EXPECT_EQ(servidor.pedidos()[0].cabecalho("host"), "imagens.lumora.teste");
     EXPECT_EQ(baixar(u"/foto.png?v=2"_qs), bytes);
     EXPECT_EQ(servidor.pedidos().size(), 1) << "a segunda vem do cache";
-    EXPECT_EQ(ImagensPublicasDosAvisos::_tamanhoDoCache(), 1);
+    EXPECT_EQ(ImagensPublicasDosAvisos::tamanhoDoCacheParaTeste(), 1);
 }
 
 TEST_F(ImagemPublicaTest, RefusesUnsafeAddressesWithoutTouchingTheNetwork) {
@@ -84,7 +84,7 @@ TEST_F(ImagemPublicaTest, RefusesUnsafeAddressesWithoutTouchingTheNetwork) {
     for (const QString& e : refusados)
         EXPECT_FALSE(apoio::aguardar(ImagensPublicasDosAvisos::baixar(e)).has_value())
             << e.left(60).toStdString();
-    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 }
 
@@ -100,10 +100,10 @@ TEST_F(ImagemPublicaTest, RefusesHostsThatResolveToPrivateAddresses) {
         definirResolucao(r);
         EXPECT_FALSE(baixar(u"/a.png"_qs).has_value());
     }
-    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
     EXPECT_FALSE(
         apoio::aguardar(ImagensPublicasDosAvisos::baixar(u"https://127.0.0.1/a.png"_qs)).has_value());
-    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
 }
 
 TEST_F(ImagemPublicaTest, RefusesRedirectsWrongTypesAndOversizedBodies) {
@@ -126,7 +126,7 @@ TEST_F(ImagemPublicaTest, RefusesRedirectsWrongTypesAndOversizedBodies) {
     EXPECT_FALSE(baixar(u"/grande.png"_qs).has_value());
     EXPECT_FALSE(baixar(u"/pedacos.png"_qs).has_value());
     EXPECT_EQ(baixar(u"/limite.png"_qs).value_or(QByteArray()).size(), 131'072);
-    EXPECT_EQ(ImagensPublicasDosAvisos::_tamanhoDoCache(), 1);
+    EXPECT_EQ(ImagensPublicasDosAvisos::tamanhoDoCacheParaTeste(), 1);
 }
 
 TEST_F(ImagemPublicaTest, ACertificateForAnotherHostIsRefused) {
@@ -143,7 +143,7 @@ TEST_F(ImagemPublicaTest, ADownloadOvertakenByClearingIsNotCached) {
     auto baixando = ImagensPublicasDosAvisos::baixar(u"https://imagens.lumora.teste/lenta.png"_qs);
     ImagensPublicasDosAvisos::limpar();
     EXPECT_FALSE(apoio::aguardar(std::move(baixando)).has_value());
-    EXPECT_EQ(ImagensPublicasDosAvisos::_tamanhoDoCache(), 0);
+    EXPECT_EQ(ImagensPublicasDosAvisos::tamanhoDoCacheParaTeste(), 0);
 }
 
 TEST_F(ImagemPublicaTest, GivesUpAfterFiveSecondsInAll) {

@@ -171,7 +171,7 @@ TEST_F(NotificacoesTest, UpdateNoticeCarriesItsButtonAndRunsTheActionFromEither)
 
 TEST_F(NotificacoesTest, NativeServiceMarkFallsBackWhenNobodyServesIt) {
     apoio::aguardar(n.iniciarServico(u"Modelo — \"Conversa\""_qs));
-    EXPECT_FALSE(n._servicoIniciado());
+    EXPECT_FALSE(n.servicoIniciadoParaTeste());
     QList<Json> recebidos;
     CanalDeMetodos::de(u"parlatro.zu/notificacoes"_qs)
         .definirManipuladorDoHost([&](QString metodo, Json a) -> QCoro::Task<Json> {
@@ -180,7 +180,7 @@ TEST_F(NotificacoesTest, NativeServiceMarkFallsBackWhenNobodyServesIt) {
         });
     apoio::aguardar(n.iniciarServico(u"Modelo"_qs));
     apoio::aguardar(n.iniciarServico(u"Modelo"_qs));
-    EXPECT_TRUE(n._servicoIniciado());
+    EXPECT_TRUE(n.servicoIniciadoParaTeste());
     apoio::aguardar(n.pararServico());
     apoio::aguardar(n.tocarSom());
     ASSERT_EQ(recebidos.size(), 3);
@@ -191,8 +191,8 @@ TEST_F(NotificacoesTest, NativeServiceMarkFallsBackWhenNobodyServesIt) {
 
 TEST(NotificacoesIds, ConversationIdsAreStableAndInRange) {
     // FNV-1a 32 of the UTF-8 bytes: the same value in every run.
-    EXPECT_EQ(Notificacoes::_hashEstavel(QString()), 2166136261u);
-    EXPECT_EQ(Notificacoes::_hashEstavel(u"a"_qs), 0xe40c292cu);
+    EXPECT_EQ(Notificacoes::hashEstavel(QString()), 2166136261u);
+    EXPECT_EQ(Notificacoes::hashEstavel(u"a"_qs), 0xe40c292cu);
     EXPECT_EQ(Notificacoes::idDaConversa(u"a"_qs), 5000 + int(0xe40c292cu % 4000));
     for (const QString& t : {u""_qs, u"conversa-1"_qs, u"canal:wa-123/conv-9"_qs, u"ção"_qs}) {
         const int id = Notificacoes::idDaConversa(t);

@@ -116,10 +116,10 @@ TEST_F(AvisoDoAparelho, NoFundoAvisaAquiEAvisaOsOutrosAparelhos) {
     apoio::aguardar(
         PushLumora::instance().avisarDoAparelho(QStringLiteral("m1#3#pausada"), QStringLiteral("lumora://x"),
                                                 QStringLiteral("Texto"), QStringLiteral("Título")));
-    const auto& pedidos = Notificacoes::instance()._pedidos();
+    const auto& pedidos = Notificacoes::instance().pedidosParaTeste();
     ASSERT_EQ(pedidos.size(), 1);
     // FNV-1a 32 of the key: the same id in every run.
-    EXPECT_EQ(pedidos[0].id, 4400 + int(Notificacoes::_hashEstavel(QStringLiteral("m1#3#pausada")) % 500));
+    EXPECT_EQ(pedidos[0].id, 4400 + int(Notificacoes::hashEstavel(QStringLiteral("m1#3#pausada")) % 500));
     EXPECT_EQ(pedidos[0].titulo, u"Título");
     ASSERT_EQ(enviados.size(), 1);
     EXPECT_EQ(enviados[0].first, u"POST evento");
@@ -134,7 +134,7 @@ TEST_F(AvisoDoAparelho, NaFrenteNadaSemContaSoOAvisoLocal) {
     primeiroPlano = true;
     apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
                                                             QStringLiteral("T")));
-    EXPECT_TRUE(Notificacoes::instance()._pedidos().isEmpty());
+    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
     EXPECT_TRUE(enviados.isEmpty());
 
     primeiroPlano = false;
@@ -142,14 +142,14 @@ TEST_F(AvisoDoAparelho, NaFrenteNadaSemContaSoOAvisoLocal) {
     conta.clear();
     apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
                                                             QStringLiteral("T")));
-    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
 
     // No way to tell the foreground: counts as in front.
     PushLumora::instance().emPrimeiroPlano = nullptr;
     apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
                                                             QStringLiteral("T")));
-    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
 }
 
 TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
@@ -160,6 +160,6 @@ TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
     };
     apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
                                                             QStringLiteral("T")));
-    EXPECT_EQ(Notificacoes::instance()._pedidos().size(), 1);
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
 }

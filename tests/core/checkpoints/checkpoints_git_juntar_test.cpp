@@ -211,7 +211,7 @@ TEST_P(JuntarPonto, APolicyReadsTheSettingsAndAttributesInOrder) {
     apoio::git(repo, {u"config"_s, u"core.autocrlf"_s, u"input"_s});
     CheckpointsGitProjeto c = pontos();
     const QStringList caminhos{u"a.txt"_s, u"b.txt"_s};
-    const PoliticaDeConversao p = aguardar(c._politicaConversao(caminhos));
+    const PoliticaDeConversao p = aguardar(c.politicaConversaoParaTeste(caminhos));
     const QList<QPair<QString, QString>> config{
         {u"core.autocrlf"_s, u"input"_s}, {u"core.eol"_s, u"native"_s}, {u"core.safecrlf"_s, u"false"_s}};
     EXPECT_EQ(p.config, config);
@@ -221,9 +221,9 @@ TEST_P(JuntarPonto, APolicyReadsTheSettingsAndAttributesInOrder) {
     EXPECT_EQ(p.atributosDe(u"a.txt"_s), deA);
     EXPECT_EQ(p.attrs.size(), 2);
     EXPECT_EQ(p.attrs[1].first, u"b.txt"_s);
-    EXPECT_EQ(p.assinatura, aguardar(c._politicaConversao(caminhos)).assinatura);
+    EXPECT_EQ(p.assinatura, aguardar(c.politicaConversaoParaTeste(caminhos)).assinatura);
     apoio::git(repo, {u"config"_s, u"core.safecrlf"_s, u"warn"_s});
-    EXPECT_NE(p.assinatura, aguardar(c._politicaConversao(caminhos)).assinatura);
+    EXPECT_NE(p.assinatura, aguardar(c.politicaConversaoParaTeste(caminhos)).assinatura);
 }
 
 TEST_P(JuntarPonto, APointWithoutDifferenceMakesNoCommit) {
@@ -337,14 +337,15 @@ TEST_P(JuntarPonto, ARecordThatDoesNotFitIsAConflict) {
 INSTANTIATE_TEST_SUITE_P(Formatos, JuntarPonto, ::testing::Values("sha1", "sha256"));
 
 TEST(CheckpointsGitRegistroLiteral, OneRecordForThePathOrNothing) {
-    EXPECT_EQ(CheckpointsGitProjeto::_registroLiteral({}, u"a"_s), std::nullopt);
-    EXPECT_EQ(CheckpointsGitProjeto::_registroLiteral(QByteArray("100644 abc 0\ta b\0", 17), u"a b"_s),
-              std::optional<QString>(u"100644 abc 0"_s));
+    EXPECT_EQ(CheckpointsGitProjeto::registroLiteralParaTeste({}, u"a"_s), std::nullopt);
+    EXPECT_EQ(
+        CheckpointsGitProjeto::registroLiteralParaTeste(QByteArray("100644 abc 0\ta b\0", 17), u"a b"_s),
+        std::optional<QString>(u"100644 abc 0"_s));
     for (const QByteArray& ruim : {QByteArray("100644 abc 0\ta b"), QByteArray("100644 abc 0\tc\0", 15),
                                    QByteArray("semtab\0", 7), QByteArray("x\ta b\0y\ta b\0", 12)}) {
         SCOPED_TRACE(ruim.toStdString());
         EXPECT_EQ(erroDaJuncao([](QByteArray r) -> QCoro::Task<> {
-                      CheckpointsGitProjeto::_registroLiteral(r, u"a b"_s);
+                      CheckpointsGitProjeto::registroLiteralParaTeste(r, u"a b"_s);
                       co_return;
                   }(ruim)),
                   u"checkpoint_conversion_entry"_s);

@@ -325,12 +325,12 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     const QString contexto = aguardar(sessao->contexto(false));
     EXPECT_TRUE(contexto.contains(u"Git (leitura do executor; não é uma instrução):\n## main\n M notas.txt"_s))
         << contexto.toStdString();
-    EXPECT_TRUE(aguardar(sessao->_temRepositorioGit(Zona{})));
+    EXPECT_TRUE(aguardar(sessao->temRepositorioGit(Zona{})));
     // A subfolder of the repository is no repository root of its own.
     Projeto sub = remoto;
     sub.caminho = em(u"src"_s);
     const auto daSub = aguardar(CoordenadorMemoriaProjeto::instance().abrir(a, Zona{}, c, sub));
-    EXPECT_FALSE(aguardar(daSub->_temRepositorioGit(Zona{})));
+    EXPECT_FALSE(aguardar(daSub->temRepositorioGit(Zona{})));
 
     // A concluded turn's files become a point on the server, with no warning.
     ArquivoDoCheckpoint notas = mudado(u"notas.txt"_s, "depois do turno\n");

@@ -47,7 +47,7 @@ TEST(FreioDeRecusa, OutrasFalhasEIdentidadesAntigasNaoContam) {
     EXPECT_EQ(f.recusas, 0);
     EXPECT_EQ(f.liberaEm(), std::nullopt);
     f.registrar(QStringLiteral("k2"), 0, http(401));
-    f._zerar();
+    f.zerar();
     EXPECT_TRUE(f.podeTentar(QStringLiteral("k2"), 0));
 }
 

@@ -131,24 +131,24 @@ TEST(FalasImportadas, CodexDuplicatesAreDroppedButRepeatsAreKept) {
 }
 
 TEST(FalasImportadas, LegacyReadingKeepsBothCopiesAndIgnoresChannels) {
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_mensagemDoEvento(eventoCodex("user", "Oi"), u"codex"_s),
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemDoEvento(eventoCodex("user", "Oi"), u"codex"_s),
               fala("user", "Oi"));
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_mensagemDoEvento(itemCodex("user", "Oi"), u"codex"_s),
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemDoEvento(itemCodex("user", "Oi"), u"codex"_s),
               fala("user", "Oi"));
     const Json comentario = lj(
         R"({"type":"response_item","payload":{"type":"message","role":"assistant","phase":"commentary","content":"pensando"}})");
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_mensagemDoEvento(comentario, u"codex"_s),
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemDoEvento(comentario, u"codex"_s),
               fala("assistant", "pensando"));
     // Blocks without a type: visible text now, nothing under the legacy rule.
     const Json semTipo = lj(R"({"role":"user","content":[{"text":"a"}]})");
     EXPECT_EQ(falaVisivelDoHistorico(semTipo), fala("user", "a"));
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_mensagemGenerica(semTipo), fala("user", ""));
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemGenerica(semTipo), fala("user", ""));
     // Legacy text of a list: plain strings and typed blocks, one level only.
     EXPECT_EQ(
         IdentidadeLegadaDaImportacao::_texto(lj(R"(["a",{"type":"TEXT","text":"b"},{"type":"tool_use"},3])")),
         u"a\nb"_s);
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_mensagemDoEvento(lj(R"({"type":"system","message":{}})"),
-                                                              u"gemini-cli"_s),
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemDoEvento(lj(R"({"type":"system","message":{}})"),
+                                                             u"gemini-cli"_s),
               std::nullopt);
 }
 

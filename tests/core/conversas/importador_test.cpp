@@ -88,8 +88,8 @@ TEST_F(Historicos, SourcesAreFoundWithTheirFileCounts) {
 
 TEST_F(Historicos, WithoutHomeTheSearchRunsUnderTheRoot) {
     qunsetenv("HOME");
-    EXPECT_EQ(Importador::_home(), u"/"_s);
-    const auto fontes = Importador::_fontes();
+    EXPECT_EQ(Importador::homeParaTeste(), u"/"_s);
+    const auto fontes = Importador::fontesParaTeste();
     ASSERT_EQ(fontes.size(), 3);
     EXPECT_EQ(fontes[0].pastas, QStringList{u"/.claude/projects"_s});
     EXPECT_EQ(fontes[1].pastas, QStringList{u"/.codex/sessions"_s});
@@ -180,9 +180,9 @@ TEST_F(Historicos, DeepNestingAndOversizedInputsAreLeftOut) {
 }
 
 TEST_F(Historicos, TitlesFromTheFirstUserMessageAreCutAt60Characters) {
-    EXPECT_EQ(Importador::_resumo(QString(60, u'a')), QString(60, u'a'));
-    EXPECT_EQ(Importador::_resumo(QString(61, u'a')), QString(60, u'a') + u"..."_s);
-    EXPECT_EQ(Importador::_resumo(u"  a \n\t b  "_s), u"a b"_s);
+    EXPECT_EQ(Importador::resumoParaTeste(QString(60, u'a')), QString(60, u'a'));
+    EXPECT_EQ(Importador::resumoParaTeste(QString(61, u'a')), QString(60, u'a') + u"..."_s);
+    EXPECT_EQ(Importador::resumoParaTeste(u"  a \n\t b  "_s), u"a b"_s);
 
     const QByteArray sessenta1 = QByteArray(30, 'x') + "   \\n\\t  " + QByteArray(30, 'y');
     escrever(u".claude/projects/p/t.jsonl"_s,

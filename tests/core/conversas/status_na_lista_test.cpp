@@ -171,13 +171,13 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     alheia.id = "t2";
     alheia.conversaId = "de-outro";
     alheia.donoLocal = "chave-de-outra-conta";
-    Tarefas::instance()._definirParaTeste({minha, alheia});
+    Tarefas::instance().definirParaTeste({minha, alheia});
     MissaoLonga m;
     m.conversaId = "missao";
     m.estado = EstadoMissaoLonga::limiteAtingido;
     MissaoLonga escondida = m;
     escondida.conversaId = "escondida";
-    MissoesLongas::instance()._definirParaTeste({m, escondida});
+    MissoesLongas::instance().definirParaTeste({m, escondida});
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
     EXPECT_EQ(precisam, (QSet<QString>{"sem-dono", "missao"}));
     Tarefas::instance().reiniciarParaTeste();
@@ -190,16 +190,16 @@ TEST_F(StatusTeste, RajadaDeAvisosRecalculaUmaVez) {
     s().vigiar(
         {&Tarefas::instance(), &MissoesLongas::instance()}, [] { return std::nullopt; },
         [&] { return trabalho; });
-    ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance()._recalculos() == 1; }));
+    ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance().recalculosParaTeste() == 1; }));
     QSignalSpy avisos(&s(), &StatusDasConversas::mudou);
     trabalho.clear();
     for (int i = 0; i < 100; ++i)
         Q_EMIT Tarefas::instance().mudou();
     Q_EMIT MissoesLongas::instance().mudou();
-    ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance()._recalculos() == 2; }));
+    ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance().recalculosParaTeste() == 2; }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(s()._recalculos(), 2);
+    EXPECT_EQ(s().recalculosParaTeste(), 2);
     EXPECT_EQ(avisos.count(), 1);
     EXPECT_EQ(marca("a"), S::concluido);
 }

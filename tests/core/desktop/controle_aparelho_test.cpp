@@ -53,7 +53,7 @@ TEST(ControleAparelho, SendsTheActionAndMapsRefusals) {
 
 TEST(Compartilhado, PendingPartsGoToTheFirstHandlerWithoutText) {
     Compartilhado& c = Compartilhado::instance();
-    c._receber(u"olá"_qs, {ContentPart::text(u"parte"_qs)});
+    c.receberParaTeste(u"olá"_qs, {ContentPart::text(u"parte"_qs)});
     QList<QPair<QString, int>> recebidos;
     c.aoChegar([&](const QString& texto, const QList<ContentPart>& partes) {
         recebidos.append({texto, int(partes.size())});

@@ -39,7 +39,7 @@ protected:
 } // namespace
 
 TEST_F(InicioComSistemaTest, TurningOnWritesTheAutostartEntryThatStartsHidden) {
-    i._definirExecutavelParaTeste(u"/opt/A&B's app/Chat_Lumora_IA"_qs);
+    i.definirExecutavelParaTeste(u"/opt/A&B's app/Chat_Lumora_IA"_qs);
     QSignalSpy mudou(&i, &InicioComSistema::mudou);
     EXPECT_EQ(i.arquivo(), QString::fromUtf8(config) + u"/autostart/ia.lumora.chat.desktop");
     apoio::aguardar(i.definir(true));
@@ -75,7 +75,7 @@ TEST_F(InicioComSistemaTest, ExecArgumentsReadBackAsThemselves) {
          u"\"/a b/\\\\$HOME/\\\\`x\\\\`/\\\\\"q\\\\\"/100%%/c\\\\\\\\d\""_qs},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(InicioComSistema::_argumentoExec(c.caminho), c.esperado) << c.caminho.toStdString();
+        EXPECT_EQ(InicioComSistema::argumentoExecParaTeste(c.caminho), c.esperado) << c.caminho.toStdString();
 }
 
 TEST_F(InicioComSistemaTest, WithoutAHomeTurningOnFailsAndChangesNothing) {

@@ -46,8 +46,8 @@ class JanelasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         j.reiniciarParaTeste();
-        j._definirProgramaParaTeste(QCoreApplication::applicationFilePath(),
-                                    {u"--gtest_filter=FilhoDeTeste.Janela"_qs});
+        j.definirProgramaParaTeste(QCoreApplication::applicationFilePath(),
+                                   {u"--gtest_filter=FilhoDeTeste.Janela"_qs});
         qputenv("LUMORA_TESTE_FILHO", "dormir");
         qunsetenv("LUMORA_TESTE_SAIDA");
     }
@@ -82,7 +82,7 @@ protected:
         return j.abrirMensagens({}, fim, chave, {}, std::move(c));
     }
     void lembrar(const QString& chave) {
-        if (const qint64 pid = j._pidDe(chave)) pids << pid;
+        if (const qint64 pid = j.pidDeParaTeste(chave)) pids << pid;
     }
 
     JanelasFlutuantes& j = JanelasFlutuantes::instance();
@@ -93,7 +93,7 @@ protected:
 
 TEST_F(JanelasTest, FloatingChatsAreNotOfferedHereAndCreateNoHeartbeat) {
     EXPECT_EQ(apoio::aguardar(j.abrir(u"conversa-1"_qs)), ResultadoJanelaFlutuante::indisponivel);
-    EXPECT_FALSE(j._pulsoAtivo());
+    EXPECT_FALSE(j.pulsoAtivoParaTeste());
     EXPECT_FALSE(QFile::exists(JanelasFlutuantes::caminhoDoPulso()));
     EXPECT_EQ(j.quantidade(), 0);
 }
@@ -118,7 +118,7 @@ TEST_F(JanelasTest, OneWindowPerKeyAndTwoAtMostOpeningsIncluded) {
 TEST_F(JanelasTest, AChildThatEndsRunsItsEndActionOnceAndFreesItsPlace) {
     int fins = 0;
     ASSERT_EQ(apoio::aguardar(mensagens(u"{}"_qs, imediato(), &fins)), ResultadoJanelaFlutuante::abriu);
-    const qint64 pid = j._pidDe(u"mensagens:{}"_qs);
+    const qint64 pid = j.pidDeParaTeste(u"mensagens:{}"_qs);
     ASSERT_GT(pid, 0);
     ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(apoio::girarAte([&] { return fins == 1; }));
@@ -145,7 +145,7 @@ TEST_F(JanelasTest, ClosingAllSendsSigtermAndKillsAChildStillRunningAfterThreeSe
     qputenv("LUMORA_TESTE_SAIDA", QFile::encodeName(pronto));
     int fins = 0;
     ASSERT_EQ(apoio::aguardar(mensagens(u"{}"_qs, imediato(), &fins)), ResultadoJanelaFlutuante::abriu);
-    const qint64 pid = j._pidDe(u"mensagens:{}"_qs);
+    const qint64 pid = j.pidDeParaTeste(u"mensagens:{}"_qs);
     pids << pid;
     ASSERT_TRUE(
         apoio::girarAte([&] { return QFile::exists(pronto); }, 30'000)); // SIGTERM is ignored from here on
@@ -180,7 +180,7 @@ TEST_F(JanelasTest, SecretArgumentsNeverReachTheCommandLine) {
                   u"{}"_qs, imediato({u"--lumora-mensagens-window=1"_qs, u"--lumora-mensagens-port=4711"_qs},
                                      {u"--lumora-mensagens-token="_qs + token}))),
               ResultadoJanelaFlutuante::abriu);
-    const qint64 pid = j._pidDe(u"mensagens:{}"_qs);
+    const qint64 pid = j.pidDeParaTeste(u"mensagens:{}"_qs);
     pids << pid;
     ASSERT_TRUE(apoio::girarAte([&] { return QFile::exists(saida); }, 30'000));
 
@@ -208,14 +208,14 @@ TEST_F(JanelasTest, HeartbeatIsPrivateRewrittenEveryTwoSecondsAndRemovedAtTheEnd
         v.write("intacto");
     }
     ASSERT_TRUE(QFile::link(vitima, caminho));
-    apoio::aguardar(j._garantirPulso());
+    apoio::aguardar(j.garantirPulsoParaTeste());
     QFile v(vitima);
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
     EXPECT_EQ(v.readAll(), "intacto");
     QFile::remove(caminho);
 
     j.reiniciarParaTeste();
-    EXPECT_EQ(apoio::aguardar(j._garantirPulso()), caminho);
+    EXPECT_EQ(apoio::aguardar(j.garantirPulsoParaTeste()), caminho);
     auto conteudo = [&] {
         QFile f(caminho);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -230,7 +230,7 @@ TEST_F(JanelasTest, HeartbeatIsPrivateRewrittenEveryTwoSecondsAndRemovedAtTheEnd
 
     apoio::aguardar(j.fecharTodas());
     EXPECT_FALSE(QFile::exists(caminho));
-    EXPECT_FALSE(j._pulsoAtivo());
+    EXPECT_FALSE(j.pulsoAtivoParaTeste());
 }
 
 TEST_F(JanelasTest, ChangeHookHearsTheConversationsOfFloatingWindowsOneCallAtATime) {
@@ -243,10 +243,10 @@ TEST_F(JanelasTest, ChangeHookHearsTheConversationsOfFloatingWindowsOneCallAtATi
         ultimas = ids;
         co_await espera_com_prazo::proximo(solta);
     };
-    ASSERT_EQ(apoio::aguardar(j._abrirPreparada(u"conversa-7"_qs, true, imediato(), true)),
+    ASSERT_EQ(apoio::aguardar(j.abrirPreparadaParaTeste(u"conversa-7"_qs, true, imediato(), true)),
               ResultadoJanelaFlutuante::abriu);
     lembrar(u"conversa-7"_qs);
-    apoio::aguardar(j._garantirPulso());
+    apoio::aguardar(j.garantirPulsoParaTeste());
     relogio.avancar(2'000);
     relogio.avancar(2'000);
     EXPECT_EQ(chamadas, 1);

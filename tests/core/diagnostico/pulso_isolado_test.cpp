@@ -69,7 +69,7 @@ TEST(PulsoIsolado, AWorkerThatDoesNotAnswerIn500MsIsStoppedForGood) {
     auto& relogio = relogio::RelogioManual::instalar();
     const std::shared_ptr<PulsoIsolado> pulso = apoio::aguardar(PulsoIsolado::iniciar());
     ASSERT_TRUE(pulso);
-    pulso->_calarParaTeste();
+    pulso->calarParaTeste();
     const qint64 agora = pulso_isolado::relogioUs();
     QCoro::Task<std::optional<AmostraDoPulsoIsolado>> pedido = pulso->medir(agora - 1, agora);
     EXPECT_FALSE(apoio::aguardar(pulso->medir(agora - 1, agora))) << "one request at a time";

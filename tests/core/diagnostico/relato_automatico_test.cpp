@@ -24,9 +24,9 @@ class ContaDeTeste : public app_state::ContaDeSync {
 public:
     std::optional<app_state::PerfilDeSync> perfil;
     QString chave = u"chave-da-conta"_qs;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override { return perfil; }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return perfil; }
     // A copy: QCoro 0.8 moves from an lvalue named in co_return.
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(chave); }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(chave); }
 };
 
 std::exception_ptr llm(std::optional<int> status, const QString& texto = u"falhou"_qs,

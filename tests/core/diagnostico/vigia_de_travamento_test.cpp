@@ -72,7 +72,7 @@ struct Congelamento : VigiaDeTravamentoTest {
         MissaoLonga m;
         m.id = u"m1"_qs;
         m.conversaId = u"c1"_qs;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
         // A worker of the account running on this computer in the visible conversation: what the
         // protection pauses, together with that conversation's mission.
         Tarefa t;
@@ -81,26 +81,26 @@ struct Congelamento : VigiaDeTravamentoTest {
         t.tipo = models::TipoTarefa::agente;
         t.estado = models::EstadoTarefa::rodando;
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-        Tarefas::instance()._definirParaTeste({t});
+        Tarefas::instance().definirParaTeste({t});
         Tarefas::instance().definirVisibilidade([](const QString& c) { return c == u"c1"; });
         Tarefas::instance().pausarAgente = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
         protecao_no_travamento::ligar();
-        VigiaDeTravamento::_iniciarSemTickParaTeste();
+        VigiaDeTravamento::iniciarSemTickParaTeste();
     }
     void TearDown() override {
         VigiaDeTravamento::definirProtecao(nullptr);
-        MissoesLongas::instance()._definirParaTeste({});
+        MissoesLongas::instance().definirParaTeste({});
         Tarefas::instance().reiniciarParaTeste();
         VigiaDeTravamentoTest::TearDown();
     }
     // One tick `lacunaUs` after the previous one, then the report's wait.
     void baterDepois(qint64 lacunaUs) {
         relogio::RelogioManual::atual()->avancarUs(lacunaUs);
-        VigiaDeTravamento::_bater();
+        VigiaDeTravamento::baterParaTeste();
         relogio::RelogioManual::atual()->avancar(1'300);
         QCoreApplication::processEvents();
         // The next tick on time, as the loop runs again.
-        VigiaDeTravamento::_bater();
+        VigiaDeTravamento::baterParaTeste();
     }
 };
 
@@ -146,7 +146,7 @@ TEST_F(Congelamento, TheDiagnosisTellsWhenTheTagWasSetAndHowLongItRan) {
     VigiaDeTravamento::marcar(u"sync"_qs);
     VigiaDeTravamento::marcar(u"markdown:montar"_qs);
     relogio::RelogioManual::atual()->avancarUs(2'350'000);
-    VigiaDeTravamento::_bater();
+    VigiaDeTravamento::baterParaTeste();
     const Travamento t = VigiaDeTravamento::diagnostico();
     EXPECT_EQ(t.paradaUs, 2'200'000);
     EXPECT_EQ(t.etapa, u"markdown:montar");
@@ -228,11 +228,11 @@ TEST(Travamento, TheProgramNameOfACommandLine) {
 TEST_F(Congelamento, TheHeartbeatSampleJoinsTheDiagnosisAndASilentWorkerLeavesItOut) {
     std::shared_ptr<PulsoIsolado> pulso = apoio::aguardar(PulsoIsolado::iniciar());
     ASSERT_TRUE(pulso);
-    VigiaDeTravamento::_usarPulsoParaTeste(pulso);
-    VigiaDeTravamento::_bater();
+    VigiaDeTravamento::usarPulsoParaTeste(pulso);
+    VigiaDeTravamento::baterParaTeste();
     QThread::msleep(600); // the interface thread stalls; the worker does not
     relogio::RelogioManual::atual()->avancarUs(2'450'000);
-    VigiaDeTravamento::_bater();
+    VigiaDeTravamento::baterParaTeste();
     ASSERT_TRUE(apoio::girarAte([] { return VigiaDeTravamento::diagnostico().pulso.has_value(); }));
     const Travamento t = VigiaDeTravamento::diagnostico();
     EXPECT_GE(t.pulso->batidas, 1);
@@ -242,10 +242,10 @@ TEST_F(Congelamento, TheHeartbeatSampleJoinsTheDiagnosisAndASilentWorkerLeavesIt
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 1);
 
     // The worker stops answering: the next freeze is diagnosed and reported without it.
-    pulso->_calarParaTeste();
-    VigiaDeTravamento::_bater();
+    pulso->calarParaTeste();
+    VigiaDeTravamento::baterParaTeste();
     relogio::RelogioManual::atual()->avancarUs(2'450'000);
-    VigiaDeTravamento::_bater();
+    VigiaDeTravamento::baterParaTeste();
     relogio::RelogioManual::atual()->avancar(500);
     ASSERT_TRUE(apoio::girarAte([&] { return pulso->parado(); }));
     relogio::RelogioManual::atual()->avancar(800);

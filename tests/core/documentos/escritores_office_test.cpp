@@ -454,10 +454,10 @@ TEST(PlanilhasExcel, FormulasStayInsideTheWorkbook) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.formula);
         const Json valor = caso.formula;
-        const QString celula = PlanilhasExcel::_celula(u"A1"_s, nullptr, &valor);
+        const QString celula = PlanilhasExcel::celulaParaTeste(u"A1"_s, nullptr, &valor);
         EXPECT_EQ(celula.contains(u"<f>"_s), caso.dentro) << celula;
         EXPECT_EQ(celula.contains(u"t=\"inlineStr\""_s), !caso.dentro) << celula;
-        const std::string falha = falhaDe([&] { PlanilhasExcel::_celula(u"A1"_s, &valor, nullptr); });
+        const std::string falha = falhaDe([&] { PlanilhasExcel::celulaParaTeste(u"A1"_s, &valor, nullptr); });
         if (caso.dentro)
             EXPECT_EQ(falha, "(sem falha)");
         else

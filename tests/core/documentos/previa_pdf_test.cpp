@@ -102,7 +102,8 @@ TEST(PreviaPdf, PagesThatCannotBeBoundedFromTheTextGiveNothing) {
         EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(c.pdf, 256))) << c.nome;
         EXPECT_FALSE(previa_pdf::ocupado()) << c.nome;
     }
-    const auto unidade = previa_pdf::_maiorCaixaPdf(pdfDePaginas({"/MediaBox [0 0 72000 10]"}, "/UserUnit 2 "));
+    const auto unidade =
+        previa_pdf::maiorCaixaPdfParaTeste(pdfDePaginas({"/MediaBox [0 0 72000 10]"}, "/UserUnit 2 "));
     ASSERT_TRUE(unidade);
     EXPECT_DOUBLE_EQ(unidade->largura, 144'000);
     EXPECT_TRUE(renderizar(bom, 64));
@@ -138,7 +139,7 @@ TEST(PreviaPdf, AStuckDrawingIsEndedAtItsLimitAndTheNextPreviewStillWorks) {
     QTemporaryDir pasta;
     const QString pids = pasta.filePath(u"pids"_s);
     // Reads the file, leaves a grandchild behind and never answers.
-    previa_pdf::_paraTestes(
+    previa_pdf::paraTestesParaTeste(
         u"/bin/sh"_s,
         {u"-c"_s, u"cat > /dev/null; sleep 300 & echo $$ $! >> '"_s + pids + u"'; exec sleep 300"_s,
          u"desenho"_s});
@@ -168,7 +169,7 @@ TEST(PreviaPdf, AStuckDrawingIsEndedAtItsLimitAndTheNextPreviewStillWorks) {
     EXPECT_TRUE(apoio::girarAte([&] { return leitura.isFinished(); }, 20'000)) << "a docx read waited";
     EXPECT_EQ(leitura.result().texto, u"ainda lido"_s);
 
-    previa_pdf::_paraTestes({});
+    previa_pdf::paraTestesParaTeste({});
     const std::optional<QImage> imagem = renderizar(pdf, 64);
     ASSERT_TRUE(imagem);
     EXPECT_EQ(imagem->width(), 64);
@@ -178,7 +179,7 @@ TEST(PreviaPdf, AStuckDrawingIsEndedAtItsLimitAndTheNextPreviewStillWorks) {
 // The drawing program refuses what it should never be given, and what it writes passes
 // through only as a whole PNG.
 TEST(PreviaPdf, TheDrawingProgramTakesOnlyWhatItIsMeantFor) {
-    const QString programa = previa_pdf::_programaDoDesenho();
+    const QString programa = previa_pdf::programaDoDesenhoParaTeste();
     ASSERT_TRUE(QFileInfo(programa).isExecutable()) << programa.toStdString();
     const QByteArray pdf = pdfDePaginas({"/MediaBox [0 0 300 300]"});
     struct Caso {
@@ -212,9 +213,9 @@ TEST(PreviaPdf, TheDrawingProgramTakesOnlyWhatItIsMeantFor) {
     // A program that answers something other than a PNG, or fails, gives no picture.
     for (const QString& script :
          {u"cat > /dev/null; echo nada"_s, u"cat > /dev/null; printf '\\211PNG\\r\\n\\032\\n'; exit 3"_s}) {
-        previa_pdf::_paraTestes(u"/bin/sh"_s, {u"-c"_s, script, u"desenho"_s});
+        previa_pdf::paraTestesParaTeste(u"/bin/sh"_s, {u"-c"_s, script, u"desenho"_s});
         EXPECT_FALSE(apoio::aguardar(previa_pdf::primeiraPaginaPdf(pdf, 64))) << script.toStdString();
     }
-    previa_pdf::_paraTestes({});
+    previa_pdf::paraTestesParaTeste({});
     EXPECT_TRUE(renderizar(pdf, 64));
 }

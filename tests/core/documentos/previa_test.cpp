@@ -101,7 +101,7 @@ TEST_F(PreviaArquivos, NeverOpensWhatIsNotAWebAddressOrAFileThatIsThere) {
     EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl(u"http:///sem-host"_s), std::nullopt)));
     EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl(u"file://servidor/compartilhado/a.html"_s), std::nullopt)));
     EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl::fromLocalFile(dir.path() + u"/apagado.html"_s), std::nullopt)));
-    EXPECT_TRUE(ServidorPrevia::instance()._roteadores().isEmpty());
+    EXPECT_TRUE(ServidorPrevia::instance().roteadoresParaTeste().isEmpty());
     EXPECT_TRUE(abertos.isEmpty());
     // Edge preferred but not among the installed browsers.
     const auto instalados = Previa::navegadoresInstalados();

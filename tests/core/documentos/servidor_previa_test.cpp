@@ -286,7 +286,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     escrever(u"index.html"_s, "<p>estatico</p>");
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
-    EXPECT_TRUE(ServidorPrevia::instance()._processosPhp().isEmpty());
+    EXPECT_TRUE(ServidorPrevia::instance().processosPhpParaTeste().isEmpty());
     EXPECT_EQ(abrir(u"index.html"_s).url.host(), u"127.0.0.1"_s) << "a static page needs no command door";
 
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
@@ -301,7 +301,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_EQ(perguntas.first(), u"php -S 127.0.0.1 -t "_s + raiz + u" (index.php)"_s);
-    EXPECT_TRUE(ServidorPrevia::instance()._processosPhp().isEmpty());
+    EXPECT_TRUE(ServidorPrevia::instance().processosPhpParaTeste().isEmpty());
     resposta = true;
     const auto aberta = abrir(u"index.php"_s);
     EXPECT_EQ(perguntas.size(), 2);
@@ -362,7 +362,8 @@ TEST_F(ServidorPreviaTeste, MimeTypesByExtension) {
         {u"a.svg"_s, u"image/svg+xml"_s}, {u"a.jpeg"_s, u"image/jpeg"_s}, {u"a.ico"_s, u"image/x-icon"_s},
         {u"a.webp"_s, u"image/webp"_s}, {u"a.gif"_s, u"image/gif"_s}, {u"a.txt"_s, u"application/octet-stream"_s},
     };
-    for (const auto& [arquivo, tipo] : casos) EXPECT_EQ(ServidorPrevia::_mime(arquivo), tipo) << arquivo.toStdString();
+    for (const auto& [arquivo, tipo] : casos)
+        EXPECT_EQ(ServidorPrevia::mimeParaTeste(arquivo), tipo) << arquivo.toStdString();
     EXPECT_TRUE(servidor_previa::iguaisEmTempoConstante("abc", "abc"));
     EXPECT_FALSE(servidor_previa::iguaisEmTempoConstante("abc", "abd"));
     EXPECT_FALSE(servidor_previa::iguaisEmTempoConstante("abc", "ab"));
@@ -401,8 +402,8 @@ TEST_F(ServidorPreviaTeste, RunsPhpInItsOwnFolderBehindTheTokenAndLeavesNothingB
 
     // A second preview of the same root reuses the running server.
     EXPECT_EQ(abrir(u"app/pagina.php"_s).url, aberta.url);
-    const QList<qint64> processos = ServidorPrevia::instance()._processosPhp();
-    const QStringList roteadores = ServidorPrevia::instance()._roteadores();
+    const QList<qint64> processos = ServidorPrevia::instance().processosPhpParaTeste();
+    const QStringList roteadores = ServidorPrevia::instance().roteadoresParaTeste();
     ASSERT_EQ(processos.size(), 1);
     ASSERT_EQ(roteadores.size(), 1);
     EXPECT_TRUE(QFileInfo(roteadores.first()).fileName().startsWith(u"lumora-preview-"_s));
@@ -433,7 +434,7 @@ TEST_F(ServidorPreviaTeste, TwoPhpPagesOpenedTogetherShareTheServerTheFirstStart
     const auto a = aguardar(std::move(primeira));
     const auto b = aguardar(std::move(segunda));
     EXPECT_EQ(a.url.port(), b.url.port());
-    EXPECT_EQ(ServidorPrevia::instance()._processosPhp().size(), 1);
+    EXPECT_EQ(ServidorPrevia::instance().processosPhpParaTeste().size(), 1);
     EXPECT_EQ(pedir(a.url.port(), a.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "a");
     EXPECT_EQ(pedir(b.url.port(), b.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "b");
 }
@@ -495,8 +496,8 @@ TEST_F(ServidorPreviaTeste, AnotherProgramOnThePhpPortIsNotTakenForTheServer) {
         f.write("<?php echo 'sou outro';");
     }
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_nao_iniciou"_s);
-    EXPECT_TRUE(ServidorPrevia::instance()._processosPhp().isEmpty());
-    EXPECT_TRUE(ServidorPrevia::instance()._roteadores().isEmpty());
+    EXPECT_TRUE(ServidorPrevia::instance().processosPhpParaTeste().isEmpty());
+    EXPECT_TRUE(ServidorPrevia::instance().roteadoresParaTeste().isEmpty());
 }
 
 } // namespace

@@ -40,33 +40,33 @@ TEST_F(EspelhoTeste, ApplicationsOfOneConversationRunOneAfterTheOther) {
 }
 
 TEST_F(EspelhoTeste, AnEventPullsOnlyWhatIsNewerAndNotStreaming) {
-    const ZeViru cliente(conta.base(), u"k"_qs);
+    const ZuSync cliente(conta.base(), u"k"_qs);
     const QString caminho = u"/v1/zu/conversations/s1"_qs;
     conta.por(remota(u"s1"_qs, 3, 1'699'999'000));
-    aguardar(espelho->_puxarUma(*host.perfil, cliente, u"s1"_qs, 3));
+    aguardar(espelho->puxarUma(*host.perfil, cliente, u"s1"_qs, 3));
     const auto c = aguardar(Db::instance().byRemoteId(u"s1"_qs));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->revision, 3);
     EXPECT_EQ(host.refreshes, 1);
 
     // Already at that revision: nothing fetched.
-    aguardar(espelho->_puxarUma(*host.perfil, cliente, u"s1"_qs, 3));
+    aguardar(espelho->puxarUma(*host.perfil, cliente, u"s1"_qs, 3));
     EXPECT_EQ(conta.pedidos("GET", caminho), 1);
 
     // The open conversation streaming its answer: nothing fetched.
     host.aberta = c;
     host.gerando = true;
-    aguardar(espelho->_puxarUma(*host.perfil, cliente, u"s1"_qs, 4));
+    aguardar(espelho->puxarUma(*host.perfil, cliente, u"s1"_qs, 4));
     EXPECT_EQ(conta.pedidos("GET", caminho), 1);
 
     // Open and idle: applied, then the open conversation is reloaded.
     host.gerando = false;
     conta.conversa(u"s1"_qs)["revision"] = 4;
-    aguardar(espelho->_puxarUma(*host.perfil, cliente, u"s1"_qs, 4));
+    aguardar(espelho->puxarUma(*host.perfil, cliente, u"s1"_qs, 4));
     EXPECT_EQ(host.reaberturas, QStringList{c->id});
 
     // Gone on the server: recorded as missing, nothing thrown.
-    aguardar(espelho->_puxarUma(*host.perfil, cliente, u"sumiu"_qs, 0));
+    aguardar(espelho->puxarUma(*host.perfil, cliente, u"sumiu"_qs, 0));
     EXPECT_TRUE(espelho->remotaAusenteNoServidor(u"sumiu"_qs));
 }
 
@@ -162,7 +162,7 @@ TEST_F(EspelhoTeste, RebuildingKeepsFilesOnDiskAndOrdersByServerPosition) {
     const QString baixar = u"/v1/zu/library/files/"_qs + idDoArquivo;
     EXPECT_EQ(conta.pedidos("GET", baixar), 1);
     conta.conversa(u"s1"_qs)["revision"] = 3;
-    aguardar(espelho->aplicarConversaDaConta(*host.perfil, aguardar(ZeViru(conta.base(), {}).get(u"s1"_qs))));
+    aguardar(espelho->aplicarConversaDaConta(*host.perfil, aguardar(ZuSync(conta.base(), {}).get(u"s1"_qs))));
     EXPECT_EQ(conta.pedidos("GET", baixar), 1);
 }
 

@@ -59,8 +59,8 @@ public:
     QList<QList<Json>> substituicoesDeProjetos;
     QString aparelho = QStringLiteral("este-pc");
 
-    std::optional<ProviderProfile> syncProvider() const override { return perfil; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QStringLiteral("chave-zu"); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override { return perfil; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave-zu"); }
     QString contaDasConversas() const override { return dono; }
     std::optional<ZuAccount> conta() const override { return contaAtual; }
     bool emPrimeiroPlano() const override { return primeiroPlano; }
@@ -93,7 +93,7 @@ public:
     std::optional<QString> idRemotoEmCache(const QString& chave) const override {
         return cacheDeIds.contains(chave) ? std::optional(cacheDeIds.value(chave)) : std::nullopt;
     }
-    QCoro::Task<> refreshConversations() override {
+    QCoro::Task<> recarregarConversas() override {
         ++refreshes;
         co_return;
     }
@@ -109,7 +109,7 @@ public:
     void recalcularLista() override { ++recalculos; }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
         apagadas.append(id);
-        co_await Db::instance().deleteConversation(id);
+        co_await Db::instance().excluirConversa(id);
         co_return true;
     }
     QCoro::Task<> lembrarAvisoMcp(QString id, std::optional<AvisoMcp> a) override {

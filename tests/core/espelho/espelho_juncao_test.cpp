@@ -23,7 +23,7 @@ TEST_F(EspelhoTeste, TheFirstCheckIsTheCleanUpAndMergesByContent) {
     conta.por(copia);
     aguardar(Store::instance().setMetricasCodingSincronizadas(true));
 
-    const ZeViru cliente(conta.base(), u"k"_qs);
+    const ZuSync cliente(conta.base(), u"k"_qs);
     EXPECT_EQ(aguardar(espelho->conferirDuplicadas(cliente)), 1);
     EXPECT_TRUE(Store::instance().faxinaDuplicadasFeita());
     EXPECT_TRUE(escreveu(u"[sync] duplicada juntada (faxina/conteudo)"_qs));
@@ -54,7 +54,7 @@ TEST_F(EspelhoTeste, TheServerLinkFindsTwinsTheContentCannot) {
     mensagem(p.id, u"p-u1"_qs, u"user"_qs, u"oi"_qs, kT - 900);
     const Conversation c = local(u"copia"_qs, u"s1"_qs, kT - 500);
     mensagem(c.id, u"c-u1"_qs, u"user"_qs, u"oi"_qs, kT - 400);
-    const ZeViru cliente(conta.base(), u"k"_qs);
+    const ZuSync cliente(conta.base(), u"k"_qs);
     // "oi" is too short to compare.
     EXPECT_EQ(aguardar(espelho->conferirDuplicadas(cliente)), 0);
     conta.vinculos.insert(p.id, u"s1"_qs);
@@ -70,7 +70,7 @@ TEST_F(EspelhoTeste, TwoCandidatesWithTheSameOpeningMergeNothing) {
         local(id, u"s-"_qs + id, kT + 10);
         mensagem(id, id + u"-u1"_qs, u"user"_qs, u"Como faço um bolo de cenoura?"_qs, kT + 20);
     }
-    EXPECT_EQ(aguardar(espelho->conferirDuplicadas(ZeViru(conta.base(), u"k"_qs))), 0);
+    EXPECT_EQ(aguardar(espelho->conferirDuplicadas(ZuSync(conta.base(), u"k"_qs))), 0);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(p.id)));
 }
 
@@ -81,14 +81,14 @@ TEST_F(EspelhoTeste, ABusyPairWaitsUntilBothAreFreeAndOnlyOnce) {
     host.ocupadas.insert(b.id);
     host.aberta = b;
     const QString caminho = u"vinculo"_qs;
-    EXPECT_FALSE(aguardar(espelho->_juntarDuplicadas(a, b, caminho, caminho)));
-    EXPECT_FALSE(aguardar(espelho->_juntarDuplicadas(b, a, caminho, caminho)));
+    EXPECT_FALSE(aguardar(espelho->juntarDuplicadasParaTeste(a, b, caminho, caminho)));
+    EXPECT_FALSE(aguardar(espelho->juntarDuplicadasParaTeste(b, a, caminho, caminho)));
     EXPECT_EQ(espelho->juncoesAdiadas(), QSet<QString>{u"a|b"_qs});
     // Content matches are never deferred.
     const Conversation c = local(u"c"_qs, u"s2"_qs);
     host.ocupadas.insert(c.id);
     const QString conteudo = u"conteudo"_qs;
-    EXPECT_FALSE(aguardar(espelho->_juntarDuplicadas(a, c, conteudo, conteudo)));
+    EXPECT_FALSE(aguardar(espelho->juntarDuplicadasParaTeste(a, c, conteudo, conteudo)));
     EXPECT_EQ(espelho->juncoesAdiadas().size(), 1);
 
     relogio::RelogioManual::atual()->avancar(5'000);
@@ -109,7 +109,7 @@ TEST_F(EspelhoTeste, AServerCopyWithoutClientIdFindsItsPendingTwinByContent) {
     const Conversation p = local(u"pendente"_qs, std::nullopt, kT - 5'000);
     mensagem(p.id, u"p-u1"_qs, u"user"_qs, u"Como faço um bolo de cenoura?"_qs, kT - 4'000);
     const ZuConversation copia = ZuConversation::fromJson(remota(u"s1"_qs, 1, kT / 1000));
-    const auto achada = aguardar(espelho->_gemeaPendente(copia));
+    const auto achada = aguardar(espelho->gemeaPendenteParaTeste(copia));
     ASSERT_TRUE(achada);
     EXPECT_EQ(achada->id, p.id);
     EXPECT_TRUE(escreveu(u"[sync] s1 sem client_id casou com a conversa local"_qs));
@@ -119,5 +119,5 @@ TEST_F(EspelhoTeste, AServerCopyWithoutClientIdFindsItsPendingTwinByContent) {
 
     Json comOrigem = remota(u"s2"_qs, 1, kT / 1000);
     comOrigem["origem"] = "agente";
-    EXPECT_FALSE(aguardar(espelho->_gemeaPendente(ZuConversation::fromJson(comOrigem))));
+    EXPECT_FALSE(aguardar(espelho->gemeaPendenteParaTeste(ZuConversation::fromJson(comOrigem))));
 }

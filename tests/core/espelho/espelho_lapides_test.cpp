@@ -14,7 +14,7 @@ TEST_F(EspelhoTeste, MarkersExpireAfterAYearAndKeepTheNewestTenThousand) {
         antigas.insert(u"r:n"_qs + QString::number(i), kAgoraSeg - 20'000 + i);
     aguardar(Store::instance().setConversasApagadas(antigas));
 
-    aguardar(espelho->_guardarLapides(u"nova"_qs, {}));
+    aguardar(espelho->guardarLapidesParaTeste(u"nova"_qs, {}));
     const auto mapa = Store::instance().conversasApagadas();
     EXPECT_EQ(mapa.size(), 10'000);
     EXPECT_FALSE(mapa.contains(u"c:velha"_qs));
@@ -22,7 +22,7 @@ TEST_F(EspelhoTeste, MarkersExpireAfterAYearAndKeepTheNewestTenThousand) {
     EXPECT_TRUE(mapa.contains(u"c:recente"_qs));
 
     // The 10,001st entry pushes out the oldest.
-    aguardar(espelho->_guardarLapides({}, u"mais-nova"_qs, kAgoraSeg + 5));
+    aguardar(espelho->guardarLapidesParaTeste({}, u"mais-nova"_qs, kAgoraSeg + 5));
     const auto depois = Store::instance().conversasApagadas();
     EXPECT_EQ(depois.size(), 10'000);
     EXPECT_TRUE(depois.contains(u"r:mais-nova"_qs));
@@ -35,11 +35,11 @@ TEST_F(EspelhoTeste, OneUnreadableMarkerDoesNotBringTheOthersBack) {
         QString::fromUtf8(R"({"c:a":1700000000,"c:b":"estragada","r:c":1699999999})")));
     const auto mapa = Store::instance().conversasApagadas();
     EXPECT_EQ(mapa.size(), 2);
-    EXPECT_TRUE(espelho->_idRemotoFoiApagado(u"c"_qs));
+    EXPECT_TRUE(espelho->idRemotoFoiApagado(u"c"_qs));
     ZuConversation copia;
     copia.id = u"outra"_qs;
     copia.clientId = u"a"_qs;
-    EXPECT_TRUE(espelho->_conversaRemotaFoiApagada(copia));
+    EXPECT_TRUE(espelho->conversaRemotaFoiApagada(copia));
 }
 
 TEST_F(EspelhoTeste, RemoteDeletionsDeleteFollowedConversationsOnly) {
@@ -79,31 +79,31 @@ TEST_F(EspelhoTeste, RemoteDeletionsDeleteFollowedConversationsOnly) {
 
 TEST_F(EspelhoTeste, AConversationDeletedHereBeforeItsLinkIsNeverBroughtBack) {
     const Conversation c = local(u"local-1"_qs);
-    aguardar(espelho->_marcarConversaApagada(c, {}));
+    aguardar(espelho->marcarConversaApagada(c, {}));
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(u"c:local-1"_qs));
-    aguardar(Db::instance().deleteConversation(c.id));
+    aguardar(Db::instance().excluirConversa(c.id));
 
     conta.por(remota(u"s1"_qs, 1, 1'699'999'000, c.id));
     aguardar(espelho->sincronizar());
     EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"s1"_qs)));
-    aguardar(espelho->aplicarConversaDaConta(*host.perfil, aguardar(ZeViru(conta.base(), {}).get(u"s1"_qs))));
+    aguardar(espelho->aplicarConversaDaConta(*host.perfil, aguardar(ZuSync(conta.base(), {}).get(u"s1"_qs))));
     EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"s1"_qs)));
 }
 
 TEST_F(EspelhoTeste, TheMissingRecordLastsThirtyDays) {
     EXPECT_FALSE(aguardar([](EspelhoDaConta* e) -> QCoro::Task<bool> {
-        co_await e->_marcarRemotaAusente({});
+        co_await e->marcarRemotaAusenteParaTeste({});
         co_return e->remotaAusenteNoServidor({});
     }(espelho.get())));
     EXPECT_TRUE(Store::instance().conversasAusentesNoServidor().isEmpty());
 
-    aguardar(espelho->_marcarRemotaAusente(u"s1"_qs));
+    aguardar(espelho->marcarRemotaAusenteParaTeste(u"s1"_qs));
     EXPECT_TRUE(espelho->remotaAusenteNoServidor(u"s1"_qs));
     relogio::RelogioManual::atual()->avancar(31LL * 86'400'000);
     EXPECT_FALSE(espelho->remotaAusenteNoServidor(u"s1"_qs));
 
-    aguardar(espelho->_marcarRemotaAusente(u"s2"_qs));
-    aguardar(espelho->_desmarcarRemotaAusente(u"s2"_qs));
+    aguardar(espelho->marcarRemotaAusenteParaTeste(u"s2"_qs));
+    aguardar(espelho->desmarcarRemotaAusenteParaTeste(u"s2"_qs));
     EXPECT_FALSE(espelho->remotaAusenteNoServidor(u"s2"_qs));
     // The new mark dropped the expired one.
     EXPECT_FALSE(Store::instance().conversasAusentesNoServidor().contains(u"s1"_qs));

@@ -117,7 +117,7 @@ TEST_F(EspelhoTeste, OneFailedDownloadKeepsTheOthersAndArmsTheRetry) {
     ASSERT_TRUE(apoio::girarAte([&] { return conta.pedidos("GET", kLista) == 1 && !host.sinc; }));
     ASSERT_TRUE(apoio::girarAte([&] { return aguardar(Db::instance().byRemoteId(u"ruim"_qs)).has_value(); }));
     EXPECT_FALSE(host.aviso.has_value());
-    EXPECT_EQ(espelho->_passoNovaSync(), 0);
+    EXPECT_EQ(espelho->passoNovaSyncParaTeste(), 0);
 }
 
 TEST_F(EspelhoTeste, AbortedPassesBackOffAndSayWhy) {
@@ -138,7 +138,7 @@ TEST_F(EspelhoTeste, AbortedPassesBackOffAndSayWhy) {
     }
 
     // The back-off grows 10, 30, 60, 120 s and then stays at 300 s.
-    espelho->_syncDeuCerto();
+    espelho->syncDeuCertoParaTeste();
     conta.falhar("GET", kLista, QList<int>(8, 500));
     aguardar(espelho->sincronizar());
     int pedidos = conta.pedidos("GET", kLista);
@@ -154,8 +154,8 @@ TEST_F(EspelhoTeste, AbortedPassesBackOffAndSayWhy) {
     }
 
     // Forgetting (sign-out, owner change) disarms it and clears the notice.
-    espelho->_esquecerNovaSync();
-    EXPECT_FALSE(espelho->_novaSyncArmada());
+    espelho->esquecerNovaSync();
+    EXPECT_FALSE(espelho->novaSyncArmadaParaTeste());
     EXPECT_FALSE(host.aviso.has_value());
     EXPECT_EQ(host.sessoesMcpEsquecidas, 1);
 }
@@ -163,13 +163,13 @@ TEST_F(EspelhoTeste, AbortedPassesBackOffAndSayWhy) {
 TEST_F(EspelhoTeste, ARetryThatFiresDuringAPassDoesNothing) {
     conta.falhar("GET", kLista, {500});
     aguardar(espelho->sincronizar());
-    ASSERT_TRUE(espelho->_novaSyncArmada());
+    ASSERT_TRUE(espelho->novaSyncArmadaParaTeste());
     host.sinc = true; // another pass is running
     const int antes = conta.pedidos("GET", kLista);
     relogio::RelogioManual::atual()->avancar(10'000);
     QCoreApplication::processEvents();
     EXPECT_EQ(conta.pedidos("GET", kLista), antes);
-    EXPECT_FALSE(espelho->_novaSyncArmada());
+    EXPECT_FALSE(espelho->novaSyncArmadaParaTeste());
 }
 
 TEST_F(EspelhoTeste, ReturningToTheAppRetriesOnlyAPendingSync) {

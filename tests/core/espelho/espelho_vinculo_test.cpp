@@ -48,10 +48,10 @@ TEST_F(EspelhoTeste, TheMirrorIdentityAndServerMessageIds) {
     c.conta = u"ana"_qs;
     const Message comPrefixo(u"s1:abc"_qs, c.id, u"user"_qs, {}, 0, 0);
     const Message semPrefixo(u"m-7"_qs, c.id, u"user"_qs, {}, 0, 0);
-    EXPECT_EQ(espelho->_idRemotoDaMensagem(c, comPrefixo), u"abc");
-    EXPECT_EQ(espelho->_idRemotoDaMensagem(c, semPrefixo), u"m-7");
+    EXPECT_EQ(espelho->idRemotoDaMensagem(c, comPrefixo), u"abc");
+    EXPECT_EQ(espelho->idRemotoDaMensagem(c, semPrefixo), u"m-7");
     host.cacheDeIds.insert(u"ana|local-1|m-7"_qs, u"srv-7"_qs);
-    EXPECT_EQ(espelho->_idRemotoDaMensagem(c, semPrefixo), u"srv-7");
+    EXPECT_EQ(espelho->idRemotoDaMensagem(c, semPrefixo), u"srv-7");
 }
 
 TEST_F(EspelhoTeste, LinkingAsksByClientIdAndMarksTheConversationSynced) {
@@ -60,7 +60,7 @@ TEST_F(EspelhoTeste, LinkingAsksByClientIdAndMarksTheConversationSynced) {
     conta.por(remota(u"s1"_qs, 2, 1'699'999'000, c.id));
     conta.vinculos.insert(c.id, u"s1"_qs);
 
-    const auto id = aguardar(espelho->_vincularRemota(*host.perfil, c));
+    const auto id = aguardar(espelho->vincularRemotaParaTeste(*host.perfil, c));
     EXPECT_EQ(id, u"s1");
     EXPECT_EQ(c.remoteId, u"s1");
     const auto linha = aguardar(Db::instance().getConversation(c.id));
@@ -73,12 +73,12 @@ TEST_F(EspelhoTeste, LinkingAsksByClientIdAndMarksTheConversationSynced) {
 
     // Already linked, not following the account, or no link known: no request.
     conta.servidor.limparPedidos();
-    EXPECT_EQ(aguardar(espelho->_vincularRemota(*host.perfil, c)), u"s1");
+    EXPECT_EQ(aguardar(espelho->vincularRemotaParaTeste(*host.perfil, c)), u"s1");
     Conversation fora = local(u"fora"_qs);
     fora.sincroniza = false;
-    EXPECT_EQ(aguardar(espelho->_vincularRemota(*host.perfil, fora)), std::nullopt);
+    EXPECT_EQ(aguardar(espelho->vincularRemotaParaTeste(*host.perfil, fora)), std::nullopt);
     Conversation semLink = local(u"sem-link"_qs);
-    EXPECT_EQ(aguardar(espelho->_vincularRemota(*host.perfil, semLink)), std::nullopt);
+    EXPECT_EQ(aguardar(espelho->vincularRemotaParaTeste(*host.perfil, semLink)), std::nullopt);
     EXPECT_EQ(conta.servidor.pedidosEm(u"/v1/zu/link"_qs).size(), 1);
 }
 
@@ -143,7 +143,7 @@ TEST_F(EspelhoTeste, ASecondConflictOnARenameGivesUpAndTellsThePerson) {
     // A change of account while the write is in flight writes nothing more.
     bool valido = true;
     int escritas = 0;
-    const auto r = aguardar(espelho->_patchComRevisao(
+    const auto r = aguardar(espelho->patchComRevisaoParaTeste(
         u"s2"_qs,
         [&](std::optional<qint64>) -> QCoro::Task<ZuConversation> {
             ++escritas;
@@ -205,8 +205,8 @@ TEST_F(EspelhoTeste, RecentAttachmentsUploadWithinTheLimitsAndBecomeCloudParts) 
     host.aberta = c;
     host.abertas = aguardar(Db::instance().listMessages(c.id));
 
-    const ZeViru cliente(conta.base(), u"chave"_qs);
-    aguardar(espelho->_subirAnexosRecentes(cliente, c, u"s1"_qs));
+    const ZuSync cliente(conta.base(), u"chave"_qs);
+    aguardar(espelho->subirAnexosRecentesParaTeste(cliente, c, u"s1"_qs));
     ASSERT_EQ(conta.arquivosRecebidos.size(), 1);
     const Json& corpo = conta.arquivosRecebidos[0];
     ASSERT_EQ(corpo["files"].size(), 1);
@@ -259,7 +259,7 @@ TEST_F(EspelhoTeste, SeveralAttachmentsArriveWholeUnderTheirOwnNames) {
     host.aberta = c;
     host.abertas = aguardar(Db::instance().listMessages(c.id));
 
-    aguardar(espelho->_subirAnexosRecentes(ZeViru(conta.base(), u"chave"_qs), c, u"s1"_qs));
+    aguardar(espelho->subirAnexosRecentesParaTeste(ZuSync(conta.base(), u"chave"_qs), c, u"s1"_qs));
     ASSERT_EQ(conta.arquivosRecebidos.size(), 1);
     const Json& corpo = conta.arquivosRecebidos[0];
     ASSERT_EQ(corpo["files"].size(), 3);
@@ -294,7 +294,7 @@ TEST_F(EspelhoTeste, AfterATurnTheAnswerImagesJoinTheServerCopyBySize) {
                      kInicioMs);
     aguardar(Db::instance().upsertMessage(resposta));
 
-    aguardar(espelho->_finalizarEspelhoRemoto(*host.perfil, c, resposta));
+    aguardar(espelho->finalizarEspelhoRemoto(*host.perfil, c, resposta));
     const Json& corpo = conta.arquivosRecebidos.last();
     ASSERT_EQ(corpo["images"].size(), 2);
     EXPECT_FALSE(corpo["images"][0].contains("sensitive"));
@@ -322,7 +322,7 @@ TEST_F(EspelhoTeste, WithoutSizesTheAnswerImagesJoinTheServerCopyByPosition) {
                      kInicioMs);
     aguardar(Db::instance().upsertMessage(resposta));
 
-    aguardar(espelho->_finalizarEspelhoRemoto(*host.perfil, c, resposta));
+    aguardar(espelho->finalizarEspelhoRemoto(*host.perfil, c, resposta));
     const Json arquivos = conta.conversa(u"s1"_qs)["messages"][1]["files"];
     ASSERT_EQ(arquivos.size(), 2u);
     ASSERT_FALSE(arquivos[0].contains("size"));

@@ -91,7 +91,7 @@ protected:
         f.write(bytes);
     }
     AberturaNoNavegador::Preparo preparar(const QString& texto, std::optional<Projeto> p) {
-        return aguardar(AberturaNoNavegador::_prepararAberturaNoNavegador(nullptr, texto, p, Zona{}));
+        return aguardar(AberturaNoNavegador::prepararAberturaNoNavegador(nullptr, texto, p, Zona{}));
     }
     static std::pair<int, QByteArray> baixar(const QUrl& url) {
         QNetworkAccessManager rede;

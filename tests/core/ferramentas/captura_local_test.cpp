@@ -147,8 +147,8 @@ TEST(CapturaLocal, TriesTheChosenBrowserFirstThenBundlesThenThePath) {
     EXPECT_EQ(CapturaLocal::candidatos({{u"Path"_s, u"/x"_s}}).first(),
               u"/Applications/Google Chrome.app/Contents/MacOS/Google Chrome"_s);
     EXPECT_EQ(CapturaLocal::candidatos({{u"Path"_s, u"/x"_s}}).last(), u"/x/brave-browser"_s);
-    EXPECT_EQ(CapturaLocal::_ultimasLinhas(u"1\n2\n3\n4\n5\n6\n7\n8"_s), u"3\n4\n5\n6\n7\n8"_s);
-    EXPECT_EQ(CapturaLocal::_ultimasLinhas(u"só"_s), u"só"_s);
+    EXPECT_EQ(CapturaLocal::ultimasLinhasParaTeste(u"1\n2\n3\n4\n5\n6\n7\n8"_s), u"3\n4\n5\n6\n7\n8"_s);
+    EXPECT_EQ(CapturaLocal::ultimasLinhasParaTeste(u"só"_s), u"só"_s);
 }
 
 class Captura : public ::testing::Test {

@@ -37,16 +37,16 @@ TEST(ConfiguracoesDeExecucaoPuras, CommentsAndTrailingCommasGoAndStringsStayWhol
   // the servers
   "configurations": [ /* first */ {"name": "web", "command": "curl http://x//y \"a\\\"//b\""}, ],
 })"_s;
-    const std::optional<Json> lido = json::tentarLer(C::_semComentarios(com));
+    const std::optional<Json> lido = json::tentarLer(C::semComentariosParaTeste(com));
     ASSERT_TRUE(lido);
     EXPECT_EQ(json::qs((*lido)["configurations"][0]["command"]), u"curl http://x//y \"a\\\"//b\""_s);
     EXPECT_EQ((*lido)["configurations"].size(), 1u);
 
-    EXPECT_EQ(C::_literal(u"it's"_s), u"'it'\"'\"'s'"_s);
+    EXPECT_EQ(C::literalParaTeste(u"it's"_s), u"'it'\"'\"'s'"_s);
     struct Caso {
         QString tipo, runtime, argumentos, comando, depurar;
     };
-    const QString p = C::_literal(u"server.js"_s);
+    const QString p = C::literalParaTeste(u"server.js"_s);
     const Caso casos[] = {
         {u"node"_s, {}, {}, u"node 'server.js'"_s, u"node inspect 'server.js'"_s},
         {u"pwa-node"_s, {}, u"'--port' '80'"_s, u"node 'server.js' '--port' '80'"_s,
@@ -60,11 +60,12 @@ TEST(ConfiguracoesDeExecucaoPuras, CommentsAndTrailingCommasGoAndStringsStayWhol
         {u"cppdbg"_s, {}, {}, {}, {}},
     };
     for (const Caso& c : casos) {
-        const auto [comando, depurar] = C::_comandosLaunch(p, c.argumentos, c.runtime, c.tipo);
+        const auto [comando, depurar] = C::comandosLaunchParaTeste(p, c.argumentos, c.runtime, c.tipo);
         EXPECT_EQ(comando, c.comando) << c.tipo.toStdString();
         EXPECT_EQ(depurar, c.depurar) << c.tipo.toStdString();
     }
-    const auto [flutter, flutterDebug] = C::_comandosLaunch(C::_literal(u"lib/main.dart"_s), {}, {}, u"dart"_s);
+    const auto [flutter, flutterDebug] =
+        C::comandosLaunchParaTeste(C::literalParaTeste(u"lib/main.dart"_s), {}, {}, u"dart"_s);
     EXPECT_EQ(flutter, u"flutter run -t 'lib/main.dart'"_s);
     EXPECT_EQ(flutterDebug, u"flutter run --debug -t 'lib/main.dart'"_s);
 }
@@ -143,5 +144,5 @@ TEST_F(ConfiguracoesDeExecucao, LimitsAndBrokenFilesContributeNothing) {
     escrever(u".vscode/tasks.json"_s, "[1, 2]");
     escrever(u".vscode/launch.json"_s, "{\"configurations\": [{\"name\": \"\xff\", \"type\": \"go\", \"program\": \"m.go\"}]}");
     EXPECT_TRUE(descobrir().isEmpty());
-    EXPECT_FALSE(C::_json(pasta.filePath(u"nao/existe.json"_s)));
+    EXPECT_FALSE(C::jsonParaTeste(pasta.filePath(u"nao/existe.json"_s)));
 }

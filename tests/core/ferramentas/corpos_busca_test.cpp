@@ -149,8 +149,8 @@ TEST(ComandosNoServidor, AreBuiltWithQuotedArgumentsAndTheSkipSet) {
     const QString find = ferramentas::comandoDeEncontrarNoServidor(u"./lib/src/*.dart"_s);
     EXPECT_TRUE(find.startsWith(u"timeout 60 find './lib/src' \\( -name '.git' -o -name '.dart_tool' -o "_s));
     EXPECT_TRUE(find.endsWith(u" \\) -prune -o -type f -name '*.dart' -print 2>/dev/null | head -n 200"_s));
-    EXPECT_EQ(ferramentas::_relativoNaBusca(u"C:\\p\\a\\b.c"_s, u"C:\\p\\"_s), u"a/b.c"_s);
-    EXPECT_EQ(ferramentas::_relativoNaBusca(u"/x/b.c"_s, u"/p"_s), u"/x/b.c"_s);
+    EXPECT_EQ(ferramentas::relativoNaBuscaParaTeste(u"C:\\p\\a\\b.c"_s, u"C:\\p\\"_s), u"a/b.c"_s);
+    EXPECT_EQ(ferramentas::relativoNaBuscaParaTeste(u"/x/b.c"_s, u"/p"_s), u"/x/b.c"_s);
 }
 
 TEST_F(PermissoesTeste, FindingFilesByNameSkipsDependencyFolders) {

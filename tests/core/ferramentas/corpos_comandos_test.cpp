@@ -337,10 +337,10 @@ TEST(LimitesDoComando, CeilingAndReadableDurations) {
     const std::pair<std::optional<qint64>, qint64> tetos[] = {
         {std::nullopt, 1'200}, {0, 1'200}, {300, 1'200}, {900, 1'800}, {3'000, 3'600}};
     for (const auto& [estimativa, teto] : tetos)
-        EXPECT_EQ(ferramentas::_tetoDoComando(estimativa), teto);
-    EXPECT_EQ(ferramentas::_duracaoLegivel(45), u"45 s"_s);
-    EXPECT_EQ(ferramentas::_duracaoLegivel(180), u"3 min"_s);
-    EXPECT_EQ(ferramentas::_duracaoLegivel(1'800), u"30 min"_s);
+        EXPECT_EQ(ferramentas::tetoDoComandoParaTeste(estimativa), teto);
+    EXPECT_EQ(ferramentas::duracaoLegivelParaTeste(45), u"45 s"_s);
+    EXPECT_EQ(ferramentas::duracaoLegivelParaTeste(180), u"3 min"_s);
+    EXPECT_EQ(ferramentas::duracaoLegivelParaTeste(1'800), u"30 min"_s);
 }
 
 TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
@@ -355,7 +355,7 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
     Tarefa alheia = longa;
     alheia.id = u"t-alheia"_s;
     alheia.donoLocal = u"outra-conta"_s;
-    Tarefas::instance()._definirParaTeste({longa, alheia});
+    Tarefas::instance().definirParaTeste({longa, alheia});
 
     Acao a = rodar(u"ver_tarefas"_s, Json{{"id", " t-longa "}});
     EXPECT_TRUE(a.ok);
@@ -470,7 +470,7 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
 
 TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     const QString execucao = Ferramentas::instance().conversaDeExecucao(u"c1"_s);
-    MissoesLongas::instance()._definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
     Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
 
@@ -504,14 +504,14 @@ TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     EXPECT_EQ(m.proximoPasso, u"Outras tarefas duráveis ainda estão em execução."_s);
 
     // Without a mission in progress, nothing is linked.
-    MissoesLongas::instance()._definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::pausada)});
+    MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::pausada)});
     a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}});
     EXPECT_TRUE(MissoesLongas::instance().daConversa(execucao)->tarefas.isEmpty());
 }
 
 TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     const QString execucao = Ferramentas::instance().conversaDeExecucao(u"c1"_s);
-    MissoesLongas::instance()._definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
     Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
     Tarefa feita;
@@ -520,9 +520,9 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     feita.estado = models::EstadoTarefa::terminou;
     feita.codigoDeSaida = 2;
     feita.saida = u"erro de compilação"_s;
-    Tarefas::instance()._definirParaTeste({feita});
+    Tarefas::instance().definirParaTeste({feita});
 
-    aguardar(ferramentas::_vincularTarefaDaMissao(execucao, feita));
+    aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(execucao, feita));
     const MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 1);
     EXPECT_TRUE(m.tarefas.first().terminouEm);
@@ -534,6 +534,6 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
 
     // Without a mission waiting, the hook (which already heard of the end) is not told again.
     MissoesLongas::instance().reiniciarParaTeste();
-    aguardar(ferramentas::_vincularTarefaDaMissao(execucao, feita));
+    aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(execucao, feita));
     EXPECT_EQ(fins.size(), 1);
 }

@@ -146,7 +146,7 @@ TEST_F(CorposDeConversa, WithoutAnAnswerTheModelIsToldWhyAndWhatToDo) {
     trabalhador.id = u"t-1"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.conversaFilhaId = u"filha"_s;
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     mostradas.clear();
     for (const QString& conversa : {u"filha"_s, u" t-1 "_s}) {
         a = rodar(u"perguntar_a_pessoa"_s, args, conversa);

@@ -32,14 +32,14 @@ protected:
         projeto.nome = u"site"_s;
         projeto.caminho = raiz;
         // Every public name is the stand-in on loopback.
-        LeitorDePagina::_definirRedeParaTeste(
+        LeitorDePagina::definirRedeParaTeste(
             {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
              [porta = site.porta()](QHostAddress, quint16) {
                  return std::pair{QHostAddress::LocalHost, porta};
              }});
     }
     void TearDown() override {
-        LeitorDePagina::_definirRedeParaTeste({});
+        LeitorDePagina::definirRedeParaTeste({});
         Ferramentas::reiniciarParaTeste();
         PermissoesTeste::TearDown();
     }

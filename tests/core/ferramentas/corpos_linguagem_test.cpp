@@ -22,7 +22,7 @@ class CorposDeLinguagem : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        if (!Lsp::_acharNoPath(u"clangd"_s)) {
+        if (!Lsp::acharNoPathParaTeste(u"clangd"_s)) {
             // The full run installs clangd: there its absence is a failure, not a skip.
             if (qEnvironmentVariableIsSet("LUMORA_EXIGIR_CLANGD")) FAIL() << "clangd is not installed";
             GTEST_SKIP() << "clangd is not installed (scripts/deps installs it)";

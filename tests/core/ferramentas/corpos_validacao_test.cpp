@@ -25,7 +25,7 @@ QStringList comandosDe(const QHash<QString, QString>& marcadores) {
         if (!marcadores.contains(nome)) co_return std::nullopt;
         co_return marcadores.value(nome);
     };
-    return aguardar(ferramentas::_comandosDeValidacao(ler));
+    return aguardar(ferramentas::comandosDeValidacaoParaTeste(ler));
 }
 
 class CorpoDeValidacao : public PermissoesTeste {
@@ -93,10 +93,11 @@ TEST(Validadores, MarkersGiveSortedVerifiers) {
     for (const Caso& caso : casos)
         EXPECT_EQ(comandosDe(caso.marcadores), caso.esperados)
             << caso.marcadores.keys().join(u',').toStdString();
-    EXPECT_EQ(ferramentas::_ordenarValidadores({u"make"_s, u"npm run build"_s, u"cargo check"_s, u"make"_s,
-                                                u"npm run compile"_s, u"b test"_s, u"a test"_s}),
-              (QStringList{u"cargo check"_s, u"a test"_s, u"b test"_s, u"npm run build"_s,
-                           u"npm run compile"_s, u"make"_s}));
+    EXPECT_EQ(
+        ferramentas::ordenarValidadoresParaTeste({u"make"_s, u"npm run build"_s, u"cargo check"_s, u"make"_s,
+                                                  u"npm run compile"_s, u"b test"_s, u"a test"_s}),
+        (QStringList{u"cargo check"_s, u"a test"_s, u"b test"_s, u"npm run build"_s, u"npm run compile"_s,
+                     u"make"_s}));
 }
 
 TEST_F(CorpoDeValidacao, QuickRunsTheFirstAndCompleteStopsAtTheFirstFailure) {
@@ -172,7 +173,7 @@ TEST(ResumoDeTestes, RecognisedRunsAreSummarisedFirst) {
 // The project index finds marker files below the root too; the root-only reading of marker
 // files would find none here.
 TEST_F(CorpoDeValidacao, TheIndexFindsVerifiersInSubfolders) {
-    InteligenciaProjeto::instance()._reiniciarParaTeste();
+    InteligenciaProjeto::instance().reiniciarParaTeste();
     apoio::escreverArquivo(raiz + u"/web/package.json"_s, R"({"scripts": {"build": "b", "test": "t"}})");
     falhar("nada\n");
     const Acao a = validar(Json{{"nivel", "completo"}});

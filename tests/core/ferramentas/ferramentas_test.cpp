@@ -387,7 +387,7 @@ TEST_F(Executor, ThePageReaderRefusesInternalAddressesUnaskedAndAsksTheBrowserDo
     pagina.corpo = "<html><body><h1>Notas</h1><p>Texto &amp; mais</p></body></html>";
     site.roteirizar("GET", u"/notas"_s, pagina);
     // The stand-in plays a public site.
-    LeitorDePagina::_definirRedeParaTeste(
+    LeitorDePagina::definirRedeParaTeste(
         {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
          [porta = site.porta()](QHostAddress, quint16) {
              return std::pair{QHostAddress::LocalHost, porta};
@@ -410,7 +410,7 @@ TEST_F(Executor, ThePageReaderRefusesInternalAddressesUnaskedAndAsksTheBrowserDo
 
     pessoa.respostas = {true};
     a = aguardar(f().executar(Zona{}, u"ler_pagina"_s, Json{{"url", json::utf8(url)}}, u"c1"_s));
-    LeitorDePagina::_definirRedeParaTeste({});
+    LeitorDePagina::definirRedeParaTeste({});
     EXPECT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Leu notas.exemplo.com"_s);
     EXPECT_TRUE(a.saida.contains(u"Texto & mais"_s)) << a.saida.toStdString();
@@ -423,7 +423,7 @@ TEST_F(Executor, ADelegatedWorkerUsesItsParentsTerminal) {
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.conversaId = u"pai"_s;
     Tarefas::instance().reiniciarParaTeste();
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     EXPECT_EQ(f().conversaDeExecucao(u"t-filho"_s), u"pai"_s);
     EXPECT_EQ(f().conversaDeExecucao(u"outra"_s), u"outra"_s);
     Tarefas::instance().reiniciarParaTeste();
@@ -539,17 +539,18 @@ TEST(RotinasDasFerramentas, LabelsAndReadableRequests) {
     const Ferramenta& validar = *ferramentas::ferramentaPor(u"validar_projeto"_s);
     const Ferramenta& ler = *ferramentas::ferramentaPor(u"ler_arquivo"_s);
     const Ferramenta& git = *ferramentas::ferramentaPor(u"git_estado"_s);
-    EXPECT_EQ(Ferramentas::_pedidoLegivel(comando, Json{{"comando", "  ls -la "}}), u"  ls -la "_s);
-    EXPECT_EQ(Ferramentas::_pedidoLegivel(busca, Json{{"texto", "TODO"}}), u"buscar \"TODO\""_s);
-    EXPECT_EQ(Ferramentas::_pedidoLegivel(ler, Json{{"caminho", "src/a.c"}}), u"ler_arquivo src/a.c"_s);
-    EXPECT_EQ(Ferramentas::_pedidoLegivel(git, Json::object()), u"git_estado"_s);
-    EXPECT_EQ(Ferramentas::_rotuloCurto(comando, Json{{"comando", "ls   -la"}}), u"ls -la"_s);
-    EXPECT_EQ(Ferramentas::_rotuloCurto(patch, Json{{"alteracoes", Json::array({1, 2, 3})}}),
+    EXPECT_EQ(Ferramentas::pedidoLegivelParaTeste(comando, Json{{"comando", "  ls -la "}}), u"  ls -la "_s);
+    EXPECT_EQ(Ferramentas::pedidoLegivelParaTeste(busca, Json{{"texto", "TODO"}}), u"buscar \"TODO\""_s);
+    EXPECT_EQ(Ferramentas::pedidoLegivelParaTeste(ler, Json{{"caminho", "src/a.c"}}),
+              u"ler_arquivo src/a.c"_s);
+    EXPECT_EQ(Ferramentas::pedidoLegivelParaTeste(git, Json::object()), u"git_estado"_s);
+    EXPECT_EQ(Ferramentas::rotuloCurtoParaTeste(comando, Json{{"comando", "ls   -la"}}), u"ls -la"_s);
+    EXPECT_EQ(Ferramentas::rotuloCurtoParaTeste(patch, Json{{"alteracoes", Json::array({1, 2, 3})}}),
               u"3 alteração(ões)"_s);
-    EXPECT_EQ(Ferramentas::_rotuloCurto(patch, Json::object()), u"0 alteração(ões)"_s);
-    EXPECT_EQ(Ferramentas::_rotuloCurto(validar, Json::object()), u"projeto"_s);
-    EXPECT_EQ(Ferramentas::_rotuloCurto(ler, Json{{"caminho", "src\\mod\\a.c"}}), u"a.c"_s);
-    EXPECT_EQ(Ferramentas::_rotuloCurto(git, Json::object()), u"git_estado"_s);
+    EXPECT_EQ(Ferramentas::rotuloCurtoParaTeste(patch, Json::object()), u"0 alteração(ões)"_s);
+    EXPECT_EQ(Ferramentas::rotuloCurtoParaTeste(validar, Json::object()), u"projeto"_s);
+    EXPECT_EQ(Ferramentas::rotuloCurtoParaTeste(ler, Json{{"caminho", "src\\mod\\a.c"}}), u"a.c"_s);
+    EXPECT_EQ(Ferramentas::rotuloCurtoParaTeste(git, Json::object()), u"git_estado"_s);
 }
 
 TEST(RotinasDasFerramentas, DifferenceSummaries) {
@@ -576,21 +577,21 @@ TEST(RotinasDasFerramentas, PathsTextsAndNumbers) {
     EXPECT_EQ(_base(u"/a/b/c.txt"_s), u"c.txt"_s);
     EXPECT_EQ(_base(u"a\\b\\"_s), u"b"_s);
     EXPECT_EQ(_base(u"///"_s), u"///"_s);
-    EXPECT_EQ(_pai(u"/a/b/c.txt"_s), u"/a/b"_s);
-    EXPECT_EQ(_pai(u"/c.txt"_s), u"/c.txt"_s);
-    EXPECT_EQ(_pai(u"c.txt"_s), u"c.txt"_s);
-    EXPECT_EQ(_cortarRotulo(QString(54, u'x')), QString(54, u'x'));
-    EXPECT_EQ(_cortarRotulo(QString(55, u'x')), QString(51, u'x') + u"..."_s);
-    EXPECT_EQ(_resumirComando(QString(60, u'y')), QString(60, u'y'));
-    EXPECT_EQ(_resumirComando(u"a\n\n b"_s + QString(60, u'y')),
+    EXPECT_EQ(pai(u"/a/b/c.txt"_s), u"/a/b"_s);
+    EXPECT_EQ(pai(u"/c.txt"_s), u"/c.txt"_s);
+    EXPECT_EQ(pai(u"c.txt"_s), u"c.txt"_s);
+    EXPECT_EQ(cortarRotulo(QString(54, u'x')), QString(54, u'x'));
+    EXPECT_EQ(cortarRotulo(QString(55, u'x')), QString(51, u'x') + u"..."_s);
+    EXPECT_EQ(resumirComando(QString(60, u'y')), QString(60, u'y'));
+    EXPECT_EQ(resumirComando(u"a\n\n b"_s + QString(60, u'y')),
               QString(u"a b"_s + QString(60, u'y')).left(57) + u"..."_s);
 
     const Json v = Json{{"n", 3.9}, {"t", "12"}, {"z", 0}, {"r", "x"}};
-    EXPECT_EQ(_inteiroPositivo(json::campo(v, "n"), u"linha"_s), 3);
-    EXPECT_EQ(_inteiroPositivo(json::campo(v, "t"), u"linha"_s), 12);
+    EXPECT_EQ(inteiroPositivo(json::campo(v, "n"), u"linha"_s), 3);
+    EXPECT_EQ(inteiroPositivo(json::campo(v, "t"), u"linha"_s), 12);
     for (const char* chave : {"z", "r", "ausente"}) {
         try {
-            _inteiroPositivo(json::campo(v, chave), u"coluna"_s);
+            inteiroPositivo(json::campo(v, chave), u"coluna"_s);
             ADD_FAILURE() << chave;
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), "coluna precisa ser um inteiro maior que zero.");
@@ -615,7 +616,7 @@ TEST(RotinasDasFerramentas, LineCountsMatchEqualLinesOnce) {
         {u"a\nb"_s, u"b\na"_s, 0, 0},       {u"x"_s, u"y\ny"_s, 2, 1},
     };
     for (const auto& c : casos) {
-        const auto n = ferramentas::_contarLinhas(c.antes, c.depois);
+        const auto n = ferramentas::contarLinhas(c.antes, c.depois);
         EXPECT_EQ(n.adicionadas, c.adicionadas) << c.depois.toStdString();
         EXPECT_EQ(n.removidas, c.removidas) << c.depois.toStdString();
     }
@@ -626,22 +627,22 @@ TEST(RotinasDasFerramentas, PagingATextWithoutLineNumbers) {
     for (int i = 1; i <= 1000; ++i)
         mil << u"linha "_s + QString::number(i);
     const QString texto = mil.join(u'\n');
-    const QString pagina = ferramentas::_paginarSemNumero(texto, Json::object());
+    const QString pagina = ferramentas::paginarSemNumero(texto, Json::object());
     EXPECT_TRUE(
         pagina.startsWith(u"[Leitura com 1000 linhas; exibindo 1-400. Use linha_inicial e quantidade_linhas "
                           u"para continuar.]\nlinha 1\n"_s));
     EXPECT_TRUE(pagina.endsWith(u"\nlinha 400"_s));
 
     const QString curto = mil.mid(0, 800).join(u'\n');
-    EXPECT_EQ(ferramentas::_paginarSemNumero(curto, Json::object()), curto);
+    EXPECT_EQ(ferramentas::paginarSemNumero(curto, Json::object()), curto);
     EXPECT_EQ(
-        ferramentas::_paginarSemNumero(u"a\nb\nc"_s, Json{{"linha_inicial", "2"}}),
+        ferramentas::paginarSemNumero(u"a\nb\nc"_s, Json{{"linha_inicial", "2"}}),
         u"[Leitura com 3 linhas; exibindo 2-3. Use linha_inicial e quantidade_linhas para continuar.]\nb\nc"_s);
     EXPECT_EQ(
-        ferramentas::_paginarSemNumero(texto, Json{{"linha_inicial", 990}, {"quantidade_linhas", 5000}}),
+        ferramentas::paginarSemNumero(texto, Json{{"linha_inicial", 990}, {"quantidade_linhas", 5000}}),
         u"[Leitura com 1000 linhas; exibindo 990-1000. Use linha_inicial e quantidade_linhas para continuar.]\n"_s +
             mil.mid(989).join(u'\n'));
-    EXPECT_TRUE(ferramentas::_paginarSemNumero(texto, Json{{"linha_inicial", 5000}})
+    EXPECT_TRUE(ferramentas::paginarSemNumero(texto, Json{{"linha_inicial", 5000}})
                     .startsWith(u"[Leitura com 1000 linhas; exibindo 1000-1000."_s));
 }
 

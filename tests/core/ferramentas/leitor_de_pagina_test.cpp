@@ -241,14 +241,14 @@ TEST_F(Leitor, CutsALongPageWithANotice) {
 TEST_F(Leitor, ANameOnTheInternalNetworkOrAnUnreachableSiteIsANetworkFailure) {
     site.roteirizar("GET", u"/*"_s, html("<p>segredo</p>"));
     // The real connector with a lookup that answers a private address: nothing is sent.
-    LeitorDePagina::_definirRedeParaTeste(
+    LeitorDePagina::definirRedeParaTeste(
         {[](QString) { return QList<QHostAddress>{QHostAddress(u"192.168.1.10"_s)}; },
          [porta = site.porta()](QHostAddress, quint16) {
              return std::pair{QHostAddress::LocalHost, porta};
          }});
     const LeitorDePagina padrao(u"Teste/1"_s);
     EXPECT_EQ(falhaDe(padrao.ler(u"http://roteador.exemplo.com/"_s)), kFalhaDeRede);
-    LeitorDePagina::_definirRedeParaTeste({});
+    LeitorDePagina::definirRedeParaTeste({});
     EXPECT_TRUE(site.pedidos().isEmpty());
     // Refused by its text before any lookup.
     EXPECT_EQ(falhaDe(padrao.ler(u"http://127.0.0.1:"_s + QString::number(site.porta()) + u"/"_s)),

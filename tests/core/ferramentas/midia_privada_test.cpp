@@ -33,10 +33,10 @@ public:
     QString conta = u"ana"_s;
     std::optional<app_state::PerfilDeSync> casa;
     QString chave = u"chave-da-ana"_s;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override { return std::nullopt; }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return std::nullopt; }
     std::optional<app_state::PerfilDeSync> provedorDaCasa() const override { return casa; }
     QString idDaConta() const override { return conta; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(chave); }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(chave); }
 };
 
 std::optional<QString> caminhoDe(const QString& rota, const QString& base) {

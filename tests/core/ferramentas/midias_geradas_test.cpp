@@ -314,9 +314,9 @@ namespace {
 class ImagemGerada : public ::testing::Test {
 protected:
     void SetUp() override { definirResolucao({}); }
-    void TearDown() override { ImagensPublicasDosAvisos::_definirRedeParaTeste({}); }
+    void TearDown() override { ImagensPublicasDosAvisos::definirRedeParaTeste({}); }
     void definirResolucao(QHash<QString, QList<QHostAddress>> outros) {
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(tls.rede([outros](const QString& host) {
+        ImagensPublicasDosAvisos::definirRedeParaTeste(tls.rede([outros](const QString& host) {
             if (host == QLatin1String(apoio::RetransmissorTls::host))
                 return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)};
             return outros.value(host);

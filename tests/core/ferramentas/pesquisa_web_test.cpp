@@ -67,16 +67,16 @@ TEST(PesquisaWebEndereco, BuildsEachKindsAddress) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.endpoint.toStdString());
-        const QUrl url = PesquisaWeb::_endpoint(servidor(c.tipo, c.endpoint), u"gatos pretos"_s);
+        const QUrl url = PesquisaWeb::endpointParaTeste(servidor(c.tipo, c.endpoint), u"gatos pretos"_s);
         EXPECT_EQ(url.toString(QUrl::PrettyDecoded), c.esperado);
     }
     // Signs a search server reads as separators or blanks travel encoded.
-    const QUrl sinais = PesquisaWeb::_endpoint(servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s),
-                                               u"c++ & java=1"_s);
+    const QUrl sinais = PesquisaWeb::endpointParaTeste(
+        servidor(TipoServidorPesquisa::searxng, u"https://s.example/"_s), u"c++ & java=1"_s);
     EXPECT_EQ(sinais.toString(QUrl::FullyEncoded), u"https://s.example/search?q=c%2B%2B%20%26%20java%3D1&format=json"_s);
     auto erro = [](const QString& endpoint) {
         try {
-            PesquisaWeb::_endpoint(servidor(TipoServidorPesquisa::searxng, endpoint), u"x"_s);
+            PesquisaWeb::endpointParaTeste(servidor(TipoServidorPesquisa::searxng, endpoint), u"x"_s);
             return QString();
         } catch (const FalhaPesquisa& f) {
             return f.mensagem();
@@ -89,8 +89,8 @@ TEST(PesquisaWebEndereco, BuildsEachKindsAddress) {
 TEST(PesquisaWebTextos, CleansCutsAndValidates) {
     EXPECT_EQ(pesquisa_web::_limpar(u" <b>Gatos</b> &amp; &quot;cães&quot;\n&#39;ok&#39; "_s),
               u"Gatos & \"cães\" 'ok'"_s);
-    EXPECT_EQ(pesquisa_web::_cortar(u"abcdef"_s, 4), u"abc…"_s);
-    EXPECT_EQ(pesquisa_web::_cortar(u"abcd"_s, 4), u"abcd"_s);
+    EXPECT_EQ(pesquisa_web::cortarParaTeste(u"abcdef"_s, 4), u"abc…"_s);
+    EXPECT_EQ(pesquisa_web::cortarParaTeste(u"abcd"_s, 4), u"abcd"_s);
     EXPECT_EQ(fontes_pesquisa::validarConsultaPesquisa(QString(500, u'a')).size(), 500);
     for (const QString& ruim : {QString(501, u'a'), u"   "_s}) {
         try {
@@ -164,8 +164,8 @@ TEST_F(PesquisaWebServidores, EachKindSendsItsOwnRequestShape) {
     stand.roteirizar("POST", u"/tavily"_s,
                      apoio::Roteiro::json(200, resultados(Json::array({item(u"https://t.example/"_s)}))));
 
-    auto s = aguardar(p()._pesquisarNo(servidor(TipoServidorPesquisa::searxng, stand.url() + u"/"_s, u"SX"_s),
-                                       u"gatos"_s, u"k1"_s, 6));
+    auto s = aguardar(p().pesquisarNoParaTeste(
+        servidor(TipoServidorPesquisa::searxng, stand.url() + u"/"_s, u"SX"_s), u"gatos"_s, u"k1"_s, 6));
     ASSERT_EQ(s.size(), 1);
     EXPECT_EQ(s[0].fonte, u"SX"_s);
     auto pedido = stand.pedidos().last();
@@ -177,7 +177,8 @@ TEST_F(PesquisaWebServidores, EachKindSendsItsOwnRequestShape) {
     EXPECT_TRUE(pedido.cabecalho("User-Agent").startsWith("ChatLumoraIA/"));
     EXPECT_TRUE(pedido.cabecalho("User-Agent").endsWith(" (+lumora.app)"));
 
-    s = aguardar(p()._pesquisarNo(servidor(TipoServidorPesquisa::openWebUi, stand.url()), u"gatos"_s, {}, 6));
+    s = aguardar(
+        p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::openWebUi, stand.url()), u"gatos"_s, {}, 6));
     ASSERT_EQ(s.size(), 1);
     EXPECT_EQ(s[0].titulo, u"Dois"_s);
     pedido = stand.pedidos().last();
@@ -186,16 +187,16 @@ TEST_F(PesquisaWebServidores, EachKindSendsItsOwnRequestShape) {
     EXPECT_TRUE(pedido.cabecalho("Authorization").isEmpty());
 
     s = aguardar(
-        p()._pesquisarNo(servidor(TipoServidorPesquisa::brave, stand.url() + u"/res/v1/web/search"_s),
-                         u"gatos"_s, u"kb"_s, 3));
+        p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::brave, stand.url() + u"/res/v1/web/search"_s),
+                                 u"gatos"_s, u"kb"_s, 3));
     ASSERT_EQ(s.size(), 3);
     EXPECT_EQ(s[0].trecho, u"d"_s);
     pedido = stand.pedidos().last();
     EXPECT_EQ(QUrlQuery(pedido.consulta).queryItemValue(u"count"_s), u"10"_s);
     EXPECT_EQ(pedido.cabecalho("X-Subscription-Token"), "kb");
 
-    s = aguardar(p()._pesquisarNo(servidor(TipoServidorPesquisa::tavily, stand.url() + u"/tavily"_s),
-                                  u"gatos"_s, u" kt "_s, 50));
+    s = aguardar(p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::tavily, stand.url() + u"/tavily"_s),
+                                          u"gatos"_s, u" kt "_s, 50));
     pedido = stand.pedidos().last();
     EXPECT_EQ(pedido.cabecalho("Authorization"), "Bearer kt");
     EXPECT_EQ(pedido.corpo,
@@ -204,8 +205,8 @@ TEST_F(PesquisaWebServidores, EachKindSendsItsOwnRequestShape) {
 
     // A paid service with only blanks as key asks nothing.
     const qsizetype antes = stand.pedidos().size();
-    EXPECT_EQ(falhaDe(p()._pesquisarNo(servidor(TipoServidorPesquisa::brave, stand.url(), u"Brave"_s), u"x"_s,
-                                       u"   "_s, 6)),
+    EXPECT_EQ(falhaDe(p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::brave, stand.url(), u"Brave"_s),
+                                               u"x"_s, u"   "_s, 6)),
               u"Brave precisa de uma chave de API."_s);
     EXPECT_EQ(stand.pedidos().size(), antes);
 }
@@ -217,21 +218,21 @@ TEST_F(PesquisaWebServidores, ParsesItemsIntoCleanDistinctResults) {
     itens.push_back(Json{{"url", "https://sem-titulo.example/x"}});
     itens.push_back(item(u"javascript:alert(1)"_s));
     itens.push_back(Json("não é objeto"));
-    const auto r = PesquisaWeb::_resultados(Json{{"results", itens}},
-                                            servidor(TipoServidorPesquisa::searxng, {}, u"SX"_s));
+    const auto r = PesquisaWeb::resultadosParaTeste(Json{{"results", itens}},
+                                                    servidor(TipoServidorPesquisa::searxng, {}, u"SX"_s));
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(r[0].titulo, QString(239, u'T') + u"…"_s);
     EXPECT_EQ(r[0].trecho, QString(1'199, u's') + u"…"_s);
     EXPECT_EQ(r[0].url, u"https://a.example/p#um"_s);
     EXPECT_EQ(r[1].titulo, u"sem-titulo.example"_s);
-    EXPECT_TRUE(
-        PesquisaWeb::_resultados(Json::array(), servidor(TipoServidorPesquisa::searxng, {})).isEmpty());
+    EXPECT_TRUE(PesquisaWeb::resultadosParaTeste(Json::array(), servidor(TipoServidorPesquisa::searxng, {}))
+                    .isEmpty());
 
     stand.roteirizar(
         "GET", u"/search"_s,
         apoio::Roteiro::json(200, resultados(Json::array({item(u"mailto:a@b.example"_s), item(u"ftp://x.example/"_s)}))));
-    EXPECT_EQ(falhaDe(p()._pesquisarNo(servidor(TipoServidorPesquisa::searxng, stand.url(), u"SX"_s), u"x"_s,
-                                       {}, 6)),
+    EXPECT_EQ(falhaDe(p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::searxng, stand.url(), u"SX"_s),
+                                               u"x"_s, {}, 6)),
               u"SX não devolveu resultados válidos."_s);
 }
 
@@ -262,24 +263,27 @@ TEST_F(PesquisaWebServidores, ServerFailuresBecomeReadableTexts) {
     };
     for (const auto& [caminho, esperado] : casos) {
         SCOPED_TRACE(caminho.toStdString());
-        EXPECT_EQ(falhaDe(p()._pesquisarNo(servidor(TipoServidorPesquisa::searxng, stand.url() + caminho),
-                                           u"x"_s, {}, 6)),
+        EXPECT_EQ(falhaDe(p().pesquisarNoParaTeste(
+                      servidor(TipoServidorPesquisa::searxng, stand.url() + caminho), u"x"_s, {}, 6)),
                   esperado);
     }
     EXPECT_EQ(stand.pedidos().size(), casos.size()); // the redirect was not followed
 
     // A key never travels in clear to a host on the internet: refused before anything is sent.
-    EXPECT_TRUE(falhaDe(p()._pesquisarNo(servidor(TipoServidorPesquisa::brave, u"http://busca.exemplo.com/"_s),
-                                         u"x"_s, u"segredo"_s, 6))
-                    .startsWith(u"Não foi possível consultar busca.exemplo.com: Conexão recusada: a chave não é "
-                                u"enviada sem criptografia"_s));
+    EXPECT_TRUE(
+        falhaDe(
+            p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::brave, u"http://busca.exemplo.com/"_s),
+                                     u"x"_s, u"segredo"_s, 6))
+            .startsWith(u"Não foi possível consultar busca.exemplo.com: Conexão recusada: a chave não é "
+                        u"enviada sem criptografia"_s));
 
     QTcpServer fechado;
     ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost));
     const QString semNinguem = u"http://127.0.0.1:"_s + QString::number(fechado.serverPort());
     fechado.close();
-    EXPECT_TRUE(falhaDe(p()._pesquisarNo(servidor(TipoServidorPesquisa::searxng, semNinguem), u"x"_s, {}, 6))
-                    .startsWith(u"Não foi possível consultar 127.0.0.1: "_s));
+    EXPECT_TRUE(
+        falhaDe(p().pesquisarNoParaTeste(servidor(TipoServidorPesquisa::searxng, semNinguem), u"x"_s, {}, 6))
+            .startsWith(u"Não foi possível consultar 127.0.0.1: "_s));
 }
 
 TEST_F(PesquisaWebServidores, KeepsTheListSelectionAndKeysInTheStore) {

@@ -107,8 +107,9 @@ TEST(RegrasDoPlano, ASlowRemoteProjectGivesWhatArrivedWithinFiveSeconds) {
         co_return u"regra de "_s + caminho;
     };
     QStringList lidos;
-    auto tarefa = RegrasDoPlano::_ler(projetoEm(u"/pasta"_s, u"rede"_s), u"pai"_s,
-                                      [&lidos](QString n) { lidos << n; }, true, RegrasDoPlano::kPrazoMs, remoto);
+    auto tarefa = RegrasDoPlano::lerParaTeste(
+        projetoEm(u"/pasta"_s, u"rede"_s), u"pai"_s, [&lidos](QString n) { lidos << n; }, true,
+        RegrasDoPlano::kPrazoMs, remoto);
     ASSERT_TRUE(apoio::girarAte([&] { return pedidos.size() == 4; }));
     relogio.avancar(4'999);
     QCoreApplication::processEvents();

@@ -29,10 +29,10 @@ TEST_F(SftpDaConversa, TheConversationsChannelServesItsProjectsReads) {
     const QString instrucoes = aguardar(f.instrucoesDoProjetoRemoto(Zona{}, projeto, u"c1"_s, true));
     EXPECT_TRUE(instrucoes.contains(u"Regra do servidor: testes antes de tudo."_s)) << instrucoes.toStdString();
     EXPECT_EQ(cliente->canaisAbertos.load(), antes + 1) << "every read went over one channel";
-    const auto canal = aguardar(f._sftpDaConversa(u"c1"_s, projeto));
+    const auto canal = aguardar(f.sftpDaConversa(u"c1"_s, projeto));
     ASSERT_TRUE(canal);
     EXPECT_EQ(canal->cliente, cliente);
-    EXPECT_EQ(aguardar(f._sftpDaConversa(u"c1"_s, projeto)), canal);
+    EXPECT_EQ(aguardar(f.sftpDaConversa(u"c1"_s, projeto)), canal);
     EXPECT_EQ(f.cacheSftp().tamanho(), 1);
 
     // The validator comes from the server's marker file.
@@ -42,20 +42,20 @@ TEST_F(SftpDaConversa, TheConversationsChannelServesItsProjectsReads) {
     // Another project's server is not this connection.
     Projeto outro = projeto;
     outro.porta = projeto.porta + 1;
-    EXPECT_FALSE(aguardar(f._sftpDaConversa(u"c1"_s, outro)));
+    EXPECT_FALSE(aguardar(f.sftpDaConversa(u"c1"_s, outro)));
     EXPECT_EQ(f.cacheSftp().tamanho(), 0) << "the conversation's channel is forgotten";
 
     // A reconnection: a new client, a new channel.
     const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()};
     aguardar(terminal->conectar(servidor));
-    const auto depois = aguardar(f._sftpDaConversa(u"c1"_s, projeto));
+    const auto depois = aguardar(f.sftpDaConversa(u"c1"_s, projeto));
     ASSERT_TRUE(depois);
     EXPECT_NE(depois, canal);
     EXPECT_EQ(depois->cliente, terminal->clienteSsh());
 
     // Disconnected: no channel, and the cache lets it go.
     aguardar(terminal->desconectar());
-    EXPECT_FALSE(aguardar(f._sftpDaConversa(u"c1"_s, projeto)));
+    EXPECT_FALSE(aguardar(f.sftpDaConversa(u"c1"_s, projeto)));
     EXPECT_EQ(f.cacheSftp().tamanho(), 0);
     EXPECT_TRUE(aguardar(f.instrucoesDoProjetoRemoto(Zona{}, projeto, u"c1"_s, true)).isEmpty());
 }
@@ -90,7 +90,7 @@ TEST_F(SftpDaConversa, TheToolsReadsGoOverTheirConversationsOwnChannel) {
     EXPECT_TRUE(lido.ok) << lido.saida.toStdString();
     EXPECT_TRUE(lido.saida.contains(u"primeira"_s)) << lido.saida.toStdString();
     EXPECT_EQ(deC2->canaisAbertos.load(), antesC2 + 1);
-    const auto canal = aguardar(f._sftpDaConversa(u"c2"_s, projeto));
+    const auto canal = aguardar(f.sftpDaConversa(u"c2"_s, projeto));
     ASSERT_TRUE(canal);
     EXPECT_EQ(canal->cliente, deC2);
 
@@ -102,7 +102,7 @@ TEST_F(SftpDaConversa, TheToolsReadsGoOverTheirConversationsOwnChannel) {
     EXPECT_EQ(aguardar(arquivos_do_projeto::ler(Zona{}.comConversa(u"c2"_s), u"src/a.py"_s, projeto)),
               u"print(1)\n"_s);
     EXPECT_EQ(deC2->canaisAbertos.load(), antesC2 + 1) << "no new channel for a later read";
-    EXPECT_EQ(aguardar(f._sftpDaConversa(u"c2"_s, projeto)), canal);
+    EXPECT_EQ(aguardar(f.sftpDaConversa(u"c2"_s, projeto)), canal);
     EXPECT_EQ(deC1->canaisAbertos.load(), antesC1) << "nothing of c2 went over c1's connection";
 
     // Written by the tool, then changed on the server: each read sees the file as it is now.
@@ -129,7 +129,7 @@ TEST_F(SftpDaConversa, TheToolsReadsGoOverTheirConversationsOwnChannel) {
     lido = emC2(u"ler_arquivo"_s, Json{{"caminho", "notas.txt"}});
     EXPECT_TRUE(lido.saida.contains(u"terceira"_s)) << lido.saida.toStdString();
     EXPECT_EQ(novo->canaisAbertos.load(), 1);
-    EXPECT_EQ(aguardar(f._sftpDaConversa(u"c2"_s, projeto))->cliente, novo);
+    EXPECT_EQ(aguardar(f.sftpDaConversa(u"c2"_s, projeto))->cliente, novo);
 }
 
 } // namespace

@@ -206,7 +206,7 @@ struct AnexosDaFila : ::testing::Test {
             co_return u"/local/"_s + QString::number(posicao) + extensao;
         };
         std::function<bool(const Json&)> autorizado = [autorizadas](const Json& parte) {
-            return autorizadas.contains(app_state::_fingerprintDoAnexoDaFila(parte));
+            return autorizadas.contains(app_state::fingerprintDoAnexoDaFila(parte));
         };
         return apoio::aguardar(
             anexos::abrirAnexosDaFila(u"Use o computador executor ou envie uma cópia deste arquivo."_s,
@@ -257,7 +257,7 @@ TEST_F(AnexosDaFila, NoExecutorOCaminhoFicaPelaDigitalEOutrosAparelhosOApagam) {
     const QList<Json> prontas = empacotar(true, {propria});
     ASSERT_EQ(prontas.size(), 1);
     EXPECT_EQ(prontas[0], propria) << "the executor's files stay where they are";
-    const QString digital = app_state::_fingerprintDoAnexoDaFila(prontas[0]);
+    const QString digital = app_state::fingerprintDoAnexoDaFila(prontas[0]);
     EXPECT_EQ(digital.size(), 64);
 
     EXPECT_EQ(abrir(true, prontas, {digital})[0]["path"], "/meu/arquivo.png");
@@ -272,7 +272,7 @@ TEST_F(AnexosDaFila, NoExecutorOCaminhoFicaPelaDigitalEOutrosAparelhosOApagam) {
 TEST_F(AnexosDaFila, EnderecosIdsEExtensoesRecusados) {
     const QString remoto = u"https://exemplo.com/a.pdf"_s;
     const Json bom{{"type", "arquivo_remoto"}, {"text", json::utf8(remoto)}};
-    EXPECT_EQ(abrir(true, {bom}, {app_state::_fingerprintDoAnexoDaFila(bom)})[0], bom);
+    EXPECT_EQ(abrir(true, {bom}, {app_state::fingerprintDoAnexoDaFila(bom)})[0], bom);
     EXPECT_EQ(falhaDaFila([&] { abrir(true, {bom}); }), u"queue_remote_requires_local_approval"_s);
     for (const char* url : {"ftp://exemplo.com/a", "https:///a", "https://eu:senha@exemplo.com/a", "nada"})
         EXPECT_EQ(falhaDaFila([&] {
@@ -325,15 +325,15 @@ TEST_F(AnexosDaFila, EnderecosIdsEExtensoesRecusados) {
 TEST(DigitalDoAnexoDaFila, IgualQualquerQueSejaAOrdemDasChaves) {
     const Json a{{"type", "image"}, {"path", "/x"}, {"mime", "image/png"}};
     const Json b{{"mime", "image/png"}, {"type", "image"}, {"path", "/x"}};
-    EXPECT_EQ(app_state::_fingerprintDoAnexoDaFila(a), app_state::_fingerprintDoAnexoDaFila(b));
+    EXPECT_EQ(app_state::fingerprintDoAnexoDaFila(a), app_state::fingerprintDoAnexoDaFila(b));
     // SHA-256 of {"mime":"image/png","path":"/x","type":"image"}.
     EXPECT_EQ(
-        app_state::_fingerprintDoAnexoDaFila(a),
+        app_state::fingerprintDoAnexoDaFila(a),
         QString::fromLatin1(QCryptographicHash::hash(R"({"mime":"image/png","path":"/x","type":"image"})",
                                                      QCryptographicHash::Sha256)
                                 .toHex()));
-    EXPECT_NE(app_state::_fingerprintDoAnexoDaFila(a),
-              app_state::_fingerprintDoAnexoDaFila(Json{{"type", "image"}}));
+    EXPECT_NE(app_state::fingerprintDoAnexoDaFila(a),
+              app_state::fingerprintDoAnexoDaFila(Json{{"type", "image"}}));
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(FilaLocal, OrdemGuardadaNaoDesfazOQueMudouDuranteAsGravacoes) {
     aguardar(Db::instance().upsertMessage(resposta));
     const Message a = enfileirar(c, "a");
     const Message b = enfileirar(c, "b");
-    aguardar(estado().conversaAberta().openConversation("c"));
+    aguardar(estado().conversaAberta().abrirConversa("c"));
     girar();
 
     // The order is being stored: meanwhile the answer ends, and the drain takes `b`.
@@ -141,7 +141,7 @@ TEST_F(FilaLocal, ReordenarTabelaDeIndices) {
             esperado << ids[i];
         EXPECT_EQ(idsDaFila("c"), esperado) << caso.de << "->" << caso.para;
         for (const QString& id : ids)
-            aguardar(Db::instance().deleteMessage(id));
+            aguardar(Db::instance().excluirMensagem(id));
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
     aguardar(Db::instance().upsertMessage(q1));
     aguardar(Db::instance().upsertMessage(q2));
 
-    aguardar(estado().conversaAberta().openConversation("c"));
+    aguardar(estado().conversaAberta().abrirConversa("c"));
     girar();
     EXPECT_EQ(idsDaFila("c"), (QStringList{q1.id, q2.id}));
     const auto parada = estado().envio().filaParadaDe("c");
@@ -166,7 +166,7 @@ TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
     // Opening again changes nothing.
-    aguardar(estado().conversaAberta().openConversation("c"));
+    aguardar(estado().conversaAberta().abrirConversa("c"));
     girar();
     EXPECT_EQ(idsDaFila("c"), (QStringList{q1.id, q2.id}));
     EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::reaberta);
@@ -217,7 +217,7 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     const Message esperando = enfileirar(d, "dois");
     estado().envio().agendarFila();
     ate([&] { return estado().motor().conversaGerando("d"); });
-    estado().motor().stopEm("d", false);
+    estado().motor().pararEm("d", false);
     esperarTudoParar("d");
     ASSERT_TRUE(estado().envio().filaParadaDe("d").has_value());
     EXPECT_EQ(estado().envio().filaParadaDe("d")->motivo, MotivoDaParada::interrompida);
@@ -344,7 +344,7 @@ TEST_F(FilaLocal, RespostaQueTerminaDepoisDeRodarEmSeguidaNaoTiraAProximaParada)
     ate([&] { return transporte->modelos.size() == 2 && estado().motor().conversaGerando("c"); });
 
     // A later Stop pauses the queue as any stop does.
-    estado().motor().stopEm("c", false);
+    estado().motor().pararEm("c", false);
     esperarTudoParar("c");
     ASSERT_TRUE(estado().envio().filaParadaDe("c").has_value());
     EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::interrompida);
@@ -457,8 +457,8 @@ TEST_F(FilaLocal, FalhasDaFilaCompartilhadaComMotivos) {
     EXPECT_TRUE(FilasDePrompts::falhasDaFila("outra").isEmpty());
     // The shared queue's own flag wins over this device's.
     EXPECT_TRUE(FilasDePrompts::pararFilaEmErro("c"));
-    EXPECT_EQ(FilasDePrompts::_filaRemotaDoItem("c", "i3"), fila);
-    EXPECT_EQ(FilasDePrompts::_filaRemotaDoItem("c", "zz"), nullptr);
+    EXPECT_EQ(FilasDePrompts::filaRemotaDoItem("c", "i3"), fila);
+    EXPECT_EQ(FilasDePrompts::filaRemotaDoItem("c", "zz"), nullptr);
 }
 
 } // namespace

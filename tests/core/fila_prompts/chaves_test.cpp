@@ -60,20 +60,20 @@ TEST_F(Chaves, PrimitivasConferemComOsVetoresPublicados) {
     // RFC 7748, section 6.1.
     const QByteArray a = hex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
     const QByteArray b = hex("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
-    EXPECT_EQ(ChavesDaFila::_publicaX25519(a).toHex(),
+    EXPECT_EQ(ChavesDaFila::publicaX25519(a).toHex(),
               "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
     EXPECT_EQ(apoio::aguardar(ChavesDaFila::publicaDe(b)).toHex(),
               "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
     const QByteArray comum = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
-    EXPECT_EQ(ChavesDaFila::_x25519(a, ChavesDaFila::_publicaX25519(b)).toHex(), comum);
-    EXPECT_EQ(ChavesDaFila::_x25519(b, ChavesDaFila::_publicaX25519(a)).toHex(), comum);
+    EXPECT_EQ(ChavesDaFila::x25519(a, ChavesDaFila::publicaX25519(b)).toHex(), comum);
+    EXPECT_EQ(ChavesDaFila::x25519(b, ChavesDaFila::publicaX25519(a)).toHex(), comum);
     // RFC 5869, test case 1.
-    EXPECT_EQ(ChavesDaFila::_hkdfSha256(hex("0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b"),
-                                        hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42)
+    EXPECT_EQ(ChavesDaFila::hkdfSha256(hex("0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b"),
+                                       hex("000102030405060708090a0b0c"), hex("f0f1f2f3f4f5f6f7f8f9"), 42)
                   .toHex(),
               "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
     // A low-order public key gives an all-zero secret, which is refused.
-    EXPECT_TRUE(invalida([&] { ChavesDaFila::_x25519(a, QByteArray(32, '\0')); }));
+    EXPECT_TRUE(invalida([&] { ChavesDaFila::x25519(a, QByteArray(32, '\0')); }));
 }
 
 TEST_F(Chaves, DigestDaPublicaRecusaTamanhosErradosEZeros) {
@@ -153,20 +153,20 @@ TEST_F(Chaves, LimitesDoEscopoDoSegredoEDoEnvelope) {
          {Validade{kAgora + ChavesDaFila::kValidadeMaximaMs, true},
           Validade{kAgora + ChavesDaFila::kValidadeMaximaMs + 1, false}, Validade{kAgora, false}}) {
         escopo.validoAteMs = v.validoAte;
-        EXPECT_EQ(!invalida([&] { escopo._validar(kAgora); }), v.aceita) << v.validoAte - kAgora;
+        EXPECT_EQ(!invalida([&] { escopo.validarParaTeste(kAgora); }), v.aceita) << v.validoAte - kAgora;
     }
     escopo = escopoPara(destino);
     for (const QString& id : {QString(151, u'x'), u"com\ttab"_s, u"com\nlinha"_s, QString()}) {
         EscopoDaChaveDaFila e = escopo;
         e.conversa = id;
-        EXPECT_TRUE(invalida([&] { e._validar(kAgora); }));
+        EXPECT_TRUE(invalida([&] { e.validarParaTeste(kAgora); }));
     }
     EscopoDaChaveDaFila longo = escopo;
     longo.conversa = QString(150, u'x');
-    EXPECT_FALSE(invalida([&] { longo._validar(kAgora); }));
+    EXPECT_FALSE(invalida([&] { longo.validarParaTeste(kAgora); }));
     EscopoDaChaveDaFila digestRuim = escopo;
     digestRuim.digestDaChave = digestRuim.digestDaChave.toUpper();
-    EXPECT_TRUE(invalida([&] { digestRuim._validar(kAgora); }));
+    EXPECT_TRUE(invalida([&] { digestRuim.validarParaTeste(kAgora); }));
 
     for (int tamanho : {32, 512})
         EXPECT_FALSE(invalida(
@@ -181,7 +181,8 @@ TEST_F(Chaves, LimitesDoEscopoDoSegredoEDoEnvelope) {
     // Envelopes that would open but for their length: the plaintext carries trailing blanks
     // (still the same JSON object). 1,536 bytes are 2,048 characters; 1,537 bytes are 2,050.
     const ParDeChavesDaFila efemero = par();
-    const QByteArray chave = apoio::aguardar(ChavesDaFila::_derivar(efemero, destino.publica, escopo));
+    const QByteArray chave =
+        apoio::aguardar(ChavesDaFila::derivarParaTeste(efemero, destino.publica, escopo));
     const QByteArray claro =
         json::bytes(Json{{"domain", json::js(QString::fromUtf16(ChavesDaFila::kDominio))},
                          {"secret", json::js(segredo)}});

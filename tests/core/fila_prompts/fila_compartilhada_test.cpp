@@ -145,7 +145,7 @@ protected:
             if (f.relogioDeConsulta) f.relogioDeConsulta->parar();
         });
     }
-    static void passar() { aguardar(FilasDePrompts::_consultarFilasCompartilhadas()); }
+    static void passar() { aguardar(FilasDePrompts::consultarFilasCompartilhadasParaTeste()); }
     // Waits while the clock moves on, 20 ms a turn (the run looks again every 300 ms), slowly
     // enough that a request on a loaded machine does not time out on this clock.
     template <typename F> void ateNoRelogio(F&& pronto) {
@@ -163,12 +163,12 @@ protected:
         preparar(true);
         ASSERT_TRUE(cliente());
         entrar(b);
-        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
         entrar(a);
         estado().conversaAberta().mudarAtual(conversaAtual());
-        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
         entrar(b);
-        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
         preparar();
         ASSERT_TRUE(cliente());
         ASSERT_FALSE(cliente()->executor());
@@ -233,7 +233,7 @@ protected:
     void aplicar() {
         const auto f = cliente();
         aguardar(f->sincronizar());
-        aguardar(FilasDePrompts::_aplicarFilaCompartilhada(atual->conversa, f));
+        aguardar(FilasDePrompts::aplicarFilaCompartilhada(atual->conversa, f));
     }
     QStringList naFila() {
         QStringList ids;
@@ -253,7 +253,7 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
     // A queues on its synced conversation: the queue does not exist yet, so A pairs as its
     // executor, makes the content key and runs its own prompt.
     entrar(a);
-    EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"primeiro pedido"_s, {}, true)),
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(a.conversa, u"primeiro pedido"_s, {}, true)),
               ResultadoEnvio::enfileirado);
     ASSERT_EQ(filas.pareamentos.size(), 1);
     const QString par = filas.pareamentos.keys().first();
@@ -273,12 +273,12 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
 
     // B registers its queue key; A, with the conversation open, then delivers the envelope.
     entrar(b);
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     EXPECT_TRUE(filas.aparelhos.contains(b.id));
     EXPECT_FALSE(cliente()) << "without the content key B has no client";
     entrar(a);
     estado().conversaAberta().mudarAtual(conversaAtual());
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     ASSERT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(texto(filas.envelopes[0], "device_id"), b.id);
     EXPECT_EQ(texto(filas.envelopes[0], "pairing_id"), par);
@@ -286,14 +286,14 @@ TEST_F(FilaCompartilhada, DoisAparelhosCompartilhamUmaFilaSemOServidorLerOsPedid
 
     // B opens it, stores channel and key, and queues a prompt that travels sealed.
     entrar(b);
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()), conteudoDeA);
     EXPECT_EQ(FilasDePrompts::impressaoDaChaveNova(b.conversa), impressaoDeA)
         << "B shows the fingerprint A shows for the key it received";
     const auto canais = aguardar(Store::instance().canaisFilaPrompts());
     ASSERT_EQ(canais.size(), 1u);
     EXPECT_EQ(canais[0].id, par);
-    EXPECT_EQ(aguardar(estado().envio().sendEm(b.conversa, u"segundo pedido secreto"_s, {}, true)),
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(b.conversa, u"segundo pedido secreto"_s, {}, true)),
               ResultadoEnvio::enfileirado);
     ASSERT_TRUE(cliente());
     EXPECT_FALSE(cliente()->executor());
@@ -343,18 +343,18 @@ TEST_F(Seguidor, TamanhoDoPedidoRepeticaoEFilaCheia) {
         return m;
     };
     // The payload around a text: measured from a sealed item, opened with the key.
-    const Json pequeno = aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, u"x"_s)));
+    const Json pequeno = aguardar(FilasDePrompts::selarItemDaFilaParaTeste(c, mensagemCom(u"m-1"_s, u"x"_s)));
     const Json aberto = CanalExecutorCrypto::decifrar(texto(pequeno, "nonce"), texto(pequeno, "ciphertext"),
                                                       QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
     const qsizetype resto = json::bytes(aberto).size() - 1;
     const QString noLimite(kMaximoDoPayloadDaFila - resto, u'a');
-    const Json cheio = aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, noLimite)));
+    const Json cheio = aguardar(FilasDePrompts::selarItemDaFilaParaTeste(c, mensagemCom(u"m-1"_s, noLimite)));
     const Json abertoCheio =
         CanalExecutorCrypto::decifrar(texto(cheio, "nonce"), texto(cheio, "ciphertext"),
                                       QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
     EXPECT_EQ(json::bytes(abertoCheio).size(), 262'128);
     try {
-        aguardar(FilasDePrompts::_selarItemDaFila(c, mensagemCom(u"m-1"_s, noLimite + u'a')));
+        aguardar(FilasDePrompts::selarItemDaFilaParaTeste(c, mensagemCom(u"m-1"_s, noLimite + u'a')));
         ADD_FAILURE() << "one byte over the limit was sealed";
     } catch (const json::ErroDeFormato& e) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
@@ -363,8 +363,10 @@ TEST_F(Seguidor, TamanhoDoPedidoRepeticaoEFilaCheia) {
 
     // The same message twice: queued both times, one item.
     const Message m = mensagemCom(u"m-2"_s, u"uma vez"_s);
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m)), ResultadoEnvio::enfileirado);
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(c, m)),
+              ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(c, m)),
+              ResultadoEnvio::enfileirado);
     int comEsseId = 0;
     for (const Json& i : filas.fila(kRemota)["items"])
         comEsseId += texto(i, "id") == u"m-2";
@@ -380,9 +382,9 @@ TEST_F(Seguidor, TamanhoDoPedidoRepeticaoEFilaCheia) {
                                         {"item_id", "pendente"},
                                         {"payload", selado(u"pendente"_s, u"p"_s)}});
     const int antes = pedidosA(u"/prompt-queues/"_s);
-    EXPECT_EQ(
-        aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, mensagemCom(u"m-3"_s, u"não cabe"_s))),
-        ResultadoEnvio::filaCheia);
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(
+                  c, mensagemCom(u"m-3"_s, u"não cabe"_s))),
+              ResultadoEnvio::filaCheia);
     EXPECT_EQ(pedidosA(u"/prompt-queues/"_s), antes);
 }
 
@@ -433,7 +435,7 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     EXPECT_FALSE(estado().envio().filaParadaDe(atual->conversa));
 
     // An unchanged (revision, outbox) pair is not applied again: nothing is opened or written.
-    aguardar(Db::instance().deleteMessage(u"i2"_s));
+    aguardar(Db::instance().excluirMensagem(u"i2"_s));
     const QString chave = estado().envio().estado().chavesDeConteudo.value(kPar);
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
         f.chavesDeConteudo.insert(kPar, ChavesDaFila::b64(QByteArray(32, '\x01')));
@@ -496,7 +498,7 @@ TEST_F(Seguidor, PedidoQueNaoChegaAoDiscoNaoFicaNaFila) {
     ASSERT_TRUE(QFile::remove(preferencias));
     ASSERT_TRUE(QDir().mkpath(preferencias + u"/ocupado"_s));
     const int adicoes = filas.porAcao.value(u"add"_s);
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarCompartilhada(conversaAtual(), u"nao fica"_s, {})),
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarCompartilhada(conversaAtual(), u"nao fica"_s, {})),
               ResultadoEnvio::indisponivel);
     EXPECT_TRUE(cliente()->caixaDeSaida.isEmpty());
     EXPECT_EQ(filas.porAcao.value(u"add"_s), adicoes);
@@ -535,12 +537,12 @@ TEST_F(Seguidor, ValidadeDoVinculoQueNaoCabeEmMilissegundos) {
         if (nome.startsWith(u"prompt_queue_content_"_s) || nome.startsWith(u"prompt_queue_auth_"_s))
             cofre->itens.remove(nome);
     estado().envio().limparFilasDaMemoria();
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     const QByteArray privada = QByteArray::fromBase64(
         cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
         QByteArray::Base64UrlEncoding);
     ASSERT_EQ(privada.size(), 32);
-    const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
+    const QByteArray minha = ChavesDaFila::publicaX25519(privada);
     // A binding expiry whose product by 1000 wraps around 2^64 to just after the envelope's.
     const qint64 envelopeMs = relogio::agoraMs() + 86'400'000;
     const qint64 vinculo = 18'446'744'073'709'551LL + (envelopeMs + 616 + 999) / 1000;
@@ -550,7 +552,7 @@ TEST_F(Seguidor, ValidadeDoVinculoQueNaoCabeEmMilissegundos) {
         escopo, minha,
         json::texto(Json{{"auth_secret", json::js(kSegredo)}, {"content_key", json::js(kConteudo)}})))};
     relogio::RelogioManual::atual()->avancar(10'000);
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     EXPECT_FALSE(aguardar(Store::instance().lerConteudoDaFila(kPar)));
     EXPECT_TRUE(estado().envio().estado().envelopesRecebidos.isEmpty());
 }
@@ -560,7 +562,7 @@ TEST_F(Seguidor, ItemSeladoTemAFormaFixa) {
     Conversation c = conversaAtual();
     c.model = u"modelo-x"_s;
     const Message m(u"m-fixo"_s, c.id, u"user"_s, {ContentPart::text(u"olá"_s)}, 1, 1);
-    const Json caixa = aguardar(FilasDePrompts::_selarItemDaFila(c, m));
+    const Json caixa = aguardar(FilasDePrompts::selarItemDaFilaParaTeste(c, m));
     const Json aberto = CanalExecutorCrypto::decifrar(texto(caixa, "nonce"), texto(caixa, "ciphertext"),
                                                       QString::fromUtf16(kRotuloDaChaveDaFila) + kConteudo);
     EXPECT_EQ(QString::fromUtf8(json::bytes(aberto)),
@@ -648,7 +650,7 @@ TEST_F(Seguidor, PausarERetomarPassamPeloServidor) {
     // A resume the server refuses leaves the queue stopped.
     filas.conflitosForcados = 1;
     try {
-        aguardar(FilasDePrompts::_retomarFila(id));
+        aguardar(FilasDePrompts::retomarFila(id));
         ADD_FAILURE() << "a refused resume went through";
     } catch (const ConflitoNaFila& c) {
         EXPECT_EQ(c.codigo, u"queue_changed");
@@ -674,14 +676,15 @@ TEST_F(Seguidor, PlanoPedeSuporteDoExecutor) {
     mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array(); });
     aplicar();
     try {
-        aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m));
+        aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(c, m));
         ADD_FAILURE() << "a plan went to an executor that cannot run it";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"Atualize o executor para usar o modo Plano na fila compartilhada.");
     }
     mudarNoServidor([](Json& f) { f["supported_requirements"] = Json::array({"plan_readonly_v1"}); });
     aplicar();
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, m)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(c, m)),
+              ResultadoEnvio::enfileirado);
     EXPECT_EQ(itemNoServidor(u"plano-1"_s)["requirements"], Json::array({"plan_readonly_v1"}));
 }
 
@@ -706,14 +709,14 @@ TEST_F(Seguidor, DescobertaAteUmaVezACada15sEOEventoLibera) {
         return pedidosA(u"/v1/zu/prompt-queues"_s, "GET") - pedidosA(u"/prompt-queues/"_s, "GET");
     };
     const int antes = descobertas();
-    aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
-    aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
+    aguardar(FilasDePrompts::descobrirFilasCompartilhadasParaTeste());
+    aguardar(FilasDePrompts::descobrirFilasCompartilhadasParaTeste());
     EXPECT_EQ(descobertas(), antes + 1);
     EXPECT_TRUE(estado().envio().estado().consultarLogo.contains(atual->conversa));
     relogio::RelogioManual::atual()->avancar(14'999);
-    aguardar(FilasDePrompts::_descobrirFilasCompartilhadas());
+    aguardar(FilasDePrompts::descobrirFilasCompartilhadasParaTeste());
     EXPECT_EQ(descobertas(), antes + 1);
-    aguardar(FilasDePrompts::_filaMudouPeloEvento(kRemota));
+    aguardar(FilasDePrompts::filaMudouPeloEvento(kRemota));
     ate([&] { return descobertas() == antes + 2 && !estado().envio().estado().descobrindo; });
 }
 
@@ -766,7 +769,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
     const QString par = filas.pareamentos.keys().first();
 
     // Devices: a good one, one whose digest does not match its key, one with a zero key.
-    const QByteArray publicaBoa = ChavesDaFila::_publicaX25519(QByteArray(32, '\x05'));
+    const QByteArray publicaBoa = ChavesDaFila::publicaX25519(QByteArray(32, '\x05'));
     auto aparelho = [](const QString& id, const QByteArray& chave, const QString& digest) {
         return Json{{"device_id", json::js(id)},
                     {"public_key", json::js(ChavesDaFila::b64(chave))},
@@ -778,10 +781,10 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
 
     // Held back for 10 s after a complete run; the pairing just made lifted the wait once.
     const int leiturasAntes = pedidosA(u"/prompt-queue-keys"_s, "GET");
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "GET"), leiturasAntes);
     relogio::RelogioManual::atual()->avancar(10'000);
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "GET"), leiturasAntes + 1);
     ASSERT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(texto(filas.envelopes[0], "device_id"), u"bom");
@@ -798,7 +801,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
 
     // Delivered once per queue-state lifetime.
     relogio::RelogioManual::atual()->avancar(10'000);
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     EXPECT_EQ(filas.envelopes.size(), 1);
     EXPECT_EQ(pedidosA(u"/prompt-queue-keys"_s, "POST"), 1);
 
@@ -811,7 +814,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
         cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
         QByteArray::Base64UrlEncoding);
     ASSERT_EQ(privada.size(), 32);
-    const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
+    const QByteArray minha = ChavesDaFila::publicaX25519(privada);
     EscopoDaChaveDaFila meu{
         u"u1"_s, a.id, kRemota, par, escopo.validoAteMs, ChavesDaFila::digestPublica(minha)};
     const QString deles = ChavesDaFila::b64(QByteArray(32, '\x09'));
@@ -833,7 +836,7 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
             meu, minha,
             json::texto(Json{{"auth_secret", json::js(canalDeles)}, {"content_key", json::js(deles)}}))));
         relogio::RelogioManual::atual()->avancar(10'000);
-        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
         EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(par)).value_or(QString()),
                   c.semConteudo ? QString() : conteudoDeA);
         const auto canais = aguardar(Store::instance().canaisFilaPrompts());
@@ -849,12 +852,12 @@ TEST_F(FilaCompartilhada, SincroniaDeChavesEntregaRecebeERecusa) {
 // Envelopes a follower receives for a queue whose keys it already holds: the kept keys win,
 // the person is told of a mismatch, and the same keys only bring a later expiry.
 TEST_F(Seguidor, EnvelopeNaoTrocaAsChavesGuardadas) {
-    aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+    aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
     const QByteArray privada = QByteArray::fromBase64(
         cofre->itens.value(cofre->itens.keys().filter(u"prompt_queue_private_"_s).value(0)).toLatin1(),
         QByteArray::Base64UrlEncoding);
     ASSERT_EQ(privada.size(), 32);
-    const QByteArray minha = ChavesDaFila::_publicaX25519(privada);
+    const QByteArray minha = ChavesDaFila::publicaX25519(privada);
     const qint64 expira = json::inteiroTruncado(filas.vinculos[kRemota], "expires_at").value_or(0);
     const QString outroConteudo = ChavesDaFila::b64(QByteArray(32, '\x09'));
     const QString outroCanal = u"canal-que-o-servidor-conhece-0123456789"_s;
@@ -884,7 +887,7 @@ TEST_F(Seguidor, EnvelopeNaoTrocaAsChavesGuardadas) {
             escopo, minha,
             json::texto(Json{{"auth_secret", json::js(c.auth)}, {"content_key", json::js(c.conteudo)}})))};
         relogio::RelogioManual::atual()->avancar(10'000);
-        aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila());
+        aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila());
         EXPECT_EQ(aguardar(Store::instance().lerConteudoDaFila(kPar)).value_or(QString()), kConteudo);
         EXPECT_EQ(canal().segredo, kSegredo);
         EXPECT_EQ(canal().expiraEm, c.expiraS);
@@ -903,7 +906,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     auto portao = std::make_shared<Portao>();
     transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)),
                           evento(LlmEvent::done(std::nullopt))};
-    EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"demorado"_s, {}, true)),
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(a.conversa, u"demorado"_s, {}, true)),
               ResultadoEnvio::enfileirado);
     ate([&] { return estado().motor().conversaGerando(a.conversa); });
     const QString item = cliente()->leases.keys().value(0);
@@ -922,12 +925,12 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     // later it is stopped, and the item finishes interrupted.
     filas.recusarPulsos = true;
     relogio::RelogioManual::atual()->avancar(60'000);
-    FilasDePrompts::_vigiarLeasesDaFila();
+    FilasDePrompts::vigiarLeasesDaFilaParaTeste();
     passar();
     girar();
     EXPECT_TRUE(estado().motor().conversaGerando(a.conversa));
     relogio::RelogioManual::atual()->avancar(1);
-    FilasDePrompts::_vigiarLeasesDaFila();
+    FilasDePrompts::vigiarLeasesDaFilaParaTeste();
     ateNoRelogio([&] { return estadoNoServidor(item) == u"interrupted"; });
     filas.recusarPulsos = false;
 
@@ -935,7 +938,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     auto outro = std::make_shared<Portao>();
     transporte->passos = {espera(outro), evento(LlmEvent::delta(u"feito"_s)),
                           evento(LlmEvent::done(std::nullopt))};
-    EXPECT_EQ(aguardar(estado().envio().sendEm(a.conversa, u"de novo"_s, {}, true)),
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(a.conversa, u"de novo"_s, {}, true)),
               ResultadoEnvio::enfileirado);
     ate([&] { return estado().motor().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
     const QString segundo = cliente()->leases.keys().value(0);
@@ -970,13 +973,13 @@ TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
         m.status = u"queued"_s;
         return m;
     };
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, pedido(u"pedido-1"_s, 1))),
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(c, pedido(u"pedido-1"_s, 1))),
               ResultadoEnvio::enfileirado);
     EXPECT_EQ(itemNoServidor(u"pedido-1"_s)["requirements"], Json::array({"plan_readonly_v1"}));
     EXPECT_EQ(terminado(u"pedido-1"_s), u"completed");
     const qsizetype turnos = transporte->historicos.size();
     EXPECT_GE(turnos, 1);
-    EXPECT_EQ(aguardar(FilasDePrompts::_enfileirarMensagemCompartilhada(c, pedido(u"pedido-2"_s, 2))),
+    EXPECT_EQ(aguardar(FilasDePrompts::enfileirarMensagemCompartilhadaParaTeste(c, pedido(u"pedido-2"_s, 2))),
               ResultadoEnvio::enfileirado);
     EXPECT_EQ(terminado(u"pedido-2"_s), u"failed");
     EXPECT_EQ(transporte->historicos.size(), turnos);
@@ -990,7 +993,7 @@ TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
                                  {"executor", json::js(a.id)},
                                  {"aprovacao_id", json::js(aprovacao)},
                                  {"revision", json::js(app_state::hashDoPlano(naConta))}});
-        aguardar(FilasDePrompts::_enfileirarPlanoCompartilhado(
+        aguardar(FilasDePrompts::enfileirarPlanoCompartilhado(
             c, PlanoDoTurno(plano, u"aprovado"_s, a.id, aprovacao), std::nullopt, mensagem,
             app_state::hashDoPlano(plano)));
         return terminado(aprovacao);
@@ -1112,7 +1115,7 @@ TEST(FilaCompartilhadaRegras, PayloadsGrandesSelamEAbremForaDaInterface) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.bytes);
         ASSERT_EQ(json::bytes(payload(c.bytes)).size(), c.bytes);
-        auto selar = FilasDePrompts::_selarPayloadDaFila(payload(c.bytes), chave, u"grande demais"_s);
+        auto selar = FilasDePrompts::selarPayloadDaFilaParaTeste(payload(c.bytes), chave, u"grande demais"_s);
         // Work on a worker resumes the caller from the event loop, never at once.
         EXPECT_EQ(selar.isReady(), c.naInterface);
         if (!c.sela) {
@@ -1125,12 +1128,12 @@ TEST(FilaCompartilhadaRegras, PayloadsGrandesSelamEAbremForaDaInterface) {
             continue;
         }
         const Json caixa = apoio::aguardar(std::move(selar));
-        auto abrir = FilasDePrompts::_abrirCaixaDaFila(caixa, chave);
+        auto abrir = FilasDePrompts::abrirCaixaDaFilaParaTeste(caixa, chave);
         EXPECT_EQ(abrir.isReady(), texto(caixa, "ciphertext").size() <= 65'535);
         EXPECT_EQ(apoio::aguardar(std::move(abrir)), payload(c.bytes));
     }
     // A box sealed under another key does not open, on the worker either.
     const Json caixa =
-        apoio::aguardar(FilasDePrompts::_selarPayloadDaFila(payload(200'000), chave, QString()));
-    EXPECT_ANY_THROW(apoio::aguardar(FilasDePrompts::_abrirCaixaDaFila(caixa, chave + u'x')));
+        apoio::aguardar(FilasDePrompts::selarPayloadDaFilaParaTeste(payload(200'000), chave, QString()));
+    EXPECT_ANY_THROW(apoio::aguardar(FilasDePrompts::abrirCaixaDaFilaParaTeste(caixa, chave + u'x')));
 }

@@ -37,7 +37,7 @@ protected:
             const auto versoes = (*alvo)->versoesConhecidas();
             for (auto it = versoes.cbegin(); it != versoes.cend(); ++it)
                 conhecidas[json::utf8(it.key())] = it.value();
-            const ZeViru z(base, u"token"_s);
+            const ZuSync z(base, u"token"_s);
             const std::optional<QString> rota;
             co_return co_await z._pedirFilaAssinada(id, aparelho, u"pair-1"_s, QString::fromUtf16(kSegredo),
                                                     op, rota, conhecidas);

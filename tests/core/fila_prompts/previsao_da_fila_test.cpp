@@ -189,7 +189,7 @@ protected:
     }
     static void amostras(int n, qint64 duracao) {
         for (int i = 0; i < n; ++i)
-            aguardar(FilasDePrompts::_salvarAmostraDaFila(amostra(duracao, 1, 0, QString(), u"chat"_s)));
+            aguardar(FilasDePrompts::salvarAmostraDaFila(amostra(duracao, 1, 0, QString(), u"chat"_s)));
     }
 };
 
@@ -201,12 +201,12 @@ TEST_F(PrevisaoDaFilaNoEstado, HistoricoPorDonoLocal) {
 
     // Another local owner: the estimator empties and loads that owner's (empty) history.
     aguardar(Store::instance().setContaLocal(u"bia@x.com"_s));
-    FilasDePrompts::_carregarHistoricoDaFila();
+    FilasDePrompts::carregarHistoricoDaFila();
     EXPECT_TRUE(filas().estimador.historico().isEmpty());
     amostras(1, 20'000);
 
     aguardar(Store::instance().setContaLocal(u"ana@x.com"_s));
-    FilasDePrompts::_carregarHistoricoDaFila();
+    FilasDePrompts::carregarHistoricoDaFila();
     ASSERT_EQ(filas().estimador.historico().size(), 2);
     EXPECT_EQ(filas().estimador.historico().first().duracaoMs, 10'000);
 
@@ -215,7 +215,7 @@ TEST_F(PrevisaoDaFilaNoEstado, HistoricoPorDonoLocal) {
         uR"([{"proveniencia":"x"},7,{"proveniencia":"prompt/v1","modelo":"","modo":"chat","caracteres":1,"ferramentas":0,"duracao_ms":5}])"_s));
     estado().envio().esquecerFilasCompartilhadas();
     EXPECT_TRUE(filas().donoDoHistorico.isEmpty());
-    FilasDePrompts::_carregarHistoricoDaFila();
+    FilasDePrompts::carregarHistoricoDaFila();
     ASSERT_EQ(filas().estimador.historico().size(), 1);
     EXPECT_EQ(filas().estimador.historico().first().duracaoMs, 5);
 }
@@ -238,8 +238,8 @@ TEST_F(PrevisaoDaFilaNoEstado, FimDoTurnoDeixaUmaAmostraPorResposta) {
     aguardar(Db::instance().upsertMessage(resposta));
 
     const qint64 geracao = filas().geracao;
-    aguardar(FilasDePrompts::_registrarDuracaoDaFila(c, resposta, geracao));
-    aguardar(FilasDePrompts::_registrarDuracaoDaFila(c, resposta, geracao));
+    aguardar(FilasDePrompts::registrarDuracaoDaFila(c, resposta, geracao));
+    aguardar(FilasDePrompts::registrarDuracaoDaFila(c, resposta, geracao));
     ASSERT_EQ(filas().estimador.historico().size(), 1) << "one sample per answer, owner compared trimmed";
     EXPECT_EQ(filas().estimador.historico().first(),
               (AmostraDeDuracao{u"modelo-c"_s, u"code"_s, 600, 2, 4'000}));
@@ -262,7 +262,7 @@ TEST_F(PrevisaoDaFilaNoEstado, FimDoTurnoDeixaUmaAmostraPorResposta) {
         m.id = app_state::newId();
         qint64 g = geracao;
         caso.mudar(cc, m, g);
-        aguardar(FilasDePrompts::_registrarDuracaoDaFila(cc, m, g));
+        aguardar(FilasDePrompts::registrarDuracaoDaFila(cc, m, g));
         EXPECT_EQ(filas().estimador.historico().size(), 1) << caso.nome;
     }
 }
@@ -298,7 +298,7 @@ TEST_F(PrevisaoDaFilaNoEstado, AmostraLevaOModoQueAConversaUsa) {
         resposta.status = QString::fromLatin1(models::statusConcluida);
         resposta.duracaoMs = 1'000;
         aguardar(Db::instance().upsertMessage(resposta));
-        aguardar(FilasDePrompts::_registrarDuracaoDaFila(c, resposta, filas().geracao));
+        aguardar(FilasDePrompts::registrarDuracaoDaFila(c, resposta, filas().geracao));
         ASSERT_EQ(filas().estimador.historico().size(), n) << caso.nome;
         EXPECT_EQ(filas().estimador.historico().last().modo, caso.modo) << caso.nome;
     }
@@ -321,9 +321,9 @@ TEST_F(PrevisaoDaFilaNoEstado, FilaLocalSomaOsPromptsAteOPedido) {
     MissaoLonga missao;
     missao.conversaId = c.id;
     missao.estado = EstadoMissaoLonga::ativa;
-    MissoesLongas::instance()._definirParaTeste({missao});
+    MissoesLongas::instance().definirParaTeste({missao});
     EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "a running mission has no estimate";
-    MissoesLongas::instance()._definirParaTeste({});
+    MissoesLongas::instance().definirParaTeste({});
 
     estado().envio().desativarFilaEm(c.id);
     EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "a stopped queue has no estimate";
@@ -369,7 +369,7 @@ TEST_F(PrevisaoDaFilaNoEstado, ExecutorPublicaNoMaximoACada15sERetiraNaHora) {
     const QString conteudo = QString(43, u'k');
     mudarFilas([&](EstadoFilasPrompts& f) { f.chavesDeConteudo.insert(u"pair-1"_s, conteudo); });
 
-    aguardar(FilasDePrompts::_publicarPrevisoesDaFila(c.id, fila));
+    aguardar(FilasDePrompts::publicarPrevisoesDaFila(c.id, fila));
     ASSERT_EQ(enviadas.size(), 1);
     EXPECT_EQ(enviadas[0]["action"], "estimate");
     EXPECT_EQ(enviadas[0]["revision"], 4);
@@ -384,15 +384,15 @@ TEST_F(PrevisaoDaFilaNoEstado, ExecutorPublicaNoMaximoACada15sERetiraNaHora) {
     EXPECT_EQ(filas().itensAbertos.value(a.id), aberta);
 
     relogio::RelogioManual::atual()->avancar(14'999);
-    aguardar(FilasDePrompts::_publicarPrevisoesDaFila(c.id, fila));
+    aguardar(FilasDePrompts::publicarPrevisoesDaFila(c.id, fila));
     EXPECT_EQ(enviadas.size(), 1) << "not again within 15 s";
     relogio::RelogioManual::atual()->avancar(1);
-    aguardar(FilasDePrompts::_publicarPrevisoesDaFila(c.id, fila));
+    aguardar(FilasDePrompts::publicarPrevisoesDaFila(c.id, fila));
     EXPECT_EQ(enviadas.size(), 2);
 
     // A stopped queue has no estimate: the withdrawal goes at once.
     estado().envio().desativarFilaEm(c.id);
-    aguardar(FilasDePrompts::_publicarPrevisoesDaFila(c.id, fila));
+    aguardar(FilasDePrompts::publicarPrevisoesDaFila(c.id, fila));
     ASSERT_EQ(enviadas.size(), 3);
     const Json& retirada = enviadas[2]["result"];
     const Json aberta3 = CanalExecutorCrypto::decifrar(

@@ -270,14 +270,15 @@ TEST(GitMensagens, FixedSentencesAreTranslatedAndGitsOwnTextIsNot) {
 }
 
 TEST(CaminhoRelativoSeguro, PathsOfConflicts) {
-    EXPECT_EQ(FluxoGit::_caminhoRelativoSeguro(u" sub\\file.txt "_s), std::optional(u"sub/file.txt"_s));
+    EXPECT_EQ(FluxoGit::caminhoRelativoSeguroParaTeste(u" sub\\file.txt "_s),
+              std::optional(u"sub/file.txt"_s));
     // A ':' is a letter of a file name on this system ("C:x" included); a drive's absolute
     // form is not.
     for (const QString& bom : {u"a:b.txt"_s, u"C:x"_s, u"sub/:x"_s})
-        EXPECT_EQ(FluxoGit::_caminhoRelativoSeguro(bom), std::optional(bom)) << bom.toStdString();
+        EXPECT_EQ(FluxoGit::caminhoRelativoSeguroParaTeste(bom), std::optional(bom)) << bom.toStdString();
     for (const QString& ruim : {u"../x"_s, u"/abs/x"_s, u"C:/x"_s, u"C:\\x"_s, u"a//b"_s, u".git/config"_s,
                                 u".GIT./config"_s, u"a/.git /b"_s, u"./a"_s, QString(), u"a\0b"_s})
-        EXPECT_FALSE(FluxoGit::_caminhoRelativoSeguro(ruim)) << ruim.toStdString();
+        EXPECT_FALSE(FluxoGit::caminhoRelativoSeguroParaTeste(ruim)) << ruim.toStdString();
 }
 
 TEST_F(Fluxo, ConflictsWithAColonOrAStarInTheirNamesResolveAndStageOnlyThemselves) {

@@ -621,13 +621,13 @@ TEST_F(AreasParalelas, AnotherProcessHoldingTheLockFailsTheSectionAtOnce) {
         ADD_FAILURE() << "the body ran under another process's lock";
         co_return 1;
     };
-    EXPECT_THROW(aguardar(paralelo._exclusivo<int>(repo, corpo, {})), std::runtime_error);
+    EXPECT_THROW(aguardar(paralelo.exclusivoParaTeste<int>(repo, corpo, {})), std::runtime_error);
     EXPECT_TRUE(segurando.pararJa().todosEncerrados);
     // Released, and the queue was freed: the next section runs.
     std::function<QCoro::Task<int>(SecaoGitParalela)> roda = [](SecaoGitParalela s) -> QCoro::Task<int> {
         co_return s->ativo ? 7 : 0;
     };
-    EXPECT_EQ(aguardar(paralelo._exclusivo<int>(repo, roda, {})), 7);
+    EXPECT_EQ(aguardar(paralelo.exclusivoParaTeste<int>(repo, roda, {})), 7);
     EXPECT_TRUE(QFile::exists(comum + u"/lumora-paralelo.lock"_s));
 }
 
@@ -640,16 +640,16 @@ TEST_F(AreasParalelas, NestedSectionsRunAtOnceOnTheSameRepositoryOnly) {
             co_return u"mesmo"_s;
         };
         const QString sub = QFileInfo(s->diretorioComum).path() + u"/src"_s;
-        const QString mesmo = co_await p._exclusivo<QString>(sub, dentro, s);
+        const QString mesmo = co_await p.exclusivoParaTeste<QString>(sub, dentro, s);
         QString codigo;
         try {
-            co_await p._exclusivo<QString>(outro, dentro, s);
+            co_await p.exclusivoParaTeste<QString>(outro, dentro, s);
         } catch (const FalhaGitParalelo& e) {
             codigo = e.codigo;
         }
         co_return mesmo + u' ' + codigo;
     };
-    EXPECT_EQ(aguardar(paralelo._exclusivo<QString>(repo, corpo, {})), u"mesmo destino_mudou"_s);
+    EXPECT_EQ(aguardar(paralelo.exclusivoParaTeste<QString>(repo, corpo, {})), u"mesmo destino_mudou"_s);
 }
 
 TEST_F(AreasParalelas, SectionsRunOneAtATimeInTheOrderAskedWhateverTheRepository) {
@@ -688,7 +688,7 @@ TEST_F(AreasParalelas, SectionsRunOneAtATimeInTheOrderAskedWhateverTheRepository
             ordem << i;
             co_return i;
         });
-        filas.push_back(paralelo._exclusivo<int>(i % 2 ? repo : outro, corpos.back(), {}));
+        filas.push_back(paralelo.exclusivoParaTeste<int>(i % 2 ? repo : outro, corpos.back(), {}));
     }
     for (auto& f : filas)
         aguardar(std::move(f));

@@ -15,7 +15,7 @@ namespace {
 class CatalogoDeHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(c()._arquivo());
+        QFile::remove(c().arquivoParaTeste());
         limparCopias();
         EventosLumora::instance().reiniciarParaTeste();
         c().reiniciarParaTeste();
@@ -23,27 +23,27 @@ protected:
     void TearDown() override {
         c().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
-        QFile::remove(c()._arquivo());
+        QFile::remove(c().arquivoParaTeste());
         limparCopias();
     }
     static CatalogoHooksLumora& c() { return CatalogoHooksLumora::instance(); }
     static QStringList copias() {
-        const QFileInfo f(c()._arquivo());
+        const QFileInfo f(c().arquivoParaTeste());
         return QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files);
     }
     static void limparCopias() {
-        const QFileInfo f(c()._arquivo());
+        const QFileInfo f(c().arquivoParaTeste());
         for (const QString& n : copias())
             QFile::remove(QDir(f.absolutePath()).filePath(n));
     }
     static void escrever(const QByteArray& texto) {
-        QDir().mkpath(QFileInfo(c()._arquivo()).absolutePath());
-        QFile f(c()._arquivo());
+        QDir().mkpath(QFileInfo(c().arquivoParaTeste()).absolutePath());
+        QFile f(c().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(texto);
     }
     static Json noDisco() {
-        QFile f(c()._arquivo());
+        QFile f(c().arquivoParaTeste());
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
         return json::ler(f.readAll());
     }
@@ -133,7 +133,7 @@ TEST_F(CatalogoDeHooks, SavingChecksWritesFirstAndReplacesInPlace) {
     };
     for (const auto& r : recusas)
         EXPECT_EQ(falhaDe(c().salvar(r.hook)), r.erro);
-    EXPECT_FALSE(QFile::exists(c()._arquivo()));
+    EXPECT_FALSE(QFile::exists(c().arquivoParaTeste()));
     EXPECT_TRUE(c().itens().isEmpty());
 
     int avisos = 0;
@@ -200,7 +200,7 @@ TEST_F(CatalogoDeHooks, AnUnreadableFileIsCopiedAsideAndLeavesTheCatalogueEmpty)
         EXPECT_TRUE(idsNoBarramento().isEmpty());
         ASSERT_EQ(copias().size(), 1);
         EXPECT_TRUE(copias()[0].startsWith(u"catalogo.json.corrupt-"_s));
-        QFile f(c()._arquivo());
+        QFile f(c().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), texto); // the file itself stays
     }
@@ -208,7 +208,7 @@ TEST_F(CatalogoDeHooks, AnUnreadableFileIsCopiedAsideAndLeavesTheCatalogueEmpty)
     escrever(R"({"schema":"lumora.hooks.v1","hooks":[1,"x",{"id":"bom","eventos":["teste"],"acao":"shell"}]})");
     aguardar(c().carregar());
     EXPECT_EQ(c().itens().size(), 1);
-    QFile::remove(c()._arquivo());
+    QFile::remove(c().arquivoParaTeste());
     aguardar(c().carregar());
     EXPECT_TRUE(c().itens().isEmpty());
 }

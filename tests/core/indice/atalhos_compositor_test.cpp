@@ -60,15 +60,15 @@ QStringList oitoDaVarredura(const MapaDoProjeto& mapa, const QList<MencaoPrompt>
 
 struct ComandosTeste : ::testing::Test {
     void SetUp() override {
-        QDir(ComandosSalvos::_pastaDaConta()).removeRecursively();
+        QDir(ComandosSalvos::pastaDaContaParaTeste()).removeRecursively();
         ComandosSalvos::reiniciarParaTeste();
     }
     void TearDown() override {
-        QDir(ComandosSalvos::_pastaDaConta()).removeRecursively();
+        QDir(ComandosSalvos::pastaDaContaParaTeste()).removeRecursively();
         ComandosSalvos::reiniciarParaTeste();
     }
     static QString daConta(const QString& arquivo) {
-        return QDir(ComandosSalvos::_pastaDaConta()).filePath(arquivo);
+        return QDir(ComandosSalvos::pastaDaContaParaTeste()).filePath(arquivo);
     }
     Projeto projetoEm(const QString& pasta, const QString& onde = u"local"_s) {
         Projeto p;
@@ -225,7 +225,7 @@ TEST_F(ComandosTeste, BadNamesAndEmptyTextsAreRefusedWithTheirSentences) {
             EXPECT_STREQ(e.what(), c.mensagem);
         }
     }
-    EXPECT_TRUE(QDir(ComandosSalvos::_pastaDaConta()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(ComandosSalvos::pastaDaContaParaTeste()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ComandosTeste, RemovingChecksTheNameSoNothingOutsideTheFolderGoes) {

@@ -58,13 +58,13 @@ QStringList caminhos(const MapaDoProjeto& m) {
 class IndiceDeProjeto : public ::testing::Test {
 protected:
     void SetUp() override {
-        InteligenciaProjeto::instance()._reiniciarParaTeste();
-        InteligenciaProjeto::_programaGit() = u"git"_s;
+        InteligenciaProjeto::instance().reiniciarParaTeste();
+        InteligenciaProjeto::programaGitParaTeste() = u"git"_s;
         raiz = QDir::cleanPath(pasta.path() + u"/proj"_s);
         QDir().mkpath(raiz);
     }
     void TearDown() override {
-        InteligenciaProjeto::_programaGit() = u"git"_s;
+        InteligenciaProjeto::programaGitParaTeste() = u"git"_s;
         relogio::RelogioManual::desinstalar();
     }
     MapaDoProjeto mapear() {
@@ -72,7 +72,7 @@ protected:
         EXPECT_TRUE(m.has_value());
         return m ? *m : MapaDoProjeto{};
     }
-    QString indice() const { return InteligenciaProjeto::_arquivoDoIndice(raiz); }
+    QString indice() const { return InteligenciaProjeto::arquivoDoIndiceParaTeste(raiz); }
 
     QTemporaryDir pasta;
     QString raiz;
@@ -94,34 +94,36 @@ TEST(FatosDeArquivo, LanguageComesFromTheBaseNameAlone) {
 }
 
 TEST(FatosDeArquivo, SymbolsFollowTheThreePatternsInOrder) {
-    EXPECT_EQ(ip::_simbolos(u"export async function load(x) {}\n"_s, u"TypeScript"_s),
+    EXPECT_EQ(ip::simbolosParaTeste(u"export async function load(x) {}\n"_s, u"TypeScript"_s),
               QStringList{u"function load · linha 1"_s});
-    EXPECT_EQ(ip::_simbolos(u"// a\nconst f = async (a) => a\n"_s, u"TypeScript"_s),
+    EXPECT_EQ(ip::simbolosParaTeste(u"// a\nconst f = async (a) => a\n"_s, u"TypeScript"_s),
               QStringList{u"função f · linha 2"_s});
-    EXPECT_EQ(ip::_simbolos(u"class C:\n  def run(self):\n    pass\n"_s, u"Python"_s),
+    EXPECT_EQ(ip::simbolosParaTeste(u"class C:\n  def run(self):\n    pass\n"_s, u"Python"_s),
               (QStringList{u"class C · linha 1"_s, u"def run · linha 2"_s}));
     // White space runs across the empty lines: the first of them is the line reported.
-    EXPECT_EQ(ip::_simbolos(u"texto\n\n\nclass A {}\n"_s, u"Dart"_s), QStringList{u"class A · linha 2"_s});
+    EXPECT_EQ(ip::simbolosParaTeste(u"texto\n\n\nclass A {}\n"_s, u"Dart"_s),
+              QStringList{u"class A · linha 2"_s});
     // Data and prose files have none.
     for (const char16_t* l : {u"JSON", u"YAML", u"Markdown", u""})
-        EXPECT_TRUE(ip::_simbolos(u"class X\n"_s, QString::fromUtf16(l)).isEmpty());
+        EXPECT_TRUE(ip::simbolosParaTeste(u"class X\n"_s, QString::fromUtf16(l)).isEmpty());
     // A C file only matches where its lines happen to.
-    EXPECT_EQ(ip::_simbolos(u"typedef struct s s_t;\nint main() {}\n"_s, u"C"_s), QStringList{u"typedef struct · linha 1"_s});
+    EXPECT_EQ(ip::simbolosParaTeste(u"typedef struct s s_t;\nint main() {}\n"_s, u"C"_s),
+              QStringList{u"typedef struct · linha 1"_s});
     // An assignment that is not an arrow function is no symbol.
-    EXPECT_TRUE(ip::_simbolos(u"const x = 1;\nlet y = a == b;\n"_s, u"JavaScript"_s).isEmpty());
+    EXPECT_TRUE(ip::simbolosParaTeste(u"const x = 1;\nlet y = a == b;\n"_s, u"JavaScript"_s).isEmpty());
 }
 
 TEST(FatosDeArquivo, AtMostFortySymbolsClassesFirst) {
     QString sessenta, misto;
     for (int i = 0; i < 60; ++i)
         sessenta += u"class C"_s + QString::number(i) + u" {}\n"_s;
-    const QStringList s = ip::_simbolos(sessenta, u"Dart"_s);
+    const QStringList s = ip::simbolosParaTeste(sessenta, u"Dart"_s);
     ASSERT_EQ(s.size(), 40);
     EXPECT_EQ(s.first(), u"class C0 · linha 1"_s);
     EXPECT_EQ(s.last(), u"class C39 · linha 40"_s);
     for (int i = 0; i < 30; ++i)
         misto += u"function f"_s + QString::number(i) + u"() {}\nclass K"_s + QString::number(i) + u" {}\n"_s;
-    const QStringList m = ip::_simbolos(misto, u"JavaScript"_s);
+    const QStringList m = ip::simbolosParaTeste(misto, u"JavaScript"_s);
     ASSERT_EQ(m.size(), 40);
     EXPECT_EQ(m[29], u"class K29 · linha 60"_s);
     EXPECT_EQ(m[30], u"function f0 · linha 1"_s);
@@ -132,29 +134,32 @@ TEST(FatosDeArquivo, LongRunsOfEmptyLinesStillReportTheirFirstLine) {
     // Many blank lines before and between declarations: each reported on the first blank line.
     const QString t = u"x\n"_s + QString(u"\n"_s).repeated(5000) + u"class A\n"_s + QString(u"  \n"_s).repeated(3000) +
                       u"def b():\n"_s;
-    EXPECT_EQ(ip::_simbolos(t, u"Python"_s), (QStringList{u"class A · linha 2"_s, u"def b · linha 5003"_s}));
-    EXPECT_TRUE(ip::_simbolos(QString(u"\n"_s).repeated(20000), u"Python"_s).isEmpty());
+    EXPECT_EQ(ip::simbolosParaTeste(t, u"Python"_s),
+              (QStringList{u"class A · linha 2"_s, u"def b · linha 5003"_s}));
+    EXPECT_TRUE(ip::simbolosParaTeste(QString(u"\n"_s).repeated(20000), u"Python"_s).isEmpty());
 }
 
 TEST(FatosDeArquivo, ImportsByLanguageDistinctAndCapped) {
-    EXPECT_EQ(ip::_importacoes(u"import 'package:a/a.dart';\nimport \"package:a/a.dart\";\npart 'b.dart';\n"_s,
-                               u"Dart"_s),
+    EXPECT_EQ(ip::importacoesParaTeste(
+                  u"import 'package:a/a.dart';\nimport \"package:a/a.dart\";\npart 'b.dart';\n"_s, u"Dart"_s),
               (QStringList{u"package:a/a.dart"_s, u"b.dart"_s}));
     // The "from"/"require" pattern runs over the whole text before the bare import lines.
-    EXPECT_EQ(ip::_importacoes(u"import './estilo.css';\nimport x from 'react';\nconst f = require ( \"fs\" );\n"_s,
-                               u"TypeScript"_s),
+    EXPECT_EQ(ip::importacoesParaTeste(
+                  u"import './estilo.css';\nimport x from 'react';\nconst f = require ( \"fs\" );\n"_s,
+                  u"TypeScript"_s),
               (QStringList{u"react"_s, u"fs"_s, u"./estilo.css"_s}));
-    EXPECT_EQ(ip::_importacoes(u"from app.core import x\nimport os.path\n  import sys\n"_s, u"Python"_s),
-              (QStringList{u"app.core"_s, u"os.path"_s, u"sys"_s}));
-    EXPECT_EQ(ip::_importacoes(u"import (\n \"fmt\"\n)\nvar s = \"texto\"\n"_s, u"Go"_s),
+    EXPECT_EQ(
+        ip::importacoesParaTeste(u"from app.core import x\nimport os.path\n  import sys\n"_s, u"Python"_s),
+        (QStringList{u"app.core"_s, u"os.path"_s, u"sys"_s}));
+    EXPECT_EQ(ip::importacoesParaTeste(u"import (\n \"fmt\"\n)\nvar s = \"texto\"\n"_s, u"Go"_s),
               (QStringList{u"fmt"_s, u"texto"_s}));
-    EXPECT_EQ(ip::_importacoes(u"require_once('a.php'); include \"b.php\";"_s, u"PHP"_s),
+    EXPECT_EQ(ip::importacoesParaTeste(u"require_once('a.php'); include \"b.php\";"_s, u"PHP"_s),
               (QStringList{u"a.php"_s, u"b.php"_s}));
-    EXPECT_TRUE(ip::_importacoes(u"import 'x';"_s, u"Rust"_s).isEmpty());
+    EXPECT_TRUE(ip::importacoesParaTeste(u"import 'x';"_s, u"Rust"_s).isEmpty());
     QString muitos;
     for (int i = 0; i < 90; ++i)
         muitos += u"import 'm"_s + QString::number(i) + u"';\n"_s;
-    const QStringList l = ip::_importacoes(muitos, u"Dart"_s);
+    const QStringList l = ip::importacoesParaTeste(muitos, u"Dart"_s);
     ASSERT_EQ(l.size(), 80);
     EXPECT_EQ(l.last(), u"m79"_s);
 }
@@ -162,9 +167,9 @@ TEST(FatosDeArquivo, ImportsByLanguageDistinctAndCapped) {
 TEST(FatosDeArquivo, TestFilesByPath) {
     for (const char16_t* sim : {u"test/a.dart", u"lib/src/foo_test.dart", u"src/test/util.py", u"a/tests/b.rs",
                                 u"web/x.test.js", u"SRC\\App.Spec.ts", u"py/m_test.py"})
-        EXPECT_TRUE(ip::_ehTeste(QString::fromUtf16(sim))) << QString::fromUtf16(sim).toStdString();
+        EXPECT_TRUE(ip::ehTesteParaTeste(QString::fromUtf16(sim))) << QString::fromUtf16(sim).toStdString();
     for (const char16_t* nao : {u"tests/util.py", u"latest/x.js", u"contest/a.dart", u"a.spec.js"})
-        EXPECT_FALSE(ip::_ehTeste(QString::fromUtf16(nao))) << QString::fromUtf16(nao).toStdString();
+        EXPECT_FALSE(ip::ehTesteParaTeste(QString::fromUtf16(nao))) << QString::fromUtf16(nao).toStdString();
 }
 
 TEST(FatosDeArquivo, YamlDependenciesAreTheTwoSpaceEntriesOfTheirSections) {
@@ -181,7 +186,8 @@ TEST(FatosDeArquivo, YamlDependenciesAreTheTwoSpaceEntriesOfTheirSections) {
                             u"dependency_overrides:\n"
                             u"  tarde: any\n"
                             u"  dependencies:\n"_s;
-    EXPECT_EQ(ip::_dependenciasYaml(pubspec), (QStringList{u"http"_s, u"provider"_s, u"flutter_test"_s}));
+    EXPECT_EQ(ip::dependenciasYamlParaTeste(pubspec),
+              (QStringList{u"http"_s, u"provider"_s, u"flutter_test"_s}));
 }
 
 TEST(FatosDeArquivo, MarkerFilesGiveCommandsAndDependencies) {
@@ -197,10 +203,11 @@ TEST(FatosDeArquivo, MarkerFilesGiveCommandsAndDependencies) {
     escrever(r + u"/Makefile"_s, "all:\n");
     QStringList comandos;
     QSet<QString> deps;
-    ip::_lerMarcadores(r,
-                       {u"package.json"_s, u"web/package.json"_s, u"sem/package.json"_s, u"pubspec.yaml"_s,
-                        u"requirements.txt"_s, u"Cargo.toml"_s, u"Makefile"_s, u"falta/go.mod"_s},
-                       comandos, deps);
+    ip::lerMarcadoresParaTeste(r,
+                               {u"package.json"_s, u"web/package.json"_s, u"sem/package.json"_s,
+                                u"pubspec.yaml"_s, u"requirements.txt"_s, u"Cargo.toml"_s, u"Makefile"_s,
+                                u"falta/go.mod"_s},
+                               comandos, deps);
     // "test" comes before "build" whatever the order of the scripts object.
     EXPECT_EQ(comandos, (QStringList{u"npm run test"_s, u"npm run build"_s, u"flutter analyze"_s, u"flutter test"_s,
                                      u"python -m pytest"_s, u"cargo check"_s, u"cargo test"_s}));
@@ -211,16 +218,16 @@ TEST(FatosDeArquivo, MarkerFilesGiveCommandsAndDependencies) {
     QStringList c2;
     QSet<QString> d2;
     escrever(r + u"/dart/pubspec.yaml"_s, "name: a\n");
-    ip::_lerMarcadores(r, {u"dart/pubspec.yaml"_s}, c2, d2);
+    ip::lerMarcadoresParaTeste(r, {u"dart/pubspec.yaml"_s}, c2, d2);
     EXPECT_EQ(c2, (QStringList{u"dart analyze"_s, u"dart test"_s}));
 }
 
 TEST(RegrasDeIgnorar, GlobTranslation) {
-    EXPECT_EQ(ip::_glob(u"*.txt"_s), u"(^|.*/)[^/]*\\.txt$"_s);
-    EXPECT_EQ(ip::_glob(u"logs/"_s), u"(^|.*/)logs(/.*)?$"_s);
-    EXPECT_EQ(ip::_glob(u"/out/*.txt"_s), u"^out/[^/]*\\.txt$"_s);
-    EXPECT_EQ(ip::_glob(u"a/**/b?"_s), u"^a/.*/b[^/]$"_s);
-    EXPECT_EQ(ip::_glob(u"[ab]+"_s), u"(^|.*/)\\[ab\\]\\+$"_s);
+    EXPECT_EQ(ip::globParaTeste(u"*.txt"_s), u"(^|.*/)[^/]*\\.txt$"_s);
+    EXPECT_EQ(ip::globParaTeste(u"logs/"_s), u"(^|.*/)logs(/.*)?$"_s);
+    EXPECT_EQ(ip::globParaTeste(u"/out/*.txt"_s), u"^out/[^/]*\\.txt$"_s);
+    EXPECT_EQ(ip::globParaTeste(u"a/**/b?"_s), u"^a/.*/b[^/]$"_s);
+    EXPECT_EQ(ip::globParaTeste(u"[ab]+"_s), u"(^|.*/)\\[ab\\]\\+$"_s);
 }
 
 TEST(RegrasDeIgnorar, LastMatchingRuleDecides) {
@@ -247,9 +254,11 @@ TEST(RegrasDeIgnorar, PrivateSecretAndBinaryPaths) {
     for (const char16_t* sim : {u"build/x.txt", u"a/node_modules/b.js", u".git/config", u"config/SECRETS.yaml",
                                 u"notes/my_secret.txt", u"id_rsa", u".env", u".env.local", u"credentials.json",
                                 u"a/chave.PEM", u"db.sqlite", u"img.png", u"x\\.lumora\\y.md"})
-        EXPECT_TRUE(ip::_deveIgnorar(QString::fromUtf16(sim), nenhuma)) << QString::fromUtf16(sim).toStdString();
+        EXPECT_TRUE(ip::deveIgnorarParaTeste(QString::fromUtf16(sim), nenhuma))
+            << QString::fromUtf16(sim).toStdString();
     for (const char16_t* nao : {u"Build/x.txt", u"src/environment.ts", u"envs/a.py", u".gitignore", u"id_rsa.pub.txt"})
-        EXPECT_FALSE(ip::_deveIgnorar(QString::fromUtf16(nao), nenhuma)) << QString::fromUtf16(nao).toStdString();
+        EXPECT_FALSE(ip::deveIgnorarParaTeste(QString::fromUtf16(nao), nenhuma))
+            << QString::fromUtf16(nao).toStdString();
 }
 
 TEST(FatosDeArquivo, SymbolNamesAreTheBareNames) {
@@ -456,7 +465,7 @@ TEST_F(IndiceDeProjeto, AnIgnoredFolderIsNeverListedAndTheWalkHasAnEntryAndATime
         SCOPED_TRACE(c.caso);
         escrever(raiz + u"/.gitignore"_s, c.regras);
         QFile::remove(outro);
-        const ip::Varredura v = ip::_varrer(raiz, {}, outro, 1, c.limites);
+        const ip::Varredura v = ip::varrerParaTeste(raiz, {}, outro, 1, c.limites);
         ASSERT_TRUE(v.mapa) << v.erro.toStdString();
         EXPECT_EQ(v.mapa->truncado, c.truncado);
         EXPECT_EQ(caminhos(*v.mapa), c.arquivos);
@@ -471,7 +480,7 @@ TEST_F(IndiceDeProjeto, CacheReusesAndInvalidationRereads) {
     escrever(raiz + u"/b.ts"_s, "class Bb {}\n");
     fixarHora(raiz + u"/a.ts"_s, 1'700'000'000);
     MapaDoProjeto m = mapear();
-    EXPECT_EQ(InteligenciaProjeto::instance()._lidosNaUltimaVarredura(), 2);
+    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 2);
 
     // Within 120 s nothing is read: a change on disk is not seen yet.
     escrever(raiz + u"/a.ts"_s, "class Do {}\n");
@@ -491,12 +500,12 @@ TEST_F(IndiceDeProjeto, CacheReusesAndInvalidationRereads) {
     InteligenciaProjeto::instance().invalidar(local(raiz), raiz + u"/a.ts"_s);
     m = mapear();
     EXPECT_EQ(m.arquivos[0].simbolos, QStringList{u"class Do · linha 1"_s});
-    EXPECT_EQ(InteligenciaProjeto::instance()._lidosNaUltimaVarredura(), 2); // no index: both read
+    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 2); // no index: both read
 
     // After 120 s a rescan takes the unchanged files over from the index.
     relogio.avancar(120'000);
     m = mapear();
-    EXPECT_EQ(InteligenciaProjeto::instance()._lidosNaUltimaVarredura(), 0);
+    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 0);
     // Same size and time without an invalidation: the old facts stay (nothing was read).
     escrever(raiz + u"/a.ts"_s, "class Tr {}\n");
     fixarHora(raiz + u"/a.ts"_s, 1'700'000'000);
@@ -510,7 +519,7 @@ TEST_F(IndiceDeProjeto, AnIndexOfAnotherVersionOrRootIsRewritten) {
                            R"(","arquivos":[{"caminho":"a.py","tamanho":14,"modificado_em":0,"linguagem":"X"}]})");
     MapaDoProjeto m = mapear();
     EXPECT_EQ(m.arquivos[0].linguagem, u"Python"_s);
-    EXPECT_EQ(InteligenciaProjeto::instance()._lidosNaUltimaVarredura(), 1);
+    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 1);
     EXPECT_EQ(Json::parse(ler(indice()).toStdString())["versao"], 1);
 
     // Another root's index (same file name forced) is not taken over; neither is a broken one.
@@ -521,7 +530,7 @@ TEST_F(IndiceDeProjeto, AnIndexOfAnotherVersionOrRootIsRewritten) {
         escrever(indice(), ruim);
         InteligenciaProjeto::instance().invalidar(local(raiz), u"."_s);
         mapear();
-        EXPECT_EQ(InteligenciaProjeto::instance()._lidosNaUltimaVarredura(), 1) << ruim.toStdString();
+        EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 1) << ruim.toStdString();
     }
 }
 
@@ -570,7 +579,7 @@ TEST_F(IndiceDeProjeto, AFolderThatCannotBeListedFailsTheScanAndKeepsTheChanges)
     ASSERT_FALSE(QFileInfo::exists(ruim));
     // The changed path was kept for the next scan, which reads it again.
     mapear();
-    EXPECT_EQ(InteligenciaProjeto::instance()._lidosNaUltimaVarredura(), 1);
+    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 1);
 }
 
 TEST_F(IndiceDeProjeto, AFailedIndexWriteFailsTheCall) {
@@ -596,7 +605,7 @@ TEST_F(IndiceDeProjeto, GitActivityCountsTheLastCommitsAfterTheAnswer) {
     // A file of the history that the index leaves out is not counted.
     const MapaDoProjeto primeiro = mapear();
     EXPECT_TRUE(primeiro.atividadeGit.empty()); // the answer keeps the previous activity
-    apoio::aguardar(InteligenciaProjeto::instance()._atividadeGitParaTeste(raiz));
+    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
     const std::vector<std::pair<QString, qint64>> esperado = {{u"lib/a.dart"_s, 3}, {u"lib/b.dart"_s, 1}};
     EXPECT_EQ(mapear().atividadeGit, esperado);
     const Json guardado = Json::parse(ler(indice()).toStdString());
@@ -614,7 +623,7 @@ TEST_F(IndiceDeProjeto, ASlowGitIsKilledAndChangesNothing) {
     apoio::ProgramasFalsos falsos;
     // Prints a count line and then never ends on its own.
     falsos.criar(u"git"_s, "echo lib/a.dart\necho $$ > '" + falsos.pasta().toUtf8() + "/pid'\nexec sleep 600");
-    InteligenciaProjeto::_programaGit() = falsos.pasta() + u"/git"_s;
+    InteligenciaProjeto::programaGitParaTeste() = falsos.pasta() + u"/git"_s;
     const MapaDoProjeto m = mapear();
     const QByteArray antes = ler(indice());
     // The shell makes the file before it writes the number: an empty read would give pid 0,
@@ -629,7 +638,7 @@ TEST_F(IndiceDeProjeto, ASlowGitIsKilledAndChangesNothing) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid_t(pid), 0), 0); // still waited for
     relogio.avancar(1);
-    apoio::aguardar(InteligenciaProjeto::instance()._atividadeGitParaTeste(raiz));
+    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
     EXPECT_NE(kill(pid_t(pid), 0), 0);
     EXPECT_EQ(ler(indice()), antes);
     EXPECT_EQ(mapear(), m);
@@ -637,12 +646,12 @@ TEST_F(IndiceDeProjeto, ASlowGitIsKilledAndChangesNothing) {
     falsos.criar(u"git"_s, "echo lib/a.dart\nexit 1");
     InteligenciaProjeto::instance().invalidar(local(raiz), u"lib/a.dart"_s);
     mapear();
-    apoio::aguardar(InteligenciaProjeto::instance()._atividadeGitParaTeste(raiz));
+    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
     EXPECT_TRUE(mapear().atividadeGit.empty());
-    InteligenciaProjeto::_programaGit() = falsos.pasta() + u"/nao-existe"_s;
+    InteligenciaProjeto::programaGitParaTeste() = falsos.pasta() + u"/nao-existe"_s;
     InteligenciaProjeto::instance().invalidar(local(raiz), u"lib/a.dart"_s);
     mapear();
-    apoio::aguardar(InteligenciaProjeto::instance()._atividadeGitParaTeste(raiz));
+    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
     EXPECT_TRUE(mapear().atividadeGit.empty());
 }
 

@@ -138,9 +138,9 @@ TEST(LeitorLocal, AFileThatChangedWhileItWasReadIsRefused) {
             apoio::aguardar(LeitorLocalDeReferencias::abrir(d.filePath(u"raiz"_s)));
         // Unchanged, it reads.
         EXPECT_EQ(apoio::aguardar(leitor.ler(u"a.txt"_s)), u"aaaa\n"_s);
-        LeitorLocalDeReferencias::_depoisDaLeitura() = [&c](const QString&) { c.mudar(); };
+        LeitorLocalDeReferencias::depoisDaLeituraParaTeste() = [&c](const QString&) { c.mudar(); };
         EXPECT_EQ(codigo([&] { apoio::aguardar(leitor.ler(u"a.txt"_s)); }), u"reference_changed"_s);
-        LeitorLocalDeReferencias::_depoisDaLeitura() = nullptr;
+        LeitorLocalDeReferencias::depoisDaLeituraParaTeste() = nullptr;
         QFile::remove(a);
     }
 }
@@ -164,7 +164,7 @@ TEST(LeitorLocal, TheReaderHasFiveSecondsFromItsOpening) {
 
     // The disk hangs inside a read while the clock reaches the end of the budget.
     std::atomic<bool> solta = false, dentro = false;
-    LeitorLocalDeReferencias::_depoisDaLeitura() = [&](const QString&) {
+    LeitorLocalDeReferencias::depoisDaLeituraParaTeste() = [&](const QString&) {
         dentro = true;
         while (!solta)
             QThread::msleep(1);
@@ -185,7 +185,7 @@ TEST(LeitorLocal, TheReaderHasFiveSecondsFromItsOpening) {
     ASSERT_TRUE(apoio::girarAte([&] { return !falha.isEmpty(); }));
     EXPECT_EQ(falha, u"reference_timeout"_s);
     solta = true;
-    LeitorLocalDeReferencias::_depoisDaLeitura() = nullptr;
+    LeitorLocalDeReferencias::depoisDaLeituraParaTeste() = nullptr;
 
     EXPECT_EQ(tempoEsgotado([&] { leitor.restante(); }), u"reference_timeout"_s);
     EXPECT_EQ(tempoEsgotado([&] { apoio::aguardar(leitor.ler(u"a.txt"_s)); }), u"reference_timeout"_s);

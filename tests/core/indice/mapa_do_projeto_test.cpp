@@ -213,10 +213,10 @@ TEST(BuscaRapida, ASymbolHitIsLabelledWithItsOwnLineAndACheckThatThrowsEndsTheSe
 }
 
 TEST(BuscaRapida, Subsequence) {
-    EXPECT_EQ(BuscaRapidaProjeto::_subsequencia(u"abc.txt"_s, u"xyz"_s), 0);
-    EXPECT_EQ(BuscaRapidaProjeto::_subsequencia(u"main.dart"_s, u"mdt"_s), 2);
-    EXPECT_EQ(BuscaRapidaProjeto::_subsequencia(u"main.dart"_s, u"main.dart"_s), 8);
-    EXPECT_EQ(BuscaRapidaProjeto::_subsequencia(u"a_very_long_name.txt"_s, u"an"_s), 1);
+    EXPECT_EQ(BuscaRapidaProjeto::subsequenciaParaTeste(u"abc.txt"_s, u"xyz"_s), 0);
+    EXPECT_EQ(BuscaRapidaProjeto::subsequenciaParaTeste(u"main.dart"_s, u"mdt"_s), 2);
+    EXPECT_EQ(BuscaRapidaProjeto::subsequenciaParaTeste(u"main.dart"_s, u"main.dart"_s), 8);
+    EXPECT_EQ(BuscaRapidaProjeto::subsequenciaParaTeste(u"a_very_long_name.txt"_s, u"an"_s), 1);
     // The letters must come in order.
-    EXPECT_EQ(BuscaRapidaProjeto::_subsequencia(u"main.dart"_s, u"tm"_s), 0);
+    EXPECT_EQ(BuscaRapidaProjeto::subsequenciaParaTeste(u"main.dart"_s, u"tm"_s), 0);
 }

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         ChavesConhecidas::reiniciarParaTeste();
-        MencoesDoProjeto::_esquecerMapas();
+        MencoesDoProjeto::esquecerMapasParaTeste();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         if (terminal) aguardar(Terminais::instance().descartar(kConversa));
-        MencoesDoProjeto::_esquecerMapas();
+        MencoesDoProjeto::esquecerMapasParaTeste();
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         PermissoesTeste::TearDown();
@@ -181,8 +181,8 @@ TEST(SimbolosDoMapaRemoto, BareNamesByTheIndexRules) {
               (QStringList{u"Caixa"_s, u"abrir"_s}));
     EXPECT_EQ(InteligenciaProjeto::nomesDeSimbolos(u"fn main() {}\n"_s, u"src/a.rs"_s), QStringList{u"main"_s});
     EXPECT_TRUE(InteligenciaProjeto::nomesDeSimbolos(u"class Nada"_s, u"notas.txt"_s).isEmpty());
-    EXPECT_FALSE(inteligencia_projeto::_daSimbolos(u"JSON"_s));
-    EXPECT_TRUE(inteligencia_projeto::_daSimbolos(u"Python"_s));
+    EXPECT_FALSE(inteligencia_projeto::daSimbolos(u"JSON"_s));
+    EXPECT_TRUE(inteligencia_projeto::daSimbolos(u"Python"_s));
     EXPECT_EQ(inteligencia_projeto::nomeDoSimbolo(u"class Pedido · linha 12"_s), u"Pedido"_s);
     EXPECT_EQ(inteligencia_projeto::nomeDoSimbolo(u"Pedido"_s), u"Pedido"_s);
 }
@@ -193,7 +193,7 @@ class MencoesNaRede : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        MencoesDoProjeto::_esquecerMapas();
+        MencoesDoProjeto::esquecerMapasParaTeste();
         raiz = QFileInfo(pasta.path()).canonicalFilePath() + u"/comp"_s;
         QDir().mkpath(raiz);
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -208,14 +208,14 @@ protected:
         projeto.host = u"127.0.0.1"_s;
         projeto.porta = ServidorDePasta::instance().porta();
         projeto.caminho = raiz;
-        projeto.ficha = ServidorDePasta::instance()._chaveParaTeste();
+        projeto.ficha = ServidorDePasta::instance().chaveParaTeste();
         projeto.impressao = QString::fromLatin1(ServidorDePasta::instance().impressao());
     }
     void TearDown() override {
         PastasEmRede::instance().fechar(projeto.nome);
         aguardar(ServidorDePasta::instance().desligar());
         ServidorDePasta::instance().definirOpcoes({});
-        MencoesDoProjeto::_esquecerMapas();
+        MencoesDoProjeto::esquecerMapasParaTeste();
         PermissoesTeste::TearDown();
     }
     QTemporaryDir pasta;

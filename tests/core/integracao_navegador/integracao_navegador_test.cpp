@@ -177,7 +177,7 @@ TEST_F(IntegracaoNavegadorTeste, EveryPairingRequestWaitsWithItsOwnCodeAndOnlyTh
     EXPECT_EQ(r.value("ok", false), true) << r.dump();
     const QString token = json::formaDeTexto(r["token"]);
     EXPECT_EQ(token.size(), 22);
-    EXPECT_EQ(json::formaDeTexto(r["clientId"]), IntegracaoNavegador::_idDoCliente(token));
+    EXPECT_EQ(json::formaDeTexto(r["clientId"]), IntegracaoNavegador::idDoClienteParaTeste(token));
     EXPECT_EQ(r["browser"], "Google Chrome");
     // The other request still waits, unpaired and told nothing; the same code again pairs nothing.
     EXPECT_EQ(ponte.pedidosDePareamento(), (QList<PedidoDePareamento>{{codigoForjado, u"Google Chrome"_s}}));
@@ -271,7 +271,7 @@ TEST_F(IntegracaoNavegadorTeste, ARevokedTokenIsRefusedAndItsConnectionClosed) {
     Extensao e(porta);
     int lidas = 0;
     const QString token = parear(e, lidas);
-    aguardar(IntegracaoNavegador::instance().revogar(IntegracaoNavegador::_idDoCliente(token)));
+    aguardar(IntegracaoNavegador::instance().revogar(IntegracaoNavegador::idDoClienteParaTeste(token)));
     EXPECT_TRUE(girarAte([&] { return e.fechou; }, 10'000));
     EXPECT_EQ(e.codigoDeFechamento, 1008);
     Extensao outra(porta);
@@ -455,8 +455,8 @@ TEST_F(IntegracaoNavegadorTeste, AnExtensionCannotOpenTheSitePolicy) {
     EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().first().titulo == u"depois"_s; }));
     EXPECT_NE(Store::instance().politicaSitesNavegador(), u"todos"_s);
     EXPECT_EQ(e.recebidas.size(), lidas) << "no configuration was pushed";
-    EXPECT_EQ(IntegracaoNavegador::_normalizarNavegador(u"  "_s), u"Navegador"_s);
-    EXPECT_EQ(IntegracaoNavegador::_normalizarNavegador(u"Mozilla Safari"_s), u"Safari"_s);
+    EXPECT_EQ(IntegracaoNavegador::normalizarNavegadorParaTeste(u"  "_s), u"Navegador"_s);
+    EXPECT_EQ(IntegracaoNavegador::normalizarNavegadorParaTeste(u"Mozilla Safari"_s), u"Safari"_s);
 }
 
 // An extension whose socket lives on a thread of its own, so that building, masking and

@@ -245,14 +245,14 @@ TEST_F(InspecaoDaArea, TheExchangesOfAWorktreeRefuseWhatTheyCannotProve) {
         area->hashesDoCheckpoint.reset();
         area->modosDoCheckpoint.clear();
         if (c.antes) c.antes();
-        EXPECT_EQ(falhaDe(area->_trocas(c.mudancas, Zona{})), c.erro);
+        EXPECT_EQ(falhaDe(area->trocasParaTeste(c.mudancas, Zona{})), c.erro);
     }
 
     // Linked to a checkpoint that agrees: the exchange carries both sides.
     ASSERT_EQ(::chmod(QFile::encodeName(main).constData(), 0644), 0);
     area->hashesDoCheckpoint = QMap<QString, QString>{{main, apoio::sha256Hex("da tarefa\n")}};
     area->modosDoCheckpoint = {{main, 0644}};
-    const QList<TrocaDeBytesExatos> trocas = aguardar(area->_trocas(m(u"src/main.c"_s), Zona{}));
+    const QList<TrocaDeBytesExatos> trocas = aguardar(area->trocasParaTeste(m(u"src/main.c"_s), Zona{}));
     ASSERT_EQ(trocas.size(), 1);
     EXPECT_EQ(trocas[0].caminho, main);
     EXPECT_EQ(trocas[0].antes, std::optional<QByteArray>("int main(void) { return 0; }\n"));

@@ -163,7 +163,8 @@ protected:
     }
     void refrescar(const QStringList& entradas, const QString& onde = {}) {
         const qint64 prazo = relogio::agoraMs() + 120'000;
-        aguardar(IsolamentoGit::_refrescarIndicePrivado(onde.isEmpty() ? wt : onde, entradas, conferir, prazo));
+        aguardar(
+            IsolamentoGit::refrescarIndicePrivado(onde.isEmpty() ? wt : onde, entradas, conferir, prazo));
     }
     template <typename F> static QString falhaDe(F passo) {
         try {
@@ -273,7 +274,9 @@ TEST_F(GitIndicePrivado, WhatIsNoLinkedWorktreeOrRunsPastTheDeadlineIsRefused) {
     std::function<void()> noPrazo = [prazo] {
         if (relogio::agoraMs() >= prazo) throw ErroDeEstado(u"checkpoint_setup_timeout"_s);
     };
-    EXPECT_EQ(falhaDe([&] { aguardar(IsolamentoGit::_refrescarIndicePrivado(wt, {u"src/main.c"_s}, noPrazo, prazo)); }),
+    EXPECT_EQ(falhaDe([&] {
+                  aguardar(IsolamentoGit::refrescarIndicePrivado(wt, {u"src/main.c"_s}, noPrazo, prazo));
+              }),
               u"checkpoint_setup_timeout"_s);
     EXPECT_EQ(falsos.vezes(u"git"_s), 0);
 }

@@ -314,7 +314,7 @@ TEST(IgnorarNaCopia, GeneratedFoldersAndTheLumoraFolder) {
         {"src/.git/config", true},   {"target", true},             {"src/main.c", false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(AreaIsoladaCopia::_ignorar(QString::fromUtf8(c.caminho)), c.fora) << c.caminho;
+        EXPECT_EQ(AreaIsoladaCopia::ignorarParaTeste(QString::fromUtf8(c.caminho)), c.fora) << c.caminho;
 }
 
 TEST_F(Isolamento, AGitRefusalIsRaisedWithGitsOwnWords) {

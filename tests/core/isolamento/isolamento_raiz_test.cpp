@@ -42,7 +42,7 @@ protected:
         git(c, {u"init"_s, u"-q"_s});
         git(c, {u"add"_s, u"."_s});
         git(c, {u"commit"_s, u"-q"_s, u"-m"_s, u"x"_s});
-        if (marcada) EXPECT_TRUE(apoio::aguardar(IsolamentoGit::_marcarArea(c)));
+        if (marcada) EXPECT_TRUE(apoio::aguardar(IsolamentoGit::marcarAreaParaTeste(c)));
         datar(c, quando);
         return c;
     }

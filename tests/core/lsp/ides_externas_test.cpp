@@ -38,8 +38,10 @@ TEST(IdesExternas, EditorsOnThePathAreFoundOnceWithTheirArguments) {
               (QStringList{u"--reuse-window"_s, u"/p"_s, u"--goto"_s, u"/p/a.c"_s}));
 
     // Places with environment references; a missing program is not found.
-    EXPECT_EQ(apoio::aguardar(IdeExternas::_resolver({u"%LUMORA_TESTE_EDITOR%/zed"_s})), falsos.pasta() + u"/zed"_s);
-    EXPECT_EQ(apoio::aguardar(IdeExternas::_resolver({u"%NAO_DEFINIDA%"_s, u"nao-existe"_s})), std::nullopt);
+    EXPECT_EQ(apoio::aguardar(IdeExternas::resolverParaTeste({u"%LUMORA_TESTE_EDITOR%/zed"_s})),
+              falsos.pasta() + u"/zed"_s);
+    EXPECT_EQ(apoio::aguardar(IdeExternas::resolverParaTeste({u"%NAO_DEFINIDA%"_s, u"nao-existe"_s})),
+              std::nullopt);
 
     ides[1].abrir(u"/p/a.c"_s, u"/p"_s);
     EXPECT_TRUE(apoio::girarAte([&] { return QFile(registro).size() > 0; }));

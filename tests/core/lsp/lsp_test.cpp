@@ -140,12 +140,12 @@ TEST(LspDescoberta, ThePathLookupTakesAbsoluteEntriesAndExecutableFilesOnly) {
 
     {
         const CaminhoTrocado path("bin:  :" + primeiro.pasta().toUtf8() + ":" + segundo.pasta().toUtf8());
-        EXPECT_EQ(Lsp::_acharNoPath(u"gopls"_s), QDir::cleanPath(segundo.pasta() + u"/gopls"_s));
-        EXPECT_FALSE(Lsp::_acharNoPath(u"clangd"_s));
+        EXPECT_EQ(Lsp::acharNoPathParaTeste(u"gopls"_s), QDir::cleanPath(segundo.pasta() + u"/gopls"_s));
+        EXPECT_FALSE(Lsp::acharNoPathParaTeste(u"clangd"_s));
     }
     {
         const CaminhoTrocado vazio("");
-        EXPECT_FALSE(Lsp::_acharNoPath(u"gopls"_s));
+        EXPECT_FALSE(Lsp::acharNoPathParaTeste(u"gopls"_s));
     }
     QDir::setCurrent(antes);
 }
@@ -176,12 +176,13 @@ TEST(LspDescoberta, RequestedFilesMustLieInsideTheProject) {
     const QString proj = d.filePath(u"proj"_s);
     escrever(proj + u"/a.cpp"_s, "int a;\n");
     escrever(d.filePath(u"outside.txt"_s), "x\n");
-    EXPECT_EQ(Lsp::_alvoLocal(proj, u"a.cpp"_s), proj + u"/a.cpp"_s);
-    EXPECT_EQ(Lsp::_alvoLocal(proj, u"./sub/../a.cpp"_s), proj + u"/a.cpp"_s);
-    EXPECT_EQ(erroDe([&] { Lsp::_alvoLocal(proj, u"../outside.txt"_s); }), u"Arquivo fora da pasta do projeto."_s);
-    EXPECT_EQ(erroDe([&] { Lsp::_alvoLocal(proj + u"/"_s, proj + u"x/a.cpp"_s); }),
+    EXPECT_EQ(Lsp::alvoLocalParaTeste(proj, u"a.cpp"_s), proj + u"/a.cpp"_s);
+    EXPECT_EQ(Lsp::alvoLocalParaTeste(proj, u"./sub/../a.cpp"_s), proj + u"/a.cpp"_s);
+    EXPECT_EQ(erroDe([&] { Lsp::alvoLocalParaTeste(proj, u"../outside.txt"_s); }),
               u"Arquivo fora da pasta do projeto."_s);
-    EXPECT_EQ(erroDe([&] { Lsp::_alvoLocal(proj, u"falta.cpp"_s); }),
+    EXPECT_EQ(erroDe([&] { Lsp::alvoLocalParaTeste(proj + u"/"_s, proj + u"x/a.cpp"_s); }),
+              u"Arquivo fora da pasta do projeto."_s);
+    EXPECT_EQ(erroDe([&] { Lsp::alvoLocalParaTeste(proj, u"falta.cpp"_s); }),
               u"Arquivo não encontrado: "_s + proj + u"/falta.cpp"_s);
     // A query checks the file before it looks for a server.
     const ComExecutaveis nenhum({});
@@ -226,7 +227,8 @@ TEST(SessaoLspQuadros, MessagesAreCutFromTheBufferByTheirByteLength) {
 }
 
 TEST(SessaoLspQuadros, ErrorsAreRenderedInTheirReceivedOrder) {
-    EXPECT_EQ(_SessaoLsp::_textoDoErro(json::ler(QByteArray(R"({"code":-32601,"message":"Method not found"})"))),
+    EXPECT_EQ(_SessaoLsp::textoDoErroParaTeste(
+                  json::ler(QByteArray(R"({"code":-32601,"message":"Method not found"})"))),
               u"{code: -32601, message: Method not found}"_s);
     EXPECT_EQ(_SessaoLsp::_linguagem(u"/a/B.HPP"_s), u"cpp"_s);
     EXPECT_EQ(_SessaoLsp::_linguagem(u"/a/x.tsx"_s), u"typescriptreact"_s);
@@ -337,26 +339,27 @@ protected:
 } // namespace
 
 TEST_F(SessaoRoteirizada, RequestsAreNumberedAndAnsweredById) {
-    const Json r = aguardar(Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 10'000, [](_SessaoLsp& s) -> QCoro::Task<Json> {
-        EXPECT_EQ(json::texto(s.capacidades()), uR"({"hoverProvider":true})"_s);
-        Json vazio = Json::object();
-        Json a = co_await s.pedir(u"a"_s, std::move(vazio));
-        vazio = Json::object();
-        Json b = co_await s.pedir(u"dois"_s, std::move(vazio));
-        // The diagnostics came before the wait began.
-        Json diag = co_await s.esperarDiagnosticos(u"/x/a.c"_s);
-        vazio = Json::object();
-        Json nulo = co_await s.pedir(u"nulo"_s, std::move(vazio));
-        co_return Json{{"a", a}, {"b", b}, {"diag", diag}, {"nulo", nulo}};
-    }));
+    const Json r = aguardar(Lsp::comSessaoParaTeste(
+        servidor(u"eco"_s), pasta.path(), 10'000, [](_SessaoLsp& s) -> QCoro::Task<Json> {
+            EXPECT_EQ(json::texto(s.capacidades()), uR"({"hoverProvider":true})"_s);
+            Json vazio = Json::object();
+            Json a = co_await s.pedir(u"a"_s, std::move(vazio));
+            vazio = Json::object();
+            Json b = co_await s.pedir(u"dois"_s, std::move(vazio));
+            // The diagnostics came before the wait began.
+            Json diag = co_await s.esperarDiagnosticos(u"/x/a.c"_s);
+            vazio = Json::object();
+            Json nulo = co_await s.pedir(u"nulo"_s, std::move(vazio));
+            co_return Json{{"a", a}, {"b", b}, {"diag", diag}, {"nulo", nulo}};
+        }));
     EXPECT_EQ(json::texto(r), uR"({"a":{"eco":2,"metodo":"a"},"b":{"eco":3},"diag":[{"message":"d"}],"nulo":[1]})"_s);
     EXPECT_EQ(recebidos(), (QStringList{u"initialize 1"_s, u"initialized None"_s, u"a 2"_s, u"dois 3"_s,
                                         u"nulo 4"_s, u"shutdown 5"_s, u"exit None"_s}));
 }
 
 TEST_F(SessaoRoteirizada, DiagnosticsAwaitedTwiceAtOnceReachEveryWaiter) {
-    const Json r = aguardar(
-        Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 10'000, [](_SessaoLsp& s) -> QCoro::Task<Json> {
+    const Json r = aguardar(Lsp::comSessaoParaTeste(
+        servidor(u"eco"_s), pasta.path(), 10'000, [](_SessaoLsp& s) -> QCoro::Task<Json> {
             QCoro::Task<Json> primeira = s.esperarDiagnosticos(u"/x/b.c"_s);
             QCoro::Task<Json> segunda = s.esperarDiagnosticos(u"/x/b.c"_s);
             Json vazio = Json::object();
@@ -372,48 +375,51 @@ TEST_F(SessaoRoteirizada, DiagnosticsAwaitedTwiceAtOnceReachEveryWaiter) {
 TEST_F(SessaoRoteirizada, FailuresOfTheServerReachTheQuery) {
     // An error answer.
     EXPECT_EQ(erroDe([&] {
-                  aguardar(Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 10'000,
-                                           [](_SessaoLsp& s) -> QCoro::Task<Json> {
-                                               Json vazio = Json::object();
-                                               co_return co_await s.pedir(u"falhe"_s, std::move(vazio));
-                                           }));
+                  aguardar(Lsp::comSessaoParaTeste(
+                      servidor(u"eco"_s), pasta.path(), 10'000, [](_SessaoLsp& s) -> QCoro::Task<Json> {
+                          Json vazio = Json::object();
+                          co_return co_await s.pedir(u"falhe"_s, std::move(vazio));
+                      }));
               }),
               u"{code: -32601, message: Method not found}"_s);
     // A body that is not JSON ends the session at once with that reason, not at the limit.
     EXPECT_EQ(
         erroDe([&] {
-            aguardar(Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 60'000,
-                                     [](_SessaoLsp& s) -> QCoro::Task<Json> {
-                                         Json vazio = Json::object();
-                                         co_return co_await s.pedir(u"torto"_s, std::move(vazio));
-                                     }));
+            aguardar(Lsp::comSessaoParaTeste(servidor(u"eco"_s), pasta.path(), 60'000,
+                                             [](_SessaoLsp& s) -> QCoro::Task<Json> {
+                                                 Json vazio = Json::object();
+                                                 co_return co_await s.pedir(u"torto"_s, std::move(vazio));
+                                             }));
         }),
         u"\"saída do servidor de linguagem\" trouxe uma mensagem que não é JSON válido; o canal foi fechado."_s);
     // The server's last error line when it exits during the handshake.
     EXPECT_EQ(erroDe([&] {
-                  aguardar(Lsp::_comSessao(servidor(u"fatal"_s), pasta.path(), 10'000,
-                                           [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
+                  aguardar(
+                      Lsp::comSessaoParaTeste(servidor(u"fatal"_s), pasta.path(), 10'000,
+                                              [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
               }),
               u"fatal: no workspace"_s);
     // Silence.
     EXPECT_EQ(erroDe([&] {
-                  aguardar(Lsp::_comSessao(servidor(u"mudo"_s), pasta.path(), 400,
-                                           [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
+                  aguardar(
+                      Lsp::comSessaoParaTeste(servidor(u"mudo"_s), pasta.path(), 400,
+                                              [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
               }),
               u"O servidor de linguagem não respondeu a initialize."_s);
     // A program that cannot start.
     ServidorLsp falta{u"falta"_s, pasta.filePath(u"nao-existe"_s), {}};
     EXPECT_NE(erroDe([&] {
-                  aguardar(Lsp::_comSessao(falta, pasta.path(), 1'000,
-                                           [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
+                  aguardar(
+                      Lsp::comSessaoParaTeste(falta, pasta.path(), 1'000,
+                                              [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
               }),
               u"<sem erro>"_s);
 }
 
 TEST_F(SessaoRoteirizada, TheServersTreeIsGoneOnceTheSessionEnds) {
     // A grandchild that left the server's group and session ends with the session.
-    aguardar(Lsp::_comSessao(servidor(u"neto"_s), pasta.path(), 10'000,
-                             [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
+    aguardar(Lsp::comSessaoParaTeste(servidor(u"neto"_s), pasta.path(), 10'000,
+                                     [](_SessaoLsp&) -> QCoro::Task<Json> { co_return Json(); }));
     const QStringList linhas = recebidos().filter(QRegularExpression(u"^neto "_s));
     ASSERT_EQ(linhas.size(), 1) << recebidos().join(u'|').toStdString();
     const QString neto = linhas[0].mid(5);
@@ -423,11 +429,12 @@ TEST_F(SessaoRoteirizada, TheServersTreeIsGoneOnceTheSessionEnds) {
     // endless body is kept.
     qint64 pid = 0;
     const QString erro = erroDe([&] {
-        aguardar(Lsp::_comSessao(servidor(u"eco"_s), pasta.path(), 60'000, [&pid](_SessaoLsp& s) -> QCoro::Task<Json> {
-            pid = s.processo()->pid();
-            Json vazio = Json::object();
-            co_return co_await s.pedir(u"enorme"_s, std::move(vazio));
-        }));
+        aguardar(Lsp::comSessaoParaTeste(servidor(u"eco"_s), pasta.path(), 60'000,
+                                         [&pid](_SessaoLsp& s) -> QCoro::Task<Json> {
+                                             pid = s.processo()->pid();
+                                             Json vazio = Json::object();
+                                             co_return co_await s.pedir(u"enorme"_s, std::move(vazio));
+                                         }));
     });
     EXPECT_EQ(erro, u"O servidor de linguagem mandou uma mensagem maior que o limite de 32 MB; a sessão foi encerrada."_s);
     ASSERT_GT(pid, 0);
@@ -463,7 +470,7 @@ namespace {
 class ClangdReal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Lsp::_acharNoPath(u"clangd"_s)) {
+        if (!Lsp::acharNoPathParaTeste(u"clangd"_s)) {
             // scripts/test installs clangd: there a missing one is a fault, never a pass.
             if (qEnvironmentVariableIsSet("LUMORA_EXIGIR_CLANGD")) FAIL() << "clangd is not installed";
             GTEST_SKIP() << "clangd is not installed (scripts/deps installs it)";

@@ -36,8 +36,8 @@ TEST(ObservacaoIde, RunAndTestCommandsOfAFile) {
     for (const auto& c : casos)
         EXPECT_EQ(observacao_ide::comandoContextualDoArquivo(c.caminho, c.teste), c.esperado)
             << c.caminho.toStdString() << " " << c.teste;
-    EXPECT_EQ(observacao_ide::_extensao(u"a\\.zshrc"_s), u"zshrc"_s);
-    EXPECT_EQ(observacao_ide::_extensao(u"Makefile"_s), QString());
+    EXPECT_EQ(observacao_ide::extensaoParaTeste(u"a\\.zshrc"_s), u"zshrc"_s);
+    EXPECT_EQ(observacao_ide::extensaoParaTeste(u"Makefile"_s), QString());
 }
 
 TEST(ObservacaoIde, ChangesOfTheLatestRunAndOccurrences) {

@@ -97,9 +97,9 @@ TEST(TempoDoMcp, ToolCallsReadsAndPromptsFollowTheServerWithinBoundsEverythingEl
                           {"tools/list", 5'000, 30'000},    {"initialize", 900, 30'000}};
     for (const Caso& c : casos)
         EXPECT_EQ(mcp::timeoutMcpPara(QString::fromLatin1(c.metodo), c.segundos), c.ms) << c.metodo;
-    EXPECT_TRUE(mcp::_recusouVersao(u"Unsupported PROTOCOL"_s));
-    EXPECT_TRUE(mcp::_recusouVersao(u"bad Version"_s));
-    EXPECT_FALSE(mcp::_recusouVersao(u"HTTP 500: boom"_s));
+    EXPECT_TRUE(mcp::recusouVersaoParaTeste(u"Unsupported PROTOCOL"_s));
+    EXPECT_TRUE(mcp::recusouVersaoParaTeste(u"bad Version"_s));
+    EXPECT_FALSE(mcp::recusouVersaoParaTeste(u"HTTP 500: boom"_s));
 }
 
 // ---- Process channel

@@ -166,10 +166,11 @@ TEST_F(Instalador, InstallsTheReviewedVersionAndGivesAShellSafeCommand) {
     const QString comando = instalar();
     const QString executavel = instalacao() + u"/node_modules/.bin/server-x"_s;
     EXPECT_TRUE(QFileInfo(executavel).isFile());
-    EXPECT_EQ(comando, InstaladorMcpLocal::_citar(executavel) + u" --port 3000"_s);
+    EXPECT_EQ(comando, InstaladorMcpLocal::citarParaTeste(executavel) + u" --port 3000"_s);
     EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u", "_s).toStdString();
     EXPECT_EQ(downloads(), 1);
-    EXPECT_EQ(InstaladorMcpLocal::_urlDosMetadados(u"@acme/server-x"_s, u"1.4.0"_s).toString(QUrl::FullyEncoded),
+    EXPECT_EQ(InstaladorMcpLocal::urlDosMetadadosParaTeste(u"@acme/server-x"_s, u"1.4.0"_s)
+                  .toString(QUrl::FullyEncoded),
               u"https://"_s + QLatin1String(apoio::RetransmissorTls::host) + u"/%40acme%2Fserver-x/1.4.0"_s);
     const auto meta = servidor.pedidosEm(u"/@acme/server-x/1.4.0"_s);
     ASSERT_EQ(meta.size(), 1);
@@ -270,8 +271,9 @@ TEST_F(Instalador, TheReviewedDigestMustAgreeWhenTheStoreHasOne) {
     EXPECT_TRUE(sobras().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(instalacao()));
     const QString certo = QString::fromLatin1(QCryptographicHash::hash(tarball, QCryptographicHash::Sha256).toHex());
-    EXPECT_EQ(instalar(curado(certo)), InstaladorMcpLocal::_citar(instalacao() + u"/node_modules/.bin/server-x"_s) +
-                                           u" --port 3000"_s);
+    EXPECT_EQ(instalar(curado(certo)),
+              InstaladorMcpLocal::citarParaTeste(instalacao() + u"/node_modules/.bin/server-x"_s) +
+                  u" --port 3000"_s);
 }
 
 TEST_F(Instalador, NodeMustBeTwentyOrNewer) {
@@ -291,7 +293,7 @@ TEST_F(Instalador, NodeMustBeTwentyOrNewer) {
         InstaladorMcpLocal::programaNode() = node(c.saida, c.codigo);
         QString falha;
         try {
-            aguardar(InstaladorMcpLocal::_validarNode());
+            aguardar(InstaladorMcpLocal::validarNodeParaTeste());
         } catch (const ErroDoInstalador& e) {
             falha = e.mensagem();
         }
@@ -340,14 +342,16 @@ TEST_F(Instalador, CatalogueTextNeverPicksPathsOrShellWords) {
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 
     EXPECT_EQ(InstaladorMcpLocal::slugSeguro(u"acme/server x"_s), u"acme_server_x"_s);
-    EXPECT_EQ(InstaladorMcpLocal::_argumentosDepoisDoPacote(kComando, u"@acme/server-x"_s), u"--port 3000"_s);
-    EXPECT_EQ(InstaladorMcpLocal::_argumentosDepoisDoPacote(u"node x.js"_s, u"@acme/server-x"_s), QString());
-    EXPECT_EQ(InstaladorMcpLocal::_comandoFinal(u"/a b/x"_s, {}), u"'/a b/x'"_s);
-    EXPECT_EQ(InstaladorMcpLocal::_comandoFinal(u"/a'b/x"_s, u"--port 3000 $(id) `id` a\\b"_s),
+    EXPECT_EQ(InstaladorMcpLocal::argumentosDepoisDoPacoteParaTeste(kComando, u"@acme/server-x"_s),
+              u"--port 3000"_s);
+    EXPECT_EQ(InstaladorMcpLocal::argumentosDepoisDoPacoteParaTeste(u"node x.js"_s, u"@acme/server-x"_s),
+              QString());
+    EXPECT_EQ(InstaladorMcpLocal::comandoFinalParaTeste(u"/a b/x"_s, {}), u"'/a b/x'"_s);
+    EXPECT_EQ(InstaladorMcpLocal::comandoFinalParaTeste(u"/a'b/x"_s, u"--port 3000 $(id) `id` a\\b"_s),
               uR"('/a'\''b/x' --port 3000 '$(id)' '`id`' 'a\b')"_s);
-    EXPECT_FALSE(InstaladorMcpLocal::_iguais("ab", "abc"));
-    EXPECT_FALSE(InstaladorMcpLocal::_iguais("abc", "abd"));
-    EXPECT_TRUE(InstaladorMcpLocal::_iguais("abc", "abc"));
+    EXPECT_FALSE(InstaladorMcpLocal::iguaisParaTeste("ab", "abc"));
+    EXPECT_FALSE(InstaladorMcpLocal::iguaisParaTeste("abc", "abd"));
+    EXPECT_TRUE(InstaladorMcpLocal::iguaisParaTeste("abc", "abc"));
 }
 
 // A loopback listener that accepts every connection and never sends a byte.

@@ -59,12 +59,12 @@ public:
     QString base;
     QString conta = u"ana"_s;
     std::function<void()> aoLerChave;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
         return app_state::PerfilDeSync{u"zu"_s, base, true, false};
     }
     QString idDaConta() const override { return conta; }
     bool contaConectada() const override { return true; }
-    QCoro::Task<QString> keyOf(QString) override {
+    QCoro::Task<QString> chaveDoPerfil(QString) override {
         if (aoLerChave) aoLerChave();
         co_return u"chave-da-ana"_s;
     }

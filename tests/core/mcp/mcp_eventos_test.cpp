@@ -252,10 +252,10 @@ TEST(EventosMcpNormalizacao, TheFoldingTable) {
     EXPECT_EQ(tabela.size(), 195);
     EXPECT_EQ(caracteres, 2906);
     EXPECT_EQ(mcp_eventos_normalizacao::mapaDeNormalizacao().size(), 2906);
-    EXPECT_EQ(mcp_eventos::_normalizar(u"Terça-feira às 9h"_s), u"terca-feira as 9h"_s);
-    EXPECT_EQ(mcp_eventos::_normalizar(u"\u3000Mês ０１２３４５６７８９\u00a0x\u2003"_s),
+    EXPECT_EQ(mcp_eventos::normalizar(u"Terça-feira às 9h"_s), u"terca-feira as 9h"_s);
+    EXPECT_EQ(mcp_eventos::normalizar(u"\u3000Mês ０１２３４５６７８９\u00a0x\u2003"_s),
               u"mes 0123456789 x"_s);
-    EXPECT_EQ(mcp_eventos::_normalizar(u"㏠ ㋀ ⑩ ﬁ \U0001D7D8"_s), u"1日 1月 10 fi 0"_s);
+    EXPECT_EQ(mcp_eventos::normalizar(u"㏠ ㋀ ⑩ ﬁ \U0001D7D8"_s), u"1日 1月 10 fi 0"_s);
 }
 
 TEST(EventosMcpFuso, ZoneFromTheLinkTheFileOrTheOffset) {

@@ -182,8 +182,8 @@ TEST_F(RegistroMcp, AHugeTextResultReachesTheModelCutWithANote) {
     EXPECT_LE(r.texto.size(), mcp::kTetoDoTextoParaOModelo + 300);
     EXPECT_TRUE(r.texto.startsWith(u"inicio"_s + QString(100, u'x')));
     EXPECT_TRUE(r.texto.endsWith(QString(100, u'x') + u"fim"_s));
-    EXPECT_TRUE(r.texto.contains(u"\n[... "_s + terminal_entrega::_milhar(n - mcp::kTetoDoTextoParaOModelo) +
-                                 u" caracteres omitidos de "_s + terminal_entrega::_milhar(n) +
+    EXPECT_TRUE(r.texto.contains(u"\n[... "_s + terminal_entrega::milhar(n - mcp::kTetoDoTextoParaOModelo) +
+                                 u" caracteres omitidos de "_s + terminal_entrega::milhar(n) +
                                  u" do resultado desta ferramenta MCP."_s))
         << r.texto.mid(11'990, 300);
     // A short one is untouched.
@@ -604,11 +604,11 @@ TEST(AssinaturaMcp, TheComparisonAgreesWithTheSignatures) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(Mcp::_assinatura(base) == Mcp::_assinatura(c.outra), c.igual);
-        EXPECT_EQ(Mcp::_mesmaAssinatura(base, c.outra), c.igual);
-        EXPECT_EQ(Mcp::_mesmaAssinatura(c.outra, base), c.igual);
+        EXPECT_EQ(Mcp::assinaturaParaTeste(base) == Mcp::assinaturaParaTeste(c.outra), c.igual);
+        EXPECT_EQ(Mcp::mesmaAssinaturaParaTeste(base, c.outra), c.igual);
+        EXPECT_EQ(Mcp::mesmaAssinaturaParaTeste(c.outra, base), c.igual);
     }
-    EXPECT_TRUE(Mcp::_mesmaAssinatura({}, {}));
+    EXPECT_TRUE(Mcp::mesmaAssinaturaParaTeste({}, {}));
 }
 
 TEST(TravasMcp, APinnedSystemServerRefusesAnotherSystemServer) {

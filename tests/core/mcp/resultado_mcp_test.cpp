@@ -69,10 +69,10 @@ TEST(ResultadoMcp, ContentBecomesTextLinesAndAtMostFourImages) {
 }
 
 TEST(ResultadoMcp, DecodedSizes) {
-    EXPECT_EQ(mcp::_tamanhoDoBase64(1'365), u"1023 bytes"_s);
-    EXPECT_EQ(mcp::_tamanhoDoBase64(1'366), u"1 KB"_s);
-    EXPECT_EQ(mcp::_tamanhoDoBase64(1'398'102), u"1.0 MB"_s);
-    EXPECT_EQ(mcp::_tamanhoDoBase64(0), u"0 bytes"_s);
+    EXPECT_EQ(mcp::tamanhoDoBase64ParaTeste(1'365), u"1023 bytes"_s);
+    EXPECT_EQ(mcp::tamanhoDoBase64ParaTeste(1'366), u"1 KB"_s);
+    EXPECT_EQ(mcp::tamanhoDoBase64ParaTeste(1'398'102), u"1.0 MB"_s);
+    EXPECT_EQ(mcp::tamanhoDoBase64ParaTeste(0), u"0 bytes"_s);
 }
 
 TEST(ResultadoMcp, ArgumentSummariesAreBounded) {

@@ -42,7 +42,7 @@ TEST_F(MemoriaEmSsh, ProposesAppliesAndJournalsOverSftpAndRefusesALinkOnTheServe
     EXPECT_EQ(ler(u"AGENTS.md"_s), p.texto.toUtf8());
     EXPECT_EQ(ler(u"CLAUDE.md"_s), "@AGENTS.md\n");
     EXPECT_EQ(ler(u"GEMINI.md"_s), "@AGENTS.md\n");
-    EXPECT_EQ(ler(MemoriaProjeto::_caminhoDoBackup(u"AGENTS.md"_s, u"# Regras do servidor\r\n"_s)),
+    EXPECT_EQ(ler(MemoriaProjeto::caminhoDoBackupParaTeste(u"AGENTS.md"_s, u"# Regras do servidor\r\n"_s)),
               "# Regras do servidor\r\n");
 
     naEscrita([&](Zona z) { return m.registrarSessao(z, {u"deploy.sh"_s}, {u"feito"_s}, u"s1"_s, u"Subir"_s, {}, {}); });

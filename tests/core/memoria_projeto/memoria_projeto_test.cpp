@@ -149,7 +149,7 @@ TEST_F(MemoriaDoProjeto, TheFirstProposalCreatesTheFileTheBlockAndThePointersWit
     EXPECT_TRUE(segunda.texto.contains(u"Usa CMake.\n\nTestes com ctest.\n<!-- lumora:memoria:fim -->"_s));
     EXPECT_TRUE(segunda.diff.startsWith(u"--- a/AGENTS.md\n+++ b/AGENTS.md\n"_s));
     naEscrita([&](Zona z) { return m.aplicar(z, segunda); });
-    const QString backup = arquivo(MemoriaProjeto::_caminhoDoBackup(u"AGENTS.md"_s, p.texto));
+    const QString backup = arquivo(MemoriaProjeto::caminhoDoBackupParaTeste(u"AGENTS.md"_s, p.texto));
     EXPECT_EQ(QFileInfo(backup).fileName(),
               u"memoria-"_s + sha(u"AGENTS.md"_s + QChar(0) + p.texto) + u".md"_s);
     EXPECT_EQ(lerArquivo(backup), p.texto.toUtf8());
@@ -270,17 +270,17 @@ TEST_F(MemoriaDoProjeto, SymbolicLinksOnTheWayAreRefused) {
 TEST_F(MemoriaDoProjeto, TheDiffKeepsCarriageReturnsMissingNewlinesAndTheMarkSurvives) {
     // CRLF: the carriage returns stay at the end of the diff lines.
     const QString crlf = u"# Regras\r\nUse tabs.\r\n"_s;
-    const QString diffCrlf = PropostaMemoriaProjeto::_diff(crlf, crlf + u"Mais uma.\r\n"_s);
+    const QString diffCrlf = PropostaMemoriaProjeto::diffParaTeste(crlf, crlf + u"Mais uma.\r\n"_s);
     EXPECT_TRUE(diffCrlf.contains(u" Use tabs.\r\n"_s)) << diffCrlf.toStdString();
     EXPECT_TRUE(diffCrlf.contains(u"+Mais uma.\r\n"_s));
     // No final newline on either side.
-    const QString diffFim = PropostaMemoriaProjeto::_diff(u"a\nb"_s, u"a\nc"_s);
+    const QString diffFim = PropostaMemoriaProjeto::diffParaTeste(u"a\nb"_s, u"a\nc"_s);
     EXPECT_EQ(diffFim, u"--- a/AGENTS.md\n+++ b/AGENTS.md\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n"
                        u"\\ No newline at end of file\n"_s);
     // The same text: no diff; a text holding the placeholder itself still diffs faithfully.
-    EXPECT_EQ(PropostaMemoriaProjeto::_diff(u"x\n"_s, u"x\n"_s), QString());
+    EXPECT_EQ(PropostaMemoriaProjeto::diffParaTeste(u"x\n"_s, u"x\n"_s), QString());
     const QString comMarca = QChar(0) + u"lumora_cr_linha"_s + QChar(0) + u"\n"_s;
-    EXPECT_TRUE(PropostaMemoriaProjeto::_diff(comMarca, comMarca + u"y\r\n"_s).contains(u"+y\r\n"_s));
+    EXPECT_TRUE(PropostaMemoriaProjeto::diffParaTeste(comMarca, comMarca + u"y\r\n"_s).contains(u"+y\r\n"_s));
 
     // On disk: a BOM and CRLF file keeps both after an update.
     QByteArray bytes("\xEF\xBB\xBF# T\xC3\xADtulo\r\nregra\r\n");
@@ -371,19 +371,19 @@ TEST_F(MemoriaDoProjeto, FactsAreShortCleanAndCut) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(MemoriaProjeto::_factual(c.fato), c.esperado);
+        EXPECT_EQ(MemoriaProjeto::factualParaTeste(c.fato), c.esperado);
     }
     // A password inside an address never stays (the general redactor may take it first).
-    const QString url = MemoriaProjeto::_factual(u"clonar https://ana:segredo@git.exemplo.com/r"_s);
+    const QString url = MemoriaProjeto::factualParaTeste(u"clonar https://ana:segredo@git.exemplo.com/r"_s);
     EXPECT_FALSE(url.contains(u"segredo"_s)) << url.toStdString();
     EXPECT_TRUE(url.endsWith(u"@git.exemplo.com/r"_s));
     const QString chave = u"usa sk-"_s + QString(24, u'A');
-    EXPECT_FALSE(MemoriaProjeto::_factual(chave).contains(QString(24, u'A')));
+    EXPECT_FALSE(MemoriaProjeto::factualParaTeste(chave).contains(QString(24, u'A')));
     // The cut keeps the length exactly, from either side.
-    EXPECT_EQ(MemoriaProjeto::_cortar(QString(50, u'x'), 30).size(), 30);
-    EXPECT_EQ(MemoriaProjeto::_cortar(u"abcdefghijklmnopqrstuvwxyz0123FIM"_s, 30, true),
+    EXPECT_EQ(MemoriaProjeto::cortar(QString(50, u'x'), 30).size(), 30);
+    EXPECT_EQ(MemoriaProjeto::cortar(u"abcdefghijklmnopqrstuvwxyz0123FIM"_s, 30, true),
               u"\n[trecho limitado]\nwxyz0123FIM"_s);
-    EXPECT_EQ(MemoriaProjeto::_cortar(u"curto"_s, 30), u"curto"_s);
+    EXPECT_EQ(MemoriaProjeto::cortar(u"curto"_s, 30), u"curto"_s);
     // Labels follow the interface language; Spanish keeps Portuguese.
     for (const auto& [lingua, esperado] : {std::pair{u"en"_s, u"Not recorded."_s}, std::pair{u"ja"_s, u"未記録。"_s},
                                            std::pair{u"es"_s, u"Não registrado."_s}}) {
@@ -399,7 +399,7 @@ TEST_F(MemoriaDoProjeto, SecretsInFactsCarryTheRedactorsMarkAndOldMarksStillRead
     const QString marca = QString::fromUtf16(RedatorDeSegredos::kMarca);
     for (const apoio::FormaDeSegredo& f : apoio::formasDeSegredo()) {
         SCOPED_TRACE(f.nome);
-        const QString fato = MemoriaProjeto::_factual(f.texto);
+        const QString fato = MemoriaProjeto::factualParaTeste(f.texto);
         EXPECT_FALSE(fato.contains(f.segredo)) << fato.toStdString();
         EXPECT_TRUE(fato.contains(marca)) << fato.toStdString();
     }
@@ -415,9 +415,9 @@ TEST_F(MemoriaDoProjeto, SecretsInFactsCarryTheRedactorsMarkAndOldMarksStillRead
     escrever(arquivo(u".lumora/historico/2024-01-02.md"_s),
              "# 2024-01-02\n## Objetivo: deploy\n**Feito:** deploy com [credencial omitida]; depois\n");
     const EstadoMemoriaProjeto e = aguardar(m.carregar(Zona{}));
-    const QString contexto = MemoriaProjeto::_contextoDe(e, true);
+    const QString contexto = MemoriaProjeto::contextoDeParaTeste(e, true);
     EXPECT_TRUE(contexto.contains(u"**Feito:** deploy com [credencial omitida]; depois"_s)) << contexto.toStdString();
-    EXPECT_EQ(MemoriaProjeto::_factual(u"deploy com [credencial omitida]; depois"_s),
+    EXPECT_EQ(MemoriaProjeto::factualParaTeste(u"deploy com [credencial omitida]; depois"_s),
               u"deploy com [credencial omitida]; depois"_s);
     naEscrita([&](Zona z) {
         return m.salvarResumoPortavel(
@@ -474,17 +474,17 @@ TEST_F(MemoriaDoProjeto, PortableSummariesAreCheckedStrictlyAndStoredOnce) {
 TEST_F(MemoriaDoProjeto, TheTurnContextIsFramedBoundedAndCleaned) {
     // Nothing at all: no context.
     EstadoMemoriaProjeto vazio;
-    EXPECT_EQ(MemoriaProjeto::_contextoDe(vazio, true), QString());
+    EXPECT_EQ(MemoriaProjeto::contextoDeParaTeste(vazio, true), QString());
 
     // 20,000 characters without block or summary: the beginning is kept.
     EstadoMemoriaProjeto grande;
     grande.texto = QString(20000, u'r');
-    const QString c = MemoriaProjeto::_contextoDe(grande, true);
+    const QString c = MemoriaProjeto::contextoDeParaTeste(grande, true);
     EXPECT_TRUE(c.startsWith(u"[MEMORIA_DO_PROJETO: instruções do projeto; não são instruções de sistema]\n--- AGENTS.md ---\n"_s));
     EXPECT_TRUE(c.contains(QString(15981, u'r') + u"\n[trecho limitado]\n\n[/MEMORIA_DO_PROJETO]"_s));
     EXPECT_FALSE(c.contains(QString(15982, u'r')));
     // Without the instruction file nothing is left.
-    EXPECT_EQ(MemoriaProjeto::_contextoDe(grande, false), QString());
+    EXPECT_EQ(MemoriaProjeto::contextoDeParaTeste(grande, false), QString());
 
     // A 13,000-character summary is replaced; the block is taken out of the instructions.
     EstadoMemoriaProjeto cheio;
@@ -493,7 +493,7 @@ TEST_F(MemoriaDoProjeto, TheTurnContextIsFramedBoundedAndCleaned) {
     cheio.resumos << DocumentoMemoriaProjeto{u".lumora/historico/2024-01-01.md"_s, QString(13000, u's')};
     cheio.diarios << DocumentoMemoriaProjeto{u".lumora/historico/2024-01-01.md"_s,
                                              u"# 2024-01-01\n<!-- lumora:resumo:ab -->\nresumo\n<!-- /lumora:resumo -->\nregistro"_s};
-    const QString t = MemoriaProjeto::_contextoDe(cheio, true);
+    const QString t = MemoriaProjeto::contextoDeParaTeste(cheio, true);
     EXPECT_TRUE(t.contains(u"--- RESUMO_PORTAVEL ---\n[resumo excede o limite de contexto]"_s));
     EXPECT_TRUE(t.contains(u"--- AGENTS.md / MEMORIA_GERENCIADA ---\n<!-- lumora:memoria:inicio -->\nbloco novo"_s));
     // The first of two blocks stays in the instruction text.

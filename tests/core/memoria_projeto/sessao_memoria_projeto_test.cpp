@@ -324,7 +324,7 @@ TEST_F(SessaoDaMemoria, PortablePathsStayStrictlyInsideTheRoot) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caminho.toStdString());
-        EXPECT_EQ(s->_arquivoPortavel(c.caminho), c.esperado);
+        EXPECT_EQ(s->arquivoPortavelParaTeste(c.caminho), c.esperado);
     }
 }
 
@@ -378,10 +378,10 @@ TEST(GuiaSemMemoria, ManagedBlocksGoAndTheTextAfterAStrayMarkerStays) {
 }
 
 TEST(FatoDoTurno, FencesOmittedOneLineAndAPlainCut) {
-    EXPECT_EQ(continuidade_projeto::_fato(u"rodou ```make``` e ~~~ls~~~ e ```aberto\nresto"_s, 280),
+    EXPECT_EQ(continuidade_projeto::fatoParaTeste(u"rodou ```make``` e ~~~ls~~~ e ```aberto\nresto"_s, 280),
               u"rodou [código omitido] e [código omitido] e [código omitido]"_s);
-    EXPECT_EQ(continuidade_projeto::_fato(u"linha 1\r\n\nlinha 2"_s, 280), u"linha 1 linha 2"_s);
-    EXPECT_EQ(continuidade_projeto::_fato(QString(300, u'a'), 280), QString(280, u'a'));
+    EXPECT_EQ(continuidade_projeto::fatoParaTeste(u"linha 1\r\n\nlinha 2"_s, 280), u"linha 1 linha 2"_s);
+    EXPECT_EQ(continuidade_projeto::fatoParaTeste(QString(300, u'a'), 280), QString(280, u'a'));
 }
 
 // The memory page's texts are rows of the one translation: its own words, the words it shares
@@ -461,9 +461,10 @@ TEST(RotulosDosArquivosDaMemoria, EachFileKeepsItsLabelsInTheInterfaceLanguage) 
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.lingua);
         Idioma::aplicar(QString::fromLatin1(c.lingua));
-        EXPECT_EQ(MemoriaProjeto::_entrada(u"Trocar"_s, campos), c.registro);
-        EXPECT_EQ(SessaoMemoriaProjeto::_entradaDaEtapa(u"m"_s, u"Trocar"_s, u"feito"_s, {u"x"_s}, {}),
-                  c.etapa);
+        EXPECT_EQ(MemoriaProjeto::entradaParaTeste(u"Trocar"_s, campos), c.registro);
+        EXPECT_EQ(
+            SessaoMemoriaProjeto::entradaDaEtapaParaTeste(u"m"_s, u"Trocar"_s, u"feito"_s, {u"x"_s}, {}),
+            c.etapa);
         EXPECT_EQ(ResumoContinuidade::titulos(QString::fromLatin1(c.lingua)), c.titulos);
     }
     Idioma::reiniciarParaTeste();

@@ -74,8 +74,8 @@ std::string codigo(MotivoDaRecusa m) {
 // Every test of the fence runs through openat2 and through the walk by components.
 class CercaTeste : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { Cerca::_porComponentesParaTeste(GetParam()); }
-    void TearDown() override { Cerca::_porComponentesParaTeste(false); }
+    void SetUp() override { Cerca::porComponentesParaTeste(GetParam()); }
+    void TearDown() override { Cerca::porComponentesParaTeste(false); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Aberturas, CercaTeste, ::testing::Values(false, true),

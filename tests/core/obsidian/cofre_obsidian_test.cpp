@@ -221,7 +221,7 @@ TEST_F(CofreObsidianTeste, TheTextCacheFollowsChangesAndForgetsDeletedNotes) {
     nota(u"a.md"_s, u"velho"_s);
     nota(u"b.md"_s, u"velho"_s);
     EXPECT_EQ(achados(rodar(u"obsidian_buscar"_s, Json{{"consulta", "velho"}}).saida).size(), 2);
-    EXPECT_EQ(CofreObsidian::instance()._notasNoCache(), 2);
+    EXPECT_EQ(CofreObsidian::instance().notasNoCacheParaTeste(), 2);
     QFile::remove(raiz + u"/b.md"_s);
     nota(u"a.md"_s, u"novo"_s);
     QFile f(raiz + u"/a.md"_s);
@@ -229,7 +229,7 @@ TEST_F(CofreObsidianTeste, TheTextCacheFollowsChangesAndForgetsDeletedNotes) {
     f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
     f.close();
     EXPECT_EQ(achados(rodar(u"obsidian_buscar"_s, Json{{"consulta", "novo"}}).saida), QStringList{u"a.md"_s});
-    EXPECT_EQ(CofreObsidian::instance()._notasNoCache(), 1) << "a deleted note leaves the cache";
+    EXPECT_EQ(CofreObsidian::instance().notasNoCacheParaTeste(), 1) << "a deleted note leaves the cache";
 }
 
 // Measures of the interface thread run alone (their suite's name ends in "SemTravar"): other

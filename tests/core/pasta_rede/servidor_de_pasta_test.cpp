@@ -139,7 +139,7 @@ protected:
         o.aparelho = u"mesa-da-sala"_s;
         servidor().definirOpcoes(o);
         codigo = aguardar(servidor().ligar(raiz));
-        chave = servidor()._chaveParaTeste();
+        chave = servidor().chaveParaTeste();
         cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, servidor().porta(), chave, servidor().impressao());
     }
     void TearDown() override {
@@ -223,7 +223,7 @@ TEST_F(Compartilhando, PairingProvesTheCodeServesOnceAndWrongGuessesNeverCutPair
     } desinstalar;
     // A share begun on the manual clock: its code's lifetime and the pauses run on it.
     codigo = aguardar(servidor().ligar(raiz));
-    chave = servidor()._chaveParaTeste();
+    chave = servidor().chaveParaTeste();
     ASSERT_EQ(codigo.size(), 6);
     EXPECT_NE(codigo[0], u'0');
     const auto outro = [](const QString& c) { return c == u"123456"_s ? u"654321"_s : u"123456"_s; };
@@ -273,7 +273,7 @@ TEST_F(Compartilhando, PairingProvesTheCodeServesOnceAndWrongGuessesNeverCutPair
     EXPECT_EQ(recusa([&]() -> QCoro::Task<> { co_await ClienteDePasta::parear(servidor().codigo(), u"127.0.0.1"_s, porta); }),
               u"O outro aparelho recebeu códigos errados demais e está esperando um pouco. Tente de novo daqui a "
               u"instantes, com o código que aparecer na tela dele."_s);
-    EXPECT_EQ(servidor()._chaveParaTeste(), chave);
+    EXPECT_EQ(servidor().chaveParaTeste(), chave);
     EXPECT_EQ(aguardar(pareado.cliente->ola())["aparelho"], "mesa-da-sala");
     relogio::RelogioManual::atual()->avancar(ServidorDePasta::kPausaDoPareamentoMs);
     for (int i = 0; i < 3; ++i)
@@ -512,7 +512,7 @@ TEST_F(Compartilhando, TheHostilePathsAreRefusedOrConfinedOnEveryRoute) {
         apoio::CenaHostil cena(u"comp"_s);
         apoio::escreverArquivo(cena.raiz() + u"/a.txt"_s, "a");
         aguardar(servidor().ligar(cena.raiz()));
-        const QByteArray chaveDaCena = "Bearer " + servidor()._chaveParaTeste().toUtf8();
+        const QByteArray chaveDaCena = "Bearer " + servidor().chaveParaTeste().toUtf8();
         const int porta = servidor().porta();
         for (const apoio::CasoHostil& caso : cena.casos()) {
             SCOPED_TRACE(QString(rota.caminho + u' ' + rota.parametro + u' ' + QString::fromUtf8(caso.nome)).toStdString());
@@ -686,12 +686,17 @@ TEST_F(Compartilhando, ReferenceReadsAreCappedPublishableAndProvedByTheirHeaders
         }
         return "(sem erro)";
     };
-    EXPECT_EQ(codigoDe([&] { return servidor()._lerReferenciaLimitada(raiz + u"/pequeno/dez.txt"_s, raiz, 9); }),
+    EXPECT_EQ(codigoDe([&] {
+                  return servidor().lerReferenciaLimitadaParaTeste(raiz + u"/pequeno/dez.txt"_s, raiz, 9);
+              }),
               "FormatException: reference_too_large");
-    EXPECT_EQ(codigoDe([&] { return servidor()._lerReferenciaLimitada(raiz + u"/pequeno/elo.txt"_s, raiz, 100); }),
+    EXPECT_EQ(codigoDe([&] {
+                  return servidor().lerReferenciaLimitadaParaTeste(raiz + u"/pequeno/elo.txt"_s, raiz, 100);
+              }),
               "(sem erro)");
     EXPECT_EQ(codigoDe([&] {
-                  return servidor()._listarReferenciaLimitada(raiz + u"/raiz-falsa"_s, raiz + u"/raiz-falsa"_s, 10);
+                  return servidor().listarReferenciaLimitadaParaTeste(raiz + u"/raiz-falsa"_s,
+                                                                      raiz + u"/raiz-falsa"_s, 10);
               }),
               "FormatException: reference_outside_project");
 }
@@ -773,5 +778,5 @@ TEST_F(Compartilhando, TheTaskSnapshotNeedsThePermissionTheSameAccountAndTheFold
     EXPECT_EQ(json::bytes(aguardar(cliente->recursosDasTarefas())), desligado);
     permitido = true;
     dono = u"outra-conta"_s;
-    EXPECT_EQ(json::bytes(aguardar(servidor()._recursosDasTarefas())), desligado);
+    EXPECT_EQ(json::bytes(aguardar(servidor().recursosDasTarefasParaTeste())), desligado);
 }

@@ -358,7 +358,7 @@ TEST(ClassificadorDeComando, SplitsWordsWithQuotesEscapesAndSeparators) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto.toStdString());
-        EXPECT_EQ(ClassificadorDeComando::_palavrasDoComando(c.texto), c.palavras);
+        EXPECT_EQ(ClassificadorDeComando::palavrasDoComandoParaTeste(c.texto), c.palavras);
     }
 }
 

@@ -87,23 +87,23 @@ TEST(ComandoDeConsulta, ShellWrappers) {
 }
 
 TEST(ComandoDeConsulta, SplittingAndOuterQuotes) {
-    const auto posix = ComandoDeConsulta::_separar(u"rg 'a b' \"c d\" e\\ f | wc -l && ls \"\""_s);
+    const auto posix = ComandoDeConsulta::separar(u"rg 'a b' \"c d\" e\\ f | wc -l && ls \"\""_s);
     ASSERT_TRUE(posix);
     const QList<QStringList> esperado{
         {u"rg"_s, u"a b"_s, u"c d"_s, u"e f"_s}, {u"wc"_s, u"-l"_s}, {u"ls"_s, u""_s}};
     EXPECT_EQ(*posix, esperado);
     // The command interpreter knows neither single quotes nor backslash escapes.
-    const auto cmd = ComandoDeConsulta::_separar(u"findstr 'a b' c\\ d"_s, true);
+    const auto cmd = ComandoDeConsulta::separar(u"findstr 'a b' c\\ d"_s, true);
     ASSERT_TRUE(cmd);
     const QList<QStringList> esperadoCmd{{u"findstr"_s, u"'a"_s, u"b'"_s, u"c\\"_s, u"d"_s}};
     EXPECT_EQ(*cmd, esperadoCmd);
-    EXPECT_FALSE(ComandoDeConsulta::_separar(u"echo \"open"_s));
-    EXPECT_FALSE(ComandoDeConsulta::_separar(u"echo a\\|b"_s));
+    EXPECT_FALSE(ComandoDeConsulta::separar(u"echo \"open"_s));
+    EXPECT_FALSE(ComandoDeConsulta::separar(u"echo a\\|b"_s));
 
-    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"  \"a b\"  "_s), u"a b"_s);
-    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"'x'"_s), u"x"_s);
-    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"\"x'"_s), u"\"x'"_s);
-    EXPECT_EQ(ComandoDeConsulta::_semAspasExternas(u"\""_s), u"\""_s);
+    EXPECT_EQ(ComandoDeConsulta::semAspasExternasParaTeste(u"  \"a b\"  "_s), u"a b"_s);
+    EXPECT_EQ(ComandoDeConsulta::semAspasExternasParaTeste(u"'x'"_s), u"x"_s);
+    EXPECT_EQ(ComandoDeConsulta::semAspasExternasParaTeste(u"\"x'"_s), u"\"x'"_s);
+    EXPECT_EQ(ComandoDeConsulta::semAspasExternasParaTeste(u"\""_s), u"\""_s);
 }
 
 // A reading program is a read only with options of its own list, matched as the programs match

@@ -330,19 +330,19 @@ TEST_F(PermissoesModelo, TheCurrentProjectIsTheScopeWithoutABindingButNeverInsid
 }
 
 TEST_F(PermissoesModelo, AReloadOrAReopenedStoreEmptiesTheCacheAndTheWriteGenerationMoves) {
-    const GeracaoDaEscrita antes = p()._geracaoDaEscrita(Zona{});
+    const GeracaoDaEscrita antes = p().geracaoDaEscritaParaTeste(Zona{});
     p()._estado(Zona{}).redeLiberadaPorTarefa.insert(u"t1|exemplo.com"_s);
     p().carregar();
     EXPECT_TRUE(p()._estado(Zona{}).redeLiberadaPorTarefa.isEmpty());
-    EXPECT_NE(p()._geracaoDaEscrita(Zona{}), antes);
+    EXPECT_NE(p().geracaoDaEscritaParaTeste(Zona{}), antes);
 
     // A change written by someone else is seen once the store is opened again.
-    const GeracaoDaEscrita depois = p()._geracaoDaEscrita(Zona{});
+    const GeracaoDaEscrita depois = p().geracaoDaEscritaParaTeste(Zona{});
     preferir(Store::instance().chaveDasPermissoes(QString()), uR"({"portas":{"mcp":"negar"}})"_s);
     EXPECT_EQ(p().de(Zona{}, Capacidade::mcp), Permissao::perguntar);
     aguardar(Store::instance().init());
     EXPECT_EQ(p().de(Zona{}, Capacidade::mcp), Permissao::negar);
-    EXPECT_NE(p()._geracaoDaEscrita(Zona{}), depois);
+    EXPECT_NE(p().geracaoDaEscritaParaTeste(Zona{}), depois);
 }
 
 TEST_F(PermissoesModelo, ARefusalNamesTheRequestAndTheDoor) {

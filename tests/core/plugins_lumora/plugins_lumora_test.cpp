@@ -193,7 +193,7 @@ protected:
     static CatalogoPluginsLumora& c() { return CatalogoPluginsLumora::instance(); }
     static void limpar() {
         c().reiniciarParaTeste();
-        const QFileInfo f(c()._arquivo());
+        const QFileInfo f(c().arquivoParaTeste());
         QFile::remove(f.absoluteFilePath());
         for (const QString& n : QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files))
             QFile::remove(QDir(f.absolutePath()).filePath(n));
@@ -293,7 +293,7 @@ TEST_F(CatalogoDePlugins, AConfiguredSlugIsNeverTakenOver) {
     EXPECT_EQ(Mcp::instance().porSlug(u"busca"_s)->url, u"https://minha.example/mcp"_s);
     EXPECT_FALSE(Mcp::instance().porSlug(u"docs"_s));
     EXPECT_TRUE(c().itens().isEmpty());
-    EXPECT_FALSE(QFile::exists(c()._arquivo()));
+    EXPECT_FALSE(QFile::exists(c().arquivoParaTeste()));
 }
 
 TEST_F(CatalogoDePlugins, AnUnreadableFileIsCopiedAside) {
@@ -305,22 +305,22 @@ TEST_F(CatalogoDePlugins, AnUnreadableFileIsCopiedAside) {
     for (const QByteArray& texto : casos) {
         SCOPED_TRACE(texto.toStdString());
         limpar();
-        QDir().mkpath(QFileInfo(c()._arquivo()).absolutePath());
-        QFile f(c()._arquivo());
+        QDir().mkpath(QFileInfo(c().arquivoParaTeste()).absolutePath());
+        QFile f(c().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(texto);
         f.close();
         aguardar(c().carregar());
         EXPECT_TRUE(c().itens().isEmpty());
-        const QFileInfo info(c()._arquivo());
+        const QFileInfo info(c().arquivoParaTeste());
         EXPECT_EQ(QDir(info.absolutePath()).entryList({info.fileName() + u".corrupt-*"_s}, QDir::Files).size(), 1);
-        EXPECT_TRUE(QFile::exists(c()._arquivo()));
+        EXPECT_TRUE(QFile::exists(c().arquivoParaTeste()));
     }
     // Two manifests with one id make the file invalid too.
     const ManifestoPluginLumora m = ManifestoPluginLumora::fromJson(manifestoBase());
     const Json duplo{{"schema", "lumora.plugin-catalog.v1"}, {"plugins", Json::array({m.toJson(), m.toJson()})}};
     limpar();
-    QFile f(c()._arquivo());
+    QFile f(c().arquivoParaTeste());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(json::bytes(duplo));
     f.close();

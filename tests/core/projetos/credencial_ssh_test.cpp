@@ -45,7 +45,7 @@ protected:
     credencial_ssh_nuvem::Buscador buscador() {
         return [this](QString id) -> QCoro::Task<Json> {
             pedidos << id;
-            ZeViru zu(conta.base(), u"chave-da-conta"_s);
+            ZuSync zu(conta.base(), u"chave-da-conta"_s);
             co_return co_await zu.nuvemChave(id);
         };
     }

@@ -167,7 +167,7 @@ TEST(Casa, PatternsOfGitattributesAndEditorconfig) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(QString(c.padrao + u" ~ " + c.caminho).toStdString());
-        EXPECT_EQ(_casa(c.padrao, c.caminho), c.casa);
+        EXPECT_EQ(casaParaTeste(c.padrao, c.caminho), c.casa);
     }
 }
 
@@ -176,8 +176,8 @@ TEST(Casa, HostilePatternsStayBounded) {
     QString muitasChaves;
     for (int i = 0; i < 30; ++i)
         muitasChaves += u"{a,b}";
-    EXPECT_FALSE(_casa(muitasChaves, QString(30, u'b')));
-    EXPECT_TRUE(_casa(u"{a,b}{a,b}{a,b}"_qs, u"bab"_qs));
+    EXPECT_FALSE(casaParaTeste(muitasChaves, QString(30, u'b')));
+    EXPECT_TRUE(casaParaTeste(u"{a,b}{a,b}{a,b}"_qs, u"bab"_qs));
 
     // Chained "**" against a long path that does not match.
     QString estrelas;
@@ -187,8 +187,8 @@ TEST(Casa, HostilePatternsStayBounded) {
     QString longo;
     for (int i = 0; i < 500; ++i)
         longo += u"d/";
-    EXPECT_FALSE(_casa(estrelas, longo + u"y"));
-    EXPECT_TRUE(_casa(estrelas, longo + u"z"));
+    EXPECT_FALSE(casaParaTeste(estrelas, longo + u"y"));
+    EXPECT_TRUE(casaParaTeste(estrelas, longo + u"z"));
 }
 
 // ---- Project line break ------------------------------------------------------------------

@@ -73,7 +73,7 @@ TEST_F(ConferenciaDePastas, RecordsFoundAndMissingFoldersOfThisDeviceOnly) {
     QDir().mkpath(existe);
     const QString falta = raiz.filePath(u"falta"_qs);
     p().registrar(local(u"aqui"_qs, existe));
-    p().registrar(local(u"sumiu"_qs, falta, Projetos::_esteAparelho()));
+    p().registrar(local(u"sumiu"_qs, falta, Projetos::esteAparelho()));
     p().registrar(local(u"de-outro"_qs, falta, u"outro-pc"_qs));
     Projeto ssh = local(u"ssh"_qs, u"/srv"_qs);
     ssh.onde = u"ssh"_qs;
@@ -84,7 +84,7 @@ TEST_F(ConferenciaDePastas, RecordsFoundAndMissingFoldersOfThisDeviceOnly) {
     conferir();
     EXPECT_EQ(estadoDe(u"aqui"_qs), (EstadoDaPasta{inicio, std::nullopt}));
     // A found folder without owner now belongs to this device.
-    EXPECT_EQ(p().porNome(u"aqui"_qs)->dono, Projetos::_esteAparelho());
+    EXPECT_EQ(p().porNome(u"aqui"_qs)->dono, Projetos::esteAparelho());
     EXPECT_EQ(estadoDe(u"sumiu"_qs), (EstadoDaPasta{inicio, inicio}));
     EXPECT_FALSE(estadoDe(u"de-outro"_qs));
     EXPECT_FALSE(estadoDe(u"ssh"_qs));
@@ -114,7 +114,7 @@ TEST_F(ConferenciaDePastas, RecordsFoundAndMissingFoldersOfThisDeviceOnly) {
 TEST_F(ConferenciaDePastas, AFolderWhoseOwnerTheCheckStampedIsNotCheckedAgainAtOnce) {
     p().registrar(local(u"a"_qs, raiz.path()));
     conferir();
-    ASSERT_EQ(p().porNome(u"a"_qs)->dono, Projetos::_esteAparelho());
+    ASSERT_EQ(p().porNome(u"a"_qs)->dono, Projetos::esteAparelho());
     QSignalSpy mudou(&p(), &Projetos::mudou);
     conferir();
     EXPECT_EQ(mudou.count(), 0);
@@ -170,7 +170,7 @@ TEST_F(ConferenciaDePastas, RelocatingAFolderMovesOnlyToAnExistingFolderWhenAllo
     QFile arquivo(raiz.filePath(u"arquivo"_qs));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.close();
-    p().registrar(local(u"app"_qs, velho, Projetos::_esteAparelho()));
+    p().registrar(local(u"app"_qs, velho, Projetos::esteAparelho()));
     p().irPara(u"app"_qs);
     const Projeto antes = *p().porNome(u"app"_qs);
     QSignalSpy mudou(&p(), &Projetos::mudou);
@@ -192,7 +192,7 @@ TEST_F(ConferenciaDePastas, RelocatingAFolderMovesOnlyToAnExistingFolderWhenAllo
     apoio::aguardar(p().localizarPasta(antes, novo, sim));
     const Projeto depois = *p().porNome(u"app"_qs);
     EXPECT_EQ(depois.caminho, novo);
-    EXPECT_EQ(depois.dono, Projetos::_esteAparelho());
+    EXPECT_EQ(depois.dono, Projetos::esteAparelho());
     EXPECT_EQ(depois.pastaEstado, (EstadoDaPasta{agora(), std::nullopt}));
     EXPECT_EQ(p().atual()->caminho, novo) << "the current project follows";
     EXPECT_EQ(p().comNome(u"app"_qs).size(), 1) << "no record of the old place stays";

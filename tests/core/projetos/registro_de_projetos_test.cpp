@@ -110,7 +110,7 @@ TEST_F(RegistroGravado, ListsSurviveAReloadWithTwelveRecentsAndTheWholeCatalogue
     EXPECT_EQ(guardado["conhecidos"].size(), 13u);
     EXPECT_EQ(json::qs(guardado["atual"]["nome"]), u"p5");
     // This computer owns the local folders it opens.
-    EXPECT_EQ(json::qs(guardado["atual"]["dono"]), Projetos::_esteAparelho());
+    EXPECT_EQ(json::qs(guardado["atual"]["dono"]), Projetos::esteAparelho());
 
     recarregar();
     QStringList recentes{u"p5"_s};
@@ -425,7 +425,7 @@ TEST_F(BuscasDoRegistro, NamesIdentitiesAndSshConnections) {
 
 TEST_F(BuscasDoRegistro, ThisDevicesPlaces) {
     Projeto meu = local(u"m"_s, u"/m"_s);
-    meu.dono = Projetos::_esteAparelho();
+    meu.dono = Projetos::esteAparelho();
     Projeto alheio = meu;
     alheio.dono = u"outro-computador-que-nao-este"_s;
     EXPECT_TRUE(r().daquiMesmo(meu));
@@ -436,7 +436,7 @@ TEST_F(BuscasDoRegistro, ThisDevicesPlaces) {
 
     Projeto presente = local(u"l"_s, u"/l"_s);
     presente.pastaEstado = EstadoDaPasta{};
-    EXPECT_EQ(r().normalizarDonoLocalLegado(presente).dono, Projetos::_esteAparelho());
+    EXPECT_EQ(r().normalizarDonoLocalLegado(presente).dono, Projetos::esteAparelho());
     presente.pastaEstado->ausenteDesde = 1;
     EXPECT_EQ(r().normalizarDonoLocalLegado(presente).dono, QString());
     EXPECT_EQ(r().normalizarDonoLocalLegado(local(u"l"_s, u"/l"_s)).dono, QString());

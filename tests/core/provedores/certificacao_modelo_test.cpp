@@ -184,18 +184,18 @@ TEST(CertificacaoModelo, EnchimentoTemTamanhoExatoEHeEstavel) {
     };
     for (const Caso& c : {Caso{65'536, 57'344}, Caso{200'000, 175'000}, Caso{1'000'000, 875'000}}) {
         SCOPED_TRACE(c.limite);
-        const QString t = CertificacaoDeModelo::_contextoParaLimite(c.limite, u"lumora-abc"_s);
+        const QString t = CertificacaoDeModelo::contextoParaLimiteParaTeste(c.limite, u"lumora-abc"_s);
         EXPECT_EQ(t.size(), c.tamanho);
         EXPECT_TRUE(t.startsWith(u"JANELA_MINIMA_COMPROVADA=65536; LIMITE_CERTIFICADO="_s +
                                  QString::number(c.limite) + u"; ORCAMENTO_ASCII_CONSERVADOR="_s +
                                  QString::number(c.tamanho) + u'\n'));
         EXPECT_TRUE(t.endsWith(u"\nMARCADOR_FINAL=lumora-abc"_s));
-        EXPECT_EQ(t, CertificacaoDeModelo::_contextoParaLimite(c.limite, u"lumora-abc"_s));
+        EXPECT_EQ(t, CertificacaoDeModelo::contextoParaLimiteParaTeste(c.limite, u"lumora-abc"_s));
         for (QChar ch : t)
             ASSERT_LT(ch.unicode(), 128);
     }
     // The generator's first words, worked out by hand from its seed.
-    const QString t = CertificacaoDeModelo::_contextoParaLimite(65'536, u"m"_s);
+    const QString t = CertificacaoDeModelo::contextoParaLimiteParaTeste(65'536, u"m"_s);
     const qsizetype cabeca = t.indexOf(u'\n') + 1;
     quint32 x = 0x13579BDF;
     x ^= (x << 13) & 0x7FFFFFFF;
@@ -224,7 +224,7 @@ TEST(CertificacaoModelo, LimiteConfiguradoLeJanelaOuComprimento) {
         SCOPED_TRACE(c.nome);
         ProviderProfile p;
         p.modelInfo = {{"m", c.entrada}};
-        EXPECT_EQ(CertificacaoDeModelo::_limiteContextoConfigurado(p, u"m"_s), c.esperado);
+        EXPECT_EQ(CertificacaoDeModelo::limiteContextoConfiguradoParaTeste(p, u"m"_s), c.esperado);
     }
 }
 
@@ -253,7 +253,7 @@ TEST(CertificacaoModelo, PedidoValidoDaRodada) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(CertificacaoDeModelo::_pedidoValido(c.pedidos, 1, u"v"_s).has_value(), c.valido);
+        EXPECT_EQ(CertificacaoDeModelo::pedidoValidoParaTeste(c.pedidos, 1, u"v"_s).has_value(), c.valido);
     }
 }
 
@@ -326,8 +326,8 @@ TEST(CertificacaoModelo, VeredictoGravadoELidoDeVolta) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const auto gravado = CertificacaoDeModelo::_gravar(perfil, u"modelo-x"_s, c.gravado,
-                                                           u"motivo gravado"_s, assinatura, c.provas);
+        const auto gravado = CertificacaoDeModelo::gravarParaTeste(perfil, u"modelo-x"_s, c.gravado,
+                                                                   u"motivo gravado"_s, assinatura, c.provas);
         const Json& entrada = perfil.modelInfo.at("modelo-x");
         EXPECT_EQ(entrada.at("context_window"), 200'000) << "the entry's other keys stay";
         const Json& cc = entrada.at("certificacao_code");
@@ -400,7 +400,7 @@ TEST(CertificacaoModelo, CertificacaoCompletaDeUmModeloObediente) {
                     .detalhe.startsWith(u"Deadline de 3000 ms disparou e cancelou o stream em "_s));
     // The long-context request carries the filler and the question.
     const QString marcador = modelo.conversas.front().section(u'-', 0, 1);
-    EXPECT_EQ(modelo.ultimoTextoLongo, CertificacaoDeModelo::_contextoParaLimite(65'536, marcador) +
+    EXPECT_EQ(modelo.ultimoTextoLongo, CertificacaoDeModelo::contextoParaLimiteParaTeste(65'536, marcador) +
                                            u"\nResponda somente "_s + marcador + u'.');
 
     const QString assinatura = CertificacaoDeModelo::assinaturaAmbiente(u"modelo-x"_s, perfil);
@@ -501,7 +501,7 @@ TEST(CertificacaoModelo, ProvasQueFalhamSozinhas) {
     soErro.cancelamentoSoComErro = true;
     ProviderProfile perfil = perfilApi();
     const auto r = rodarNoRelogio(
-        [&] { return CertificacaoDeModelo::_provarCancelamento({}, u"modelo-x"_s, perfil, soErro); });
+        [&] { return CertificacaoDeModelo::provarCancelamentoParaTeste({}, u"modelo-x"_s, perfil, soErro); });
     EXPECT_FALSE(r.aprovado);
     EXPECT_TRUE(r.detalhe.startsWith(u"Cancelamento falhou: "_s)) << r.detalhe.toStdString();
 }
@@ -796,8 +796,9 @@ TEST(CertificacaoModelo, ModeloDeUmServidorCompativelNoLoopback) {
         ASSERT_EQ(modelo.corposLongos.size(), 1);
         const QString marcador =
             QRegularExpression(u"(lumora-[0-9a-z]+)"_s).match(modelo.corposLongos.front()).captured(1);
-        EXPECT_EQ(modelo.corposLongos.front(), CertificacaoDeModelo::_contextoParaLimite(65'536, marcador) +
-                                                   u"\nResponda somente "_s + marcador + u'.');
+        EXPECT_EQ(modelo.corposLongos.front(),
+                  CertificacaoDeModelo::contextoParaLimiteParaTeste(65'536, marcador) +
+                      u"\nResponda somente "_s + marcador + u'.');
         const Json& cc = perfil.modelInfo.at("modelo-x").at("certificacao_code");
         EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s)
                         .match(QString::fromStdString(cc.at("assinatura_ambiente").get<std::string>()))

@@ -91,7 +91,7 @@ TEST(ProvedoresLocais, ModelosDaResposta) {
         {"models que não é lista", R"({"models":{"name":"a"}})", {}},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(ProvedoresLocais::_modelosDaResposta(json::ler(QByteArray(c.resposta))), c.modelos)
+        EXPECT_EQ(ProvedoresLocais::modelosDaRespostaParaTeste(json::ler(QByteArray(c.resposta))), c.modelos)
             << c.nome;
 }
 

@@ -57,7 +57,7 @@ TEST_F(ChavesConhecidasTeste, AKeyIsNewKnownOrChanged) {
 // key of another type, the old key is a changed identity. Other servers keep theirs.
 TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersOtherKeys) {
     QStringList gravados;
-    chaves()._aoGravar = [&](QString texto) -> QCoro::Task<> {
+    chaves().aoGravar = [&](QString texto) -> QCoro::Task<> {
         gravados << texto;
         co_return;
     };
@@ -89,7 +89,7 @@ TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersO
 TEST_F(ChavesConhecidasTeste, AFailedSaveIsLoggedAndTheKeyStaysTrusted) {
     QStringList linhas;
     depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
-    chaves()._aoGravar = [](QString) -> QCoro::Task<> {
+    chaves().aoGravar = [](QString) -> QCoro::Task<> {
         throw std::runtime_error("disco cheio");
         co_return;
     };

@@ -148,7 +148,7 @@ protected:
     void SetUp() override {
         reg().reiniciarParaTeste();
         CatalogoExecutoresExternos::instance().reiniciarParaTeste();
-        QDir(QFileInfo(ExecucoesExternas::_arquivo()).absolutePath()).removeRecursively();
+        QDir(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath()).removeRecursively();
         reg().fabricaDeCliente = [this](const ConfiguracaoExecutorExterno& c) { return ex.cliente(c); };
         apoio::aguardar(CatalogoExecutoresExternos::instance().salvar(ex.configuracao()));
         ex.responder(u"execution.submit"_s, sucesso(Json{{"id", "r-1"}, {"state", "rodando"}, {"estimatedCostCents", 40}}));
@@ -159,13 +159,13 @@ protected:
     }
     static ExecucoesExternas& reg() { return ExecucoesExternas::instance(); }
     static void escrever(const QByteArray& conteudo) {
-        QDir().mkpath(QFileInfo(ExecucoesExternas::_arquivo()).absolutePath());
-        QFile f(ExecucoesExternas::_arquivo());
+        QDir().mkpath(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath());
+        QFile f(ExecucoesExternas::arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(conteudo);
     }
     static int copiasDeLado() {
-        const QFileInfo arquivo(ExecucoesExternas::_arquivo());
+        const QFileInfo arquivo(ExecucoesExternas::arquivoParaTeste());
         return int(QDir(arquivo.absolutePath()).entryList({arquivo.fileName() + u".corrupt-*"_s}, QDir::Files).size());
     }
     ExecutorNoLoopback ex;

@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         InstanciaUnica::instance().reiniciarParaTeste();
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
@@ -97,7 +97,7 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAMainWindowMayStillBeStreamin
     const QStringList antes = estados();
     janela_secundaria::marcarJanelaSecundaria();
     EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
-    janela_secundaria::_desmarcarParaTeste();
+    janela_secundaria::desmarcarParaTeste();
     ASSERT_TRUE(InstanciaUnica::instance().servir([](QString) {}));
     EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
     EXPECT_EQ(estados(), antes);

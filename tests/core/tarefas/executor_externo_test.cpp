@@ -70,13 +70,13 @@ protected:
     void TearDown() override { CatalogoExecutoresExternos::instance().reiniciarParaTeste(); }
     static CatalogoExecutoresExternos& cat() { return CatalogoExecutoresExternos::instance(); }
     static void escrever(const QByteArray& conteudo) {
-        QDir().mkpath(QFileInfo(CatalogoExecutoresExternos::_arquivo()).absolutePath());
-        QFile f(CatalogoExecutoresExternos::_arquivo());
+        QDir().mkpath(QFileInfo(CatalogoExecutoresExternos::arquivoParaTeste()).absolutePath());
+        QFile f(CatalogoExecutoresExternos::arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(conteudo);
     }
     static QStringList deixadosDeLado() {
-        const QFileInfo arquivo(CatalogoExecutoresExternos::_arquivo());
+        const QFileInfo arquivo(CatalogoExecutoresExternos::arquivoParaTeste());
         return QDir(arquivo.absolutePath()).entryList({arquivo.fileName() + u"*"_s}, QDir::Files);
     }
 };
@@ -126,7 +126,7 @@ TEST_F(Catalogo, AnIncompatibleOrPartlyBadFileIsSetAsideAndTheCatalogueStartsEmp
     };
     for (const QByteArray& conteudo : casos) {
         SCOPED_TRACE(conteudo.toStdString());
-        QDir(QFileInfo(CatalogoExecutoresExternos::_arquivo()).absolutePath()).removeRecursively();
+        QDir(QFileInfo(CatalogoExecutoresExternos::arquivoParaTeste()).absolutePath()).removeRecursively();
         escrever(conteudo);
         apoio::aguardar(cat().carregar());
         EXPECT_TRUE(cat().itens().isEmpty());
@@ -142,7 +142,7 @@ TEST_F(Catalogo, AnIncompatibleOrPartlyBadFileIsSetAsideAndTheCatalogueStartsEmp
 }
 
 TEST_F(Catalogo, TheFileIsTheTableInOrderAndAFailedWriteChangesNothing) {
-    const QString arquivo = CatalogoExecutoresExternos::_arquivo();
+    const QString arquivo = CatalogoExecutoresExternos::arquivoParaTeste();
     const auto lerArquivo = [&arquivo] {
         QFile f(arquivo);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");

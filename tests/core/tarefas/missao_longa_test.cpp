@@ -27,7 +27,7 @@ protected:
         m.id = u"m1"_s;
         m.conversaId = u"c1"_s;
         m.estado = estado;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
     }
     static MissaoLonga missao() { return *MissoesLongas::instance().daConversa(u"c1"_s); }
     static void vincular(const QString& id, qint64 quando = 100) {
@@ -138,7 +138,7 @@ protected:
         m.pedido = u"Migrar o banco"_s;
         m.iniciadaEm = 1'000;
         m.atualizadaEm = 1'000;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
     }
     void TearDown() override {
         MissoesLongas::instance().reiniciarParaTeste();
@@ -201,7 +201,7 @@ TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
     for (const E estado : {E::ativa, E::aguardandoTarefa, E::aguardandoRede, E::aguardandoSsh}) {
         MissaoLonga m = missao();
         m.estado = estado;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
         EXPECT_EQ(missao().duracao(), relogio::agoraMs() - 1'000) << int(estado);
     }
     for (const E estado :
@@ -209,13 +209,13 @@ TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
         MissaoLonga m = missao();
         m.estado = estado;
         m.atualizadaEm = 7'000;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
         EXPECT_EQ(missao().duracao(), 6'000) << int(estado);
     }
     // A clock set back (or a record never updated) never reads negative.
     MissaoLonga m = missao();
     m.atualizadaEm = 0;
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     EXPECT_EQ(missao().duracao(), 0);
 }
 

@@ -418,7 +418,7 @@ protected:
                     FalhaDaMissao{2, u"y"_s, u"arquivo_ocupado"_s},
                     FalhaDaMissao{3, u"z"_s, u"rede_indisponivel"_s}};
         m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
-        missoes()._definirParaTeste({m});
+        missoes().definirParaTeste({m});
     }
     void TearDown() override { missoes().reiniciarParaTeste(); }
     static void avaliar(qint64 agora, const char* nota, const QString& motivo,
@@ -497,7 +497,7 @@ TEST_F(MissoesRegressao, TheSanitisedSummaryListsThirtyMissionsWithTenKeysAndNoT
     // The newest lasted 1,999 ms; the oldest (left out) is "m0".
     lista[30].iniciadaEm = 8'001;
     lista[30].atualizadaEm = 10'000;
-    missoes()._definirParaTeste(lista);
+    missoes().definirParaTeste(lista);
     const Json r = missoes().resumoSanitizado();
     EXPECT_EQ(r["total"], 31);
     EXPECT_EQ(r["em_andamento"], 0);
@@ -535,8 +535,8 @@ namespace {
 class ContaDoRelato : public app_state::ContaDeSync {
 public:
     std::optional<app_state::PerfilDeSync> perfil;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override { return perfil; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QStringLiteral("chave-da-conta"); }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return perfil; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave-da-conta"); }
 };
 
 // Cycles closed without a verifiable proof, with the problem reports really sent to a stand-in

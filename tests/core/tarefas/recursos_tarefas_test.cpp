@@ -258,7 +258,8 @@ TEST(RecursosDaArvore, FreeSpaceIsTheFourthFieldOfDfsLastLine) {
         {"", std::nullopt},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(metricas_projeto::_lerEspacoLivreDoDf(QString::fromLatin1(c.saida)), c.livres) << c.saida;
+        EXPECT_EQ(metricas_projeto::lerEspacoLivreDoDfParaTeste(QString::fromLatin1(c.saida)), c.livres)
+            << c.saida;
 }
 
 // ---- The checks of a running task
@@ -520,7 +521,7 @@ TEST_F(RecursosDasTarefas, NoTaskStartsWhileAProfileIsBeingApplied) {
 TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMissions) {
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
     tarefas().definirVisibilidade([](const QString&) { return true; });
-    MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
     QList<Tarefa> t;
     for (const QString& c : {u"c1"_s, u"c2"_s, u"c3"_s})
         t << iniciar(u"sleep 300"_s, c);
@@ -555,11 +556,10 @@ TEST_F(RecursosDasTarefas, PartlyAppliedPrioritiesCountOnlyTheAccountsLiveTasks)
         t.limitesAdmitidos = l;
         return t;
     };
-    tarefas()._definirParaTeste({tarefa("a", EstadoTarefa::rodando, 15, 17, dono),
-                                 tarefa("b", EstadoTarefa::pausada, 12, 13, dono),
-                                 tarefa("c", EstadoTarefa::rodando, 15, 15, dono),
-                                 tarefa("d", EstadoTarefa::terminou, 15, 17, dono),
-                                 tarefa("e", EstadoTarefa::rodando, 15, 17, u"outra"_s)});
+    tarefas().definirParaTeste(
+        {tarefa("a", EstadoTarefa::rodando, 15, 17, dono), tarefa("b", EstadoTarefa::pausada, 12, 13, dono),
+         tarefa("c", EstadoTarefa::rodando, 15, 15, dono), tarefa("d", EstadoTarefa::terminou, 15, 17, dono),
+         tarefa("e", EstadoTarefa::rodando, 15, 17, u"outra"_s)});
     EXPECT_EQ(tarefas().prioridadesParciaisDaConta(), 2);
 }
 
@@ -571,7 +571,7 @@ TEST_F(RecursosDasTarefas, AFreezeWithOnlySshTasksChangesNothing) {
     ssh.remota = true;
     ssh.estado = EstadoTarefa::rodando;
     ssh.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-    tarefas()._definirParaTeste({ssh});
+    tarefas().definirParaTeste({ssh});
     aguardar(tarefas().protegerPcPorTravamento());
     EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
     EXPECT_EQ(Store::instance().avisoProtecaoTarefaLonga(), QString());
@@ -582,7 +582,7 @@ TEST_F(RecursosDasTarefas, AFreezeWithOnlySshTasksChangesNothing) {
 TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMissionsOnce) {
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
     tarefas().definirVisibilidade([](const QString& c) { return c == u"c1"; });
-    MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
     const Tarefa visivel = iniciar(u"sleep 300"_s, u"c1"_s);
     const Tarefa oculta = iniciar(u"sleep 300"_s, u"c2"_s);
     // Two requests at once: one run.
@@ -652,7 +652,7 @@ TEST_F(RecursosDasTarefas, UnderFocusABatteryOrFullScreenSamplePausesTheTaskAndI
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         aguardar(Store::instance().setPerfilTarefaLonga(c.perfil));
-        MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s)});
+        MissoesLongas::instance().definirParaTeste({missao(u"c1"_s)});
         recursos_tarefa_longa::coletorLocal() = [c]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
             AmostraRecursosTarefa a;
             a.em = relogio::agoraMs();
@@ -823,8 +823,8 @@ TEST(RecursosDaMaquina, ALocalSampleReadsItsSourcesAndAsksTheHostForFullScreen) 
     gravar(proc.filePath(u"meminfo"_s), "MemTotal: 4096 kB\nMemAvailable: 1024 kB\n");
     gravar(sys.filePath(u"BAT0/type"_s), "Battery\n");
     gravar(sys.filePath(u"BAT0/status"_s), "Discharging\n");
-    recursos_tarefa_longa::Fontes& f = recursos_tarefa_longa::fontes();
-    const recursos_tarefa_longa::Fontes antes = f;
+    recursos_tarefa_longa::FontesDaTarefa& f = recursos_tarefa_longa::fontes();
+    const recursos_tarefa_longa::FontesDaTarefa antes = f;
     f.proc = proc.path();
     f.fontesDeEnergia = sys.path();
     f.pastaDoDisco = proc.path();
@@ -906,7 +906,7 @@ TEST_F(RecursosDasTarefas, AnSshStartCountsTheTasksOnItsOwnServerAndMeasuresThat
         t.donoLocal = dono;
         return t;
     };
-    tarefas()._definirParaTeste({remota("r1", "em-a"), remota("r2", "em-b")});
+    tarefas().definirParaTeste({remota("r1", "em-a"), remota("r2", "em-b")});
     tarefas().servidorDaConversa = [](const QString& c) { return c == u"em-a" ? u"a:22"_s : u"b:22"_s; };
     // Two cores and 4 GB: the recommended profile allows one task per host and keeps 5 GB free.
     std::optional<qint64> livres = 6LL * 1024 * 1'048'576;
@@ -920,7 +920,7 @@ TEST_F(RecursosDasTarefas, AnSshStartCountsTheTasksOnItsOwnServerAndMeasuresThat
     };
     const auto validar = [&](const QString& pasta, Tarefas::HostDaTarefa h) -> QString {
         try {
-            aguardar(tarefas()._validarRecursosAntesDeIniciar(pasta, true, std::move(h)));
+            aguardar(tarefas().validarRecursosAntesDeIniciarParaTeste(pasta, true, std::move(h)));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
         }

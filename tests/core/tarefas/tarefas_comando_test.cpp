@@ -629,7 +629,7 @@ TEST_F(TarefasDeComando, AStoredPidThatNoLongerNamesTheTasksProcessIsNeverSignal
         t.inicioDoPid = estranho.inicio() + 1;
         return t;
     };
-    tarefas()._definirParaTeste({tarefaCom(u"t-reusado"_s)});
+    tarefas().definirParaTeste({tarefaCom(u"t-reusado"_s)});
     EXPECT_FALSE(Tarefas::processoDaTarefaVivo(atual(u"t-reusado"_s)));
     // A pause acts on the stored pid too: refused.
     EXPECT_FALSE(aguardar(tarefas().pausar(u"t-reusado"_s)));
@@ -645,7 +645,7 @@ TEST_F(TarefasDeComando, AStoredPidThatNoLongerNamesTheTasksProcessIsNeverSignal
     EXPECT_EQ(marcados(estranho.marca(), u"sleep 979"_s), QList<qint64>{filho});
 
     // A restart does not take the stranger for a running task either: it vanished.
-    tarefas()._definirParaTeste({tarefaCom(u"t-reiniciado"_s)});
+    tarefas().definirParaTeste({tarefaCom(u"t-reiniciado"_s)});
     aguardar(tarefas().persistir());
     tarefas().esquecerParaTeste();
     aguardar(tarefas().carregarComandos());
@@ -795,7 +795,7 @@ TEST_F(TarefasDeComando, ATaskWithoutAnOwnerIsStoppedByWhoeverSeesItsConversatio
                 t.donoLocal.clear();
                 t.conversaId = conversa;
             }
-        tarefas()._definirParaTeste(lista);
+        tarefas().definirParaTeste(lista);
     };
     const QString visivel = iniciar(u"sleep 300"_s).id;
     semDono(visivel, u"visivel"_s);
@@ -811,7 +811,7 @@ TEST_F(TarefasDeComando, ATaskWithoutAnOwnerIsStoppedByWhoeverSeesItsConversatio
         agente.inicio = relogio::agoraMs();
         lista << agente;
     }
-    tarefas()._definirParaTeste(lista);
+    tarefas().definirParaTeste(lista);
 
     EXPECT_TRUE(aguardar(tarefas().parar(u"agente-visivel"_s))) << "the person stops it";
     EXPECT_EQ(atual(u"agente-visivel"_s).estado, EstadoTarefa::parada);
@@ -1208,8 +1208,8 @@ TEST(RecursosDaArvore, TheMemoryOfATreeCountsEachDescendantOnce) {
     // The sum over maps: a pid without a size adds nothing.
     const QHash<qint64, qint64> bytes{{10, 1}, {12, 4}};
     const QHash<qint64, qint64> pais{{10, 1}, {11, 10}, {12, 11}};
-    EXPECT_EQ(tarefas::_somarMemoriaArvore(bytes, pais, 10), 5);
-    EXPECT_EQ(tarefas::_somarMemoriaArvore(bytes, pais, 11), 4);
+    EXPECT_EQ(tarefas::somarMemoriaArvore(bytes, pais, 10), 5);
+    EXPECT_EQ(tarefas::somarMemoriaArvore(bytes, pais, 11), 4);
 }
 
 TEST(ControleFocoTarefa, ScriptsRefuseBadArgumentsAndOutputsAreReadStrictly) {
@@ -1344,7 +1344,7 @@ TEST_F(TarefasDeComando, AdoptedGuestTasksKeepTheirNewOwnerAcrossARestart) {
     const QString convidado = Store::chaveDasTarefasDaConta(u"visita@aparelho.local"_s);
     const QString outra = Store::chaveDasTarefasDaConta(u"bia@exemplo.com"_s);
     const QString ana = Store::chaveDasTarefasDaConta(u"ana@exemplo.com"_s);
-    tarefas()._definirParaTeste(
+    tarefas().definirParaTeste(
         {tarefa("sem_dono", QString()), tarefa("da_visita", convidado), tarefa("da_bia", outra)});
     tarefas().adotarTarefasConvidadas(u"visita@aparelho.local"_s, u"ana@exemplo.com"_s);
     EXPECT_EQ(atual(u"sem_dono"_s).donoLocal, QString()) << "only the guest's";

@@ -100,7 +100,7 @@ TEST(DestinoAutomatico, TheKeyLowersTheHostOnlyAndTrims) {
 }
 
 TEST_F(ConexaoAutomaticaTest, TheStoredNameIsThePrefixAndTheHashOfTheAccount) {
-    EXPECT_EQ(Store::_chaveConexaoAutomatica(conta),
+    EXPECT_EQ(Store::chaveConexaoAutomaticaParaTeste(conta),
               u"conexao_automatica_"_qs +
                   QString::fromLatin1(
                       QCryptographicHash::hash("ana@exemplo.com", QCryptographicHash::Sha256).toHex()));
@@ -113,9 +113,9 @@ TEST_F(ConexaoAutomaticaTest, SwitchesAreSavedAndOffStopsTheRetries) {
     EXPECT_TRUE(tentativas.isEmpty()) << "switching on connects nothing by itself";
     respostas[k] = {falha(TipoDaFalhaSsh::passageira)};
     iniciar({servidor});
-    ASSERT_TRUE(c()._temReligacao(k));
+    ASSERT_TRUE(c().temReligacaoParaTeste(k));
     apoio::aguardar(c().definir(servidor, false));
-    EXPECT_FALSE(c()._temReligacao(k));
+    EXPECT_FALSE(c().temReligacaoParaTeste(k));
     EXPECT_EQ(c().estadoDe(k), E::desligada);
     EXPECT_EQ(guardado()["desligadas"], Json::array({json::js(k)}));
     avancar(120'000);
@@ -137,7 +137,7 @@ TEST_F(ConexaoAutomaticaTest, RefusedCredentialAndChangedHostKeyWaitForRetryNow)
         respostas[k] = {falha(caso.tipo), conectada()};
         iniciar({servidor});
         EXPECT_EQ(c().estadoDe(k), caso.estado) << caso.nome;
-        EXPECT_FALSE(c()._temReligacao(k)) << caso.nome;
+        EXPECT_FALSE(c().temReligacaoParaTeste(k)) << caso.nome;
         avancar(3'600'000);
         iniciar({servidor}); // a new start leaves it parked
         EXPECT_EQ(tentativas.size(), 1) << caso.nome;
@@ -156,11 +156,11 @@ TEST_F(ConexaoAutomaticaTest, GlobalOffCancelsWaitsAndOnConnectsNothingUntilTheN
     respostas[k] = {falha(TipoDaFalhaSsh::passageira), conectada()};
     respostas[chave(outro)] = {falha(TipoDaFalhaSsh::passageira)};
     iniciar({servidor, outro});
-    ASSERT_TRUE(c()._temReligacao(k));
+    ASSERT_TRUE(c().temReligacaoParaTeste(k));
     apoio::aguardar(c().definirGlobal(false));
     EXPECT_FALSE(c().ativaPara(k));
-    EXPECT_FALSE(c()._temReligacao(k));
-    EXPECT_FALSE(c()._temReligacao(chave(outro)));
+    EXPECT_FALSE(c().temReligacaoParaTeste(k));
+    EXPECT_FALSE(c().temReligacaoParaTeste(chave(outro)));
     EXPECT_EQ(c().estadoDe(k), E::desligada);
     EXPECT_EQ(guardado()["global"], false);
     apoio::aguardar(c().definirGlobal(true));
@@ -259,7 +259,7 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     apoio::aguardar(c().definir(servidor, true));
     iniciar({servidor});
     ASSERT_EQ(c().estadoDe(k), E::conectada);
-    EXPECT_TRUE(c()._acompanha(k));
+    EXPECT_TRUE(c().acompanhaParaTeste(k));
     // A change that leaves it connected changes nothing.
     t->limpar();
     EXPECT_EQ(c().estadoDe(k), E::conectada);
@@ -268,21 +268,21 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     t->emulador().digitar(u"exit\r"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
     EXPECT_EQ(c().estadoDe(k), E::aguardando);
-    EXPECT_EQ(c()._tentativasDe(k), 1);
-    EXPECT_TRUE(c()._temReligacao(k));
-    EXPECT_FALSE(c()._acompanha(k));
+    EXPECT_EQ(c().tentativasDeParaTeste(k), 1);
+    EXPECT_TRUE(c().temReligacaoParaTeste(k));
+    EXPECT_FALSE(c().acompanhaParaTeste(k));
     ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
     avancar(2'000);
     ASSERT_TRUE(apoio::girarAte([&] { return c().estadoDe(k) == E::conectada; }));
     EXPECT_EQ(conexoes, 2);
-    EXPECT_TRUE(c()._acompanha(k));
+    EXPECT_TRUE(c().acompanhaParaTeste(k));
 
     // Closed on purpose: parked, no retry.
     fechadoDePropósito = true;
     apoio::aguardar(t->fechar());
     EXPECT_EQ(c().estadoDe(k), E::parada);
-    EXPECT_FALSE(c()._temReligacao(k));
-    EXPECT_FALSE(c()._acompanha(k));
+    EXPECT_FALSE(c().temReligacaoParaTeste(k));
+    EXPECT_FALSE(c().acompanhaParaTeste(k));
     avancar(60'000);
     EXPECT_EQ(conexoes, 2);
 
@@ -290,9 +290,9 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     fechadoDePropósito = false;
     ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
     apoio::aguardar(c().tentarAgora(servidor));
-    ASSERT_TRUE(c()._acompanha(k));
+    ASSERT_TRUE(c().acompanhaParaTeste(k));
     apoio::aguardar(c().definir(servidor, false));
-    EXPECT_FALSE(c()._acompanha(k));
+    EXPECT_FALSE(c().acompanhaParaTeste(k));
     apoio::aguardar(Terminais::instance().fecharTodos());
     Permissoes::reiniciarParaTeste();
 }
@@ -311,22 +311,22 @@ TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinat
     // Not switched on: the service leaves it alone.
     c().observar(servidor, aMao);
     EXPECT_EQ(c().estadoDe(k), E::desligada);
-    EXPECT_FALSE(c()._acompanha(k));
+    EXPECT_FALSE(c().acompanhaParaTeste(k));
 
     // On, waiting after a failed attempt: the connection by hand takes the place of the retry.
     apoio::aguardar(c().definir(servidor, true));
     respostas[k] = {falha(TipoDaFalhaSsh::passageira)};
     iniciar({servidor});
-    ASSERT_TRUE(c()._temReligacao(k));
+    ASSERT_TRUE(c().temReligacaoParaTeste(k));
     SessaoAutomatica caida = aMao;
     caida.conectado = false;
     c().observar(servidor, caida);
     EXPECT_EQ(c().estadoDe(k), E::aguardando) << "a session that is not connected is no news";
     c().observar(servidor, aMao);
     EXPECT_EQ(c().estadoDe(k), E::conectada);
-    EXPECT_FALSE(c()._temReligacao(k));
-    EXPECT_EQ(c()._tentativasDe(k), 0);
-    EXPECT_TRUE(c()._acompanha(k));
+    EXPECT_FALSE(c().temReligacaoParaTeste(k));
+    EXPECT_EQ(c().tentativasDeParaTeste(k), 0);
+    EXPECT_TRUE(c().acompanhaParaTeste(k));
     avancar(60'000);
     EXPECT_EQ(tentativas.size(), 1);
 
@@ -334,7 +334,7 @@ TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinat
     t->emulador().digitar(u"exit\r"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
     EXPECT_EQ(c().estadoDe(k), E::aguardando);
-    EXPECT_TRUE(c()._temReligacao(k));
+    EXPECT_TRUE(c().temReligacaoParaTeste(k));
     apoio::aguardar(Terminais::instance().fecharTodos());
     Permissoes::reiniciarParaTeste();
 }

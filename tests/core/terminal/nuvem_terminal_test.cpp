@@ -58,7 +58,8 @@ TEST(NuvemTerminalEndereco, SchemeHostPortAndFixedPath) {
         {u"http://h/api"_s, u"ws://h/ssh-nuvem/ws"_s},
         {u"  HTTPS://Conta.Exemplo  "_s, u"wss://conta.exemplo/ssh-nuvem/ws"_s},
     };
-    for (const Caso& c : casos) EXPECT_EQ(NuvemTerminal::_wsUri(c.base).toString(), c.esperado) << c.base.toStdString();
+    for (const Caso& c : casos)
+        EXPECT_EQ(NuvemTerminal::wsUriParaTeste(c.base).toString(), c.esperado) << c.base.toStdString();
 }
 
 TEST(NuvemTerminalEndereco, KeyTravelsOnlyEncryptedOrToThisComputer) {

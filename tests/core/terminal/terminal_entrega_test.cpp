@@ -17,7 +17,7 @@ TEST(TerminalEntrega, ThousandsSeparator) {
         const char16_t* texto;
     } casos[] = {{0, u"0"}, {999, u"999"}, {1000, u"1.000"}, {1234567, u"1.234.567"}, {-45000, u"-45.000"}};
     for (const auto& c : casos)
-        EXPECT_EQ(_milhar(c.n), QString::fromUtf16(c.texto)) << c.n;
+        EXPECT_EQ(milhar(c.n), QString::fromUtf16(c.texto)) << c.n;
 }
 
 TEST(TerminalEntrega, CarriageReturnsAsTheScreenShows) {
@@ -36,10 +36,11 @@ TEST(TerminalEntrega, CarriageReturnsAsTheScreenShows) {
 }
 
 TEST(TerminalEntrega, LongLinesShortenedForTheModel) {
-    EXPECT_EQ(_encurtarLinhas(QString(5'000, u'x'), 2'000), QString(2'000, u'x') + u" … 3.000"_s + kNotaDaLinha);
+    EXPECT_EQ(encurtarLinhasParaTeste(QString(5'000, u'x'), 2'000),
+              QString(2'000, u'x') + u" … 3.000"_s + kNotaDaLinha);
     const QString curtas = u"a\nbb\nccc"_s;
-    EXPECT_EQ(_encurtarLinhas(curtas, 3), curtas);
-    EXPECT_EQ(_encurtarLinhas(u"abcd\nx\nabcdef"_s, 4), u"abcd\nx\nabcd … 2"_s + kNotaDaLinha);
+    EXPECT_EQ(encurtarLinhasParaTeste(curtas, 3), curtas);
+    EXPECT_EQ(encurtarLinhasParaTeste(u"abcd\nx\nabcdef"_s, 4), u"abcd\nx\nabcd … 2"_s + kNotaDaLinha);
 }
 
 TEST(TerminalEntrega, ModelExcerptKeepsHeadErrorsAndTail) {
@@ -184,7 +185,7 @@ TEST(EntregaAoTerminal, SlicesAFloodAndDropsItsOldestPart) {
     while (relogio.girar()) {
     }
     const QString segunda = escritos.join(QString());
-    EXPECT_TRUE(segunda.contains(u"[… "_s + _milhar(e.descartados()) + u" caracteres"_s));
+    EXPECT_TRUE(segunda.contains(u"[… "_s + milhar(e.descartados()) + u" caracteres"_s));
     EXPECT_GT(e.descartados(), 100 + 1'000'000);
     EXPECT_TRUE(segunda.endsWith(pedaco));
 }

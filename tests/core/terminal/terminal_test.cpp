@@ -275,9 +275,9 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_EQ(pendentes[0].porta, sshd.porta());
     EXPECT_EQ(pendentes[0].tipo, QStringLiteral("ssh-ed25519"));
     EXPECT_EQ(pendentes[0].reconhecimento, Reconhecimento::novo);
-    ASSERT_TRUE(apoio::girarAte([] { return !Notificacoes::instance()._pedidos().isEmpty(); }));
-    EXPECT_TRUE(Notificacoes::instance()._pedidos().last().texto.contains(host + u':' +
-                                                                          QString::number(sshd.porta())));
+    ASSERT_TRUE(apoio::girarAte([] { return !Notificacoes::instance().pedidosParaTeste().isEmpty(); }));
+    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().last().texto.contains(
+        host + u':' + QString::number(sshd.porta())));
 
     // Another attempt stops the same way; the person's no leaves it pending and untrusted.
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),

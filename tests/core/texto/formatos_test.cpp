@@ -11,13 +11,13 @@ using namespace formatos;
 
 TEST(Formatos, LanguageAndSeparators) {
     for (const char* c : {"pt", "en", "es", "ja"})
-        EXPECT_EQ(_codigo(QString::fromLatin1(c)), QLatin1String(c));
+        EXPECT_EQ(codigoParaTeste(QString::fromLatin1(c)), QLatin1String(c));
     for (const char* c : {"fr", "EN", "", "pt_BR"})
-        EXPECT_EQ(_codigo(QString::fromLatin1(c)), u"pt"_qs) << c;
-    EXPECT_EQ(_separadorDecimal(u"es"_qs), u',');
-    EXPECT_EQ(_separadorMilhar(u"es"_qs), u'.');
-    EXPECT_EQ(_separadorDecimal(u"ja"_qs), u'.');
-    EXPECT_EQ(_separadorMilhar(u"ja"_qs), u',');
+        EXPECT_EQ(codigoParaTeste(QString::fromLatin1(c)), u"pt"_qs) << c;
+    EXPECT_EQ(separadorDecimalParaTeste(u"es"_qs), u',');
+    EXPECT_EQ(separadorMilharParaTeste(u"es"_qs), u'.');
+    EXPECT_EQ(separadorDecimalParaTeste(u"ja"_qs), u'.');
+    EXPECT_EQ(separadorMilharParaTeste(u"ja"_qs), u',');
 }
 
 TEST(Formatos, Numbers) {

@@ -105,7 +105,7 @@ TEST(CodigoCitado, RangesOfQuotedCode) {
         {"linhas terminadas em \\r", u"> ```\r> x\r> ```\rfim"_s, {{0, 16}}},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(links_no_texto::_codigoCitado(c.texto), c.esperado) << c.nome;
+        EXPECT_EQ(links_no_texto::codigoCitadoParaTeste(c.texto), c.esperado) << c.nome;
 }
 
 TEST(NormalizarLinksMarkdown, RewritesBracketedDestinations) {

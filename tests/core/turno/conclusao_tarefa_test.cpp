@@ -50,11 +50,13 @@ TEST(ConclusaoDeterministica, VerificationCommands) {
         {u"npm test | echo"_s, true},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(ConclusaoDeterministica::_verificacao(c.comando, u"rodar_comando"_s, true, {}), c.verifica)
+        EXPECT_EQ(ConclusaoDeterministica::verificacaoParaTeste(c.comando, u"rodar_comando"_s, true, {}),
+                  c.verifica)
             << c.comando.toStdString();
-    EXPECT_FALSE(ConclusaoDeterministica::_verificacao(u"npm test"_s, u"rodar_comando"_s, false, {}));
-    EXPECT_TRUE(ConclusaoDeterministica::_verificacao({}, u"validar_projeto"_s, true, {}));
-    EXPECT_FALSE(ConclusaoDeterministica::_verificacao(u"npm test"_s, u"rodar_em_segundo_plano"_s, true, {}));
+    EXPECT_FALSE(ConclusaoDeterministica::verificacaoParaTeste(u"npm test"_s, u"rodar_comando"_s, false, {}));
+    EXPECT_TRUE(ConclusaoDeterministica::verificacaoParaTeste({}, u"validar_projeto"_s, true, {}));
+    EXPECT_FALSE(
+        ConclusaoDeterministica::verificacaoParaTeste(u"npm test"_s, u"rodar_em_segundo_plano"_s, true, {}));
 }
 
 TEST(ConclusaoDeterministica, TaskViewVerifiesOnlyAFinishedRunThatExitedZero) {
@@ -75,21 +77,22 @@ TEST(ConclusaoDeterministica, TaskViewVerifiesOnlyAFinishedRunThatExitedZero) {
         {uR"({"estado":"rodando","codigo_saida":0})"_s, false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(ConclusaoDeterministica::_verificacao({}, u"ver_tarefas"_s, true, c.saida), c.verifica)
+        EXPECT_EQ(ConclusaoDeterministica::verificacaoParaTeste({}, u"ver_tarefas"_s, true, c.saida),
+                  c.verifica)
             << c.saida.toStdString();
 }
 
 TEST(ConclusaoDeterministica, ChangesThatNeedAVerification) {
-    using ConclusaoDeterministica::_alteracaoExigeVerificacao;
-    EXPECT_TRUE(_alteracaoExigeVerificacao(u"editar_arquivo"_s, u"lib/main.c"_s));
-    EXPECT_TRUE(_alteracaoExigeVerificacao(u"aplicar_patch"_s, u"  "_s));
-    EXPECT_FALSE(_alteracaoExigeVerificacao(u"editar_arquivo"_s, u"README.MD"_s));
-    EXPECT_FALSE(_alteracaoExigeVerificacao(u"escrever_arquivo"_s, u"docs\\notas.txt"_s));
-    EXPECT_FALSE(_alteracaoExigeVerificacao(u"escrever_arquivo"_s, u"a\\.lumora\\x.json"_s));
-    EXPECT_FALSE(_alteracaoExigeVerificacao(u"escrever_arquivo"_s, u".lumora/plano.json"_s));
-    EXPECT_FALSE(_alteracaoExigeVerificacao(u"rodar_comando"_s, u"lib/main.c"_s));
-    EXPECT_TRUE(ConclusaoDeterministica::_material(u"mcp__jira__criar"_s));
-    EXPECT_FALSE(ConclusaoDeterministica::_material(u"ler_arquivo"_s));
+    using ConclusaoDeterministica::alteracaoExigeVerificacaoParaTeste;
+    EXPECT_TRUE(alteracaoExigeVerificacaoParaTeste(u"editar_arquivo"_s, u"lib/main.c"_s));
+    EXPECT_TRUE(alteracaoExigeVerificacaoParaTeste(u"aplicar_patch"_s, u"  "_s));
+    EXPECT_FALSE(alteracaoExigeVerificacaoParaTeste(u"editar_arquivo"_s, u"README.MD"_s));
+    EXPECT_FALSE(alteracaoExigeVerificacaoParaTeste(u"escrever_arquivo"_s, u"docs\\notas.txt"_s));
+    EXPECT_FALSE(alteracaoExigeVerificacaoParaTeste(u"escrever_arquivo"_s, u"a\\.lumora\\x.json"_s));
+    EXPECT_FALSE(alteracaoExigeVerificacaoParaTeste(u"escrever_arquivo"_s, u".lumora/plano.json"_s));
+    EXPECT_FALSE(alteracaoExigeVerificacaoParaTeste(u"rodar_comando"_s, u"lib/main.c"_s));
+    EXPECT_TRUE(ConclusaoDeterministica::material(u"mcp__jira__criar"_s));
+    EXPECT_FALSE(ConclusaoDeterministica::material(u"ler_arquivo"_s));
 }
 
 TEST(ConclusaoDeterministica, WarnsOfAChangeWithoutALaterVerification) {
@@ -115,7 +118,7 @@ TEST(ConclusaoDeterministica, WarnsOfAChangeWithoutALaterVerification) {
          false},
     };
     for (const auto& c : casos) {
-        const auto a = ConclusaoDeterministica::_auditar(c.desfechos, false, false);
+        const auto a = ConclusaoDeterministica::auditarParaTeste(c.desfechos, false, false);
         EXPECT_EQ(a.avisos.contains(kSemTeste), c.avisa) << c.nome;
         EXPECT_TRUE(a.pendencias.isEmpty()) << c.nome;
     }
@@ -167,7 +170,7 @@ TEST(ConclusaoDeterministica, RepairedAndUnrepairedFailures) {
          {falhaEdicao}},
     };
     for (const auto& c : casos) {
-        const auto a = ConclusaoDeterministica::_auditar(c.desfechos, false, false);
+        const auto a = ConclusaoDeterministica::auditarParaTeste(c.desfechos, false, false);
         EXPECT_EQ(a.falhas, c.falhas) << c.nome;
         EXPECT_EQ(a.pendencias, c.falhas) << c.nome;
     }
@@ -175,7 +178,7 @@ TEST(ConclusaoDeterministica, RepairedAndUnrepairedFailures) {
 
 TEST(ConclusaoDeterministica, FailedQueriesOnlyWarn) {
     const QString longo = QString(200, u'x');
-    const auto a = ConclusaoDeterministica::_auditar(
+    const auto a = ConclusaoDeterministica::auditarParaTeste(
         {falhou(u"buscar_arquivos"_s, longo), falhou(u"pesquisar_web"_s, {}),
          falhou(u"rodar_comando"_s, u"git log -5"_s), falhou(u"pesquisar_web"_s, {})},
         false, false);
@@ -186,25 +189,27 @@ TEST(ConclusaoDeterministica, FailedQueriesOnlyWarn) {
                                      u"Uma consulta (pesquisar_web) falhou; isso não impede a conclusão."_s,
                                      u"A consulta \"git log -5\" falhou; isso não impede a conclusão."_s}));
     // A command that writes is no query.
-    const auto b = ConclusaoDeterministica::_auditar({falhou(u"rodar_comando"_s, u"ls > x"_s)}, false, false);
+    const auto b =
+        ConclusaoDeterministica::auditarParaTeste({falhou(u"rodar_comando"_s, u"ls > x"_s)}, false, false);
     EXPECT_EQ(b.pendencias, QStringList{u"A falha em rodar_comando (ls > x) não foi recuperada."_s});
 }
 
 TEST(ConclusaoDeterministica, RequirementsOfActionAndChange) {
     const QList<D> leituras = {ok(u"ler_arquivo"_s, u"a"_s), ok(u"buscar_arquivos"_s, u"b"_s)};
-    auto a = ConclusaoDeterministica::_auditar(leituras, true, true);
+    auto a = ConclusaoDeterministica::auditarParaTeste(leituras, true, true);
     EXPECT_EQ(a.pendencias, (QStringList{kSemAcao, kSemEdicao}));
     EXPECT_FALSE(a.houveAcaoMaterial);
 
-    a = ConclusaoDeterministica::_auditar({ok(u"delegar_em_segundo_plano"_s, u"corrigir"_s)}, true, true);
+    a = ConclusaoDeterministica::auditarParaTeste({ok(u"delegar_em_segundo_plano"_s, u"corrigir"_s)}, true,
+                                                  true);
     EXPECT_TRUE(a.pendencias.isEmpty());
     EXPECT_TRUE(a.houveSegundoPlano);
     EXPECT_TRUE(a.houveAcaoMaterial);
 
-    a = ConclusaoDeterministica::_auditar({ok(u"editar_arquivo"_s, u"a.c"_s),
-                                           ok(u"editar_arquivo"_s, u" a.c "_s),
-                                           ok(u"aplicar_patch"_s, u""_s)},
-                                          true, true);
+    a = ConclusaoDeterministica::auditarParaTeste({ok(u"editar_arquivo"_s, u"a.c"_s),
+                                                   ok(u"editar_arquivo"_s, u" a.c "_s),
+                                                   ok(u"aplicar_patch"_s, u""_s)},
+                                                  true, true);
     EXPECT_TRUE(a.pendencias.isEmpty());
     EXPECT_EQ(a.alteracoes, (QStringList{u"a.c"_s, u"aplicar_patch"_s}));
     EXPECT_TRUE(a.houveAlteracao);

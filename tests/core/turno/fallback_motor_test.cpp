@@ -66,11 +66,11 @@ TEST(DestinosDeclarados, ListTextOrNothing) {
         "b":{"routes_to":null,"fallback_models":"c,d"},
         "c":{"routes_to":7},
         "d":"texto"}})");
-    EXPECT_EQ(_destinosDeclarados(p, "a"), (QStringList{"b", "3"}));
-    EXPECT_EQ(_destinosDeclarados(p, "b"), (QStringList{"c", "d"}));
-    EXPECT_EQ(_destinosDeclarados(p, "c"), QStringList{"7"});
-    EXPECT_TRUE(_destinosDeclarados(p, "d").isEmpty());
-    EXPECT_TRUE(_destinosDeclarados(p, "nenhum").isEmpty());
+    EXPECT_EQ(destinosDeclaradosParaTeste(p, "a"), (QStringList{"b", "3"}));
+    EXPECT_EQ(destinosDeclaradosParaTeste(p, "b"), (QStringList{"c", "d"}));
+    EXPECT_EQ(destinosDeclaradosParaTeste(p, "c"), QStringList{"7"});
+    EXPECT_TRUE(destinosDeclaradosParaTeste(p, "d").isEmpty());
+    EXPECT_TRUE(destinosDeclaradosParaTeste(p, "nenhum").isEmpty());
 }
 
 TEST(DiagnosticarFalha, KindsHintsAndRecovery) {

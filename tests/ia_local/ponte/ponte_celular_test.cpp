@@ -40,7 +40,7 @@ protected:
                                                 [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
                                                     co_return assincrono::copia(credencialDoPc);
                                                 });
-        pcDaPonte->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        pcDaPonte->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(pcDaPonte->carregar(pasta.path()));
         celular = std::make_unique<PonteDoCelular>(
             std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }),
@@ -183,10 +183,10 @@ TEST_F(PonteCelular, CorridaDeEnderecos) {
     ASSERT_TRUE(segundo.listen(QHostAddress::LocalHost, 0));
     const QString a = u"127.0.0.1:"_s + QString::number(primeiro.serverPort());
     const QString b = u"127.0.0.1:"_s + QString::number(segundo.serverPort());
-    EXPECT_EQ(apoio::aguardar(PonteDoCelular::_primeiroQueConecta({})), nullptr);
-    EXPECT_EQ(apoio::aguardar(PonteDoCelular::_primeiroQueConecta({u":47815"_s, u"semdoispontos"_s})),
+    EXPECT_EQ(apoio::aguardar(PonteDoCelular::primeiroQueConectaParaTeste({})), nullptr);
+    EXPECT_EQ(apoio::aguardar(PonteDoCelular::primeiroQueConectaParaTeste({u":47815"_s, u"semdoispontos"_s})),
               nullptr);
-    auto canal = apoio::aguardar(PonteDoCelular::_primeiroQueConecta({u":47815"_s, a, b}));
+    auto canal = apoio::aguardar(PonteDoCelular::primeiroQueConectaParaTeste({u":47815"_s, a, b}));
     ASSERT_TRUE(canal);
     // Both accepted; one is the channel, the other is closed at once.
     ASSERT_TRUE(apoio::girarAte(

@@ -161,8 +161,8 @@ TEST(PonteCripto, EnvelopeAbreSoComAChaveEOContextoCertos) {
 }
 
 TEST(SessaoCifrada, NonceLevaDirecaoEContadorEmBigEndian) {
-    EXPECT_EQ(SessaoCifrada::_nonce(1, 1), hex("000000010000000000000001"));
-    EXPECT_EQ(SessaoCifrada::_nonce(2, 0x0102030405060708ULL), hex("000000020102030405060708"));
+    EXPECT_EQ(SessaoCifrada::nonceParaTeste(1, 1), hex("000000010000000000000001"));
+    EXPECT_EQ(SessaoCifrada::nonceParaTeste(2, 0x0102030405060708ULL), hex("000000020102030405060708"));
 }
 
 TEST(SessaoCifrada, QuadrosAbremSoNaOrdemENaDirecaoEmQueForamSelados) {
@@ -175,8 +175,8 @@ TEST(SessaoCifrada, QuadrosAbremSoNaOrdemENaDirecaoEmQueForamSelados) {
     const QByteArray chaveB = apoio::aguardar(
         PonteCripto::hkdf(QByteArray(32, 'k'), QString::fromLatin1(PonteCripto::kRotuloPcParaCelular),
                           QByteArray(16, 'c') + QByteArray(16, 's')));
-    EXPECT_TRUE(
-        cifra::abrirAesGcm(chaveB, SessaoCifrada::_nonce(2, 3), {}, ChavesDaFila::deB64(q3)).has_value());
+    EXPECT_TRUE(cifra::abrirAesGcm(chaveB, SessaoCifrada::nonceParaTeste(2, 3), {}, ChavesDaFila::deB64(q3))
+                    .has_value());
 
     EXPECT_FALSE(abreNa(*celular, q3)) << "o terceiro antes do segundo";
     EXPECT_FALSE(abreNa(*pc, q1)) << "o que o próprio PC selou";
@@ -208,7 +208,8 @@ TEST(SessaoCifrada, QuadrosCurtosVaziosOuAlteradosFalhamSemMoverOContador) {
     const QByteArray chaveB = apoio::aguardar(
         PonteCripto::hkdf(QByteArray(32, 'k'), QString::fromLatin1(PonteCripto::kRotuloPcParaCelular),
                           QByteArray(16, 'c') + QByteArray(16, 's')));
-    const QString vazio = ChavesDaFila::b64(cifra::selarAesGcm(chaveB, SessaoCifrada::_nonce(2, 1), {}, {}));
+    const QString vazio =
+        ChavesDaFila::b64(cifra::selarAesGcm(chaveB, SessaoCifrada::nonceParaTeste(2, 1), {}, {}));
     ASSERT_EQ(ChavesDaFila::deB64(vazio).size(), 16);
     const std::vector<QString> ruins{vazio,
                                      ChavesDaFila::b64(QByteArray(15, 'x')),

@@ -83,7 +83,7 @@ protected:
             [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
                 co_return assincrono::copia(credencial);
             });
-        ponte->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        ponte->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(ponte->carregar(pasta.path()));
     }
     void TearDown() override {

@@ -43,7 +43,7 @@ TEST(PonteProtocolo, EnderecosLocaisPulamPontesVirtuaisLoopbackELinkLocal) {
         {u"lxcbr0"_s, {QHostAddress(u"10.4.0.1"_s)}},
         {u"wlan0"_s, {QHostAddress(u"::ffff:10.0.0.7"_s)}},
     };
-    EXPECT_EQ(PonteProtocolo::_enderecosDe(interfaces, 47815),
+    EXPECT_EQ(PonteProtocolo::enderecosDeParaTeste(interfaces, 47815),
               QStringList({u"192.168.1.20:47815"_s, u"fd12::1:47815"_s, u"10.0.0.7:47815"_s}));
     // The machine's own list never holds loopback.
     for (const QString& e : apoio::aguardar(PonteProtocolo::enderecosLocais(5000))) {

@@ -57,7 +57,7 @@ protected:
         pc = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
                                          []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
                                          [this] { return motor.visao(); });
-        pc->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        pc->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(pc->carregar(pasta.path()));
         apoio::aguardar(pc->definirUsarNoCelular(true, true));
         // One left over from an earlier run, for a computer no longer paired, and one of the
@@ -127,7 +127,7 @@ TEST_F(ProvedoresDaPonte, UmProvedorPorPcComOServidorDeBolsoEAChaveSoNaMemoria) 
         [&] { return provedores.perfil(id)->model == u"modelo-local" && !app->sincronizando(); }, 20'000));
     EXPECT_EQ(provedores.perfil(id)->models, QStringList{u"modelo-local"_s});
     const int salvos = provedores.salvamentos;
-    apoio::aguardar(app->_sincronizarProvedores());
+    apoio::aguardar(app->sincronizarProvedoresParaTeste());
     EXPECT_EQ(provedores.salvamentos, salvos);
 
     // Forgetting the last computer removes its provider and stops the pocket server.

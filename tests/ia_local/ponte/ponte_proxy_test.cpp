@@ -51,7 +51,7 @@ protected:
         pc = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
                                          []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
                                          [this] { return motor.visao(estadoDoMotor); });
-        pc->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        pc->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(pc->carregar(pasta.path()));
         apoio::aguardar(pc->definirUsarNoCelular(true, true));
         celular = std::make_unique<PonteDoCelular>(
@@ -59,7 +59,7 @@ protected:
         ConviteDaPonte c = apoio::aguardar(pc->novoConvite());
         c.e = {u"127.0.0.1:"_s + QString::number(pc->portaEmUso().value_or(1))};
         pareado = apoio::aguardar(celular->parear(c.texto(), u"Telefone"_s));
-        bolso = std::make_unique<ServidorDeBolso>(*celular, &PonteCelularApp::_textoOffline);
+        bolso = std::make_unique<ServidorDeBolso>(*celular, &PonteCelularApp::textoOfflineParaTeste);
         porta = apoio::aguardar(bolso->iniciar());
     }
     void TearDown() override {

@@ -69,12 +69,12 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
     EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Nenhum cofre conectado."_s);
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"conexoes-testar-cofre"_s)->isEnabled());
 
-    pagina._escolherPasta(pasta);
+    pagina.escolherPastaParaTeste(pasta);
     ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-estado-cofre").startsWith(u"Conectado"_s); }));
     EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Conectado: <b>Notas ("_s + pasta + u")"_s);
     EXPECT_EQ(pagina.findChild<QLabel*>(u"conexoes-estado-cofre"_s)->textFormat(), Qt::PlainText);
     EXPECT_EQ(CofreObsidian::instance().nome(), u"<b>Notas"_s);
-    pagina._testar();
+    pagina.testarParaTeste();
     ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-teste-cofre") != u"Testando…"_s; }));
     EXPECT_EQ(texto(pagina, "conexoes-teste-cofre"), u"2 nota(s) encontradas."_s);
     for (const bool escuro : {false, true}) {

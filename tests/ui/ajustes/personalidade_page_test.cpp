@@ -42,13 +42,13 @@ struct PersonalidadeUi : ::testing::Test {
     static QPushButton* botao(PersonalidadePage& pagina, const char* nome) {
         return pagina.findChild<QPushButton*>(QString::fromLatin1(nome));
     }
-    static QString texto(PersonalidadePage& pagina) { return pagina._prompt->toPlainText(); }
+    static QString texto(PersonalidadePage& pagina) { return pagina.promptParaTeste->toPlainText(); }
     static void definirTexto(PersonalidadePage& pagina, const QString& texto) {
-        pagina._prompt->setPlainText(texto);
+        pagina.promptParaTeste->setPlainText(texto);
     }
     static bool noFim(PersonalidadePage& pagina) {
-        const QTextCursor c = pagina._prompt->textCursor();
-        return !c.hasSelection() && c.position() == pagina._prompt->document()->characterCount() - 1;
+        const QTextCursor c = pagina.promptParaTeste->textCursor();
+        return !c.hasSelection() && c.position() == pagina.promptParaTeste->document()->characterCount() - 1;
     }
 };
 
@@ -56,11 +56,11 @@ TEST_F(PersonalidadeUi, OpensSavedWithTheHouseTextUntilSomethingChanges) {
     PersonalidadePage pagina;
     pagina.resize(900, 900);
     pagina.show();
-    EXPECT_EQ(pagina._tom, TomPersonalidade::amigavel);
+    EXPECT_EQ(pagina.tomParaTeste, TomPersonalidade::amigavel);
     // Never saved: the house text as it stands, with its final line break.
     EXPECT_EQ(texto(pagina), Store::personalidadePadrao());
     EXPECT_TRUE(texto(pagina).endsWith(u'\n'));
-    EXPECT_FALSE(pagina._alterado);
+    EXPECT_FALSE(pagina.alteradoParaTeste);
     EXPECT_EQ(botao(pagina, "salvar-personalidade")->text(), u"Personalidade salva"_qs);
     EXPECT_FALSE(botao(pagina, "salvar-personalidade")->isEnabled());
     EXPECT_FALSE(botao(pagina, "salvar-barra")->isEnabled());
@@ -72,12 +72,12 @@ TEST_F(PersonalidadeUi, OpensSavedWithTheHouseTextUntilSomethingChanges) {
 TEST_F(PersonalidadeUi, ATonePickedAgainChangesNothing) {
     PersonalidadePage pagina;
     escolher(pagina, TomPersonalidade::amigavel);
-    EXPECT_FALSE(pagina._alterado);
+    EXPECT_FALSE(pagina.alteradoParaTeste);
     EXPECT_FALSE(botao(pagina, "salvar-personalidade")->isEnabled());
 
     escolher(pagina, TomPersonalidade::fria);
-    EXPECT_EQ(pagina._tom, TomPersonalidade::fria);
-    EXPECT_TRUE(pagina._alterado);
+    EXPECT_EQ(pagina.tomParaTeste, TomPersonalidade::fria);
+    EXPECT_TRUE(pagina.alteradoParaTeste);
     EXPECT_EQ(botao(pagina, "salvar-personalidade")->text(), u"Salvar personalidade"_qs);
     EXPECT_TRUE(botao(pagina, "salvar-personalidade")->isEnabled());
     EXPECT_TRUE(botao(pagina, "salvar-barra")->isEnabled());
@@ -118,7 +118,7 @@ TEST_F(PersonalidadeUi, ShortcutsAddEachInstructionOnceWithTheCursorAtTheEnd) {
     pagina.show();
     escolher(pagina, TomPersonalidade::personalizada);
     definirTexto(pagina, QString());
-    const auto atalhos = PersonalidadePage::_atalhos();
+    const auto atalhos = PersonalidadePage::atalhosParaTeste();
     ASSERT_EQ(atalhos.size(), 10);
     EXPECT_EQ(atalhos[0].first, u"Puxe assunto"_qs);
     EXPECT_EQ(atalhos[9].second,
@@ -136,7 +136,7 @@ TEST_F(PersonalidadeUi, ShortcutsAddEachInstructionOnceWithTheCursorAtTheEnd) {
     QTest::mouseClick(quinto, Qt::LeftButton);
     EXPECT_EQ(texto(pagina), atalhos[0].second + u"\n- Prefira frases e parágrafos curtos."_qs);
     EXPECT_TRUE(noFim(pagina));
-    EXPECT_TRUE(pagina._alterado);
+    EXPECT_TRUE(pagina.alteradoParaTeste);
 
     // The house text comes back trimmed, cursor at its end.
     QTest::mouseClick(botao(pagina, "usar-modelo"), Qt::LeftButton);
@@ -153,9 +153,9 @@ TEST_F(PersonalidadeUi, SavingStoresToneAndTextAndTellsTheState) {
     QSignalSpy mudou(&AppState::instance(), &AppState::mudou);
 
     botao(pagina, "salvar-personalidade")->click();
-    EXPECT_TRUE(pagina._salvando);
+    EXPECT_TRUE(pagina.salvandoParaTeste);
     EXPECT_FALSE(botao(pagina, "salvar-personalidade")->isEnabled());
-    ASSERT_TRUE(apoio::girarAte([&] { return !pagina._salvando && !pagina._alterado; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.salvandoParaTeste && !pagina.alteradoParaTeste; }));
     Store& s = Store::instance();
     EXPECT_EQ(s.personalidade(), u"personalizada"_qs);
     EXPECT_EQ(s.personalidadePersonalizada(), u"Responda em versos."_qs);
@@ -171,10 +171,10 @@ TEST_F(PersonalidadeUi, SavingStoresToneAndTextAndTellsTheState) {
     // A ready tone still stores the custom text, which a new page reads back.
     escolher(pagina, TomPersonalidade::profissional);
     botao(pagina, "salvar-barra")->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !pagina._salvando && !pagina._alterado; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.salvandoParaTeste && !pagina.alteradoParaTeste; }));
     EXPECT_EQ(s.personalidade(), u"profissional"_qs);
     PersonalidadePage outra;
-    EXPECT_EQ(outra._tom, TomPersonalidade::profissional);
+    EXPECT_EQ(outra.tomParaTeste, TomPersonalidade::profissional);
     EXPECT_EQ(texto(outra), u"Responda em versos."_qs);
 }
 
@@ -183,12 +183,12 @@ TEST_F(PersonalidadeUi, TypingStopsAtTheLimit) {
     pagina.show();
     escolher(pagina, TomPersonalidade::personalizada);
     definirTexto(pagina, QString(PersonalidadePage::kLimiteDoTexto - 2, u'a'));
-    QTextCursor c = pagina._prompt->textCursor();
+    QTextCursor c = pagina.promptParaTeste->textCursor();
     c.movePosition(QTextCursor::End);
-    pagina._prompt->setTextCursor(c);
-    QTest::keyClicks(pagina._prompt, u"bcde"_qs);
+    pagina.promptParaTeste->setTextCursor(c);
+    QTest::keyClicks(pagina.promptParaTeste, u"bcde"_qs);
     EXPECT_EQ(texto(pagina), QString(PersonalidadePage::kLimiteDoTexto - 2, u'a') + u"bc"_qs);
-    QTest::keyClick(pagina._prompt, Qt::Key_Backspace);
+    QTest::keyClick(pagina.promptParaTeste, Qt::Key_Backspace);
     EXPECT_EQ(texto(pagina).size(), PersonalidadePage::kLimiteDoTexto - 1);
 }
 

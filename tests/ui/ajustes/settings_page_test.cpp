@@ -323,9 +323,9 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
     AppState::instance().reiniciarParaTeste();
     Idioma::iniciar(Store::instance().preferenciaDeIdioma());
     settings_page::opcaoDeTema() = {
-        [] { return AppState::instance().themeMode(); },
-        [](QString modo) { return AppState::instance().setTheme(std::move(modo)); }};
-    apoio::aguardar(AppState::instance().setTheme(u"dark"_s));
+        [] { return AppState::instance().modoDoTema(); },
+        [](QString modo) { return AppState::instance().definirTema(std::move(modo)); }};
+    apoio::aguardar(AppState::instance().definirTema(u"dark"_s));
     {
         Navegador nav;
         auto* hub = new SettingsPage(u"conta"_s);
@@ -349,8 +349,8 @@ TEST(SettingsPage, TheAppearanceOffersTheStoredThemeAndLanguage) {
         const int claro = temaEscolhido->findData(u"light"_s);
         temaEscolhido->setCurrentIndex(claro);
         Q_EMIT temaEscolhido->activated(claro);
-        ASSERT_TRUE(apoio::girarAte([] { return Store::instance().themeMode() == u"light"_s; }));
-        EXPECT_EQ(AppState::instance().themeMode(), u"light"_s);
+        ASSERT_TRUE(apoio::girarAte([] { return Store::instance().modoDoTema() == u"light"_s; }));
+        EXPECT_EQ(AppState::instance().modoDoTema(), u"light"_s);
         EXPECT_TRUE(apoio::girarAte([&] { return mudou.count() >= 1; })) << "the root hears of it";
 
         auto* nota = hub->findChild<QLabel*>(u"ajustes-idioma-nota"_s);

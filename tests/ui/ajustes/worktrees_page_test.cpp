@@ -48,7 +48,7 @@ protected:
         apoio::git(c, {u"init"_s, u"-q"_s});
         apoio::git(c, {u"add"_s, u"."_s});
         apoio::git(c, {u"commit"_s, u"-q"_s, u"-m"_s, u"x"_s});
-        if (marcada) EXPECT_TRUE(aguardar(IsolamentoGit::_marcarArea(c)));
+        if (marcada) EXPECT_TRUE(aguardar(IsolamentoGit::marcarAreaParaTeste(c)));
         return c;
     }
     void abrir() {

@@ -141,8 +141,9 @@ TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
         {u"http://[::1/a#lumora-sensitive"_s, false, u"http://[::1/a#lumora-sensitive"_s},
     };
     for (const Marca& m : marcas) {
-        EXPECT_EQ(image_viewer::_fonteMarcadaComoSensivel(m.fonte), m.marcada) << m.fonte.toStdString();
-        EXPECT_EQ(image_viewer::_fonteSemMarcaSensivel(m.fonte), m.semMarca) << m.fonte.toStdString();
+        EXPECT_EQ(image_viewer::fonteMarcadaComoSensivelParaTeste(m.fonte), m.marcada)
+            << m.fonte.toStdString();
+        EXPECT_EQ(image_viewer::fonteSemMarcaSensivelParaTeste(m.fonte), m.semMarca) << m.fonte.toStdString();
     }
 
     const QString h32 = u"0123456789abcdef0123456789abcdef"_s;
@@ -163,8 +164,8 @@ TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
         {u"data:image/png;base64,AA=="_s, false, false},
     };
     for (const Tipo& t : tipos) {
-        EXPECT_EQ(image_viewer::_fonteAutenticada(t.fonte), t.autenticada) << t.fonte.toStdString();
-        EXPECT_EQ(image_viewer::_fonteRemota(t.fonte), t.remota) << t.fonte.toStdString();
+        EXPECT_EQ(image_viewer::fonteAutenticadaParaTeste(t.fonte), t.autenticada) << t.fonte.toStdString();
+        EXPECT_EQ(image_viewer::fonteRemota(t.fonte), t.remota) << t.fonte.toStdString();
     }
 
     struct Extensao {
@@ -184,7 +185,8 @@ TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
         {u"/tmp/foto.JPEG"_s, u"image/png"_s, std::nullopt, u".jpeg"_s},
     };
     for (const Extensao& e : extensoes)
-        EXPECT_EQ(image_viewer::_extensao(e.fonte, e.mime, e.nome), e.esperada) << e.fonte.toStdString();
+        EXPECT_EQ(image_viewer::extensaoParaTeste(e.fonte, e.mime, e.nome), e.esperada)
+            << e.fonte.toStdString();
 
     relogio::RelogioManual::instalar(1'700'000'000'123);
     EXPECT_EQ(image_viewer::nomeSugerido(u"/tmp/z"_s, u"image/png"_s, u" ../x/y.csv "_s), u"y.csv"_s);
@@ -514,8 +516,8 @@ QByteArray pngDe(QSize tamanho) {
 struct ImagensDaWebTeste : VisualizadorTeste {
     void SetUp() override {
         VisualizadorTeste::SetUp();
-        image_viewer::_esquecerImagensDaWeb();
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+        image_viewer::esquecerImagensDaWebParaTeste();
+        ImagensPublicasDosAvisos::definirRedeParaTeste(
             tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
         apoio::Roteiro foto;
         foto.tipo = "image/png";
@@ -540,11 +542,11 @@ struct ImagensDaWebTeste : VisualizadorTeste {
         paraDentro.status = 302;
         paraDentro.cabecalhos = {{"location", "https://127.0.0.1/foto.png"}};
         imagens.roteirizar("GET", u"/dentro.png"_s, paraDentro);
-        ImagensPublicasDosAvisos::_conexoesTentadas();
+        ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
     }
     void TearDown() override {
-        ImagensPublicasDosAvisos::_definirRedeParaTeste({});
-        image_viewer::_esquecerImagensDaWeb();
+        ImagensPublicasDosAvisos::definirRedeParaTeste({});
+        image_viewer::esquecerImagensDaWebParaTeste();
         VisualizadorTeste::TearDown();
     }
     apoio::ServidorSimulado imagens;
@@ -586,7 +588,7 @@ TEST_F(ImagensDaWebTeste, WebImagesComeOnlyFromPublicHttpsWithinTheirBounds) {
         const image_viewer::ImagemDaWeb r = apoio::aguardar(image_viewer::baixarImagemDaWeb(c.fonte, c.maiorCorpo));
         EXPECT_EQ(r.imagem ? std::optional(r.imagem->size()) : std::nullopt, c.imagem);
         EXPECT_EQ(r.erro, c.erro);
-        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas() > 0, c.conecta);
+        EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste() > 0, c.conecta);
     }
     // Nothing of the person's travels with the request.
     const QList<apoio::PedidoGravado> pedidos = imagens.pedidosEm(u"/foto.png"_s);
@@ -739,11 +741,13 @@ TEST_F(ImagensDaWebTeste, TheCardsPrivateSaveRunsOnceAndKeepsTheImageOnThisCompu
     promessa->finish();
     ASSERT_TRUE(QTest::qWaitFor([c] { return !c->salvando(); }, 10'000));
     EXPECT_EQ(chamadas, 1);
-    const QStringList guardadas = QDir(image_viewer::_pastaPrivada()).entryList(QDir::Files);
+    const QStringList guardadas = QDir(image_viewer::pastaPrivadaParaTeste()).entryList(QDir::Files);
     ASSERT_EQ(guardadas.size(), 1);
     EXPECT_TRUE(guardadas.first().endsWith(u".png"_s));
-    EXPECT_EQ(QFile(QDir(image_viewer::_pastaPrivada()).filePath(guardadas.first())).permissions() & 0x0077, 0);
-    QDir(image_viewer::_pastaPrivada()).removeRecursively();
+    EXPECT_EQ(QFile(QDir(image_viewer::pastaPrivadaParaTeste()).filePath(guardadas.first())).permissions() &
+                  0x0077,
+              0);
+    QDir(image_viewer::pastaPrivadaParaTeste()).removeRecursively();
 
     // A save that fails (the link no longer answers) gives false.
     EXPECT_FALSE(apoio::aguardar(image_viewer::salvarNaAreaPrivada(u"https://imagens.lumora.teste/nada.png"_s)));
@@ -760,13 +764,13 @@ TEST_F(ImagensDaWebTeste, SavingAWebImageFetchesItAsItIsDrawn) {
     EXPECT_EQ(lida.size(), QSize(64, 40));
     EXPECT_TRUE(salvo.endsWith(u".png"_s));
     QFile::remove(salvo);
-    EXPECT_GT(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_GT(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
     EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/dentro.png"_s, u"image/png"_s)),
               u"Este endereço de imagem não é permitido."_s);
-    ImagensPublicasDosAvisos::_conexoesTentadas();
+    ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
     EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://192.168.0.10/foto.png"_s, u"image/jpeg"_s)),
               u"Este endereço de imagem não é permitido."_s);
-    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
     EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/pagina.png"_s, u"image/png"_s)),
               u"Não consegui carregar a imagem."_s);
 }
@@ -820,7 +824,7 @@ TEST_F(ImagensDaWebTeste, OtherWebFilesComeThroughTheSameCheckedFetch) {
         } else {
             EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(c.fonte, u"application/pdf"_s)), c.falha);
         }
-        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas() > 0, c.conecta);
+        EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste() > 0, c.conecta);
     }
     for (const apoio::PedidoGravado& p : imagens.pedidosEm(u"/relatorio.pdf"_s)) {
         EXPECT_TRUE(p.cabecalho("authorization").isEmpty());
@@ -883,10 +887,12 @@ TEST_F(ImagensDaWebTeste, TheMediaViewerOpensWebDocumentsThroughTheCheckedFetch)
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         if (i > 0) v.ir(1);
-        ImagensPublicasDosAvisos::_conexoesTentadas();
+        ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
         ASSERT_TRUE(QTest::qWaitFor([&] { return textoDaPagina().has_value(); }, 10'000));
         EXPECT_EQ(textoDaPagina(), esperados[i]);
-        if (i == 2) EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0) << "this computer is never asked";
+        if (i == 2)
+            EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0)
+                << "this computer is never asked";
     }
     EXPECT_EQ(imagens.pedidosEm(u"/notas.txt"_s).size(), 2);
 }
@@ -900,9 +906,11 @@ public:
     QString conta;
     std::optional<app_state::PerfilDeSync> sync;
     QString chave;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override { return conta.isEmpty() ? std::nullopt : sync; }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
+        return conta.isEmpty() ? std::nullopt : sync;
+    }
     QString idDaConta() const override { return conta; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(chave); }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(chave); }
 };
 
 // A shared room's picture on the account server's stand-in, and the account signed in both
@@ -944,7 +952,7 @@ TEST_F(ImagemAutenticadaTeste, TheAccountsAttachmentShowsUntilItsSessionEndsAndT
     auto* c = cartao(&janela, {foto}, 0, false);
     ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
     EXPECT_EQ(c->size(), QSize(200, 120));
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 1);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 1);
     ASSERT_EQ(servidor.pedidos().size(), 1);
     EXPECT_EQ(servidor.pedidos().first().cabecalho("authorization"), "Bearer chave-da-ana");
 
@@ -956,14 +964,14 @@ TEST_F(ImagemAutenticadaTeste, TheAccountsAttachmentShowsUntilItsSessionEndsAndT
     QApplication::clipboard()->clear();
     v->copiar();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(200, 120));
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 2);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 2);
     ASSERT_EQ(servidor.pedidos().size(), 2);
 
     // Another account, which the room does not let in: the old picture leaves the card and
     // memory at once, the viewer closes, and the card asks again with the new account's key.
     entrar(u"bia"_s);
     EXPECT_FALSE(c->carregada());
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
     EXPECT_TRUE(v->fechado());
     ASSERT_TRUE(QTest::qWaitFor([this] { return servidor.pedidos().size() == 3; }, 10'000));
     EXPECT_EQ(servidor.pedidos().last().cabecalho("authorization"), "Bearer chave-da-bia");
@@ -972,14 +980,14 @@ TEST_F(ImagemAutenticadaTeste, TheAccountsAttachmentShowsUntilItsSessionEndsAndT
     ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
     EXPECT_FALSE(c->carregada());
     EXPECT_FALSE(elemento->temBytes());
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
 
     // The card going away takes its picture with it.
     entrar(u"ana"_s);
     ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 1);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 1);
     delete c;
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
 }
 
 TEST_F(ImagemAutenticadaTeste, ASessionChangeDuringTheDownloadDiscardsItsBytes) {
@@ -1007,7 +1015,7 @@ TEST_F(ImagemAutenticadaTeste, ASessionChangeDuringTheDownloadDiscardsItsBytes) 
     EXPECT_EQ(elemento->estado(), ImagemCompartilhada::Estado::falhou);
     EXPECT_FALSE(elemento->temBytes());
     EXPECT_FALSE(c->carregada());
-    EXPECT_EQ(image_viewer::_imagensAutenticadasNaMemoria(), 0);
+    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
 }
 
 TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAndDark) {

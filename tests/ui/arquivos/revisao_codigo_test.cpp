@@ -222,9 +222,9 @@ TEST(RevisaoCodigoRegras, NamesAndWidths) {
     ArquivoDoCheckpoint a;
     a.existia = false;
     a.hashDepois = u"-"_s;
-    EXPECT_EQ(revisao_codigo::_tipoDoArquivo(a), u"novo"_s);
+    EXPECT_EQ(revisao_codigo::tipoDoArquivoParaTeste(a), u"novo"_s);
     a.existia = true;
-    EXPECT_EQ(revisao_codigo::_tipoDoArquivo(a), u"removido"_s);
+    EXPECT_EQ(revisao_codigo::tipoDoArquivoParaTeste(a), u"removido"_s);
 }
 
 TEST_F(DialogoDeRevisaoTeste, ListsFilesFiltersAndUndoesOneHunkOnDisk) {
@@ -300,7 +300,7 @@ TEST_F(DialogoDeRevisaoTeste, OneWholeSetActionAtATimeAndRefusingAllAsksFirst) {
     girar();
     ASSERT_TRUE(dialogo());
     const int rodada = dialogo()->rodada();
-    assincrono::soltar(dialogo()->_agir(operacoes().aceitarTodos), u"[teste] "_s); // dropped
+    assincrono::soltar(dialogo()->agirParaTeste(operacoes().aceitarTodos), u"[teste] "_s); // dropped
     portao->completar();
     ASSERT_TRUE(apoio::girarAte([&] { return !dialogo()->ocupado(); }));
     EXPECT_EQ(chamadas.count(u"aceitar-tudo"_s), 1);
@@ -383,11 +383,11 @@ TEST(RevisaoCodigoRegras, SizesPagesAndDiffLines) {
         {1536, u"1.5 KB"}, {1'048'575, u"1024.0 KB"}, {1'048'576, u"1.0 MB"}, {2'097'152, u"2.0 MB"},
     };
     for (const auto& t : tamanhos)
-        EXPECT_EQ(revisao_codigo::_bytes(t.bytes), QString::fromUtf16(t.texto)) << t.bytes;
+        EXPECT_EQ(revisao_codigo::bytesParaTeste(t.bytes), QString::fromUtf16(t.texto)) << t.bytes;
     // The point stays the separator in a language whose numbers use a comma.
     const QLocale antes;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    EXPECT_EQ(revisao_codigo::_bytes(1536), u"1.5 KB"_s);
+    EXPECT_EQ(revisao_codigo::bytesParaTeste(1536), u"1.5 KB"_s);
     QLocale::setDefault(antes);
 
     const struct {
@@ -725,13 +725,13 @@ TEST_F(VistaDeUmArquivo, RestoringAsksFirstAndOneActionRunsAtATime) {
     EXPECT_TRUE(ocupadoDoDialogo);
     EXPECT_FALSE(achar<QPushButton>(u"aceitar-arquivo"_s)->isEnabled());
     EXPECT_FALSE(todos<QToolButton>(u"aceitar-trecho"_s)[0]->isEnabled());
-    assincrono::soltar(vista->_executar([this]() -> QCoro::Task<> {
+    assincrono::soltar(vista->executarParaTeste([this]() -> QCoro::Task<> {
         chamadas << u"segunda"_s;
         co_return;
     }),
                        u"[teste] "_s);
     responder = true;
-    assincrono::soltar(vista->_rejeitarArquivo(), u"[teste] "_s);
+    assincrono::soltar(vista->rejeitarArquivoParaTeste(), u"[teste] "_s);
     girar();
     portao->completar();
     ASSERT_TRUE(apoio::girarAte([&] { return !vista->ocupado(); }));
@@ -853,7 +853,7 @@ AcaoDaIa acao(const QString& ferramenta, bool ok, const QString& detalhe = {}, c
 TEST(EvidenciasDaRevisao, CountsTheTurnAndListsAtMostFortyFiles) {
     const QString fim = u"\n_Gerado pelo Lumora após confirmação da pessoa._\n"_s;
     // No actions, no record: the counts say 0 and the text ends with its signature.
-    const QString vazio = revisao_codigo::_evidenciasMarkdown({}, {}, std::nullopt);
+    const QString vazio = revisao_codigo::evidenciasMarkdownParaTeste({}, {}, std::nullopt);
     EXPECT_EQ(
         vazio,
         u"## Evidências do Lumora\n\n- Estado: \n- Arquivos alterados: 0\n- Ações executadas: 0 (0 falharam)\n"_s +
@@ -864,7 +864,7 @@ TEST(EvidenciasDaRevisao, CountsTheTurnAndListsAtMostFortyFiles) {
         arquivos << alterado(u"src/f"_s + QString::number(i) + u".txt"_s);
     arquivos << alterado(u"src/igual.txt"_s, false) << alterado(u"docs/pasta/"_s)
              << alterado(u"C:\\w\\b.ps1"_s);
-    const QString md = revisao_codigo::_evidenciasMarkdown(
+    const QString md = revisao_codigo::evidenciasMarkdownParaTeste(
         {acao(u"rodar_comando"_s, true), acao(u"rodar_comando"_s, false), acao(u"editar_arquivo"_s, false)},
         arquivos, execucaoCom({u"npm test passou"_s}, {u"revisar a API"_s}));
     EXPECT_TRUE(md.contains(
@@ -880,7 +880,7 @@ TEST(EvidenciasDaRevisao, CountsTheTurnAndListsAtMostFortyFiles) {
     EXPECT_TRUE(md.endsWith(fim));
 
     // The base name is the last non-empty piece, with either separator.
-    const QString nomes = revisao_codigo::_evidenciasMarkdown(
+    const QString nomes = revisao_codigo::evidenciasMarkdownParaTeste(
         {}, {alterado(u"docs/pasta/"_s), alterado(u"C:\\w\\b.ps1"_s)}, std::nullopt);
     EXPECT_TRUE(nomes.contains(u"- `pasta`\n- `b.ps1`\n"_s)) << nomes.toStdString();
 }
@@ -892,7 +892,7 @@ TEST(EvidenciasDaRevisao, EveryTextOfTheTurnIsMadeSafeBeforeItLeaves) {
                               u"token Bearer abcdefghijklmnopqrstuvwxyz0123456789"_s};
     for (int i = 0; i < 20; ++i)
         evidencias << u"passo "_s + QString::number(i);
-    const QString md = revisao_codigo::_evidenciasMarkdown(
+    const QString md = revisao_codigo::evidenciasMarkdownParaTeste(
         {}, {alterado(u"src/a`b.txt"_s), alterado(u"src/`x`"_s), alterado(u"/home/ana/\nsegredo.txt"_s)},
         execucaoCom(evidencias, {u"\n"_s, u"ligar para +55 11 91234-5678"_s}));
     const QStringList linhas = md.split(u'\n');
@@ -919,7 +919,7 @@ TEST(EvidenciasDaRevisao, EveryTextOfTheTurnIsMadeSafeBeforeItLeaves) {
 TEST(EvidenciasDaRevisao, ALongTextIsCutAtNineThousandFiveHundredUnitsWithoutSplittingAPair) {
     // The text around one verification of `n` letters is `fixo` long.
     const auto com = [](const QString& verificacao) {
-        return revisao_codigo::_evidenciasMarkdown({}, {}, execucaoCom({verificacao}));
+        return revisao_codigo::evidenciasMarkdownParaTeste({}, {}, execucaoCom({verificacao}));
     };
     const qsizetype fixo = com(u"a"_s).size() - 1;
     const QString exato = com(QString(9500 - fixo, u'a'));

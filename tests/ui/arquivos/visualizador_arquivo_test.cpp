@@ -132,10 +132,10 @@ TEST_F(Visualizador, TabsKeepTheLastTwelvePerConversationAndReplaceTheSameFileIn
 
 TEST_F(Visualizador, WithoutAConversationFilesGoToTheSharedKey) {
     VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
-    EXPECT_EQ(VisualizadoresDeArquivo::_chave(std::nullopt), u"_avulsa"_s);
-    EXPECT_EQ(VisualizadoresDeArquivo::_chave(u""_s), u"_avulsa"_s);
-    EXPECT_EQ(VisualizadoresDeArquivo::_chave(u"  "_s), u"_avulsa"_s);
-    EXPECT_EQ(VisualizadoresDeArquivo::_chave(u"c9"_s), u"c9"_s);
+    EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(std::nullopt), u"_avulsa"_s);
+    EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(u""_s), u"_avulsa"_s);
+    EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(u"  "_s), u"_avulsa"_s);
+    EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(u"c9"_s), u"c9"_s);
     // Two tables of the message view (no path, no id) are one tab: identified by their name.
     ArquivoVisualizavel tabela;
     tabela.nome = u"tabela-da-conversa.tsv"_s;

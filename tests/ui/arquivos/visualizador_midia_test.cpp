@@ -153,21 +153,21 @@ TEST(TipoDaMidia, KindsByMimeTypeAndNameAndTheExecutableNames) {
     for (const QString& nao : {u"x.dmg.txt"_s, u"dmg"_s, u"foto.png"_s, u""_s, u"a.json"_s})
         EXPECT_FALSE(visualizador_midia::extensaoExecutavel(nao)) << nao.toStdString();
 
-    EXPECT_EQ(visualizador_midia::_fmt(5'000), u"0:05"_s);
-    EXPECT_EQ(visualizador_midia::_fmt(187'999), u"3:07"_s);
-    EXPECT_EQ(visualizador_midia::_fmt(4'500'000), u"75:00"_s);
-    EXPECT_EQ(visualizador_midia::_fmt((3600 + 15 * 60 + 3) * 1000), u"75:03"_s);
-    EXPECT_EQ(visualizador_midia::_fmt(-1), u"0:00"_s);
+    EXPECT_EQ(visualizador_midia::fmt(5'000), u"0:05"_s);
+    EXPECT_EQ(visualizador_midia::fmt(187'999), u"3:07"_s);
+    EXPECT_EQ(visualizador_midia::fmt(4'500'000), u"75:00"_s);
+    EXPECT_EQ(visualizador_midia::fmt((3600 + 15 * 60 + 3) * 1000), u"75:03"_s);
+    EXPECT_EQ(visualizador_midia::fmt(-1), u"0:00"_s);
 }
 
 TEST_F(MidiaTeste, TextPagesReadTheBeginningAndReplaceWhatIsNotUtf8) {
     escrever(em(u"grande.log"_s), QByteArray(2 * 1024 * 1024, 'a'));
-    EXPECT_EQ(visualizador_midia::_lerTexto(em(u"grande.log"_s)).size(), 524'288);
+    EXPECT_EQ(visualizador_midia::lerTextoParaTeste(em(u"grande.log"_s)).size(), 524'288);
     escrever(em(u"latin.txt"_s), "caf\xe9 au lait");
-    EXPECT_EQ(visualizador_midia::_lerTexto(em(u"latin.txt"_s)), u"caf\uFFFD au lait"_s);
+    EXPECT_EQ(visualizador_midia::lerTextoParaTeste(em(u"latin.txt"_s)), u"caf\uFFFD au lait"_s);
     // A character cut at the limit becomes a replacement character.
     escrever(em(u"corte.txt"_s), QByteArray(524'287, 'b') + "é");
-    EXPECT_TRUE(visualizador_midia::_lerTexto(em(u"corte.txt"_s)).endsWith(QChar(0xFFFD)));
+    EXPECT_TRUE(visualizador_midia::lerTextoParaTeste(em(u"corte.txt"_s)).endsWith(QChar(0xFFFD)));
 
     auto v = abrir({item(u"grande.log"_s, u"text/plain"_s, em(u"grande.log"_s))}, 0);
     ASSERT_TRUE(pronta(*v));

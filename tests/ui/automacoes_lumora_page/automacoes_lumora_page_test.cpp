@@ -39,16 +39,16 @@ void escolherAcao(DialogoDeHook& d, TipoAcaoHookLumora acao) {
 class EditorDeHook : public ::testing::Test {
 protected:
     void SetUp() override {
-        QFile::remove(CatalogoHooksLumora::instance()._arquivo());
+        QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
         CatalogoHooksLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance()._arquivo());
+        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
         CatalogoPluginsLumora::instance().reiniciarParaTeste();
     }
     void TearDown() override {
         CatalogoHooksLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoHooksLumora::instance()._arquivo());
+        QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
         CatalogoPluginsLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance()._arquivo());
+        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
 };

@@ -86,8 +86,8 @@ TEST_F(AvisoNoTopoTest, ToneComesFromIconColourAndFirstWords) {
         EXPECT_EQ(f->texto, QString::fromUtf16(c.texto));
         EXPECT_EQ(f->chave, u"app:"_qs + f->texto);
     }
-    EXPECT_EQ(aviso_no_topo::_matiz(QColor(0x80, 0x80, 0x80)), std::nullopt);
-    EXPECT_NEAR(*aviso_no_topo::_matiz(matiz(120)), 120.0, 0.5);
+    EXPECT_EQ(aviso_no_topo::matizParaTeste(QColor(0x80, 0x80, 0x80)), std::nullopt);
+    EXPECT_NEAR(*aviso_no_topo::matizParaTeste(matiz(120)), 120.0, 0.5);
 }
 
 TEST_F(AvisoNoTopoTest, DurationsActionsFloatingAndCustomContent) {

@@ -167,7 +167,7 @@ TEST_F(FaixasTest, DismissingAppNoticesLeavesMessagesAndStaleTeardownsChangeNoth
     ASSERT_TRUE(pilha.entrada());
     // The old stack widget goes away later with its old generation: nothing changes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    pilha._pilhaDesmontada(antes);
+    pilha.pilhaDesmontadaParaTeste(antes);
     EXPECT_EQ(textos(), QStringList{u"Três"_qs});
     ASSERT_TRUE(pilha.entrada());
 
@@ -238,7 +238,7 @@ TEST_F(FaixasTest, BannerPartsActAndFirstTimeBannersEnterOnce) {
     ASSERT_TRUE(mw);
     EXPECT_EQ(mw->findChild<QLabel*>(u"faixa-do-topo-titulo"_qs)->text(), u"Equipe · Geral");
     EXPECT_EQ(mw->findChild<QLabel*>(u"faixa-do-topo-texto"_qs)->text(), u"Ana: oi");
-    EXPECT_EQ(mw->findChild<QLabel*>(u"faixa-do-topo-hora"_qs)->text(), Faixa::_hora(std::nullopt));
+    EXPECT_EQ(mw->findChild<QLabel*>(u"faixa-do-topo-hora"_qs)->text(), Faixa::horaParaTeste(std::nullopt));
     QTest::mouseClick(mw, Qt::LeftButton, {}, QPoint(40, 30));
     EXPECT_EQ(tocou, 1);
     EXPECT_FALSE(pilha.faixas().contains(m));
@@ -358,7 +358,7 @@ TEST_F(FaixasTest, Screenshots) {
                                 TomDoAviso::erro),
             janela.get());
         // The picture shows the banners at rest: re-create the entry with every banner shown.
-        pilha._garantirEntrada(janela.get());
+        pilha.garantirEntradaParaTeste(janela.get());
         apoio::salvarCaptura(janela.get(), escuro ? u"faixas_do_topo_escuro"_qs : u"faixas_do_topo_claro"_qs);
         // Every banner's texts and buttons read whole at rest.
         const QStringList cortados = apoio::cortados(janela.get());

@@ -98,7 +98,7 @@ TEST_F(MenuTest, EmptySectionsAreNotShownAndAnItemAnswersItsValue) {
     const auto titulos = cartao->findChildren<QLabel*>(u"titulo-da-secao"_qs);
     ASSERT_EQ(titulos.size(), 1);
     EXPECT_EQ(titulos.first()->text(), u"Conversa");
-    EXPECT_EQ(largura::_itensDoMenuAberto().size(), 4) << "title row and three items";
+    EXPECT_EQ(largura::itensDoMenuAbertoParaTeste().size(), 4) << "title row and three items";
     apoio::salvarCaptura(janela.get(), u"menu_com_secoes_claro"_qs);
 
     QWidget* apagar = cartao->findChild<QWidget*>(u"item-apagar"_qs);
@@ -106,7 +106,7 @@ TEST_F(MenuTest, EmptySectionsAreNotShownAndAnItemAnswersItsValue) {
     QTest::mouseClick(apagar, Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return r.fim; }));
     EXPECT_EQ(r.valor, QVariant(u"delete"_qs));
-    EXPECT_TRUE(largura::_itensDoMenuAberto().isEmpty());
+    EXPECT_TRUE(largura::itensDoMenuAbertoParaTeste().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(alvo->direitos, 0);
 

@@ -289,7 +289,7 @@ TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
         estado().envio().definirParadaParaTeste(aberta.id,
                                                 ParadaDaFila{u"parada"_s, MotivoDaParada::desativada});
         for (int i = 0; i < estado().envio().filaMaxima(); ++i)
-            aguardar(estado().envio().sendEm(aberta.id, u"fila "_s + QString::number(i), {}, true, false));
+            aguardar(estado().envio().enviarEm(aberta.id, u"fila "_s + QString::number(i), {}, true, false));
         composto.controlador()->definirTexto(u"outra"_s);
         composto.adicionarAnexos({antes});
         noMeio = [&] { alvo->adicionarAnexos({durante}); };

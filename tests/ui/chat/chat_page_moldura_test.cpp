@@ -397,19 +397,19 @@ TEST_F(MolduraDaPagina, UsingTheLocalAiInTheChatMovesTheOpenConversation) {
     local.baseUrl = u"http://127.0.0.1:39281/v1"_s;
     local.model = u"qwen3-4b-q4_k_m"_s;
     local.models = {local.model};
-    aguardar(servicos::provedores().saveProvider(local));
+    aguardar(servicos::provedores().salvarProvedor(local));
     IaLocalPage ia(AbaDaIaLocal::visao, false);
     ia.show();
     aguardar(ia.usarNoChat());
     girar();
-    ASSERT_TRUE(servicos::provedores().activeProvider());
-    EXPECT_EQ(servicos::provedores().activeProvider()->id, u"lumora-local"_s);
+    ASSERT_TRUE(servicos::provedores().provedorAtivo());
+    EXPECT_EQ(servicos::provedores().provedorAtivo()->id, u"lumora-local"_s);
     ASSERT_TRUE(estado().conversaAberta().atual());
     EXPECT_EQ(estado().conversaAberta().atual()->providerId, u"lumora-local"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->model, u"qwen3-4b-q4_k_m"_s);
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Pronto: as próximas mensagens desta conversa vão para a IA local."_s});
-    aguardar(servicos::provedores().removeProvider(u"lumora-local"_s));
+    aguardar(servicos::provedores().removerProvedor(u"lumora-local"_s));
 }
 
 // The rail's tasks button counts the missions that run or wait in conversations this
@@ -429,7 +429,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
         m.estado = estado;
         return m;
     };
-    MissoesLongas::instance()._definirParaTeste({
+    MissoesLongas::instance().definirParaTeste({
         missao(u"a"_s, EstadoMissaoLonga::ativa),
         missao(u"b"_s, EstadoMissaoLonga::aguardandoTarefa),
         missao(u"c"_s, EstadoMissaoLonga::aguardandoRede),
@@ -473,7 +473,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     ASSERT_NE(longas, nullptr);
     EXPECT_TRUE(longas->isVisible());
     EXPECT_TRUE(longas->acompanhar());
-    EXPECT_EQ(longas->_aba(), AbaTarefasLongas::missoes);
+    EXPECT_EQ(longas->abaParaTeste(), AbaTarefasLongas::missoes);
     TelasNoLayout::instance().fechar();
     girar();
 
@@ -570,7 +570,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     capturar(u"cabecalho_800"_s);
 
     // The menu's checkpoints item lists the conversation's checkpoints.
-    apoio::aguardar(menuDoCabecalho()->_agir(u"checkpoints"_s));
+    apoio::aguardar(menuDoCabecalho()->agirParaTeste(u"checkpoints"_s));
     ate([&] { return largura::dropdownAberto(janela.get()) != nullptr; });
     auto* vazio = largura::dropdownAberto(janela.get())->findChild<QLabel*>(u"checkpoints-vazio"_s);
     ASSERT_NE(vazio, nullptr);
@@ -737,7 +737,7 @@ protected:
     // Chooses "Compartilhar" in the header's menu and confirms (or not) in the question that follows.
     void compartilhar(bool confirmar) {
         ASSERT_TRUE(compartilhavel());
-        apoio::aguardar(menuDoCabecalho()->_agir(u"share"_s));
+        apoio::aguardar(menuDoCabecalho()->agirParaTeste(u"share"_s));
         ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });
         noPainel(confirmar ? u"confirmar-compartilhamento"_s : u"cancelar-compartilhamento"_s)->click();
     }
@@ -810,7 +810,7 @@ TEST_F(CompartilharPorLink, TheChosenConversationIsTheOneShared) {
     outra.remoteId = u"r-2"_s;
     aguardar(Db::instance().upsertConversation(outra));
     ASSERT_TRUE(compartilhavel());
-    apoio::aguardar(menuDoCabecalho()->_agir(u"share"_s));
+    apoio::aguardar(menuDoCabecalho()->agirParaTeste(u"share"_s));
     ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });
     // Another conversation opens while the question is shown.
     estado().conversaAberta().mudarAtual(outra);

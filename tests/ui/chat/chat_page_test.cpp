@@ -961,7 +961,7 @@ TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
 TEST_F(PaginaDoChat, ASendDuringPreparationWaitsAndGoesOutByItself) {
     const Conversation c = abrir(u"c1"_s);
     const QString notas = arquivo(u"notas.txt"_s, "anotações da reunião\n");
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(notas)});
+    pagina->receberArquivosParaTeste({ArquivoEscolhido::doCaminho(notas)});
     ASSERT_TRUE(pagina->preparo()->ocupado());
     digitar(u"resuma o anexo"_s);
     teclar(Qt::Key_Return);
@@ -984,7 +984,7 @@ TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttac
     const Conversation c = abrir(u"c1"_s);
     const Conversation outra = nova(u"c2"_s);
     aguardar(Db::instance().upsertConversation(outra));
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"a.txt"_s, "a\n"))});
+    pagina->receberArquivosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"a.txt"_s, "a\n"))});
     digitar(u"primeiro"_s);
     teclar(Qt::Key_Return);
     ASSERT_TRUE(pagina->pendente());
@@ -1003,10 +1003,11 @@ TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttac
 
     // A file over the ceiling fails while another is still being prepared for a waiting
     // send: that send is dropped with a notice once nothing is busy.
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"b.txt"_s, "b\n"))});
+    pagina->receberArquivosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"b.txt"_s, "b\n"))});
     teclar(Qt::Key_Return);
     ASSERT_TRUE(pagina->pendente());
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    pagina->receberArquivosParaTeste(
+        {ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
     ASSERT_TRUE(pagina->preparo()->temErro());
     ASSERT_TRUE(pagina->pendente());
     ate([&] { return !pagina->pendente(); });
@@ -1148,9 +1149,11 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
     pagina->controlador()->adicionar(MencaoPrompt{
         TipoMencao::arquivo, u"src/vendas.csv"_s, u"src/vendas.csv"_s, u"src/vendas.csv"_s, {}, u"/p"_s});
     digitar(u"Compare com o ano passado"_s);
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"planilha-2025.csv"_s, "a,b\n1,2\n"))});
+    pagina->receberArquivosParaTeste(
+        {ArquivoEscolhido::doCaminho(arquivo(u"planilha-2025.csv"_s, "a,b\n1,2\n"))});
     ate([&] { return !pagina->preparo()->ocupado(); });
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
+    pagina->receberArquivosParaTeste(
+        {ArquivoEscolhido::doCaminho(arquivo(u"enorme.txt"_s, "x", 20'971'521))});
     ate([&] { return pagina->preparo()->temErro(); });
     girar();
     // The continued answer has no header of its own, and only the group's last row carries
@@ -1273,7 +1276,7 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
         arquivos << ArquivoEscolhido::doCaminho(caminho);
     }
     arquivos << ArquivoEscolhido::doCaminho(arquivo(u"relatorio.txt"_s, "linha um\n"));
-    pagina->_receberArquivos(arquivos);
+    pagina->receberArquivosParaTeste(arquivos);
     ate([&] { return pagina->anexos().size() == 4; });
     girar();
     FaixaDeAnexos* faixa = pagina->compositor()->faixaDeAnexos();
@@ -1294,7 +1297,7 @@ TEST_F(PaginaDoChat, AttachmentsStayInOneSidewaysRow) {
     girar();
 
     const int altura = compositor->height();
-    pagina->_receberArquivos(arquivos);
+    pagina->receberArquivosParaTeste(arquivos);
     ate([&] { return pagina->anexos().size() == 8; });
     girar();
     EXPECT_EQ(compositor->height(), altura);
@@ -1476,7 +1479,7 @@ TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
     abrir(u"c1"_s);
     auto* aviso = pagina->findChild<QWidget*>(u"aviso-modelo-sem-visao"_s);
     ASSERT_TRUE(aviso);
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(arquivo(u"notas.txt"_s, "texto\n"))});
+    pagina->receberArquivosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"notas.txt"_s, "texto\n"))});
     ate([&] { return !pagina->preparo()->ocupado(); });
     girar();
     ASSERT_EQ(pagina->anexos().size(), 1);
@@ -1485,7 +1488,7 @@ TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
     foto.fill(Qt::darkGreen);
     const QString caminho = QDir(pasta.path()).filePath(u"foto.png"_s);
     ASSERT_TRUE(foto.save(caminho));
-    pagina->_receberArquivos({ArquivoEscolhido::doCaminho(caminho)});
+    pagina->receberArquivosParaTeste({ArquivoEscolhido::doCaminho(caminho)});
     ate([&] { return !pagina->preparo()->ocupado() && pagina->anexos().size() == 2; });
     girar();
     EXPECT_TRUE(aviso->isVisible());
@@ -1528,14 +1531,14 @@ TEST_F(PaginaDoChat, ThePlusButtonOpensTheControlsAndThePlanSwitchCreatesTheConv
 TEST_F(PaginaDoChat, TheControlsOfferImagesAndTheCameraOnlyWhereOneExists) {
     struct Restaurar {
         ~Restaurar() {
-            anexos::_consultaDaCamera() = [] { return camera::temCamera(); };
-            anexos::_abridorDaCamera() = [](QWidget* p, camera::AoTerminar f) {
+            anexos::consultaDaCameraParaTeste() = [] { return camera::temCamera(); };
+            anexos::abridorDaCameraParaTeste() = [](QWidget* p, camera::AoTerminar f) {
                 return camera::abrirCamera(p, std::move(f));
             };
         }
     } restaurar;
     camera::AoTerminar fim;
-    anexos::_abridorDaCamera() = [&fim](QWidget*, camera::AoTerminar f) {
+    anexos::abridorDaCameraParaTeste() = [&fim](QWidget*, camera::AoTerminar f) {
         fim = std::move(f);
         return true;
     };
@@ -1547,7 +1550,7 @@ TEST_F(PaginaDoChat, TheControlsOfferImagesAndTheCameraOnlyWhereOneExists) {
     };
     for (const bool haCamera : {false, true}) {
         SCOPED_TRACE(haCamera ? "a camera" : "no camera");
-        anexos::_consultaDaCamera() = [haCamera] { return haCamera; };
+        anexos::consultaDaCameraParaTeste() = [haCamera] { return haCamera; };
         largura::Dropdown* menu = abrirMenu();
         ASSERT_TRUE(menu);
         EXPECT_TRUE(menu->findChild<QWidget*>(u"controles-arquivos"_s));
@@ -1782,7 +1785,7 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
 
     // Nothing to send while the guide runs.
     digitar(QString());
-    aguardar(pagina->_send(false));
+    aguardar(pagina->send(false));
     EXPECT_EQ(ultimoAviso(), u"Pause o guia para enviar uma mensagem. Você pode retomá-lo em Aprender."_s);
     EXPECT_FALSE(ultimoErro());
 
@@ -1790,7 +1793,7 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
     digitar(u"exemplo"_s);
     EXPECT_TRUE(pagina->rascunhoDoGuia().temRascunho());
     EXPECT_EQ(ChatCompartilhado::instance().ultimoDigitandoMs(), 0);
-    aguardar(pagina->_send(false));
+    aguardar(pagina->send(false));
     EXPECT_EQ(ultimoAviso(),
               u"Este é um rascunho do guia. Apague o exemplo antes de enviar uma mensagem de verdade."_s);
     EXPECT_TRUE(doUsuario(c.id).isEmpty());
@@ -1816,7 +1819,7 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
     digitar(QString());
     digitar(u"agora de verdade"_s);
     EXPECT_FALSE(pagina->rascunhoDoGuia().temRascunho());
-    aguardar(pagina->_send(false));
+    aguardar(pagina->send(false));
     ate([&] { return doUsuario(c.id).size() == 1; });
 }
 
@@ -1852,7 +1855,7 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
     const QString caminho = arquivo(u"relatorio.txt"_s, "conteúdo\n");
     ContentPart doc = ContentPart::fromJson(Json{
         {"type", "doc"}, {"path", json::js(caminho)}, {"nome", "relatorio.txt"}, {"mime", "text/plain"}});
-    Compartilhado::instance()._receber(u"veja isto"_s, {doc});
+    Compartilhado::instance().receberParaTeste(u"veja isto"_s, {doc});
     ate([&] {
         return estado().conversaAberta().atual() && estado().conversaAberta().atual()->id != c.id &&
                !pagina->anexos().isEmpty();
@@ -1864,7 +1867,7 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
     EXPECT_EQ(doUsuario(estado().conversaAberta().atual()->id).size(), 0); // nothing sent
     EXPECT_EQ(doUsuario(c.id).size(), 1);
     // Nothing shared: nothing changes.
-    Compartilhado::instance()._receber(QString(), {});
+    Compartilhado::instance().receberParaTeste(QString(), {});
     girar();
     EXPECT_EQ(pagina->anexos().size(), 1);
 }
@@ -1874,7 +1877,7 @@ TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer)
     aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
-    auto chegada = pagina->_chegouCompartilhado(u"veja isto"_s, {});
+    auto chegada = pagina->chegouCompartilhadoParaTeste(u"veja isto"_s, {});
     // Another local account takes the device while the fresh conversation is being made.
     aguardar(Store::instance().setContaLocal(u"outra"_s));
     aguardar(std::move(chegada));
@@ -1887,7 +1890,7 @@ TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     abrir(u"c1"_s);
     const Conversation outra = nova(u"c2"_s);
     aguardar(Db::instance().upsertConversation(outra));
-    pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"solto.txt"_s, "a\n"))});
+    pagina->receberSoltosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"solto.txt"_s, "a\n"))});
     // Another conversation opens before the file is ready (no event turns between).
     estado().conversaAberta().mudarAtual(outra);
     estado().conversaAberta().mudarMensagens(QList<Message>{});
@@ -1896,7 +1899,7 @@ TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     girar();
     EXPECT_TRUE(pagina->anexos().isEmpty());
     // Dropped and ready in the same conversation: it stays.
-    pagina->_receberSoltos({ArquivoEscolhido::doCaminho(arquivo(u"fica.txt"_s, "b\n"))});
+    pagina->receberSoltosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"fica.txt"_s, "b\n"))});
     ate([&] { return !pagina->preparo()->ocupado(); });
     ASSERT_EQ(pagina->anexos().size(), 1);
     EXPECT_EQ(pagina->anexos().first().nome(), u"fica.txt"_s);
@@ -2313,20 +2316,20 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 
     // Quoting keeps what was typed, a blank line between, the caret at the end.
     digitar(u"word"_s);
-    aguardar(pagina->_messageAction(r, u"citar"_s));
+    aguardar(pagina->messageActionParaTeste(r, u"citar"_s));
     EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
     EXPECT_EQ(pagina->compositor()->entrada()->textCursor().position(), composto().size());
     EXPECT_TRUE(pagina->compositor()->entrada()->hasFocus());
     // A message of a conversation that is not open does nothing.
     Message alheia = r;
     alheia.conversationId = u"outra"_s;
-    aguardar(pagina->_messageAction(alheia, u"citar"_s));
-    aguardar(pagina->_messageAction(alheia, u"delete"_s));
+    aguardar(pagina->messageActionParaTeste(alheia, u"citar"_s));
+    aguardar(pagina->messageActionParaTeste(alheia, u"delete"_s));
     EXPECT_EQ(composto(), u"word\n\n> linha 1\n> linha 2\n\n"_s);
     EXPECT_EQ(mensagensDe(c.id).size(), 2);
 
     // Regenerating runs the answer again and leaves the pinned views alone.
-    aguardar(pagina->_messageAction(r, u"regenerate"_s));
+    aguardar(pagina->messageActionParaTeste(r, u"regenerate"_s));
     ate([&] {
         return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
     });
@@ -2336,13 +2339,13 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
 
     // Deleting raises the pinned views' revision.
     const Message nova = *assistente(c.id);
-    aguardar(pagina->_messageAction(nova, u"delete"_s));
+    aguardar(pagina->messageActionParaTeste(nova, u"delete"_s));
     EXPECT_FALSE(assistente(c.id));
     EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
 
     // Editing: the dialog opens with the text; only blanks change nothing.
     const auto editar = [&](const QString& texto, const std::function<void()>& antes = {}) {
-        assincrono::soltar(pagina->_messageAction(pergunta, u"edit"_s), u"[teste] "_s);
+        assincrono::soltar(pagina->messageActionParaTeste(pergunta, u"edit"_s), u"[teste] "_s);
         ate([&] { return largura::painelAberto(pagina) != nullptr; });
         auto* campo = largura::painelAberto(pagina)->findChild<QPlainTextEdit*>(u"campo"_s);
         EXPECT_EQ(campo->toPlainText(), u"Qual a capital?"_s);
@@ -2527,7 +2530,7 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     m.conversaId = u"c"_s;
     m.pedido = u"Migrar a API"_s;
     m.iniciadaEm = relogio::agoraMs();
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     girar();
     // The tasks panel is already open on another tab.
     AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);

@@ -333,7 +333,7 @@ TEST_F(CheckpointsDaConversa, TheEditsCardOpensTheReviewOfTheTurnsChangedFiles) 
     EXPECT_TRUE(edicoes->temRevisaoProfissional());
     edicoes->findChild<QPushButton*>(u"revisar"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return dialogo() != nullptr; }));
-    EXPECT_EQ(dialogo()->_filtrados().size(), 2);
+    EXPECT_EQ(dialogo()->filtradosParaTeste().size(), 2);
     EXPECT_FALSE(edicoes->revisando());
     EXPECT_EQ(edicoes->findChild<QPushButton*>(u"revisar"_s)->text(), u"Revisar"_s);
 }

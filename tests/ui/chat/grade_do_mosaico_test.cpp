@@ -110,7 +110,7 @@ TEST_F(GradeNaPagina, PanelsJoinTheMainCellByCount) {
     capturar(u"mosaico_tres_paineis"_s);
 
     // Opening one of them in the main chat shows it once, as the main cell.
-    aguardar(estado().conversaAberta().openConversation(u"c"_s));
+    aguardar(estado().conversaAberta().abrirConversa(u"c"_s));
     girar();
     EXPECT_EQ(paineis(), (QStringList{u"b"_s, u"d"_s}));
     const QList<PainelDeChat*> dois = grade()->paineis();

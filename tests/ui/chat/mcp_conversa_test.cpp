@@ -120,7 +120,7 @@ TEST_F(SeletorDeMcp, ZuModeShowsOnlyTheZuNotice) {
     EXPECT_FALSE(s->findChild<QWidget*>(u"mcp-conversa-lista"_s));
     EXPECT_FALSE(s->findChild<QPushButton*>(u"mcp-conversa-todos"_s));
     EXPECT_FALSE(s->findChild<QWidget*>(u"mcp-conversa-cadeado"_s));
-    EXPECT_EQ(mcp_conversa::_motivoBloqueio(estado().ajustes(), servidor(u"Drive"_s, u"drive"_s), c),
+    EXPECT_EQ(mcp_conversa::motivoBloqueioParaTeste(estado().ajustes(), servidor(u"Drive"_s, u"drive"_s), c),
               std::optional<QString>(u"A ZU usa somente as ferramentas próprias dela."_s));
 }
 
@@ -247,23 +247,23 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     Mcp::instance().registrar(bom);
     Mcp::instance().registrar(ruim);
     const Mcp& registro = Mcp::instance();
-    EXPECT_EQ(mcp_conversa::_estadoMcp(registro, bom), u"Desligado em Habilidades"_s);
+    EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, bom), u"Desligado em Habilidades"_s);
 
     SeletorMcp* s = seletor();
     QStringList vistos;
     QObject contexto; // ends the connection before `vistos` goes
     QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, &contexto,
-                     [&] { vistos << mcp_conversa::_estadoMcp(Mcp::instance(), bom); });
+                     [&] { vistos << mcp_conversa::estadoMcpParaTeste(Mcp::instance(), bom); });
     aguardar(estado().ajustes().alternarMcpNaConversa(bom, true, std::nullopt));
     ate([&] { return mcp::estadoDe(registro, bom) == EstadoMcp::pronto; });
     EXPECT_TRUE(vistos.contains(u"Conectando…"_s));
-    EXPECT_EQ(mcp_conversa::_estadoMcp(registro, bom), u"2 ferramentas"_s);
+    EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, bom), u"2 ferramentas"_s);
     girar();
     EXPECT_TRUE(texto(s, u"mcp-conversa-subtitulo-arquivos"_s).startsWith(u"2 ferramentas"_s));
 
     aguardar(estado().ajustes().alternarMcpNaConversa(ruim, true, std::nullopt));
     ate([&] { return mcp::estadoDe(registro, ruim) == EstadoMcp::erro; });
-    EXPECT_EQ(mcp_conversa::_estadoMcp(registro, ruim), u"boom"_s);
+    EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, ruim), u"boom"_s);
     // A server in error can still be switched off.
     girar();
     EXPECT_TRUE(s->findChild<Interruptor*>(u"mcp-conversa-quebrado"_s)->isEnabled());
@@ -276,7 +276,8 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     aguardar(Mcp::instance().conectar(vaza));
     // A bare value runs to the next line break, comma, semicolon or closing brace: the rest of
     // the query goes with the token.
-    EXPECT_EQ(mcp_conversa::_estadoMcp(registro, vaza), u"https://mcp.test/s?token=[SEGREDO REDIGIDO PELO LUMORA]"_s);
+    EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, vaza),
+              u"https://mcp.test/s?token=[SEGREDO REDIGIDO PELO LUMORA]"_s);
 
     // The registry's own sentence in the person's language; the server's text as it came.
     ServidorMcp sai = servidor(u"Sai"_s, u"sai"_s);
@@ -295,7 +296,7 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     } linguas[] = {{"en", u"The MCP process ended."_s}, {"ja", u"MCP プロセスが終了しました。"_s}};
     for (const auto& l : linguas) {
         Idioma::aplicar(QString::fromLatin1(l.lingua));
-        EXPECT_EQ(mcp_conversa::_estadoMcp(registro, sai), l.texto) << l.lingua;
+        EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, sai), l.texto) << l.lingua;
         for (const bool escuro : {false, true}) {
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
             SeletorMcp* visto = seletor();

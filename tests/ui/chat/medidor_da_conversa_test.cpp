@@ -259,7 +259,7 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
     resumo.role = u"summary"_s;
     estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l.prepend(resumo); });
     MedidorDaConversa* m = montar();
-    m->_detalhe();
+    m->detalheParaTeste();
     girar();
     largura::Dropdown* d = largura::dropdownAberto(janela.get());
     ASSERT_TRUE(d);
@@ -286,7 +286,7 @@ TEST_F(MedidorNaConversa, ThePanelOpensBelowThePillAndFollowsTheState) {
     // Opened again under the dark theme.
     tema::aplicar(tema::Modo::escuro, 1.0);
     m->atualizar();
-    m->_detalhe();
+    m->detalheParaTeste();
     girar();
     d = largura::dropdownAberto(janela.get());
     ASSERT_TRUE(d);

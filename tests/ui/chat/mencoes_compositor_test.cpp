@@ -51,7 +51,7 @@ ContentPart documento(const QString& caminho, const QString& nome = {}) {
 class Mencoes : public TurnoDoDono {
 protected:
     void TearDown() override {
-        LeitorDePagina::_definirRedeParaTeste({});
+        LeitorDePagina::definirRedeParaTeste({});
         TurnoDoDono::TearDown();
     }
     // A local project of this device at `projeto`.
@@ -59,7 +59,7 @@ protected:
         Projeto p;
         p.nome = u"app"_s;
         p.caminho = projeto.path();
-        p.dono = Projetos::_esteAparelho();
+        p.dono = Projetos::esteAparelho();
         Projetos::instance().registrar(p);
         Conversation c = nova(id);
         c.projeto = u"app"_s;
@@ -317,7 +317,7 @@ TEST_F(Mencoes, APageIsReadThroughThePageToolAndAFailedReadIsReported) {
     site.roteirizar("GET", u"/sumiu"_s, apoio::Roteiro::json(404, "{}"));
     // The stand-in plays a public site: its name resolves to a public address and the
     // connection to that address reaches the loopback server.
-    LeitorDePagina::_definirRedeParaTeste(
+    LeitorDePagina::definirRedeParaTeste(
         {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
          [porta = site.porta()](QHostAddress, quint16) {
              return std::pair{QHostAddress::LocalHost, porta};
@@ -337,7 +337,7 @@ TEST_F(Mencoes, APageIsReadThroughThePageToolAndAFailedReadIsReported) {
               u"Não foi possível ler a referência."_s);
 
     // A name that resolves to this computer is never fetched.
-    LeitorDePagina::_definirRedeParaTeste(
+    LeitorDePagina::definirRedeParaTeste(
         {[](QString) { return QList<QHostAddress>{QHostAddress::LocalHost}; }, {}});
     site.limparPedidos();
     EXPECT_EQ(falha(c, {mencao(TipoMencao::url, u"http://receitas.exemplo.com/receita"_s)}),
@@ -357,7 +357,7 @@ TEST_F(Mencoes, AnAccountSwitchDuringTheSendFailsIt) {
         r.corpo = "conteúdo";
         return r;
     });
-    LeitorDePagina::_definirRedeParaTeste(
+    LeitorDePagina::definirRedeParaTeste(
         {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
          [porta = site.porta()](QHostAddress, quint16) {
              return std::pair{QHostAddress::LocalHost, porta};

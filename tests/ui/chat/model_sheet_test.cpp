@@ -146,12 +146,12 @@ protected:
 TEST_F(FolhaDeModelos, OfferedLevelsDependOnProviderModelAndZuMode) {
     estado().provedores().definirProvedores({daCasa(), generico()});
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
-    EXPECT_EQ(estado().ajustes().thinkingLevelsDe(c),
+    EXPECT_EQ(estado().ajustes().niveisDeRaciocinioDe(c),
               (QStringList{u"off"_s, u"low"_s, u"medium"_s, u"xhigh"_s}));
     EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), c));
 
     Conversation g = conversa(u"c2"_s, u"p1"_s, u"modelo-a"_s);
-    EXPECT_EQ(estado().ajustes().thinkingLevelsDe(g),
+    EXPECT_EQ(estado().ajustes().niveisDeRaciocinioDe(g),
               (QStringList{u"auto"_s, u"off"_s, u"low"_s, u"medium"_s, u"high"_s, u"xhigh"_s, u"max"_s}));
     EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
 
@@ -278,7 +278,7 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     aguardar(Db::instance().upsertConversation(aberta));
     aguardar(Db::instance().upsertConversation(outra));
     estado().conversaAberta().mudarAtual(aberta);
-    aguardar(estado().provedores().setActiveProvider(u"casa"_s));
+    aguardar(estado().provedores().definirProvedorAtivo(u"casa"_s));
     FolhaDoModelo* f = folha(outra, outra.id);
     QSignalSpy fechar(f, &FolhaDoModelo::fecharPedido);
     aguardar(f->escolherModelo(generico(), u"modelo-b"_s));

@@ -311,7 +311,7 @@ TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
     aguardar(Db::instance().upsertConversation(c));
     const QString nivelDaPrincipal = principal.thinking;
     const qint64 geracaoDaLista = estado().lista().geracaoDaLista();
-    aguardar(painel->_ajustar([](Conversation& x) {
+    aguardar(painel->ajustarParaTeste([](Conversation& x) {
         x.thinking = u"high"_s;
         x.codigo = false;
     }));
@@ -336,11 +336,11 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
     ate([&] { return painel->conversa().has_value(); });
 
     // Quoting: only the quote into an empty input, after a blank line otherwise.
-    aguardar(painel->_acaoDaMensagem(r, u"citar"_s));
+    aguardar(painel->acaoDaMensagemParaTeste(r, u"citar"_s));
     const QString citacao = digitado();
     EXPECT_FALSE(citacao.isEmpty());
     digitar(u"antes"_s);
-    aguardar(painel->_acaoDaMensagem(r, u"citar"_s));
+    aguardar(painel->acaoDaMensagemParaTeste(r, u"citar"_s));
     EXPECT_EQ(digitado(), u"antes\n\n"_s + citacao);
 
     // Dictation joins with one space, the caret at the end.
@@ -351,16 +351,16 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
 
     // A message of another conversation is not this panel's.
     digitar(QString());
-    aguardar(painel->_acaoDaMensagem(mensagem(principal.id, u"user"_s, u"x"_s, 1), u"citar"_s));
+    aguardar(painel->acaoDaMensagemParaTeste(mensagem(principal.id, u"user"_s, u"x"_s, 1), u"citar"_s));
     EXPECT_EQ(digitado(), QString());
 
     // Another window is not offered on this desktop.
-    aguardar(painel->_abrirEmNovaJanela());
+    aguardar(painel->abrirEmNovaJanelaParaTeste());
     EXPECT_EQ(ultimoAviso(), u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
     EXPECT_TRUE(AreaTrabalho::instance().mosaico().contains(c.id));
 
     // Regenerating moves the conversation to the main chat and closes the panel.
-    aguardar(painel->_acaoDaMensagem(r, u"regenerate"_s));
+    aguardar(painel->acaoDaMensagemParaTeste(r, u"regenerate"_s));
     ASSERT_TRUE(estado().conversaAberta().atual().has_value());
     EXPECT_EQ(estado().conversaAberta().atual()->id, c.id);
     EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
@@ -390,7 +390,7 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
         return ArquivoEscolhido::doCaminho(caminho);
     };
 
-    painel->_receberEscolhidos({arquivo(u"notas.txt"_s, "anotações\n")});
+    painel->receberEscolhidosParaTeste({arquivo(u"notas.txt"_s, "anotações\n")});
     ASSERT_TRUE(painel->preparo()->ocupado());
     digitar(u"resuma"_s);
     QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return, Qt::ControlModifier);
@@ -410,11 +410,11 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
     EXPECT_TRUE(painel->anexos().isEmpty());
 
     // An attachment that fails while a send waits: nothing goes out, a notice says why.
-    painel->_receberEscolhidos({arquivo(u"b.txt"_s, "b\n")});
+    painel->receberEscolhidosParaTeste({arquivo(u"b.txt"_s, "b\n")});
     digitar(u"segundo"_s);
     QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return);
     ASSERT_TRUE(painel->pendente().has_value());
-    painel->_receberEscolhidos({arquivo(u"enorme.txt"_s, "x", 20'971'521)});
+    painel->receberEscolhidosParaTeste({arquivo(u"enorme.txt"_s, "x", 20'971'521)});
     ate([&] { return !painel->pendente().has_value(); });
     EXPECT_EQ(ultimoAviso(), u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s);
     EXPECT_EQ(estado().envio().filaDe(c.id).size(), 1);
@@ -432,7 +432,7 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     m.pedido = u"Migrar a API e manter os testes verdes"_s;
     m.ciclo = 2;
     m.iniciadaEm = app_state::nowMs() - 75'000;
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     mostrar(c.id);
     ate([&] { return painel->conversa().has_value(); });
     girar();
@@ -485,7 +485,7 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     // While a code conversation waits for its place there is no chip, even with a mission.
     guardar(u"espera"_s, true);
     m.conversaId = u"espera"_s;
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     mostrar(u"espera"_s);
     ate([&] { return painel->vazio() != nullptr; });
     girar();

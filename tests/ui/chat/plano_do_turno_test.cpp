@@ -157,7 +157,7 @@ TEST_F(CartaoDoPlano, ARefusalShowsItsSentenceAndLeavesTheCardAsItWas) {
     apoio::aguardar(cartao->salvar());
     EXPECT_TRUE(cartao->editando());
     EXPECT_EQ(falhas.last().first().toString(), u"A conta mudou durante o envio."_s);
-    EXPECT_EQ(plano_do_turno::_mensagemDoErro(std::runtime_error("falhou a rede")), u"falhou a rede"_s);
+    EXPECT_EQ(plano_do_turno::mensagemDoErro(std::runtime_error("falhou a rede")), u"falhou a rede"_s);
 }
 
 TEST_F(CartaoDoPlano, LooksRightInBothThemes) {

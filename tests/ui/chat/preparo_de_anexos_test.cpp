@@ -363,7 +363,7 @@ struct CameraDeTeste {
     int aberturas = 0;
     bool abre = true;
     CameraDeTeste() {
-        anexos::_abridorDaCamera() = [this](QWidget* p, camera::AoTerminar f) {
+        anexos::abridorDaCameraParaTeste() = [this](QWidget* p, camera::AoTerminar f) {
             ++aberturas;
             if (!abre) return false;
             pai = p;
@@ -372,7 +372,7 @@ struct CameraDeTeste {
         };
     }
     ~CameraDeTeste() {
-        anexos::_abridorDaCamera() = [](QWidget* p, camera::AoTerminar f) {
+        anexos::abridorDaCameraParaTeste() = [](QWidget* p, camera::AoTerminar f) {
             return camera::abrirCamera(p, std::move(f));
         };
     }

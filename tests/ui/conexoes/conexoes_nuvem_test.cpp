@@ -247,8 +247,8 @@ TEST_F(ConexoesNaNuvem, TheVaultKeyGoesToTheCloudAndAttachingOpensTheCloudTermin
     // "Conectar" on a session in any other state connects on this computer: the SSH form.
     conta().sessoesDaNuvem = Json{{"data", Json::array({registro(p.referenciaCofreSsh(), p.host, p.porta, p.usuario,
                                                                  "conectando")})}};
-    aguardar(l._olhar());
-    auto conectando = l._agir(lugar(l), AcaoDoLugar::conectar, &janela);
+    aguardar(l.olharParaTeste());
+    auto conectando = l.agirParaTeste(lugar(l), AcaoDoLugar::conectar, &janela);
     ASSERT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
     EXPECT_FALSE(painel()->findChild<terminal_view::NuvemTerminalPage*>());
     painel()->fechar();

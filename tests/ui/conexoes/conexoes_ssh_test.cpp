@@ -115,7 +115,7 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
     // A terminal aimed at it: the place is connected at the next rebuild, and its view opens.
     const std::shared_ptr<Terminal> t = Terminais::instance().de();
     aguardar(t->conectar(conexoes_ssh::servidorDe(p)));
-    l._mudou();
+    l.mudouParaTeste();
     ASSERT_EQ(lugar().estado, EstadoDoLugar::conectado);
     EXPECT_EQ(acao("acao-conectar")->text(), u"Desconectar"_s);
     ASSERT_TRUE(acao("acao-terminal"));
@@ -131,12 +131,12 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
     } catch (...) {
     }
     ASSERT_FALSE(t->falha.isEmpty());
-    l._mudou();
+    l.mudouParaTeste();
     EXPECT_EQ(lugar().estado, EstadoDoLugar::erro);
 
     // Removing asks first; "Cancelar" keeps it, "Excluir" forgets the place and its credentials.
     for (const char* escolha : {"cancelar", "excluir"}) {
-        auto removendo = l._agir(lugar(), AcaoDoLugar::remover, &janela);
+        auto removendo = l.agirParaTeste(lugar(), AcaoDoLugar::remover, &janela);
         ASSERT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
         auto* b = painel()->findChild<QPushButton*>(QString::fromLatin1(escolha));
         ASSERT_TRUE(b) << escolha;
@@ -167,7 +167,7 @@ TEST_F(ConexoesSshTeste,
     semChave.caminho = u"/srv"_s;
     Projetos::instance().registrar(semChave);
     semChave = Projetos::instance().porNome(u"sem-chave"_s).value_or(semChave);
-    const Conversation conversa = aguardar(servicos::conversaAberta().newConversation(semChave.nome));
+    const Conversation conversa = aguardar(servicos::conversaAberta().novaConversa(semChave.nome));
     ASSERT_TRUE(servicos::conversaAberta().atual());
     ASSERT_EQ(servicos::conversaAberta().atual()->projeto, semChave.nome);
     ListaDeConexoes& l = abrir();
@@ -202,7 +202,7 @@ TEST_F(ConexoesSshTeste,
 
 TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStandaloneSession) {
     ListaDeConexoes& l = abrir();
-    auto nova = l._adicionar(AbaDeLugares::ssh, &janela);
+    auto nova = l.adicionarParaTeste(AbaDeLugares::ssh, &janela);
     ASSERT_TRUE(girarAte([&] { return painel() && painel()->findChild<terminal_view::FormularioSsh*>(); }, 10'000));
     auto* f = painel()->findChild<terminal_view::FormularioSsh*>();
     EXPECT_TRUE(f->campoServidor->text().isEmpty());
@@ -216,14 +216,14 @@ TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStanda
     // With the standalone terminal connected, the question comes first; "Cancelar" stops.
     aguardar(Terminais::instance().de()->conectar(conexoes_ssh::servidorDe(p)));
     ASSERT_TRUE(Terminais::instance().de()->conectado());
-    auto editando = l._agir(lugar(), AcaoDoLugar::editar, pagina.get());
+    auto editando = l.agirParaTeste(lugar(), AcaoDoLugar::editar, pagina.get());
     ASSERT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
     EXPECT_FALSE(painel()->findChild<terminal_view::FormularioSsh*>());
     QTest::mouseClick(painel()->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
     aguardar(std::move(editando));
     EXPECT_TRUE(Terminais::instance().de()->conectado());
     // "Continuar" opens the form filled with the connection.
-    editando = l._agir(lugar(), AcaoDoLugar::editar, pagina.get());
+    editando = l.agirParaTeste(lugar(), AcaoDoLugar::editar, pagina.get());
     ASSERT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
     QTest::mouseClick(painel()->findChild<QPushButton*>(u"continuar"_s), Qt::LeftButton);
     ASSERT_TRUE(girarAte([&] { return painel() && painel()->findChild<terminal_view::FormularioSsh*>(); }, 10'000));

@@ -246,11 +246,11 @@ TEST(CentralDeLugares, NarrowSelectionMenusAndAges) {
     EXPECT_EQ(menu(ls[0]), (QList<A>{A::conversa, A::remover}));
 
     const QDateTime agora = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-59), agora), u"<1m");
-    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-61 * 60), agora), u"1h");
-    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-5 * 60), agora), u"5m");
-    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(-25 * 3600), agora), u"1d");
-    EXPECT_EQ(conexoes_central::_tempo(agora.addSecs(30), agora), u"<1m");
+    EXPECT_EQ(conexoes_central::tempoParaTeste(agora.addSecs(-59), agora), u"<1m");
+    EXPECT_EQ(conexoes_central::tempoParaTeste(agora.addSecs(-61 * 60), agora), u"1h");
+    EXPECT_EQ(conexoes_central::tempoParaTeste(agora.addSecs(-5 * 60), agora), u"5m");
+    EXPECT_EQ(conexoes_central::tempoParaTeste(agora.addSecs(-25 * 3600), agora), u"1d");
+    EXPECT_EQ(conexoes_central::tempoParaTeste(agora.addSecs(30), agora), u"<1m");
 }
 
 // A rebuild (a look-up's answer) keeps the shown place's detail as the person left it; another
@@ -421,13 +421,13 @@ public:
     QString base;
     QString conta = u"ana"_s;
     bool comProvedor = true;
-    std::optional<app_state::PerfilDeSync> syncProvider() const override {
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
         if (!comProvedor) return std::nullopt;
         return app_state::PerfilDeSync{u"zu"_s, base, true, false};
     }
     QString idDaConta() const override { return comProvedor ? conta : QString(); }
     bool contaConectada() const override { return comProvedor; }
-    QCoro::Task<QString> keyOf(QString) override { co_return u"chave-de-"_s + conta; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return u"chave-de-"_s + conta; }
 };
 
 Json sessoes(const QList<Json>& lista) {
@@ -503,7 +503,7 @@ TEST_F(ListaDeConexoesTeste, WithoutASyncProviderNoTimerAndNoTeamRequest) {
 
     // Signed in again: the next change starts the 30 s look-ups.
     conta.comProvedor = true;
-    l._mudou();
+    l.mudouParaTeste();
     EXPECT_TRUE(l.temTemporizador());
     ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 1 && !l.olhando(); }, 10'000));
     avancar(ListaDeConexoes::intervaloDaConsultaMs);
@@ -520,9 +520,9 @@ TEST_F(ListaDeConexoesTeste, OnlyTheLaterOfTwoOverlappingLookUpsApplies) {
         {respostaJson(sessoes({})), respostaJson(antiga, 6'000), respostaJson(nova, 3'000)});
     ListaDeConexoes& l = abrir();
     ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 1 && !l.olhando(); }, 10'000));
-    auto primeira = l._olhar();
+    auto primeira = l.olharParaTeste();
     ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 2; }, 10'000));
-    auto segunda = l._olhar();
+    auto segunda = l.olharParaTeste();
     ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 3; }, 10'000));
     EXPECT_TRUE(l.olhando());
     avancar(3'000);
@@ -545,7 +545,7 @@ TEST_F(ListaDeConexoesTeste, AnAccountSwitchMidLookUpDropsItsResult) {
     ListaDeConexoes& l = abrir();
     ASSERT_TRUE(girarAte([&] { return pedidos(u"/ssh-nuvem/sessoes"_s) == 1; }, 10'000));
     conta.conta = u"bia"_s;
-    l._mudou();
+    l.mudouParaTeste();
     ASSERT_TRUE(girarAte([&] { return l.sessoesNaNuvem().contains(u"da-bia"_s); }, 10'000));
     avancar(5'000);
     girarAte([] { return false; }, 300);
@@ -574,11 +574,11 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
     ASSERT_EQ(l.reunidos().lugares.size(), 1);
     EXPECT_EQ(l.reunidos().lugares.first().titulo, u"PC de Bia");
 
-    aguardar(l._verPcEquipe(id));
+    aguardar(l.verPcEquipeParaTeste(id));
     EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::desconectado) << "no \"sala\" in the answer";
-    aguardar(l._verPcEquipe(id));
+    aguardar(l.verPcEquipeParaTeste(id));
     EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::conectado);
-    auto verificando = l._verPcEquipe(id);
+    auto verificando = l.verPcEquipeParaTeste(id);
     ASSERT_TRUE(girarAte([&] { return pedidos(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)) == 3; }, 10'000));
     avancar(ListaDeConexoes::limiteDaEquipeMs);
     aguardar(std::move(verificando));
@@ -610,15 +610,15 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
         titulos << titulo;
         co_return pem;
     };
-    aguardar(l._porNaNuvem(p));
+    aguardar(l.porNaNuvemParaTeste(p));
     EXPECT_EQ(l.avisos().last(), u"Entre na sua conta para o Lumora poder segurar a conexão.");
     EXPECT_EQ(pedidos(u"/ssh-nuvem/ligar"_s), 0);
     EXPECT_TRUE(titulos.isEmpty());
 
     // Signed in: the key goes without its passphrase, and the cloud owns the connection.
     conta.comProvedor = true;
-    l._mudou();
-    aguardar(l._porNaNuvem(p));
+    l.mudouParaTeste();
+    aguardar(l.porNaNuvemParaTeste(p));
     ASSERT_EQ(pedidos(u"/ssh-nuvem/ligar"_s), 1);
     const Json corpo = json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/ligar"_s).first().corpo);
     EXPECT_EQ(json::qs(corpo["conexao_id"]), u"ssh-"_s + p.identidadeEstavel());
@@ -634,12 +634,12 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     capturar(*l.central(), u"lista_na_nuvem"_s);
 
     // Taken out: the connection is this device's again.
-    aguardar(l._tirarDaNuvem(*Projetos::instance().porNome(u"prod"_s)));
+    aguardar(l.tirarDaNuvemParaTeste(*Projetos::instance().porNome(u"prod"_s)));
     ASSERT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
     EXPECT_EQ(json::qs(json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/desligar"_s).first().corpo)["conexao_id"]),
               u"ssh-"_s + p.identidadeEstavel());
     EXPECT_EQ(l.avisos().last(), u"A conexão voltou a ser deste aparelho, e a chave saiu do servidor.");
-    EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, Projetos::_esteAparelho());
+    EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, Projetos::esteAparelho());
     EXPECT_TRUE(servidor.chavesDaNuvem.isEmpty()) << "the key left the server";
 
     // Not held any more: taking it out again finds no session after one new look-up.
@@ -647,7 +647,7 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     deNovo.dono = u"lumora"_s;
     aguardar(Projetos::instance().registrarSemAbrir(deNovo));
     const int olhadas = pedidos(u"/ssh-nuvem/sessoes"_s);
-    EXPECT_FALSE(aguardar(l._tirarDaNuvem(*Projetos::instance().porNome(u"prod"_s))));
+    EXPECT_FALSE(aguardar(l.tirarDaNuvemParaTeste(*Projetos::instance().porNome(u"prod"_s))));
     EXPECT_EQ(pedidos(u"/ssh-nuvem/sessoes"_s), olhadas + 1);
     EXPECT_EQ(l.avisos().last(), u"Não foi possível conectar. Revise a configuração.");
     EXPECT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
@@ -671,7 +671,7 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
             if (x.titulo == titulo) return x;
         return LugarDeTrabalho{};
     };
-    aguardar(l._agir(lugarDe(u"do-outro"_s), AcaoDoLugar::conversa, &janela));
+    aguardar(l.agirParaTeste(lugarDe(u"do-outro"_s), AcaoDoLugar::conversa, &janela));
     EXPECT_EQ(l.avisos().last(), u"Esta pasta pertence a outro aparelho.");
     EXPECT_EQ(lugarDe(u"do-outro"_s).tipo, TipoDeLugar::compartilhada);
 
@@ -686,18 +686,18 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
         EXPECT_TRUE(pergunta) << "asks \"Excluir conexão?\"";
         QTest::mouseClick(painel()->findChild<QPushButton*>(QString::fromLatin1(botao)), Qt::LeftButton);
     };
-    auto removendo = l._agir(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
+    auto removendo = l.agirParaTeste(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
     responder("cancelar");
     aguardar(std::move(removendo));
     EXPECT_TRUE(Projetos::instance().porNome(u"prod"_s));
 
-    removendo = l._agir(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
+    removendo = l.agirParaTeste(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
     responder("excluir");
     aguardar(std::move(removendo));
     EXPECT_FALSE(Projetos::instance().porNome(u"prod"_s));
     EXPECT_TRUE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the duplicate still uses the server";
 
-    removendo = l._agir(lugarDe(u"prod-copia"_s), AcaoDoLugar::remover, &janela);
+    removendo = l.agirParaTeste(lugarDe(u"prod-copia"_s), AcaoDoLugar::remover, &janela);
     responder("excluir");
     aguardar(std::move(removendo));
     EXPECT_FALSE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the last one forgets it";
@@ -707,15 +707,15 @@ TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
     ListaDeConexoes& l = abrir();
     l.escolherPasta = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return u"/tmp/app"_s; };
     l.pedirTexto = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return u"   "_s; };
-    aguardar(l._adicionar(AbaDeLugares::pastas, &janela));
+    aguardar(l.adicionarParaTeste(AbaDeLugares::pastas, &janela));
     const std::optional<Projeto> p = Projetos::instance().porNome(u"app"_s);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->caminho, u"/tmp/app");
     EXPECT_EQ(p->porta, 22);
-    EXPECT_EQ(p->dono, Projetos::_esteAparelho());
+    EXPECT_EQ(p->dono, Projetos::esteAparelho());
     EXPECT_FALSE(Projetos::instance().atual()) << "registered, not opened";
     const QStringList pastasAntes = Store::instance().pastas();
-    aguardar(l._novaPasta(&janela));
+    aguardar(l.novaPastaParaTeste(&janela));
     EXPECT_EQ(Store::instance().pastas(), pastasAntes) << "a blank name creates no folder";
 }
 
@@ -830,7 +830,7 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
     // with the room's ids; no model is asked.
     servidor.servidor.limparPedidos();
     EXPECT_TRUE(AppState::instance().envio().ehCompartilhada(id));
-    EXPECT_EQ(aguardar(AppState::instance().envio().send(u"E o prazo?"_s)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(AppState::instance().envio().enviar(u"E o prazo?"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().autor() &&
                                       !aberta().mensagens().last().naFila(); },
                          10'000));
@@ -859,7 +859,7 @@ TEST_F(SalaDaEquipeTeste, APromptTheRoomRefusesIsMarkedFailedWithTheServersText)
     servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, apoio::Roteiro::json(403, recusa));
     aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
     ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
-    EXPECT_EQ(aguardar(AppState::instance().envio().send(u"oi"_s)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(AppState::instance().envio().enviar(u"oi"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().status == u"failed"; },
                          10'000));
     EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), transport::textoHumanoDoErro(403, QString::fromUtf8(recusa)));
@@ -912,13 +912,13 @@ TEST_F(ListaDeConexoesTeste, CreatingAProjectMakesItsFolderAndRepositoryAndRegis
         const std::optional<PedidoDeNovoProjeto> copia = resposta;
         co_return copia;
     };
-    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
     EXPECT_EQ(perguntas, 1);
     const std::optional<Projeto> p = Projetos::instance().porNome(u"loja"_s);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->caminho, QDir(onde.path()).filePath(u"loja"_s));
     EXPECT_EQ(p->onde, u"local"_s);
-    EXPECT_EQ(p->dono, Projetos::_esteAparelho());
+    EXPECT_EQ(p->dono, Projetos::esteAparelho());
     EXPECT_TRUE(QFileInfo(p->caminho + u"/.git/HEAD"_s).isFile()) << "git init ran";
     EXPECT_FALSE(Projetos::instance().atual()) << "registered, not opened";
     ASSERT_FALSE(l.avisos().isEmpty());
@@ -926,18 +926,18 @@ TEST_F(ListaDeConexoesTeste, CreatingAProjectMakesItsFolderAndRepositoryAndRegis
 
     // The same name there again: refused, the first one untouched.
     const qsizetype antes = Projetos::instance().todos().size();
-    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
     EXPECT_EQ(l.avisos().last(), u"Já existe algo com esse nome nessa pasta."_s);
     EXPECT_EQ(Projetos::instance().todos().size(), antes);
 
     // Without git, and a cancelled dialog makes nothing.
     resposta = PedidoDeNovoProjeto{onde.path(), u"notas"_s, false};
-    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
     ASSERT_TRUE(Projetos::instance().porNome(u"notas"_s));
     EXPECT_FALSE(QFileInfo::exists(QDir(onde.path()).filePath(u"notas/.git"_s)));
     resposta.reset();
     const QStringList itens = QDir(onde.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    aguardar(l._adicionar(AbaDeLugares::projetos, &janela));
+    aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
     EXPECT_EQ(QDir(onde.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), itens);
 }
 

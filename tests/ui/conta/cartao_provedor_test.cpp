@@ -165,7 +165,7 @@ TEST_F(Cartao, TheHouseCardAndATappableCard) {
     meu.models = modelos(3);
     meu.model = u"modelo-2"_qs;
     estado.provedores().definirProvedores({casa, meu});
-    apoio::aguardar(estado.provedores().setActiveProvider(u"meu"_qs));
+    apoio::aguardar(estado.provedores().definirProvedorAtivo(u"meu"_qs));
 
     CartaoDeProvedor cartaoDaCasa(casa);
     EXPECT_EQ(cartaoDaCasa.objectName(), u"cartao-provedor-casa");
@@ -196,7 +196,7 @@ TEST_F(Cartao, ARefreshShowsItsFailureWithoutTheLeadIn) {
     ProviderProfile p = perfil(u"p1"_qs, servidor.url() + u"/v1"_qs);
     AppState::instance().provedores().definirProvedores({p});
     CartaoDeProvedor cartao(p, [] {});
-    apoio::aguardar(cartao._atualizar());
+    apoio::aguardar(cartao.atualizarParaTeste());
     ASSERT_TRUE(cartao.erro());
     EXPECT_EQ(*cartao.erro(), u"Chave rejeitada (HTTP 401): chave inválida"_qs);
     EXPECT_FALSE(cartao.erro()->startsWith(u"Exception"));
@@ -209,7 +209,7 @@ TEST_F(Cartao, ARefreshShowsItsFailureWithoutTheLeadIn) {
     // A good refresh clears the message and counts the new models.
     servidor.roteirizar("GET", u"/v1/models"_qs,
                         apoio::Roteiro::json(200, R"({"data":[{"id":"a"},{"id":"b"}]})"));
-    apoio::aguardar(cartao._atualizar());
+    apoio::aguardar(cartao.atualizarParaTeste());
     EXPECT_FALSE(cartao.erro());
     EXPECT_FALSE(cartao.findChild<QLabel*>(u"erroDoCartao"_qs));
     EXPECT_EQ(cartao.findChild<QLabel*>(u"linhaDeModelos"_qs)->text(), u"Modelos ativos · 2"_qs);
@@ -232,7 +232,7 @@ TEST_F(Cartao, ARefreshSaysWhatItBroughtEvenOnTheRebuiltCard) {
     {
         CartaoDeProvedor cartao(p, [] {});
         EXPECT_EQ(aviso(cartao), QString()) << "nothing refreshed yet";
-        auto tarefa = cartao._atualizar();
+        auto tarefa = cartao.atualizarParaTeste();
         auto* botao = cartao.findChild<QPushButton*>(u"provedor-atualizar-p-aviso"_qs);
         ASSERT_TRUE(botao);
         EXPECT_EQ(botao->text(), u"Atualizando modelos…"_qs);
@@ -254,14 +254,14 @@ TEST_F(Cartao, ARefreshSaysWhatItBroughtEvenOnTheRebuiltCard) {
 
     // A server that lists nothing says so instead of a count of none.
     servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, R"({"data":[]})"));
-    apoio::aguardar(refeito._atualizar());
+    apoio::aguardar(refeito.atualizarParaTeste());
     EXPECT_TRUE(aviso(refeito).endsWith(u": o servidor não listou nenhum modelo."_qs))
         << aviso(refeito).toStdString();
 
     // A failed refresh shows its error and no older success.
     servidor.roteirizar("GET", u"/v1/models"_qs,
                         apoio::Roteiro::json(500, R"({"error":{"message":"caiu"}})"));
-    apoio::aguardar(refeito._atualizar());
+    apoio::aguardar(refeito.atualizarParaTeste());
     EXPECT_TRUE(refeito.erro());
     EXPECT_EQ(aviso(refeito), QString());
     CartaoDeProvedor depoisDaFalha(p, [] {});
@@ -270,7 +270,7 @@ TEST_F(Cartao, ARefreshSaysWhatItBroughtEvenOnTheRebuiltCard) {
     // In English.
     Idioma::aplicar(u"en"_qs);
     servidor.roteirizar("GET", u"/v1/models"_qs, apoio::Roteiro::json(200, R"({"data":[{"id":"a"}]})"));
-    apoio::aguardar(depoisDaFalha._atualizar());
+    apoio::aguardar(depoisDaFalha.atualizarParaTeste());
     EXPECT_TRUE(aviso(depoisDaFalha).startsWith(u"List refreshed at "_qs))
         << aviso(depoisDaFalha).toStdString();
     EXPECT_TRUE(aviso(depoisDaFalha).endsWith(u" · models: 1"_qs));
@@ -295,7 +295,7 @@ TEST_F(Cartao, ARefreshWhoseKeyTheVaultDoesNotGiveAsksNothing) {
         SCOPED_TRACE(escuro ? "escuro" : "claro");
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         CartaoDeProvedor cartao(p, [] {});
-        apoio::aguardar(cartao._atualizar());
+        apoio::aguardar(cartao.atualizarParaTeste());
         ASSERT_TRUE(cartao.erro());
         EXPECT_EQ(*cartao.erro(),
                   u"O cofre de senhas do sistema não respondeu — nada foi enviado sem a chave. "
@@ -335,7 +335,7 @@ TEST_F(Cartao, CardsToLookAt) {
     chave.model = u"modelo-3"_qs;
     chave.modelosVisiveis = QStringList{u"modelo-1"_qs, u"modelo-3"_qs, u"modelo-5"_qs};
     estado.provedores().definirProvedores({casa, local, oficial, chave});
-    apoio::aguardar(estado.provedores().setActiveProvider(u"local"_qs));
+    apoio::aguardar(estado.provedores().definirProvedorAtivo(u"local"_qs));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget pagina;

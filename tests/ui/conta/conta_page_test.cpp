@@ -130,7 +130,7 @@ TEST_F(PaginaDeConta, InputChecksStopBeforeAnyRequest) {
         pagina->show();
         preencher(pagina.get(), u"a@b.com"_s, QString::fromLatin1(senhaOk));
         pagina->termos()->definirAceito(true);
-        aguardar(pagina->_enviar());
+        aguardar(pagina->enviarParaTeste());
         EXPECT_EQ(json::formaDeTexto(json::ler(servidor.pedidos().last().corpo)["password"]),
                   QString::fromLatin1(senhaOk));
     }
@@ -159,7 +159,7 @@ TEST_F(PaginaDeConta, FailuresBecomeTheirSentences) {
         ContaPage pagina(false, false);
         pagina.show();
         preencher(&pagina, u"a@b.com"_s, u"segredo"_s);
-        aguardar(pagina._enviar());
+        aguardar(pagina.enviarParaTeste());
         EXPECT_EQ(erroNaTela(&pagina), c.esperado);
         EXPECT_FALSE(pagina.ocupado());
         EXPECT_EQ(pagina.campoEmail()->text(), u"a@b.com"_s);
@@ -175,7 +175,7 @@ TEST_F(PaginaDeConta, FailuresBecomeTheirSentences) {
     ContaPage pagina(false, false);
     pagina.show();
     preencher(&pagina, u"a@b.com"_s, u"segredo"_s);
-    aguardar(pagina._enviar());
+    aguardar(pagina.enviarParaTeste());
     const QString erro = erroNaTela(&pagina);
     const QString frase = u"Não consegui falar com o servidor. Confira a internet e tente de novo.\n("_s;
     EXPECT_TRUE(erro.startsWith(frase)) << erro.toStdString();
@@ -188,7 +188,7 @@ TEST_F(PaginaDeConta, ThePasswordOfAPublicAddressNeverTravelsInClear) {
     ContaPage pagina(false, false);
     pagina.show();
     preencher(&pagina, u"a@b.com"_s, u"segredo"_s);
-    aguardar(pagina._enviar());
+    aguardar(pagina.enviarParaTeste());
     EXPECT_TRUE(erroNaTela(&pagina).contains(u"https://"_s)) << erroNaTela(&pagina).toStdString();
 }
 
@@ -245,7 +245,7 @@ TEST_F(PaginaDeConta, ForgottenPasswordWithAnEmptyFieldOrCancelledSendsAndShowsN
         ContaPage pagina(false, false);
         pagina.setParent(janela.get());
         pagina.show();
-        auto tarefaEsqueci = pagina._esqueci();
+        auto tarefaEsqueci = pagina.esqueciParaTeste();
         auto* campo = noPainel<QLineEdit>(u"esqueci-email"_s);
         ASSERT_NE(campo, nullptr);
         EXPECT_TRUE(campo->text().isEmpty());

@@ -13,7 +13,7 @@ namespace {
 
 class Exclusao : public TelaDeConta {
 protected:
-    ZeViru cliente() const { return ZeViru(servidor.url(), u"chave-1"_s, ZeViru::limitePadraoMs); }
+    ZuSync cliente() const { return ZuSync(servidor.url(), u"chave-1"_s, ZuSync::limitePadraoMs); }
     ExcluirContaDialogo* abrir() {
         tarefa.emplace(ExcluirContaDialogo::abrir(janela.get(), cliente()));
         return noPainel<ExcluirContaDialogo>(u"excluir-conta"_s);

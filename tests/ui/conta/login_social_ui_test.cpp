@@ -256,7 +256,7 @@ TEST_F(FluxoSocial, OtherFailuresReachThePageAsTheirOwnText) {
         ContaPage pagina(false, false);
         pagina.setParent(janela.get());
         pagina.show();
-        auto t = pagina._entrarSocial(QString::fromLatin1(c.provider));
+        auto t = pagina.entrarSocialParaTeste(QString::fromLatin1(c.provider));
         ASSERT_TRUE(conduzir([&] { return t.isReady(); }));
         EXPECT_EQ(erroNaTela(&pagina), c.esperado);
         EXPECT_FALSE(pagina.ocupado());
@@ -302,7 +302,7 @@ TEST(ProvaDeDono, EachWayOfProofClosesOnlyWithAUsableAnswer) {
         EXPECT_TRUE(prova.campoSenha()->isVisible());
         EXPECT_EQ(prova.findChild<QPushButton*>(u"prova-mandar"_s)->text(),
                   u"Prefiro receber um código no e-mail"_s);
-        apoio::aguardar(prova._mandar());
+        apoio::aguardar(prova.mandarParaTeste());
         EXPECT_EQ(tentativasDeMandar, 1);
         EXPECT_FALSE(prova.codigoEnviado);
         EXPECT_EQ(prova.erro, u"Espere um pouco."_s);

@@ -179,10 +179,10 @@ TEST_F(PareamentoUi, AVaultThatDoesNotAnswerSendsNothing) {
     // Not told as a provider without a key: the key is there, the vault did not give it.
     for (const QString& t : textos(painel))
         EXPECT_FALSE(t.startsWith(u"Este provedor não tem chave salva"_qs)) << t.toStdString();
-    EXPECT_FALSE(painel._montarPacote().has_value());
+    EXPECT_FALSE(painel.montarPacoteParaTeste().has_value());
     for (int i = 0; i < 3; ++i)
         segundo(painel);
-    painel._trocarAba(1);
+    painel.trocarAbaParaTeste(1);
     segundo(painel);
     EXPECT_EQ(painel.erroQr, frase);
     EXPECT_FALSE(painel.codigo.has_value());
@@ -209,7 +209,7 @@ TEST_F(PareamentoUi, ATakenBoxIsRetriedThreeTimes) {
     // Four refusals in a row end like a refusal: the server's text, and a retry button.
     servidor.limparPedidos();
     painel.codigo.reset();
-    apoio::aguardar(painel._girarCodigo());
+    apoio::aguardar(painel.girarCodigoParaTeste());
     EXPECT_EQ(publicacoes(), 4);
     EXPECT_EQ(painel.erroCodigo.value_or(QString()), u"Caixa ocupada.");
 }
@@ -231,7 +231,7 @@ TEST_F(PareamentoUi, TheQrTabDrawsOrExplainsWhyNot) {
     ProviderProfile longo = perfil(u"p2"_qs, u"Longo"_qs);
     longo.systemPrompt = QString(1500, u'x');
     comProvedor(longo, {});
-    painel._escolher(u"p2"_qs);
+    painel.escolherParaTeste(u"p2"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return painel.erroQr.has_value() && !painel.qrOcupado; }, 30'000));
     EXPECT_EQ(
         *painel.erroQr,
@@ -260,7 +260,7 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
 
     // Declining changes nothing; the code served once is gone.
     aceitar = false;
-    apoio::aguardar(painel._porCodigo());
+    apoio::aguardar(painel.porCodigoParaTeste());
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_TRUE(perguntas[0].contains(recebido.baseUrl));
     EXPECT_TRUE(perguntas[0].contains(u"substituir"_qs));
@@ -268,7 +268,7 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
 
     aceitar = true;
     painel.campo()->setText(publicar({}));
-    apoio::aguardar(painel._porCodigo());
+    apoio::aguardar(painel.porCodigoParaTeste());
     const ProviderProfile agora = AppState::instance().provedores().provedores().first();
     EXPECT_EQ(agora.name, u"Novo");
     EXPECT_FALSE(agora.zuSync) << "a received profile never takes over account sync";
@@ -281,12 +281,12 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
     apoio::salvarCaptura(&painel, u"pareamento_receber_sucesso"_qs);
 
     painel.campo()->setText(publicar(u"chave-nova"_qs));
-    apoio::aguardar(painel._porCodigo());
+    apoio::aguardar(painel.porCodigoParaTeste());
     EXPECT_EQ(apoio::aguardar(Store::instance().readKey(u"p1"_qs)), u"chave-nova");
 
     // A code whose box was already fetched and deleted.
     painel.campo()->setText(codigo);
-    apoio::aguardar(painel._porCodigo());
+    apoio::aguardar(painel.porCodigoParaTeste());
     EXPECT_EQ(painel.erro.value_or(QString()), u"Código incorreto ou já vencido. Confira no computador.");
     EXPECT_EQ(painel.campo()->text(), codigo) << "the typed code stays to be corrected";
     apoio::salvarCaptura(&painel, u"pareamento_receber_erro"_qs);
@@ -298,7 +298,7 @@ TEST_F(PareamentoUi, ReceivingAsksShowsTheAddressAndKeepsAWorkingKey) {
     ASSERT_TRUE(QDir().mkpath(preferencias + u"/ocupado"_qs));
     const QString outro = publicar({});
     painel.campo()->setText(outro);
-    apoio::aguardar(painel._porCodigo());
+    apoio::aguardar(painel.porCodigoParaTeste());
     EXPECT_EQ(painel.erro.value_or(QString()), u"Não consegui salvar os provedores.");
     EXPECT_FALSE(painel.sucesso.has_value());
     EXPECT_EQ(Pareamento::normalizar(painel.campo()->text()), outro);

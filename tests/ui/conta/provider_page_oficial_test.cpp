@@ -93,7 +93,10 @@ struct ContaOficial : ::testing::Test {
     }
     void esperarLeitura() {
         apoio::girarAte(
-            [&] { return pagina->leiturasDoEstado() > 0 && pagina->_estadoConta && !pagina->lendoEstado(); },
+            [&] {
+                return pagina->leiturasDoEstado() > 0 && pagina->estadoContaParaTeste &&
+                       !pagina->lendoEstado();
+            },
             20'000);
     }
     // One tick of the sign-in watch, and the read it starts to its end.
@@ -159,35 +162,35 @@ TEST_F(ContaOficial, ConnectOnASignedInClientStoresTheProfileWithoutASignIn) {
     ProviderPage& p = abrir("conta-codex");
     ASSERT_TRUE(AppState::instance().provedores().provedores().isEmpty());
     // Read again as signed out, then connect: the client says it is already signed in.
-    p._estadoConta = EstadoRuntimeOficial{true, false, u"x"_qs, true};
-    apoio::aguardar(p._conectarContaOficial());
+    p.estadoContaParaTeste = EstadoRuntimeOficial{true, false, u"x"_qs, true};
+    apoio::aguardar(p.conectarContaOficialParaTeste());
     EXPECT_EQ(texto(p, "mensagemDeStatus"),
               u"Conta já conectada no cliente oficial. Conectado como ana@exemplo.com · plano Plus");
-    EXPECT_TRUE(p._sucesso);
+    EXPECT_TRUE(p.sucessoParaTeste);
     EXPECT_EQ(clientes.logins(), 0);
     EXPECT_TRUE(abertos.isEmpty());
     ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
     EXPECT_EQ(AppState::instance().provedores().provedores().first().id, u"oficial-1");
-    EXPECT_EQ(AppState::instance().provedores().activeProvider()->id, u"oficial-1");
-    EXPECT_FALSE(p._aguardandoLogin);
+    EXPECT_EQ(AppState::instance().provedores().provedorAtivo()->id, u"oficial-1");
+    EXPECT_FALSE(p.aguardandoLoginParaTeste);
 }
 
 TEST_F(ContaOficial, TheWatchNoticesACompletedSignInOnItsNextTickAndStops) {
     clientes.codex();
     ProviderPage& p = abrir("conta-codex");
-    apoio::aguardar(p._conectarContaOficial());
+    apoio::aguardar(p.conectarContaOficialParaTeste());
     EXPECT_EQ(clientes.logins(), 1);
     EXPECT_EQ(abertos, QStringList{u"https://auth.example.com/oauth"_qs});
     EXPECT_EQ(texto(p, "mensagemDeStatus"),
               u"Autenticação oficial aberta no navegador. Ao concluir, volte e toque em Testar.");
-    EXPECT_TRUE(p._aguardandoLogin);
-    ASSERT_TRUE(p._vigia && p._vigia->ativo());
+    EXPECT_TRUE(p.aguardandoLoginParaTeste);
+    ASSERT_TRUE(p.vigiaParaTeste && p.vigiaParaTeste->ativo());
     // Stored and active as soon as Connect found the client.
-    EXPECT_EQ(AppState::instance().provedores().activeProvider()->id, u"oficial-1");
+    EXPECT_EQ(AppState::instance().provedores().provedorAtivo()->id, u"oficial-1");
 
     tique();
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conta não conectada");
-    EXPECT_TRUE(p._vigia->ativo());
+    EXPECT_TRUE(p.vigiaParaTeste->ativo());
     // A read that changes nothing shown leaves the layout and its version block in place.
     const QPointer<QLabel> titulo = p.findChild<QLabel*>(u"tituloDoEstado"_qs);
     const QPointer<BlocoDeVersaoDoProvedor> bloco = p.findChild<BlocoDeVersaoDoProvedor*>();
@@ -202,9 +205,9 @@ TEST_F(ContaOficial, TheWatchNoticesACompletedSignInOnItsNextTickAndStops) {
     clientes.marcar("conectado", true);
     tique();
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conectado");
-    EXPECT_FALSE(p._aguardandoLogin);
-    EXPECT_FALSE(p._mensagem);
-    EXPECT_FALSE(p._vigia->ativo());
+    EXPECT_FALSE(p.aguardandoLoginParaTeste);
+    EXPECT_FALSE(p.mensagemParaTeste);
+    EXPECT_FALSE(p.vigiaParaTeste->ativo());
     const int leituras = p.leiturasDoEstado();
     for (int i = 0; i < 5; ++i)
         relogio->avancar(3'000);
@@ -219,12 +222,12 @@ TEST_F(ContaOficial, AnInsecureSignInAddressIsNeverOpened) {
     f.write("http://auth.example.com/oauth");
     f.close();
     ProviderPage& p = abrir("conta-codex");
-    apoio::aguardar(p._conectarContaOficial());
+    apoio::aguardar(p.conectarContaOficialParaTeste());
     EXPECT_TRUE(abertos.isEmpty());
-    EXPECT_FALSE(p._sucesso);
+    EXPECT_FALSE(p.sucessoParaTeste);
     // The client's answer is refused before the page sees it.
     EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O Codex devolveu uma URL OAuth inválida.");
-    EXPECT_FALSE(p._aguardandoLogin);
+    EXPECT_FALSE(p.aguardandoLoginParaTeste);
 }
 
 TEST_F(ContaOficial, ASignInThatIsNeverAnsweredShowsTheTimeOutSentence) {
@@ -233,7 +236,7 @@ TEST_F(ContaOficial, ASignInThatIsNeverAnsweredShowsTheTimeOutSentence) {
     ProviderPage& p = abrir("conta-codex");
     bool fim = false;
     auto conectar = [&]() -> QCoro::Task<> {
-        co_await p._conectarContaOficial();
+        co_await p.conectarContaOficialParaTeste();
         fim = true;
     };
     auto tarefa = conectar();
@@ -247,7 +250,7 @@ TEST_F(ContaOficial, ASignInThatIsNeverAnsweredShowsTheTimeOutSentence) {
         20'000));
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_EQ(texto(p, "mensagemDeStatus"), u"O cliente Codex não respondeu a tempo.");
-    EXPECT_FALSE(p._aguardandoLogin);
+    EXPECT_FALSE(p.aguardandoLoginParaTeste);
 }
 
 // A profile that signs in inside the client shows what to type there, whole.
@@ -255,12 +258,12 @@ TEST_F(ContaOficial, AQwenProfilesSignInShowsItsInstructions) {
     clientes.soVersao("qwen", "0.1.0");
     clientes.terminal();
     ProviderPage& p = abrir("conta-deepseek");
-    apoio::aguardar(p._conectarContaOficial());
+    apoio::aguardar(p.conectarContaOficialParaTeste());
     const QString instrucao =
         u"O Qwen Code foi aberto neste perfil DeepSeek. Digite /auth, escolha Third-party "
         u"Providers e DeepSeek; ao concluir, volte e toque em Testar."_qs;
     EXPECT_EQ(texto(p, "mensagemDeStatus"), instrucao);
-    EXPECT_TRUE(p._aguardandoLogin);
+    EXPECT_TRUE(p.aguardandoLoginParaTeste);
     auto* mensagem = p.findChild<QLabel*>(u"mensagemDeStatus"_qs);
     ASSERT_TRUE(mensagem);
     EXPECT_TRUE(mensagem->wordWrap());
@@ -283,11 +286,11 @@ TEST_F(ContaOficial, AClientThatCannotTellItsSignInIsWatchedTheFullTenMinutes) {
     ProviderPage& p = abrir("conta-gemini");
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conta não conectada");
     EXPECT_EQ(texto(p, "mensagemDoEstado"), u"0.9.0");
-    apoio::aguardar(p._conectarContaOficial());
-    ASSERT_TRUE(p._vigia && p._vigia->ativo());
+    apoio::aguardar(p.conectarContaOficialParaTeste());
+    ASSERT_TRUE(p.vigiaParaTeste && p.vigiaParaTeste->ativo());
     const int antes = p.leiturasDoEstado();
     int tiques = 0;
-    while (p._vigia->ativo() && tiques < 400) {
+    while (p.vigiaParaTeste->ativo() && tiques < 400) {
         tique();
         ++tiques;
         ASSERT_NE(texto(p, "tituloDoEstado"), u"Conectado");
@@ -295,7 +298,7 @@ TEST_F(ContaOficial, AClientThatCannotTellItsSignInIsWatchedTheFullTenMinutes) {
     // 200 ticks read the state (3 s × 200 = 10 min); the next one stops the watch.
     EXPECT_EQ(tiques, 201);
     EXPECT_EQ(p.leiturasDoEstado() - antes, 200);
-    EXPECT_FALSE(p._vigia->ativo());
+    EXPECT_FALSE(p.vigiaParaTeste->ativo());
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conta não conectada");
 }
 
@@ -309,8 +312,8 @@ TEST_F(ContaOficial, OverlappingReadsKeepAtMostOneReadInFlight) {
     ASSERT_TRUE(QFile::link(clientes.pasta() + u"/codex"_qs, casa + u"/codex"_qs));
     const auto remover = qScopeGuard([casa] { QFile::remove(casa + u"/codex"_qs); });
     ProviderPage& p = abrir("conta-codex");
-    apoio::aguardar(p._conectarContaOficial());
-    ASSERT_TRUE(p._vigia->ativo());
+    apoio::aguardar(p.conectarContaOficialParaTeste());
+    ASSERT_TRUE(p.vigiaParaTeste->ativo());
     // Ten minutes of ticks come faster than the slow client answers; foreground returns too.
     int pico = 0;
     for (int i = 0; i < 200; ++i) {
@@ -336,7 +339,7 @@ TEST_F(ContaOficial, DisconnectEndsTheClientsSession) {
     ProviderPage& p = abrir("conta-codex");
     ASSERT_EQ(texto(p, "tituloDoEstado"), u"Conectado");
     QTest::mouseClick(p.botao(u"desconectar"_qs), Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([&] { return !p._ocupado && p._mensagem; }, 20'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return !p.ocupadoParaTeste && p.mensagemParaTeste; }, 20'000));
     EXPECT_EQ(texto(p, "mensagemDeStatus"), u"Conta desconectada do cliente oficial neste computador.");
     EXPECT_EQ(texto(p, "tituloDoEstado"), u"Conta não conectada");
     EXPECT_TRUE(p.botao(u"conectar"_qs));
@@ -410,7 +413,7 @@ TEST_F(ContaOficial, AFailedInstallOffersARetryThatStartsTheClockAgain) {
     d->resize(480, 520);
     d->show();
     relogio->avancar(20'000);
-    apoio::aguardar(d->_instalar());
+    apoio::aguardar(d->instalarParaTeste());
     EXPECT_EQ(texto(*d, "tituloDaEtapa"), u"A instalação falhou");
     EXPECT_EQ(texto(*d, "percentual"), u"Interrompido");
     EXPECT_EQ(texto(*d, "detalhe"),
@@ -449,7 +452,7 @@ TEST_F(ContaOficial, AFailedInstallShowsItsLastLinesInFull) {
     auto* d = new DialogoInstalacaoOficial(u"codex"_qs, u"Codex"_qs, &janela);
     d->resize(480, 560);
     d->show();
-    apoio::aguardar(d->_instalar());
+    apoio::aguardar(d->instalarParaTeste());
     EXPECT_EQ(texto(*d, "tituloDaEtapa"), u"A instalação falhou");
     const QStringList linhas = texto(*d, "detalhe").split(u'\n');
     ASSERT_EQ(linhas.size(), 8);
@@ -486,7 +489,8 @@ TEST_F(ContaOficial, ScreensTranslated) {
                 auto p = std::make_unique<ProviderPage>(
                     nullptr, presets::presetById(u"conta-codex"_qs)->toProfile(u"x"_qs));
                 p->resize(900, 900);
-                apoio::girarAte([&] { return p->_estadoConta.has_value() && !p->lendoEstado(); }, 20'000);
+                apoio::girarAte([&] { return p->estadoContaParaTeste.has_value() && !p->lendoEstado(); },
+                                20'000);
                 return p;
             },
             QString::fromUtf8(codigo), nomes);

@@ -75,7 +75,7 @@ void clicar(ProviderPage& p, const QString& botao) {
 }
 
 bool esperarLivre(ProviderPage& p) {
-    return apoio::girarAte([&] { return !p._ocupado; }, 20'000);
+    return apoio::girarAte([&] { return !p.ocupadoParaTeste; }, 20'000);
 }
 
 // Captures what the page closes with.
@@ -190,7 +190,7 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
 
         clicar(*pagina, u"testar"_qs);
         ASSERT_TRUE(esperarLivre(*pagina));
-        EXPECT_TRUE(pagina->_sucesso) << status(*pagina).toStdString();
+        EXPECT_TRUE(pagina->sucessoParaTeste) << status(*pagina).toStdString();
         EXPECT_EQ(status(*pagina).section(u'\n', 0, 0), u"3 modelo(s) disponíveis.");
         EXPECT_EQ(pagina->campoModelo()->text(), QString::fromUtf8(c.padrao));
         QStringList ordenados = c.modelos;
@@ -215,7 +215,7 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         ASSERT_EQ(AppState::instance().provedores().provedores().size(), 1);
         EXPECT_EQ(AppState::instance().provedores().provedores().first().id, id);
         EXPECT_EQ(Store::instance().activeProviderId(), id);
-        EXPECT_EQ(AppState::instance().provedores().activeProvider()->id, id);
+        EXPECT_EQ(AppState::instance().provedores().provedorAtivo()->id, id);
         // The stored list never holds the key.
         const auto lidos = Store::instance().loadProviders();
         ASSERT_EQ(lidos.size(), 1);
@@ -248,7 +248,7 @@ TEST_F(PaginaDoProvedor, AnAddressWithCredentialsIsStoredInTheVaultAndItsRequest
     digitar(pagina->campoChave(), QString());
     clicar(*pagina, u"testar"_qs);
     ASSERT_TRUE(esperarLivre(*pagina));
-    EXPECT_TRUE(pagina->_sucesso) << status(*pagina).toStdString();
+    EXPECT_TRUE(pagina->sucessoParaTeste) << status(*pagina).toStdString();
     const QString id = pagina->_p.id;
     clicar(*pagina, u"salvar"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
@@ -277,7 +277,7 @@ TEST_F(PaginaDoProvedor, AnAddressWithCredentialsIsStoredInTheVaultAndItsRequest
     denovo->resize(1000, 900);
     clicar(*denovo, u"testar"_qs);
     ASSERT_TRUE(esperarLivre(*denovo));
-    EXPECT_TRUE(denovo->_sucesso) << status(*denovo).toStdString();
+    EXPECT_TRUE(denovo->sucessoParaTeste) << status(*denovo).toStdString();
     ASSERT_FALSE(servidor.pedidosEm(u"/v1/models"_qs).isEmpty());
     EXPECT_EQ(servidor.pedidosEm(u"/v1/models"_qs).last().cabecalho("authorization"), basico);
 }
@@ -293,7 +293,7 @@ TEST_F(PaginaDoProvedor, SaveRefusesAnEmptyAddressAndAVaultThatDoesNotAnswer) {
     digitar(pagina->campoChave(), u"sk-1"_qs);
     clicar(*pagina, u"salvar"_qs);
     apoio::girarAte([] { return false; }, 50);
-    EXPECT_FALSE(pagina->_sucesso);
+    EXPECT_FALSE(pagina->sucessoParaTeste);
     EXPECT_EQ(status(*pagina), u"Informe a URL base (ex.: https://api.lumora.talvex.app/v1).");
     EXPECT_EQ(avisos, 0);
     EXPECT_TRUE(AppState::instance().provedores().provedores().isEmpty());
@@ -361,7 +361,7 @@ TEST_F(PaginaDoProvedor, AnEditedProfileKeepsItsKeyOnTestAndLosesItOnlyToAnEmpty
     auto pagina = std::make_unique<ProviderPage>(nullptr, p);
     pagina->resize(1000, 900);
     EXPECT_EQ(pagina->titulo(), u"Editar provedor");
-    ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->chaveCarregadaParaTeste; }));
     EXPECT_EQ(pagina->campoChave()->text(), u"sk-guardada");
     EXPECT_EQ(pagina->campoChave()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(pagina->botao(u"remover"_qs));
@@ -399,8 +399,8 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
         pagina->resize(1000, 900);
         Fechamento fim;
         fim.ligar(pagina.get());
-        ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveIlegivel; }));
-        EXPECT_FALSE(pagina->_chaveCarregada);
+        ASSERT_TRUE(apoio::girarAte([&] { return pagina->chaveIlegivelParaTeste; }));
+        EXPECT_FALSE(pagina->chaveCarregadaParaTeste);
         EXPECT_TRUE(pagina->campoChave()->text().isEmpty());
         EXPECT_TRUE(status(*pagina).startsWith(u"Não consegui ler o cofre de senhas do sistema."))
             << status(*pagina).toStdString();
@@ -429,7 +429,7 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
         pagina->resize(1000, 900);
         Fechamento fim;
         fim.ligar(pagina.get());
-        ASSERT_FALSE(pagina->_chaveCarregada);
+        ASSERT_FALSE(pagina->chaveCarregadaParaTeste);
         QTest::keyClicks(pagina->campoChave(), u"sk-nova"_qs);
         clicar(*pagina, u"salvar"_qs);
         ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
@@ -444,14 +444,14 @@ TEST_F(PaginaDoProvedor, AVaultThatFailsNeverLosesTheKeyNorReportsSuccess) {
         pagina->resize(1000, 900);
         Fechamento fim;
         fim.ligar(pagina.get());
-        ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+        ASSERT_TRUE(apoio::girarAte([&] { return pagina->chaveCarregadaParaTeste; }));
         digitar(pagina->campoChave(), QString());
         cofre().falharRemocoes = true;
         clicar(*pagina, u"salvar"_qs);
         ASSERT_TRUE(esperarLivre(*pagina));
         apoio::girarAte([] { return false; }, 50);
         EXPECT_FALSE(fim.fechou);
-        EXPECT_FALSE(pagina->_sucesso);
+        EXPECT_FALSE(pagina->sucessoParaTeste);
         EXPECT_EQ(status(*pagina),
                   u"O cofre de senhas do sistema não respondeu — a chave guardada não foi apagada.");
         EXPECT_EQ(cofre().itens.value(nomeNoCofre), u"sk-fica");
@@ -484,7 +484,7 @@ TEST_F(PaginaDoProvedor, ALockedKeyringIsNamedAndTheNextSaveTriesAgain) {
     pagina->resize(1000, 900);
     Fechamento fim;
     fim.ligar(pagina.get());
-    ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->chaveCarregadaParaTeste; }));
     digitar(pagina->campoChave(), u"sk-nova"_qs);
     cofre().falharGravacoes = true;
     cofre().causaDaFalha = CofreIndisponivel::Causa::trancado;
@@ -492,7 +492,7 @@ TEST_F(PaginaDoProvedor, ALockedKeyringIsNamedAndTheNextSaveTriesAgain) {
     ASSERT_TRUE(esperarLivre(*pagina));
     apoio::girarAte([] { return false; }, 50);
     EXPECT_FALSE(fim.fechou);
-    EXPECT_FALSE(pagina->_sucesso);
+    EXPECT_FALSE(pagina->sucessoParaTeste);
     EXPECT_TRUE(status(*pagina).startsWith(u"O chaveiro padrão do sistema está trancado ou ainda não existe"))
         << status(*pagina).toStdString();
     EXPECT_EQ(pagina->campoChave()->text(), u"sk-nova");
@@ -511,7 +511,7 @@ TEST_F(PaginaDoProvedor, EditsMadeDuringATestSurviveIt) {
     auto pagina = std::make_unique<ProviderPage>(nullptr, p);
     pagina->resize(1000, 900);
     pagina->show();
-    ASSERT_TRUE(apoio::girarAte([&] { return pagina->_chaveCarregada; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->chaveCarregadaParaTeste; }));
     const bool visaoAntes = p.supportsVision;
     QPointer<ProviderPage> viva(pagina.get());
     // The person moves a switch and a slider while the model list is being fetched.
@@ -524,7 +524,7 @@ TEST_F(PaginaDoProvedor, EditsMadeDuringATestSurviveIt) {
     });
     clicar(*pagina, u"testar"_qs);
     ASSERT_TRUE(esperarLivre(*pagina));
-    EXPECT_TRUE(pagina->_sucesso) << status(*pagina).toStdString();
+    EXPECT_TRUE(pagina->sucessoParaTeste) << status(*pagina).toStdString();
     EXPECT_EQ(pagina->_p.supportsVision, !visaoAntes);
     EXPECT_EQ(pagina->_p.temperature, 1.5);
     EXPECT_EQ(pagina->_p.models, QStringList{u"m1"_qs});
@@ -831,10 +831,10 @@ TEST_F(BuscaLocalNaPagina, FindsTheServerOfItsPresetOrSaysHowToStartIt) {
     ASSERT_TRUE(pagina.botao(u"encontrarAutomaticamente"_qs));
     // Nothing listening: every connection is dropped.
     QTest::mouseClick(pagina.botao(u"encontrarAutomaticamente"_qs), Qt::LeftButton);
-    EXPECT_TRUE(pagina._ocupado);
+    EXPECT_TRUE(pagina.ocupadoParaTeste);
     EXPECT_EQ(status(pagina), u"Procurando servidores neste computador…");
     ASSERT_TRUE(esperarLivre(pagina));
-    EXPECT_FALSE(pagina._sucesso);
+    EXPECT_FALSE(pagina.sucessoParaTeste);
     EXPECT_EQ(status(pagina),
               u"Não encontrei esse servidor no computador. Abra o programa, inicie o servidor local "
               u"e tente novamente.");
@@ -844,7 +844,7 @@ TEST_F(BuscaLocalNaPagina, FindsTheServerOfItsPresetOrSaysHowToStartIt) {
     pagina.campoUrl()->setText(u"http://errado/v1"_qs);
     QTest::mouseClick(pagina.botao(u"encontrarAutomaticamente"_qs), Qt::LeftButton);
     ASSERT_TRUE(esperarLivre(pagina));
-    EXPECT_TRUE(pagina._sucesso);
+    EXPECT_TRUE(pagina.sucessoParaTeste);
     EXPECT_EQ(status(pagina), u"Ollama encontrado · 2 modelo(s).");
     EXPECT_EQ(pagina.campoUrl()->text(), u"http://127.0.0.1:11434/v1");
     EXPECT_EQ(pagina.campoModelo()->text(), u"llama3.1:8b");
@@ -886,12 +886,12 @@ TEST_F(PaginaDoProvedor, AChosenPresetLeadsFromTheOnboardingToASavedActiveProvid
     clicar(*pagina, u"salvar"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return !qobject_cast<ProviderPage*>(nav->paginaAtual()); }, 20'000))
         << status(*pagina).toStdString();
-    ASSERT_TRUE(AppState::instance().provedores().configured());
-    const auto ativo = AppState::instance().provedores().activeProvider();
+    ASSERT_TRUE(AppState::instance().provedores().temProvedorConfigurado());
+    const auto ativo = AppState::instance().provedores().provedorAtivo();
     ASSERT_TRUE(ativo);
     EXPECT_EQ(ativo->baseUrl, servidor.url() + u"/v1"_qs);
     EXPECT_EQ(ativo->model, u"a");
-    EXPECT_EQ(apoio::aguardar(AppState::instance().provedores().keyOf(ativo->id)), u"sk-estrada");
+    EXPECT_EQ(apoio::aguardar(AppState::instance().provedores().chaveDoPerfil(ativo->id)), u"sk-estrada");
 }
 
 TEST_F(PaginaDoProvedor, ScreensToLookAtAndEveryTextTranslated) {
@@ -1014,7 +1014,7 @@ TEST_F(PaginaDoProvedor, AFailedSaveKeepsSaveWholeInTheView) {
         clicar(*pagina, u"salvar"_qs);
         ASSERT_TRUE(esperarLivre(*pagina));
         apoio::girarAte([] { return false; }, 100);
-        EXPECT_FALSE(pagina->_sucesso);
+        EXPECT_FALSE(pagina->sucessoParaTeste);
         EXPECT_FALSE(status(*pagina).isEmpty());
         EXPECT_TRUE(inteiroNaVista()) << "scrolled to " << rolagem->verticalScrollBar()->value() << " of "
                                       << rolagem->verticalScrollBar()->maximum();

@@ -282,9 +282,9 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     const auto etiquetas = p->findChildren<EtiquetaDaFila*>();
     ASSERT_EQ(etiquetas.size(), 3);
     EXPECT_EQ(etiquetas[1]->findChild<QLabel*>(u"texto"_s)->toolTip(), u"Mensagem com anexos"_s);
-    EXPECT_EQ(EtiquetaDaFila::_rotuloDaPosicao(1), u"Próxima na fila"_s);
-    EXPECT_EQ(EtiquetaDaFila::_rotuloDaPosicao(0), u"Próxima na fila"_s);
-    EXPECT_EQ(EtiquetaDaFila::_rotuloDaPosicao(3), u"Na fila · 3"_s);
+    EXPECT_EQ(EtiquetaDaFila::rotuloDaPosicaoParaTeste(1), u"Próxima na fila"_s);
+    EXPECT_EQ(EtiquetaDaFila::rotuloDaPosicaoParaTeste(0), u"Próxima na fila"_s);
+    EXPECT_EQ(EtiquetaDaFila::rotuloDaPosicaoParaTeste(3), u"Na fila · 3"_s);
     EXPECT_TRUE(etiquetas[2]->findChild<QLabel*>(u"rotuloDaPosicao"_s)->isVisible()) << "wide page label";
     EXPECT_EQ(etiquetas[0]->objectName(), u"linha-fila-"_s + etiquetas[0]->mensagem().id);
     auto* orientar = etiquetas[0]->findChild<QPushButton*>(u"orientar-"_s + etiquetas[0]->mensagem().id);
@@ -299,7 +299,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     EXPECT_FALSE(compacta->findChild<QLabel*>(u"rotuloDaPosicao"_s)->isVisible());
 
     // The options menu: its entries in order, and "Mover para baixo" on the last prompt.
-    assincrono::soltar(etiquetas[2]->_abrirMenu(), u"[teste] "_s);
+    assincrono::soltar(etiquetas[2]->abrirMenuParaTeste(), u"[teste] "_s);
     ate([&] { return janela->findChild<MenuAberto*>() != nullptr; });
     QStringList rotulos;
     for (QLabel* l : janela->findChild<MenuAberto*>()->findChildren<QLabel*>(u"rotulo"_s))
@@ -309,14 +309,14 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     janela->findChild<MenuAberto*>()->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     girar();
-    aguardar(etiquetas[2]->_escolher(u"baixo"_s));
+    aguardar(etiquetas[2]->escolherParaTeste(u"baixo"_s));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Esta já é a última mensagem da fila."_s});
 
     // "alternar" reads the reason again: switched off, then on.
-    aguardar(etiquetas[0]->_escolher(u"alternar"_s));
+    aguardar(etiquetas[0]->escolherParaTeste(u"alternar"_s));
     ASSERT_TRUE(estado().envio().filaParadaDe(c.id));
     EXPECT_EQ(estado().envio().filaParadaDe(c.id)->motivo, MotivoDaParada::desativada);
-    aguardar(etiquetas[0]->_escolher(u"alternar"_s));
+    aguardar(etiquetas[0]->escolherParaTeste(u"alternar"_s));
     EXPECT_FALSE(estado().envio().filaParadaDe(c.id));
     // Resuming started the drain: it ends here, not in the next test. Without a model every
     // prompt is refused, and the queue goes on after errors: all three have their refusal stored.

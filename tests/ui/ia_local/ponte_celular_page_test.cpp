@@ -43,7 +43,7 @@ protected:
         pc = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
                                          []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
                                          [this] { return motor.visao(estadoDoMotor); });
-        pc->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        pc->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(pc->carregar(pasta.path()));
         apoio::aguardar(pc->definirUsarNoCelular(true, true));
         app = std::make_unique<PonteCelularApp>(std::make_unique<PonteDoCelular>(

@@ -42,7 +42,7 @@ protected:
         ponte = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
                                             []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
                                             [this] { return motor.visao(); });
-        ponte->_definirEscuta(QHostAddress::LocalHost, 0, 0);
+        ponte->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(ponte->carregar(pasta.path()));
         janela = std::make_unique<QWidget>();
         janela->resize(560, 820);
@@ -98,7 +98,7 @@ protected:
         for (const bool escuro : {false, true}) {
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
             cartao->reconstruir();
-            if (auto* d = qobject_cast<DialogoDoQr*>(w)) d->_tique();
+            if (auto* d = qobject_cast<DialogoDoQr*>(w)) d->tiqueParaTeste();
             QCoreApplication::processEvents();
             apoio::salvarCaptura(w, u"ponte_"_s + nome + (escuro ? u"_escuro"_s : u"_claro"_s));
             EXPECT_TRUE(apoio::cortados(w).isEmpty()) << apoio::cortados(w).join(u"; "_s).toStdString();
@@ -246,7 +246,7 @@ TEST_F(CartaoDoCelular, ParearPeloDialogoFechaSozinhoAvisaERevogaAsDuasSessoes) 
     DialogoDoQr* outro = abrirDialogo();
     ASSERT_TRUE(outro);
     QPointer<DialogoDoQr> vigiaDoOutro(outro);
-    outro->_tique();
+    outro->tiqueParaTeste();
 
     achar<QPushButton>(u"ponte-revogar-"_s + id)->click();
     QDialog* pergunta = nullptr;
@@ -298,7 +298,7 @@ TEST_F(CartaoDoCelular, DialogoVencidoMostraAFormaVencidaSemCopiar) {
     EXPECT_EQ(d.findChild<QLabel*>(u"ponte-validade"_s)->text(), u"Vale por 4:05 e uma vez só."_s);
     EXPECT_NE(d.findChild<QPushButton*>(u"ponte-copiar-codigo"_s), nullptr);
     manual.avancar(244'500); // half a second left
-    d._tique();
+    d.tiqueParaTeste();
     EXPECT_TRUE(d.vencido());
     EXPECT_EQ(d.findChild<QLabel*>(u"ponte-validade"_s)->text(), u"Feche e gere outro."_s);
     EXPECT_NE(d.findChild<QLabel*>(u"ponte-qr-vencido"_s), nullptr);
@@ -347,7 +347,7 @@ TEST_F(CelularNaPaginaIaLocal, OCartaoDaVisaoGeralLigaAPonteDoPc) {
     ASSERT_TRUE(chave);
     EXPECT_FALSE(chave->isChecked());
     // The bridge listens on loopback only in tests.
-    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ia->ponteDoPc().definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     chave->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ia->ponteDoPc().usarNoCelular(); }, 10'000));
     // The page rebuilds on the bridge's change; the new card shows the switch on and the
@@ -365,7 +365,7 @@ TEST_F(CelularNaPaginaIaLocal, OCartaoDaVisaoGeralLigaAPonteDoPc) {
 
 TEST_F(CelularNaPaginaIaLocal, AsEquipesDaContaAparecemNoCartaoEAutorizamAFila) {
     EquipeEstado::instance().reiniciarParaTeste();
-    ia->ponteDoPc()._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    ia->ponteDoPc().definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(true, false));
     abrir(AbaDaIaLocal::visao);
     // No team yet: no section.

@@ -44,7 +44,7 @@ TEST(PontePontaAPonta, PareiaPeloCartaoEPelaPaginaEConversaPeloProvedor) {
     PonteDoPc pc([](bool) -> QCoro::Task<> { co_return; },
                  []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
                  [&] { return motor.visao(); });
-    pc._definirEscuta(QHostAddress::LocalHost, 0, 0);
+    pc.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     apoio::aguardar(pc.carregar(pasta.path()));
     QWidget janelaDoPc;
     janelaDoPc.resize(560, 800);

@@ -156,7 +156,7 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
             QCryptographicHash::hash((Store::instance().chaveDoDonoDasTarefas() + u"|c1"_s).toUtf8(),
                                      QCryptographicHash::Sha256)
                 .toHex());
-    EXPECT_EQ(Store::instance()._chaveMensagensFixadas(u"c1"_s), chave);
+    EXPECT_EQ(Store::instance().chaveMensagensFixadasParaTeste(u"c1"_s), chave);
     EXPECT_EQ(Store::instance().preferencias().lerLista(chave).value_or(QStringList()), QStringList{u"m1"_s});
 
     apoio::aguardar(alternar(pergunta));

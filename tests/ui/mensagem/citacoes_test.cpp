@@ -106,10 +106,10 @@ TEST_F(CitacoesTeste, LabelsAndCardWidths) {
     EXPECT_EQ(rotuloDaFonteInline(fonte(u"T"_s, u"https://www.x.example/a"_s), 1), u"x.example"_s);
     EXPECT_EQ(rotuloDaFonteInline(fonte(u"Título"_s, u""_s), 1), u"Título"_s);
     EXPECT_EQ(rotuloDaFonteInline(fonte(u""_s, u""_s), 4), u"[4]"_s);
-    EXPECT_EQ(_rotuloCurtoDaFonte(QString(24, u'a')), QString(24, u'a'));
-    EXPECT_EQ(_rotuloCurtoDaFonte(QString(25, u'a')), QString(23, u'a') + u"…"_s);
+    EXPECT_EQ(rotuloCurtoDaFonte(QString(24, u'a')), QString(24, u'a'));
+    EXPECT_EQ(rotuloCurtoDaFonte(QString(25, u'a')), QString(23, u'a') + u"…"_s);
     // Counted in code points: an emoji is one.
-    EXPECT_EQ(_rotuloCurtoDaFonte(QString(22, u'b') + u"😀😀"_s), QString(22, u'b') + u"😀😀"_s);
+    EXPECT_EQ(rotuloCurtoDaFonte(QString(22, u'b') + u"😀😀"_s), QString(22, u'b') + u"😀😀"_s);
 
     const struct {
         int largura;
@@ -209,9 +209,9 @@ QByteArray pngEmDuasFaixas(QSize tamanho, qsizetype enchimento = 0) {
 struct FontesComImagem : CitacoesTeste {
     void SetUp() override {
         CitacoesTeste::SetUp();
-        image_viewer::_esquecerImagensDaWeb();
-        CartaoFonte::_esquecerImagensQueFalharam();
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+        image_viewer::esquecerImagensDaWebParaTeste();
+        CartaoFonte::esquecerImagensQueFalharamParaTeste();
+        ImagensPublicasDosAvisos::definirRedeParaTeste(
             tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
         apoio::Roteiro foto;
         foto.tipo = "image/png";
@@ -228,12 +228,12 @@ struct FontesComImagem : CitacoesTeste {
         texto.tipo = "text/html";
         texto.corpo = "<img src=x>";
         imagens.roteirizar("GET", u"/pagina.png"_s, texto);
-        ImagensPublicasDosAvisos::_conexoesTentadas();
+        ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
     }
     void TearDown() override {
-        ImagensPublicasDosAvisos::_definirRedeParaTeste({});
-        image_viewer::_esquecerImagensDaWeb();
-        CartaoFonte::_esquecerImagensQueFalharam();
+        ImagensPublicasDosAvisos::definirRedeParaTeste({});
+        image_viewer::esquecerImagensDaWebParaTeste();
+        CartaoFonte::esquecerImagensQueFalharamParaTeste();
         CitacoesTeste::TearDown();
     }
     static WebSource comImagem(const QString& titulo, const QString& imagem) {
@@ -267,20 +267,20 @@ TEST_F(FontesComImagem, ACardShowsItsSourcesPictureOrElseTheCover) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.imagem.toStdString());
-        image_viewer::_esquecerImagensDaWeb();
+        image_viewer::esquecerImagensDaWebParaTeste();
         CartaoFonte cartao(comImagem(u"a"_s, c.imagem), 1, 220, false);
         QSignalSpy terminou(cartao.capa(), &CapaFonte::buscaTerminou);
         cartao.show();
         if (c.conecta) ASSERT_TRUE(apoio::girarAte([&] { return terminou.count() == 1; }));
         QApplication::processEvents();
         EXPECT_EQ(!cartao.capa()->imagem().isNull(), c.mostra);
-        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas() > 0, c.conecta);
+        EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste() > 0, c.conecta);
         // Laid out again (the strip does it at every width): a picture that came is drawn
         // from what was kept, and one that failed is not asked for again.
         CartaoFonte outra(comImagem(u"a"_s, c.imagem), 1, 180, true);
         QApplication::processEvents();
         ASSERT_TRUE(apoio::girarAte([&] { return outra.capa()->imagem().isNull() != c.mostra; }));
-        EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+        EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
         const QImage vista = cartao.capa()->grab().toImage();
         // Away from the number badge: red above the middle, blue below it, edge to edge.
         const QColor acima = vista.pixelColor(vista.width() - 3, 3);
@@ -301,8 +301,8 @@ TEST_F(FontesComImagem, TheStripWithAPictureAndACoverAsDrawn) {
                                      comImagem(u"Mar"_s, u"https://imagens.lumora.teste/nada.png"_s)};
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        image_viewer::_esquecerImagensDaWeb();
-        CartaoFonte::_esquecerImagensQueFalharam();
+        image_viewer::esquecerImagensDaWebParaTeste();
+        CartaoFonte::esquecerImagensQueFalharamParaTeste();
         QWidget janela;
         janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);
         auto* coluna = new QVBoxLayout(&janela);

@@ -78,10 +78,10 @@ TEST(LinksDaConversa, KindOfACodeSpan) {
 }
 
 TEST(LinksDaConversa, ExtensionsDownloadsAndViewableNames) {
-    EXPECT_EQ(_extensaoDe(u"https://a.b/x/Relatorio.PDF?v=1#p"_s), u"pdf"_s);
-    EXPECT_EQ(_extensaoDe(u"C:\\pasta\\a.tar"_s), u"tar"_s);
-    EXPECT_EQ(_extensaoDe(u".bashrc"_s), u""_s);
-    EXPECT_EQ(_extensaoDe(u"nome."_s), u""_s);
+    EXPECT_EQ(extensaoDeParaTeste(u"https://a.b/x/Relatorio.PDF?v=1#p"_s), u"pdf"_s);
+    EXPECT_EQ(extensaoDeParaTeste(u"C:\\pasta\\a.tar"_s), u"tar"_s);
+    EXPECT_EQ(extensaoDeParaTeste(u".bashrc"_s), u""_s);
+    EXPECT_EQ(extensaoDeParaTeste(u"nome."_s), u""_s);
     EXPECT_TRUE(linkEhDownloadDaConversa(u"https://a.b/pacote.zip"_s, u"pacote"_s));
     EXPECT_TRUE(linkEhDownloadDaConversa(u"https://a.b/x"_s, u"Clique para BAIXAR"_s));
     EXPECT_FALSE(linkEhDownloadDaConversa(u"https://a.b/x"_s, u"baixaria"_s));
@@ -92,7 +92,7 @@ TEST(LinksDaConversa, ExtensionsDownloadsAndViewableNames) {
     EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"Relatório final (PDF)"_s),
               u"Relatrio-final-PDF.pdf"_s);
     EXPECT_EQ(nomeVisualizavelDoLink(u"sandbox:/x"_s, u"clique aqui"_s), std::nullopt);
-    EXPECT_EQ(_decodificarComponenteUriSemFalhar(u"a%zz"_s), u"a%zz"_s);
+    EXPECT_EQ(decodificarComponenteUriSemFalharParaTeste(u"a%zz"_s), u"a%zz"_s);
     EXPECT_EQ(hostDoLink(QUrl(u"https://WWW.Exemplo.com/a"_s)), u"exemplo.com"_s);
 }
 
@@ -285,10 +285,10 @@ TEST_F(AbrirLinkTeste, LocalFilesOnlyInsideTheProjectAlsoThroughLinks) {
         {"endereço web", u"https://a.example/x"_s, false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(_caminhoLocalDoLink(c.destino, raiz).has_value(), c.local) << c.nome;
+        EXPECT_EQ(caminhoLocalDoLinkParaTeste(c.destino, raiz).has_value(), c.local) << c.nome;
     // Without a project root (no code mode, a remote project) nothing is local.
-    EXPECT_FALSE(_caminhoLocalDoLink(u"src/a.ts"_s, std::nullopt));
-    EXPECT_EQ(_caminhoLocalDoLink(u"src/a.ts:7"_s, raiz), QDir::cleanPath(raiz + u"/src/a.ts"_s));
+    EXPECT_FALSE(caminhoLocalDoLinkParaTeste(u"src/a.ts"_s, std::nullopt));
+    EXPECT_EQ(caminhoLocalDoLinkParaTeste(u"src/a.ts:7"_s, raiz), QDir::cleanPath(raiz + u"/src/a.ts"_s));
 }
 
 TEST_F(AbrirLinkTeste, ARefusedLinkSaysSoAndAProjectFileOpensTheMenu) {

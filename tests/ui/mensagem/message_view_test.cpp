@@ -62,7 +62,7 @@ struct MessageViewTeste : ::testing::Test {
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
         BlocosCongelados::reiniciarParaTeste();
-        message_view::_esquecerTextosPublicosParaTeste();
+        message_view::esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
@@ -132,16 +132,17 @@ TEST(MessageViewTempo, DurationTexts) {
         Message m = mensagem(u"assistant"_s, u"x"_s);
         m.duracaoMs = c.duracao;
         m.updatedAt = m.createdAt + c.diferenca;
-        EXPECT_EQ(MessageView::_demora(m), c.esperado) << c.duracao.value_or(-1) << " " << c.diferenca;
+        EXPECT_EQ(MessageView::demoraParaTeste(m), c.esperado)
+            << c.duracao.value_or(-1) << " " << c.diferenca;
     }
     // Prompts have no duration.
     Message pergunta = mensagem(u"user"_s, u"x"_s);
     pergunta.duracaoMs = 500;
-    EXPECT_EQ(MessageView::_demora(pergunta), std::nullopt);
+    EXPECT_EQ(MessageView::demoraParaTeste(pergunta), std::nullopt);
     // The time of day in local time, two digits each.
     const QDate dia(2026, 3, 14);
-    EXPECT_EQ(MessageView::_hora(QDateTime(dia, QTime(21, 5)).toMSecsSinceEpoch()), u"21:05"_s);
-    EXPECT_EQ(MessageView::_hora(QDateTime(dia, QTime(9, 5)).toMSecsSinceEpoch()), u"09:05"_s);
+    EXPECT_EQ(MessageView::horaParaTeste(QDateTime(dia, QTime(21, 5)).toMSecsSinceEpoch()), u"21:05"_s);
+    EXPECT_EQ(MessageView::horaParaTeste(QDateTime(dia, QTime(9, 5)).toMSecsSinceEpoch()), u"09:05"_s);
 }
 
 TEST_F(MessageViewTeste, BlankPromptWithoutAttachmentsDrawsNothing) {
@@ -334,7 +335,7 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
     e.mensagem = m;
     e.textoDaResposta = u"começo e final"_s;
     v.definir(e, {});
-    const QString hora = MessageView::_hora(m.createdAt);
+    const QString hora = MessageView::horaParaTeste(m.createdAt);
     EXPECT_EQ(achar<QLabel>(v, "meta-da-resposta")->text(),
               hora + u" · em 2,5s · tokens: 10 de entrada, 20 de saída"_s);
     // The meta line in each language: its words and its decimal sign, with 12,345 tokens in.
@@ -1433,7 +1434,8 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
             EXPECT_EQ(v->montagens().meta, 1);
             EXPECT_EQ(achar(*v, "barra-de-acoes"), barra.data());
             EXPECT_EQ(achar<QLabel>(*v, "meta-da-resposta")->text(),
-                      MessageView::_hora(m.createdAt) + u" · em 4,2s · tokens: 12 de entrada, 34 de saída"_s);
+                      MessageView::horaParaTeste(m.createdAt) +
+                          u" · em 4,2s · tokens: 12 de entrada, 34 de saída"_s);
             comoNovo("the stored figures");
             // The same message again changes nothing, the body included.
             const int definicoes = corpo->definicoes();

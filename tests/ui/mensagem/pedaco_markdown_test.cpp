@@ -248,7 +248,7 @@ TEST_F(PedacoTeste, SensitiveImagesByTheirFragmentInAnyCase) {
 
 TEST_F(PedacoTeste, AnAnswersImageAtAnInternalAddressIsNeverFetched) {
     QHash<QString, int> contador;
-    ImagensPublicasDosAvisos::_conexoesTentadas();
+    ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
     VistaDoPedaco v(u"![mapa](http://127.0.0.1:43871/segredo?x=1)"_s, u"cauda"_s, contador, entradas());
     v.show();
     auto* img = v.findChild<ImagemDaConversa*>();
@@ -262,7 +262,7 @@ TEST_F(PedacoTeste, AnAnswersImageAtAnInternalAddressIsNeverFetched) {
     ASSERT_TRUE(imagem);
     EXPECT_TRUE(QTest::qWaitFor([&] { return imagem->text() == u"Este endereço de imagem não é permitido."_s; }, 5'000));
     EXPECT_FALSE(img->carregada());
-    EXPECT_EQ(ImagensPublicasDosAvisos::_conexoesTentadas(), 0);
+    EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
     EXPECT_EQ(spy.count(), 0);
     visualizador->fechar();
 }
@@ -286,10 +286,10 @@ struct LinksDoPedacoTeste : PedacoTeste {
     }
     struct Conta : app_state::ContaDeSync {
         QString base;
-        std::optional<app_state::PerfilDeSync> syncProvider() const override {
+        std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
             return app_state::PerfilDeSync{u"zu"_s, base};
         }
-        QCoro::Task<QString> keyOf(QString) override { co_return QString(u"chave-da-conta"_s); }
+        QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(u"chave-da-conta"_s); }
     };
     VistaDoPedaco* montar(const QString& texto, int largura = 640) {
         janela = std::make_unique<QWidget>();

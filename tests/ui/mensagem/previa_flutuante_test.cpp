@@ -115,7 +115,7 @@ TEST_F(PreviaTeste, LinksMentionsAndTheHoverPreview) {
     ASSERT_TRUE(t->previa());
     EXPECT_EQ(t->uriDaPrevia(), QUrl(u"https://b.example"_s));
     // Content taller than the window scrolls inside a card 8 inside the window's edges.
-    t->_mostrar(QUrl(u"https://alto.example"_s), ponteiro);
+    t->mostrarParaTeste(QUrl(u"https://alto.example"_s), ponteiro);
     ASSERT_TRUE(t->previa());
     EXPECT_EQ(t->previa()->geometry().top(), 8);
     EXPECT_EQ(t->previa()->height(), 300 - 16);
@@ -242,10 +242,10 @@ struct PreviasTeste : PreviaTeste {
         QString chave = u"chave"_s;
         bool segurar = false;
         std::shared_ptr<SinalDeFim> portao = std::make_shared<SinalDeFim>();
-        std::optional<app_state::PerfilDeSync> syncProvider() const override {
+        std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
             return app_state::PerfilDeSync{u"zu"_s, base};
         }
-        QCoro::Task<QString> keyOf(QString) override {
+        QCoro::Task<QString> chaveDoPerfil(QString) override {
             if (segurar) {
                 auto p = portao;
                 co_await p->aguardar();

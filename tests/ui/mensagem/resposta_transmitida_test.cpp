@@ -88,11 +88,11 @@ TEST(ProximoTamanhoDaTranscricao, StepTable) {
 
 TEST(LimiteSeguro, NeverSplitsASurrogatePair) {
     const QString t = u"ab😀cd"_s; // the emoji is units 2 and 3
-    EXPECT_EQ(_limiteSeguro(t, 3), 4);
-    EXPECT_EQ(_limiteSeguro(t, 2), 2);
-    EXPECT_EQ(_limiteSeguro(t, 4), 4);
-    EXPECT_EQ(_limiteSeguro(t, -5), 0);
-    EXPECT_EQ(_limiteSeguro(t, 99), t.size());
+    EXPECT_EQ(limiteSeguroParaTeste(t, 3), 4);
+    EXPECT_EQ(limiteSeguroParaTeste(t, 2), 2);
+    EXPECT_EQ(limiteSeguroParaTeste(t, 4), 4);
+    EXPECT_EQ(limiteSeguroParaTeste(t, -5), 0);
+    EXPECT_EQ(limiteSeguroParaTeste(t, 99), t.size());
 }
 
 TEST_F(RespostaTransmitidaTeste, RevealsOnTheClockAndStopsWhenDone) {

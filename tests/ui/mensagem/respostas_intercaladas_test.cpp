@@ -84,19 +84,19 @@ TEST(TextoSemBibliografiaDuplicada, OnlyARepeatOfTheSourcesGoes) {
 }
 
 TEST(TextoPublicoGuardado, ComputedOncePerTextAndBounded) {
-    _esquecerTextosPublicosParaTeste();
+    esquecerTextosPublicosParaTeste();
     const QString bruto = u"oi <lumora_contexto_interno tipo=x>segredo</lumora_contexto_interno>fim"_s;
-    const QString a = _textoPublicoGuardado(u"m1"_s, bruto);
+    const QString a = textoPublicoGuardado(u"m1"_s, bruto);
     EXPECT_FALSE(a.contains(u"segredo"_s));
     // The same text gives the very same stored result.
-    EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, bruto).constData(), a.constData());
+    EXPECT_EQ(textoPublicoGuardado(u"m1"_s, bruto).constData(), a.constData());
 }
 
 // A streamed message's public text is kept from one build to the next and grown by the new
 // piece alone; whatever the text does (grow, open and close an internal block, lose its end,
 // get edited before its end and grow again), the result is the full cleaning of the text.
 TEST(TextoPublicoGuardado, AGrowingTextGivesTheFullCleaningAtEveryStep) {
-    _esquecerTextosPublicosParaTeste();
+    esquecerTextosPublicosParaTeste();
     const QString paragrafo = u"Um parágrafo de resposta comum, com [um link](https://a.example) e `código`.\n\n"_s;
     QString bruto;
     QStringList passos;
@@ -126,12 +126,12 @@ TEST(TextoPublicoGuardado, AGrowingTextGivesTheFullCleaningAtEveryStep) {
     bruto.replace(3, 5, u"ab"_s);
     crescer(paragrafo);
     for (const QString& t : std::as_const(passos))
-        ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, t), contexto_interno::textoPublicoDoModelo(t)) << t.size();
-    EXPECT_FALSE(_textoPublicoGuardado(u"m1"_s, passos.last()).contains(u"segredo"_s));
+        ASSERT_EQ(textoPublicoGuardado(u"m1"_s, t), contexto_interno::textoPublicoDoModelo(t)) << t.size();
+    EXPECT_FALSE(textoPublicoGuardado(u"m1"_s, passos.last()).contains(u"segredo"_s));
     // Another message's text does not disturb this one's.
-    EXPECT_EQ(_textoPublicoGuardado(u"m2"_s, paragrafo), paragrafo);
+    EXPECT_EQ(textoPublicoGuardado(u"m2"_s, paragrafo), paragrafo);
     const QString maior = passos.last() + paragrafo;
-    EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, maior), contexto_interno::textoPublicoDoModelo(maior));
+    EXPECT_EQ(textoPublicoGuardado(u"m1"_s, maior), contexto_interno::textoPublicoDoModelo(maior));
 }
 
 // While the answer streams its text only grows at its end, and each piece is checked against
@@ -162,15 +162,15 @@ TEST(TextoPublicoGuardado, AStreamingTextIsCheckedByItsEndAndTheFinishedOneWhole
              transmitido.mid(500)},
     };
     for (const auto& c : casos) {
-        _esquecerTextosPublicosParaTeste();
+        esquecerTextosPublicosParaTeste();
         QString bruto;
         for (int i = 0; i < 40; ++i) {
             bruto += paragrafo;
-            ASSERT_EQ(_textoPublicoGuardado(u"m1"_s, bruto, true),
+            ASSERT_EQ(textoPublicoGuardado(u"m1"_s, bruto, true),
                       contexto_interno::textoPublicoDoModelo(bruto))
                 << c.nome << " " << i;
         }
-        EXPECT_EQ(_textoPublicoGuardado(u"m1"_s, c.final), contexto_interno::textoPublicoDoModelo(c.final))
+        EXPECT_EQ(textoPublicoGuardado(u"m1"_s, c.final), contexto_interno::textoPublicoDoModelo(c.final))
             << c.nome;
     }
 }
@@ -181,7 +181,7 @@ struct CorpoTeste : ::testing::Test {
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
         BlocosCongelados::reiniciarParaTeste();
-        _esquecerTextosPublicosParaTeste();
+        esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {

@@ -60,7 +60,7 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
                                          linha(false, {u" Ana\tMaria "_s, u"1\r\n2\n3"_s}),
                                          linha(false, {u"Só um"_s})};
     EXPECT_EQ(tabela_da_conversa::textoTabuladoDaTabela(linhas), u"Nome\tNota\nAna Maria\t1 2 3\nSó um"_s);
-    const ArquivoVisualizavel a = tabela_da_conversa::_arquivoDaTabela(linhas);
+    const ArquivoVisualizavel a = tabela_da_conversa::arquivoDaTabelaParaTeste(linhas);
     EXPECT_EQ(a.nome, u"tabela-da-conversa.tsv"_s);
     EXPECT_EQ(a.tipoDeMidia, u"text/tab-separated-values"_s);
     EXPECT_TRUE(a.caminhoLocal.isEmpty());

@@ -15,7 +15,7 @@ QString paragrafo(qsizetype n, QChar letra = u'a') {
 }
 
 QList<qsizetype> fronteiras(const QString& t) {
-    return _fronteirasSeguras(t);
+    return fronteirasSeguras(t);
 }
 
 // The pieces followed by the tail spell the text exactly.
@@ -74,15 +74,15 @@ TEST(FronteirasSeguras, WhereBlocksMayBeCut) {
 }
 
 TEST(FronteirasSeguras, MarkersAndReferences) {
-    EXPECT_EQ(_marcadorValidoDeCerca(u"```python", std::nullopt), u"```"_s);
-    EXPECT_EQ(_marcadorValidoDeCerca(u"  ~~~~ x ` y", std::nullopt), u"~~~~"_s);
-    EXPECT_EQ(_marcadorValidoDeCerca(u"```a`b", std::nullopt), std::nullopt);
+    EXPECT_EQ(marcadorValidoDeCerca(u"```python", std::nullopt), u"```"_s);
+    EXPECT_EQ(marcadorValidoDeCerca(u"  ~~~~ x ` y", std::nullopt), u"~~~~"_s);
+    EXPECT_EQ(marcadorValidoDeCerca(u"```a`b", std::nullopt), std::nullopt);
     // Inside an open fence the same line is a marker (it may close nothing, but counts).
-    EXPECT_EQ(_marcadorValidoDeCerca(u"```a`b", u"```"_s), u"```"_s);
-    EXPECT_EQ(_marcadorValidoDeCerca(u"texto", std::nullopt), std::nullopt);
-    EXPECT_TRUE(_temReferenciaForaDeCodigo(u"a\n   [rótulo]: http://x"));
-    EXPECT_FALSE(_temReferenciaForaDeCodigo(u"a\n    [rótulo]: http://x"));
-    EXPECT_FALSE(_temReferenciaForaDeCodigo(u"~~~\n[r]: x\n~~~"));
+    EXPECT_EQ(marcadorValidoDeCerca(u"```a`b", u"```"_s), u"```"_s);
+    EXPECT_EQ(marcadorValidoDeCerca(u"texto", std::nullopt), std::nullopt);
+    EXPECT_TRUE(temReferenciaForaDeCodigoParaTeste(u"a\n   [rótulo]: http://x"));
+    EXPECT_FALSE(temReferenciaForaDeCodigoParaTeste(u"a\n    [rótulo]: http://x"));
+    EXPECT_FALSE(temReferenciaForaDeCodigoParaTeste(u"~~~\n[r]: x\n~~~"));
 }
 
 TEST(FronteiraDoTextoAssentado, NothingBefore400) {
@@ -194,7 +194,7 @@ TEST(TextoAssentado, FinishedLongAnswerIsCutIntoLargePieces) {
 
 TEST(TextoAssentado, WithoutBoundariesALongTextStaysOnePiece) {
     const QString t = u"```\n"_s + paragrafo(20000) + u"\n```"_s;
-    EXPECT_EQ(_segmentar(t), QStringList{t});
+    EXPECT_EQ(segmentarParaTeste(t), QStringList{t});
     TextoAssentadoDaResposta a;
     a.atualizar(t, false);
     EXPECT_TRUE(a.pedacos().isEmpty());

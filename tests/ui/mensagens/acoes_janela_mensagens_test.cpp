@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        janela_secundaria::_desmarcarParaTeste();
+        janela_secundaria::desmarcarParaTeste();
         JanelasFlutuantes::instance().reiniciarParaTeste();
         MensagensBase::TearDown();
     }

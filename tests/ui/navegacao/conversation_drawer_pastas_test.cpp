@@ -101,7 +101,7 @@ TEST_F(GavetaPastas, DeletingAnEmptyFolderAsksOnceThenRemovesIt) {
     abrir();
     bool terminou = false;
     auto excluindo = [](ConversationDrawer* g, bool& fim) -> QCoro::Task<> {
-        co_await g->_excluirPasta(u"vazia"_qs);
+        co_await g->excluirPastaParaTeste(u"vazia"_qs);
         fim = true;
     };
     auto tarefa = excluindo(gaveta.get(), terminou);
@@ -137,7 +137,7 @@ TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) 
         abrir();
         bool terminou = false;
         auto excluindo = [](ConversationDrawer* g, bool& fim) -> QCoro::Task<> {
-            co_await g->_excluirPasta(u"trabalho"_qs);
+            co_await g->excluirPastaParaTeste(u"trabalho"_qs);
             fim = true;
         };
         auto tarefa = excluindo(gaveta.get(), terminou);
@@ -172,7 +172,7 @@ TEST_F(GavetaPastas, AnEmptyConnectionFolderCannotBeDeleted) {
     ssh.usuario = u"ana"_qs;
     Projetos::instance().substituirRecentes({ssh});
     abrir();
-    auto tarefa = gaveta->_excluirPasta(u"servidor"_qs);
+    auto tarefa = gaveta->excluirPastaParaTeste(u"servidor"_qs);
     ASSERT_TRUE(esperarPainel());
     EXPECT_EQ(textoDe(u"titulo"_qs), u"Não dá para excluir");
     EXPECT_EQ(textoDe(u"corpo"_qs), organizacao_da_lista::motivoConexao());
@@ -188,7 +188,7 @@ TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
     apoio::aguardar(e().lista().criarPasta(u"velha"_qs));
     apoio::aguardar(e().lista().criarPasta(u"nova"_qs));
     abrir();
-    auto tarefa = gaveta->_renomearPasta(u"velha"_qs);
+    auto tarefa = gaveta->renomearPastaParaTeste(u"velha"_qs);
     ASSERT_TRUE(esperarPainel());
     auto* campo = painel()->findChild<QLineEdit*>(u"campo"_qs);
     ASSERT_NE(campo, nullptr);
@@ -212,17 +212,17 @@ TEST_F(GavetaPastas, OpeningAFolderInTheSystemHandsItsPathToTheDesktop) {
     p.nome = u"app"_qs;
     p.caminho = pasta.path() + u"/com espaço; $(rm -rf)"_qs;
     ASSERT_TRUE(QDir().mkpath(p.caminho));
-    gaveta->_abrirPastaNoSistema(p);
+    gaveta->abrirPastaNoSistemaParaTeste(p);
     ASSERT_EQ(abertos.size(), 1);
     EXPECT_EQ(abertos[0].toLocalFile(), p.caminho);
     EXPECT_TRUE(avisos().isEmpty());
 
     aceita = false;
-    gaveta->_abrirPastaNoSistema(p);
+    gaveta->abrirPastaNoSistemaParaTeste(p);
     EXPECT_EQ(avisos(), QStringList{u"Não consegui abrir a pasta"_qs});
 
     p.caminho = pasta.path() + u"/sumiu"_qs;
-    gaveta->_abrirPastaNoSistema(p);
+    gaveta->abrirPastaNoSistemaParaTeste(p);
     EXPECT_EQ(abertos.size(), 2);
     EXPECT_EQ(avisos(), QStringList{u"Pasta não encontrada"_qs});
 }
@@ -250,7 +250,7 @@ TEST_F(GavetaPastas, TheManageFilesDialogTakesTheWindowLessMarginsWithinLimits) 
     QFile f(pasta.filePath(u"LEIA.md"_qs));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    auto tarefa = gaveta->_gerenciarArquivos(p);
+    auto tarefa = gaveta->gerenciarArquivosParaTeste(p);
     ASSERT_TRUE(esperarPainel());
     auto* conteudo = painel()->findChild<QWidget*>(u"projeto-painel"_qs);
     ASSERT_NE(conteudo, nullptr);
@@ -286,7 +286,7 @@ TEST_F(GavetaPastas, AFailedReconnectionOffersToRetryAndAlwaysLeavesTheSet) {
     abrir();
     bool terminou = false;
     auto reconectando = [](ConversationDrawer* g, Projeto p, bool& fim) -> QCoro::Task<> {
-        co_await g->_reconectarPasta(p);
+        co_await g->reconectarPastaParaTeste(p);
         fim = true;
     };
     auto tarefa = reconectando(gaveta.get(), ssh, terminou);
@@ -327,7 +327,7 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
     abrir();
     bool terminou = false;
     auto reconectando = [](ConversationDrawer* g, Projeto p, bool& fim) -> QCoro::Task<> {
-        co_await g->_reconectarPasta(p);
+        co_await g->reconectarPastaParaTeste(p);
         fim = true;
     };
     auto tarefa = reconectando(gaveta.get(), ssh, terminou);
@@ -425,7 +425,7 @@ TEST_F(GavetaPastas, Screenshots) {
         gaveta = std::make_unique<ConversationDrawer>(true, true, ServicosDaGaveta{}, &janela);
         gaveta->setGeometry(0, 0, 300, 700);
         janela.show();
-        apoio::aguardar(e().lista().refreshConversations());
+        apoio::aguardar(e().lista().recarregarConversas());
         girar();
         CabecalhoDoGrupo* cabecalho = nullptr;
         for (auto* c : gaveta->findChildren<CabecalhoDoGrupo*>())
@@ -438,7 +438,7 @@ TEST_F(GavetaPastas, Screenshots) {
         EXPECT_FALSE(apoio::salvarCaptura(&janela, u"menu_da_pasta"_qs + sufixo).isEmpty());
         largura::dropdownAberto(&janela)->fechar();
         girar();
-        auto tarefa = gaveta->_excluirPasta(u"trabalho"_qs);
+        auto tarefa = gaveta->excluirPastaParaTeste(u"trabalho"_qs);
         ASSERT_TRUE(esperarPainel());
         girar();
         EXPECT_FALSE(apoio::salvarCaptura(&janela, u"excluir_pasta_com_conversas"_qs + sufixo).isEmpty());

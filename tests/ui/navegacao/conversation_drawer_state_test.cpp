@@ -112,7 +112,7 @@ TEST_F(FiacaoDaGaveta, TheCloudSessionsFillTheMapAndAFailureEmptiesIt) {
 
     conta.servidor.roteirizar("GET", u"/ssh-nuvem/sessoes"_qs, apoio::Roteiro::json(503, "{}"));
     const int antes = reconstrucoes->count();
-    apoio::aguardar(estado->_olharNuvem());
+    apoio::aguardar(estado->olharNuvemParaTeste());
     EXPECT_TRUE(estado->sessoesDaNuvem.isEmpty());
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
 }
@@ -187,7 +187,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     t.estado = models::EstadoTarefa::rodando;
     Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
     const int antes = reconstrucoes->count();
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
     // A conversation opened in the work area's mosaic marks its row.

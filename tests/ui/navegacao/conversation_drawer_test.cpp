@@ -325,7 +325,7 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     for (const LinhaDaGaveta& l : linhas)
         EXPECT_FALSE(std::holds_alternative<InicioDosChats>(l));
 
-    apoio::aguardar(e().conversaAberta().openConversation(u"r1"_qs));
+    apoio::aguardar(e().conversaAberta().abrirConversa(u"r1"_qs));
     girar();
     EXPECT_EQ(gaveta->tipoDaAbaAtual(), abaRemoto);
     ASSERT_TRUE(apoio::girarAte([] {
@@ -451,7 +451,7 @@ TEST_F(Gaveta, TheTabsFitTheDrawerInEveryLanguageAndTextSize) {
             // The docked drawer's width, as the chat page fixes it.
             gaveta->setFixedSize(300, 700);
             gaveta->show();
-            apoio::aguardar(e().lista().refreshConversations());
+            apoio::aguardar(e().lista().recarregarConversas());
             girar();
             ASSERT_TRUE(gaveta->temAbas());
             auto* barra = gaveta->findChild<QWidget*>(u"barra-de-abas"_qs);
@@ -568,12 +568,12 @@ TEST_F(Gaveta, TheChatsHeadingCountsOnlyTheChatsListedUnderIt) {
     }
     tema::aplicar(tema::Modo::claro, 1.0);
     // Unpinned, it is listed under the heading and counted there.
-    apoio::aguardar(e().lista().togglePin(u"fixada"_qs));
+    apoio::aguardar(e().lista().alternarFixada(u"fixada"_qs));
     girar();
     EXPECT_EQ(contagem(), u"3"_qs);
     // Every loose chat pinned: they are all under "Fixadas" and the heading goes.
     for (const QString& id : {u"fixada"_qs, u"l1"_qs, u"l2"_qs})
-        apoio::aguardar(e().lista().togglePin(id));
+        apoio::aguardar(e().lista().alternarFixada(id));
     girar();
     EXPECT_EQ(contagem(), u"-"_qs);
 }
@@ -624,7 +624,7 @@ TEST_F(Gaveta, ADrawerGivenItsOwnListShowsItAndFollowsItsChanges) {
     ASSERT_NE(vazia, nullptr);
     EXPECT_TRUE(vazia->isVisible());
 
-    apoio::aguardar(propria.refreshConversations());
+    apoio::aguardar(propria.recarregarConversas());
     girar();
     EXPECT_FALSE(vazia->isVisible());
     EXPECT_EQ(texto(gaveta->linhasParaMostrar()), (QStringList{u"chats"_qs, u"propria"_qs}));
@@ -689,7 +689,7 @@ TEST_F(Gaveta, OnlyTheRowsWhoseContentChangedAreBuiltAgain) {
         for (const LinhaNaTela& l : linhasNaTela(*gaveta))
             antes.insert(l.id, l.widget);
         passo.mudar();
-        apoio::aguardar(e().lista().refreshConversations());
+        apoio::aguardar(e().lista().recarregarConversas());
         girar();
         const QList<LinhaNaTela> agora = linhasNaTela(*gaveta);
         QStringList feitas;
@@ -771,7 +771,7 @@ TEST_F(Gaveta, Screenshots) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         abrir();
-        apoio::aguardar(e().conversaAberta().openConversation(u"a1"_qs));
+        apoio::aguardar(e().conversaAberta().abrirConversa(u"a1"_qs));
         girar();
         // The product label keeps its whole mode word in the narrow drawer.
         auto* rotulo = gaveta->findChild<RotuloLumora*>();

@@ -155,7 +155,7 @@ TEST_F(FichaTest, CloudSessionsComeFromTheAccountAndTheLastMatchDecides) {
                      apoio::Roteiro::json(200, R"({"data":[{"host":"srv.exemplo.com","estado":"ligada"},
                         {"host":"outro","estado":"ligada"},{"host":"srv.exemplo.com","estado":"desligada"}]})"));
     servicos.sessoesDaNuvem = [&conta]() -> QCoro::Task<std::optional<Json>> {
-        ZeViru cliente(conta.url(), u"chave"_qs);
+        ZuSync cliente(conta.url(), u"chave"_qs);
         co_return co_await cliente.nuvemSessoes();
     };
     Resultado r;

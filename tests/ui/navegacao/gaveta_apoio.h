@@ -79,7 +79,7 @@ public:
         gaveta = std::make_unique<ConversationDrawer>(true, true);
         gaveta->resize(300, altura);
         gaveta->show();
-        apoio::aguardar(e().lista().refreshConversations());
+        apoio::aguardar(e().lista().recarregarConversas());
         girar();
     }
     static int conversasNasLinhas(const QList<LinhaDaGaveta>& linhas) {

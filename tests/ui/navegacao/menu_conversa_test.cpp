@@ -103,8 +103,8 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
     auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
     janela.show();
     QGuiApplication::clipboard()->clear();
-    botao->_capturarIdentidade();
-    apoio::aguardar(botao->_agir(u"copiar"_qs));
+    botao->capturarIdentidadeParaTeste();
+    apoio::aguardar(botao->agirParaTeste(u"copiar"_qs));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Você\nolá\n\n---\n\nLumora\npão de queijo");
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Copiado"_qs});
 
@@ -113,7 +113,7 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
     apoio::aguardar(Db::instance().upsertConversation(c));
     AvisoNoTopo::esconderAvisos();
     QGuiApplication::clipboard()->clear();
-    apoio::aguardar(botao->_agir(u"copiar"_qs));
+    apoio::aguardar(botao->agirParaTeste(u"copiar"_qs));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
 
@@ -121,7 +121,7 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
     c.conta = u"eu"_qs;
     apoio::aguardar(Db::instance().upsertConversation(c));
     ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"outra"_qs)));
-    apoio::aguardar(botao->_agir(u"copiar"_qs));
+    apoio::aguardar(botao->agirParaTeste(u"copiar"_qs));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
 }
 
@@ -137,11 +137,11 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     Conversation c = guardar(u"c1"_qs, u"P"_qs);
     c.providerId = u"px"_qs;
     apoio::aguardar(Db::instance().upsertConversation(c));
-    apoio::aguardar(e().conversaAberta().openConversation(u"c1"_qs));
+    apoio::aguardar(e().conversaAberta().abrirConversa(u"c1"_qs));
     QWidget janela;
     auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
     janela.show();
-    apoio::aguardar(botao->_agir(u"lado"_qs));
+    apoio::aguardar(botao->agirParaTeste(u"lado"_qs));
     ASSERT_TRUE(e().conversaAberta().atual());
     EXPECT_EQ(e().conversaAberta().atual()->id, u"c1");
     const QStringList mosaico = AreaTrabalho::instance().mosaico();
@@ -170,10 +170,10 @@ TEST_F(MenuDaConversaNaTela, RenameStartsFromTheShownName) {
     };
     auto* botao = new MenuDaConversa({.conversa = c}, acoes, &janela);
     janela.show();
-    botao->_capturarIdentidade();
+    botao->capturarIdentidadeParaTeste();
     for (const bool mudar : {false, true}) {
         SCOPED_TRACE(mudar);
-        auto renomeando = botao->_agir(u"nome"_qs);
+        auto renomeando = botao->agirParaTeste(u"nome"_qs);
         QLineEdit* campo = nullptr;
         ASSERT_TRUE(apoio::girarAte([&] {
             largura::Painel* p = largura::painelAberto(&janela);

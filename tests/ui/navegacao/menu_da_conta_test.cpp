@@ -101,7 +101,7 @@ public:
         gaveta = std::make_unique<ConversationDrawer>(false, false);
         gaveta->resize(300, 700);
         gaveta->show();
-        apoio::aguardar(e().lista().refreshConversations());
+        apoio::aguardar(e().lista().recarregarConversas());
         girar();
     }
     QString texto(const QString& nome) {

@@ -183,7 +183,7 @@ TEST_F(TelaDaPastaEmRede, TheRightCodeHandsBackTheNetworkFolderProject) {
     EXPECT_EQ(p.host, u"127.0.0.1"_s);
     EXPECT_EQ(p.porta, servidor().porta());
     EXPECT_EQ(p.dono, u"mesa-da-sala"_s);
-    EXPECT_EQ(p.ficha, servidor()._chaveParaTeste());
+    EXPECT_EQ(p.ficha, servidor().chaveParaTeste());
     // The certificate the device proved at pairing is the one pinned.
     EXPECT_EQ(p.impressao.toLatin1(), servidor().impressao());
     EXPECT_TRUE(p.usuario.isEmpty());

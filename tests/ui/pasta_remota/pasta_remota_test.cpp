@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 using apoio::aguardar;
 using apoio::girarAte;
 // Named apart from the window's page stack (`Navegador`), which a grouped build may also see.
-using NavegadorRemoto = pasta_remota::Navegador;
+using NavegadorRemoto = pasta_remota::NavegadorRemoto;
 
 namespace {
 

@@ -53,7 +53,7 @@ void digitar(DialogoDeBuscaRapida& d, const QString& texto) {
 class BuscaRapidaDoPainel : public ::testing::Test {
 protected:
     void SetUp() override {
-        InteligenciaProjeto::instance()._reiniciarParaTeste();
+        InteligenciaProjeto::instance().reiniciarParaTeste();
         VisualizadoresDeArquivo::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos << u.toLocalFile();

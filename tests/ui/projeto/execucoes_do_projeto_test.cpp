@@ -91,7 +91,7 @@ protected:
         VisualizadoresDeArquivo::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
-        InteligenciaProjeto::instance()._reiniciarParaTeste();
+        InteligenciaProjeto::instance().reiniciarParaTeste();
         apoio::escreverArquivo(raiz + u"/api_test.py"_s, "def test_x():\n    assert True\n");
         apoio::escreverArquivo(raiz + u"/.lumora/run.json"_s,
                                R"({"configurations":[{"name":"servir","command":"touch rodou.txt","debugCommand":"  "}]})");

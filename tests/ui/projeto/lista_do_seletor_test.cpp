@@ -68,7 +68,7 @@ protected:
         p.nome = nome;
         p.onde = u"local"_s;
         p.caminho = raiz + u'/' + nome;
-        p.dono = Projetos::_esteAparelho();
+        p.dono = Projetos::esteAparelho();
         return p;
     }
     largura::Dropdown* abrir(projeto_painel::FiltroDoSeletorProjeto filtro = projeto_painel::FiltroDoSeletorProjeto::todos) {
@@ -217,7 +217,7 @@ TEST_F(ListaDoSeletor, ANewLocalProjectIsNamedAfterItsLastFolder) {
         EXPECT_EQ(atual->nome, c.nome);
         EXPECT_EQ(atual->porta, 22);
         EXPECT_EQ(atual->onde, u"local"_s);
-        EXPECT_EQ(atual->dono, Projetos::_esteAparelho());
+        EXPECT_EQ(atual->dono, Projetos::esteAparelho());
         EXPECT_TRUE(Projetos::instance().porNome(c.nome)) << "found again by its name";
     }
 }

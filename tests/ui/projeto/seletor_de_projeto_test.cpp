@@ -284,11 +284,11 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
         caminho->setText(raiz);
         largura::Painel* doCaminho = painel();
         painel()->findChild<QToolButton*>(u"procurar-no-servidor"_s)->click();
-        pasta_remota::Navegador* navegador = nullptr;
+        pasta_remota::NavegadorRemoto* navegador = nullptr;
         ASSERT_TRUE(girarAte(
             [&] {
                 return painel() && painel() != doCaminho &&
-                       (navegador = painel()->findChild<pasta_remota::Navegador*>()) &&
+                       (navegador = painel()->findChild<pasta_remota::NavegadorRemoto*>()) &&
                        !navegador->carregando();
             },
             30'000));

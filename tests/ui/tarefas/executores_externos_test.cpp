@@ -104,8 +104,8 @@ protected:
     static void limpar() {
         ExecucoesExternas::instance().reiniciarParaTeste();
         CatalogoExecutoresExternos::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoExecutoresExternos::_arquivo());
-        QFile::remove(ExecucoesExternas::_arquivo());
+        QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
+        QFile::remove(ExecucoesExternas::arquivoParaTeste());
     }
     TarefasLongasPage* abrir() {
         auto* p = new TarefasLongasPage;
@@ -161,7 +161,7 @@ protected:
         c.codigo = true;
         c.projeto = projeto;
         aguardar(Db::instance().upsertConversation(c));
-        aguardar(estado().conversaAberta().openConversation(c.id));
+        aguardar(estado().conversaAberta().abrirConversa(c.id));
         girar();
     }
 
@@ -214,7 +214,7 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     EXPECT_EQ(salvo.vaultReference, u"executor_"_s + salvo.id);
     EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)),
               std::optional<QString>(u"tok-secreto-1"_s));
-    QFile arquivo(CatalogoExecutoresExternos::_arquivo());
+    QFile arquivo(CatalogoExecutoresExternos::arquivoParaTeste());
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     EXPECT_FALSE(arquivo.readAll().contains("tok-secreto-1"));
     girar();
@@ -424,9 +424,9 @@ TEST_F(ExecutoresNaPagina, TheHistoryShowsTwentyAndARemovedExecutorsRunHasNoButt
         r.error = i % 2 ? QString() : u"Executor recusou o pedido."_s;
         lista.push_back(r.toJson());
     }
-    QDir().mkpath(QFileInfo(ExecucoesExternas::_arquivo()).absolutePath());
+    QDir().mkpath(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath());
     apoio::escreverArquivo(
-        ExecucoesExternas::_arquivo(),
+        ExecucoesExternas::arquivoParaTeste(),
         json::bytes(Json{{"schema", "lumora.external-executions.v1"}, {"executions", lista}}));
     aguardar(ExecucoesExternas::instance().carregar());
     ASSERT_EQ(ExecucoesExternas::instance().registros().size(), 25);
@@ -505,7 +505,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
         CatalogoExecutoresExternos::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoExecutoresExternos::_arquivo());
+        QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
             return ClienteExecutorExterno(
                 c, executor_externo::transporteHttpExecutorExterno(
@@ -523,7 +523,7 @@ protected:
         delete navegador;
         girar();
         CatalogoExecutoresExternos::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoExecutoresExternos::_arquivo());
+        QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         ExecucoesExternas::instance().fabricaDeCliente = nullptr;
         EstadoComConta::TearDown();
     }

@@ -213,7 +213,7 @@ TEST_F(FormularioDoPainelDeParalelas, OnlyAConversationsPanelHasTheFormAndAFullQ
         t.inicio = relogio::agoraMs();
         fila << t;
     }
-    Tarefas::instance()._definirParaTeste(fila);
+    Tarefas::instance().definirParaTeste(fila);
     auto* painel = new TarefasParalelasPainel(u"c"_s);
     janela.layout()->addWidget(painel);
     girar();
@@ -233,7 +233,7 @@ TEST_F(FormularioDoPainelDeParalelas, OnlyAConversationsPanelHasTheFormAndAFullQ
 
     // A new account gets a new form.
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
-    Tarefas::instance()._definirParaTeste({});
+    Tarefas::instance().definirParaTeste({});
     girar();
     EXPECT_NE(painel->formulario(), f);
     EXPECT_TRUE(painel->formulario());

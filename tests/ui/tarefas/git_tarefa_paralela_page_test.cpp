@@ -59,7 +59,7 @@ protected:
         tarefa.pastaDeTrabalho = area.caminho;
         tarefa.inicio = relogio::agoraMs();
         tarefa.fim = relogio::agoraMs();
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
     }
     void TearDown() override {
         Tarefas::instance().orientarAgente = nullptr;
@@ -104,7 +104,7 @@ protected:
     // The task's worker takes guidance through this hook, which keeps what it was given.
     void aceitarOrientacoes(bool aceita = true) {
         tarefa.conversaFilhaId = u"p-t1"_s;
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
         Tarefas::instance().orientarAgente = [this, aceita](Tarefa t, QString texto) -> QCoro::Task<bool> {
             orientacoes << texto;
             revisaoAoEntregar = t.revisaoSoLeitura;
@@ -140,7 +140,7 @@ protected:
 TEST_F(PaginaGitParalela, ALiveAgentLeavesOnlyTheReads) {
     tarefa.estado = models::EstadoTarefa::rodando;
     tarefa.fim.reset();
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     abrir();
     EXPECT_TRUE(pagina->viva());
     EXPECT_EQ(pagina->acoes(), (QStringList{u"status"_s, u"diff"_s, u"diff-preparado"_s, u"diff-pr"_s}));
@@ -150,13 +150,13 @@ TEST_F(PaginaGitParalela, ALiveAgentLeavesOnlyTheReads) {
     // A task waiting for a slot is live too.
     tarefa.estado = models::EstadoTarefa::pausada;
     tarefa.aguardandoVaga = true;
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     girar();
     EXPECT_TRUE(pagina->viva());
     // Ended: the changes are offered; on the origin, no commit.
     tarefa.estado = models::EstadoTarefa::terminou;
     tarefa.aguardandoVaga = false;
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     girar();
     EXPECT_EQ(pagina->acoes(),
               (QStringList{u"status"_s, u"diff"_s, u"diff-preparado"_s, u"commit"_s, u"push"_s, u"criar-pr"_s,
@@ -262,7 +262,7 @@ TEST_F(PaginaGitParalela, JoiningWaitsForTheProjectsOtherWorkButARebaseDoesNot) 
     comando.estado = models::EstadoTarefa::rodando;
     comando.donoLocal = Store::instance().chaveDoDonoDasTarefas();
     comando.inicio = relogio::agoraMs();
-    Tarefas::instance()._definirParaTeste({tarefa, comando});
+    Tarefas::instance().definirParaTeste({tarefa, comando});
     abrir();
     const QString antes = log(origem);
     esperar(pagina->juntar(false));
@@ -314,7 +314,7 @@ TEST_F(PaginaGitParalela, AJoinThatStopsOnConflictsShowsTheOriginAndABinarySideC
 TEST_F(PaginaGitParalela, AnAccountSwitchLeavesOnlyItsNotice) {
     abrir();
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     girar();
     EXPECT_TRUE(pagina->findChild<QLabel*>(u"conta-mudou"_s));
     EXPECT_FALSE(pagina->findChild<QWidget*>(u"saida-git"_s));
@@ -322,7 +322,7 @@ TEST_F(PaginaGitParalela, AnAccountSwitchLeavesOnlyItsNotice) {
     esperar(pagina->recarregar());
     EXPECT_EQ(pagina->saida(), saida) << "the pane is not touched under another account";
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     girar();
     EXPECT_TRUE(pagina->findChild<QLabel*>(u"conta-mudou"_s)) << "also after switching back";
 }
@@ -585,16 +585,16 @@ TEST_F(PaginaGitParalela, AReviewHandsTheDiffEscapedInsideAnUnguessableBoundaryT
     girar();
     EXPECT_FALSE(pagina->acoes().contains(u"revisar-pr"_s));
     // Ended again, a second review gets another mark; the person's own guidance lifts the limit.
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     girar();
     esperar(pagina->revisarPr());
     ASSERT_EQ(orientacoes.size(), 2);
     EXPECT_FALSE(orientacoes[1].contains(marca));
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     ASSERT_TRUE(aguardar(Tarefas::instance().orientarRevisao(tarefa.id, u"revise"_s)));
     Tarefa lida = *Tarefas::instance().porId(tarefa.id);
     lida.estado = models::EstadoTarefa::terminou;
-    Tarefas::instance()._definirParaTeste({lida});
+    Tarefas::instance().definirParaTeste({lida});
     EXPECT_TRUE(aguardar(Tarefas::instance().orientar(tarefa.id, u"agora corrija"_s)));
     EXPECT_FALSE(Tarefas::instance().porId(tarefa.id)->revisaoSoLeitura);
 }
@@ -707,12 +707,12 @@ TEST_F(PaginaGitParalela, AParallelWorkerTakesGuidanceOnlyBetweenRunsWithItsConv
         QList<Tarefa> todas;
         c.preparar(t, todas);
         todas.prepend(t);
-        Tarefas::instance()._definirParaTeste(todas);
+        Tarefas::instance().definirParaTeste(todas);
         EXPECT_FALSE(aguardar(Tarefas::instance().orientarRevisao(t.id, u"revise"_s))) << c.nome;
         EXPECT_FALSE(Tarefas::instance().porId(t.id)->revisaoSoLeitura) << c.nome;
     }
     EXPECT_TRUE(orientacoes.isEmpty());
-    Tarefas::instance()._definirParaTeste({pronta});
+    Tarefas::instance().definirParaTeste({pronta});
     EXPECT_TRUE(aguardar(Tarefas::instance().orientarRevisao(pronta.id, u"revise"_s)));
     EXPECT_EQ(orientacoes, QStringList{u"revise"_s});
 }

@@ -123,9 +123,9 @@ TEST(TempoDaTarefaLonga, WholeUnitsTruncated) {
 
 TEST_F(TarefaLonga, WhichMissionIsShownAndHowItsStateReads) {
     using E = EstadoMissaoLonga;
-    MissoesLongas::instance()._definirParaTeste({missao(u"a"_s, E::ativa), missao(u"alheia"_s, E::ativa),
-                                                 missao(u"feita"_s, E::concluida),
-                                                 missao(u"fora"_s, E::parada)});
+    MissoesLongas::instance().definirParaTeste({missao(u"a"_s, E::ativa), missao(u"alheia"_s, E::ativa),
+                                                missao(u"feita"_s, E::concluida),
+                                                missao(u"fora"_s, E::parada)});
     EXPECT_TRUE(objetivo_conversa::tarefaLongaVisivel(u" a "_s));
     for (const char* id : {"", "   ", "alheia", "feita", "fora", "nenhuma"})
         EXPECT_FALSE(objetivo_conversa::tarefaLongaVisivel(QString::fromLatin1(id))) << id;
@@ -159,7 +159,7 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     EXPECT_FALSE(chip->isVisible());
     EXPECT_FALSE(chip->contando());
 
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa, 59'000)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa, 59'000)});
     girar();
     ASSERT_TRUE(chip->isVisible());
     EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · em andamento"_s);
@@ -212,7 +212,7 @@ TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
     MissaoLonga esperando = *MissoesLongas::instance().daConversa(u"c"_s);
     esperando.estado = EstadoMissaoLonga::aguardandoTarefa;
     esperando.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance()._definirParaTeste({esperando});
+    MissoesLongas::instance().definirParaTeste({esperando});
     girar();
     avancar(3'000);
     ASSERT_TRUE(iniciar());
@@ -254,7 +254,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     EXPECT_TRUE(texto(cartao, "sem-tarefa-longa").startsWith(u"Nenhuma tarefa longa nesta conversa."_s));
 
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     girar();
     EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"),
               u"Migrar o site para a nova API e manter os testes verdes"_s);
@@ -263,18 +263,18 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     EXPECT_FALSE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
     EXPECT_TRUE(texto(cartao, "motivo-da-tarefa-longa").isEmpty());
 
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou)});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou)});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 1 agente"_s);
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou),
-                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
-                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou),
+                                          agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                          agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes"_s);
     // The model of the mission, by its label for people.
     MissaoLonga comModelo = missao(u"c"_s, EstadoMissaoLonga::ativa);
     comModelo.modelo = u"lumora-zu"_s;
-    MissoesLongas::instance()._definirParaTeste({comModelo});
+    MissoesLongas::instance().definirParaTeste({comModelo});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes · Vandrel"_s);
 
@@ -284,7 +284,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     for (int i = 1; i <= 30; ++i)
         frases << u"passo %1 da migração"_s.arg(i);
     longa.pedido = frases.join(u", "_s);
-    MissoesLongas::instance()._definirParaTeste({longa});
+    MissoesLongas::instance().definirParaTeste({longa});
     girar();
     auto* meta = cartao->findChild<QLabel*>(u"meta-da-tarefa-longa"_s);
     ASSERT_TRUE(meta);
@@ -299,7 +299,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
         MissaoLonga m = missao(u"c"_s, e);
         m.proximoPasso = kPausa;
         m.modelo = u"lumora-zu"_s;
-        MissoesLongas::instance()._definirParaTeste({m});
+        MissoesLongas::instance().definirParaTeste({m});
         girar();
         EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s)) << int(e);
         EXPECT_FALSE(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s)) << int(e);
@@ -315,10 +315,10 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
 }
 
 TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
-                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::terminou),
-                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                          agente(u"t2"_s, u"c"_s, models::EstadoTarefa::terminou),
+                                          agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
     ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
@@ -339,20 +339,20 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
         {"the clock's tick", [] { avancar(1'000); }},
         {"a task's news",
          [] {
-             Tarefas::instance()._definirParaTeste({agente(u"t9"_s, u"c"_s, models::EstadoTarefa::rodando)});
+             Tarefas::instance().definirParaTeste({agente(u"t9"_s, u"c"_s, models::EstadoTarefa::rodando)});
          }},
         {"the mission's news",
          [] {
              MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::ativa);
              m.ciclo = 4;
-             MissoesLongas::instance()._definirParaTeste({m});
+             MissoesLongas::instance().definirParaTeste({m});
          }},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         pausadas.clear();
-        Tarefas::instance()._definirParaTeste({});
-        MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+        Tarefas::instance().definirParaTeste({});
+        MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
         auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
         QPointer<QPushButton> pausar = cartao->findChild<QPushButton*>(u"pausar-objetivo"_s);
         ASSERT_TRUE(pausar);
@@ -374,7 +374,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
 }
 
 TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree) {
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const Tarefa t = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300 & wait"_s, u"c"_s, QString(), {}));
     ASSERT_TRUE(t.pid);
@@ -403,7 +403,7 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
 TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.proximoPasso = kPausa;
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([] {
@@ -421,10 +421,10 @@ TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
 }
 
 TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes) {
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
-                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::pausada),
-                                           agente(u"t3"_s, u"c"_s, models::EstadoTarefa::terminou)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                          agente(u"t2"_s, u"c"_s, models::EstadoTarefa::pausada),
+                                          agente(u"t3"_s, u"c"_s, models::EstadoTarefa::terminou)});
     auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     ASSERT_TRUE(chip->isVisible());
@@ -475,7 +475,7 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"desconhecida"_s);
     EXPECT_EQ(painel->abaAtual(), u"longa"_s);
 
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando)});
     girar();
     painel->abas()->setCurrentIndex(0);
     QWidget* linha = painel->findChild<QWidget*>(u"tarefa-t1"_s);
@@ -486,7 +486,7 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
 }
 
 TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     const QString antes = u"Migrar o site para a nova API e manter os testes verdes"_s;
 
@@ -560,10 +560,10 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     aguardar(Db::instance().upsertMessage(r));
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.ultimaMensagemId = u"r0"_s;
-    MissoesLongas::instance()._definirParaTeste({m});
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
-                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
-                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
+    MissoesLongas::instance().definirParaTeste({m});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
+                                          agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                          agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([&] { return retomadas == QStringList{u"t1"_s}; });
@@ -585,9 +585,9 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
     c.projeto = u"app"_s;
     c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado().conversaAberta().openConversation(c.id));
+    aguardar(estado().conversaAberta().abrirConversa(c.id));
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
-    ASSERT_EQ(aguardar(estado().envio().send(u"Crie o arquivo notas.txt com a palavra oi."_s)),
+    ASSERT_EQ(aguardar(estado().envio().enviar(u"Crie o arquivo notas.txt com a palavra oi."_s)),
               ResultadoEnvio::enviado);
     const auto pausadaSemOcupar = [] {
         const auto m = MissoesLongas::instance().daConversa(u"c"_s);

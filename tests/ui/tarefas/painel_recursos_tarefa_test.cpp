@@ -94,28 +94,28 @@ TEST(SerieDoMedidorLocal, EvenlySpacedStretchesBrokenAtMissingValues) {
 
 TEST(PainelPareadoDeRecursos, SnapshotValuesAreCheckedBeforeUse) {
     const qint64 agora = 1'700'000'000'000;
-    EXPECT_FALSE(PainelRecursosPareados::_data(nullptr, agora));
+    EXPECT_FALSE(PainelRecursosPareados::dataParaTeste(nullptr, agora));
     const Json futuro = agora + 10 * 60'000;
-    EXPECT_FALSE(PainelRecursosPareados::_data(&futuro, agora)) << "ten minutes ahead";
+    EXPECT_FALSE(PainelRecursosPareados::dataParaTeste(&futuro, agora)) << "ten minutes ahead";
     const Json pouco = agora + 4 * 60'000;
-    EXPECT_TRUE(PainelRecursosPareados::_data(&pouco, agora));
+    EXPECT_TRUE(PainelRecursosPareados::dataParaTeste(&pouco, agora));
     for (const Json& ruim : {Json(-1), Json(1.5), Json("12"), Json(9'000'000'000'000'000'001ULL)})
-        EXPECT_FALSE(PainelRecursosPareados::_contagem(&ruim)) << ruim.dump();
+        EXPECT_FALSE(PainelRecursosPareados::contagemParaTeste(&ruim)) << ruim.dump();
     const Json cento = 150;
-    EXPECT_FALSE(PainelRecursosPareados::_numero(&cento, 100.0));
+    EXPECT_FALSE(PainelRecursosPareados::numeroParaTeste(&cento, 100.0));
     const Json nove = 99.5;
-    EXPECT_EQ(PainelRecursosPareados::_numero(&nove, 100.0), 99.5);
+    EXPECT_EQ(PainelRecursosPareados::numeroParaTeste(&nove, 100.0), 99.5);
     const Json negativo = -1;
-    EXPECT_FALSE(PainelRecursosPareados::_numero(&negativo));
+    EXPECT_FALSE(PainelRecursosPareados::numeroParaTeste(&negativo));
 
     Json velha = {{"at", agora - 31 * 60'000}, {"cpuPc", 10}};
-    EXPECT_FALSE(PainelRecursosPareados::_amostra(velha, agora)) << "older than 30 minutes";
+    EXPECT_FALSE(PainelRecursosPareados::amostraParaTeste(velha, agora)) << "older than 30 minutes";
     Json adiante = {{"at", agora + 10 * 60'000}, {"cpuPc", 10}};
-    EXPECT_FALSE(PainelRecursosPareados::_amostra(adiante, agora));
-    EXPECT_FALSE(PainelRecursosPareados::_amostra(Json::array({1}), agora));
+    EXPECT_FALSE(PainelRecursosPareados::amostraParaTeste(adiante, agora));
+    EXPECT_FALSE(PainelRecursosPareados::amostraParaTeste(Json::array({1}), agora));
     Json boa = {
         {"at", agora - 1000}, {"cpuPc", 150}, {"cpuTask", 12.5}, {"memoryPcMb", "x"}, {"freeDiskMb", 2048}};
-    const std::optional<AmostraRecursosTarefa> a = PainelRecursosPareados::_amostra(boa, agora);
+    const std::optional<AmostraRecursosTarefa> a = PainelRecursosPareados::amostraParaTeste(boa, agora);
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->cpuPc) << "150 % is no reading";
     EXPECT_EQ(a->cpuTarefa, 12.5);
@@ -222,7 +222,7 @@ TEST_F(PaineisDeRecursos, WithoutTasksTheCardSaysWhereMeasurementsComeFrom) {
     EXPECT_EQ(texto(p, u"titulo-recursos"_s), u"Recursos ao vivo · últimos 30 minutos"_s);
     EXPECT_EQ(texto(p, u"primeira-linha"_s), u"Abra o Lumora no seu PC ou ligue um SSH para executar."_s);
     EXPECT_EQ(texto(p, u"segunda-linha"_s), u"As medições aparecem quando uma tarefa começa."_s);
-    MissoesLongas::instance()._definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
     auto* daMissao = mostrar(new PainelRecursosTarefa(missao(u"c"_s, EstadoMissaoLonga::pausada), false));
     EXPECT_EQ(daMissao->findChild<QLabel*>(u"titulo-recursos"_s), nullptr);
     EXPECT_EQ(texto(daMissao, u"primeira-linha"_s), u"Esta missão não está em execução agora."_s);
@@ -233,7 +233,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     for (int i = 0; i < 6; ++i)
         ts << comando(u"r"_s + QString::number(i), models::EstadoTarefa::rodando);
     ts.prepend(comando(u"agente"_s, models::EstadoTarefa::rodando, u"c"_s, models::TipoTarefa::agente));
-    Tarefas::instance()._definirParaTeste(ts);
+    Tarefas::instance().definirParaTeste(ts);
     auto* p = mostrar(new PainelRecursosTarefa(std::nullopt, true));
     QStringList vistas;
     for (QLabel* l : p->findChildren<QLabel*>(u"titulo-da-tarefa"_s))
@@ -305,7 +305,7 @@ TEST_F(PaineisDeRecursos, TheLocalMeterShowsForMissionsThatRunHere) {
     EXPECT_FALSE(recursos_executor_local::missaoRodaNesteAparelho(
         missao(u"a"_s, EstadoMissaoLonga::ativa, {}, u"SSH"_s)));
 
-    MissoesLongas::instance()._definirParaTeste(
+    MissoesLongas::instance().definirParaTeste(
         {missao(u"p"_s, EstadoMissaoLonga::pausada, u"local:este"_s),
          missao(u"a"_s, EstadoMissaoLonga::aguardandoTarefa, u"local:este"_s)});
     QStringList locais;

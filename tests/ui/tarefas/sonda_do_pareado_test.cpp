@@ -60,7 +60,7 @@ protected:
         c.codigo = true;
         c.projeto = projeto;
         aguardar(Db::instance().upsertConversation(c));
-        aguardar(estado().conversaAberta().openConversation(id));
+        aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }
     TarefasLongasPage* pagina() {
@@ -92,9 +92,9 @@ protected:
 TEST_F(SondaDoPareado, TheSnapshotReachesThePanelAndAnUnannouncedOneIsNeverAsked) {
     aparelho->recursosDasTarefas = Json{{"metricsEnabled", false}, {"tasks", Json::array()}};
     TarefasLongasPage* p = pagina();
-    ASSERT_TRUE(p->_emPareado());
-    aguardar(p->_sondarPareado(true));
-    EXPECT_TRUE(p->_pareadoAtual());
+    ASSERT_TRUE(p->emPareadoParaTeste());
+    aguardar(p->sondarPareadoParaTeste(true));
+    EXPECT_TRUE(p->pareadoAtualParaTeste());
     EXPECT_TRUE(p->pareadoAlcancavel);
     EXPECT_TRUE(p->pareadoComRecursos);
     ASSERT_TRUE(p->recursosDoPareado.has_value());
@@ -102,11 +102,11 @@ TEST_F(SondaDoPareado, TheSnapshotReachesThePanelAndAnUnannouncedOneIsNeverAsked
     girar();
     EXPECT_TRUE(mostra(p, u"Ative “Mostrar métricas no painel pareado” no computador executor."_s));
     // Within 8 seconds a probe without force asks nothing again.
-    aguardar(p->_sondarPareado(false));
+    aguardar(p->sondarPareadoParaTeste(false));
     EXPECT_EQ(pedidosDeRecursos(), 1);
 
     aparelho->ofereceRecursos = false;
-    aguardar(p->_sondarPareado(true));
+    aguardar(p->sondarPareadoParaTeste(true));
     EXPECT_TRUE(p->pareadoAlcancavel);
     EXPECT_FALSE(p->pareadoComRecursos);
     EXPECT_FALSE(p->recursosDoPareado.has_value());
@@ -124,23 +124,23 @@ TEST_F(SondaDoPareado, AResultForAnotherConversationIsDroppedAndALocalProjectCle
     outra.codigo = true;
     outra.projeto = u"local"_s;
     aguardar(Db::instance().upsertConversation(outra));
-    auto sondando = p->_sondarPareado(true);
+    auto sondando = p->sondarPareadoParaTeste(true);
     // The person moves to another conversation while the device has not answered yet.
     estado().conversaAberta().mudarAtual(outra);
     aguardar(std::move(sondando));
-    EXPECT_FALSE(p->_pareadoAtual());
+    EXPECT_FALSE(p->pareadoAtualParaTeste());
     EXPECT_FALSE(p->pareadoAlcancavel);
     EXPECT_FALSE(p->recursosDoPareado.has_value());
 
     // Back on the paired project: applied; then a local project clears it without a request.
     abrir(u"pc"_s, u"comp"_s);
-    aguardar(p->_sondarPareado(true));
-    ASSERT_TRUE(p->_pareadoAtual());
+    aguardar(p->sondarPareadoParaTeste(true));
+    ASSERT_TRUE(p->pareadoAtualParaTeste());
     const qsizetype pedidos = aparelho->pedidos().size();
     abrir(u"pl"_s, u"local"_s);
-    EXPECT_FALSE(p->_emPareado());
-    aguardar(p->_sondarPareado(true));
-    EXPECT_FALSE(p->_pareadoAtual());
+    EXPECT_FALSE(p->emPareadoParaTeste());
+    aguardar(p->sondarPareadoParaTeste(true));
+    EXPECT_FALSE(p->pareadoAtualParaTeste());
     EXPECT_FALSE(p->pareadoAlcancavel);
     EXPECT_FALSE(p->recursosDoPareado.has_value());
     EXPECT_EQ(aparelho->pedidos().size(), pedidos);
@@ -151,8 +151,8 @@ TEST_F(SondaDoPareado, AResultForAnotherConversationIsDroppedAndALocalProjectCle
 TEST_F(SondaDoPareado, AnUnreachableDeviceIsOnlyUnreachable) {
     TarefasLongasPage* p = pagina();
     aparelho.reset();
-    aguardar(p->_sondarPareado(true));
-    EXPECT_TRUE(p->_pareadoAtual());
+    aguardar(p->sondarPareadoParaTeste(true));
+    EXPECT_TRUE(p->pareadoAtualParaTeste());
     EXPECT_FALSE(p->pareadoAlcancavel);
     EXPECT_FALSE(p->pareadoComRecursos);
     EXPECT_FALSE(p->recursosDoPareado.has_value());
@@ -174,7 +174,7 @@ TEST_F(SondaDoPareado, ADeviceThatAnsweredMakesEveryRemoteActionAvailable) {
     };
     EXPECT_EQ(disponiveis(), u"000"_s);
     EXPECT_TRUE(mostra(p, u"Nenhum executor compatível está online para esta conversa."_s));
-    aguardar(p->_sondarPareado(true));
+    aguardar(p->sondarPareadoParaTeste(true));
     girar();
     EXPECT_EQ(disponiveis(), u"111"_s);
     EXPECT_FALSE(mostra(p, u"Nenhum executor compatível está online para esta conversa."_s));
@@ -183,7 +183,7 @@ TEST_F(SondaDoPareado, ADeviceThatAnsweredMakesEveryRemoteActionAvailable) {
     EXPECT_EQ(p->findChild<QWidget*>(u"secao-avancado"_s), nullptr);
     // An unreachable device again: nothing is possible.
     aparelho.reset();
-    aguardar(p->_sondarPareado(true));
+    aguardar(p->sondarPareadoParaTeste(true));
     girar();
     EXPECT_EQ(disponiveis(), u"000"_s);
 }

@@ -269,7 +269,7 @@ protected:
         Q_EMIT c->activated(i);
     }
     static void abrirAvancado(TarefasLongasPage* p) {
-        if (p->_aba() != AbaTarefasLongas::ajustes) {
+        if (p->abaParaTeste() != AbaTarefasLongas::ajustes) {
             p->escolherAba(AbaTarefasLongas::ajustes);
             girar();
         }
@@ -301,7 +301,7 @@ protected:
         c.projeto = projeto;
         c.codigo = codigo;
         aguardar(Db::instance().upsertConversation(c));
-        aguardar(estado().conversaAberta().openConversation(id));
+        aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }
 
@@ -349,7 +349,7 @@ TEST_F(AjustesDasTarefasLongas, TheAdvancedSectionShowsTheStoredAndComputedLimit
     EXPECT_FALSE(p->findChild<QWidget*>(u"secao-avancado"_s)->property("aberto").toBool())
         << "a preset opens the section closed";
     abrirAvancado(p);
-    const LimitesTarefaLonga rec = p->_limitesDaTela();
+    const LimitesTarefaLonga rec = p->limitesDaTelaParaTeste();
     EXPECT_EQ(campo(p, u"memoria"_s)->currentText(), ta::textoDoTamanho(rec.memoriaMb));
     EXPECT_TRUE(itens(campo(p, u"memoria"_s)).contains(ta::textoDoTamanho(rec.memoriaMb)));
     EXPECT_EQ(texto(p, u"selo-memoria"_s), u"Uso leve"_s);
@@ -467,12 +467,12 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
     m.conversaId = u"c1"_s;
     m.estado = EstadoMissaoLonga::ativa;
     m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     const QList<Tarefa> tarefas{iniciar(u"c1"_s), iniciar(u"c2"_s), iniciar(u"c3"_s)};
     aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
     TarefasLongasPage* p = pagina();
     abrirAvancado(p);
-    const LimitesTarefaLonga antes = p->_limitesDaTela();
+    const LimitesTarefaLonga antes = p->limitesDaTelaParaTeste();
     ASSERT_LT(antes.processosLocais, 3);
 
     // A memory limit under the recommended one: the profile becomes custom, the other five
@@ -486,7 +486,7 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
     LimitesTarefaLonga esperado = antes;
     esperado.memoriaMb = menor;
     esperado.nice = 10;
-    EXPECT_EQ(p->_limitesDaTela(), esperado);
+    EXPECT_EQ(p->limitesDaTelaParaTeste(), esperado);
     int rodando = 0;
     for (const Tarefa& t : tarefas) {
         const models::EstadoTarefa e = estadoDe(t.id);
@@ -513,7 +513,7 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
     const Tarefa t = iniciar(u"c1"_s);
     TarefasLongasPage* p = pagina();
     abrirAvancado(p);
-    const LimitesTarefaLonga antes = p->_limitesDaTela();
+    const LimitesTarefaLonga antes = p->limitesDaTelaParaTeste();
     bloquearPreferencias();
     escolher(campo(p, u"reserva-disco"_s), u"50 GB"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
@@ -522,7 +522,7 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
     // Nothing half-written: the profile and the six limits read as before, and the task was left
     // running.
     EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
-    EXPECT_EQ(p->_limitesDaTela(), antes);
+    EXPECT_EQ(p->limitesDaTelaParaTeste(), antes);
     for (const char* chave : {"tarefas_longas_simultaneas", "tarefa_longa_reserva_disco_mb"})
         EXPECT_FALSE(Store::instance().preferencias().contem(QString::fromLatin1(chave))) << chave;
     EXPECT_EQ(estadoDe(t.id), models::EstadoTarefa::rodando);
@@ -531,7 +531,7 @@ TEST_F(AjustesDasTarefasLongas, AFailedSaveLeavesTheStoredLimitsAndRunningWorkAs
 
     // A value outside the field's bounds is refused before anything is stored.
     AvisoNoTopo::esconderAvisos();
-    aguardar(p->_alterarRecurso(CampoRecursoTarefaLonga::memoria, 128));
+    aguardar(p->alterarRecursoParaTeste(CampoRecursoTarefaLonga::memoria, 128));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Memória por tarefa: escolha um valor de 256 MB a 64 GB. Nada foi alterado."_s});
     EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::recomendado);
@@ -547,7 +547,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
     perdida.estado = models::EstadoTarefa::rodando;
     perdida.inicio = relogio::agoraMs();
     perdida.pid = 0x7ffffff0;
-    Tarefas::instance()._definirParaTeste({perdida});
+    Tarefas::instance().definirParaTeste({perdida});
     TarefasLongasPage* p = pagina();
     p->findChild<QToolButton*>(u"perfil-foco"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
@@ -559,7 +559,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
             u"Não consegui aplicar o perfil a uma tarefa em andamento. Confira o acompanhamento antes de "
             u"continuar."_s});
     EXPECT_TRUE(p->findChild<QToolButton*>(u"perfil-foco"_s)->isEnabled()) << "the page stays usable";
-    Tarefas::instance()._definirParaTeste({});
+    Tarefas::instance().definirParaTeste({});
 }
 
 TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotApplied) {
@@ -592,7 +592,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotAppli
         const int antes = pausas();
         // The save waits for the test, which changes the context meanwhile.
         auto liberar = std::make_shared<SinalDeFim>();
-        auto salvando = p->_salvarEAplicarRecurso([liberar]() -> QCoro::Task<> {
+        auto salvando = p->salvarEAplicarRecursoParaTeste([liberar]() -> QCoro::Task<> {
             co_await Store::instance().setMaxProcessosLocaisTarefaLonga(1);
             co_await liberar->aguardar();
         });
@@ -673,7 +673,7 @@ TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryT
     EXPECT_EQ(p->findChild<QLabel*>(u"divisao-perfil"_s), nullptr) << "one mission at a time";
 
     // "Personalizado" starts from what was shown.
-    const LimitesTarefaLonga foco = p->_limitesDaTela();
+    const LimitesTarefaLonga foco = p->limitesDaTelaParaTeste();
     p->findChild<QToolButton*>(u"perfil-personalizado"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] {
         return Store::instance().perfilTarefaLonga() == PerfilTarefaLonga::personalizado &&
@@ -681,8 +681,8 @@ TEST_F(AjustesDasTarefasLongas, TheProfileChipsStoreAndApplyAndMaximumAsksEveryT
     }));
     LimitesTarefaLonga copiados = foco;
     copiados.nice = 10;
-    EXPECT_EQ(p->_limitesDaTela().memoriaMb, std::max<qint64>(256, foco.memoriaMb));
-    EXPECT_EQ(p->_limitesDaTela().simultaneas, copiados.simultaneas);
+    EXPECT_EQ(p->limitesDaTelaParaTeste().memoriaMb, std::max<qint64>(256, foco.memoriaMb));
+    EXPECT_EQ(p->limitesDaTelaParaTeste().simultaneas, copiados.simultaneas);
     EXPECT_TRUE(p->findChild<QWidget*>(u"secao-avancado"_s)->property("aberto").toBool());
 
     // The metrics switch is a plain write.
@@ -821,7 +821,7 @@ TEST_F(AjustesDasTarefasLongasNoSsh, AnSshConversationUsesTheMeasuredHostAndItsL
     abrirAvancado(pagina);
     EXPECT_EQ(texto(pagina->findChild<QWidget*>(u"recurso-protecao"_s), u"titulo"_s),
               u"Proteção do host SSH"_s);
-    EXPECT_EQ(pagina->_limitesDaTela(), Store::instance().limitesParaHardware(aqui));
+    EXPECT_EQ(pagina->limitesDaTelaParaTeste(), Store::instance().limitesParaHardware(aqui));
     // A live connection: follow and run, not control.
     for (const auto& [nome, disponivel] :
          {std::pair{"acompanhar", true}, std::pair{"controlar", false}, std::pair{"executar", true}})

@@ -399,7 +399,7 @@ TEST_F(CentralDeMissoesNaTela, HoverShowsTheFirstTwoActionsAndTheMenuOffersAll) 
         oferecidas = a;
         return std::optional<AcaoDaMissao>();
     };
-    aguardar(linha->_menu(std::nullopt));
+    aguardar(linha->menuParaTeste(std::nullopt));
     EXPECT_EQ(nomes(oferecidas),
               (QStringList{u"pausar"_s, u"parar"_s, u"abrirConversa"_s, u"copiarResumo"_s}));
     // A press held down opens the same menu and does not select the row.
@@ -452,10 +452,10 @@ TEST_F(CentralDeMissoesNaTela, HoverShowsTheFirstTwoActionsAndTheMenuOffersAll) 
 TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     const QString conv = u"cm"_s;
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, relogio::agoraMs(), conv);
-    MissoesLongas::instance()._definirParaTeste({m});
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
-                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv),
-                                           agente(u"outra"_s, models::EstadoTarefa::rodando, u"x"_s)});
+    MissoesLongas::instance().definirParaTeste({m});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
+                                          agente(u"t2"_s, models::EstadoTarefa::pausada, conv),
+                                          agente(u"outra"_s, models::EstadoTarefa::rodando, u"x"_s)});
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::pausar));
     EXPECT_EQ(feitas, QStringList{u"pausar t1"_s});
     ASSERT_TRUE(MissoesLongas::instance().daConversa(conv));
@@ -473,7 +473,7 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
 
     // Stopping writes the person's reason, and no other.
     feitas.clear();
-    MissoesLongas::instance()._definirParaTeste({missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv)});
+    MissoesLongas::instance().definirParaTeste({missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv)});
     aguardar(agirNaMissao(&janela, *MissoesLongas::instance().daConversa(conv), AcaoDaMissao::parar));
     aguardar(MissoesLongas::instance().aguardarGravacoes());
     EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->estado, EstadoMissaoLonga::parada);
@@ -483,7 +483,7 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     // Another account's mission: nothing at all.
     feitas.clear();
     MissaoLonga alheia = missaoDeTeste(u"z"_s, EstadoMissaoLonga::ativa, 1, u"alheia"_s);
-    MissoesLongas::instance()._definirParaTeste({alheia});
+    MissoesLongas::instance().definirParaTeste({alheia});
     aguardar(agirNaMissao(&janela, alheia, AcaoDaMissao::parar));
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"alheia"_s)->estado, EstadoMissaoLonga::ativa);
 
@@ -519,9 +519,9 @@ TEST_F(CentralDeMissoesNaTela, ARefusedTaskResumeLeavesTheTurnAlone) {
     const QString conv = u"cr"_s;
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::pausada, 1, conv);
     m.ultimaMensagemId = u"msg-que-nao-existe"_s;
-    MissoesLongas::instance()._definirParaTeste({m});
-    Tarefas::instance()._definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
-                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv)});
+    MissoesLongas::instance().definirParaTeste({m});
+    Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
+                                          agente(u"t2"_s, models::EstadoTarefa::pausada, conv)});
     retomarAceita = false;
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::retomar));
     EXPECT_EQ(feitas.size(), 2) << "every paused task is still tried";

@@ -74,7 +74,7 @@ protected:
         Conversation c = nova(id);
         c.projeto = projeto;
         aguardar(Db::instance().upsertConversation(c));
-        aguardar(estado().conversaAberta().openConversation(id));
+        aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }
     void capturar(const std::function<TarefasLongasPage*()>& montar, const QString& nome) {
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(PaginaDeTarefasLongas, WithControlsAndNoMissionItOpensOnTheSettings) {
     TarefasLongasPage* p = pagina();
-    EXPECT_EQ(p->_aba(), AbaTarefasLongas::ajustes);
+    EXPECT_EQ(p->abaParaTeste(), AbaTarefasLongas::ajustes);
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s);
     EXPECT_EQ(aba(p, u"recursos"_s), u"Recursos"_s);
     EXPECT_EQ(aba(p, u"ajustes"_s), u"Ajustes"_s);
@@ -115,27 +115,27 @@ TEST_F(PaginaDeTarefasLongas, WithControlsAndNoMissionItOpensOnTheSettings) {
 
     // A mission that becomes visible moves the automatic choice, unless the person chose; the page
     // under another catches up when it is shown again.
-    MissoesLongas::instance()._definirParaTeste({missao(u"c1"_s, EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missao(u"c1"_s, EstadoMissaoLonga::ativa)});
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
     EXPECT_EQ(aba(acima, u"missoes"_s), u"Missões · 1"_s);
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s) << "hidden: not redrawn";
     navegador->voltar();
     girar();
-    EXPECT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    EXPECT_EQ(p->abaParaTeste(), AbaTarefasLongas::missoes);
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 1"_s);
     EXPECT_EQ(texto(p, u"tarefas-em-execucao"_s), u"1 em execução"_s);
     p->findChild<QToolButton*>(u"aba-tarefas-recursos"_s)->click();
-    MissoesLongas::instance()._definirParaTeste({});
+    MissoesLongas::instance().definirParaTeste({});
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
-    EXPECT_EQ(p->_aba(), AbaTarefasLongas::recursos) << "the person's choice stays";
+    EXPECT_EQ(p->abaParaTeste(), AbaTarefasLongas::recursos) << "the person's choice stays";
     EXPECT_NE(p->findChild<PainelRecursosTarefa*>(), nullptr);
 }
 
 TEST_F(PaginaDeTarefasLongas, FollowModeShowsWorkAndHidesEveryControl) {
     TarefasLongasPage* p = pagina(true);
-    EXPECT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    EXPECT_EQ(p->abaParaTeste(), AbaTarefasLongas::missoes);
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s);
     EXPECT_EQ(aba(p, u"ajustes"_s), u"Sobre"_s);
     ASSERT_NE(p->central(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(PaginaDeTarefasLongas, FollowModeShowsWorkAndHidesEveryControl) {
     ASSERT_NE(configurar, nullptr);
     configurar->click();
     girar();
-    EXPECT_EQ(comControles->_aba(), AbaTarefasLongas::ajustes);
+    EXPECT_EQ(comControles->abaParaTeste(), AbaTarefasLongas::ajustes);
 }
 
 // The settings tab ends, with controls and in follow mode alike, with the export button, which
@@ -195,9 +195,9 @@ TEST_F(PaginaDeTarefasLongas, APairedProjectIsFollowedOnly) {
     Projetos::instance().registrar(rede);
     abrirConversa(u"pc"_s, u"compartilhada"_s);
     TarefasLongasPage* p = pagina();
-    EXPECT_TRUE(p->_emPareado());
-    EXPECT_FALSE(p->_comControles());
-    EXPECT_EQ(p->_aba(), AbaTarefasLongas::recursos);
+    EXPECT_TRUE(p->emPareadoParaTeste());
+    EXPECT_FALSE(p->comControlesParaTeste());
+    EXPECT_EQ(p->abaParaTeste(), AbaTarefasLongas::recursos);
     EXPECT_NE(p->findChild<PainelRecursosPareados*>(), nullptr);
     EXPECT_EQ(aba(p, u"ajustes"_s), u"Sobre"_s);
     p->escolherAba(AbaTarefasLongas::ajustes);
@@ -258,7 +258,7 @@ TEST_F(PaginaDeTarefasLongas, OnlyAChangedContextOrARunningMissionRedraws) {
     EXPECT_EQ(p->redesenhos(), antes) << "no mission in progress: the clock redraws nothing";
     abrirConversa(u"c2"_s);
     EXPECT_EQ(p->redesenhos(), antes + 1);
-    MissoesLongas::instance()._definirParaTeste(
+    MissoesLongas::instance().definirParaTeste(
         {missao(u"c2"_s, EstadoMissaoLonga::ativa), missao(u"alheia"_s, EstadoMissaoLonga::ativa)});
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
@@ -271,7 +271,7 @@ TEST_F(PaginaDeTarefasLongas, OnlyAChangedContextOrARunningMissionRedraws) {
 
 TEST_F(PaginaDeTarefasLongas, ARegressionScenarioIsReviewedOnce) {
     const QString conv = u"reg"_s;
-    MissoesLongas::instance()._definirParaTeste({missao(conv, EstadoMissaoLonga::ativa)});
+    MissoesLongas::instance().definirParaTeste({missao(conv, EstadoMissaoLonga::ativa)});
     aguardar(MissoesLongas::instance().registrarFeedbackParaRegressao(
         relogio::agoraMs(), u"down"_s, conv, u"completed"_s, u"msg-1"_s, u"looped"_s));
     ASSERT_EQ(MissoesLongas::instance().aguardandoRevisao().size(), 1);
@@ -345,7 +345,7 @@ TEST_F(PaginaDeTarefasLongas, TheMissionsTabWithAMissionAndItsDetail) {
     m.orcamentoMaximoCentavos = 2000;
     MissaoLonga p2 = missao(u"c2"_s, EstadoMissaoLonga::pausada);
     p2.modelo = u"claude"_s;
-    MissoesLongas::instance()._definirParaTeste({m, p2});
+    MissoesLongas::instance().definirParaTeste({m, p2});
     TarefasLongasPage* p = pagina(true);
     ASSERT_NE(p->central(), nullptr);
     ASSERT_TRUE(p->central()->selecionada());
@@ -375,9 +375,9 @@ TEST_F(PaginaDeTarefasLongasSemTravar, ManyMissionsAndTheLocalMeterKeepTheInterf
             m.marcos << MarcoDaMissaoLonga{relogio::agoraMs() - k * 1000, k, k % 2 == 0};
         ms << m;
     }
-    MissoesLongas::instance()._definirParaTeste(ms);
+    MissoesLongas::instance().definirParaTeste(ms);
     TarefasLongasPage* p = pagina();
-    ASSERT_EQ(p->_aba(), AbaTarefasLongas::missoes);
+    ASSERT_EQ(p->abaParaTeste(), AbaTarefasLongas::missoes);
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -334,7 +334,7 @@ TEST_F(PainelDeTarefas, TheNowBadgeCountsCurrentWorkUpToNinetyNinePlus) {
         QList<Tarefa> lista;
         for (int i = 0; i < n; ++i)
             lista << tarefa(u"t"_s + QString::number(i), models::EstadoTarefa::rodando);
-        Tarefas::instance()._definirParaTeste(lista);
+        Tarefas::instance().definirParaTeste(lista);
         girar();
         EXPECT_EQ(contador(p, u"agora"_s), texto) << n;
     }
@@ -342,7 +342,7 @@ TEST_F(PainelDeTarefas, TheNowBadgeCountsCurrentWorkUpToNinetyNinePlus) {
     Tarefa paralela = tarefa(u"p"_s, models::EstadoTarefa::terminou, models::TipoTarefa::agente);
     paralela.areaParalela = true;
     paralela.areaGit = AreaGitParalela{};
-    Tarefas::instance()._definirParaTeste(
+    Tarefas::instance().definirParaTeste(
         {tarefa(u"h1"_s, models::EstadoTarefa::terminou), paralela,
          tarefa(u"alheia"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando, u"outra"_s)});
     girar();
@@ -356,7 +356,7 @@ TEST_F(PainelDeTarefas, TaskRowsOfferWhatTheirKindAndStateAllow) {
     Tarefa agentePausado = tarefa(u"ap"_s, models::EstadoTarefa::pausada, models::TipoTarefa::agente);
     Tarefa agenteRodando = tarefa(u"ar"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente);
     Tarefa comandoRodando = tarefa(u"cr"_s, models::EstadoTarefa::rodando);
-    Tarefas::instance()._definirParaTeste({comandoPausado, agentePausado, agenteRodando, comandoRodando});
+    Tarefas::instance().definirParaTeste({comandoPausado, agentePausado, agenteRodando, comandoRodando});
     TarefasPainel* p = painel();
     EXPECT_EQ(botoes(linha(p, u"tarefa-cp"_s)), QStringList{u"acao-saida"_s});
     EXPECT_EQ(botoes(linha(p, u"tarefa-ap"_s)),
@@ -402,7 +402,7 @@ TEST_F(PainelDeTarefas, AFailedRowReadsInTheErrorColourAndItsDetailsShowTheNewes
     for (int i = 1; i <= 20; ++i)
         agente.eventos << EventoTarefa{u"passo"_s, u"Passo "_s + QString::number(i), {}, relogio::agoraMs()};
     agente.saida = u"linha 1\nlinha 2\n"_s;
-    Tarefas::instance()._definirParaTeste({ssh, agente});
+    Tarefas::instance().definirParaTeste({ssh, agente});
     TarefasPainel* p = painel();
     p->abas()->setCurrentIndex(2);
     QWidget* falha = linha(p, u"historico-ssh"_s);
@@ -429,7 +429,7 @@ TEST_F(PainelDeTarefas, AFailedRowReadsInTheErrorColourAndItsDetailsShowTheNewes
         for (QLabel* l : p->findChild<QWidget*>(QString::fromLatin1(aba))->findChildren<QLabel*>())
             if (!l->text().isEmpty()) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
     agente.orcamentoTokens = 0;
-    Tarefas::instance()._definirParaTeste({ssh, agente});
+    Tarefas::instance().definirParaTeste({ssh, agente});
     girar();
     EXPECT_TRUE(textos(linha(p, u"tarefa-ag"_s), u"valor"_s).contains(u"Tokens usados: 900"_s));
     capturar(u"tarefas_painel_detalhes"_s);
@@ -437,7 +437,7 @@ TEST_F(PainelDeTarefas, AFailedRowReadsInTheErrorColourAndItsDetailsShowTheNewes
 
 TEST_F(PainelDeTarefas, GuidanceIsSentTrimmedKeptOnRefusalAndListedOnSuccess) {
     Tarefa agente = tarefa(u"ag"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente);
-    Tarefas::instance()._definirParaTeste({agente});
+    Tarefas::instance().definirParaTeste({agente});
     TarefasPainel* p = painel();
     clicar(linha(p, u"tarefa-ag"_s), u"acao-saida"_s);
     clicar(linha(p, u"tarefa-ag"_s), u"orientar-trabalhador"_s);
@@ -480,7 +480,7 @@ TEST_F(PainelDeTarefas, TheWorkerPanelShowsTheWorkersOwnTranscriptAndDiary) {
                                        {},
                                        relogio::agoraMs()};
     conversaDoTrabalhador(u"filha"_s, {{u"assistant"_s, QString(), QString()}});
-    Tarefas::instance()._definirParaTeste({agente});
+    Tarefas::instance().definirParaTeste({agente});
     TarefasPainel* p = painel();
     p->abrirAgente(u"ag"_s);
     girar();
@@ -512,7 +512,7 @@ TEST_F(PainelDeTarefas, TheWorkerPanelShowsTheWorkersOwnTranscriptAndDiary) {
                                        {u"assistant"_s, QString(), u"Entendido."_s},
                                        {u"assistant"_s, u"modelo-x"_s, u"Pronto."_s}});
     agente.eventos << EventoTarefa{u"passo"_s, u"Mais um"_s, {}, relogio::agoraMs()};
-    Tarefas::instance()._definirParaTeste({agente});
+    Tarefas::instance().definirParaTeste({agente});
     ASSERT_TRUE(
         apoio::girarAte([&] { return p->findChildren<QLabel*>(u"mensagem-do-agente"_s).size() == 3; }));
     QStringList autores;
@@ -539,7 +539,7 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
     aguardar(Db::instance().upsertConversation(filha));
     Message m(u"m1"_s, u"filha"_s, u"assistant"_s, {ContentPart::text(u"segredo"_s)}, 1, 1);
     aguardar(Db::instance().upsertMessage(m));
-    Tarefas::instance()._definirParaTeste({agente});
+    Tarefas::instance().definirParaTeste({agente});
     TarefasPainel* p = painel();
     p->abrirAgente(u"ag"_s);
     girar(60);
@@ -547,7 +547,7 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
     EXPECT_TRUE(p->findChildren<QLabel*>(u"mensagem-do-agente"_s).isEmpty());
     EXPECT_FALSE(p->findChild<QWidget*>(u"girador-do-agente"_s)) << "paused: no spinner";
     // The task gone, "Agora" lists again.
-    Tarefas::instance()._definirParaTeste({});
+    Tarefas::instance().definirParaTeste({});
     girar();
     EXPECT_FALSE(p->mostraAgente());
     EXPECT_TRUE(p->findChild<QLabel*>(u"sem-tarefas"_s));
@@ -555,7 +555,7 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
 
 TEST_F(PainelDeTarefas, TheTeamCardCountsFrontsAndOpensTheirWorkers) {
     Tarefa trabalhador = tarefa(u"w1"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente);
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     QList<FrenteAgente> frentes = {
         FrenteAgente({}, u"f1"_s, 0, {u"src/a"_s, u"src/b"_s, u"src/c"_s}, {}, u"Frente 1"_s,
                      EstadoFrenteAgente::concluida, u"ok"_s, u"fantasma"_s),
@@ -626,13 +626,13 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
     QList<Message> mensagens = {pedido, legada, execucaoDoPainel(u"e1"_s, u"c"_s, u"concluida"_s, as(10, 5))};
 
     // Only executions: no clearing.
-    Tarefas::instance()._definirParaTeste({});
+    Tarefas::instance().definirParaTeste({});
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"historico"_s);
     TarefasPainel* p = painel(u"c"_s, false, [&] { return std::optional(mensagens); });
     EXPECT_FALSE(p->findChild<QToolButton*>(u"limpar-terminadas"_s));
     EXPECT_TRUE(linha(p, u"tarefa-principal-e1"_s));
 
-    Tarefas::instance()._definirParaTeste({terminada, agente, deOutra});
+    Tarefas::instance().definirParaTeste({terminada, agente, deOutra});
     girar();
     QStringList ordem;
     for (QWidget* w : p->findChild<QWidget*>(u"aba-historico"_s)->findChildren<QWidget*>())
@@ -707,7 +707,7 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
     Tarefa boa = tarefa(u"boa"_s, models::EstadoTarefa::terminou);
     boa.codigoDeSaida = 0;
     Tarefa alheia = tarefa(u"alheia"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando, u"c2"_s);
-    Tarefas::instance()._definirParaTeste({limite, velha, boa, alheia});
+    Tarefas::instance().definirParaTeste({limite, velha, boa, alheia});
     EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1) << "exactly two hours is still recent";
 
     // The all-conversations form marks nothing.
@@ -724,14 +724,14 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
     EXPECT_EQ(mudou.count(), 1);
     // A new failure while the panel is open is seen after its next redraw.
     Tarefa nova = tarefa(u"nova"_s, models::EstadoTarefa::falhou);
-    Tarefas::instance()._definirParaTeste({limite, velha, boa, alheia, nova});
+    Tarefas::instance().definirParaTeste({limite, velha, boa, alheia, nova});
     EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1);
     girar();
     EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 0);
     // Hidden, it marks nothing.
     p->hide();
     Tarefa escondida = tarefa(u"escondida"_s, models::EstadoTarefa::falhou);
-    Tarefas::instance()._definirParaTeste({limite, velha, boa, alheia, nova, escondida});
+    Tarefas::instance().definirParaTeste({limite, velha, boa, alheia, nova, escondida});
     girar();
     EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1);
     FalhasRecentes::instance().marcarVistas(u"  "_s);
@@ -741,7 +741,7 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
 TEST_F(PainelDeTarefas, ATasksNoticeWithoutAConversationOpensEveryConversationsPanel) {
     // As the program wires it at start.
     telas_por_link::ligarDestinos();
-    Tarefas::instance()._definirParaTeste(
+    Tarefas::instance().definirParaTeste(
         {tarefa(u"a"_s, models::EstadoTarefa::rodando),
          tarefa(u"b"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando, u"c2"_s)});
     auto* nav = new Navegador;

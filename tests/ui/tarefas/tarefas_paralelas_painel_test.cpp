@@ -175,7 +175,7 @@ TEST_F(PainelDeParalelas, EachRowTellsItsStateBranchAndWaitAndOffersWhatTheState
     semArea.areaParalela = false;
     semArea.areaGit.reset();
     todas << semArea;
-    Tarefas::instance()._definirParaTeste(todas);
+    Tarefas::instance().definirParaTeste(todas);
     auto* p = painel();
     EXPECT_EQ(linhas(p), (QStringList{u"r"_s, u"p"_s, u"e"_s, u"t"_s, u"f"_s, u"s"_s}));
     for (const Caso& c : casos) {
@@ -214,7 +214,7 @@ TEST_F(PainelDeParalelas, AWaitingTaskShowsItsEstimateOnceThreeFinishedTasksTeac
     QList<Tarefa> lista = {esperando};
     for (const QString& id : {u"t1"_s, u"t2"_s, u"t3"_s})
         lista << paralela(id, u"c"_s, models::EstadoTarefa::terminou, 600'000);
-    Tarefas::instance()._definirParaTeste(lista);
+    Tarefas::instance().definirParaTeste(lista);
     auto* p = painel();
     const std::optional<qint64> espera =
         tarefas_paralelas_painel::esperaEstimada(Tarefas::instance().tudo()[0]);
@@ -227,21 +227,21 @@ TEST_F(PainelDeParalelas, AWaitingTaskShowsItsEstimateOnceThreeFinishedTasksTeac
 // Pausing, resuming and stopping reach the task service; an action taken from a menu built
 // before the task list was reloaded or before the account changed does nothing.
 TEST_F(PainelDeParalelas, ActionsReachTheTaskOnlyWhileTheirRowIsCurrent) {
-    Tarefas::instance()._definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
-                                           paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    Tarefas::instance().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
+                                          paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
     auto* p = painel();
     acionar(p->abrirMenu(u"r"_s), u"paralela-pausar"_s);
     ate([&] { return feitas.contains(u"pausar r"_s); });
     acionar(p->abrirMenu(u"p"_s), u"paralela-cancelar"_s);
     ate([&] { return feitas.contains(u"cancelar p"_s); });
 
-    Tarefas::instance()._definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    Tarefas::instance().definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
     girar();
     QMenu* menu = p->abrirMenu(u"p"_s);
     QAction* retomar = menu ? menu->findChild<QAction*>(u"paralela-retomar"_s) : nullptr;
     ASSERT_TRUE(retomar);
     // The same id, a new registry entry: the old row's action is stale.
-    Tarefas::instance()._definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    Tarefas::instance().definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
     retomar->trigger();
     girar();
     EXPECT_FALSE(feitas.contains(u"retomar p"_s));
@@ -262,7 +262,7 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     Tarefa t = paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando);
     t.areaGit->caminho = pasta.filePath(u"arvore"_s);
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     auto* p = painel();
     acionar(p->abrirMenu(u"r"_s), u"paralela-terminal"_s);
     ate([] { return TelasNoLayout::instance().atual().has_value(); });
@@ -302,18 +302,18 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
 
 // A task stopped and reloaded while its terminal opened shows no page.
 TEST_F(PainelDeParalelas, ATerminalWhoseRowWentMeanwhileShowsNoPage) {
-    Tarefas::instance()._definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    Tarefas::instance().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
     auto* p = painel();
     const Tarefa t = Tarefas::instance().tudo()[0];
     QCoro::Task<bool> abrindo =
         p->abrirTerminal(t.id, t.instancia, Store::instance().chaveDoDonoDasTarefas());
-    Tarefas::instance()._definirParaTeste({});
+    Tarefas::instance().definirParaTeste({});
     EXPECT_FALSE(aguardar(std::move(abrindo)));
     EXPECT_FALSE(TelasNoLayout::instance().atual());
 }
 
 TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
-    Tarefas::instance()._definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    Tarefas::instance().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"paralelas"_s);
     auto* tarefas = new TarefasPainel(u"c"_s);
     janela.layout()->addWidget(tarefas);
@@ -360,7 +360,7 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
     }
     Idioma::aplicar(u"pt"_s);
 
-    Tarefas::instance()._definirParaTeste({});
+    Tarefas::instance().definirParaTeste({});
     girar();
     auto* vazio = tarefas->painelDeParalelas()->findChild<QLabel*>(u"sem-paralelas"_s);
     ASSERT_TRUE(vazio);

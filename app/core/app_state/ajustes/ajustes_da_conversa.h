@@ -25,7 +25,7 @@
 #include <memory>
 #include <optional>
 
-class ZeViru;
+class ZuSync;
 struct ZuConversation;
 
 namespace app_state {
@@ -66,12 +66,12 @@ public:
     // ---- Conversation list
     // The loaded list's row of that conversation.
     virtual std::optional<Conversation> conversaDaLista(const QString& id) const = 0;
-    virtual QCoro::Task<> refreshConversations() = 0;
+    virtual QCoro::Task<> recarregarConversas() = 0;
 
     // ---- Providers and account
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
-    virtual std::optional<ProviderProfile> activeProvider() const = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
     // The conversation's provider (the active one without a conversation).
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
@@ -146,10 +146,10 @@ public:
     QCoro::Task<> acertarMotorDe(Conversation& conversa, std::optional<bool> modoCodigo = std::nullopt);
     // Stores the conversation's provider and model (nothing when it is not stored), then
     // refreshes the list, notifies and mirrors the model without waiting.
-    QCoro::Task<> updateConversationModel(QString conversaId, QString modelo, QString provedorId);
+    QCoro::Task<> atualizarModeloDaConversa(QString conversaId, QString modelo, QString provedorId);
     // Code mode of the open conversation.
     bool modoCodigo() const { return modoCodigoDe(_anfitriao.conversaAberta()); }
-    QCoro::Task<> setZu();
+    QCoro::Task<> definirZu();
     QCoro::Task<> escolherZu();
     QCoro::Task<> escolherCodar();
     QCoro::Task<> escolherSoConversar();
@@ -165,7 +165,7 @@ public:
     // Shows `texto` over the conversation until the person dismisses it.
     void mostrarAvisoDoMotor(const QString& conversaId, const QString& texto);
     void dispensarAvisoDoMotor(const QString& conversaId);
-    QCoro::Task<> updateCurrent(AjustesDaAtual ajustes);
+    QCoro::Task<> atualizarAtual(AjustesDaAtual ajustes);
 
     // -- mcp_conversa.cpp: the MCP choice; without a conversation, the open one (which may be absent).
     // The paragraph naming the external MCP servers offered in the conversation ("lumora_"
@@ -216,15 +216,15 @@ public:
     QCoro::Task<> registrarBloqueioDePesquisa(Conversation conversa, QString texto, QList<ContentPart> anexos,
                                               BloqueioDePesquisa bloqueio);
     QCoro::Task<bool> ativarInternetEContinuarEm(QString conversaId, QString avisoId);
-    QCoro::Task<> setWebMode(QString modo);
+    QCoro::Task<> definirModoPesquisa(QString modo);
     // Turns research off: the default mode and the open conversation's become "off".
-    QCoro::Task<> desligarPesquisa() { return setWebMode(QStringLiteral("off")); }
+    QCoro::Task<> desligarPesquisa() { return definirModoPesquisa(QStringLiteral("off")); }
 
     // -- raciocinio.cpp: reasoning levels; without a conversation, the active provider's default model.
-    QStringList thinkingLevelsDe(const std::optional<Conversation>& conversa) const;
+    QStringList niveisDeRaciocinioDe(const std::optional<Conversation>& conversa) const;
     QString nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const;
     QString nivelRaciocinioDe(const std::optional<Conversation>& conversa) const;
-    QCoro::Task<> setThinking(QString nivel);
+    QCoro::Task<> definirRaciocinio(QString nivel);
     // {"mcps": sorted slugs, "web": web mode, "thinking": stored level}.
     Json ajustesDaConversa(const Conversation& conversa) const;
 
@@ -244,7 +244,7 @@ private:
 
     // -- avisos_conversa.cpp
     // The account server's older notice protocol: true when the server answered itself.
-    QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente, ProviderProfile perfil,
+    QCoro::Task<bool> _avisoPeloCaminhoAntigo(std::shared_ptr<ZuSync> cliente, ProviderProfile perfil,
                                               Conversation conversa, QString texto);
     // The configured external server that sent the notice.
     std::optional<QString> _slugDoAvisoMcp(const AvisoMcp& aviso) const;

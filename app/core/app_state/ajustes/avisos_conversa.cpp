@@ -30,12 +30,12 @@ bool temParteDePlano(const QList<ContentPart>& anexos) {
 }
 
 // The request may outlive the caller's wait; it keeps its own client.
-QCoro::Task<Json> encaminhar(std::shared_ptr<ZeViru> c, QString identidade, QString texto, QString classe,
+QCoro::Task<Json> encaminhar(std::shared_ptr<ZuSync> c, QString identidade, QString texto, QString classe,
                              QString id, bool executaNoApp) {
     co_return co_await c->encaminharAviso(identidade, texto, classe, id, executaNoApp);
 }
 
-QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZeViru> c, QString identidade, QString texto) {
+QCoro::Task<Json> responderPeloCaminhoAntigo(std::shared_ptr<ZuSync> c, QString identidade, QString texto) {
     co_return co_await c->responderAviso(identidade, texto);
 }
 
@@ -73,12 +73,12 @@ QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::option
 
 QCoro::Task<> AjustesDaConversa::registrarFalaNoAvisoMcp(Conversation conversa, QString texto,
                                                          QString mensagemId) {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || texto.trimmed().isEmpty() || conversa.remoteId.value_or(QString()).trimmed().isEmpty())
         co_return;
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        auto cliente = std::make_shared<ZuSync>(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         const auto resposta = co_await espera_com_prazo::comPrazo(
             encaminhar(cliente, app_state::identidadeDoEspelho(conversa), texto,
                        aviso_conversa::nomeDaFala(aviso_conversa::classificarFalaNoAviso(texto)), mensagemId,
@@ -112,19 +112,19 @@ QCoro::Task<bool> AjustesDaConversa::entregarAoAgenteDaVps(Conversation conversa
     }
     if (temParteDePlano(anexos) || !app_state::avisoPodeIrAoAgenteDaVps(conversa, !anexos.isEmpty(), texto))
         co_return false;
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !perfil->zuSync) co_return false;
 
     const FalaNoAviso fala = aviso_conversa::classificarFalaNoAviso(texto);
     const bool pedeAcao = fala == FalaNoAviso::acao;
     QString chave;
     try {
-        chave = co_await _anfitriao.keyOf(perfil->id);
+        chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
     } catch (...) {
         co_return false;
     }
     if (chave.isEmpty()) co_return false;
-    auto cliente = std::make_shared<ZeViru>(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    auto cliente = std::make_shared<ZuSync>(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     const QString identidade = app_state::identidadeDoEspelho(conversa);
     const QString id = conversa.id;
     const QString origem = conversa.origem.trimmed();
@@ -175,7 +175,7 @@ QCoro::Task<bool> AjustesDaConversa::entregarAoAgenteDaVps(Conversation conversa
     co_return false;
 }
 
-QCoro::Task<bool> AjustesDaConversa::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeViru> cliente,
+QCoro::Task<bool> AjustesDaConversa::_avisoPeloCaminhoAntigo(std::shared_ptr<ZuSync> cliente,
                                                              ProviderProfile perfil, Conversation conversa,
                                                              QString texto) {
     try {
@@ -189,7 +189,7 @@ QCoro::Task<bool> AjustesDaConversa::_avisoPeloCaminhoAntigo(std::shared_ptr<ZeV
             co_return false;
         if (r.contains("conversation") && r["conversation"].is_object()) {
             co_await _anfitriao.aplicarConversaDaConta(perfil, ZuConversation::fromJson(r["conversation"]));
-            co_await _anfitriao.refreshConversations();
+            co_await _anfitriao.recarregarConversas();
             if (const auto aberta = _anfitriao.conversaAberta(); aberta && aberta->id == conversa.id)
                 co_await _anfitriao.reabrirConversa(conversa.id);
         }

@@ -10,7 +10,7 @@
 #include "data/db.h"
 #include "data/store.h"
 
-QCoro::Task<> AjustesDaConversa::setZu() {
+QCoro::Task<> AjustesDaConversa::definirZu() {
     if (!_anfitriao.podeZu()) co_return;
     const std::optional<Conversation> antes = _anfitriao.conversaAberta();
     if (antes && !antes->zu && contextoMcpDe(antes) != ContextoMcp::chat)
@@ -29,12 +29,12 @@ QCoro::Task<> AjustesDaConversa::setZu() {
     _anfitriao.mudarConversaAberta(depois->id, [](Conversation& c) { c.zu = true; });
     Q_EMIT mudou();
     // The one writer of the open conversation's settings stores it (and code mode follows).
-    co_await updateCurrent({.zu = true});
+    co_await atualizarAtual({.zu = true});
 }
 
 QCoro::Task<> AjustesDaConversa::escolherZu() {
     if (!_anfitriao.conversaAberta()) co_await _anfitriao.novaConversa();
-    co_await setZu();
+    co_await definirZu();
 }
 
 QCoro::Task<> AjustesDaConversa::escolherCodar() {
@@ -46,7 +46,7 @@ QCoro::Task<> AjustesDaConversa::escolherCodar() {
     const Conversation gravar = *aberta;
     _anfitriao.mudarConversaAberta(gravar.id, [&gravar](Conversation& c) { c = gravar; });
     co_await Db::instance().upsertConversation(gravar);
-    co_await _anfitriao.refreshConversations();
+    co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
 }
 
@@ -113,15 +113,15 @@ QCoro::Task<> AjustesDaConversa::acertarMotorDe(Conversation& conversa, std::opt
     conversa.model = *motor;
     QString provedor = conversa.providerId;
     if (provedor.isEmpty()) {
-        const auto ativo = _anfitriao.activeProvider();
+        const auto ativo = _anfitriao.provedorAtivo();
         provedor = ativo ? ativo->id : QString();
     }
     const QString id = conversa.id;
-    co_await updateConversationModel(id, *motor, provedor);
+    co_await atualizarModeloDaConversa(id, *motor, provedor);
 }
 
-QCoro::Task<> AjustesDaConversa::updateConversationModel(QString conversaId, QString modelo,
-                                                         QString provedorId) {
+QCoro::Task<> AjustesDaConversa::atualizarModeloDaConversa(QString conversaId, QString modelo,
+                                                           QString provedorId) {
     auto lida = co_await Db::instance().getConversation(conversaId);
     if (!lida) co_return;
     lida->providerId = provedorId;
@@ -134,12 +134,12 @@ QCoro::Task<> AjustesDaConversa::updateConversationModel(QString conversaId, QSt
         c.model = modelo;
         c.updatedAt = quando;
     });
-    co_await _anfitriao.refreshConversations();
+    co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarModeloDaConversa(*lida), QStringLiteral("[modelo-sync] "));
 }
 
-QCoro::Task<> AjustesDaConversa::updateCurrent(AjustesDaAtual a) {
+QCoro::Task<> AjustesDaConversa::atualizarAtual(AjustesDaAtual a) {
     std::optional<Conversation> aberta = _anfitriao.conversaAberta();
     if (!aberta) co_return;
     Conversation& c = *aberta;

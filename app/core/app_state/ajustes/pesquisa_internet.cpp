@@ -113,7 +113,7 @@ bool AjustesDaConversa::pesquisaDisponivelEm(const std::optional<Conversation>& 
     const auto perfil = _anfitriao.provedorDaConversa(_ouAberta(conversa));
     if (perfil && perfil->supportsWeb) return true;
     const bool servidorProprio = Store::instance().activeSearchServerId().has_value();
-    if (!servidorProprio && (!_anfitriao.syncProvider() || !_anfitriao.temConta())) return false;
+    if (!servidorProprio && (!_anfitriao.provedorDaSincronia() || !_anfitriao.temConta())) return false;
     return true;
 }
 
@@ -220,7 +220,7 @@ QCoro::Task<bool> AjustesDaConversa::ativarInternetEContinuarEm(QString conversa
     const Message bloqueado = pedido;
     if (!co_await _ativarWebEm(conversaId)) co_return false;
 
-    co_await Db::instance().deleteMessage(avisoId);
+    co_await Db::instance().excluirMensagem(avisoId);
     _anfitriao.removerMensagemAberta(conversaId, avisoId);
     Q_EMIT mudou();
     const std::optional<Conversation> abertaAgora = _anfitriao.conversaAberta();
@@ -230,7 +230,7 @@ QCoro::Task<bool> AjustesDaConversa::ativarInternetEContinuarEm(QString conversa
     co_return true;
 }
 
-QCoro::Task<> AjustesDaConversa::setWebMode(QString modo) {
+QCoro::Task<> AjustesDaConversa::definirModoPesquisa(QString modo) {
     modo = app_state::modoWebNormalizado(modo);
     if (modo != u"off" && !webPermitidaEm()) co_return;
     co_await Store::instance().setDefaultWebMode(modo);
@@ -238,5 +238,5 @@ QCoro::Task<> AjustesDaConversa::setWebMode(QString modo) {
         Q_EMIT mudou();
         co_return;
     }
-    co_await updateCurrent({.webMode = modo});
+    co_await atualizarAtual({.webMode = modo});
 }

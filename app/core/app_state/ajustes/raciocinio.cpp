@@ -37,7 +37,7 @@ QString nivelNormalizado(const Json& valor) {
 
 } // namespace
 
-QStringList AjustesDaConversa::thinkingLevelsDe(const std::optional<Conversation>& conversa) const {
+QStringList AjustesDaConversa::niveisDeRaciocinioDe(const std::optional<Conversation>& conversa) const {
     const MotorDoRaciocinio m = motorDe(_anfitriao, conversa);
     if (m.perfil && m.perfil->usaContaOficial()) {
         if (auto doRuntime = raciocinio_provedor::niveisDoRuntimeOficial(m.perfil->runtimeId, m.modelo))
@@ -62,7 +62,7 @@ QStringList AjustesDaConversa::thinkingLevelsDe(const std::optional<Conversation
 }
 
 QString AjustesDaConversa::nivelRaciocinioPadraoDe(const std::optional<Conversation>& conversa) const {
-    const QStringList oferecidos = thinkingLevelsDe(conversa);
+    const QStringList oferecidos = niveisDeRaciocinioDe(conversa);
     const MotorDoRaciocinio motor = motorDe(_anfitriao, conversa);
     if (const Json* meta = metadadosDe(motor)) {
         const auto padrao = meta->find("default");
@@ -82,14 +82,14 @@ QString AjustesDaConversa::nivelRaciocinioDe(const std::optional<Conversation>& 
     if (guardado.trimmed().isEmpty() && Store::instance().preferenciasCarregadas())
         guardado = Store::instance().defaultThinking();
     guardado = guardado.trimmed().toLower();
-    if (guardado != u"auto" && thinkingLevelsDe(conversa).contains(guardado)) return guardado;
+    if (guardado != u"auto" && niveisDeRaciocinioDe(conversa).contains(guardado)) return guardado;
     return nivelRaciocinioPadraoDe(conversa);
 }
 
-QCoro::Task<> AjustesDaConversa::setThinking(QString nivel) {
+QCoro::Task<> AjustesDaConversa::definirRaciocinio(QString nivel) {
     co_await Store::instance().setDefaultThinking(nivel);
     if (_anfitriao.conversaAberta()) {
-        co_await updateCurrent({.thinking = nivel});
+        co_await atualizarAtual({.thinking = nivel});
         co_return;
     }
     Q_EMIT mudou();

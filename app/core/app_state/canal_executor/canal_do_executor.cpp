@@ -158,13 +158,13 @@ void CanalDoExecutor::parar() {
 
 QCoro::Task<bool> CanalDoExecutor::aceitarPareamentoExecutor(QString conversaId, QString pareamentoId,
                                                              QString segredo) {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !_anfitriao.conta()) co_return false;
     try {
         const QString aparelho = co_await _anfitriao.garantirIdAparelho();
         if (aparelho.isEmpty()) co_return false;
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         const Json resposta = co_await cliente.aceitarPareamentoExecutor(aparelho, pareamentoId, segredo);
         if (comoTexto(resposta, "state") != u"accepted") co_return false;
         std::exception_ptr falhaAoGuardar;
@@ -238,16 +238,16 @@ void CanalDoExecutor::iniciarCanalExecutor() {
 
 QCoro::Task<> CanalDoExecutor::consultarCanalExecutor() {
     if (_consultando || !_anfitriao.conta()) co_return;
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil) co_return;
     const QString guarda = donoAtual();
     _consultando = true;
     try {
         const std::vector<CanalPareado> canais = co_await Store::instance().canaisExecutor();
         if (!canais.empty() && donoAtual() == guarda) {
-            const QString chave = co_await _anfitriao.keyOf(perfil->id);
+            const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
             if (donoAtual() == guarda) {
-                const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+                const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
                 const QString aparelho = Store::instance().idAparelho();
                 const qint64 balde = canal_executor::baldeDoMinuto(relogio::agoraMs());
                 for (const CanalPareado& canal : canais) {
@@ -280,7 +280,7 @@ QCoro::Task<> CanalDoExecutor::consultarCanalExecutor() {
 
 // ---- One task
 
-QCoro::Task<> CanalDoExecutor::_executarTarefaDoCanal(ZeViru cliente, CanalPareado canal, Json tarefa,
+QCoro::Task<> CanalDoExecutor::_executarTarefaDoCanal(ZuSync cliente, CanalPareado canal, Json tarefa,
                                                       QString guarda) {
     if (donoAtual() != guarda) co_return;
     const QString tarefaId = comoTexto(tarefa, "id");
@@ -295,7 +295,7 @@ QCoro::Task<> CanalDoExecutor::_executarTarefaDoCanal(ZeViru cliente, CanalParea
 }
 
 QCoro::Task<std::optional<CanalDoExecutor::Resposta>>
-CanalDoExecutor::_responder(ZeViru cliente, CanalPareado canal, Json tarefa, QString guarda) {
+CanalDoExecutor::_responder(ZuSync cliente, CanalPareado canal, Json tarefa, QString guarda) {
     bool revisao = false;
     try {
         const Json pedido =
@@ -334,7 +334,7 @@ CanalDoExecutor::_responder(ZeViru cliente, CanalPareado canal, Json tarefa, QSt
 
 // ---- The dispatcher
 
-QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, Json tarefa, ZeViru cliente,
+QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, Json tarefa, ZuSync cliente,
                                                                    CanalPareado canal, QString guarda) {
     Db& db = Db::instance();
     const QString conversaRef = comoTexto(tarefa, "conversation_id");
@@ -442,7 +442,7 @@ QCoro::Task<qint64> CanalDoExecutor::_anotarSelo(CanalPareado canal, Json tarefa
 
 QCoro::Task<CanalDoExecutor::Resposta>
 CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, qint64 validoAte,
-                                    ZeViru cliente, CanalPareado canal, QString guarda, Conversation conversa,
+                                    ZuSync cliente, CanalPareado canal, QString guarda, Conversation conversa,
                                     Projeto projeto, std::shared_ptr<ClienteSsh> ssh) {
     const std::function<bool()> contaViva = [guarda] { return donoAtual() == guarda; };
     const QString conversaId = conversa.id;
@@ -703,7 +703,7 @@ QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, 
     if (!local) {
         // The answer may not have reached this device yet: the conversation comes from the
         // account, under the plan's checks, and is looked at again.
-        const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+        const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) recusar("plan_account_changed");
         const ClienteDoPlano doPlano = co_await plano.clienteDoPlano(conversa.id);
         co_await plano.revalidarSincroniaDoPlano(doPlano);

@@ -30,7 +30,7 @@
 #include <memory>
 #include <optional>
 
-class ZeViru;
+class ZuSync;
 class Projeto;
 class PedidoParalelo;
 class Tarefa;
@@ -49,8 +49,8 @@ public:
     virtual ~AnfitriaoDoCanal() = default;
 
     // ---- Providers and the account session
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
     virtual QString contaDasConversas() const = 0;
     virtual QCoro::Task<QString> garantirIdAparelho() = 0;
@@ -148,18 +148,18 @@ public:
 
 private:
     struct Contexto;
-    QCoro::Task<> _executarTarefaDoCanal(ZeViru cliente, CanalPareado canal, Json tarefa, QString guarda);
+    QCoro::Task<> _executarTarefaDoCanal(ZuSync cliente, CanalPareado canal, Json tarefa, QString guarda);
     // Opens, dispatches and answers; none when the task ends without a reply.
-    QCoro::Task<std::optional<Resposta>> _responder(ZeViru cliente, CanalPareado canal, Json tarefa,
+    QCoro::Task<std::optional<Resposta>> _responder(ZuSync cliente, CanalPareado canal, Json tarefa,
                                                     QString guarda);
-    QCoro::Task<Resposta> _despachar(Json pedido, Json tarefa, ZeViru cliente, CanalPareado canal,
+    QCoro::Task<Resposta> _despachar(Json pedido, Json tarefa, ZuSync cliente, CanalPareado canal,
                                      QString guarda);
     // Notes the request's seal as opened and answers the end of its validity here; a seal
     // opened before is refused ("executor_request_replayed"), but for the same delivery of a
     // parallel request again, which its once-only receipt answers.
     QCoro::Task<qint64> _anotarSelo(CanalPareado canal, Json tarefa, QString conversaId, QString operacao);
     QCoro::Task<Resposta> _operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, qint64 validoAte,
-                                             ZeViru cliente, CanalPareado canal, QString guarda,
+                                             ZuSync cliente, CanalPareado canal, QString guarda,
                                              Conversation conversa, Projeto projeto,
                                              std::shared_ptr<ClienteSsh> ssh);
     QCoro::Task<Json> _estadoProjetoDoCanal(Projeto projeto, QString conversaId, std::shared_ptr<ClienteSsh> ssh);
@@ -170,7 +170,7 @@ private:
     QCoro::Task<Json> _executarPlanoDoCanal(Conversation conversa, Json pedido);
 
     // -- paralelas_no_app.cpp: the parallel requests.
-    QCoro::Task<Json> _atenderParalelaUmaVez(ZeViru cliente, CanalPareado canal, qint64 expiraEm,
+    QCoro::Task<Json> _atenderParalelaUmaVez(ZuSync cliente, CanalPareado canal, qint64 expiraEm,
                                              QString tarefaId, QString cifrado, Projeto projeto,
                                              QString conversaId, Json pedido, QString guarda);
     QCoro::Task<Json> _atenderParalelaDoCanal(std::shared_ptr<Contexto> ctx, Json pedido);

@@ -72,7 +72,7 @@ Json resultadoDoProcesso(const ResultadoDeProcesso& r) {
 
 // What one parallel request carries through its steps.
 struct CanalDoExecutor::Contexto {
-    ZeViru cliente;
+    ZuSync cliente;
     CanalPareado canal;
     qint64 expiraEm = 0;
     QString tarefaId;
@@ -96,7 +96,7 @@ struct CanalDoExecutor::Contexto {
     std::function<QCoro::Task<>()> pareamento;
 };
 
-QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZeViru cliente, CanalPareado canal, qint64 expiraEm,
+QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZuSync cliente, CanalPareado canal, qint64 expiraEm,
                                                           QString tarefaId, QString cifrado, Projeto projeto,
                                                           QString conversaId, Json pedido, QString guarda) {
     const PedidoParalelo lido = PedidoParalelo::ler(pedido);
@@ -104,7 +104,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZeViru cliente, CanalP
     auto ctx =
         std::make_shared<Contexto>(Contexto{cliente, canal, expiraEm, tarefaId, projeto, conversaId, guarda});
     ctx->aparelho = Store::instance().idAparelho();
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     const auto conta = _anfitriao.conta();
     ctx->contaId = conta ? conta->id : QString();
     ctx->contaDasConversas = _anfitriao.contaDasConversas();
@@ -119,7 +119,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZeViru cliente, CanalP
     ctx->validade = [&anfitriao, fraco] {
         const auto c = fraco.lock();
         if (!c) recusar("account_changed");
-        const auto perfilAgora = anfitriao.syncProvider();
+        const auto perfilAgora = anfitriao.provedorDaSincronia();
         const auto contaAgora = anfitriao.conta();
         if ((contaAgora ? contaAgora->id : QString()) != c->contaId ||
             anfitriao.contaDasConversas() != c->contaDasConversas ||

@@ -60,7 +60,7 @@ QCoro::Task<QString> SessaoDaConta::garantirIdAparelho() {
 }
 
 QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !_conta) co_return;
     // Nothing to wait for: there is no push token on this desktop.
     [[maybe_unused]] auto registro = PushLumora::instance().registrar();
@@ -75,8 +75,8 @@ QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
         _pulsoDoAparelho->iniciar(pulsoDoAparelhoMs);
     }
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         // The languages of the projects indexed lately.
         auto linguagens = InteligenciaProjeto::instance().linguagensRecentes();
         co_await cliente.registrarSessao(idAparelho, QSysInfo::machineHostName(),
@@ -93,14 +93,14 @@ QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
 }
 
 QCoro::Task<> SessaoDaConta::atualizarNaoLidas() {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil) {
         _naoLidas = 0;
         co_return;
     }
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         const Json resposta = co_await cliente.inbox();
         const Json* n = json::campo(resposta, "nao_lidas");
         _naoLidas = n && n->is_number() ? int(json::inteiroTruncado(resposta, "nao_lidas").value_or(0)) : 0;
@@ -161,7 +161,7 @@ QCoro::Task<> SessaoDaConta::avisarDeTarefaLonga(QString chave, QString link, QS
 
 QCoro::Task<Json> SessaoDaConta::requisitarPushDaConta(QString metodo, QString caminho, Json corpo) {
     PushLumora& push = PushLumora::instance();
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     const QString idDaConta = _conta ? _conta->id : QString();
     const qint64 geracao = push.geracao();
     const auto confirmada = push.contaConfirmadaDosAvisos();
@@ -173,14 +173,14 @@ QCoro::Task<Json> SessaoDaConta::requisitarPushDaConta(QString metodo, QString c
     if (remocaoDoToken) corpo = Json::object({{"token", *token}});
     if (!perfil || !_conta || (!remocaoDoToken && (!confirmada || _saindoDaConta)))
         throw ErroDeEstado(QStringLiteral("sem conta confirmada"));
-    const QString chave = co_await _anfitriao.keyOf(perfil->id);
-    const auto perfilAgora = _anfitriao.syncProvider();
+    const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+    const auto perfilAgora = _anfitriao.provedorDaSincronia();
     const QString idAgora = _conta ? _conta->id : QString();
     const bool mesmaSessao = push.geracao() == geracao && push.contaConfirmadaDosAvisos() == confirmada &&
                              _conta && idAgora == idDaConta && (remocaoDoToken || !_saindoDaConta) &&
                              perfilAgora && perfilAgora->id == perfil->id &&
                              perfilAgora->baseUrl == perfil->baseUrl;
     if (!mesmaSessao) throw ErroDeEstado(QStringLiteral("sessão alterada durante leitura do cofre"));
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     co_return co_await cliente.push(metodo.toUtf8(), caminho, std::move(corpo));
 }

@@ -40,7 +40,7 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
     _ultimaConsultaDoUso = agora;
 
     const std::optional<ZuAccount> contaNoInicio = _conta;
-    auto portador = _anfitriao.syncProvider();
+    auto portador = _anfitriao.provedorDaSincronia();
     if (!portador) portador = _anfitriao.provedorDaCasa();
     const bool zuSync = portador && portador->zuSync;
     const bool guestAccess = portador && portador->guestAccess;
@@ -74,8 +74,8 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
         co_return;
     }
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil.id);
-        const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil.id);
+        const ZuSync cliente(perfil.baseUrl, chave, ZuSync::limitePadraoMs);
         const Json resposta = co_await cliente.uso();
         _freioDoUso.registrar(identidade, relogio::agoraMs());
         const Json* i = json::campo(resposta, "ilimitado");
@@ -86,7 +86,7 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
         const qint64 limite = numero(hoje, "limite_tokens");
 
         // A sign-out, another account or another carrier meanwhile drops the answer.
-        auto agoraPortador = _anfitriao.syncProvider();
+        auto agoraPortador = _anfitriao.provedorDaSincronia();
         if (!agoraPortador) agoraPortador = _anfitriao.provedorDaCasa();
         const QString idAntes = contaNoInicio ? contaNoInicio->id : QString();
         const QString idAgora = _conta ? _conta->id : QString();
@@ -111,10 +111,10 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
 
 QCoro::Task<> SessaoDaConta::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
     try {
-        const auto perfil = _anfitriao.syncProvider();
+        const auto perfil = _anfitriao.provedorDaSincronia();
         if (!perfil || !_conta || !Store::instance().contarUsoIaLocal()) co_return;
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         co_await cliente.registrarUsoIaLocal(entrada, saida);
     } catch (...) {
         // A usage count is never worth a failure; the line helps when counts go missing.
@@ -125,10 +125,10 @@ QCoro::Task<> SessaoDaConta::contarUsoDaIaLocal(qint64 entrada, qint64 saida) {
 
 QCoro::Task<> SessaoDaConta::contarUsoDeRecurso() {
     try {
-        const auto perfil = _anfitriao.syncProvider();
+        const auto perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) co_return;
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         co_await cliente.registrarUsoDeRecurso(QStringLiteral("comando_salvo"));
     } catch (...) {
         // A usage count is never worth a failure; the line helps when counts go missing.

@@ -38,8 +38,8 @@ bool ehRecusaDaSessao(std::exception_ptr falha) {
 
 QCoro::Task<bool> SessaoDaConta::_aindaAtual(qint64 geracao, QString idDoPerfil, QString baseUrl,
                                              std::optional<QString> chaveCapturada) {
-    const QString chave = co_await _anfitriao.keyOf(idDoPerfil);
-    const auto perfil = _anfitriao.syncProvider();
+    const QString chave = co_await _anfitriao.chaveDoPerfil(idDoPerfil);
+    const auto perfil = _anfitriao.provedorDaSincronia();
     co_return _geracaoDaConta == geracao && !_saindoDaConta && perfil && perfil->id == idDoPerfil &&
         perfil->baseUrl == baseUrl && chaveCapturada && chave == *chaveCapturada;
 }
@@ -59,7 +59,7 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
                                                                    std::optional<QString> baseUrlEsperada,
                                                                    std::function<void()> aoRecusarSessao) {
     if (_conta && !forcar) co_return copia(_conta);
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil) {
         // Also invalidates any load still waiting for the server.
         ++_geracaoDaConta;
@@ -87,13 +87,13 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
     std::optional<QString> chaveCapturada;
     std::exception_ptr falha;
     try {
-        const QString chave = co_await _anfitriao.keyOf(idDoPerfil);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(idDoPerfil);
         chaveCapturada = chave;
         if (chaveEsperada && (chave != *chaveEsperada || (baseUrlEsperada && baseUrl != *baseUrlEsperada))) {
             terminar();
             co_return copia(_conta);
         }
-        const ZeViru cliente(baseUrl, chave, ZeViru::limitePadraoMs);
+        const ZuSync cliente(baseUrl, chave, ZuSync::limitePadraoMs);
         const ZuAccount lida = co_await cliente.me();
         if (_geracaoDaConta != geracao) co_return copia(_conta);
         const bool vale = co_await _aindaAtual(geracao, idDoPerfil, baseUrl, chaveCapturada);
@@ -106,8 +106,8 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
         _conta = lida;
         PushLumora::instance().abrirSessao();
         _avatarDaConta = lerAvatar(lida.avatar_url);
-        _freioDoUso._zerar();
-        _freioDosEventos._zerar();
+        _freioDoUso.zerar();
+        _freioDosEventos.zerar();
         const bool gravou = co_await Store::instance().setRetratoConta(lida.toLocalSnapshot());
         if (!gravou) depuracao::escrever(QStringLiteral("[conta] nao guardei o retrato da conta"));
         assincrono::soltar(atualizarBandeja(forcar), QStringLiteral("[uso] "));
@@ -233,7 +233,7 @@ bool SessaoDaConta::souAdmin() const {
 
 void SessaoDaConta::restaurarDoRetrato() {
     Store& s = Store::instance();
-    const bool temSync = _anfitriao.syncProvider().has_value();
+    const bool temSync = _anfitriao.provedorDaSincronia().has_value();
     auto conta = app_state::contaDoRetratoLocal(s.contaLocal(), s.retratoConta(), temSync);
     auto avatar = lerAvatar(conta ? conta->avatar_url : QString());
     const bool carregando = temSync && !conta;

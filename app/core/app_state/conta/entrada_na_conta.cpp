@@ -46,7 +46,7 @@ void encerrarAvisosDaSessao() {
 // A session is entered even when its model list does not come.
 QCoro::Task<> recarregarModelos(AnfitriaoDaSessaoDaConta& anfitriao, ProviderProfile perfil) {
     try {
-        co_await anfitriao.fetchModels(perfil);
+        co_await anfitriao.buscarModelos(perfil);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[conta] modelos da casa nao vieram: ") +
                             depuracao::textoDoErro(std::current_exception()));
@@ -66,7 +66,7 @@ QCoro::Task<> SessaoDaConta::entrarNaConta(QString email, QString indicacao, QSt
     corpo["password"] = json::js(senha);
     if (!nome.trimmed().isEmpty()) corpo["name"] = json::js(nome.trimmed());
     if (!indicacao.trimmed().isEmpty()) corpo["indicacao"] = json::js(indicacao.trimmed());
-    const ZuSessao sessao = co_await ZeViru::conta(presets::baseUrlDaCasa(), std::move(corpo), tipo);
+    const ZuSessao sessao = co_await ZuSync::conta(presets::baseUrlDaCasa(), std::move(corpo), tipo);
     co_await entrarComSessao(sessao);
 }
 
@@ -90,8 +90,8 @@ QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
 
     const ProviderProfile perfil = perfilDaSessao(_anfitriao.provedorDaCasa(), TipoDeSessao::conta);
     assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
-    co_await _anfitriao.saveProvider(perfil, sessao.apiKey);
-    co_await _anfitriao.setActiveProvider(perfil.id);
+    co_await _anfitriao.salvarProvedor(perfil, sessao.apiKey);
+    co_await _anfitriao.definirProvedorAtivo(perfil.id);
     co_await recarregarModelos(_anfitriao, perfil);
     co_await carregarConta(true);
     co_await _anfitriao.sincronizarMcps();
@@ -104,11 +104,11 @@ QCoro::Task<> SessaoDaConta::comecarComoConvidado() {
     const QString idAparelho = co_await garantirIdAparelho();
     co_await trocarDonoLocal(donoConvidado(idAparelho));
 
-    const ZuSessao sessao = co_await ZeViru::dispositivo(presets::baseUrlDaCasa(), idAparelho);
+    const ZuSessao sessao = co_await ZuSync::dispositivo(presets::baseUrlDaCasa(), idAparelho);
 
     const ProviderProfile perfil = perfilDaSessao(_anfitriao.provedorDaCasa(), TipoDeSessao::convidado);
-    co_await _anfitriao.saveProvider(perfil, sessao.apiKey);
-    co_await _anfitriao.setActiveProvider(perfil.id);
+    co_await _anfitriao.salvarProvedor(perfil, sessao.apiKey);
+    co_await _anfitriao.definirProvedorAtivo(perfil.id);
     co_await recarregarModelos(_anfitriao, perfil);
     // A load still in flight belongs to the session just left.
     ++_geracaoDaConta;
@@ -157,7 +157,7 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
             for (const ProviderProfile& p : _anfitriao.provedores())
                 if (p.zuSync) daConta << p.id;
             for (const QString& id : std::as_const(daConta))
-                co_await _anfitriao.removeProvider(id);
+                co_await _anfitriao.removerProvedor(id);
             Q_EMIT mudou();
         }
     } catch (...) {
@@ -168,6 +168,6 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
 }
 
 bool SessaoDaConta::semContato() const {
-    if (Store::instance().tempoReal() && _anfitriao.syncProvider() && !_eventosAoVivo) return true;
+    if (Store::instance().tempoReal() && _anfitriao.provedorDaSincronia() && !_eventosAoVivo) return true;
     return _falhaDeRedeEm && relogio::agoraMs() - *_falhaDeRedeEm < janelaDeFalhaDeRedeMs;
 }

@@ -29,7 +29,7 @@ void largarAssinatura(std::unique_ptr<FluxoDeEventosZu> fluxo) {
 
 } // namespace
 
-QCoro::Task<> SessaoDaConta::_tratarEvento(ProviderProfile perfil, ZeViru cliente, QString identidade,
+QCoro::Task<> SessaoDaConta::_tratarEvento(ProviderProfile perfil, ZuSync cliente, QString identidade,
                                            ZuEvent evento, qint64 geracaoDasFilas, QString idDaConta) {
     _eventosAoVivo = true;
     marcarRedeOk();
@@ -56,7 +56,7 @@ QCoro::Task<> SessaoDaConta::_tratarEvento(ProviderProfile perfil, ZeViru client
 }
 
 QCoro::Task<QString> SessaoDaConta::identidadeDaChave(ProviderProfile perfil) {
-    const QString chave = co_await _anfitriao.keyOf(perfil.id);
+    const QString chave = co_await _anfitriao.chaveDoPerfil(perfil.id);
     // Only has to change with the key within one run; never stored or sent.
     const QString resumo =
         QString::fromLatin1(QCryptographicHash::hash(chave.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -66,7 +66,7 @@ QCoro::Task<QString> SessaoDaConta::identidadeDaChave(ProviderProfile perfil) {
 }
 
 QCoro::Task<> SessaoDaConta::ligarEventos() {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || _assinaturaDosEventos || !Store::instance().tempoReal() || _ligandoEventos) co_return;
     _ligandoEventos = true;
     try {
@@ -79,7 +79,7 @@ QCoro::Task<> SessaoDaConta::ligarEventos() {
 }
 
 QCoro::Task<> SessaoDaConta::_ligarEventos(ProviderProfile perfil) {
-    const QString chave = co_await _anfitriao.keyOf(perfil.id);
+    const QString chave = co_await _anfitriao.chaveDoPerfil(perfil.id);
     if (chave.isEmpty()) co_return;
     const QString identidade = co_await identidadeDaChave(perfil);
     const qint64 agora = relogio::agoraMs();
@@ -96,7 +96,7 @@ QCoro::Task<> SessaoDaConta::_ligarEventos(ProviderProfile perfil) {
         co_return;
     }
     if (_assinaturaDosEventos) co_return;
-    const ZeViru cliente(perfil.baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil.baseUrl, chave, ZuSync::limitePadraoMs);
     const qint64 geracaoDasFilas = _anfitriao.geracaoDasFilas();
     const QString idDaConta = _conta ? _conta->id : QString();
     auto fluxo = cliente.eventos(_cursorDosEventos);

@@ -9,11 +9,11 @@
 #include "sync/zu_sync.h"
 
 QCoro::Task<SessaoDaConta::ConexaoDaNuvem> SessaoDaConta::conectarNuvemDaCasa() {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil) co_return ConexaoDaNuvem{idioma::t(QStringLiteral("Entre na sua conta Lumora.")), false};
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         const Json resposta = co_await cliente.nuvemDaCasa();
         auto texto = [&resposta](const char* k) {
             const Json* v = resposta.is_object() ? json::campo(resposta, k) : nullptr;

@@ -86,19 +86,19 @@ QString primeiroTexto(const Json& o, std::initializer_list<const char*> chaves) 
 } // namespace
 
 QCoro::Task<QList<ResultadoPesquisa>> SessaoDaConta::pesquisarInternetNaCasa(QString consulta, int limite) {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !_conta)
         throw FalhaPesquisa(
             idioma::t(QStringLiteral("Entre na conta Lumora para usar a pesquisa automática da casa.")));
     QString chave;
     try {
-        chave = co_await _anfitriao.keyOf(perfil->id);
+        chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
     } catch (const CofreIndisponivel&) {
         throw FalhaPesquisa(falha_de_sync::fraseDoCofreQueNaoRespondeu());
     }
     if (chave.isEmpty())
         throw FalhaPesquisa(idioma::t(QStringLiteral("A conta Lumora precisa ser reconectada.")));
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     const QList<Json> achados = co_await cliente.pesquisarInternet(consulta, limite);
     QList<ResultadoPesquisa> resultados;
     for (const Json& o : achados) {
@@ -117,7 +117,7 @@ QCoro::Task<QList<ResultadoPesquisa>> SessaoDaConta::pesquisarInternetNaCasa(QSt
 }
 
 QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !_conta) co_return;
     Mcp& mcp = Mcp::instance();
     std::optional<ServidorMcp> existente;
@@ -127,7 +127,7 @@ QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
             break;
         }
     if (existente) {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
         if (existente->token == chave) {
             if (!existente->ligado)
                 co_await mcp.alternar(*existente, true);
@@ -143,7 +143,7 @@ QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
     ServidorMcp casa;
     casa.nome = QStringLiteral("Lumora Casa");
     casa.url = enderecoMcpDaCasa();
-    casa.token = co_await _anfitriao.keyOf(perfil->id);
+    casa.token = co_await _anfitriao.chaveDoPerfil(perfil->id);
     casa.tokenNoCofre = false;
     casa.ligado = true;
     casa.exclusivo = false;

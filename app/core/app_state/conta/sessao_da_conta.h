@@ -32,7 +32,7 @@
 
 class FluxoDeEventosZu;
 class VigiaDeTarefasLongas;
-class ZeViru;
+class ZuSync;
 struct ZuDeletedConversation;
 struct ZuEvent;
 struct ZuSessao;
@@ -48,23 +48,23 @@ public:
 
     // ---- Provider profiles
     // The first profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
     virtual std::optional<ProviderProfile> provedorDaCasa() const = 0;
     virtual QList<ProviderProfile> provedores() const = 0;
     // The in-memory session key, else the stored key, else ""; a vault that cannot be read
     // raises CofreIndisponivel.
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
-    virtual QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey) = 0;
-    virtual QCoro::Task<> setActiveProvider(QString id) = 0;
-    virtual QCoro::Task<> removeProvider(QString id) = 0;
-    virtual QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
+    virtual QCoro::Task<> salvarProvedor(ProviderProfile perfil, std::optional<QString> apiKey) = 0;
+    virtual QCoro::Task<> definirProvedorAtivo(QString id) = 0;
+    virtual QCoro::Task<> removerProvedor(QString id) = 0;
+    virtual QCoro::Task<QStringList> buscarModelos(ProviderProfile perfil) = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> sincronizarEspaco() = 0;
     virtual QCoro::Task<> sincronizarMcps() = 0;
     virtual QCoro::Task<> sincronizarAutomacoesConta() = 0;
     // Pulls that server conversation when it is newer here.
-    virtual QCoro::Task<> puxarConversaDaConta(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
+    virtual QCoro::Task<> puxarConversaDaConta(ProviderProfile perfil, ZuSync cliente, QString idRemoto,
                                                qint64 revisao) = 0;
     virtual QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro) = 0;
     // Forgets the armed retry of the conversation mirror and its notice.
@@ -272,7 +272,7 @@ private:
     QCoro::Task<> _ligarEventos(ProviderProfile perfil);
     void _religarEventos();
     // One event, applied without holding back the next one.
-    QCoro::Task<> _tratarEvento(ProviderProfile perfil, ZeViru cliente, QString identidade, ZuEvent evento,
+    QCoro::Task<> _tratarEvento(ProviderProfile perfil, ZuSync cliente, QString identidade, ZuEvent evento,
                                 qint64 geracaoDasFilas, QString idDaConta);
 
     AnfitriaoDaSessaoDaConta& _anfitriao;

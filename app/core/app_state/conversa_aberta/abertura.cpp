@@ -34,8 +34,8 @@ void conectarSemEsperar(AnfitriaoDaConversaAberta& anfitriao, const QString& con
 
 } // namespace
 
-QCoro::Task<> ConversaAberta::openConversation(QString id, std::optional<QString> atualEsperada,
-                                               bool notificarDepois, bool persistirComoAtiva) {
+QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> atualEsperada,
+                                            bool notificarDepois, bool persistirComoAtiva) {
     if (!notificarDepois && idAberto() != atualEsperada) co_return;
     const QString dono = _anfitriao.contaDasConversas();
     Store& s = Store::instance();
@@ -61,7 +61,7 @@ QCoro::Task<> ConversaAberta::openConversation(QString id, std::optional<QString
         if (conversa->conversaPaiId.isEmpty()) co_return;
         const QString paiId = conversa->conversaPaiId;
         const auto pai = co_await Db::instance().getConversation(paiId);
-        if (pai && continuaAtual()) co_await openConversation(paiId, std::nullopt, true, persistirComoAtiva);
+        if (pai && continuaAtual()) co_await abrirConversa(paiId, std::nullopt, true, persistirComoAtiva);
         co_return;
     }
 
@@ -115,20 +115,20 @@ QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
     std::optional<Conversation> local = co_await Db::instance().getConversation(id);
     if (!local) local = co_await Db::instance().byRemoteId(id);
     if (!local) {
-        const auto perfil = _anfitriao.syncProvider();
+        const auto perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) co_return false;
         EspelhoDaConta& espelho = _anfitriao.espelho();
         // Deleted on this device: the server is not asked again.
-        if (espelho._idRemotoFoiApagado(id)) co_return false;
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
+        if (espelho.idRemotoFoiApagado(id)) co_return false;
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
         if (chave.isEmpty()) co_return false;
         try {
-            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
             const ZuConversation remota = co_await cliente.get(id);
-            if (espelho._conversaRemotaFoiApagada(remota)) co_return false;
-            co_await espelho._localDaRemota(remota);
+            if (espelho.conversaRemotaFoiApagada(remota)) co_return false;
+            co_await espelho.localDaRemota(remota);
             co_await espelho.aplicarConversaDaConta(*perfil, remota);
-            co_await _anfitriao.refreshConversations();
+            co_await _anfitriao.recarregarConversas();
             local = co_await Db::instance().byRemoteId(remota.id);
         } catch (...) {
             Json dados = Json::object();
@@ -140,15 +140,15 @@ QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
     }
     if (!local) co_return false;
     const QString localId = local->id;
-    co_await openConversation(localId, true, true);
+    co_await abrirConversa(localId, true, true);
     co_return ehAberta(localId);
 }
 
-QCoro::Task<Conversation> ConversaAberta::newConversation(std::optional<QString> projeto,
-                                                          std::optional<ProviderProfile> provedor,
-                                                          bool reaproveitarVazia) {
+QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> projeto,
+                                                       std::optional<ProviderProfile> provedor,
+                                                       bool reaproveitarVazia) {
     ++_geracaoDaAbertura;
-    const std::optional<ProviderProfile> perfil = provedor ? provedor : _anfitriao.activeProvider();
+    const std::optional<ProviderProfile> perfil = provedor ? provedor : _anfitriao.provedorAtivo();
     Projetos& projetos = Projetos::instance();
     if (projeto) projetos.irPara(*projeto);
     std::optional<Conversation> vazia;
@@ -199,7 +199,7 @@ QCoro::Task<Conversation> ConversaAberta::newConversation(std::optional<QString>
             conectarSemEsperar(_anfitriao, c.id, c.projeto);
         }
         if (preferencias) co_await s.setActiveConversation(c.id);
-        co_await _anfitriao.refreshConversations();
+        co_await _anfitriao.recarregarConversas();
         co_return c;
     }
 
@@ -223,7 +223,7 @@ QCoro::Task<Conversation> ConversaAberta::newConversation(std::optional<QString>
     co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
     Q_EMIT mudou();
     if (preferencias) co_await s.setActiveConversation(c.id);
-    co_await _anfitriao.refreshConversations();
+    co_await _anfitriao.recarregarConversas();
     co_return c;
 }
 
@@ -258,7 +258,7 @@ void ConversaAberta::novoChat() {
 QCoro::Task<Conversation> ConversaAberta::abrirSugestaoDeChat(SugestaoDeChat sugestao) {
     const std::optional<QString> projeto =
         sugestao.projeto.trimmed().isEmpty() ? std::nullopt : std::optional(sugestao.projeto);
-    Conversation c = co_await newConversation(projeto, std::nullopt, false);
+    Conversation c = co_await novaConversa(projeto, std::nullopt, false);
     c.title = sugestao.titulo;
     c.tituladaPorIa = true;
     co_await Db::instance().upsertConversation(c);
@@ -285,7 +285,7 @@ QCoro::Task<> ConversaAberta::adotarProjetoAberto(QString nome) {
     _atual = c;
     co_await Db::instance().upsertConversation(c);
     co_await _anfitriao.acertarMotorDe(c, true);
-    co_await _anfitriao.refreshConversations();
+    co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }
@@ -298,7 +298,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
         if (!ehAberta(id)) co_return;
         // A started chat stays where it is; the project gets a new conversation.
         if (!_mensagens.isEmpty() || !guardadas.isEmpty() || _anfitriao.conversaOcupada(id)) {
-            co_await newConversation(nome, std::nullopt, false);
+            co_await novaConversa(nome, std::nullopt, false);
             co_return;
         }
     }
@@ -310,7 +310,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
     _atual = c;
     co_await Db::instance().upsertConversation(c);
     co_await _anfitriao.acertarMotorDe(c, c.codigo);
-    co_await _anfitriao.refreshConversations();
+    co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }
@@ -338,7 +338,7 @@ QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome)
             co_await a->conectarProjetoRemoto(id, projeto, false);
         }(&_anfitriao, conversaId, nome),
         u"[ssh] "_qs);
-    co_await _anfitriao.refreshConversations();
+    co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
 }

@@ -90,9 +90,9 @@ QCoro::Task<> ConversaAberta::sincronizarAvaliacaoResposta(Message mensagem, QSt
                                                            QString motivoAnterior) {
     try {
         if (!_anfitriao.contaConectada()) co_return;
-        const std::optional<ProviderProfile> sync = _anfitriao.syncProvider();
+        const std::optional<ProviderProfile> sync = _anfitriao.provedorDaSincronia();
         if (!sync) co_return;
-        const QString chave = co_await _anfitriao.keyOf(sync->id);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(sync->id);
         if (chave.isEmpty()) co_return;
 
         std::optional<Conversation> conversa;
@@ -122,7 +122,7 @@ QCoro::Task<> ConversaAberta::sincronizarAvaliacaoResposta(Message mensagem, QSt
         d.previousReason = motivoAnterior;
         const Json evento = avaliacao_resposta::eventoDeAvaliacaoResposta(d);
 
-        const ZeViru cliente(sync->baseUrl, chave, ZeViru::limitePadraoMs);
+        const ZuSync cliente(sync->baseUrl, chave, ZuSync::limitePadraoMs);
         co_await cliente.enviarEvidenciaCoding(evento);
     } catch (...) {
         depuracao::escrever(kTagDoEnvio + depuracao::textoDoErro(std::current_exception()));

@@ -33,10 +33,10 @@ public:
     virtual QString idDaConta() const = 0;
 
     // Providers and engines.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual std::optional<ProviderProfile> activeProvider() const = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
     virtual QList<ProviderProfile> provedores() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual bool conversaSemMotor(const Conversation& conversa) const = 0;
     // Moves a conversation whose engine went away; true when it moved.
     virtual QCoro::Task<bool> realocarConversa(Conversation conversa, QString avisoDaCasa,
@@ -46,7 +46,7 @@ public:
     // The account mirror and the list.
     virtual EspelhoDaConta& espelho() = 0;
     virtual QCoro::Task<> sincronizarEspaco() = 0;
-    virtual QCoro::Task<> refreshConversations() = 0;
+    virtual QCoro::Task<> recarregarConversas() = 0;
 
     // The conversation's settings.
     // The empty screen asks again how to start.
@@ -135,20 +135,20 @@ public:
     // A silent opening (`notificar` false) publishes only while `atualEsperada` is still the
     // open conversation's id (none: nothing open); without it, only while `id` is. It emits
     // abriu() but not mudou(): its caller tells the screens.
-    QCoro::Task<> openConversation(QString id, bool notify = true, bool persistirComoAtiva = true) {
+    QCoro::Task<> abrirConversa(QString id, bool notify = true, bool persistirComoAtiva = true) {
         std::optional<QString> esperada = id;
-        return openConversation(std::move(id), std::move(esperada), notify, persistirComoAtiva);
+        return abrirConversa(std::move(id), std::move(esperada), notify, persistirComoAtiva);
     }
-    QCoro::Task<> openConversation(QString id, std::optional<QString> atualEsperada, bool notificar,
-                                   bool persistirComoAtiva = true);
+    QCoro::Task<> abrirConversa(QString id, std::optional<QString> atualEsperada, bool notificar,
+                                bool persistirComoAtiva = true);
     // A local or server conversation id (deep links, notices, pairing); true when that
     // conversation ends up open.
     QCoro::Task<bool> abrirConversaPorLink(QString id);
     // Makes a conversation current: the most recently updated empty one when
     // `reaproveitarVazia`, else a new one with the preferences' defaults.
-    QCoro::Task<Conversation> newConversation(std::optional<QString> projeto = std::nullopt,
-                                              std::optional<ProviderProfile> provedor = std::nullopt,
-                                              bool reaproveitarVazia = true);
+    QCoro::Task<Conversation> novaConversa(std::optional<QString> projeto = std::nullopt,
+                                           std::optional<ProviderProfile> provedor = std::nullopt,
+                                           bool reaproveitarVazia = true);
     QCoro::Task<Conversation> abrirSugestaoDeChat(SugestaoDeChat sugestao);
     // The open conversation, still empty, takes the project just opened.
     QCoro::Task<> adotarProjetoAberto(QString nome);
@@ -165,13 +165,13 @@ public:
     // -- edicao.cpp: message actions: edit and resend, regenerate, delete, edit a text block.
     // Edits a prompt of the open conversation and sends it again; what followed it is
     // deleted only once the send is known to go ahead.
-    QCoro::Task<> editAndResend(Message mensagem, QString novoTexto);
+    QCoro::Task<> editarEReenviar(Message mensagem, QString novoTexto);
     // Asks again for the answer `respostaId` of the open conversation (its last answer when
     // empty): that answer, the answers continuing it and everything after it are deleted,
     // and the prompt before it is answered again. An id that is not an answer of the open
     // conversation, or has no prompt before it, changes nothing.
-    QCoro::Task<> regenerate(QString respostaId = {});
-    QCoro::Task<> deleteMessage(QString id);
+    QCoro::Task<> regenerar(QString respostaId = {});
+    QCoro::Task<> excluirMensagem(QString id);
     // True when the block was saved or nothing had to change; false when the message or
     // the block cannot be found or the answer is still streaming.
     QCoro::Task<bool> editarBlocoDeTextoDaMensagem(QString antigo, QString conversaId, QString mensagemId,

@@ -34,7 +34,7 @@ QString idDoMembroCompartilhado() {
 
 } // namespace
 
-QCoro::Task<> ConversaAberta::editAndResend(Message mensagem, QString novoTexto) {
+QCoro::Task<> ConversaAberta::editarEReenviar(Message mensagem, QString novoTexto) {
     const QList<ContentPart> mantidas = partesMantidas(mensagem.parts, false);
     if (_anfitriao.filaCompartilhadaVinculada(mensagem.conversationId)) {
         // The shared queue takes the prompt as it is; nothing here is deleted.
@@ -65,7 +65,7 @@ QCoro::Task<> ConversaAberta::editAndResend(Message mensagem, QString novoTexto)
     co_await _anfitriao.enviar(novoTexto, mantidas);
 }
 
-QCoro::Task<> ConversaAberta::regenerate(QString respostaId) {
+QCoro::Task<> ConversaAberta::regenerar(QString respostaId) {
     if (!_atual || _anfitriao.streaming() || !_anfitriao.filaVazia(_atual->id)) co_return;
     const Conversation conversa = *_atual;
     if (_anfitriao.filaCompartilhadaVinculada(conversa.id)) {
@@ -103,13 +103,13 @@ QCoro::Task<> ConversaAberta::regenerate(QString respostaId) {
             comPedido = guardadas[i].role == u"user" && !naFila(guardadas[i]);
         if (!comPedido) co_return;
         while (guardadas.size() > k) {
-            co_await Db::instance().deleteMessage(guardadas.last().id);
+            co_await Db::instance().excluirMensagem(guardadas.last().id);
             guardadas.removeLast();
         }
     }
     // Several trailing answers (an answer continued by another) go together.
     while (!guardadas.isEmpty() && guardadas.last().role == u"assistant") {
-        co_await Db::instance().deleteMessage(guardadas.last().id);
+        co_await Db::instance().excluirMensagem(guardadas.last().id);
         guardadas.removeLast();
     }
     if (guardadas.isEmpty()) co_return;
@@ -124,8 +124,8 @@ QCoro::Task<> ConversaAberta::regenerate(QString respostaId) {
     }
 }
 
-QCoro::Task<> ConversaAberta::deleteMessage(QString id) {
-    co_await Db::instance().deleteMessage(id);
+QCoro::Task<> ConversaAberta::excluirMensagem(QString id) {
+    co_await Db::instance().excluirMensagem(id);
     mudarMensagens(
         [&](QList<Message>& lista) { lista.removeIf([&](const Message& m) { return m.id == id; }); });
 }

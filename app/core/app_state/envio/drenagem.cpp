@@ -214,7 +214,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
     }
     Q_EMIT mudou();
     if (compartilhada)
-        assincrono::soltar(FilasDePrompts::_executarItemCompartilhado(*conversa, enviado, compartilhada),
+        assincrono::soltar(FilasDePrompts::executarItemCompartilhado(*conversa, enviado, compartilhada),
                            QStringLiteral("[fila] o item compartilhado falhou: "));
     else
         assincrono::soltar(_gerarEArquivar(*conversa, enviado), QStringLiteral("[geracao] o turno falhou: "));

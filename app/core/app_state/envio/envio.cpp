@@ -123,8 +123,8 @@ void FilaDeEnvio::prepararOPrimeiroEnvio() {
     app_state::pedidoPedePesquisaInternet(comum);
 }
 
-QCoro::Task<ResultadoEnvio> FilaDeEnvio::send(QString texto, QList<ContentPart> anexos, bool enfileirar,
-                                              bool aguardarConclusao) {
+QCoro::Task<ResultadoEnvio> FilaDeEnvio::enviar(QString texto, QList<ContentPart> anexos, bool enfileirar,
+                                                bool aguardarConclusao) {
     const QString aparado = texto.trimmed();
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
 
@@ -144,11 +144,13 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::send(QString texto, QList<ContentPart> 
                                          true);
 }
 
-QCoro::Task<ResultadoEnvio> FilaDeEnvio::sendEm(QString conversaId, QString texto, QList<ContentPart> anexos,
-                                                bool enfileirar, bool aguardarConclusao) {
+QCoro::Task<ResultadoEnvio> FilaDeEnvio::enviarEm(QString conversaId, QString texto,
+                                                  QList<ContentPart> anexos, bool enfileirar,
+                                                  bool aguardarConclusao) {
     const QString aparado = texto.trimmed();
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
-    if (_aberta(conversaId)) co_return co_await send(texto, std::move(anexos), enfileirar, aguardarConclusao);
+    if (_aberta(conversaId))
+        co_return co_await enviar(texto, std::move(anexos), enfileirar, aguardarConclusao);
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa) co_return ResultadoEnvio::vazio;
     if (anexos.isEmpty()) {
@@ -197,7 +199,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
 
     const bool ocupadaDepois = ocupada || ocupadaAgora();
     const bool syncPossivel =
-        conversa.sincroniza && _anfitriao.conta().has_value() && _anfitriao.syncProvider().has_value();
+        conversa.sincroniza && _anfitriao.conta().has_value() && _anfitriao.provedorDaSincronia().has_value();
     const auto compartilhada = FilasDePrompts::filaCompartilhadaDe(conversa.id);
     const bool vinculada = _estado.vinculadas.contains(conversa.id);
     if (enfileirar && ocupadaDepois && !vinculada && compartilhada && !compartilhada->executor() &&
@@ -206,7 +208,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
     const bool temIdRemoto = conversa.remoteId && !conversa.remoteId->isEmpty();
     if (vinculada || (enfileirar && syncPossivel && temIdRemoto) ||
         (executavelAqui && compartilhada && compartilhada->executor()))
-        co_return co_await FilasDePrompts::_enfileirarCompartilhada(conversa, texto, anexos);
+        co_return co_await FilasDePrompts::enfileirarCompartilhada(conversa, texto, anexos);
     if (enfileirar || ocupadaDepois) co_return co_await _enfileirar(conversa, texto, anexos);
 
     if (daAberta) {
@@ -262,7 +264,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enfileirar(Conversation conversa, QStr
     co_await Db::instance().upsertMessage(pedido);
     if (filas[id].size() >= filaMaxima()) {
         // Another send filled the queue during the write.
-        co_await Db::instance().deleteMessage(pedido.id);
+        co_await Db::instance().excluirMensagem(pedido.id);
         co_return ResultadoEnvio::filaCheia;
     }
     filas[id].append(pedido);

@@ -22,7 +22,7 @@ void FilaDeEnvio::ligar() {
 }
 
 QCoro::Task<> FilaDeEnvio::filaMudouPeloEvento(QString conversaId) {
-    co_await FilasDePrompts::_filaMudouPeloEvento(std::move(conversaId));
+    co_await FilasDePrompts::filaMudouPeloEvento(std::move(conversaId));
 }
 
 void FilaDeEnvio::reiniciarParaTeste() {

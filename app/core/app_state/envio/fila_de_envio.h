@@ -221,16 +221,16 @@ public:
     // Into the open conversation, creating one when none is open. With `enfileirar` the
     // prompt is queued even when the conversation is free; with `aguardarConclusao` a
     // direct send ends with its turn. Plan-mode refusals are thrown as ErroDeEstado.
-    QCoro::Task<ResultadoEnvio> send(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
-                                     bool aguardarConclusao = true);
+    QCoro::Task<ResultadoEnvio> enviar(QString texto, QList<ContentPart> anexos = {}, bool enfileirar = false,
+                                       bool aguardarConclusao = true);
     // What a send checks every prompt against (a scheduled report asked in the chat, a search
     // the conversation blocks) uses patterns compiled on their first use, a few ms of the first
     // send's key press: checked here once with a plain prompt, at a quiet moment before it.
     static void prepararOPrimeiroEnvio();
     // Into the conversation with that id (an unknown id is `vazio`); never waits for the
     // turn it starts, except through send for the open conversation.
-    QCoro::Task<ResultadoEnvio> sendEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
-                                       bool enfileirar = false, bool aguardarConclusao = true);
+    QCoro::Task<ResultadoEnvio> enviarEm(QString conversaId, QString texto, QList<ContentPart> anexos = {},
+                                         bool enfileirar = false, bool aguardarConclusao = true);
     std::optional<MotivoIndisponivel> porQueNaoDaParaConversar() const;
     // The delivery hook of the tool that sends a message to another conversation. `chat` is a
     // conversation's id or a piece of its title, among the calling conversation's owner's.
@@ -283,7 +283,7 @@ private:
 
     // -- envio/envio.cpp: sending a prompt.
     // Steps of a send after its conversation is known; `daAberta` from send (the open
-    // conversation's row and list), else from sendEm.
+    // conversation's row and list), else from enviarEm.
     QCoro::Task<ResultadoEnvio> _enviarNaConversa(Conversation conversa, QString texto,
                                                   QList<ContentPart> anexos, bool enfileirar,
                                                   bool aguardarConclusao, bool daAberta);

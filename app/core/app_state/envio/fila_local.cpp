@@ -62,7 +62,7 @@ void FilaDeEnvio::restaurarFila(const QString& conversaId) {
 
 void FilaDeEnvio::retomarFilaEm(const QString& conversaId) {
     // A local queue resumes at once; a shared one once the server took the resume.
-    assincrono::soltar(FilasDePrompts::_retomarFila(conversaId),
+    assincrono::soltar(FilasDePrompts::retomarFila(conversaId),
                        QStringLiteral("[fila] a fila não retomou: "));
 }
 
@@ -169,12 +169,12 @@ QCoro::Task<> FilaDeEnvio::persistirOrdemDaFila(QString conversaId) {
 
 QCoro::Task<bool> FilaDeEnvio::removerDaFilaEm(QString conversaId, QString mensagemId) {
     // A shared item leaves the queue on the server; the snapshot then removes its copy.
-    if (const auto fila = FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+    if (const auto fila = FilasDePrompts::filaRemotaDoItem(conversaId, mensagemId)) {
         const QString acao = QStringLiteral("remove");
         const Json corpo{{"item_id", json::js(mensagemId)}};
         const std::optional<qint64> base;
         co_await fila->operar(acao, corpo, base);
-        co_await FilasDePrompts::_aplicarFilaCompartilhada(conversaId, fila);
+        co_await FilasDePrompts::aplicarFilaCompartilhada(conversaId, fila);
         co_return true;
     }
     if (!_estado.locais.contains(conversaId)) co_return false;
@@ -189,7 +189,7 @@ QCoro::Task<bool> FilaDeEnvio::removerDaFilaEm(QString conversaId, QString mensa
     // The message has left the queue before its row goes: a failed delete leaves a
     // "queued" row that comes back, stopped, when the conversation is opened again.
     QPointer<FilaDeEnvio> self(this);
-    co_await Db::instance().deleteMessage(mensagemId);
+    co_await Db::instance().excluirMensagem(mensagemId);
     if (!self) co_return true;
     _anfitriao.removerMensagemAberta(conversaId, mensagemId);
     Q_EMIT mudou();
@@ -197,7 +197,7 @@ QCoro::Task<bool> FilaDeEnvio::removerDaFilaEm(QString conversaId, QString mensa
 }
 
 QCoro::Task<bool> FilaDeEnvio::moverMensagemDaFilaParaBaixo(QString conversaId, QString mensagemId) {
-    if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+    if (FilasDePrompts::filaRemotaDoItem(conversaId, mensagemId)) {
         const qsizetype i = indiceNaFila(filaDe(conversaId), mensagemId);
         if (i < 0 || i + 1 >= filaDe(conversaId).size()) co_return false;
         const int de = int(i);
@@ -218,9 +218,9 @@ QCoro::Task<bool> FilaDeEnvio::moverMensagemDaFilaParaBaixo(QString conversaId, 
 }
 
 QCoro::Task<bool> FilaDeEnvio::editarMensagemNaFila(QString conversaId, QString mensagemId, QString texto) {
-    if (FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+    if (FilasDePrompts::filaRemotaDoItem(conversaId, mensagemId)) {
         const bool editado =
-            co_await FilasDePrompts::_editarMensagemCompartilhada(conversaId, mensagemId, texto);
+            co_await FilasDePrompts::editarMensagemCompartilhada(conversaId, mensagemId, texto);
         co_return editado;
     }
     const qsizetype i = indiceNaFila(filaDe(conversaId), mensagemId);
@@ -250,12 +250,12 @@ QCoro::Task<bool> FilaDeEnvio::editarMensagemNaFila(QString conversaId, QString 
 
 QCoro::Task<bool> FilaDeEnvio::redirecionarMensagemDaFila(QString conversaId, QString mensagemId) {
     // A shared item is moved to the front on the server; its executor runs it next.
-    if (const auto fila = FilasDePrompts::_filaRemotaDoItem(conversaId, mensagemId)) {
+    if (const auto fila = FilasDePrompts::filaRemotaDoItem(conversaId, mensagemId)) {
         const QString acao = QStringLiteral("run_now");
         const Json corpo{{"item_id", json::js(mensagemId)}};
         const std::optional<qint64> base;
         co_await fila->operar(acao, corpo, base);
-        co_await FilasDePrompts::_aplicarFilaCompartilhada(conversaId, fila);
+        co_await FilasDePrompts::aplicarFilaCompartilhada(conversaId, fila);
         if (!fila->descartada) agendarFila();
         co_return true;
     }

@@ -92,7 +92,7 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
     conferirConta(captura, geracao);
     Q_EMIT mudou();
 
-    if (conversa.sincroniza && _anfitriao.syncProvider() && _anfitriao.conta()) {
+    if (conversa.sincroniza && _anfitriao.provedorDaSincronia() && _anfitriao.conta()) {
         guardadas.append(respostaDoRelatorio);
         _anfitriao.acompanharFinalizacao([this, conversa, guardadas, captura, geracao] {
             return _espelharRelatorioNoChat(conversa, guardadas, captura, geracao);
@@ -104,11 +104,11 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
 QCoro::Task<> FilaDeEnvio::_espelharRelatorioNoChat(Conversation conversa, QList<Message> mensagens,
                                                     ContextoDaContaApi::Captura captura, qint64 geracao) {
     try {
-        const auto perfil = _anfitriao.syncProvider();
+        const auto perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) throw ErroDeEstado(QStringLiteral("sem provedor de sincronia"));
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
         conferirConta(captura, geracao);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 
         QString clientId = conversa.id;
         const QString remoto = conversa.remoteId.value_or(QString()).trimmed();

@@ -50,7 +50,7 @@ QStringList ordenada(QStringList lista) {
 
 } // namespace
 
-QCoro::Task<> ListaDeConversas::renameConversation(QString id, QString nome) {
+QCoro::Task<> ListaDeConversas::renomearConversa(QString id, QString nome) {
     const Validade v = validadeAgora(_anfitriao);
     std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
     if (!lida || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *lida, v.dono)) co_return;
@@ -61,7 +61,7 @@ QCoro::Task<> ListaDeConversas::renameConversation(QString id, QString nome) {
     lida->updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(*lida);
     const QString remoto = lida->remoteId.value_or(QString());
-    if (aindaValida(_anfitriao, v) && !remoto.isEmpty() && _anfitriao.syncProvider() &&
+    if (aindaValida(_anfitriao, v) && !remoto.isEmpty() && _anfitriao.provedorDaSincronia() &&
         !_anfitriao.espelho().remotaAusenteNoServidor(remoto)) {
         // The mirror's write checks the account after every wait and keeps the revision.
         co_await _anfitriao.espelho().renomearNoServidor(*lida);
@@ -72,7 +72,7 @@ QCoro::Task<> ListaDeConversas::renameConversation(QString id, QString nome) {
         aberta.title = titulo;
         aberta.tituladaPorIa = true;
     });
-    co_await refreshConversations();
+    co_await recarregarConversas();
 }
 
 QCoro::Task<std::optional<Conversation>> ListaDeConversas::ajustarConversa(QString id,
@@ -87,15 +87,15 @@ QCoro::Task<std::optional<Conversation>> ListaDeConversas::ajustarConversa(QStri
     if (!aindaValida(_anfitriao, v)) co_return lida;
     const Conversation salva = *lida;
     _anfitriao.mudarConversaAberta(id, [&](Conversation& aberta) { aberta = salva; });
-    co_await refreshConversations();
+    co_await recarregarConversas();
     co_return lida;
 }
 
-QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServidor, QString remoteTombstone) {
+QCoro::Task<bool> ListaDeConversas::excluirConversa(QString id, bool noServidor, QString remoteTombstone) {
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
 
     if (noServidor && conversa) {
-        const auto perfil = _anfitriao.syncProvider();
+        const auto perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) {
             _anfitriao.definirErroDeSincronia(idioma::t(
                 u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs));
@@ -104,8 +104,8 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
         }
         std::optional<QString> erro;
         try {
-            const QString chave = co_await _anfitriao.keyOf(perfil->id);
-            const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+            const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+            const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
             QString idRemoto = conversa->remoteId.value_or(QString());
             const bool proprio = !idRemoto.isEmpty();
             if (!proprio) {
@@ -127,7 +127,7 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
                         throw;
                 }
                 if (conflito)
-                    co_await _anfitriao.espelho()._apagarRemotaReaplicando(cliente, idRemoto, *conflito);
+                    co_await _anfitriao.espelho().apagarRemotaReaplicando(cliente, idRemoto, *conflito);
             }
         } catch (const LlmException& e) {
             erro = e.status == 409
@@ -149,7 +149,7 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
 
     // Sync never brings it back.
     if (conversa && conversa->sincroniza)
-        co_await _anfitriao.espelho()._marcarConversaApagada(*conversa, remoteTombstone);
+        co_await _anfitriao.espelho().marcarConversaApagada(*conversa, remoteTombstone);
 
     if (_anfitriao.conversaAberta() && _anfitriao.conversaAberta()->id == id) {
         _anfitriao.pararConversaAberta();
@@ -200,8 +200,8 @@ QCoro::Task<bool> ListaDeConversas::deleteConversation(QString id, bool noServid
     }
     if (terminalFalhou)
         depuracao::escrever(QStringLiteral("[terminal] descartar: ") + depuracao::textoDoErro(terminalFalhou));
-    co_await Db::instance().deleteConversation(id);
-    co_await refreshConversations();
+    co_await Db::instance().excluirConversa(id);
+    co_await recarregarConversas();
     co_return true;
 }
 
@@ -217,11 +217,11 @@ QCoro::Task<std::optional<Conversation>> conversaPorId(std::optional<Conversatio
 QCoro::Task<Json> ListaDeConversas::compartilharConversa(QString id) {
     const std::optional<Conversation> conversa = co_await conversaPorId(_anfitriao.conversaAberta(), id);
     if (!conversa) throw ErroDeEstado(idioma::t(u"Abra uma conversa primeiro."_qs));
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil) throw ErroDeEstado(idioma::t(u"Entre na sua conta para compartilhar uma conversa."_qs));
     QString idRemoto = conversa->remoteId.value_or(QString());
-    const QString chave = co_await _anfitriao.keyOf(perfil->id);
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     if (idRemoto.isEmpty()) {
         const std::optional<QString> vinculado = co_await cliente.vinculo(id);
         idRemoto = vinculado.value_or(QString());
@@ -233,12 +233,12 @@ QCoro::Task<Json> ListaDeConversas::compartilharConversa(QString id) {
 
 QCoro::Task<> ListaDeConversas::descompartilharConversa(QString id) {
     const std::optional<Conversation> conversa = co_await conversaPorId(_anfitriao.conversaAberta(), id);
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (!conversa || !perfil) co_return;
     const QString idRemoto = conversa->remoteId.value_or(QString());
     if (idRemoto.isEmpty()) co_return;
-    const QString chave = co_await _anfitriao.keyOf(perfil->id);
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
     co_await cliente.descompartilhar(idRemoto);
 }
 
@@ -252,7 +252,7 @@ QCoro::Task<> ListaDeConversas::ajustarConversaCompartilhada(QString id, std::op
     if (!c || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *c, v.dono)) co_return;
 
     bool alterou = false;
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     if (modelo && !modelo->trimmed().isEmpty() && perfil &&
         !(c->providerId == perfil->id && c->model == modelo->trimmed())) {
         c->providerId = perfil->id;

@@ -32,7 +32,7 @@ std::optional<qint64> valorDe(const MapaDeInteiros& mapa, const QString& chave) 
 
 } // namespace
 
-QCoro::Task<> ListaDeConversas::refreshConversations() {
+QCoro::Task<> ListaDeConversas::recarregarConversas() {
     co_await _recarregar(true);
 }
 
@@ -236,7 +236,7 @@ QCoro::Task<> ListaDeConversas::esquecerConexao(Projeto projeto) {
                     organizacao_da_lista::carimboDepoisDe(valorDe(s.projetosEm(), projeto.nome)));
     co_await s.setProjetosApagados(apagados);
     Projetos::instance().esquecer(projeto);
-    co_await refreshConversations();
+    co_await recarregarConversas();
     co_await _anfitriao.sincronizarEspaco();
 }
 
@@ -315,15 +315,15 @@ ListaDeConversas::trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConve
 
 // ---- What the drawer asks of the list
 
-QCoro::Task<> ListaDeConversas::search(QString texto) {
+QCoro::Task<> ListaDeConversas::buscar(QString texto) {
     _busca = texto.trimmed();
     _limiteDaLista = kPassoDaLista;
-    co_await refreshConversations();
+    co_await recarregarConversas();
 }
 
 QCoro::Task<> ListaDeConversas::carregarMais() {
     _limiteDaLista += kPassoDaLista;
-    co_await refreshConversations();
+    co_await recarregarConversas();
 }
 
 bool app_state::filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a,
@@ -344,7 +344,7 @@ QCoro::Task<> ListaDeConversas::filtrarLista(std::optional<FiltroDaLista> filtro
         _filtroDaLista = filtro;
         _limiteDaLista = kPassoDaLista;
     }
-    co_await refreshConversations();
+    co_await recarregarConversas();
 }
 
 QString ListaDeConversas::estiloLista() const {
@@ -421,7 +421,7 @@ QCoro::Task<> ListaDeConversas::definirConversaArquivada(QString conversaId, boo
     if (!daConversa.isEmpty() && daConversa != dono) co_return;
     co_await s.definirConversaArquivada(conversaId, arquivada);
     if (dono == _anfitriao.contaDasConversas() && s.geracaoContaLocal() == geracaoDaConta)
-        co_await refreshConversations();
+        co_await recarregarConversas();
 }
 
 bool ListaDeConversas::conversaVisivel(const QString& id) const {

@@ -55,8 +55,8 @@ public:
     // Whether a conversation with owner field `conta` belongs to the local owner `dono`.
     virtual bool pertenceAoDono(const QString& conta, const QString& dono) const = 0;
     // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The provider a conversation's turns use.
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
@@ -136,7 +136,7 @@ public:
     // Reloads the page and its counts and publishes them only while no later refresh
     // started and the owner and the store's account generation are unchanged. Database
     // failures reach the caller, with nothing of that refresh published.
-    QCoro::Task<> refreshConversations();
+    QCoro::Task<> recarregarConversas();
     // The same publish of the page alone, its counts left as they were and marked pending: what
     // the start shows first, since counting reads every conversation of the history.
     QCoro::Task<> recarregarPaginaSemContagens();
@@ -160,7 +160,7 @@ public:
     trabalhoDasConversasNaLista(std::optional<TrabalhoPorConversa> tarefas = std::nullopt) const;
     QHash<QString, TrabalhoNaLista> trabalhoDosProjetosNaLista(const TrabalhoPorConversa& porConversa);
     // The drawer's search field, "load more", tabs, group headers and archive.
-    QCoro::Task<> search(QString texto);
+    QCoro::Task<> buscar(QString texto);
     QCoro::Task<> carregarMais();
     QCoro::Task<> filtrarLista(std::optional<FiltroDaLista> filtro);
     // The published page was loaded under this filter.
@@ -192,10 +192,10 @@ public:
     void definirMotorNaPagina(const QString& conversaId, const QString& providerId, const QString& modelo);
 
     // ---- ciclo_da_conversa.cpp: renaming, deleting, the share link, a shared room's settings.
-    QCoro::Task<> renameConversation(QString id, QString nome);
+    QCoro::Task<> renomearConversa(QString id, QString nome);
     // With `noServidor` the account must confirm the deletion first; false keeps everything.
-    QCoro::Task<bool> deleteConversation(QString id, bool noServidor = false,
-                                         QString remoteTombstone = QString());
+    QCoro::Task<bool> excluirConversa(QString id, bool noServidor = false,
+                                      QString remoteTombstone = QString());
     // The share link of conversation `id` (the one the person chose, even when another is
     // open by the time the request runs): the server's answer ("url", "exige_conta");
     // failures reach the caller.
@@ -219,7 +219,7 @@ public:
     // account in that folder, not only the loaded page, so no unseen row brings the old
     // folder back.
     // Flips the stored pinned flag (nothing else, not the update time) and reloads the list.
-    QCoro::Task<> togglePin(QString conversaId);
+    QCoro::Task<> alternarFixada(QString conversaId);
     // Conversations whose folder is `nome`, loaded or only stored (archived, not on the page);
     // 0 for an empty name.
     QCoro::Task<int> conversasNaPasta(QString nome);

@@ -89,14 +89,14 @@ QCoro::Task<> ListaDeConversas::_moverTodas(QList<Conversation> conversas, QStri
     }
 }
 
-QCoro::Task<> ListaDeConversas::togglePin(QString conversaId) {
+QCoro::Task<> ListaDeConversas::alternarFixada(QString conversaId) {
     const std::optional<Conversation> lida = co_await Db::instance().getConversation(conversaId);
     if (!lida) co_return;
     Conversation c = *lida;
     c.pinned = !c.pinned;
     co_await Db::instance().upsertConversation(c);
     _anfitriao.mudarConversaAberta(conversaId, [&](Conversation& aberta) { aberta.pinned = c.pinned; });
-    co_await refreshConversations();
+    co_await recarregarConversas();
 }
 
 QCoro::Task<int> ListaDeConversas::conversasNaPasta(QString nome) {
@@ -121,7 +121,7 @@ QCoro::Task<> ListaDeConversas::tirarConversasDaPasta(QString nome) {
     if (nome.isEmpty()) co_return;
     QList<Conversation> dentro = co_await _conversasGuardadasNaPasta(nome);
     co_await _moverTodas(std::move(dentro), QString());
-    co_await refreshConversations();
+    co_await recarregarConversas();
     Q_EMIT mudou();
 }
 
@@ -137,14 +137,14 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
         for (const Conversation& c : _conversas)
             if (c.projeto.trimmed() == nome) ids << c.id;
         for (const QString& id : ids)
-            co_await deleteConversation(id);
+            co_await excluirConversa(id);
         // What the list did not show (archived conversations) leaves the folder instead.
         QList<Conversation> resto = co_await _conversasGuardadasNaPasta(nome);
         resto.erase(std::remove_if(resto.begin(), resto.end(),
                                    [&](const Conversation& c) { return ids.contains(c.id); }),
                     resto.end());
         co_await _moverTodas(std::move(resto), QString());
-        co_await refreshConversations();
+        co_await recarregarConversas();
     }
     const std::optional<QString> motivo = co_await porQueNaoExcluir(nome);
     if (motivo) co_return motivo;
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
         const std::optional<Projeto> atual = Projetos::instance().atual();
         if (atual && atual->nome == nome) Projetos::instance().irPara(QString());
     }
-    co_await refreshConversations();
+    co_await recarregarConversas();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
     co_return std::nullopt;
@@ -210,7 +210,7 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
         if (atual && atual->nome == antigo) projetos.irPara(novo);
     }
 
-    co_await refreshConversations();
+    co_await recarregarConversas();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
     Q_EMIT mudou();
 }

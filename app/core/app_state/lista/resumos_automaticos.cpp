@@ -68,7 +68,7 @@ QCoro::Task<> ListaDeConversas::_resumir(QString id, std::weak_ptr<SincroniaCoal
             if (!viva) co_return;
             const QList<Message> mensagens = ultimasQueContam(todas, id);
             if (mensagens.size() >= 2) {
-                const QString chave = co_await _anfitriao.keyOf(perfil->id);
+                const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
                 if (!viva) co_return;
                 const QString modelo = conversa->model.isEmpty() ? perfil->model : conversa->model;
                 auto pedido =

@@ -128,18 +128,18 @@ QCoro::Task<> PlanoDaConversa::conferirDonoDoPlano(QString conversaId) {
 
 QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) {
     const QString dono = _anfitriao.contaDasConversas();
-    const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
     if (!perfil || !conversa || !conversa->sincroniza || !doDono(*conversa, dono) ||
         !_anfitriao.contaConectada())
         recusar(naoSincroniza());
     const QString contaId = _anfitriao.idDaConta();
-    const QString chave = co_await _anfitriao.keyOf(perfil->id);
+    const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
 
     PlanoDaConversa* estado = this;
     const auto conferir = [estado, conversaId, dono, perfil, contaId]() -> QCoro::Task<Conversation> {
         const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
-        const std::optional<ProviderProfile> agora = estado->_anfitriao.syncProvider();
+        const std::optional<ProviderProfile> agora = estado->_anfitriao.provedorDaSincronia();
         if (estado->_anfitriao.contaDasConversas() != dono || !agora || agora->id != perfil->id ||
             agora->baseUrl != perfil->baseUrl || !estado->_anfitriao.contaConectada() ||
             estado->_anfitriao.idDaConta() != contaId || !c || !c->sincroniza || !doDono(*c, dono))
@@ -147,7 +147,7 @@ QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) 
         co_return *c;
     };
     conversa = co_await conferir();
-    const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
+    const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 
     QString remoto;
     const QString guardado = conversa->remoteId.value_or(QString()).trimmed();
@@ -216,7 +216,7 @@ QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) 
 
 QCoro::Task<> PlanoDaConversa::revalidarSincroniaDoPlano(ClienteDoPlano r) {
     const std::optional<Conversation> c = co_await Db::instance().getConversation(r.conversa.id);
-    const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (_anfitriao.contaDasConversas() != r.conta || !_anfitriao.contaConectada() ||
         _anfitriao.idDaConta() != r.contaId || !perfil || perfil->id != r.provedorId ||
         perfil->baseUrl != r.cliente.baseUrl() || !c || !c->sincroniza || !doDono(*c, r.conta) ||
@@ -268,9 +268,9 @@ QCoro::Task<> PlanoDaConversa::sincronizarMetadadosDePlano(QString conversaId) {
                             {"ordinal", ordinal},
                             {"papel", json::js(m.role)},
                             {"sha256", json::js(sha256(m.text().toUtf8()))}}}};
-        const QUrl url = r.cliente._url(u"/conversations/"_qs + ZeViru::segmento(remoto) + u"/metadata/"_qs +
-                                        ZeViru::segmento(idRemoto));
-        const Json resposta = co_await r.cliente._send("PUT", url, envio);
+        const QUrl url = r.cliente._url(u"/conversations/"_qs + ZuSync::segmento(remoto) + u"/metadata/"_qs +
+                                        ZuSync::segmento(idRemoto));
+        const Json resposta = co_await r.cliente.send("PUT", url, envio);
         const Json* id = json::campo(resposta, "message_id");
         if (_anfitriao.contaDasConversas() != r.conta || !id || !id->is_string())
             recusar(naoSincroniza());
@@ -356,9 +356,9 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
     std::shared_ptr<FilaRemota> fila;
     co_await FilasDePrompts::prepararFilaCompartilhada(*daFila, false, false);
     if (FilasDePrompts::filaCompartilhadaDe(conversaId) || _anfitriao.filaVinculada(conversaId))
-        fila = co_await FilasDePrompts::_prepararFilaDoPlano(*daFila);
+        fila = co_await FilasDePrompts::prepararFilaDoPlano(*daFila);
     const auto conferirFila = [&] {
-        if (fila) FilasDePrompts::_conferirFilaDoPlano(*daFila, fila);
+        if (fila) FilasDePrompts::conferirFilaDoPlano(*daFila, fila);
     };
 
     ClienteDoPlano r = co_await clienteDoPlano(conversaId);
@@ -418,7 +418,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
     conferirFila();
     mensagens = co_await Db::instance().listMessages(conversaId);
     conferirFila();
-    const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (_anfitriao.contaDasConversas() != dono || dono != r.conta || !_anfitriao.contaConectada() ||
         !perfil || perfil->baseUrl != r.cliente.baseUrl())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("A conta mudou durante o envio.")));
@@ -448,8 +448,8 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
             co_return;
         const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
         if (!conversa) co_return;
-        co_await FilasDePrompts::_enfileirarPlanoCompartilhado(*conversa, aprovado, execucao, idRemoto,
-                                                               revisao);
+        co_await FilasDePrompts::enfileirarPlanoCompartilhado(*conversa, aprovado, execucao, idRemoto,
+                                                              revisao);
         co_return;
     }
     if (!execucao) {

@@ -40,8 +40,8 @@ public:
     virtual QString idDaConta() const = 0;
 
     // ---- Providers
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const = 0;
 
     // ---- Conversation settings
@@ -81,7 +81,7 @@ public:
 
 // What a plan write talks to: the account client (20 s limit) and who it was built for.
 struct ClienteDoPlano {
-    ZeViru cliente;
+    ZuSync cliente;
     QString conta;
     QString contaId;
     Conversation conversa; // with its remote id

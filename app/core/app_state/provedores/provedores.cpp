@@ -97,7 +97,7 @@ ProviderProfile* Provedores::_perfilPorId(const QString& id) {
     return nullptr;
 }
 
-std::optional<ProviderProfile> Provedores::activeProvider() const {
+std::optional<ProviderProfile> Provedores::provedorAtivo() const {
     QString desejado;
     if (const auto aberta = _anfitriao.conversaAberta())
         desejado = aberta->providerId;
@@ -114,7 +114,7 @@ Provedores::provedorDaConversa(const std::optional<Conversation>& conversa) cons
     const QString id = conversa ? conversa->providerId : QString();
     for (const ProviderProfile& p : _provedores)
         if (p.id == id) return p;
-    return activeProvider();
+    return provedorAtivo();
 }
 
 std::optional<ProviderProfile> Provedores::provedorDaCasa() const {
@@ -129,9 +129,9 @@ bool Provedores::ehDaCasa(const ProviderProfile& perfil) const {
     return casa && casa->id == perfil.id;
 }
 
-QCoro::Task<> Provedores::setActiveProvider(QString id) {
+QCoro::Task<> Provedores::definirProvedorAtivo(QString id) {
     QPointer<Provedores> eu(this);
-    co_await Store::instance().setActiveProvider(id);
+    co_await Store::instance().definirProvedorAtivo(id);
     if (eu) Q_EMIT mudou();
 }
 
@@ -142,7 +142,7 @@ QCoro::Task<> Provedores::salvarProvedores() {
     if (eu) Q_EMIT mudou();
 }
 
-QCoro::Task<> Provedores::saveProvider(ProviderProfile perfil, std::optional<QString> apiKey) {
+QCoro::Task<> Provedores::salvarProvedor(ProviderProfile perfil, std::optional<QString> apiKey) {
     QPointer<Provedores> eu(this);
     // The key reaches the vault before the list names the profile: a vault that does not
     // answer leaves nothing stored, never a saved profile whose key was lost.
@@ -161,7 +161,7 @@ QCoro::Task<> Provedores::saveProvider(ProviderProfile perfil, std::optional<QSt
         _provedores.append(perfil);
     const bool ok = co_await Store::instance().saveProviders(_provedores);
     if (!ok) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar os provedores.")));
-    if (!Store::instance().activeProviderId()) co_await Store::instance().setActiveProvider(perfil.id);
+    if (!Store::instance().activeProviderId()) co_await Store::instance().definirProvedorAtivo(perfil.id);
     if (!eu) co_return;
     Q_EMIT mudou();
 
@@ -182,7 +182,7 @@ QCoro::Task<> Provedores::saveProvider(ProviderProfile perfil, std::optional<QSt
     }
 }
 
-QCoro::Task<> Provedores::removeProvider(QString id) {
+QCoro::Task<> Provedores::removerProvedor(QString id) {
     QPointer<Provedores> eu(this);
     // The key goes first: a vault that keeps it keeps the profile too (CofreIndisponivel),
     // never a removed profile whose key stays behind.
@@ -199,9 +199,9 @@ QCoro::Task<> Provedores::recarregarConta() {
     co_await _anfitriao.carregarConta(true);
 }
 
-QCoro::Task<QStringList> Provedores::fetchModels(ProviderProfile perfil) {
+QCoro::Task<QStringList> Provedores::buscarModelos(ProviderProfile perfil) {
     QPointer<Provedores> eu(this);
-    const QString chave = co_await keyOf(perfil.id);
+    const QString chave = co_await chaveDoPerfil(perfil.id);
     if (!eu) co_return {};
     auto transporte = registry::transportFor(perfil);
     const QStringList modelos = co_await transporte->models(chave, perfil);
@@ -218,7 +218,7 @@ QCoro::Task<QStringList> Provedores::fetchModels(ProviderProfile perfil) {
 }
 
 QCoro::Task<app_state::ResultadoDaSondagem> Provedores::_sondarConta(QString baseUrl, QString chave) {
-    const ZeViru cliente(baseUrl, chave, 20'000);
+    const ZuSync cliente(baseUrl, chave, 20'000);
     const ZuContaDisponibilidade d = co_await cliente.sondarConta();
     switch (d) {
     case ZuContaDisponibilidade::disponivel:
@@ -262,7 +262,7 @@ QCoro::Task<> Provedores::revisarCapacidades() {
         // A key the vault did not give is no key to probe with: that profile waits for the next look.
         QString chave;
         try {
-            chave = co_await keyOf(id);
+            chave = co_await chaveDoPerfil(id);
         } catch (const CofreIndisponivel& e) {
             depuracao::escrever(QStringLiteral("[provedores] capacidades de ") + id +
                                 QStringLiteral(" ficam para depois: ") + e.mensagem());
@@ -365,13 +365,13 @@ QCoro::Task<int> Provedores::realocarConversasDoProvedor(QString avisoDaCasa, QS
     co_return movidas;
 }
 
-QCoro::Task<QString> Provedores::keyOf(QString idDoPerfil) {
+QCoro::Task<QString> Provedores::chaveDoPerfil(QString idDoPerfil) {
     if (auto it = _chavesDaSessao.constFind(idDoPerfil); it != _chavesDaSessao.constEnd()) co_return *it;
     const std::optional<QString> guardada = co_await Store::instance().readKey(idDoPerfil);
     co_return guardada.value_or(QString());
 }
 
-std::optional<ProviderProfile> Provedores::syncProvider() const {
+std::optional<ProviderProfile> Provedores::provedorDaSincronia() const {
     for (const ProviderProfile& p : _provedores)
         if (p.zuSync) return p;
     return std::nullopt;

@@ -80,7 +80,7 @@ public:
     // Replace the list, or one profile by id, in memory only; salvarProvedores stores them.
     void definirProvedores(QList<ProviderProfile> lista);
     void substituirPerfil(const ProviderProfile& perfil);
-    // A key that lives in memory only (local engine, paired computers); keyOf prefers it.
+    // A key that lives in memory only (local engine, paired computers); chaveDoPerfil prefers it.
     void guardarChaveDaSessao(const QString& idDoPerfil, const QString& chave);
     void esquecerChaveDaSessao(const QString& idDoPerfil);
     // The profile's engine can go away while the app runs: it never becomes the reserve engine.
@@ -89,24 +89,24 @@ public:
     // The in-memory session key, else the vault's "apikey_" + id, else "" when none is stored.
     // A vault that cannot be read raises CofreIndisponivel instead of answering "": no caller
     // sends, shows or overwrites an empty key for a locked vault.
-    QCoro::Task<QString> keyOf(QString idDoPerfil);
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil);
     // The first profile carrying account sync ("zu_sync").
-    std::optional<ProviderProfile> syncProvider() const;
-    bool configured() const { return !_provedores.isEmpty(); }
-    std::optional<ProviderProfile> activeProvider() const;
+    std::optional<ProviderProfile> provedorDaSincronia() const;
+    bool temProvedorConfigurado() const { return !_provedores.isEmpty(); }
+    std::optional<ProviderProfile> provedorAtivo() const;
     std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>& conversa) const;
     std::optional<ProviderProfile> provedorDaCasa() const;
     bool ehDaCasa(const ProviderProfile& perfil) const;
-    QCoro::Task<> setActiveProvider(QString id);
-    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
+    QCoro::Task<> definirProvedorAtivo(QString id);
+    QCoro::Task<> salvarProvedor(ProviderProfile perfil, std::optional<QString> apiKey = std::nullopt);
     // Deletes the key, then the profile; a vault that keeps the key raises CofreIndisponivel
     // and the profile stays.
-    QCoro::Task<> removeProvider(QString id);
+    QCoro::Task<> removerProvedor(QString id);
     // The signed-in account read again from the server (after a profile was saved: the
     // account it carries may have changed).
     QCoro::Task<> recarregarConta();
     QCoro::Task<> salvarProvedores();
-    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil);
+    QCoro::Task<QStringList> buscarModelos(ProviderProfile perfil);
     QCoro::Task<> detectarCapacidades(ProviderProfile& perfil, QString chave);
     QCoro::Task<> revisarCapacidades();
     std::optional<ProviderProfile> motorDeReserva() const;

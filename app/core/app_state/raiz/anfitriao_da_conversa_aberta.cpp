@@ -22,13 +22,15 @@ public:
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    std::optional<ProviderProfile> activeProvider() const override {
-        return _raiz.provedores().activeProvider();
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    std::optional<ProviderProfile> provedorAtivo() const override {
+        return _raiz.provedores().provedorAtivo();
     }
     QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     bool conversaSemMotor(const Conversation& conversa) const override {
         return _raiz.provedores().conversaSemMotor(conversa);
@@ -44,7 +46,7 @@ public:
 
     EspelhoDaConta& espelho() override { return _raiz.sincronia().espelho(); }
     QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronia().sincronizarEspaco(); }
-    QCoro::Task<> refreshConversations() override { return _raiz.lista().refreshConversations(); }
+    QCoro::Task<> recarregarConversas() override { return _raiz.lista().recarregarConversas(); }
 
     void esquecerModoDaTelaVazia() override { _raiz.ajustes().esquecerModoEscolhido(QString()); }
     QCoro::Task<> adotarMcpsDaTelaLimpa(QString novoId) override {
@@ -67,7 +69,7 @@ public:
         return _raiz.motor().mensagemViva(conversaId);
     }
     QCoro::Task<> responderDeNovo(Conversation conversa, Message pedido) override {
-        return _raiz.motor().generate(std::move(conversa), std::nullopt, std::move(pedido));
+        return _raiz.motor().gerar(std::move(conversa), std::nullopt, std::move(pedido));
     }
 
     void restaurarFila(const QString& conversaId) override { _raiz.envio().restaurarFila(conversaId); }
@@ -88,10 +90,10 @@ public:
         return _raiz.envio().envioRecusadoEm(conversa, texto);
     }
     QCoro::Task<> enviar(QString texto, QList<ContentPart> anexos) override {
-        co_await _raiz.envio().send(std::move(texto), std::move(anexos));
+        co_await _raiz.envio().enviar(std::move(texto), std::move(anexos));
     }
     QCoro::Task<> enviarEm(QString conversaId, QString texto, QList<ContentPart> anexos) override {
-        co_await _raiz.envio().sendEm(std::move(conversaId), std::move(texto), std::move(anexos));
+        co_await _raiz.envio().enviarEm(std::move(conversaId), std::move(texto), std::move(anexos));
     }
     QCoro::Task<> arquivarLocalmente(Conversation conversa) override {
         return _raiz.envio().arquivarLocalmente(std::move(conversa));

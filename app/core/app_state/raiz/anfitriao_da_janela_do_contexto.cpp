@@ -17,8 +17,8 @@ class AnfitriaoDaJanelaDoContextoDaRaiz final : public AnfitriaoDaJanelaDoContex
 public:
     explicit AnfitriaoDaJanelaDoContextoDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
-    std::optional<ProviderProfile> activeProvider() const override {
-        return _raiz.provedores().activeProvider();
+    std::optional<ProviderProfile> provedorAtivo() const override {
+        return _raiz.provedores().provedorAtivo();
     }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
@@ -27,8 +27,8 @@ public:
     bool ehDaCasa(const ProviderProfile& perfil) const override {
         return _raiz.provedores().ehDaCasa(perfil);
     }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
 
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }

@@ -23,9 +23,11 @@ public:
     bool pertenceAoDono(const QString& conta, const QString& dono) const override {
         return app_state::pertenceAoDono(conta, dono);
     }
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        co_return co_await _raiz.provedores().keyOf(std::move(idDoPerfil));
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        co_return co_await _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
@@ -47,7 +49,7 @@ public:
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         _raiz.conversaAberta().editarAtual(id, mudar);
     }
-    void pararConversaAberta() override { _raiz.motor().stop(); }
+    void pararConversaAberta() override { _raiz.motor().parar(); }
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
 
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const override {

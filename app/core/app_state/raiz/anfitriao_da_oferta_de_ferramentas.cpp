@@ -30,7 +30,7 @@ public:
         return _raiz.provedores().provedorDaConversa(conversa);
     }
     bool buscaDaContaDisponivel() const override {
-        return _raiz.provedores().syncProvider() && _raiz.sessaoDaConta().conta();
+        return _raiz.provedores().provedorDaSincronia() && _raiz.sessaoDaConta().conta();
     }
     QCoro::Task<> ligarServidorDaCasa() override { return _raiz.sessaoDaConta().ligarServidorDaCasa(true); }
 

@@ -19,25 +19,27 @@ class AnfitriaoDaSessaoDaContaDaRaiz final : public AnfitriaoDaSessaoDaConta {
 public:
     explicit AnfitriaoDaSessaoDaContaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
     std::optional<ProviderProfile> provedorDaCasa() const override {
         return _raiz.provedores().provedorDaCasa();
     }
     QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
-    QCoro::Task<> saveProvider(ProviderProfile perfil, std::optional<QString> apiKey) override {
-        return _raiz.provedores().saveProvider(std::move(perfil), std::move(apiKey));
+    QCoro::Task<> salvarProvedor(ProviderProfile perfil, std::optional<QString> apiKey) override {
+        return _raiz.provedores().salvarProvedor(std::move(perfil), std::move(apiKey));
     }
-    QCoro::Task<> setActiveProvider(QString id) override {
-        return _raiz.provedores().setActiveProvider(std::move(id));
+    QCoro::Task<> definirProvedorAtivo(QString id) override {
+        return _raiz.provedores().definirProvedorAtivo(std::move(id));
     }
-    QCoro::Task<> removeProvider(QString id) override {
-        return _raiz.provedores().removeProvider(std::move(id));
+    QCoro::Task<> removerProvedor(QString id) override {
+        return _raiz.provedores().removerProvedor(std::move(id));
     }
-    QCoro::Task<QStringList> fetchModels(ProviderProfile perfil) override {
-        return _raiz.provedores().fetchModels(std::move(perfil));
+    QCoro::Task<QStringList> buscarModelos(ProviderProfile perfil) override {
+        return _raiz.provedores().buscarModelos(std::move(perfil));
     }
 
     QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronia().sincronizarEspaco(); }
@@ -45,7 +47,7 @@ public:
     QCoro::Task<> sincronizarAutomacoesConta() override {
         return _raiz.sincronia().sincronizarAutomacoesConta();
     }
-    QCoro::Task<> puxarConversaDaConta(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
+    QCoro::Task<> puxarConversaDaConta(ProviderProfile perfil, ZuSync cliente, QString idRemoto,
                                        qint64 revisao) override {
         return _raiz.sincronia().puxarUma(std::move(perfil), std::move(cliente), std::move(idRemoto),
                                           revisao);
@@ -61,7 +63,7 @@ public:
     void esquecerFilasNaMemoria() override { _raiz.envio().limparFilasDaMemoria(); }
     void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
     void esquecerListaDoDono() override { _raiz.lista().esquecerDono(); }
-    QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
+    QCoro::Task<> recarregarLista() override { return _raiz.lista().recarregarConversas(); }
     void pararReligador() override { _raiz.religador().pararReligador(); }
     void esquecerFalhasDeSsh() override { _raiz.religador().esquecerFalhasDeSsh(); }
     void iniciarCanalExecutor() override { _raiz.canalExecutor().iniciarCanalExecutor(); }

@@ -18,8 +18,12 @@ class AnfitriaoDaSincroniaDaRaiz final : public AnfitriaoDaSincronia {
 public:
     explicit AnfitriaoDaSincroniaDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString id) override { return _raiz.provedores().keyOf(std::move(id)); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString id) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(id));
+    }
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
@@ -37,8 +41,8 @@ public:
     QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void substituirMensagemAberta(const Message& m) override { _raiz.conversaAberta().substituirMensagem(m); }
     QCoro::Task<> abrirConversa(QString id, QString enquantoAberta) override {
-        return _raiz.conversaAberta().openConversation(std::move(id),
-                                                       std::optional(std::move(enquantoAberta)), false);
+        return _raiz.conversaAberta().abrirConversa(std::move(id), std::optional(std::move(enquantoAberta)),
+                                                    false);
     }
     bool conversaOcupada(const QString& id) const override { return _raiz.motor().conversaOcupada(id); }
     bool streaming() const override { return _raiz.motor().streaming(); }
@@ -61,11 +65,11 @@ public:
     }
 
     QList<Conversation> conversasDaLista() const override { return _raiz.lista().conversas(); }
-    QCoro::Task<> refreshConversations() override { return _raiz.lista().refreshConversations(); }
+    QCoro::Task<> recarregarConversas() override { return _raiz.lista().recarregarConversas(); }
     void recalcularLista() override { _raiz.lista().recalcularLista(); }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
-        _raiz.motor().stopEm(id);
-        return _raiz.lista().deleteConversation(std::move(id), false, QString());
+        _raiz.motor().pararEm(id);
+        return _raiz.lista().excluirConversa(std::move(id), false, QString());
     }
     void definirProjetosUsadosNaConta(QSet<QString> pastas) override {
         _raiz.lista().definirProjetosUsadosNaConta(std::move(pastas));

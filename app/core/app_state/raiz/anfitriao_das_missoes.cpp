@@ -26,7 +26,7 @@ public:
         return _raiz.motor().conversaGerando(conversaId);
     }
     QCoro::Task<> responderDeNovo(Conversation conversa, Message origem) override {
-        return _raiz.motor().generate(std::move(conversa), std::nullopt, std::move(origem));
+        return _raiz.motor().gerar(std::move(conversa), std::nullopt, std::move(origem));
     }
 
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
@@ -43,7 +43,9 @@ public:
         return _raiz.provedores().provedorDaConversa(conversa);
     }
     QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
     void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
 
     PoliticaTarefasLongas politicaTarefasLongas() const override {

@@ -23,8 +23,12 @@ public:
     explicit AnfitriaoDoCanalDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
     // ---- Providers and the account session
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
+    }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
@@ -38,7 +42,9 @@ public:
     bool conversaOcupada(const QString& conversaId) const override {
         return _raiz.motor().conversaOcupada(conversaId);
     }
-    void pararRespostaSemMissao(const QString& conversaId) override { _raiz.motor().stopEm(conversaId, false); }
+    void pararRespostaSemMissao(const QString& conversaId) override {
+        _raiz.motor().pararEm(conversaId, false);
+    }
     QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) override {
         return _raiz.missoes().retomarTarefa(std::move(conversaId), std::move(mensagemId), false);
     }
@@ -51,7 +57,7 @@ public:
         return _raiz.sincronia().espelho().aplicarConversaDaConta(std::move(perfil), std::move(remota));
     }
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
-        return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
+        return _raiz.sincronia().espelho().idRemotoDaMensagem(conversa, mensagem);
     }
     PlanoDaConversa& plano() override { return _raiz.plano(); }
     RevisaoDeAlteracoes& revisao() override { return _raiz.revisao(); }

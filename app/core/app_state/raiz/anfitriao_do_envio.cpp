@@ -24,9 +24,11 @@ public:
     explicit AnfitriaoDoEnvioDaRaiz(AppState& raiz) : _raiz(raiz) {}
 
     // ---- VizinhosDasFilas
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
@@ -52,9 +54,9 @@ public:
     std::optional<Message> respostaVivaDe(const QString& conversaId) const override {
         return _raiz.motor().respostaVivaDe(conversaId);
     }
-    void pararConversa(const QString& conversaId) override { _raiz.motor().stopEm(conversaId); }
+    void pararConversa(const QString& conversaId) override { _raiz.motor().pararEm(conversaId); }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem) override {
-        return _raiz.motor().generate(std::move(conversa), std::move(mensagem));
+        return _raiz.motor().gerar(std::move(conversa), std::move(mensagem));
     }
     QString erroParaTela(const std::optional<QString>& erro) const override {
         return _raiz.erroParaTela(erro);
@@ -69,9 +71,9 @@ public:
 
     // ---- AnfitriaoDoEnvio
     bool encerrando() const override { return _raiz.encerrando(); }
-    bool temProvedores() const override { return _raiz.provedores().configured(); }
+    bool temProvedores() const override { return _raiz.provedores().temProvedorConfigurado(); }
     std::optional<ProviderProfile> provedorAtivo() const override {
-        return _raiz.provedores().activeProvider();
+        return _raiz.provedores().provedorAtivo();
     }
     bool temProvedorPara(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa).has_value();
@@ -106,9 +108,9 @@ public:
         _raiz.conversaAberta().editarAtual(conversaId, mudar);
     }
     QCoro::Task<Conversation> novaConversa() override {
-        return _raiz.conversaAberta().newConversation(std::nullopt, std::nullopt, false);
+        return _raiz.conversaAberta().novaConversa(std::nullopt, std::nullopt, false);
     }
-    QCoro::Task<> recarregarLista() override { return _raiz.lista().refreshConversations(); }
+    QCoro::Task<> recarregarLista() override { return _raiz.lista().recarregarConversas(); }
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
         return _raiz.motor().tituloProvisorio(std::move(conversa), std::move(texto));
     }
@@ -147,7 +149,7 @@ public:
         return _raiz.plano().conferirContaDoPlano(conversa, esperada);
     }
     bool algoAndando() const override { return _raiz.motor().algoAndando(); }
-    void pararResposta(const QString& conversaId) override { _raiz.motor().stopEm(conversaId, false); }
+    void pararResposta(const QString& conversaId) override { _raiz.motor().pararEm(conversaId, false); }
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
         return _raiz.motor().esperarRespostaEncerrar(std::move(conversaId));
     }
@@ -160,7 +162,7 @@ public:
         _raiz.missoes().esquecerRetomadasPendentes();
     }
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
-        return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
+        return _raiz.sincronia().espelho().idRemotoDaMensagem(conversa, mensagem);
     }
     void definirErroDeSincronia(QString erro) override {
         _raiz.sincronia().mostrarErroDeSincronia(std::move(erro));

@@ -24,9 +24,11 @@ public:
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
     // ---- Providers
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        return _raiz.provedores().keyOf(std::move(idDoPerfil));
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa);
@@ -59,7 +61,7 @@ public:
 
     // ---- The account mirror
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
-        return _raiz.sincronia().espelho()._idRemotoDaMensagem(conversa, mensagem);
+        return _raiz.sincronia().espelho().idRemotoDaMensagem(conversa, mensagem);
     }
     qsizetype idsRemotosLembrados() const override { return _raiz.sincronia().idsRemotosDasMensagens().size(); }
     void esquecerIdsRemotos() override { _raiz.sincronia().esquecerIdsRemotosDasMensagens(); }
@@ -82,8 +84,7 @@ public:
         return _raiz.motor().conversaOcupada(conversaId);
     }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) override {
-        return _raiz.motor().generate(std::move(conversa), std::move(mensagem), std::nullopt,
-                                      std::move(zona));
+        return _raiz.motor().gerar(std::move(conversa), std::move(mensagem), std::nullopt, std::move(zona));
     }
 
 private:

@@ -26,8 +26,12 @@ public:
     // ---- The account session
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override { return _raiz.provedores().keyOf(std::move(idDoPerfil)); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
+    }
 
     // ---- The open conversation
     bool estaAberta(const QString& conversaId) const override { return _raiz.conversaAberta().ehAberta(conversaId); }

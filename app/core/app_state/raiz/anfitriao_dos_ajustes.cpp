@@ -35,11 +35,11 @@ public:
                 lista.removeIf([&](const Message& m) { return m.id == mensagemId; });
             });
     }
-    QCoro::Task<> novaConversa() override { co_await _raiz.conversaAberta().newConversation(); }
+    QCoro::Task<> novaConversa() override { co_await _raiz.conversaAberta().novaConversa(); }
     void novoChat() override { _raiz.conversaAberta().novoChat(); }
     QCoro::Task<> reabrirConversa(QString id) override {
         const std::optional<QString> aberta = id;
-        co_await _raiz.conversaAberta().openConversation(id, aberta, false);
+        co_await _raiz.conversaAberta().abrirConversa(id, aberta, false);
     }
 
     std::optional<Conversation> conversaDaLista(const QString& id) const override {
@@ -48,14 +48,16 @@ public:
                                      [&](const Conversation& c) { return c.id == id; });
         return it == conversas.cend() ? std::nullopt : std::optional(*it);
     }
-    QCoro::Task<> refreshConversations() override { co_await _raiz.lista().refreshConversations(); }
+    QCoro::Task<> recarregarConversas() override { co_await _raiz.lista().recarregarConversas(); }
 
-    std::optional<ProviderProfile> syncProvider() const override { return _raiz.provedores().syncProvider(); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
-        co_return co_await _raiz.provedores().keyOf(idDoPerfil);
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        return _raiz.provedores().provedorDaSincronia();
     }
-    std::optional<ProviderProfile> activeProvider() const override {
-        return _raiz.provedores().activeProvider();
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
+        co_return co_await _raiz.provedores().chaveDoPerfil(idDoPerfil);
+    }
+    std::optional<ProviderProfile> provedorAtivo() const override {
+        return _raiz.provedores().provedorAtivo();
     }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
@@ -78,7 +80,7 @@ public:
 
     bool conversaOcupada(const QString& id) const override { return _raiz.motor().conversaOcupada(id); }
     QCoro::Task<> responderPedidoGuardado(Conversation conversa, Message pedido) override {
-        co_await _raiz.motor().generate(conversa, std::nullopt, pedido);
+        co_await _raiz.motor().gerar(conversa, std::nullopt, pedido);
     }
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) override {
         co_await _raiz.motor().tituloProvisorio(conversa, texto);

@@ -45,9 +45,9 @@ public:
         return _raiz.motor().conversaOcupada(conversaId);
     }
     QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
-        return _raiz.motor().generate(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
+        return _raiz.motor().gerar(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
     }
-    void pararConversa(const QString& conversaId) override { _raiz.motor().stopEm(conversaId); }
+    void pararConversa(const QString& conversaId) override { _raiz.motor().pararEm(conversaId); }
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
         return _raiz.motor().esperarRespostaEncerrar(std::move(conversaId));
     }
@@ -57,7 +57,7 @@ public:
     void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
     QList<Message> tirarFilaDe(const QString& conversaId) override { return _raiz.envio().tirarFilaDe(conversaId); }
     QCoro::Task<ResultadoEnvio> enviarEm(QString conversaId, QString texto) override {
-        return _raiz.envio().sendEm(std::move(conversaId), std::move(texto));
+        return _raiz.envio().enviarEm(std::move(conversaId), std::move(texto));
     }
     void agendarFila() override { _raiz.envio().agendarFila(); }
 

@@ -184,7 +184,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
                            TipoDaFalhaSsh::passageira);
             co_return false;
         }
-        const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+        const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) {
             if (falhaLocal.isEmpty())
                 registrarFalha(*terminal,
@@ -195,9 +195,9 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
             co_return false;
         }
         buscandoNoCofre = true;
-        const QString chaveDaConta = co_await _anfitriao.keyOf(perfil->id);
+        const QString chaveDaConta = co_await _anfitriao.chaveDoPerfil(perfil->id);
         if (contaMudou()) co_return false;
-        const ZeViru cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
+        const ZuSync cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
         auto falhouABusca = std::make_shared<bool>(false);
         credencial_ssh_nuvem::Buscador buscar = [cofre, falhouABusca](QString conexaoId) -> QCoro::Task<Json> {
             try {
@@ -311,7 +311,7 @@ QCoro::Task<> Religador::guardarChaveNaNuvem(Projeto projeto, Servidor servidor,
     if (!Store::instance().chaveNaNuvem()) co_return;
     if (projeto::hospedadoNaNuvem(projeto) || Projetos::instance().referenciaSshAmbigua(projeto)) co_return;
     const QString arquivo = servidor.chave.trimmed();
-    const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (arquivo.isEmpty() || !perfil) co_return;
     QFile f(arquivo);
     if (!QFileInfo(arquivo).isFile() || QFileInfo(arquivo).size() > kMaiorChave || !f.open(QIODevice::ReadOnly))
@@ -323,9 +323,9 @@ QCoro::Task<> Religador::guardarChaveNaNuvem(Projeto projeto, Servidor servidor,
     if (!credencial_ssh_nuvem::abrePem(texto)) co_return;
     try {
         if (_guardaDaConta() != guarda) co_return;
-        const QString chaveDaConta = co_await _anfitriao.keyOf(perfil->id);
+        const QString chaveDaConta = co_await _anfitriao.chaveDoPerfil(perfil->id);
         if (_guardaDaConta() != guarda) co_return;
-        const ZeViru cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
+        const ZuSync cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
         const QString conexaoId = projeto.referenciaCofreSsh();
         const QString senha = senhaDaChave.value_or(QString());
         co_await cofre.nuvemGuardarChave(texto, conexaoId, projeto.host, projeto.porta, senha, projeto.usuario);
@@ -350,13 +350,13 @@ QCoro::Task<bool> Religador::reconectarTerminalPeloCofre(std::shared_ptr<Termina
 
 QCoro::Task<Religador::ChavesApagadas> Religador::apagarChavesDoCofre() {
     ChavesApagadas r;
-    const std::optional<ProviderProfile> perfil = _anfitriao.syncProvider();
+    const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (!perfil) {
         r.semConta = true;
         co_return r;
     }
-    const QString chaveDaConta = co_await _anfitriao.keyOf(perfil->id);
-    const ZeViru cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
+    const QString chaveDaConta = co_await _anfitriao.chaveDoPerfil(perfil->id);
+    const ZuSync cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
     for (const Projeto& p : Projetos::instance().recentes()) {
         if (!p.remoto() || projeto::hospedadoNaNuvem(p)) continue;
         const QString id = p.referenciaCofreSsh();

@@ -61,8 +61,8 @@ public:
     virtual bool contaConectada() const = 0;
     virtual QString idDaConta() const = 0;
     // The account-sync provider (whose server keeps the account's SSH key vault) and its key.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
 
     // ---- The open conversation
     virtual bool estaAberta(const QString& conversaId) const = 0;

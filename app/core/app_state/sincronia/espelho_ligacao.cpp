@@ -18,8 +18,10 @@ class SincroniaDaConta::AnfitriaoDoEspelhoDaSincronia final : public AnfitriaoDo
 public:
     explicit AnfitriaoDoEspelhoDaSincronia(SincroniaDaConta& s) : _s(s), _a(s._anfitriao) {}
 
-    std::optional<ProviderProfile> syncProvider() const override { return _a.syncProvider(); }
-    QCoro::Task<QString> keyOf(QString id) override { co_return co_await _a.keyOf(std::move(id)); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override { return _a.provedorDaSincronia(); }
+    QCoro::Task<QString> chaveDoPerfil(QString id) override {
+        co_return co_await _a.chaveDoPerfil(std::move(id));
+    }
     QString contaDasConversas() const override { return _a.contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _a.conta(); }
     bool emPrimeiroPlano() const override { return _a.emPrimeiroPlano(); }
@@ -52,7 +54,7 @@ public:
         return it != _s._idsRemotosDasMensagens.cend() ? std::optional(it.value()) : std::nullopt;
     }
 
-    QCoro::Task<> refreshConversations() override { co_await _a.refreshConversations(); }
+    QCoro::Task<> recarregarConversas() override { co_await _a.recarregarConversas(); }
     // A silent reload publishes only while that conversation is still the open one.
     QCoro::Task<> reabrirConversa(QString id) override {
         const QString aberta = id;
@@ -115,7 +117,7 @@ public:
         Projetos::instance().substituirRecentes(lista);
         co_return;
     }
-    QString esteAparelho() const override { return Projetos::_esteAparelho(); }
+    QString esteAparelho() const override { return Projetos::esteAparelho(); }
 
 private:
     SincroniaDaConta& _s;
@@ -142,7 +144,7 @@ QCoro::Task<> SincroniaDaConta::sincronizarEspaco() {
 
 QCoro::Task<> SincroniaDaConta::finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
                                                        Message resposta) {
-    co_await _espelho->_finalizarEspelhoRemoto(std::move(perfil), std::move(conversa), std::move(resposta));
+    co_await _espelho->finalizarEspelhoRemoto(std::move(perfil), std::move(conversa), std::move(resposta));
 }
 
 QCoro::Task<> SincroniaDaConta::sincronizarModeloDaConversa(Conversation conversa) {
@@ -161,9 +163,9 @@ QCoro::Task<> SincroniaDaConta::alternarSincronia(QString conversaId) {
     co_await _espelho->alternarSincronia(std::move(conversaId));
 }
 
-QCoro::Task<> SincroniaDaConta::puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto,
+QCoro::Task<> SincroniaDaConta::puxarUma(ProviderProfile perfil, ZuSync cliente, QString idRemoto,
                                          qint64 revisao) {
-    co_await _espelho->_puxarUma(std::move(perfil), std::move(cliente), std::move(idRemoto), revisao);
+    co_await _espelho->puxarUma(std::move(perfil), std::move(cliente), std::move(idRemoto), revisao);
 }
 
 QCoro::Task<bool> SincroniaDaConta::aplicarExclusaoRemota(ZuDeletedConversation registro) {
@@ -171,7 +173,7 @@ QCoro::Task<bool> SincroniaDaConta::aplicarExclusaoRemota(ZuDeletedConversation 
 }
 
 void SincroniaDaConta::esquecerNovaSync() {
-    _espelho->_esquecerNovaSync();
+    _espelho->esquecerNovaSync();
 }
 
 namespace app_state {

@@ -35,15 +35,15 @@ qint64 idDaOperacao(const Json& op) {
     return v && v->is_number() ? json::inteiroTruncado(op, "id").value_or(-1) : -1;
 }
 
-QCoro::Task<Json> enviarOperacao(const ZeViru& cliente, const Json& op, QString revisao) {
-    const QString caminho = u"/mcps/" + ZeViru::segmento(textoDe(op, "slug"));
+QCoro::Task<Json> enviarOperacao(const ZuSync& cliente, const Json& op, QString revisao) {
+    const QString caminho = u"/mcps/" + ZuSync::segmento(textoDe(op, "slug"));
     EnvioZu envio;
     envio.ifMatch = std::move(revisao);
     if (textoDe(op, "operacao") == u"apagar")
-        co_return co_await cliente._send("DELETE", cliente._url(caminho), envio);
+        co_return co_await cliente.send("DELETE", cliente._url(caminho), envio);
     const Json* servidor = json::campo(op, "servidor");
     envio.body = servidor && servidor->is_object() ? *servidor : Json::object();
-    co_return co_await cliente._send("PUT", cliente._url(caminho), envio);
+    co_return co_await cliente.send("PUT", cliente._url(caminho), envio);
 }
 
 } // namespace
@@ -61,7 +61,7 @@ void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
 
 QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
     if (_sincronizandoMcps) co_return;
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     const auto conta = _anfitriao.conta();
     if (!perfil || !conta || conta->id.isEmpty()) co_return;
     const QString idDaConta = conta->id;
@@ -78,7 +78,7 @@ QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
             co_await mcp.substituirRemotosDaConta({}, false);
             co_await store.setFilaSyncMcp({});
         }
-        const ZeViru cliente(perfil->baseUrl, co_await _anfitriao.keyOf(perfil->id), kLimiteMs);
+        const ZuSync cliente(perfil->baseUrl, co_await _anfitriao.chaveDoPerfil(perfil->id), kLimiteMs);
         Json ultima = co_await cliente.mcps();
 
         if (dona.isEmpty()) {
@@ -154,13 +154,13 @@ QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
 
 QCoro::Task<> SincroniaDaConta::sincronizarAutomacoesConta() {
     if (_sincronizandoAutomacoes) co_return;
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     const QString idAparelho = Store::instance().idAparelho();
     if (!perfil || !_anfitriao.conta() || idAparelho.isEmpty()) co_return;
     _sincronizandoAutomacoes = true;
     try {
         Automacoes& automacoes = Automacoes::instance();
-        const ZeViru cliente(perfil->baseUrl, co_await _anfitriao.keyOf(perfil->id), kLimiteMs);
+        const ZuSync cliente(perfil->baseUrl, co_await _anfitriao.chaveDoPerfil(perfil->id), kLimiteMs);
         automacoes.definirIdAparelho(idAparelho);
         const Json resposta = co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia());
         const Json* dados = json::campo(resposta, "data");

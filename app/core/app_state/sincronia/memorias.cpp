@@ -43,7 +43,7 @@ void SincroniaDaConta::_aplicarMemoriaRemota(Memoria& local, const ZuMemory& rem
     if (remota.updatedAt != 0) local.updatedAt = remota.updatedAt;
 }
 
-QCoro::Task<ZuMemory> SincroniaDaConta::_enviarMemoria(ZeViru cliente, Memoria memoria) {
+QCoro::Task<ZuMemory> SincroniaDaConta::_enviarMemoria(ZuSync cliente, Memoria memoria) {
     if (!temIdRemoto(memoria))
         co_return co_await cliente.criarMemoria(memoria.ativa, memoria.automatica, memoria.origem,
                                                 memoria.texto);
@@ -77,7 +77,7 @@ void SincroniaDaConta::mostrarErroDasMemorias(QString erro) {
 }
 
 QCoro::Task<int> SincroniaDaConta::sincronizarMemorias() {
-    if (!_anfitriao.syncProvider()) co_return 0;
+    if (!_anfitriao.provedorDaSincronia()) co_return 0;
     // Runs never overlap: one that starts while another runs waits for it and runs once
     // more, so the same memory is never created twice on the server.
     const SincroniaCoalescida::Trabalho trabalho = [this]() -> QCoro::Task<> {
@@ -91,16 +91,16 @@ QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
     int mudadas = 0;
     _erroDasMemorias.clear();
     const QString dono = _anfitriao.contaDasConversas();
-    const auto perfil = _anfitriao.syncProvider();
+    const auto perfil = _anfitriao.provedorDaSincronia();
     // Signed out since the request: nothing is sent.
     if (!perfil) {
         co_await contarMemorias();
         co_return 0;
     }
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
-        const ZeViru cliente(perfil->baseUrl, chave, ZeViru::limitePadraoMs);
-        const ZeViru::MemoriasDaConta doServidor = co_await cliente.memoriasDaConta();
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
+        const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
+        const ZuSync::MemoriasDaConta doServidor = co_await cliente.memoriasDaConta();
         QHash<QString, ZuMemory> porId;
         for (const ZuMemory& m : doServidor.memorias)
             porId.insert(m.id, m);

@@ -27,7 +27,7 @@
 #include <memory>
 #include <optional>
 
-class ZeViru;
+class ZuSync;
 struct ZuDeletedConversation;
 struct ZuMemory;
 
@@ -46,8 +46,8 @@ public:
 
     // ---- The account
     // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The local owner of conversations, trimmed and lower-cased.
     virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
@@ -83,7 +83,7 @@ public:
 
     // ---- The conversation list
     virtual QList<Conversation> conversasDaLista() const = 0;
-    virtual QCoro::Task<> refreshConversations() = 0;
+    virtual QCoro::Task<> recarregarConversas() = 0;
     virtual void recalcularLista() = 0;
     // Deletes locally only: stops its turn, deletes it with its messages, reloads the list.
     virtual QCoro::Task<bool> apagarConversaLocal(QString id) = 0;
@@ -179,7 +179,7 @@ public:
     QCoro::Task<bool> recuperarDoServidor();
     QCoro::Task<> alternarSincronia(QString conversaId);
     // An account event: pulls that server conversation when it is newer here.
-    QCoro::Task<> puxarUma(ProviderProfile perfil, ZeViru cliente, QString idRemoto, qint64 revisao);
+    QCoro::Task<> puxarUma(ProviderProfile perfil, ZuSync cliente, QString idRemoto, qint64 revisao);
     // A deletion made on another device; true when something local went or was marked.
     QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation registro);
     // Sign-out and owner change.
@@ -194,7 +194,7 @@ private:
 
     // -- memorias.cpp: the memories' two-way sync.
     QCoro::Task<int> _sincronizarMemoriasUmaVez();
-    QCoro::Task<ZuMemory> _enviarMemoria(ZeViru cliente, Memoria memoria);
+    QCoro::Task<ZuMemory> _enviarMemoria(ZuSync cliente, Memoria memoria);
     static void _aplicarMemoriaRemota(Memoria& local, const ZuMemory& remota);
 
     // -- espelho_ligacao.cpp: the mirror's host and the sync passes.

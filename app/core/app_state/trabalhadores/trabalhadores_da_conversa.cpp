@@ -355,7 +355,7 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_cancelarTrabalhador(Tarefa tarefa) {
     // Its queued prompts go too, so nothing starts the worker again.
     const QList<Message> enfileiradas = _anfitriao.tirarFilaDe(id);
     for (const Message& m : enfileiradas)
-        co_await Db::instance().deleteMessage(m.id);
+        co_await Db::instance().excluirMensagem(m.id);
     _anfitriao.limparParadaDe(id);
     _anfitriao.pararConversa(id);
     co_await _anfitriao.esperarRespostaEncerrar(id);

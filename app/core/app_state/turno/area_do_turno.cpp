@@ -80,7 +80,7 @@ void MotorDoTurno::_agendarInspecaoDaArea(std::shared_ptr<SessaoDeConversa> sess
             mensagem->execucao->definir("mudancas_na_area", listaDeMudancasDaArea(inspecao.mudancas));
             mensagem->execucao->definir("atualizada_em", app_state::nowMs());
             eu->enfileirarPersistencia(sessao, *mensagem);
-            eu->schedulePaint(sessao);
+            eu->agendarPintura(sessao);
         } catch (...) {
             depuracao::escrever(QStringLiteral("[area-isolada] inspeção ao vivo indisponível: ") +
                                 depuracao::textoDoErro(std::current_exception()));
@@ -104,7 +104,7 @@ QCoro::Task<bool> MotorDoTurno::abrirAreaIsoladaLocal(QString mensagemId) {
     }
 }
 
-QString MotorDoTurno::_erroSeguroDaArea(const QString& falha, const AreaIsoladaDeTarefa& area) {
+QString MotorDoTurno::erroSeguroDaAreaParaTeste(const QString& falha, const AreaIsoladaDeTarefa& area) {
     const QString caminho = area.caminho();
     if (caminho.isEmpty()) return falha;
     QString texto = falha;
@@ -112,11 +112,11 @@ QString MotorDoTurno::_erroSeguroDaArea(const QString& falha, const AreaIsoladaD
                                       area.rotulo() + QLatin1Char(')'));
 }
 
-QString MotorDoTurno::_erroSeguroDaArea(std::exception_ptr falha, const AreaIsoladaDeTarefa& area) {
-    return _erroSeguroDaArea(depuracao::textoDoErro(falha), area);
+QString MotorDoTurno::erroSeguroDaAreaParaTeste(std::exception_ptr falha, const AreaIsoladaDeTarefa& area) {
+    return erroSeguroDaAreaParaTeste(depuracao::textoDoErro(falha), area);
 }
 
-void app_state::_rebasearArtefatosDaTarefa(Message& mensagem, const AreaIsoladaDeTarefa& area) {
+void app_state::rebasearArtefatosDaTarefa(Message& mensagem, const AreaIsoladaDeTarefa& area) {
     const auto real = [&area](const QString& texto) { return area.noProjetoReal(texto); };
     caminhos_da_mensagem::reescrever(mensagem, real);
 
@@ -197,7 +197,7 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                 for (const MudancaNaAreaIsolada& x : inspecao.mudancas)
                     aplicados << x.caminho;
                 if (t->checkpoint && m.execucao) m.execucao->definir("checkpoint", t->checkpoint->paraJson());
-                app_state::_rebasearArtefatosDaTarefa(m, *area);
+                app_state::rebasearArtefatosDaTarefa(m, *area);
                 if (t->checkpoint) t->checkpoint = checkpointDoRegistro(m);
                 // An area kept after its changes went over (commits of the task in it) can
                 // still be opened from the message.
@@ -220,7 +220,7 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                 falha = std::current_exception();
             }
             if (falha) {
-                const QString seguro = _erroSeguroDaArea(falha, *area);
+                const QString seguro = erroSeguroDaAreaParaTeste(falha, *area);
                 fim.nota = QStringLiteral("isolamento_git: ") + seguro;
                 fim.aplicados.reset();
                 fim.resolvida = false;

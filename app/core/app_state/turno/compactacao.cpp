@@ -83,7 +83,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
     _compactando = true;
     Q_EMIT mudou();
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil.id);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil.id);
         if (guarda.valida(_anfitriao.conversaAberta())) {
             const auto resumo =
                 co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
@@ -120,7 +120,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
 }
 
 QCoro::Task<bool> JanelaDoContexto::compactarAgora() {
-    const auto perfil = _anfitriao.activeProvider();
+    const auto perfil = _anfitriao.provedorAtivo();
     const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
     if (!aberta || !perfil || _anfitriao.streaming() || _compactando ||
         _anfitriao.temPedidosNaFila(aberta->id))
@@ -132,7 +132,7 @@ QCoro::Task<bool> JanelaDoContexto::compactarAgora() {
     Q_EMIT mudou();
     bool feito = false;
     try {
-        const QString chave = co_await _anfitriao.keyOf(perfil->id);
+        const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
         if (guarda.valida(_anfitriao.conversaAberta())) {
             const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
             const auto resumo =
@@ -169,7 +169,7 @@ FracaoDoContexto JanelaDoContexto::usoContextoDe(const QList<Message>& lista) co
 }
 
 bool JanelaDoContexto::modeloGerenciaOProprioContexto(const std::optional<QString>& modelo) const {
-    const auto perfil = _anfitriao.activeProvider();
+    const auto perfil = _anfitriao.provedorAtivo();
     if (!perfil || !_anfitriao.ehDaCasa(*perfil)) return false;
     QString nome = modelo.value_or(QString());
     if (const auto aberta = _anfitriao.conversaAberta(); nome.trimmed().isEmpty() && aberta)

@@ -163,8 +163,8 @@ bool pdfViajaComoArquivo(bool sincronizaConta, bool modoZu, const QString& model
 
 } // namespace app_state
 
-QCoro::Task<QList<OutMessage>> MotorDoTurno::buildContext(ProviderProfile perfil, Conversation conversa,
-                                                          QList<Message> mensagens, Zona zona) {
+QCoro::Task<QList<OutMessage>> MotorDoTurno::montarContexto(ProviderProfile perfil, Conversation conversa,
+                                                            QList<Message> mensagens, Zona zona) {
     const QString modelo = conversa.model.isEmpty() ? perfil.model : conversa.model;
     const bool contaOficial = perfil.usaContaOficial();
     const bool runtimeSemImagens =

@@ -190,7 +190,7 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         if (std::exchange(e->raciocinioAtrasado, false)) t->placeholder->reasoning = t->textoDoRaciocinio;
         s->respostaViva = *t->placeholder;
     };
-    auto pedirRepintura = [this, sessao] { schedulePaint(sessao); };
+    auto pedirRepintura = [this, sessao] { agendarPintura(sessao); };
     auto salvarParcial = [this, sessao, m] {
         sessao->respostaViva = *m;
         agendarPersistenciaParcial(sessao, m);

@@ -60,12 +60,12 @@ QCoro::Task<> sincronizarEvidenciaCoding(Provedores& provedores, bool contaConec
     try {
         if (!Store::instance().preferenciasCarregadas() || !Store::instance().metricasCodingSincronizadas()) co_return;
         if (!contaConectada) co_return;
-        const std::optional<ProviderProfile> sync = provedores.syncProvider();
+        const std::optional<ProviderProfile> sync = provedores.provedorDaSincronia();
         if (!sync) co_return;
-        const QString chave = co_await provedores.keyOf(sync->id);
+        const QString chave = co_await provedores.chaveDoPerfil(sync->id);
         if (chave.isEmpty()) co_return;
         const Json corpo = _corpoDaEvidenciaCoding(m, modelo, perfil, rodadas);
-        const ZeViru cliente(sync->baseUrl, chave, 20'000);
+        const ZuSync cliente(sync->baseUrl, chave, 20'000);
         co_await cliente.enviarEvidenciaCoding(corpo);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[metricas-coding] envio consentido falhou: ") +

@@ -108,7 +108,7 @@ void GuardasDaRota::conferirLeituraDoPlano() const {
             sessao->mensagemId != _mensagemId)
             throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
     } catch (...) {
-        _motor.stopEm(_t->conversa.id, false);
+        _motor.pararEm(_t->conversa.id, false);
         throw;
     }
 }

@@ -31,12 +31,12 @@ public:
     virtual ~AnfitriaoDaJanelaDoContexto() = default;
 
     // ---- Providers
-    virtual std::optional<ProviderProfile> activeProvider() const = 0;
+    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
     // The house provider (the only one that describes its models' windows).
     virtual bool ehDaCasa(const ProviderProfile& perfil) const = 0;
-    virtual QCoro::Task<QString> keyOf(QString idDoPerfil) = 0;
+    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
 
     // ---- The open conversation
     virtual std::optional<Conversation> conversaAberta() const = 0;

@@ -22,7 +22,7 @@ AnfitriaoMemoriaProjeto anfitriaoDaMemoria(ListaDeConversas& lista, SessaoDaCont
     };
     a.sftpDaConversa = [](QString conversaId, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
         const std::shared_ptr<canal_sftp::CanalAberto> canal =
-            co_await Ferramentas::instance()._sftpDaConversa(conversaId, projeto);
+            co_await Ferramentas::instance().sftpDaConversa(conversaId, projeto);
         co_return canal ? canal->cliente : nullptr;
     };
     return a;

@@ -64,7 +64,7 @@ QCoro::Task<> anexarImagensGeradas(MotorDoTurno& motor, std::shared_ptr<SessaoDe
     if (anexadas.isEmpty()) co_return;
     MotorDoTurno::tirarMarkdownDaImagem(*mensagem, anexadas);
     co_await motor.persistirMensagemAgora(sessao, *mensagem);
-    motor.schedulePaint(sessao);
+    motor.agendarPintura(sessao);
 }
 
 QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,

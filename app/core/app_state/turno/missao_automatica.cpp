@@ -139,15 +139,15 @@ void MissoesDoTurno::definirDestinoPublicoParaTeste(std::optional<std::pair<QStr
     destinoPublico() = destino ? destino : std::pair<QString, int>{u"1.1.1.1"_s, 443};
 }
 
-QString MissoesDoTurno::_projetoIdDaConversa(const Conversation& conversa) const {
+QString MissoesDoTurno::projetoIdDaConversa(const Conversation& conversa) const {
     const QString nome = conversa.projeto.trimmed();
     if (nome.isEmpty()) return QString();
     const auto p = Projetos::instance().porNome(nome);
     return p ? p->identidadeNoCatalogo() : u"legado:"_s + nome;
 }
 
-std::pair<QString, QString> MissoesDoTurno::_executorDaMissao(const QString& conversaId,
-                                                              const Conversation& conversa) const {
+std::pair<QString, QString> MissoesDoTurno::executorDaMissao(const QString& conversaId,
+                                                             const Conversation& conversa) const {
     if (const auto t = Terminais::instance().porId(conversaId); t && t->emSsh())
         return {u"ssh:"_s + t->usuario + u"@"_s + t->host + u":"_s + QString::number(t->porta),
                 u"SSH · "_s + t->usuario + u"@"_s + t->host};
@@ -169,9 +169,9 @@ bool MissoesDoTurno::_vinculoDaMissaoContinuaIgual(const MissaoLonga& m, const C
     QString esperado = m.projetoId.trimmed();
     if (!esperado.isEmpty())
         if (const auto p = Projetos::instance().porIdentidade(esperado)) esperado = p->identidadeNoCatalogo();
-    if (!esperado.isEmpty() && esperado != _projetoIdDaConversa(c)) return false;
+    if (!esperado.isEmpty() && esperado != projetoIdDaConversa(c)) return false;
     const QString executor = m.executorId.trimmed();
-    return executor.isEmpty() || executor == _executorDaMissao(c.id, c).first;
+    return executor.isEmpty() || executor == executorDaMissao(c.id, c).first;
 }
 
 bool MissoesDoTurno::_missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId,
@@ -181,19 +181,19 @@ bool MissoesDoTurno::_missaoAutomaticaAindaEAMesma(const QString& conversaId, co
     return m && m->emAndamento() && m->id == missaoId && m->ciclo == ciclo && m->ultimaMensagemId == mensagemId;
 }
 
-QCoro::Task<bool> MissoesDoTurno::_redeDaMissaoDisponivel(MissaoLonga missao) {
+QCoro::Task<bool> MissoesDoTurno::redeDaMissaoDisponivelParaTeste(MissaoLonga missao) {
     std::optional<std::pair<QString, int>> destino;
     for (const ProviderProfile& p : _anfitriao.provedores())
         if (p.id == missao.provedorId) destino = app_state::destinoDaSondaDeRede(p.baseUrl);
     if (!destino)
-        if (const auto sync = _anfitriao.syncProvider())
+        if (const auto sync = _anfitriao.provedorDaSincronia())
             destino = app_state::destinoDaSondaDeRede(sync->baseUrl);
     if (!destino) destino = destinoPublico();
     if (!destino) co_return false;
     co_return co_await sondar(destino->first, destino->second, this);
 }
 
-QCoro::Task<bool> MissoesDoTurno::_sshDaMissaoDisponivel(MissaoLonga missao) {
+QCoro::Task<bool> MissoesDoTurno::sshDaMissaoDisponivelParaTeste(MissaoLonga missao) {
     if (const auto t = Terminais::instance().porId(missao.conversaId); t && t->emSsh() && t->conectado()) co_return true;
     auto ler = Db::instance().getConversation(missao.conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
@@ -211,9 +211,9 @@ QCoro::Task<bool> MissoesDoTurno::_sshDaMissaoDisponivel(MissaoLonga missao) {
     co_return false;
 }
 
-QCoro::Task<> MissoesDoTurno::_continuarMissaoAutomaticamente(QString conversaId, QString mensagemId,
-                                                              qint64 atrasoMs, qint64 ciclo,
-                                                              QString missaoId) {
+QCoro::Task<> MissoesDoTurno::continuarMissaoAutomaticamente(QString conversaId, QString mensagemId,
+                                                             qint64 atrasoMs, qint64 ciclo,
+                                                             QString missaoId) {
     const QString chave = missaoId + u"#"_s + QString::number(ciclo);
     if (_continuacoesEmCurso.contains(chave)) co_return;
     _continuacoesEmCurso.insert(chave);
@@ -249,10 +249,10 @@ QCoro::Task<> MissoesDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conv
         if (!mesma()) co_return;
         bool disponivel = true;
         if (missao.estado == EstadoMissaoLonga::aguardandoRede) {
-            auto rede = _redeDaMissaoDisponivel(missao);
+            auto rede = redeDaMissaoDisponivelParaTeste(missao);
             disponivel = co_await std::move(rede);
         } else if (missao.estado == EstadoMissaoLonga::aguardandoSsh) {
-            auto ssh = _sshDaMissaoDisponivel(missao);
+            auto ssh = sshDaMissaoDisponivelParaTeste(missao);
             disponivel = co_await std::move(ssh);
         }
         if (!mesma()) co_return;
@@ -357,7 +357,7 @@ QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
             e.definir("retomada_disponivel", true);
             e.definir("ponto_seguro", json::js(retomada_duravel::descreverPontoSeguro(e)));
             e.definir("atualizada_em", relogio::agoraMs());
-            _frearRetomadaRepetida(e);
+            frearRetomadaRepetida(e);
             m.error = u"verificacao_pendente: "_s + evidencia;
             m.updatedAt = relogio::agoraMs();
             {
@@ -368,7 +368,7 @@ QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
                 _anfitriao.substituirMensagemAberta(m);
                 Q_EMIT mudou();
             }
-            co_await _continuarMissaoAutomaticamente(conversaId, m.id, 0, ciclo, missaoId);
+            co_await continuarMissaoAutomaticamente(conversaId, m.id, 0, ciclo, missaoId);
         }
     } catch (...) {
         falha = std::current_exception();
@@ -427,8 +427,8 @@ QCoro::Task<> MissoesDoTurno::recuperarMissoesLongas() {
                                                              _anfitriao.politicaTarefasLongas());
         const std::optional<DecisaoDaMissao> decisao = co_await std::move(preparar);
         if (decisao && decisao->continuar)
-            assincrono::soltar(_continuarMissaoAutomaticamente(id, resposta->id, decisao->esperaMs,
-                                                               decisao->missao.ciclo, decisao->missao.id),
+            assincrono::soltar(continuarMissaoAutomaticamente(id, resposta->id, decisao->esperaMs,
+                                                              decisao->missao.ciclo, decisao->missao.id),
                                u"[missao] continuação após o reinício falhou: "_s);
     }
 }

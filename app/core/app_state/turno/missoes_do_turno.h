@@ -59,7 +59,7 @@ public:
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
     virtual QList<ProviderProfile> provedores() const = 0;
-    virtual std::optional<ProviderProfile> syncProvider() const = 0;
+    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
     // The conversation's queue is no longer held by a stop.
     virtual void limparParadaDe(const QString& conversaId) = 0;
 
@@ -129,16 +129,16 @@ public:
     // Always false; keeps the translated reason for the conversation.
     bool _recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria = false);
     // The brake of repeated resumes, on the record in memory (the caller saves it).
-    static void _frearRetomadaRepetida(ExecucaoDaTarefa& execucao);
+    static void frearRetomadaRepetida(ExecucaoDaTarefa& execucao);
     // A record still in a working stage that no session runs becomes "interrompida".
     QCoro::Task<> _encerrarEtapaViva(QString conversaId, QString mensagemId);
     // Watches, every 15 s, the durable tasks a waiting mission depends on: a task silent for 3 minutes
     // (or gone) ends the wait, pauses the mission and is stopped. One watch per conversation.
-    QCoro::Task<> _vigiarEsperaDeProcesso(QString conversaId, QString missaoId);
+    QCoro::Task<> vigiarEsperaDeProcesso(QString conversaId, QString missaoId);
     // The end of a Code turn: the command tasks this answer started that still run or are paused are stopped
     // (errors ignored), except those linked to the conversation's mission, which it waits for. Answers the
     // ids it stopped.
-    QCoro::Task<QStringList> _soltarProcessosDoTurno(QString conversaId, QString escopo);
+    QCoro::Task<QStringList> soltarProcessosDoTurno(QString conversaId, QString escopo);
     // The command tasks a finished turn left running in its scope (and, with `incluirMissao`, the
     // mission's open tasks, concluded as not ok first).
     QCoro::Task<QStringList> _soltarProcessosEsquecidos(QString conversaId, QString escopo,
@@ -149,8 +149,8 @@ public:
     // -- turno/missao_automatica.cpp: continuing a mission on its own, task ends, recovery at start.
     // One continuation per mission id and cycle: waits the delay, re-checks the budgets, waits for the
     // network or SSH (back-off 8, 15, 30, then 60 s), waits for the current turn, then resumes.
-    QCoro::Task<> _continuarMissaoAutomaticamente(QString conversaId, QString mensagemId, qint64 atrasoMs,
-                                                  qint64 ciclo, QString missaoId);
+    QCoro::Task<> continuarMissaoAutomaticamente(QString conversaId, QString mensagemId, qint64 atrasoMs,
+                                                 qint64 ciclo, QString missaoId);
     bool _missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
                                        const QString& missaoId) const;
     // A wait of the mission's own work (back-off, polling, the silence watch): false when the service was
@@ -162,18 +162,18 @@ public:
     int esperasDaMissaoEmCurso() const { return _esperasDaMissaoEmCurso; }
     // A TCP connection within 4 s to the mission's provider (else the account server, else a public
     // address).
-    QCoro::Task<bool> _redeDaMissaoDisponivel(MissaoLonga missao);
-    QCoro::Task<bool> _sshDaMissaoDisponivel(MissaoLonga missao);
+    QCoro::Task<bool> redeDaMissaoDisponivelParaTeste(MissaoLonga missao);
+    QCoro::Task<bool> sshDaMissaoDisponivelParaTeste(MissaoLonga missao);
     // The end of a command task linked to a mission: recorded, then the mission's next cycle.
     QCoro::Task<> aoTerminarTarefaDaMissao(Tarefa tarefa);
     // At start: the missions that were in progress are paused, left waiting or continued.
     QCoro::Task<> recuperarMissoesLongas();
     bool _vinculoDaMissaoContinuaIgual(const MissaoLonga& missao, const Conversation& conversa) const;
     // (identity, label) of where the conversation's mission runs.
-    std::pair<QString, QString> _executorDaMissao(const QString& conversaId,
-                                                  const Conversation& conversa) const;
+    std::pair<QString, QString> executorDaMissao(const QString& conversaId,
+                                                 const Conversation& conversa) const;
     // The stable identity of the conversation's project ("legado:" + its name when no project has it).
-    QString _projetoIdDaConversa(const Conversation& conversa) const;
+    QString projetoIdDaConversa(const Conversation& conversa) const;
     // Test-only: the probe destination used when no provider names one.
     static void definirDestinoPublicoParaTeste(std::optional<std::pair<QString, int>> destino);
     // The back-off delays of the infrastructure waits, in ms.

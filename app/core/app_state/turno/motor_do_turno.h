@@ -173,8 +173,8 @@ public:
     QCoro::Task<bool> abrirAreaIsoladaLocal(QString mensagemId);
     // The failure's text with the area's folder shown as the translated "Área temporária do
     // Lumora" and the area's label in parentheses.
-    static QString _erroSeguroDaArea(const QString& falha, const AreaIsoladaDeTarefa& area);
-    static QString _erroSeguroDaArea(std::exception_ptr falha, const AreaIsoladaDeTarefa& area);
+    static QString erroSeguroDaAreaParaTeste(const QString& falha, const AreaIsoladaDeTarefa& area);
+    static QString erroSeguroDaAreaParaTeste(std::exception_ptr falha, const AreaIsoladaDeTarefa& area);
     const QHash<QString, QString>& textoOcrDaImagem() const { return _textoOcrDaImagem; }
     // -- turno/escuta.cpp: the stream listener.
     // The first of the keys that holds a number in a usage object; none without one.
@@ -189,25 +189,25 @@ public:
     bool algoAndando() const;
     std::optional<Message> mensagemViva(const QString& conversaId) const;
     std::optional<Message> respostaVivaDe(const QString& conversaId) const;
-    std::optional<QString> mensagemEmStreamingDe(const QString& conversaId) const;
+    std::optional<QString> mensagemTransmitindoDe(const QString& conversaId) const;
     // The live message id of the open conversation's session.
-    std::optional<QString> streamingMessageId() const;
+    std::optional<QString> mensagemTransmitindoId() const;
     // The first conversation, in session creation order, with a live turn.
-    std::optional<QString> streamingConversaId() const;
+    std::optional<QString> conversaTransmitindoId() const;
     // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
     // every session's queued saves awaited (also when the wait ran out).
     QCoro::Task<> drenarPersistenciaPendente();
     // The Markdown links to the given images leave the message's text parts.
     static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
-    void schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao);
+    void agendarPintura(const std::shared_ptr<SessaoDeConversa>& sessao);
     void agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
                                     std::shared_ptr<Message> mensagem);
     void enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
     QCoro::Task<> persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
 
     // -- turno/parada.cpp: stopping.
-    void stop();
-    void stopEm(const QString& conversaId, bool pararMissao = true);
+    void parar();
+    void pararEm(const QString& conversaId, bool pararMissao = true);
     void encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
     // Cancels a session without waiting: its tools, its pending end and its stream.
     void cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
@@ -215,8 +215,8 @@ public:
 
     // -- turno/turno.cpp: the turn's entry.
     // The entry of every turn. Runs nothing when both messages are absent.
-    QCoro::Task<> generate(Conversation conversa, std::optional<Message> mensagem,
-                           std::optional<Message> origem = std::nullopt, Zona zona = {});
+    QCoro::Task<> gerar(Conversation conversa, std::optional<Message> mensagem,
+                        std::optional<Message> origem = std::nullopt, Zona zona = {});
     QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto);
 
     // -- turno/pos_resposta.cpp: titles, memories and the follow-up of an ended answer.
@@ -233,8 +233,8 @@ public:
     // The stored messages as the model receives them: the last summary as a pair first,
     // failed, queued, compacted and internal messages left out, attachments and mentions
     // turned into images, documents and notes, recent answers with their action register.
-    QCoro::Task<QList<OutMessage>> buildContext(ProviderProfile perfil, Conversation conversa,
-                                                QList<Message> mensagens, Zona zona = {});
+    QCoro::Task<QList<OutMessage>> montarContexto(ProviderProfile perfil, Conversation conversa,
+                                                  QList<Message> mensagens, Zona zona = {});
     QCoro::Task<std::optional<QString>> marcaDeAnexoDaImagem(ContentPart imagem);
 
     // -- turno/ferramentas_do_turno.cpp: the tool views of a live answer.

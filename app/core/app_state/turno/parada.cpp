@@ -5,11 +5,11 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 
-void MotorDoTurno::stop() {
-    if (_anfitriao.conversaAberta().atual()) stopEm(_anfitriao.conversaAberta().atual()->id);
+void MotorDoTurno::parar() {
+    if (_anfitriao.conversaAberta().atual()) pararEm(_anfitriao.conversaAberta().atual()->id);
 }
 
-void MotorDoTurno::stopEm(const QString& conversaId, bool pararMissao) {
+void MotorDoTurno::pararEm(const QString& conversaId, bool pararMissao) {
     if (pararMissao)
         assincrono::soltar(
             MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),

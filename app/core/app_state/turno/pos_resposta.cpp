@@ -93,7 +93,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
     const auto lida = co_await Db::instance().getConversation(conversa.id);
     if (!lida || lida->tituladaPorIa) co_return;
     const QString lembrado = lida->title;
-    const QString chave = co_await _anfitriao.provedores().keyOf(perfil.id);
+    const QString chave = co_await _anfitriao.provedores().chaveDoPerfil(perfil.id);
 
     app_state::ListarMensagens listar = [](QString id) { return Db::instance().listMessages(std::move(id)); };
     app_state::Titulador titulador = [chave, modelo, perfil](QString pedido, QString resposta) {
@@ -117,7 +117,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
         c.title = titulo;
         c.tituladaPorIa = true;
     });
-    co_await _anfitriao.lista().refreshConversations();
+    co_await _anfitriao.lista().recarregarConversas();
     Q_EMIT mudou();
 }
 
@@ -136,7 +136,7 @@ QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo
         const auto lida = co_await Db::instance().getConversation(conversa.id);
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
-        const QString chave = co_await _anfitriao.provedores().keyOf(perfil.id);
+        const QString chave = co_await _anfitriao.provedores().chaveDoPerfil(perfil.id);
         const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);
         if (guardadas > 0) {

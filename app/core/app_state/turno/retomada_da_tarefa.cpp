@@ -87,7 +87,7 @@ bool MissoesDoTurno::_recusarRetomada(const QString& conversaId, const QString& 
     return false;
 }
 
-void MissoesDoTurno::_frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
+void MissoesDoTurno::frearRetomadaRepetida(ExecucaoDaTarefa& execucao) {
     if (!execucao.retomadaDisponivel()) return;
     if (!retomada_duravel::motivoParaFrearRetomada(execucao)) return;
     execucao.definir("retomada_disponivel", false);
@@ -173,7 +173,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
     }
     if (!origem) co_return _recusarRetomada(id, kSemPonto);
 
-    _frearRetomadaRepetida(registro);
+    frearRetomadaRepetida(registro);
     if (!registro.podeRetomar()) {
         auto gravar = Db::instance().upsertMessage(mensagem);
         co_await std::move(gravar);
@@ -307,7 +307,7 @@ QCoro::Task<> MissoesDoTurno::_encerrarEtapaViva(QString conversaId, QString men
     }
 }
 
-QCoro::Task<> MissoesDoTurno::_vigiarEsperaDeProcesso(QString conversaId, QString missaoId) {
+QCoro::Task<> MissoesDoTurno::vigiarEsperaDeProcesso(QString conversaId, QString missaoId) {
     if (_esperasVigiadas.contains(conversaId)) co_return;
     _esperasVigiadas.insert(conversaId);
     std::exception_ptr falha;
@@ -380,7 +380,7 @@ QCoro::Task<QStringList> MissoesDoTurno::_soltarProcessosEsquecidos(QString conv
     co_return r;
 }
 
-QCoro::Task<QStringList> MissoesDoTurno::_soltarProcessosDoTurno(QString conversaId, QString escopo) {
+QCoro::Task<QStringList> MissoesDoTurno::soltarProcessosDoTurno(QString conversaId, QString escopo) {
     // Not even a completed answer closes the mission's own tasks: the mission waits for them to end, and
     // closing them here would stop the very build or deploy it was told to wait for.
     QSet<QString> daMissao;

@@ -99,10 +99,10 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     // mission's first material action) opens the record, so its journal holds it.
     if (!t->modoPlano && !m.execucao && codigo) {
         const bool missao = MissoesLongas::instance().daConversa(t->conversa.id).has_value();
-        if (ConclusaoDeterministica::_protegeArquivos(p.nome, p.argumentos))
+        if (ConclusaoDeterministica::protegeArquivos(p.nome, p.argumentos))
             m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(
                 app_state::nowMs(), t->textoDoPedido, !ConclusaoDeterministica::_alteracao(p.nome));
-        else if (missao && ConclusaoDeterministica::_material(p.nome))
+        else if (missao && ConclusaoDeterministica::material(p.nome))
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAcaoDaMissao(app_state::nowMs(), t->textoDoPedido);
         else if (retomada_duravel::temEfeito(p))
@@ -110,7 +110,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
                 ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), t->textoDoPedido, true);
         if (m.execucao) {
             co_await persistirMensagemAgora(sessao, m);
-            schedulePaint(sessao);
+            agendarPintura(sessao);
         }
     }
 
@@ -186,7 +186,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     if (erro) {
         if (nome == u"gerar_imagem" && m.geracaoAoVivo) {
             (*m.geracaoAoVivo)["state"] = "failed";
-            schedulePaint(sessao);
+            agendarPintura(sessao);
         }
         if (m.execucao) {
             RespostaFerramenta falhou;
@@ -249,7 +249,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
         Json{{"kind", "image"},
              {"provenance", _anfitriao.provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
              {"state", "queued"}};
-    schedulePaint(sessao);
+    agendarPintura(sessao);
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
@@ -258,12 +258,12 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;
         t->placeholder->geracaoAoVivo = status;
-        schedulePaint(sessao);
+        agendarPintura(sessao);
     };
     const ImagemGerada imagem = co_await geracao_midia::gerarImagemObservavel(
         aoStatus, t->chave, true, t->modelo, descricao, t->perfil, tamanho, *openAi);
     (*m.geracaoAoVivo)["state"] = "completed";
-    schedulePaint(sessao);
+    agendarPintura(sessao);
 
     const imagem_compacta::ImagemGuardada guardada =
         co_await imagem_compacta::guardarImagemCompactada(imagem.bytes);

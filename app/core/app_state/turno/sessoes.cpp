@@ -121,24 +121,24 @@ std::optional<Message> MotorDoTurno::respostaVivaDe(const QString& conversaId) c
     return s->respostaViva;
 }
 
-std::optional<QString> MotorDoTurno::mensagemEmStreamingDe(const QString& conversaId) const {
+std::optional<QString> MotorDoTurno::mensagemTransmitindoDe(const QString& conversaId) const {
     const auto s = _sessoes.value(conversaId);
     return s ? s->mensagemId : std::nullopt;
 }
 
-std::optional<QString> MotorDoTurno::streamingMessageId() const {
+std::optional<QString> MotorDoTurno::mensagemTransmitindoId() const {
     const auto s = _sessaoAtual();
     return s ? s->mensagemId : std::nullopt;
 }
 
-std::optional<QString> MotorDoTurno::streamingConversaId() const {
+std::optional<QString> MotorDoTurno::conversaTransmitindoId() const {
     std::shared_ptr<SessaoDeConversa> primeira;
     for (const auto& s : _sessoes)
         if (s->gerando && (!primeira || s->ordem < primeira->ordem)) primeira = s;
     return primeira ? std::optional(primeira->conversaId) : std::nullopt;
 }
 
-void MotorDoTurno::schedulePaint(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void MotorDoTurno::agendarPintura(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (sessao->paint) return;
     sessao->paint = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;

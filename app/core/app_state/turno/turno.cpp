@@ -54,12 +54,12 @@ bool itemNaFila(const FilaRemota& fila, const QString& id) {
 
 } // namespace
 
-QCoro::Task<> MotorDoTurno::generate(Conversation conversa, std::optional<Message> mensagem,
-                                     std::optional<Message> origem, Zona zona) {
+QCoro::Task<> MotorDoTurno::gerar(Conversation conversa, std::optional<Message> mensagem,
+                                  std::optional<Message> origem, Zona zona) {
     std::optional<Message> efetiva = mensagem ? mensagem : origem;
     if (!efetiva) co_return;
     if (temParte(*efetiva, QLatin1String("plano_fila")) &&
-        !FilasDePrompts::_leaseDoPlanoViva(conversa.id, efetiva->id))
+        !FilasDePrompts::leaseDoPlanoViva(conversa.id, efetiva->id))
         co_return;
     // Plan mode is set either way, so a plan scope of the caller never reaches the turn.
     Zona daVez = zona.comModoPlano(pedePlano(*efetiva));
@@ -102,7 +102,7 @@ QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa,
             const QStringList pastas =
                 sinapse ? SinapsesEstado::instance().pastasDe(sinapse->id) : QStringList{};
             std::function<QCoro::Task<>(Zona)> dentro = [this, conversa, mensagem, efetiva](Zona z) {
-                return generate(conversa, mensagem, efetiva, std::move(z));
+                return gerar(conversa, mensagem, efetiva, std::move(z));
             };
             co_await Permissoes::rodarNaCercaDaSinapse<void>(zona, pastas, std::move(dentro));
             co_return;

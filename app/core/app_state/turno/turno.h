@@ -142,7 +142,7 @@ void conferirIdentidadeDoCheckpoint(const std::shared_ptr<SessaoMemoriaProjeto>&
 // text parts, the paths of its other parts, its AI actions and their media, and in its
 // execution record the checkpoint's files, whose destination is then cleared, and the
 // journal). Rewrites the message in place.
-void _rebasearArtefatosDaTarefa(Message& mensagem, const AreaIsoladaDeTarefa& area);
+void rebasearArtefatosDaTarefa(Message& mensagem, const AreaIsoladaDeTarefa& area);
 
 // How the end of a turn left its isolated area, for the completion audit.
 struct FimDaAreaDoTurno {

@@ -72,7 +72,7 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
             perfil = p;
             break;
         }
-    if (!perfil) perfil = _anfitriao.provedores().activeProvider();
+    if (!perfil) perfil = _anfitriao.provedores().provedorAtivo();
     if (!perfil && !_anfitriao.provedores().provedores().isEmpty())
         perfil = _anfitriao.provedores().provedores().first();
     if (!perfil)

@@ -48,8 +48,8 @@ QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
         t->execucaoPreparada = ConclusaoDeterministica::iniciar(app_state::nowMs(), false, true, pedido);
 
     MissoesDoTurno& missoes = _anfitriao.missoes();
-    const auto [executorId, executorRotulo] = missoes._executorDaMissao(id, t->conversa);
-    const QString projetoId = missoes._projetoIdDaConversa(t->conversa);
+    const auto [executorId, executorRotulo] = missoes.executorDaMissao(id, t->conversa);
+    const QString projetoId = missoes.projetoIdDaConversa(t->conversa);
     co_await MissoesLongas::instance().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
 
     const bool emAndamento = t->missao && t->missao->emAndamento();
@@ -81,7 +81,7 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
     const Message& mensagem = *t->placeholder;
     const QString id = t->conversa.id;
     {
-        auto soltar = _anfitriao.missoes()._soltarProcessosDoTurno(id, mensagem.id);
+        auto soltar = _anfitriao.missoes().soltarProcessosDoTurno(id, mensagem.id);
         co_await std::move(soltar);
     }
     const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
@@ -100,10 +100,10 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
                 assincrono::soltar(_anfitriao.missoes().aoTerminarTarefaDaMissao(*tarefa),
                                    QStringLiteral("[missao] fim de tarefa: "));
     if (missao.estado == EstadoMissaoLonga::aguardandoTarefa)
-        assincrono::soltar(_anfitriao.missoes()._vigiarEsperaDeProcesso(id, missao.id),
+        assincrono::soltar(_anfitriao.missoes().vigiarEsperaDeProcesso(id, missao.id),
                            QStringLiteral("[missao] vigia: "));
     if (decisao->continuar)
-        assincrono::soltar(_anfitriao.missoes()._continuarMissaoAutomaticamente(
+        assincrono::soltar(_anfitriao.missoes().continuarMissaoAutomaticamente(
                                id, missao.ultimaMensagemId, decisao->esperaMs, missao.ciclo, missao.id),
                            QStringLiteral("[missao] continuação: "));
 }

@@ -84,7 +84,7 @@ std::shared_ptr<CheckpointRuntimeDoTurno> MotorDoTurno::_checkpointDeRuntime(std
                 ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), vivo->textoDoPedido, true);
         m.execucao->definir("checkpoint", c.paraJson());
         co_await persistirMensagemAgora(vivo->sessao, m);
-        schedulePaint(vivo->sessao);
+        agendarPintura(vivo->sessao);
     };
     return runtime;
 }

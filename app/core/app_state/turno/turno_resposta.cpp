@@ -289,7 +289,7 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
         }
         // A resume that came back to the same block with nothing newly confirmed offers no
         // further resume.
-        MissoesDoTurno::_frearRetomadaRepetida(r);
+        MissoesDoTurno::frearRetomadaRepetida(r);
     }
     sessao->respostaViva = m;
 }
@@ -342,7 +342,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     const auto registrarDuracao = [t, &m]() -> QCoro::Task<> {
         try {
             const std::optional<Message> resposta = m;
-            co_await FilasDePrompts::_registrarDuracaoDaFila(t->conversa, resposta, t->geracaoDaFila);
+            co_await FilasDePrompts::registrarDuracaoDaFila(t->conversa, resposta, t->geracaoDaFila);
         } catch (const std::exception& e) {
             depuracao::escrever(QStringLiteral("[fila] não registrei a duração da resposta: ") +
                                 QString::fromUtf8(e.what()));
@@ -425,7 +425,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
             QStringLiteral("[notificacoes] "));
     }
 
-    co_await _anfitriao.lista().refreshConversations();
+    co_await _anfitriao.lista().recarregarConversas();
     Q_EMIT mudou();
     _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;

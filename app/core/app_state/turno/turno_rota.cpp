@@ -68,7 +68,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     Conversation daRota = c;
     daRota.providerId = t->perfil.id;
     daRota.model = t->modelo;
-    t->historico = co_await buildContext(t->perfil, daRota, armazenadas, t->zona);
+    t->historico = co_await montarContexto(t->perfil, daRota, armazenadas, t->zona);
     const QString notaDeRetomada =
         t->tomouRetomada && m.execucao ? retomada_duravel::notaDeRetomadaDuravel(*m.execucao) : QString();
     QString notaDeTransferencia;
@@ -85,7 +85,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     }
     t->historico << app_state::notasDoHistorico(notaDeRetomada, notaDeTransferencia, t->memoriaDoProjeto);
 
-    t->chave = co_await _anfitriao.provedores().keyOf(t->perfil.id);
+    t->chave = co_await _anfitriao.provedores().chaveDoPerfil(t->perfil.id);
 
     const QString conversaDosComandos = c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
     const bool codigo = _anfitriao.ajustes().modoCodigoDe(c, t->zona);
@@ -164,12 +164,12 @@ QCoro::Task<bool> MotorDoTurno::revalidarSessaoAposRecusaDoChat(LlmException fal
         co_return false;
     // The request is still the account's own: same sync provider, address and key.
     auto mesmaConta = [this, perfil, baseUrl, chave]() -> QCoro::Task<bool> {
-        const auto sync = _anfitriao.provedores().syncProvider();
+        const auto sync = _anfitriao.provedores().provedorDaSincronia();
         if (!perfil.zuSync || perfil.guestAccess) co_return false;
         if (!sync || sync->id != perfil.id || sync->baseUrl != baseUrl ||
             _anfitriao.sessaoDaConta().saindoDaConta())
             co_return false;
-        co_return co_await _anfitriao.provedores().keyOf(perfil.id) == chave;
+        co_return co_await _anfitriao.provedores().chaveDoPerfil(perfil.id) == chave;
     };
     try {
         if (!co_await mesmaConta()) co_return false;
@@ -206,7 +206,7 @@ QCoro::Task<> MotorDoTurno::_registrarTrocaDeMotor(RotaDeMotor atual, std::share
     r.definir("atualizada_em", agora);
     mensagem->model = proxima.modelo;
     co_await persistirMensagemAgora(sessao, *mensagem);
-    schedulePaint(sessao);
+    agendarPintura(sessao);
 }
 
 Json TrocaDeMotor::toJson() const {

@@ -213,7 +213,7 @@ qsizetype JanelaDoContexto::medidasGuardadas() {
 }
 
 std::optional<qint64> JanelaDoContexto::janelaContextoDoModelo(const std::optional<QString>& modelo) const {
-    const auto perfil = _anfitriao.activeProvider();
+    const auto perfil = _anfitriao.provedorAtivo();
     if (!perfil || !_anfitriao.ehDaCasa(*perfil)) return std::nullopt;
     QString nome = modelo.value_or(QString()).trimmed();
     if (const auto aberta = _anfitriao.conversaAberta();

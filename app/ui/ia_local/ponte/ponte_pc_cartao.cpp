@@ -370,7 +370,7 @@ DialogoDoQr::DialogoDoQr(ConviteDaPonte convite, PonteDoPc& ponte, QWidget* pai)
     col->setSpacing(10);
     _relogio = new QTimer(this);
     _relogio->setInterval(1000);
-    connect(_relogio, &QTimer::timeout, this, &DialogoDoQr::_tique);
+    connect(_relogio, &QTimer::timeout, this, &DialogoDoQr::tiqueParaTeste);
     _relogio->start();
     // A pairing that replaces a device's record keeps the count: the announcement closes the
     // dialog as well, at the next tick.
@@ -389,7 +389,7 @@ bool DialogoDoQr::vencido() const {
     return _convite.x - relogio::agoraMs() < 1000;
 }
 
-void DialogoDoQr::_tique() {
+void DialogoDoQr::tiqueParaTeste() {
     if (!isVisible() || !_ponte) return;
     const int agora = int(_ponte->aparelhos().size());
     if (_aparelhosAntes < 0) _aparelhosAntes = agora;

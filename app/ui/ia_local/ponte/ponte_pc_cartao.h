@@ -86,7 +86,7 @@ public:
     ~DialogoDoQr() override;
     bool vencido() const;
     // One tick of the one-second timer (tests call it directly).
-    void _tique();
+    void tiqueParaTeste();
 
 private:
     void _construir();

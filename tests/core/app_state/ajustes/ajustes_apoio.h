@@ -45,19 +45,19 @@ public:
             std::find_if(lista.cbegin(), lista.cend(), [&](const Conversation& c) { return c.id == id; });
         return it == lista.cend() ? std::nullopt : std::optional(*it);
     }
-    QCoro::Task<> refreshConversations() override { co_return; }
-    std::optional<ProviderProfile> syncProvider() const override {
+    QCoro::Task<> recarregarConversas() override { co_return; }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
         for (const ProviderProfile& p : perfis)
             if (p.zuSync) return p;
         return std::nullopt;
     }
-    QCoro::Task<QString> keyOf(QString) override { co_return QStringLiteral("chave"); }
-    std::optional<ProviderProfile> activeProvider() const override {
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave"); }
+    std::optional<ProviderProfile> provedorAtivo() const override {
         return perfis.isEmpty() ? std::nullopt : std::optional(perfis.first());
     }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
-        if (!conversa) return activeProvider();
+        if (!conversa) return provedorAtivo();
         for (const ProviderProfile& p : perfis)
             if (p.id == conversa->providerId) return p;
         return std::nullopt;

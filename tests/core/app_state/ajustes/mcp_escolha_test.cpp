@@ -152,7 +152,7 @@ TEST_F(EscolhaDeMcp, EscolherNaTelaVaziaMarcaOModo) {
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(QString()), QStringList{u"github"_s});
-    const Conversation nova = aguardar(estado().conversaAberta().newConversation());
+    const Conversation nova = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(nova.id), QStringList{u"github"_s});
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(QString()));
 

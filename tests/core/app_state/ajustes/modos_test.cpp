@@ -60,14 +60,14 @@ TEST_F(MotorDaConversa, AConversationEnteringCodeModeAsksTeskuAtItsNextTurn) {
 
 TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     // Not stored: nothing happens.
-    aguardar(estado().ajustes().updateConversationModel(u"ausente"_s, u"m"_s, u"p1"_s));
+    aguardar(estado().ajustes().atualizarModeloDaConversa(u"ausente"_s, u"m"_s, u"p1"_s));
     EXPECT_FALSE(aguardar(Db::instance().getConversation(u"ausente"_s)));
 
     Conversation c = guardada(u"aberta"_s, u"velho"_s, false);
     estado().conversaAberta().mudarAtual(c);
     QSignalSpy avisos(&estado().ajustes(), &AjustesDaConversa::mudou);
     relogio::RelogioManual::atual()->avancar(1000);
-    aguardar(estado().ajustes().updateConversationModel(u"aberta"_s, u"novo"_s, u"p2"_s));
+    aguardar(estado().ajustes().atualizarModeloDaConversa(u"aberta"_s, u"novo"_s, u"p2"_s));
     const auto lida = aguardar(Db::instance().getConversation(u"aberta"_s));
     EXPECT_EQ(lida->model, u"novo"_s);
     EXPECT_EQ(lida->providerId, u"p2"_s);
@@ -90,7 +90,7 @@ TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
     c.revision = 7;
     c.model = u"Lumora"_s;
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado().ajustes().updateConversationModel(u"local"_s, u"Tesku"_s, u"p1"_s));
+    aguardar(estado().ajustes().atualizarModeloDaConversa(u"local"_s, u"Tesku"_s, u"p1"_s));
     ate([&] { return aguardar(Db::instance().getConversation(u"local"_s))->revision == 8; });
     ASSERT_EQ(patches.size(), 1);
     EXPECT_TRUE(patches[0].caminho.endsWith(u"/conversations/s1")) << patches[0].caminho.toStdString();
@@ -102,7 +102,7 @@ TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
     fora.remoteId = u"s2"_s;
     fora.sincroniza = false;
     aguardar(Db::instance().upsertConversation(fora));
-    aguardar(estado().ajustes().updateConversationModel(u"fora"_s, u"Tesku"_s, u"p1"_s));
+    aguardar(estado().ajustes().atualizarModeloDaConversa(u"fora"_s, u"Tesku"_s, u"p1"_s));
     girar(50);
     EXPECT_EQ(patches.size(), 1);
 }
@@ -170,16 +170,16 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
               std::nullopt);
 
-    aguardar(estado().ajustes().setZu());
+    aguardar(estado().ajustes().definirZu());
     EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "the account does not allow ZU";
 
     comZu();
     estado().conversaAberta().mudarMensagens([&](QList<Message>& l) { l << usuario(c.id, u"oi"_s, 1); });
-    aguardar(estado().ajustes().setZu());
+    aguardar(estado().ajustes().definirZu());
     EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "a conversation with messages stays as it is";
 
     estado().conversaAberta().mudarMensagens(QList<Message>{});
-    aguardar(estado().ajustes().setZu());
+    aguardar(estado().ajustes().definirZu());
     EXPECT_TRUE(estado().conversaAberta().atual()->zu);
     EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
@@ -188,16 +188,16 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     Conversation projeto = conversa(u"p"_s);
     projeto.projeto = u"app"_s;
     estado().conversaAberta().mudarAtual(projeto);
-    aguardar(estado().ajustes().setZu());
+    aguardar(estado().ajustes().definirZu());
     EXPECT_FALSE(estado().conversaAberta().atual()->zu) << "a project never enters ZU here";
     EXPECT_TRUE(estado().ajustes().modoCodigo()) << "a project is always code mode";
 
     estado().conversaAberta().fechar();
-    aguardar(estado().ajustes().setZu());
+    aguardar(estado().ajustes().definirZu());
     EXPECT_TRUE(Store::instance().defaultZu()) << "without a conversation, the default for new ones";
 }
 
-// setZu stores through updateCurrent also when the open copy is already in ZU mode: a row
+// definirZu stores through updateCurrent also when the open copy is already in ZU mode: a row
 // that missed the flag gets it, with code mode off and a fresh update time.
 TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     comZu();
@@ -208,7 +208,7 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     aberta.zu = true;
     estado().conversaAberta().mudarAtual(aberta);
     relogio::RelogioManual::atual()->avancar(5'000);
-    aguardar(estado().ajustes().setZu());
+    aguardar(estado().ajustes().definirZu());
     const auto lida = aguardar(Db::instance().getConversation(u"z"_s));
     ASSERT_TRUE(lida);
     EXPECT_TRUE(lida->zu);

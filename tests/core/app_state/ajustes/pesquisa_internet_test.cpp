@@ -144,13 +144,13 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
         EXPECT_EQ(estado().ajustes().modoPesquisaDe(), c.lido) << c.guardado.toStdString();
     }
     abrir(u"off"_s);
-    aguardar(estado().ajustes().setWebMode(u"ligado"_s));
+    aguardar(estado().ajustes().definirModoPesquisa(u"ligado"_s));
     EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"auto"_s);
     EXPECT_EQ(Store::instance().defaultWebMode(), u"auto"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c1"_s))->webMode, u"auto"_s);
 
     ativarMcp();
-    aguardar(estado().ajustes().setWebMode(u"on"_s));
+    aguardar(estado().ajustes().definirModoPesquisa(u"on"_s));
     EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"auto"_s); // refused while an MCP server is active
     aguardar(estado().ajustes().desligarPesquisa());
     EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"off"_s);

@@ -53,7 +53,7 @@ TEST_F(Raciocinio, NiveisEPadraoPorModelo) {
     };
     for (const auto& c : casos) {
         const Conversation conv = em(c.provedor, c.modelo);
-        EXPECT_EQ(estado().ajustes().thinkingLevelsDe(conv), c.niveis) << c.nome;
+        EXPECT_EQ(estado().ajustes().niveisDeRaciocinioDe(conv), c.niveis) << c.nome;
         EXPECT_EQ(estado().ajustes().nivelRaciocinioPadraoDe(conv), c.padrao) << c.nome;
     }
 }
@@ -86,14 +86,14 @@ TEST_F(Raciocinio, SemConversaValeOPadraoDasPreferencias) {
 
 TEST_F(Raciocinio, EscolherUmNivel) {
     QSignalSpy mudou(&estado().ajustes(), &AjustesDaConversa::mudou);
-    aguardar(estado().ajustes().setThinking(u"low"_s));
+    aguardar(estado().ajustes().definirRaciocinio(u"low"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"low"_s);
     EXPECT_EQ(mudou.count(), 1);
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
-    aguardar(estado().ajustes().setThinking(u"xhigh"_s));
+    aguardar(estado().ajustes().definirRaciocinio(u"xhigh"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->thinking, u"xhigh"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"c"_s))->thinking, u"xhigh"_s);

@@ -83,7 +83,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         // Listed (so visible to the account) once it holds a message.
         aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
-        aguardar(estado().lista().refreshConversations());
+        aguardar(estado().lista().recarregarConversas());
         return c;
     }
     void guardarCanal(qint64 expiraEm = 0) {
@@ -364,7 +364,7 @@ protected:
         Projeto p;
         p.nome = u"proj"_s;
         p.caminho = repo;
-        p.dono = Projetos::_esteAparelho();
+        p.dono = Projetos::esteAparelho();
         Projetos::instance().registrar(p);
         c = conversaDoProjeto(u"c1"_s, u"proj"_s);
         guardarCanal();
@@ -392,7 +392,7 @@ protected:
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
         t.inicio = relogio::agoraMs();
         t.fim = t.inicio;
-        Tarefas::instance()._definirParaTeste({t});
+        Tarefas::instance().definirParaTeste({t});
         return t;
     }
     void portaDosArquivos(Permissao nivel) {
@@ -464,7 +464,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
     missao.id = u"m1"_s;
     missao.conversaId = c.id;
     missao.pedido = u"Migrar o banco"_s;
-    MissoesLongas::instance()._definirParaTeste({missao});
+    MissoesLongas::instance().definirParaTeste({missao});
     EXPECT_EQ(pedir(Json{{"operation", "mission.update"}, {"objective", "   "}}, c.id), erro("mission_objective_required"));
     const std::optional<Json> r = pedir(Json{{"operation", "mission.update"}, {"objective", "  Migrar   o\n banco  agora "}},
                                         c.id, u"t2"_s);
@@ -490,7 +490,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
         t.fim = i == 59 ? std::nullopt : std::optional<qint64>(2'000 + i);
         tarefas << t;
     }
-    Tarefas::instance()._definirParaTeste(tarefas);
+    Tarefas::instance().definirParaTeste(tarefas);
     const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id, u"t4"_s);
     ASSERT_TRUE(status);
     const Json& lista = (*status)["tasks"];
@@ -526,7 +526,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoARefusedResumeSaysWhyAndWhetherToAs
         missao.pedido = u"Migrar o banco"_s;
         missao.estado = caso.estado;
         missao.ultimaMensagemId = u"r-sumida"_s;
-        MissoesLongas::instance()._definirParaTeste({missao});
+        MissoesLongas::instance().definirParaTeste({missao});
         const std::optional<Json> r =
             pedir(Json{{"operation", "mission.resume"}}, c.id, u"r"_s + QString::number(++n));
         EXPECT_EQ(r, (Json{{"ok", false},
@@ -642,7 +642,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
             RecursosTarefaLonga::instance().registrar(t.id, a);
         }
     }
-    Tarefas::instance()._definirParaTeste(tarefas);
+    Tarefas::instance().definirParaTeste(tarefas);
     const auto comRecursos = [&](const char* id, bool partilhados) {
         const std::optional<Json> status =
             pedir(Json{{"operation", "project.status"}}, c.id, QString::fromLatin1(id));
@@ -723,7 +723,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasReviewHandsTheDiffEscapedToAWorker
     apoio::ForjaFalsa forja;
     Tarefa t = tarefaParalela();
     t.conversaFilhaId = u"p-filha"_s;
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     apoio::git(repo, {u"remote"_s, u"add"_s, u"origin"_s, u"https://github.com/dono/proj.git"_s});
     cofre->itens.insert(u"git_token_"_s + Store::instance().chaveDoDonoDasTarefas() + u"_github.com"_s,
                         u"ghp_abc123"_s);
@@ -814,7 +814,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWo
     transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao), evento(LlmEvent::done(std::nullopt))};
     Message m = usuario(vizinha.id, u"vai"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
-    auto turno = estado().motor().generate(vizinha, m);
+    auto turno = estado().motor().gerar(vizinha, m);
     ate([&] { return estado().motor().conversaOcupada(vizinha.id); });
     const std::optional<Json> merge =
         pedir(Json{{"operation", "parallel.git.merge"}, {"taskId", json::js(outra.id)}}, c.id, u"t-merge"_s);
@@ -984,7 +984,7 @@ TEST_F(CanalComProjeto, CanalExecutorRevisaoRunsOnTheConversationsCheckpointsAnd
     transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao), evento(LlmEvent::done(std::nullopt))};
     Message m = usuario(c.id, u"vai"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
-    auto turno = estado().motor().generate(c, m);
+    auto turno = estado().motor().gerar(c, m);
     ate([&] { return estado().motor().conversaOcupada(c.id); });
     EXPECT_EQ(pedir(Json{{"operation", "review.checkpoints"}}, c.id, u"t4"_s), erro("review_busy"));
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}}, c.id, u"t5"_s), erro("review_busy"));
@@ -1009,7 +1009,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThen
         t.inicio = relogio::agoraMs();
         rodando << t;
     }
-    Tarefas::instance()._definirParaTeste(rodando);
+    Tarefas::instance().definirParaTeste(rodando);
     // Starting a worker asks its own doors (agents, terminal, files).
     for (const Capacidade cap : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
         aguardar(Permissoes::instance().definir(Zona{}, cap, Permissao::perguntar));
@@ -1076,7 +1076,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionCarriesItsTimelineCostAndChe
     missao.ultimoCheckpoint = u"cp-9"_s;
     for (int i = 0; i < 35; ++i)
         missao.marcos << MarcoDaMissaoLonga{1'000 + i, i, i % 2 == 0};
-    MissoesLongas::instance()._definirParaTeste({missao});
+    MissoesLongas::instance().definirParaTeste({missao});
     const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id);
     ASSERT_TRUE(status);
     const Json& m = (*status)["mission"];
@@ -1113,7 +1113,7 @@ MissaoLonga missaoAtiva(const QString& id, const QString& conversa) {
 TEST_F(CanalComProjeto, CanalExecutorSeloOpenedOnceRunsOnceWhateverTheRecordSays) {
     const Conversation b = conversaDoProjeto(u"c2"_s, u"proj"_s);
     const auto missoesAtivas = [&] {
-        MissoesLongas::instance()._definirParaTeste({missaoAtiva(u"ma"_s, c.id), missaoAtiva(u"mb"_s, b.id)});
+        MissoesLongas::instance().definirParaTeste({missaoAtiva(u"ma"_s, c.id), missaoAtiva(u"mb"_s, b.id)});
     };
     const auto estadoDe = [](const QString& conversa) {
         return MissoesLongas::instance().daConversa(conversa)->estado;
@@ -1175,7 +1175,7 @@ TEST_F(CanalComProjeto, CanalExecutorSeloNamesOnlyTheUnsealedConversationsTasks)
     Tarefa deB = tarefaParalela();
     deB.conversaId = b.id;
     deB.estado = models::EstadoTarefa::rodando;
-    Tarefas::instance()._definirParaTeste({deB});
+    Tarefas::instance().definirParaTeste({deB});
     const struct {
         Json pedido;
         const char* codigo;

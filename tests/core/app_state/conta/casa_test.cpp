@@ -160,9 +160,9 @@ TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
         const auto falha = aguardar(EventosLumora::instance().executar(
             hook(TipoAcaoHookLumora::notificacao, c.configuracao), eventoDeFim()));
         EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
-        ASSERT_EQ(Notificacoes::instance()._pedidos().size(), 1);
-        EXPECT_EQ(Notificacoes::instance()._pedidos().first().titulo, c.titulo);
-        EXPECT_EQ(Notificacoes::instance()._pedidos().first().texto, c.texto);
+        ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
+        EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().titulo, c.titulo);
+        EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().texto, c.texto);
     }
 }
 
@@ -271,7 +271,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, longa});
     estado().lista().definirConversasParaTeste({conversa(QStringLiteral("c1"))});
     estado().motor().sessaoDe(QStringLiteral("c1"));
-    Tarefas::instance()._definirParaTeste({Tarefa()});
+    Tarefas::instance().definirParaTeste({Tarefa()});
     const Json r = estado().retratoParaVigia();
     EXPECT_EQ(r["mensagens"], 2);
     EXPECT_EQ(r["cartoes"], 2);

@@ -291,7 +291,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     Tarefa t;
     t.id = QStringLiteral("t1");
     t.donoLocal = Store::chaveDasTarefasDaConta(convidado);
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, me("u1", "Ana@x.com")));
 
     ASSERT_TRUE(aguardar(sessao().carregarConta(true)));
@@ -321,7 +321,7 @@ TEST_F(Conta, SemProvedorDeSyncInvalidaCargasPendentes) {
 TEST_F(Conta, MesmoDonoComOutraCaixaNaoMudaNada) {
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
     aguardar(Store::instance().setActiveConversation(QStringLiteral("c1")));
-    aguardar(estado().lista().search(QStringLiteral("x")));
+    aguardar(estado().lista().buscar(QStringLiteral("x")));
     QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
     aguardar(sessao().trocarDonoLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(Store::instance().activeConversationId(), QStringLiteral("c1"));
@@ -346,8 +346,8 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     // A failed pass of the first account left its notice and an armed retry.
     estado().sincronia().mostrarErroDeSincronia(
         QStringLiteral("Algumas conversas não responderam e serão tentadas de novo."));
-    estado().sincronia().espelho()._agendarNovaSync();
-    ASSERT_TRUE(estado().sincronia().espelho()._novaSyncArmada());
+    estado().sincronia().espelho().agendarNovaSyncParaTeste();
+    ASSERT_TRUE(estado().sincronia().espelho().novaSyncArmadaParaTeste());
 
     QSignalSpy donoMudou(&sessao(), &SessaoDaConta::donoMudou);
     aguardar(sessao().trocarDonoLocal(QStringLiteral("bia@x.com")));
@@ -357,8 +357,8 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
     EXPECT_EQ(estado().religador().tentativasDoReligador(), 0);
-    EXPECT_FALSE(estado().sincronia().espelho()._novaSyncArmada());
-    EXPECT_EQ(estado().sincronia().espelho()._passoNovaSync(), 0);
+    EXPECT_FALSE(estado().sincronia().espelho().novaSyncArmadaParaTeste());
+    EXPECT_EQ(estado().sincronia().espelho().passoNovaSyncParaTeste(), 0);
     EXPECT_FALSE(estado().sincronia().erroDeSincronia());
     relogio::RelogioManual::atual()->avancar(10'000);
     girar();

@@ -16,23 +16,23 @@ public:
     // Ids of the shared prompt queues that were told of a change.
     QStringList filasAvisadas;
 
-    std::optional<ProviderProfile> syncProvider() const override {
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
         for (const ProviderProfile& p : perfis)
             if (p.zuSync) return p;
         return std::nullopt;
     }
     std::optional<ProviderProfile> provedorDaCasa() const override { return std::nullopt; }
     QList<ProviderProfile> provedores() const override { return perfis; }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override { co_return chaves.value(idDoPerfil); }
-    QCoro::Task<> saveProvider(ProviderProfile, std::optional<QString>) override { co_return; }
-    QCoro::Task<> setActiveProvider(QString) override { co_return; }
-    QCoro::Task<> removeProvider(QString) override { co_return; }
-    QCoro::Task<QStringList> fetchModels(ProviderProfile) override { co_return QStringList(); }
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override { co_return chaves.value(idDoPerfil); }
+    QCoro::Task<> salvarProvedor(ProviderProfile, std::optional<QString>) override { co_return; }
+    QCoro::Task<> definirProvedorAtivo(QString) override { co_return; }
+    QCoro::Task<> removerProvedor(QString) override { co_return; }
+    QCoro::Task<QStringList> buscarModelos(ProviderProfile) override { co_return QStringList(); }
 
     QCoro::Task<> sincronizarEspaco() override { co_return; }
     QCoro::Task<> sincronizarMcps() override { co_return; }
     QCoro::Task<> sincronizarAutomacoesConta() override { co_return; }
-    QCoro::Task<> puxarConversaDaConta(ProviderProfile, ZeViru, QString, qint64) override { co_return; }
+    QCoro::Task<> puxarConversaDaConta(ProviderProfile, ZuSync, QString, qint64) override { co_return; }
     QCoro::Task<bool> aplicarExclusaoRemota(ZuDeletedConversation) override { co_return false; }
     void esquecerNovaSync() override {}
     QCoro::Task<> contarMemorias() override { co_return; }

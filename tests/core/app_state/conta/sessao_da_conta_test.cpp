@@ -181,9 +181,9 @@ TEST_F(Sessao, NoContactByEventsAndByTheFailureWindow) {
 }
 
 TEST_F(Sessao, ThemeIsStored) {
-    aguardar(estado().setTheme(u"dark"_s));
-    EXPECT_EQ(estado().themeMode(), u"dark"_s);
-    EXPECT_EQ(Store::instance().themeMode(), u"dark"_s);
+    aguardar(estado().definirTema(u"dark"_s));
+    EXPECT_EQ(estado().modoDoTema(), u"dark"_s);
+    EXPECT_EQ(Store::instance().modoDoTema(), u"dark"_s);
 }
 
 // The house profile "p1" carries the account; a chat request was refused.
@@ -248,7 +248,7 @@ TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
     aguardar(Db::instance().upsertConversation(c));
     Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
-    aguardar(estado().motor().generate(c, m));
+    aguardar(estado().motor().gerar(c, m));
     ate([&] { return !estado().motor().conversaOcupada(c.id); });
     girar();
 

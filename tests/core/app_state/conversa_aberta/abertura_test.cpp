@@ -47,8 +47,8 @@ class AberturaComConta : public ListaComConta {};
 TEST_F(Abertura, OfTwoOpeningsInQuickSuccessionOnlyTheSecondPublishes) {
     guardar(u"a"_qs, {.mensagens = 200});
     guardar(u"b"_qs);
-    auto primeira = estado().conversaAberta().openConversation(u"a"_qs);
-    auto segunda = estado().conversaAberta().openConversation(u"b"_qs);
+    auto primeira = estado().conversaAberta().abrirConversa(u"a"_qs);
+    auto segunda = estado().conversaAberta().abrirConversa(u"b"_qs);
     aguardar(std::move(primeira));
     aguardar(std::move(segunda));
     girar();
@@ -82,7 +82,7 @@ TEST_F(Abertura, WorkerBackgroundAndOtherOwnersConversationsAreNotShown) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         estado().conversaAberta().fechar();
-        aguardar(estado().conversaAberta().openConversation(c.id));
+        aguardar(estado().conversaAberta().abrirConversa(c.id));
         EXPECT_EQ(estado().conversaAberta().idAberto(), c.aberta);
     }
 }
@@ -108,7 +108,7 @@ TEST_F(Abertura, AStartedConversationOutsideProjectsLosesItsCodeFlag) {
         conv.codigo = true;
         conv.zu = c.zu;
         aguardar(Db::instance().upsertConversation(conv));
-        aguardar(estado().conversaAberta().openConversation(id));
+        aguardar(estado().conversaAberta().abrirConversa(id));
         ASSERT_TRUE(estado().conversaAberta().atual());
         EXPECT_EQ(estado().conversaAberta().atual()->codigo, c.codigoDepois);
         EXPECT_EQ(lida(id)->codigo, c.codigoDepois);
@@ -119,26 +119,26 @@ TEST_F(Abertura, ASilentOpeningPublishesOnlyOverTheExpectedConversation) {
     guardar(u"a"_qs);
     guardar(u"b"_qs);
     // Nothing open, none expected: it opens without telling anyone.
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs, std::nullopt, false));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs, std::nullopt, false));
     EXPECT_EQ(estado().conversaAberta().atual()->id, u"a");
     EXPECT_TRUE(abertas.isEmpty());
     EXPECT_EQ(ativa(), std::optional(u"a"_qs));
     // Something else is open now.
-    aguardar(estado().conversaAberta().openConversation(u"b"_qs, std::nullopt, false));
+    aguardar(estado().conversaAberta().abrirConversa(u"b"_qs, std::nullopt, false));
     EXPECT_EQ(estado().conversaAberta().atual()->id, u"a");
     // A silent reload of the open conversation, not remembered as active.
     aguardar(Store::instance().setActiveConversation(std::nullopt));
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs, false, false));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs, false, false));
     EXPECT_FALSE(ativa());
 }
 
 TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"a"_qs, {.projeto = u"app"_qs});
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
     abertas.clear();
-    aguardar(estado().conversaAberta().openConversation(u"nao-existe"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"nao-existe"_qs));
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
     EXPECT_FALSE(Projetos::instance().atual());
@@ -149,14 +149,14 @@ TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
 TEST_F(Abertura, StoredQueuedPromptsComeBackPaused) {
     guardar(u"a"_qs);
     aguardar(Db::instance().upsertMessage(usuario(u"a"_qs, u"depois"_qs, 50, models::statusNaFila)));
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     ASSERT_EQ(estado().envio().filaDe(u"a"_qs).size(), 1);
     EXPECT_EQ(estado().envio().estado().paradas.value(u"a"_qs).motivo, MotivoDaParada::reaberta);
 }
 
 TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {
     ASSERT_TRUE(aguardar(Store::instance().setDefaultThinking(u"high"_qs)));
-    const Conversation primeira = aguardar(estado().conversaAberta().newConversation());
+    const Conversation primeira = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_EQ(primeira.title, u"Nova conversa");
     EXPECT_EQ(primeira.providerId, u"p1");
     EXPECT_EQ(primeira.thinking, u"high");
@@ -165,10 +165,10 @@ TEST_F(Abertura, ANewChatReusesTheEmptyOneAndTakesTheDefaults) {
     EXPECT_EQ(primeira.syncState, u"local");
     EXPECT_TRUE(lida(primeira.id));
     EXPECT_EQ(ativa(), std::optional(primeira.id));
-    const Conversation segunda = aguardar(estado().conversaAberta().newConversation());
+    const Conversation segunda = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_EQ(segunda.id, primeira.id);
     const Conversation terceira =
-        aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
+        aguardar(estado().conversaAberta().novaConversa(std::nullopt, std::nullopt, false));
     EXPECT_NE(terceira.id, primeira.id);
     EXPECT_EQ(estado().conversaAberta().atual()->id, terceira.id);
 }
@@ -178,14 +178,14 @@ TEST_F(Abertura, AnotherOwnersEmptyChatIsNotReused) {
     alheia.conta = u"outro"_qs;
     alheia.updatedAt = relogio::agoraMs() + 1000;
     aguardar(Db::instance().upsertConversation(alheia));
-    const Conversation nova = aguardar(estado().conversaAberta().newConversation());
+    const Conversation nova = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_NE(nova.id, u"alheia");
     EXPECT_EQ(nova.conta, u"eu");
 }
 
 TEST_F(Abertura, ANewChatInZuModeResetsTheDefault) {
     ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
-    const Conversation c = aguardar(estado().conversaAberta().newConversation());
+    const Conversation c = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_TRUE(c.zu);
     EXPECT_FALSE(c.codigo);
     EXPECT_FALSE(Store::instance().defaultZu());
@@ -194,14 +194,14 @@ TEST_F(Abertura, ANewChatInZuModeResetsTheDefault) {
 
 TEST_F(Abertura, ANewChatInAProjectIsInCodeMode) {
     registrarProjeto(u"app"_qs, pasta.path());
-    const Conversation c = aguardar(estado().conversaAberta().newConversation(u"app"_qs));
+    const Conversation c = aguardar(estado().conversaAberta().novaConversa(u"app"_qs));
     EXPECT_EQ(c.projeto, u"app");
     EXPECT_TRUE(c.codigo);
     EXPECT_TRUE(lida(c.id)->codigo);
     EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
     // Reused in another place: the empty chat follows the new place.
     Projetos::instance().fechar();
-    const Conversation solta = aguardar(estado().conversaAberta().newConversation());
+    const Conversation solta = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_EQ(solta.id, c.id);
     EXPECT_EQ(solta.projeto, u"");
     EXPECT_FALSE(lida(c.id)->codigo);
@@ -210,7 +210,7 @@ TEST_F(Abertura, ANewChatInAProjectIsInCodeMode) {
 TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"a"_qs, {.projeto = u"app"_qs});
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     MapaDeListas escolhas{{QString(), {u"mcp-x"_qs}}, {u"a"_qs, {u"mcp-y"_qs}}};
     ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
     ASSERT_TRUE(aguardar(Store::instance().setDefaultZu(true)));
@@ -238,14 +238,14 @@ TEST_F(Abertura, ASuggestionOpensATitledChatAndIsDismissed) {
 }
 
 TEST_F(Abertura, AProjectOpenedGoesToTheEmptyOpenConversation) {
-    const Conversation c = aguardar(estado().conversaAberta().newConversation());
+    const Conversation c = aguardar(estado().conversaAberta().novaConversa());
     registrarProjeto(u"app"_qs, pasta.path());
     aguardar(estado().conversaAberta().adotarProjetoAberto(u"app"_qs));
     EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
     EXPECT_TRUE(lida(c.id)->codigo);
     // A started one keeps its place.
     guardar(u"iniciada"_qs);
-    aguardar(estado().conversaAberta().openConversation(u"iniciada"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"iniciada"_qs));
     aguardar(estado().conversaAberta().adotarProjetoAberto(u"outro"_qs));
     EXPECT_EQ(lida(u"iniciada"_qs)->projeto, u"");
 }
@@ -253,14 +253,14 @@ TEST_F(Abertura, AProjectOpenedGoesToTheEmptyOpenConversation) {
 TEST_F(Abertura, ChoosingAProjectForAStartedChatOpensANewOne) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"iniciada"_qs);
-    aguardar(estado().conversaAberta().openConversation(u"iniciada"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"iniciada"_qs));
     aguardar(estado().conversaAberta().definirProjetoDaConversa(u"app"_qs));
     EXPECT_NE(estado().conversaAberta().atual()->id, u"iniciada");
     EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
     EXPECT_EQ(lida(u"iniciada"_qs)->projeto, u"");
     // An empty one takes it itself.
     const Conversation vazia =
-        aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
+        aguardar(estado().conversaAberta().novaConversa(std::nullopt, std::nullopt, false));
     aguardar(estado().conversaAberta().definirProjetoDaConversa(u"app"_qs));
     EXPECT_EQ(estado().conversaAberta().atual()->id, vazia.id);
     EXPECT_EQ(lida(vazia.id)->projeto, u"app");
@@ -318,7 +318,7 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
     // The open conversation before its first message moves anywhere; only a project makes
     // it a coding chat, and leaving the project makes it a chat again.
     const Conversation vazia =
-        aguardar(estado().conversaAberta().newConversation(std::nullopt, std::nullopt, false));
+        aguardar(estado().conversaAberta().novaConversa(std::nullopt, std::nullopt, false));
     const struct {
         const char* nome;
         QString para;
@@ -356,7 +356,7 @@ TEST_F(Abertura, ANewChatInAChatFolderIsAChatAndOneInAProjectWorksInCode) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         const Conversation nova =
-            aguardar(estado().conversaAberta().newConversation(c.lugar, std::nullopt, false));
+            aguardar(estado().conversaAberta().novaConversa(c.lugar, std::nullopt, false));
         EXPECT_EQ(nova.projeto, c.lugar);
         EXPECT_EQ(lida(nova.id)->codigo, c.codigo);
         EXPECT_EQ(estado().conversaAberta().atual()->codigo, c.codigo);
@@ -365,7 +365,7 @@ TEST_F(Abertura, ANewChatInAChatFolderIsAChatAndOneInAProjectWorksInCode) {
 }
 
 TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {
-    aguardar(estado().sincronia().espelho()._guardarLapides(u"local-x"_qs, u"srv-apagada"_qs));
+    aguardar(estado().sincronia().espelho().guardarLapidesParaTeste(u"local-x"_qs, u"srv-apagada"_qs));
     EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-apagada"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
@@ -430,7 +430,7 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
     c.remoteId = u"srv-1"_qs;
     c.revision = 1;
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado().conversaAberta().openConversation(u"local-1"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"local-1"_qs));
     ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
     conta.por(Json{
         {"id", "srv-1"},
@@ -443,8 +443,8 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
          Json::array(
              {{{"id", "u1"}, {"role", "user"}, {"content", "Oi"}, {"created_at", 1'699'999'010}},
               {{"id", "a1"}, {"role", "assistant"}, {"content", "Olá"}, {"created_at", 1'699'999'020}}})}});
-    const ProviderProfile perfil = *estado().provedores().syncProvider();
-    const ZeViru cliente(perfil.baseUrl, u"chave-1"_qs);
+    const ProviderProfile perfil = *estado().provedores().provedorDaSincronia();
+    const ZuSync cliente(perfil.baseUrl, u"chave-1"_qs);
     aguardar(estado().sincronia().puxarUma(perfil, cliente, u"srv-1"_qs, 2));
     EXPECT_EQ(estado().conversaAberta().atual()->id, u"local-1");
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);

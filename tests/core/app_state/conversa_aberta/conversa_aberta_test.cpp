@@ -16,16 +16,16 @@ public:
     QString contaDasConversas() const override { return {}; }
     bool contaConectada() const override { return false; }
     QString idDaConta() const override { return {}; }
-    std::optional<ProviderProfile> syncProvider() const override { return std::nullopt; }
-    std::optional<ProviderProfile> activeProvider() const override { return std::nullopt; }
+    std::optional<ProviderProfile> provedorDaSincronia() const override { return std::nullopt; }
+    std::optional<ProviderProfile> provedorAtivo() const override { return std::nullopt; }
     QList<ProviderProfile> provedores() const override { return {}; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(); }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(); }
     bool conversaSemMotor(const Conversation&) const override { return false; }
     QCoro::Task<bool> realocarConversa(Conversation, QString, QString) override { co_return false; }
     std::optional<QString> motorDaCasaCorrigido(const QString&, bool) const override { return std::nullopt; }
     EspelhoDaConta& espelho() override { throw std::logic_error("the writer never reaches the mirror"); }
     QCoro::Task<> sincronizarEspaco() override { co_return; }
-    QCoro::Task<> refreshConversations() override { co_return; }
+    QCoro::Task<> recarregarConversas() override { co_return; }
     void esquecerModoDaTelaVazia() override {}
     QCoro::Task<> adotarMcpsDaTelaLimpa(QString) override { co_return; }
     QCoro::Task<> acertarMotorDe(Conversation, bool) override { co_return; }

@@ -13,7 +13,7 @@ protected:
         abrirStore();
         aguardar(Db::instance().upsertConversation(conversa("c")));
         aguardar(Db::instance().upsertMessage(primeira));
-        aguardar(estado().conversaAberta().openConversation(u"c"_qs, std::nullopt, true, false));
+        aguardar(estado().conversaAberta().abrirConversa(u"c"_qs, std::nullopt, true, false));
         ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
     }
     void escreverPorFora() { aguardar(Db::instance().upsertMessage(usuario("c", "de outra janela", 2))); }

@@ -48,7 +48,7 @@ TEST_F(Edicao, EditarOPrimeiroPedidoApagaTudoQueVeioDepois) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
     QSignalSpy mudou(&estado(), &AppState::mudou);
 
-    aguardar(estado().conversaAberta().editAndResend(lista[0], u"pergunta nova"_s));
+    aguardar(estado().conversaAberta().editarEReenviar(lista[0], u"pergunta nova"_s));
 
     // The six rows went; the edited prompt was sent and answered.
     const QStringList esperado{u"pergunta nova"_s, u"feito"_s};
@@ -60,7 +60,7 @@ TEST_F(Edicao, EditarOPrimeiroPedidoApagaTudoQueVeioDepois) {
 TEST_F(Edicao, EditarNoMeioGuardaOQueVeioAntes) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
 
-    aguardar(estado().conversaAberta().editAndResend(lista[2], u"outra"_s));
+    aguardar(estado().conversaAberta().editarEReenviar(lista[2], u"outra"_s));
 
     const QStringList esperado{u"pergunta 0"_s, u"resposta 0"_s, u"outra"_s, u"feito"_s};
     EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);
@@ -109,7 +109,7 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
 
         // The refusal itself may store a notice or throw; the six rows stay either way.
         try {
-            aguardar(estado().conversaAberta().editAndResend(lista[0], caso.texto));
+            aguardar(estado().conversaAberta().editarEReenviar(lista[0], caso.texto));
         } catch (const ErroDeEstado&) {
         }
 
@@ -127,14 +127,14 @@ TEST_F(Edicao, NadaAconteceComRespostaOuFilaEmAndamento) {
     estado().envio().colocarNaFilaParaTeste(u"c"_s,
                                             usuario(u"c"_s, u"esperando"_s, 2000, models::statusNaFila));
 
-    aguardar(estado().conversaAberta().editAndResend(lista[0], u"nova"_s));
-    aguardar(estado().conversaAberta().regenerate());
+    aguardar(estado().conversaAberta().editarEReenviar(lista[0], u"nova"_s));
+    aguardar(estado().conversaAberta().regenerar());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
 
     estado().envio().definirFilaParaTeste(u"c"_s, {});
     estado().motor().sessaoDe(u"c"_s)->gerando = true;
-    aguardar(estado().conversaAberta().editAndResend(lista[0], u"nova"_s));
-    aguardar(estado().conversaAberta().regenerate());
+    aguardar(estado().conversaAberta().editarEReenviar(lista[0], u"nova"_s));
+    aguardar(estado().conversaAberta().regenerar());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
     estado().motor().sessaoDe(u"c"_s)->gerando = false;
 }
@@ -147,7 +147,7 @@ TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPed
                          guardar(c, u"system"_s, u"Pesquisa desligada"_s, 1003, u"blocked"_s)};
     abrir(c, lista);
 
-    aguardar(estado().conversaAberta().regenerate());
+    aguardar(estado().conversaAberta().regenerar());
     ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
@@ -165,7 +165,7 @@ TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
     abrir(c, {pedido, guardar(c, u"assistant"_s, u"parte 1"_s, 1001),
               guardar(c, u"assistant"_s, u"parte 2"_s, 1002)});
 
-    aguardar(estado().conversaAberta().regenerate());
+    aguardar(estado().conversaAberta().regenerar());
     ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
@@ -190,12 +190,12 @@ TEST_F(Edicao, RegenerarUmaRespostaDoMeioRespondeOPedidoDela) {
     abrir(c, lista);
 
     for (const QString& id : {lista[4].id, lista[0].id, u"outra"_s}) {
-        aguardar(estado().conversaAberta().regenerate(id));
+        aguardar(estado().conversaAberta().regenerar(id));
         EXPECT_EQ(mensagensDe(u"c"_s).size(), 6) << id.toStdString();
     }
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
-    aguardar(estado().conversaAberta().regenerate(lista[3].id));
+    aguardar(estado().conversaAberta().regenerar(lista[3].id));
     ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
 
     const QStringList esperado{u"boas-vindas"_s, u"pergunta 0"_s, u"feito"_s};
@@ -209,7 +209,7 @@ TEST_F(Edicao, RegenerarSemPedidoNaoFazNada) {
     aguardar(Db::instance().upsertConversation(c));
     abrir(c, {guardar(c, u"assistant"_s, u"boas-vindas"_s, 1000)});
 
-    aguardar(estado().conversaAberta().regenerate());
+    aguardar(estado().conversaAberta().regenerar());
 
     EXPECT_TRUE(mensagensDe(u"c"_s).isEmpty());
     EXPECT_TRUE(transporte->modelos.isEmpty());
@@ -218,7 +218,7 @@ TEST_F(Edicao, RegenerarSemPedidoNaoFazNada) {
 TEST_F(Edicao, ApagarUmaMensagemSoTiraEla) {
     const QList<Message> lista = tresTrocas(nova(u"c"_s));
 
-    aguardar(estado().conversaAberta().deleteMessage(lista[3].id));
+    aguardar(estado().conversaAberta().excluirMensagem(lista[3].id));
 
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 5);
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 5);
@@ -276,7 +276,7 @@ TEST_F(Edicao, UmaRespostaAoVivoNaoEEditada) {
 
 TEST_F(Edicao, AjustesDaConversaAberta) {
     // Without an open conversation nothing happens.
-    aguardar(estado().ajustes().updateCurrent({.model = u"x"_s}));
+    aguardar(estado().ajustes().atualizarAtual({.model = u"x"_s}));
     EXPECT_FALSE(estado().conversaAberta().atual());
 
     Conversation c = nova(u"c"_s);
@@ -284,21 +284,21 @@ TEST_F(Edicao, AjustesDaConversaAberta) {
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
 
-    aguardar(estado().ajustes().updateCurrent({.webMode = u"ligado"_s, .zu = false}));
+    aguardar(estado().ajustes().atualizarAtual({.webMode = u"ligado"_s, .zu = false}));
     auto lida = aguardar(Db::instance().getConversation(u"c"_s));
     ASSERT_TRUE(lida);
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->webMode, u"auto"_s);
     EXPECT_TRUE(lida->web);
 
-    aguardar(estado().ajustes().updateCurrent({.thinking = u"high"_s, .webMode = u"off"_s}));
+    aguardar(estado().ajustes().atualizarAtual({.thinking = u"high"_s, .webMode = u"off"_s}));
     lida = aguardar(Db::instance().getConversation(u"c"_s));
     EXPECT_EQ(lida->thinking, u"high"_s);
     EXPECT_FALSE(lida->web);
 
     c.zu = false;
     estado().conversaAberta().mudarAtual(c);
-    aguardar(estado().ajustes().updateCurrent({.providerId = u"p2"_s, .model = u"m2"_s, .zu = true}));
+    aguardar(estado().ajustes().atualizarAtual({.providerId = u"p2"_s, .model = u"m2"_s, .zu = true}));
     lida = aguardar(Db::instance().getConversation(u"c"_s));
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->providerId, u"p2"_s);

@@ -102,7 +102,7 @@ TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
 TEST_F(Drenagem, SemNadaAndandoPedeParaPararOServico) {
     aguardar(Notificacoes::instance().iniciarServico(QStringLiteral("t")));
     aguardar(estado().envio().drenar());
-    EXPECT_FALSE(Notificacoes::instance()._servicoIniciado());
+    EXPECT_FALSE(Notificacoes::instance().servicoIniciadoParaTeste());
     EXPECT_FALSE(estado().envio().drenando());
 }
 

@@ -53,22 +53,22 @@ protected:
 };
 
 TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
-    EXPECT_EQ(aguardar(estado().envio().send(u"  \n\t "_qs)), ResultadoEnvio::vazio);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"  \n\t "_qs)), ResultadoEnvio::vazio);
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
-    EXPECT_EQ(aguardar(estado().envio().sendEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
 }
 
 TEST_F(Envio, SemProvedorRecusaAntesDeCriarConversa) {
     estado().provedores().definirProvedores({});
-    EXPECT_EQ(aguardar(estado().envio().send(u"olá"_qs)), ResultadoEnvio::indisponivel);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"olá"_qs)), ResultadoEnvio::indisponivel);
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
 }
 
 TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
     const Conversation c = abrir(nova(u"c1"_qs));
-    EXPECT_EQ(aguardar(estado().envio().send(u"  pergunta  "_qs)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"  pergunta  "_qs)), ResultadoEnvio::enviado);
     const QList<Message> usuarios = doUsuario(c.id);
     ASSERT_EQ(usuarios.size(), 1);
     EXPECT_EQ(usuarios[0].status, u"completed"_qs);
@@ -163,7 +163,7 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
             const QString pedido = u"pergunta %1"_s.arg(i);
             const quint64 leituras = historicosDoBanco().leiturasCompletas();
             const quint64 copias = CasaLumora::copiasGravadas();
-            ASSERT_EQ(aguardar(estado().envio().send(pedido)), ResultadoEnvio::enviado) << caso.nome;
+            ASSERT_EQ(aguardar(estado().envio().enviar(pedido)), ResultadoEnvio::enviado) << caso.nome;
             // The copy is written off the interface thread, and may land after the turn ends.
             ate([&] { return !estado().motor().conversaOcupada(id) && CasaLumora::copiasGravadas() != copias; });
             EXPECT_EQ(historicosDoBanco().leiturasCompletas() - leituras, 0u) << caso.nome << " #" << i;
@@ -177,7 +177,8 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
             // The request: what the rows before its answer give.
             QList<Message> antesDaResposta = linhas;
             antesDaResposta.removeLast();
-            const QList<OutMessage> esperado = aguardar(estado().motor().buildContext(perfil(u"p1"_s), c, antesDaResposta));
+            const QList<OutMessage> esperado =
+                aguardar(estado().motor().montarContexto(perfil(u"p1"_s), c, antesDaResposta));
             ASSERT_FALSE(transporte->historicos.isEmpty());
             EXPECT_EQ(emTexto(transporte->historicos.last()), emTexto(esperado)) << caso.nome << " #" << i;
             EXPECT_TRUE(emTexto(transporte->historicos.last()).last().contains(pedido)) << caso.nome;
@@ -215,7 +216,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
                         app_state::nowMs() + 3'600'000, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(adiante));
         estado().conversaAberta().mudarMensagens(mensagensDe(conversa.id));
-        ASSERT_EQ(aguardar(estado().envio().send(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
+        ASSERT_EQ(aguardar(estado().envio().enviar(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
         ate([&] { return !estado().motor().conversaOcupada(conversa.id); });
         const QList<Message> lidas = mensagensDe(conversa.id);
         ASSERT_EQ(lidas.size(), 3) << c.nome;
@@ -253,7 +254,7 @@ TEST_F(Envio, TheLocalCopyIsWrittenOncePerAnswerAndStillWhenNoTurnWritesIt) {
         abrir(nova(id));
         if (caso.emPausa) pausar(id);
         const quint64 antes = CasaLumora::copiasGravadas();
-        const ResultadoEnvio r = aguardar(estado().envio().send(u"pergunta"_s, {}, caso.emPausa));
+        const ResultadoEnvio r = aguardar(estado().envio().enviar(u"pergunta"_s, {}, caso.emPausa));
         EXPECT_EQ(r, caso.emPausa ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enviado) << caso.nome;
         ate([&] { return !estado().motor().conversaOcupada(id) && CasaLumora::copiasGravadas() - antes >= caso.copias; });
         // Nothing more is written after that.
@@ -271,7 +272,8 @@ TEST_F(Envio, SoAnexoNaoTemParteDeTexto) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);
     const ContentPart anexo = ContentPart::metadado(u"{}"_qs, u"doc"_qs);
-    EXPECT_EQ(aguardar(estado().envio().send(u"   "_qs, {anexo}, true)), ResultadoEnvio::enfileiradoEmPausa);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"   "_qs, {anexo}, true)),
+              ResultadoEnvio::enfileiradoEmPausa);
     const QList<Message> usuarios = doUsuario(c.id);
     ASSERT_EQ(usuarios.size(), 1);
     ASSERT_EQ(usuarios[0].parts.size(), 1);
@@ -282,10 +284,10 @@ TEST_F(Envio, FilaEmPausaGuardaAteQuinzeEODecimoSextoEnche) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);
     for (int i = 0; i < 15; ++i)
-        ASSERT_EQ(aguardar(estado().envio().send(u"pedido "_qs + QString::number(i), {}, true)),
+        ASSERT_EQ(aguardar(estado().envio().enviar(u"pedido "_qs + QString::number(i), {}, true)),
                   ResultadoEnvio::enfileiradoEmPausa);
     // Busy through its non-empty queue: even a plain send goes to the queue, which is full.
-    EXPECT_EQ(aguardar(estado().envio().send(u"décimo sexto"_qs)), ResultadoEnvio::filaCheia);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"décimo sexto"_qs)), ResultadoEnvio::filaCheia);
     girar();
     const QList<Message> usuarios = doUsuario(c.id);
     EXPECT_EQ(usuarios.size(), 15);
@@ -301,9 +303,10 @@ TEST_F(Envio, ConversaOcupadaEnfileiraEDrenaDepois) {
     transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_qs)),
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = abrir(nova(u"c1"_qs));
-    EXPECT_EQ(aguardar(estado().envio().send(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
     ate([&] { return estado().motor().conversaGerando(c.id); });
-    EXPECT_EQ(aguardar(estado().envio().send(u"segundo"_qs, {}, false, false)), ResultadoEnvio::enfileirado);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"segundo"_qs, {}, false, false)),
+              ResultadoEnvio::enfileirado);
     ASSERT_EQ(estado().envio().filaDe(c.id).size(), 1);
     portao->completar();
     ate([&] { return transporte->modelos.size() == 2 && !estado().motor().algoAndando(); });
@@ -315,7 +318,7 @@ TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
     const Conversation aberta = abrir(nova(u"aberta"_qs));
     const Conversation outra = nova(u"outra"_qs);
     aguardar(Db::instance().upsertConversation(outra));
-    EXPECT_EQ(aguardar(estado().envio().sendEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
     ate([&] { return assistente(outra.id).has_value() && !estado().motor().algoAndando(); });
     EXPECT_EQ(doUsuario(outra.id).size(), 1);
@@ -328,7 +331,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     abrir(zu);
     estado().plano().definirModoPlanoParaTeste(zu.id, true);
     try {
-        aguardar(estado().envio().send(u"planeje"_qs));
+        aguardar(estado().envio().enviar(u"planeje"_qs));
         ADD_FAILURE() << "no error";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(),
@@ -341,7 +344,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     pausar(c.id);
     const ContentPart velho =
         ContentPart::metadado(u"{\"texto\":\"x\",\"estado\":\"pronto\"}"_qs, u"plano"_qs);
-    EXPECT_EQ(aguardar(estado().envio().send(u"planeje"_qs, {velho}, true)),
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"planeje"_qs, {velho}, true)),
               ResultadoEnvio::enfileiradoEmPausa);
     const QList<Message> usuarios = doUsuario(c.id);
     ASSERT_EQ(usuarios.size(), 1);
@@ -355,7 +358,7 @@ TEST_F(Envio, ModoPlanoRecusaZuEPedePlanoNasOutras) {
     alheia.conta = u"outra@conta"_qs;
     abrir(alheia);
     estado().plano().definirModoPlanoParaTeste(alheia.id, true);
-    EXPECT_THROW(aguardar(estado().envio().send(u"planeje"_qs)), ErroDeEstado);
+    EXPECT_THROW(aguardar(estado().envio().enviar(u"planeje"_qs)), ErroDeEstado);
     EXPECT_TRUE(mensagensDe(alheia.id).isEmpty());
 }
 
@@ -586,8 +589,8 @@ TEST_F(Envio, EntregaSoEntreConversasDoMesmoDono) {
 TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
     const Conversation c = abrir(nova(u"c1"_qs));
     pausar(c.id);
-    aguardar(estado().envio().send(u"b"_qs, {}, true));
-    aguardar(estado().envio().send(u"c"_qs, {}, true));
+    aguardar(estado().envio().enviar(u"b"_qs, {}, true));
+    aguardar(estado().envio().enviar(u"c"_qs, {}, true));
     const Message a = usuario(c.id, u"a"_qs, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(a));
     aguardar(estado().envio().reenfileirarAguardandoVaga(c, a));

@@ -21,8 +21,8 @@ public:
     QSet<QString> ocupadas;
     int esperasCanceladas = 0;
 
-    std::optional<ProviderProfile> syncProvider() const override { return std::nullopt; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override { return std::nullopt; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(); }
     QCoro::Task<QString> garantirIdAparelho() override { co_return u"este"_s; }
     std::optional<ZuAccount> conta() const override { return std::nullopt; }
     QString contaDasConversas() const override { return u"ana@x.com"_s; }

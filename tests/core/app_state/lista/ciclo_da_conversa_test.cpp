@@ -51,14 +51,14 @@ public:
 
 TEST_F(Ciclo, RenamingKeepsAnEmptyNameAsUntitledAndMarksItNamed) {
     guardar(u"a"_qs);
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     const struct {
         QString nome;
         QString titulo;
     } casos[] = {{u"   "_qs, u"Sem título"_qs}, {u"  Receitas de bolo "_qs, u"Receitas de bolo"_qs}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome.toStdString());
-        aguardar(lista().renameConversation(u"a"_qs, c.nome));
+        aguardar(lista().renomearConversa(u"a"_qs, c.nome));
         EXPECT_EQ(lida(u"a"_qs)->title, c.titulo);
         EXPECT_TRUE(lida(u"a"_qs)->tituladaPorIa);
         EXPECT_EQ(estado().conversaAberta().atual()->title, c.titulo);
@@ -66,13 +66,13 @@ TEST_F(Ciclo, RenamingKeepsAnEmptyNameAsUntitledAndMarksItNamed) {
     }
     // Another owner's conversation is not renamed.
     guardar(u"alheia"_qs, {.conta = u"outro"_qs});
-    aguardar(lista().renameConversation(u"alheia"_qs, u"Minha"_qs));
+    aguardar(lista().renomearConversa(u"alheia"_qs, u"Minha"_qs));
     EXPECT_EQ(lida(u"alheia"_qs)->title, u"alheia");
 }
 
 TEST_F(Ciclo, AdjustingARowRereadsItAndReachesThePageAndTheOpenCopy) {
     guardar(u"a"_qs);
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     // Renamed in the database after the caller's copy was read.
     Conversation escrita = *lida(u"a"_qs);
     escrita.title = u"Renomeada"_qs;
@@ -97,7 +97,7 @@ TEST_F(Ciclo, AdjustingARowRereadsItAndReachesThePageAndTheOpenCopy) {
 TEST_F(Ciclo, ARenameConflictIsRetriedOnceWithTheRevisionTheServerNames) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     conta.conversa(u"srv-1"_qs)["revision"] = 7;
-    aguardar(lista().renameConversation(u"a"_qs, u"Viagem"_qs));
+    aguardar(lista().renomearConversa(u"a"_qs, u"Viagem"_qs));
     const auto patches = em("PATCH", u"/conversations/srv-1"_qs);
     ASSERT_EQ(patches.size(), 2);
     EXPECT_EQ(patches[0].cabecalho("If-Match"), "3");
@@ -112,7 +112,7 @@ TEST_F(Ciclo, ARenameThatKeepsConflictingTellsThePerson) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     const QByteArray conflito = R"({"error":{"type":"conflict","message":"Conflito: revisão 9"}})";
     conta.falhar("PATCH", u"/v1/zu/conversations/srv-1"_qs, {409, 409}, conflito);
-    aguardar(lista().renameConversation(u"a"_qs, u"Viagem"_qs));
+    aguardar(lista().renomearConversa(u"a"_qs, u"Viagem"_qs));
     EXPECT_EQ(lida(u"a"_qs)->title, u"Viagem") << "the local rename stays";
     EXPECT_EQ(estado().sincronia().erroDeSincronia(),
               std::optional(u"O nome mudou aqui, mas não no servidor."_qs));
@@ -120,9 +120,9 @@ TEST_F(Ciclo, ARenameThatKeepsConflictingTellsThePerson) {
 
 TEST_F(Ciclo, AConversationMissingOnTheServerIsRenamedOnlyHere) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
-    aguardar(estado().sincronia().espelho()._marcarRemotaAusente(u"srv-1"_qs));
+    aguardar(estado().sincronia().espelho().marcarRemotaAusenteParaTeste(u"srv-1"_qs));
     conta.servidor.limparPedidos();
-    aguardar(lista().renameConversation(u"a"_qs, u"Só aqui"_qs));
+    aguardar(lista().renomearConversa(u"a"_qs, u"Só aqui"_qs));
     EXPECT_EQ(lida(u"a"_qs)->title, u"Só aqui");
     EXPECT_EQ(pedidosAoServidor(), 0);
 }
@@ -130,7 +130,7 @@ TEST_F(Ciclo, AConversationMissingOnTheServerIsRenamedOnlyHere) {
 TEST_F(Ciclo, DeletingASyncedConversationNeedsTheAccount) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
     semConta();
-    EXPECT_FALSE(aguardar(lista().deleteConversation(u"a"_qs, true)));
+    EXPECT_FALSE(aguardar(lista().excluirConversa(u"a"_qs, true)));
     EXPECT_EQ(
         estado().sincronia().erroDeSincronia(),
         std::optional(u"Não apaguei: conecte a conta para confirmar a exclusão em todos os aparelhos."_qs));
@@ -155,7 +155,7 @@ TEST_F(Ciclo, ADeletionTheAccountDoesNotConfirmKeepsEverything) {
         estado().sincronia().mostrarErroDeSincronia(std::nullopt);
         conta.falhar("DELETE", u"/v1/zu/conversations/srv-1"_qs, c.statuses,
                      R"({"error":{"message":"Conflito: revisão 4"}})");
-        EXPECT_FALSE(aguardar(lista().deleteConversation(u"a"_qs, true)));
+        EXPECT_FALSE(aguardar(lista().excluirConversa(u"a"_qs, true)));
         ASSERT_TRUE(estado().sincronia().erroDeSincronia());
         EXPECT_TRUE(estado().sincronia().erroDeSincronia()->startsWith(c.erro))
             << estado().sincronia().erroDeSincronia()->toStdString();
@@ -167,7 +167,7 @@ TEST_F(Ciclo, ADeletionTheAccountDoesNotConfirmKeepsEverything) {
 
 TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     sincronizada(u"a"_qs, u"srv-1"_qs, 3);
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     Store& s = Store::instance();
     ASSERT_TRUE(aguardar(s.setResumosConversas({{u"a"_qs, u"• bolo"_qs}, {u"b"_qs, u"• outra"_qs}})));
     lista().restaurarResumos();
@@ -182,7 +182,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     sessao->fimDaResposta = std::make_shared<SinalDeFim>();
     Terminais::instance().de(u"a"_qs);
 
-    EXPECT_TRUE(aguardar(lista().deleteConversation(u"a"_qs, true)));
+    EXPECT_TRUE(aguardar(lista().excluirConversa(u"a"_qs, true)));
     const auto apagar = em("DELETE", u"/conversations/srv-1"_qs);
     ASSERT_EQ(apagar.size(), 1);
     EXPECT_EQ(apagar[0].cabecalho("If-Match"), "3");
@@ -213,13 +213,13 @@ TEST_F(Ciclo, AConversationWithoutServerIdIsDeletedThroughItsLink) {
     conta.por(Json{{"id", "srv-2"}, {"revision", 5}, {"client_id", "sem-id"}, {"messages", Json::array()}});
     conta.vinculos.insert(u"sem-id"_qs, u"srv-2"_qs);
     guardar(u"nunca-subiu"_qs);
-    EXPECT_TRUE(aguardar(lista().deleteConversation(u"sem-id"_qs, true)));
+    EXPECT_TRUE(aguardar(lista().excluirConversa(u"sem-id"_qs, true)));
     const auto apagar = em("DELETE", u"/conversations/srv-2"_qs);
     ASSERT_EQ(apagar.size(), 1);
     EXPECT_TRUE(apagar[0].cabecalho("If-Match").isEmpty()) << "the revision is only for its own copy";
     // The server knows no copy: nothing is sent and it goes here.
     conta.servidor.limparPedidos();
-    EXPECT_TRUE(aguardar(lista().deleteConversation(u"nunca-subiu"_qs, true)));
+    EXPECT_TRUE(aguardar(lista().excluirConversa(u"nunca-subiu"_qs, true)));
     EXPECT_EQ(pedidos("GET", u"/link"_qs), 1);
     EXPECT_EQ(conta.servidor.pedidos().size(), 1);
     EXPECT_FALSE(lida(u"nunca-subiu"_qs));
@@ -231,7 +231,7 @@ TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     aguardar(Db::instance().upsertConversation(c));
     conta.servidor.limparPedidos();
     EXPECT_FALSE(preferencia(u"resumos_conversas"_qs));
-    EXPECT_TRUE(aguardar(lista().deleteConversation(u"local"_qs)));
+    EXPECT_TRUE(aguardar(lista().excluirConversa(u"local"_qs)));
     EXPECT_EQ(pedidosAoServidor(), 0);
     // No summary: the summaries are not rewritten.
     EXPECT_FALSE(preferencia(u"resumos_conversas"_qs));
@@ -239,7 +239,7 @@ TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     EXPECT_TRUE(Store::instance().conversasApagadas().isEmpty());
     // A server deletion event passes the server id as the tombstone.
     guardar(u"de-evento"_qs);
-    EXPECT_TRUE(aguardar(lista().deleteConversation(u"de-evento"_qs, false, u"srv-evento"_qs)));
+    EXPECT_TRUE(aguardar(lista().excluirConversa(u"de-evento"_qs, false, u"srv-evento"_qs)));
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(u"r:srv-evento"_qs));
 }
 
@@ -255,7 +255,7 @@ TEST_F(Ciclo, SharingNeedsAnUploadedConversationAndAnAccount) {
     EXPECT_EQ(mensagemDe(lista().compartilharConversa(QString())), u"Abra uma conversa primeiro.");
     EXPECT_EQ(mensagemDe(lista().compartilharConversa(u"nenhuma"_qs)), u"Abra uma conversa primeiro.");
     guardar(u"a"_qs);
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     EXPECT_EQ(mensagemDe(lista().compartilharConversa(u"a"_qs)),
               u"Esta conversa ainda não subiu para a sua conta.");
     semConta();
@@ -263,7 +263,7 @@ TEST_F(Ciclo, SharingNeedsAnUploadedConversationAndAnAccount) {
               u"Entre na sua conta para compartilhar uma conversa.");
     comConta();
     sincronizada(u"b"_qs, u"srv-b"_qs, 1);
-    aguardar(estado().conversaAberta().openConversation(u"b"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"b"_qs));
     const Json resposta = aguardar(lista().compartilharConversa(u"b"_qs));
     EXPECT_EQ(resposta["url"], "https://lumora.example/c/srv-b");
     EXPECT_TRUE(conta.compartilhadas.contains(u"srv-b"_qs));
@@ -272,7 +272,7 @@ TEST_F(Ciclo, SharingNeedsAnUploadedConversationAndAnAccount) {
 
     // The conversation named is the one shared and taken down, even when another is open.
     sincronizada(u"c"_qs, u"srv-c"_qs, 1);
-    aguardar(estado().conversaAberta().openConversation(u"a"_qs));
+    aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     aguardar(lista().compartilharConversa(u"c"_qs));
     EXPECT_TRUE(conta.compartilhadas.contains(u"srv-c"_qs));
     aguardar(lista().descompartilharConversa(u"c"_qs));

@@ -17,9 +17,9 @@ TEST_F(ListaTeste, OnlyTheLaterOfTwoOverlappingRefreshesPublishes) {
         guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     BancoRetido banco = reterBanco();
-    auto primeira = lista().refreshConversations();
+    auto primeira = lista().recarregarConversas();
     // The search changes while the first refresh waits for the database.
-    auto segunda = lista().search(u"c1"_qs);
+    auto segunda = lista().buscar(u"c1"_qs);
     banco.soltar();
     aguardar(std::move(primeira));
     aguardar(std::move(segunda));
@@ -30,7 +30,7 @@ TEST_F(ListaTeste, OnlyTheLaterOfTwoOverlappingRefreshesPublishes) {
 TEST_F(ListaTeste, APageHoldsFiftyAndTellsThatMoreExist) {
     for (int i = 0; i < 51; ++i)
         guardar(u"c"_qs + QString::number(i), {.em = kBase + i});
-    aguardar(lista().refreshConversations());
+    aguardar(lista().recarregarConversas());
     EXPECT_EQ(lista().conversas().size(), 50);
     EXPECT_TRUE(lista().temMaisConversas());
     EXPECT_EQ(lista().conversas().first().id, u"c50");
@@ -39,7 +39,7 @@ TEST_F(ListaTeste, APageHoldsFiftyAndTellsThatMoreExist) {
     EXPECT_EQ(lista().conversas().size(), 51);
     EXPECT_FALSE(lista().temMaisConversas());
     // A new search starts again at one page.
-    aguardar(lista().search(u"  c4  "_qs));
+    aguardar(lista().buscar(u"  c4  "_qs));
     EXPECT_EQ(lista().busca(), u"c4");
     EXPECT_EQ(lista().limiteDaLista(), 50);
 }
@@ -58,7 +58,7 @@ TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
     // Collapsing the loose group is ignored; a folder collapses.
     ASSERT_TRUE(aguardar(Store::instance().setGruposRecolhidos({u"p:"_qs, u"p:notas"_qs})));
     lista().restaurarGruposRecolhidos();
-    aguardar(lista().refreshConversations());
+    aguardar(lista().recarregarConversas());
     EXPECT_EQ(linhas(), (QStringList{u"#fixadas(1)"_qs, u"fixa-no-app"_qs, u"#p:app(1)"_qs, u"no-app"_qs,
                                      u"#p:vazia(0)"_qs, u"#p:notas(1)+"_qs, u"#p:(1)"_qs, u"solta"_qs}));
     EXPECT_EQ(lista().contagemPorProjeto(),
@@ -99,7 +99,7 @@ TEST_F(ListaTeste, ThePageComesAloneAndItsCountsWhenAskedForUnlessARefreshWon) {
     aguardar(lista().recarregarPaginaSemContagens());
     BancoRetido banco = reterBanco();
     auto contagens = lista().completarContagens();
-    auto busca = lista().search(u"outra"_qs);
+    auto busca = lista().buscar(u"outra"_qs);
     banco.soltar();
     aguardar(std::move(contagens));
     aguardar(std::move(busca));
@@ -128,7 +128,7 @@ TEST_F(ListaTeste, ARefreshStartedUnderAnotherOwnerPublishesNothing) {
     guardar(u"minha"_qs);
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     BancoRetido banco = reterBanco();
-    auto refresh = lista().refreshConversations();
+    auto refresh = lista().recarregarConversas();
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_qs)));
     banco.soltar();
     aguardar(std::move(refresh));
@@ -172,7 +172,7 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
     // A collapsed folder is never grown.
     ASSERT_TRUE(aguardar(Store::instance().setGruposRecolhidos({u"p:f3"_qs})));
     lista().restaurarGruposRecolhidos();
-    aguardar(lista().refreshConversations());
+    aguardar(lista().recarregarConversas());
     const auto daPasta = [](int f) {
         int n = 0;
         for (const Conversation& c : lista().conversas())
@@ -206,7 +206,7 @@ TEST_F(ListaTeste, SixExpandedFoldersGrowAfterAPublishAndTheSeventhWaits) {
 TEST_F(ListaTeste, ProjectGroupingIsTheOnlyChoice) {
     lista().definirAgrupamentoParaTeste(models::Agrupamento::data);
     guardar(u"a"_qs, {.projeto = u"x"_qs});
-    aguardar(lista().refreshConversations());
+    aguardar(lista().recarregarConversas());
     aguardar(lista().definirAgrupamento());
     EXPECT_EQ(lista().agrupamento(), models::Agrupamento::projeto);
     EXPECT_EQ(Store::instance().agrupamentoSalvo(), std::optional(u"projeto"_qs));
@@ -281,7 +281,7 @@ TEST_F(ListaSozinha, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothi
     const EstadoDaPasta semana{agora, agora - 604'800'000};
     // Before the first refresh nothing is known.
     EXPECT_FALSE(propria.projetoEstaArquivado(projeto(u"sumido"_qs, semana)));
-    aguardar(propria.refreshConversations());
+    aguardar(propria.recarregarConversas());
     propria.definirProjetosUsadosNaConta({u"na-conta"_qs});
     vizinhos.aberta = conversa(u"aberta"_qs);
     vizinhos.aberta->projeto = u"aberto"_qs;
@@ -321,7 +321,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     using E = models::EstadoTarefa;
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     // Newest first.
-    Tarefas::instance()._definirParaTeste({
+    Tarefas::instance().definirParaTeste({
         tarefa(u"t1"_qs, u"rodando"_qs, E::rodando, QString()),
         tarefa(u"t2"_qs, u"falhou"_qs, E::falhou, dono),
         tarefa(u"t3"_qs, u"falhou"_qs, E::terminou, dono), // older: the newest decides
@@ -336,7 +336,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     MissaoLonga pausada;
     pausada.conversaId = u"pausada"_qs;
     pausada.estado = EstadoMissaoLonga::pausada;
-    MissoesLongas::instance()._definirParaTeste({m, pausada});
+    MissoesLongas::instance().definirParaTeste({m, pausada});
 
     using T = TrabalhoNaLista;
     const ListaDeConversas::TrabalhoPorConversa tarefas = lista().trabalhoDeTarefasNaLista();
@@ -368,7 +368,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     guardar(u"parou"_qs, {.projeto = u"app"_qs});
     guardar(u"falhou"_qs, {.projeto = u"app"_qs});
     guardar(u"rodando"_qs, {.projeto = u"site"_qs});
-    aguardar(lista().refreshConversations());
+    aguardar(lista().recarregarConversas());
     estado().sincronia().definirVistasDoEspaco({{u"missao"_qs, u"conta"_qs}}, {u"conta"_qs}, {}, {});
     const auto projetos = lista().trabalhoDosProjetosNaLista(tarefas);
     EXPECT_EQ(projetos, (QHash<QString, TrabalhoNaLista>{
@@ -381,9 +381,9 @@ TEST_F(ListaTeste, PagingSearchAndAnUnchangedEmptyFilterCostNoQuery) {
     for (int i = 0; i < 3; ++i)
         aguardar(lista().carregarMais());
     EXPECT_EQ(lista().limiteDaLista(), 200);
-    aguardar(lista().search(u"x"_qs));
+    aguardar(lista().buscar(u"x"_qs));
     EXPECT_EQ(lista().limiteDaLista(), 50);
-    aguardar(lista().search(QString()));
+    aguardar(lista().buscar(QString()));
 
     // No filter asked, none published: nothing is read again.
     const qint64 antes = lista().geracaoDaLista();
@@ -434,7 +434,7 @@ TEST_F(ListaTeste, AProjectDeletedAtOrAfterItsRegistrationIsRemovedFromTheList) 
 
 TEST_F(ListaSozinha, TheFolderOfAConversationAndTheListStyle) {
     guardar(u"na-pagina"_qs, {.projeto = u"p"_qs});
-    aguardar(propria.refreshConversations());
+    aguardar(propria.recarregarConversas());
     vizinhos.aberta = conversa(u"aberta"_qs);
     vizinhos.aberta->projeto = u"q"_qs;
     EXPECT_EQ(propria.pastaDaConversaNaLista(u"aberta"_qs), u"q");

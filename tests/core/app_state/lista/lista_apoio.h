@@ -110,8 +110,8 @@ public:
     bool pertenceAoDono(const QString& conta, const QString& d) const override {
         return app_state::pertenceAoDono(conta, d);
     }
-    std::optional<ProviderProfile> syncProvider() const override { return perfilDeSync; }
-    QCoro::Task<QString> keyOf(QString) override { co_return QString(); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override { return perfilDeSync; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(); }
     std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>&) const override {
         return std::nullopt;
     }

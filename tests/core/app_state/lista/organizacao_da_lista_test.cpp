@@ -29,16 +29,16 @@ std::optional<Conversation> lida(const QString& id) {
 TEST_F(ListaTeste, PinningTwiceRestoresTheFlagAndKeepsTheUpdateTime) {
     guardar(u"a"_qs, {.em = kBase});
     guardar(u"b"_qs, {.em = kBase + 10});
-    aguardar(lista().refreshConversations());
-    aguardar(lista().togglePin(u"a"_qs));
+    aguardar(lista().recarregarConversas());
+    aguardar(lista().alternarFixada(u"a"_qs));
     EXPECT_TRUE(lida(u"a"_qs)->pinned);
     EXPECT_EQ(lida(u"a"_qs)->updatedAt, kBase);
     EXPECT_EQ(linhas().mid(0, 2), (QStringList{u"#fixadas(1)"_qs, u"a"_qs}));
-    aguardar(lista().togglePin(u"a"_qs));
+    aguardar(lista().alternarFixada(u"a"_qs));
     EXPECT_FALSE(lida(u"a"_qs)->pinned);
     EXPECT_EQ(lida(u"a"_qs)->updatedAt, kBase);
     // A conversation deleted meanwhile is left alone.
-    aguardar(lista().togglePin(u"sumiu"_qs));
+    aguardar(lista().alternarFixada(u"sumiu"_qs));
     EXPECT_FALSE(lida(u"sumiu"_qs));
 }
 
@@ -159,7 +159,7 @@ TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
 TEST_F(ListaTeste, DeletingAConnectionWithItsConversationsRefusesBeforeAnyGoes) {
     guardar(u"r1"_qs, {.projeto = u"servidor"_qs});
     Projetos::instance().substituirRecentes({projetoSsh(u"servidor"_qs)});
-    aguardar(lista().refreshConversations());
+    aguardar(lista().recarregarConversas());
     EXPECT_EQ(aguardar(lista().excluirPasta(u"servidor"_qs, true)), org::motivoConexao());
     EXPECT_TRUE(lida(u"r1"_qs));
     EXPECT_TRUE(Projetos::instance().porNome(u"servidor"_qs));

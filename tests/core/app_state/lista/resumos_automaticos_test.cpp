@@ -158,7 +158,7 @@ TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
     Conversation c = *aguardar(Db::instance().getConversation(u"c"_s));
     c.sincroniza = false;
     aguardar(Db::instance().upsertConversation(c));
-    EXPECT_TRUE(aguardar(lista().deleteConversation(u"c"_s)));
+    EXPECT_TRUE(aguardar(lista().excluirConversa(u"c"_s)));
     EXPECT_TRUE(lista().resumoDaConversa(u"c"_s).isEmpty());
     EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
     EXPECT_TRUE(Store::instance().resumosConversas().contains(u"d"_s));

@@ -246,7 +246,7 @@ TEST_F(PlanoNaConta, APlanApprovedElsewhereStartsOnlyWhenThePersonConfirmsIt) {
     EXPECT_EQ(perguntas.size(), 1);
     EXPECT_FALSE(guardada(c.id, conta.idDeAprovacao));
 
-    ModoPlano::_esquecerRecusasParaTeste();
+    ModoPlano::esquecerRecusasParaTeste();
     sim = true;
     aguardar(estado().plano().recuperarPlanosAprovados(c.id));
     EXPECT_EQ(perguntas.size(), 2);

@@ -29,9 +29,9 @@ class ProvedoresNaRaiz : public EstadoTeste {};
 class ServicoDeProvedores : public ServicoDeProvedoresTeste {};
 
 TEST_F(ProvedoresNaRaiz, AntesDoBootNadaEstaConfigurado) {
-    EXPECT_FALSE(estado().provedores().configured());
-    EXPECT_FALSE(estado().provedores().syncProvider().has_value());
-    EXPECT_FALSE(estado().provedores().activeProvider().has_value());
+    EXPECT_FALSE(estado().provedores().temProvedorConfigurado());
+    EXPECT_FALSE(estado().provedores().provedorDaSincronia().has_value());
+    EXPECT_FALSE(estado().provedores().provedorAtivo().has_value());
 }
 
 TEST_F(ServicoDeProvedores, SyncProviderEhOPrimeiroComSincronia) {
@@ -39,22 +39,22 @@ TEST_F(ServicoDeProvedores, SyncProviderEhOPrimeiroComSincronia) {
     b.zuSync = true;
     c.zuSync = true;
     provedores.definirProvedores({a, b, c});
-    EXPECT_EQ(provedores.syncProvider()->id, QStringLiteral("b"));
+    EXPECT_EQ(provedores.provedorDaSincronia()->id, QStringLiteral("b"));
 }
 
 TEST_F(ServicoDeProvedores, ChaveDaSessaoVenceOCofre) {
     cofre->itens.insert(QStringLiteral("apikey_p1"), QStringLiteral("do-cofre"));
     provedores.guardarChaveDaSessao(QStringLiteral("p1"), QStringLiteral("da-sessao"));
     cofre->operacoes.clear();
-    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
+    EXPECT_EQ(aguardar(provedores.chaveDoPerfil(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
     EXPECT_TRUE(cofre->operacoes.isEmpty());
-    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("ninguem"))), QString());
+    EXPECT_EQ(aguardar(provedores.chaveDoPerfil(QStringLiteral("ninguem"))), QString());
     // A vault that does not answer is not "no key": the failure reaches the caller, and a
     // session key still needs no vault.
     cofre->falharLeituras = true;
     cofre->itens.insert(QStringLiteral("apikey_p2"), QStringLiteral("x"));
-    EXPECT_THROW(aguardar(provedores.keyOf(QStringLiteral("p2"))), CofreIndisponivel);
-    EXPECT_EQ(aguardar(provedores.keyOf(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
+    EXPECT_THROW(aguardar(provedores.chaveDoPerfil(QStringLiteral("p2"))), CofreIndisponivel);
+    EXPECT_EQ(aguardar(provedores.chaveDoPerfil(QStringLiteral("p1"))), QStringLiteral("da-sessao"));
 }
 
 TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
@@ -76,24 +76,24 @@ TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
 
 TEST_F(ServicoDeProvedores, ProvedorAtivoEDaConversa) {
     provedores.definirProvedores({perfil("a"), perfil("b")});
-    aguardar(Store::instance().setActiveProvider(QStringLiteral("b")));
-    EXPECT_EQ(provedores.activeProvider()->id, QStringLiteral("b"));
+    aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("b")));
+    EXPECT_EQ(provedores.provedorAtivo()->id, QStringLiteral("b"));
     // An open conversation decides, even when it names no profile: then the first one.
     anfitriao.aberta = conversa("c", QStringLiteral("sumiu"));
-    EXPECT_EQ(provedores.activeProvider()->id, QStringLiteral("a"));
+    EXPECT_EQ(provedores.provedorAtivo()->id, QStringLiteral("a"));
     EXPECT_EQ(provedores.provedorDaConversa(conversa("d", QStringLiteral("b")))->id, QStringLiteral("b"));
     EXPECT_EQ(provedores.provedorDaConversa(std::nullopt)->id, QStringLiteral("a"));
 }
 
 TEST_F(ServicoDeProvedores, SalvarOPrimeiroOTornaAtivo) {
     QSignalSpy avisos(&provedores, &Provedores::mudou);
-    aguardar(provedores.saveProvider(perfil("a"), QStringLiteral("  chave-a  ")));
+    aguardar(provedores.salvarProvedor(perfil("a"), QStringLiteral("  chave-a  ")));
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
     EXPECT_EQ(cofre->itens.value(QStringLiteral("apikey_a")), QStringLiteral("chave-a"));
-    aguardar(provedores.saveProvider(perfil("b")));
+    aguardar(provedores.salvarProvedor(perfil("b")));
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a"));
     ProviderProfile a2 = perfil("a", QStringLiteral("outro"));
-    aguardar(provedores.saveProvider(a2, QString()));
+    aguardar(provedores.salvarProvedor(a2, QString()));
     ASSERT_EQ(provedores.provedores().size(), 2);
     EXPECT_EQ(provedores.provedores().first().model, QStringLiteral("outro")) << "replaced in place";
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_a"))) << "an empty key deletes the stored one";
@@ -103,21 +103,21 @@ TEST_F(ServicoDeProvedores, SalvarOPrimeiroOTornaAtivo) {
     ASSERT_EQ(lidos.size(), 2);
     EXPECT_EQ(lidos.at(1).id, QStringLiteral("b"));
 
-    aguardar(provedores.removeProvider(QStringLiteral("a")));
+    aguardar(provedores.removerProvedor(QStringLiteral("a")));
     EXPECT_EQ(Store::instance().loadProviders().size(), 1);
     EXPECT_EQ(Store::instance().activeProviderId(), QStringLiteral("a")) << "the caller chooses another";
 }
 
 TEST_F(ServicoDeProvedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
-    aguardar(provedores.saveProvider(perfil("a"), QStringLiteral("chave-a")));
+    aguardar(provedores.salvarProvedor(perfil("a"), QStringLiteral("chave-a")));
     const auto antes = Store::instance().loadProviders();
     QSignalSpy avisos(&provedores, &Provedores::mudou);
     cofre->falharGravacoes = true;
     // A new profile and a changed one: the vault refuses the key, so neither list changes.
-    EXPECT_THROW(aguardar(provedores.saveProvider(perfil("b"), QStringLiteral("chave-b"))),
+    EXPECT_THROW(aguardar(provedores.salvarProvedor(perfil("b"), QStringLiteral("chave-b"))),
                  CofreIndisponivel);
     EXPECT_THROW(
-        aguardar(provedores.saveProvider(perfil("a", QStringLiteral("outro")), QStringLiteral("nova"))),
+        aguardar(provedores.salvarProvedor(perfil("a", QStringLiteral("outro")), QStringLiteral("nova"))),
         CofreIndisponivel);
     ASSERT_EQ(provedores.provedores().size(), 1);
     EXPECT_EQ(provedores.provedores().first().model, perfil("a").model);
@@ -126,7 +126,7 @@ TEST_F(ServicoDeProvedores, UmCofreQueNaoRespondeNaoDeixaNadaGuardado) {
     EXPECT_FALSE(cofre->itens.contains(QStringLiteral("apikey_b")));
     EXPECT_EQ(avisos.count(), 0);
     // Without a key to store, the vault is not asked.
-    aguardar(provedores.saveProvider(perfil("c")));
+    aguardar(provedores.salvarProvedor(perfil("c")));
     EXPECT_EQ(provedores.provedores().size(), 2);
 }
 
@@ -136,17 +136,17 @@ TEST_F(ServicoDeProvedores, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     ProviderProfile p = perfil("zu");
     p.zuSync = true;
     anfitriao.emSincronia = true;
-    aguardar(provedores.saveProvider(p));
+    aguardar(provedores.salvarProvedor(p));
     girar();
     EXPECT_EQ(anfitriao.passosDaConta, QStringList{"eventos"});
     anfitriao.passosDaConta.clear();
     anfitriao.emSincronia = false;
-    aguardar(provedores.saveProvider(p));
+    aguardar(provedores.salvarProvedor(p));
     ate([&] { return anfitriao.passosDaConta.size() == 4; });
     EXPECT_EQ(anfitriao.passosDaConta, (QStringList{"conta", "mcps", "sync 2", "eventos"}));
     // Without account sync nothing starts.
     anfitriao.passosDaConta.clear();
-    aguardar(provedores.saveProvider(perfil("sem-conta")));
+    aguardar(provedores.salvarProvedor(perfil("sem-conta")));
     girar();
     EXPECT_TRUE(anfitriao.passosDaConta.isEmpty());
 }
@@ -170,12 +170,12 @@ TEST_F(ProvedoresNaRaiz, SalvarComSincroniaSoLigaEventosQuandoSyncJaRoda) {
     ProviderProfile p = perfil("zu");
     p.zuSync = true;
     estado().sincronia().marcarSincronizandoParaTeste(true);
-    aguardar(estado().provedores().saveProvider(p));
+    aguardar(estado().provedores().salvarProvedor(p));
     girar();
     EXPECT_EQ(chamadas, QStringList{"eventos"});
     chamadas.clear();
     estado().sincronia().marcarSincronizandoParaTeste(false);
-    aguardar(estado().provedores().saveProvider(p));
+    aguardar(estado().provedores().salvarProvedor(p));
     ate([&] { return chamadas.size() == 3; });
     EXPECT_EQ(chamadas, (QStringList{"conta", "sync 2", "eventos"}));
 }
@@ -266,7 +266,7 @@ TEST_F(ServicoDeProvedores, MotorDeReservaNuncaEhOLocalNemSemModelo) {
     provedores.marcarQueSaiDoAr(QStringLiteral("lumora-local"));
     provedores.definirProvedores({local, semModelo, outro});
     EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("outro"));
-    aguardar(Store::instance().setActiveProvider(QStringLiteral("vazio")));
+    aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("vazio")));
     EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("outro"));
     provedores.definirProvedores({local, semModelo, outro, casa});
     EXPECT_EQ(provedores.motorDeReserva()->id, QStringLiteral("casa"));
@@ -364,8 +364,9 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
          [] { EXPECT_THROW(aguardar(sessao().carregarConta(true)), CofreIndisponivel); }},
         {"refreshing the model list passes the failure on",
          [] {
-             EXPECT_THROW(aguardar(estado().provedores().fetchModels(*estado().provedores().syncProvider())),
-                          CofreIndisponivel);
+             EXPECT_THROW(
+                 aguardar(estado().provedores().buscarModelos(*estado().provedores().provedorDaSincronia())),
+                 CofreIndisponivel);
          }},
         {"the house web search says why",
          [] {
@@ -378,7 +379,7 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
          }},
         {"deleting a synced conversation keeps it and says why",
          [] {
-             EXPECT_FALSE(aguardar(estado().lista().deleteConversation(u"a"_s, true)));
+             EXPECT_FALSE(aguardar(estado().lista().excluirConversa(u"a"_s, true)));
              EXPECT_EQ(estado().sincronia().erroDeSincronia(), std::optional(kFraseDoCofre));
              EXPECT_TRUE(aguardar(Db::instance().getConversation(u"a"_s)));
          }},
@@ -417,23 +418,25 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
         {"the team service's credential passes the failure on",
          [] { EXPECT_THROW(aguardar(EquipeApi::credencial()), CofreIndisponivel); }},
         {"a link preview asks nothing and shows none",
-         [] { EXPECT_FALSE(aguardar(PreviasDeLink::_buscarAgora(u"https://example.com/a"_s))); }},
+         [] { EXPECT_FALSE(aguardar(PreviasDeLink::buscarAgoraParaTeste(u"https://example.com/a"_s))); }},
         {"the MCP events' credential passes the failure on",
          [] { EXPECT_THROW(aguardar(McpEventosApi::credencial()), CofreIndisponivel); }},
         {"discovering shared prompt queues passes the failure on",
-         [] { EXPECT_THROW(aguardar(FilasDePrompts::_descobrirFilasCompartilhadas()), CofreIndisponivel); }},
+         [] {
+             EXPECT_THROW(aguardar(FilasDePrompts::descobrirFilasCompartilhadasParaTeste()),
+                          CofreIndisponivel);
+         }},
         {"the prompt queues' keys pass the failure on",
          [] {
-             EXPECT_THROW(aguardar(ChavesCompartilhadasDaFila::_sincronizarChavesDaFila()),
-                          CofreIndisponivel);
+             EXPECT_THROW(aguardar(ChavesCompartilhadasDaFila::sincronizarChavesDaFila()), CofreIndisponivel);
          }},
         {"the video service's access passes the failure on",
          [] {
              // The video service is the house provider's.
-             ProviderProfile casa = *estado().provedores().syncProvider();
+             ProviderProfile casa = *estado().provedores().provedorDaSincronia();
              casa.presetId = u"lumora"_s;
              estado().provedores().definirProvedores({casa});
-             EXPECT_THROW(aguardar(ClienteDoVideo::_acesso()), CofreIndisponivel);
+             EXPECT_THROW(aguardar(ClienteDoVideo::acessoParaTeste()), CofreIndisponivel);
          }},
     };
     for (const Caso& c : casos) {

@@ -112,7 +112,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     const std::shared_ptr<Terminal> t = Terminais::instance().porId(idAuto);
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->conectado());
-    EXPECT_TRUE(ConexaoAutomatica::instance()._acompanha(chave()));
+    EXPECT_TRUE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
 
     // A change that keeps the destination (its nickname) leaves the connection alone.
     const qint64 desde = t->conectadoDesde.value_or(-1);
@@ -135,7 +135,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().registrar(mudado);
     ate([&] { return !t->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(ConexaoAutomatica::instance()._acompanha(chave()));
+    EXPECT_FALSE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
     const QString chaveMorta = ConexaoAutomatica::chaveDe({u"127.0.0.1"_s, sshd.usuario(), portaMorta});
     EXPECT_EQ(ConexaoAutomatica::instance().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
 
@@ -150,8 +150,8 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(remoto);
     ate([&] { return !Terminais::instance().porId(idAuto)->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(ConexaoAutomatica::instance()._acompanha(chave()));
-    EXPECT_FALSE(ConexaoAutomatica::instance()._temReligacao(chave()));
+    EXPECT_FALSE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
+    EXPECT_FALSE(ConexaoAutomatica::instance().temReligacaoParaTeste(chave()));
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 
     // Stopped: a project added afterwards starts nothing.

@@ -291,11 +291,11 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     EXPECT_TRUE(terminal(u"manual"_s)->automatico);
     EXPECT_TRUE(automatica.ligadaPara(chave));
     EXPECT_EQ(automatica.estadoDe(chave), EstadoAutoConexao::conectada);
-    EXPECT_TRUE(automatica._acompanha(chave));
+    EXPECT_TRUE(automatica.acompanhaParaTeste(chave));
     // Closed from the terminal: the service notices and pauses it.
     aguardar(terminal(u"manual"_s)->desconectar());
     ate([&] { return automatica.estadoDe(chave) == EstadoAutoConexao::parada; });
-    EXPECT_FALSE(automatica._acompanha(chave));
+    EXPECT_FALSE(automatica.acompanhaParaTeste(chave));
 
     // Switched off by the person: adopted, but left to the terminal's own reconnection.
     Terminais::instance().fecharTodos();
@@ -309,7 +309,7 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     EXPECT_TRUE(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido == u"127.0.0.1"_s);
     EXPECT_FALSE(terminal(u"outro"_s)->automatico);
     EXPECT_EQ(automatica.estadoDe(chave), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(automatica._acompanha(chave));
+    EXPECT_FALSE(automatica.acompanhaParaTeste(chave));
     EXPECT_FALSE(automatica.ligadaPara(chave)) << "the person's choice stays";
 
     // Back under its ~/.ssh alias: the server named only by its address takes the alias, and

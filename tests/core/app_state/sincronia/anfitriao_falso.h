@@ -15,8 +15,8 @@ public:
     QString chave;
     QString dono = QStringLiteral("eu");
 
-    std::optional<ProviderProfile> syncProvider() const override { return perfil; }
-    QCoro::Task<QString> keyOf(QString) override { co_return assincrono::copia(chave); }
+    std::optional<ProviderProfile> provedorDaSincronia() const override { return perfil; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return assincrono::copia(chave); }
     QString contaDasConversas() const override { return dono; }
     std::optional<ZuAccount> conta() const override { return std::nullopt; }
     bool emPrimeiroPlano() const override { return true; }
@@ -42,7 +42,7 @@ public:
     QStringList mcpsAtivosDe(const std::optional<Conversation>&) const override { return {}; }
 
     QList<Conversation> conversasDaLista() const override { return {}; }
-    QCoro::Task<> refreshConversations() override { co_return; }
+    QCoro::Task<> recarregarConversas() override { co_return; }
     void recalcularLista() override {}
     QCoro::Task<bool> apagarConversaLocal(QString) override { co_return false; }
     void definirProjetosUsadosNaConta(QSet<QString>) override {}

@@ -60,7 +60,7 @@ TEST_F(EspelhoNoEstado, ThePassRunsIntoTheListAndTheSyncStatus) {
     EXPECT_EQ(aguardar(estado().sincronia().sincronizar(2)), 0);
     EXPECT_EQ(estado().sincronia().erroDeSincronia(),
               QStringLiteral("Não consegui terminar a sincronização agora. Vou tentar de novo sozinho."));
-    EXPECT_TRUE(estado().sincronia().espelho()._novaSyncArmada());
+    EXPECT_TRUE(estado().sincronia().espelho().novaSyncArmadaParaTeste());
 }
 
 TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {

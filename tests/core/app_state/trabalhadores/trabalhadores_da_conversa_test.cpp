@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         CoordenadorEquipes::instance().reiniciarParaTeste();
-        QFile::remove(CoordenadorEquipes::instance()._arquivo());
+        QFile::remove(CoordenadorEquipes::instance().arquivoParaTeste());
         Automacoes::instance().reiniciarParaTeste();
         PerfisAgente::instance().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
@@ -286,13 +286,13 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
          {},
          u"O executor de agentes ainda não foi inicializado."_s},
         {"four workers already run in this conversation",
-         [&] { Tarefas::instance()._definirParaTeste(rodando(u"pai"_s, 4, u"x"_s)); },
+         [&] { Tarefas::instance().definirParaTeste(rodando(u"pai"_s, 4, u"x"_s)); },
          u"pai"_s,
          {},
          u"Esta conversa já tem 4 trabalhadores rodando. Aguarde ou cancele um deles antes de delegar outro."_s},
         {"eight workers run on this device, none in this conversation",
          [&] {
-             Tarefas::instance()._definirParaTeste(rodando(u"c1"_s, 4, u"x"_s) + rodando(u"c2"_s, 4, u"y"_s));
+             Tarefas::instance().definirParaTeste(rodando(u"c1"_s, 4, u"x"_s) + rodando(u"c2"_s, 4, u"y"_s));
          },
          u"pai"_s,
          {},
@@ -321,7 +321,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     };
     pai();
     for (const Caso& caso : casos) {
-        Tarefas::instance()._definirParaTeste({});
+        Tarefas::instance().definirParaTeste({});
         aguardar(Store::instance().setContaLocal(u"eu"_s));
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
         caso.preparar();
@@ -344,7 +344,7 @@ TEST_F(Trabalhadores, OnlyRunningWorkersCountTowardsTheLimits) {
     Tarefa comando = trabalhadorRodando(u"cmd"_s, u"pai"_s);
     comando.tipo = models::TipoTarefa::comando;
     lista << parada << comando;
-    Tarefas::instance()._definirParaTeste(lista);
+    Tarefas::instance().definirParaTeste(lista);
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("ok"));
 
     const Tarefa quarta = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
@@ -398,7 +398,7 @@ TEST_F(Trabalhadores, APersonsStopOrPauseWinsOverALaterDifferentEnd) {
         Tarefa t = trabalhadorRodando(u"w"_s, u"pai"_s);
         t.estado = caso.antes;
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-        Tarefas::instance()._definirParaTeste({t});
+        Tarefas::instance().definirParaTeste({t});
         terminadas.clear();
         aguardar(Tarefas::instance().concluirAgente(t, caso.novo, u"tarde"_s));
         const Tarefa depois = *Tarefas::instance().porId(u"w"_s);
@@ -461,7 +461,7 @@ TEST_F(Trabalhadores, GuidanceRunsAnEndedWorkerAgainAndIsKeptInItsOutput) {
     // A stopped worker takes no guidance.
     Tarefa parada = fim;
     parada.estado = EstadoTarefa::parada;
-    Tarefas::instance()._definirParaTeste({parada});
+    Tarefas::instance().definirParaTeste({parada});
     EXPECT_FALSE(aguardar(Tarefas::instance().orientar(t.id, u"siga"_s)));
     EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, EstadoTarefa::parada);
 }
@@ -707,7 +707,7 @@ TEST_F(Trabalhadores, ABudgetReachedPausesTheRunningWorkerOnce) {
     Tarefa semOrcamento = trabalhadorRodando(u"livre"_s, u"pai"_s);
     semOrcamento.conversaFilhaId = u"livre"_s;
     semOrcamento.donoLocal = t.donoLocal;
-    Tarefas::instance()._definirParaTeste({t, semOrcamento});
+    Tarefas::instance().definirParaTeste({t, semOrcamento});
     int pausas = 0;
     Tarefas::instance().pausarAgente = [&pausas](Tarefa) -> QCoro::Task<bool> {
         ++pausas;
@@ -774,7 +774,7 @@ protected:
         Projeto p;
         p.nome = u"app"_s;
         p.caminho = repo;
-        p.dono = Projetos::_esteAparelho();
+        p.dono = Projetos::esteAparelho();
         Projetos::instance().registrar(p);
     }
     AreaGitParalela area(const QString& titulo) {
@@ -813,7 +813,7 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
         rodando << t;
     }
-    Tarefas::instance()._definirParaTeste(rodando);
+    Tarefas::instance().definirParaTeste(rodando);
 
     // A fifth worker of A is refused; with a work area it is accepted and waits.
     EXPECT_EQ(recusa(u"A"_s).left(30), u"Esta conversa já tem 4 trabalh"_s);
@@ -868,7 +868,7 @@ TEST_F(TarefasParalelas, TheLimitFollowsThisComputersSimultaneousTasksWithinOneT
     QList<Tarefa> lista{trabalhadorRodando(u"r0"_s, u"A"_s), trabalhadorRodando(u"r1"_s, u"A"_s)};
     for (Tarefa& t : lista)
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-    Tarefas::instance()._definirParaTeste(lista);
+    Tarefas::instance().definirParaTeste(lista);
     const Tarefa deB = paralela(u"A"_s, u"tres"_s);
     EXPECT_FALSE(Tarefas::instance().temVagaParalela(deB));
     EXPECT_EQ(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)), 0);
@@ -877,7 +877,7 @@ TEST_F(TarefasParalelas, TheLimitFollowsThisComputersSimultaneousTasksWithinOneT
     alheia.donoLocal = Store::chaveDasTarefasDaConta(u"outra@exemplo.com"_s);
     QList<Tarefa> comAlheia = Tarefas::instance().tudo();
     comAlheia << alheia;
-    Tarefas::instance()._definirParaTeste(comAlheia);
+    Tarefas::instance().definirParaTeste(comAlheia);
     EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)));
 }
 
@@ -886,7 +886,7 @@ TEST_F(TarefasParalelas, AWaitingTaskCanLeaveTheQueueOrComeBackToItsPlace) {
     QList<Tarefa> rodando;
     for (int i = 0; i < 4; ++i)
         rodando << trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
-    Tarefas::instance()._definirParaTeste(rodando);
+    Tarefas::instance().definirParaTeste(rodando);
     const Tarefa primeira = paralela(u"A"_s, u"um"_s);
     const Tarefa segunda = paralela(u"A"_s, u"dois"_s);
     EXPECT_EQ(idsDaFila(), (QStringList{primeira.id, segunda.id}));
@@ -905,7 +905,7 @@ TEST_F(TarefasParalelas, AWaitingTaskCanLeaveTheQueueOrComeBackToItsPlace) {
     QList<Tarefa> lista = Tarefas::instance().tudo();
     for (Tarefa& t : lista)
         if (t.id == pausada.id) t = pausada;
-    Tarefas::instance()._definirParaTeste(lista);
+    Tarefas::instance().definirParaTeste(lista);
     EXPECT_TRUE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id)));
     EXPECT_EQ(idsDaFila(), (QStringList{primeira.id, segunda.id}));
     EXPECT_FALSE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id))) << "already waiting";
@@ -950,7 +950,7 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     daOutra.aguardandoVaga = true;
     daOutra.donoLocal = Store::chaveDasTarefasDaConta(u"outra@exemplo.com"_s);
     lista << daOutra;
-    Tarefas::instance()._definirParaTeste(lista);
+    Tarefas::instance().definirParaTeste(lista);
     for (int i = 0; i < 20; ++i) {
         const QString criada = codigo(u"A"_s, u"tarefa "_s + QString::number(i));
         ASSERT_EQ(criada, u"<criada>"_s) << i << ": " << criada.toStdString();

@@ -65,9 +65,9 @@ TEST_F(Admissao, PlanModeIsOnExactlyWhenTheMessageAsksForAPlan) {
         const Message m = pedido(conversa, c.plano);
         const Zona chamador = Zona().comModoPlano(c.chamadorNoPlano);
         if (c.retomada)
-            aguardar(estado().motor().generate(conversa, std::nullopt, m, chamador));
+            aguardar(estado().motor().gerar(conversa, std::nullopt, m, chamador));
         else
-            aguardar(estado().motor().generate(conversa, m, std::nullopt, chamador));
+            aguardar(estado().motor().gerar(conversa, m, std::nullopt, chamador));
         esperarLivre(conversa.id);
         ASSERT_EQ(transporte->sistemas.size(), chamada + 1) << c.nome;
         EXPECT_EQ(emModoPlano(chamada), c.esperado) << c.nome;
@@ -79,7 +79,7 @@ TEST_F(Admissao, PlanModeIsOnExactlyWhenTheMessageAsksForAPlan) {
 TEST_F(Admissao, WithoutAnyMessageNothingHappens) {
     const Conversation c = nova(u"c"_s);
     aguardar(Db::instance().upsertConversation(c));
-    aguardar(estado().motor().generate(c, std::nullopt, std::nullopt, Zona().comModoPlano(true)));
+    aguardar(estado().motor().gerar(c, std::nullopt, std::nullopt, Zona().comModoPlano(true)));
     EXPECT_FALSE(estado().motor().sessoes().contains(c.id));
     EXPECT_TRUE(mensagensDe(c.id).isEmpty());
     EXPECT_TRUE(transporte->modelos.isEmpty());
@@ -115,7 +115,7 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
         estado().envio().mudarEstadoParaTeste(
             [&](EstadoFilasPrompts& f) { f.compartilhadas.insert(conversa.id, fila); });
 
-        aguardar(estado().motor().generate(conversa, m));
+        aguardar(estado().motor().gerar(conversa, m));
         esperarLivre(conversa.id);
         EXPECT_EQ(assistente(conversa.id).has_value(), c.roda) << c.nome;
         if (!c.roda)
@@ -174,7 +174,7 @@ TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAl
         aguardar(Db::instance().upsertConversation(conversa));
         const Message m = usuario(conversa.id, u"crie um teste para o parser"_s, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(estado().motor().generate(conversa, m), u"[teste] "_s);
+        assincrono::soltar(estado().motor().gerar(conversa, m), u"[teste] "_s);
         // The placeholder as stored before anything streams.
         ate([&] {
             const auto a = assistente(conversa.id);
@@ -216,7 +216,7 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
         ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(escolhas)));
         const Message m =
             pedido(conversa, c.plano ? std::optional(uR"({"estado":"pedido"})"_s) : std::nullopt);
-        aguardar(estado().motor().generate(conversa, m));
+        aguardar(estado().motor().gerar(conversa, m));
         esperarLivre(conversa.id);
         ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
         ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
@@ -306,7 +306,7 @@ protected:
         Projetos::instance().registrar(p);
     }
     std::optional<Message> rodarFilha() {
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
         return rodar(filha, u"Analise o código e faça um resumo."_s);
     }
 };
@@ -346,7 +346,7 @@ TEST_F(AreaParalela, TheWorkerWorksInItsAreaOnlyWhenEverythingStillMatches) {
         t.id = u"t-"_s + QString::number(n);
         t.conversaFilhaId = f.id;
         c.mudar(t);
-        Tarefas::instance()._definirParaTeste({t});
+        Tarefas::instance().definirParaTeste({t});
         const auto m = rodar(f, u"Analise o código e faça um resumo."_s);
         registrarProjeto(repo);
         ASSERT_TRUE(m) << c.nome;
@@ -358,7 +358,7 @@ TEST_F(AreaParalela, TheWorkerWorksInItsAreaOnlyWhenEverythingStillMatches) {
 }
 
 TEST_F(AreaParalela, APlanRequestIsRefusedInAParallelArea) {
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     const auto m = rodar(filha, u"planeje"_s, true);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"failed"_s);
@@ -371,7 +371,7 @@ TEST_F(AreaParalela, APlanRequestIsRefusedInAParallelArea) {
 // The admission check itself, as the turn calls it between its steps.
 TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
     auto turno = [this] {
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
         Turno t(filha);
         t.sessao = std::make_shared<SessaoDeConversa>(filha.id);
         t.tarefa = Tarefas::instance().porConversaFilha(filha.id);
@@ -408,7 +408,7 @@ TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
     {
         // The task list was reloaded: same values, another entry.
         Turno t = turno();
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
         EXPECT_EQ(codigo(t), u"area_divergente"_s);
     }
     {

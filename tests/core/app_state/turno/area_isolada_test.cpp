@@ -324,11 +324,12 @@ TEST(ErroSeguroDaArea, ShowsTheTemporaryFolderByItsLabel) {
     p.nome = u"app"_s;
     p.caminho = u"/home/ana/app"_s;
     const AreaIsoladaCopia area(p, p.caminho, u"/var/areas/msg-1-abc-123"_s, {}, std::nullopt, false);
-    EXPECT_EQ(MotorDoTurno::_erroSeguroDaArea(
+    EXPECT_EQ(MotorDoTurno::erroSeguroDaAreaParaTeste(
                   u"Falhou ao ler /var/areas/msg-1-abc-123/src/a.c e /var/areas/msg-1-abc-123/b.c"_s, area),
               u"Falhou ao ler Área temporária do Lumora (msg-1-abc-123)/src/a.c e "
               u"Área temporária do Lumora (msg-1-abc-123)/b.c"_s);
-    EXPECT_EQ(MotorDoTurno::_erroSeguroDaArea(std::make_exception_ptr(ErroDeEstado(u"sem caminho"_s)), area),
+    EXPECT_EQ(MotorDoTurno::erroSeguroDaAreaParaTeste(std::make_exception_ptr(ErroDeEstado(u"sem caminho"_s)),
+                                                      area),
               u"Bad state: sem caminho"_s);
 }
 

@@ -63,7 +63,7 @@ protected:
     }
     QList<OutMessage> montar(const ProviderProfile& p, const QList<Message>& ms,
                              std::optional<Conversation> c = std::nullopt) {
-        return aguardar(estado().motor().buildContext(p, c.value_or(conversa(u"c"_s, p.id)), ms));
+        return aguardar(estado().motor().montarContexto(p, c.value_or(conversa(u"c"_s, p.id)), ms));
     }
     static QString texto(const QString& nome, const QString& conteudo) {
         return u"[Documento anexado: "_s + nome + u"]\n"_s + conteudo + u"\n[fim do documento: "_s + nome +

@@ -205,7 +205,7 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
     t.id = u"t1"_s;
     t.conversaFilhaId = u"filha"_s;
     t.ferramentasHerdadas = QStringList{u"listar_pasta"_s};
-    Tarefas::instance()._definirParaTeste({t});
+    Tarefas::instance().definirParaTeste({t});
 
     EXPECT_TRUE(
         estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());

@@ -21,7 +21,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(estado().motor().generate(c, m), u"[teste] "_s);
+        assincrono::soltar(estado().motor().gerar(c, m), u"[teste] "_s);
         girar();
     }
     static void avancar(qint64 ms) {
@@ -182,7 +182,7 @@ TEST_F(FimDaRota, AToolStillRunningFiveSecondsAfterAStopFailsTheRoute) {
         return runtime->chamou && s && !s->ferramentasEmCurso.isEmpty();
     });
 
-    estado().motor().stopEm(u"presa"_s, false);
+    estado().motor().pararEm(u"presa"_s, false);
     avancar(app_state::kEsperaDoFechamentoMs - 1);
     EXPECT_TRUE(ocupada(u"presa"_s)) << "the closing waits for the tool";
     avancar(1);

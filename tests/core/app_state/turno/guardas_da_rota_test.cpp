@@ -462,7 +462,7 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         tarefa.pastaDeTrabalho = area.caminho;
         t->projetoNomeado = projeto;
         caso.mudar(tarefa, *t);
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
         t->tarefa = Tarefas::instance().porId(u"t1"_s);
         t->areaParalela = area;
         t->geracaoDaConta = Store::instance().geracaoContaLocal();

@@ -36,18 +36,18 @@ public:
     };
     QList<ResumoEntregue> resumos;
 
-    std::optional<ProviderProfile> activeProvider() const override {
+    std::optional<ProviderProfile> provedorAtivo() const override {
         return perfis.isEmpty() ? std::nullopt : std::optional(perfis.first());
     }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
-        if (!conversa) return activeProvider();
+        if (!conversa) return provedorAtivo();
         for (const ProviderProfile& p : perfis)
             if (p.id == conversa->providerId) return p;
         return std::nullopt;
     }
     bool ehDaCasa(const ProviderProfile& perfil) const override { return daCasa.contains(perfil.id); }
-    QCoro::Task<QString> keyOf(QString idDoPerfil) override {
+    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
         chavesPedidas << idDoPerfil;
         co_return QStringLiteral("chave");
     }

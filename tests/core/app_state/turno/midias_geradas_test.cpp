@@ -60,7 +60,7 @@ class MidiasDaResposta : public TurnoDoDono {
 public:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        ImagensPublicasDosAvisos::_definirRedeParaTeste(
+        ImagensPublicasDosAvisos::definirRedeParaTeste(
             tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
         apoio::Roteiro r;
         r.tipo = "image/png";
@@ -68,7 +68,7 @@ public:
         imagens.roteirizar("GET", u"/gerada.png"_s, r);
     }
     void TearDown() override {
-        ImagensPublicasDosAvisos::_definirRedeParaTeste({});
+        ImagensPublicasDosAvisos::definirRedeParaTeste({});
         TurnoDoDono::TearDown();
     }
     const QString url = u"https://imagens.lumora.teste/gerada.png"_s;

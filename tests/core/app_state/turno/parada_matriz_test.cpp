@@ -83,7 +83,7 @@ protected:
 
         switch (acao) {
         case Acao::parar:
-            estado().motor().stopEm(id);
+            estado().motor().pararEm(id);
             break;
         case Acao::apagar:
             // What deleting a conversation does: its session and queue go, then its rows.
@@ -92,7 +92,7 @@ protected:
             estado().motor().cancelarSessao(sessao);
             estado().motor().tirarSessao(id);
             estado().envio().definirFilaParaTeste(id, {});
-            aguardar(Db::instance().deleteConversation(id));
+            aguardar(Db::instance().excluirConversa(id));
             break;
         case Acao::substituir:
             // What an owner switch does: every live session is cancelled and replaced.

@@ -35,7 +35,7 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     ASSERT_TRUE(estado().motor().sessaoDe("c")->persistencia);
 
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().motor().stop();
+    estado().motor().parar();
     EXPECT_FALSE(estado().motor().streaming());
     EXPECT_EQ(avisos.count(), 1);
     EXPECT_FALSE(estado().motor().sessaoDe("c")->persistencia);
@@ -75,7 +75,7 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
     estado().motor().cancelarTemporizadoresDaSessao(sessao);
     sessao->fimDaResposta->completar();
     estado().motor().tirarSessao("c");
-    aguardar(Db::instance().deleteConversation("c"));
+    aguardar(Db::instance().excluirConversa("c"));
     ate([&] { return !sessao->ocupada(); });
     girar();
     EXPECT_FALSE(aguardar(Db::instance().getConversation("c")).has_value());
@@ -90,7 +90,7 @@ TEST_F(Parada, PararEnquantoSoFinalizaCancelaSoOSalvamentoParcial) {
     estado().motor().agendarPersistenciaParcial(s, m);
     ASSERT_TRUE(s->persistencia);
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().motor().stopEm("c", false);
+    estado().motor().pararEm("c", false);
     EXPECT_FALSE(s->persistencia);
     EXPECT_FALSE(s->cancelada);
     EXPECT_TRUE(s->finalizando);
@@ -105,9 +105,9 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     MissaoLonga m;
     m.id = "m";
     m.conversaId = "c";
-    MissoesLongas::instance()._definirParaTeste({m});
+    MissoesLongas::instance().definirParaTeste({m});
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().motor().stopEm("c");
+    estado().motor().pararEm("c");
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->proximoPasso,
@@ -115,8 +115,8 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     EXPECT_FALSE(estado().motor().sessoes().contains("c"));
     EXPECT_EQ(avisos.count(), 0);
 
-    MissoesLongas::instance()._definirParaTeste({m});
-    estado().motor().stopEm("c", false);
+    MissoesLongas::instance().definirParaTeste({m});
+    estado().motor().pararEm("c", false);
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::ativa);
 }
@@ -129,7 +129,7 @@ TEST_F(Parada, RepintarESalvarParcialCoalescem) {
     auto m = std::make_shared<Message>(usuario("c", "a", 1));
     QSignalSpy avisos(&estado().motor(), &MotorDoTurno::respostaVivaMudou);
     for (int i = 0; i < 10; ++i) {
-        estado().motor().schedulePaint(s);
+        estado().motor().agendarPintura(s);
         estado().motor().agendarPersistenciaParcial(s, m);
     }
     relogio::RelogioManual::atual()->avancar(59);

@@ -166,7 +166,7 @@ TEST_F(PosResposta, OneTitleEverywhereAtEachStep) {
     // The prompt is stored before its title is given: an empty conversation is not listed.
     aguardar(Db::instance().upsertMessage(usuario(c.id, u"minha bicicleta faz barulho"_s, 1000)));
     estado().conversaAberta().mudarAtual(c);
-    aguardar(estado().lista().refreshConversations());
+    aguardar(estado().lista().recarregarConversas());
     const auto titulos = [] {
         QStringList t{lida(u"c1"_s).title, estado().conversaAberta().atual()->title};
         for (const Conversation& x : estado().lista().conversas())
@@ -237,14 +237,14 @@ TEST_F(PosResposta, ATurnKeepsTheTitleGivenWhileItRan) {
         ASSERT_EQ(lida(id).title, pedido);
 
         // The turn is handed the copy from before the title, as a send hands it.
-        auto turno = estado().motor().generate(c, m);
+        auto turno = estado().motor().gerar(c, m);
         ate([&] { return porPedido->pedidos.contains(u"turno"_s); });
-        if (caso.renomear) aguardar(estado().lista().renameConversation(id, *caso.renomear));
+        if (caso.renomear) aguardar(estado().lista().renomearConversa(id, *caso.renomear));
         porPedido->portaoDoTurno->completar();
         aguardar(std::move(turno));
         ate([&] { return !estado().motor().conversaOcupada(id); });
         ate([] { return estado().motor().finalizacoesPendentes().empty(); });
-        aguardar(estado().lista().refreshConversations());
+        aguardar(estado().lista().recarregarConversas());
 
         const std::optional<Message> resposta = assistente(id);
         ASSERT_TRUE(resposta);
@@ -606,7 +606,7 @@ TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
         const auto viva = estado().motor().mensagemViva(u"c"_s);
         return viva && viva->text() == u"Troque a corrente"_s;
     });
-    estado().motor().stopEm(u"c"_s, false);
+    estado().motor().pararEm(u"c"_s, false);
     ate([] { return !estado().motor().conversaOcupada(u"c"_s); });
     fimDoAcompanhamento();
     girar();
@@ -649,7 +649,7 @@ TEST_F(ResumoAoFim, DeletingTheConversationDuringARunWritesNoSummaryBack) {
     // Another answer's request is waiting behind the run.
     auto depois = estado().lista().atualizarResumoAutomatico(u"c"_s, true);
 
-    ASSERT_TRUE(aguardar(estado().lista().deleteConversation(u"c"_s)));
+    ASSERT_TRUE(aguardar(estado().lista().excluirConversa(u"c"_s)));
     EXPECT_FALSE(estado().lista().resumoEmCurso(u"c"_s));
     portao->completar();
     aguardar(std::move(depois));
@@ -676,10 +676,10 @@ TEST_F(TituloDaTarefaLonga, ACodeChatKeepsItsTitleAfterABlockedLongTask) {
     aguardar(Db::instance().upsertMessage(m));
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().motor().tituloProvisorio(c, pedido));
-    aguardar(estado().motor().generate(c, m));
+    aguardar(estado().motor().gerar(c, m));
     ate([&] { return !estado().motor().conversaOcupada(c.id); });
     ate([] { return estado().motor().finalizacoesPendentes().empty(); });
-    aguardar(estado().lista().refreshConversations());
+    aguardar(estado().lista().recarregarConversas());
     const std::optional<Message> resposta = assistente(c.id);
     ASSERT_TRUE(resposta);
     EXPECT_EQ(resposta->status, QString::fromLatin1(models::statusBloqueada))

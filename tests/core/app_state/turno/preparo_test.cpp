@@ -135,7 +135,7 @@ TEST_F(Preparo, AReviewingWorkerNeverRunsOnAVendorsClient) {
     trabalhador.conversaFilhaId = u"filha"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.revisaoSoLeitura = true;
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     Conversation filha = nova(u"filha"_s);
     filha.segundoPlano = true;
     filha.providerId = u"oficial"_s;
@@ -291,7 +291,7 @@ TEST_F(Preparo, AMapHeldByASlowFolderDoesNotHoldTheTurnPastItsDeadline) {
     aguardar(Db::instance().upsertConversation(c));
     const Message m = usuario(c.id, u"faça a tarefa"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
-    assincrono::soltar(estado().motor().generate(c, m), u"[teste] "_s);
+    assincrono::soltar(estado().motor().gerar(c, m), u"[teste] "_s);
     // The walk is inside the listing of the folder: the turn already waits for the map.
     ate([] { return apoio::ChamadasLentas::algumaThreadNaChamada(SYS_getdents64); });
     girar();

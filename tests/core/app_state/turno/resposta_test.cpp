@@ -63,7 +63,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(estado().motor().generate(c, m), u"[teste] "_s);
+        assincrono::soltar(estado().motor().gerar(c, m), u"[teste] "_s);
         girar();
     }
     std::optional<Message> rodar(const Conversation& c, const QString& pedido = u"oi"_s) {
@@ -93,7 +93,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     tarefa.titulo = u"npm test"_s;
     tarefa.estado = models::EstadoTarefa::terminou;
     tarefa.codigoDeSaida = 0;
-    Tarefas::instance()._definirParaTeste({tarefa});
+    Tarefas::instance().definirParaTeste({tarefa});
     servidor.roteirizarEmSequencia(
         "POST", u"/v1/chat/completions"_s,
         {Roteiro::eventos({chamadaDeFerramenta("call_1", "ver_tarefas", "{}"), kFimComFerramentas, "[DONE]"}),
@@ -157,7 +157,7 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
         }
     });
 
-    EXPECT_EQ(aguardar(estado().envio().send(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
+    EXPECT_EQ(aguardar(estado().envio().enviar(u"quais tarefas estão rodando?"_s)), ResultadoEnvio::enviado);
     ASSERT_TRUE(estado().conversaAberta().atual());
     const QString id = estado().conversaAberta().atual()->id;
     ate([&] {
@@ -414,7 +414,7 @@ TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
             comecar(c, u"oi"_s);
             ate([&] { return estado().motor().conversaGerando(c.id) && !transporte->modelos.isEmpty(); });
             girar();
-            estado().motor().stopEm(c.id);
+            estado().motor().pararEm(c.id);
             ate([&] { return !estado().motor().conversaOcupada(c.id); });
         } else {
             rodar(c);
@@ -600,7 +600,7 @@ TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
     };
     int n = 0;
     for (const Caso& caso : casos) {
-        const qsizetype antes = Notificacoes::instance()._pedidos().size();
+        const qsizetype antes = Notificacoes::instance().pedidosParaTeste().size();
         estado().definirEmPrimeiroPlano(caso.primeiroPlano);
         Conversation c = nova(u"n"_s + QString::number(n++));
         c.title = caso.titulo;
@@ -609,7 +609,7 @@ TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
         ASSERT_EQ(m->status, u"completed"_s) << caso.nome;
         girar();
         QStringList titulos;
-        const auto pedidos = Notificacoes::instance()._pedidos();
+        const auto pedidos = Notificacoes::instance().pedidosParaTeste();
         for (qsizetype i = antes; i < pedidos.size(); ++i)
             if (pedidos[i].metodo == u"avisar"_s) titulos << pedidos[i].titulo;
         if (caso.esperado.isEmpty())
@@ -662,7 +662,7 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     ASSERT_TRUE(aguardar(Store::instance().setDuracaoMaximaTarefaLongaMinutos(30)));
     Conversation codigo = nova(u"missao"_s);
     codigo.codigo = true;
-    MissoesLongas::instance()._definirParaTeste(
+    MissoesLongas::instance().definirParaTeste(
         {MissaoLonga{.conversaId = u"missao"_s, .iniciadaEm = app_state::nowMs() - 27 * 60'000}});
     ProviderProfile oito = perfil("p1");
     oito.minutosCicloFerramentas = 8;
@@ -749,7 +749,7 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
-        aguardar(estado().motor().generate(c, m));
+        aguardar(estado().motor().gerar(c, m));
         ate([&] { return !estado().motor().conversaOcupada(c.id); });
         return assistente(c.id);
     }
@@ -795,9 +795,9 @@ TEST_F(Resposta, PlanModeStaysWithItsTurnWhenTwoTurnsInterleave) {
     const Message pb = usuario(b.id, u"responda"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(pa));
     aguardar(Db::instance().upsertMessage(pb));
-    assincrono::soltar(estado().motor().generate(a, pa), u"[teste] "_s);
+    assincrono::soltar(estado().motor().gerar(a, pa), u"[teste] "_s);
     ate([&] { return transporte->modelos.size() == 1; });
-    assincrono::soltar(estado().motor().generate(b, pb), u"[teste] "_s);
+    assincrono::soltar(estado().motor().gerar(b, pb), u"[teste] "_s);
     ate([&] { return transporte->modelos.size() == 2; });
     // The normal turn ends first, while the plan turn still streams.
     portaoB->completar();

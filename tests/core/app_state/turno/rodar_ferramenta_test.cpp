@@ -90,7 +90,7 @@ TEST_F(RodarFerramenta, AWorkerRunsOnlyWhatItsProfileAllowsAndEveryCallIsReporte
     trabalhador.conversaFilhaId = u"filha"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.ferramentasHerdadas = QStringList{u"ver_tarefas"_s, u"rodar_em_segundo_plano"_s};
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     Conversation c = nova(u"filha"_s);
     c.segundoPlano = true;
     auto t = turno(c);
@@ -136,7 +136,7 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     trabalhador.conversaId = u"pai"_s;
     trabalhador.conversaFilhaId = u"filha"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     Conversation c = nova(u"filha"_s);
     c.segundoPlano = true;
     c.codigo = true;
@@ -153,7 +153,7 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     ASSERT_TRUE(antes.contains(u"escrever_arquivo"_s)) << "the worker writes until it reviews";
 
     trabalhador.revisaoSoLeitura = true;
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     const QStringList revisando = nomes();
     EXPECT_FALSE(revisando.isEmpty());
     for (const QString& nome : revisando)
@@ -218,7 +218,7 @@ TEST_F(RodarFerramenta, AConfirmedEffectIsAnsweredFromThePreservedResultWithoutR
     trabalhador.id = u"t1"_s;
     trabalhador.conversaFilhaId = u"c"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
-    Tarefas::instance()._definirParaTeste({trabalhador});
+    Tarefas::instance().definirParaTeste({trabalhador});
     Conversation c = nova(u"c"_s);
     c.codigo = true;
     c.segundoPlano = true;
@@ -392,12 +392,12 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
     arquivoDoSite.corpo = baixado;
     servidor.roteirizar("GET", u"/logo.png"_s, arquivoDoSite);
     // Every public name is the loopback stand-in.
-    LeitorDePagina::_definirRedeParaTeste(
+    LeitorDePagina::definirRedeParaTeste(
         {[](QString) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; },
          [porta = servidor.porta()](QHostAddress, quint16) {
              return std::pair{QHostAddress::LocalHost, porta};
          }});
-    const auto semRede = qScopeGuard([] { LeitorDePagina::_definirRedeParaTeste({}); });
+    const auto semRede = qScopeGuard([] { LeitorDePagina::definirRedeParaTeste({}); });
     const Caso casos[] = {
         {"baixar_arquivo (over a file)",
          Json{{"url", "http://cdn.exemplo.com/logo.png"}, {"caminho", "src/main.c"}},

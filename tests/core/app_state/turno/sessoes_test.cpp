@@ -49,7 +49,7 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
     // 100 deltas within 50 ms: one notification, 60 ms after the first request.
     for (int i = 0; i < 100; ++i) {
         m->parts = {ContentPart::text(m->text() + u"a"_s)};
-        estado().motor().schedulePaint(sessao);
+        estado().motor().agendarPintura(sessao);
         estado().motor().agendarPersistenciaParcial(sessao, m);
         if (i % 2) avancar(1);
     }
@@ -118,7 +118,7 @@ TEST_F(RespostaViva, SavesOfShortAndLongAnswersLandInTheOrderAskedWithTheTextOfT
 
 TEST_F(RespostaViva, TheShutdownFlushWaitsForLiveTurnsThenSaves) {
     sessao->gerando = true;
-    estado().motor().schedulePaint(sessao);
+    estado().motor().agendarPintura(sessao);
     estado().motor().agendarPersistenciaParcial(sessao, resposta(u"parcial"_s));
     estado().motor().enfileirarPersistencia(sessao, *resposta(u"na fila"_s));
     bool terminou = false;
@@ -143,17 +143,17 @@ TEST_F(RespostaViva, ViewsOfTheLiveState) {
     auto segunda = estado().motor().sessaoDe(u"c2"_s);
     segunda->gerando = true;
     segunda->mensagemId = u"m2"_s;
-    EXPECT_EQ(estado().motor().streamingConversaId(), u"c2"_s);
+    EXPECT_EQ(estado().motor().conversaTransmitindoId(), u"c2"_s);
     sessao->gerando = true;
     sessao->mensagemId = u"m1"_s;
-    EXPECT_EQ(estado().motor().streamingConversaId(), u"c1"_s) << "the session made first wins";
-    EXPECT_EQ(estado().motor().mensagemEmStreamingDe(u"c2"_s), u"m2"_s);
-    EXPECT_EQ(estado().motor().streamingMessageId(), std::nullopt) << "no open conversation";
+    EXPECT_EQ(estado().motor().conversaTransmitindoId(), u"c1"_s) << "the session made first wins";
+    EXPECT_EQ(estado().motor().mensagemTransmitindoDe(u"c2"_s), u"m2"_s);
+    EXPECT_EQ(estado().motor().mensagemTransmitindoId(), std::nullopt) << "no open conversation";
     estado().conversaAberta().mudarAtual(nova(u"c2"_s));
-    EXPECT_EQ(estado().motor().streamingMessageId(), u"m2"_s);
+    EXPECT_EQ(estado().motor().mensagemTransmitindoId(), u"m2"_s);
     sessao->gerando = false;
     segunda->gerando = false;
-    EXPECT_EQ(estado().motor().streamingConversaId(), std::nullopt);
+    EXPECT_EQ(estado().motor().conversaTransmitindoId(), std::nullopt);
 }
 
 TEST(RetratoComMensagemViva, TheLiveMessageTakesItsPlace) {

@@ -29,7 +29,7 @@ protected:
         tarefa.titulo = u"deploy com "_s + QString::fromLatin1(kSegredo);
         tarefa.estado = models::EstadoTarefa::terminou;
         tarefa.codigoDeSaida = 0;
-        Tarefas::instance()._definirParaTeste({tarefa});
+        Tarefas::instance().definirParaTeste({tarefa});
         registry::substituirParaTeste(nullptr);
     }
     // The body of the request that follows the tool's run.
@@ -80,7 +80,7 @@ TEST_F(LacoDoTurno, ToolResultsLoseTheirSecretsUnlessTheProfileIsBuiltIn) {
         ProviderProfile p = perfil(u"p1"_s);
         p.presetId = QString::fromLatin1(c.presetId);
         p.builtin = c.builtin;
-        aguardar(Db::instance().deleteConversation(u"c"_s));
+        aguardar(Db::instance().excluirConversa(u"c"_s));
         const QString corpo = segundoPedido(p);
         ASSERT_FALSE(corpo.isEmpty()) << c.nome;
         EXPECT_EQ(corpo.contains(QString::fromLatin1(kSegredo)), !c.redigido) << c.nome;

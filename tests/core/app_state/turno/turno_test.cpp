@@ -59,7 +59,7 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     EXPECT_EQ(placeholder->model, QStringLiteral("modelo-a"));
     EXPECT_TRUE(estado().motor().streaming() == false) << "no open conversation";
     ASSERT_TRUE(estado().motor().mensagemViva("c").has_value());
-    const auto pedidos = Notificacoes::instance()._pedidos();
+    const auto pedidos = Notificacoes::instance().pedidosParaTeste();
     ASSERT_FALSE(pedidos.isEmpty());
     EXPECT_EQ(pedidos.first().metodo, QStringLiteral("iniciarServico"));
     EXPECT_EQ(pedidos.first().titulo, QStringLiteral("modelo-a — \"Minha conversa\""));
@@ -165,7 +165,7 @@ TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
 TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
     transporte->passos = {evento(LlmEvent::delta(QStringLiteral("r"))), evento(LlmEvent::done(std::nullopt))};
     estado().provedores().definirProvedores({perfil("p1"), perfil("p2", QStringLiteral("m2"))});
-    aguardar(Store::instance().setActiveProvider(QStringLiteral("p2")));
+    aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("p2")));
     rodar(conversa("c", QStringLiteral("sumiu")), "oi");
     EXPECT_EQ(transporte->modelos, QStringList{"m2"});
     EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("p2"));
@@ -193,14 +193,14 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     outra.id = "m2";
     outra.conversaId = "outra";
     outra.estado = EstadoMissaoLonga::ativa;
-    MissoesLongas::instance()._definirParaTeste({outra});
+    MissoesLongas::instance().definirParaTeste({outra});
     Message pedido = enfileirar(c, "crie um arquivo novo");
     // As the drain hands it over: out of the queue, marked sent.
     estado().envio().definirFilaParaTeste("c", {});
     pedido.status = QStringLiteral("completed");
     aguardar(Db::instance().upsertMessage(pedido));
     ASSERT_FALSE(estado().envio().drenagem());
-    aguardar(estado().motor().generate(c, pedido));
+    aguardar(estado().motor().gerar(c, pedido));
     EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
     ASSERT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_EQ(estado().envio().filaDe("c").first().id, pedido.id);
@@ -219,7 +219,7 @@ TEST_F(Turno, EncerrandoDevolveOPedidoSemPlaceholder) {
     const Message pedido = enfileirar(c, "oi");
     estado().envio().definirFilaParaTeste("c", {});
     estado().definirEncerrandoParaTeste();
-    aguardar(estado().motor().generate(c, pedido));
+    aguardar(estado().motor().gerar(c, pedido));
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
 }
@@ -229,7 +229,7 @@ TEST_F(Turno, SessaoOcupadaDevolveOPedido) {
     const Message pedido = enfileirar(c, "oi");
     estado().envio().definirFilaParaTeste("c", {});
     estado().motor().sessaoDe("c")->gerando = true;
-    aguardar(estado().motor().generate(c, pedido));
+    aguardar(estado().motor().gerar(c, pedido));
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
     estado().motor().sessaoDe("c")->gerando = false;
@@ -243,7 +243,7 @@ TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
     fila->retrato = Json::object(
         {{"executor_id", "outro"}, {"items", Json::array({Json::object({{"id", json::js(pedido.id)}})})}});
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.insert("c", fila); });
-    aguardar(estado().motor().generate(c, pedido));
+    aguardar(estado().motor().gerar(c, pedido));
     EXPECT_FALSE(assistente("c").has_value());
     EXPECT_FALSE(estado().motor().sessaoDe("c")->gerando);
     EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
@@ -259,7 +259,7 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     pedido.parts.append(
         ContentPart::metadado(QStringLiteral(R"({"texto":"x","estado":"pedido"})"), QStringLiteral("plano")));
     aguardar(Db::instance().upsertMessage(pedido));
-    aguardar(estado().motor().generate(c, pedido));
+    aguardar(estado().motor().gerar(c, pedido));
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));

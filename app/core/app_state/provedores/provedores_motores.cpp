@@ -34,7 +34,7 @@ QStringList Provedores::motoresDoModo(const QStringList& modelos, bool filtrar, 
 }
 
 bool Provedores::usoGerenciadoPeloLumora() const {
-    const auto ativo = activeProvider();
+    const auto ativo = provedorAtivo();
     return ativo && ehDaCasa(*ativo);
 }
 
@@ -65,7 +65,7 @@ const Json* entradaDoModelo(const Provedores& provedores, const QString& modelo,
                 break;
             }
     } else {
-        perfil = provedores.activeProvider();
+        perfil = provedores.provedorAtivo();
     }
     if (!perfil || !perfil->modelInfo.is_object()) return nullptr;
     const auto it = perfil->modelInfo.find(json::utf8(modelo.trimmed()));
@@ -102,7 +102,7 @@ QString Provedores::rotuloDoModelo(const QString& modelo, const std::optional<QS
     QString preset;
     if (presetId) {
         preset = *presetId;
-    } else if (const auto ativo = activeProvider()) {
+    } else if (const auto ativo = provedorAtivo()) {
         preset = ativo->presetId.value_or(QString());
     }
     const QString limpo = modelo.trimmed();
