@@ -3,6 +3,7 @@
 // 1 MB file, and reading 10 MB test-runner logs (pytest, Jest, cargo) into their summaries.
 
 #include "core/lsp/lsp.h"
+#include "core/rede/canal_jsonrpc.h"
 #include "core/terminal/resumo_de_testes.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,18 @@
 #include <QCoreApplication>
 
 namespace {
+
+// The language servers' reader: Content-Length framing under the session's ceiling.
+jsonrpc::Leitor leitorDaSessao() {
+    jsonrpc::Opcoes opcoes;
+    opcoes.enquadramento = jsonrpc::Enquadramento::ContentLength;
+    opcoes.tetoDaMensagem = lsp::kMaiorMensagem;
+    return jsonrpc::Leitor(opcoes);
+}
+
+QByteArray enquadrar(const Json& mensagem) {
+    return jsonrpc::enquadrar(mensagem, jsonrpc::Enquadramento::ContentLength);
+}
 
 Json respostaGrande(qsizetype bytes) {
     Json locais = Json::array();
@@ -25,12 +38,11 @@ Json respostaGrande(qsizetype bytes) {
 }
 
 void BM_ExtrairRespostaDe20MB(benchmark::State& estado) {
-    const QByteArray quadro = _SessaoLsp::_enquadrar(respostaGrande(20 * 1024 * 1024));
+    const QByteArray quadro = enquadrar(respostaGrande(20 * 1024 * 1024));
     for (auto _ : estado) {
-        QByteArray buffer = quadro;
-        bool quebrado = false;
-        const std::vector<Json> m = _SessaoLsp::_extrair(buffer, quebrado);
-        if (m.size() != 1 || quebrado) estado.SkipWithError("the answer was not read whole");
+        jsonrpc::Leitor leitor = leitorDaSessao();
+        const std::vector<Json> m = leitor.alimentar(quadro);
+        if (m.size() != 1 || leitor.quebrado()) estado.SkipWithError("the answer was not read whole");
         benchmark::DoNotOptimize(m);
     }
     estado.SetBytesProcessed(qint64(estado.iterations()) * quadro.size());
@@ -40,18 +52,15 @@ BENCHMARK(BM_ExtrairRespostaDe20MB)->Unit(benchmark::kMillisecond);
 // Two framed messages (one of 2 MB) fed in chunks of the given size, each chunk followed by an
 // extraction, as the session reads its output.
 void BM_DuasMensagensEmPedacos(benchmark::State& estado) {
-    const QByteArray quadros = _SessaoLsp::_enquadrar(respostaGrande(2 * 1024 * 1024)) +
-                               _SessaoLsp::_enquadrar(Json{{"jsonrpc", "2.0"}, {"id", 8}, {"result", nullptr}});
+    const QByteArray quadros = enquadrar(respostaGrande(2 * 1024 * 1024)) +
+                               enquadrar(Json{{"jsonrpc", "2.0"}, {"id", 8}, {"result", nullptr}});
     const qsizetype pedaco = estado.range(0);
     for (auto _ : estado) {
-        QByteArray buffer;
-        bool quebrado = false;
+        jsonrpc::Leitor leitor = leitorDaSessao();
         size_t lidas = 0;
-        for (qsizetype i = 0; i < quadros.size(); i += pedaco) {
-            buffer.append(quadros.constData() + i, std::min(pedaco, quadros.size() - i));
-            lidas += _SessaoLsp::_extrair(buffer, quebrado).size();
-        }
-        if (lidas != 2 || quebrado) estado.SkipWithError("the two messages were not read");
+        for (qsizetype i = 0; i < quadros.size(); i += pedaco)
+            lidas += leitor.alimentar(QByteArrayView(quadros).sliced(i, std::min(pedaco, quadros.size() - i))).size();
+        if (lidas != 2 || leitor.quebrado()) estado.SkipWithError("the two messages were not read");
     }
     estado.SetBytesProcessed(qint64(estado.iterations()) * quadros.size());
 }
