@@ -51,7 +51,12 @@ struct Cartao : ::testing::Test {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
     }
-    void TearDown() override { AppState::instance().reiniciarParaTeste(); }
+    void TearDown() override {
+        // A card shown starts the check of its client's version; it ends before the next test's
+        // state (and, after the last test, before the process's leak check).
+        apoio::girarAte([] { return !AtualizadorDeProvedores::instance().conferindo(); });
+        AppState::instance().reiniciarParaTeste();
+    }
 };
 
 } // namespace

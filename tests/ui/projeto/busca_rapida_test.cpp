@@ -1,3 +1,5 @@
+#include "core/base/assincrono.h"
+#include "core/nucleo/trabalho.h"
 #include "ui/projeto/busca_rapida_dialogo.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
@@ -17,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -26,6 +30,32 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Every worker of the program's work pool held busy until this goes: work handed to the pool
+// meanwhile waits its turn, so a search of a small project cannot end before the test looks.
+class TrabalhadoresOcupados {
+public:
+    TrabalhadoresOcupados() {
+        for (int i = 0; i < kTarefas; ++i)
+            assincrono::soltar(nucleo::executar([s = _semaforos](nucleo::Andamento&) {
+                                   s->comecadas.release();
+                                   s->soltar.acquire();
+                               }),
+                               QStringLiteral("[teste] trabalhador ocupado: "));
+        // The pool's own workers take the first ones; the rest queue ahead of anything else.
+        _semaforos->comecadas.acquire();
+        QThread::msleep(100);
+    }
+    ~TrabalhadoresOcupados() { _semaforos->soltar.release(kTarefas); }
+
+private:
+    static constexpr int kTarefas = 32;
+    struct Semaforos {
+        QSemaphore comecadas;
+        QSemaphore soltar;
+    };
+    std::shared_ptr<Semaforos> _semaforos = std::make_shared<Semaforos>();
+};
 
 Projeto projetoEm(const QString& pasta, const QString& onde = u"local"_s) {
     Projeto p;
@@ -189,17 +219,23 @@ TEST_F(BuscaRapidaDoPainel, OnlyTheNewestTextsHitsAreShownAndEnterWaitsForThem) 
     DialogoDeBuscaRapida* d = abrir(painel);
     ASSERT_NE(d, nullptr);
     // Two texts typed before either is scored: only the second one's hits are shown.
-    d->campo()->setText(u"main"_s);
-    d->campo()->setText(u"PARSEARGS"_s);
-    EXPECT_TRUE(d->buscando());
+    {
+        TrabalhadoresOcupados ocupados;
+        d->campo()->setText(u"main"_s);
+        d->campo()->setText(u"PARSEARGS"_s);
+        EXPECT_TRUE(d->buscando());
+    }
     ASSERT_TRUE(apoio::girarAte([&] { return !d->buscando(); }));
     EXPECT_EQ(rotulos(*d), QStringList{u"function parseArgs · linha 1 — lib/cli.dart"_s});
     // Enter pressed before the text's hits arrive chooses that text's first hit, not the
     // first row still shown for the text before.
-    d->campo()->setText(u"domain"_s);
-    ASSERT_TRUE(d->buscando());
-    Q_EMIT d->campo()->returnPressed();
-    EXPECT_TRUE(d->isVisible());
+    {
+        TrabalhadoresOcupados ocupados;
+        d->campo()->setText(u"domain"_s);
+        ASSERT_TRUE(d->buscando());
+        Q_EMIT d->campo()->returnPressed();
+        EXPECT_TRUE(d->isVisible());
+    }
     ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->aberto(); }));
     EXPECT_EQ(painel.editor()->caminho(), QDir::cleanPath(QDir(pasta.path()).filePath(u"src/domain.ts"_s)));
 }
