@@ -41,8 +41,8 @@ QString ImportacaoPage::textoDoResultado(int escritas) {
 }
 
 ImportacaoPage::ImportacaoPage(const SessaoDaConta& sessao, const Provedores& provedores,
-                               ListaDeConversas& lista, QWidget* pai)
-    : QWidget(pai), _servicos{sessao, provedores, lista} {
+                               ListaDeConversas& lista, QWidget* pai, ServicosDosAjustes ajustes)
+    : QWidget(pai), _servicos{sessao, provedores, lista}, _ajustes(ajustes) {
     setObjectName(u"importacao-page"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* fora = new QVBoxLayout(this);
@@ -68,11 +68,9 @@ ImportacaoPage::ImportacaoPage(const SessaoDaConta& sessao, const Provedores& pr
     linhaSinc->addWidget(rotuloSinc, 1);
     _sincronizar = new Interruptor;
     _sincronizar->setObjectName(u"importacao-sincronizar"_s);
-    _sincronizar->setChecked(Store::instance().sincronizarImportacoes());
-    connect(_sincronizar, &QAbstractButton::toggled, this, [](bool ligado) {
-        assincrono::soltar(
-            [](bool v) -> QCoro::Task<> { co_await Store::instance().setSincronizarImportacoes(v); }(ligado),
-            u"[importador] "_s);
+    _sincronizar->setChecked(_ajustes.store.sincronizarImportacoes());
+    connect(_sincronizar, &QAbstractButton::toggled, this, [this](bool ligado) {
+        assincrono::soltar(_ajustes.store.setSincronizarImportacoes(ligado), u"[importador] "_s);
     });
     linhaSinc->addWidget(_sincronizar);
     coluna->addLayout(linhaSinc);
@@ -133,7 +131,7 @@ QString ImportacaoPage::resultado() const {
 
 QCoro::Task<> ImportacaoPage::procurar() {
     QPointer<ImportacaoPage> eu = this;
-    auto pedido = Importador::instance().procurar();
+    auto pedido = _ajustes.importador.procurar();
     const QList<FonteDeImportacao> fontes = co_await std::move(pedido);
     if (!eu) co_return;
     _mostrarFontes(fontes);
@@ -185,7 +183,7 @@ QCoro::Task<> ImportacaoPage::lerFonte(QString fonte) {
     _resultado->clear();
     _importar->hide();
     _situacao->setText(t(u"Lendo o histórico…"));
-    auto pedido = Importador::instance().ler(fonte);
+    auto pedido = _ajustes.importador.ler(fonte);
     QList<ConversaDeFora> lidas = co_await std::move(pedido);
     if (!eu) co_return;
     const tema::Cores& c = tema::atual().cores();

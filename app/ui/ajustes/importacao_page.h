@@ -8,6 +8,7 @@
 #include "core/app_state/importacao.h"
 #include "core/app_state/servicos.h"
 #include "core/conversas/importador.h"
+#include "ui/ajustes/servicos_dos_ajustes.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -29,7 +30,8 @@ public:
     // refreshes `lista`.
     explicit ImportacaoPage(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                             const Provedores& provedores = servicos::provedores(),
-                            ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr);
+                            ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr,
+                            ServicosDosAjustes ajustes = {});
 
     // Lists the sources found (run once when the page opens).
     QCoro::Task<> procurar();
@@ -48,6 +50,7 @@ private:
     void _atualizarBotao();
 
     app_state::ServicosDaImportacao _servicos;
+    ServicosDosAjustes _ajustes;
     QVBoxLayout* _fontes = nullptr;
     QVBoxLayout* _conversas = nullptr;
     QLabel* _situacao = nullptr;

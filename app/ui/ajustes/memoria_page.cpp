@@ -121,8 +121,8 @@ QString assinaturaDe(const Memoria& m) {
 } // namespace
 
 MemoriaPage::MemoriaPage(SessaoDaConta& sessao, SincroniaDaConta& sincronia, Provedores& provedores,
-                         QWidget* pai)
-    : QWidget(pai), _sessao(sessao), _sincronia(sincronia), _provedores(provedores) {
+                         QWidget* pai, ServicosDosAjustes ajustes)
+    : QWidget(pai), _sessao(sessao), _ajustes(ajustes), _sincronia(sincronia), _provedores(provedores) {
     setObjectName(u"memoria-page"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* raiz = new QVBoxLayout(this);
@@ -192,10 +192,10 @@ MemoriaPage::MemoriaPage(SessaoDaConta& sessao, SincroniaDaConta& sincronia, Pro
         _memoriaAtiva->setChecked(!ligada);
         QPointer<MemoriaPage> eu = this;
         assincrono::soltar(
-            [](QPointer<MemoriaPage> eu, bool ligada) -> QCoro::Task<> {
-                co_await Store::instance().setMemoriaAtiva(ligada);
+            [](QPointer<MemoriaPage> eu, QCoro::Task<bool> gravar) -> QCoro::Task<> {
+                co_await std::move(gravar);
                 if (eu) eu->_desenharCartao();
-            }(eu, ligada),
+            }(eu, _ajustes.store.setMemoriaAtiva(ligada)),
             u"[memorias] memória ativa: "_s);
     });
     linhaAtiva->addWidget(_memoriaAtiva, 0, Qt::AlignVCenter);
@@ -249,7 +249,7 @@ void MemoriaPage::_desenharBarra() {
 
 void MemoriaPage::_desenharCartao() {
     _textoDoCartao->setText(memoria_page::textoDoCartao(comConta()));
-    const bool ativa = Store::instance().memoriaAtiva();
+    const bool ativa = _ajustes.store.memoriaAtiva();
     _memoriaAtiva->setChecked(ativa);
     _subtituloDaMemoriaAtiva->setText(ativa ? idioma::t(u"usando nas respostas"_s)
                                             : idioma::t(u"desligada: nada é anotado nem usado"_s));

@@ -8,6 +8,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
+#include "ui/ajustes/servicos_dos_ajustes.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -42,7 +43,8 @@ class MemoriaPage : public QWidget {
 public:
     explicit MemoriaPage(SessaoDaConta& sessao = servicos::sessaoDaConta(),
                          SincroniaDaConta& sincronia = servicos::sincronia(),
-                         Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+                         Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+                         ServicosDosAjustes ajustes = {});
     ~MemoriaPage() override;
 
     const QList<Memoria>& memorias() const { return _memorias; }
@@ -84,6 +86,7 @@ private:
     void _posicionarLembrar();
 
     SessaoDaConta& _sessao;
+    ServicosDosAjustes _ajustes;
     SincroniaDaConta& _sincronia;
     Provedores& _provedores;
     QList<Memoria> _memorias;

@@ -142,9 +142,9 @@ QList<QPair<QString, QString>> PersonalidadePage::atalhosParaTeste() {
     return lista;
 }
 
-PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai)
+PersonalidadePage::PersonalidadePage(AjustesDaConversa& ajustes, QWidget* pai, ServicosDosAjustes servicos)
     : QWidget(pai), _ajustes(ajustes) {
-    Store& store = Store::instance();
+    Store& store = servicos.store;
     tomParaTeste = personalidade::tomPersonalidadeDe(store.personalidade());
     const tema::Cores& cores = tema::atual().cores();
     // Saving is only possible after a change: the disabled buttons must look it.

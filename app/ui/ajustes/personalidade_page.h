@@ -6,6 +6,7 @@
 
 #include "core/app_state/servicos.h"
 #include "data/personalidade.h"
+#include "ui/ajustes/servicos_dos_ajustes.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -40,7 +41,8 @@ public:
     static constexpr int kLimiteDoTexto = 8000;
 
     // Saves through `ajustes`.
-    explicit PersonalidadePage(AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
+    explicit PersonalidadePage(AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr,
+                               ServicosDosAjustes servicos = {});
 
     // (chip label, instruction it adds), translated.
     static QList<QPair<QString, QString>> atalhosParaTeste();

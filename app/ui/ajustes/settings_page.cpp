@@ -43,8 +43,10 @@
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoDaConta& sessao,
-                           const ConversaAberta& aberta, const AjustesDaConversa& ajustes, QWidget* pai)
-    : QWidget(pai), _provedores(provedores), _sessao(sessao), _ajustes(ajustes), _secao(secao) {
+                           const ConversaAberta& aberta, const AjustesDaConversa& ajustes, QWidget* pai,
+                           ServicosDosAjustes daPagina)
+    : QWidget(pai), _provedores(provedores), _sessao(sessao), _ajustes(ajustes), _daPagina(daPagina),
+      _secao(secao) {
     // A row: the rail (only as a page of its own on a wide window), its divider, the hub.
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(0, 0, 0, 0);
@@ -119,8 +121,8 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     coluna->addWidget(permissoes, 0, Qt::AlignLeft);
     auto* worktrees = componentes::botao(idioma::t(u"Isolamento de tarefas"_qs));
     worktrees->setObjectName(QStringLiteral("abrirWorktrees"));
-    connect(worktrees, &QPushButton::clicked, this, [] {
-        if (Navegador* nav = Navegador::atual()) nav->empurrar(new WorktreesPage);
+    connect(worktrees, &QPushButton::clicked, this, [this] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new WorktreesPage(nullptr, _daPagina));
     });
     coluna->addWidget(worktrees, 0, Qt::AlignLeft);
     _montarTarefasLongas(coluna);
@@ -228,8 +230,7 @@ void SettingsPage::_montarAparencia(QVBoxLayout* coluna) {
     // Each language by its own name; the device's choice in the person's words.
     for (const auto& [codigo, nome] : Idioma::nomes())
         _idioma->addItem(codigo.isEmpty() ? idioma::t(nome) : nome, codigo);
-    const QString escolhido =
-        Store::instance().preferenciasCarregadas() ? Store::instance().idioma() : QString();
+    const QString escolhido = _daPagina.store.preferenciasCarregadas() ? _daPagina.store.idioma() : QString();
     _idioma->setCurrentIndex(std::max(0, _idioma->findData(escolhido)));
     auto* nota = componentes::rotulo(
         idioma::t(

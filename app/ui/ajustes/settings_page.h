@@ -8,6 +8,7 @@
 // switches of the safety preferences and no reliability scoreboard.
 
 #include "core/app_state/servicos.h"
+#include "ui/ajustes/servicos_dos_ajustes.h"
 
 #include <QString>
 #include <QWidget>
@@ -43,11 +44,13 @@ class SettingsPage : public QWidget {
     Q_OBJECT
 public:
     // The provider cards follow `provedores` and, for the profile in use, `aberta`; `sessao`
-    // tells a guest; `ajustes` gives the cards' mode.
+    // tells a guest; `ajustes` gives the cards' mode; `daPagina` is read here and handed to
+    // the pages it opens.
     explicit SettingsPage(const QString& secao = QString(), Provedores& provedores = servicos::provedores(),
                           SessaoDaConta& sessao = servicos::sessaoDaConta(),
                           const ConversaAberta& aberta = servicos::conversaAberta(),
-                          const AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
+                          const AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr,
+                          ServicosDosAjustes daPagina = {});
     const QString& secao() const { return _secao; }
 
     // The preset last chosen in the provider picker, kept for the provider page that follows.
@@ -79,6 +82,7 @@ private:
     Provedores& _provedores;
     SessaoDaConta& _sessao;
     const AjustesDaConversa& _ajustes;
+    ServicosDosAjustes _daPagina;
     QString _secao;
     const Preset* _presetEscolhido = nullptr;
     QVBoxLayout* _cartoes = nullptr;

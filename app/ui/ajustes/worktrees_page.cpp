@@ -90,7 +90,7 @@ QCoro::Task<bool> perguntarRemocaoDaArea(QWidget* contexto) {
 
 } // namespace
 
-WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
+WorktreesPage::WorktreesPage(QWidget* pai, ServicosDosAjustes servicos) : QWidget(pai), _servicos(servicos) {
     setObjectName(u"worktrees"_s);
     escolherPasta = [](QWidget* dono, QString inicio) -> QCoro::Task<std::optional<QString>> {
         QFileDialog dialogo(dono, idioma::t(u"Escolher pasta"_s), inicio);
@@ -122,7 +122,7 @@ WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
     explica->setWordWrap(true);
     coluna->addWidget(explica);
 
-    Store& store = Store::instance();
+    Store& store = _servicos.store;
     auto* ajustes = blocoDasAreas(u"bloco-de-ajustes"_s);
     auto* av = new QVBoxLayout(ajustes);
     av->setContentsMargins(14, 12, 14, 12);
@@ -154,7 +154,7 @@ WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
     _buscar = new Interruptor;
     _buscar->setObjectName(u"buscar-upstream"_s);
     connect(_buscar, &QAbstractButton::clicked, this, [this](bool v) {
-        assincrono::soltar(Store::instance().setWorktreesBuscarUpstream(v), u"[worktrees] "_s);
+        assincrono::soltar(_servicos.store.setWorktreesBuscarUpstream(v), u"[worktrees] "_s);
     });
     av->addWidget(linhaDeAjusteDasAreas(
         idioma::t(u"Buscar upstream antes de criar"_s),
@@ -164,7 +164,7 @@ WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
     _limpeza = new Interruptor;
     _limpeza->setObjectName(u"limpeza-automatica"_s);
     connect(_limpeza, &QAbstractButton::clicked, this, [this](bool v) {
-        assincrono::soltar(Store::instance().setWorktreesLimpezaAutomatica(v), u"[worktrees] "_s);
+        assincrono::soltar(_servicos.store.setWorktreesLimpezaAutomatica(v), u"[worktrees] "_s);
     });
     av->addWidget(linhaDeAjusteDasAreas(
         idioma::t(u"Limpar worktrees antigas automaticamente"_s),
@@ -187,7 +187,7 @@ WorktreesPage::WorktreesPage(QWidget* pai) : QWidget(pai) {
 
 void WorktreesPage::_redesenhar() {
     const tema::Cores& c = tema::atual().cores();
-    Store& store = Store::instance();
+    Store& store = _servicos.store;
     _buscar->setChecked(store.worktreesBuscarUpstream());
     _limpeza->setChecked(store.worktreesLimpezaAutomatica());
     _escolher->setEnabled(!_salvando);
@@ -292,7 +292,7 @@ QCoro::Task<> WorktreesPage::carregar() {
     QList<WorktreeGerenciada> areas;
     QString erro;
     try {
-        raiz = IsolamentoGit::resolverRaiz(Store::instance().raizWorktrees());
+        raiz = IsolamentoGit::resolverRaiz(_servicos.store.raizWorktrees());
         areas = co_await IsolamentoGit::listar(raiz);
     } catch (const std::exception& e) {
         erro = RedatorDeSegredos::redigir(semPrefixoDeErro(QString::fromUtf8(e.what())));
@@ -311,7 +311,7 @@ QCoro::Task<> WorktreesPage::salvar() {
     QPointer<WorktreesPage> eu = this;
     _salvando = true;
     _redesenhar();
-    Store& store = Store::instance();
+    Store& store = _servicos.store;
     const QString nova = _raiz->text().trimmed();
     bool recusada = false;
     if (!nova.isEmpty() && nova != store.raizWorktrees()) {

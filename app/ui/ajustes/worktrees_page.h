@@ -8,6 +8,7 @@
 // the clean-up would otherwise treat their folders as disposable areas.
 
 #include "core/isolamento/isolamento_git.h"
+#include "ui/ajustes/servicos_dos_ajustes.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,7 +25,7 @@ class Interruptor;
 class WorktreesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit WorktreesPage(QWidget* pai = nullptr);
+    explicit WorktreesPage(QWidget* pai = nullptr, ServicosDosAjustes servicos = {});
 
     // The folder picker (a system dialog by default): the folder chosen, or none.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString inicio)> escolherPasta;
@@ -48,6 +49,8 @@ public:
 
 private:
     void _redesenhar();
+
+    ServicosDosAjustes _servicos;
 
     QLineEdit* _raiz = nullptr;
     QLineEdit* _limite = nullptr;

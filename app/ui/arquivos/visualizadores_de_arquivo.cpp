@@ -1,7 +1,5 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/servicos.h"
 #include "core/documentos/documentos.h"
 
 #include <algorithm>
@@ -50,11 +48,7 @@ void VisualizadoresDeArquivo::reiniciarParaTeste() {
 }
 
 QString VisualizadoresDeArquivo::chaveParaTeste(const std::optional<QString>& conversaId) {
-    QString chave = conversaId ? conversaId->trimmed() : QString();
-    if (!conversaId) {
-        if (const std::optional<Conversation>& aberta = servicos::conversaAberta().atual())
-            chave = aberta->id.trimmed();
-    }
+    const QString chave = conversaId ? conversaId->trimmed() : QString();
     return chave.isEmpty() ? u"_avulsa"_qs : chave;
 }
 

@@ -43,8 +43,9 @@ public:
     static VisualizadoresDeArquivo& instance();
     static void reiniciarParaTeste();
 
-    // The key of a conversation's tabs: a non-empty given key; none given, the open
-    // conversation's id; "_avulsa" when that gives nothing.
+    // The key of a conversation's tabs: the given key trimmed; "_avulsa" when none or blank.
+    // The store reads no conversation itself: a screen that means "the open one" passes its
+    // id, read from the services its page holds.
     static QString chaveParaTeste(const std::optional<QString>& conversaId);
 
     // Opens the file as a tab of the conversation: a tab with the same identity gets the

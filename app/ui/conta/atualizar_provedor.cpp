@@ -170,21 +170,19 @@ void LinhaAtualizarProvedores::_redesenhar() {
 
 namespace atualizar_provedor {
 
-void ligar(LinhaAtualizarProvedores* linha) {
-    AtualizadorDeProvedores& a = AtualizadorDeProvedores::instance();
-    linha->definir(a.resumo());
-    QObject::connect(&a, &AtualizadorDeProvedores::mudou, linha,
-                     [linha] { linha->definir(AtualizadorDeProvedores::instance().resumo()); });
-    QObject::connect(linha, &LinhaAtualizarProvedores::conferirPedido, linha, [] {
-        assincrono::soltar(AtualizadorDeProvedores::instance().conferirTodos(false),
-                           QStringLiteral("[provedores] conferencia: "));
+void ligar(LinhaAtualizarProvedores* linha, ServicosDoProvedorNaTela servicos) {
+    // The updater is the process's own (or a test's that outlives the row).
+    AtualizadorDeProvedores* a = &servicos.atualizador;
+    linha->definir(a->resumo());
+    QObject::connect(a, &AtualizadorDeProvedores::mudou, linha, [linha, a] { linha->definir(a->resumo()); });
+    QObject::connect(linha, &LinhaAtualizarProvedores::conferirPedido, linha, [a] {
+        assincrono::soltar(a->conferirTodos(false), QStringLiteral("[provedores] conferencia: "));
     });
-    QObject::connect(linha, &LinhaAtualizarProvedores::atualizarTodosPedido, linha, [] {
-        assincrono::soltar(AtualizadorDeProvedores::instance().atualizarTodos(),
-                           QStringLiteral("[provedores] atualizacao: "));
+    QObject::connect(linha, &LinhaAtualizarProvedores::atualizarTodosPedido, linha, [a] {
+        assincrono::soltar(a->atualizarTodos(), QStringLiteral("[provedores] atualizacao: "));
     });
     QObject::connect(linha, &LinhaAtualizarProvedores::automaticoPedido, linha,
-                     [](bool ligado) { AtualizadorDeProvedores::instance().definirAutomatico(ligado); });
+                     [a](bool ligado) { a->definirAutomatico(ligado); });
 }
 
 } // namespace atualizar_provedor

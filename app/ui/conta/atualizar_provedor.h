@@ -7,6 +7,7 @@
 // updater.
 
 #include "core/provedores/atualizacao_provedores.h"
+#include "ui/conta/servicos_do_provedor_na_tela.h"
 
 #include <QFrame>
 #include <QString>
@@ -58,6 +59,6 @@ namespace atualizar_provedor {
 
 // The row follows the updater and runs its actions: "Conferir" checks every client
 // without updating, "Atualizar todos" updates them, the switch sets automatic updates.
-void ligar(LinhaAtualizarProvedores* linha);
+void ligar(LinhaAtualizarProvedores* linha, ServicosDoProvedorNaTela servicos = {});
 
 } // namespace atualizar_provedor

@@ -13,15 +13,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-BlocoDeVersaoDoProvedor::BlocoDeVersaoDoProvedor(const QString& runtimeId, bool compacto, QWidget* pai)
-    : QWidget(pai), _runtimeId(runtimeId), _compacto(compacto) {
+BlocoDeVersaoDoProvedor::BlocoDeVersaoDoProvedor(const QString& runtimeId, bool compacto, QWidget* pai,
+                                                 ServicosDoProvedorNaTela servicos)
+    : QWidget(pai), _servicos(servicos), _runtimeId(runtimeId), _compacto(compacto) {
     setObjectName(QStringLiteral("blocoDeVersao"));
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(tema::espaco::xs);
-    connect(&AtualizadorDeProvedores::instance(), &AtualizadorDeProvedores::mudou, this,
+    connect(&_servicos.atualizador, &AtualizadorDeProvedores::mudou, this,
             &BlocoDeVersaoDoProvedor::_redesenhar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &BlocoDeVersaoDoProvedor::_redesenhar);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, &BlocoDeVersaoDoProvedor::_redesenhar);
     _redesenhar();
 }
 
@@ -29,13 +30,10 @@ void BlocoDeVersaoDoProvedor::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
     if (_pediuConferir) return;
     _pediuConferir = true;
-    const EstadoAtualizacaoProvedor e = AtualizadorDeProvedores::instance().estadoDe(_runtimeId);
-    if (e.instalada.isEmpty() && !e.atualizando && !AtualizadorDeProvedores::instance().conferindo()) {
-        auto conferir = [](QString id) -> QCoro::Task<> {
-            co_await AtualizadorDeProvedores::instance().conferir(id);
-        };
-        assincrono::soltar(conferir(_runtimeId), u"[provedores] nao conferi a versao do cliente: "_qs);
-    }
+    const EstadoAtualizacaoProvedor e = _servicos.atualizador.estadoDe(_runtimeId);
+    if (e.instalada.isEmpty() && !e.atualizando && !_servicos.atualizador.conferindo())
+        assincrono::soltar(_servicos.atualizador.conferir(_runtimeId),
+                           u"[provedores] nao conferi a versao do cliente: "_qs);
 }
 
 QStringList BlocoDeVersaoDoProvedor::textos() const {
@@ -58,7 +56,7 @@ void BlocoDeVersaoDoProvedor::_redesenhar() {
         }
         delete item;
     }
-    const EstadoAtualizacaoProvedor e = AtualizadorDeProvedores::instance().estadoDe(_runtimeId);
+    const EstadoAtualizacaoProvedor e = _servicos.atualizador.estadoDe(_runtimeId);
     const tema::Cores& cores = tema::atual().cores();
     // Nothing to show yet: the block stays in place, empty, so it still asks for a check.
     if (e.instalada.isEmpty() && !e.atualizando) return;
@@ -94,11 +92,9 @@ void BlocoDeVersaoDoProvedor::_redesenhar() {
         auto* botao = componentes::botao(idioma::t(u"Atualizar provedor"_qs));
         botao->setObjectName(QStringLiteral("atualizarProvedor"));
         const QString id = _runtimeId;
-        connect(botao, &QPushButton::clicked, this, [id] {
-            auto atualizar = [](QString r) -> QCoro::Task<> {
-                co_await AtualizadorDeProvedores::instance().atualizar(r);
-            };
-            assincrono::soltar(atualizar(id), u"[provedores] a atualizacao do cliente falhou: "_qs);
+        connect(botao, &QPushButton::clicked, this, [this, id] {
+            assincrono::soltar(_servicos.atualizador.atualizar(id),
+                               u"[provedores] a atualizacao do cliente falhou: "_qs);
         });
         linha->addWidget(botao);
     }

@@ -5,6 +5,8 @@
 // updater's current output line, its last error and the manual step it suggests.
 // It follows the provider-runtime updater and redraws on each of its changes.
 
+#include "ui/conta/servicos_do_provedor_na_tela.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +17,8 @@ class QVBoxLayout;
 class BlocoDeVersaoDoProvedor : public QWidget {
     Q_OBJECT
 public:
-    BlocoDeVersaoDoProvedor(const QString& runtimeId, bool compacto, QWidget* pai = nullptr);
+    BlocoDeVersaoDoProvedor(const QString& runtimeId, bool compacto, QWidget* pai = nullptr,
+                            ServicosDoProvedorNaTela servicos = {});
 
     // The visible texts, top to bottom (for the pages that embed it and for tests).
     QStringList textos() const;
@@ -26,6 +29,7 @@ protected:
 private:
     void _redesenhar();
 
+    ServicosDoProvedorNaTela _servicos;
     QString _runtimeId;
     bool _compacto;
     bool _pediuConferir = false;

@@ -174,8 +174,8 @@ ProviderPage::Confirmacao& ProviderPage::confirmacao() {
 }
 
 ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> perfil,
-                           Provedores& provedores, QWidget* pai)
-    : QWidget(pai), _provedores(provedores) {
+                           Provedores& provedores, QWidget* pai, ServicosDoProvedorNaTela naTela)
+    : QWidget(pai), _provedores(provedores), _naTela(naTela) {
     setObjectName(QStringLiteral("providerPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
@@ -253,9 +253,9 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
     _montar();
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ProviderPage::_aplicarApplicationState);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ProviderPage::_montar);
+    connect(&_naTela.avisos, &tema::Avisos::mudou, this, &ProviderPage::_montar);
     if (ehOficial()) {
-        AtualizadorDeProvedores& atualizador = AtualizadorDeProvedores::instance();
+        AtualizadorDeProvedores& atualizador = _naTela.atualizador;
         _atualizandoVisto = atualizador.estadoDe(_p.runtimeId).atualizando;
         connect(&atualizador, &AtualizadorDeProvedores::mudou, this, &ProviderPage::_atualizacaoMudou);
         assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);

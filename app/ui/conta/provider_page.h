@@ -10,6 +10,7 @@
 #include "core/provedores/certificacao_modelo.h"
 #include "core/registros/models_provedor.h"
 #include "llm/runtime_oficial_conta.h"
+#include "ui/conta/servicos_do_provedor_na_tela.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -245,7 +246,8 @@ public:
     // of `provedores`.
     explicit ProviderPage(const Preset* preset = nullptr,
                           std::optional<ProviderProfile> perfil = std::nullopt,
-                          Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+                          Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+                          ServicosDoProvedorNaTela naTela = {});
     ~ProviderPage() override;
 
     // Pushes the page on the root navigator and completes when it closes: the saved
@@ -354,6 +356,7 @@ private:
     void _aplicarApplicationState(Qt::ApplicationState estado);
 
     Provedores& _provedores;
+    ServicosDoProvedorNaTela _naTela;
     bool _casaEmbutida = false;
     bool _fechado = false;
     bool _largoMontado = false;

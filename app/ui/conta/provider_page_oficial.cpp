@@ -147,7 +147,8 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
     }
     coluna->addWidget(caixa);
 
-    if (e && e->instalado) coluna->addWidget(new BlocoDeVersaoDoProvedor(_p.runtimeId, false));
+    if (e && e->instalado)
+        coluna->addWidget(new BlocoDeVersaoDoProvedor(_p.runtimeId, false, nullptr, _naTela));
 
     if (conectado && !_p.models.isEmpty()) {
         coluna->addWidget(componentes::rotulo(t(u"Modelos disponíveis"), "legenda"));
@@ -277,7 +278,7 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
 }
 
 void ProviderPage::_atualizacaoMudou() {
-    const bool agora = AtualizadorDeProvedores::instance().estadoDe(_p.runtimeId).atualizando;
+    const bool agora = _naTela.atualizador.estadoDe(_p.runtimeId).atualizando;
     const bool terminou = _atualizandoVisto && !agora;
     _atualizandoVisto = agora;
     if (!terminou || _fechado) return;

@@ -88,8 +88,8 @@ std::optional<QString> raizDosLinks(const QString& conversaId, const ServicosDaM
     // Only a conversation in code mode has a project for its links, and only one on
     // this computer.
     if (!conversa || !conversa->codigo) return std::nullopt;
-    const auto projeto = Projetos::instance().porNome(conversa->projeto);
-    if (!projeto || projeto->remoto() || projeto->naRede() || !Projetos::instance().daquiMesmo(*projeto))
+    const auto projeto = servicos.projetos.porNome(conversa->projeto);
+    if (!projeto || projeto->remoto() || projeto->naRede() || !servicos.projetos.daquiMesmo(*projeto))
         return std::nullopt;
     return projeto->caminho;
 }

@@ -5,6 +5,7 @@
 // place message views hand theirs; the view itself never reads them.
 
 #include "core/app_state/servicos.h"
+#include "core/projetos/projeto.h"
 
 struct ServicosDaMensagem {
     // The open conversation: its rows' provider, the rating and the saved blocks.
@@ -15,4 +16,6 @@ struct ServicosDaMensagem {
     const SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
     // The model labels and the house provider.
     const Provedores& provedores = servicos::provedores();
+    // The projects a code conversation's links are read from.
+    const Projetos& projetos = Projetos::instance();
 };

@@ -265,9 +265,10 @@ QLabel* seloSobre(QWidget* botao, const QString& texto, const QString& chave) {
 } // namespace
 
 LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
-                       SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai)
-    : QWidget(pai), _sessao(sessao), _provedores(provedores), _atual(destinoAtual), _modoSimples(modoSimples),
-      _chamadas(std::move(chamadas)) {
+                       SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai,
+                       ServicosDoTrilho servicos)
+    : QWidget(pai), _sessao(sessao), _provedores(provedores), _servicos(servicos), _atual(destinoAtual),
+      _modoSimples(modoSimples), _chamadas(std::move(chamadas)) {
     setObjectName(QStringLiteral("lumora-trilho-desktop"));
     setFixedWidth(larguraDoTrilho);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -294,10 +295,10 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
     };
     connect(&_sessao, &SessaoDaConta::mudou, this, montarTudo);
     connect(&_provedores, &Provedores::mudou, this, montarTudo);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, montarTudo);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, montarTudo);
     // The open in-layout screen is highlighted, and the long-tasks button follows the missions.
-    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraRail::_montarDestinos);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
+    connect(&_servicos.telas, &TelasNoLayout::mudou, this, &LumoraRail::_montarDestinos);
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
     // The messages button follows the inbox's count and its connected channels.
     if (_chamadas.mensagens) {
         connect(&MensagensEstado::instance(), &MensagensEstado::mudou, this, [this] {
@@ -320,7 +321,7 @@ QToolButton* LumoraRail::_botao(DestinoDoTrilho destino, const QString& rotulo, 
                                 const std::function<void()>& chamada, std::optional<QString> selo,
                                 bool comPonto) {
     const tema::Cores& c = tema::atual().cores();
-    const TelasNoLayout& telas = TelasNoLayout::instance();
+    const TelasNoLayout& telas = _servicos.telas;
     const DestinoDoTrilho destacado = telas.ativo() ? telas.destinoDestacado().value_or(_atual) : _atual;
     const bool marcado = destino == destacado;
     auto* b = new QToolButton(this);

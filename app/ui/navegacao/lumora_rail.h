@@ -12,8 +12,10 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/zu_account.h"
+#include "core/tarefas/missao_longa.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
+#include "ui/base/tema.h"
 #include "ui/navegacao/menu_da_conta.h"
 
 #include <QCoro/QCoroTask>
@@ -109,12 +111,22 @@ QString idDaTelaAdmin(const AcaoDoMenuAdmin& acao);
 
 } // namespace lumora_rail
 
+// What the rail follows to redraw, each the process's own unless a test gives another: the
+// in-layout screens (the highlighted one), the long missions (the long-tasks button) and the
+// theme's notices.
+struct ServicosDoTrilho {
+    TelasNoLayout& telas = TelasNoLayout::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
+    tema::Avisos& avisos = tema::Avisos::instance();
+};
+
 class LumoraRail : public QWidget {
     Q_OBJECT
 public:
     LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasDoTrilho chamadas,
                SessaoDaConta& sessao = servicos::sessaoDaConta(),
-               const Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+               const Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+               ServicosDoTrilho servicos = {});
 
     // Runs an account-menu action; sign-out asks first.
     QCoro::Task<> executarAcaoDaConta(AcaoDaConta acao);
@@ -137,6 +149,7 @@ private:
 
     SessaoDaConta& _sessao;
     const Provedores& _provedores;
+    ServicosDoTrilho _servicos;
     DestinoDoTrilho _atual;
     bool _modoSimples;
     ChamadasDoTrilho _chamadas;

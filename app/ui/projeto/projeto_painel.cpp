@@ -1078,8 +1078,13 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
         Q_EMIT falhaAoAbrir(falha);
         co_return;
     }
-    VisualizadoresDeArquivo::instance().definir(arquivo,
-                                                escopo ? std::optional<QString>(conversa) : std::nullopt);
+    // A panel of no conversation of its own shows the file among the open conversation's tabs.
+    std::optional<QString> chave;
+    if (escopo)
+        chave = conversa;
+    else if (const std::optional<Conversation>& aberta = _servicos.conversaAberta.atual())
+        chave = aberta->id;
+    VisualizadoresDeArquivo::instance().definir(arquivo, chave);
     AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
     Q_EMIT arquivoAberto(caminho);
 }

@@ -245,15 +245,15 @@ dialogo_de_texto::Forma formaDoPedido(const QString& titulo, const QString& text
 
 // ---- Listening to the registries
 
-OuveTarefaLonga::OuveTarefaLonga(QWidget* pai)
-    : QFrame(pai), _relogio(std::make_unique<relogio::Temporizador>()) {
+OuveTarefaLonga::OuveTarefaLonga(QWidget* pai, RegistrosDaTarefaLonga registros)
+    : QFrame(pai), _registros(registros), _relogio(std::make_unique<relogio::Temporizador>()) {
     _relogio->setRepetir(true);
     connect(_relogio.get(), &relogio::Temporizador::disparou, this, [this] {
         if (isVisibleTo(window()) || !parentWidget()) reconstruir();
     });
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { reconstruir(); });
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, [this] { reconstruir(); });
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { reconstruir(); });
+    connect(&_registros.missoes, &MissoesLongas::mudou, this, [this] { reconstruir(); });
+    connect(&_registros.tarefas, &Tarefas::mudou, this, [this] { reconstruir(); });
+    connect(&_registros.avisos, &tema::Avisos::mudou, this, [this] { reconstruir(); });
 }
 
 OuveTarefaLonga::~OuveTarefaLonga() {
@@ -343,8 +343,9 @@ void ObjetivoDaConversa::keyPressEvent(QKeyEvent* evento) {
 
 // ---- The long-task card
 
-CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, const Provedores& provedores, QWidget* pai)
-    : OuveTarefaLonga(pai), _conversaId(std::move(conversaId)), _provedores(provedores) {
+CartaoDaTarefaLonga::CartaoDaTarefaLonga(QString conversaId, const Provedores& provedores, QWidget* pai,
+                                         RegistrosDaTarefaLonga registros)
+    : OuveTarefaLonga(pai, registros), _conversaId(std::move(conversaId)), _provedores(provedores) {
     setObjectName(u"tarefa-longa-da-conversa"_s);
     // The card is as tall as its content (its buttons may wrap); the rest stays below it.
     auto* coluna = new QVBoxLayout(this);
@@ -430,7 +431,7 @@ void CartaoDaTarefaLonga::reconstruir() {
 
     QStringList detalhes = {idioma::t(u"Ciclo"_s) + u' ' + QString::number(m->ciclo)};
     qsizetype agentes = 0;
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : _registros.tarefas.tudo())
         if (t.conversaId == _conversaId && t.tipo == models::TipoTarefa::agente) ++agentes;
     if (agentes > 0)
         detalhes << QString::number(agentes) + u' ' + idioma::t(agentes == 1 ? u"agente"_s : u"agentes"_s);

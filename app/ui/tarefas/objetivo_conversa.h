@@ -9,6 +9,8 @@
 
 #include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "ui/base/tema.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -72,12 +74,20 @@ QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto
 
 } // namespace objetivo_conversa
 
+// The registries a long task's chip and card follow and read, the process's own unless the
+// page that places them gives others.
+struct RegistrosDaTarefaLonga {
+    Tarefas& tarefas = Tarefas::instance();
+    MissoesLongas& missoes = MissoesLongas::instance();
+    tema::Avisos& avisos = tema::Avisos::instance();
+};
+
 // Follows the mission and task registries and ticks once a second while the shown
 // mission runs; `reconstruir` is called for each change.
 class OuveTarefaLonga : public QFrame {
     Q_OBJECT
 public:
-    explicit OuveTarefaLonga(QWidget* pai = nullptr);
+    explicit OuveTarefaLonga(QWidget* pai = nullptr, RegistrosDaTarefaLonga registros = {});
     ~OuveTarefaLonga() override;
     virtual void reconstruir() = 0;
     // Whether the tick is running (only while the shown mission counts its time).
@@ -85,6 +95,8 @@ public:
 
 protected:
     void _acertarRelogio(const std::optional<MissaoLonga>& missao);
+
+    RegistrosDaTarefaLonga _registros;
 
 private:
     std::unique_ptr<relogio::Temporizador> _relogio;
@@ -116,7 +128,8 @@ class CartaoDaTarefaLonga : public OuveTarefaLonga {
     Q_OBJECT
 public:
     // `provedores` names the mission's model.
-    CartaoDaTarefaLonga(QString conversaId, const Provedores& provedores, QWidget* pai = nullptr);
+    CartaoDaTarefaLonga(QString conversaId, const Provedores& provedores, QWidget* pai = nullptr,
+                        RegistrosDaTarefaLonga registros = {});
     void reconstruir() override;
 
 private:

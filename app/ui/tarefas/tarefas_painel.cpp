@@ -803,13 +803,15 @@ QWidget* TarefasPainel::_corpoDaLonga() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(tema::espaco::p);
     if (!_todas) {
-        v->addWidget(new CartaoDaTarefaLonga(_conversaId, _servicos.provedores));
+        v->addWidget(new CartaoDaTarefaLonga(_conversaId, _servicos.provedores, nullptr,
+                                             {_servicos.tarefas, _servicos.missoes}));
         return corpo;
     }
     int n = 0;
     for (const MissaoLonga& m : _servicos.missoes.tudo()) {
         if (!objetivo_conversa::tarefaLongaVisivel(m.conversaId)) continue;
-        v->addWidget(new CartaoDaTarefaLonga(m.conversaId, _servicos.provedores));
+        v->addWidget(new CartaoDaTarefaLonga(m.conversaId, _servicos.provedores, nullptr,
+                                             {_servicos.tarefas, _servicos.missoes}));
         ++n;
     }
     if (n == 0)

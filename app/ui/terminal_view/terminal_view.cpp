@@ -286,19 +286,20 @@ void TelaDoTerminal::mouseReleaseEvent(QMouseEvent* evento) {
 }
 
 std::optional<Projeto> TerminalView::_projetoDaConversa() const {
-    if (_conversaId.isEmpty()) return Projetos::instance().atual();
+    if (_conversaId.isEmpty()) return _servicos.projetos.atual();
     QString nome;
-    if (const std::optional<Conversation>& atual = _aberta.atual(); atual && atual->id == _conversaId)
+    if (const std::optional<Conversation>& atual = _servicos.conversaAberta.atual();
+        atual && atual->id == _conversaId)
         nome = atual->projeto;
     else
-        for (const Conversation& c : _lista.conversas())
+        for (const Conversation& c : _servicos.lista.conversas())
             if (c.id == _conversaId) {
                 nome = c.projeto;
                 break;
             }
     nome = nome.trimmed();
     if (nome.isEmpty()) return std::nullopt;
-    return Projetos::instance().porNome(nome);
+    return _servicos.projetos.porNome(nome);
 }
 
 QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
@@ -309,7 +310,7 @@ QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
     const std::shared_ptr<Terminal> terminal = _terminal;
     QString falha;
     try {
-        const QString resolvido = Projetos::instance().resolver(Zona{}, caminho, projeto, false);
+        const QString resolvido = _servicos.projetos.resolver(Zona{}, caminho, projeto, false);
         ArquivoVisualizavel arquivo;
         arquivo.nome = QFileInfo(resolvido).fileName();
         arquivo.identidadeExplicita = resolvido;
@@ -343,12 +344,12 @@ QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
 }
 
 TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& sessao, QWidget* pai,
-                           ConversaAberta& aberta, ListaDeConversas& lista)
-    : QWidget(pai), _sessao(sessao), _aberta(aberta), _lista(lista) {
+                           ServicosDaVistaDoTerminal servicos)
+    : QWidget(pai), _sessao(sessao), _servicos(servicos) {
     setObjectName(u"terminal-view"_s);
     const QString id = conversaId.value_or(QString()).trimmed();
     _conversaId = id;
-    _terminal = Terminais::instance().de(id);
+    _terminal = _servicos.terminais.de(id);
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -468,7 +469,7 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
         _reconstruirLugar();
     });
     connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
-    connect(&Projetos::instance(), &Projetos::mudou, this, &TerminalView::_reconstruir);
+    connect(&_servicos.projetos, &Projetos::mudou, this, &TerminalView::_reconstruir);
     // Allowed again: the blocked notices go, and a terminal this view already asked for opens.
     connect(&Permissoes::instance(), &Permissoes::mudou, this, [this] {
         const bool liberado = Permissoes::instance().de(Zona{}, _terminal->capacidade()) != Permissao::negar;
@@ -666,7 +667,7 @@ void TerminalView::_reconstruir() {
     _titulo->setToolTip(componentes::dicaLiteral(titulo));
     _titulo->setText(QFontMetrics(_titulo->font()).elidedText(titulo, Qt::ElideRight, std::max(40, _titulo->width())));
     _encerrar->setEnabled(aberto);
-    const std::optional<Projeto> projeto = Projetos::instance().atual();
+    const std::optional<Projeto> projeto = _servicos.projetos.atual();
     _projeto->setText(projeto ? projeto->rotulo() : QString());
     _projeto->setToolTip(projeto ? componentes::dicaLiteral(projeto->rotulo()) : QString());
     _projeto->setVisible(projeto.has_value());

@@ -109,6 +109,16 @@ private:
     std::shared_ptr<Terminal> _terminal;
 };
 
+// The services and registries a terminal's view reads, each the process's own unless a test
+// gives another: the conversations whose project a clicked path belongs to, the projects that
+// resolve it, and the terminals the view shows.
+struct ServicosDaVistaDoTerminal {
+    const ConversaAberta& conversaAberta = servicos::conversaAberta();
+    const ListaDeConversas& lista = servicos::lista();
+    Projetos& projetos = Projetos::instance();
+    Terminais& terminais = Terminais::instance();
+};
+
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
@@ -117,7 +127,7 @@ public:
     // current project without a conversation) at that line in the bench's file viewer; a
     // file that cannot be opened is told in a short top notice.
     TerminalView(std::optional<QString> conversaId, SessaoDaConta& sessao, QWidget* pai = nullptr,
-                 ConversaAberta& aberta = servicos::conversaAberta(), ListaDeConversas& lista = servicos::lista());
+                 ServicosDaVistaDoTerminal servicos = {});
     ~TerminalView() override;
 
     std::shared_ptr<Terminal> terminal() const { return _terminal; }
@@ -165,8 +175,7 @@ private:
     std::shared_ptr<Terminal> _terminal;
     QString _conversaId;
     SessaoDaConta& _sessao;
-    ConversaAberta& _aberta;
-    ListaDeConversas& _lista;
+    ServicosDaVistaDoTerminal _servicos;
     int _ouvinte = -1;
     int _ouvinteDaTela = -1;
     int _ouvinteDaArea = -1;

@@ -151,6 +151,28 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldFilesOpenInTheEditorAndViewingOpensTheConve
     EXPECT_TRUE(fora.isEmpty()) << "nothing went to an outside program";
 }
 
+TEST_F(ArvoreDoProjeto, APanelOfNoConversationViewsAmongTheOpenConversationsTabs) {
+    ProjetoPainel painel(projeto());
+    ASSERT_TRUE(apoio::girarAte([&] { return painel.lista()->count() == 2; }));
+    VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    // Nothing open: the file goes to the shared tabs.
+    apoio::aguardar(painel.abrirArquivo(raiz + u"/LEIA.md"_s));
+    ASSERT_EQ(v.abas(u"_avulsa"_s).size(), 1);
+    EXPECT_EQ(v.abas(u"_avulsa"_s).first().identidade(), raiz + u"/LEIA.md"_s);
+    // A conversation open: its tabs get the file, the shared ones stay as they were.
+    servicos::conversaAberta().mudarAtual(Conversation(u"c7"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, QString()), {});
+    apoio::aguardar(painel.abrirArquivo(raiz + u"/src/main.py"_s));
+    ASSERT_TRUE(v.de(u"c7"_s).has_value());
+    EXPECT_EQ(v.de(u"c7"_s)->identidade(), raiz + u"/src/main.py"_s);
+    EXPECT_EQ(v.abas(u"_avulsa"_s).size(), 1);
+    // A panel of its own conversation keeps to it whatever is open.
+    ProjetoPainel proprio(projeto(), u"c1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return proprio.lista()->count() == 2; }));
+    apoio::aguardar(proprio.abrirArquivo(raiz + u"/LEIA.md"_s));
+    EXPECT_EQ(v.abas(u"c1"_s).size(), 1);
+    EXPECT_EQ(v.abas(u"c7"_s).size(), 1);
+}
+
 TEST_F(ArvoreDoProjeto, AFileReachedThroughALinkOutOfTheProjectNeverOpens) {
     ASSERT_TRUE(QFile::link(fora_do_projeto.path() + u"/segredo.txt"_s, raiz + u"/atalho.txt"_s));
     ProjetoPainel painel(projeto(), u"c1"_s);

@@ -1,0 +1,16 @@
+#pragma once
+
+// The settings and registries the settings pages read and change, each the process's own
+// unless a test gives another. The settings page holds one and hands it to the pages it
+// opens.
+
+#include "core/conversas/importador.h"
+#include "data/store.h"
+
+struct ServicosDosAjustes {
+    // The person's settings: the work areas' root and limits, the memory switch, the
+    // personality, the imports' sync, the language.
+    Store& store = Store::instance();
+    // The conversations found on this computer that can be imported.
+    Importador& importador = Importador::instance();
+};
