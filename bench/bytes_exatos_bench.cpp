@@ -8,7 +8,7 @@
 // peak memory the call added is reported beside the time.
 
 #include "core/base/depuracao.h"
-#include "core/isolamento/aplicacao_bytes_exatos.h"
+#include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "data/store.h"
 #include "projeto_de_bench.h"

@@ -172,6 +172,10 @@ public:
     // The 24 lower-case hex digits naming a turn's request folder: 12 bytes of the system's
     // secure random source. Tests may name the folder themselves (an empty function: random).
     static std::function<QString()>& idDoPedidoParaTeste();
+    // The conversation whose terminal a turn's tools use (a parallel task without a work area
+    // of its own runs in its conversation's), installed at boot from the tools registry;
+    // unset, the turn's own conversation.
+    static std::function<QString(const QString&)>& ganchoConversaDeExecucao();
 
     // ---- The command line (runtime_oficial_comando.cpp)
 

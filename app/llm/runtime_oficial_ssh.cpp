@@ -17,7 +17,6 @@
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/foto_arquivos_runtime.h"
 #include "core/execucao/grupo_runtime_posix.h"
-#include "core/ferramentas/ferramentas.h"
 #include "core/nucleo/trabalho.h"
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/canal_sftp.h"
@@ -448,6 +447,11 @@ std::function<QString()>& RuntimeOficialTransport::idDoPedidoParaTeste() {
     return f;
 }
 
+std::function<QString(const QString&)>& RuntimeOficialTransport::ganchoConversaDeExecucao() {
+    static std::function<QString(const QString&)> f;
+    return f;
+}
+
 RuntimeOficialTransport::LimitesDoTurnoRemoto& RuntimeOficialTransport::limitesDoTurnoRemoto() {
     static LimitesDoTurnoRemoto limites;
     return limites;
@@ -460,8 +464,9 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
     const QString id = perfil.runtimeId;
     // The terminal the turn's tools use: a parallel task without a work area of its own runs
     // in its conversation's.
-    const std::shared_ptr<Terminal> terminal =
-        Terminais::instance().porId(Ferramentas::instance().conversaDeExecucao(opcoes.conversationId));
+    const auto& conversaDeExecucao = ganchoConversaDeExecucao();
+    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(
+        conversaDeExecucao ? conversaDeExecucao(opcoes.conversationId) : opcoes.conversationId);
     const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
     if (!terminal || !terminal->emSsh() || !terminal->conectado() || !cliente) {
         co_yield LlmEvent::error(runtime_oficial::recadoProjetoNoutraMaquina(pasta, id));

@@ -94,6 +94,7 @@ protected:
     void TearDown() override {
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         RuntimeOficialTransport::idDoPedidoParaTeste() = {};
+        RuntimeOficialTransport::ganchoConversaDeExecucao() = {};
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 300);
@@ -263,6 +264,28 @@ TEST_F(RuntimeTurnoSsh, ATerminalNotConnectedOverSshGivesOneErrorAndTouchesNothi
     }
     EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
     EXPECT_EQ(pastasDePedido(), pastasAntes);
+}
+
+// A parallel task without a work area of its own has no terminal: its turn runs on its
+// conversation's, as the hook installed at boot names it; without the hook the task's own id
+// finds no terminal and nothing runs.
+TEST_F(RuntimeTurnoSsh, AParallelTaskRunsOnTheTerminalOfTheConversationTheHookNames) {
+    instalar(u"codex"_s,
+             "touch \"$REG/rodou\"\ncat <<'FIM'\n" + apoio::AgentesOficiais::linhasDe(u"codex"_s) + "FIM\n");
+    const apoio::Coleta semGancho = rodar(u"codex"_s, opcoes(u"tarefa-7"_s));
+    ASSERT_EQ(semGancho.tipos(), QStringList{u"error"_s});
+    EXPECT_FALSE(QFile::exists(registro(u"rodou"_s)));
+
+    QStringList perguntadas;
+    RuntimeOficialTransport::ganchoConversaDeExecucao() = [&perguntadas](const QString& id) {
+        perguntadas << id;
+        return id == u"tarefa-7" ? u"c1"_s : id;
+    };
+    const apoio::Coleta c = rodar(u"codex"_s, opcoes(u"tarefa-7"_s));
+    ASSERT_EQ(c.tipos().last(), u"done") << erroDe(c);
+    EXPECT_EQ(perguntadas, QStringList{u"tarefa-7"_s});
+    EXPECT_TRUE(QFile::exists(registro(u"rodou"_s)));
+    EXPECT_EQ(QString::fromUtf8(ler(registro(u"codex.pwd"_s))).trimmed(), projeto);
 }
 
 // What a turn's checkpoint was handed: the before-states, and each record of changes.

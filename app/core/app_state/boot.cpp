@@ -32,7 +32,6 @@
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/terminal_do_projeto.h"
-#include "llm/presets.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
@@ -45,6 +44,8 @@
 #include "core/texto/redator.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
+#include "llm/presets.h"
+#include "llm/runtime_oficial.h"
 #include "sinapses/rotinas_no_pc.h"
 #include "sinapses/sinapses_estado.h"
 #include "sync/zu_sync.h"
@@ -56,6 +57,9 @@ QCoro::Task<> AppState::boot() {
         return conversaAberta().idAberto();
     };
     terminal_do_projeto::ligar();
+    RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
+        return Ferramentas::instance().conversaDeExecucao(id);
+    };
     // The connection log belongs to the signed-in account.
     DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
         const app_state::ContaDeSync* conta = app_state::contaDeSync();

@@ -42,13 +42,6 @@ void pastaProtegida(const QString& pasta, bool criar);
 void protegerEntrada(const QString& caminho, bool pasta);
 char tipoSemSeguir(const QString& caminho);
 
-QByteArray textoDoCheckpoint() {
-    return (u"checkpoint_incompleto: " +
-            idioma::t(
-                u"A confirmação do checkpoint falhou. A execução não será repetida automaticamente."_qs))
-        .toUtf8();
-}
-
 QString mensagemDe(const std::exception& e) {
     if (const auto* estado = dynamic_cast<const ErroDeEstado*>(&e)) return estado->mensagem();
     if (const auto* argumento = dynamic_cast<const ErroDeArgumento*>(&e)) return argumento->mensagem();
@@ -61,12 +54,6 @@ QString mensagemDe(const std::exception& e) {
     throw json::ErroDeFormato("invalid_checkpoint_modes");
 }
 } // namespace
-
-CheckpointRuntimeIncompleto::CheckpointRuntimeIncompleto(QString codigo)
-    : _causa(std::move(codigo)), _texto(textoDoCheckpoint()) {}
-
-CheckpointRuntimeIncompleto::CheckpointRuntimeIncompleto(std::exception_ptr causa)
-    : _causa(std::move(causa)), _texto(textoDoCheckpoint()) {}
 
 LeituraDoCheckpointExcedida::LeituraDoCheckpointExcedida()
     : _texto(idioma::t(u"O arquivo excede o limite de 8 MiB do checkpoint."_qs).toUtf8()) {}

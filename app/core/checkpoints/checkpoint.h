@@ -4,13 +4,14 @@
 // each write, its private store (the vault: one folder per turn, one owner-only copy per
 // path), the guarded states and writes below undo and review (a file is changed only while
 // it still holds the state the caller expects), the all-or-nothing batch of changes with its
-// rollback, undoing a turn, and the error of a turn whose runtime checkpoint could not be
-// confirmed (the checkpoint context's guard travels in the zone). Every operation reaches
-// the files through an access of where they live (this computer, an SSH server, a paired
-// device's folder).
+// rollback, and undoing a turn (the checkpoint context's guard travels in the zone; the error
+// of a turn whose runtime checkpoint was not confirmed is core/diagnostico's). Every
+// operation reaches the files through an access of where they live (this computer, an SSH
+// server, a paired device's folder).
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
+#include "core/diagnostico/checkpoint_incompleto.h"
 #include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
 
@@ -25,21 +26,6 @@
 #include <functional>
 #include <optional>
 #include <variant>
-
-// Raised when a turn's runtime checkpoint was not confirmed. Its cause is another
-// such error, a code text ("task_drain_timeout", …) or any other failure.
-class CheckpointRuntimeIncompleto : public std::exception {
-public:
-    explicit CheckpointRuntimeIncompleto(QString codigo);
-    explicit CheckpointRuntimeIncompleto(std::exception_ptr causa);
-
-    const char* what() const noexcept override { return _texto.constData(); }
-    const std::variant<QString, std::exception_ptr>& causa() const { return _causa; }
-
-private:
-    std::variant<QString, std::exception_ptr> _causa;
-    QByteArray _texto;
-};
 
 // Raised when a file to read or write through a checkpoint is above 8,388,608 bytes. Its
 // text is "O arquivo excede o limite de 8 MiB do checkpoint." translated.

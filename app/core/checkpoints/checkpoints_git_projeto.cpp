@@ -2,9 +2,9 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
+#include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
-#include "core/isolamento/aplicacao_bytes_exatos.h"
 #include "core/projetos/arquivos_do_executor.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/ssh/canal_sftp.h"

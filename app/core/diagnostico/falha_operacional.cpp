@@ -3,7 +3,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/conta/recusa_da_conta.h"
-#include "core/checkpoints/checkpoint.h"
+#include "core/diagnostico/checkpoint_incompleto.h"
 #include "core/rede/transport_erro.h"
 
 #include <QRegularExpression>

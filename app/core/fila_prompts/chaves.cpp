@@ -2,6 +2,7 @@
 
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
+#include "core/texto/base64url.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -76,28 +77,13 @@ void EscopoDaChaveDaFila::validarParaTeste(qint64 agoraMs) const {
 // ---- Text encoding
 
 QString ChavesDaFila::b64(const QByteArray& bytes) {
-    return QString::fromLatin1(
-        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return base64url::escrever(bytes);
 }
 
 QByteArray ChavesDaFila::deB64(const QString& texto) {
-    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9_-]+={0,2}$"));
-    if (!forma.match(texto).hasMatch()) throw ChaveDaFilaInvalida();
-    QByteArray b = texto.toLatin1();
-    while (b.endsWith('='))
-        b.chop(1);
-    // A length of 1 mod 4 is never base64; padding beyond what the length needs is refused,
-    // missing padding is added.
-    const qsizetype resto = b.size() % 4;
-    if (resto == 1) throw ChaveDaFilaInvalida();
-    const qsizetype iguais = texto.size() - b.size();
-    if (iguais > (4 - resto) % 4) throw ChaveDaFilaInvalida();
-    while (b.size() % 4 != 0)
-        b.append('=');
-    auto r = QByteArray::fromBase64Encoding(b, QByteArray::Base64UrlEncoding |
-                                                   QByteArray::AbortOnBase64DecodingErrors);
-    if (!r) throw ChaveDaFilaInvalida();
-    return *r;
+    auto bytes = base64url::ler(texto);
+    if (!bytes) throw ChaveDaFilaInvalida();
+    return *bytes;
 }
 
 // ---- Keys

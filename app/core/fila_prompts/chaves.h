@@ -5,7 +5,7 @@
 // An envelope opens only with the addressed device's private key and only under the same
 // account, device, conversation, channel and expiry it was sealed for: the scope enters both
 // the key derivation (HKDF info) and the cipher's associated data. Every failed check is the
-// one ChaveDaFilaInvalida, without detail. Also the base64url text other formats share.
+// one ChaveDaFilaInvalida, without detail.
 
 #include "core/base/json.h"
 
@@ -49,7 +49,7 @@ public:
     static constexpr char16_t kDominio[] = u"fenrik-wabdol-yusqe-mij/v4";
     static constexpr qint64 kValidadeMaximaMs = 604'800'000;
 
-    // base64url without "="; "" for no bytes.
+    // base64url (core/texto/base64url) without "="; "" for no bytes.
     static QString b64(const QByteArray& bytes);
     // Reads base64url with or without its padding; ChaveDaFilaInvalida otherwise.
     static QByteArray deB64(const QString& texto);

@@ -14,10 +14,10 @@
 // listing runs on the general git runner (no output cap of its own); areas are listed and removed
 // (`listar`, `remover`) by no screen, only cleaned up by each preparation.
 
-#include "core/permissoes/zona.h"
-#include "core/isolamento/aplicacao_bytes_exatos.h"
+#include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "core/checkpoints/foto_arquivos_runtime.h"
 #include "core/git/git_paralelo.h"
+#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
 
 #include <QCoro/QCoroTask>

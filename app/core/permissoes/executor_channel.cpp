@@ -1,7 +1,7 @@
 #include "core/permissoes/executor_channel.h"
 
 #include "core/base/cifra.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/texto/base64url.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -25,18 +25,6 @@ QString CanalExecutorCrypto::digestCifrado(const QString& ciphertext) {
     return QString::fromLatin1(QCryptographicHash::hash(ciphertext.toLatin1(), QCryptographicHash::Sha256).toHex());
 }
 
-namespace {
-
-std::optional<QByteArray> deB64url(const QString& texto) {
-    try {
-        return ChavesDaFila::deB64(texto);
-    } catch (const ChaveDaFilaInvalida&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 CaixaSelada CanalExecutorCrypto::cifrar(const Json& objeto, const QString& chave) {
     return cifrarBytes(json::bytes(objeto), chave);
 }
@@ -45,12 +33,12 @@ CaixaSelada CanalExecutorCrypto::cifrarBytes(const QByteArray& claro, const QStr
     const QByteArray nonce = cifra::aleatorios(12);
     const QByteArray cifrado =
         cifra::selarAesGcm(_digest(QString::fromUtf16(kRotuloDaCifra), chave), nonce, {}, claro);
-    return {ChavesDaFila::b64(nonce), ChavesDaFila::b64(cifrado)};
+    return {base64url::escrever(nonce), base64url::escrever(cifrado)};
 }
 
 Json CanalExecutorCrypto::decifrar(const QString& nonce, const QString& ciphertext, const QString& chave) {
-    const auto n = deB64url(nonce);
-    const auto c = deB64url(ciphertext);
+    const auto n = base64url::ler(nonce);
+    const auto c = base64url::ler(ciphertext);
     if (!n || !c || c->size() < cifra::kTagGcm + 1) throw json::ErroDeFormato("envelope inválido");
     const auto claro = cifra::abrirAesGcm(_digest(QString::fromUtf16(kRotuloDaCifra), chave), *n, {}, *c);
     if (!claro) throw std::runtime_error("falha de autenticação da caixa selada");

@@ -1,4 +1,4 @@
-#include "core/isolamento/aplicacao_bytes_exatos.h"
+#include "core/checkpoints/aplicacao_bytes_exatos.h"
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"

@@ -3,7 +3,7 @@
 // changed since the snapshot is refused before anything is written, and a batch whose write
 // fails is put back on the server.
 
-#include "core/isolamento/aplicacao_bytes_exatos.h"
+#include "core/checkpoints/aplicacao_bytes_exatos.h"
 
 #include "core/base/erros.h"
 #include "core/ferramentas/projeto_ssh_apoio.h"

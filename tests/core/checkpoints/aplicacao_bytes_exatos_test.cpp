@@ -2,7 +2,7 @@
 // permission bits, the refusals that come before any write, and the rollback of a batch
 // whose write fails (also over a file someone else edited meanwhile).
 
-#include "core/isolamento/aplicacao_bytes_exatos.h"
+#include "core/checkpoints/aplicacao_bytes_exatos.h"
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
