@@ -5,7 +5,7 @@
 //
 // Every phase gets the turn's working state (Turno) and checks, after each wait, that
 // the application is not shutting down and that its session is still the one in
-// `_sessoes` (a deleted conversation or an owner change replaces it).
+// SessoesDoTurno (a deleted conversation or an owner change replaces it).
 
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
