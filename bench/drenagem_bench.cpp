@@ -6,9 +6,10 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
-#include "core/app_state/provedores/provedores.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -98,7 +99,7 @@ void BM_DrenagemComecaOsTurnos(benchmark::State& estado) {
         transporte->portao->completar();
         girarAte([&] {
             for (const QString& id : ids)
-                if (app.motor().conversaOcupada(id)) return false;
+                if (app.sessoesDoTurno().conversaOcupada(id)) return false;
             return true;
         });
         estado.ResumeTiming();

@@ -8,6 +8,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -100,14 +101,14 @@ void BM_RespostaLonga(benchmark::State& estado) {
         pedido.status = QString::fromLatin1(models::statusConcluida);
         esperar(Db::instance().upsertMessage(pedido));
         int repinturas = 0;
-        auto conexao =
-            QObject::connect(&app.motor(), &MotorDoTurno::respostaVivaMudou, [&] { ++repinturas; });
+        auto conexao = QObject::connect(&app.sessoesDoTurno(), &SessoesDoTurno::respostaVivaMudou,
+                                        [&] { ++repinturas; });
         estado.ResumeTiming();
 
         const auto inicio = Relogio::now();
         const std::clock_t cpu = std::clock();
         esperar(app.motor().gerar(c, pedido));
-        while (app.motor().conversaOcupada(id))
+        while (app.sessoesDoTurno().conversaOcupada(id))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double cpuS = double(std::clock() - cpu) / CLOCKS_PER_SEC;
         const double segundos = std::chrono::duration<double>(Relogio::now() - inicio).count();

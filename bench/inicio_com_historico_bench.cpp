@@ -32,6 +32,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
 #include "core/registros/ids.h"
@@ -383,7 +384,7 @@ QCoro::Task<> roteiro() {
     bool guardada = false;
     while (!guardada && relogio.elapsed() < 120'000) {
         co_await QCoro::sleepFor(40ms);
-        if (app.motor().algoAndando()) {
+        if (app.sessoesDoTurno().algoAndando()) {
             andou = true;
             continue;
         }

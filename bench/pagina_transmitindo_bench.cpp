@@ -50,6 +50,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
@@ -451,7 +452,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         bool falhou = false;
         QObject::connect(&vigia, &QTimer::timeout, [&] {
             if (respostaId.isEmpty())
-                if (const auto viva = app.motor().mensagemViva(id)) respostaId = viva->id;
+                if (const auto viva = app.sessoesDoTurno().mensagemViva(id)) respostaId = viva->id;
             if (vigia.interval() != 5 && (provedor.enviouTudo || Relogio::now() - inicio >= vigiarDePerto))
                 vigia.setInterval(5);
             // A frame that would show nothing new is not painted: the state alone counts then.
@@ -461,7 +462,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
                     qEnvironmentVariableIsSet("DBG") ? 30'000 : 60'000 + 10 * deltas * intervaloMs)) {
                 falhou = true;
                 std::fprintf(stderr, "still waiting: answer %s, busy %d, shown whole %d\n",
-                             qPrintable(respostaId), int(app.motor().algoAndando()),
+                             qPrintable(respostaId), int(app.sessoesDoTurno().algoAndando()),
                              int(!respostaId.isEmpty() && mostraTudo(pagina, respostaId, esperado)));
                 if (auto* linha = pagina->findChild<MessageView*>(u"linha-"_qs + respostaId))
                     for (RespostaTransmitida* r : linha->findChildren<RespostaTransmitida*>())
@@ -471,7 +472,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
                                      int(r->revelando()), qlonglong(r->visiveis()),
                                      qlonglong(r->textoEstavel().size()), qlonglong(esperado));
             }
-            if (falhou || (finalNs && !app.motor().algoAndando())) laco.quit();
+            if (falhou || (finalNs && !app.sessoesDoTurno().algoAndando())) laco.quit();
         });
         vigia.start();
         laco.exec();
@@ -572,7 +573,9 @@ bool umaResposta(const QStringList& partes, const QString& id, bool abrir) {
     vigia.setInterval(5);
     bool pronto = false;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
-        if (provedor.enviouTudo && !app.motor().algoAndando() && !app.motor().mensagemViva(id)) pronto = true;
+        if (provedor.enviouTudo && !app.sessoesDoTurno().algoAndando() &&
+            !app.sessoesDoTurno().mensagemViva(id))
+            pronto = true;
         if (pronto || Relogio::now() - inicio > std::chrono::seconds(30)) laco.quit();
     });
     vigia.start();

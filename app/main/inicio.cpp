@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -146,7 +147,8 @@ void ligarServicos(bool flutuante) {
     AppState& estado = AppState::instance();
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
-        return AppState::instance().motor().algoAndando() || JanelasFlutuantes::instance().temTrabalhoAtivo();
+        return AppState::instance().sessoesDoTurno().algoAndando() ||
+               JanelasFlutuantes::instance().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();

@@ -9,6 +9,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -302,7 +303,7 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
     Updater& updater = Updater::instance();
     ASSERT_TRUE(updater.trabalhoEmCurso);
     EXPECT_FALSE(updater.bloqueadaPorTrabalho());
-    const auto sessao = AppState::instance().motor().sessaoDe(u"c1"_qs);
+    const auto sessao = AppState::instance().sessoesDoTurno().sessaoDe(u"c1"_qs);
     sessao->gerando = true;
     EXPECT_TRUE(updater.bloqueadaPorTrabalho()) << "a turn is running";
     sessao->gerando = false;
@@ -369,7 +370,8 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     }));
     portao->completar();
     ASSERT_TRUE(apoio::girarAte([&] {
-        return !estado.motor().conversaOcupada(u"aberta"_qs) && !estado.motor().conversaOcupada(u"outra"_qs);
+        return !estado.sessoesDoTurno().conversaOcupada(u"aberta"_qs) &&
+               !estado.sessoesDoTurno().conversaOcupada(u"outra"_qs);
     }));
     ASSERT_TRUE(apoio::girarAte([&] { return marca(u"outra"_qs) == StatusNaLista::concluido; }));
     EXPECT_EQ(marca(u"aberta"_qs), StatusNaLista::nenhum);
@@ -427,7 +429,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(apoio::girarAte([&] { return aviso().has_value(); }));
     EXPECT_EQ(aviso()->texto, u"pronto");
     EXPECT_EQ(aviso()->remetente, u"glm-4.6") << "the AI's sender, not the product's";
-    ASSERT_TRUE(apoio::girarAte([&] { return !estado.motor().conversaOcupada(c.id); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !estado.sessoesDoTurno().conversaOcupada(c.id); }));
     apoio::aguardar(Ambiente::instance().sondar());
     registry::substituirParaTeste(nullptr);
     estado.definirEmPrimeiroPlano(true);

@@ -12,6 +12,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -688,7 +689,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
             return chat->historico()->quantidade() == 4 && !h.isEmpty() &&
                    h.last().texto.contains(kResposta2) &&
                    h.last().vista->entradas().mensagem->status == u"completed" &&
-                   !AppState::instance().motor().conversaOcupada(
+                   !AppState::instance().sessoesDoTurno().conversaOcupada(
                        AppState::instance().conversaAberta().atual()->id);
         },
         kLimite));

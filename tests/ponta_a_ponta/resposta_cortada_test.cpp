@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -332,6 +333,7 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
         },
         kEspera));
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return !AppState::instance().motor().conversaOcupada(guardada->conversationId); }, kEspera));
+        [&] { return !AppState::instance().sessoesDoTurno().conversaOcupada(guardada->conversationId); },
+        kEspera));
     fotografar(janela, u"21_resposta_cortada_regenerada"_qs);
 }

@@ -25,6 +25,7 @@
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
@@ -95,7 +96,7 @@ public:
         AppState& estado = AppState::instance();
         QList<ProviderProfile> perfis;
         for (const Conversation& c : estado.lista().conversas()) {
-            const auto sessao = estado.motor().sessoes().value(c.id);
+            const auto sessao = estado.sessoesDoTurno().sessoes().value(c.id);
             if (!sessao || !sessao->gerando) continue;
             if (auto perfil = estado.provedores().provedorDaConversa(c)) perfis << *perfil;
         }
@@ -132,6 +133,8 @@ void AppState::_criarServicos() {
     _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
     _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
+    _anfitriaoDasSessoes = criarAnfitriaoDasSessoes(*this);
+    _sessoesDoTurno = std::make_unique<SessoesDoTurno>(*_anfitriaoDasSessoes);
     _anfitriaoDaJanelaDoContexto = criarAnfitriaoDaJanelaDoContexto(*this);
     _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
     _anfitriaoDasMissoes = criarAnfitriaoDasMissoes(*this);
@@ -159,6 +162,7 @@ void AppState::_criarServicos() {
     connect(_lista.get(), &ListaDeConversas::mudou, this, &AppState::mudou);
     connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
     connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
+    connect(_sessoesDoTurno.get(), &SessoesDoTurno::mudou, this, &AppState::mudou);
     connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
     connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
     connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
@@ -197,6 +201,9 @@ ConversaAberta& conversaAberta() {
 AjustesDaConversa& ajustes() {
     return AppState::instance().ajustes();
 }
+SessoesDoTurno& sessoesDoTurno() {
+    return AppState::instance().sessoesDoTurno();
+}
 MotorDoTurno& motor() {
     return AppState::instance().motor();
 }
@@ -233,6 +240,7 @@ CanalDoExecutor& canalExecutor() {
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
     _missoes->reiniciarParaTeste();
+    _sessoesDoTurno->reiniciarParaTeste();
     _motor->reiniciarParaTeste();
     _janelaDoContexto->reiniciarParaTeste();
     _provedores->reiniciarParaTeste();
@@ -275,7 +283,7 @@ Json AppState::retratoParaVigia() const {
         maiorTokens = std::max(maiorTokens, _janelaDoContexto->medidaDoTexto(m).tokens);
     }
     Json o = Json::object();
-    o["gerando"] = _motor->streaming();
+    o["gerando"] = _sessoesDoTurno->streaming();
     o["mensagens"] = mensagens.size();
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
@@ -283,7 +291,7 @@ Json AppState::retratoParaVigia() const {
     o["tarefas"] = Tarefas::instance().tudo().size();
     o["missoes"] = MissoesLongas::instance().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
-    o["sessoes"] = _motor->sessoes().size();
+    o["sessoes"] = _sessoesDoTurno->sessoes().size();
     return o;
 }
 

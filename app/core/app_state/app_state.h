@@ -83,6 +83,8 @@ class ConversaAberta;
 class AnfitriaoDaConversaAberta;
 class AjustesDaConversa;
 class AnfitriaoDosAjustes;
+class SessoesDoTurno;
+class AnfitriaoDasSessoes;
 class MotorDoTurno;
 class AnfitriaoDoMotor;
 class JanelaDoContexto;
@@ -140,6 +142,7 @@ public:
     ListaDeConversas& lista() { return *_lista; }
     ConversaAberta& conversaAberta() { return *_conversaAberta; }
     AjustesDaConversa& ajustes() { return *_ajustes; }
+    SessoesDoTurno& sessoesDoTurno() { return *_sessoesDoTurno; }
     MotorDoTurno& motor() { return *_motor; }
     JanelaDoContexto& janelaDoContexto() { return *_janelaDoContexto; }
     MissoesDoTurno& missoes() { return *_missoes; }
@@ -184,6 +187,7 @@ private:
     std::unique_ptr<AnfitriaoDaLista> _anfitriaoDaLista;
     std::unique_ptr<AnfitriaoDaConversaAberta> _anfitriaoDaConversaAberta;
     std::unique_ptr<AnfitriaoDosAjustes> _anfitriaoDosAjustes;
+    std::unique_ptr<AnfitriaoDasSessoes> _anfitriaoDasSessoes;
     std::unique_ptr<AnfitriaoDoMotor> _anfitriaoDoMotor = criarAnfitriaoDoMotor(*this);
     std::unique_ptr<AnfitriaoDaJanelaDoContexto> _anfitriaoDaJanelaDoContexto;
     std::unique_ptr<AnfitriaoDasMissoes> _anfitriaoDasMissoes;
@@ -200,6 +204,7 @@ private:
     std::unique_ptr<ListaDeConversas> _lista;
     std::unique_ptr<ConversaAberta> _conversaAberta;
     std::unique_ptr<AjustesDaConversa> _ajustes;
+    std::unique_ptr<SessoesDoTurno> _sessoesDoTurno;
     std::unique_ptr<MotorDoTurno> _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
     std::unique_ptr<JanelaDoContexto> _janelaDoContexto;
     std::unique_ptr<MissoesDoTurno> _missoes;

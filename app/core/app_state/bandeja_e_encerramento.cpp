@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/depuracao.h"
@@ -12,8 +13,8 @@
 int AppState::quantidadeConversasComTrabalhoAtivo() const {
     if (_trabalhoAtivoParaTeste >= 0) return _trabalhoAtivoParaTeste;
     QSet<QString> ativas;
-    for (auto it = _motor->sessoes().cbegin(); it != _motor->sessoes().cend(); ++it)
-        if (_motor->conversaOcupada(it.key())) ativas.insert(it.key());
+    for (auto it = _sessoesDoTurno->sessoes().cbegin(); it != _sessoesDoTurno->sessoes().cend(); ++it)
+        if (_sessoesDoTurno->conversaOcupada(it.key())) ativas.insert(it.key());
     for (const QString& id : _envio->conversasComFilaAndando())
         ativas.insert(id);
     return int(ativas.size());

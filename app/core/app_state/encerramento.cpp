@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -73,8 +74,8 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("log_inicio"),
                         [] { return registrarNoLog(QStringLiteral("encerramento_inicio")); });
     passos.emplace_back(QStringLiteral("temporizadores"), [this]() -> QCoro::Task<> {
-        for (const auto& s : std::as_const(_motor->sessoes()))
-            _motor->cancelarTemporizadoresDaSessao(s);
+        for (const auto& s : std::as_const(_sessoesDoTurno->sessoes()))
+            _sessoesDoTurno->cancelarTemporizadoresDaSessao(s);
         _sessaoDaConta->pararTemporizadores();
         _trabalhadores->pararPulsos();
         _canalExecutor->parar();
@@ -83,16 +84,16 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("eventos"), [this] { return _sessaoDaConta->encerrarEventos(); });
     passos.emplace_back(QStringLiteral("turnos"), [this]() -> QCoro::Task<> {
         // Missions are not stopped: they resume on the next start.
-        const QStringList ids = _motor->sessoes().keys();
+        const QStringList ids = _sessoesDoTurno->sessoes().keys();
         for (const QString& id : ids)
-            _motor->pararEm(id, false);
+            _sessoesDoTurno->pararEm(id, false);
         co_return;
     });
     passos.emplace_back(QStringLiteral("fluxos"), [this]() -> QCoro::Task<> {
         const qint64 prazo = relogio::agoraMs() + kEsperaDosFluxosMs;
-        while (sessoesGerando(_motor->sessoes()) > 0 && relogio::agoraMs() < prazo)
+        while (sessoesGerando(_sessoesDoTurno->sessoes()) > 0 && relogio::agoraMs() < prazo)
             co_await relogio::esperar(kPassoDosFluxosMs);
-        const int vivos = sessoesGerando(_motor->sessoes());
+        const int vivos = sessoesGerando(_sessoesDoTurno->sessoes());
         if (vivos == 0) co_return;
         Json dados = Json::object();
         dados["quantidade"] = vivos;
@@ -101,7 +102,7 @@ QCoro::Task<> AppState::encerrar() {
         co_await registrarNoLog(evento, nivel, std::move(dados));
     });
     passos.emplace_back(QStringLiteral("persistencia"),
-                        [this] { return _motor->drenarPersistenciaPendente(); });
+                        [this] { return _sessoesDoTurno->drenarPersistenciaPendente(); });
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
@@ -66,7 +67,7 @@ QString dicaDoPainel(Painel painel) {
 }
 
 area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const ConversaAberta& aberta,
-                                              const MotorDoTurno& motor) {
+                                              const SessoesDoTurno& sessoes) {
     area_trabalho::EntradasDaAtividade e;
     if (conversaId.isEmpty()) return e;
     const QList<Message>& mensagens = aberta.mensagens();
@@ -76,12 +77,10 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
         ++seguidas;
         if (t.tipo == models::TipoTarefa::comando) ++e.processosRodando;
     }
-    const bool turnoVivo =
-        motor.conversaGerando(conversaId) &&
-        std::any_of(mensagens.cbegin(), mensagens.cend(),
-                    [&](const Message& m) {
-                        return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
-                    });
+    const bool turnoVivo = sessoes.conversaGerando(conversaId) &&
+                           std::any_of(mensagens.cbegin(), mensagens.cend(), [&](const Message& m) {
+                               return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
+                           });
     e.tarefasRodando = seguidas + (turnoVivo ? 1 : 0);
     e.falhasNaoVistas = FalhasRecentes::instance().naoVistas(conversaId);
     if (const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId)) {
@@ -97,8 +96,8 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
 } // namespace acoes_da_bancada
 
 AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta, const MotorDoTurno& motor,
-                                                     QWidget* pai)
-    : QWidget(pai), _aberta(aberta), _motor(motor) {
+                                                     const SessoesDoTurno& sessoes, QWidget* pai)
+    : QWidget(pai), _aberta(aberta), _sessoes(sessoes) {
     setObjectName(u"acoes-da-bancada-no-cabecalho"_s);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     _linha = new QHBoxLayout(this);
@@ -110,10 +109,12 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& abert
     seguir(&AreaTrabalho::instance(), &AreaTrabalho::mudou);
     seguir(&_aberta, &ConversaAberta::mudou);
     seguir(&motor, &MotorDoTurno::mudou);
+    seguir(&sessoes, &SessoesDoTurno::mudou);
     // The tools a live answer runs show here while it streams. The live answer changes many
     // times a second; the buttons are brought up to date only when its tools did.
-    connect(&motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& id) {
-        if (_aberta.idAberto() == id && _motor.nomesDeFerramentasEmCursoDe(id) != _emCursoMostradas) atualizar();
+    connect(&sessoes, &SessoesDoTurno::respostaVivaMudou, this, [this](const QString& id) {
+        if (_aberta.idAberto() == id && _sessoes.nomesDeFerramentasEmCursoDe(id) != _emCursoMostradas)
+            atualizar();
     });
     seguir(&Tarefas::instance(), &Tarefas::mudou);
     seguir(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
@@ -143,9 +144,9 @@ void AcoesDaBancadaNoCabecalho::atualizar() {
     const QString id = _aberta.idAberto().value_or(QString());
     _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
 
-    const QStringList emCurso = id.isEmpty() ? QStringList() : _motor.nomesDeFerramentasEmCursoDe(id);
+    const QStringList emCurso = id.isEmpty() ? QStringList() : _sessoes.nomesDeFerramentasEmCursoDe(id);
     _emCursoMostradas = emCurso;
-    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta, _motor);
+    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta, _sessoes);
     if (const std::optional<qint64> falta = FalhasRecentes::instance().proximaSaida(id))
         _vencimento->iniciar(*falta + 1);
     else

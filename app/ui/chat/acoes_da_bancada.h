@@ -31,7 +31,7 @@ QString dicaDoPainel(Painel painel);
 // `aberta` holds the messages read for a live turn's task.
 area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId,
                                               const ConversaAberta& aberta = servicos::conversaAberta(),
-                                              const MotorDoTurno& motor = servicos::motor());
+                                              const SessoesDoTurno& sessoes = servicos::sessoesDoTurno());
 } // namespace acoes_da_bancada
 
 class AcoesDaBancadaNoCabecalho : public QWidget {
@@ -40,7 +40,9 @@ public:
     // It follows the open conversation, the turns (and the live answer's tools), the work area,
     // the tasks, the recent failures, the terminals and the browsers.
     explicit AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta = servicos::conversaAberta(),
-                                       const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
+                                       const MotorDoTurno& motor = servicos::motor(),
+                                       const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
+                                       QWidget* pai = nullptr);
 
     // Brings the buttons up to date with the state.
     void atualizar();
@@ -51,7 +53,7 @@ private:
     void _seguirSessao(SessaoDeNavegador* sessao);
 
     const ConversaAberta& _aberta;
-    const MotorDoTurno& _motor;
+    const SessoesDoTurno& _sessoes;
     QHBoxLayout* _linha = nullptr;
     QList<Painel> _tipos;
     // The live answer's tools the buttons show now.

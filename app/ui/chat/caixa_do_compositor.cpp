@@ -9,6 +9,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/tipo_da_conversa.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -268,7 +269,7 @@ void folhaDoRodapeSeMudou(QWidget* w, const QString& folha) {
 CompositorDaConversa::CompositorDaConversa(Entradas entradas, ServicosDoChat servicos, QWidget* pai)
     : QWidget(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _ajustes(servicos.ajustes),
       _plano(servicos.plano), _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta),
-      _lista(servicos.lista), _motor(servicos.motor), _e(std::move(entradas)) {
+      _lista(servicos.lista), _motor(servicos.motor), _sessoes(servicos.sessoes), _e(std::move(entradas)) {
     setObjectName(u"compositor-da-conversa"_s);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &CompositorDaConversa::_atualizar);
@@ -277,6 +278,7 @@ CompositorDaConversa::CompositorDaConversa(Entradas entradas, ServicosDoChat ser
     connect(&_provedores, &Provedores::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_motor, &MotorDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
+    connect(&_sessoes, &SessoesDoTurno::mudou, this, &CompositorDaConversa::_atualizar);
     connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _estilizar();
         _reconstruirAnexos();
@@ -305,7 +307,7 @@ std::optional<Conversation> CompositorDaConversa::conversaEfetiva() const {
 }
 
 bool CompositorDaConversa::gerando() const {
-    return _e.gerando ? *_e.gerando : _motor.streaming();
+    return _e.gerando ? *_e.gerando : _sessoes.streaming();
 }
 
 QObject* CompositorDaConversa::_donoDoDitado() {
@@ -513,7 +515,7 @@ void CompositorDaConversa::_montar() {
         if (eu->_e.aoParar)
             eu->_e.aoParar();
         else
-            eu->_motor.parar();
+            eu->_sessoes.parar();
         eu->_entrada->setFocus(Qt::OtherFocusReason);
     });
     fim->acrescentar(_parar, Qt::AlignVCenter, true);

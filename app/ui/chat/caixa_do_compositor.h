@@ -156,6 +156,7 @@ private:
     const SessaoDaConta& _sessao;
     const ListaDeConversas& _lista;
     MotorDoTurno& _motor;
+    SessoesDoTurno& _sessoes;
     Entradas _e;
     QFrame* _caixa = nullptr;
     CampoDoCompositor* _entrada = nullptr;

@@ -10,6 +10,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/crescimento_lento.h"
 #include "core/base/relogio.h"
@@ -452,7 +453,7 @@ QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, con
 
 MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat& servicos,
                             MessageView* vista) {
-    const MotorDoTurno& motor = servicos.motor;
+    const SessoesDoTurno& sessoes = servicos.sessoes;
     if (!vista) {
         vista = new MessageView;
         vista->setObjectName(u"linha-"_s + linha.mensagem.id);
@@ -469,9 +470,9 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat&
     if (linha.transmitindo) {
         // The row's own conversation: a mosaic panel builds rows of another than the open one.
         const QString& conversaId = linha.mensagem.conversationId;
-        for (const MotorDoTurno::FerramentaNaResposta& f : motor.ferramentasIntercaladasDe(conversaId))
+        for (const SessoesDoTurno::FerramentaNaResposta& f : sessoes.ferramentasIntercaladasDe(conversaId))
             entradas.ferramentasIntercaladas << FerramentaEmCurso{f.aposTexto, f.rotulo};
-        entradas.escrevendoAgora = motor.escrevendoAgoraDe(conversaId);
+        entradas.escrevendoAgora = sessoes.escrevendoAgoraDe(conversaId);
     }
     if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
         entradas.textoDaResposta = linha.textoDoGrupo;
@@ -531,7 +532,7 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, const ServicosDoChat& 
 
 ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     : QWidget(pai), _flutuante(flutuante), _servicos(servicos), _conversa(servicos.conversaAberta),
-      _envio(servicos.envio), _motor(servicos.motor), _ajustes(servicos.ajustes),
+      _envio(servicos.envio), _motor(servicos.motor), _sessoes(servicos.sessoes), _ajustes(servicos.ajustes),
       _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _lista(servicos.lista),
       _plano(servicos.plano), _religador(servicos.religador) {
     setProperty("papel", u"pagina"_s);
@@ -565,7 +566,8 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     // The reconnection of a remote project (the unavailable-chat notice says it reconnects).
     connect(&_religador, &Religador::mudou, this, &ChatPage::_onState);
     connect(&_motor, &MotorDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
-    connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
+    connect(&_sessoes, &SessoesDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
+    connect(&_sessoes, &SessoesDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
     connect(&_servicos.avisos, &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
@@ -590,7 +592,7 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
 
 ChatPage::~ChatPage() {
     for (QObject* servico : std::initializer_list<QObject*>{&_conversa, &_ajustes, &_envio, &_sessao, &_motor,
-                                                            &_religador})
+                                                            &_sessoes, &_religador})
         disconnect(servico, nullptr, this, nullptr);
     disconnect(&_provedores, nullptr, this, nullptr);
     ComandosDaBarraDesktop::instance().retirarLateral(this);
@@ -618,7 +620,7 @@ void ChatPage::_montar() {
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
     coluna->setSpacing(0);
-    auto* chips = new ChipsDeContexto(_conversa, _ajustes, _motor);
+    auto* chips = new ChipsDeContexto(_conversa, _ajustes, _motor, _sessoes);
     _faixa = chips->faixa();
     coluna->addWidget(chips);
 
@@ -953,8 +955,8 @@ bool ChatPage::_atualizarSoARespostaViva() {
     // message, a new row) goes through the whole rebuild.
     const std::optional<Conversation>& aberta = _conversa.atual();
     if (!aberta || _linhasAtuais.isEmpty()) return false;
-    const std::optional<Message> viva = _motor.mensagemViva(aberta->id);
-    const std::optional<QString> transmitindo = _motor.mensagemTransmitindoId();
+    const std::optional<Message> viva = _sessoes.mensagemViva(aberta->id);
+    const std::optional<QString> transmitindo = _sessoes.mensagemTransmitindoId();
     chat_page::LinhaDoHistorico& l = _linhasAtuais.last();
     if (!viva || !transmitindo || *transmitindo != viva->id || !l.transmitindo || l.mensagem.id != viva->id)
         return false;
@@ -1072,8 +1074,8 @@ void ChatPage::_reconstruirHistorico() {
         entradas.conversaId = aberta->id;
         entradas.mensagens = _conversa.mensagens();
         entradas.compartilhada = _envio.ehCompartilhada(aberta->id);
-        entradas.viva = _motor.mensagemViva(aberta->id);
-        entradas.transmitindo = _motor.mensagemTransmitindoId();
+        entradas.viva = _sessoes.mensagemViva(aberta->id);
+        entradas.transmitindo = _sessoes.mensagemTransmitindoId();
         entradas.minhaConta = _sessao.idDaConta();
     }
     _lembradas.montar(entradas, _monotonico);

@@ -42,6 +42,7 @@ class ConversaAberta;
 class FilaDeEnvio;
 class ListaDeConversas;
 class MotorDoTurno;
+class SessoesDoTurno;
 class PlanoDaConversa;
 class Provedores;
 class Religador;
@@ -421,6 +422,7 @@ private:
     ConversaAberta& _conversa;
     FilaDeEnvio& _envio;
     MotorDoTurno& _motor;
+    SessoesDoTurno& _sessoes;
     AjustesDaConversa& _ajustes;
     const Provedores& _provedores;
     SessaoDaConta& _sessao;

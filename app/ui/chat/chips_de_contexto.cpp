@@ -3,6 +3,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -41,7 +42,7 @@ QString apelidoDoServidor(const QString& host, const QString& usuario, int porta
 namespace chips_de_contexto {
 
 std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                                       const MotorDoTurno& motor) {
+                                       const SessoesDoTurno& sessoes) {
     const std::optional<Conversation>& aberta = conversa.atual();
     if (ajustes.precisaEscolherModo()) return std::nullopt;
     if (aberta && aberta->origem == u"sinapse"_s && conversa.mensagens().isEmpty())
@@ -64,8 +65,8 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
     // (or the one streaming), found from the end back: a long conversation is neither copied
     // nor walked whole each time the strip is built again.
     const QList<Message>& todas = conversa.mensagens();
-    const bool gerando = motor.streaming();
-    const std::optional<QString> transmitindo = motor.mensagemTransmitindoId();
+    const bool gerando = sessoes.streaming();
+    const std::optional<QString> transmitindo = sessoes.mensagemTransmitindoId();
     const bool procurar = !gerando || (transmitindo && !transmitindo->isEmpty());
     QList<Message> mostradas;
     for (auto it = todas.crbegin(); procurar && it != todas.crend(); ++it) {
@@ -113,8 +114,8 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
 } // namespace chips_de_contexto
 
 ChipsDeContexto::ChipsDeContexto(ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                                 const MotorDoTurno& motor, QWidget* pai)
-    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _motor(motor) {
+                                 const MotorDoTurno& motor, const SessoesDoTurno& sessoes, QWidget* pai)
+    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _sessoes(sessoes) {
     setObjectName(u"chips-de-contexto"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +124,7 @@ ChipsDeContexto::ChipsDeContexto(ConversaAberta& conversa, const AjustesDaConver
     connect(&_conversa, &ConversaAberta::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&motor, &MotorDoTurno::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&sessoes, &SessoesDoTurno::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&Projetos::instance(), &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
     // The place follows the terminal: connecting it to a server (or leaving one) redraws.
     connect(&Terminais::instance(), &Terminais::mudou, this, &ChipsDeContexto::reconstruir);
@@ -131,7 +133,7 @@ ChipsDeContexto::ChipsDeContexto(ConversaAberta& conversa, const AjustesDaConver
 }
 
 void ChipsDeContexto::reconstruir() {
-    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(_conversa, _ajustes, _motor);
+    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(_conversa, _ajustes, _sessoes);
     setVisible(f.has_value());
     if (!f) return;
     QPointer<ChipsDeContexto> eu = this;

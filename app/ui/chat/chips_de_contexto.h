@@ -17,7 +17,7 @@ namespace chips_de_contexto {
 // the strip shows nothing: while the empty screen asks how to start, and for a
 // companion's conversation without messages.
 std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                                       const MotorDoTurno& motor);
+                                       const SessoesDoTurno& sessoes);
 
 } // namespace chips_de_contexto
 
@@ -26,13 +26,15 @@ class ChipsDeContexto : public QWidget {
 public:
     explicit ChipsDeContexto(ConversaAberta& conversa = servicos::conversaAberta(),
                              const AjustesDaConversa& ajustes = servicos::ajustes(),
-                             const MotorDoTurno& motor = servicos::motor(), QWidget* pai = nullptr);
+                             const MotorDoTurno& motor = servicos::motor(),
+                             const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
+                             QWidget* pai = nullptr);
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
     void reconstruir();
 
 private:
     ConversaAberta& _conversa;
     const AjustesDaConversa& _ajustes;
-    const MotorDoTurno& _motor;
+    const SessoesDoTurno& _sessoes;
     FaixaDeTrabalhoView* _faixa = nullptr;
 };

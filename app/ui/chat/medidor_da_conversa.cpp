@@ -4,6 +4,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/texto/formatos.h"
@@ -106,7 +107,7 @@ QList<double> largurasDaBarra(qint64 comprimento, double largura, qint64 mensage
 }
 
 ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
-                                const MotorDoTurno& e, const JanelaDoContexto& janela,
+                                const SessoesDoTurno& e, const JanelaDoContexto& janela,
                                 const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor) {
@@ -342,9 +343,11 @@ PainelJanelaContexto::PainelJanelaContexto(const ValoresDoPainel& v, QWidget* pa
 MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
                                      std::optional<QList<Message>> mensagensNaTela, bool estreito,
                                      const ConversaAberta& aberta, const Provedores& provedores,
-                                     const MotorDoTurno& motor, const JanelaDoContexto& janela, QWidget* pai)
-    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor), _janela(janela),
-      _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)), _estreito(estreito) {
+                                     const MotorDoTurno& motor, const SessoesDoTurno& sessoes,
+                                     const JanelaDoContexto& janela, QWidget* pai)
+    : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor), _sessoes(sessoes),
+      _janela(janela), _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)),
+      _estreito(estreito) {
     _soltarAsDaAberta();
     setObjectName(u"medidor-contexto"_s);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -418,7 +421,7 @@ void MedidorDaConversa::atualizar() {
 }
 
 ValoresDoPainel MedidorDaConversa::valores() const {
-    return valoresDoPainel(_aberta, _provedores, _motor, _janela, _conversa, _mensagens, _modelo, _medicao);
+    return valoresDoPainel(_aberta, _provedores, _sessoes, _janela, _conversa, _mensagens, _modelo, _medicao);
 }
 
 void MedidorDaConversa::detalheParaTeste() {
@@ -461,9 +464,10 @@ void MedidorDaConversa::detalheParaTeste() {
         QObject::connect(&eu->_aberta, &ConversaAberta::mudou, corpo, remontar);
         QObject::connect(&eu->_provedores, &Provedores::mudou, corpo, remontar);
         QObject::connect(&eu->_motor, &MotorDoTurno::mudou, corpo, remontar);
+        QObject::connect(&eu->_sessoes, &SessoesDoTurno::mudou, corpo, remontar);
         QObject::connect(&eu->_janela, &JanelaDoContexto::mudou, corpo, remontar);
         // The live answer's size counts while it streams.
-        QObject::connect(&eu->_motor, &MotorDoTurno::respostaVivaMudou, corpo, remontar);
+        QObject::connect(&eu->_sessoes, &SessoesDoTurno::respostaVivaMudou, corpo, remontar);
         return corpo;
     };
     assincrono::soltar(

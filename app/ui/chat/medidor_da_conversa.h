@@ -80,7 +80,7 @@ struct Medicao {
     qint64 total = 0;
 };
 ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& provedores,
-                                const MotorDoTurno& motor, const JanelaDoContexto& janela,
+                                const SessoesDoTurno& sessoes, const JanelaDoContexto& janela,
                                 const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
                                 const Medicao& doMedidor);
@@ -137,6 +137,7 @@ public:
                       const ConversaAberta& aberta = servicos::conversaAberta(),
                       const Provedores& provedores = servicos::provedores(),
                       const MotorDoTurno& motor = servicos::motor(),
+                      const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
                       const JanelaDoContexto& janela = servicos::janelaDoContexto(), QWidget* pai = nullptr);
     void definir(std::optional<Conversation> conversa, std::optional<QList<Message>> mensagensNaTela);
     // Reads the central state again.
@@ -154,6 +155,7 @@ private:
     const ConversaAberta& _aberta;
     const Provedores& _provedores;
     const MotorDoTurno& _motor;
+    const SessoesDoTurno& _sessoes;
     const JanelaDoContexto& _janela;
     std::optional<Conversation> _conversa;
     std::optional<QList<Message>> _mensagens;

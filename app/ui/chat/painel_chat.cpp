@@ -7,6 +7,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
@@ -147,7 +148,7 @@ QColor corDoContorno() {
 PainelDeChat::PainelDeChat(QString conversaId, ServicosDoChat servicos, QWidget* pai)
     : QFrame(pai), _servicos(servicos), _aberta(servicos.conversaAberta), _ajustes(servicos.ajustes),
       _provedores(servicos.provedores), _sessao(servicos.sessaoDaConta), _motor(servicos.motor),
-      _listaDeConversas(servicos.lista), _id(std::move(conversaId)) {
+      _sessoes(servicos.sessoes), _listaDeConversas(servicos.lista), _id(std::move(conversaId)) {
     setObjectName(u"mosaico-"_s + _id);
     QPointer<PainelDeChat> eu = this;
     EstadoDoCompositor::Dono dono;
@@ -164,13 +165,14 @@ PainelDeChat::PainelDeChat(QString conversaId, ServicosDoChat servicos, QWidget*
         co_await std::move(recarga);
     };
     _estado = new EstadoDoCompositor(std::move(dono), this, _servicos);
-    _gerando = _motor.conversaGerando(_id);
+    _gerando = _sessoes.conversaGerando(_id);
     _montar();
     connect(&_aberta, &ConversaAberta::mudou, this, &PainelDeChat::_mudou);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &PainelDeChat::_mudou);
     connect(&_motor, &MotorDoTurno::mudou, this, &PainelDeChat::_mudou);
+    connect(&_sessoes, &SessoesDoTurno::mudou, this, &PainelDeChat::_mudou);
     // The live answer repaints only its own panel.
-    connect(&_motor, &MotorDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
+    connect(&_sessoes, &SessoesDoTurno::respostaVivaMudou, this, [this](const QString& conversaId) {
         if (conversaId == _id) _mudou();
     });
     connect(&_servicos.tarefas, &Tarefas::mudou, this, &PainelDeChat::_mudou);
@@ -190,6 +192,7 @@ PainelDeChat::~PainelDeChat() {
     disconnect(&_aberta, nullptr, this, nullptr);
     disconnect(&_ajustes, nullptr, this, nullptr);
     disconnect(&_motor, nullptr, this, nullptr);
+    disconnect(&_sessoes, nullptr, this, nullptr);
     // Nothing of the prompt state reaches the panel while its children go.
     disconnect(_estado, nullptr, this, nullptr);
     _estado->preparo()->dispose();
@@ -303,7 +306,7 @@ void PainelDeChat::_montar() {
 }
 
 QList<Message> PainelDeChat::naTela() const {
-    return painel_chat::mensagensNaTela(_mensagens, _motor.mensagemViva(_id));
+    return painel_chat::mensagensNaTela(_mensagens, _sessoes.mensagemViva(_id));
 }
 
 bool PainelDeChat::aguardandoLugar() const {
@@ -316,7 +319,7 @@ bool PainelDeChat::aguardandoLugar() const {
 // ---- Following the central state
 
 void PainelDeChat::_mudou() {
-    const bool agora = _motor.conversaGerando(_id);
+    const bool agora = _sessoes.conversaGerando(_id);
     if (agora == _gerando) {
         _reconstruir();
         return;
@@ -357,7 +360,7 @@ void PainelDeChat::_paraOFim() {
 
 void PainelDeChat::_reconstruir() {
     VigiaDeTravamento::marcar(u"painel:montar"_s);
-    const MotorDoTurno& e = _motor;
+    const SessoesDoTurno& e = _sessoes;
     const bool gerando = e.conversaGerando(_id);
     const QList<Message> mostradas = naTela();
     const bool esperando = aguardandoLugar();
@@ -415,7 +418,7 @@ void PainelDeChat::_reconstruir() {
 // ---- Header and strip
 
 QString PainelDeChat::_assinaturaDoCabecalho() const {
-    const MotorDoTurno& e = _motor;
+    const SessoesDoTurno& e = _sessoes;
     if (!_conversa) return u"vazio"_s + QString::number(int(tema::atual().escuro()));
     return QStringList{_conversa->title,
                        _conversa->projeto,
@@ -441,7 +444,7 @@ void PainelDeChat::_montarCabecalho() {
         novo = new QWidget;
         novo->setFixedHeight(44);
     } else {
-        const MotorDoTurno& e = _motor;
+        const SessoesDoTurno& e = _sessoes;
         QPointer<PainelDeChat> eu = this;
         QList<QWidget*> acoes;
         MenuDaConversa::Dados menu;
@@ -538,18 +541,19 @@ void PainelDeChat::_atualizarVista() {
 
 void PainelDeChat::_atualizarBotoesDeVista() {
     if (!_botaoDeTarefas) return;
-    const MotorDoTurno& e = _motor;
+    const SessoesDoTurno& e = _sessoes;
     BotaoDePainel::Dados d = _botaoDeTarefas->dados();
     d.selecionado = _vistaLateral == u"tasks"_s;
-    d.atividade = area_trabalho::calcularAtividadeDoPainel(
-        e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas, acoes_da_bancada::entradasDe(_id, _aberta, _motor));
+    d.atividade =
+        area_trabalho::calcularAtividadeDoPainel(e.nomesDeFerramentasEmCursoDe(_id), Painel::tarefas,
+                                                 acoes_da_bancada::entradasDe(_id, _aberta, _sessoes));
     if (d.selecionado != _botaoDeTarefas->dados().selecionado ||
         !(d.atividade == _botaoDeTarefas->dados().atividade))
         _botaoDeTarefas->definir(std::move(d));
 }
 
 void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando) {
-    const MotorDoTurno& e = _motor;
+    const SessoesDoTurno& e = _sessoes;
     FaixaDeTrabalho f;
     f.contexto = contexto();
     f.compacta = true;
@@ -588,7 +592,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
 // ---- The message rows
 
 void PainelDeChat::_atualizarLinhas(const QList<Message>& mostradas, bool gerando) {
-    const MotorDoTurno& e = _motor;
+    const SessoesDoTurno& e = _sessoes;
     const std::optional<Message> viva = e.mensagemViva(_id);
     _linhas.clear();
     for (int i = 0; i < mostradas.size(); ++i) {
@@ -634,7 +638,7 @@ LinhaDoHistoricoView* PainelDeChat::_novaLinha(const QString& id) {
         u"[mosaico] "_s);
     // A streaming answer stops from its row, always in this panel's conversation.
     const QString conversa = _id;
-    connect(vista, &MessageView::pararPedido, this, [this, conversa] { _motor.pararEm(conversa); });
+    connect(vista, &MessageView::pararPedido, this, [this, conversa] { _sessoes.pararEm(conversa); });
     return new LinhaDoHistoricoView(id, vista, _servicos.store.layoutDaConversa());
 }
 
@@ -739,7 +743,7 @@ void PainelDeChat::_atualizarCompositor(const QList<Message>& mostradas, bool ge
         co_await eu->ajustarParaTeste([nivel](Conversation& c) { c.thinking = nivel; });
     };
     const QString id = _id;
-    e.aoParar = [motor = &_motor, id] { motor->pararEm(id); };
+    e.aoParar = [sessoes = &_sessoes, id] { sessoes->pararEm(id); };
     _compositor->definir(std::move(e));
 }
 

@@ -141,6 +141,7 @@ private:
     const Provedores& _provedores;
     const SessaoDaConta& _sessao;
     MotorDoTurno& _motor;
+    SessoesDoTurno& _sessoes;
     // The single writer of the conversation rows.
     ListaDeConversas& _listaDeConversas;
     QString _id;

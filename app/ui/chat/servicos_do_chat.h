@@ -28,8 +28,10 @@ struct ServicosDoChat {
     PlanoDaConversa& plano = servicos::plano();
     // The send queue and what it knows of shared conversations.
     FilaDeEnvio& envio = servicos::envio();
-    // The live turns: streaming, resume, isolated work areas.
+    // The live turns: their entry, titles, isolated work areas.
     MotorDoTurno& motor = servicos::motor();
+    // The live sessions: who streams, the live answer and its tools, stopping.
+    SessoesDoTurno& sessoes = servicos::sessoesDoTurno();
     // Task resumption and the long missions' own continuation.
     MissoesDoTurno& missoesDoTurno = servicos::missoes();
     // The context meter and the compaction of the history.

@@ -7,6 +7,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -827,6 +828,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     connect(&_servicos.sessaoDaConta, &SessaoDaConta::mudou, this, &ConversationDrawer::_montar);
     connect(&_servicos.ajustes, &AjustesDaConversa::mudou, this, &ConversationDrawer::_montar);
     connect(&_servicos.motor, &MotorDoTurno::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.sessoes, &SessoesDoTurno::mudou, this, &ConversationDrawer::_montar);
     // The open conversation's row is marked only while no screen covers the chat: opening
     // or closing one (Settings, the library) marks it again.
     connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &ConversationDrawer::_montar);
@@ -931,7 +933,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         chaveDoRetrato(),
         chaveDasContagens(lista.contagemPorProjeto()),
         Idioma::codigo(),
-        _servicos.motor.conversaTransmitindoId().value_or(QString())};
+        _servicos.sessoes.conversaTransmitindoId().value_or(QString())};
     return _fiacao->linhas.obter(lista.linhas(), chave, [&] {
         EntradasDasLinhas entradas;
         entradas.agrupadas = lista.linhas();

@@ -172,6 +172,8 @@ struct ServicosDaGaveta {
     ConversaAberta& conversaAberta = servicos::conversaAberta();
     // The live turns mark their rows.
     MotorDoTurno& motor = servicos::motor();
+    // The first streaming conversation is the one the tray names.
+    SessoesDoTurno& sessoes = servicos::sessoesDoTurno();
     // The local owner, the signed-in account, the unread count and the foreground flag.
     SessaoDaConta& sessaoDaConta = servicos::sessaoDaConta();
     // The header's mode and the rows' MCP marks.

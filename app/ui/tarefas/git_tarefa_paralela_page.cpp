@@ -4,6 +4,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/git/git_mensagens.h"
 #include "core/permissoes/permissoes.h"
@@ -101,7 +102,7 @@ bool GitTarefaParalelaPage::viva() const {
     const std::optional<Tarefa> atual = _servicos.tarefas.porId(_tarefa.id);
     const Tarefa& t = atual ? *atual : _tarefa;
     if (t.aguardandoVaga || t.estado == models::EstadoTarefa::rodando) return true;
-    if (_servicos.motor.conversaOcupada(_tarefa.id)) return true;
+    if (_servicos.sessoes.conversaOcupada(_tarefa.id)) return true;
     for (const Tarefa& outra : _servicos.tarefas.daContaAtual())
         if (outra.conversaId == _tarefa.id &&
             (outra.estado == models::EstadoTarefa::rodando || outra.estado == models::EstadoTarefa::pausada))
@@ -127,7 +128,7 @@ void GitTarefaParalelaPage::_conferirMutacao(bool destino) const {
         if (aberta && aberta->projeto == projeto) guardadas << aberta->id;
     }
     for (const QString& id : std::as_const(guardadas))
-        if (_servicos.motor.conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
+        if (_servicos.sessoes.conversaOcupada(id)) throw FalhaGitParalelo(u"tarefa_viva"_s);
     for (const Tarefa& t : _servicos.tarefas.daContaAtual())
         if (!t.areaGit && t.id != _tarefa.id && guardadas.contains(t.conversaId) &&
             t.estado == models::EstadoTarefa::rodando)

@@ -4,6 +4,7 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -122,8 +123,8 @@ PedidoDeAba& pedidoDeAbaDasTarefas() {
     return pedido;
 }
 
-QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor) {
-    motor.pararEm(conversaId, false);
+QCoro::Task<> pausar(QString conversaId, SessoesDoTurno& sessoes) {
+    sessoes.pararEm(conversaId, false);
     // Workers pause through their hook; a command's whole process tree is frozen.
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando})) {
@@ -162,10 +163,10 @@ std::optional<QString> recusaDaRetomada(const QString& conversaId, const Missoes
     return idioma::t(it->motivo);
 }
 
-QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor) {
+QCoro::Task<> descartar(QString conversaId, SessoesDoTurno& sessoes) {
     // The mission stops first, with the discard's own reason: stopped, no task's end starts another
     // cycle, and the reason on record is this one while the tasks stop (not the turn's stop's).
-    motor.pararEm(conversaId, false);
+    sessoes.pararEm(conversaId, false);
     auto missao = MissoesLongas::instance().parar(conversaId, kMotivoDoDescarte);
     for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {

@@ -61,14 +61,14 @@ private:
 PedidoDeAba& pedidoDeAbaDasTarefas();
 
 // The person's controls of a conversation's long task.
-QCoro::Task<> pausar(QString conversaId, MotorDoTurno& motor = servicos::motor());
+QCoro::Task<> pausar(QString conversaId, SessoesDoTurno& sessoes = servicos::sessoesDoTurno());
 // Resumes from the last safe point; answers whether it started. A mission without a last
 // message has no safe point and the resume is refused.
 QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes = servicos::missoes());
 // The reason recorded when the conversation's last resume was refused, or none.
 std::optional<QString> recusaDaRetomada(const QString& conversaId,
                                         const MissoesDoTurno& missoes = servicos::missoes());
-QCoro::Task<> descartar(QString conversaId, MotorDoTurno& motor = servicos::motor());
+QCoro::Task<> descartar(QString conversaId, SessoesDoTurno& sessoes = servicos::sessoesDoTurno());
 // Replaces the goal with the text the person saved; none or a blank text changes nothing.
 QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto);
 

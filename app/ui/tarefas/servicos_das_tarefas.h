@@ -22,6 +22,8 @@ struct ServicosDasTarefas {
     ListaDeConversas& lista = servicos::lista();
     // Whether a conversation's turn is still running.
     MotorDoTurno& motor = servicos::motor();
+    // The live sessions: stopping a conversation's answer.
+    SessoesDoTurno& sessoes = servicos::sessoesDoTurno();
     // The parallel tasks: starting one, reading an agent's messages.
     TrabalhadoresDaConversa& trabalhadores = servicos::trabalhadores();
     // The account: the profile's owner, the house cloud.

@@ -3,6 +3,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
@@ -269,7 +270,7 @@ QList<Tarefa> tarefasNoEstado(const QString& conversaId,
 } // namespace
 
 QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoDaMissao acao,
-                           MotorDoTurno& motor, ConversaAberta& aberta, MissoesDoTurno& missoes) {
+                           SessoesDoTurno& sessoes, ConversaAberta& aberta, MissoesDoTurno& missoes) {
     const QString conversa = missao.conversaId;
     Tarefas& tarefas = Tarefas::instance();
     if (!tarefas.conversaVisivel(conversa)) co_return;
@@ -286,7 +287,7 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
         break;
     }
     case AcaoDaMissao::pausar: {
-        motor.pararEm(conversa, false);
+        sessoes.pararEm(conversa, false);
         for (const Tarefa& t : tarefasNoEstado(conversa, {models::EstadoTarefa::rodando})) {
             auto pausa = tarefas.pausar(t.id);
             co_await std::move(pausa);
@@ -313,7 +314,7 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
     case AcaoDaMissao::parar: {
         // The mission stops first, with this reason: stopped, no task's end starts another cycle,
         // and the reason on record is this one while the tasks stop.
-        motor.pararEm(conversa, false);
+        sessoes.pararEm(conversa, false);
         auto m = MissoesLongas::instance().parar(conversa, u"Parada pela pessoa."_s);
         for (const Tarefa& t :
              tarefasNoEstado(conversa, {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {

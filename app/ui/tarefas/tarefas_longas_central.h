@@ -78,7 +78,7 @@ QString subtituloDaMissao(const MissaoLonga& missao);
 QList<AcaoDaMissao> acoesDaMissao(const MissaoLonga& missao, bool permiteControle);
 // Carries out an action on the mission of a conversation the current account sees.
 QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoDaMissao acao,
-                           MotorDoTurno& motor = servicos::motor(),
+                           SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
                            ConversaAberta& aberta = servicos::conversaAberta(),
                            MissoesDoTurno& missoes = servicos::missoes());
 

@@ -6,6 +6,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/log_local.h"
@@ -193,7 +194,7 @@ TEST_F(Encerramento, ATurnStillGeneratingIsReportedAfterTenSecondsAndTheShutdown
     abrirStore();
     auto presa = std::make_shared<SessaoDeConversa>(QStringLiteral("c1"));
     presa->gerando = true;
-    estado().motor().definirSessaoParaTeste(presa->conversaId, presa);
+    estado().sessoesDoTurno().definirSessaoParaTeste(presa->conversaId, presa);
 
     auto terminou = std::make_shared<bool>(false);
     auto rodar = [](std::shared_ptr<bool> fim) -> QCoro::Task<> {

@@ -17,18 +17,19 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/arranque.h"
-#include "core/permissoes/permissoes.h"
 #include "core/indice/inteligencia_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
-#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 #include "data/db.h"
 #include "llm/cerebro.h"
@@ -167,15 +168,15 @@ public:
     void TearDown() override {
         // Turns still running are stopped and end before the services go, as at shutdown.
         estado().definirEncerrandoParaTeste();
-        for (const QString& id : estado().motor().sessoes().keys())
-            estado().motor().pararEm(id, false);
+        for (const QString& id : estado().sessoesDoTurno().sessoes().keys())
+            estado().sessoesDoTurno().pararEm(id, false);
         apoio::girarAte([] {
-            for (const auto& s : AppState::instance().motor().sessoes())
+            for (const auto& s : AppState::instance().sessoesDoTurno().sessoes())
                 if (s->ocupada()) return false;
             return !AppState::instance().envio().drenando() &&
                    AppState::instance().motor().finalizacoesPendentes().empty();
         });
-        for (const auto& s : AppState::instance().motor().sessoes())
+        for (const auto& s : AppState::instance().sessoesDoTurno().sessoes())
             if (s->ocupada() || AppState::instance().envio().drenando())
                 ADD_FAILURE() << "still busy: " << s->conversaId.toStdString() << " gerando=" << s->gerando
                               << " finalizando=" << s->finalizando
@@ -384,7 +385,7 @@ public:
                 ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
         aguardar(Db::instance().upsertMessage(m));
         aguardar(estado().motor().gerar(c, m));
-        ate([&] { return !estado().motor().conversaOcupada(c.id); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
         return assistente(c.id);
     }
 };

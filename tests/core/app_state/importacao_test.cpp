@@ -4,6 +4,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/texto/redator.h"
 
 #include <QDir>
@@ -325,7 +326,7 @@ TEST_F(ImportacaoDepoisDaPessoa, NothingRemovedReturnsAndNothingWrittenHereIsLos
          [](ImportacaoDepoisDaPessoa& t) {
              t.abrir(t.id);
              aguardar(estado().conversaAberta().regenerar());
-             t.ate([&] { return !estado().motor().conversaOcupada(t.id); });
+             t.ate([&] { return !estado().sessoesDoTurno().conversaOcupada(t.id); });
          },
          QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1"_s, u"feito"_s} + novas},
         {"an imported prompt edited and resent",
@@ -333,7 +334,7 @@ TEST_F(ImportacaoDepoisDaPessoa, NothingRemovedReturnsAndNothingWrittenHereIsLos
              t.abrir(t.id);
              aguardar(estado().conversaAberta().editarEReenviar(*t.guardada(t.id, t.id + u":2"_s),
                                                                 u"Pergunta 1 editada"_s));
-             t.ate([&] { return !estado().motor().conversaOcupada(t.id); });
+             t.ate([&] { return !estado().sessoesDoTurno().conversaOcupada(t.id); });
          },
          QStringList{u"Pergunta 0"_s, u"Resposta 0"_s, u"Pergunta 1 editada"_s, u"feito"_s} + novas},
         {"a first prompt stored between the import's read and its write",

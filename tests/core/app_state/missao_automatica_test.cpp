@@ -7,6 +7,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
@@ -179,7 +180,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     guardarTurno();
     MissoesLongas::instance().definirParaTeste({m});
     aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     r = guardada(c.id, u"r0"_s);
     EXPECT_EQ(r->execucao->etapa(), u"transferida"_s);
     ASSERT_EQ(transporte->historicos.size(), 1);
@@ -269,7 +270,9 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     aguardar(estado().missoes().recuperarMissoesLongas());
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoRede);
     avancar(8'000);
-    ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
+    ate([&] {
+        return transporte->historicos.size() == 1 && !estado().sessoesDoTurno().conversaOcupada(c.id);
+    });
     EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->ciclo, 2);
 }
 

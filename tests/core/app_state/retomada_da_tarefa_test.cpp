@@ -4,6 +4,7 @@
 
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/projetos/projeto.h"
 #include "core/registros/leitura_da_execucao.h"
@@ -79,7 +80,7 @@ TEST_F(Retomada, AnInterruptedAnswerHandsItsRecordOverToANewTurnOfTheMission) {
     estado().missoes().recusarRetomada(c.id, {u"antiga"_s, false});
 
     EXPECT_TRUE(aguardar(estado().missoes().retomarTarefa(c.id, u" r0 "_s, true)));
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
 
     ASSERT_EQ(transporte->historicos.size(), 1);
     const QStringList notas = notasDeRetomada(transporte->historicos.first());
@@ -138,7 +139,9 @@ TEST_F(Retomada, AnAnswerThatOffersResumptionNeedsNoMission) {
     registro["retomada_disponivel"] = true;
     guardarTurno(registro, models::statusFalhou);
     EXPECT_TRUE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)));
-    ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
+    ate([&] {
+        return transporte->historicos.size() == 1 && !estado().sessoesDoTurno().conversaOcupada(c.id);
+    });
     EXPECT_EQ(notasDeRetomada(transporte->historicos.first()).size(), 1);
 }
 
@@ -179,11 +182,11 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
             missaoPausada();
         else
             MissoesLongas::instance().reiniciarParaTeste();
-        estado().motor().sessaoDe(c.id)->gerando = k.ocupada;
+        estado().sessoesDoTurno().sessaoDe(c.id)->gerando = k.ocupada;
         estado().missoes().esquecerRecusaDeRetomadaParaTeste(c.id);
 
         EXPECT_FALSE(aguardar(estado().missoes().retomarTarefa(c.id, k.mensagem, false)));
-        estado().motor().sessaoDe(c.id)->gerando = false;
+        estado().sessoesDoTurno().sessaoDe(c.id)->gerando = false;
         ASSERT_TRUE(estado().missoes().retomadasRecusadas().contains(c.id));
         EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).motivo, k.motivo);
         EXPECT_EQ(estado().missoes().retomadasRecusadas().value(c.id).transitoria, k.transitoria);
@@ -256,7 +259,9 @@ TEST_F(Retomada, AResumedTurnThatEndsOnTheSameBlockIsBraked) {
         transporte->passos = {evento(LlmEvent::delta(u"  \n"_s)), evento(LlmEvent::done(std::nullopt))};
         transporte->historicos.clear();
         ASSERT_TRUE(aguardar(estado().missoes().retomarTarefa(c.id, u"r0"_s, false)));
-        ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(c.id); });
+        ate([&] {
+            return transporte->historicos.size() == 1 && !estado().sessoesDoTurno().conversaOcupada(c.id);
+        });
         const std::optional<Message> nova = ultimaResposta();
         ASSERT_TRUE(nova && nova->execucao);
         ASSERT_NE(nova->id, u"r0"_s);

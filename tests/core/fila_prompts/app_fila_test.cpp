@@ -3,6 +3,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
 
@@ -48,7 +49,7 @@ protected:
         return resposta->value_or(false);
     }
     void esperarTudoParar(const QString& id) {
-        ate([&] { return !estado().motor().conversaOcupada(id) && !estado().envio().drenando(); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(id) && !estado().envio().drenando(); });
     }
 };
 
@@ -216,8 +217,8 @@ TEST_F(FilaLocal, FalhaSoParaComPararEmErroECancelamentoSemprePara) {
     enfileirar(d, "um");
     const Message esperando = enfileirar(d, "dois");
     estado().envio().agendarFila();
-    ate([&] { return estado().motor().conversaGerando("d"); });
-    estado().motor().pararEm("d", false);
+    ate([&] { return estado().sessoesDoTurno().conversaGerando("d"); });
+    estado().sessoesDoTurno().pararEm("d", false);
     esperarTudoParar("d");
     ASSERT_TRUE(estado().envio().filaParadaDe("d").has_value());
     EXPECT_EQ(estado().envio().filaParadaDe("d")->motivo, MotivoDaParada::interrompida);
@@ -341,10 +342,10 @@ TEST_F(FilaLocal, RespostaQueTerminaDepoisDeRodarEmSeguidaNaoTiraAProximaParada)
     // "Run next" stopped the answer to "um", which still ended completed.
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.redirecionadas.insert("c"); });
     estado().envio().agendarFila();
-    ate([&] { return transporte->modelos.size() == 2 && estado().motor().conversaGerando("c"); });
+    ate([&] { return transporte->modelos.size() == 2 && estado().sessoesDoTurno().conversaGerando("c"); });
 
     // A later Stop pauses the queue as any stop does.
-    estado().motor().pararEm("c", false);
+    estado().sessoesDoTurno().pararEm("c", false);
     esperarTudoParar("c");
     ASSERT_TRUE(estado().envio().filaParadaDe("c").has_value());
     EXPECT_EQ(estado().envio().filaParadaDe("c")->motivo, MotivoDaParada::interrompida);
@@ -357,7 +358,7 @@ TEST_F(FilaLocal, RodarEmSeguidaDesisteQuandoAConversaNaoSeLibera) {
     const Message b = enfileirar(c, "b");
     estado().envio().desativarFilaEm("c");
     // A turn that never ends its finishing step holds the conversation.
-    auto sessao = estado().motor().sessaoDe("c");
+    auto sessao = estado().sessoesDoTurno().sessaoDe("c");
     sessao->finalizando = true;
     EXPECT_FALSE(comRelogio(estado().envio().redirecionarMensagemDaFila("c", b.id)));
     EXPECT_EQ(idsDaFila("c"), (QStringList{b.id, a.id}));
@@ -396,7 +397,7 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
                           evento(LlmEvent::done(std::nullopt))};
     const auto novo = aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", m.id));
     ASSERT_TRUE(novo.has_value());
-    ate([&] { return estado().motor().conversaGerando(*novo); });
+    ate([&] { return estado().sessoesDoTurno().conversaGerando(*novo); });
     const auto n = aguardar(Db::instance().getConversation(*novo));
     ASSERT_TRUE(n.has_value());
     EXPECT_EQ(n->providerId, c.providerId);

@@ -11,6 +11,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/app_chaves.h"
 #include "core/fila_prompts/chaves.h"
@@ -100,7 +101,7 @@ protected:
     // behind (the account mirror's writes) ended: nothing reaches the server for a while.
     void sair() {
         ate([] {
-            for (const auto& s : estado().motor().sessoes())
+            for (const auto& s : estado().sessoesDoTurno().sessoes())
                 if (s->ocupada()) return false;
             return !estado().envio().drenando();
         });
@@ -908,7 +909,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
                           evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().envio().enviarEm(a.conversa, u"demorado"_s, {}, true)),
               ResultadoEnvio::enfileirado);
-    ate([&] { return estado().motor().conversaGerando(a.conversa); });
+    ate([&] { return estado().sessoesDoTurno().conversaGerando(a.conversa); });
     const QString item = cliente()->leases.keys().value(0);
     ASSERT_FALSE(item.isEmpty());
     EXPECT_EQ(estadoNoServidor(item), u"running");
@@ -928,7 +929,7 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     FilasDePrompts::vigiarLeasesDaFilaParaTeste();
     passar();
     girar();
-    EXPECT_TRUE(estado().motor().conversaGerando(a.conversa));
+    EXPECT_TRUE(estado().sessoesDoTurno().conversaGerando(a.conversa));
     relogio::RelogioManual::atual()->avancar(1);
     FilasDePrompts::vigiarLeasesDaFilaParaTeste();
     ateNoRelogio([&] { return estadoNoServidor(item) == u"interrupted"; });
@@ -940,7 +941,9 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
                           evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().envio().enviarEm(a.conversa, u"de novo"_s, {}, true)),
               ResultadoEnvio::enfileirado);
-    ate([&] { return estado().motor().conversaGerando(a.conversa) && cliente()->leases.size() == 1; });
+    ate([&] {
+        return estado().sessoesDoTurno().conversaGerando(a.conversa) && cliente()->leases.size() == 1;
+    });
     const QString segundo = cliente()->leases.keys().value(0);
     mudarNoServidor([&](Json& f) {
         for (Json& i : f["items"])

@@ -8,6 +8,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
@@ -54,7 +55,7 @@ protected:
     }
     void TearDown() override {
         linha.reset();
-        if (const auto s = estado().motor().sessoes().value(u"c1"_s)) {
+        if (const auto s = estado().sessoesDoTurno().sessoes().value(u"c1"_s)) {
             s->gerando = false;
             s->ferramentasIntercaladas.clear();
         }
@@ -106,7 +107,7 @@ protected:
         return t;
     }
     void ferramentas(const QStringList& nomes) {
-        auto s = estado().motor().sessaoDe(u"c1"_s);
+        auto s = estado().sessoesDoTurno().sessaoDe(u"c1"_s);
         s->ferramentasIntercaladas.clear();
         for (const QString& n : nomes)
             s->ferramentasIntercaladas.append({0, n, app_state::newId(), n});
@@ -197,7 +198,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     viva.execucao = e;
     ASSERT_TRUE(tarefas_painel::execucaoEstaViva(viva));
     estado().conversaAberta().mudarMensagens(QList<Message>{viva});
-    estado().motor().sessaoDe(u"c1"_s)->gerando = true;
+    estado().sessoesDoTurno().sessaoDe(u"c1"_s)->gerando = true;
     avisarMudancaDosServicos();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), u"1"_s);
     // A run at a final stage is not alive.
@@ -205,7 +206,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     estado().conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.first().execucao = e; });
     avisarMudancaDosServicos();
     EXPECT_EQ(contagem(botao(u"tarefas"_s)), QString());
-    estado().motor().sessaoDe(u"c1"_s)->gerando = false;
+    estado().sessoesDoTurno().sessaoDe(u"c1"_s)->gerando = false;
     estado().conversaAberta().mudarMensagens(QList<Message>{});
     avisarMudancaDosServicos();
 
@@ -224,17 +225,17 @@ TEST_F(AcoesDaBancada, ALiveAnswersTickBringsTheButtonsUpToDateOnlyWhenItsToolsC
     ASSERT_EQ(contagem(projeto), u"1"_s);
     // The terminal's shell comes up without its own signal: only a rebuild would show it.
     Terminais::instance().de(u"c1"_s)->shellRodando = true;
-    Q_EMIT estado().motor().respostaVivaMudou(u"c1"_s);
+    Q_EMIT estado().sessoesDoTurno().respostaVivaMudou(u"c1"_s);
     EXPECT_FALSE(botao(u"terminal"_s)->dados().atividade.terminalLigado) << "same tools: nothing rebuilt";
     // A tick whose tools changed rebuilds, and shows everything as it stands.
-    estado().motor().sessaoDe(u"c1"_s)->ferramentasIntercaladas.append(
+    estado().sessoesDoTurno().sessaoDe(u"c1"_s)->ferramentasIntercaladas.append(
         {0, u"ler_arquivo"_s, app_state::newId(), u"ler_arquivo"_s});
-    Q_EMIT estado().motor().respostaVivaMudou(u"c1"_s);
+    Q_EMIT estado().sessoesDoTurno().respostaVivaMudou(u"c1"_s);
     EXPECT_EQ(contagem(projeto), u"2"_s);
     EXPECT_TRUE(botao(u"terminal"_s)->dados().atividade.terminalLigado);
     // Another conversation's tick is not this header's.
-    estado().motor().sessaoDe(u"c1"_s)->ferramentasIntercaladas.clear();
-    Q_EMIT estado().motor().respostaVivaMudou(u"outra"_s);
+    estado().sessoesDoTurno().sessaoDe(u"c1"_s)->ferramentasIntercaladas.clear();
+    Q_EMIT estado().sessoesDoTurno().respostaVivaMudou(u"outra"_s);
     EXPECT_EQ(contagem(projeto), u"2"_s);
 }
 

@@ -5,6 +5,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/ferramentas/ditado.h"
 #include "data/store.h"
 #include "ui/base/tema.h"
@@ -94,7 +95,7 @@ TEST_F(CompositorDoPainel, FollowsItsOwnConversationAndCallsItsOwner) {
     compositor->botaoEnviar()->click();
     compositor->botaoParar()->click();
     EXPECT_EQ(acoes, (QStringList{u"enviar"_s, u"parar"_s}));
-    EXPECT_FALSE(estado().motor().streaming()) << "the open conversation was not asked to stop";
+    EXPECT_FALSE(estado().sessoesDoTurno().streaming()) << "the open conversation was not asked to stop";
 
     acoes.clear();
     compositor->definir(entradas(false));
@@ -282,7 +283,7 @@ TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
         const QStringList levadas = metadados(enviada->parts);
         const QStringList restantes = metadados(composto.anexos());
         EXPECT_EQ(levadas + restantes, metadados({antes, durante}));
-        ate([&] { return !estado().motor().conversaOcupada(aberta.id); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(aberta.id); });
     }
     {
         SCOPED_TRACE("added while a send that fails was in flight");

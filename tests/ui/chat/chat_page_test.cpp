@@ -25,6 +25,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
 #include "core/desktop/compartilhado.h"
@@ -352,7 +353,9 @@ TEST_F(PaginaDoChat, BlanksDoNothingAndEnterSendsAPrompt) {
 
     digitar(u"pergunta"_s);
     teclar(Qt::Key_Return);
-    ate([&] { return !estado().motor().algoAndando() && estado().conversaAberta().mensagens().size() == 2; });
+    ate([&] {
+        return !estado().sessoesDoTurno().algoAndando() && estado().conversaAberta().mensagens().size() == 2;
+    });
     EXPECT_EQ(composto(), QString());
     ASSERT_EQ(doUsuario(c.id).size(), 1);
     EXPECT_EQ(doUsuario(c.id).first().text(), u"pergunta"_s);
@@ -403,9 +406,10 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
     qint64 andado = 0;
     qint64 textoEm = -1;
     ate([&] {
-        const std::optional<Message> viva = estado().conversaAberta().atual()
-                                                ? estado().motor().mensagemViva(estado().conversaAberta().atual()->id)
-                                                : std::nullopt;
+        const std::optional<Message> viva =
+            estado().conversaAberta().atual()
+                ? estado().sessoesDoTurno().mensagemViva(estado().conversaAberta().atual()->id)
+                : std::nullopt;
         if (viva && !viva->text().isEmpty() && textoEm < 0) textoEm = andado;
         if (textoEm < 0 || andado - textoEm < 1000) {
             relogio::RelogioManual::atual()->avancar(5);
@@ -466,7 +470,7 @@ TEST_F(PaginaDoChat, ATypedPromptGoesOutAndTheAnswerStreamsIntoTheHistory) {
             relogio::RelogioManual::atual()->avancar(20);
             depois += 20;
         }
-        return !estado().motor().conversaOcupada(conversaId) &&
+        return !estado().sessoesDoTurno().conversaOcupada(conversaId) &&
                estado().motor().finalizacoesPendentes().empty() && linha(respostaId) &&
                !linha(respostaId)->property("transmitindo").toBool();
     });
@@ -631,7 +635,8 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
         return apoio::girarAte([&] {
             relogio::RelogioManual::atual()->avancar(20);
             const std::optional<QString> aberta = estado().conversaAberta().idAberto();
-            const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+            const std::optional<Message> viva =
+                aberta ? estado().sessoesDoTurno().mensagemViva(*aberta) : std::nullopt;
             if (viva) respostaId = viva->id;
             return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(texto);
         });
@@ -655,7 +660,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerUpdatesItsOwnRowAndWritesNoPreferences) {
     comportas.last()->abrir();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
+        return !estado().sessoesDoTurno().conversaOcupada(conversaId) && linha(respostaId) &&
                !linha(respostaId)->property("transmitindo").toBool();
     });
     const QString inteira = partes.join(QString());
@@ -691,7 +696,8 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
         return apoio::girarAte([&] {
             relogio::RelogioManual::atual()->avancar(20);
             const std::optional<QString> aberta = estado().conversaAberta().idAberto();
-            const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+            const std::optional<Message> viva =
+                aberta ? estado().sessoesDoTurno().mensagemViva(*aberta) : std::nullopt;
             if (viva) respostaId = viva->id;
             return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(texto);
         });
@@ -734,7 +740,7 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
     comportas.last()->abrir();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return !estado().motor().conversaOcupada(*estado().conversaAberta().idAberto());
+        return !estado().sessoesDoTurno().conversaOcupada(*estado().conversaAberta().idAberto());
     });
     MovimentoReduzido::reiniciarParaTeste();
 }
@@ -853,7 +859,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         QString respostaId;
         ate([&] {
             relogio::RelogioManual::atual()->avancar(5);
-            const std::optional<Message> viva = estado().motor().mensagemViva(c.id);
+            const std::optional<Message> viva = estado().sessoesDoTurno().mensagemViva(c.id);
             if (!viva || viva->text().isEmpty()) return false;
             respostaId = viva->id;
             return linha(respostaId) && textoDaLinha(respostaId).contains(u"Claro"_s);
@@ -898,8 +904,9 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
                 relogio::RelogioManual::atual()->avancar(20);
                 depois += 20;
             }
-            return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty() &&
-                   linha(respostaId) && !linha(respostaId)->property("transmitindo").toBool();
+            return !estado().sessoesDoTurno().conversaOcupada(c.id) &&
+                   estado().motor().finalizacoesPendentes().empty() && linha(respostaId) &&
+                   !linha(respostaId)->property("transmitindo").toBool();
         });
         girar();
         EXPECT_TRUE(textoDaLinha(respostaId).contains(u"o frete subiu 4%"_s));
@@ -1438,7 +1445,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     // The page hears of the streaming answer at its next frame.
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return estado().motor().streaming() && pagina->compositor()->botaoParar()->isVisible();
+        return estado().sessoesDoTurno().streaming() && pagina->compositor()->botaoParar()->isVisible();
     });
     EXPECT_EQ(pagina->compositor()->botaoEnviar()->toolTip(), u"Mandar para a fila"_s);
     EXPECT_TRUE(pagina->compositor()->botaoParar()->isVisible());
@@ -1453,7 +1460,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
         // Both prompts answered, the queue drained.
-        return !estado().motor().algoAndando() && !estado().envio().drenando() &&
+        return !estado().sessoesDoTurno().algoAndando() && !estado().envio().drenando() &&
                estado().envio().filaDe(c.id).isEmpty() && estado().conversaAberta().mensagens().size() == 4 &&
                !pagina->compositor()->botaoParar()->isVisible();
     });
@@ -1469,7 +1476,7 @@ TEST_F(PaginaDoChat, WhileGeneratingTheSendButtonQueuesAndTheStopButtonShows) {
     EXPECT_EQ(composto(), u"na fila\n"_s);
     teclar(Qt::Key_Return, Qt::ControlModifier);
     ate([&] { return doUsuario(c.id).size() == antes + 1; });
-    ate([&] { return !estado().motor().algoAndando(); });
+    ate([&] { return !estado().sessoesDoTurno().algoAndando(); });
 }
 
 TEST_F(PaginaDoChat, TheVisionNoticeShowsOnlyForAnImageOnAModelWithoutSight) {
@@ -2331,7 +2338,8 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     // Regenerating runs the answer again and leaves the pinned views alone.
     aguardar(pagina->messageActionParaTeste(r, u"regenerate"_s));
     ate([&] {
-        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+        return !estado().sessoesDoTurno().conversaOcupada(c.id) &&
+               estado().motor().finalizacoesPendentes().empty();
     });
     ASSERT_TRUE(assistente(c.id));
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
@@ -2369,7 +2377,8 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     editar(u"Qual a capital da França?"_s);
     ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
     ate([&] {
-        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+        return !estado().sessoesDoTurno().conversaOcupada(c.id) &&
+               estado().motor().finalizacoesPendentes().empty();
     });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital da França?"_s);
 }
@@ -2417,7 +2426,8 @@ TEST_F(PaginaDoChat, AnAnswerCutByACrashBeforeALaterOneIsTheOneRegenerated) {
     largura::painelAberto(pagina)->findChild<QPushButton*>(u"ok"_s)->click();
     ate([&] { return !transporte->modelos.isEmpty(); });
     ate([&] {
-        return !estado().motor().conversaOcupada(c.id) && estado().motor().finalizacoesPendentes().empty();
+        return !estado().sessoesDoTurno().conversaOcupada(c.id) &&
+               estado().motor().finalizacoesPendentes().empty();
     });
     const QList<Message> agora = mensagensDe(c.id);
     ASSERT_EQ(agora.size(), 2);
@@ -2594,7 +2604,8 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
     ASSERT_TRUE(apoio::girarAte([&] {
         relogio::RelogioManual::atual()->avancar(10);
         const std::optional<QString> aberta = estado().conversaAberta().idAberto();
-        const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+        const std::optional<Message> viva =
+            aberta ? estado().sessoesDoTurno().mensagemViva(*aberta) : std::nullopt;
         if (viva) respostaId = viva->id;
         return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"Parte 1"_s);
     }));
@@ -2645,7 +2656,7 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
     const QString conversaId = *estado().conversaAberta().idAberto();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
+        return !estado().sessoesDoTurno().conversaOcupada(conversaId) && linha(respostaId) &&
                !linha(respostaId)->property("transmitindo").toBool();
     });
 }
@@ -2703,7 +2714,8 @@ TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookA
     ate([&] {
         relogio::RelogioManual::atual()->avancar(10);
         const std::optional<QString> aberta = estado().conversaAberta().idAberto();
-        const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+        const std::optional<Message> viva =
+            aberta ? estado().sessoesDoTurno().mensagemViva(*aberta) : std::nullopt;
         if (viva) respostaId = viva->id;
         return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"Primeira parte"_s);
     });
@@ -2720,7 +2732,8 @@ TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookA
     const QString conversaId = *estado().conversaAberta().idAberto();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return !estado().motor().conversaOcupada(conversaId) && textoDaLinha(respostaId).contains(u"Segunda"_s);
+        return !estado().sessoesDoTurno().conversaOcupada(conversaId) &&
+               textoDaLinha(respostaId).contains(u"Segunda"_s);
     });
     girar();
     qApp->removeEventFilter(&estilos);
@@ -2807,7 +2820,7 @@ TEST_F(PaginaDoChat, TheStripKeepsItsHeightFromTheSendToTheEnd) {
     QString respostaId;
     ate([&] {
         relogio::RelogioManual::atual()->avancar(10);
-        const std::optional<Message> viva = estado().motor().mensagemViva(u"c-faixa"_s);
+        const std::optional<Message> viva = estado().sessoesDoTurno().mensagemViva(u"c-faixa"_s);
         if (viva) respostaId = viva->id;
         return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"Primeira parte"_s);
     });
@@ -2819,7 +2832,8 @@ TEST_F(PaginaDoChat, TheStripKeepsItsHeightFromTheSendToTheEnd) {
     comporta->abrir();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return !estado().motor().conversaOcupada(u"c-faixa"_s) && textoDaLinha(respostaId).contains(u"Segunda"_s);
+        return !estado().sessoesDoTurno().conversaOcupada(u"c-faixa"_s) &&
+               textoDaLinha(respostaId).contains(u"Segunda"_s);
     });
     girar();
     faixa->removeEventFilter(&alturas);
@@ -2847,7 +2861,8 @@ TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
     ate([&] {
         relogio::RelogioManual::atual()->avancar(10);
         const std::optional<QString> aberta = estado().conversaAberta().idAberto();
-        const std::optional<Message> viva = aberta ? estado().motor().mensagemViva(*aberta) : std::nullopt;
+        const std::optional<Message> viva =
+            aberta ? estado().sessoesDoTurno().mensagemViva(*aberta) : std::nullopt;
         if (viva) respostaId = viva->id;
         return !respostaId.isEmpty() && textoDaLinha(respostaId).contains(u"espera"_s);
     });
@@ -2908,7 +2923,7 @@ TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
     const QString conversaId = *estado().conversaAberta().idAberto();
     ate([&] {
         relogio::RelogioManual::atual()->avancar(20);
-        return !estado().motor().conversaOcupada(conversaId) && linha(respostaId) &&
+        return !estado().sessoesDoTurno().conversaOcupada(conversaId) && linha(respostaId) &&
                !linha(respostaId)->property("transmitindo").toBool();
     });
 }

@@ -9,6 +9,7 @@
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/registros/execucao_tarefa.h"
 #include "ui/base/aviso_no_topo.h"
@@ -197,13 +198,13 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     EXPECT_EQ(ler(u"c.txt"_s), "à mão\n");
 
     // While an answer runs, nothing is touched.
-    estado().motor().sessaoDe(c.id)->gerando = true;
+    estado().sessoesDoTurno().sessaoDe(c.id)->gerando = true;
     QTest::mouseClick(dialogo()->findChild<QPushButton*>(u"recusar-tudo"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] {
         return AvisoNoTopo::avisosVisiveis().contains(
             u"Aguarde a resposta terminar antes de revisar alterações."_s);
     }));
-    estado().motor().sessaoDe(c.id)->gerando = false;
+    estado().sessoesDoTurno().sessaoDe(c.id)->gerando = false;
     largura::painelAberto(janela.get())->fechar();
     ASSERT_TRUE(apoio::girarAte([&] { return tarefa->isReady(); }));
 }

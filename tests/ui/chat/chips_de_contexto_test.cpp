@@ -80,7 +80,8 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
         Projetos::instance().registrar(c.projeto);
         if (c.atual) Projetos::instance().irPara(c.projeto.nome);
         abrir(codigo(u"c-"_s + QString::fromUtf8(c.nome), c.projeto.nome));
-        const std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor());
+        const std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(
+            estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno());
         ASSERT_TRUE(f);
         EXPECT_EQ(f->contexto, ContextoVisual::vibeCoding);
         EXPECT_EQ(f->rotuloDoProjeto, c.projeto.nome);
@@ -93,7 +94,10 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
     Projetos::instance().irPara(u"site"_s);
     abrir(codigo(u"t"_s, u"site"_s));
     Terminais::instance().de(u"t"_s)->host = u"10.0.0.9"_s;
-    EXPECT_EQ(chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor())->rotuloDoLugar, u"Remoto"_s);
+    EXPECT_EQ(
+        chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
+            ->rotuloDoLugar,
+        u"Remoto"_s);
 
     // The nickname is the terminal's server's, not the current project's.
     Projetos::instance().reiniciarParaTeste();
@@ -104,16 +108,26 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
     Projetos::instance().registrar(banco);
     Projetos::instance().irPara(u"loja"_s);
     abrir(codigo(u"t2"_s, u"loja"_s));
-    EXPECT_EQ(chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor())->rotuloDoLugar, u"Servidor da loja"_s);
+    EXPECT_EQ(
+        chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
+            ->rotuloDoLugar,
+        u"Servidor da loja"_s);
     Terminais::instance().de(u"t2"_s)->host = u"10.0.0.7"_s;
-    EXPECT_EQ(chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor())->rotuloDoLugar, u"Banco de dados"_s);
+    EXPECT_EQ(
+        chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
+            ->rotuloDoLugar,
+        u"Banco de dados"_s);
     Terminais::instance().de(u"t2"_s)->host = u"10.0.0.8"_s;
-    EXPECT_EQ(chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor())->rotuloDoLugar, u"Remoto"_s);
+    EXPECT_EQ(
+        chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
+            ->rotuloDoLugar,
+        u"Remoto"_s);
 }
 
 TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {
     abrir(nova(u"chat"_s), {usuario(u"chat"_s, u"oi"_s, 1)});
-    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor());
+    std::optional<FaixaDeTrabalho> f =
+        chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno());
     ASSERT_TRUE(f);
     EXPECT_EQ(f->contexto, ContextoVisual::chatAgent);
     EXPECT_FALSE(f->rotuloDoProjeto);
@@ -123,14 +137,16 @@ TEST_F(FaixaDoChat, ChatAndZuShowNoPlaceAndTheStripHidesBeforeTheStart) {
     estado().conversaAberta().fechar();
     estado().conversaAberta().mudarMensagens(QList<Message>{});
     avisarMudancaDosServicos();
-    EXPECT_FALSE(chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor()));
+    EXPECT_FALSE(
+        chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno()));
 
     // A companion's conversation shows nothing until its first message.
     Conversation dela = nova(u"comp"_s);
     dela.origem = u"sinapse"_s;
     abrir(dela);
     QWidget janela;
-    auto* chips = new ChipsDeContexto(estado().conversaAberta(), estado().ajustes(), estado().motor(), &janela);
+    auto* chips = new ChipsDeContexto(estado().conversaAberta(), estado().ajustes(), estado().motor(),
+                                      estado().sessoesDoTurno(), &janela);
     janela.resize(700, 80);
     janela.show();
     girar();
@@ -216,8 +232,8 @@ TEST_F(FaixaDoChat, TheStageIsTheLastShownAnswersQueuedPromptsAside) {
     };
     for (const Caso& c : casos) {
         abrir(nova(u"chat"_s), c.mensagens);
-        const std::optional<FaixaDeTrabalho> f =
-            chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().motor());
+        const std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(
+            estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno());
         ASSERT_TRUE(f) << c.nome;
         EXPECT_EQ(f->rotuloDaEtapa, c.rotulo) << c.nome;
     }

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
@@ -274,7 +275,7 @@ TEST_F(PainelNaJanela, ASendGoesToThePanelsConversationAndTheEndOfTheTurnReloads
     const qint64 antes = painel->recargas();
     digitar(u"oi do painel"_s);
     QTest::keyClick(painel->compositor()->entrada(), Qt::Key_Return);
-    ate([&] { return assistente(c.id).has_value() && !estado().motor().conversaGerando(c.id); });
+    ate([&] { return assistente(c.id).has_value() && !estado().sessoesDoTurno().conversaGerando(c.id); });
     ate([&] { return linhasMostradas().size() == 2; });
     EXPECT_GT(painel->recargas(), antes) << "the turn's start and end read the database again";
     EXPECT_EQ(digitado(), QString());
@@ -364,7 +365,7 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
     ASSERT_TRUE(estado().conversaAberta().atual().has_value());
     EXPECT_EQ(estado().conversaAberta().atual()->id, c.id);
     EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
-    ate([&] { return !estado().motor().conversaGerando(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaGerando(c.id); });
 }
 
 TEST_F(PainelNaJanela, TheTitleHandsTheConversationToTheMainChat) {

@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/fila_prompts/chaves.h"
 #include "core/texto/idioma.h"
@@ -321,7 +322,7 @@ TEST_F(PainelDaFila, EtiquetaTextosPosicaoEMenu) {
     // Resuming started the drain: it ends here, not in the next test. Without a model every
     // prompt is refused, and the queue goes on after errors: all three have their refusal stored.
     ate([&] {
-        if (estado().envio().drenando() || estado().motor().conversaOcupada(c.id) ||
+        if (estado().envio().drenando() || estado().sessoesDoTurno().conversaOcupada(c.id) ||
             !estado().envio().filaDe(c.id).isEmpty())
             return false;
         qsizetype recusas = 0;

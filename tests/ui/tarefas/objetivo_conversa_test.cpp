@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/missoes_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
@@ -567,7 +568,9 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([&] { return retomadas == QStringList{u"t1"_s}; });
-    ate([&] { return transporte->historicos.size() == 1 && !estado().motor().conversaOcupada(u"c"_s); });
+    ate([&] {
+        return transporte->historicos.size() == 1 && !estado().sessoesDoTurno().conversaOcupada(u"c"_s);
+    });
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
     EXPECT_FALSE(estado().missoes().retomadasRecusadas().contains(u"c"_s));
 }
@@ -591,7 +594,8 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
               ResultadoEnvio::enviado);
     const auto pausadaSemOcupar = [] {
         const auto m = MissoesLongas::instance().daConversa(u"c"_s);
-        return m && m->estado == EstadoMissaoLonga::pausada && !estado().motor().conversaOcupada(u"c"_s);
+        return m && m->estado == EstadoMissaoLonga::pausada &&
+               !estado().sessoesDoTurno().conversaOcupada(u"c"_s);
     };
     ate(pausadaSemOcupar);
     ASSERT_EQ(transporte->historicos.size(), 1);

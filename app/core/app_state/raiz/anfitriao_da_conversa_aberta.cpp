@@ -11,6 +11,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -62,11 +63,11 @@ public:
     bool zu(const Conversation& conversa) const override { return _raiz.ajustes().zu(conversa); }
 
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
-    bool streaming() const override { return _raiz.motor().streaming(); }
+    bool streaming() const override { return _raiz.sessoesDoTurno().streaming(); }
     std::optional<Message> mensagemViva(const QString& conversaId) const override {
-        return _raiz.motor().mensagemViva(conversaId);
+        return _raiz.sessoesDoTurno().mensagemViva(conversaId);
     }
     QCoro::Task<> responderDeNovo(Conversation conversa, Message pedido) override {
         return _raiz.motor().gerar(std::move(conversa), std::nullopt, std::move(pedido));

@@ -9,6 +9,7 @@
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 
 namespace {
@@ -40,7 +41,7 @@ public:
         return _raiz.ajustes().mcpsAtivosDe(conversa).size();
     }
 
-    bool streaming() const override { return _raiz.motor().streaming(); }
+    bool streaming() const override { return _raiz.sessoesDoTurno().streaming(); }
     bool temPedidosNaFila(const QString& conversaId) const override {
         return !_raiz.envio().filaDe(conversaId).isEmpty();
     }

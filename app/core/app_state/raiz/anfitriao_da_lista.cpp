@@ -10,6 +10,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -49,20 +50,20 @@ public:
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         _raiz.conversaAberta().editarAtual(id, mudar);
     }
-    void pararConversaAberta() override { _raiz.motor().parar(); }
+    void pararConversaAberta() override { _raiz.sessoesDoTurno().parar(); }
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
 
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const override {
-        return _raiz.motor().sessoes();
+        return _raiz.sessoesDoTurno().sessoes();
     }
     std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) override {
-        return _raiz.motor().tirarSessao(conversaId);
+        return _raiz.sessoesDoTurno().tirarSessao(conversaId);
     }
     void encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) override {
-        _raiz.motor().encerrarFerramentasSemEsperar(sessao);
+        _raiz.sessoesDoTurno().encerrarFerramentasSemEsperar(sessao);
     }
     void cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) override {
-        _raiz.motor().cancelarTemporizadoresDaSessao(sessao);
+        _raiz.sessoesDoTurno().cancelarTemporizadoresDaSessao(sessao);
     }
     bool filaAndando(const QString& conversaId) const override {
         return _raiz.envio().temFilaAndando(conversaId);

@@ -6,6 +6,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ public:
 
     // ---- Turns
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -59,7 +60,7 @@ public:
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
 
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }
-    void cancelarTurnos() override { _raiz.motor().cancelarTodasAsSessoes(); }
+    void cancelarTurnos() override { _raiz.sessoesDoTurno().cancelarTodasAsSessoes(); }
     void esquecerFilasNaMemoria() override { _raiz.envio().limparFilasDaMemoria(); }
     void esquecerProjetosDoEspaco() override { _raiz.sincronia().esquecerProjetosDoEspaco(); }
     void esquecerListaDoDono() override { _raiz.lista().esquecerDono(); }

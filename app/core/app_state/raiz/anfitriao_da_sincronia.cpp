@@ -11,6 +11,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -44,11 +45,13 @@ public:
         return _raiz.conversaAberta().abrirConversa(std::move(id), std::optional(std::move(enquantoAberta)),
                                                     false);
     }
-    bool conversaOcupada(const QString& id) const override { return _raiz.motor().conversaOcupada(id); }
-    bool streaming() const override { return _raiz.motor().streaming(); }
+    bool conversaOcupada(const QString& id) const override {
+        return _raiz.sessoesDoTurno().conversaOcupada(id);
+    }
+    bool streaming() const override { return _raiz.sessoesDoTurno().streaming(); }
     bool filaVazia(const QString& id) const override { return _raiz.envio().filaDe(id).isEmpty(); }
     bool sessaoCancelada(const QString& id) const override {
-        const auto s = _raiz.motor().sessoes().value(id);
+        const auto s = _raiz.sessoesDoTurno().sessoes().value(id);
         return s && s->cancelada;
     }
     QCoro::Task<> lembrarAvisoMcp(QString conversaId, std::optional<AvisoMcp> aviso) override {
@@ -68,7 +71,7 @@ public:
     QCoro::Task<> recarregarConversas() override { return _raiz.lista().recarregarConversas(); }
     void recalcularLista() override { _raiz.lista().recalcularLista(); }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
-        _raiz.motor().pararEm(id);
+        _raiz.sessoesDoTurno().pararEm(id);
         return _raiz.lista().excluirConversa(std::move(id), false, QString());
     }
     void definirProjetosUsadosNaConta(QSet<QString> pastas) override {

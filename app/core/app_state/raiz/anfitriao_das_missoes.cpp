@@ -10,6 +10,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ public:
     bool encerrando() const override { return _raiz.encerrando(); }
 
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
     bool conversaGerando(const QString& conversaId) const override {
-        return _raiz.motor().conversaGerando(conversaId);
+        return _raiz.sessoesDoTurno().conversaGerando(conversaId);
     }
     QCoro::Task<> responderDeNovo(Conversation conversa, Message origem) override {
         return _raiz.motor().gerar(std::move(conversa), std::nullopt, std::move(origem));

@@ -13,6 +13,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/espelho/espelho.h"
 #include "core/tarefas/tarefas.h"
 
@@ -40,10 +41,10 @@ public:
     }
     QList<Conversation> conversasListadas() const override { return _raiz.lista().conversas(); }
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
     void pararRespostaSemMissao(const QString& conversaId) override {
-        _raiz.motor().pararEm(conversaId, false);
+        _raiz.sessoesDoTurno().pararEm(conversaId, false);
     }
     QCoro::Task<bool> retomarTurno(QString conversaId, QString mensagemId) override {
         return _raiz.missoes().retomarTarefa(std::move(conversaId), std::move(mensagemId), false);

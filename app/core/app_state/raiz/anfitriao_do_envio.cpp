@@ -15,6 +15,7 @@
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -37,7 +38,7 @@ public:
     QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void mostrarMensagensGuardadas(const QString& conversaId, QList<Message> guardadas) override {
         if (!_raiz.conversaAberta().ehAberta(conversaId)) return;
-        const auto viva = _raiz.motor().respostaVivaDe(conversaId);
+        const auto viva = _raiz.sessoesDoTurno().respostaVivaDe(conversaId);
         _raiz.conversaAberta().mudarMensagens(viva ? app_state::retratoComMensagemViva(guardadas, *viva)
                                                    : std::move(guardadas));
     }
@@ -46,15 +47,15 @@ public:
         return _raiz.ajustes().modoCodigoDe(conversa);
     }
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
     bool conversaGerando(const QString& conversaId) const override {
-        return _raiz.motor().conversaGerando(conversaId);
+        return _raiz.sessoesDoTurno().conversaGerando(conversaId);
     }
     std::optional<Message> respostaVivaDe(const QString& conversaId) const override {
-        return _raiz.motor().respostaVivaDe(conversaId);
+        return _raiz.sessoesDoTurno().respostaVivaDe(conversaId);
     }
-    void pararConversa(const QString& conversaId) override { _raiz.motor().pararEm(conversaId); }
+    void pararConversa(const QString& conversaId) override { _raiz.sessoesDoTurno().pararEm(conversaId); }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem) override {
         return _raiz.motor().gerar(std::move(conversa), std::move(mensagem));
     }
@@ -148,8 +149,10 @@ public:
                                  const std::optional<QString>& esperada) const override {
         return _raiz.plano().conferirContaDoPlano(conversa, esperada);
     }
-    bool algoAndando() const override { return _raiz.motor().algoAndando(); }
-    void pararResposta(const QString& conversaId) override { _raiz.motor().pararEm(conversaId, false); }
+    bool algoAndando() const override { return _raiz.sessoesDoTurno().algoAndando(); }
+    void pararResposta(const QString& conversaId) override {
+        _raiz.sessoesDoTurno().pararEm(conversaId, false);
+    }
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
         return _raiz.motor().esperarRespostaEncerrar(std::move(conversaId));
     }
@@ -157,7 +160,7 @@ public:
         _raiz.motor().acompanharFinalizacaoPosResposta(std::move(operacao));
     }
     void cancelarEsperasDosTurnos() override {
-        for (const auto& sessao : std::as_const(_raiz.motor().sessoes()))
+        for (const auto& sessao : std::as_const(_raiz.sessoesDoTurno().sessoes()))
             if (sessao) sessao->cancelarTemporizadores();
         _raiz.missoes().esquecerRetomadasPendentes();
     }

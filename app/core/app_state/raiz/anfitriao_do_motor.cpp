@@ -6,6 +6,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ public:
     JanelaDoContexto& janelaDoContexto() override { return _raiz.janelaDoContexto(); }
     MissoesDoTurno& missoes() override { return _raiz.missoes(); }
     OfertaDeFerramentas& ofertaDeFerramentas() override { return _raiz.ofertaDeFerramentas(); }
+    SessoesDoTurno& sessoes() override { return _raiz.sessoesDoTurno(); }
 
     // ---- Account sync
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }
     QCoro::Task<int> sincronizarMemorias() override { return _raiz.sincronia().sincronizarMemorias(); }
-    bool sincroniaOciosa() const override { return _raiz.sincronia().ociosa(); }
     QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
                                          Message resposta) override {
         return _raiz.sincronia().finalizarEspelhoRemoto(std::move(perfil), std::move(conversa),

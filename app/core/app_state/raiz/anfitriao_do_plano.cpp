@@ -11,6 +11,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ public:
 
     // ---- Turns
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) override {
         return _raiz.motor().gerar(std::move(conversa), std::move(mensagem), std::nullopt, std::move(zona));

@@ -10,6 +10,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "sync/zu_sync.h"
 
 #include <algorithm>
@@ -78,7 +79,9 @@ public:
         co_await _raiz.sincronia().sincronizarModeloDaConversa(conversa);
     }
 
-    bool conversaOcupada(const QString& id) const override { return _raiz.motor().conversaOcupada(id); }
+    bool conversaOcupada(const QString& id) const override {
+        return _raiz.sessoesDoTurno().conversaOcupada(id);
+    }
     QCoro::Task<> responderPedidoGuardado(Conversation conversa, Message pedido) override {
         co_await _raiz.motor().gerar(conversa, std::nullopt, pedido);
     }

@@ -9,6 +9,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "llm/transport_tipos.h"
 
 namespace {
@@ -42,12 +43,12 @@ public:
 
     // ---- Turns
     bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.motor().conversaOcupada(conversaId);
+        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
     }
     QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
         return _raiz.motor().gerar(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
     }
-    void pararConversa(const QString& conversaId) override { _raiz.motor().pararEm(conversaId); }
+    void pararConversa(const QString& conversaId) override { _raiz.sessoesDoTurno().pararEm(conversaId); }
     QCoro::Task<bool> esperarRespostaEncerrar(QString conversaId) override {
         return _raiz.motor().esperarRespostaEncerrar(std::move(conversaId));
     }

@@ -5,12 +5,13 @@
 // the message's artefacts rewritten to the real paths) or keeps it for resumption.
 
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
-#include "core/isolamento/checkpoint_area.h"
 #include "core/indice/inteligencia_projeto.h"
+#include "core/isolamento/checkpoint_area.h"
 #include "core/isolamento/isolamento_git.h"
 #include "core/registros/caminhos_da_mensagem.h"
 #include "core/registros/ids.h"
@@ -79,8 +80,8 @@ void MotorDoTurno::_agendarInspecaoDaArea(std::shared_ptr<SessaoDeConversa> sess
             if (!eu || sessao->areaIsolada != area || !mensagem->execucao) co_return;
             mensagem->execucao->definir("mudancas_na_area", listaDeMudancasDaArea(inspecao.mudancas));
             mensagem->execucao->definir("atualizada_em", app_state::nowMs());
-            eu->enfileirarPersistencia(sessao, *mensagem);
-            eu->agendarPintura(sessao);
+            eu->_sessoesDoTurno().enfileirarPersistencia(sessao, *mensagem);
+            eu->_sessoesDoTurno().agendarPintura(sessao);
         } catch (...) {
             depuracao::escrever(QStringLiteral("[area-isolada] inspeção ao vivo indisponível: ") +
                                 depuracao::textoDoErro(std::current_exception()));
@@ -162,14 +163,14 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                 if (m.execucao) {
                     m.execucao->definir("estado_da_promocao", "conferindo");
                     m.execucao->definir("atualizada_em", app_state::nowMs());
-                    co_await persistirMensagemAgora(sessao, m);
+                    co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
                 }
                 const InspecaoDaAreaIsolada inspecao = co_await area->inspecionar(true, zona);
                 if (m.execucao) {
                     m.execucao->definir("mudancas_na_area", listaDeMudancasDaArea(inspecao.mudancas));
                     m.execucao->definir("estado_da_promocao", inspecao.aplicavel ? "aplicando" : "conflito");
                     m.execucao->definir("atualizada_em", app_state::nowMs());
-                    co_await persistirMensagemAgora(sessao, m);
+                    co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
                 }
                 if (!inspecao.aplicavel)
                     throw ErroDeEstado(inspecao.motivo.isEmpty()
@@ -190,7 +191,7 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                     CheckpointDoTurno guardado = co_await std::move(guarda);
                     m.execucao->definir("checkpoint", guardado.paraJson());
                     t->checkpoint = std::move(guardado);
-                    co_await persistirMensagemAgora(sessao, m);
+                    co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
                 }
                 const QStringList tocados = co_await area->aplicar(zona);
                 QStringList aplicados;
@@ -260,7 +261,7 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                 r.definir("retomada_disponivel", true);
                 r.definir("ponto_seguro", json::js(pontoSeguroDaArea(*area)));
                 r.definir("atualizada_em", app_state::nowMs());
-                co_await persistirMensagemAgora(sessao, m);
+                co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
             }
             fim.nota = concluida ? QStringLiteral("A área isolada foi preservada porque a verificação ainda tem pendências.")
                                  : QStringLiteral("A área isolada foi preservada porque a execução não terminou com sucesso.");

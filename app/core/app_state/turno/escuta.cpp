@@ -12,6 +12,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/midias_geradas.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/texto_publico.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -190,14 +191,14 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         if (std::exchange(e->raciocinioAtrasado, false)) t->placeholder->reasoning = t->textoDoRaciocinio;
         s->respostaViva = *t->placeholder;
     };
-    auto pedirRepintura = [this, sessao] { agendarPintura(sessao); };
+    auto pedirRepintura = [this, sessao] { _sessoesDoTurno().agendarPintura(sessao); };
     auto salvarParcial = [this, sessao, m] {
         sessao->respostaViva = *m;
-        agendarPersistenciaParcial(sessao, m);
+        _sessoesDoTurno().agendarPersistenciaParcial(sessao, m);
     };
     auto salvarJa = [this, sessao, m] {
         sessao->respostaViva = *m;
-        enfileirarPersistencia(sessao, *m);
+        _sessoesDoTurno().enfileirarPersistencia(sessao, *m);
     };
     auto cancelarGuarda = [e] { e->guarda.reset(); };
     auto armarGuarda = [e, t, sessao, conversaId] {
@@ -238,14 +239,14 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         e->publico.atualizar(e->bruto);
         e->atrasada = true;
         pedirRepintura();
-        agendarPersistenciaParcial(sessao, m);
+        _sessoesDoTurno().agendarPersistenciaParcial(sessao, m);
         armarGuarda();
     };
     auto aoRaciocinio = [=, this](const LlmEvent& ev) {
         t->textoDoRaciocinio += ev.raciocinio.isEmpty() ? ev.text : ev.raciocinio;
         e->raciocinioAtrasado = true;
         pedirRepintura();
-        agendarPersistenciaParcial(sessao, m);
+        _sessoesDoTurno().agendarPersistenciaParcial(sessao, m);
         if (!soEspacos(e->atrasada ? e->publico.publico() : t->textoDaResposta)) armarGuarda();
     };
     auto aoRetirarTexto = [=, this](const LlmEvent& ev) {
@@ -659,7 +660,7 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
     cancelarGuarda();
     if (!sessao->ferramentasIntercaladas.isEmpty()) {
         app_state::preservarFerramentasAnunciadas(*m, sessao->ferramentasIntercaladas, sucesso);
-        co_await persistirMensagemAgora(sessao, *m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(sessao, *m);
     }
     if (sucesso) {
         const qsizetype partesAntes = m->parts.size();

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/lsp/lsp.h"
@@ -185,8 +186,8 @@ std::shared_ptr<SessaoDeConversa> sessaoViva(const QHash<QString, std::shared_pt
 
 } // namespace
 
-QList<MotorDoTurno::FerramentaNaResposta>
-MotorDoTurno::ferramentasIntercaladasDe(const QString& conversaId) const {
+QList<SessoesDoTurno::FerramentaNaResposta>
+SessoesDoTurno::ferramentasIntercaladasDe(const QString& conversaId) const {
     QList<FerramentaNaResposta> lista;
     if (const auto s = sessaoViva(_sessoes, conversaId))
         for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
@@ -194,13 +195,12 @@ MotorDoTurno::ferramentasIntercaladasDe(const QString& conversaId) const {
     return lista;
 }
 
-QList<MotorDoTurno::FerramentaNaResposta> MotorDoTurno::ferramentasIntercaladas() const {
-    return _anfitriao.conversaAberta().atual()
-               ? ferramentasIntercaladasDe(_anfitriao.conversaAberta().atual()->id)
-               : QList<FerramentaNaResposta>{};
+QList<SessoesDoTurno::FerramentaNaResposta> SessoesDoTurno::ferramentasIntercaladas() const {
+    const auto aberta = _anfitriao.conversaAbertaId();
+    return aberta ? ferramentasIntercaladasDe(*aberta) : QList<FerramentaNaResposta>{};
 }
 
-QStringList MotorDoTurno::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
+QStringList SessoesDoTurno::nomesDeFerramentasEmCursoDe(const QString& conversaId) const {
     QStringList nomes;
     if (const auto s = sessaoViva(_sessoes, conversaId))
         for (const FerramentaIntercalada& f : s->ferramentasIntercaladas)
@@ -208,12 +208,12 @@ QStringList MotorDoTurno::nomesDeFerramentasEmCursoDe(const QString& conversaId)
     return nomes;
 }
 
-std::optional<Json> MotorDoTurno::escrevendoAgoraDe(const QString& conversaId) const {
+std::optional<Json> SessoesDoTurno::escrevendoAgoraDe(const QString& conversaId) const {
     const auto s = sessaoViva(_sessoes, conversaId);
     return s ? s->escrevendoAgora : std::nullopt;
 }
 
-std::optional<Json> MotorDoTurno::escrevendoAgora() const {
-    return _anfitriao.conversaAberta().atual() ? escrevendoAgoraDe(_anfitriao.conversaAberta().atual()->id)
-                                               : std::nullopt;
+std::optional<Json> SessoesDoTurno::escrevendoAgora() const {
+    const auto aberta = _anfitriao.conversaAbertaId();
+    return aberta ? escrevendoAgoraDe(*aberta) : std::nullopt;
 }

@@ -4,16 +4,17 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/conversas/status_na_lista.h"
+#include "core/isolamento/isolamento_git.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/permissoes/permissoes.h"
-#include "core/checkpoints/checkpoint.h"
-#include "core/isolamento/isolamento_git.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -104,11 +105,11 @@ void GuardasDaRota::conferirLeituraDoPlano() const {
     try {
         _anfitriao.plano().conferirContaDoPlano(_t->conversa, _contaEsperada);
         const auto& sessao = _t->sessao;
-        if (sessao->cancelada || _motor.sessoes().value(_t->conversa.id) != sessao ||
+        if (sessao->cancelada || _anfitriao.sessoes().sessoes().value(_t->conversa.id) != sessao ||
             sessao->mensagemId != _mensagemId)
             throw ErroDeEstado(idioma::t(QStringLiteral("A conta mudou durante o envio.")));
     } catch (...) {
-        _motor.pararEm(_t->conversa.id, false);
+        _anfitriao.sessoes().pararEm(_t->conversa.id, false);
         throw;
     }
 }

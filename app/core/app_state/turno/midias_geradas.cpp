@@ -6,6 +6,7 @@
 
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/relato_automatico.h"
 #include "core/documentos/imagem_compacta.h"
@@ -62,9 +63,9 @@ QCoro::Task<> anexarImagensGeradas(MotorDoTurno& motor, std::shared_ptr<SessaoDe
         anexadas << g.url;
     }
     if (anexadas.isEmpty()) co_return;
-    MotorDoTurno::tirarMarkdownDaImagem(*mensagem, anexadas);
-    co_await motor.persistirMensagemAgora(sessao, *mensagem);
-    motor.agendarPintura(sessao);
+    SessoesDoTurno::tirarMarkdownDaImagem(*mensagem, anexadas);
+    co_await motor.anfitriao().sessoes().persistirMensagemAgora(sessao, *mensagem);
+    motor.anfitriao().sessoes().agendarPintura(sessao);
 }
 
 QCoro::Task<> vincularMidiasGeradasAsAcoes(std::shared_ptr<Message> mensagem,

@@ -1,16 +1,16 @@
 #pragma once
 
-// The turn engine: the conversations' live sessions, the running turn and its stream, context, tools and what
-// follows an answer.
+// The turn engine: the running turn and its stream, context, tools and what follows an answer. The live
+// sessions a turn fills are SessoesDoTurno's.
 //
-// The service owns the sessions (one per conversation with a live or recent turn), the marks of work that
-// must not run twice (the post-answer jobs) and the caches a turn's context reads (OCR text,
-// attachment marks, recent failures); everything else it reads or changes goes through AnfitriaoDoMotor.
+// The service owns the marks of work that must not run twice (the post-answer jobs) and the caches a turn's
+// context reads (OCR text, attachment marks, recent failures); everything else it reads or changes goes
+// through AnfitriaoDoMotor.
 //
 // Concurrency: everything runs on the interface thread. Work that must not run twice is guarded by the flag
 // and set fields below (`_finalizacoesPendentes`), tested and set before any wait; results
 // that may be stale are checked after every wait against the generation counters, the local owner and the
-// identity of the session in `_sessoes`.
+// identity of the conversation's session in SessoesDoTurno.
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/json.h"
@@ -52,6 +52,7 @@ class PlanoDaConversa;
 class JanelaDoContexto;
 class MissoesDoTurno;
 class OfertaDeFerramentas;
+class SessoesDoTurno;
 struct Turno;
 struct PedidoDoLaco;
 struct FerramentaSpec;
@@ -90,12 +91,12 @@ public:
     virtual MissoesDoTurno& missoes() = 0;
     // The tools a turn offers its model.
     virtual OfertaDeFerramentas& ofertaDeFerramentas() = 0;
+    // The live sessions a turn fills, repaints and saves through.
+    virtual SessoesDoTurno& sessoes() = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> contarMemorias() = 0;
     virtual QCoro::Task<int> sincronizarMemorias() = 0;
-    // Nothing of the account sync is on its way.
-    virtual bool sincroniaOciosa() const = 0;
     // The remote mirror of a completed answer.
     virtual QCoro::Task<> finalizarEspelhoRemoto(ProviderProfile perfil, Conversation conversa,
                                                  Message resposta) = 0;
@@ -121,25 +122,12 @@ public:
         qint64 em = 0;
         QString marca;
     };
-    struct FerramentaNaResposta {
-        qint64 aposTexto = 0;
-        QString rotulo;
-    };
 
     // The neighbours this engine runs with; the helpers of a turn (its route's guards) reach them through it.
     AnfitriaoDoMotor& anfitriao() const { return _anfitriao; }
 
-    // Test-only: every field back to its initial value (sessions cancelled, the detour dropped).
+    // Test-only: every field back to its initial value (the detour dropped).
     void reiniciarParaTeste();
-    // Test-only: the conversation's session as given (none: it has none); every session forgotten without
-    // cancelling it.
-    void definirSessaoParaTeste(const QString& conversaId, std::shared_ptr<SessaoDeConversa> sessao) {
-        if (sessao)
-            _sessoes.insert(conversaId, std::move(sessao));
-        else
-            _sessoes.remove(conversaId);
-    }
-    void esquecerSessoesParaTeste() { _sessoes.clear(); }
     // The failure path of a turn of `c` whose work threw `erro`, and its cleanup, as a turn
     // that failed before its answer existed runs them.
     QCoro::Task<> falharTurnoParaTeste(Conversation c, std::exception_ptr erro);
@@ -151,13 +139,6 @@ public:
     void esquecerTextosOcrParaTeste() { _textoOcrDaImagem.clear(); }
 
     // -- the state.
-    const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const { return _sessoes; }
-    // The session leaves the engine (the conversation was deleted or moved); none when it had none.
-    std::shared_ptr<SessaoDeConversa> tirarSessao(const QString& conversaId) {
-        return _sessoes.take(conversaId);
-    }
-    // Every session is cancelled and forgotten (the local owner changed).
-    void cancelarTodasAsSessoes();
     const std::set<std::shared_ptr<SinalDeFim>>& finalizacoesPendentes() const {
         return _finalizacoesPendentes;
     }
@@ -180,38 +161,6 @@ public:
     // The first of the keys that holds a number in a usage object; none without one.
     static std::optional<qint64> num(const std::optional<Json>& uso,
                                      std::initializer_list<const char*> chaves);
-
-    // -- turno/sessoes.cpp: sessions, live readings, repaint and saves.
-    std::shared_ptr<SessaoDeConversa> sessaoDe(const QString& conversaId);
-    bool conversaOcupada(const QString& conversaId) const;
-    bool conversaGerando(const QString& conversaId) const;
-    bool streaming() const;
-    bool algoAndando() const;
-    std::optional<Message> mensagemViva(const QString& conversaId) const;
-    std::optional<Message> respostaVivaDe(const QString& conversaId) const;
-    std::optional<QString> mensagemTransmitindoDe(const QString& conversaId) const;
-    // The live message id of the open conversation's session.
-    std::optional<QString> mensagemTransmitindoId() const;
-    // The first conversation, in session creation order, with a live turn.
-    std::optional<QString> conversaTransmitindoId() const;
-    // At shutdown: timers cancelled, up to 10 s for live turns and post-answer jobs, then
-    // every session's queued saves awaited (also when the wait ran out).
-    QCoro::Task<> drenarPersistenciaPendente();
-    // The Markdown links to the given images leave the message's text parts.
-    static void tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls);
-    void agendarPintura(const std::shared_ptr<SessaoDeConversa>& sessao);
-    void agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                    std::shared_ptr<Message> mensagem);
-    void enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao, const Message& mensagem);
-    QCoro::Task<> persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao, Message mensagem);
-
-    // -- turno/parada.cpp: stopping.
-    void parar();
-    void pararEm(const QString& conversaId, bool pararMissao = true);
-    void encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao);
-    // Cancels a session without waiting: its tools, its pending end and its stream.
-    void cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
-    void cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao);
 
     // -- turno/turno.cpp: the turn's entry.
     // The entry of every turn. Runs nothing when both messages are absent.
@@ -237,14 +186,6 @@ public:
                                                   QList<Message> mensagens, Zona zona = {});
     QCoro::Task<std::optional<QString>> marcaDeAnexoDaImagem(ContentPart imagem);
 
-    // -- turno/ferramentas_do_turno.cpp: the tool views of a live answer.
-    QList<FerramentaNaResposta> ferramentasIntercaladas() const;
-    QList<FerramentaNaResposta> ferramentasIntercaladasDe(const QString& conversaId) const;
-    QStringList nomesDeFerramentasEmCursoDe(const QString& conversaId) const;
-    // {"arquivo", "linhas"} of the file being written; none when nothing is.
-    std::optional<Json> escrevendoAgora() const;
-    std::optional<Json> escrevendoAgoraDe(const QString& conversaId) const;
-
     // -- turno/ambiente_do_turno.cpp: where commands run.
     // Where the conversation's commands run and which programs exist there, told to the
     // model; waits at most 3 s for the probe and gives "" on failure.
@@ -263,15 +204,11 @@ public:
 Q_SIGNALS:
     // Something this service's listeners show changed.
     void mudou();
-    // The live answer of the conversation changed (its text, tools or status while it streams). Coalesced to
-    // about one per 60 ms and not relayed to the root's mudou(): only what shows the live answer follows it.
-    void respostaVivaMudou(QString conversaId);
 
 private:
     AnfitriaoDoMotor& _anfitriao;
 
     static inline DesvioNaGeracao _desvioNaGeracao;
-    QHash<QString, std::shared_ptr<SessaoDeConversa>> _sessoes;
     std::set<std::shared_ptr<SinalDeFim>> _finalizacoesPendentes;
     int _arquivosNoServidorEmCurso = 0;
     QHash<QString, QString> _areasIsoladasPorMensagem;
@@ -284,13 +221,8 @@ private:
     // Throws what ended the stream.
     QCoro::Task<> _escutar(std::shared_ptr<Turno> t);
 
-    // -- turno/sessoes.cpp: sessions, live readings, repaint and saves.
-    std::shared_ptr<SessaoDeConversa> _sessaoAtual() const;
-    void _encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao);
-    // The session leaves the map once its saves have ended, when it is still the
-    // conversation's and holds nothing a reader could miss.
-    QCoro::Task<> _soltarSeDispensavel(std::shared_ptr<SessaoDeConversa> sessao);
-    QCoro::Task<> _failLast(Conversation conversa, QString erro);
+    // The live sessions (the host's).
+    SessoesDoTurno& _sessoesDoTurno() const { return _anfitriao.sessoes(); }
 
     // -- turno/turno.cpp: the turn's entry.
     // The turn body, inside the zone generate prepared.
@@ -384,6 +316,8 @@ private:
     // -- turno/turno_falha.cpp: the failure path and cleanup.
     QCoro::Task<> _falharTurno(std::shared_ptr<Turno> t, std::exception_ptr erro);
     QCoro::Task<> _limparTurno(std::shared_ptr<Turno> t);
+    // A failed answer stored after the whole history, shown when the conversation is open.
+    QCoro::Task<> _failLast(Conversation conversa, QString erro);
     // A turn whose session was replaced (owner switch) still leaves its stored answer in a
     // final state, unless the answer's row is gone.
     QCoro::Task<> _encerrarRespostaSemSessao(std::shared_ptr<Turno> t);

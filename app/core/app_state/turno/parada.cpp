@@ -1,19 +1,15 @@
 // Stopping a conversation's answer.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 
-void MotorDoTurno::parar() {
-    if (_anfitriao.conversaAberta().atual()) pararEm(_anfitriao.conversaAberta().atual()->id);
+void SessoesDoTurno::parar() {
+    if (const auto aberta = _anfitriao.conversaAbertaId()) pararEm(*aberta);
 }
 
-void MotorDoTurno::pararEm(const QString& conversaId, bool pararMissao) {
-    if (pararMissao)
-        assincrono::soltar(
-            MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
-            QStringLiteral("[missao] não parei a missão: "));
+void SessoesDoTurno::pararEm(const QString& conversaId, bool pararMissao) {
+    if (pararMissao) _anfitriao.pararMissao(conversaId);
     const auto sessao = _sessoes.value(conversaId);
     if (!sessao) return;
     // A pending partial save is dropped; the turn's final save writes the message.
@@ -23,7 +19,7 @@ void MotorDoTurno::pararEm(const QString& conversaId, bool pararMissao) {
     Q_EMIT mudou();
 }
 
-void MotorDoTurno::cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void SessoesDoTurno::cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->cancelada = true;
     encerrarFerramentasSemEsperar(sessao);
     sessao->paint.reset();
@@ -36,7 +32,7 @@ void MotorDoTurno::cancelarSessao(const std::shared_ptr<SessaoDeConversa>& sessa
     }
 }
 
-void MotorDoTurno::encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void SessoesDoTurno::encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (!sessao->encerrarFerramentas) return;
     auto encerrar = [](std::function<QCoro::Task<>()> f) -> QCoro::Task<> {
         try {
@@ -48,7 +44,7 @@ void MotorDoTurno::encerrarFerramentasSemEsperar(const std::shared_ptr<SessaoDeC
     assincrono::soltar(encerrar(sessao->encerrarFerramentas), QStringLiteral("[ferramentas] "));
 }
 
-void MotorDoTurno::cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void SessoesDoTurno::cancelarTemporizadoresDaSessao(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->paint.reset();
     sessao->persistencia.reset();
 }

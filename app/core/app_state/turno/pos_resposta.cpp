@@ -7,6 +7,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -173,12 +174,12 @@ void MotorDoTurno::acompanharFinalizacaoPosResposta(std::function<QCoro::Task<>(
 
 QCoro::Task<bool> MotorDoTurno::esperarRespostaEncerrar(QString conversaId) {
     for (int i = 0; i < kTentativasDaEspera; ++i) {
-        const auto s = _sessoes.value(conversaId);
+        const auto s = _sessoesDoTurno().sessoes().value(conversaId);
         const bool respondendo = s && (s->gerando || s->finalizando);
         if (!_anfitriao.acompanhandoTrabalhadores(conversaId) && !respondendo) break;
         co_await relogio::esperar(kIntervaloDaEsperaMs);
     }
-    co_return !conversaOcupada(conversaId);
+    co_return !_sessoesDoTurno().conversaOcupada(conversaId);
 }
 
 void MotorDoTurno::_acompanharRespostaConcluida(const Turno& t, const Message& resposta) {

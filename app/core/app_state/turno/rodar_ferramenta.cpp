@@ -9,6 +9,7 @@
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -109,8 +110,8 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), t->textoDoPedido, true);
         if (m.execucao) {
-            co_await persistirMensagemAgora(sessao, m);
-            agendarPintura(sessao);
+            co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
+            _sessoesDoTurno().agendarPintura(sessao);
         }
     }
 
@@ -134,7 +135,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         if (m.execucao) {
             retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), r.rotulo);
             retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
-            co_await persistirMensagemAgora(sessao, m);
+            co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
         }
         co_await tarefas.registrarEventoDaConversaFilha(conversaId, QStringLiteral("resultado_reutilizado"),
                                                         QStringLiteral("Reutilizou resultado confirmado"),
@@ -144,7 +145,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
 
     if (m.execucao) {
         retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), ferramentas::rotuloEmCurso(p));
-        co_await persistirMensagemAgora(sessao, m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
     }
 
     RespostaFerramenta r;
@@ -186,7 +187,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     if (erro) {
         if (nome == u"gerar_imagem" && m.geracaoAoVivo) {
             (*m.geracaoAoVivo)["state"] = "failed";
-            agendarPintura(sessao);
+            _sessoesDoTurno().agendarPintura(sessao);
         }
         if (m.execucao) {
             RespostaFerramenta falhou;
@@ -196,7 +197,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
                            depuracao::textoDoErro(erro);
             falhou.rotulo = QStringLiteral("Falhou: ") + p.nome;
             retomada_duravel::concluirNoDiario(*m.execucao, p, falhou, app_state::nowMs());
-            co_await persistirMensagemAgora(sessao, m);
+            co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
         }
         co_await tarefas.registrarEventoDaConversaFilha(conversaId, QStringLiteral("falha_ferramenta"),
                                                         QStringLiteral("Falhou ") + nome);
@@ -206,7 +207,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     }
     if (m.execucao) {
         retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
-        co_await persistirMensagemAgora(sessao, m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
     }
     if (r.ok && retomada_duravel::temEfeito(p)) {
         // The calls of the journal this turn resumed: a command among them stays protected.
@@ -249,7 +250,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
         Json{{"kind", "image"},
              {"provenance", _anfitriao.provedores().ehDaCasa(t->perfil) ? "house_gpu" : "external"},
              {"state", "queued"}};
-    agendarPintura(sessao);
+    _sessoesDoTurno().agendarPintura(sessao);
 
     // Progress counts only while the answer is still this turn's, under the same account.
     auto identidade = [this] {
@@ -258,12 +259,12 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
     auto aoStatus = [this, t, sessao, mensagemId, identidade, antes = identidade()](const Json& status) {
         if (sessao->cancelada || sessao->mensagemId != mensagemId || identidade() != antes) return;
         t->placeholder->geracaoAoVivo = status;
-        agendarPintura(sessao);
+        _sessoesDoTurno().agendarPintura(sessao);
     };
     const ImagemGerada imagem = co_await geracao_midia::gerarImagemObservavel(
         aoStatus, t->chave, true, t->modelo, descricao, t->perfil, tamanho, *openAi);
     (*m.geracaoAoVivo)["state"] = "completed";
-    agendarPintura(sessao);
+    _sessoesDoTurno().agendarPintura(sessao);
 
     const imagem_compacta::ImagemGuardada guardada =
         co_await imagem_compacta::guardarImagemCompactada(imagem.bytes);
@@ -274,7 +275,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_gerarImagemNoTurno(std::shared_pt
     QList<ContentPart> partes = m.parts;
     partes << ContentPart::image(guardada.mime, guardada.path, opcoes);
     m.parts = app_state::combinarTextoEMidias(t->textoDaResposta, partes);
-    co_await persistirMensagemAgora(sessao, m);
+    co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
 
     RespostaFerramenta r;
     r.id = p.id;

@@ -1,11 +1,9 @@
 // Sessions of conversations: who is busy, the live answer, coalesced repaints and the
 // ordered saves of a streamed message.
 
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/envio/fila_de_envio.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
+
 #include "core/app_state/turno/escuta.h"
-#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/atividade.h"
 #include "core/base/depuracao.h"
@@ -41,7 +39,7 @@ QCoro::Task<> gravarLinha(std::shared_ptr<const Message> mensagem, std::shared_p
         std::function<void()> fazer = [mensagem, conteudo, &linha] {
             linha = mensagem->toRow(conteudo->codificar(mensagem->parts));
         };
-        auto feito = json_fora::_fora(u"linha-da-resposta"_s, std::move(fazer));
+        auto feito = json_fora::_fora(QStringLiteral("linha-da-resposta"), std::move(fazer));
         co_await std::move(feito);
     } else
         linha = mensagem->toRow();
@@ -58,6 +56,29 @@ QCoro::Task<> gravarLinhaParcial(std::shared_ptr<const Message> mensagem, std::s
 }
 } // namespace
 
+SessoesDoTurno::SessoesDoTurno(AnfitriaoDasSessoes& anfitriao, QObject* pai)
+    : QObject(pai), _anfitriao(anfitriao) {}
+
+SessoesDoTurno::~SessoesDoTurno() = default;
+
+void SessoesDoTurno::reiniciarParaTeste() {
+    for (const auto& s : std::as_const(_sessoes)) {
+        s->cancelada = true;
+        s->cancelarTemporizadores();
+    }
+    _sessoes.clear();
+}
+
+void SessoesDoTurno::cancelarTodasAsSessoes() {
+    const auto vivas = _sessoes;
+    for (const auto& sessao : vivas) {
+        sessao->cancelarTemporizadores();
+        cancelarSessao(sessao);
+    }
+    _sessoes.clear();
+    if (!vivas.isEmpty()) Q_EMIT mudou();
+}
+
 QList<Message> app_state::retratoComMensagemViva(const QList<Message>& mensagens, const Message& viva) {
     QList<Message> lista = mensagens;
     for (Message& m : lista)
@@ -70,7 +91,7 @@ QList<Message> app_state::retratoComMensagemViva(const QList<Message>& mensagens
     return lista;
 }
 
-std::shared_ptr<SessaoDeConversa> MotorDoTurno::sessaoDe(const QString& conversaId) {
+std::shared_ptr<SessaoDeConversa> SessoesDoTurno::sessaoDe(const QString& conversaId) {
     auto it = _sessoes.find(conversaId);
     if (it == _sessoes.end()) {
         static quint64 proxima = 0;
@@ -81,64 +102,64 @@ std::shared_ptr<SessaoDeConversa> MotorDoTurno::sessaoDe(const QString& conversa
     return *it;
 }
 
-bool MotorDoTurno::conversaOcupada(const QString& conversaId) const {
+bool SessoesDoTurno::conversaOcupada(const QString& conversaId) const {
     const auto s = _sessoes.value(conversaId);
     return s && s->ocupada();
 }
 
-bool MotorDoTurno::conversaGerando(const QString& conversaId) const {
+bool SessoesDoTurno::conversaGerando(const QString& conversaId) const {
     const auto s = _sessoes.value(conversaId);
     return s && s->gerando;
 }
 
-std::shared_ptr<SessaoDeConversa> MotorDoTurno::_sessaoAtual() const {
-    if (!_anfitriao.conversaAberta().atual()) return nullptr;
-    return _sessoes.value(_anfitriao.conversaAberta().atual()->id);
+std::shared_ptr<SessaoDeConversa> SessoesDoTurno::_sessaoAtual() const {
+    const auto aberta = _anfitriao.conversaAbertaId();
+    return aberta ? _sessoes.value(*aberta) : nullptr;
 }
 
-bool MotorDoTurno::streaming() const {
+bool SessoesDoTurno::streaming() const {
     const auto s = _sessaoAtual();
     return s && s->gerando && !s->cancelada;
 }
 
-bool MotorDoTurno::algoAndando() const {
+bool SessoesDoTurno::algoAndando() const {
     for (const auto& s : _sessoes)
         if (s->ocupada()) return true;
-    return !_anfitriao.envio().conversasComFilaAndando().isEmpty();
+    return _anfitriao.filaAndando();
 }
 
-std::optional<Message> MotorDoTurno::mensagemViva(const QString& conversaId) const {
+std::optional<Message> SessoesDoTurno::mensagemViva(const QString& conversaId) const {
     const auto s = _sessoes.value(conversaId);
     if (!s) return std::nullopt;
     s->sincronizar();
     return s->respostaViva;
 }
 
-std::optional<Message> MotorDoTurno::respostaVivaDe(const QString& conversaId) const {
+std::optional<Message> SessoesDoTurno::respostaVivaDe(const QString& conversaId) const {
     const auto s = _sessoes.value(conversaId);
     if (!s || !s->ocupada()) return std::nullopt;
     s->sincronizar();
     return s->respostaViva;
 }
 
-std::optional<QString> MotorDoTurno::mensagemTransmitindoDe(const QString& conversaId) const {
+std::optional<QString> SessoesDoTurno::mensagemTransmitindoDe(const QString& conversaId) const {
     const auto s = _sessoes.value(conversaId);
     return s ? s->mensagemId : std::nullopt;
 }
 
-std::optional<QString> MotorDoTurno::mensagemTransmitindoId() const {
+std::optional<QString> SessoesDoTurno::mensagemTransmitindoId() const {
     const auto s = _sessaoAtual();
     return s ? s->mensagemId : std::nullopt;
 }
 
-std::optional<QString> MotorDoTurno::conversaTransmitindoId() const {
+std::optional<QString> SessoesDoTurno::conversaTransmitindoId() const {
     std::shared_ptr<SessaoDeConversa> primeira;
     for (const auto& s : _sessoes)
         if (s->gerando && (!primeira || s->ordem < primeira->ordem)) primeira = s;
     return primeira ? std::optional(primeira->conversaId) : std::nullopt;
 }
 
-void MotorDoTurno::agendarPintura(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void SessoesDoTurno::agendarPintura(const std::shared_ptr<SessaoDeConversa>& sessao) {
     if (sessao->paint) return;
     sessao->paint = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;
@@ -155,8 +176,8 @@ void MotorDoTurno::agendarPintura(const std::shared_ptr<SessaoDeConversa>& sessa
     sessao->paint->iniciar(kRepintarMs);
 }
 
-void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                              std::shared_ptr<Message> mensagem) {
+void SessoesDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                                std::shared_ptr<Message> mensagem) {
     if (sessao->persistencia) return;
     sessao->persistencia = std::make_unique<relogio::Temporizador>();
     std::weak_ptr<SessaoDeConversa> fraca = sessao;
@@ -170,8 +191,8 @@ void MotorDoTurno::agendarPersistenciaParcial(const std::shared_ptr<SessaoDeConv
     sessao->persistencia->iniciar(kSalvarParcialMs);
 }
 
-void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
-                                          const Message& mensagem) {
+void SessoesDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa>& sessao,
+                                            const Message& mensagem) {
     // The message is taken now (a copy shares its texts and frozen parts); the write waits for
     // the saves before it. A long answer's row encodes all of its text (a megabyte and more):
     // made here, every partial save held the interface thread for milliseconds, so that row is
@@ -186,8 +207,8 @@ void MotorDoTurno::enfileirarPersistencia(const std::shared_ptr<SessaoDeConversa
                        QStringLiteral("[stream-persistencia] "));
 }
 
-QCoro::Task<> MotorDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao,
-                                                   Message mensagem) {
+QCoro::Task<> SessoesDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConversa> sessao,
+                                                     Message mensagem) {
     sessao->persistencia.reset();
     co_await sessao->filaDePersistencia.aguardar();
     // The saves before are done with the columns they made: this one takes them, and lets
@@ -197,17 +218,15 @@ QCoro::Task<> MotorDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeConve
     co_await Db::instance().upsertMessage(std::move(mensagem), std::move(conteudo));
 }
 
-QCoro::Task<> MotorDoTurno::drenarPersistenciaPendente() {
+QCoro::Task<> SessoesDoTurno::drenarPersistenciaPendente() {
     for (const auto& s : std::as_const(_sessoes))
         s->cancelarTemporizadores();
     const qint64 prazo = relogio::agoraMs() + kEsperaDoEncerramentoMs;
     auto algoVivo = [this] {
         for (const auto& s : std::as_const(_sessoes))
             if (s->ocupada()) return true;
-        for (const auto& f : _finalizacoesPendentes)
-            if (!f->completado()) return true;
-        // A sync pass or a workspace pass still writes into the database.
-        return !_anfitriao.sincroniaOciosa();
+        // The post-answer jobs, a sync pass or a workspace pass still write into the database.
+        return _anfitriao.trabalhoPendenteForaDasSessoes();
     };
     while (algoVivo() && relogio::agoraMs() < prazo)
         co_await relogio::esperar(kPassoDaEsperaMs);
@@ -220,7 +239,7 @@ QCoro::Task<> MotorDoTurno::drenarPersistenciaPendente() {
     }
 }
 
-void MotorDoTurno::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
+void SessoesDoTurno::tirarMarkdownDaImagem(Message& mensagem, const QStringList& urls) {
     if (urls.isEmpty()) return;
     QList<ContentPart> partes;
     for (const ContentPart& p : mensagem.parts)
@@ -230,8 +249,8 @@ void MotorDoTurno::tirarMarkdownDaImagem(Message& mensagem, const QStringList& u
     mensagem.parts = partes;
 }
 
-QCoro::Task<> MotorDoTurno::_soltarSeDispensavel(std::shared_ptr<SessaoDeConversa> sessao) {
-    const QPointer<MotorDoTurno> eu = this;
+QCoro::Task<> SessoesDoTurno::soltarSeDispensavel(std::shared_ptr<SessaoDeConversa> sessao) {
+    const QPointer<SessoesDoTurno> eu = this;
     // Until its saves end the session stays where the shutdown's flush finds them.
     while (!sessao->filaDePersistencia.ociosa() || !sessao->inspecaoDaArea.ociosa()) {
         co_await sessao->inspecaoDaArea.aguardar();
@@ -242,7 +261,7 @@ QCoro::Task<> MotorDoTurno::_soltarSeDispensavel(std::shared_ptr<SessaoDeConvers
         _sessoes.remove(sessao->conversaId);
 }
 
-void MotorDoTurno::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {
+void SessoesDoTurno::encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>& sessao) {
     sessao->paint.reset();
     sessao->gerando = false;
     sessao->mensagemId.reset();
@@ -254,19 +273,4 @@ void MotorDoTurno::_encerrarEstadoVisual(const std::shared_ptr<SessaoDeConversa>
     sessao->ferramentasEmCurso.clear();
     sessao->ferramentasIntercaladas.clear();
     sessao->escrevendoAgora.reset();
-}
-
-QCoro::Task<> MotorDoTurno::_failLast(Conversation conversa, QString erro) {
-    // After the whole history, like the prompt it answers (a synced message may be dated ahead).
-    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
-    const qint64 agora = app_state::nowMs();
-    Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
-              FilaDeEnvio::instanteDepoisDe(guardadas), agora);
-    m.status = QString::fromLatin1(models::statusFalhou);
-    m.error = erro;
-    m.syncState = QStringLiteral("local");
-    co_await Db::instance().upsertMessage(m);
-    if (_anfitriao.conversaAberta().ehAberta(conversa.id))
-        _anfitriao.conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(m); });
-    Q_EMIT mudou();
 }

@@ -5,7 +5,7 @@
 //
 // Every phase gets the turn's working state (Turno) and checks, after each wait, that
 // the application is not shutting down and that its session is still the one in
-// `_sessoes` (a deleted conversation or an owner change replaces it).
+// SessoesDoTurno (a deleted conversation or an owner change replaces it).
 
 #include "core/app_state/turno/turno.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -14,6 +14,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -119,7 +120,7 @@ QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa,
         co_return;
     }
     // Taken and claimed before any further wait: one turn per conversation.
-    t->sessao = sessaoDe(conversa.id);
+    t->sessao = _sessoesDoTurno().sessaoDe(conversa.id);
     if (t->sessao->ocupada()) {
         if (mensagem) co_await _anfitriao.envio().reenfileirarAguardandoVaga(conversa, *mensagem);
         co_return;
@@ -151,7 +152,7 @@ QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa,
 }
 
 bool MotorDoTurno::_sessaoAindaEhDoTurno(const Turno& t) const {
-    return _sessoes.value(t.conversa.id) == t.sessao;
+    return _sessoesDoTurno().sessoes().value(t.conversa.id) == t.sessao;
 }
 
 QCoro::Task<> MotorDoTurno::tituloProvisorio(Conversation conversa, QString texto) {

@@ -2,13 +2,15 @@
 // the cleanup that closes every turn that claimed its session, also when its session was
 // replaced.
 
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/diagnostico/log_local.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/diagnostico/log_local.h"
 #include "core/registros/ids.h"
 #include "core/texto/redator.h"
 #include "data/db.h"
@@ -43,7 +45,7 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
         m.error = QStringLiteral("falha_finalizacao: ") + texto;
         m.updatedAt = app_state::nowMs();
         try {
-            co_await persistirMensagemAgora(t->sessao, m);
+            co_await _sessoesDoTurno().persistirMensagemAgora(t->sessao, m);
             t->mensagemSalva = true;
         } catch (...) {
             depuracao::escrever(QStringLiteral("[geracao] não foi possível persistir a falha final: ") +
@@ -102,7 +104,7 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
 
 QCoro::Task<> MotorDoTurno::falharTurnoParaTeste(Conversation c, std::exception_ptr erro) {
     auto t = std::make_shared<Turno>(std::move(c));
-    t->sessao = sessaoDe(t->conversa.id);
+    t->sessao = _sessoesDoTurno().sessaoDe(t->conversa.id);
     co_await _falharTurno(t, erro);
     co_await _limparTurno(t);
 }
@@ -113,7 +115,7 @@ QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
     // A session's isolated area lasts one turn.
     if (t->areaIsolada && sessao->areaIsolada == t->areaIsolada) sessao->areaIsolada.reset();
     if (sessao->gerando || sessao->finalizando) {
-        _encerrarEstadoVisual(sessao);
+        _sessoesDoTurno().encerrarEstadoVisual(sessao);
         sessao->finalizando = false;
         Q_EMIT mudou();
     }
@@ -121,7 +123,7 @@ QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
         co_await falha_de_sync::cancelarEmSilencio(assinatura.get());
     sessao->fimDaResposta.reset();
     // A conversation done with keeps no session: its next turn makes a new one.
-    assincrono::soltar(_soltarSeDispensavel(sessao), QStringLiteral("[sessao] "));
+    assincrono::soltar(_sessoesDoTurno().soltarSeDispensavel(sessao), QStringLiteral("[sessao] "));
     _anfitriao.envio().turnoEncerrado(t->conversa.id);
     _anfitriao.envio().agendarFila();
 }
@@ -138,9 +140,24 @@ QCoro::Task<> MotorDoTurno::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t)
             existe = existe || x.id == m.id;
         if (!existe) co_return;
         m.updatedAt = app_state::nowMs();
-        co_await persistirMensagemAgora(t->sessao, m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(t->sessao, m);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[geracao] resposta sem sessao nao foi encerrada: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
+}
+
+QCoro::Task<> MotorDoTurno::_failLast(Conversation conversa, QString erro) {
+    // After the whole history, like the prompt it answers (a synced message may be dated ahead).
+    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    const qint64 agora = app_state::nowMs();
+    Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
+              FilaDeEnvio::instanteDepoisDe(guardadas), agora);
+    m.status = QString::fromLatin1(models::statusFalhou);
+    m.error = erro;
+    m.syncState = QStringLiteral("local");
+    co_await Db::instance().upsertMessage(m);
+    if (_anfitriao.conversaAberta().ehAberta(conversa.id))
+        _anfitriao.conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(m); });
+    Q_EMIT mudou();
 }

@@ -16,6 +16,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/pedido_da_rota.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -83,8 +84,8 @@ std::shared_ptr<CheckpointRuntimeDoTurno> MotorDoTurno::_checkpointDeRuntime(std
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), vivo->textoDoPedido, true);
         m.execucao->definir("checkpoint", c.paraJson());
-        co_await persistirMensagemAgora(vivo->sessao, m);
-        agendarPintura(vivo->sessao);
+        co_await _sessoesDoTurno().persistirMensagemAgora(vivo->sessao, m);
+        _sessoesDoTurno().agendarPintura(vivo->sessao);
     };
     return runtime;
 }
@@ -261,14 +262,14 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         t->projetoEfetivo = area->projeto();
         // The message as the turn holds it: the live inspections write into it.
         _registrarAreaIsolada(t->sessao, std::shared_ptr<Message>(t, &*t->placeholder), area, t->zona);
-        co_await persistirMensagemAgora(t->sessao, m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(t->sessao, m);
     }
     if (!t->modoPlano && codigo && local && m.execucao && !isolar && semArea) {
         m.execucao->definir("destino_da_tarefa", json::js(t->projetoEfetivo->nome));
         m.execucao->definir("estado_da_promocao", "direta");
         m.execucao->definir("edicao_direta", true);
         m.execucao->definir("atualizada_em", app_state::nowMs());
-        co_await persistirMensagemAgora(t->sessao, m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(t->sessao, m);
     }
 
     // The project memory of a code turn: its session and the context the model reads as the

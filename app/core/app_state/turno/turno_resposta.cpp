@@ -14,6 +14,7 @@
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -314,7 +315,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     if (!_sessaoAindaEhDoTurno(*t)) {
         co_await _encerrarRespostaSemSessao(t);
         t->mensagemSalva = t->missaoSalva = t->conversaSalva = true;
-        _encerrarEstadoVisual(sessao);
+        _sessoesDoTurno().encerrarEstadoVisual(sessao);
         sessao->finalizando = false;
         co_return;
     }
@@ -328,7 +329,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
                                                                  t->modelo, t->perfil, sessao->rodadas),
                            QStringLiteral("[metricas-coding]"));
     m.updatedAt = app_state::nowMs();
-    co_await persistirMensagemAgora(sessao, m);
+    co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
     t->mensagemSalva = true;
     // The project memory records the stored answer. Not a parallel area's, nor safe mode's:
     // their work is not in the project until it is integrated, and safe mode promises the
@@ -377,7 +378,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     t->conversaSalva = true;
 
     sessao->respostaViva = m;
-    _encerrarEstadoVisual(sessao);
+    _sessoesDoTurno().encerrarEstadoVisual(sessao);
     Q_EMIT mudou();
     if (!t->temMissao) co_await registrarDuracao();
     // The local copy of the conversation gets the answer as it ended.
@@ -402,7 +403,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
                                       m.error.value_or(QString()));
     }
 
-    if (!algoAndando()) co_await Notificacoes::instance().pararServico();
+    if (!_sessoesDoTurno().algoAndando()) co_await Notificacoes::instance().pararServico();
 
     const bool comTexto = m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty();
     Store& store = Store::instance();
@@ -430,5 +431,5 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
     _acompanharRespostaConcluida(*t, m);
     sessao->finalizando = false;
     // What the answer's turn read, parsed and built is freed by now.
-    if (!algoAndando()) memoria_livre::devolver();
+    if (!_sessoesDoTurno().algoAndando()) memoria_livre::devolver();
 }

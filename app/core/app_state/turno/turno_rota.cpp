@@ -8,6 +8,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/pedido_da_rota.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/troca_de_motor.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/depuracao.h"
@@ -153,7 +154,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
                               ? Json::array()
                               : Json::array({"O motor ou a API não disponibilizou ferramentas de código."}));
         m.execucao->definir("atualizada_em", app_state::nowMs());
-        co_await persistirMensagemAgora(t->sessao, m);
+        co_await _sessoesDoTurno().persistirMensagemAgora(t->sessao, m);
     }
 }
 
@@ -205,8 +206,8 @@ QCoro::Task<> MotorDoTurno::_registrarTrocaDeMotor(RotaDeMotor atual, std::share
     r.definir("pendencias", Json::array());
     r.definir("atualizada_em", agora);
     mensagem->model = proxima.modelo;
-    co_await persistirMensagemAgora(sessao, *mensagem);
-    agendarPintura(sessao);
+    co_await _sessoesDoTurno().persistirMensagemAgora(sessao, *mensagem);
+    _sessoesDoTurno().agendarPintura(sessao);
 }
 
 Json TrocaDeMotor::toJson() const {

@@ -1,6 +1,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/base/depuracao.h"
 #include "core/mcp/mcp.h"
@@ -79,7 +80,7 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     const Conversation ocupada = guardada(u"c2"_s, true);
     auto sessao = std::make_shared<SessaoDeConversa>(ocupada.id);
     sessao->gerando = true;
-    estado().motor().definirSessaoParaTeste(ocupada.id, sessao);
+    estado().sessoesDoTurno().definirSessaoParaTeste(ocupada.id, sessao);
     aguardar(estado().ajustes().lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
     sessao->gerando = false;
     EXPECT_FALSE(Store::instance().avisosMcp().contains(ocupada.id));

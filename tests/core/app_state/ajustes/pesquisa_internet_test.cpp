@@ -3,6 +3,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/ajustes/pesquisa_internet.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -104,8 +105,8 @@ TEST_F(ModoDePesquisa, PedidoComPesquisaDesligadaFicaGuardadoComOAviso) {
     EXPECT_EQ(guardadas[1].parentId, guardadas[0].id);
     EXPECT_GT(guardadas[1].createdAt, guardadas[0].createdAt);
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
-    EXPECT_TRUE(estado().motor().sessoes().isEmpty() ||
-                !estado().motor().sessoes().value(u"c1"_s)->ocupada());
+    EXPECT_TRUE(estado().sessoesDoTurno().sessoes().isEmpty() ||
+                !estado().sessoesDoTurno().sessoes().value(u"c1"_s)->ocupada());
     EXPECT_FALSE(assistente(u"c1"_s));
 }
 
@@ -177,7 +178,7 @@ TEST_F(ModoDePesquisa, ContinuarDepoisDeLigarAPesquisa) {
     for (const Message& m : mensagensDe(u"c1"_s))
         EXPECT_NE(m.id, avisoId);
     // The stored prompt's turn starts (the scripted transport answers nothing here).
-    ate([] { return !AppState::instance().motor().sessoes().isEmpty(); });
+    ate([] { return !AppState::instance().sessoesDoTurno().sessoes().isEmpty(); });
 }
 
 } // namespace

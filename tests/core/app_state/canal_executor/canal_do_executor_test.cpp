@@ -18,18 +18,19 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/cifra.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/log_local.h"
 #include "core/fila_prompts/chaves.h"
+#include "core/git/git_paralelo.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
-#include "core/git/git_paralelo.h"
 #include "core/projetos/metricas_projeto.h"
+#include "core/ssh/cliente_ssh.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
 #include "core/tarefas/recursos_tarefa.h"
-#include "core/ssh/cliente_ssh.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -607,7 +608,7 @@ TEST_F(CanalComPlano, CanalExecutorPlanoBringsAMissingAnswerFromTheAccount) {
     const std::optional<PlanoDoTurno> plano = PlanoDoTurno::daMensagem(*trazida);
     ASSERT_TRUE(plano);
     EXPECT_EQ(plano->estado, u"aprovado"_s);
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
 
     // An answer the account does not hold either is still missing.
     conta.planos.insert(
@@ -815,7 +816,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWo
     Message m = usuario(vizinha.id, u"vai"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
     auto turno = estado().motor().gerar(vizinha, m);
-    ate([&] { return estado().motor().conversaOcupada(vizinha.id); });
+    ate([&] { return estado().sessoesDoTurno().conversaOcupada(vizinha.id); });
     const std::optional<Json> merge =
         pedir(Json{{"operation", "parallel.git.merge"}, {"taskId", json::js(outra.id)}}, c.id, u"t-merge"_s);
     ASSERT_TRUE(merge);
@@ -985,7 +986,7 @@ TEST_F(CanalComProjeto, CanalExecutorRevisaoRunsOnTheConversationsCheckpointsAnd
     Message m = usuario(c.id, u"vai"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
     auto turno = estado().motor().gerar(c, m);
-    ate([&] { return estado().motor().conversaOcupada(c.id); });
+    ate([&] { return estado().sessoesDoTurno().conversaOcupada(c.id); });
     EXPECT_EQ(pedir(Json{{"operation", "review.checkpoints"}}, c.id, u"t4"_s), erro("review_busy"));
     EXPECT_EQ(pedir(Json{{"operation", "review.approvalMode"}}, c.id, u"t5"_s), erro("review_busy"));
     portao->completar();

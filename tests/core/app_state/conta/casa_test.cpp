@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
@@ -270,7 +271,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     longa.acoes = {AcaoDaIa(AcaoDaIa::Campos{}), AcaoDaIa(AcaoDaIa::Campos{})};
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, longa});
     estado().lista().definirConversasParaTeste({conversa(QStringLiteral("c1"))});
-    estado().motor().sessaoDe(QStringLiteral("c1"));
+    estado().sessoesDoTurno().sessaoDe(QStringLiteral("c1"));
     Tarefas::instance().definirParaTeste({Tarefa()});
     const Json r = estado().retratoParaVigia();
     EXPECT_EQ(r["mensagens"], 2);

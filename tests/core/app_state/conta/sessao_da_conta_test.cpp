@@ -6,6 +6,7 @@
 #include "core/app_state/conta/privacidade.h"
 #include "core/app_state/conta/sessao_apoio.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/rede/transport_erro.h"
 #include "llm/presets.h"
 #include "sync/zu_sync.h"
@@ -249,7 +250,7 @@ TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
     Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
     aguardar(Db::instance().upsertMessage(m));
     aguardar(estado().motor().gerar(c, m));
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     girar();
 
     EXPECT_EQ(Store::instance().contaLocal(), u"outro@x.com"_s);

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
 
@@ -43,10 +44,10 @@ TEST_F(ConversaExterna, TheOpenConversationTakesWhatAnotherWriterStored) {
 
 TEST_F(ConversaExterna, ABusyOrClosedConversationIsLeftAlone) {
     escreverPorFora();
-    estado().motor().sessaoDe(u"c"_qs)->gerando = true; // a turn is writing it
+    estado().sessoesDoTurno().sessaoDe(u"c"_qs)->gerando = true; // a turn is writing it
     aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);
-    estado().motor().sessaoDe(u"c"_qs)->gerando = false;
+    estado().sessoesDoTurno().sessaoDe(u"c"_qs)->gerando = false;
 
     aguardar(estado().conversaAberta().recarregarConversaExterna(u"outra"_qs));
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 1);

@@ -3,6 +3,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 
 using namespace estado_teste;
@@ -132,11 +133,11 @@ TEST_F(Edicao, NadaAconteceComRespostaOuFilaEmAndamento) {
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
 
     estado().envio().definirFilaParaTeste(u"c"_s, {});
-    estado().motor().sessaoDe(u"c"_s)->gerando = true;
+    estado().sessoesDoTurno().sessaoDe(u"c"_s)->gerando = true;
     aguardar(estado().conversaAberta().editarEReenviar(lista[0], u"nova"_s));
     aguardar(estado().conversaAberta().regenerar());
     EXPECT_EQ(mensagensDe(u"c"_s).size(), 6);
-    estado().motor().sessaoDe(u"c"_s)->gerando = false;
+    estado().sessoesDoTurno().sessaoDe(u"c"_s)->gerando = false;
 }
 
 TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPedido) {
@@ -148,7 +149,7 @@ TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPed
     abrir(c, lista);
 
     aguardar(estado().conversaAberta().regenerar());
-    ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
     ASSERT_EQ(depois.size(), 5);
@@ -166,7 +167,7 @@ TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
               guardar(c, u"assistant"_s, u"parte 2"_s, 1002)});
 
     aguardar(estado().conversaAberta().regenerar());
-    ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"c"_s); });
 
     const QList<Message> depois = mensagensDe(u"c"_s);
     ASSERT_EQ(depois.size(), 2);
@@ -196,7 +197,7 @@ TEST_F(Edicao, RegenerarUmaRespostaDoMeioRespondeOPedidoDela) {
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
     aguardar(estado().conversaAberta().regenerar(lista[3].id));
-    ate([&] { return !estado().motor().conversaOcupada(u"c"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"c"_s); });
 
     const QStringList esperado{u"boas-vindas"_s, u"pergunta 0"_s, u"feito"_s};
     EXPECT_EQ(textos(mensagensDe(u"c"_s)), esperado);

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
 
@@ -29,8 +30,8 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
     enfileirar(b, "primeiro de b");
     estado().envio().agendarFila();
     ate([&] { return transporte->modelos.size() == 2; });
-    EXPECT_TRUE(estado().motor().conversaGerando("a"));
-    EXPECT_TRUE(estado().motor().conversaGerando("b"));
+    EXPECT_TRUE(estado().sessoesDoTurno().conversaGerando("a"));
+    EXPECT_TRUE(estado().sessoesDoTurno().conversaGerando("b"));
     ASSERT_EQ(estado().envio().filaDe("a").size(), 1);
     EXPECT_EQ(estado().envio().filaDe("a").first().id, a2.id);
     EXPECT_TRUE(estado().envio().filaDe("b").isEmpty());
@@ -42,7 +43,7 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
     EXPECT_EQ(esperando->status, QStringLiteral("queued"));
     portao->completar();
     ate([&] { return transporte->modelos.size() == 3; });
-    ate([&] { return !estado().motor().algoAndando(); });
+    ate([&] { return !estado().sessoesDoTurno().algoAndando(); });
     EXPECT_EQ(mensagensDe("a").size(), 4);
 }
 
@@ -54,7 +55,7 @@ TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
     aguardar(Db::instance().upsertMessage(usuario("a", "antigo", futuro)));
     const Message pedido = enfileirar(a, "novo");
     estado().envio().agendarFila();
-    ate([&] { return estado().motor().conversaGerando("a"); });
+    ate([&] { return estado().sessoesDoTurno().conversaGerando("a"); });
     const auto enviado = guardada("a", pedido.id);
     ASSERT_TRUE(enviado);
     EXPECT_EQ(enviado->createdAt, futuro + 1);
@@ -84,18 +85,18 @@ TEST_F(Drenagem, ConversaApagadaFicaNaFilaENaoAtrapalhaAsOutras) {
     estado().envio().colocarNaFilaParaTeste("apagada", perdida);
     enfileirar(conversa("b"), "b");
     estado().envio().agendarFila();
-    ate([&] { return estado().motor().conversaGerando("b"); });
+    ate([&] { return estado().sessoesDoTurno().conversaGerando("b"); });
     EXPECT_EQ(estado().envio().filaDe("apagada").size(), 1);
 }
 
 TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
     enfileirar(conversa("a"), "x");
-    auto s = estado().motor().sessaoDe("a");
+    auto s = estado().sessoesDoTurno().sessaoDe("a");
     s->finalizando = true;
     aguardar(estado().envio().drenar());
     EXPECT_EQ(estado().envio().filaDe("a").size(), 1);
-    EXPECT_TRUE(estado().motor().conversaOcupada("a"));
-    EXPECT_FALSE(estado().motor().conversaGerando("a"));
+    EXPECT_TRUE(estado().sessoesDoTurno().conversaOcupada("a"));
+    EXPECT_FALSE(estado().sessoesDoTurno().conversaGerando("a"));
     s->finalizando = false;
 }
 

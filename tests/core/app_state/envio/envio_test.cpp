@@ -5,6 +5,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/erros.h"
 #include "core/ferramentas/ferramentas.h"
@@ -165,7 +166,10 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
             const quint64 copias = CasaLumora::copiasGravadas();
             ASSERT_EQ(aguardar(estado().envio().enviar(pedido)), ResultadoEnvio::enviado) << caso.nome;
             // The copy is written off the interface thread, and may land after the turn ends.
-            ate([&] { return !estado().motor().conversaOcupada(id) && CasaLumora::copiasGravadas() != copias; });
+            ate([&] {
+                return !estado().sessoesDoTurno().conversaOcupada(id) &&
+                       CasaLumora::copiasGravadas() != copias;
+            });
             EXPECT_EQ(historicosDoBanco().leiturasCompletas() - leituras, 0u) << caso.nome << " #" << i;
             // One copy per answer: the turn's, with the prompt and the answer.
             EXPECT_EQ(CasaLumora::copiasGravadas() - copias, 1u) << caso.nome << " #" << i;
@@ -217,7 +221,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
         aguardar(Db::instance().upsertMessage(adiante));
         estado().conversaAberta().mudarMensagens(mensagensDe(conversa.id));
         ASSERT_EQ(aguardar(estado().envio().enviar(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
-        ate([&] { return !estado().motor().conversaOcupada(conversa.id); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(conversa.id); });
         const QList<Message> lidas = mensagensDe(conversa.id);
         ASSERT_EQ(lidas.size(), 3) << c.nome;
         EXPECT_EQ(lidas[0].id, adiante.id) << c.nome;
@@ -256,7 +260,10 @@ TEST_F(Envio, TheLocalCopyIsWrittenOncePerAnswerAndStillWhenNoTurnWritesIt) {
         const quint64 antes = CasaLumora::copiasGravadas();
         const ResultadoEnvio r = aguardar(estado().envio().enviar(u"pergunta"_s, {}, caso.emPausa));
         EXPECT_EQ(r, caso.emPausa ? ResultadoEnvio::enfileiradoEmPausa : ResultadoEnvio::enviado) << caso.nome;
-        ate([&] { return !estado().motor().conversaOcupada(id) && CasaLumora::copiasGravadas() - antes >= caso.copias; });
+        ate([&] {
+            return !estado().sessoesDoTurno().conversaOcupada(id) &&
+                   CasaLumora::copiasGravadas() - antes >= caso.copias;
+        });
         // Nothing more is written after that.
         girar(50);
         EXPECT_EQ(CasaLumora::copiasGravadas() - antes, caso.copias) << caso.nome;
@@ -304,12 +311,12 @@ TEST_F(Envio, ConversaOcupadaEnfileiraEDrenaDepois) {
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = abrir(nova(u"c1"_qs));
     EXPECT_EQ(aguardar(estado().envio().enviar(u"primeiro"_qs, {}, false, false)), ResultadoEnvio::enviado);
-    ate([&] { return estado().motor().conversaGerando(c.id); });
+    ate([&] { return estado().sessoesDoTurno().conversaGerando(c.id); });
     EXPECT_EQ(aguardar(estado().envio().enviar(u"segundo"_qs, {}, false, false)),
               ResultadoEnvio::enfileirado);
     ASSERT_EQ(estado().envio().filaDe(c.id).size(), 1);
     portao->completar();
-    ate([&] { return transporte->modelos.size() == 2 && !estado().motor().algoAndando(); });
+    ate([&] { return transporte->modelos.size() == 2 && !estado().sessoesDoTurno().algoAndando(); });
     for (const Message& m : doUsuario(c.id))
         EXPECT_EQ(m.status, u"completed"_qs);
 }
@@ -320,7 +327,7 @@ TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
     aguardar(Db::instance().upsertConversation(outra));
     EXPECT_EQ(aguardar(estado().envio().enviarEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
-    ate([&] { return assistente(outra.id).has_value() && !estado().motor().algoAndando(); });
+    ate([&] { return assistente(outra.id).has_value() && !estado().sessoesDoTurno().algoAndando(); });
     EXPECT_EQ(doUsuario(outra.id).size(), 1);
     EXPECT_TRUE(doUsuario(aberta.id).isEmpty());
 }

@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/base/erros.h"
 #include "core/terminal/terminal.h"
@@ -178,7 +179,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
                                             usuario(u"a"_qs, u"na fila"_qs, 5, models::statusNaFila));
     estado().envio().definirParadaParaTeste(u"a"_qs, ParadaDaFila{});
     lista().marcarResumoEmCursoParaTeste(u"a"_qs);
-    const auto sessao = estado().motor().sessaoDe(u"a"_qs);
+    const auto sessao = estado().sessoesDoTurno().sessaoDe(u"a"_qs);
     sessao->fimDaResposta = std::make_shared<SinalDeFim>();
     Terminais::instance().de(u"a"_qs);
 
@@ -192,7 +193,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_TRUE(lapides.contains(u"r:srv-1"_qs));
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_FALSE(s.activeConversationId());
-    EXPECT_FALSE(estado().motor().sessoes().contains(u"a"_qs));
+    EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(u"a"_qs));
     EXPECT_TRUE(sessao->cancelada);
     EXPECT_TRUE(sessao->fimDaResposta->completado());
     EXPECT_FALSE(estado().envio().estado().locais.contains(u"a"_qs));

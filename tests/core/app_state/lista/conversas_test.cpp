@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/projetos/estado_da_pasta.h"
 
@@ -346,14 +347,14 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
                                                               {u"missao"_qs, T::rodando}}));
 
     // A queue with a stop reason is not running work; a generating session is.
-    const auto comFila = estado().motor().sessaoDe(u"com-fila"_qs);
+    const auto comFila = estado().sessoesDoTurno().sessaoDe(u"com-fila"_qs);
     estado().envio().colocarNaFilaParaTeste(u"com-fila"_qs,
                                             usuario(u"com-fila"_qs, u"x"_qs, 1, models::statusNaFila));
     estado().envio().definirParadaParaTeste(u"com-fila"_qs,
                                             ParadaDaFila{QString(), MotivoDaParada::interrompida});
-    const auto gerando = estado().motor().sessaoDe(u"gerando"_qs);
+    const auto gerando = estado().sessoesDoTurno().sessaoDe(u"gerando"_qs);
     gerando->gerando = true;
-    const auto falhou = estado().motor().sessaoDe(u"parou"_qs);
+    const auto falhou = estado().sessoesDoTurno().sessaoDe(u"parou"_qs);
     falhou->trabalhoNaLista = T::falhou;
     const ListaDeConversas::TrabalhoPorConversa conversas = lista().trabalhoDasConversasNaLista(tarefas);
     EXPECT_FALSE(conversas.contains(u"com-fila"_qs));

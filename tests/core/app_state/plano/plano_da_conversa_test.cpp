@@ -10,6 +10,7 @@
 
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace Qt::StringLiterals;
 using namespace estado_teste;
@@ -132,7 +133,7 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     EXPECT_EQ(execucao->parts[0].text(), QString(u"Execute o plano aprovado abaixo:\n\n"_s + kPlano));
     EXPECT_EQ(execucao->parts[1].type(), u"plano_aprovado"_s);
     EXPECT_EQ(execucao->parts[1].text(), conta.idDeAprovacao);
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     ate([&] { return app_state::planoJaTemResposta(mensagensDe(c.id), *execucao); });
     const int antes = int(mensagensDe(c.id).size());
 
@@ -163,10 +164,10 @@ TEST_F(PlanoNaConta, PlansThatCannotBeApprovedAndAnswersThatDoNotMatch) {
 
     // A busy conversation cannot approve or edit.
     conta.ajusteDaAprovacao = Json::object();
-    estado().motor().sessaoDe(c.id)->gerando = true;
+    estado().sessoesDoTurno().sessaoDe(c.id)->gerando = true;
     EXPECT_EQ(falhaDe([&] { aprovar(); }), u"Espere a conversa terminar antes de aprovar."_s);
     EXPECT_EQ(falhaDe([&] { editar(u"novo"_s); }), u"Espere a conversa terminar antes de aprovar."_s);
-    estado().motor().sessaoDe(c.id)->gerando = false;
+    estado().sessoesDoTurno().sessaoDe(c.id)->gerando = false;
 }
 
 TEST_F(PlanoNaConta, EditingKeepsTheDraftOnTheAccountAndHere) {

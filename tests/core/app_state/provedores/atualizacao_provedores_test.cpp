@@ -3,6 +3,7 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "llm/runtime_oficial_versao.h"
 
@@ -150,7 +151,7 @@ TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
     estado().lista().definirConversasParaTeste({c});
     auto sessao = std::make_shared<SessaoDeConversa>(c.id);
     sessao->gerando = true;
-    estado().motor().definirSessaoParaTeste(c.id, sessao);
+    estado().sessoesDoTurno().definirSessaoParaTeste(c.id, sessao);
     EXPECT_TRUE(a.ocupado(u"qwen-zai"_qs));
 
     const auto r = aguardar(a.atualizar(u"qwen"_qs));
@@ -162,7 +163,7 @@ TEST_F(AgentesFalsos, ConversaUsandoOAgenteImpedeAAtualizacao) {
     EXPECT_TRUE(npm().isEmpty());
     EXPECT_EQ(consultas(), 1);
     sessao->gerando = false;
-    estado().motor().esquecerSessoesParaTeste();
+    estado().sessoesDoTurno().esquecerSessoesParaTeste();
 }
 
 TEST_F(AgentesFalsos, FalhaManualMostraErroEPassoManualEFalhaAutomaticaAvisa) {

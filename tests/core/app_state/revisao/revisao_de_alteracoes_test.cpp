@@ -4,6 +4,7 @@
 
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 #include "core/registros/execucao_tarefa.h"
 
@@ -28,7 +29,7 @@ protected:
         aguardar(Db::instance().upsertConversation(*c));
     }
     void TearDown() override {
-        if (auto s = estado().motor().sessoes().value(u"c1"_s)) s->gerando = false;
+        if (auto s = estado().sessoesDoTurno().sessoes().value(u"c1"_s)) s->gerando = false;
         EstadoTeste::TearDown();
     }
     QString arquivo(const QString& nome) const { return raiz + u'/' + nome; }
@@ -174,10 +175,10 @@ TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
         [&] { aguardar(estado().revisao().desfazerHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
         [&] { aguardar(estado().revisao().aceitarHunk(u"c1"_s, u"r1"_s, arquivo(u"a.txt"_s), 0)); },
     };
-    estado().motor().sessaoDe(u"c1"_s)->gerando = true;
+    estado().sessoesDoTurno().sessaoDe(u"c1"_s)->gerando = true;
     for (const auto& passo : passos)
         EXPECT_EQ(falhaDe(passo), u"Aguarde a resposta terminar antes de revisar alterações."_s);
-    estado().motor().sessaoDe(u"c1"_s)->gerando = false;
+    estado().sessoesDoTurno().sessaoDe(u"c1"_s)->gerando = false;
 
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     for (const auto& passo : passos)

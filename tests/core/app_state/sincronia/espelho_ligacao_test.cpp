@@ -4,6 +4,7 @@
 
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "apoio/conta_simulada.h"
 
@@ -103,7 +104,7 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     c.sincroniza = false;
     enfileirar(c, QStringLiteral("pergunta"));
     estado().envio().agendarFila();
-    ate([&] { return !estado().motor().conversaOcupada(c.id) && !estado().envio().drenando(); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id) && !estado().envio().drenando(); });
     girar(60);
     EXPECT_EQ(conta.pedidos("GET", QStringLiteral("/v1/zu/link")), 0);
     EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->remoteId);
@@ -196,7 +197,7 @@ TEST_F(EstadoComConta, TheShutdownWaitLetsARunningWorkspacePassEnd) {
 
     QCoro::Task<> passe = estado().sincronia().sincronizarEspaco();
     ate([&] { return !servidor.pedidosEm(QStringLiteral("/zu/espaco")).isEmpty(); });
-    QCoro::Task<> espera = estado().motor().drenarPersistenciaPendente();
+    QCoro::Task<> espera = estado().sessoesDoTurno().drenarPersistenciaPendente();
     girar();
     EXPECT_FALSE(espera.isReady());
     // The server answers; the wait sees the pass end at its next look.

@@ -5,6 +5,7 @@
 
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
@@ -90,7 +91,7 @@ protected:
         EXPECT_TRUE(apoio::girarAte([&] {
             // The clock moves in small steps while a turn is in flight: it talks to the loopback
             // stand-in, whose request deadline runs on the same clock.
-            relogio::RelogioManual::atual()->avancar(estado().motor().conversaOcupada(id) ? 5 : 60);
+            relogio::RelogioManual::atual()->avancar(estado().sessoesDoTurno().conversaOcupada(id) ? 5 : 60);
             const auto t = Tarefas::instance().porId(id);
             terminou =
                 t && t->estado != EstadoTarefa::rodando && !estado().trabalhadores().trabalhadoresAcompanhados().contains(id);
@@ -115,7 +116,7 @@ protected:
                                -> QCoro::Task<> { *r = co_await c(); }(std::move(controle), resposta),
                            u"[teste] "_s);
         EXPECT_TRUE(apoio::girarAte([&] {
-            if (!estado().motor().conversaOcupada(id)) relogio::RelogioManual::atual()->avancar(20);
+            if (!estado().sessoesDoTurno().conversaOcupada(id)) relogio::RelogioManual::atual()->avancar(20);
             return resposta->has_value();
         })) << "the control never answered";
         return resposta->value_or(false);
@@ -131,7 +132,7 @@ protected:
             return presa;
         });
         const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
-        EXPECT_TRUE(apoio::girarAte([&] { return estado().motor().conversaGerando(t.id); }));
+        EXPECT_TRUE(apoio::girarAte([&] { return estado().sessoesDoTurno().conversaGerando(t.id); }));
         return t;
     }
     static QString estadoDaFilha(const QString& id) {
@@ -476,7 +477,7 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
     }));
     ate([&] {
         return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) &&
-               !estado().motor().conversaOcupada(t.id);
+               !estado().sessoesDoTurno().conversaOcupada(t.id);
     });
     const Tarefa fim = *Tarefas::instance().porId(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::parada);

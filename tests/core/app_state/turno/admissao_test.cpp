@@ -7,11 +7,12 @@
 #include "apoio/repositorio_git.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/pedido_da_rota.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/mcp/mcp.h"
 #include "core/isolamento/isolamento_git.h"
+#include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ protected:
         return s && s->contains(app_state::textoDoModoPlano());
     }
     void esperarLivre(const QString& id) {
-        ate([&] { return !estado().motor().conversaOcupada(id); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(id); });
     }
 };
 
@@ -80,7 +81,7 @@ TEST_F(Admissao, WithoutAnyMessageNothingHappens) {
     const Conversation c = nova(u"c"_s);
     aguardar(Db::instance().upsertConversation(c));
     aguardar(estado().motor().gerar(c, std::nullopt, std::nullopt, Zona().comModoPlano(true)));
-    EXPECT_FALSE(estado().motor().sessoes().contains(c.id));
+    EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(c.id));
     EXPECT_TRUE(mensagensDe(c.id).isEmpty());
     EXPECT_TRUE(transporte->modelos.isEmpty());
 }
@@ -119,7 +120,7 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
         esperarLivre(conversa.id);
         EXPECT_EQ(assistente(conversa.id).has_value(), c.roda) << c.nome;
         if (!c.roda)
-            EXPECT_FALSE(estado().motor().sessoes().contains(conversa.id))
+            EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(conversa.id))
                 << c.nome << ": the body never ran";
     }
     EXPECT_EQ(transporte->modelos.size(), 1);
@@ -138,16 +139,16 @@ TEST_F(Admissao, TheLiveAnswerIsSeenWhileTheTurnIsBusyEvenAfterItsVisualEnd) {
         {"body returned", false, false, false},
     };
     Message resposta(u"r1"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"quase"_s)}, 1, 1);
-    estado().motor().sessaoDe(u"c"_s)->respostaViva = resposta;
+    estado().sessoesDoTurno().sessaoDe(u"c"_s)->respostaViva = resposta;
     for (const auto& c : casos) {
-        auto s = estado().motor().sessaoDe(u"c"_s);
+        auto s = estado().sessoesDoTurno().sessaoDe(u"c"_s);
         s->gerando = c.gerando;
         s->finalizando = c.finalizando;
-        const auto viva = estado().motor().respostaVivaDe(u"c"_s);
+        const auto viva = estado().sessoesDoTurno().respostaVivaDe(u"c"_s);
         EXPECT_EQ(viva.has_value(), c.viva) << c.nome;
         if (viva) EXPECT_EQ(viva->text(), u"quase"_s) << c.nome;
     }
-    EXPECT_FALSE(estado().motor().respostaVivaDe(u"sem-sessao"_s));
+    EXPECT_FALSE(estado().sessoesDoTurno().respostaVivaDe(u"sem-sessao"_s));
 }
 
 // A Code turn's completion audit starts from an execution record unless the conversation is

@@ -2,6 +2,7 @@
 // worktree before its first model call, or fails without touching the project.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
@@ -282,7 +283,7 @@ TEST_F(PromocaoDaArea, AFinishedTurnCarriesTheAreaIntoTheProjectWithItsCheckpoin
     EXPECT_FALSE(estado().motor().areasIsoladasPorMensagem().contains(m->id));
     EXPECT_FALSE(estado().motor().temAreaIsoladaLocal(m->id));
     EXPECT_FALSE(QFileInfo::exists(areaDoTurno));
-    for (const auto& s : estado().motor().sessoes())
+    for (const auto& s : estado().sessoesDoTurno().sessoes())
         EXPECT_FALSE(s->areaIsolada) << "the area lasts one turn";
 }
 

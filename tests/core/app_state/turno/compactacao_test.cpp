@@ -3,6 +3,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/janela_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/registros/uso_do_contexto.h"
@@ -234,7 +235,7 @@ TEST_F(Compactacao, ATurnOfTheOpenConversationSendsTheSummaryInsteadOfTheOldMess
     enfileirar(c, u"e agora?"_s);
     estado().envio().agendarFila();
     ate([&] {
-        return !estado().motor().conversaOcupada(c.id) && !estado().envio().drenando() &&
+        return !estado().sessoesDoTurno().conversaOcupada(c.id) && !estado().envio().drenando() &&
                transporte->historicos.size() == 2;
     });
     girar();

@@ -3,6 +3,7 @@
 
 #include "core/app_state/turno/ferramentas_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -233,24 +234,24 @@ TEST_F(FerramentasDoTurno, CapacidadeAusenteContaComoPresente) {
 
 TEST_F(FerramentasDoTurno, VistasDasChamadasEmCurso) {
     estado().conversaAberta().mudarAtual(conversa(u"c"_s));
-    EXPECT_TRUE(estado().motor().ferramentasIntercaladas().isEmpty());
-    EXPECT_FALSE(estado().motor().escrevendoAgora());
+    EXPECT_TRUE(estado().sessoesDoTurno().ferramentasIntercaladas().isEmpty());
+    EXPECT_FALSE(estado().sessoesDoTurno().escrevendoAgora());
 
-    auto s = estado().motor().sessaoDe(u"c"_s);
+    auto s = estado().sessoesDoTurno().sessaoDe(u"c"_s);
     s->ferramentasIntercaladas = {{3, u"ler_arquivo"_s, u"id1"_s, u"Lendo a.txt"_s},
                                   {9, u"escrever_arquivo"_s, u"id2"_s, u"Escrevendo b.txt"_s}};
     s->escrevendoAgora = Json{{"arquivo", "b.txt"}, {"linhas", 4}};
     // Not live yet: nothing shows.
-    EXPECT_TRUE(estado().motor().ferramentasIntercaladasDe(u"c"_s).isEmpty());
+    EXPECT_TRUE(estado().sessoesDoTurno().ferramentasIntercaladasDe(u"c"_s).isEmpty());
 
     s->gerando = true;
-    const auto vistas = estado().motor().ferramentasIntercaladas();
+    const auto vistas = estado().sessoesDoTurno().ferramentasIntercaladas();
     ASSERT_EQ(vistas.size(), 2);
     EXPECT_EQ(vistas[1].aposTexto, 9);
     EXPECT_EQ(vistas[1].rotulo, u"Escrevendo b.txt"_s);
-    EXPECT_EQ(estado().motor().nomesDeFerramentasEmCursoDe(u"c"_s),
+    EXPECT_EQ(estado().sessoesDoTurno().nomesDeFerramentasEmCursoDe(u"c"_s),
               (QStringList{u"ler_arquivo"_s, u"escrever_arquivo"_s}));
-    EXPECT_EQ(json::compacto(*estado().motor().escrevendoAgoraDe(u"c"_s)),
+    EXPECT_EQ(json::compacto(*estado().sessoesDoTurno().escrevendoAgoraDe(u"c"_s)),
               R"({"arquivo":"b.txt","linhas":4})");
     s->gerando = false;
 }

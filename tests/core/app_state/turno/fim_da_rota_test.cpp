@@ -5,6 +5,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/guardas_da_rota.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ protected:
         relogio::RelogioManual::atual()->avancar(ms);
         girar();
     }
-    bool ocupada(const QString& id) const { return estado().motor().conversaOcupada(id); }
+    bool ocupada(const QString& id) const { return estado().sessoesDoTurno().conversaOcupada(id); }
 };
 
 TEST_F(FimDaRota, AToolInProgressKeepsTheStreamAliveForThreeIdleLimitsThenFailsIt) {
@@ -37,7 +38,7 @@ TEST_F(FimDaRota, AToolInProgressKeepsTheStreamAliveForThreeIdleLimitsThenFailsI
                           evento(LlmEvent::escrevendo(u"a.txt"_s, u"escrever_arquivo"_s, 3)), espera(nunca)};
     comecar(nova(u"lenta"_s));
     ate([&] {
-        const auto s = estado().motor().sessoes().value(u"lenta"_s);
+        const auto s = estado().sessoesDoTurno().sessoes().value(u"lenta"_s);
         return s && !s->ferramentasEmCurso.isEmpty();
     });
     // Text arrived but a tool is in progress: the silence guard stays off.
@@ -94,7 +95,7 @@ TEST_F(FimDaRota, ActionsLandWhereTheirCallsWereAnnouncedAndServerFilesOnce) {
     };
     // Held here: the idle session leaves the engine once the turn is over.
     const auto s = std::make_shared<SessaoDeConversa>(u"acoes"_s);
-    estado().motor().definirSessaoParaTeste(u"acoes"_s, s);
+    estado().sessoesDoTurno().definirSessaoParaTeste(u"acoes"_s, s);
     comecar(nova(u"acoes"_s));
     ate([&] { return !ocupada(u"acoes"_s); });
     const auto m = assistente(u"acoes"_s);
@@ -143,7 +144,7 @@ public:
 private:
     static QCoro::AsyncGenerator<LlmEvent> rodar(ChatOptions opcoes, std::shared_ptr<Portao> disco,
                                                  std::shared_ptr<Portao> fluxo, bool* chamou) {
-        const auto sessao = AppState::instance().motor().sessoes().value(u"presa"_s);
+        const auto sessao = AppState::instance().sessoesDoTurno().sessoes().value(u"presa"_s);
         auto lento = [disco]() -> QCoro::Task<> { co_await disco->aguardar(); };
         assincrono::soltar(sessao->filaDePersistencia.encadear(lento), u"[teste] "_s);
         PedidoFerramenta p;
@@ -178,11 +179,11 @@ TEST_F(FimDaRota, AToolStillRunningFiveSecondsAfterAStopFailsTheRoute) {
     c.projeto = u"app"_s;
     comecar(c, u"crie a.txt"_s);
     ate([&] {
-        const auto s = estado().motor().sessoes().value(u"presa"_s);
+        const auto s = estado().sessoesDoTurno().sessoes().value(u"presa"_s);
         return runtime->chamou && s && !s->ferramentasEmCurso.isEmpty();
     });
 
-    estado().motor().pararEm(u"presa"_s, false);
+    estado().sessoesDoTurno().pararEm(u"presa"_s, false);
     avancar(app_state::kEsperaDoFechamentoMs - 1);
     EXPECT_TRUE(ocupada(u"presa"_s)) << "the closing waits for the tool";
     avancar(1);

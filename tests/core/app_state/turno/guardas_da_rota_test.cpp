@@ -4,13 +4,14 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/turno/guardas_da_rota.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/permissoes/contexto_de_edicao.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/isolamento/isolamento_git.h"
+#include "core/permissoes/contexto_de_edicao.h"
+#include "core/permissoes/permissoes.h"
 
 #include <QDir>
 
@@ -80,7 +81,7 @@ protected:
         Conversation c = nova(u"c"_s);
         if (comProjeto) c.projeto = projeto.nome;
         auto t = std::make_shared<Turno>(c);
-        t->sessao = estado().motor().sessaoDe(c.id);
+        t->sessao = estado().sessoesDoTurno().sessaoDe(c.id);
         t->sessao->cancelada = false;
         t->sessao->areaIsolada.reset();
         t->perfil = perfil(u"p1"_s);

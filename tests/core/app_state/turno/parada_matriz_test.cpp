@@ -3,6 +3,7 @@
 // and the queue drain runs again.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/depuracao.h"
 
 using namespace estado_teste;
@@ -75,30 +76,30 @@ protected:
         enfileirar(c, u"segundo"_s);
         estado().envio().agendarFila();
         ate([&] {
-            const auto viva = estado().motor().mensagemViva(id);
+            const auto viva = estado().sessoesDoTurno().mensagemViva(id);
             return viva && viva->reasoning == u"no-ponto";
         });
-        auto sessao = estado().motor().sessaoDe(id);
+        auto sessao = estado().sessoesDoTurno().sessaoDe(id);
         ASSERT_TRUE(sessao->ocupada());
 
         switch (acao) {
         case Acao::parar:
-            estado().motor().pararEm(id);
+            estado().sessoesDoTurno().pararEm(id);
             break;
         case Acao::apagar:
             // What deleting a conversation does: its session and queue go, then its rows.
             sessao->cancelada = true;
-            estado().motor().cancelarTemporizadoresDaSessao(sessao);
-            estado().motor().cancelarSessao(sessao);
-            estado().motor().tirarSessao(id);
+            estado().sessoesDoTurno().cancelarTemporizadoresDaSessao(sessao);
+            estado().sessoesDoTurno().cancelarSessao(sessao);
+            estado().sessoesDoTurno().tirarSessao(id);
             estado().envio().definirFilaParaTeste(id, {});
             aguardar(Db::instance().excluirConversa(id));
             break;
         case Acao::substituir:
             // What an owner switch does: every live session is cancelled and replaced.
             sessao->cancelarTemporizadores();
-            estado().motor().cancelarSessao(sessao);
-            estado().motor().esquecerSessoesParaTeste();
+            estado().sessoesDoTurno().cancelarSessao(sessao);
+            estado().sessoesDoTurno().esquecerSessoesParaTeste();
             break;
         }
         ate([&] { return !sessao->ocupada(); });
@@ -136,7 +137,9 @@ protected:
                 if (m.role == u"assistant" && m.status == u"completed" && m.text() == u"segunda") return true;
             return false;
         });
-        ate([&] { return !estado().motor().conversaOcupada(seguinte) && !estado().envio().drenando(); });
+        ate([&] {
+            return !estado().sessoesDoTurno().conversaOcupada(seguinte) && !estado().envio().drenando();
+        });
         EXPECT_EQ(transporte->modelos.size(), 2);
         for (const QString& l : linhas)
             EXPECT_FALSE(l.contains(u"geracao_finalizacao_falhou")) << l.toStdString();

@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
 
@@ -27,21 +28,21 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     enfileirar(c, "segundo");
     estado().envio().agendarFila();
     ate([&] {
-        const auto viva = estado().motor().mensagemViva("c");
+        const auto viva = estado().sessoesDoTurno().mensagemViva("c");
         return viva && viva->text() == u"parcial";
     });
-    ASSERT_TRUE(estado().motor().streaming());
+    ASSERT_TRUE(estado().sessoesDoTurno().streaming());
     // A partial save is pending; the stop drops it (the final save writes the message).
-    ASSERT_TRUE(estado().motor().sessaoDe("c")->persistencia);
+    ASSERT_TRUE(estado().sessoesDoTurno().sessaoDe("c")->persistencia);
 
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().motor().parar();
-    EXPECT_FALSE(estado().motor().streaming());
+    estado().sessoesDoTurno().parar();
+    EXPECT_FALSE(estado().sessoesDoTurno().streaming());
     EXPECT_EQ(avisos.count(), 1);
-    EXPECT_FALSE(estado().motor().sessaoDe("c")->persistencia);
+    EXPECT_FALSE(estado().sessoesDoTurno().sessaoDe("c")->persistencia);
     EXPECT_TRUE(portao->completado()) << "the stream's request was cancelled";
 
-    ate([&] { return !estado().motor().conversaOcupada("c"); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada("c"); });
     const auto resposta = assistente("c");
     ASSERT_TRUE(resposta.has_value());
     EXPECT_EQ(resposta->status, QStringLiteral("cancelled"));
@@ -52,7 +53,7 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
     girar();
     EXPECT_EQ(transporte->modelos.size(), 1) << "the paused queue does not run";
     // The account's mirror still reads the stop: the session is not let go with its turn.
-    const auto sessao = estado().motor().sessoes().value(QStringLiteral("c"));
+    const auto sessao = estado().sessoesDoTurno().sessoes().value(QStringLiteral("c"));
     ASSERT_TRUE(sessao);
     EXPECT_TRUE(sessao->cancelada);
 }
@@ -66,15 +67,15 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
     enfileirar(conversa("c"), "oi");
     estado().envio().agendarFila();
     ate([&] {
-        const auto viva = estado().motor().mensagemViva("c");
+        const auto viva = estado().sessoesDoTurno().mensagemViva("c");
         return viva && viva->text() == u"parcial";
     });
-    auto sessao = estado().motor().sessaoDe("c");
+    auto sessao = estado().sessoesDoTurno().sessaoDe("c");
     // What deleting a conversation does to its session.
     sessao->cancelada = true;
-    estado().motor().cancelarTemporizadoresDaSessao(sessao);
+    estado().sessoesDoTurno().cancelarTemporizadoresDaSessao(sessao);
     sessao->fimDaResposta->completar();
-    estado().motor().tirarSessao("c");
+    estado().sessoesDoTurno().tirarSessao("c");
     aguardar(Db::instance().excluirConversa("c"));
     ate([&] { return !sessao->ocupada(); });
     girar();
@@ -84,13 +85,13 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
 }
 
 TEST_F(Parada, PararEnquantoSoFinalizaCancelaSoOSalvamentoParcial) {
-    auto s = estado().motor().sessaoDe("c");
+    auto s = estado().sessoesDoTurno().sessaoDe("c");
     s->finalizando = true;
     auto m = std::make_shared<Message>(usuario("c", "x", 1));
-    estado().motor().agendarPersistenciaParcial(s, m);
+    estado().sessoesDoTurno().agendarPersistenciaParcial(s, m);
     ASSERT_TRUE(s->persistencia);
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().motor().pararEm("c", false);
+    estado().sessoesDoTurno().pararEm("c", false);
     EXPECT_FALSE(s->persistencia);
     EXPECT_FALSE(s->cancelada);
     EXPECT_TRUE(s->finalizando);
@@ -107,16 +108,16 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     m.conversaId = "c";
     MissoesLongas::instance().definirParaTeste({m});
     QSignalSpy avisos(&estado(), &AppState::mudou);
-    estado().motor().pararEm("c");
+    estado().sessoesDoTurno().pararEm("c");
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->proximoPasso,
               QStringLiteral("A pessoa interrompeu a missão."));
-    EXPECT_FALSE(estado().motor().sessoes().contains("c"));
+    EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains("c"));
     EXPECT_EQ(avisos.count(), 0);
 
     MissoesLongas::instance().definirParaTeste({m});
-    estado().motor().pararEm("c", false);
+    estado().sessoesDoTurno().pararEm("c", false);
     girar();
     EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::ativa);
 }
@@ -125,12 +126,12 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
 // its timer fired; repaints coalesce into one notification per 60 ms.
 TEST_F(Parada, RepintarESalvarParcialCoalescem) {
     aguardar(Db::instance().upsertConversation(conversa("c")));
-    auto s = estado().motor().sessaoDe("c");
+    auto s = estado().sessoesDoTurno().sessaoDe("c");
     auto m = std::make_shared<Message>(usuario("c", "a", 1));
-    QSignalSpy avisos(&estado().motor(), &MotorDoTurno::respostaVivaMudou);
+    QSignalSpy avisos(&estado().sessoesDoTurno(), &SessoesDoTurno::respostaVivaMudou);
     for (int i = 0; i < 10; ++i) {
-        estado().motor().agendarPintura(s);
-        estado().motor().agendarPersistenciaParcial(s, m);
+        estado().sessoesDoTurno().agendarPintura(s);
+        estado().sessoesDoTurno().agendarPersistenciaParcial(s, m);
     }
     relogio::RelogioManual::atual()->avancar(59);
     EXPECT_EQ(avisos.count(), 0);
@@ -139,7 +140,7 @@ TEST_F(Parada, RepintarESalvarParcialCoalescem) {
     m->parts = {ContentPart::text(QStringLiteral("ab"))};
     relogio::RelogioManual::atual()->avancar(190);
     m->parts = {ContentPart::text(QStringLiteral("abc"))};
-    aguardar(estado().motor().persistirMensagemAgora(s, *m));
+    aguardar(estado().sessoesDoTurno().persistirMensagemAgora(s, *m));
     ASSERT_EQ(mensagensDe("c").size(), 1);
     EXPECT_EQ(mensagensDe("c").first().text(), QStringLiteral("abc"));
     relogio::RelogioManual::atual()->avancar(1000);

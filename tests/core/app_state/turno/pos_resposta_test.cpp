@@ -12,6 +12,7 @@
 
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/pos_resposta.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -242,7 +243,7 @@ TEST_F(PosResposta, ATurnKeepsTheTitleGivenWhileItRan) {
         if (caso.renomear) aguardar(estado().lista().renomearConversa(id, *caso.renomear));
         porPedido->portaoDoTurno->completar();
         aguardar(std::move(turno));
-        ate([&] { return !estado().motor().conversaOcupada(id); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(id); });
         ate([] { return estado().motor().finalizacoesPendentes().empty(); });
         aguardar(estado().lista().recarregarConversas());
 
@@ -311,7 +312,7 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
     EXPECT_EQ(passosLivre, 0);
 
     // Generating for good: gives up after 500 tries and answers false.
-    auto sessao = estado().motor().sessaoDe(u"ocupada"_s);
+    auto sessao = estado().sessoesDoTurno().sessaoDe(u"ocupada"_s);
     sessao->gerando = true;
     auto [ocupada, passosOcupada] = esperar(u"ocupada"_s, 600);
     EXPECT_EQ(ocupada, false);
@@ -603,11 +604,11 @@ TEST_F(ResumoAoFim, AStoppedAnswerAsksForNoSummary) {
     enfileirar(nova(u"c"_s), pedido());
     estado().envio().agendarFila();
     ate([] {
-        const auto viva = estado().motor().mensagemViva(u"c"_s);
+        const auto viva = estado().sessoesDoTurno().mensagemViva(u"c"_s);
         return viva && viva->text() == u"Troque a corrente"_s;
     });
-    estado().motor().pararEm(u"c"_s, false);
-    ate([] { return !estado().motor().conversaOcupada(u"c"_s); });
+    estado().sessoesDoTurno().pararEm(u"c"_s, false);
+    ate([] { return !estado().sessoesDoTurno().conversaOcupada(u"c"_s); });
     fimDoAcompanhamento();
     girar();
     EXPECT_EQ(pedidos(), 0);
@@ -677,7 +678,7 @@ TEST_F(TituloDaTarefaLonga, ACodeChatKeepsItsTitleAfterABlockedLongTask) {
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().motor().tituloProvisorio(c, pedido));
     aguardar(estado().motor().gerar(c, m));
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     aguardar(estado().lista().recarregarConversas());
     const std::optional<Message> resposta = assistente(c.id);

@@ -2,6 +2,7 @@
 
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/tarefas/tarefas.h"
@@ -299,7 +300,7 @@ TEST_F(Preparo, AMapHeldByASlowFolderDoesNotHoldTheTurnPastItsDeadline) {
     girar();
     EXPECT_TRUE(transporte->modelos.isEmpty()) << "the turn went on before the deadline";
     relogio::RelogioManual::atual()->avancar(1);
-    ate([&] { return !estado().motor().conversaOcupada(c.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     // The folder was still being listed when the turn had its answer.
     EXPECT_TRUE(apoio::ChamadasLentas::algumaThreadNaChamada(SYS_getdents64));
     lenta.soltar();

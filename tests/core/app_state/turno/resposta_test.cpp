@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -72,7 +73,7 @@ protected:
     // Waits until the live answer of `conversa` exists and satisfies `pronta`.
     void ateAViva(const QString& conversa, const std::function<bool(const Message&)>& pronta) {
         ate([&] {
-            const auto viva = estado().motor().respostaVivaDe(conversa);
+            const auto viva = estado().sessoesDoTurno().respostaVivaDe(conversa);
             return viva && pronta(*viva);
         });
     }
@@ -101,7 +102,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
 
     // Held here: the idle session leaves the engine once the turn is over.
     const auto s = std::make_shared<SessaoDeConversa>(u"livre"_s);
-    estado().motor().definirSessaoParaTeste(u"livre"_s, s);
+    estado().sessoesDoTurno().definirSessaoParaTeste(u"livre"_s, s);
     const auto m = rodar(nova(u"livre"_s), u"como foram os testes?"_s);
 
     ASSERT_TRUE(m);
@@ -128,7 +129,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     EXPECT_TRUE(segundo.contains(u"npm test"_s));
     // The session is free again, and let go.
     EXPECT_FALSE(s->ocupada());
-    EXPECT_FALSE(estado().motor().sessoes().contains(u"livre"_s));
+    EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(u"livre"_s));
     EXPECT_FALSE(s->assinatura);
     EXPECT_FALSE(s->encerrarFerramentas);
 }
@@ -144,7 +145,7 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, [&](const apoio::PedidoGravado&) {
         const auto aberta = estado().conversaAberta().atual();
         titulos << (aberta ? aberta->title : QString());
-        const auto viva = aberta ? estado().motor().mensagemViva(aberta->id) : std::nullopt;
+        const auto viva = aberta ? estado().sessoesDoTurno().mensagemViva(aberta->id) : std::nullopt;
         estadosDaResposta << (viva ? viva->status : QString());
         switch (++chamadas) {
         case 1:
@@ -161,7 +162,8 @@ TEST_F(Resposta, APromptSentToANewConversationRunsItsToolOnceAndIsAnswered) {
     ASSERT_TRUE(estado().conversaAberta().atual());
     const QString id = estado().conversaAberta().atual()->id;
     ate([&] {
-        return !estado().motor().conversaOcupada(id) && estado().motor().finalizacoesPendentes().empty();
+        return !estado().sessoesDoTurno().conversaOcupada(id) &&
+               estado().motor().finalizacoesPendentes().empty();
     });
 
     const QList<Message> mensagens = mensagensDe(id);
@@ -341,7 +343,7 @@ TEST_F(Resposta, AConversationDoneWithKeepsNoSessionUnlessItsListRowStillShowsAF
         ASSERT_TRUE(m) << caso.nome;
         EXPECT_EQ(m->status, QString::fromLatin1(caso.status)) << caso.nome;
         girar();
-        EXPECT_EQ(estado().motor().sessoes().contains(id), caso.ficaComSessao) << caso.nome;
+        EXPECT_EQ(estado().sessoesDoTurno().sessoes().contains(id), caso.ficaComSessao) << caso.nome;
         const bool falhouNaLista = estado()
                                        .lista()
                                        .trabalhoDasConversasNaLista(ListaDeConversas::TrabalhoPorConversa{})
@@ -358,7 +360,7 @@ TEST_F(Resposta, AConversationDoneWithKeepsNoSessionUnlessItsListRowStillShowsAF
         EXPECT_EQ(outra->status, u"completed"_s) << caso.nome;
         EXPECT_EQ(outra->text(), u"ok"_s) << caso.nome;
         girar();
-        EXPECT_FALSE(estado().motor().sessoes().contains(id)) << caso.nome;
+        EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(id)) << caso.nome;
     }
 }
 
@@ -412,10 +414,12 @@ TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
         c.segundoPlano = true;
         if (caso.parar) {
             comecar(c, u"oi"_s);
-            ate([&] { return estado().motor().conversaGerando(c.id) && !transporte->modelos.isEmpty(); });
+            ate([&] {
+                return estado().sessoesDoTurno().conversaGerando(c.id) && !transporte->modelos.isEmpty();
+            });
             girar();
-            estado().motor().pararEm(c.id);
-            ate([&] { return !estado().motor().conversaOcupada(c.id); });
+            estado().sessoesDoTurno().pararEm(c.id);
+            ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
         } else {
             rodar(c);
         }
@@ -464,9 +468,9 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     ateAViva(u"mudo"_s, [](const Message& viva) { return viva.text() == u"pronto"_s; });
     relogio::RelogioManual::atual()->avancar(44'999);
     girar();
-    EXPECT_TRUE(estado().motor().conversaOcupada(u"mudo"_s));
+    EXPECT_TRUE(estado().sessoesDoTurno().conversaOcupada(u"mudo"_s));
     relogio::RelogioManual::atual()->avancar(1);
-    ate([&] { return !estado().motor().conversaOcupada(u"mudo"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"mudo"_s); });
     auto m = assistente(u"mudo"_s);
     EXPECT_EQ(m->status, u"completed"_s);
     EXPECT_EQ(m->text(), u"pronto"_s);
@@ -480,9 +484,9 @@ TEST_F(Resposta, SilenceAfterTextEndsTheAnswerAndSilenceWithoutTextFailsIt) {
     ate([&] { return transporte->modelos.size() == 1; });
     relogio::RelogioManual::atual()->avancar(119'999);
     girar();
-    EXPECT_TRUE(estado().motor().conversaOcupada(u"calado"_s));
+    EXPECT_TRUE(estado().sessoesDoTurno().conversaOcupada(u"calado"_s));
     relogio::RelogioManual::atual()->avancar(1);
-    ate([&] { return !estado().motor().conversaOcupada(u"calado"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"calado"_s); });
     m = assistente(u"calado"_s);
     EXPECT_EQ(m->status, u"failed"_s);
     EXPECT_TRUE(m->error->contains(u"A conexão parou de responder. O que já chegou está salvo"_s))
@@ -509,10 +513,11 @@ TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
     relogio::RelogioManual::atual()->avancar(44'999);
     const QString fechou = u"[stream] texto entregou a resposta, mas não encerrou; fechando após silêncio do servidor"_s;
     EXPECT_FALSE(linhas.contains(fechou)) << "45 s after the first piece, not the latest";
-    EXPECT_FALSE(apoio::girarAte([&] { return !estado().motor().conversaOcupada(u"texto"_s); }, 300));
+    EXPECT_FALSE(
+        apoio::girarAte([&] { return !estado().sessoesDoTurno().conversaOcupada(u"texto"_s); }, 300));
     relogio::RelogioManual::atual()->avancar(1);
     EXPECT_TRUE(linhas.contains(fechou));
-    ate([&] { return !estado().motor().conversaOcupada(u"texto"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"texto"_s); });
     EXPECT_EQ(assistente(u"texto"_s)->status, u"completed"_s);
     EXPECT_EQ(assistente(u"texto"_s)->text(), u"pronto e mais"_s);
 
@@ -526,10 +531,10 @@ TEST_F(Resposta, TheSilenceLimitsRunFromTheLatestPiece) {
     outro->completar();
     ateAViva(u"pensa"_s, [](const Message& viva) { return viva.reasoning == u"pensando ainda"_s; });
     relogio::RelogioManual::atual()->avancar(119'999);
-    EXPECT_FALSE(apoio::girarAte([&] { return !estado().motor().conversaOcupada(u"pensa"_s); }, 300))
+    EXPECT_FALSE(apoio::girarAte([&] { return !estado().sessoesDoTurno().conversaOcupada(u"pensa"_s); }, 300))
         << "120 s after the first event, not the latest";
     relogio::RelogioManual::atual()->avancar(1);
-    ate([&] { return !estado().motor().conversaOcupada(u"pensa"_s); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(u"pensa"_s); });
     const auto m = assistente(u"pensa"_s);
     EXPECT_EQ(m->status, u"failed"_s);
     EXPECT_TRUE(m->error->contains(u"A conexão parou de responder"_s)) << m->error->toStdString();
@@ -559,7 +564,7 @@ TEST_F(Resposta, StreamEventsChangeTheAnswerInPlace) {
             LlmEvent::done(Json{{"prompt_tokens", 12}, {"completion_tokens", 3.7}, {"lumora_rodadas", 2}})),
     };
     const auto sessao = std::make_shared<SessaoDeConversa>(u"ev"_s);
-    estado().motor().definirSessaoParaTeste(u"ev"_s, sessao);
+    estado().sessoesDoTurno().definirSessaoParaTeste(u"ev"_s, sessao);
     const auto m = rodar(nova(u"ev"_s));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"completed"_s);
@@ -624,7 +629,7 @@ class PedidoDoLacoTeste : public Resposta {
 protected:
     std::shared_ptr<Turno> turno(Conversation c, ProviderProfile p) {
         auto t = std::make_shared<Turno>(std::move(c));
-        t->sessao = estado().motor().sessaoDe(t->conversa.id);
+        t->sessao = estado().sessoesDoTurno().sessaoDe(t->conversa.id);
         t->perfil = std::move(p);
         t->modelo = u"modelo-a"_s;
         Message m(u"m1"_s, t->conversa.id, u"assistant"_s, {}, 1, 1);
@@ -750,7 +755,7 @@ protected:
         Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
         aguardar(Db::instance().upsertMessage(m));
         aguardar(estado().motor().gerar(c, m));
-        ate([&] { return !estado().motor().conversaOcupada(c.id); });
+        ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
         return assistente(c.id);
     }
 };
@@ -801,9 +806,9 @@ TEST_F(Resposta, PlanModeStaysWithItsTurnWhenTwoTurnsInterleave) {
     ate([&] { return transporte->modelos.size() == 2; });
     // The normal turn ends first, while the plan turn still streams.
     portaoB->completar();
-    ate([&] { return !estado().motor().conversaOcupada(b.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(b.id); });
     portaoA->completar();
-    ate([&] { return !estado().motor().conversaOcupada(a.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(a.id); });
 
     ASSERT_EQ(transporte->sistemas.size(), 2);
     EXPECT_TRUE(transporte->sistemas[0]->contains(u"MODO PLANO — SOMENTE LEITURA."_s));

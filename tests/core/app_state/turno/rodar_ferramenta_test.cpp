@@ -9,6 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoints_comandos.h"
@@ -42,7 +43,7 @@ protected:
     std::shared_ptr<Turno> turno(Conversation c) {
         aguardar(Db::instance().upsertConversation(c));
         auto t = std::make_shared<Turno>(std::move(c));
-        t->sessao = estado().motor().sessaoDe(t->conversa.id);
+        t->sessao = estado().sessoesDoTurno().sessaoDe(t->conversa.id);
         t->perfil = estado().provedores().provedores().first();
         t->modelo = u"modelo-a"_s;
         t->textoDoPedido = u"crie o arquivo"_s;
@@ -929,7 +930,7 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
 
     ASSERT_TRUE(aguardar(estado().missoes().retomarTarefa(conversa.id, m->id, false)))
         << estado().missoes().retomadasRecusadas().value(conversa.id).motivo.toStdString();
-    ate([&] { return !estado().motor().conversaOcupada(conversa.id); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada(conversa.id); });
     std::optional<Message> retomada;
     for (const Message& outra : mensagensDe(conversa.id))
         if (outra.role == u"assistant") retomada = outra;

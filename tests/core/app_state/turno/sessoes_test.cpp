@@ -7,6 +7,7 @@
 
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -18,7 +19,7 @@ public:
     void SetUp() override {
         TurnoDoDono::SetUp();
         aguardar(Db::instance().upsertConversation(nova(u"c1"_s)));
-        sessao = estado().motor().sessaoDe(u"c1"_s);
+        sessao = estado().sessoesDoTurno().sessaoDe(u"c1"_s);
     }
     static void avancar(qint64 ms) {
         relogio::RelogioManual::atual()->avancar(ms);
@@ -43,14 +44,14 @@ public:
 };
 
 TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
-    QSignalSpy avisos(&estado().motor(), &MotorDoTurno::respostaVivaMudou);
+    QSignalSpy avisos(&estado().sessoesDoTurno(), &SessoesDoTurno::respostaVivaMudou);
     QSignalSpy geral(&estado(), &AppState::mudou);
     auto m = resposta(u"a"_s);
     // 100 deltas within 50 ms: one notification, 60 ms after the first request.
     for (int i = 0; i < 100; ++i) {
         m->parts = {ContentPart::text(m->text() + u"a"_s)};
-        estado().motor().agendarPintura(sessao);
-        estado().motor().agendarPersistenciaParcial(sessao, m);
+        estado().sessoesDoTurno().agendarPintura(sessao);
+        estado().sessoesDoTurno().agendarPersistenciaParcial(sessao, m);
         if (i % 2) avancar(1);
     }
     EXPECT_EQ(avisos.size(), 0);
@@ -67,10 +68,10 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
 
     // A second window: requests at 0 and 200 ms are one save at 250 ms.
     m->parts = {ContentPart::text(u"b"_s)};
-    estado().motor().agendarPersistenciaParcial(sessao, m);
+    estado().sessoesDoTurno().agendarPersistenciaParcial(sessao, m);
     avancar(200);
     m->parts = {ContentPart::text(u"bc"_s)};
-    estado().motor().agendarPersistenciaParcial(sessao, m);
+    estado().sessoesDoTurno().agendarPersistenciaParcial(sessao, m);
     avancar(49);
     EXPECT_EQ(gravado(), aos250) << "still inside the window";
     avancar(1);
@@ -79,9 +80,9 @@ TEST_F(RespostaViva, ABurstOfDeltasRepaintsOnceAndSavesOncePerWindow) {
 
 TEST_F(RespostaViva, AnImmediateSaveLandsAfterTheQueuedOnesAndCancelsThePartial) {
     auto parcial = resposta(u"parcial"_s);
-    estado().motor().agendarPersistenciaParcial(sessao, parcial);
-    estado().motor().enfileirarPersistencia(sessao, *resposta(u"enfileirado"_s));
-    aguardar(estado().motor().persistirMensagemAgora(sessao, *resposta(u"agora"_s)));
+    estado().sessoesDoTurno().agendarPersistenciaParcial(sessao, parcial);
+    estado().sessoesDoTurno().enfileirarPersistencia(sessao, *resposta(u"enfileirado"_s));
+    aguardar(estado().sessoesDoTurno().persistirMensagemAgora(sessao, *resposta(u"agora"_s)));
     EXPECT_EQ(gravado(), u"agora"_s);
     EXPECT_FALSE(sessao->persistencia) << "the pending partial save was dropped";
     avancar(1000);
@@ -108,7 +109,7 @@ TEST_F(RespostaViva, SavesOfShortAndLongAnswersLandInTheOrderAskedWithTheTextOfT
         auto m = resposta(QString());
         for (const QString& t : c.salvas) {
             m->parts = {ContentPart::text(t)};
-            estado().motor().enfileirarPersistencia(sessao, *m);
+            estado().sessoesDoTurno().enfileirarPersistencia(sessao, *m);
         }
         // Changed after its last save was asked for: that save keeps the earlier text.
         m->parts = {ContentPart::text(u"depois"_s)};
@@ -118,12 +119,12 @@ TEST_F(RespostaViva, SavesOfShortAndLongAnswersLandInTheOrderAskedWithTheTextOfT
 
 TEST_F(RespostaViva, TheShutdownFlushWaitsForLiveTurnsThenSaves) {
     sessao->gerando = true;
-    estado().motor().agendarPintura(sessao);
-    estado().motor().agendarPersistenciaParcial(sessao, resposta(u"parcial"_s));
-    estado().motor().enfileirarPersistencia(sessao, *resposta(u"na fila"_s));
+    estado().sessoesDoTurno().agendarPintura(sessao);
+    estado().sessoesDoTurno().agendarPersistenciaParcial(sessao, resposta(u"parcial"_s));
+    estado().sessoesDoTurno().enfileirarPersistencia(sessao, *resposta(u"na fila"_s));
     bool terminou = false;
     auto drenar = [&]() -> QCoro::Task<> {
-        co_await estado().motor().drenarPersistenciaPendente();
+        co_await estado().sessoesDoTurno().drenarPersistenciaPendente();
         terminou = true;
     };
     auto tarefa = drenar();
@@ -140,20 +141,20 @@ TEST_F(RespostaViva, TheShutdownFlushWaitsForLiveTurnsThenSaves) {
 }
 
 TEST_F(RespostaViva, ViewsOfTheLiveState) {
-    auto segunda = estado().motor().sessaoDe(u"c2"_s);
+    auto segunda = estado().sessoesDoTurno().sessaoDe(u"c2"_s);
     segunda->gerando = true;
     segunda->mensagemId = u"m2"_s;
-    EXPECT_EQ(estado().motor().conversaTransmitindoId(), u"c2"_s);
+    EXPECT_EQ(estado().sessoesDoTurno().conversaTransmitindoId(), u"c2"_s);
     sessao->gerando = true;
     sessao->mensagemId = u"m1"_s;
-    EXPECT_EQ(estado().motor().conversaTransmitindoId(), u"c1"_s) << "the session made first wins";
-    EXPECT_EQ(estado().motor().mensagemTransmitindoDe(u"c2"_s), u"m2"_s);
-    EXPECT_EQ(estado().motor().mensagemTransmitindoId(), std::nullopt) << "no open conversation";
+    EXPECT_EQ(estado().sessoesDoTurno().conversaTransmitindoId(), u"c1"_s) << "the session made first wins";
+    EXPECT_EQ(estado().sessoesDoTurno().mensagemTransmitindoDe(u"c2"_s), u"m2"_s);
+    EXPECT_EQ(estado().sessoesDoTurno().mensagemTransmitindoId(), std::nullopt) << "no open conversation";
     estado().conversaAberta().mudarAtual(nova(u"c2"_s));
-    EXPECT_EQ(estado().motor().mensagemTransmitindoId(), u"m2"_s);
+    EXPECT_EQ(estado().sessoesDoTurno().mensagemTransmitindoId(), u"m2"_s);
     sessao->gerando = false;
     segunda->gerando = false;
-    EXPECT_EQ(estado().motor().conversaTransmitindoId(), std::nullopt);
+    EXPECT_EQ(estado().sessoesDoTurno().conversaTransmitindoId(), std::nullopt);
 }
 
 TEST(RetratoComMensagemViva, TheLiveMessageTakesItsPlace) {
@@ -205,9 +206,9 @@ TEST(TirarMarkdownDaImagem, OnlyTheAttachedImagesLeaveTheText) {
     ContentPart imagem = ContentPart::image(u"image/png"_s, u"/tmp/a.png"_s);
     Message m(u"r"_s, u"c"_s, u"assistant"_s,
               {ContentPart::text(u"Veja ![a](https://srv/a.png) e ![b](https://srv/b.png)"_s), imagem}, 0, 0);
-    MotorDoTurno::tirarMarkdownDaImagem(m, {});
+    SessoesDoTurno::tirarMarkdownDaImagem(m, {});
     EXPECT_EQ(m.parts[0].text(), u"Veja ![a](https://srv/a.png) e ![b](https://srv/b.png)"_s);
-    MotorDoTurno::tirarMarkdownDaImagem(m, {u"https://srv/a.png"_s});
+    SessoesDoTurno::tirarMarkdownDaImagem(m, {u"https://srv/a.png"_s});
     ASSERT_EQ(m.parts.size(), 2);
     EXPECT_FALSE(m.parts[0].text()->contains(u"srv/a.png"_s));
     EXPECT_TRUE(m.parts[0].text()->contains(u"![b](https://srv/b.png)"_s));

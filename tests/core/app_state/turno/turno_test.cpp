@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/log_local.h"
 
@@ -30,7 +31,7 @@ protected:
         const Message m = enfileirar(c, texto);
         estado().envio().agendarFila();
         ate([&] {
-            return !estado().motor().conversaOcupada(c.id) && !estado().envio().drenando() &&
+            return !estado().sessoesDoTurno().conversaOcupada(c.id) && !estado().envio().drenando() &&
                    estado().envio().filaDe(c.id).isEmpty();
         });
         girar();
@@ -57,8 +58,8 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     EXPECT_EQ(placeholder->status, QStringLiteral("streaming"));
     EXPECT_EQ(placeholder->parentId, pedido.id) << "the last stored message, the sent prompt";
     EXPECT_EQ(placeholder->model, QStringLiteral("modelo-a"));
-    EXPECT_TRUE(estado().motor().streaming() == false) << "no open conversation";
-    ASSERT_TRUE(estado().motor().mensagemViva("c").has_value());
+    EXPECT_TRUE(estado().sessoesDoTurno().streaming() == false) << "no open conversation";
+    ASSERT_TRUE(estado().sessoesDoTurno().mensagemViva("c").has_value());
     const auto pedidos = Notificacoes::instance().pedidosParaTeste();
     ASSERT_FALSE(pedidos.isEmpty());
     EXPECT_EQ(pedidos.first().metodo, QStringLiteral("iniciarServico"));
@@ -68,12 +69,12 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     EXPECT_EQ(transporte->historicos.first().at(1).content, QStringLiteral("pergunta"));
 
     portao->completar();
-    ate([&] { return !estado().motor().conversaOcupada("c"); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada("c"); });
     const auto fim = assistente("c");
     EXPECT_EQ(fim->status, QStringLiteral("completed"));
     EXPECT_EQ(fim->text(), QStringLiteral("Olá, mundo"));
     EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
-    EXPECT_FALSE(estado().motor().respostaVivaDe("c").has_value());
+    EXPECT_FALSE(estado().sessoesDoTurno().respostaVivaDe("c").has_value());
 }
 
 TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
@@ -85,7 +86,7 @@ TEST_F(Turno, SemModeloRecusaComMensagemLegivelEFilaPausada) {
     enfileirar(c, "segundo");
     estado().envio().agendarFila();
     ate([&] { return estado().envio().estado().paradas.contains("c"); });
-    ate([&] { return !estado().motor().conversaOcupada("c") && !estado().envio().drenando(); });
+    ate([&] { return !estado().sessoesDoTurno().conversaOcupada("c") && !estado().envio().drenando(); });
     // The refusal is dated after the stored history, read first: it lands a moment later.
     ate([&] { return assistente("c").has_value(); });
     const auto falha = assistente("c");
@@ -121,7 +122,7 @@ TEST_F(Turno, RecusasDeUmaFilaQueSegueSeGuardamCadaUmaAntesDoProximoPedido) {
     });
     estado().envio().agendarFila();
     ate([&] {
-        return estado().envio().filaDe(c.id).isEmpty() && !estado().motor().conversaOcupada(c.id) &&
+        return estado().envio().filaDe(c.id).isEmpty() && !estado().sessoesDoTurno().conversaOcupada(c.id) &&
                !estado().envio().drenando();
     });
     QObject::disconnect(conexao);
@@ -211,7 +212,7 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     ate([&] { return !estado().envio().drenando(); });
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1) << "still no slot: the drain leaves it waiting";
     EXPECT_TRUE(transporte->modelos.isEmpty());
-    EXPECT_FALSE(estado().motor().conversaOcupada("c"));
+    EXPECT_FALSE(estado().sessoesDoTurno().conversaOcupada("c"));
 }
 
 TEST_F(Turno, EncerrandoDevolveOPedidoSemPlaceholder) {
@@ -228,11 +229,11 @@ TEST_F(Turno, SessaoOcupadaDevolveOPedido) {
     const Conversation c = conversa("c");
     const Message pedido = enfileirar(c, "oi");
     estado().envio().definirFilaParaTeste("c", {});
-    estado().motor().sessaoDe("c")->gerando = true;
+    estado().sessoesDoTurno().sessaoDe("c")->gerando = true;
     aguardar(estado().motor().gerar(c, pedido));
     EXPECT_EQ(estado().envio().filaDe("c").size(), 1);
     EXPECT_FALSE(assistente("c").has_value());
-    estado().motor().sessaoDe("c")->gerando = false;
+    estado().sessoesDoTurno().sessaoDe("c")->gerando = false;
 }
 
 TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
@@ -245,7 +246,7 @@ TEST_F(Turno, FilaCompartilhadaDeOutroAparelhoNaoDeixaRastro) {
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.compartilhadas.insert("c", fila); });
     aguardar(estado().motor().gerar(c, pedido));
     EXPECT_FALSE(assistente("c").has_value());
-    EXPECT_FALSE(estado().motor().sessaoDe("c")->gerando);
+    EXPECT_FALSE(estado().sessoesDoTurno().sessaoDe("c")->gerando);
     EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
 }
 
@@ -264,7 +265,7 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     ASSERT_TRUE(falha.has_value());
     EXPECT_EQ(falha->error, QStringLiteral("falha_preparacao: Bad state: A conta mudou durante o envio."));
     EXPECT_EQ(estado().envio().estado().paradas.value("c").motivo, MotivoDaParada::falhou);
-    EXPECT_FALSE(estado().motor().conversaOcupada("c"));
+    EXPECT_FALSE(estado().sessoesDoTurno().conversaOcupada("c"));
 }
 
 TEST_F(Turno, AFailuresTextIsStoredAndLoggedWithoutAddressesPhonesOrHomeFolders) {
