@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
+#include <chrono>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -99,10 +102,22 @@ void ArquivoAtomico::_relatar(const QString& evento, const Json& dados) {
     }
 }
 
+// How long a write took, on the machine's own steady clock: writes run on workers, and the
+// program's clock may be a test's, changed on its own thread meanwhile.
+static qint64 msDesdeOInicio() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QString ArquivoAtomico::_nomeTemporario(const QString& alvo) {
+    // Unique within the process by a counter, across processes by the pid and a random part:
+    // no clock, which a write on a worker would read while its owner may be changing it.
+    static std::atomic<quint64> contador{0};
     return alvo + QStringLiteral(".lumora-") + QString::number(QCoreApplication::applicationPid()) +
-           QLatin1Char('-') + QString::number(relogio::agoraUs()) + QLatin1Char('-') +
-           QString::number(QRandomGenerator::system()->generate()) + QStringLiteral(".tmp");
+           QLatin1Char('-') + QString::number(contador.fetch_add(1, std::memory_order_relaxed) + 1) +
+           QLatin1Char('-') + QString::number(QRandomGenerator::system()->generate()) +
+           QStringLiteral(".tmp");
 }
 
 QCoro::Task<> ArquivoAtomico::gravarTexto(QString caminho, QString texto) {
@@ -121,7 +136,7 @@ QCoro::Task<> ArquivoAtomico::gravarBytes(QString caminho, QByteArray bytes, Opc
     }
     chamar(opcoes.validar);
 
-    const qint64 inicioMs = relogio::agoraMs();
+    const qint64 inicioMs = msDesdeOInicio();
     const QString temporario = _nomeTemporario(caminho);
     std::exception_ptr falha;
     try {
@@ -148,7 +163,7 @@ void ArquivoAtomico::gravarBytesAgora(const QString& caminho, const QByteArray& 
     const QString pasta = QFileInfo(caminho).absolutePath();
     if (!QDir().mkpath(pasta) && !QFileInfo(pasta).isDir())
         throw ErroDeArquivo(QStringLiteral("Creation failed"), pasta, errno);
-    const qint64 inicioMs = relogio::agoraMs();
+    const qint64 inicioMs = msDesdeOInicio();
     const QString temporario = _nomeTemporario(caminho);
     try {
         escreverTemporario(temporario, bytes, modoPosix);
@@ -190,7 +205,7 @@ void ArquivoAtomico::_descartarTemporario(const QString& temporario, const QStri
     dados["alvo"] = json::js(alvo);
     dados["temporario"] = json::js(temporario);
     dados["tentativas"] = 1;
-    dados["ms"] = relogio::agoraMs() - inicioMs;
+    dados["ms"] = msDesdeOInicio() - inicioMs;
     dados["erro"] = erro.what();
     dados["codigo"] = codigo;
     _relatar(QStringLiteral("arquivo_atomico.temporario_orfao"), dados);
