@@ -102,6 +102,18 @@ class ChecarAlas(unittest.TestCase):
         self.assertIn("core/d joins a loop of wings", erro)
         self.assertNotIn("core/a joins", erro)
 
+    def test_a_loop_of_three_screen_families_fails_unless_listed(self):
+        telas = {
+            "ui/a/t.h": inclui("ui/b/sub/u.h"),
+            "ui/b/sub/u.h": inclui("ui/c/v.h"),
+            "ui/c/v.h": inclui("ui/a/t.h"),
+        }
+        codigo, erro = checar(telas)
+        self.assertEqual(codigo, 1)
+        self.assertIn("ui/b joins a loop of screen families", erro)
+        self.assertIn("ui/a -> ui/b: ui/a/t.h:1 -> ui/b/sub/u.h", erro)
+        self.assertEqual(checar(telas, "em-laco: ui/a ui/b ui/c\n")[0], 0)
+
     def test_a_listed_wing_that_left_every_loop_fails(self):
         fora = {"core/a/x.h": inclui("core/b/y.h"), "core/b/y.h": ""}
         codigo, erro = checar(fora, "em-laco: core/a core/b\n")
