@@ -4,7 +4,9 @@
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
 #include "core/desktop/deep_links.h"
+#include "core/git/git_nos_projetos.h"
 #include "core/nucleo/processo.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "main/ganchos_de_erro.h"
@@ -93,6 +95,9 @@ extern "C" int lumora_main(int argc, char** argv) {
     AplicacaoLumora app(argc, argv);
     // Descendants that detach stay this program's children, so stops and the exit find them.
     nucleo::tornarColhedor();
+    // The projects wing sits below git and the network folders and asks them through these.
+    git_nos_projetos::ligar();
+    PastasEmRede::ligarAosProjetos();
     nomear();
     switch (escolha.modo) {
     case modos::Modo::mensagens:

@@ -4,12 +4,12 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/git/fluxo_git.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
-#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/git_do_projeto.h"
+#include "core/projetos/pasta_compartilhada.h"
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/terminal/terminal.h"
@@ -114,7 +114,7 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     // A paired device's folder is reached only by the operations that go through its client
     // (the folder fence is this computer's folders).
     if (alvo->naRede()) {
-        if (!redeSuportada || !PastasEmRede::instance().de(alvo))
+        if (!redeSuportada || !PastaCompartilhada::de(alvo))
             throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
         co_return resolvido;
     }
@@ -152,8 +152,8 @@ QCoro::Task<std::shared_ptr<ClienteSsh>> clienteDaLeitura(Zona zona, std::option
 }
 
 // The client of a paired device's folder; none for any other project.
-std::shared_ptr<ClienteDePasta> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
-    return PastasEmRede::instance().de(Projetos::instance().resolverProjeto(zona, projeto));
+std::shared_ptr<PastaCompartilhada> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
+    return PastaCompartilhada::de(Projetos::instance().resolverProjeto(zona, projeto));
 }
 
 // A path on an SSH project's server walked by the fence from the project's folder (every
@@ -216,7 +216,7 @@ void escrever(const QString& caminho, const QByteArray& bytes) {
 
 // The bytes of a file here, on the server or on the paired device; none when there is no file.
 QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
-                                               std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                                               std::shared_ptr<PastaCompartilhada> rede = nullptr) {
     if (rede) {
         // A device that declares or streams more than any file a write works on is not read whole.
         try {
@@ -235,7 +235,7 @@ QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> clien
 }
 
 QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
-                         std::shared_ptr<ClienteDePasta> rede = nullptr, ModosDaGravacao modos = {}) {
+                         std::shared_ptr<PastaCompartilhada> rede = nullptr, ModosDaGravacao modos = {}) {
     if (rede) {
         co_await rede->gravarBytes(caminho, bytes);
         co_return;
@@ -288,7 +288,7 @@ QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente,
 
 // Whether the path is a folder (a link is not).
 QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
-                            std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                            std::shared_ptr<PastaCompartilhada> rede = nullptr) {
     if (rede) {
         // The device lists its entries as folders only when they are real folders.
         const QString limpo = QDir::cleanPath(caminho);
@@ -311,7 +311,7 @@ QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho
 
 // Refuses a path that runs through a symbolic link here or on the server (every folder from
 // the top); a paired device resolves links on its side.
-QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
+QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<PastaCompartilhada> rede,
                                 QString caminho) {
     if (!rede && !cliente) projeto::conferirCaminhoSemLinks(caminho, std::nullopt);
     if (rede || !cliente) co_return;
@@ -484,7 +484,8 @@ QCoro::Task<TextoLido> lerTexto(Zona zona, QString caminho, std::optional<Projet
         try {
             bytes = co_await rede->lerInicio(alvo, kMaiorLeitura + 1);
         } catch (const ErroDePasta& e) {
-            if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            if (PastaCompartilhada::ehArquivoAusente(e))
+                throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
             throw;
         }
     } else if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
@@ -529,7 +530,8 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
         try {
             bytes = co_await rede->lerInicio(alvo, kMaiorLeitura + 1);
         } catch (const ErroDePasta& e) {
-            if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            if (PastaCompartilhada::ehArquivoAusente(e))
+                throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
             throw;
         }
     } else if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
@@ -793,7 +795,7 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
     if (permissoes.de(zona, Capacidade::arquivos) != Permissao::permitir)
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
-    if (alvo->naRede() && !PastasEmRede::instance().de(alvo))
+    if (alvo->naRede() && !PastaCompartilhada::de(alvo))
         throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     // A server's paths are kept inside by their text here and by the link check below; a
     // paired device's by their text here and by the device, which resolves its links.
@@ -817,7 +819,7 @@ void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::opt
 
 // Whether anything (a link too) is at that path, here, on the server or on the paired device.
 QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
-                           std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                           std::shared_ptr<PastaCompartilhada> rede = nullptr) {
     if (rede) co_return co_await rede->existe(caminho);
     if (!cliente) co_return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
     const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
@@ -851,7 +853,7 @@ namespace {
 struct NovoItem {
     QString alvo;
     std::shared_ptr<ClienteSsh> cliente;
-    std::shared_ptr<ClienteDePasta> rede;
+    std::shared_ptr<PastaCompartilhada> rede;
 };
 
 QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto,
@@ -1001,8 +1003,9 @@ bool pastaDeVerdade(const QString& caminho) {
 // On the server an old folder goes whole and a link goes itself; the device removes files
 // only (its protocol never removes a folder), so old folders stay there. A failure is noted
 // and never fails the trashing that came before.
-QCoro::Task<> limparLixeiraDistante(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
-                                    QString lixeira, qint64 agoraUs) {
+QCoro::Task<> limparLixeiraDistante(std::shared_ptr<ClienteSsh> cliente,
+                                    std::shared_ptr<PastaCompartilhada> rede, QString lixeira,
+                                    qint64 agoraUs) {
     try {
         if (rede) {
             const QList<ItemArquivo> itens = co_await rede->listar(lixeira);
@@ -1052,7 +1055,7 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta,
             throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
     }
     // A project in a git repository keeps the trash out of its commits before anything goes in.
-    if (!cliente && !rede) co_await FluxoGit::deixarLixeiraForaDoGit(alvo.caminho);
+    if (!cliente && !rede) co_await git_do_projeto::deixarLixeiraForaDoGit(alvo.caminho);
     const QString nome = QFileInfo(de).fileName();
     QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
     for (int n = 1;; ++n) {
@@ -1183,7 +1186,7 @@ AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Proje
     acesso.zona = zona;
     acesso.projeto = projeto;
     if (projeto->naRede()) {
-        const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
+        const std::shared_ptr<PastaCompartilhada> rede = PastaCompartilhada::de(projeto);
         if (!rede) throw ErroDeEstado(idioma::t(u"Sem ligação com o outro aparelho. Nada foi restaurado."_s));
         // The device resolves links on its side and has no permission bits.
         acesso.ler = [rede](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
@@ -1286,7 +1289,7 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     // The person sees where the search goes, not only what it looks for.
     const QString pedido = inicio + u" (encontrar "_s + padrao.trimmed() + u')';
     co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
-    const auto rede = naRede ? PastasEmRede::instance().de(alvo) : nullptr;
+    const auto rede = naRede ? PastaCompartilhada::de(alvo) : nullptr;
     if (naRede && !rede) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     const auto cliente = alvo && alvo->remoto() ? co_await clienteDaLeitura(zona, alvo) : nullptr;
     if (!cliente && !rede && !QFileInfo(inicio).isDir())

@@ -10,7 +10,7 @@
 // server ("Sem conexão com o servidor." without one); reads for a conversation go through its
 // own file channel to that server when it has one (see ClienteDaConversa). There a path through a link below
 // the project's folder is refused by the structure operations. A paired device's folder fails with "Sem
-// ligação com o outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, every
+// ligação com o outro aparelho." while it has no paired client (`PastaCompartilhada::de`); with one, every
 // operation goes to that device (which resolves links on its side), paths kept inside the
 // project by their text.
 
