@@ -12,4 +12,10 @@ void ligar() {
     };
 }
 
+std::shared_ptr<ClienteSsh> clienteConectado(const Projeto& projeto) {
+    if (!projeto.remoto()) return nullptr;
+    const auto terminal = Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta);
+    return terminal ? terminal->clienteSsh() : nullptr;
+}
+
 } // namespace terminal_do_projeto

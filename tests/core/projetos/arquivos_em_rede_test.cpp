@@ -5,6 +5,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -197,7 +198,7 @@ TEST_F(FachadaEmRede, TheSearchKeepsTheLocalRulesAndUndoWritesBackThroughTheDevi
     CheckpointDoTurno c = Checkpoints::guardarAntes(std::nullopt, "a", arquivo, true, u"turno-rede"_s);
     apoio::escreverArquivo(arquivo, "depois");
     Checkpoints::guardarDepois(c, arquivo, "depois");
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(Zona{}, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(Zona{}, projeto);
     const qsizetype gravacoes = aparelho->pedidosEm(u"/gravar"_s).size();
     const ResultadoDeRestauracao restaurado = aguardar(Checkpoints::restaurarEm(acesso, c, OpcoesDeRestauracao{}));
     EXPECT_EQ(restaurado.restaurados, QStringList{arquivo});
