@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "core/app_state/terminal_e_projetos.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
@@ -95,9 +96,11 @@ extern "C" int lumora_main(int argc, char** argv) {
     AplicacaoLumora app(argc, argv);
     // Descendants that detach stay this program's children, so stops and the exit find them.
     nucleo::tornarColhedor();
-    // The projects wing sits below git and the network folders and asks them through these.
+    // The projects wing sits below git, the network folders and the terminals and asks them
+    // through these.
     git_nos_projetos::ligar();
     PastasEmRede::ligarAosProjetos();
+    terminal_e_projetos::ligar();
     nomear();
     switch (escolha.modo) {
     case modos::Modo::mensagens:

@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/terminal_e_projetos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -31,7 +32,6 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/terminal_do_projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
@@ -56,7 +56,7 @@ QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
     };
-    terminal_do_projeto::ligar();
+    terminal_e_projetos::ligarPastaDoShell();
     RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
         return Ferramentas::instance().conversaDeExecucao(id);
     };

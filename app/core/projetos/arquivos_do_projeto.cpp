@@ -8,12 +8,12 @@
 #include "core/nucleo/leitura_limitada.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/formato_texto.h"
 #include "core/projetos/git_do_projeto.h"
 #include "core/projetos/pasta_compartilhada.h"
+#include "core/projetos/terminal_do_projeto.h"
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/ssh/canal_sftp.h"
-#include "core/terminal/terminal.h"
-#include "core/projetos/formato_texto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -128,9 +128,9 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
 std::shared_ptr<ClienteSsh> clienteDe(const Zona& zona, const std::optional<Projeto>& projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
     if (!alvo || !alvo->remoto()) return nullptr;
-    const auto terminal = Terminais::instance().conectadoEm(alvo->host, alvo->usuario, alvo->porta);
-    if (!terminal || !terminal->clienteSsh()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
-    return terminal->clienteSsh();
+    std::shared_ptr<ClienteSsh> cliente = terminal_do_projeto::clienteConectado(*alvo);
+    if (!cliente) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    return cliente;
 }
 
 ClienteDaConversa& clienteDaConversa() {
