@@ -112,10 +112,7 @@ QCoro::Task<> AppState::boot() {
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar();
 
-    ChavesConhecidas::instance().carregar(s.chavesConhecidas());
-    ChavesConhecidas::instance().aoGravar = [](QString texto) -> QCoro::Task<> {
-        co_await Store::instance().setChavesConhecidas(texto);
-    };
+    ChavesConhecidas::instance().carregarDaLoja();
 
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
