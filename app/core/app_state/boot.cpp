@@ -33,7 +33,6 @@
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
-#include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/execucoes_interrompidas.h"
 #include "core/tarefas/executor_externo.h"
@@ -59,12 +58,6 @@ QCoro::Task<> AppState::boot() {
     terminal_e_projetos::ligarPastaDoShell();
     RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
         return Ferramentas::instance().conversaDeExecucao(id);
-    };
-    // The connection log belongs to the signed-in account.
-    DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
-        const app_state::ContaDeSync* conta = app_state::contaDeSync();
-        if (!conta || !conta->contaConectada()) return std::nullopt;
-        return conta->idDaConta();
     };
     // The web-search tool reaches the account's house search through the central state.
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
@@ -112,10 +105,7 @@ QCoro::Task<> AppState::boot() {
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar();
 
-    ChavesConhecidas::instance().carregar(s.chavesConhecidas());
-    ChavesConhecidas::instance().aoGravar = [](QString texto) -> QCoro::Task<> {
-        co_await Store::instance().setChavesConhecidas(texto);
-    };
+    ChavesConhecidas::instance().carregarDaLoja();
 
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
