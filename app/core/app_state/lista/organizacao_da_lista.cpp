@@ -11,6 +11,7 @@
 #include "data/store.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -152,13 +153,18 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
     Store& s = Store::instance();
     QStringList pastas = s.pastas();
     pastas.removeAll(nome);
-    co_await s.setPastas(pastas);
     QStringList ordem = s.ordemPastas();
     ordem.removeAll(nome);
-    co_await s.setOrdemPastas(ordem);
     MapaDeInteiros apagadas = s.pastasApagadas();
     apagadas.insert(nome, carimboDepoisDe(valorDe(s.pastasEm(), nome)));
-    co_await s.setPastasApagadas(apagadas);
+    // The folder leaves and its deletion is stamped in memory together, before any write
+    // waits: a workspace pass reading them in between would put the account's copy back.
+    std::vector<QCoro::Task<bool>> escritas;
+    escritas.push_back(s.setPastas(pastas));
+    escritas.push_back(s.setOrdemPastas(ordem));
+    escritas.push_back(s.setPastasApagadas(apagadas));
+    for (auto& t : escritas)
+        co_await std::move(t);
 
     for (const Projeto& p : Projetos::instance().recentes()) {
         if (p.nome != nome || p.remoto()) continue;
@@ -217,8 +223,12 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
 
 QCoro::Task<> ListaDeConversas::reordenarPastas(QStringList pastas) {
     Store& s = Store::instance();
-    co_await s.setOrdemPastas(pastas);
-    co_await s.setOrdemPastasEm(app_state::nowMs() / 1000);
+    // The order and its stamp change in memory together, before either write waits: a
+    // workspace pass reading them in between would take the account's older order for newer.
+    auto ordem = s.setOrdemPastas(std::move(pastas));
+    auto carimbo = s.setOrdemPastasEm(app_state::nowMs() / 1000);
+    co_await std::move(ordem);
+    co_await std::move(carimbo);
     recalcularLista();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));
