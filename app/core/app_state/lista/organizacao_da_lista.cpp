@@ -196,7 +196,19 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
     pastas.removeAll(antigo);
     if (!pastas.contains(novo)) pastas << novo;
     std::sort(pastas.begin(), pastas.end());
-    co_await s.setPastas(pastas);
+    // The old name is deleted and the new one made, each stamped as deleting and making a
+    // folder are, so a workspace pass neither brings the old name back from the account nor
+    // takes the new one for deleted; all changed in memory before any write waits.
+    MapaDeInteiros apagadas = s.pastasApagadas();
+    apagadas.insert(antigo, carimboDepoisDe(valorDe(s.pastasEm(), antigo)));
+    MapaDeInteiros em = s.pastasEm();
+    em.insert(novo, carimboDepoisDe(valorDe(s.pastasApagadas(), novo)));
+    std::vector<QCoro::Task<bool>> escritas;
+    escritas.push_back(s.setPastas(pastas));
+    escritas.push_back(s.setPastasApagadas(apagadas));
+    escritas.push_back(s.setPastasEm(em));
+    for (auto& t : escritas)
+        co_await std::move(t);
 
     // A project of the old name takes the new one in its place of the list.
     Projetos& projetos = Projetos::instance();

@@ -338,3 +338,24 @@ TEST_F(ListaComConta, AFolderOrderMadeWhileTheWorkspaceAnswerIsOnItsWayOutlivesT
     EXPECT_EQ(s.ordemPastasEm(), agoraSeg());
     EXPECT_EQ(conta.espaco["ordem_pastas"], Json::array({"b", "a"}));
 }
+
+// A rename on an account: the old name is stamped deleted after its creation and the new one
+// created after any deletion of it, so the account's copy of the old name never comes back
+// and an earlier deletion of the new name does not take it away.
+TEST_F(ListaComConta, ARenamedFolderStaysRenamedOnTheAccount) {
+    Store& s = Store::instance();
+    guardar(u"dentro"_qs, {.projeto = u"velha"_qs, .em = kBase});
+    ASSERT_TRUE(aguardar(s.setPastasApagadas({{u"nova"_qs, agoraSeg() - 100}})));
+    aguardar(lista().criarPasta(u"velha"_qs));
+    ate([&] { return conta.salvamentosDoEspaco > 0 && estado().sincronia().espelho().ocioso(); });
+    ASSERT_EQ(conta.espaco["pastas"], Json::array({"velha"}));
+
+    aguardar(lista().renomearPasta(u"velha"_qs, u"nova"_qs));
+    ate([&] { return estado().sincronia().espelho().ocioso(); });
+    EXPECT_EQ(s.pastas(), QStringList{u"nova"_qs});
+    // Made this very second, the old name is deleted the next.
+    EXPECT_EQ(s.pastasApagadas().value(u"velha"_qs), agoraSeg() + 1);
+    EXPECT_EQ(s.pastasEm().value(u"nova"_qs), agoraSeg());
+    EXPECT_EQ(conta.espaco["pastas"], Json::array({"nova"}));
+    EXPECT_EQ(lida(u"dentro"_qs)->projeto, u"nova");
+}
