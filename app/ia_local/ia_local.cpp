@@ -533,8 +533,8 @@ QCoro::Task<> IaLocal::atualizarModelosNoPc() {
     QList<ModeloNoPc> achados = co_await procurarModelosNoPc(pastaDeModelos(), pastas);
     if (!eu || minha != _geracaoDaVarredura) co_return;
     modelosNoPc = achados;
-    // The headers follow the list: a file gone since an earlier scan read it (or one another
-    // file later takes the path of) is read afresh when it is found again.
+    // The headers follow the list: the header of a file gone since an earlier scan is
+    // dropped, so a file found later at its path is read afresh.
     QSet<QString> caminhos;
     for (const ModeloNoPc& m : achados)
         caminhos.insert(m.caminho);

@@ -56,7 +56,7 @@ QList<Entrada> listar(const QString& pasta) {
 }
 
 // The size of a file listed a moment ago; none when it has gone since (removed, or put back
-// as something else than a regular file). Any other refusal throws.
+// as something other than a regular file). Any other refusal throws.
 std::optional<qint64> tamanhoDe(const QString& caminho) {
     struct stat st{};
     if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) {

@@ -637,7 +637,8 @@ TEST_F(IaLocalServico, VarreduraMaisNovaDecideALista) {
     // Whichever scan ends last, the list is the one the later scan saw.
     ASSERT_EQ(ia->modelosNoPc.size(), 1);
     EXPECT_EQ(ia->modelosNoPc[0].nome, u"novo.gguf"_s);
-    EXPECT_FALSE(ia->cabecalhos.contains(velho));
+    EXPECT_FALSE(ia->cabecalhos.contains(velho))
+        << QStringList(ia->cabecalhos.keys()).join(u' ').toStdString();
 }
 
 // ---- The catalogue, downloads and suggestions of the service
