@@ -165,7 +165,7 @@ QCoro::Task<bool> Preferencias::_persistir(quint64 versao) {
     QPointer<Preferencias> eu(this);
     // Let every change of this turn join one write.
     co_await QCoro::sleepFor(0ms);
-    while (eu && eu->_gravando)
+    while (eu && (eu->_gravando || eu->_retidasParaTeste))
         co_await QCoro::sleepFor(1ms);
     if (!eu) co_return false;
     if (_versaoGravada >= versao) co_return true;

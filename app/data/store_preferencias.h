@@ -54,6 +54,10 @@ public:
     // Writes of the file since the store was opened (failed ones too).
     int gravacoesDoArquivo() const { return _gravacoesDoArquivo; }
 
+    // While held, writes wait before the file (memory still changes at once): a test holds
+    // a caller at its first write to see what others read meanwhile.
+    void reterGravacoesParaTeste(bool reter) { _retidasParaTeste = reter; }
+
 private:
     explicit Preferencias(QString caminho) : _caminho(std::move(caminho)) {}
     QCoro::Task<bool> _persistir(quint64 versao);
@@ -65,4 +69,5 @@ private:
     quint64 _versaoGravada = 0; // the newest change known to be on disk
     bool _gravando = false;
     int _gravacoesDoArquivo = 0;
+    bool _retidasParaTeste = false;
 };

@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <algorithm>
 #include <stdexcept>
@@ -532,10 +533,18 @@ QCoro::Task<> IaLocal::atualizarModelosNoPc() {
     QList<ModeloNoPc> achados = co_await procurarModelosNoPc(pastaDeModelos(), pastas);
     if (!eu || minha != _geracaoDaVarredura) co_return;
     modelosNoPc = achados;
+    // The headers follow the list: the header of a file gone since an earlier scan is
+    // dropped, so a file found later at its path is read afresh.
+    QSet<QString> caminhos;
+    for (const ModeloNoPc& m : achados)
+        caminhos.insert(m.caminho);
+    cabecalhos.removeIf([&caminhos](const auto& it) { return !caminhos.contains(it.key()); });
     for (const ModeloNoPc& m : achados) {
         if (cabecalhos.contains(m.caminho)) continue;
         std::optional<CabecalhoGguf> c = co_await LeitorGguf::ler(m.caminho);
-        if (!eu) co_return;
+        // A scan started meanwhile owns the list and its headers: this one's header may be of
+        // a file replaced or removed since.
+        if (!eu || minha != _geracaoDaVarredura) co_return;
         cabecalhos.insert(m.caminho, c);
     }
     _notificar();

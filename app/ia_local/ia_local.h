@@ -108,7 +108,7 @@ public:
     std::optional<PerfilDoComputador> perfil;
     bool analisando = false;
     QList<ModeloNoPc> modelosNoPc;
-    // Headers read so far by path; none for a file whose header could not be read.
+    // Headers by path of the models of the list; none for a file whose header could not be read.
     QHash<QString, std::optional<CabecalhoGguf>> cabecalhos;
     // The catalogue's logo of each model maker's organisation ("qwen", "google", …); filled by
     // the catalogue when it loads.

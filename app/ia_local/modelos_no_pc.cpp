@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -53,10 +55,15 @@ QList<Entrada> listar(const QString& pasta) {
     return entradas;
 }
 
-qint64 tamanhoDe(const QString& caminho) {
+// The size of a file listed a moment ago; none when it has gone since (removed, or put back
+// as something other than a regular file). Any other refusal throws.
+std::optional<qint64> tamanhoDe(const QString& caminho) {
     struct stat st{};
-    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw std::runtime_error(QString(u"não consegui ler o tamanho de "_s + caminho).toStdString());
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     return qint64(st.st_size);
 }
 
@@ -140,15 +147,22 @@ bool ehGguf(const QString& caminho) {
 
 QList<ModeloNoPc> varrerGguf(const QString& pasta, OrigemDoModelo origem) {
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir()) return {};
+    QStringList arquivos;
+    for (const Entrada& e : listar(pasta))
+        arquivos.append(e.caminho);
+    return modelosDosArquivos(arquivos, origem);
+}
+
+QList<ModeloNoPc> modelosDosArquivos(const QStringList& listados, OrigemDoModelo origem) {
     QStringList ordem;
     QHash<QString, QStringList> grupos;
-    for (const Entrada& e : listar(pasta)) {
-        const QString nome = QFileInfo(e.caminho).fileName().toLower();
+    for (const QString& caminho : listados) {
+        const QString nome = QFileInfo(caminho).fileName().toLower();
         if (!nome.endsWith(u".gguf"_s) || nome.contains(u"mmproj"_s)) continue;
-        QString chave = e.caminho;
+        QString chave = caminho;
         chave.replace(sufixoDividido(), u".gguf"_s);
         if (!grupos.contains(chave)) ordem.append(chave);
-        grupos[chave].append(e.caminho);
+        grupos[chave].append(caminho);
     }
     QList<ModeloNoPc> modelos;
     for (const QString& chave : ordem) {
@@ -159,8 +173,18 @@ QList<ModeloNoPc> varrerGguf(const QString& pasta, OrigemDoModelo origem) {
         ModeloNoPc modelo;
         modelo.caminho = arquivos.first();
         modelo.nome = QFileInfo(arquivos.first()).fileName();
-        for (const QString& a : arquivos)
-            modelo.tamanho += tamanhoDe(a);
+        bool inteiro = true;
+        for (const QString& a : arquivos) {
+            const std::optional<qint64> tamanho = tamanhoDe(a);
+            if (!tamanho) {
+                inteiro = false;
+                break;
+            }
+            modelo.tamanho += *tamanho;
+        }
+        // A file removed while the folder was being listed is no model any more, nor is a
+        // split model that lost a part.
+        if (!inteiro) continue;
         modelo.origem = origem;
         modelos.append(modelo);
     }

@@ -43,10 +43,14 @@ namespace modelos_no_pc {
 QString apelidoDe(const QString& nome);
 // The home folder joined with "LumoraIA" and "modelos" (relative without a home).
 QString pastaPadrao(const QString& home);
-// The scan on the calling thread; throws when the size of a file found cannot be read.
+// The scan on the calling thread; throws when the size of a file found cannot be read (a
+// file gone since it was listed is passed over).
 QList<ModeloNoPc> procurarAgora(const QString& pastaDeModelos, const PastasConhecidas& pastas);
 // The GGUF files of one folder, split models grouped and kept only when whole.
 QList<ModeloNoPc> varrerGguf(const QString& pasta, OrigemDoModelo origem);
+// The models among regular files listed a moment ago, as varrerGguf groups them; a file gone
+// since its listing is passed over, with the split model it was a part of.
+QList<ModeloNoPc> modelosDosArquivos(const QStringList& listados, OrigemDoModelo origem);
 QList<ModeloNoPc> modelosDoOllama(const QString& loja);
 // The file begins with "GGUF" (a regular file, not reached through a final link).
 bool ehGguf(const QString& caminho);

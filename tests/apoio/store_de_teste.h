@@ -25,4 +25,14 @@ inline void preferir(const QString& chave, std::optional<ValorDePreferencia> val
     [[maybe_unused]] const bool ok = valor ? aguardar(p.gravar(chave, *valor)) : aguardar(p.remover(chave));
 }
 
+// Holds every write of the settings file while it lives (memory still changes at once), so a
+// caller stays at its first write while the test looks at what others read meanwhile.
+struct GravacoesRetidas {
+    GravacoesRetidas() { Store::instance().preferencias().reterGravacoesParaTeste(true); }
+    ~GravacoesRetidas() { soltar(); }
+    GravacoesRetidas(const GravacoesRetidas&) = delete;
+    GravacoesRetidas& operator=(const GravacoesRetidas&) = delete;
+    void soltar() { Store::instance().preferencias().reterGravacoesParaTeste(false); }
+};
+
 } // namespace apoio

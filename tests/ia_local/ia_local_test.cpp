@@ -1,7 +1,8 @@
 #include "ia_local/ia_local.h"
 
-#include "apoio/tarefa.h"
+#include "apoio/escritor_gguf.h"
 #include "apoio/hf_simulado.h"
+#include "apoio/tarefa.h"
 #include "ia_local/logos.h"
 #include "ia_local/ponte/ponte_pc.h"
 
@@ -636,7 +637,8 @@ TEST_F(IaLocalServico, VarreduraMaisNovaDecideALista) {
     // Whichever scan ends last, the list is the one the later scan saw.
     ASSERT_EQ(ia->modelosNoPc.size(), 1);
     EXPECT_EQ(ia->modelosNoPc[0].nome, u"novo.gguf"_s);
-    EXPECT_FALSE(ia->cabecalhos.contains(velho));
+    EXPECT_FALSE(ia->cabecalhos.contains(velho))
+        << QStringList(ia->cabecalhos.keys()).join(u' ').toStdString();
 }
 
 // ---- The catalogue, downloads and suggestions of the service
@@ -868,4 +870,31 @@ TEST_F(IaLocalServico, ArquivoSemDigestNoCatalogoUsaODoRepositorio) {
         o->erro,
         u"Não consegui conferir a assinatura (SHA-256) deste modelo. Tente de novo em alguns minutos."_s);
     EXPECT_TRUE(hf.pedidosDoArquivo(u"/org/Outro-GGUF/resolve/main/q/pequeno-Q4_K_M.gguf"_s).isEmpty());
+}
+
+// The headers follow the list a scan publishes: a model gone since an earlier scan loses its
+// header, and another file later at its path is read afresh.
+TEST_F(IaLocalServico, CabecalhosAcompanhamALista) {
+    apoio::aguardar(ia->iniciar());
+    const QString caminho = arquivo(u"troca.gguf"_s);
+    const QString fica = arquivo(u"fica.gguf"_s);
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    ASSERT_TRUE(ia->cabecalhos.contains(caminho));
+    ASSERT_TRUE(ia->cabecalhos.contains(fica));
+    EXPECT_FALSE(ia->cabecalhos.value(caminho)) << "a bare magic is no readable header";
+
+    ASSERT_TRUE(QFile::remove(caminho));
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    EXPECT_FALSE(ia->cabecalhos.contains(caminho));
+    EXPECT_TRUE(ia->cabecalhos.contains(fica));
+
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    apoio::EscritorGguf g(3, 2);
+    g.parTexto("general.architecture", "llama").parU32("llama.block_count", 12);
+    f.write(g.bytes());
+    f.close();
+    apoio::aguardar(ia->atualizarModelosNoPc());
+    ASSERT_TRUE(ia->cabecalhos.value(caminho));
+    EXPECT_EQ(ia->cabecalhos.value(caminho)->camadas, 12);
 }

@@ -147,3 +147,32 @@ TEST_F(ModelosNoPcPastas, OrdemPorNomeSemCaixa) {
     escrever(u"m/beta.gguf"_s, "");
     EXPECT_EQ(nomes(procurar(modelos)), (QStringList{u"Alfa.gguf"_s, u"beta.gguf"_s, u"zeta.gguf"_s}));
 }
+
+// A scan lists a folder, then reads each size: what was removed or replaced in between is no
+// model any more and leaves the list, never the scan, in error.
+TEST_F(ModelosNoPcPastas, OQueSumiuDepoisDeListadoFicaDeFora) {
+    const QString fica = escrever(u"modelos/fica.gguf"_s, "GGUF");
+    const QString primeiraParte = escrever(u"modelos/Partes-00001-of-00002.gguf"_s, "GGUF");
+    const QStringList sumidos{
+        escrever(u"modelos/sumiu.gguf"_s, "GGUF"),
+        escrever(u"modelos/Partes-00002-of-00002.gguf"_s, "GGUF"),
+        escrever(u"modelos/virou-pasta.gguf"_s, "GGUF"),
+        escrever(u"modelos/pasta-que-sumiu/dentro.gguf"_s, "GGUF"),
+        escrever(u"modelos/pasta-virou-arquivo/dentro.gguf"_s, "GGUF"),
+    };
+    QStringList listados{fica, primeiraParte};
+    listados += sumidos;
+    // Everything was listed; then these went.
+    for (const QString& c : sumidos)
+        ASSERT_TRUE(QFile::remove(c)) << c.toStdString();
+    ASSERT_TRUE(QDir().mkdir(_raiz.filePath(u"modelos/virou-pasta.gguf"_s)));
+    ASSERT_TRUE(QDir().rmdir(_raiz.filePath(u"modelos/pasta-que-sumiu"_s)));
+    ASSERT_TRUE(QDir().rmdir(_raiz.filePath(u"modelos/pasta-virou-arquivo"_s)));
+    escrever(u"modelos/pasta-virou-arquivo"_s, "x");
+
+    QList<ModeloNoPc> lista;
+    ASSERT_NO_THROW(lista = modelos_no_pc::modelosDosArquivos(listados, OrigemDoModelo::lmStudio));
+    ASSERT_EQ(nomes(lista), QStringList{u"fica.gguf"_s});
+    EXPECT_EQ(lista[0].tamanho, 4);
+    EXPECT_EQ(lista[0].origem, OrigemDoModelo::lmStudio);
+}

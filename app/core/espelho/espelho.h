@@ -114,6 +114,8 @@ public:
     // ---- Projects registry, in the account's form of a project (Projeto::toSyncJson)
     // The recent projects, in order, each after the legacy-owner stamp.
     virtual QList<Json> projetosDoEspaco() const = 0;
+    // Replaces them before its first wait: a workspace pass relies on nothing changing between
+    // its read of the list and this.
     virtual QCoro::Task<> substituirProjetosDoEspaco(QList<Json> projetos) = 0;
     // This device's host name, the owner of its local projects.
     virtual QString esteAparelho() const = 0;

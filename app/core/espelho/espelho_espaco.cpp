@@ -318,12 +318,14 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             app_state::estruturaDoEspacoPrecisaSalvar({f, e, d, nomes, pe, pd}, daConta);
         const bool estruturaMudou =
             pastasMudaram || projetosMudaramAqui || projetosDiferemDaConta || estruturaDifere;
+        // The projects are replaced before the writes are waited for: a project added here
+        // meanwhile would be dropped by the list read above.
+        if (projetosMudaramAqui) co_await _a.substituirProjetosDoEspaco(p);
+        if (parou()) co_return;
         for (auto& t : escritas)
             co_await std::move(t);
         if (parou()) co_return;
         escritas.clear();
-        if (projetosMudaramAqui) co_await _a.substituirProjetosDoEspaco(p);
-        if (parou()) co_return;
 
         // Chat marks.
         QMap<QString, MarcaDoChat> m;
@@ -402,12 +404,16 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             ordemPuxada = true;
         }
         const QStringList ordemLocal = s.ordemPastas();
+        // An order made here after the account's goes up to the account.
+        const bool ordemMaisNovaAqui =
+            ordemLocalEm > ordemRemotaEm && ordemLocal.join(QChar(0)) != ordemRemota.join(QChar(0));
         for (auto& t : escritas)
             co_await std::move(t);
         if (parou()) co_return;
 
         const Json* revisao = json::campo(remoto, "revisao");
-        if (estruturaMudou || marcasMudaram || ordemPuxada || !revisao || inteiro(*revisao) == 0) {
+        if (estruturaMudou || marcasMudaram || ordemPuxada || ordemMaisNovaAqui || !revisao ||
+            inteiro(*revisao) == 0) {
             EspacoZu corpo;
             corpo.pastas = listaDeTextos(f);
             corpo.projetos = Json::array();

@@ -1,5 +1,7 @@
 #include "core/espelho/espelho_apoio.h"
 
+#include "apoio/store_de_teste.h"
+
 namespace {
 
 Json projeto(const QString& nome, const QString& dono, qint64 verificada = 0) {
@@ -120,6 +122,59 @@ TEST_F(EspelhoTeste, ProjectsOfThisDeviceAreNeverReplacedByTheAccount) {
     EXPECT_EQ(p[1]["caminho"], "/srv/movido");
     EXPECT_EQ(p[2]["nome"], "novo");
     EXPECT_EQ(Store::instance().projetosEm().value(u"alheio"_qs), 8);
+}
+
+TEST_F(EspelhoTeste, TheNewerFolderOrderDecidesAndIsWrittenWhereItIsOlder) {
+    const QStringList aqui{u"b"_qs, u"a"_qs};
+    const QStringList la{u"a"_qs, u"b"_qs};
+    const struct {
+        const char* nome;
+        QStringList ordemLocal;
+        qint64 localEm, contaEm;
+        QStringList esperada;
+        int salvamentos;
+    } casos[] = {
+        {"made here later", aqui, 20, 10, aqui, 1},
+        {"made on the account later", aqui, 10, 20, la, 1},
+        {"the same order, stamped apart", la, 20, 10, la, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Store& s = Store::instance();
+        ASSERT_TRUE(aguardar(s.setOrdemPastas(c.ordemLocal)));
+        ASSERT_TRUE(aguardar(s.setOrdemPastasEm(c.localEm)));
+        conta.espaco = {
+            {"revisao", 1}, {"ordem_pastas", Json::array({"a", "b"})}, {"ordem_pastas_em", c.contaEm}};
+        conta.salvamentosDoEspaco = 0;
+        aguardar(espelho->sincronizarEspaco());
+        EXPECT_EQ(s.ordemPastas(), c.esperada);
+        EXPECT_EQ(s.ordemPastasEm(), std::max(c.localEm, c.contaEm));
+        EXPECT_EQ(conta.salvamentosDoEspaco, c.salvamentos);
+        Json esperadaNaConta = Json::array();
+        for (const QString& nome : c.esperada)
+            esperadaNaConta.push_back(json::utf8(nome));
+        EXPECT_EQ(conta.espaco["ordem_pastas"], esperadaNaConta);
+    }
+}
+
+// A project added here while the pass waits for its own writes stays: the pass replaced the
+// projects before it waited.
+TEST_F(EspelhoTeste, AProjectAddedWhileThePassWritesStays) {
+    host.projetos = {projeto(u"antigo"_qs, u"este-pc"_qs)};
+    conta.espaco = {{"revisao", 1},
+                    {"projetos", Json::array({projeto(u"da-conta"_qs, u"outro-pc"_qs)})},
+                    {"projetos_em", {{"da-conta", 8}}}};
+    apoio::GravacoesRetidas retidas;
+    auto passe = espelho->sincronizarEspaco();
+    // The pass merged (its stamps are in memory) and waits for their writes.
+    ASSERT_TRUE(apoio::girarAte([] { return Store::instance().projetosEm().contains(u"da-conta"_qs); }));
+    host.projetos.append(projeto(u"novo"_qs, u"este-pc"_qs));
+    retidas.soltar();
+    aguardar(std::move(passe));
+    QStringList nomes;
+    for (const Json& p : host.projetos)
+        nomes << json::formaDeTexto(p["nome"]);
+    EXPECT_EQ(nomes, (QStringList{u"antigo"_qs, u"da-conta"_qs, u"novo"_qs}));
 }
 
 TEST_F(EspelhoTeste, ManyRequestsDuringAPassGiveExactlyOneMorePass) {

@@ -216,10 +216,15 @@ QCoro::Task<> ListaDeConversas::criarPasta(QString nome) {
     QStringList pastas = s.pastas();
     if (pastas.contains(nome)) co_return;
     pastas << nome;
-    co_await s.setPastas(pastas);
     MapaDeInteiros em = s.pastasEm();
     em.insert(nome, organizacao_da_lista::carimboDepoisDe(valorDe(s.pastasApagadas(), nome)));
-    co_await s.setPastasEm(em);
+    // The folder and its stamp change in memory together, before either write waits: a
+    // workspace pass reading them in between would take the folder for still deleted and
+    // drop it.
+    auto gravarPastas = s.setPastas(pastas);
+    auto gravarCarimbo = s.setPastasEm(em);
+    co_await std::move(gravarPastas);
+    co_await std::move(gravarCarimbo);
     if (_agrupamento == models::Agrupamento::projeto) {
         recalcularLista();
         Q_EMIT mudou();

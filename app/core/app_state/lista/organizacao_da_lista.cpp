@@ -11,6 +11,7 @@
 #include "data/store.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -152,13 +153,18 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
     Store& s = Store::instance();
     QStringList pastas = s.pastas();
     pastas.removeAll(nome);
-    co_await s.setPastas(pastas);
     QStringList ordem = s.ordemPastas();
     ordem.removeAll(nome);
-    co_await s.setOrdemPastas(ordem);
     MapaDeInteiros apagadas = s.pastasApagadas();
     apagadas.insert(nome, carimboDepoisDe(valorDe(s.pastasEm(), nome)));
-    co_await s.setPastasApagadas(apagadas);
+    // The folder leaves and its deletion is stamped in memory together, before any write
+    // waits: a workspace pass reading them in between would put the account's copy back.
+    std::vector<QCoro::Task<bool>> escritas;
+    escritas.push_back(s.setPastas(pastas));
+    escritas.push_back(s.setOrdemPastas(ordem));
+    escritas.push_back(s.setPastasApagadas(apagadas));
+    for (auto& t : escritas)
+        co_await std::move(t);
 
     for (const Projeto& p : Projetos::instance().recentes()) {
         if (p.nome != nome || p.remoto()) continue;
@@ -190,7 +196,19 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
     pastas.removeAll(antigo);
     if (!pastas.contains(novo)) pastas << novo;
     std::sort(pastas.begin(), pastas.end());
-    co_await s.setPastas(pastas);
+    // The old name is deleted and the new one made, each stamped as deleting and making a
+    // folder are, so a workspace pass neither brings the old name back from the account nor
+    // takes the new one for deleted; all changed in memory before any write waits.
+    MapaDeInteiros apagadas = s.pastasApagadas();
+    apagadas.insert(antigo, carimboDepoisDe(valorDe(s.pastasEm(), antigo)));
+    MapaDeInteiros em = s.pastasEm();
+    em.insert(novo, carimboDepoisDe(valorDe(s.pastasApagadas(), novo)));
+    std::vector<QCoro::Task<bool>> escritas;
+    escritas.push_back(s.setPastas(pastas));
+    escritas.push_back(s.setPastasApagadas(apagadas));
+    escritas.push_back(s.setPastasEm(em));
+    for (auto& t : escritas)
+        co_await std::move(t);
 
     // A project of the old name takes the new one in its place of the list.
     Projetos& projetos = Projetos::instance();
@@ -217,8 +235,12 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
 
 QCoro::Task<> ListaDeConversas::reordenarPastas(QStringList pastas) {
     Store& s = Store::instance();
-    co_await s.setOrdemPastas(pastas);
-    co_await s.setOrdemPastasEm(app_state::nowMs() / 1000);
+    // The order and its stamp change in memory together, before either write waits: a
+    // workspace pass reading them in between would take the account's older order for newer.
+    auto ordem = s.setOrdemPastas(std::move(pastas));
+    auto carimbo = s.setOrdemPastasEm(app_state::nowMs() / 1000);
+    co_await std::move(ordem);
+    co_await std::move(carimbo);
     recalcularLista();
     Q_EMIT mudou();
     assincrono::soltar(_anfitriao.sincronizarEspaco(), QStringLiteral("[espaco] "));

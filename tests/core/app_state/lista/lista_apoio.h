@@ -6,6 +6,7 @@
 // provider "p1".
 
 #include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
 #include "core/app_state/conta/dono_local.h"
 #include "core/app_state/estado_apoio.h"
 
@@ -87,6 +88,17 @@ public:
         return conta.pedidos(metodo, u"/v1/zu"_qs + caminho);
     }
     int pedidosAoServidor() const { return int(conta.servidor.pedidos().size()); }
+    // The server holds its workspace answer (the record as it stands when asked) until the
+    // gate opens; once open, every later one is answered at once.
+    std::shared_ptr<apoio::Comporta> reterEspaco() {
+        auto comporta = std::make_shared<apoio::Comporta>();
+        conta.servidor.roteirizar("GET", u"/v1/zu/espaco"_qs, [this, comporta](const apoio::PedidoGravado&) {
+            apoio::Roteiro r;
+            r.pedacos = {{0, json::bytes(conta.espaco), comporta}};
+            return r;
+        });
+        return comporta;
+    }
     apoio::ContaSimulada conta;
 };
 

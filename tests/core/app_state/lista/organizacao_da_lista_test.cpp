@@ -1,6 +1,7 @@
 #include "core/app_state/lista/organizacao_da_lista.h"
 
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include <QDir>
 
@@ -245,4 +246,116 @@ TEST_F(ListaTeste, CollapsedGroupsAreStoredInTheOrderTheyWereCollapsedUpTo200) {
     esperado.removeAt(1);
     EXPECT_EQ(s.gruposRecolhidos(), esperado.mid(0, 200));
     EXPECT_FALSE(lista().grupoRecolhido(chaves[1]));
+}
+
+// A folder made or deleted while a workspace pass waits for the account's answer: the pass
+// reads the folders while the change is on its way to the file, and the change stands, here
+// and on the account.
+TEST_F(ListaComConta, AFolderMadeOrDeletedWhileTheWorkspaceAnswerIsOnItsWayOutlivesTheAnswer) {
+    Store& s = Store::instance();
+    const qint64 agora = agoraSeg();
+    const struct {
+        const char* nome;
+        QString pasta;
+        bool fica;
+        std::function<void()> preparar;
+        std::function<QCoro::Task<>()> mudar;
+    } casos[] = {
+        {"made again after an old deletion", u"nova"_qs, true,
+         [&] { ASSERT_TRUE(aguardar(s.setPastasApagadas({{u"nova"_qs, agora - 100}}))); },
+         [] { return lista().criarPasta(u"nova"_qs); }},
+        {"deleted while the account still lists it", u"velha"_qs, false,
+         [&] {
+             ASSERT_TRUE(aguardar(s.setPastas({u"velha"_qs})));
+             ASSERT_TRUE(aguardar(s.setPastasEm({{u"velha"_qs, agora - 100}})));
+             conta.espaco["pastas"].push_back("velha");
+             conta.espaco["pastas_em"]["velha"] = agora - 100;
+         },
+         []() -> QCoro::Task<> { co_await lista().excluirPasta(u"velha"_qs); }},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // A folder only the account has tells when the pass has read the local folders.
+        const QString daConta = u"da-conta"_qs + QString::number(++n);
+        conta.espaco = {{"pastas", Json::array({json::utf8(daConta)})},
+                        {"pastas_em", {{json::utf8(daConta), agora - 10}}},
+                        {"revisao", 1}};
+        c.preparar();
+        const auto comporta = reterEspaco();
+        conta.servidor.limparPedidos();
+        auto passe = estado().sincronia().sincronizarEspaco();
+        ate([&] { return pedidos("GET", u"/espaco"_qs) == 1; });
+
+        apoio::GravacoesRetidas retidas;
+        auto mudanca = c.mudar();
+        // The change has reached its first write (a deletion reads the database first).
+        ate([&] { return s.pastas().contains(c.pasta) == c.fica; });
+        comporta->abrir();
+        ate([&] { return s.pastas().contains(daConta); });
+        retidas.soltar();
+        aguardar(std::move(mudanca));
+        EXPECT_EQ(s.pastas().contains(c.pasta), c.fica);
+
+        aguardar(std::move(passe));
+        ate([&] { return estado().sincronia().espelho().ocioso(); });
+        EXPECT_EQ(s.pastas().contains(c.pasta), c.fica);
+        EXPECT_TRUE(s.pastas().contains(daConta));
+        const Json& pastasNaConta = conta.espaco["pastas"];
+        EXPECT_EQ(std::find(pastasNaConta.begin(), pastasNaConta.end(), Json(json::utf8(c.pasta))) !=
+                      pastasNaConta.end(),
+                  c.fica)
+            << pastasNaConta.dump();
+    }
+}
+
+// The folders reordered while a workspace pass waits for an older order of the account: the
+// order made here stands.
+TEST_F(ListaComConta, AFolderOrderMadeWhileTheWorkspaceAnswerIsOnItsWayOutlivesTheAnswer) {
+    Store& s = Store::instance();
+    for (const QString& nome : {u"a"_qs, u"b"_qs})
+        aguardar(lista().criarPasta(nome));
+    ate([&] { return conta.salvamentosDoEspaco > 0 && estado().sincronia().espelho().ocioso(); });
+    avancar(5'000);
+    const qint64 daConta = agoraSeg() - 2;
+    conta.espaco["ordem_pastas"] = Json::array({"a", "b"});
+    conta.espaco["ordem_pastas_em"] = daConta;
+    const auto comporta = reterEspaco();
+    conta.servidor.limparPedidos();
+    auto passe = estado().sincronia().sincronizarEspaco();
+    ate([&] { return pedidos("GET", u"/espaco"_qs) == 1; });
+
+    apoio::GravacoesRetidas retidas;
+    auto mudanca = lista().reordenarPastas({u"b"_qs, u"a"_qs});
+    comporta->abrir();
+    // The pass has read the order once it took the account's or ended.
+    ate([&] { return s.ordemPastasEm() == daConta || estado().sincronia().espelho().ocioso(); });
+    retidas.soltar();
+    aguardar(std::move(mudanca));
+    aguardar(std::move(passe));
+    ate([&] { return estado().sincronia().espelho().ocioso(); });
+    EXPECT_EQ(s.ordemPastas(), (QStringList{u"b"_qs, u"a"_qs}));
+    EXPECT_EQ(s.ordemPastasEm(), agoraSeg());
+    EXPECT_EQ(conta.espaco["ordem_pastas"], Json::array({"b", "a"}));
+}
+
+// A rename on an account: the old name is stamped deleted after its creation and the new one
+// created after any deletion of it, so the account's copy of the old name never comes back
+// and an earlier deletion of the new name does not take it away.
+TEST_F(ListaComConta, ARenamedFolderStaysRenamedOnTheAccount) {
+    Store& s = Store::instance();
+    guardar(u"dentro"_qs, {.projeto = u"velha"_qs, .em = kBase});
+    ASSERT_TRUE(aguardar(s.setPastasApagadas({{u"nova"_qs, agoraSeg() - 100}})));
+    aguardar(lista().criarPasta(u"velha"_qs));
+    ate([&] { return conta.salvamentosDoEspaco > 0 && estado().sincronia().espelho().ocioso(); });
+    ASSERT_EQ(conta.espaco["pastas"], Json::array({"velha"}));
+
+    aguardar(lista().renomearPasta(u"velha"_qs, u"nova"_qs));
+    ate([&] { return estado().sincronia().espelho().ocioso(); });
+    EXPECT_EQ(s.pastas(), QStringList{u"nova"_qs});
+    // Made this very second, the old name is deleted the next.
+    EXPECT_EQ(s.pastasApagadas().value(u"velha"_qs), agoraSeg() + 1);
+    EXPECT_EQ(s.pastasEm().value(u"nova"_qs), agoraSeg());
+    EXPECT_EQ(conta.espaco["pastas"], Json::array({"nova"}));
+    EXPECT_EQ(lida(u"dentro"_qs)->projeto, u"nova");
 }
