@@ -4,10 +4,10 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include <QComboBox>
 #include <QLabel>
