@@ -13,10 +13,10 @@
 #include "core/ferramentas/pergunta_para_pessoa.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
-#include "core/texto/redator.h"
 #include "core/texto/idioma.h"
-#include "ui/ajustes/permissoes_page.h"
+#include "core/texto/redator.h"
 #include "ui/chat/pergunta_pessoa_dialogo.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // window also the desktop frame with the application's own title bar and the
 // window-level shortcuts (Ctrl+N, Ctrl+, , Ctrl+B, F11).
 
+#include "ui/base/lumora_title_bar.h"
 #include "ui/base/tema.h"
-#include "ui/navegacao/lumora_title_bar.h"
 
 #include <QPointer>
 #include <QWidget>

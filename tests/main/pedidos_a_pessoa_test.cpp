@@ -12,7 +12,7 @@
 #include "core/conversas/status_na_lista.h"
 #include "core/permissoes/permissoes.h"
 #include "core/texto/redator.h"
-#include "ui/ajustes/permissoes_page.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -6,13 +6,13 @@
 #include "core/app_state/app_state.h"
 #include "data/store.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/lumora_title_bar.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
 #include "ui/conta/seletor_de_provedor.h"
-#include "ui/navegacao/lumora_title_bar.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -35,6 +35,7 @@
 #include "ponta_a_ponta/processo_novo.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
+#include "ui/base/lumora_title_bar.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
@@ -44,7 +45,6 @@
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/texto_rico.h"
-#include "ui/navegacao/lumora_title_bar.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -22,8 +22,8 @@
 #include "plataforma/instancia_unica.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
+#include "ui/base/lumora_title_bar.h"
 #include "ui/base/tela_no_layout.h"
-#include "ui/navegacao/lumora_title_bar.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -16,7 +16,6 @@
 #include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/ajustes/importacao_page.h"
 #include "ui/ajustes/memoria_page.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/ajustes/personalidade_page.h"
 #include "ui/ajustes/worktrees_page.h"
 #include "ui/base/componentes.h"
@@ -31,6 +30,7 @@
 #include "ui/conta/pagina_legal.h"
 #include "ui/conta/provider_page.h"
 #include "ui/ia_local/servidor_local_painel.h"
+#include "ui/permissoes/permissoes_page.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ui/arquivos/image_viewer.h"
 
-#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/base/lumora_title_bar.h"
 
 #include "core/ferramentas/midia_privada.h"
 #include "core/registros/models_partes.h"

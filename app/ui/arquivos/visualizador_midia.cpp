@@ -1,6 +1,6 @@
 #include "ui/arquivos/visualizador_midia.h"
 
-#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/base/lumora_title_bar.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/base/assincrono.h"

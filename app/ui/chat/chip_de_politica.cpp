@@ -3,7 +3,6 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
@@ -11,6 +10,7 @@
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -35,6 +35,7 @@
 #include "ui/chat/historico_da_conversa.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
+#include "ui/chat/menu_conversa.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/conta/provider_page.h"
@@ -45,7 +46,6 @@
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/conversation_header.h"
-#include "ui/navegacao/menu_conversa.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_painel.h"
 

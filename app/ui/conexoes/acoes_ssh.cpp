@@ -10,6 +10,7 @@
 #include "ui/terminal_view/terminal_nuvem.h"
 #include "ui/terminal_view/terminal_view.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>

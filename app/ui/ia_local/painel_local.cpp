@@ -15,7 +15,7 @@
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/ia_local_page.h"
 #include "ui/ia_local/logo_do_modelo.h"
-#include "ui/ia_local/ponte/ponte_pc_cartao.h"
+#include "ui/ia_local/ponte_pc_cartao.h"
 #include "ui/ia_local/vitrine.h"
 
 #include <QDateTime>

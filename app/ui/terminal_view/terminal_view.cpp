@@ -14,7 +14,6 @@
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -22,6 +21,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/tamanho_estavel.h"
 #include "ui/base/tema.h"
+#include "ui/permissoes/permissoes_page.h"
 #include "ui/terminal_view/formulario_ssh.h"
 
 #include <QFontMetrics>

@@ -2,9 +2,9 @@
 // provider cards and its way to the connections (the workspaces centre embedded).
 
 #include "ui/ajustes/conexoes_page.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/ia_local/servidor_local_painel.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"

@@ -5,7 +5,7 @@
 
 #include "ui/arquivos/image_viewer.h"
 
-#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/base/lumora_title_bar.h"
 
 #include "apoio/anexos_da_sala.h"
 #include "apoio/captura.h"

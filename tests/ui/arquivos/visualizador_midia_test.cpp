@@ -4,7 +4,7 @@
 
 #include "ui/arquivos/visualizador_midia.h"
 
-#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/base/lumora_title_bar.h"
 
 #include "apoio/captura.h"
 #include "apoio/fontes.h"

@@ -9,11 +9,11 @@
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/lumora_title_bar.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
-#include "ui/navegacao/lumora_title_bar.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -3,8 +3,8 @@
 
 #include "ui/base/area_trabalho.h"
 #include "ui/chat/acoes_da_bancada.h"
+#include "ui/chat/menu_conversa.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
-#include "ui/navegacao/menu_conversa.h"
 
 #include "apoio/captura.h"
 #include "apoio/programas_falsos.h"
@@ -24,6 +24,7 @@
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/lumora_title_bar.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
@@ -37,7 +38,6 @@
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/lumora_rail.h"
-#include "ui/navegacao/lumora_title_bar.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 #include "ui/tarefas/tarefas_painel.h"

@@ -4,10 +4,10 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -211,10 +211,13 @@ TEST_F(ChipDaPolitica, ThePermissionsPageSetsEachDoorByHand) {
     QComboBox* terminal = pagina.seletorDe(Capacidade::terminalLocal);
     ASSERT_TRUE(terminal);
     EXPECT_EQ(terminal->currentData().toInt(), int(Permissao::perguntar));
+    QSignalSpy gravou(&regras(), &Permissoes::mudou);
     terminal->setCurrentIndex(terminal->findData(int(Permissao::permitir)));
     Q_EMIT terminal->activated(terminal->currentIndex());
-    ate([] { return Permissoes::instance().de(Zona{}, Capacidade::terminalLocal) == Permissao::permitir; });
-    girar();
+    // The door changes in memory at once; the chip follows when the rules are stored, which
+    // a loaded machine may take longer than one turn of the event loop to finish.
+    ate([&] { return !gravou.isEmpty(); });
+    EXPECT_EQ(regras().de(Zona{}, Capacidade::terminalLocal), Permissao::permitir);
     EXPECT_EQ(chip->text(), u"Personalizado"_s);
     // A preset applied elsewhere shows on the page at once.
     aguardar(regras().aplicar(Zona{}, Politica::acessoCompleto));

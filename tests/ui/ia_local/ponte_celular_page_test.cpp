@@ -14,7 +14,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/ponte/leitor_do_qr.h"
-#include "ui/ia_local/ponte/ponte_pc_cartao.h"
+#include "ui/ia_local/ponte_pc_cartao.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/ia_local/ponte/ponte_pc_cartao.h"
+#include "ui/ia_local/ponte_pc_cartao.h"
 
 #include "pagina_ia_local_fixture.h"
 

@@ -2,7 +2,7 @@
 // side, the "IA do meu PC" page on the other, then a chat through the provider the pairing made.
 
 #include "ui/ia_local/ponte/ponte_celular_page.h"
-#include "ui/ia_local/ponte/ponte_pc_cartao.h"
+#include "ui/ia_local/ponte_pc_cartao.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/motor_da_ponte_simulado.h"

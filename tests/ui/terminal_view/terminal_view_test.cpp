@@ -18,7 +18,6 @@
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
-#include "ui/ajustes/permissoes_page.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -27,6 +26,7 @@
 #include "ui/base/tamanho_estavel.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/permissoes/permissoes_page.h"
 #include "ui/terminal_view/casa_remota.h"
 #include "ui/terminal_view/formulario_ssh.h"
 

@@ -1,4 +1,4 @@
-#include "ui/ajustes/permissoes_page.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"

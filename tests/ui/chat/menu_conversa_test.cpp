@@ -1,5 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "ui/navegacao/menu_conversa.h"
+#include "ui/chat/menu_conversa.h"
 
 #include "apoio/tarefa.h"
 #include "core/app_state/provedores/provedores.h"

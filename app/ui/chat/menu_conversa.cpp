@@ -1,4 +1,4 @@
-#include "ui/navegacao/menu_conversa.h"
+#include "ui/chat/menu_conversa.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"

@@ -1,4 +1,4 @@
-#include "ui/navegacao/lumora_title_bar.h"
+#include "ui/base/lumora_title_bar.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"

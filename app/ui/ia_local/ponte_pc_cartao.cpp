@@ -1,4 +1,4 @@
-#include "ui/ia_local/ponte/ponte_pc_cartao.h"
+#include "ui/ia_local/ponte_pc_cartao.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"

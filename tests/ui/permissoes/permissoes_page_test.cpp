@@ -2,7 +2,7 @@
 // title, note and answers; "Sempre este comando" remembers the request; a cancelled turn
 // closes it with no.
 
-#include "ui/ajustes/permissoes_page.h"
+#include "ui/permissoes/permissoes_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
