@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Tests of scripts/checar-alas, the rule that no two wings include each other, on small trees."""
+"""Tests of scripts/checar-alas, the rules on loops of includes between wings and between screen
+families, on small trees."""
 import os
 import subprocess
 import sys
@@ -50,8 +51,7 @@ class ChecarAlas(unittest.TestCase):
                 "core/a/x.h": inclui("core/a/raiz/z.h"), "core/a/raiz/z.h": inclui("core/a/x.h"),
                 "ia/p.h": inclui("ia/ponte/q.h"), "ia/ponte/q.h": inclui("ia/p.h"),
             },
-            "the screens have rules of their own": {
-                "ui/a/t.h": inclui("ui/b/u.h"), "ui/b/u.h": inclui("ui/a/t.h"),
+            "a screen including a wing is the layers' rule": {
                 "core/a/x.h": "", "ui/c/v.h": inclui("core/a/x.h"),
             },
             "an include of a file not in the tree": {
@@ -102,17 +102,55 @@ class ChecarAlas(unittest.TestCase):
         self.assertIn("core/d joins a loop of wings", erro)
         self.assertNotIn("core/a joins", erro)
 
-    def test_a_loop_of_three_screen_families_fails_unless_listed(self):
-        telas = {
-            "ui/a/t.h": inclui("ui/b/sub/u.h"),
-            "ui/b/sub/u.h": inclui("ui/c/v.h"),
-            "ui/c/v.h": inclui("ui/a/t.h"),
-        }
-        codigo, erro = checar(telas)
+    def test_a_loop_of_screen_families_fails_with_its_lines_and_nothing_outside_it(self):
+        codigo, erro = checar({
+            "ui/a/x.cpp": inclui("ui/b/y.h", "ui/d/w.h"),
+            "ui/b/y.h": inclui("ui/c/sub/z.h"),
+            "ui/c/sub/z.h": '  #  include "ui/a/x.h"\n',
+            "ui/a/x.h": "",
+            "ui/d/w.h": "",
+        }, "em-laco: ui/a ui/b ui/c\n")
+        self.assertEqual(codigo, 1, "the screens' loops are not listed away")
+        self.assertIn("ui/a ui/b ui/c: screen families that include one another round a loop", erro)
+        self.assertIn("ui/a/x.cpp:1 -> ui/b/y.h", erro)
+        self.assertIn("ui/b/y.h:1 -> ui/c/sub/z.h", erro)
+        self.assertIn("ui/c/sub/z.h:1 -> ui/a/x.h", erro)
+        # The family beside the loop is not part of it, nor is the line that reaches it.
+        self.assertNotIn("ui/d", erro)
+
+    def test_two_screen_families_that_include_each_other_are_a_loop_each_named(self):
+        codigo, erro = checar({
+            "ui/a/x.h": inclui("ui/b/y.h"), "ui/b/y.h": inclui("ui/a/x.h"),
+            "ui/c/z.h": inclui("ui/d/w.h"), "ui/d/w.h": inclui("ui/c/z.h"),
+        })
         self.assertEqual(codigo, 1)
-        self.assertIn("ui/b joins a loop of screen families", erro)
-        self.assertIn("ui/a -> ui/b: ui/a/t.h:1 -> ui/b/sub/u.h", erro)
-        self.assertEqual(checar(telas, "em-laco: ui/a ui/b ui/c\n")[0], 0)
+        self.assertIn("ui/a ui/b: screen families", erro)
+        self.assertIn("ui/c ui/d: screen families", erro)
+
+    def test_what_does_not_make_a_loop_of_screen_families(self):
+        casos = {
+            "one way down a chain": {
+                "ui/a/x.h": inclui("ui/b/y.h"), "ui/b/y.h": inclui("ui/c/z.h"), "ui/c/z.h": "",
+                "ui/a/w.cpp": inclui("ui/c/z.h"),
+            },
+            "a family and its subfolders are one": {
+                "ui/a/x.h": inclui("ui/a/ponte/q.h"), "ui/a/ponte/q.h": inclui("ui/a/x.h"),
+            },
+            "files directly under ui belong to no family": {
+                "ui/solto_test.cpp": inclui("ui/a/x.h"), "ui/a/x.h": inclui("ui/solto.h"),
+                "ui/solto.h": "",
+            },
+            "an include of a file not in the tree": {
+                "ui/a/x.h": inclui("ui/b/nenhum.h"), "ui/b/y.h": inclui("ui/a/x.h"),
+            },
+            "a commented-out include": {
+                "ui/a/x.h": inclui("ui/b/y.h"), "ui/b/y.h": '// #include "ui/a/x.h"\n',
+            },
+        }
+        for nome, arquivos in casos.items():
+            with self.subTest(nome):
+                codigo, erro = checar(arquivos)
+                self.assertEqual(codigo, 0, erro)
 
     def test_a_listed_wing_that_left_every_loop_fails(self):
         fora = {"core/a/x.h": inclui("core/b/y.h"), "core/b/y.h": ""}
