@@ -197,13 +197,15 @@ QCoro::Task<int> importarVarias(ServicosDaImportacao servicos, QList<ConversaDeF
     }
     if (dono.mudou(sessao)) co_return escritas;
     Store& s = Store::instance();
-    QStringList pastas = s.pastas();
+    QStringList pastas;
     QStringList fontes;
     for (const ConversaDeFora& c : lista) {
         if (!pastas.contains(c.nomeDaFonte)) pastas << c.nomeDaFonte;
         if (!fontes.contains(c.fonte)) fontes << c.fonte;
     }
-    if (pastas != s.pastas()) co_await s.setPastas(pastas);
+    // Stamped as made, as a folder the person makes: a name deleted before would otherwise be
+    // taken for still deleted by the next workspace pass and dropped with its conversations' folder.
+    co_await servicos.lista.acrescentarPastas(pastas);
     if (dono.mudou(sessao)) co_return escritas;
     if (opcoes.registrarFontes && s.sincronizarImportacoes() && !fontes.isEmpty()) {
         const QSet<QString> antes = s.fontesDeImportacaoSincronizadas();

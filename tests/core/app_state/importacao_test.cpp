@@ -77,6 +77,23 @@ TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
                             [&](const Conversation& x) { return x.id == id; }));
 }
 
+// The source's folder is stamped as made, after the name's last deletion, as one the person makes:
+// without the stamp the next workspace pass takes a name deleted before for still deleted and
+// drops the folder. A folder already there keeps its stamp.
+TEST_F(Importacao, TheSourcesFolderIsStampedMadeAfterItsNamesLastDeletion) {
+    Store& s = Store::instance();
+    const qint64 apagada = QDateTime::currentSecsSinceEpoch() + 30;
+    ASSERT_TRUE(aguardar(s.setPastasApagadas({{u"Claude Code"_s, apagada}})));
+    ASSERT_TRUE(aguardar(s.setPastas({u"Minha"_s})));
+    ASSERT_TRUE(aguardar(s.setPastasEm({{u"Minha"_s, 7}})));
+    EXPECT_EQ(importar({deFora(u"S1"_s, u"Um"_s, duas()), deFora(u"S2"_s, u"Dois"_s, duas(), u"codex"_s)}),
+              2);
+    EXPECT_EQ(s.pastas(), (QStringList{u"Minha"_s, u"Claude Code"_s, u"OpenAI Codex"_s}));
+    EXPECT_EQ(s.pastasEm().value(u"Claude Code"_s), apagada + 1);
+    EXPECT_GT(s.pastasEm().value(u"OpenAI Codex"_s), 0);
+    EXPECT_EQ(s.pastasEm().value(u"Minha"_s), 7);
+}
+
 TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
     const ConversaDeFora c = deFora(u"S1"_s, u"Título"_s, duas());
     EXPECT_EQ(importar({c}), 1);

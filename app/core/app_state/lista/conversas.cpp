@@ -209,22 +209,32 @@ QCoro::Task<> ListaDeConversas::definirAgrupamento() {
     Q_EMIT mudou();
 }
 
-QCoro::Task<> ListaDeConversas::criarPasta(QString nome) {
-    nome = nome.trimmed();
+QCoro::Task<bool> ListaDeConversas::acrescentarPastas(QStringList nomes) {
     Store& s = Store::instance();
-    if (nome.isEmpty() || !s.preferenciasCarregadas()) co_return;
+    if (!s.preferenciasCarregadas()) co_return false;
     QStringList pastas = s.pastas();
-    if (pastas.contains(nome)) co_return;
-    pastas << nome;
     MapaDeInteiros em = s.pastasEm();
-    em.insert(nome, organizacao_da_lista::carimboDepoisDe(valorDe(s.pastasApagadas(), nome)));
-    // The folder and its stamp change in memory together, before either write waits: a
-    // workspace pass reading them in between would take the folder for still deleted and
-    // drop it.
+    const MapaDeInteiros apagadas = s.pastasApagadas();
+    bool alguma = false;
+    for (const QString& nome : std::as_const(nomes)) {
+        if (nome.isEmpty() || pastas.contains(nome)) continue;
+        pastas << nome;
+        em.insert(nome, organizacao_da_lista::carimboDepoisDe(valorDe(apagadas, nome)));
+        alguma = true;
+    }
+    if (!alguma) co_return false;
+    // The folders and their stamps change in memory together, before either write waits: a
+    // workspace pass reading them in between would take a folder for still deleted and drop it.
     auto gravarPastas = s.setPastas(pastas);
     auto gravarCarimbo = s.setPastasEm(em);
     co_await std::move(gravarPastas);
     co_await std::move(gravarCarimbo);
+    co_return true;
+}
+
+QCoro::Task<> ListaDeConversas::criarPasta(QString nome) {
+    nome = nome.trimmed();
+    if (nome.isEmpty() || !co_await acrescentarPastas({nome})) co_return;
     if (_agrupamento == models::Agrupamento::projeto) {
         recalcularLista();
         Q_EMIT mudou();

@@ -151,6 +151,9 @@ public:
     // Grouping by project is the only one a person chooses.
     QCoro::Task<> definirAgrupamento();
     QCoro::Task<> criarPasta(QString nome);
+    // Adds the folders of `nomes` not in the list yet, at its end, each stamped as made after its
+    // last deletion, without touching the grouping; false when none was added.
+    QCoro::Task<bool> acrescentarPastas(QStringList nomes);
     QCoro::Task<> esquecerConexao(Projeto projeto);
     // A project without conversations whose local folder has been missing for a week.
     bool projetoEstaArquivado(const Projeto& projeto) const;
