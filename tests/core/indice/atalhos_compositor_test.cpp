@@ -2,6 +2,7 @@
 
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
+#include "core/texto/caminhos_publicaveis.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>
@@ -272,7 +273,7 @@ TEST(BuscaDeMencoesRegras, PublishablePathsAndUrls) {
     };
     for (const Caso& c : caminhos) {
         SCOPED_TRACE(c.texto.toStdString());
-        EXPECT_EQ(BuscaDeMencoes::caminhoPublicavel(c.texto), c.esperado);
+        EXPECT_EQ(caminhos_publicaveis::publicavel(c.texto), c.esperado);
     }
     const QList<Caso> urls = {
         {u"https://exemplo.com.br/pagina"_s, true},
@@ -478,7 +479,7 @@ TEST(BuscaDeMencoesRegras, CredentialFilesOfThePersonAreNotPublishable) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.caminho.toStdString());
-        EXPECT_EQ(BuscaDeMencoes::caminhoPublicavel(c.caminho), c.esperado);
+        EXPECT_EQ(caminhos_publicaveis::publicavel(c.caminho), c.esperado);
     }
 }
 
