@@ -1,10 +1,13 @@
 #include "main.h"
 
+#include "core/app_state/terminal_e_projetos.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/base/memoria_livre.h"
 #include "core/desktop/deep_links.h"
+#include "core/git/git_nos_projetos.h"
 #include "core/nucleo/processo.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "data/db.h"
 #include "llm/registry.h"
 #include "main/ganchos_de_erro.h"
@@ -93,6 +96,11 @@ extern "C" int lumora_main(int argc, char** argv) {
     AplicacaoLumora app(argc, argv);
     // Descendants that detach stay this program's children, so stops and the exit find them.
     nucleo::tornarColhedor();
+    // The projects wing sits below git, the network folders and the terminals and asks them
+    // through these.
+    git_nos_projetos::ligar();
+    PastasEmRede::ligarAosProjetos();
+    terminal_e_projetos::ligar();
     nomear();
     switch (escolha.modo) {
     case modos::Modo::mensagens:

@@ -94,11 +94,56 @@ void umArquivoMudou(benchmark::State& estado) {
         novo._candidatos.reset();
         estado.ResumeTiming();
         if (!BuscaDeMencoes::prepararAPartirDe(anterior, novo)) estado.SkipWithError("rebuilt");
+        estado.PauseTiming();
+        // What the new map's index adds to the previous one's, both alive as they are while the
+        // project index swaps them.
+        const qint64 antes = residenteKiB();
+        {
+            MapaDoProjeto outro = modelo;
+            outro._candidatos.reset();
+            BuscaDeMencoes::prepararAPartirDe(anterior, outro);
+            estado.counters["MiB_a_mais"] = double(residenteKiB() - antes) / 1024.0;
+        }
+        estado.ResumeTiming();
     }
 }
 BENCHMARK(umArquivoMudou)->Unit(benchmark::kMillisecond);
 
+// The same map after `n` saves one after another, each changing one file's symbols: each index
+// made from the previous map's, or built afresh when it says so. `ms` sums the time spent on the
+// indexes only (not on making the maps).
+MapaDoProjeto depoisDeMudancas(const MapaDoProjeto& inicial, int n, int* frescos = nullptr,
+                               double* ms = nullptr) {
+    MapaDoProjeto mapa = inicial;
+    for (int k = 0; k < n; ++k) {
+        MapaDoProjeto novo = mapa;
+        novo._candidatos.reset();
+        novo.arquivos[(k * 7'919) % novo.arquivos.size()].simbolos << u"function salva%1 · linha 1"_s.arg(k);
+        const auto inicio = std::chrono::steady_clock::now();
+        if (!BuscaDeMencoes::prepararAPartirDe(mapa, novo)) {
+            BuscaDeMencoes::prepararCandidatos(novo);
+            if (frescos) ++*frescos;
+        }
+        if (ms)
+            *ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+        mapa = std::move(novo);
+    }
+    return mapa;
+}
 
+// The mean per save over 1,000 saves, the fresh builds included.
+void milMudancasSeguidas(benchmark::State& estado) {
+    MapaDoProjeto inicial = mapaGrande();
+    BuscaDeMencoes::prepararCandidatos(inicial);
+    int frescos = 0;
+    double ms = 0;
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(depoisDeMudancas(inicial, 1'000, &frescos, &ms));
+    estado.counters["ms_por_arquivo"] = ms / (1'000.0 * double(estado.iterations()));
+    estado.counters["construcoes_frescas"] = double(frescos) / double(estado.iterations());
+}
+BENCHMARK(milMudancasSeguidas)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Words a person types after "@": paths and symbols that exist, letters picked out of a
 // path, a common extension, and what matches nothing.
@@ -137,6 +182,31 @@ void digitandoComIndice(benchmark::State& estado) {
     relatar(estado, std::move(ms));
 }
 BENCHMARK(digitandoComIndice)->Unit(benchmark::kMillisecond);
+
+// The same keystrokes over a map saved 300 times since its index was built (the changed files'
+// candidates in their own segment, the previous ones marked gone).
+void digitandoDepoisDeMudancas(benchmark::State& estado) {
+    MapaDoProjeto inicial = mapaGrande();
+    BuscaDeMencoes::prepararCandidatos(inicial);
+    int frescos = 0;
+    const MapaDoProjeto mapa = depoisDeMudancas(inicial, 300, &frescos);
+    if (frescos) estado.SkipWithError("built afresh");
+    std::vector<double> ms;
+    for (auto _ : estado) {
+        for (const QString& palavra : palavras())
+            for (qsizetype n = 0; n <= palavra.size(); ++n) {
+                const QString texto = u"veja @"_s + palavra.left(n);
+                const auto inicio = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(
+                    AtalhosDoCompositor::sugerir({}, int(texto.size()), {}, &mapa, texto));
+                ms.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio)
+                        .count());
+            }
+    }
+    relatar(estado, std::move(ms));
+}
+BENCHMARK(digitandoDepoisDeMudancas)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -75,7 +75,7 @@ void BM_SftpCinquentaLeiturasDe1MiB(benchmark::State& estado) {
     for (auto _ : estado) {
         qint64 bytes = 0;
         auto uma = [&bytes, cliente](QString caminho) -> QCoro::Task<> {
-            const std::optional<QByteArray> r = co_await canal_sftp::ler(cliente, caminho, -1);
+            const std::optional<QByteArray> r = co_await canal_sftp::ler(cliente, caminho, kTamanho);
             bytes += r ? r->size() : 0;
         };
         auto todas = [&]() -> QCoro::Task<> {

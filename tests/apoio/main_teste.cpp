@@ -1,7 +1,10 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
+#include "core/app_state/terminal_e_projetos.h"
+#include "core/git/git_nos_projetos.h"
 #include "core/nucleo/processo.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "data/db.h"
 #include "data/store_preferencias.h"
 
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     // As the program does: what a test's processes leave behind stays under this one.
     nucleo::tornarColhedor();
+    // As the program does: the projects wing gets the answers of git and of the network folders.
+    git_nos_projetos::ligar();
+    PastasEmRede::ligarAosProjetos();
+    terminal_e_projetos::ligar();
 
     testing::InitGoogleMock(&argc, argv);
     const int resultado = RUN_ALL_TESTS();

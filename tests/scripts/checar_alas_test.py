@@ -80,6 +80,49 @@ class ChecarAlas(unittest.TestCase):
         self.assertIn("core/a <-> core/c: no longer include each other", erro)
         self.assertNotIn("core/a <-> core/b", erro)
 
+    def test_a_longer_loop_fails_unless_its_wings_are_listed(self):
+        laco = {
+            "core/a/x.h": inclui("core/b/y.h"),
+            "core/b/y.h": inclui("core/c/z.h"),
+            "core/c/z.h": inclui("core/a/x.h"),
+            "core/d/w.h": inclui("core/a/x.h"),
+        }
+        codigo, erro = checar(laco)
+        self.assertEqual(codigo, 1)
+        for ala in ("core/a", "core/b", "core/c"):
+            self.assertIn(ala + " joins a loop of wings", erro)
+        self.assertNotIn("core/d joins", erro)
+        self.assertIn("core/a -> core/b: core/a/x.h:1 -> core/b/y.h", erro)
+        self.assertIn("core/c -> core/a: core/c/z.h:1 -> core/a/x.h", erro)
+        self.assertEqual(checar(laco, "em-laco: core/a core/b\nem-laco: core/c\n")[0], 0)
+        # One wing more in the loop than the list holds.
+        codigo, erro = checar(dict(laco, **{"core/c/z.h": inclui("core/a/x.h", "core/d/w.h")}),
+                              "em-laco: core/a core/b core/c\n")
+        self.assertEqual(codigo, 1)
+        self.assertIn("core/d joins a loop of wings", erro)
+        self.assertNotIn("core/a joins", erro)
+
+    def test_a_loop_of_three_screen_families_fails_unless_listed(self):
+        telas = {
+            "ui/a/t.h": inclui("ui/b/sub/u.h"),
+            "ui/b/sub/u.h": inclui("ui/c/v.h"),
+            "ui/c/v.h": inclui("ui/a/t.h"),
+        }
+        codigo, erro = checar(telas)
+        self.assertEqual(codigo, 1)
+        self.assertIn("ui/b joins a loop of screen families", erro)
+        self.assertIn("ui/a -> ui/b: ui/a/t.h:1 -> ui/b/sub/u.h", erro)
+        self.assertEqual(checar(telas, "em-laco: ui/a ui/b ui/c\n")[0], 0)
+
+    def test_a_listed_wing_that_left_every_loop_fails(self):
+        fora = {"core/a/x.h": inclui("core/b/y.h"), "core/b/y.h": ""}
+        codigo, erro = checar(fora, "em-laco: core/a core/b\n")
+        self.assertEqual(codigo, 1)
+        self.assertIn("core/a: in no loop of wings now", erro)
+        # A known pair is a loop of two that its own line covers.
+        par = {"core/a/x.h": inclui("core/b/y.h"), "core/b/y.h": inclui("core/a/x.h")}
+        self.assertEqual(checar(par, "core/a core/b  # kept\n")[0], 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/app_state/terminal_e_projetos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -31,9 +32,7 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/terminal_do_projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
-#include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/execucoes_interrompidas.h"
 #include "core/tarefas/executor_externo.h"
@@ -56,15 +55,9 @@ QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
     };
-    terminal_do_projeto::ligar();
+    terminal_e_projetos::ligarPastaDoShell();
     RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
         return Ferramentas::instance().conversaDeExecucao(id);
-    };
-    // The connection log belongs to the signed-in account.
-    DiarioDeConexoes::instance().fonteDaConta = []() -> std::optional<QString> {
-        const app_state::ContaDeSync* conta = app_state::contaDeSync();
-        if (!conta || !conta->contaConectada()) return std::nullopt;
-        return conta->idDaConta();
     };
     // The web-search tool reaches the account's house search through the central state.
     Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
@@ -112,10 +105,7 @@ QCoro::Task<> AppState::boot() {
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar();
 
-    ChavesConhecidas::instance().carregar(s.chavesConhecidas());
-    ChavesConhecidas::instance().aoGravar = [](QString texto) -> QCoro::Task<> {
-        co_await Store::instance().setChavesConhecidas(texto);
-    };
+    ChavesConhecidas::instance().carregarDaLoja();
 
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());

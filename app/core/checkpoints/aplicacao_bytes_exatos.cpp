@@ -3,6 +3,7 @@
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
@@ -238,7 +239,7 @@ QCoro::Task<> aplicarBytesExatos(Zona zona, Projeto projeto, QList<TrocaDeBytesE
                                  std::function<void()> validar, Opcoes opcoes) {
     // A paired device's folder is refused before any access to it is looked for.
     if (projeto.naRede() || trocas.size() > kLimiteDeTrocas) falha("checkpoint_file_count_limit");
-    AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     acesso.projeto = projeto;
     co_await aplicarBytesExatos(std::move(acesso), std::move(trocas), std::move(validar), std::move(opcoes));
 }

@@ -4,6 +4,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
@@ -832,9 +833,9 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
             if (r.id == id) registro = std::move(r);
     if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
 
-    AcessoAosArquivos acesso =
-        escopo->projeto.remoto() ? arquivos_do_projeto::acessoPorSftp(zona, escopo->projeto, escopo->cliente)
-                                 : arquivos_do_projeto::acessoParaDesfazer(zona, escopo->projeto);
+    AcessoAosArquivos acesso = escopo->projeto.remoto()
+                                   ? acesso_do_projeto::porSftp(zona, escopo->projeto, escopo->cliente)
+                                   : acesso_do_projeto::paraDesfazer(zona, escopo->projeto);
     OpcoesDeRestauracao opcoes;
     opcoes.validar = [escopo, zona] {
         escopo->conferir();

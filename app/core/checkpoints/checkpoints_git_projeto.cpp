@@ -2,6 +2,7 @@
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/erros.h"
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
@@ -892,7 +893,7 @@ QCoro::Task<std::optional<int>> CheckpointsGitProjeto::_modoDe(QString absoluto)
 }
 
 AcessoAosArquivos CheckpointsGitProjeto::_acesso() const {
-    if (_projeto.remoto()) return arquivos_do_projeto::acessoPorSftp(_zona, _projeto, _cliente);
+    if (_projeto.remoto()) return acesso_do_projeto::porSftp(_zona, _projeto, _cliente);
     AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
     acesso.projeto = _projeto;
     return acesso;

@@ -4,6 +4,7 @@
 
 #include "core/ferramentas/ferramentas_revisao.h"
 
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/ferramentas/ferramentas.h"
 
 #include "core/base/erros.h"
@@ -40,7 +41,7 @@ Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> ch
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (Checkpoints::contemCaminho(somente, a.caminho)) _conferirPastasDoCheckpoint(zona, a, projeto);
     // Restored where the change happened: an SSH project's files on its server.
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     OpcoesDeRestauracao opcoes;
     opcoes.somente = somente;
     const ResultadoDeRestauracao r = co_await Checkpoints::restaurarEm(acesso, *checkpoint, opcoes);
@@ -58,7 +59,7 @@ QCoro::Task<QString> Ferramentas::aceitarArquivoDoCheckpoint(Zona zona,
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     _conferirPastasDoCheckpoint(zona, *a, projeto);
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     const QString onde = co_await RevisaoDoCheckpoint::aceitar(acesso, *checkpoint->arquivo(caminho));
     co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, onde,
                                            u"alteração aceita pela pessoa"_s);
@@ -71,7 +72,7 @@ QCoro::Task<> Ferramentas::aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<C
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (a.mudou() && !a.restaurado) _conferirPastasDoCheckpoint(zona, a, projeto);
     exigirArquivosLiberados(zona);
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     co_await RevisaoDoCheckpoint::aceitarTodos(acesso, *checkpoint);
 }
 
@@ -82,7 +83,7 @@ ferramentas::revisarArquivoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoT
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     co_return co_await RevisaoDoCheckpoint::revisar(acesso, *a);
 }
 
@@ -94,7 +95,7 @@ ferramentas::desfazerHunkDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTur
     ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     const ResultadoDeRestauracao r = co_await RevisaoDoCheckpoint::restaurarHunk(acesso, *checkpoint, *a, hunk);
     for (const QString& restaurado : r.restaurados)
         co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, restaurado,
@@ -107,6 +108,6 @@ QCoro::Task<> ferramentas::aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<
                                                      std::optional<Projeto> projeto) {
     // The review step checks the door and the folders.
     co_await revisarArquivoDoCheckpoint(zona, checkpoint, caminho, conversaId, projeto);
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     co_await RevisaoDoCheckpoint::aceitarHunk(acesso, *checkpoint->arquivo(caminho), hunk);
 }

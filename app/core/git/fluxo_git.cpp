@@ -4,6 +4,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
+#include "core/projetos/git_do_projeto.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -73,15 +74,10 @@ std::optional<QString> FluxoGit::caminhoRelativoSeguroParaTeste(const QString& c
     return c;
 }
 
-const QString& FluxoGit::pastaDaLixeira() {
-    static const QString nome = u".lumora-trash"_s;
-    return nome;
-}
-
 QStringList FluxoGit::foraDaLixeira() {
     // The whole tree, as a bare "add --all" takes it, less every trash folder of the
     // repository wherever the command runs from (the project may be a folder of it).
-    return {u":/"_s, u":(exclude,glob,top)**/"_s + pastaDaLixeira() + u"/**"_s};
+    return {u":/"_s, u":(exclude,glob,top)**/"_s + git_do_projeto::pastaDaLixeira() + u"/**"_s};
 }
 
 QCoro::Task<bool> FluxoGit::deixarLixeiraForaDoGit(QString pasta) {
@@ -100,7 +96,7 @@ QCoro::Task<bool> FluxoGit::deixarLixeiraForaDoGit(QString pasta) {
     if (r.codigo != 0 || r.saidaGitTruncada || r.utf8GitInvalido || !QDir::isAbsolutePath(gitComum))
         co_return false;
     static const QString exclusao = u"info/exclude"_s;
-    const QByteArray linha = (pastaDaLixeira() + u'/').toUtf8();
+    const QByteArray linha = (git_do_projeto::pastaDaLixeira() + u'/').toUtf8();
     try {
         const nucleo::Cerca cerca(gitComum);
         QByteArray atual;
@@ -249,7 +245,7 @@ QCoro::Task<ResultadoGit> FluxoGit::commit(QString mensagem) const {
     const ResultadoGit adicionar = co_await rodar(programaGit(), tudo);
     if (!adicionar.ok) co_return adicionar;
     const QStringList semLixeira{u"reset"_s, u"-q"_s, u"--"_s,
-                                 u":(glob,top)**/"_s + pastaDaLixeira() + u"/**"_s};
+                                 u":(glob,top)**/"_s + git_do_projeto::pastaDaLixeira() + u"/**"_s};
     const ResultadoGit tirar = co_await rodar(programaGit(), semLixeira);
     if (!tirar.ok) co_return tirar;
     const QStringList registrar{u"commit"_s, u"-m"_s, m};

@@ -141,9 +141,8 @@ public:
     // The base branch rule of atualizarComBase.
     static bool branchBaseValida(const QString& nome);
 
-    // The folder of a project where deleted items wait (its root's ".lumora-trash"), and the
-    // pathspecs that keep every such folder of the repository out of what a commit stages.
-    static const QString& pastaDaLixeira();
+    // The pathspecs that keep every trash folder of the repository
+    // (git_do_projeto::pastaDaLixeira) out of what a commit stages.
     static QStringList foraDaLixeira();
     // Writes ".lumora-trash/" into the repository's info/exclude (in its common git folder,
     // so every worktree sees it) unless a line there already names it. False when `pasta` is

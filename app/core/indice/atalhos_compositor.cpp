@@ -274,29 +274,50 @@ std::optional<int> pontuar(const QString& consulta, const QString& alvo) {
 
 } // namespace BuscaDeMencoes
 
-// The candidates of a map: distinct by key (the first of a key kept), each with its
-// lower-cased scored text and the index of its key, numbered by the scored text's length
-// (shortest first), and an index of their characters so a keystroke scores only the few
-// candidates that can reach the best eight.
+// The candidates of a map: distinct by key (the first of a key kept), in two segments a search
+// reads as one. `base` holds those of the map it was built for and is shared, never changed, by
+// the maps updated from it; `recentes` holds those of the files changed since, and `apagados`
+// the base's candidates those files took back. An update so copies only what changed; once the
+// recent ones outgrow a share of the base, a fresh build is made instead.
 struct MapaDoProjeto::Candidatos {
+    // Candidates, each with its lower-cased scored text and the index of its key, numbered by the
+    // scored text's length (shortest first), and an index of their characters so a keystroke
+    // scores only the few candidates that can reach the best eight.
+    struct Segmento {
+        QList<MencaoPrompt> mencoes;
+        QStringList alvos;
+        QStringList chaves;
+        QHash<QString, qsizetype> porChave;
+        // Per candidate: which character classes its text holds (one bit each)...
+        std::vector<quint64> classes;
+        // ...which pairs of adjacent characters (hashed to 256 bits)...
+        std::vector<std::array<quint64, 4>> pares;
+        // ...and where each class first occurs (kClasses per candidate, capped at 255).
+        std::vector<quint8> primeiras;
+        // Per pair of classes (64 × 64), the candidates holding it, shortest first, and beside
+        // each where in it the pair first occurs (capped at 255).
+        std::vector<std::vector<quint32>> porPar = std::vector<std::vector<quint32>>(64 * 64);
+        std::vector<std::vector<quint8>> posicoesDoPar = std::vector<std::vector<quint8>>(64 * 64);
+    };
+
     QString raiz;
     // How many publishable files each folder holds (at any depth): a folder is a candidate while
     // it holds one.
     QHash<QString, int> arquivosPorPasta;
-    QList<MencaoPrompt> mencoes;
-    QStringList alvos;
-    QStringList chaves;
-    QHash<QString, qsizetype> porChave;
-    // Per candidate: which character classes its text holds (one bit each)...
-    std::vector<quint64> classes;
-    // ...which pairs of adjacent characters (hashed to 256 bits)...
-    std::vector<std::array<quint64, 4>> pares;
-    // ...and where each class first occurs (kClasses per candidate, capped at 255).
-    std::vector<quint8> primeiras;
-    // Per pair of classes (64 × 64), the candidates holding it, shortest first, and beside each
-    // where in it the pair first occurs (capped at 255).
-    std::vector<std::vector<quint32>> porPar = std::vector<std::vector<quint32>>(64 * 64);
-    std::vector<std::vector<quint8>> posicoesDoPar = std::vector<std::vector<quint8>>(64 * 64);
+    std::shared_ptr<const Segmento> base;
+    std::shared_ptr<const Segmento> recentes; // none while no file changed
+    QSet<qsizetype> apagados;                 // indices in `base`
+
+    // The segment and index of the candidate a key names, if any.
+    std::optional<std::pair<const Segmento*, qsizetype>> vivo(const QString& chave) const {
+        if (recentes)
+            if (const auto it = recentes->porChave.constFind(chave); it != recentes->porChave.cend())
+                return std::pair{recentes.get(), *it};
+        if (const auto it = base->porChave.constFind(chave);
+            it != base->porChave.cend() && !apagados.contains(*it))
+            return std::pair{base.get(), *it};
+        return std::nullopt;
+    }
 
     static constexpr int kClasses = 64;
     static int classe(char16_t c) {
@@ -400,16 +421,16 @@ QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
 // Numbers distinct candidates by their scored text's length (shortest first, ties in the order
 // given) and indexes their characters. With `velho`, the first `deVelho.size()` are its
 // candidates `deVelho[i]` (in its order): their index is taken from it, not read again.
-std::shared_ptr<MapaDoProjeto::Candidatos> indexar(QList<MencaoPrompt> distintas, const QStringList& alvos,
-                                                   const QStringList& chaves,
-                                                   const MapaDoProjeto::Candidatos* velho = nullptr,
-                                                   const std::vector<quint32>& deVelho = {}) {
+std::shared_ptr<MapaDoProjeto::Candidatos::Segmento>
+indexar(QList<MencaoPrompt> distintas, const QStringList& alvos, const QStringList& chaves,
+        const MapaDoProjeto::Candidatos::Segmento* velho = nullptr,
+        const std::vector<quint32>& deVelho = {}) {
     using C = MapaDoProjeto::Candidatos;
     std::vector<qsizetype> ordem(distintas.size());
     std::iota(ordem.begin(), ordem.end(), qsizetype(0));
     std::stable_sort(ordem.begin(), ordem.end(),
                      [&alvos](qsizetype a, qsizetype b) { return alvos[a].size() < alvos[b].size(); });
-    auto c = std::make_shared<C>();
+    auto c = std::make_shared<C::Segmento>();
     const std::size_t n = ordem.size();
     c->mencoes.reserve(qsizetype(n));
     c->alvos.reserve(qsizetype(n));
@@ -516,7 +537,8 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
         chaves << std::move(chave);
         distintas << std::move(m);
     }
-    auto c = indexar(std::move(distintas), alvos, chaves);
+    auto c = std::make_shared<MapaDoProjeto::Candidatos>();
+    c->base = indexar(std::move(distintas), alvos, chaves);
     c->raiz = mapa.raiz;
     for (const ArquivoIndexado& a : mapa.arquivos)
         if (caminhos_publicaveis::publicavel(a.caminho))
@@ -525,33 +547,59 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
     return c;
 }
 
+// The files of `novo` that are not in `anterior` as they are there (`entram`) and the paths of
+// `anterior` whose file left or changed (`saem`). Both maps list their files in one order, so
+// they are walked side by side; where they part, by path.
+void compararArquivos(const MapaDoProjeto& anterior, const MapaDoProjeto& novo,
+                      QHash<QString, const ArquivoIndexado*>& deAntes, QList<const ArquivoIndexado*>& entram,
+                      QSet<QString>& saem) {
+    // What a file gives as candidates: its path and its symbol lines.
+    const auto mesmos = [](const ArquivoIndexado& a, const ArquivoIndexado& b) {
+        return a.caminho == b.caminho && a.simbolos == b.simbolos;
+    };
+    const QList<ArquivoIndexado>& velhos = anterior.arquivos;
+    const QList<ArquivoIndexado>& novos = novo.arquivos;
+    qsizetype i = 0;
+    while (i < velhos.size() && i < novos.size() && mesmos(velhos[i], novos[i]))
+        ++i;
+    qsizetype fimVelho = velhos.size(), fimNovo = novos.size();
+    while (fimVelho > i && fimNovo > i && mesmos(velhos[fimVelho - 1], novos[fimNovo - 1])) {
+        --fimVelho;
+        --fimNovo;
+    }
+    // Between the common start and the common end, matched by path.
+    for (qsizetype k = i; k < fimVelho; ++k)
+        deAntes.insert(velhos[k].caminho, &velhos[k]);
+    QSet<QString> ficam;
+    for (qsizetype k = i; k < fimNovo; ++k) {
+        const ArquivoIndexado& a = novos[k];
+        const auto it = deAntes.constFind(a.caminho);
+        if (it != deAntes.cend()) {
+            ficam.insert(a.caminho);
+            if ((*it)->simbolos == a.simbolos) continue;
+            saem.insert(a.caminho);
+        }
+        entram << &a;
+    }
+    for (auto it = deAntes.cbegin(); it != deAntes.cend(); ++it)
+        if (!ficam.contains(it.key())) saem.insert(it.key());
+}
+
 // The previous map's candidates with those of the files that changed, left or came (and of the
-// folders that emptied or appeared) replaced; the others keep their texts and keys. None when a
-// fresh build is the safer or cheaper way: another root, many changed files, or a new key that
-// an unchanged file already gives.
+// folders that emptied or appeared) replaced: the shared base is kept, those it loses are marked
+// and the recent segment is made again from its own previous one, so the work grows with what
+// changed. None when a fresh build is the safer or cheaper way: another root, many changed
+// files, a recent segment grown past a share of the base, or a new key that an unchanged file
+// already gives.
 std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaDoProjeto::Candidatos& velho,
                                                                      const MapaDoProjeto& anterior,
                                                                      const MapaDoProjeto& novo) {
+    using Segmento = MapaDoProjeto::Candidatos::Segmento;
     if (velho.raiz != novo.raiz || anterior.raiz != novo.raiz) return nullptr;
-    QHash<QString, const ArquivoIndexado*> antes;
-    antes.reserve(anterior.arquivos.size());
-    for (const ArquivoIndexado& a : anterior.arquivos)
-        antes.insert(a.caminho, &a);
-    // What a file gives as candidates: its path and its symbol lines.
-    const auto mesmos = [](const ArquivoIndexado& a, const ArquivoIndexado& b) { return a.simbolos == b.simbolos; };
-    QSet<QString> saem;
+    QHash<QString, const ArquivoIndexado*> deAntes;
     QList<const ArquivoIndexado*> entram;
-    QSet<QString> caminhosNovos;
-    caminhosNovos.reserve(novo.arquivos.size());
-    for (const ArquivoIndexado& a : novo.arquivos) {
-        caminhosNovos.insert(a.caminho);
-        const auto it = antes.constFind(a.caminho);
-        if (it != antes.cend() && mesmos(**it, a)) continue;
-        if (it != antes.cend()) saem.insert(a.caminho);
-        entram << &a;
-    }
-    for (const ArquivoIndexado& a : anterior.arquivos)
-        if (!caminhosNovos.contains(a.caminho)) saem.insert(a.caminho);
+    QSet<QString> saem;
+    compararArquivos(anterior, novo, deAntes, entram, saem);
     const qsizetype kMuitos = std::max<qsizetype>(64, anterior.arquivos.size() / 4);
     if (saem.size() + entram.size() > kMuitos) return nullptr;
 
@@ -581,39 +629,61 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaD
         if (!pastasQueSaem.remove(pasta)) novas << mencaoDaPasta(pasta, novo.raiz);
     }
 
+    // What leaves: the candidates the previous files gave and the folders that emptied, found
+    // by their keys in the segment that holds them now.
+    QList<MencaoPrompt> queSaem;
+    for (const QString& caminho : std::as_const(saem))
+        mencoesDoArquivo(**deAntes.constFind(caminho), anterior.raiz, queSaem);
+    for (const QString& pasta : std::as_const(pastasQueSaem))
+        queSaem << mencaoDaPasta(pasta, anterior.raiz);
+    QSet<qsizetype> apagados = velho.apagados;
+    QSet<qsizetype> saemDosRecentes;
+    QSet<QString> chavesQueSaem;
+    for (const MencaoPrompt& m : std::as_const(queSaem)) {
+        QString chave = m.chave();
+        if (const auto onde = velho.vivo(chave))
+            (onde->first == velho.base.get() ? apagados : saemDosRecentes).insert(onde->second);
+        chavesQueSaem.insert(std::move(chave));
+    }
+
     QList<MencaoPrompt> distintas;
     QStringList alvos, chaves;
-    QSet<QString> vistas;
     std::vector<quint32> deVelho;
-    const qsizetype n = velho.mencoes.size();
+    const Segmento* recentes = velho.recentes.get();
+    const qsizetype n = recentes ? recentes->mencoes.size() : 0;
     distintas.reserve(n + novas.size());
     deVelho.reserve(std::size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const MencaoPrompt& m = velho.mencoes[i];
-        const bool sai = m.tipo == TipoMencao::pasta ? pastasQueSaem.contains(m.valor) : saem.contains(m.caminho);
-        if (sai) continue;
-        distintas << m;
-        alvos << velho.alvos[i];
-        chaves << velho.chaves[i];
+        if (saemDosRecentes.contains(i)) continue;
+        distintas << recentes->mencoes[i];
+        alvos << recentes->alvos[i];
+        chaves << recentes->chaves[i];
         deVelho.push_back(quint32(i));
     }
+    QSet<QString> vistas;
     for (MencaoPrompt& m : novas) {
         QString chave = m.chave();
         if (vistas.contains(chave)) continue;
         // A file's key can only be that file's; if an unchanged one gives it, which one a fresh
         // build keeps depends on their order: that build is made instead.
-        if (const auto it = velho.porChave.constFind(chave);
-            it != velho.porChave.cend() && !saem.contains(velho.mencoes[*it].caminho) &&
-            !(velho.mencoes[*it].tipo == TipoMencao::pasta && pastasQueSaem.contains(velho.mencoes[*it].valor)))
-            return nullptr;
+        if (!chavesQueSaem.contains(chave) && velho.vivo(chave)) return nullptr;
         vistas.insert(chave);
         alvos << alvoDe(m);
         chaves << std::move(chave);
         distintas << std::move(m);
     }
-    auto c = indexar(std::move(distintas), alvos, chaves, &velho, deVelho);
+    // Past a share of the base, a search pays for the recent segment and the marks on every
+    // keystroke: a fresh build is due (about once every few hundred changed files).
+    const qsizetype naBase = velho.base->mencoes.size();
+    const qsizetype kTeto = std::max<qsizetype>(1024, naBase / 32);
+    if (distintas.size() > kTeto || apagados.size() > kTeto) return nullptr;
+
+    auto c = std::make_shared<MapaDoProjeto::Candidatos>();
     c->raiz = novo.raiz;
+    c->base = velho.base;
+    c->apagados = std::move(apagados);
     c->arquivosPorPasta = std::move(porPasta);
+    if (!distintas.isEmpty()) c->recentes = indexar(std::move(distintas), alvos, chaves, recentes, deVelho);
     return c;
 }
 
@@ -622,7 +692,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
     return mapa._candidatos;
 }
 
-// Offers the map's candidates a query can place among the best eight. No candidate scores
+// Offers the candidates of one segment a query can place among the best eight. No candidate scores
 // below its lower bound: a substring at p scores p + length - the query's length, and each
 // of the query's characters at k occurs at p + k or later, so p is at least the class's
 // first position - k, and likewise where each of the query's class pairs first stands in it
@@ -633,15 +703,20 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoPr
 // query's pairs, are scored by increasing bound; then the rest, letter by letter, while a bound
 // can still reach the eighth best (a tie might enter by its key, so only a worse bound stops).
 // The result is the one scoring every candidate gives.
-void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const QSet<qsizetype>& escondidos,
-                    Melhores& melhores) {
+void oferecerDoSegmento(const QString& q, const MapaDoProjeto::Candidatos::Segmento& c,
+                        const QSet<qsizetype>& escondidos, const QSet<qsizetype>& apagados,
+                        Melhores& melhores) {
     using C = MapaDoProjeto::Candidatos;
+    const auto fora = [&](qsizetype i) {
+        return (!escondidos.isEmpty() && escondidos.contains(i)) ||
+               (!apagados.isEmpty() && apagados.contains(i));
+    };
     const qsizetype n = c.alvos.size();
     if (q.isEmpty()) {
         // Every candidate scores 1000 + its length, and they are numbered by length.
         for (qsizetype i = 0; i < n; ++i) {
             if (melhores.cheio() && 1000 + c.alvos[i].size() > melhores.piorNota()) break;
-            if (!escondidos.isEmpty() && escondidos.contains(i)) continue;
+            if (fora(i)) continue;
             melhores.oferecer(int(1000 + c.alvos[i].size()), &c.chaves[i], &c.mencoes[i]);
         }
         return;
@@ -683,7 +758,7 @@ void oferecerDoMapa(const QString& q, const MapaDoProjeto::Candidatos& c, const 
     };
     // `semSubstring`: the index proved the query is no substring of this candidate.
     const auto pontuar = [&](qsizetype i, bool semSubstring = false) {
-        if (!escondidos.isEmpty() && escondidos.contains(i)) return;
+        if (fora(i)) return;
         const auto nota = semSubstring ? BuscaDeMencoes::pontuarLetraALetra(q, c.alvos[i])
                                        : BuscaDeMencoes::pontuarMinusculos(q, c.alvos[i]);
         if (nota) melhores.oferecer(*nota, &c.chaves[i], &c.mencoes[i]);
@@ -852,17 +927,20 @@ QList<MencaoPrompt> buscarComMapa(const QString& consulta, const QList<MencaoPro
     std::shared_ptr<const MapaDoProjeto::Candidatos> doMapa;
     if (mapa) {
         doMapa = candidatosDoMapa(*mapa);
-        QSet<qsizetype> escondidos;
+        // The base, then the recent segment, each without what the composer's own hide.
+        QSet<qsizetype> daBase, dosRecentes;
         for (const QString& k : std::as_const(vistas))
-            if (const auto it = doMapa->porChave.constFind(k); it != doMapa->porChave.cend()) escondidos.insert(*it);
-        oferecerDoMapa(q, *doMapa, escondidos, melhores);
+            if (const auto onde = doMapa->vivo(k))
+                (onde->first == doMapa->base.get() ? daBase : dosRecentes).insert(onde->second);
+        oferecerDoSegmento(q, *doMapa->base, daBase, doMapa->apagados, melhores);
+        if (doMapa->recentes) oferecerDoSegmento(q, *doMapa->recentes, dosRecentes, {}, melhores);
     }
     QString chaveDaUrl;
     QString alvoDaUrl;
     if (url) {
         chaveDaUrl = url->chave();
         alvoDaUrl = alvoDe(*url);
-        const bool noMapa = doMapa && doMapa->porChave.contains(chaveDaUrl);
+        const bool noMapa = doMapa && doMapa->vivo(chaveDaUrl);
         if (!vistas.contains(chaveDaUrl) && !noMapa)
             if (const auto nota = BuscaDeMencoes::pontuarMinusculos(q, alvoDaUrl))
                 melhores.oferecer(*nota, &chaveDaUrl, &*url);

@@ -97,10 +97,6 @@ ClienteDePasta::ClienteDePasta(QString host, int porta, QString chave, QByteArra
 
 ClienteDePasta::~ClienteDePasta() = default;
 
-bool ClienteDePasta::ehArquivoAusente(const ErroDePasta& e) {
-    return e.mensagem().startsWith(u"Não achei esse arquivo"_s);
-}
-
 void ClienteDePasta::fechar() {
     // Dropping the client aborts what is in flight.
     _http.reset();
@@ -519,6 +515,13 @@ QCoro::Task<PareamentoDePasta> ClienteDePasta::parear(QString codigo, QString en
 PastasEmRede& PastasEmRede::instance() {
     static PastasEmRede unica;
     return unica;
+}
+
+void PastasEmRede::ligarAosProjetos() {
+    PastaCompartilhada::instalarFonte(
+        [](const std::optional<Projeto>& projeto) -> std::shared_ptr<PastaCompartilhada> {
+            return PastasEmRede::instance().de(projeto);
+        });
 }
 
 std::shared_ptr<ClienteDePasta> PastasEmRede::de(const std::optional<Projeto>& projeto) {

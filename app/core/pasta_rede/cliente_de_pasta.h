@@ -8,7 +8,8 @@
 // the person typed (troca_de_codigo.h); no other certificate is accepted afterwards.
 // `PastasEmRede::de` gives the client of a project.
 //
-// Refusals come as `ErroDePasta` with a sentence for the person; a missing file's begins
+// It is the shared folder of a network-folder project (core/projetos/pasta_compartilhada.h):
+// refusals come as `ErroDePasta` with a sentence for the person; a missing file's begins
 // with "Não achei esse arquivo". Reads never hold more than their limit: the declared
 // length is looked at first, the body is counted as it arrives and the request is cut at
 // the limit, so a device that lies about a size cannot fill this computer's memory.
@@ -16,37 +17,24 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/projeto.h"
-
 #include "core/projetos/metricas_projeto.h"
+#include "core/projetos/pasta_compartilhada.h"
+#include "core/projetos/projeto.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QHostAddress>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 class QNetworkAccessManager;
 namespace transport {
 class RespostaHttp;
 }
-
-// A refusal of the sharing device, or a failure of the link to it; `mensagem()` is for the person.
-class ErroDePasta : public ErroDeEstado {
-public:
-    using ErroDeEstado::ErroDeEstado;
-};
-
-// A limited read whose file is larger than its limit: nothing of it was kept.
-class LimiteDeLeituraDaPasta : public std::runtime_error {
-public:
-    LimiteDeLeituraDaPasta() : std::runtime_error("limite de leitura da pasta") {}
-};
 
 // One answer to a discovery probe; two are the same device when address and port are.
 struct AparelhoNaRede {
@@ -69,7 +57,7 @@ struct PareamentoDePasta {
     QString raiz;
 };
 
-class ClienteDePasta {
+class ClienteDePasta : public PastaCompartilhada {
 public:
     // ---- Discovery and pairing
 
@@ -97,7 +85,7 @@ public:
     // The sharing device's IPv4 address, its port, the bearer key from pairing and the
     // pinned certificate (lower-case hexadecimal SHA-256). Without a pin nothing is sent.
     ClienteDePasta(QString host, int porta, QString chave, QByteArray impressao);
-    ~ClienteDePasta();
+    ~ClienteDePasta() override;
     ClienteDePasta(const ClienteDePasta&) = delete;
     ClienteDePasta& operator=(const ClienteDePasta&) = delete;
 
@@ -119,7 +107,7 @@ public:
     QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> listarParaReferencia(QString pasta, QString raiz,
                                                                              qint64 prazoMs);
     // The folder's direct entries as the device lists them.
-    QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> listar(QString pasta);
+    QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> listar(QString pasta) override;
     // The whole file; with `maxBytes` a larger file raises LimiteDeLeituraDaPasta. The
     // body must arrive within `prazoMs` of the request. With a reference root the device
     // checks the read (json::ErroDeFormato "reference_limit_invalid" unless 1 <= maxBytes
@@ -129,24 +117,22 @@ public:
                                      qint64 prazoMs = 5'000,
                                      std::optional<QString> raizDaReferencia = std::nullopt);
     // At most the first `quantos` bytes: the rest of a longer file is never read.
-    QCoro::Task<QByteArray> lerInicio(QString caminho, qint64 quantos, qint64 prazoMs = 20'000);
+    QCoro::Task<QByteArray> lerInicio(QString caminho, qint64 quantos, qint64 prazoMs = 20'000) override;
     // As lerBytes; none when the file does not exist.
-    QCoro::Task<std::optional<QByteArray>> lerBytesSeExistir(QString caminho, std::optional<qint64> maxBytes);
+    QCoro::Task<std::optional<QByteArray>> lerBytesSeExistir(QString caminho,
+                                                             std::optional<qint64> maxBytes) override;
     // Written whole or not at all; a device that reports another byte count than sent fails.
-    QCoro::Task<> gravarBytes(QString caminho, QByteArray bytes);
-    QCoro::Task<bool> existe(QString caminho);
+    QCoro::Task<> gravarBytes(QString caminho, QByteArray bytes) override;
+    QCoro::Task<bool> existe(QString caminho) override;
     // Files below `pasta` whose path relative to it the expression finds (at most 200, size 0).
-    QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> buscar(QString pasta, QString expressao);
-    QCoro::Task<> mover(QString de, QString para);
-    QCoro::Task<> criarPasta(QString caminho);
-    QCoro::Task<> criarArquivo(QString caminho);
+    QCoro::Task<QList<arquivos_do_projeto::ItemArquivo>> buscar(QString pasta, QString expressao) override;
+    QCoro::Task<> mover(QString de, QString para) override;
+    QCoro::Task<> criarPasta(QString caminho) override;
+    QCoro::Task<> criarArquivo(QString caminho) override;
     // A folder is never removed.
-    QCoro::Task<> remover(QString caminho);
+    QCoro::Task<> remover(QString caminho) override;
     // Cuts the requests in flight; later calls fail.
     void fechar();
-
-    // A missing file's refusal.
-    static bool ehArquivoAusente(const ErroDePasta& e);
 
 private:
     QUrl _url(const QString& rota, const QUrlQuery& consulta) const;
@@ -177,6 +163,9 @@ private:
 class PastasEmRede {
 public:
     static PastasEmRede& instance();
+    // Makes these clients the shared folders of the projects wing (PastaCompartilhada::de).
+    // Called once at start-up, before any project opens.
+    static void ligarAosProjetos();
     // None for no project, one that is not a network folder, or one not paired (no key or
     // no pinned certificate).
     std::shared_ptr<ClienteDePasta> de(const std::optional<Projeto>& projeto);

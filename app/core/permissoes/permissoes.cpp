@@ -8,7 +8,6 @@
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/contexto_de_edicao.h"
-#include "core/projetos/projeto.h"
 #include "core/texto/redator.h"
 #include "data/store.h"
 
@@ -302,8 +301,13 @@ QString Permissoes::_projetoDaPolitica(const Zona& zona) {
         return zona.projetoDasPermissoes.value_or(QString());
     }
     if (naCercaDaSinapse(zona)) return {};
-    const auto atual = Projetos::instance().atual(zona);
-    return atual ? atual->identidadeNoCatalogo() : QString();
+    const auto& projetoAtual = ganchoProjetoAtual();
+    return projetoAtual ? projetoAtual(zona) : QString();
+}
+
+std::function<QString(const Zona&)>& Permissoes::ganchoProjetoAtual() {
+    static std::function<QString(const Zona&)> gancho;
+    return gancho;
 }
 
 EstadoPermissoes& Permissoes::_estado(const Zona& zona) {

@@ -247,6 +247,10 @@ public:
         return zona.cercaDaSinapse.value_or(QStringList{});
     }
     static bool naTarefaParalela(const Zona& zona) { return zona.tarefaParalela; }
+    // The catalogue identity of the current project: the scope of a zone that binds none of
+    // its own. The project registry sits above this model and sets it when it comes up;
+    // unset, such a zone has the owner's scope without a project.
+    static std::function<QString(const Zona&)>& ganchoProjetoAtual();
 
     // ---- Write scopes
 

@@ -4,16 +4,16 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/git/fluxo_git.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
-#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/permissoes.h"
+#include "core/projetos/formato_texto.h"
+#include "core/projetos/git_do_projeto.h"
+#include "core/projetos/pasta_compartilhada.h"
+#include "core/projetos/terminal_do_projeto.h"
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/ssh/canal_sftp.h"
-#include "core/terminal/terminal.h"
-#include "core/projetos/formato_texto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -114,7 +114,7 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     // A paired device's folder is reached only by the operations that go through its client
     // (the folder fence is this computer's folders).
     if (alvo->naRede()) {
-        if (!redeSuportada || !PastasEmRede::instance().de(alvo))
+        if (!redeSuportada || !PastaCompartilhada::de(alvo))
             throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
         co_return resolvido;
     }
@@ -128,9 +128,9 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
 std::shared_ptr<ClienteSsh> clienteDe(const Zona& zona, const std::optional<Projeto>& projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
     if (!alvo || !alvo->remoto()) return nullptr;
-    const auto terminal = Terminais::instance().conectadoEm(alvo->host, alvo->usuario, alvo->porta);
-    if (!terminal || !terminal->clienteSsh()) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
-    return terminal->clienteSsh();
+    std::shared_ptr<ClienteSsh> cliente = terminal_do_projeto::clienteConectado(*alvo);
+    if (!cliente) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
+    return cliente;
 }
 
 ClienteDaConversa& clienteDaConversa() {
@@ -152,8 +152,8 @@ QCoro::Task<std::shared_ptr<ClienteSsh>> clienteDaLeitura(Zona zona, std::option
 }
 
 // The client of a paired device's folder; none for any other project.
-std::shared_ptr<ClienteDePasta> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
-    return PastasEmRede::instance().de(Projetos::instance().resolverProjeto(zona, projeto));
+std::shared_ptr<PastaCompartilhada> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
+    return PastaCompartilhada::de(Projetos::instance().resolverProjeto(zona, projeto));
 }
 
 // A path on an SSH project's server walked by the fence from the project's folder (every
@@ -216,7 +216,7 @@ void escrever(const QString& caminho, const QByteArray& bytes) {
 
 // The bytes of a file here, on the server or on the paired device; none when there is no file.
 QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
-                                               std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                                               std::shared_ptr<PastaCompartilhada> rede = nullptr) {
     if (rede) {
         // A device that declares or streams more than any file a write works on is not read whole.
         try {
@@ -235,7 +235,7 @@ QCoro::Task<std::optional<QByteArray>> bytesEm(std::shared_ptr<ClienteSsh> clien
 }
 
 QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
-                         std::shared_ptr<ClienteDePasta> rede = nullptr, ModosDaGravacao modos = {}) {
+                         std::shared_ptr<PastaCompartilhada> rede = nullptr, ModosDaGravacao modos = {}) {
     if (rede) {
         co_await rede->gravarBytes(caminho, bytes);
         co_return;
@@ -288,7 +288,7 @@ QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente,
 
 // Whether the path is a folder (a link is not).
 QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho,
-                            std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                            std::shared_ptr<PastaCompartilhada> rede = nullptr) {
     if (rede) {
         // The device lists its entries as folders only when they are real folders.
         const QString limpo = QDir::cleanPath(caminho);
@@ -311,7 +311,7 @@ QCoro::Task<bool> ehPastaEm(std::shared_ptr<ClienteSsh> cliente, QString caminho
 
 // Refuses a path that runs through a symbolic link here or on the server (every folder from
 // the top); a paired device resolves links on its side.
-QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
+QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<PastaCompartilhada> rede,
                                 QString caminho) {
     if (!rede && !cliente) projeto::conferirCaminhoSemLinks(caminho, std::nullopt);
     if (rede || !cliente) co_return;
@@ -484,7 +484,8 @@ QCoro::Task<TextoLido> lerTexto(Zona zona, QString caminho, std::optional<Projet
         try {
             bytes = co_await rede->lerInicio(alvo, kMaiorLeitura + 1);
         } catch (const ErroDePasta& e) {
-            if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            if (PastaCompartilhada::ehArquivoAusente(e))
+                throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
             throw;
         }
     } else if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
@@ -529,7 +530,8 @@ QCoro::Task<QString> ler(Zona zona, QString caminho, std::optional<Projeto> proj
         try {
             bytes = co_await rede->lerInicio(alvo, kMaiorLeitura + 1);
         } catch (const ErroDePasta& e) {
-            if (ClienteDePasta::ehArquivoAusente(e)) throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
+            if (PastaCompartilhada::ehArquivoAusente(e))
+                throw ErroDeEstado(u"Arquivo não encontrado: "_s + alvo);
             throw;
         }
     } else if (const auto cliente = co_await clienteDaLeitura(zona, projeto)) {
@@ -793,7 +795,7 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
     if (permissoes.de(zona, Capacidade::arquivos) != Permissao::permitir)
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
-    if (alvo->naRede() && !PastasEmRede::instance().de(alvo))
+    if (alvo->naRede() && !PastaCompartilhada::de(alvo))
         throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     // A server's paths are kept inside by their text here and by the link check below; a
     // paired device's by their text here and by the device, which resolves its links.
@@ -817,7 +819,7 @@ void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::opt
 
 // Whether anything (a link too) is at that path, here, on the server or on the paired device.
 QCoro::Task<bool> existeNo(std::shared_ptr<ClienteSsh> cliente, QString caminho,
-                           std::shared_ptr<ClienteDePasta> rede = nullptr) {
+                           std::shared_ptr<PastaCompartilhada> rede = nullptr) {
     if (rede) co_return co_await rede->existe(caminho);
     if (!cliente) co_return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
     const std::optional<bool> tipo = co_await canal_sftp::tipo(cliente, caminho);
@@ -851,7 +853,7 @@ namespace {
 struct NovoItem {
     QString alvo;
     std::shared_ptr<ClienteSsh> cliente;
-    std::shared_ptr<ClienteDePasta> rede;
+    std::shared_ptr<PastaCompartilhada> rede;
 };
 
 QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std::optional<Projeto> projeto,
@@ -1001,8 +1003,9 @@ bool pastaDeVerdade(const QString& caminho) {
 // On the server an old folder goes whole and a link goes itself; the device removes files
 // only (its protocol never removes a folder), so old folders stay there. A failure is noted
 // and never fails the trashing that came before.
-QCoro::Task<> limparLixeiraDistante(std::shared_ptr<ClienteSsh> cliente, std::shared_ptr<ClienteDePasta> rede,
-                                    QString lixeira, qint64 agoraUs) {
+QCoro::Task<> limparLixeiraDistante(std::shared_ptr<ClienteSsh> cliente,
+                                    std::shared_ptr<PastaCompartilhada> rede, QString lixeira,
+                                    qint64 agoraUs) {
     try {
         if (rede) {
             const QList<ItemArquivo> itens = co_await rede->listar(lixeira);
@@ -1052,7 +1055,7 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta,
             throw ErroDeEstado(u"Não consegui criar a pasta "_s + lixeira);
     }
     // A project in a git repository keeps the trash out of its commits before anything goes in.
-    if (!cliente && !rede) co_await FluxoGit::deixarLixeiraForaDoGit(alvo.caminho);
+    if (!cliente && !rede) co_await git_do_projeto::deixarLixeiraForaDoGit(alvo.caminho);
     const QString nome = QFileInfo(de).fileName();
     QString destino = lixeira + u'/' + QString::number(relogio::agoraUs()) + u'-' + nome;
     for (int n = 1;; ++n) {
@@ -1173,91 +1176,6 @@ QString confinar(const Zona& zona, const QString& caminho, const std::optional<P
     return resolvido;
 }
 
-AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto) {
-    if (!projeto || (!projeto->remoto() && !projeto->naRede())) {
-        AcessoAosArquivos acesso = AcessoAosArquivos::local(zona);
-        acesso.projeto = projeto;
-        return acesso;
-    }
-    AcessoAosArquivos acesso;
-    acesso.zona = zona;
-    acesso.projeto = projeto;
-    if (projeto->naRede()) {
-        const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
-        if (!rede) throw ErroDeEstado(idioma::t(u"Sem ligação com o outro aparelho. Nada foi restaurado."_s));
-        // The device resolves links on its side and has no permission bits.
-        acesso.ler = [rede](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
-            std::optional<QByteArray> bytes;
-            try {
-                bytes = co_await rede->lerBytesSeExistir(caminho, Checkpoints::kLimiteDeBytes);
-            } catch (const LimiteDeLeituraDaPasta&) {
-                throw LeituraDoCheckpointExcedida();
-            }
-            if (bytes && bytes->size() > Checkpoints::kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
-            co_return bytes;
-        };
-        acesso.modo = [](QString) -> QCoro::Task<std::optional<int>> {
-            throw ErroDeEstado(u"checkpoint_mode_unavailable"_s);
-            co_return std::nullopt;
-        };
-        acesso.gravar = [rede](QString caminho, QByteArray bytes, std::optional<int> modo,
-                               std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
-            if (modo) throw ErroDeEstado(u"checkpoint_mode_unavailable"_s);
-            if (antesDeTrocar) co_await antesDeTrocar();
-            co_await rede->gravarBytes(caminho, bytes);
-        };
-        acesso.remover = [rede](QString caminho) -> QCoro::Task<> { co_await rede->remover(caminho); };
-        return acesso;
-    }
-    const auto terminal = Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
-    if (!terminal || !terminal->clienteSsh())
-        throw ErroDeEstado(idioma::t(
-            u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
-            u"mudou lá; nada foi restaurado."_s));
-    return acessoPorSftp(zona, *projeto, terminal->clienteSsh());
-}
-
-AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto,
-                                std::shared_ptr<ClienteSsh> cliente) {
-    AcessoAosArquivos acesso;
-    acesso.zona = zona;
-    acesso.projeto = projeto;
-    acesso.semLinks = [cliente](QString caminho) -> QCoro::Task<> {
-        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
-        if (co_await canal_sftp::passaPorLink(cliente, caminho))
-            throw ErroDeEstado(idioma::t(u"Checkpoint bloqueado: caminho com link simbólico."_s));
-    };
-    acesso.ler = [cliente](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
-        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
-        // One byte more than the limit tells a larger file without trusting its reported size.
-        const std::optional<QByteArray> bytes =
-            co_await canal_sftp::ler(cliente, caminho, Checkpoints::kLimiteDeBytes + 1);
-        if (bytes && bytes->size() > Checkpoints::kLimiteDeBytes) throw LeituraDoCheckpointExcedida();
-        co_return bytes;
-    };
-    acesso.modo = [cliente](QString caminho) -> QCoro::Task<std::optional<int>> {
-        if (!cliente) throw ErroDeEstado(u"executor_unavailable"_s);
-        const auto a = co_await canal_sftp::atributos(cliente, caminho);
-        co_return a ? a->modo : std::nullopt;
-    };
-    acesso.gravar = [cliente](QString caminho, QByteArray bytes, std::optional<int> modo,
-                              std::function<QCoro::Task<>()> antesDeTrocar) -> QCoro::Task<> {
-        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
-        // The check runs once the new bytes are on the server, right before they take the
-        // target's place: a change made to the target meanwhile is never written over.
-        canal_sftp::OpcoesDeGravacao opcoes;
-        opcoes.modo = modo;
-        opcoes.marca = u"lumora-restore"_s;
-        opcoes.antesDeTrocar = std::move(antesDeTrocar);
-        co_await canal_sftp::gravarConferindo(cliente, caminho, bytes, std::move(opcoes));
-    };
-    acesso.remover = [cliente](QString caminho) -> QCoro::Task<> {
-        if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
-        co_await canal_sftp::remover(cliente, caminho);
-    };
-    return acesso;
-}
-
 QCoro::Task<> conferirCaminhoSemLinksNoServidor(Zona zona, QString caminho, Projeto projeto) {
     const auto cliente = clienteDe(zona, projeto);
     if (!cliente) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
@@ -1286,7 +1204,7 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
     // The person sees where the search goes, not only what it looks for.
     const QString pedido = inicio + u" (encontrar "_s + padrao.trimmed() + u')';
     co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
-    const auto rede = naRede ? PastasEmRede::instance().de(alvo) : nullptr;
+    const auto rede = naRede ? PastaCompartilhada::de(alvo) : nullptr;
     if (naRede && !rede) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     const auto cliente = alvo && alvo->remoto() ? co_await clienteDaLeitura(zona, alvo) : nullptr;
     if (!cliente && !rede && !QFileInfo(inicio).isDir())

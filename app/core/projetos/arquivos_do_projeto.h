@@ -10,12 +10,11 @@
 // server ("Sem conexão com o servidor." without one); reads for a conversation go through its
 // own file channel to that server when it has one (see ClienteDaConversa). There a path through a link below
 // the project's folder is refused by the structure operations. A paired device's folder fails with "Sem
-// ligação com o outro aparelho." while it has no paired client (`PastasEmRede::de`); with one, every
+// ligação com o outro aparelho." while it has no paired client (`PastaCompartilhada::de`); with one, every
 // operation goes to that device (which resolves links on its side), paths kept inside the
 // project by their text.
 
 #include "core/permissoes/zona.h"
-#include "core/checkpoints/checkpoint.h"
 #include "core/projetos/projeto.h"
 
 #include <QByteArray>
@@ -211,15 +210,6 @@ QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::opti
 // asked with the folder and the pattern.
 QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,
                                            std::optional<Projeto> projeto);
-
-// How undo reaches a checkpoint's files in that project: this computer's for a local one
-// (or none), the server's over SFTP for an SSH one (a path through a link there is refused).
-// A paired device's folder, or an SSH project without a live connection, throws a sentence
-// for the person: nothing is restored elsewhere.
-AcessoAosArquivos acessoParaDesfazer(const Zona& zona, const std::optional<Projeto>& projeto);
-// The files of an SSH project over `cliente` (none: every step fails "Sem conexão com o
-// servidor.").
-AcessoAosArquivos acessoPorSftp(const Zona& zona, const Projeto& projeto, std::shared_ptr<ClienteSsh> cliente);
 
 // Refuses a path of an SSH project that runs through a symbolic link on the server
 // (checkpoints never follow one); "Sem conexão com o servidor." without a live connection.

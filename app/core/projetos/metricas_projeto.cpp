@@ -2,9 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/execucao/grupo_runtime_posix.h"
-#include "core/git/comando_projeto.h"
-#include "core/git/git_paralelo.h"
-#include "core/projetos/projeto.h"
+#include "core/projetos/git_do_projeto.h"
 #include "core/ssh/comando_no_servidor.h"
 #include "core/texto/saida_de_comando.h"
 
@@ -122,30 +120,12 @@ QCoro::Task<std::optional<qint64>> espacoLivre(QString pasta) {
     co_return lerEspacoLivreDoDfParaTeste(r->saida);
 }
 
-QCoro::Task<std::optional<qint64>> mudancasGitLocal(QString caminho) {
-    const QMap<QString, QString> nada;
-    try {
-        const QStringList dentro{u"rev-parse"_qs, u"--is-inside-work-tree"_qs};
-        const ResultadoDeProcesso r = co_await git_paralelo::executarGitLocalCom(u"git"_qs, dentro, caminho, nada, 3'000);
-        if (r.codigo != 0 || r.saida.trimmed() != u"true") co_return std::nullopt;
-        const QStringList args{u"status"_qs, u"--porcelain=v1"_qs, u"--untracked-files=normal"_qs};
-        const ResultadoDeProcesso s = co_await git_paralelo::executarGitLocalCom(u"git"_qs, args, caminho, nada, 4'000);
-        if (s.codigo != 0 || s.saidaGitTruncada || s.utf8GitInvalido) co_return std::nullopt;
-        qint64 linhas = 0;
-        for (const QString& l : s.saida.split(u'\n'))
-            if (!l.trimmed().isEmpty()) ++linhas;
-        co_return linhas;
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
-}
-
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho) {
     if (!QFileInfo(caminho).isDir()) co_return std::nullopt;
     QFuture<MetricasProjeto> f = QtConcurrent::run(
         [caminho] { return percorrerPasta(caminho, kLimiteDeArquivos, kLimiteDoPercursoMs); });
     MetricasProjeto m = co_await f;
-    m.alteracoesLocais = co_await mudancasGitLocal(caminho);
+    m.alteracoesLocais = co_await git_do_projeto::mudancasLocais(nullptr, caminho);
     co_return m;
 }
 
@@ -213,31 +193,6 @@ QCoro::Task<std::optional<QString>> rodarScript(std::shared_ptr<ClienteSsh> clie
     co_return QString::fromUtf8(r.saida);
 }
 
-// The porcelain lines of the folder's work tree on the host, through the project runner;
-// none outside a work tree or on any failure.
-QCoro::Task<std::optional<qint64>> mudancasGitSsh(std::shared_ptr<ClienteSsh> cliente, QString pasta) {
-    Projeto projeto;
-    projeto.nome = u"metricas"_qs;
-    projeto.onde = u"ssh"_qs;
-    projeto.caminho = pasta;
-    const ComandoProjeto git(projeto, cliente, {});
-    try {
-        // Named before the wait (core/base/gcc12.h).
-        QStringList pergunta{u"rev-parse"_qs, u"--is-inside-work-tree"_qs};
-        const ComandoProjeto::Resultado dentro = co_await git.git(std::move(pergunta));
-        if (dentro.codigo != 0 || QString::fromUtf8(dentro.saida).trimmed() != u"true") co_return std::nullopt;
-        QStringList estado{u"status"_qs, u"--porcelain=v1"_qs, u"--untracked-files=normal"_qs};
-        const ComandoProjeto::Resultado s = co_await git.git(std::move(estado));
-        if (s.codigo != 0) co_return std::nullopt;
-        qint64 linhas = 0;
-        for (const QByteArray& l : s.saida.split('\n'))
-            if (!l.trimmed().isEmpty()) ++linhas;
-        co_return linhas;
-    } catch (const std::exception&) {
-        co_return std::nullopt;
-    }
-}
-
 } // namespace
 
 QCoro::Task<MetricasProjeto> coletarMetricasProjetoSsh(std::shared_ptr<ClienteSsh> cliente, QString caminho) {
@@ -253,7 +208,7 @@ QCoro::Task<MetricasProjeto> coletarMetricasProjetoSsh(std::shared_ptr<ClienteSs
     if (!arquivos) parcial = true;
     MetricasProjeto m = lerMetricasSsh(sistema.value_or(QString()) + u"\n"_qs + arquivos.value_or(QString()), parcial);
     // Git runs only where the system script answered: a host that did not is left alone.
-    if (sistema) m.alteracoesLocais = co_await mudancasGitSsh(cliente, caminho);
+    if (sistema) m.alteracoesLocais = co_await git_do_projeto::mudancasLocais(cliente, caminho);
     co_return m;
 }
 

@@ -39,7 +39,8 @@ inline constexpr qint64 kLimiteDeArquivos = 100'000;
 inline constexpr qint64 kLimiteDoPercursoMs = 6'000;
 
 // Collects the metrics of a local folder on a worker thread (at most kLimiteDeArquivos files
-// and kLimiteDoPercursoMs of walking, else partial); none when it is not a folder. Every
+// and kLimiteDoPercursoMs of walking, else partial), its local changes from git
+// (git_do_projeto::mudancasLocais); none when it is not a folder. Every
 // regular file counts, git's own under ".git" too, as the walk on an SSH host counts them.
 QCoro::Task<std::optional<MetricasProjeto>> coletarMetricasProjetoLocal(QString caminho);
 // The walk alone, synchronous, with its own bounds (what the worker runs).
@@ -50,9 +51,6 @@ QCoro::Task<std::optional<qint64>> espacoLivre(QString pasta);
 // The free bytes in the output of "df -Pk": none with fewer than two non-blank lines, fewer than
 // four fields on the last, or a fourth field that is no integer of 0 or more.
 std::optional<qint64> lerEspacoLivreDoDfParaTeste(const QString& saida);
-// The lines of the git porcelain status of a local folder (the hardened runner: the
-// repository's own programs never run); none outside a work tree or when git fails.
-QCoro::Task<std::optional<qint64>> mudancasGitLocal(QString caminho);
 
 // The same facts of a folder on an SSH host, over `cliente`: one bounded script for the
 // system ("/etc/os-release", else "uname -s"), architecture and free space, one for the files

@@ -7,7 +7,8 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
-#include "core/git/fluxo_git.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/git_do_projeto.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 
@@ -137,6 +138,15 @@ Projeto Projeto::fromJson(const Json& entrada) {
 Projetos& Projetos::instance() {
     static Projetos p;
     return p;
+}
+
+// The permission model sits below the registry and reads the current project through its
+// hook, set where the registry comes into being: before that no project is current.
+Projetos::Projetos() {
+    Permissoes::ganchoProjetoAtual() = [this](const Zona& zona) {
+        const std::optional<Projeto> projeto = atual(zona);
+        return projeto ? projeto->identidadeNoCatalogo() : QString();
+    };
 }
 
 QString Projetos::esteAparelho() {
@@ -681,8 +691,8 @@ void Projetos::abrir(Projeto projeto) {
     if (aoAbrir) aoAbrir(projeto.nome);
     // A trash made before its repository learned to leave it out of commits.
     if (!projeto.remoto() && !projeto.naRede() &&
-        QFileInfo(projeto.caminho + u'/' + FluxoGit::pastaDaLixeira()).isDir())
-        assincrono::soltar(FluxoGit::deixarLixeiraForaDoGit(projeto.caminho), u"[lixeira] "_s);
+        QFileInfo(projeto.caminho + u'/' + git_do_projeto::pastaDaLixeira()).isDir())
+        assincrono::soltar(git_do_projeto::deixarLixeiraForaDoGit(projeto.caminho), u"[lixeira] "_s);
 }
 
 QCoro::Task<> Projetos::renomearConexao(Projeto projeto, QString apelido) {

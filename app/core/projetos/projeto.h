@@ -231,7 +231,8 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    Projetos() = default;
+    // Sets the permission scope's hook to the current project's catalogue identity.
+    Projetos();
     QCoro::Task<> _conferir();
     // Puts a record into the catalogue under its name (keeping an existing entry's place),
     // then drops the oldest entry beyond 200.

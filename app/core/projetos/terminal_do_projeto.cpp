@@ -1,15 +1,21 @@
 #include "core/projetos/terminal_do_projeto.h"
 
-#include "core/projetos/projeto.h"
-#include "core/terminal/terminal.h"
-
 namespace terminal_do_projeto {
 
-void ligar() {
-    Terminal::ganchoPastaDoShell() = [](const Zona& zona) {
-        const Projetos& projetos = Projetos::instance();
-        return projetos.pastaDeTrabalhoDe(zona, projetos.atual(zona));
-    };
+namespace {
+ClienteConectado& resposta() {
+    static ClienteConectado r;
+    return r;
+}
+} // namespace
+
+ClienteConectado instalar(ClienteConectado nova) {
+    return std::exchange(resposta(), std::move(nova));
+}
+
+std::shared_ptr<ClienteSsh> clienteConectado(const Projeto& projeto) {
+    if (!projeto.remoto() || !resposta()) return nullptr;
+    return resposta()(projeto.host, projeto.usuario, projeto.porta);
 }
 
 } // namespace terminal_do_projeto

@@ -2,8 +2,10 @@
 
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
+#include "data/store.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 std::unique_ptr<ChavesConhecidas>& unica() {
@@ -47,6 +49,11 @@ void ChavesConhecidas::carregar(const std::optional<QString>& texto) {
         depuracao::escrever(QStringLiteral("[chaves-conhecidas] nao li o que estava guardado: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
+}
+
+void ChavesConhecidas::carregarDaLoja() {
+    carregar(Store::instance().chavesConhecidas());
+    _naLoja = true;
 }
 
 QString ChavesConhecidas::chaveDe(const QString& host, int porta) {
@@ -101,9 +108,12 @@ QString ChavesConhecidas::paraJson() const {
 }
 
 QCoro::Task<> ChavesConhecidas::_gravar() {
-    if (!aoGravar) co_return;
+    if (!_naLoja) co_return;
     try {
-        co_await aoGravar(paraJson());
+        // A write the store could not make answers false: logged like one that throws, the
+        // keys staying trusted in memory.
+        if (!co_await Store::instance().setChavesConhecidas(paraJson()))
+            throw std::runtime_error("a loja de preferencias nao gravou");
     } catch (...) {
         depuracao::escrever(QStringLiteral("[chaves-conhecidas] nao gravei: ") +
                             depuracao::textoDoErro(std::current_exception()));

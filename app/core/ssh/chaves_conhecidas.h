@@ -1,13 +1,12 @@
 #pragma once
 
 // The SSH host keys the person accepted, so a later connection can tell a known
-// server from a new one and from one whose key changed. Held in memory; the boot
-// loads it from the settings store and points its save callback there.
+// server from a new one and from one whose key changed. Held in memory; once loaded from
+// the settings store (by the boot) every change is saved there.
 
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QString>
-#include <functional>
 #include <optional>
 
 enum class Reconhecimento {
@@ -19,11 +18,14 @@ enum class Reconhecimento {
 class ChavesConhecidas {
 public:
     static ChavesConhecidas& instance();
-    // Test-only: empty, without a save callback.
+    // Test-only: empty, and saving nowhere.
     static void reiniciarParaTeste();
 
+    // Replaces the content with the keys kept in the settings store (which must be open) and
+    // saves every later change there. Before it, changes stay in memory.
+    void carregarDaLoja();
     // Replaces the content with the stored JSON text; unreadable text leaves what was
-    // read before the failure and writes a debug line.
+    // read before the failure and writes a debug line. Saves nothing.
     void carregar(const std::optional<QString>& texto);
 
     // The server key: the host, ":" and the port. Host names are compared without
@@ -40,12 +42,10 @@ public:
     QCoro::Task<> confiar(QString host, int porta, QString tipo, QString chave);
     QString paraJson() const;
 
-    // Called with the JSON text after every change; set by the boot.
-    std::function<QCoro::Task<>(QString)> aoGravar;
-
 private:
     ChavesConhecidas() = default;
     QCoro::Task<> _gravar();
 
     QMap<QString, QMap<QString, QString>> _chaves;
+    bool _naLoja = false;
 };

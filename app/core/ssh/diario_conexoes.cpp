@@ -1,6 +1,7 @@
 #include "core/ssh/diario_conexoes.h"
 
 #include "core/base/assincrono.h"
+#include "core/conta/conta_de_sync.h"
 #include "data/store.h"
 
 #include <QHash>
@@ -80,8 +81,9 @@ DiarioDeConexoes& DiarioDeConexoes::instance() {
 }
 
 QString DiarioDeConexoes::conta() const {
-    if (!fonteDaConta) return {};
-    return fonteDaConta().value_or(QString());
+    const app_state::ContaDeSync* c = app_state::contaDeSync();
+    if (!c || !c->contaConectada()) return {};
+    return c->idDaConta();
 }
 
 void DiarioDeConexoes::_carregar() {

@@ -51,13 +51,12 @@ class DiarioDeConexoes : public QObject {
 public:
     static DiarioDeConexoes& instance();
 
-    // The signed-in account's id; set by the central state object.
-    std::function<std::optional<QString>()> fonteDaConta;
     // The stored log of an account, and its writer (the settings store by default).
     std::function<std::optional<QString>(const QString& conta)> leitor;
     std::function<QCoro::Task<bool>(QString conta, QString texto)> escritor;
 
-    // The current account; empty when nobody is signed in.
+    // The signed-in account (read through app_state::contaDeSync()); empty when nobody is
+    // signed in.
     QString conta() const;
     // Adds one event for `conta` (the account when the connection began); dropped when that
     // is no longer the current account or the destination is longer than 500 characters.

@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/terminal/terminal.h"
+#include "data/store.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,8 +19,14 @@ QString ConexaoAutomatica::chaveDe(const DestinoAutomatico& d) {
     return d.usuario.trimmed() + u'@' + d.host.trimmed().toLower() + u':' + QString::number(d.porta);
 }
 
+void ConexaoAutomatica::usarLoja() {
+    _naLoja = true;
+}
+
 void ConexaoAutomatica::_carregar() {
-    const QString conta = contaLocal ? contaLocal() : QString();
+    const Store& loja = Store::instance();
+    const bool aberta = _naLoja && loja.preferenciasCarregadas();
+    const QString conta = aberta ? loja.contaLocal() : QString();
     if (_contaCarregada == conta) return;
     if (_contaCarregada) {
         ++_geracao;
@@ -31,7 +38,7 @@ void ConexaoAutomatica::_carregar() {
     _ligadas.clear();
     _desligadas.clear();
     _legado = false;
-    const std::optional<QString> texto = lerEstado ? lerEstado(conta) : std::nullopt;
+    const std::optional<QString> texto = aberta ? loja.lerConexaoAutomatica(conta) : std::nullopt;
     const auto lido = texto ? json::tentarLer(*texto) : std::nullopt;
     if (!lido || !lido->is_object()) return;
     const Json* global = json::campo(*lido, "global");
@@ -47,8 +54,14 @@ void ConexaoAutomatica::_carregar() {
     _legado = !lerLista("desligadas", _desligadas);
 }
 
+bool ConexaoAutomatica::_ligadaPorPadrao(const DestinoAutomatico& d) const {
+    const Store& loja = Store::instance();
+    return _naLoja && loja.preferenciasCarregadas() &&
+           loja.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
+}
+
 QCoro::Task<> ConexaoAutomatica::_salvar() {
-    if (!gravarEstado || !_contaCarregada) co_return;
+    if (!_naLoja || !_contaCarregada) co_return;
     auto ordenada = [](const QSet<QString>& c) {
         QStringList l(c.begin(), c.end());
         l.sort();
@@ -64,7 +77,7 @@ QCoro::Task<> ConexaoAutomatica::_salvar() {
     try {
         const QString conta = *_contaCarregada;
         const QString texto = json::texto(o);
-        co_await gravarEstado(conta, texto);
+        co_await Store::instance().gravarConexaoAutomatica(conta, texto);
     } catch (...) {
         // Kept in memory; the next change writes it again.
     }
@@ -84,8 +97,7 @@ QCoro::Task<> ConexaoAutomatica::iniciar(QList<DestinoAutomatico> destinos) {
     for (const DestinoAutomatico& d : destinos) {
         const QString chave = chaveDe(d);
         if (_legado && !_ligadas.contains(chave)) _desligadas.insert(chave);
-        if (!_ligadas.contains(chave) && !_desligadas.contains(chave) && ligadaPorPadrao &&
-            ligadaPorPadrao(d)) {
+        if (!_ligadas.contains(chave) && !_desligadas.contains(chave) && _ligadaPorPadrao(d)) {
             _ligadas.insert(chave);
             mudouAlgo = true;
         }
@@ -231,11 +243,8 @@ bool ConexaoAutomatica::ligadaPara(const QString& chave) {
 
 void ConexaoAutomatica::reiniciarParaTeste() {
     pararTudo();
-    contaLocal = nullptr;
-    lerEstado = nullptr;
-    gravarEstado = nullptr;
     conectar = nullptr;
-    ligadaPorPadrao = nullptr;
+    _naLoja = false;
 }
 
 bool ConexaoAutomatica::global() {

@@ -51,13 +51,13 @@ public:
     // The trimmed user, "@", the trimmed host in lower case, ":", the port.
     static QString chaveDe(const DestinoAutomatico& destino);
 
-    // Set by the central state object.
-    std::function<QString()> contaLocal;
-    std::function<std::optional<QString>(QString conta)> lerEstado;
-    std::function<QCoro::Task<bool>(QString conta, QString texto)> gravarEstado;
+    // From now on the account, its switches and the default-on rule (a connection to the
+    // destination was made by hand before) come from the settings store, and every change of
+    // the switches is saved there; called once by the start-up. Before it nothing is read or
+    // saved: no account, every destination off.
+    void usarLoja();
+    // Makes one automatic connection; set by the central state object.
     std::function<QCoro::Task<SessaoAutomatica>(DestinoAutomatico)> conectar;
-    // Switched on by default: a connection to it was made by hand before.
-    std::function<bool(DestinoAutomatico)> ligadaPorPadrao;
 
     // Forgets destinations no longer listed, switches on the ones used before, then
     // tries every switched-on destination that is idle; waits for these attempts.
@@ -96,6 +96,7 @@ private:
     ConexaoAutomatica() = default;
     void _carregar();
     QCoro::Task<> _salvar();
+    bool _ligadaPorPadrao(const DestinoAutomatico& destino) const;
     QCoro::Task<> _tentar(QString chave, qint64 geracao);
     void _falhou(const QString& chave, TipoDaFalhaSsh tipo, qint64 geracao);
     void _pararAgendamentos();
@@ -106,6 +107,7 @@ private:
     bool _ativa(const QString& chave) const { return _global && _ligadas.contains(chave); }
 
     std::optional<QString> _contaCarregada;
+    bool _naLoja = false;
     bool _global = true;
     QSet<QString> _ligadas;
     QSet<QString> _desligadas;

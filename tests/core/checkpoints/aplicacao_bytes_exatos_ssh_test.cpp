@@ -3,6 +3,7 @@
 // changed since the snapshot is refused before anything is written, and a batch whose write
 // fails is put back on the server.
 
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
 
 #include "core/base/erros.h"
@@ -84,7 +85,7 @@ TEST_F(BytesExatosNoServidor, AFailedWriteOnTheServerPutsBackEveryFileBegun) {
     ASSERT_EQ(::chmod(em(u"a.txt"_s).toUtf8().constData(), 0600), 0);
     escrever(u"b.txt"_s, "b0");
     escrever(u"c.txt"_s, "c0");
-    AcessoAosArquivos a = arquivos_do_projeto::acessoPorSftp(Zona{}, projeto, terminal->clienteSsh());
+    AcessoAosArquivos a = acesso_do_projeto::porSftp(Zona{}, projeto, terminal->clienteSsh());
     const auto gravar = a.gravar;
     // b.txt's write lands on the server and then fails: it goes back too.
     a.gravar = [gravar](QString caminho, QByteArray bytes, std::optional<int> m,

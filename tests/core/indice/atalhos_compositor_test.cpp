@@ -715,3 +715,65 @@ TEST(BuscaDeMencoesRegras, UpdatesOneAfterAnotherAnswerAsAFreshIndexEachTime) {
     EXPECT_TRUE(oitoDoCompositor(mapa, {}, u"novo/"_s).filter(u"pasta:novo"_s).isEmpty())
         << "the emptied folder left";
 }
+
+// Many saves in a row, each from the previous map: the files saved since the index was built
+// keep their candidates apart from it, which costs every keystroke, so once they outgrow a share
+// of it an update declines and the caller builds afresh; before and after, every answer is a
+// fresh index's, with the composer's own candidates hiding map ones of either part.
+TEST(BuscaDeMencoesRegras, SavesInARowAnswerAsAFreshIndexAndAskForOneOnceTheyOutgrowIt) {
+    const auto arquivo = [](const QString& caminho, const QString& prefixo, int simbolos) {
+        ArquivoIndexado a;
+        a.caminho = caminho;
+        for (int s = 0; s < simbolos; ++s)
+            a.simbolos << u"function %1_%2 · linha 1"_s.arg(prefixo).arg(s);
+        return a;
+    };
+    MapaDoProjeto mapa;
+    mapa.raiz = u"/p"_s;
+    for (int i = 0; i < 30; ++i)
+        mapa.arquivos << arquivo(u"src/d%1/f%2.c"_s.arg(i % 4).arg(i, 2, 10, QChar(u'0')), u"base%1"_s.arg(i),
+                                 2);
+    BuscaDeMencoes::prepararCandidatos(mapa);
+    const QList<MencaoPrompt> extras = {
+        MencaoPrompt{TipoMencao::arquivo, u"src/d1/f05.c"_s, u"meu f05"_s, u"src/d1/f05.c"_s, QString(),
+                     u"/p"_s},
+        MencaoPrompt{TipoMencao::arquivo, u"src/d2/f02.c"_s, u"meu f02"_s, u"src/d2/f02.c"_s, QString(),
+                     u"/p"_s},
+    };
+    int recusas = 0, depoisDaRecusa = 0;
+    for (int k = 0; k < 45; ++k) {
+        SCOPED_TRACE(k);
+        // Each save gives one file, in turn, forty symbols of its own.
+        MapaDoProjeto novo = mapa;
+        novo._candidatos.reset();
+        novo.atualizadoEm = k + 1;
+        ArquivoIndexado& salvo = novo.arquivos[(k * 7) % novo.arquivos.size()];
+        salvo = arquivo(salvo.caminho, u"salva%1"_s.arg(k), 40);
+        if (BuscaDeMencoes::prepararAPartirDe(mapa, novo)) {
+            if (recusas) ++depoisDaRecusa;
+        } else {
+            ++recusas;
+            EXPECT_EQ(novo._candidatos, nullptr);
+            BuscaDeMencoes::prepararCandidatos(novo);
+        }
+        MapaDoProjeto fresco = novo;
+        fresco._candidatos.reset();
+        BuscaDeMencoes::prepararCandidatos(fresco);
+        for (const QString& q : {QString(), u"salva%1_3"_s.arg(k), u"salva%1"_s.arg(k - 1), u"base"_s,
+                                 u"f05"_s, u"f02"_s, u"d1/"_s, u"s3"_s, u"zz"_s}) {
+            SCOPED_TRACE(q.toStdString());
+            EXPECT_EQ(oitoDoCompositor(novo, {}, q), oitoDoCompositor(fresco, {}, q));
+            EXPECT_EQ(oitoDoCompositor(novo, extras, q), oitoDaVarredura(novo, extras, q));
+        }
+        // A file saved again keeps only its newest symbols.
+        if (k >= 30) {
+            const QString velho = u"#salva%1_1="_s.arg(k - 30);
+            EXPECT_TRUE(oitoDoCompositor(novo, {}, u"salva%1_1"_s.arg(k - 30)).filter(velho).isEmpty());
+            EXPECT_EQ(
+                oitoDoCompositor(novo, {}, u"salva%1_1"_s.arg(k)).filter(u"#salva%1_1="_s.arg(k)).size(), 1);
+        }
+        mapa = std::move(novo);
+    }
+    EXPECT_GE(recusas, 1) << "the saved files never outgrew the index";
+    EXPECT_GE(depoisDaRecusa, 5) << "updates resume on the fresh index";
+}

@@ -329,6 +329,33 @@ TEST_F(PermissoesModelo, TheCurrentProjectIsTheScopeWithoutABindingButNeverInsid
     EXPECT_EQ(p().de(cerca, Capacidade::arquivos), Permissao::perguntar);
 }
 
+// The scope is asked of the registry at every check: switching projects or closing one moves
+// it, with no reload, and each project's levels stay its own.
+TEST_F(PermissoesModelo, TheScopeFollowsTheRegistryAsItSwitchesAndClosesProjects) {
+    Projeto site;
+    site.nome = u"site"_s;
+    site.caminho = u"/srv/site"_s;
+    Projeto loja;
+    loja.nome = u"loja"_s;
+    loja.caminho = u"/srv/loja"_s;
+    Projetos& registro = Projetos::instance();
+
+    registro.definirAtual(site);
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    registro.definirAtual(loja);
+    EXPECT_EQ(p().de(Zona{}, Capacidade::arquivos), Permissao::perguntar);
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+
+    registro.fechar();
+    EXPECT_EQ(p().de(Zona{}, Capacidade::arquivos), Permissao::perguntar);
+    registro.definirAtual(site);
+    EXPECT_EQ(p().de(Zona{}, Capacidade::arquivos), Permissao::negar);
+    EXPECT_EQ(p().de(noProjeto(loja.identidadeNoCatalogo()), Capacidade::arquivos), Permissao::permitir);
+    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(site.identidadeNoCatalogo())));
+    EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(loja.identidadeNoCatalogo())));
+    EXPECT_FALSE(preferencia(Store::instance().chaveDasPermissoes(QString())));
+}
+
 TEST_F(PermissoesModelo, AReloadOrAReopenedStoreEmptiesTheCacheAndTheWriteGenerationMoves) {
     const GeracaoDaEscrita antes = p().geracaoDaEscritaParaTeste(Zona{});
     p()._estado(Zona{}).redeLiberadaPorTarefa.insert(u"t1|exemplo.com"_s);

@@ -5,10 +5,12 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/projetos/arquivos_do_projeto.h"
+#include "core/projetos/pasta_compartilhada.h"
 
 #include "apoio/aparelho_que_compartilha.h"
 #include "apoio/repositorio_git.h"
@@ -196,7 +198,7 @@ TEST_F(FachadaEmRede, TheSearchKeepsTheLocalRulesAndUndoWritesBackThroughTheDevi
     CheckpointDoTurno c = Checkpoints::guardarAntes(std::nullopt, "a", arquivo, true, u"turno-rede"_s);
     apoio::escreverArquivo(arquivo, "depois");
     Checkpoints::guardarDepois(c, arquivo, "depois");
-    const AcessoAosArquivos acesso = arquivos_do_projeto::acessoParaDesfazer(Zona{}, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(Zona{}, projeto);
     const qsizetype gravacoes = aparelho->pedidosEm(u"/gravar"_s).size();
     const ResultadoDeRestauracao restaurado = aguardar(Checkpoints::restaurarEm(acesso, c, OpcoesDeRestauracao{}));
     EXPECT_EQ(restaurado.restaurados, QStringList{arquivo});
@@ -244,6 +246,43 @@ TEST_F(FachadaEmRede, FoldersAndFilesAreMadeMovedAndTrashedOnTheDevice) {
     EXPECT_TRUE(numero && nome.mid(traco + 1) == u"b.txt") << nome.toStdString();
     EXPECT_TRUE(QFileInfo(naLixeira).isFile());
     EXPECT_FALSE(QFileInfo::exists(renomeado));
+}
+
+// The projects wing reaches a shared folder only through the source the network-folder wing
+// installs at start-up: without one a network project is refused, nothing reaches the device,
+// and the same project works again once the source is back.
+TEST_F(FachadaEmRede, WithoutTheInstalledSourceANetworkProjectIsRefusedAndTheDeviceUntouched) {
+    apoio::escreverArquivo(raiz + u"/a.txt"_s, "a");
+    struct Devolver {
+        PastaCompartilhada::Fonte fonte;
+        ~Devolver() {
+            if (fonte) PastaCompartilhada::instalarFonte(std::move(fonte));
+        }
+    } devolver{PastaCompartilhada::instalarFonte({})};
+    EXPECT_FALSE(PastaCompartilhada::de(projeto));
+
+    const auto falha = [](auto tarefa) {
+        try {
+            aguardar(std::move(tarefa));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        }
+        return u"(sem erro)"_s;
+    };
+    const QString semLigacao = u"Sem ligação com o outro aparelho."_s;
+    EXPECT_EQ(falha(arquivos_do_projeto::ler(Zona{}, u"a.txt"_s, projeto, true)), semLigacao);
+    EXPECT_EQ(falha(arquivos_do_projeto::listar(Zona{}, raiz, projeto)), semLigacao);
+    EXPECT_EQ(gravarPelaIa(u"a.txt"_s, u"b"_s), semLigacao);
+    EXPECT_EQ(falha(arquivos_do_projeto::criarPasta(Zona{}, raiz, u"src"_s, projeto)), semLigacao);
+    EXPECT_EQ(falha(arquivos_do_projeto::moverParaLixeira(Zona{}, raiz + u"/a.txt"_s, false, projeto)),
+              semLigacao);
+    EXPECT_TRUE(aparelho->pedidos().isEmpty());
+    EXPECT_EQ(bytesDe(u"a.txt"_s), "a");
+    EXPECT_FALSE(QFileInfo::exists(raiz + u"/src"_s));
+
+    PastaCompartilhada::instalarFonte(std::exchange(devolver.fonte, {}));
+    ASSERT_TRUE(PastaCompartilhada::de(projeto));
+    EXPECT_EQ(aguardar(arquivos_do_projeto::ler(Zona{}, u"a.txt"_s, projeto, true)), u"a"_s);
 }
 
 TEST_F(FachadaEmRede, TrashingOnTheDeviceRemovesItsOldFilesButNoFolder) {

@@ -9,6 +9,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/git/git_nos_projetos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 
@@ -79,9 +80,9 @@ TEST(MetricasProjetoLocal, GitChangesAreCountedInsideAWorkTreeOnly) {
     EXPECT_EQ(limpa->paraMapa()["mudancas"], 0);
     apoio::escreverArquivo(raiz + u"/src/a.txt"_s, "b\n");
     apoio::escreverArquivo(raiz + u"/novo.txt"_s, "n\n");
-    EXPECT_EQ(aguardar(metricas_projeto::mudancasGitLocal(raiz)), 2);
+    EXPECT_EQ(aguardar(git_nos_projetos::mudancasLocais(raiz)), 2);
     // A folder inside the work tree sees the tree's changes too.
-    EXPECT_EQ(aguardar(metricas_projeto::mudancasGitLocal(raiz + u"/src"_s)), 2);
+    EXPECT_EQ(aguardar(git_nos_projetos::mudancasLocais(raiz + u"/src"_s)), 2);
 
     // Git's own files count too: its folder holds regular files like any other.
     const MetricasProjeto m = metricas_projeto::percorrerPasta(raiz, 100'000, 60'000);

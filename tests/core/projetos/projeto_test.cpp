@@ -3,6 +3,7 @@
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "core/projetos/git_do_projeto.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,65 @@ TEST(RegistroDeProjetos, TheCurrentProjectIsARegisteredOne) {
     EXPECT_EQ(espelhos, 1);
     p.esquecer(b); // already gone: nothing to mirror
     EXPECT_EQ(espelhos, 1);
+    p.reiniciarParaTeste();
+}
+
+namespace {
+QCoro::Task<bool> respostaPronta() {
+    co_return true;
+}
+} // namespace
+
+// A trash made before its repository learned to leave it out of commits: opening the project
+// asks git (through the answers the git wing installs) for that folder only when it is a local
+// project's real trash folder.
+TEST(RegistroDeProjetos, OpeningAProjectWithAnOldTrashAsksGitToLeaveItOut) {
+    QTemporaryDir pasta;
+    const QString comLixeira = pasta.filePath(u"com"_qs);
+    const QString comArquivo = pasta.filePath(u"arquivo"_qs);
+    const QString semLixeira = pasta.filePath(u"sem"_qs);
+    ASSERT_TRUE(QDir().mkpath(comLixeira + u"/.lumora-trash"_qs));
+    ASSERT_TRUE(QDir().mkpath(comArquivo));
+    QFile arquivo(comArquivo + u"/.lumora-trash"_qs);
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.close();
+    ASSERT_TRUE(QDir().mkpath(semLixeira));
+
+    QStringList pedidos;
+    git_do_projeto::Respostas falsas;
+    falsas.deixarLixeiraForaDoGit = [&pedidos](QString pasta) {
+        pedidos << pasta;
+        return respostaPronta();
+    };
+    struct Devolver {
+        git_do_projeto::Respostas antigas;
+        ~Devolver() { git_do_projeto::instalar(std::move(antigas)); }
+    } devolver{git_do_projeto::instalar(std::move(falsas))};
+
+    struct Caso {
+        const char* nome;
+        QString onde;
+        QString caminho;
+        bool pedido;
+    };
+    const QList<Caso> casos{
+        {"a local project with a trash folder", u"local"_qs, comLixeira, true},
+        {"a local project without one", u"local"_qs, semLixeira, false},
+        {"a file named like the trash", u"local"_qs, comArquivo, false},
+        {"an SSH project (the path is the server's)", u"ssh"_qs, comLixeira, false},
+        {"another device's folder", u"rede"_qs, comLixeira, false},
+    };
+    Projetos& p = Projetos::instance();
+    for (const Caso& c : casos) {
+        p.reiniciarParaTeste();
+        pedidos.clear();
+        Projeto projeto;
+        projeto.nome = u"lixeira"_qs;
+        projeto.onde = c.onde;
+        projeto.caminho = c.caminho;
+        p.abrir(projeto);
+        EXPECT_EQ(pedidos, c.pedido ? QStringList{c.caminho} : QStringList{}) << c.nome;
+    }
     p.reiniciarParaTeste();
 }
 

@@ -1,10 +1,14 @@
 // Trusted SSH host keys: recognising known, new and changed servers, and keeping
-// the content through the store's save callback.
+// the content in the settings store once loaded from it.
 
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/ssh/chaves_conhecidas.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -15,8 +19,21 @@ protected:
     void TearDown() override {
         ChavesConhecidas::reiniciarParaTeste();
         depuracao::desviarParaTeste({});
+        if (bloqueada) QDir(Store::caminhoDasPreferencias()).removeRecursively();
     }
     ChavesConhecidas& chaves() { return ChavesConhecidas::instance(); }
+    static std::optional<Json> naLoja() {
+        const std::optional<QString> texto = Store::instance().chavesConhecidas();
+        return texto ? std::optional<Json>(json::ler(*texto)) : std::nullopt;
+    }
+    // The settings file can no longer be replaced: every write of it fails from now on.
+    void bloquearPreferencias() {
+        const QString caminho = Store::caminhoDasPreferencias();
+        QFile::remove(caminho);
+        ASSERT_TRUE(QDir().mkpath(caminho + QStringLiteral("/bloqueio")));
+        bloqueada = true;
+    }
+    bool bloqueada = false;
 };
 } // namespace
 
@@ -56,27 +73,34 @@ TEST_F(ChavesConhecidasTeste, AKeyIsNewKnownOrChanged) {
 // Trusting a key makes it the server's only one: after "I reinstalled it, I trust it" for a
 // key of another type, the old key is a changed identity. Other servers keep theirs.
 TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersOtherKeys) {
-    QStringList gravados;
-    chaves().aoGravar = [&](QString texto) -> QCoro::Task<> {
-        gravados << texto;
-        co_return;
+    apoio::abrirStoreDeTeste();
+    ASSERT_TRUE(apoio::aguardar(
+        Store::instance().setChavesConhecidas(QStringLiteral(R"({"g:22":{"ssh-rsa":"G"}})"))));
+    // Nothing is saved before the keys come from the store.
+    apoio::aguardar(
+        chaves().confiar(QStringLiteral("x"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("X")));
+    EXPECT_EQ(naLoja(), (Json{{"g:22", {{"ssh-rsa", "G"}}}}));
+
+    chaves().carregarDaLoja();
+    EXPECT_EQ(chaves().guardada(QStringLiteral("x"), 22, QStringLiteral("ssh-rsa")), std::nullopt);
+    // Every trust saves the whole content, the server's other keys gone.
+    struct Passo {
+        QString tipo, chave;
+        Json salvo;
     };
-    apoio::aguardar(
-        chaves().confiar(QStringLiteral("g"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("G")));
-    apoio::aguardar(
-        chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("A")));
-    apoio::aguardar(
-        chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("R")));
-    EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("A")),
-              Reconhecimento::trocado);
-    apoio::aguardar(
-        chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("ssh-ed25519"), QStringLiteral("B")));
-    ASSERT_EQ(gravados.size(), 4);
-    EXPECT_EQ(json::ler(gravados.last()),
-              (Json{{"g:22", {{"ssh-rsa", "G"}}}, {"h:22", {{"ssh-ed25519", "B"}}}}));
+    const Json g = {{"ssh-rsa", "G"}};
+    const Passo passos[] = {
+        {QStringLiteral("ssh-ed25519"), QStringLiteral("A"), {{"g:22", g}, {"h:22", {{"ssh-ed25519", "A"}}}}},
+        {QStringLiteral("ssh-rsa"), QStringLiteral("R"), {{"g:22", g}, {"h:22", {{"ssh-rsa", "R"}}}}},
+        {QStringLiteral("ssh-ed25519"), QStringLiteral("B"), {{"g:22", g}, {"h:22", {{"ssh-ed25519", "B"}}}}},
+    };
+    for (const Passo& p : passos) {
+        apoio::aguardar(chaves().confiar(QStringLiteral("h"), 22, p.tipo, p.chave));
+        EXPECT_EQ(naLoja(), p.salvo) << p.chave.toStdString();
+    }
 
     ChavesConhecidas::reiniciarParaTeste();
-    chaves().carregar(gravados.last());
+    chaves().carregarDaLoja();
     EXPECT_EQ(chaves().guardada(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa")), std::nullopt);
     EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("R")),
               Reconhecimento::trocado);
@@ -86,15 +110,18 @@ TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersO
               Reconhecimento::conhecido);
 }
 
+// The store answers false for a write it could not make: the failure is logged as such and
+// the key stays trusted for this run.
 TEST_F(ChavesConhecidasTeste, AFailedSaveIsLoggedAndTheKeyStaysTrusted) {
+    apoio::abrirStoreDeTeste();
+    chaves().carregarDaLoja();
     QStringList linhas;
     depuracao::desviarParaTeste([&](const QString& l) { linhas << l; });
-    chaves().aoGravar = [](QString) -> QCoro::Task<> {
-        throw std::runtime_error("disco cheio");
-        co_return;
-    };
+    bloquearPreferencias();
     apoio::aguardar(chaves().confiar(QStringLiteral("h"), 22, QStringLiteral("t"), QStringLiteral("k")));
-    EXPECT_EQ(linhas, QStringList{QStringLiteral("[chaves-conhecidas] nao gravei: disco cheio")});
+    EXPECT_TRUE(
+        linhas.contains(QStringLiteral("[chaves-conhecidas] nao gravei: a loja de preferencias nao gravou")))
+        << linhas.join(u'\n').toStdString();
     EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("t"), QStringLiteral("k")),
               Reconhecimento::conhecido);
 }

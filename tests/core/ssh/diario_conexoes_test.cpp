@@ -3,6 +3,7 @@
 
 #include "core/ssh/diario_conexoes.h"
 
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/impressao.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -19,11 +20,9 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         diario().reiniciarParaTeste();
-        diario().fonteDaConta = [this]() -> std::optional<QString> { return conta; };
     }
     void TearDown() override {
         aguardar(diario().gravacoesFeitas());
-        diario().fonteDaConta = nullptr;
         diario().reiniciarParaTeste();
     }
     static DiarioDeConexoes& diario() { return DiarioDeConexoes::instance(); }
@@ -41,7 +40,9 @@ protected:
         diario().reiniciarParaTeste();
         return diario().registros(destino, limite);
     }
-    std::optional<QString> conta = u"conta-a"_s;
+    // The signed-in account the log reads; none: nobody is signed in.
+    apoio::ContaDeSyncDeTeste porta{u"conta-a"_s};
+    std::optional<QString>& conta = porta.conta;
 };
 
 TEST_F(DiarioDeConexoesTeste, KeepsTwoHundredPerDestinationAndTheirOrder) {

@@ -44,14 +44,8 @@ struct ConexaoAutomaticaTest : ::testing::Test {
         relogio = &relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
         c().reiniciarParaTeste();
-        c().contaLocal = [this] { return conta; };
-        c().lerEstado = [](QString conta) { return Store::instance().lerConexaoAutomatica(conta); };
-        c().gravarEstado = [](QString conta, QString texto) {
-            return Store::instance().gravarConexaoAutomatica(std::move(conta), std::move(texto));
-        };
-        c().ligadaPorPadrao = [](DestinoAutomatico d) {
-            return Store::instance().readSshLastConnection(d.host, d.porta, d.usuario).has_value();
-        };
+        trocarConta(conta);
+        c().usarLoja();
         c().conectar = [this](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
             const QString k = chave(d);
             tentativas << k;
@@ -66,6 +60,11 @@ struct ConexaoAutomaticaTest : ::testing::Test {
         relogio::RelogioManual::desinstalar();
     }
     static ConexaoAutomatica& c() { return ConexaoAutomatica::instance(); }
+    // The account signed in on this device, as the settings store keeps it.
+    void trocarConta(const QString& nova) {
+        conta = nova;
+        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(nova)));
+    }
     void avancar(qint64 ms) {
         relogio->avancar(ms);
         QCoreApplication::processEvents();
@@ -191,11 +190,11 @@ TEST_F(ConexaoAutomaticaTest,
     for (int i = 0; i < 20; ++i)
         destinos << DestinoAutomatico{u"h"_qs + QString::number(i), u"u"_qs, 22};
     for (const QString& outra : contas) {
-        conta = outra;
+        trocarConta(outra);
         for (const DestinoAutomatico& d : destinos)
             apoio::aguardar(c().definir(d, true));
     }
-    conta = contas[0];
+    trocarConta(contas[0]);
     std::mt19937 sorte(20);
     QSet<QString> tentadasDesdeATroca;
     c().conectar = [&](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
@@ -212,7 +211,7 @@ TEST_F(ConexaoAutomaticaTest,
     for (int rodada = 0; rodada < 60; ++rodada) {
         if (rodada % 10 == 0) assincrono::soltar(c().iniciar(destinos), u"[teste] "_qs);
         if (sorte() % 7 == 0) {
-            conta = contas[++trocas % 2];
+            trocarConta(contas[++trocas % 2]);
             tentadasDesdeATroca.clear();
             c().global(); // the next read loads the other account
         }

@@ -6,12 +6,12 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/terminal_e_projetos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/entrada_shell.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
-#include "core/projetos/terminal_do_projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/ambiente.h"
 #include "core/terminal/emulador.h"
@@ -41,7 +41,7 @@ protected:
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        terminal_do_projeto::ligar();
+        terminal_e_projetos::ligarPastaDoShell();
         apoio::aguardar(Terminais::instance().fecharTodos());
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");

@@ -1,6 +1,7 @@
 #include "core/terminal/terminal.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -610,10 +611,9 @@ TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
 // The account changes while the person is asked about the identity: the connection ends.
 TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     DiarioDeConexoes& diario = DiarioDeConexoes::instance();
-    QString conta = QStringLiteral("ana@exemplo.com");
-    diario.fonteDaConta = [&conta]() -> std::optional<QString> { return conta; };
+    apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
     Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
-        conta = QStringLiteral("bia@exemplo.com");
+        porta.conta = QStringLiteral("bia@exemplo.com");
         co_return true;
     };
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
@@ -629,7 +629,6 @@ TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
     EXPECT_FALSE(t->religando());
     apoio::aguardar(diario.gravacoesFeitas());
-    diario.fonteDaConta = nullptr;
     diario.reiniciarParaTeste();
 }
 
@@ -732,7 +731,7 @@ TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
 TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     DiarioDeConexoes& diario = DiarioDeConexoes::instance();
     diario.reiniciarParaTeste();
-    diario.fonteDaConta = []() -> std::optional<QString> { return QStringLiteral("ana@exemplo.com"); };
+    const apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
     const QString destino = diario_conexoes::destinoSsh(sshd.usuario(), QStringLiteral("127.0.0.1"), sshd.porta());
     auto eventos = [&] {
         QList<EventoDeConexao> lista;
@@ -787,7 +786,6 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     EXPECT_EQ(depois.count(EventoDeConexao::caiu), 1);
     EXPECT_EQ(depois.count(EventoDeConexao::erro), 5) << "one failure per attempt";
     apoio::aguardar(diario.gravacoesFeitas());
-    diario.fonteDaConta = nullptr;
     diario.reiniciarParaTeste();
 }
 

@@ -23,11 +23,8 @@ struct ConexaoAutomaticaUi : ::testing::Test {
         apoio::abrirStoreDeTeste();
         ConexaoAutomatica& c = ConexaoAutomatica::instance();
         c.reiniciarParaTeste();
-        c.contaLocal = [] { return u"ana@exemplo.com"_qs; };
-        c.lerEstado = [](QString conta) { return Store::instance().lerConexaoAutomatica(conta); };
-        c.gravarEstado = [](QString conta, QString texto) {
-            return Store::instance().gravarConexaoAutomatica(std::move(conta), std::move(texto));
-        };
+        ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_qs)));
+        c.usarLoja();
         c.conectar = [this](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
             ++tentativas;
             co_await relogio::esperar(100);

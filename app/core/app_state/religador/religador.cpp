@@ -9,7 +9,6 @@
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
-#include "data/store.h"
 
 namespace {
 
@@ -27,20 +26,9 @@ Religador::~Religador() = default;
 
 void Religador::instalarGanchos() {
     ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
-    auto_.contaLocal = [] {
-        Store& s = Store::instance();
-        return s.preferenciasCarregadas() ? s.contaLocal() : QString();
-    };
-    auto_.lerEstado = [](QString conta) { return Store::instance().lerConexaoAutomatica(conta); };
-    auto_.gravarEstado = [](QString conta, QString texto) -> QCoro::Task<bool> {
-        co_return co_await Store::instance().gravarConexaoAutomatica(std::move(conta), std::move(texto));
-    };
+    auto_.usarLoja();
     auto_.conectar = [this](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
         co_return co_await _conectarAutomatico(std::move(d));
-    };
-    auto_.ligadaPorPadrao = [](DestinoAutomatico d) {
-        Store& s = Store::instance();
-        return s.preferenciasCarregadas() && s.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
     };
     // A dropped terminal with no credential on this device comes back through the vault.
     Terminal::ganchoReligarPeloCofre() = [this](std::shared_ptr<Terminal> t, Servidor s) -> QCoro::Task<bool> {

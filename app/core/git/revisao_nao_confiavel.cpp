@@ -1,4 +1,4 @@
-#include "core/projetos/revisao_nao_confiavel.h"
+#include "core/git/revisao_nao_confiavel.h"
 
 #include <QRandomGenerator>
 
