@@ -1,11 +1,11 @@
 #include "data/db.h"
+#include "data/eventos_do_banco.h"
 #include "data/historicos_guardados.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/diagnostico/log_local.h"
 #include "plataforma/pastas.h"
 
 #include <QCoro/QCoroFuture>
@@ -284,8 +284,7 @@ QCoro::Task<> Db::fechar() {
     if (erro) {
         Json dados = Json::object();
         dados["erro"] = json::js(depuracao::textoDoErro(erro));
-        LogLocal::instance().registrar(QStringLiteral("banco_falha_ao_fechar"), QStringLiteral("erro"),
-                                       dados);
+        eventos_do_banco::registrar(QStringLiteral("banco_falha_ao_fechar"), QStringLiteral("erro"), dados);
     }
     co_await conexao.fechar();
 }

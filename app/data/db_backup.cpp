@@ -4,13 +4,13 @@
 
 #include "data/db.h"
 #include "data/db_backup_retencao.h"
+#include "data/eventos_do_banco.h"
 
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/diagnostico/log_local.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "plataforma/pastas.h"
 
@@ -187,8 +187,8 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     if (escolhido.isEmpty()) {
         Json dados = Json::object();
         dados["erro"] = json::js(textoDe(erro));
-        LogLocal::instance().registrar(QStringLiteral("banco_corrompido_sem_backup"), QStringLiteral("erro"),
-                                       dados);
+        eventos_do_banco::registrar(QStringLiteral("banco_corrompido_sem_backup"), QStringLiteral("erro"),
+                                    dados);
         co_return false;
     }
 
@@ -213,7 +213,7 @@ QCoro::Task<bool> Db::_restaurarUltimoBackup(QString caminho, std::exception_ptr
     dados["backup"] = json::js(QFileInfo(escolhido).fileName());
     dados["preservado"] = json::js(QFileInfo(preservado).fileName());
     dados["erro"] = json::js(textoDe(erro));
-    LogLocal::instance().registrar(QStringLiteral("banco_restaurado"), QStringLiteral("aviso"), dados);
+    eventos_do_banco::registrar(QStringLiteral("banco_restaurado"), QStringLiteral("aviso"), dados);
     co_return true;
 }
 
@@ -242,7 +242,7 @@ QString Db::comecarComBancoVazio() {
         }
     Json dados = Json::object();
     dados["preservado"] = json::js(QFileInfo(preservado).fileName());
-    LogLocal::instance().registrar(QStringLiteral("banco_recomecado_vazio"), QStringLiteral("aviso"), dados);
+    eventos_do_banco::registrar(QStringLiteral("banco_recomecado_vazio"), QStringLiteral("aviso"), dados);
     return preservado;
 }
 
@@ -287,7 +287,7 @@ QCoro::Task<> Db::_backupOnline(Conexao conexao) {
 
     Json dados = Json::object();
     dados["arquivo"] = json::js(nome);
-    LogLocal::instance().registrar(QStringLiteral("banco_backup_ok"), QStringLiteral("info"), dados);
+    eventos_do_banco::registrar(QStringLiteral("banco_backup_ok"), QStringLiteral("info"), dados);
 }
 
 QFuture<void> Db::_executarBackupSeguro(Conexao conexao, QString evento) {
@@ -309,7 +309,7 @@ QFuture<void> Db::_executarBackupSeguro(Conexao conexao, QString evento) {
         if (erro) {
             Json dados = Json::object();
             dados["erro"] = json::js(textoDe(erro));
-            LogLocal::instance().registrar(evento, QStringLiteral("erro"), dados);
+            eventos_do_banco::registrar(evento, QStringLiteral("erro"), dados);
         }
         if (eu && eu->_backupPendenteNumero == numero) eu->_backupPendente.reset();
         promessa->finish();

@@ -5,6 +5,7 @@
 #include "data/db.h"
 #include "data/diario_em_partes.h"
 
+#include "core/ferramentas/catalogo.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/turno/conclusao_tarefa.h"
 #include "db_apoio.h"
@@ -37,8 +38,9 @@ RespostaFerramenta resposta(const PedidoFerramenta& p, const QString& saida) {
 // One call as a turn records it: started, then concluded.
 void chamada(ExecucaoDaTarefa& e, int i) {
     const PedidoFerramenta p = pedido(i);
-    retomada_duravel::iniciarNoDiario(e, p, 1'000 + i, u"Rodando make"_s);
-    retomada_duravel::concluirNoDiario(e, p, resposta(p, u"saída %1: ok — ✓ 日本"_s.arg(i)), 2'000 + i);
+    retomada_duravel::iniciarNoDiario(e, p, 1'000 + i, u"Rodando make"_s, ferramentas::chamadaTemEfeito(p));
+    retomada_duravel::concluirNoDiario(e, p, resposta(p, u"saída %1: ok — ✓ 日本"_s.arg(i)), 2'000 + i,
+                                       ferramentas::chamadaTemEfeito(p));
 }
 
 Message comDiario(int chamadas) {
@@ -123,10 +125,12 @@ TEST_F(DiarioEmPartes, ACallsSavesWriteOnlyItsOwnEntryAtAnyLength) {
     contarEscritas();
     // Started: one entry added. Concluded: that entry written again.
     const PedidoFerramenta p = pedido(200);
-    retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, u"Rodando make"_s);
+    retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, u"Rodando make"_s,
+                                      ferramentas::chamadaTemEfeito(p));
     apoio::aguardar(db().upsertMessage(m));
     EXPECT_EQ(escritas(), std::make_pair(qint64(1), qint64(0)));
-    retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p, u"ok"_s), 5'001);
+    retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p, u"ok"_s), 5'001,
+                                       ferramentas::chamadaTemEfeito(p));
     apoio::aguardar(db().upsertMessage(m));
     EXPECT_EQ(escritas(), std::make_pair(qint64(1), qint64(1)));
     // A save with nothing new writes no entry; a journal made shorter drops its tail.

@@ -6,6 +6,7 @@
 #include "core/base/json_fora.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/obsidian/cofre_obsidian.h"
+#include "core/permissoes/comando_consulta.h"
 #include "core/permissoes/modo_plano.h"
 #include "core/texto/idioma.h"
 
@@ -1991,6 +1992,15 @@ bool ferramentaTemEfeito(const QString& nome) {
     if (nome.startsWith(u"obsidian_")) return CofreObsidian::escreve(nome);
     if (const Ferramenta* f = ferramentaPor(nome)) return f->escreve;
     return true;
+}
+
+bool chamadaTemEfeito(const PedidoFerramenta& pedido) {
+    if (!ferramentaTemEfeito(pedido.nome)) return false;
+    if (pedido.nome != u"rodar_comando") return true;
+    // Only a command line the classifier proves read-only is a read; anything it cannot
+    // parse with certainty stays an effect.
+    const Json* comando = json::campo(pedido.argumentos, "comando");
+    return !(comando && comando->is_string() && ComandoDeConsulta::somenteLeitura(json::qs(*comando)));
 }
 
 // ---- Labels

@@ -42,6 +42,9 @@ QString instrucaoDeFerramentas(const Zona& zona, const QList<FerramentaSpec>& fe
 bool ferramentaDisponivelNestaPlataforma(const QString& nome);
 // Whether a tool changes anything; unknown names count as effectful.
 bool ferramentaTemEfeito(const QString& nome);
+// Whether a call is an effect: a tool that writes, except a shell command the classifier
+// proves read-only.
+bool chamadaTemEfeito(const PedidoFerramenta& pedido);
 // The label shown while a call runs.
 QString rotuloEmCurso(const PedidoFerramenta& pedido);
 // The label of a tool that ran on the account server.

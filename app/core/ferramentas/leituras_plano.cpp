@@ -2,10 +2,10 @@
 
 #include "core/base/relogio.h"
 #include "core/indice/leitor_referencias_local.h"
-#include "core/indice/atalhos_compositor.h"
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/permissoes.h"
+#include "core/texto/caminhos_publicaveis.h"
 #include "core/texto/redator.h"
 
 #include <QDir>
@@ -120,7 +120,7 @@ QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString
     const QString prefixo = pedido == u"."_s ? QString() : pedido + u'/';
     QStringList dentro;
     for (const ArquivoIndexado& a : mapa->arquivos)
-        if (nucleo::Cerca::sobEstrito(pedido, a.caminho) && BuscaDeMencoes::caminhoPublicavel(a.caminho))
+        if (nucleo::Cerca::sobEstrito(pedido, a.caminho) && caminhos_publicaveis::publicavel(a.caminho))
             dentro << a.caminho;
     const QString fim = u"\n[LISTAGEM LIMITADA AO PROJETO]"_s;
     if (ferramenta == u"listar_pasta") {
@@ -234,7 +234,7 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
         pedido = u"."_s;
     else if (pedido.isEmpty() || pedido == u".")
         falhar("reference_outside_project");
-    else if (!BuscaDeMencoes::caminhoPublicavel(pedido))
+    else if (!caminhos_publicaveis::publicavel(pedido))
         falhar("reference_blocked");
 
     if (remoto) co_return co_await executarRemoto(ferramenta, argumentos, conversaId, *projeto, pedido);

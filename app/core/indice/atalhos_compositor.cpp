@@ -1,11 +1,10 @@
 #include "core/indice/atalhos_compositor.h"
 #include "core/nucleo/cerca.h"
 
-#include "core/projetos/arquivos_do_executor.h"
-
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/json.h"
+#include "core/texto/caminhos_publicaveis.h"
 #include "core/texto/idioma.h"
 #include "plataforma/pastas.h"
 
@@ -213,20 +212,6 @@ QCoro::Task<> ComandosSalvos::remover(QString nome) {
 
 namespace BuscaDeMencoes {
 
-bool caminhoPublicavel(const QString& caminho) {
-    static const QRegularExpression unidade(u"^[a-z]:"_s);
-    const QString c = QString(caminho).replace(u'\\', u'/').toLower();
-    if (c.isEmpty() || c.startsWith(u'/') || unidade.match(c).hasMatch()) return false;
-    // Dependency and build trees are noise, not secrets: left out of mentions only. What is
-    // private is decided by the one rule the review and the checkpoints use too.
-    static const QSet<QString> ruido = {u"node_modules"_s, u"build"_s};
-    for (const QString& s : c.split(u'/')) {
-        if (s.isEmpty() || s == u".."_s || ruido.contains(s)) return false;
-        if (ArquivosDoExecutor::segmentoSensivel(s)) return false;
-    }
-    return true;
-}
-
 bool urlPublicavel(const QString& texto) {
     const QUrl url(texto.trimmed(), QUrl::StrictMode);
     if (!url.isValid()) return false;
@@ -400,7 +385,7 @@ QStringList pastasDe(const QString& caminho) {
 
 // One file's candidates, none for a path that is not publishable: the file, then its symbols.
 void mencoesDoArquivo(const ArquivoIndexado& a, const QString& raiz, QList<MencaoPrompt>& mencoes) {
-    if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) return;
+    if (!caminhos_publicaveis::publicavel(a.caminho)) return;
     mencoes << MencaoPrompt{TipoMencao::arquivo, a.caminho, a.caminho, a.caminho, QString(), raiz};
     for (const QString& linha : a.simbolos) {
         const QString s = inteligencia_projeto::nomeDoSimbolo(linha);
@@ -420,7 +405,7 @@ QList<MencaoPrompt> mencoesDoMapa(const MapaDoProjeto& mapa) {
     QList<QString> pastas;
     QSet<QString> pastasVistas;
     for (const ArquivoIndexado& a : mapa.arquivos) {
-        if (!BuscaDeMencoes::caminhoPublicavel(a.caminho)) continue;
+        if (!caminhos_publicaveis::publicavel(a.caminho)) continue;
         mencoesDoArquivo(a, mapa.raiz, mencoes);
         for (const QString& pasta : pastasDe(a.caminho))
             if (!pastasVistas.contains(pasta)) {
@@ -556,7 +541,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> montarCandidatos(const MapaDoPr
     c->base = indexar(std::move(distintas), alvos, chaves);
     c->raiz = mapa.raiz;
     for (const ArquivoIndexado& a : mapa.arquivos)
-        if (BuscaDeMencoes::caminhoPublicavel(a.caminho))
+        if (caminhos_publicaveis::publicavel(a.caminho))
             for (const QString& pasta : pastasDe(a.caminho))
                 ++c->arquivosPorPasta[pasta];
     return c;
@@ -621,7 +606,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaD
     QHash<QString, int> porPasta = velho.arquivosPorPasta;
     QSet<QString> pastasQueSaem;
     for (const QString& caminho : std::as_const(saem)) {
-        if (!BuscaDeMencoes::caminhoPublicavel(caminho)) continue;
+        if (!caminhos_publicaveis::publicavel(caminho)) continue;
         for (const QString& pasta : pastasDe(caminho)) {
             auto it = porPasta.find(pasta);
             if (it == porPasta.end()) return nullptr;
@@ -635,7 +620,7 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaD
     QStringList pastasQueEntram;
     for (const ArquivoIndexado* a : std::as_const(entram)) {
         mencoesDoArquivo(*a, novo.raiz, novas);
-        if (!BuscaDeMencoes::caminhoPublicavel(a->caminho)) continue;
+        if (!caminhos_publicaveis::publicavel(a->caminho)) continue;
         for (const QString& pasta : pastasDe(a->caminho))
             if (++porPasta[pasta] == 1) pastasQueEntram << pasta;
     }

@@ -80,12 +80,6 @@ private:
 };
 
 namespace BuscaDeMencoes {
-// A relative project path that may be shown and read: no absolute or drive-letter path,
-// no empty or ".." segment, no "node_modules" or "build" segment and no sensitive one
-// (ArquivosDoExecutor::segmentoSensivel: ".git", ".env…", keys, secrets, credentials,
-// databases, the person's login and package credentials such as ".ssh", ".netrc",
-// ".npmrc", ".pypirc", ".kube", ".gnupg", "*.kdbx"…).
-bool caminhoPublicavel(const QString& caminho);
 // An http or https URL with a host, without user information, query or fragment, whose
 // host does not name this computer or the internal network.
 bool urlPublicavel(const QString& texto);

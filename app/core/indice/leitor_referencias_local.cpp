@@ -4,7 +4,7 @@
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
-#include "core/indice/atalhos_compositor.h"
+#include "core/texto/caminhos_publicaveis.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -36,7 +36,7 @@ bool binario(const QString& caminho) {
 // The fence's rule for references: the root itself, or a path that may be shown, as written
 // and once links are resolved.
 bool naoPublicavel(const QString& relativo) {
-    return relativo != u"." && !BuscaDeMencoes::caminhoPublicavel(relativo);
+    return relativo != u"." && !caminhos_publicaveis::publicavel(relativo);
 }
 
 // The real path under the root the fence resolves `caminho` to (absolute), or a refusal.
@@ -89,7 +89,7 @@ qint64 LeitorLocalDeReferencias::restante() const {
 }
 
 QString LeitorLocalDeReferencias::canonico(const QString& caminho) const {
-    if (!BuscaDeMencoes::caminhoPublicavel(caminho) && caminho != u"."_s) falhar("reference_blocked");
+    if (!caminhos_publicaveis::publicavel(caminho) && caminho != u"."_s) falhar("reference_blocked");
     // Links are followed only inside the root, and to a real path that may be shown too.
     try {
         return realNaCerca(nucleo::Cerca(_raizCanonica, naoPublicavel), caminho);
@@ -193,7 +193,7 @@ QCoro::Task<QList<ReferenciaLocal>> LeitorLocalDeReferencias::listar(QString pas
                         continue;
                     }
                 }
-                if (!BuscaDeMencoes::caminhoPublicavel(relativo)) continue;
+                if (!caminhos_publicaveis::publicavel(relativo)) continue;
                 const bool ehPasta = e.isDir();
                 saida << ReferenciaLocal{relativo, ehPasta, ehPasta ? 0 : e.size()};
                 if (ehPasta && recursivo && !e.isSymLink() && esperando.size() < kPastasEsperando)

@@ -4,14 +4,15 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
-#include "core/indice/leitor_referencias_local.h"
 #include "core/indice/inteligencia_projeto.h"
+#include "core/indice/leitor_referencias_local.h"
 #include "core/nucleo/cerca.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/caminhos_publicaveis.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -137,7 +138,7 @@ QCoro::Task<QString> lerSftp(std::shared_ptr<ClienteSsh> cliente, QString pasta,
     while (pasta.size() > 1 && pasta.endsWith(u'/')) pasta.chop(1);
     const QString junto = pasta == u"/"_s ? QString(pasta + relativo) : QString(pasta + u'/' + relativo);
     co_await prazo.fazer(exigirLeituraSftp(conversaId, junto));
-    std::function<bool(QString)> publicavel = [](QString r) { return BuscaDeMencoes::caminhoPublicavel(r); };
+    std::function<bool(QString)> publicavel = [](QString r) { return caminhos_publicaveis::publicavel(r); };
     const canal_sftp::LeituraDeReferencia lida =
         co_await prazo.fazer(canal_sftp::lerReferencia(std::move(cliente), pasta, relativo, limite, publicavel));
     if (!lida.codigo.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.codigo));
@@ -153,7 +154,8 @@ void esquecerMapasParaTeste() {
 
 QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
     static const QRegularExpression unidade(u"^[A-Za-z]:"_s);
-    if (!BuscaDeMencoes::caminhoPublicavel(caminho) || unidade.match(caminho).hasMatch()) recusar("reference_blocked");
+    if (!caminhos_publicaveis::publicavel(caminho) || unidade.match(caminho).hasMatch())
+        recusar("reference_blocked");
     if (!projeto.remoto() && !projeto.naRede()) {
         // This disk: the local reference reader applies the same limits and codes.
         const LeitorLocalDeReferencias leitor = co_await LeitorLocalDeReferencias::abrir(projeto.caminho);
@@ -247,11 +249,11 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
         for (qsizetype i = 0; i < entradas.size(); ++i) {
             const Entrada& e = entradas[i];
             const QString rel = relPasta.isEmpty() ? e.nome : relPasta + u'/' + e.nome;
-            if (!BuscaDeMencoes::caminhoPublicavel(rel)) continue;
+            if (!caminhos_publicaveis::publicavel(rel)) continue;
             if (ssh) {
                 // The server's real path of the entry, strictly inside the project and publishable.
                 const std::optional<QString> real = nucleo::Cerca::abaixo(raiz, reais.value(i));
-                if (!real || *real == u"." || !BuscaDeMencoes::caminhoPublicavel(*real)) continue;
+                if (!real || *real == u"." || !caminhos_publicaveis::publicavel(*real)) continue;
             }
             if (e.pasta) {
                 if (fila.size() < kPastasNaFila) fila << rel;

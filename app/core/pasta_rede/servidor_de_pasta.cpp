@@ -12,10 +12,10 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/troca_de_codigo.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/indice/atalhos_compositor.h"
 #include "core/projetos/metricas_projeto.h"
 #include "core/rede/servidor_http.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/texto/caminhos_publicaveis.h"
 #include "data/store.h"
 
 #include <QCryptographicHash>
@@ -249,7 +249,7 @@ CercaDaReferencia cercaDaReferencia(const Cerca& compartilhada, const QString& r
         // real folder of the share, and is proved to be one again once opened.
         compartilhada.abrirPasta(r.raizReal);
         const auto publicavel = [](const QString& relativo) {
-            return relativo != u"." && !BuscaDeMencoes::caminhoPublicavel(relativo);
+            return relativo != u"." && !caminhos_publicaveis::publicavel(relativo);
         };
         r.cerca =
             std::make_shared<const Cerca>(absolutoSob(compartilhada.raizReal(), r.raizReal), publicavel);
@@ -912,7 +912,7 @@ QCoro::Task<Json> ServidorDePasta::listarReferenciaLimitadaParaTeste(QString pas
         for (const auto& [nome, st] : entradasDe(std::move(d))) {
             if (int(s.itens.size()) >= n) break;
             // Links are never listed.
-            if (S_ISLNK(st.st_mode) || !BuscaDeMencoes::caminhoPublicavel(nome)) continue;
+            if (S_ISLNK(st.st_mode) || !caminhos_publicaveis::publicavel(nome)) continue;
             const bool ehPasta = S_ISDIR(st.st_mode);
             Json item = Json::object();
             item["nome"] = json::js(nome);

@@ -50,14 +50,10 @@ public:
     // "invalid_relative_path".
     static QString normalizarRelativo(const QString& caminho);
     // Whether a path relative to a project names a sensitive file or folder: any of its segments
-    // does. One rule for everything that hands project files to someone else: composer mentions
-    // and reference reads (BuscaDeMencoes::caminhoPublicavel asks it), the executor channel's
-    // reads and review, and the checkpoints. The empty path is not sensitive; never throws.
+    // does (caminhos_publicaveis::segmentoSensivel, the rule composer mentions and reference
+    // reads use too), for the executor channel's reads and review, and the checkpoints. The
+    // empty path is not sensitive; never throws.
     static bool sensivel(const QString& relativo);
-    // One path segment, compared in lower case: key folders (also of other assistants'
-    // logins), credentials and secrets by name, ".env" files, key, keystore and local database
-    // extensions.
-    static bool segmentoSensivel(const QString& segmento);
     // Not empty, not sensitive, and a known text file by name or extension.
     static bool textoPermitido(const QString& relativo);
     // The longest start of `bytes` of at most `limite` bytes that does not split a UTF-8

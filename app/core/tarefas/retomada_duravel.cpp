@@ -1,7 +1,5 @@
 #include "core/tarefas/retomada_duravel.h"
 
-#include "core/ferramentas/ferramentas.h"
-#include "core/permissoes/comando_consulta.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/redator.h"
 
@@ -55,7 +53,7 @@ QString assinaturaDuravel(const PedidoFerramenta& pedido) {
 }
 
 RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, qint64 agora,
-                                 const QString& rotulo) {
+                                 const QString& rotulo, bool temEfeito) {
     RegistroDoDiario e;
     e.id = pedido.id;
     e.assinatura = assinaturaDuravel(pedido);
@@ -64,13 +62,13 @@ RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerrame
     e.rotulo = rotulo.trimmed().isEmpty() ? pedido.nome : RedatorDeSegredos::redigir(rotulo.trimmed());
     e.estado = u"iniciada"_s;
     e.iniciouEm = agora;
-    e.temEfeito = temEfeito(pedido);
+    e.temEfeito = temEfeito;
     execucao.acrescentarAoDiario(e, agora);
     return e;
 }
 
 void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, const RespostaFerramenta& r,
-                      qint64 agora) {
+                      qint64 agora, bool temEfeito) {
     const QString assinatura = assinaturaDuravel(pedido);
     // The open entry is nearly always the last one: the journal is read from its end.
     std::optional<RegistroDoDiario> aberta;
@@ -83,7 +81,7 @@ void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido
         }
     }
     if (alvo < 0) {
-        aberta = iniciarNoDiario(execucao, pedido, agora, r.rotulo);
+        aberta = iniciarNoDiario(execucao, pedido, agora, r.rotulo, temEfeito);
         alvo = execucao.tamanhoDoDiario() - 1;
         // The appended entry as it was stored.
         if (std::optional<RegistroDoDiario> guardada = execucao.entradaDoDiario(alvo)) aberta = std::move(guardada);
@@ -115,15 +113,6 @@ bool dependeDoEstado(const QString& ferramenta) {
                                      u"editar_arquivo"_s,  u"aplicar_patch"_s,          u"remover_arquivo"_s,
                                      u"editar_planilha"_s, u"editar_documento"_s,       u"editar_apresentacao"_s};
     return nomes.contains(ferramenta);
-}
-
-bool temEfeito(const PedidoFerramenta& pedido) {
-    if (!ferramentas::ferramentaTemEfeito(pedido.nome)) return false;
-    if (pedido.nome != u"rodar_comando") return true;
-    // Only a command line the classifier proves read-only is a read; anything it cannot
-    // parse with certainty stays an effect.
-    const Json* comando = json::campo(pedido.argumentos, "comando");
-    return !(comando && comando->is_string() && ComandoDeConsulta::somenteLeitura(json::qs(*comando)));
 }
 
 namespace {

@@ -42,13 +42,15 @@ void reconciliarConclusaoRemota(Message& recebida, Message& local);
 // compact JSON with every object's keys sorted: the same call in any key order signs alike.
 QString assinaturaDuravel(const PedidoFerramenta& pedido);
 // Appends a new "iniciada" entry for the call (label trimmed, else the tool name) and
-// answers it.
+// answers it. `temEfeito`: whether the call is an effect (the tools catalogue answers it,
+// ferramentas::chamadaTemEfeito); only effects are protected from running again.
 RegistroDoDiario iniciarNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, qint64 agora,
-                                 const QString& rotulo);
+                                 const QString& rotulo, bool temEfeito);
 // Closes the last open entry of the call (by id or signature) with its result; without one,
-// a closed entry is appended, so a result is never lost. Output, detail and diff are cut.
+// a closed entry is appended (marked with `temEfeito`), so a result is never lost. Output,
+// detail and diff are cut.
 void concluirNoDiario(ExecucaoDaTarefa& execucao, const PedidoFerramenta& pedido, const RespostaFerramenta& r,
-                      qint64 agora);
+                      qint64 agora, bool temEfeito);
 // The results of the finished entries, oldest first.
 QList<RespostaFerramenta> resultadosDoDiario(const std::optional<ExecucaoDaTarefa>& execucao);
 // What a turn answers instead of running an effectful call again, by signature: the stored
@@ -65,9 +67,6 @@ void protegerEfeito(QHash<QString, RespostaFerramenta>& protegidos, const QStrin
                     const RespostaFerramenta& resultado, const QSet<QString>& idsAnteriores = {});
 // Whether a tool's confirmed result only holds while the project stays as it was.
 bool dependeDoEstado(const QString& ferramenta);
-// Whether a call is an effect: a tool that writes, except a shell command the classifier
-// proves read-only.
-bool temEfeito(const PedidoFerramenta& pedido);
 
 // Where a resumed turn stands: the last uncertain action, else the last confirmed one.
 QString descreverPontoSeguro(const ExecucaoDaTarefa& execucao);

@@ -13,6 +13,7 @@
 #include "core/nucleo/cerca.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/projeto.h"
+#include "core/texto/caminhos_publicaveis.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "data/db.h"
@@ -340,7 +341,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std
                 recusar(u"As menções de arquivos exigem um projeto neste aparelho."_s);
             if (m.raiz.trimmed().isEmpty() || normalizado(m.raiz) != normalizado(projeto->caminho))
                 recusar(u"Referência fora do projeto."_s);
-            if (!BuscaDeMencoes::caminhoPublicavel(m.caminho)) recusar(u"Referência bloqueada."_s);
+            if (!caminhos_publicaveis::publicavel(m.caminho)) recusar(u"Referência bloqueada."_s);
             if (local) {
                 QString texto;
                 try {
@@ -375,7 +376,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std
             if (const std::optional<MapaDoProjeto>& carregado = **mapa) {
                 for (const ArquivoIndexado& a : carregado->arquivos) {
                     if (!nucleo::Cerca::sobEstrito(m.caminho, a.caminho) ||
-                        !BuscaDeMencoes::caminhoPublicavel(a.caminho))
+                        !caminhos_publicaveis::publicavel(a.caminho))
                         continue;
                     arquivos << a.caminho;
                     if (arquivos.size() == 40) break;

@@ -4,8 +4,8 @@
 #include "core/projetos/arquivos_do_executor.h"
 
 #include "core/base/json.h"
-#include "core/indice/atalhos_compositor.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/texto/caminhos_publicaveis.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST(ArquivosDoExecutor, OneRuleOfSensitiveNamesServesReviewAndMentions) {
         EXPECT_EQ(ArquivosDoExecutor::sensivel(c.caminho), c.sensivel);
         // A sensitive path is never publishable; the mention rule adds only its own noise
         // (dependency and build trees) on top.
-        if (c.sensivel) EXPECT_FALSE(BuscaDeMencoes::caminhoPublicavel(c.caminho));
+        if (c.sensivel) EXPECT_FALSE(caminhos_publicaveis::publicavel(c.caminho));
         // The executor channel's reads and a command checkpoint's copies keep out the same
         // paths, and only those (the checkpoint also refuses the empty path).
         if (c.sensivel) EXPECT_FALSE(ArquivosDoExecutor::textoPermitido(c.caminho));

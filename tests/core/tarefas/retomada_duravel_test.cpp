@@ -1,6 +1,7 @@
 #include "core/tarefas/retomada_duravel.h"
 
 #include "apoio/impressao.h"
+#include "core/ferramentas/catalogo.h"
 #include "core/registros/leitura_da_execucao.h"
 
 #include <QCryptographicHash>
@@ -154,16 +155,23 @@ TEST(RetomadaDuravel, AnAnswerLeftStreamingIsBlockedAndItsRunningCallsBecomeUnce
     const Caso casos[] = {
         {"no call yet", [](ExecucaoDaTarefa&) {}, {}, {}, semPonto},
         {"one call running",
-         [](ExecucaoDaTarefa& e) { retomada_duravel::iniciarNoDiario(e, kEscrever, kAntes, u"Escrevendo b.c"_qs); },
+         [](ExecucaoDaTarefa& e) {
+             retomada_duravel::iniciarNoDiario(e, kEscrever, kAntes, u"Escrevendo b.c"_qs,
+                                               ferramentas::chamadaTemEfeito(kEscrever));
+         },
          {u"incerta"_qs},
          {kAgora},
-         u"A última ação (Escrevendo b.c) não confirmou o resultado. A retomada vai primeiro conferir o estado "
+         u"A última ação (Escrevendo b.c) não confirmou o resultado. A retomada vai primeiro conferir o "
+         u"estado "
          u"atual e não repetirá essa mesma chamada."_qs},
         {"a confirmed read, then a command running",
          [](ExecucaoDaTarefa& e) {
-             retomada_duravel::iniciarNoDiario(e, kLer, kAntes, u"Lendo a.c"_qs);
-             retomada_duravel::concluirNoDiario(e, kLer, resultado(kLer, true, "Leu a.c"), kAntes + 1);
-             retomada_duravel::iniciarNoDiario(e, kComando, kAntes + 2, u"Rodando make"_qs);
+             retomada_duravel::iniciarNoDiario(e, kLer, kAntes, u"Lendo a.c"_qs,
+                                               ferramentas::chamadaTemEfeito(kLer));
+             retomada_duravel::concluirNoDiario(e, kLer, resultado(kLer, true, "Leu a.c"), kAntes + 1,
+                                                ferramentas::chamadaTemEfeito(kLer));
+             retomada_duravel::iniciarNoDiario(e, kComando, kAntes + 2, u"Rodando make"_qs,
+                                               ferramentas::chamadaTemEfeito(kComando));
          },
          {u"concluida"_qs, u"incerta"_qs},
          {kAntes + 1, kAgora},
@@ -171,12 +179,14 @@ TEST(RetomadaDuravel, AnAnswerLeftStreamingIsBlockedAndItsRunningCallsBecomeUnce
          u"atual e não repetirá essa mesma chamada."_qs},
         {"every call finished",
          [](ExecucaoDaTarefa& e) {
-             retomada_duravel::iniciarNoDiario(e, kEscrever, kAntes, u"Escrevendo b.c"_qs);
+             retomada_duravel::iniciarNoDiario(e, kEscrever, kAntes, u"Escrevendo b.c"_qs,
+                                               ferramentas::chamadaTemEfeito(kEscrever));
              retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"),
-                                                kAntes + 1);
-             retomada_duravel::iniciarNoDiario(e, kComando, kAntes + 2, u"Rodando make"_qs);
+                                                kAntes + 1, ferramentas::chamadaTemEfeito(kEscrever));
+             retomada_duravel::iniciarNoDiario(e, kComando, kAntes + 2, u"Rodando make"_qs,
+                                               ferramentas::chamadaTemEfeito(kComando));
              retomada_duravel::concluirNoDiario(e, kComando, resultado(kComando, false, "Falhou: make"),
-                                                kAntes + 3);
+                                                kAntes + 3, ferramentas::chamadaTemEfeito(kComando));
          },
          {u"concluida"_qs, u"falhou"_qs},
          {kAntes + 1, kAntes + 3},
@@ -257,10 +267,13 @@ TEST(RetomadaDuravel, AnUncertainEffectIsAnsweredWithAnOrderToInspectFirst) {
     m.status = u"streaming"_qs;
     ExecucaoDaTarefa e =
         *ExecucaoDaTarefa::fromJson(json::texto(Json{{"etapa", "executando"}, {"diario", Json::array()}}));
-    retomada_duravel::iniciarNoDiario(e, kEscrever, 1, u"Escrevendo b.c"_qs);
-    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 2);
-    retomada_duravel::iniciarNoDiario(e, kComando, 3, u"Rodando make"_qs);
-    retomada_duravel::iniciarNoDiario(e, kLer, 4, u"Lendo a.c"_qs);
+    retomada_duravel::iniciarNoDiario(e, kEscrever, 1, u"Escrevendo b.c"_qs,
+                                      ferramentas::chamadaTemEfeito(kEscrever));
+    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 2,
+                                       ferramentas::chamadaTemEfeito(kEscrever));
+    retomada_duravel::iniciarNoDiario(e, kComando, 3, u"Rodando make"_qs,
+                                      ferramentas::chamadaTemEfeito(kComando));
+    retomada_duravel::iniciarNoDiario(e, kLer, 4, u"Lendo a.c"_qs, ferramentas::chamadaTemEfeito(kLer));
     m.execucao = e;
     retomada_duravel::prepararInterrupcao(m, 9'000);
 
@@ -299,11 +312,14 @@ TEST(RetomadaDuravel, TheSignatureIsTheSameForTheSameCallInAnyKeyOrder) {
 
 TEST(RetomadaDuravel, ClosingFindsTheOpenEntryByIdOrSignatureAndNeverLosesAResult) {
     ExecucaoDaTarefa e;
-    const RegistroDoDiario aberta = retomada_duravel::iniciarNoDiario(e, kEscrever, 5, u"  "_qs);
+    const RegistroDoDiario aberta = retomada_duravel::iniciarNoDiario(
+        e, kEscrever, 5, u"  "_qs, ferramentas::chamadaTemEfeito(kEscrever));
     EXPECT_EQ(aberta.rotulo, u"escrever_arquivo") << "a blank label gives the tool name";
     EXPECT_EQ(aberta.estado, u"iniciada");
     EXPECT_TRUE(aberta.temEfeito);
-    EXPECT_FALSE(retomada_duravel::iniciarNoDiario(e, kLer, 6, u"Lendo"_qs).temEfeito);
+    EXPECT_FALSE(
+        retomada_duravel::iniciarNoDiario(e, kLer, 6, u"Lendo"_qs, ferramentas::chamadaTemEfeito(kLer))
+            .temEfeito);
     EXPECT_EQ(e.atualizadaEm(), 6);
 
     // Another id, the same call: the open entry of that signature is closed.
@@ -311,7 +327,7 @@ TEST(RetomadaDuravel, ClosingFindsTheOpenEntryByIdOrSignatureAndNeverLosesAResul
     mesma.id = u"outro"_qs;
     RespostaFerramenta longa = resultado(mesma, true, "Escreveu b.c");
     longa.saida = QString(2'500, u'y');
-    retomada_duravel::concluirNoDiario(e, mesma, longa, 7);
+    retomada_duravel::concluirNoDiario(e, mesma, longa, 7, ferramentas::chamadaTemEfeito(mesma));
     QList<RegistroDoDiario> d = e.diario();
     ASSERT_EQ(d.size(), 2);
     EXPECT_EQ(d[0].estado, u"concluida");
@@ -320,12 +336,14 @@ TEST(RetomadaDuravel, ClosingFindsTheOpenEntryByIdOrSignatureAndNeverLosesAResul
     EXPECT_EQ(d[0].saida, QString(2'000, u'y') + u"\n[...]"_qs);
 
     // No open entry at all: a closed one is appended.
-    retomada_duravel::concluirNoDiario(e, kComando, resultado(kComando, false, "Falhou: make"), 8);
+    retomada_duravel::concluirNoDiario(e, kComando, resultado(kComando, false, "Falhou: make"), 8,
+                                       ferramentas::chamadaTemEfeito(kComando));
     d = e.diario();
     ASSERT_EQ(d.size(), 3);
     EXPECT_EQ(d[2].estado, u"falhou");
     EXPECT_EQ(d[2].ok, false);
     EXPECT_EQ(d[2].rotulo, u"Falhou: make");
+    EXPECT_TRUE(d[2].temEfeito) << "the appended entry is marked as the effect the call is";
     // The journal survives a save and a reload as it was.
     const auto relido = ExecucaoDaTarefa::fromJson(json::texto(e.toJson()));
     ASSERT_TRUE(relido);
@@ -350,9 +368,11 @@ TEST(RetomadaDuravel, AJournalStepLeavesTheRecordAsAReloadReadsIt) {
             PedidoFerramenta p = kComando;
             p.id = u"c"_qs + QString::number(i);
             p.argumentos = Json{{"comando", "make " + std::to_string(i % 7)}};
-            retomada_duravel::iniciarNoDiario(e, p, 100 + i, u"Rodando"_qs);
+            retomada_duravel::iniciarNoDiario(e, p, 100 + i, u"Rodando"_qs, ferramentas::chamadaTemEfeito(p));
             // Every third call is left open; the rest close, one in three failing.
-            if (i % 3 != 2) retomada_duravel::concluirNoDiario(e, p, resultado(p, i % 3 == 0, "Rodou"), 200 + i);
+            if (i % 3 != 2)
+                retomada_duravel::concluirNoDiario(e, p, resultado(p, i % 3 == 0, "Rodou"), 200 + i,
+                                                   ferramentas::chamadaTemEfeito(p));
             const auto relido = ExecucaoDaTarefa::fromJson(json::texto(e.toJson()));
             ASSERT_TRUE(relido);
             ASSERT_EQ(json::texto(relido->toJson()), json::texto(e.toJson())) << i;
@@ -366,7 +386,8 @@ TEST(RetomadaDuravel, AJournalStepLeavesTheRecordAsAReloadReadsIt) {
             if (i == 10) {
                 ExecucaoDaTarefa copia = e;
                 copia.definirPendencias({u"conferir \"b.c\" — ação"_qs});
-                retomada_duravel::concluirNoDiario(copia, p, resultado(p, true, "Rodou de novo"), 300);
+                retomada_duravel::concluirNoDiario(copia, p, resultado(p, true, "Rodou de novo"), 300,
+                                                   ferramentas::chamadaTemEfeito(p));
                 EXPECT_EQ(copia.textoGuardado(), json::bytes(copia.toJson()));
                 EXPECT_EQ(e.textoGuardado(), json::bytes(e.toJson()));
             }
@@ -419,18 +440,21 @@ TEST(RetomadaDuravel, AConfirmedCommandStaysProtectedOnResumeUnlessItOnlyReads) 
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         const QString assinatura = retomada_duravel::assinaturaDuravel(caso.primeira);
-        EXPECT_EQ(retomada_duravel::temEfeito(caso.primeira), caso.efeito);
+        EXPECT_EQ(ferramentas::chamadaTemEfeito(caso.primeira), caso.efeito);
 
         // Journalled, then a confirmed write after it, then the stop.
         Message m(u"m0"_qs, u"c"_qs, u"assistant"_qs, {}, 10, 20);
         m.status = u"streaming"_qs;
         ExecucaoDaTarefa e;
-        retomada_duravel::iniciarNoDiario(e, caso.primeira, 1, {});
-        retomada_duravel::concluirNoDiario(e, caso.primeira, resultado(caso.primeira, true, "Rodou"), 2);
+        retomada_duravel::iniciarNoDiario(e, caso.primeira, 1, {},
+                                          ferramentas::chamadaTemEfeito(caso.primeira));
+        retomada_duravel::concluirNoDiario(e, caso.primeira, resultado(caso.primeira, true, "Rodou"), 2,
+                                           ferramentas::chamadaTemEfeito(caso.primeira));
         EXPECT_EQ(retomada_duravel::efeitosProtegidos(e).contains(assinatura), caso.efeito)
             << "nothing changed since it ran";
-        retomada_duravel::iniciarNoDiario(e, kEscrever, 3, {});
-        retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 4);
+        retomada_duravel::iniciarNoDiario(e, kEscrever, 3, {}, ferramentas::chamadaTemEfeito(kEscrever));
+        retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 4,
+                                           ferramentas::chamadaTemEfeito(kEscrever));
         m.execucao = e;
         retomada_duravel::prepararInterrupcao(m, 5);
         const ExecucaoDaTarefa retomada = retomada_duravel::copiarParaRetomada(*m.execucao, 6, u"m0"_qs);
@@ -465,8 +489,10 @@ TEST(RetomadaDuravel, AResumeCopyContinuesTheMessageItWasMadeFrom) {
     ExecucaoDaTarefa e = *ExecucaoDaTarefa::fromJson(json::texto(
         Json{{"pedido", "migrar"}, {"criterios", {"testes passam"}}, {"exige_alteracao", true},
              {"exige_verificacao", true}, {"tipo_area_isolada", "worktree"}, {"edicao_direta", true}}));
-    retomada_duravel::iniciarNoDiario(e, kEscrever, 1, u"Escrevendo"_qs);
-    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 2);
+    retomada_duravel::iniciarNoDiario(e, kEscrever, 1, u"Escrevendo"_qs,
+                                      ferramentas::chamadaTemEfeito(kEscrever));
+    retomada_duravel::concluirNoDiario(e, kEscrever, resultado(kEscrever, true, "Escreveu b.c"), 2,
+                                       ferramentas::chamadaTemEfeito(kEscrever));
     m.execucao = e;
     retomada_duravel::prepararInterrupcao(m, 3);
 
@@ -528,8 +554,10 @@ TEST(RetomadaDuravel, PendingTextsFallIntoFamiliesThatIgnoreIdsPathsAndNumbers) 
 TEST(RetomadaDuravel, TheBrakeStopsARepeatedBlockOrAThirdResume) {
     const QString bloqueio = retomada_duravel::assinaturaDoBloqueio({u"As alterações não foram verificadas."_qs});
     ExecucaoDaTarefa comProgresso;
-    retomada_duravel::iniciarNoDiario(comProgresso, kEscrever, 1, {});
-    retomada_duravel::concluirNoDiario(comProgresso, kEscrever, resultado(kEscrever, true, "Escreveu"), 2);
+    retomada_duravel::iniciarNoDiario(comProgresso, kEscrever, 1, {},
+                                      ferramentas::chamadaTemEfeito(kEscrever));
+    retomada_duravel::concluirNoDiario(comProgresso, kEscrever, resultado(kEscrever, true, "Escreveu"), 2,
+                                       ferramentas::chamadaTemEfeito(kEscrever));
     const QString progresso = retomada_duravel::assinaturaDoProgresso(comProgresso);
 
     auto registro = [&](std::optional<QString> origem, int tentativas, const QString& bloqueioAnterior,

@@ -96,6 +96,9 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     Json dadosAntes = Json{{"ferramenta", json::utf8(nome)}, {"modo", std::string(codigo ? "code" : "chat")}};
     co_await emitirDaFerramenta(*t, TipoEventoLumora::antesFerramenta, std::move(dadosAntes), tarefaId);
 
+    // Whether the call is an effect: only effects are protected from running again.
+    const bool efeito = ferramentas::chamadaTemEfeito(p);
+
     // The first call that is not a read (a change, a command not proven read-only, a
     // mission's first material action) opens the record, so its journal holds it.
     if (!t->modoPlano && !m.execucao && codigo) {
@@ -106,7 +109,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         else if (missao && ConclusaoDeterministica::material(p.nome))
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAcaoDaMissao(app_state::nowMs(), t->textoDoPedido);
-        else if (retomada_duravel::temEfeito(p))
+        else if (efeito)
             m.execucao =
                 ConclusaoDeterministica::iniciarPorAlteracao(app_state::nowMs(), t->textoDoPedido, true);
         if (m.execucao) {
@@ -133,8 +136,8 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         r.rotulo = (antes.ok ? QStringLiteral("Preservado") : QStringLiteral("Conferir antes de agir")) +
                    QStringLiteral(": ") + (antes.rotulo.isEmpty() ? p.nome : antes.rotulo);
         if (m.execucao) {
-            retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), r.rotulo);
-            retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
+            retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), r.rotulo, efeito);
+            retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs(), efeito);
             co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
         }
         co_await tarefas.registrarEventoDaConversaFilha(conversaId, QStringLiteral("resultado_reutilizado"),
@@ -144,7 +147,8 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     }
 
     if (m.execucao) {
-        retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), ferramentas::rotuloEmCurso(p));
+        retomada_duravel::iniciarNoDiario(*m.execucao, p, app_state::nowMs(), ferramentas::rotuloEmCurso(p),
+                                          efeito);
         co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
     }
 
@@ -196,7 +200,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
             falhou.saida = QStringLiteral("Erro ao executar ") + p.nome + QStringLiteral(": ") +
                            depuracao::textoDoErro(erro);
             falhou.rotulo = QStringLiteral("Falhou: ") + p.nome;
-            retomada_duravel::concluirNoDiario(*m.execucao, p, falhou, app_state::nowMs());
+            retomada_duravel::concluirNoDiario(*m.execucao, p, falhou, app_state::nowMs(), efeito);
             co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
         }
         co_await tarefas.registrarEventoDaConversaFilha(conversaId, QStringLiteral("falha_ferramenta"),
@@ -206,10 +210,10 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
         std::rethrow_exception(erro);
     }
     if (m.execucao) {
-        retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs());
+        retomada_duravel::concluirNoDiario(*m.execucao, p, r, app_state::nowMs(), efeito);
         co_await _sessoesDoTurno().persistirMensagemAgora(sessao, m);
     }
-    if (r.ok && retomada_duravel::temEfeito(p)) {
+    if (r.ok && efeito) {
         // The calls of the journal this turn resumed: a command among them stays protected.
         QSet<QString> anteriores;
         for (const RespostaFerramenta& antes : t->resultadosDoDiario)
