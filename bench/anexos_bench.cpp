@@ -42,13 +42,13 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 // The account stand-in: answers an upload with one stored file per file sent.
 int servirComoContaSimulada() {
     servidor_http::ServidorHttp servidor;
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = 512LL * 1024 * 1024;
     limites.prazoPedidoMs = 600'000;
     servidor.definirLimites(limites);
     servidor.rotaPrefixo(
         "PUT", QStringLiteral("/zu/conversations/"),
-        [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        [](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
             const Json corpo = json::ler(p.corpo);
             Json subidos = Json::array();
             for (const Json& f : corpo["files"])

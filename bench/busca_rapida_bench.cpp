@@ -9,7 +9,7 @@
 
 #include "core/indice/busca_rapida_projeto.h"
 #include "ui/base/tema.h"
-#include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/projeto/dialogo_de_busca_rapida.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -51,7 +51,7 @@ void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 taman
     for (const QString& c : caminhos)
         trocas << TrocaDeBytesExatos{c, antes, depois, std::nullopt, std::nullopt};
     const QString ultimo = caminhos.last();
-    aplicacao_bytes_exatos::Opcoes opcoes;
+    aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes;
     opcoes.donoAtual = [] { return QStringLiteral("bench"); };
     const QString esperado = fim == FimDoLote::revertido ? QStringLiteral("bench: refused")
                              : fim == FimDoLote::recusado

@@ -77,7 +77,7 @@ BENCHMARK(BM_ChamadasPorStdio)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)-
 void BM_ChamadasPorHttp(benchmark::State& estado) {
     apoio_mcp::ServidorHttpMcp http;
     const Json resultado = Json{{"content", Json::array({Json{{"type", "text"}, {"text", "x"}}})}};
-    http.responder = [&](const Json& m, servidor_http::Resposta* r) {
+    http.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         apoio_mcp::ServidorHttpMcp::padrao(m, r, resultado);
     };
     ServidorMcp servidor;
@@ -107,7 +107,7 @@ void BM_RespostasDe4MiB(benchmark::State& estado) {
         const qsizetype onde = cabeca.indexOf("\"text\":\"\"") + 8; // between the quotes
         return cabeca.left(onde) + QByteArray(mcp::kTetoDaResposta - cabeca.size(), 'a') + cabeca.mid(onde);
     };
-    http.responder = [&](const Json& m, servidor_http::Resposta* r) {
+    http.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (m.value("method", "") != "tools/call") return apoio_mcp::ServidorHttpMcp::padrao(m, r);
         r->responder(200, corpoPara(m["id"]));
     };
@@ -163,7 +163,7 @@ void BM_ListarVintePaginas(benchmark::State& estado) {
         if (p < 19) pagina["nextCursor"] = "p" + std::to_string(p + 1);
         paginas.push_back(std::move(pagina));
     }
-    http.responder = [&](const Json& m, servidor_http::Resposta* r) {
+    http.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (m.value("method", "") != "tools/list") return apoio_mcp::ServidorHttpMcp::padrao(m, r);
         const std::string cursor = m["params"].value("cursor", "p0");
         apoio_mcp::ServidorHttpMcp::padrao(m, r, paginas.at(std::stoul(cursor.substr(1))));

@@ -213,7 +213,7 @@ void BM_GravacaoProtegidaLocal(benchmark::State& estado) {
     qint64 lidos = 0;
     int i = 0;
     for (auto _ : estado) {
-        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
         opcoes.porIA = true;
         const qint64 antes = bytesLidos();
         esperar(arquivos_do_projeto::gravar(Zona{}, nome, textos[i++ % 2], projeto, opcoes));
@@ -260,7 +260,7 @@ void BM_GravacaoProtegidaSsh(benchmark::State& estado) {
     int i = 0;
     qint64 lidos = 0;
     for (auto _ : estado) {
-        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
         opcoes.porIA = true;
         estado.PauseTiming();
         const qint64 antes = bytesRecebidosDe(s.projeto.porta);

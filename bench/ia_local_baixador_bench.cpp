@@ -93,11 +93,11 @@ private:
 constexpr qint64 kPedacoDoServidor = 1 << 20;
 
 // A body of `tamanho` bytes sent as fast as the connection takes it.
-void servir(servidor_http::Resposta* r, qint64 tamanho) {
+void servir(servidor_http::RespostaDoServidorHttp* r, qint64 tamanho) {
     static const QByteArray pedaco(kPedacoDoServidor, 'b');
     r->iniciarCorpo(200, tamanho);
     auto enviado = std::make_shared<qint64>(0);
-    QPointer<servidor_http::Resposta> rr(r);
+    QPointer<servidor_http::RespostaDoServidorHttp> rr(r);
     auto encher = [rr, enviado, tamanho] {
         while (rr && *enviado < tamanho && rr->pendentes() < 4 * kPedacoDoServidor) {
             const qint64 n = std::min<qint64>(kPedacoDoServidor, tamanho - *enviado);
@@ -106,7 +106,7 @@ void servir(servidor_http::Resposta* r, qint64 tamanho) {
         }
         if (rr && *enviado >= tamanho) rr->terminar();
     };
-    QObject::connect(r, &servidor_http::Resposta::enviou, r, encher);
+    QObject::connect(r, &servidor_http::RespostaDoServidorHttp::enviou, r, encher);
     encher();
 }
 
@@ -135,8 +135,8 @@ struct Cenario {
             contexto,
             [this, &porta] {
                 http = new servidor_http::ServidorHttp;
-                http->rotaPadrao(
-                    [this](const servidor_http::Pedido&, servidor_http::Resposta* r) { servir(r, tamanho); });
+                http->rotaPadrao([this](const servidor_http::PedidoAoServidorHttp&,
+                                        servidor_http::RespostaDoServidorHttp* r) { servir(r, tamanho); });
                 http->ouvir();
                 tls = new apoio::RetransmissorTls(http->porta());
                 porta = tls->porta();

@@ -125,7 +125,8 @@ public:
 
     void iniciar() {
         _servidor = std::make_unique<servidor_http::ServidorHttp>();
-        _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        _servidor->rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                                     servidor_http::RespostaDoServidorHttp* r) {
             if (!p.caminho.endsWith(u"/chat/completions")) {
                 r->responder(404, "{}");
             } else if (ehResumo(p.corpo)) {
@@ -179,8 +180,8 @@ private:
             }
         return false;
     }
-    void transmitir(servidor_http::Resposta* r) {
-        QPointer<servidor_http::Resposta> resposta(r);
+    void transmitir(servidor_http::RespostaDoServidorHttp* r) {
+        QPointer<servidor_http::RespostaDoServidorHttp> resposta(r);
         r->iniciarFluxo(200, "text/event-stream");
         auto* relogio = new QTimer(r);
         relogio->setTimerType(Qt::PreciseTimer);

@@ -24,7 +24,8 @@ struct Motor {
     int intervaloMs = 0;
     QByteArray grande;
     Motor() {
-        http.rotaPadrao([this](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        http.rotaPadrao([this](const servidor_http::PedidoAoServidorHttp&,
+                               servidor_http::RespostaDoServidorHttp* r) {
             r->iniciarEventos(200);
             if (!grande.isEmpty()) r->escrever(grande);
             const QByteArray evento = R"(data: {"choices":[{"delta":{"content":"tok"}}]})"
@@ -38,7 +39,7 @@ struct Motor {
             }
             auto* relogio = new QTimer(r);
             auto restantes = std::make_shared<int>(eventos);
-            QPointer<servidor_http::Resposta> resposta = r;
+            QPointer<servidor_http::RespostaDoServidorHttp> resposta = r;
             QObject::connect(relogio, &QTimer::timeout, r, [resposta, restantes, evento, relogio] {
                 if (!resposta) return;
                 if ((*restantes)-- > 0) return resposta->escrever(evento);

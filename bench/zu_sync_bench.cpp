@@ -14,16 +14,17 @@ namespace {
 
 struct Palco {
     servidor_http::ServidorHttp servidor;
-    QPointer<servidor_http::Resposta> aberta;
-    std::function<void(servidor_http::Resposta*)> roteiro;
+    QPointer<servidor_http::RespostaDoServidorHttp> aberta;
+    std::function<void(servidor_http::RespostaDoServidorHttp*)> roteiro;
 
     Palco() {
-        servidor.rota("GET", QStringLiteral("/v1/zu/conversations/events"),
-                      [this](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-                          r->iniciarEventos();
-                          aberta = r;
-                          if (roteiro) roteiro(r);
-                      });
+        servidor.rota(
+            "GET", QStringLiteral("/v1/zu/conversations/events"),
+            [this](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
+                r->iniciarEventos();
+                aberta = r;
+                if (roteiro) roteiro(r);
+            });
         servidor.ouvir();
     }
     ZuSync cliente() const {
@@ -68,7 +69,7 @@ BENCHMARK(BM_LatenciaDeUmEvento)->Unit(benchmark::kMicrosecond);
 
 static void BM_RajadaDeDezMilEventos(benchmark::State& estado) {
     Palco palco;
-    palco.roteiro = [](servidor_http::Resposta* r) {
+    palco.roteiro = [](servidor_http::RespostaDoServidorHttp* r) {
         for (int i = 0; i < 10'000; ++i)
             r->enviarEvento(R"({"id":"c1","revision":)" + QByteArray::number(i) + '}');
         r->terminar();
@@ -82,7 +83,7 @@ BENCHMARK(BM_RajadaDeDezMilEventos)->Unit(benchmark::kMillisecond);
 static void BM_LinhaDeUmMega(benchmark::State& estado) {
     Palco palco;
     const QByteArray linha = R"({"id":")" + QByteArray(1 << 20, 'x') + R"("})";
-    palco.roteiro = [&linha](servidor_http::Resposta* r) {
+    palco.roteiro = [&linha](servidor_http::RespostaDoServidorHttp* r) {
         r->enviarEvento(linha);
         r->terminar();
     };

@@ -89,7 +89,7 @@ std::optional<qint64> entradasDaMarca(const QString& coluna) {
     return m ? std::optional(m->n) : std::nullopt;
 }
 
-std::optional<QString> juntarTexto(const QString& coluna, const QList<Entrada>& entradas) {
+std::optional<QString> juntarTexto(const QString& coluna, const QList<EntradaDoDiarioEmPartes>& entradas) {
     const std::optional<Marca> m = lerMarca(coluna);
     if (!m) return std::nullopt;
     // The record's text with its journal empty; the entries go between the brackets at `em`.
@@ -97,14 +97,14 @@ std::optional<QString> juntarTexto(const QString& coluna, const QList<Entrada>& 
     const qsizetype em = qsizetype(m->em);
     if (em < 1 || em >= vazio.size() || vazio[em - 1] != u'[' || vazio[em] != u']') return vazio;
     qsizetype tamanho = vazio.size();
-    for (const Entrada& e : entradas)
+    for (const EntradaDoDiarioEmPartes& e : entradas)
         tamanho += e.texto.size() + 1;
     QString t;
     t.reserve(tamanho);
     t.append(QStringView(vazio).first(em));
     bool primeira = true;
     for (qsizetype i = 0; i < entradas.size(); ++i) {
-        const Entrada& e = entradas[i];
+        const EntradaDoDiarioEmPartes& e = entradas[i];
         // Checked against the chain stored with the entry before it, so one damaged entry
         // costs no other; one whose entry before is missing cannot be checked and is left out.
         std::optional<QByteArray> anterior;
@@ -157,7 +157,7 @@ QCoro::Task<> juntar(db_desktop::Operacoes& c, Linhas& linhas) {
         if (!m) continue;
         const QString id = l.valor(u"id").toString();
         const Linhas lidas = co_await c.consultar(kEntradas, parametros(id, m->n));
-        QList<Entrada> entradas;
+        QList<EntradaDoDiarioEmPartes> entradas;
         entradas.reserve(lidas.size());
         for (const Linha& e : lidas)
             entradas.append({e.valor(u"posicao").toLongLong(), e.valor(u"entrada").toString(),

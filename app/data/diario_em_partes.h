@@ -42,14 +42,14 @@ QCoro::Task<> apagar(db_desktop::Transacao& t, QString mensagemId);
 QCoro::Task<> juntar(db_desktop::Operacoes& c, db_desktop::Linhas& linhas);
 
 // One stored entry: its place, text and chain.
-struct Entrada {
+struct EntradaDoDiarioEmPartes {
     qint64 posicao = 0;
     QString texto;
     QByteArray cadeia;
 };
 // The record's text of a marked column with its entries (in order of place; an entry whose
 // chain does not match is left out); none for a column without a mark. Exposed for tests.
-std::optional<QString> juntarTexto(const QString& coluna, const QList<Entrada>& entradas);
+std::optional<QString> juntarTexto(const QString& coluna, const QList<EntradaDoDiarioEmPartes>& entradas);
 // How many entries a marked column says the record has; none without a mark.
 std::optional<qint64> entradasDaMarca(const QString& coluna);
 

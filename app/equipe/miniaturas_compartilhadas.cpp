@@ -64,14 +64,15 @@ QCoro::Task<bool> mesmaSessaoComOsBytes(std::shared_ptr<Sessao> s, QByteArray by
     co_return sessao && cifra::sha256Hex(bytes) == s->hash;
 }
 
-QCoro::Task<std::optional<download_limitado::Pedido>> preparar(std::shared_ptr<Sessao> s, QString r) {
+QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> preparar(std::shared_ptr<Sessao> s,
+                                                                         QString r) {
     const std::optional<miniaturas_compartilhadas::AlvoDaMidia> alvo =
         co_await miniaturas_compartilhadas::resolverMidiaCompartilhada(r);
     if (!alvo) co_return std::nullopt;
     s->autorizacao = alvo->autorizacao;
     const bool antes = co_await mesmaSessao(s);
     if (!antes) co_return std::nullopt;
-    download_limitado::Pedido pedido;
+    download_limitado::PedidoDeDownload pedido;
     pedido.endereco = alvo->endereco;
     pedido.cabecalhos = {{"Authorization", alvo->autorizacao}};
     pedido.limite = miniaturas_compartilhadas::kMaiorAnexo;
@@ -125,7 +126,9 @@ QCoro::Task<std::optional<QByteArray>> baixarMidiaCompartilhada(QString r) {
     conferencias.aCadaPedaco = [s] { return mesmaConta(*s); };
     conferencias.noFim = [s](QByteArray bytes) { return mesmaSessaoComOsBytes(s, std::move(bytes)); };
     // Named before the wait (core/base/gcc12.h).
-    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> pedido = [s, r]() { return preparar(s, r); };
+    std::function<QCoro::Task<std::optional<download_limitado::PedidoDeDownload>>()> pedido = [s, r]() {
+        return preparar(s, r);
+    };
     auto download = download_limitado::baixar(std::move(pedido), std::move(conferencias), kPrazoMs, nullptr);
     std::optional<QByteArray> bytes = co_await std::move(download);
     co_return bytes;

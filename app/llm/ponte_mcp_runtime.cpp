@@ -61,13 +61,13 @@ RespostaFerramenta falhaDaChamada(const QString& id, const QString& completo, co
     return r;
 }
 
-void responderJson(servidor_http::Resposta* resposta, const Json& corpo) {
+void responderJson(servidor_http::RespostaDoServidorHttp* resposta, const Json& corpo) {
     resposta->definirCabecalho("content-type", "application/json; charset=utf-8");
     resposta->definirCabecalho("mcp-session-id", "lumora-ponte");
     resposta->responder(200, json::bytes(corpo));
 }
 
-void responderVazio(servidor_http::Resposta* resposta, int status) {
+void responderVazio(servidor_http::RespostaDoServidorHttp* resposta, int status) {
     resposta->responder(status, {}, {});
 }
 
@@ -113,16 +113,16 @@ QCoro::Task<std::shared_ptr<PonteMcpDoRuntime>> PonteMcpDoRuntime::abrir(QList<F
     ponte->_prefixo = hexAleatorio(12);
     ponte->_token = hexAleatorio(16);
     ponte->_servidor = std::make_unique<servidor_http::ServidorHttp>();
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = kCorpoMaximo;
     PonteMcpDoRuntime* p = ponte.get();
-    limites.corpoMaximoDoPedido = [p](const servidor_http::Pedido& pedido) {
+    limites.corpoMaximoDoPedido = [p](const servidor_http::PedidoAoServidorHttp& pedido) {
         return p->_autorizado(pedido) ? kCorpoMaximo : kCorpoSemToken;
     };
     ponte->_servidor->definirLimites(limites);
-    ponte->_servidor->rotaPadrao([p](const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
-        p->_atender(pedido, resposta);
-    });
+    ponte->_servidor->rotaPadrao(
+        [p](const servidor_http::PedidoAoServidorHttp& pedido,
+            servidor_http::RespostaDoServidorHttp* resposta) { p->_atender(pedido, resposta); });
     if (!ponte->_servidor->ouvir(QHostAddress(QHostAddress::LocalHost), 0))
         throw ErroDeEstado(
             idioma::t(u"A ponte de ferramentas do cliente não conseguiu abrir uma porta local."_s));
@@ -170,11 +170,12 @@ QString PonteMcpDoRuntime::_grupoDoCaminho(const QString& caminho) const {
     return _ferramentasDe(partes[1]) ? partes[1] : QString();
 }
 
-bool PonteMcpDoRuntime::_autorizado(const servidor_http::Pedido& pedido) const {
+bool PonteMcpDoRuntime::_autorizado(const servidor_http::PedidoAoServidorHttp& pedido) const {
     return iguaisEmTempoConstante(pedido.cabecalho("authorization"), "Bearer " + _token.toLatin1());
 }
 
-void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
+void PonteMcpDoRuntime::_atender(const servidor_http::PedidoAoServidorHttp& pedido,
+                                 servidor_http::RespostaDoServidorHttp* resposta) {
     const QByteArray host = pedido.cabecalho("host").toLower();
     const QByteArray porta = QByteArray::number(this->porta());
     const bool doServidor = _portaNoServidor && host == "127.0.0.1:" + QByteArray::number(_portaNoServidor);
@@ -201,10 +202,11 @@ void PonteMcpDoRuntime::_atender(const servidor_http::Pedido& pedido, servidor_h
 
     // The answer may wait for a tool: the connection (and with it the reply object) or the
     // bridge may be gone by then.
-    QPointer<servidor_http::Resposta> alvo(resposta);
+    QPointer<servidor_http::RespostaDoServidorHttp> alvo(resposta);
     QPointer<PonteMcpDoRuntime> eu(this);
-    auto responderTudo = [](QPointer<PonteMcpDoRuntime> eu, QPointer<servidor_http::Resposta> alvo,
-                            QString grupo, Json valor) -> QCoro::Task<> {
+    auto responderTudo = [](QPointer<PonteMcpDoRuntime> eu,
+                            QPointer<servidor_http::RespostaDoServidorHttp> alvo, QString grupo,
+                            Json valor) -> QCoro::Task<> {
         try {
             if (valor.is_object()) {
                 auto r = co_await eu->responderParaTeste(grupo, std::move(valor));

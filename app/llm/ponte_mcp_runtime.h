@@ -20,8 +20,8 @@
 
 namespace servidor_http {
 class ServidorHttp;
-class Resposta;
-struct Pedido;
+class RespostaDoServidorHttp;
+struct PedidoAoServidorHttp;
 } // namespace servidor_http
 
 class PonteMcpDoRuntime : public QObject {
@@ -70,10 +70,11 @@ public:
 
 private:
     PonteMcpDoRuntime() = default;
-    void _atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+    void _atender(const servidor_http::PedidoAoServidorHttp& pedido,
+                  servidor_http::RespostaDoServidorHttp* resposta);
     // The group a request's path names, or the empty text.
     QString _grupoDoCaminho(const QString& caminho) const;
-    bool _autorizado(const servidor_http::Pedido& pedido) const;
+    bool _autorizado(const servidor_http::PedidoAoServidorHttp& pedido) const;
     const QList<FerramentaSpec>* _ferramentasDe(const QString& grupo) const;
 
     std::unique_ptr<servidor_http::ServidorHttp> _servidor;

@@ -37,9 +37,9 @@ using FotoLeveRuntime = QMap<QString, FotoLeveDeArquivo>;
 class ConfirmacaoArquivosRuntime : public std::enable_shared_from_this<ConfirmacaoArquivosRuntime> {
 public:
     using Captura = std::function<QCoro::Task<QList<AlteracaoArquivoRuntime>>()>;
-    using Registro = std::function<QCoro::Task<>(QList<AlteracaoArquivoRuntime>)>;
+    using RegistroDePermissao = std::function<QCoro::Task<>(QList<AlteracaoArquivoRuntime>)>;
 
-    ConfirmacaoArquivosRuntime(Captura capturarAlteracoes, Registro concluirCheckpoint);
+    ConfirmacaoArquivosRuntime(Captura capturarAlteracoes, RegistroDePermissao concluirCheckpoint);
     ~ConfirmacaoArquivosRuntime();
 
     // The changes once recorded. The first call starts the work; every later call gives the
@@ -53,7 +53,7 @@ private:
     QCoro::Task<> _concluir();
 
     Captura _capturarAlteracoes;
-    Registro _concluirCheckpoint;
+    RegistroDePermissao _concluirCheckpoint;
     QList<AlteracaoArquivoRuntime> _alteracoes;
     bool _concluida = false;
     bool _iniciada = false;

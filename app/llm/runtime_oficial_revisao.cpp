@@ -200,7 +200,7 @@ RuntimeOficialTransport::acoesCapturadasParaTeste(const QList<AlteracaoArquivoRu
 // ---- The change confirmation
 
 ConfirmacaoArquivosRuntime::ConfirmacaoArquivosRuntime(Captura capturarAlteracoes,
-                                                       Registro concluirCheckpoint)
+                                                       RegistroDePermissao concluirCheckpoint)
     : _capturarAlteracoes(std::move(capturarAlteracoes)), _concluirCheckpoint(std::move(concluirCheckpoint)) {
 }
 

@@ -509,7 +509,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         QList<RespostaFerramenta> comandos;
         QString modeloReportado;
         while (!turno->terminou) {
-            const execucao_ssh::Lido lido = turno->execucao->retirar();
+            const execucao_ssh::LidoDaExecucao lido = turno->execucao->retirar();
             const qint64 agora = relogio::agoraMs();
             if (!lido.saida.isEmpty() || !lido.erro.isEmpty()) turno->ultimaAtividadeMs = agora;
             turno->guardarErro(lido.erro);

@@ -203,12 +203,12 @@ QCoro::Task<QString> RuntimeOficial::ultimaVersaoPublicada(QString runtimeId) {
     const std::optional<QString> pacote = pacoteNpmOficial(runtimeId);
     if (!pacote) co_return QString();
     try {
-        download_limitado::Pedido pedido;
+        download_limitado::PedidoDeDownload pedido;
         pedido.endereco =
             QUrl(enderecoDoRegistroNpm() + QString(*pacote).replace(u"/"_s, u"%2F"_s) + u"/latest"_s);
         pedido.cabecalhos = {{"accept", "application/json"}};
         pedido.limite = kTetoDoRegistro;
-        auto preparar = [pedido]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+        auto preparar = [pedido]() -> QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> {
             co_return pedido;
         };
         const std::optional<QByteArray> corpo =

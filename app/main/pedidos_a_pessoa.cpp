@@ -15,7 +15,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
-#include "ui/chat/pergunta_pessoa_dialogo.h"
+#include "ui/chat/dialogo_pergunta.h"
 #include "ui/permissoes/permissoes_page.h"
 
 #include <QGuiApplication>
@@ -82,7 +82,7 @@ void ligarPerguntas(QPointer<QWidget> janela) {
         if (!janela) co_return std::nullopt;
         _avisarQuePrecisaDeVoce(pergunta.pergunta);
         std::function<QCoro::Task<std::optional<QString>>()> perguntar = [janela, pergunta] {
-            return pergunta_pessoa_dialogo::pedirRespostaDaPessoa(janela.data(), pergunta);
+            return dialogo_pergunta::pedirRespostaDaPessoa(janela.data(), pergunta);
         };
         auto espera = StatusDasConversas::instance().aguardandoEnquanto<std::optional<QString>>(
             zona, std::move(perguntar));

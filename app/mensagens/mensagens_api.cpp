@@ -104,9 +104,9 @@ QCoro::Task<QByteArray> MensagensApi::baixarMidia(SessaoDeMensagens sessao, QStr
         clienteCompartilhado() = std::shared_ptr<QNetworkAccessManager>(transport::newClient());
     const std::shared_ptr<QNetworkAccessManager> cliente = clienteCompartilhado();
     const QByteArray autorizacao = "Bearer " + cred->chave.toUtf8();
-    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> preparar =
-        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
-        download_limitado::Pedido p;
+    std::function<QCoro::Task<std::optional<download_limitado::PedidoDeDownload>>()> preparar =
+        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> {
+        download_limitado::PedidoDeDownload p;
         p.endereco = url;
         p.cabecalhos = {{"Authorization", autorizacao}};
         p.limite = kMaiorMidia;
@@ -168,9 +168,9 @@ QCoro::Task<QByteArray> mensagens_api::baixarDeMensagens(QString caminho, Mensag
         q.addQueryItem(chave, valor);
     url.setQuery(q);
     const QByteArray autorizacao = "Bearer " + cred->chave.toUtf8();
-    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> preparar =
-        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
-        download_limitado::Pedido p;
+    std::function<QCoro::Task<std::optional<download_limitado::PedidoDeDownload>>()> preparar =
+        [url, autorizacao]() -> QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> {
+        download_limitado::PedidoDeDownload p;
         p.endereco = url;
         p.cabecalhos = {{"Authorization", autorizacao}};
         p.limite = kMaiorArquivo;

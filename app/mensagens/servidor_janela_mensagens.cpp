@@ -60,14 +60,14 @@ int statusDaRecusa(Codigo c) {
 }
 
 // Every value of a header, names compared without case.
-QList<QByteArray> valores(const servidor_http::Pedido& pedido, QByteArrayView nome) {
+QList<QByteArray> valores(const servidor_http::PedidoAoServidorHttp& pedido, QByteArrayView nome) {
     QList<QByteArray> v;
     for (const auto& [n, valor] : pedido.cabecalhos)
         if (n.compare(nome, Qt::CaseInsensitive) == 0) v << valor;
     return v;
 }
 
-bool tem(const servidor_http::Pedido& pedido, QByteArrayView nome) {
+bool tem(const servidor_http::PedidoAoServidorHttp& pedido, QByteArrayView nome) {
     for (const auto& c : pedido.cabecalhos)
         if (c.first.compare(nome, Qt::CaseInsensitive) == 0) return true;
     return false;
@@ -153,7 +153,7 @@ ServidorJanelaMensagens::ServidorJanelaMensagens(ConfiguracaoJanelaMensagens con
     : _configuracao(std::move(configuracao)), _validaCb(std::move(valida)),
       _atividadeCb(std::move(emAtividadeExterna)), _executar(std::move(executar)), _http(http) {
     http->setParent(this);
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = p::maiorPedido;
     limites.conexoesMaximas = pedidosMaximos;
     limites.excessoSemResposta = true;
@@ -161,12 +161,13 @@ ServidorJanelaMensagens::ServidorJanelaMensagens(ConfiguracaoJanelaMensagens con
     limites.confirmarDeImediato = true;
     limites.prazoPedidoMs = prazoDoPedidoMs;
     limites.prazoOciosoMs = prazoDoPedidoMs;
-    limites.recusaDoPedido = [this](int status, const servidor_http::Pedido& pedido,
-                                    servidor_http::Resposta* r) { _atender(pedido, r, status); };
+    limites.recusaDoPedido = [this](int status, const servidor_http::PedidoAoServidorHttp& pedido,
+                                    servidor_http::RespostaDoServidorHttp* r) {
+        _atender(pedido, r, status);
+    };
     http->definirLimites(limites);
-    http->rotaPadrao([this](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
-        _atender(pedido, r, std::nullopt);
-    });
+    http->rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& pedido,
+                            servidor_http::RespostaDoServidorHttp* r) { _atender(pedido, r, std::nullopt); });
 }
 
 QCoro::Task<std::unique_ptr<ServidorJanelaMensagens>>
@@ -217,8 +218,8 @@ bool ServidorJanelaMensagens::emAtividade() const {
 
 // ---- requests ----
 
-void ServidorJanelaMensagens::_responderBytes(servidor_http::Resposta* r, const QByteArray& corpo,
-                                              Estado estado, qint64 seq) {
+void ServidorJanelaMensagens::_responderBytes(servidor_http::RespostaDoServidorHttp* r,
+                                              const QByteArray& corpo, Estado estado, qint64 seq) {
     if (!_valida()) {
         _responder(r, RespostaJanelaMensagens(seq, Estado::revogada, Codigo::sessaoRevogada), 403);
         return;
@@ -229,8 +230,8 @@ void ServidorJanelaMensagens::_responderBytes(servidor_http::Resposta* r, const 
     r->responder(statusDoEstado(estado), corpo, "application/json; charset=utf-8");
 }
 
-void ServidorJanelaMensagens::_responder(servidor_http::Resposta* r, const RespostaJanelaMensagens& resposta,
-                                         int status) {
+void ServidorJanelaMensagens::_responder(servidor_http::RespostaDoServidorHttp* r,
+                                         const RespostaJanelaMensagens& resposta, int status) {
     RespostaJanelaMensagens enviada = resposta;
     if (!_valida()) {
         enviada = RespostaJanelaMensagens(resposta.seq(), Estado::revogada, Codigo::sessaoRevogada);
@@ -242,17 +243,17 @@ void ServidorJanelaMensagens::_responder(servidor_http::Resposta* r, const Respo
     r->responder(status, p::bytesCanonicos(enviada.paraJson()), "application/json; charset=utf-8");
 }
 
-void ServidorJanelaMensagens::_recusar(servidor_http::Resposta* r, Codigo codigo, qint64 seq) {
+void ServidorJanelaMensagens::_recusar(servidor_http::RespostaDoServidorHttp* r, Codigo codigo, qint64 seq) {
     _responder(r, RespostaJanelaMensagens(seq, Estado::rejeitada, codigo), statusDaRecusa(codigo));
 }
 
-void ServidorJanelaMensagens::_largarERevogar(servidor_http::Resposta* r) {
+void ServidorJanelaMensagens::_largarERevogar(servidor_http::RespostaDoServidorHttp* r) {
     r->fecharSemResposta();
     _iniciarRevogacao();
 }
 
-void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* r,
-                                       std::optional<int> recusa) {
+void ServidorJanelaMensagens::_atender(const servidor_http::PedidoAoServidorHttp& pedido,
+                                       servidor_http::RespostaDoServidorHttp* r, std::optional<int> recusa) {
     qint64 seq = 0;
     try {
         if (_revogado) return r->fecharSemResposta();
@@ -331,9 +332,10 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
         // the request goes on when it is read.
         if (pedido.corpo.size() > kQuadroPequeno) {
             QPointer<ServidorJanelaMensagens> eu(this);
-            QPointer<servidor_http::Resposta> resposta(r);
+            QPointer<servidor_http::RespostaDoServidorHttp> resposta(r);
             assincrono::soltar(
-                [](QPointer<ServidorJanelaMensagens> eu, QPointer<servidor_http::Resposta> resposta,
+                [](QPointer<ServidorJanelaMensagens> eu,
+                   QPointer<servidor_http::RespostaDoServidorHttp> resposta,
                    QByteArray corpo) -> QCoro::Task<> {
                     Lido lido = co_await QtConcurrent::run(lerComando, std::move(corpo));
                     if (!eu || !resposta) co_return;
@@ -354,7 +356,7 @@ void ServidorJanelaMensagens::_atender(const servidor_http::Pedido& pedido, serv
     }
 }
 
-void ServidorJanelaMensagens::_comandoLido(servidor_http::Resposta* r, Lido lido) {
+void ServidorJanelaMensagens::_comandoLido(servidor_http::RespostaDoServidorHttp* r, Lido lido) {
     qint64 seq = 0;
     try {
         if (_revogado) return r->fecharSemResposta();
@@ -425,7 +427,8 @@ ServidorJanelaMensagens::EntradaPtr ServidorJanelaMensagens::_aceitar(PedidoJane
     return e;
 }
 
-void ServidorJanelaMensagens::_respostaDaEntrada(servidor_http::Resposta* r, const EntradaPtr& e) {
+void ServidorJanelaMensagens::_respostaDaEntrada(servidor_http::RespostaDoServidorHttp* r,
+                                                 const EntradaPtr& e) {
     if (!e->executando && !e->respondida && relogio::agoraMs() >= e->prazoMs)
         _terminar(e, Estado::rejeitada, Codigo::prazo);
     if (e->respondida) return _responderBytes(r, e->resposta, e->estadoDaResposta, e->pedido.seq());

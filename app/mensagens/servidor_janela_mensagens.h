@@ -25,8 +25,8 @@
 
 namespace servidor_http {
 class ServidorHttp;
-struct Pedido;
-class Resposta;
+struct PedidoAoServidorHttp;
+class RespostaDoServidorHttp;
 } // namespace servidor_http
 
 class ServidorJanelaMensagens : public QObject {
@@ -107,17 +107,19 @@ private:
 
     bool _valida() const;
     // Handles one request; `recusa` is the HTTP server's refusal of its body (413 or 408).
-    void _atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* r, std::optional<int> recusa);
+    void _atender(const servidor_http::PedidoAoServidorHttp& pedido, servidor_http::RespostaDoServidorHttp* r,
+                  std::optional<int> recusa);
     // Goes on with a POST once its frame is read.
-    void _comandoLido(servidor_http::Resposta* r, Lido lido);
-    void _responder(servidor_http::Resposta* r, const RespostaJanelaMensagens& resposta, int status);
-    void _responderBytes(servidor_http::Resposta* r, const QByteArray& corpo,
+    void _comandoLido(servidor_http::RespostaDoServidorHttp* r, Lido lido);
+    void _responder(servidor_http::RespostaDoServidorHttp* r, const RespostaJanelaMensagens& resposta,
+                    int status);
+    void _responderBytes(servidor_http::RespostaDoServidorHttp* r, const QByteArray& corpo,
                          EstadoRespostaJanelaMensagens estado, qint64 seq);
-    void _recusar(servidor_http::Resposta* r, CodigoJanelaMensagens codigo, qint64 seq);
+    void _recusar(servidor_http::RespostaDoServidorHttp* r, CodigoJanelaMensagens codigo, qint64 seq);
     // Drops the connection with no reply and revokes.
-    void _largarERevogar(servidor_http::Resposta* r);
+    void _largarERevogar(servidor_http::RespostaDoServidorHttp* r);
     EntradaPtr _aceitar(PedidoJanelaMensagens pedido, QByteArray hash);
-    void _respostaDaEntrada(servidor_http::Resposta* r, const EntradaPtr& e);
+    void _respostaDaEntrada(servidor_http::RespostaDoServidorHttp* r, const EntradaPtr& e);
     void _terminar(const EntradaPtr& e, EstadoRespostaJanelaMensagens estado,
                    std::optional<CodigoJanelaMensagens> codigo, std::optional<Json> dados = std::nullopt);
     // Stores an answer already written (bytes of a response frame).

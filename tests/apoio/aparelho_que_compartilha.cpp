@@ -20,15 +20,15 @@ namespace apoio {
 
 namespace {
 
-QString parametro(const servidor_http::Pedido& p, const QString& nome) {
+QString parametro(const servidor_http::PedidoAoServidorHttp& p, const QString& nome) {
     return QUrlQuery(QString::fromUtf8(p.consultaBruta)).queryItemValue(nome, QUrl::FullyDecoded);
 }
 
-bool temParametro(const servidor_http::Pedido& p, const QString& nome) {
+bool temParametro(const servidor_http::PedidoAoServidorHttp& p, const QString& nome) {
     return QUrlQuery(QString::fromUtf8(p.consultaBruta)).hasQueryItem(nome);
 }
 
-void responderJson(servidor_http::Resposta* r, const Json& j) {
+void responderJson(servidor_http::RespostaDoServidorHttp* r, const Json& j) {
     r->responder(200, json::bytes(j));
 }
 
@@ -56,7 +56,8 @@ const pasta_rede::IdentidadeTls& identidadeDeTeste(int qual) {
 AparelhoQueCompartilha::AparelhoQueCompartilha(QString raiz, QString chave)
     : _raiz(QDir::cleanPath(QFileInfo(raiz).absoluteFilePath())), _chave(std::move(chave)),
       _servidor(std::make_unique<servidor_http::ServidorHttp>()) {
-    _servidor->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
+    _servidor->rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                                 servidor_http::RespostaDoServidorHttp* r) { atender(p, r); });
     _servidor->definirTls(identidadeDeTeste().configuracaoDeServidor());
     if (!_servidor->ouvir(QHostAddress::LocalHost, 0)) qFatal("o aparelho simulado não abriu a porta");
 }
@@ -88,7 +89,8 @@ std::optional<QString> AparelhoQueCompartilha::dentro(const QString& bruto, bool
     return c;
 }
 
-void AparelhoQueCompartilha::atender(const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+void AparelhoQueCompartilha::atender(const servidor_http::PedidoAoServidorHttp& p,
+                                     servidor_http::RespostaDoServidorHttp* r) {
     _pedidos << PedidoAoAparelho{p.metodo, p.caminho, parametro(p, u"c"_s), p.cabecalho("authorization")};
     const QByteArray autorizacao = p.cabecalho("authorization");
     if (!autorizacao.startsWith("Bearer ") || autorizacao.mid(7) != _chave.toUtf8()) {

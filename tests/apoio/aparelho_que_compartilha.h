@@ -59,7 +59,8 @@ public:
     std::optional<Json> recursosDasTarefas;
 
 private:
-    void atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+    void atender(const servidor_http::PedidoAoServidorHttp& pedido,
+                 servidor_http::RespostaDoServidorHttp* resposta);
     // The path of a parameter inside the folder, links resolved (of the parent only for
     // routes that act on the entry itself); none when it leads out.
     std::optional<QString> dentro(const QString& parametro, bool soOPai) const;

@@ -43,7 +43,7 @@ Json lerDepressa(const QByteArray& corpo) {
 
 ContaSimulada::ContaSimulada() {
     // Uploads of up to 20 MiB travel in Base64 inside JSON.
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = 64 * 1024 * 1024;
     servidor.servidor().definirLimites(limites);
     rotear("GET", prefixo() + u"/conversations", [this](const PedidoGravado& p) { return resumoDaLista(p); });

@@ -57,9 +57,10 @@ struct HfSimulado {
     servidor_http::ServidorHttp http;
     std::unique_ptr<apoio::RetransmissorTls> tls;
     QHash<QString, QByteArray> arquivos;
-    QList<servidor_http::Pedido> pedidos;
+    QList<servidor_http::PedidoAoServidorHttp> pedidos;
     // Answers instead of the file when it returns true.
-    std::function<bool(const servidor_http::Pedido&, servidor_http::Resposta*)> antes;
+    std::function<bool(const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp*)>
+        antes;
     // Drops the connection after this many bytes of a body.
     std::optional<qint64> cortarEm;
     bool ignorarRange = false;
@@ -67,7 +68,8 @@ struct HfSimulado {
 
     HfSimulado() {
         http.definirLimites({.prazoPedidoMs = 30'000, .prazoOciosoMs = 60'000});
-        http.rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
+        http.rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                               servidor_http::RespostaDoServidorHttp* r) { atender(p, r); });
         EXPECT_TRUE(http.ouvir());
         tls = std::make_unique<apoio::RetransmissorTls>(http.porta());
         raizes_tls::raizesExtras() = {apoio::RetransmissorTls::certificado()};
@@ -84,7 +86,7 @@ struct HfSimulado {
         CatalogoIaLocal::hostDoHuggingFace() = u"https://huggingface.co"_s;
     }
 
-    void atender(const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    void atender(const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         pedidos << p;
         if (antes && antes(p, r)) return;
         const auto it = arquivos.constFind(p.caminho);
@@ -110,7 +112,7 @@ struct HfSimulado {
         if (cortarEm) {
             r->iniciarCorpo(status, corpo.size());
             r->escrever(corpo.left(*cortarEm));
-            QPointer<servidor_http::Resposta> rr(r);
+            QPointer<servidor_http::RespostaDoServidorHttp> rr(r);
             QTimer::singleShot(50, [rr] {
                 if (rr) rr->fecharSemResposta();
             });
@@ -119,8 +121,8 @@ struct HfSimulado {
         r->responder(status, corpo, "application/octet-stream");
     }
 
-    QList<servidor_http::Pedido> pedidosDoArquivo(const QString& caminho) const {
-        QList<servidor_http::Pedido> r;
+    QList<servidor_http::PedidoAoServidorHttp> pedidosDoArquivo(const QString& caminho) const {
+        QList<servidor_http::PedidoAoServidorHttp> r;
         for (const auto& p : pedidos)
             if (p.caminho == caminho) r << p;
         return r;

@@ -18,17 +18,18 @@ namespace apoio {
 class MotorDaPonteSimulado {
 public:
     MotorDaPonteSimulado() {
-        _servidor.rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-            if (p.cabecalho("authorization") != "Bearer chave-do-motor") return r->responder(401, "{}");
-            corpos << json::tentarLer(p.corpo).value_or(Json());
-            if (segurar) {
-                presas << QPointer<servidor_http::Resposta>(r);
-                return;
-            }
-            if (status != 200 || !fluxo) return r->responder(status, corpoSimples);
-            r->iniciarEventos(200);
-            _enviar(QPointer<servidor_http::Resposta>(r), 0);
-        });
+        _servidor.rotaPadrao(
+            [this](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+                if (p.cabecalho("authorization") != "Bearer chave-do-motor") return r->responder(401, "{}");
+                corpos << json::tentarLer(p.corpo).value_or(Json());
+                if (segurar) {
+                    presas << QPointer<servidor_http::RespostaDoServidorHttp>(r);
+                    return;
+                }
+                if (status != 200 || !fluxo) return r->responder(status, corpoSimples);
+                r->iniciarEventos(200);
+                _enviar(QPointer<servidor_http::RespostaDoServidorHttp>(r), 0);
+            });
         _servidor.ouvir(QHostAddress::LocalHost, 0);
     }
 
@@ -61,10 +62,10 @@ public:
     bool fluxo = true;
     QByteArray corpoSimples = R"({"error":{"message":"pedido ruim"}})";
     bool segurar = false;
-    QList<QPointer<servidor_http::Resposta>> presas;
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> presas;
 
 private:
-    void _enviar(QPointer<servidor_http::Resposta> r, int i) {
+    void _enviar(QPointer<servidor_http::RespostaDoServidorHttp> r, int i) {
         if (!r) return;
         if (i >= pedacos.size()) return r->terminar();
         r->escrever(pedacos[i]);

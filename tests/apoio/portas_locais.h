@@ -21,7 +21,8 @@ namespace apoio {
 
 class PortasLocais : public ::testing::Test {
 protected:
-    using Manipulador = std::function<void(const servidor_http::Pedido&, servidor_http::Resposta*)>;
+    using Manipulador = std::function<void(const servidor_http::PedidoAoServidorHttp&,
+                                           servidor_http::RespostaDoServidorHttp*)>;
 
     void SetUp() override {
         constexpr std::array<quint16, 3> portas{11434, 1234, 8080};
@@ -31,14 +32,14 @@ protected:
             [&] {
                 for (std::size_t i = 0; i < portas.size(); ++i) {
                     _servidores[i] = std::make_unique<servidor_http::ServidorHttp>();
-                    _servidores[i]->rotaPadrao(
-                        [this, i](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-                            caminhos[i] << p.caminho;
-                            if (manipuladores[i])
-                                manipuladores[i](p, r);
-                            else
-                                r->fecharSemResposta();
-                        });
+                    _servidores[i]->rotaPadrao([this, i](const servidor_http::PedidoAoServidorHttp& p,
+                                                         servidor_http::RespostaDoServidorHttp* r) {
+                        caminhos[i] << p.caminho;
+                        if (manipuladores[i])
+                            manipuladores[i](p, r);
+                        else
+                            r->fecharSemResposta();
+                    });
                     if (!_servidores[i]->ouvir(QHostAddress::LocalHost, portas[i])) {
                         for (auto& s : _servidores)
                             s.reset();
@@ -55,9 +56,8 @@ protected:
     }
 
     static Manipulador json(const QByteArray& corpo, int status = 200) {
-        return [corpo, status](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-            r->responder(status, corpo);
-        };
+        return [corpo, status](const servidor_http::PedidoAoServidorHttp&,
+                               servidor_http::RespostaDoServidorHttp* r) { r->responder(status, corpo); };
     }
 
     // 0 = Ollama (11434), 1 = LM Studio (1234), 2 = llama.cpp (8080).

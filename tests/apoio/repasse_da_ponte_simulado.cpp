@@ -12,8 +12,8 @@ constexpr char16_t kRaiz[] = u"/v1/zu/ponte-local";
 
 RepasseDaPonteSimulado::RepasseDaPonteSimulado(QString chave) : _chave(std::move(chave)) {
     _relogio.start();
-    _servidor.rotaPadrao(
-        [this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { _rotear(p, r); });
+    _servidor.rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                                servidor_http::RespostaDoServidorHttp* r) { _rotear(p, r); });
     _servidor.ouvir(QHostAddress::LocalHost, 0);
 }
 
@@ -55,7 +55,7 @@ void RepasseDaPonteSimulado::porItemParaOPc(const QString& pc, Json item) {
     _acordarPc(pc);
 }
 
-void RepasseDaPonteSimulado::_responderPc(const QString& pc, servidor_http::Resposta* r) {
+void RepasseDaPonteSimulado::_responderPc(const QString& pc, servidor_http::RespostaDoServidorHttp* r) {
     Json itens = Json::array();
     for (Json& i : _pcs[pc].itens)
         itens.push_back(std::move(i));
@@ -63,7 +63,7 @@ void RepasseDaPonteSimulado::_responderPc(const QString& pc, servidor_http::Resp
     r->responder(200, json::bytes(Json{{"itens", itens}}));
 }
 
-void RepasseDaPonteSimulado::_responderCanal(const QString& c, servidor_http::Resposta* r) {
+void RepasseDaPonteSimulado::_responderCanal(const QString& c, servidor_http::RespostaDoServidorHttp* r) {
     Canal& canal = _canais[c];
     Json itens = Json::array();
     for (const QString& i : canal.itens)
@@ -75,7 +75,7 @@ void RepasseDaPonteSimulado::_responderCanal(const QString& c, servidor_http::Re
 void RepasseDaPonteSimulado::_acordarPc(const QString& pc) {
     for (qsizetype i = 0; i < _esperasDePc.size(); ++i) {
         if (_esperasDePc[i].chave != pc) continue;
-        const QPointer<servidor_http::Resposta> r = _esperasDePc.takeAt(i).resposta;
+        const QPointer<servidor_http::RespostaDoServidorHttp> r = _esperasDePc.takeAt(i).resposta;
         if (r && !r->encerrada()) {
             _responderPc(pc, r);
             return;
@@ -87,13 +87,14 @@ void RepasseDaPonteSimulado::_acordarPc(const QString& pc) {
 void RepasseDaPonteSimulado::_acordarCanal(const QString& c) {
     for (qsizetype i = 0; i < _esperasDeCanal.size(); ++i) {
         if (_esperasDeCanal[i].chave != c) continue;
-        const QPointer<servidor_http::Resposta> r = _esperasDeCanal.takeAt(i).resposta;
+        const QPointer<servidor_http::RespostaDoServidorHttp> r = _esperasDeCanal.takeAt(i).resposta;
         if (r && !r->encerrada()) _responderCanal(c, r);
         --i;
     }
 }
 
-void RepasseDaPonteSimulado::_rotear(const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+void RepasseDaPonteSimulado::_rotear(const servidor_http::PedidoAoServidorHttp& p,
+                                     servidor_http::RespostaDoServidorHttp* r) {
     const QString raiz = QString::fromUtf16(kRaiz);
     if (!p.caminho.startsWith(raiz)) {
         r->responder(404, R"({"error":{"type":"nao_encontrado","message":"caminho"}})");
@@ -118,9 +119,10 @@ void RepasseDaPonteSimulado::_rotear(const servidor_http::Pedido& p, servidor_ht
             return;
         }
     }
-    const auto segura = [this](QList<Espera>& lista, const QString& chave, servidor_http::Resposta* r,
-                               double espera, std::function<void(servidor_http::Resposta*)> vazio) {
-        QPointer<servidor_http::Resposta> rp(r);
+    const auto segura = [this](QList<Espera>& lista, const QString& chave,
+                               servidor_http::RespostaDoServidorHttp* r, double espera,
+                               std::function<void(servidor_http::RespostaDoServidorHttp*)> vazio) {
+        QPointer<servidor_http::RespostaDoServidorHttp> rp(r);
         lista << Espera{rp, chave};
         QTimer::singleShot(qint64(espera * 1000), r, [this, rp, &lista, vazio] {
             if (!rp || rp->encerrada()) return;
@@ -140,7 +142,7 @@ void RepasseDaPonteSimulado::_rotear(const servidor_http::Pedido& p, servidor_ht
             estado.equipes << json::qs(t);
         if (!estado.itens.empty()) return _responderPc(pc, r);
         segura(_esperasDePc, pc, r, corpo.value("espera", 0.0),
-               [this, pc](servidor_http::Resposta* rr) { _responderPc(pc, rr); });
+               [this, pc](servidor_http::RespostaDoServidorHttp* rr) { _responderPc(pc, rr); });
     } else if (caminho == u"/pc/enviar") {
         for (const Json& item : corpo.value("itens", Json::array())) {
             const QString canal = json::qs(item.value("c", Json()));
@@ -171,7 +173,7 @@ void RepasseDaPonteSimulado::_rotear(const servidor_http::Pedido& p, servidor_ht
         Canal& canal = _canais[c];
         if (!canal.itens.empty() || canal.fechado) return _responderCanal(c, r);
         segura(_esperasDeCanal, c, r, corpo.value("espera", 0.0),
-               [this, c](servidor_http::Resposta* rr) { _responderCanal(c, rr); });
+               [this, c](servidor_http::RespostaDoServidorHttp* rr) { _responderCanal(c, rr); });
     } else if (caminho == u"/ap/fechar") {
         Canal& canal = _canais[c];
         canal.fechado = true;

@@ -54,7 +54,7 @@ public:
 
 private:
     struct Espera {
-        QPointer<servidor_http::Resposta> resposta;
+        QPointer<servidor_http::RespostaDoServidorHttp> resposta;
         QString chave; // the pc id or the channel id
     };
     struct Pc {
@@ -69,11 +69,11 @@ private:
         QStringList todos;
         bool fechado = false;
     };
-    void _rotear(const servidor_http::Pedido& p, servidor_http::Resposta* r);
+    void _rotear(const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r);
     void _acordarPc(const QString& pc);
     void _acordarCanal(const QString& c);
-    void _responderPc(const QString& pc, servidor_http::Resposta* r);
-    void _responderCanal(const QString& c, servidor_http::Resposta* r);
+    void _responderPc(const QString& pc, servidor_http::RespostaDoServidorHttp* r);
+    void _responderCanal(const QString& c, servidor_http::RespostaDoServidorHttp* r);
 
     QString _chave;
     servidor_http::ServidorHttp _servidor;

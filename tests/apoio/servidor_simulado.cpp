@@ -36,8 +36,8 @@ Roteiro Roteiro::eventos(const QList<QByteArray>& dados, qint64 intervaloMs) {
 }
 
 ServidorSimulado::ServidorSimulado() : _servidor(std::make_unique<servidor_http::ServidorHttp>()) {
-    _servidor->rotaPadrao(
-        [this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { atender(p, r); });
+    _servidor->rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                                 servidor_http::RespostaDoServidorHttp* r) { atender(p, r); });
     if (!_servidor->ouvir(QHostAddress::LocalHost, 0)) qFatal("o servidor simulado não abriu a porta");
 }
 
@@ -81,7 +81,8 @@ QList<PedidoGravado> ServidorSimulado::pedidosEm(const QString& caminho) const {
 namespace {
 
 // Sends the chunks one after another on the system clock.
-void enviarPedacos(QPointer<servidor_http::Resposta> resposta, QList<Pedaco> pedacos, bool derrubar) {
+void enviarPedacos(QPointer<servidor_http::RespostaDoServidorHttp> resposta, QList<Pedaco> pedacos,
+                   bool derrubar) {
     if (!resposta) return;
     if (pedacos.isEmpty()) {
         if (derrubar)
@@ -113,7 +114,7 @@ void enviarPedacos(QPointer<servidor_http::Resposta> resposta, QList<Pedaco> ped
         relogio::depois(p.atrasoMs, resposta, seguir);
 }
 
-void enviar(QPointer<servidor_http::Resposta> resposta, const Roteiro& r) {
+void enviar(QPointer<servidor_http::RespostaDoServidorHttp> resposta, const Roteiro& r) {
     if (!resposta) return;
     for (const auto& [n, v] : r.cabecalhos)
         resposta->definirCabecalho(n, v);
@@ -166,7 +167,8 @@ Roteiro ServidorSimulado::atenderPareamento(const PedidoGravado& pedido, const Q
     return erro(405, "pairing_method");
 }
 
-void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta) {
+void ServidorSimulado::atender(const servidor_http::PedidoAoServidorHttp& pedido,
+                               servidor_http::RespostaDoServidorHttp* resposta) {
     PedidoGravado g{pedido.metodo,     pedido.caminho, QString::fromUtf8(pedido.consultaBruta),
                     pedido.cabecalhos, pedido.corpo,   pedido.alvo};
     _pedidos.append(g);
@@ -186,7 +188,7 @@ void ServidorSimulado::atender(const servidor_http::Pedido& pedido, servidor_htt
         return;
     }
     const Roteiro r = escolhida->gerar(g);
-    QPointer<servidor_http::Resposta> alvo(resposta);
+    QPointer<servidor_http::RespostaDoServidorHttp> alvo(resposta);
     if (r.segurarCabecaMs > 0)
         relogio::depois(r.segurarCabecaMs, resposta, [alvo, r] { enviar(alvo, r); });
     else

@@ -102,7 +102,8 @@ private:
         QString caminho;
         std::function<Roteiro(const PedidoGravado&)> gerar;
     };
-    void atender(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+    void atender(const servidor_http::PedidoAoServidorHttp& pedido,
+                 servidor_http::RespostaDoServidorHttp* resposta);
     Roteiro atenderPareamento(const PedidoGravado& pedido, const QString& resto);
 
     std::unique_ptr<servidor_http::ServidorHttp> _servidor;

@@ -207,7 +207,8 @@ TEST_F(Baixar, StatusDoServidorViramFrasesParaAPessoa) {
         {416, u"O Hugging Face respondeu com erro 416. Tente de novo em alguns minutos."_s},
     };
     int status = 0;
-    hf.antes = [&status](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    hf.antes = [&status](const servidor_http::PedidoAoServidorHttp&,
+                         servidor_http::RespostaDoServidorHttp* r) {
         r->responder(status, "nada");
         return true;
     };
@@ -225,7 +226,7 @@ TEST_F(Baixar, RedirecionamentosSoPorHttpsEAteOitoPedidos) {
     const QByteArray b = bytesDeTeste(1500);
     hf.arquivos.insert(u"/final/f.gguf"_s, b);
     // "/o/r<n>/resolve/main/f.gguf" sends through n hops before the file.
-    hf.antes = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         static const QRegularExpression salto(u"^/salto/(\\d+)$"_s);
         static const QRegularExpression inicio(u"^/o/r(\\d+)/resolve/main/f.gguf$"_s);
         int resta = -1;
@@ -247,7 +248,7 @@ TEST_F(Baixar, RedirecionamentosSoPorHttpsEAteOitoPedidos) {
 
     // A hop to clear http is never taken.
     hf.pedidos.clear();
-    hf.antes = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         if (p.caminho == u"/o/claro/resolve/main/f.gguf"_s) {
             r->definirCabecalho("location", "http://imagens.lumora.teste/final/f.gguf");
         } else {
@@ -291,7 +292,7 @@ TEST_F(Baixar, PausaDuranteATransferenciaERetomadaContinua) {
     const QByteArray b = bytesDeTeste(300'000, 'p');
     hf.arquivos.insert(u"/o/r/resolve/main/f.gguf"_s, b);
     // The body comes in slow pieces, so the pause lands mid-transfer.
-    hf.antes = [&b](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [&b](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         if (!p.cabecalho("range").isEmpty()) return false;
         r->iniciarCorpo(200, b.size());
         auto* t = new QTimer(r);
@@ -358,7 +359,7 @@ TEST_F(Baixar, PausaNoRecalculoParaNoProximoPedacoEPausarERetomarVoltaAFila) {
 
 TEST_F(Baixar, AvisosDuranteATransferenciaNoMaximoACada250ms) {
     const QByteArray b = bytesDeTeste(400'000, 'q');
-    hf.antes = [&b](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    hf.antes = [&b](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
         r->iniciarCorpo(200, b.size());
         auto* t = new QTimer(r);
         auto enviado = std::make_shared<qint64>(0);
@@ -405,7 +406,7 @@ TEST_F(Baixar, CancelarApagaSoAsPartes) {
                                          {u"r-00002-of-00002.gguf"_s, c.size(), sha(c)}});
     gravar(u"o/r/r-00001-of-00002.gguf"_s, a);
     gravar(u"o/r/r-00002-of-00002.gguf.part"_s, c.left(300));
-    hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    hf.antes = [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
         r->responder(500, "");
         return true;
     };
@@ -444,7 +445,7 @@ TEST_F(RegistroDeDownloads, VoltaDepoisDeReiniciarComOsEstadosCertos) {
     {
         Baixador antes{[](const QString&) { return std::nullopt; }};
         antes.arquivoDoRegistro = registro;
-        hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        hf.antes = [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
             r->responder(404, "");
             return true;
         };

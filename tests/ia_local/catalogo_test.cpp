@@ -365,7 +365,7 @@ TEST(HuggingFaceRepositorio, ArvoreEmPaginasELinkDaProxima) {
     apoio_ia_local::HfSimulado hf;
     const Json pagina1 = Json::array({arquivoHf("m-Q4_K_M-00001-of-00002.gguf", 10, "aa")});
     const Json pagina2 = Json::array({arquivoHf("m-Q4_K_M-00002-of-00002.gguf", 10, "bb")});
-    hf.antes = [&](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [&](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         if (p.caminho == u"/api/models/o/r"_s) {
             r->responder(200, "{}");
         } else if (p.caminho == u"/api/models/o/r/tree/main"_s && !p.consulta.hasQueryItem(u"cursor"_s)) {
@@ -411,7 +411,7 @@ TEST(BuscaDeVerdade, SoUmDuzentosEmUtf8DentroDoTeto) {
     hf.arquivos.insert(u"/ok"_s, "{\"olá\":1}");
     hf.arquivos.insert(u"/grande"_s, QByteArray(16 * 1024 * 1024 + 1, ' '));
     hf.arquivos.insert(u"/latin1"_s, "ol\xE1");
-    hf.antes = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         if (p.caminho != u"/desvio"_s) return false;
         r->definirCabecalho("location", "/ok");
         r->responder(302, "");

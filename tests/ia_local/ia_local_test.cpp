@@ -743,7 +743,9 @@ TEST_F(IaLocalServico, BaixarAceitaALicencaEOConcluidoEntraNaLista) {
 TEST_F(IaLocalServico, DesativarPausaOsDownloadsEEsperaAFilaParar) {
     apoio_ia_local::HfSimulado hf;
     // The file host never answers: the download waits on its request until it is paused.
-    hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta*) { return true; };
+    hf.antes = [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp*) {
+        return true;
+    };
     ia->discoLivre = [](const QString&) { return std::nullopt; };
     apoio::aguardar(ia->iniciar());
     const DownloadPtr d = ia->baixar(pequeno(ggufDeTeste()));
@@ -816,7 +818,9 @@ TEST_F(IaLocalServico, SugestaoAplicadaOuRecusadaQuandoAConfiguracaoMuda) {
 TEST_F(IaLocalServico, CancelarODownloadDaSugestaoLargaASugestao) {
     apoio_ia_local::HfSimulado hf;
     // The file host holds its answer, so the download stays live until it is cancelled.
-    hf.antes = [](const servidor_http::Pedido&, servidor_http::Resposta*) { return true; };
+    hf.antes = [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp*) {
+        return true;
+    };
     ia->discoLivre = [](const QString&) { return std::nullopt; };
     apoio::aguardar(ia->iniciar());
     apoio::aguardar(ia->analisar());

@@ -100,16 +100,18 @@ public:
 // scripts it, recording what reached it.
 struct MotorSubstitutoApi {
     servidor_http::ServidorHttp http;
-    QList<servidor_http::Pedido> pedidos;
-    std::function<void(const servidor_http::Pedido&, servidor_http::Resposta*)> responder;
-    QList<QPointer<servidor_http::Resposta>> respostas;
+    QList<servidor_http::PedidoAoServidorHttp> pedidos;
+    std::function<void(const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp*)>
+        responder;
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> respostas;
     int saidas = 0; // requests whose client (the relay) went away
 
     MotorSubstitutoApi() {
-        http.rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+        http.rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                               servidor_http::RespostaDoServidorHttp* r) {
             pedidos << p;
             respostas << r;
-            QObject::connect(r, &servidor_http::Resposta::clienteSaiu, [this] { ++saidas; });
+            QObject::connect(r, &servidor_http::RespostaDoServidorHttp::clienteSaiu, [this] { ++saidas; });
             if (responder)
                 responder(p, r);
             else
@@ -498,7 +500,8 @@ TEST_F(ServidorApiLocalNaRede, AnEventStreamIsRelayedByteForByteInChunks) {
             R"({"choices":[],"usage":{"completion_tokens":11},"timings":{"predicted_per_second":31.25}})"),
         "data: [DONE]\n\n",
     };
-    motor.responder = [&](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    motor.responder = [&](const servidor_http::PedidoAoServidorHttp&,
+                          servidor_http::RespostaDoServidorHttp* r) {
         r->iniciarEventos(200);
         for (const QByteArray& e : eventos)
             r->escrever(e);
@@ -521,7 +524,7 @@ TEST_F(ServidorApiLocalNaRede, AnEventStreamIsRelayedByteForByteInChunks) {
 
     // What reached the engine: its own key, the caller's body with the engine's model name.
     ASSERT_EQ(motor.pedidos.size(), 1);
-    const servidor_http::Pedido& p = motor.pedidos[0];
+    const servidor_http::PedidoAoServidorHttp& p = motor.pedidos[0];
     EXPECT_EQ(p.caminho, u"/v1/chat/completions"_s);
     EXPECT_EQ(p.cabecalho("authorization"), "Bearer chave-do-motor");
     EXPECT_EQ(p.cabecalho("content-type"), "application/json; charset=utf-8");
@@ -545,7 +548,8 @@ TEST_F(ServidorApiLocalNaRede, AnEventStreamIsRelayedByteForByteInChunks) {
 }
 
 TEST_F(ServidorApiLocalNaRede, AWholeAnswerReachesAnOpenAiStyleClient) {
-    motor.responder = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp& p,
+                         servidor_http::RespostaDoServidorHttp* r) {
         if (p.caminho == u"/v1/embeddings"_s)
             r->responder(200, R"({"object":"list","data":[{"embedding":[0.5,0.25]}]})");
         else
@@ -591,7 +595,8 @@ TEST_F(ServidorApiLocalNaRede, AWholeAnswerReachesAnOpenAiStyleClient) {
     EXPECT_EQ(servidor->registros()[1].rota, u"/v1/embeddings"_s);
 
     // An engine error answer passes through with its status and a JSON type.
-    motor.responder = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp&,
+                         servidor_http::RespostaDoServidorHttp* r) {
         r->responder(400, R"({"error":{"message":"context too long"}})");
     };
     auto c = trocar(post("/v1/chat/completions", R"({"model":"modelo-a"})"));
@@ -601,8 +606,9 @@ TEST_F(ServidorApiLocalNaRede, AWholeAnswerReachesAnOpenAiStyleClient) {
 }
 
 TEST_F(ServidorApiLocalNaRede, ACallerLeavingMidStreamCutsTheEngineAtOnce) {
-    QPointer<servidor_http::Resposta> doMotor;
-    motor.responder = [&](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    QPointer<servidor_http::RespostaDoServidorHttp> doMotor;
+    motor.responder = [&](const servidor_http::PedidoAoServidorHttp&,
+                          servidor_http::RespostaDoServidorHttp* r) {
         doMotor = r;
         r->iniciarEventos(200);
         r->escrever(eventoSse(R"({"choices":[{"delta":{"content":"a"}}]})"));
@@ -625,8 +631,9 @@ TEST_F(ServidorApiLocalNaRede, ASlowCallerGetsTheWholeStreamInOrder) {
     QByteArray enorme;
     for (int i = 0; enorme.size() < 8 * 1024 * 1024; ++i)
         enorme += QByteArray::number(i) + ',';
-    QPointer<servidor_http::Resposta> doMotor;
-    motor.responder = [&](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    QPointer<servidor_http::RespostaDoServidorHttp> doMotor;
+    motor.responder = [&](const servidor_http::PedidoAoServidorHttp&,
+                          servidor_http::RespostaDoServidorHttp* r) {
         doMotor = r;
         r->iniciarEventos(200);
         r->escrever("data: " + enorme + "\n\n");
@@ -652,8 +659,9 @@ TEST_F(ServidorApiLocalNaRede, ASlowCallerGetsTheWholeStreamInOrder) {
 }
 
 TEST_F(ServidorApiLocalNaRede, TheFifthConcurrentRequestIsRefusedAndLeavesTheCountAlone) {
-    QList<QPointer<servidor_http::Resposta>> presos;
-    motor.responder = [&](const servidor_http::Pedido&, servidor_http::Resposta* r) { presos << r; };
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> presos;
+    motor.responder = [&](const servidor_http::PedidoAoServidorHttp&,
+                          servidor_http::RespostaDoServidorHttp* r) { presos << r; };
     ligar();
     std::vector<std::unique_ptr<ClienteBrutoApi>> clientes;
     for (const QByteArray m : {"modelo-a", "modelo-b", "modelo-c", "modelo-d"})
@@ -696,7 +704,8 @@ TEST_F(ServidorApiLocalNaRede, EngineFailuresBecomeTimeoutsOrBackendErrors) {
     criar();
     ligar();
     // No head within 120 s.
-    motor.responder = [](const servidor_http::Pedido&, servidor_http::Resposta*) {};
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp*) {
+    };
     auto c = enviar(post("/v1/chat/completions", R"({"model":"modelo-a"})"));
     ASSERT_TRUE(apoio::girarAte([&] { return motor.pedidos.size() == 1; }));
     relogio::RelogioManual::atual()->avancar(120'001);
@@ -704,7 +713,8 @@ TEST_F(ServidorApiLocalNaRede, EngineFailuresBecomeTimeoutsOrBackendErrors) {
     EXPECT_EQ(c->status(), 408);
     EXPECT_EQ(c->codigo(), u"timeout"_s);
     // A head, then 120 s of silence: the stream is cut without its closing chunk.
-    motor.responder = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp&,
+                         servidor_http::RespostaDoServidorHttp* r) {
         r->iniciarEventos(200);
         r->escrever("data: {}\n\n");
     };
@@ -718,7 +728,8 @@ TEST_F(ServidorApiLocalNaRede, EngineFailuresBecomeTimeoutsOrBackendErrors) {
     ASSERT_TRUE(apoio::girarAte([&] { return servidor->registros().size() == 2; }));
     EXPECT_EQ(servidor->registros()[1].status, 408);
     // A redirect is refused.
-    motor.responder = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp&,
+                         servidor_http::RespostaDoServidorHttp* r) {
         r->definirCabecalho("Location", "http://exemplo.com/");
         r->responder(302, {});
     };
@@ -727,9 +738,8 @@ TEST_F(ServidorApiLocalNaRede, EngineFailuresBecomeTimeoutsOrBackendErrors) {
     EXPECT_EQ(e->codigo(), u"backend_redirect"_s);
     // The engine gone.
     motor.http.fechar();
-    motor.responder = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        r->fecharSemResposta();
-    };
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp&,
+                         servidor_http::RespostaDoServidorHttp* r) { r->fecharSemResposta(); };
     auto f = trocar(post("/v1/chat/completions", R"({"model":"modelo-a"})"));
     EXPECT_EQ(f->status(), 502);
     EXPECT_EQ(f->codigo(), u"backend_unavailable"_s);
@@ -737,7 +747,8 @@ TEST_F(ServidorApiLocalNaRede, EngineFailuresBecomeTimeoutsOrBackendErrors) {
 }
 
 TEST_F(ServidorApiLocalNaRede, StoppingCutsStreamsForgetsTheKeyAndCannotBeUndone) {
-    motor.responder = [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp&,
+                         servidor_http::RespostaDoServidorHttp* r) {
         r->iniciarEventos(200);
         r->escrever("data: {}\n\n");
     };
@@ -835,7 +846,8 @@ TEST_F(ServidorApiLocalNaRede, TheOfficialOpenAiClientUsesTheServer) {
     const QString node = QStandardPaths::findExecutable(u"node"_s);
     if (node.isEmpty() || !QFileInfo::exists(modulos + u"/openai/package.json"_s))
         GTEST_SKIP() << "node or the openai package (scripts/deps) is missing";
-    motor.responder = [](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    motor.responder = [](const servidor_http::PedidoAoServidorHttp& p,
+                         servidor_http::RespostaDoServidorHttp* r) {
         if (!QJsonDocument::fromJson(p.corpo).object().value(u"stream"_s).toBool()) {
             r->responder(
                 200,
@@ -878,8 +890,9 @@ TEST_F(ServidorApiLocalNaRede, TheOfficialOpenAiClientMeetsTheLimits) {
     if (node.isEmpty() || !QFileInfo::exists(modulos + u"/openai/package.json"_s))
         GTEST_SKIP() << "node or the openai package (scripts/deps) is missing";
     // The engine holds every answer until the server has refused the fifth request.
-    QList<QPointer<servidor_http::Resposta>> presos;
-    motor.responder = [&](const servidor_http::Pedido&, servidor_http::Resposta* r) { presos << r; };
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> presos;
+    motor.responder = [&](const servidor_http::PedidoAoServidorHttp&,
+                          servidor_http::RespostaDoServidorHttp* r) { presos << r; };
     QTimer soltar;
     QObject::connect(&soltar, &QTimer::timeout, [&] {
         bool recusou = false;

@@ -41,7 +41,7 @@ QByteArray resposta(qint64 seq, Estado estado, std::optional<Codigo> codigo = st
     return p::bytesCanonicos(RespostaJanelaMensagens(seq, estado, codigo, std::move(dados)).paraJson());
 }
 
-qint64 seqDe(const servidor_http::Pedido& pedido) {
+qint64 seqDe(const servidor_http::PedidoAoServidorHttp& pedido) {
     if (pedido.metodo == "POST") return json::ler(pedido.corpo)["seq"].get<qint64>();
     if (pedido.alvo.startsWith("/resultado/")) return pedido.alvo.mid(11).toLongLong();
     return 0;
@@ -52,12 +52,14 @@ qint64 seqDe(const servidor_http::Pedido& pedido) {
 struct Substituto {
     servidor_http::ServidorHttp http;
     std::vector<QByteArray> pedidos;
-    std::vector<QPointer<servidor_http::Resposta>> segurados;
-    std::function<void(const servidor_http::Pedido&, servidor_http::Resposta*)> responder;
+    std::vector<QPointer<servidor_http::RespostaDoServidorHttp>> segurados;
+    std::function<void(const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp*)>
+        responder;
 
     Substituto() {
         EXPECT_TRUE(http.ouvir(QHostAddress(QHostAddress::LocalHost), 0));
-        http.rotaPadrao([this](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
+        http.rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& pedido,
+                               servidor_http::RespostaDoServidorHttp* r) {
             pedidos.push_back(pedido.metodo + ' ' + pedido.alvo);
             EXPECT_EQ(pedido.cabecalho("authorization"), "Bearer " + QByteArray(64, 'a'));
             EXPECT_EQ(pedido.cabecalho("host"), "127.0.0.1:" + QByteArray::number(http.porta()));
@@ -71,7 +73,7 @@ struct Substituto {
         return ConfiguracaoJanelaMensagens(http.porta(), QString(64, u'a'));
     }
     // Answers with a frame as the real server would.
-    static void frame(servidor_http::Resposta* r, int status, const QByteArray& corpo) {
+    static void frame(servidor_http::RespostaDoServidorHttp* r, int status, const QByteArray& corpo) {
         r->fecharAoTerminar();
         r->responder(status, corpo, "application/json; charset=utf-8");
     }
@@ -228,7 +230,8 @@ TEST(ClienteJanelaMensagens, PollsAtOnceAfterTheAcceptanceThenEveryHalfSecond) {
     RelogioDoTeste relogio;
     Substituto s;
     std::vector<qint64> quando; // the clock at each request
-    s.responder = [&](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
+    s.responder = [&](const servidor_http::PedidoAoServidorHttp& pedido,
+                      servidor_http::RespostaDoServidorHttp* r) {
         quando.push_back(relogio::agoraMs());
         const qint64 seq = seqDe(pedido);
         if (quando.size() < 4) return Substituto::frame(r, 202, resposta(seq, Estado::emCurso));
@@ -272,7 +275,8 @@ TEST(ClienteJanelaMensagens, ACommandWhoseWaitLimitPassesBeforeItsTurnIsNeverSen
     RelogioDoTeste relogio;
     Substituto s;
     bool terminar = false;
-    s.responder = [&](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
+    s.responder = [&](const servidor_http::PedidoAoServidorHttp& pedido,
+                      servidor_http::RespostaDoServidorHttp* r) {
         const qint64 seq = seqDe(pedido);
         if (terminar && pedido.metodo == "GET")
             return Substituto::frame(r, 200, resposta(seq, Estado::ok, std::nullopt, Json::object()));
@@ -298,7 +302,7 @@ TEST(ClienteJanelaMensagens, ACommandWhoseWaitLimitPassesBeforeItsTurnIsNeverSen
 TEST(ClienteJanelaMensagens, AnAnswerThatCannotBeTrustedClosesTheClient) {
     struct Caso {
         const char* nome;
-        std::function<void(qint64 seq, servidor_http::Resposta*)> responder;
+        std::function<void(qint64 seq, servidor_http::RespostaDoServidorHttp*)> responder;
         bool fecha;
         Estado estado;
         Codigo codigo;
@@ -306,18 +310,18 @@ TEST(ClienteJanelaMensagens, AnAnswerThatCannotBeTrustedClosesTheClient) {
     };
     const std::vector<Caso> casos = {
         {"a text content type",
-         [](qint64 seq, servidor_http::Resposta* r) {
+         [](qint64 seq, servidor_http::RespostaDoServidorHttp* r) {
              r->responder(200, resposta(seq, Estado::ok), "text/plain");
          },
          true, Estado::incerta, Codigo::prazo},
         {"a body above 1 MiB",
-         [](qint64 seq, servidor_http::Resposta* r) {
+         [](qint64 seq, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(
                  r, 200, resposta(seq, Estado::ok, std::nullopt, Json(std::string(p::maiorResposta, 'x'))));
          },
          true, Estado::incerta, Codigo::prazo},
         {"an undeclared body above 1 MiB",
-         [](qint64, servidor_http::Resposta* r) {
+         [](qint64, servidor_http::RespostaDoServidorHttp* r) {
              r->fecharAoTerminar();
              r->iniciarFluxo(200, "application/json");
              r->escrever(QByteArray(p::maiorResposta + 1, ' '));
@@ -325,18 +329,18 @@ TEST(ClienteJanelaMensagens, AnAnswerThatCannotBeTrustedClosesTheClient) {
          },
          true, Estado::incerta, Codigo::prazo},
         {"a redirect",
-         [](qint64 seq, servidor_http::Resposta* r) {
+         [](qint64 seq, servidor_http::RespostaDoServidorHttp* r) {
              r->definirCabecalho("Location", "http://127.0.0.1:1/comando");
              Substituto::frame(r, 302, resposta(seq, Estado::ok));
          },
          true, Estado::incerta, Codigo::prazo},
         {"another request's number",
-         [](qint64 seq, servidor_http::Resposta* r) {
+         [](qint64 seq, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(r, 200, resposta(seq + 1, Estado::ok));
          },
          true, Estado::incerta, Codigo::prazo},
         {"a malformed frame",
-         [](qint64, servidor_http::Resposta* r) {
+         [](qint64, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(r, 200, R"({"versao":1,"seq":1,"seq":1})");
          },
          true, Estado::incerta, Codigo::prazo},
@@ -344,34 +348,33 @@ TEST(ClienteJanelaMensagens, AnAnswerThatCannotBeTrustedClosesTheClient) {
         // byte of an answer; the server answers such a repeat from its table, so it never runs
         // twice there.
         {"a connection cut without a reply",
-         [](qint64, servidor_http::Resposta* r) { r->fecharSemResposta(); }, true, Estado::incerta,
-         Codigo::prazo, false},
+         [](qint64, servidor_http::RespostaDoServidorHttp* r) { r->fecharSemResposta(); }, true,
+         Estado::incerta, Codigo::prazo, false},
         {"an early refusal of the token",
-         [](qint64, servidor_http::Resposta* r) {
+         [](qint64, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(r, 403, resposta(0, Estado::rejeitada, Codigo::autorizacao));
          },
          false, Estado::rejeitada, Codigo::autorizacao},
         {"an early refusal of the size, whatever the HTTP status",
-         [](qint64, servidor_http::Resposta* r) {
+         [](qint64, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(r, 200, resposta(0, Estado::rejeitada, Codigo::tamanho));
          },
          false, Estado::rejeitada, Codigo::tamanho},
         {"a conflict without its number is no early refusal",
-         [](qint64, servidor_http::Resposta* r) {
+         [](qint64, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(r, 409, resposta(0, Estado::rejeitada, Codigo::conflito));
          },
          true, Estado::incerta, Codigo::prazo},
         {"a revoked window",
-         [](qint64 seq, servidor_http::Resposta* r) {
+         [](qint64 seq, servidor_http::RespostaDoServidorHttp* r) {
              Substituto::frame(r, 403, resposta(seq, Estado::revogada, Codigo::sessaoRevogada));
          },
          true, Estado::revogada, Codigo::sessaoRevogada},
     };
     for (const Caso& c : casos) {
         Substituto s;
-        s.responder = [&c](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
-            c.responder(seqDe(pedido), r);
-        };
+        s.responder = [&c](const servidor_http::PedidoAoServidorHttp& pedido,
+                           servidor_http::RespostaDoServidorHttp* r) { c.responder(seqDe(pedido), r); };
         ClienteJanelaMensagens cliente(s.configuracao());
         const RespostaJanelaMensagens r =
             apoio::aguardar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
@@ -396,7 +399,8 @@ TEST(ClienteJanelaMensagens, APulseCountsOnlyAValidAnswerAndOnlyAFailedExchangeC
     };
     for (const Caso& c : casos) {
         Substituto s;
-        s.responder = [&c](const servidor_http::Pedido&, servidor_http::Resposta* r) {
+        s.responder = [&c](const servidor_http::PedidoAoServidorHttp&,
+                           servidor_http::RespostaDoServidorHttp* r) {
             Substituto::frame(r, 200, resposta(0, Estado::ok, std::nullopt, c.dados));
         };
         ClienteJanelaMensagens cliente(s.configuracao());
@@ -424,7 +428,8 @@ TEST(ClienteJanelaMensagens, APulseTakesTurnsWithACommandOnTheOneConnection) {
     auto pulso = comecar(cliente.pulso());
     apoio::girarAte([] { return false; }, 100);
     EXPECT_EQ(s.pedidos, std::vector<QByteArray>{"POST /comando"}) << "the pulse waits for the wire";
-    s.responder = [](const servidor_http::Pedido& pedido, servidor_http::Resposta* r) {
+    s.responder = [](const servidor_http::PedidoAoServidorHttp& pedido,
+                     servidor_http::RespostaDoServidorHttp* r) {
         Substituto::frame(r, 200,
                           resposta(0, Estado::ok, std::nullopt, Json{{"revisao", 1}, {"valida", true}}));
         Q_UNUSED(pedido);

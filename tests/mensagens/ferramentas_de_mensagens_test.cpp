@@ -40,7 +40,7 @@ protected:
     }
     QStringList decisoes() const {
         QStringList r;
-        for (const Registro& h : Permissoes::instance().historico(Zona{}))
+        for (const RegistroDePermissao& h : Permissoes::instance().historico(Zona{}))
             r << h.pedido + u" = "_s + h.decisao;
         return r;
     }

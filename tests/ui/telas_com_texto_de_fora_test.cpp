@@ -11,8 +11,8 @@
 #include "core/tarefas/tarefas.h"
 #include "llm/presets.h"
 #include "sinapses/sinapses_estado.h"
-#include "ui/arquivos/doc_viewer.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
+#include "ui/arquivos/visualizador_doc.h"
 #include "ui/arquivos/visualizador_midia.h"
 #include "ui/base/aviso_flutuante.h"
 #include "ui/base/aviso_no_topo.h"
@@ -22,11 +22,11 @@
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
+#include "ui/chat/dialogo_pergunta.h"
+#include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
-#include "ui/chat/model_sheet.h"
 #include "ui/chat/pastilhas_compositor.h"
-#include "ui/chat/pergunta_pessoa_dialogo.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/conta/cartao_provedor.h"
 #include "ui/conta/seletor_de_provedor.h"
@@ -367,7 +367,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
          }},
         {"image viewer's caption",
          [this](const QString& v, QWidget* j) -> QWidget* {
-             image_viewer::OpcoesDoVisualizador opcoes;
+             visualizador_de_imagens::OpcoesDoVisualizador opcoes;
              opcoes.legendas = QStringList{v};
              return new VisualizadorDeImagens({QString()}, 0, opcoes, estado().sessaoDaConta(), estado().provedores(), j);
          }},

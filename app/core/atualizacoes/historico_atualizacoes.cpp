@@ -12,15 +12,15 @@ namespace {
 
 constexpr qint64 kLimiteMs = 20'000;
 
-QCoro::Task<historico_atualizacoes::Resposta> baixar(QUrl url,
-                                                     QList<QPair<QByteArray, QByteArray>> cabecalhos) {
+QCoro::Task<historico_atualizacoes::RespostaDoHistorico>
+baixar(QUrl url, QList<QPair<QByteArray, QByteArray>> cabecalhos) {
     auto cliente = transport::newClient();
     transport::PedidoHttp pedido(url, "GET");
     for (const auto& [nome, valor] : cabecalhos)
         pedido.definirCabecalho(nome, valor);
     pedido.limiteCabecalhoMs = kLimiteMs;
     auto resposta = co_await transport::sendOrThrow(*cliente, std::move(pedido));
-    historico_atualizacoes::Resposta r;
+    historico_atualizacoes::RespostaDoHistorico r;
     r.status = resposta->status();
     r.tipo = resposta->cabecalho("Content-Type");
     r.corpo = co_await resposta->corpo();
@@ -30,14 +30,14 @@ QCoro::Task<historico_atualizacoes::Resposta> baixar(QUrl url,
 
 } // namespace
 
-QCoro::Task<historico_atualizacoes::Resposta>
+QCoro::Task<historico_atualizacoes::RespostaDoHistorico>
 historico_atualizacoes::obter(QUrl url, QList<QPair<QByteArray, QByteArray>> cabecalhos) {
     auto r = co_await espera_com_prazo::comPrazo(baixar(std::move(url), std::move(cabecalhos)), kLimiteMs);
     if (!r) throw FalhaDaAtualizacao(QStringLiteral("tempo esgotado"));
     co_return std::move(*r);
 }
 
-QString historico_atualizacoes::decodificar(const Resposta& resposta) {
+QString historico_atualizacoes::decodificar(const RespostaDoHistorico& resposta) {
     const QByteArray tipo = resposta.tipo.toLower();
     QByteArray charset;
     for (const QByteArray& parte : tipo.split(';')) {

@@ -44,15 +44,15 @@ public:
 
 namespace historico_atualizacoes {
 
-struct Resposta {
+struct RespostaDoHistorico {
     int status = 0;
     QByteArray tipo; // Content-Type
     QByteArray corpo;
 };
 // One GET with a 20 s limit for the whole exchange; network failures and the time-out throw.
-QCoro::Task<Resposta> obter(QUrl url, QList<QPair<QByteArray, QByteArray>> cabecalhos);
+QCoro::Task<RespostaDoHistorico> obter(QUrl url, QList<QPair<QByteArray, QByteArray>> cabecalhos);
 // The body as text by the declared character set; without one, JSON as UTF-8, else Latin-1.
-QString decodificar(const Resposta& resposta);
+QString decodificar(const RespostaDoHistorico& resposta);
 // A number field truncated: absent or null gives `padrao`; another type throws.
 qint64 numero(const Json& objeto, const char* chave, qint64 padrao);
 

@@ -83,7 +83,7 @@ AcessoAosArquivos porSftp(const Zona& zona, const Projeto& projeto, std::shared_
         if (!cliente) throw ErroDeEstado(idioma::t(u"Sem conexão com o servidor."_s));
         // The check runs once the new bytes are on the server, right before they take the
         // target's place: a change made to the target meanwhile is never written over.
-        canal_sftp::OpcoesDeGravacao opcoes;
+        canal_sftp::OpcoesDeGravacaoSftp opcoes;
         opcoes.modo = modo;
         opcoes.marca = u"lumora-restore"_s;
         opcoes.antesDeTrocar = std::move(antesDeTrocar);

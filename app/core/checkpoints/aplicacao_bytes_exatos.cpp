@@ -154,7 +154,7 @@ struct Chamada {
     }
 };
 
-QString dono(const Opcoes& opcoes) {
+QString dono(const OpcoesDosBytesExatos& opcoes) {
     if (opcoes.donoAtual) return opcoes.donoAtual();
     Store& s = Store::instance();
     return s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
@@ -163,7 +163,7 @@ QString dono(const Opcoes& opcoes) {
 } // namespace
 
 QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, Opcoes opcoes) {
+                                 std::function<void()> validar, OpcoesDosBytesExatos opcoes) {
     if (!acesso.projeto) throw ErroDeArgumento(u"projeto"_s);
     const Projeto projeto = *acesso.projeto;
     if (projeto.naRede() || trocas.size() > kLimiteDeTrocas) falha("checkpoint_file_count_limit");
@@ -236,7 +236,7 @@ QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExa
 }
 
 QCoro::Task<> aplicarBytesExatos(Zona zona, Projeto projeto, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, Opcoes opcoes) {
+                                 std::function<void()> validar, OpcoesDosBytesExatos opcoes) {
     // A paired device's folder is refused before any access to it is looked for.
     if (projeto.naRede() || trocas.size() > kLimiteDeTrocas) falha("checkpoint_file_count_limit");
     AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);

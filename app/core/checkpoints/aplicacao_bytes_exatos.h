@@ -47,7 +47,7 @@ inline constexpr qint64 kLimiteDoArquivo = 8'388'608;
 inline constexpr qint64 kLimiteDoTotal = 33'554'432;
 inline constexpr int kModoPadrao = 0644;
 
-struct Opcoes {
+struct OpcoesDosBytesExatos {
     // Only the verification runs; nothing is written.
     bool somenteConferir = false;
     // The owner key of the local account's tasks now (read once at the start and after
@@ -61,9 +61,11 @@ struct Opcoes {
 // its zone's guard, edit context and write scope are checked at every step). `validar` is
 // the caller's check, called before and after every step.
 QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, aplicacao_bytes_exatos::Opcoes opcoes);
+                                 std::function<void()> validar,
+                                 aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes);
 
 // The same on the project's files as undo reaches them (this computer's, or an SSH server's
 // through its live terminal).
 QCoro::Task<> aplicarBytesExatos(Zona zona, Projeto projeto, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, aplicacao_bytes_exatos::Opcoes opcoes);
+                                 std::function<void()> validar,
+                                 aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes);

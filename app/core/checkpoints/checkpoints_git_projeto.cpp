@@ -851,7 +851,7 @@ QCoro::Task<std::optional<CheckpointDoTurno>> CheckpointsGitProjeto::_voltarTrav
         exatas << e;
     }
     const AcessoAosArquivos acesso = _acesso();
-    const aplicacao_bytes_exatos::Opcoes opcoes;
+    const aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes;
     co_await aplicarBytesExatos(acesso, exatas, _validarIO, opcoes);
     for (const ArquivoDoCheckpoint& a : std::as_const(backup->arquivos)) {
         const QString rel = QDir(_pasta).relativeFilePath(a.caminho);

@@ -158,7 +158,7 @@ DescricaoDaFalha descrever(std::exception_ptr falha) {
     return d;
 }
 
-FalhaOperacional classificar(const DescricaoDaFalha& f, Opcoes o) {
+FalhaOperacional classificar(const DescricaoDaFalha& f, OpcoesDaFalha o) {
     const QString t = f.texto.toLower();
     std::optional<int> status = f.status;
     if (f.ehTexto) {
@@ -261,11 +261,11 @@ FalhaOperacional classificar(const DescricaoDaFalha& f, Opcoes o) {
                           u"modelo_indisponivel", u"o modelo não conseguiu concluir a resposta", true, 2000));
 }
 
-FalhaOperacional classificarFalhaOperacional(std::exception_ptr falha, Opcoes opcoes) {
+FalhaOperacional classificarFalhaOperacional(std::exception_ptr falha, OpcoesDaFalha opcoes) {
     return classificar(descrever(falha), opcoes);
 }
 
-FalhaOperacional classificarFalhaOperacional(const QString& textoDaFalha, Opcoes opcoes) {
+FalhaOperacional classificarFalhaOperacional(const QString& textoDaFalha, OpcoesDaFalha opcoes) {
     return classificar(descrever(textoDaFalha), opcoes);
 }
 

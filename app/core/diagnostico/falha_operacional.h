@@ -84,15 +84,15 @@ struct DescricaoDaFalha {
 DescricaoDaFalha descrever(std::exception_ptr falha);
 DescricaoDaFalha descrever(const QString& textoDaFalha);
 
-struct Opcoes {
+struct OpcoesDaFalha {
     EstadoEfeitoOperacional estadoEfeito = EstadoEfeitoOperacional::naoIniciado;
     bool podeTrocarMotor = false;
     bool temCheckpoint = false;
 };
 
-FalhaOperacional classificarFalhaOperacional(std::exception_ptr falha, Opcoes opcoes = {});
-FalhaOperacional classificarFalhaOperacional(const QString& textoDaFalha, Opcoes opcoes = {});
+FalhaOperacional classificarFalhaOperacional(std::exception_ptr falha, OpcoesDaFalha opcoes = {});
+FalhaOperacional classificarFalhaOperacional(const QString& textoDaFalha, OpcoesDaFalha opcoes = {});
 // The rule table itself, on a failure already described.
-FalhaOperacional classificar(const DescricaoDaFalha& falha, Opcoes opcoes = {});
+FalhaOperacional classificar(const DescricaoDaFalha& falha, OpcoesDaFalha opcoes = {});
 
 } // namespace falha_operacional

@@ -96,12 +96,13 @@ QByteArray valorDoCookie(const QByteArray& cabecalho, const QByteArray& nome) {
 class Fluxo : public QObject {
 public:
     // `arquivo`: a file the fence opened, owned from here on.
-    Fluxo(servidor_http::Resposta* resposta, nucleo::Descritor arquivo)
+    Fluxo(servidor_http::RespostaDoServidorHttp* resposta, nucleo::Descritor arquivo)
         : QObject(resposta), _resposta(resposta), _fd(std::move(arquivo)) {}
     bool iniciar(const QByteArray& tipo) {
         if (!_arquivo.open(_fd.liberar(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return false;
         _resposta->iniciarCorpo(200, _arquivo.size(), tipo);
-        QObject::connect(_resposta, &servidor_http::Resposta::enviou, this, [this] { _encher(); });
+        QObject::connect(_resposta, &servidor_http::RespostaDoServidorHttp::enviou, this,
+                         [this] { _encher(); });
         _encher();
         return true;
     }
@@ -118,7 +119,7 @@ private:
             _resposta->escrever(pedaco);
         }
     }
-    QPointer<servidor_http::Resposta> _resposta;
+    QPointer<servidor_http::RespostaDoServidorHttp> _resposta;
     nucleo::Descritor _fd;
     QFile _arquivo;
 };
@@ -200,8 +201,9 @@ QString ServidorPrevia::mimeParaTeste(const QString& caminho) {
 namespace {
 
 void atenderEstatico(const nucleo::Cerca& cerca, quint16 porta, const QString& token, const QString& cookie,
-                     const QHash<QString, QString>& sobreposicoes, const servidor_http::Pedido& pedido,
-                     servidor_http::Resposta* resposta) {
+                     const QHash<QString, QString>& sobreposicoes,
+                     const servidor_http::PedidoAoServidorHttp& pedido,
+                     servidor_http::RespostaDoServidorHttp* resposta) {
     if (!hostDaPrevia(pedido.cabecalho("Host"), porta)) {
         resposta->responder(403, "", "text/plain; charset=utf-8");
         return;
@@ -295,7 +297,8 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Estatico>> ServidorPrevia::_servidor
     s->token = _novoSegredo();
     s->cookie = _nomeCookie(s->http.porta());
     Estatico* cru = s.get();
-    s->http.rotaPadrao([cru](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    s->http.rotaPadrao([cru](const servidor_http::PedidoAoServidorHttp& p,
+                             servidor_http::RespostaDoServidorHttp* r) {
         try {
             atenderEstatico(*cru->cerca, cru->http.porta(), cru->token, cru->cookie, cru->sobreposicoes, p,
                             r);

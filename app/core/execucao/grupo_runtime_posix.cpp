@@ -117,7 +117,7 @@ QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz) {
     return ordem;
 }
 
-QCoro::Task<std::optional<ResultadoDeProcesso>>
+QCoro::Task<std::optional<ResultadoDoGrupoDeProcessos>>
 executarProcessoComPrazo(QString programa, QStringList argumentos, qint64 prazoMs) {
     nucleo::Pedido pedido;
     pedido.programa = programa;
@@ -127,7 +127,7 @@ executarProcessoComPrazo(QString programa, QStringList argumentos, qint64 prazoM
     if (!r.iniciou) throw ErroDeEstado(u"Não consegui iniciar "_s + programa + u": "_s + r.erroDeInicio);
     // Out of time, or more output than any listing holds: the run was stopped, its tree with it.
     if (!r.completo()) co_return std::nullopt;
-    ResultadoDeProcesso resultado;
+    ResultadoDoGrupoDeProcessos resultado;
     resultado.codigo = r.saiuNormalmente ? r.codigo : -1;
     resultado.saida = saida_de_comando::decodificarSaidaDeComando(r.saida);
     resultado.erro = saida_de_comando::decodificarSaidaDeComando(r.erro);

@@ -73,7 +73,7 @@ private:
 
 namespace tarefas {
 
-struct ResultadoDeProcesso {
+struct ResultadoDoGrupoDeProcessos {
     int codigo = -1;
     QString saida;
     QString erro;
@@ -88,7 +88,7 @@ QList<qint64> pidsParaEncerrar(const QString& listagem, qint64 raiz);
 
 // Runs a program directly (no shell) on the process runner; none when `prazoMs` passes first
 // or its output passes 16 MiB (its tree is then stopped). Throws when it cannot start.
-QCoro::Task<std::optional<ResultadoDeProcesso>>
+QCoro::Task<std::optional<ResultadoDoGrupoDeProcessos>>
 executarProcessoComPrazo(QString programa, QStringList argumentos, qint64 prazoMs);
 
 // The group error texts.

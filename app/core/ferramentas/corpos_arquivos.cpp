@@ -184,7 +184,7 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
                 .toStdString());
     auto anterior = std::make_shared<QString>();
     auto preparado = std::make_shared<QString>(conteudo);
-    arquivos::OpcoesDeGravacao opcoes;
+    arquivos::OpcoesDeGravacaoDoProjeto opcoes;
     opcoes.porIA = true;
     opcoes.adaptarFormato = true;
     opcoes.aoPrepararTexto = [preparado](QString t) { *preparado = std::move(t); };
@@ -314,7 +314,7 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
                 co_await arquivos::remover(c.zona, a.caminho, c.projeto, std::move(antes), estado, true);
                 co_await c.guardarAusenciaDepois(resolvido);
             } else {
-                arquivos::OpcoesDeGravacao opcoes;
+                arquivos::OpcoesDeGravacaoDoProjeto opcoes;
                 opcoes.porIA = true;
                 opcoes.adaptarFormato = false;
                 opcoes.antesDeGravar = std::move(antes);
@@ -351,7 +351,7 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
                             co_await arquivos::remover(zona, a.caminho, c.projeto, nada, estado, false);
                         co_await c.guardarAusenciaDepois(resolvido);
                     } else {
-                        arquivos::OpcoesDeGravacao opcoes;
+                        arquivos::OpcoesDeGravacaoDoProjeto opcoes;
                         opcoes.porIA = false;
                         opcoes.adaptarFormato = false;
                         opcoes.estadoEsperado = agora;

@@ -51,7 +51,7 @@ QCoro::Task<QStringList> caminhosDoGuardado(const FluxoGit& fluxo) {
     for (const QStringList& args :
          {QStringList{u"stash"_s, u"show"_s, u"--name-only"_s},
           QStringList{u"show"_s, u"--name-only"_s, u"--format="_s, u"stash@{0}^3"_s}}) {
-        const ResultadoGit r = co_await fluxo.rodar(u"git"_s, args, 120'000, true);
+        const ResultadoDoFluxoGit r = co_await fluxo.rodar(u"git"_s, args, 120'000, true);
         if (!r.ok) continue;
         for (const QString& l : r.saida.split(u'\n', Qt::SkipEmptyParts))
             if (!caminhos.contains(l.trimmed())) caminhos << l.trimmed();
@@ -113,7 +113,7 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         co_await Permissoes::instance().exigir(c.zona, Capacidade::redeExterna,
                                                idioma::t(u"Git e revisão"_s));
 
-    ResultadoGit r;
+    ResultadoDoFluxoGit r;
     if (nome == u"git_diff") {
         const Json* preparado = json::campo(c.argumentos, "preparado");
         r = co_await fluxo.diff(preparado && preparado->is_boolean() && preparado->get<bool>());
@@ -148,7 +148,8 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
         // Only when every named path is one tracked file does anything run; the person is
         // asked with the restore as it runs (an SSH project's terminal asks for its command),
         // and every file it rewrites is kept for undo first.
-        if (const std::optional<ResultadoGit> recusa = co_await fluxo.recusaDeRestauracao(caminhos, origem)) {
+        if (const std::optional<ResultadoDoFluxoGit> recusa =
+                co_await fluxo.recusaDeRestauracao(caminhos, origem)) {
             r = *recusa;
         } else {
             QStringList validos;

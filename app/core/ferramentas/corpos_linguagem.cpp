@@ -104,7 +104,7 @@ QCoro::Task<Acao> renomear(ChamadaDeFerramenta c) {
         const QString resolvido = Projetos::instance().resolver(c.zona, e.caminho, c.projeto, true);
         auto anterior = std::make_shared<QString>();
         auto preparado = std::make_shared<QString>(e.conteudo);
-        arquivos::OpcoesDeGravacao opcoes;
+        arquivos::OpcoesDeGravacaoDoProjeto opcoes;
         opcoes.porIA = true;
         opcoes.adaptarFormato = true;
         opcoes.aoPrepararTexto = [preparado](QString t) { *preparado = std::move(t); };

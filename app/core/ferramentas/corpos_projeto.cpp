@@ -72,7 +72,7 @@ QCoro::Task<Acao> memoriaDoProjeto(ChamadaDeFerramenta c) {
         novo = base + u"\n\n"_s + texto + u'\n';
     }
     auto escrito = std::make_shared<QString>(novo);
-    arquivos_do_projeto::OpcoesDeGravacao opcoes;
+    arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
     opcoes.porIA = true;
     opcoes.aoPrepararTexto = [escrito](QString t) { *escrito = std::move(t); };
     co_await arquivos_do_projeto::gravar(c.zona, kMemoria, novo, projeto, std::move(opcoes));

@@ -49,8 +49,8 @@ QCoro::Task<bool> mesmaSessao(std::shared_ptr<Sessao> s) {
 }
 
 // The request, once the account's key is known and still the account's.
-QCoro::Task<std::optional<download_limitado::Pedido>> preparar(std::shared_ptr<Sessao> s, QUrl endereco,
-                                                               qint64 limite) {
+QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> preparar(std::shared_ptr<Sessao> s,
+                                                                         QUrl endereco, qint64 limite) {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (!conta) co_return std::nullopt;
     s->chave = co_await conta->chaveDoPerfil(s->identidade.perfil);
@@ -58,7 +58,7 @@ QCoro::Task<std::optional<download_limitado::Pedido>> preparar(std::shared_ptr<S
     if (!mesmaIdentidade(*s)) co_return std::nullopt;
     const bool sessao = co_await mesmaSessao(s);
     if (!sessao || !mesmaIdentidade(*s)) co_return std::nullopt;
-    download_limitado::Pedido pedido;
+    download_limitado::PedidoDeDownload pedido;
     pedido.endereco = std::move(endereco);
     pedido.cabecalhos = {{"Authorization", "Bearer " + s->chave.toUtf8()}, {"X-Lumora-Client", "parlatro-zu"}};
     pedido.limite = limite;
@@ -121,9 +121,8 @@ QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivadaDaConta(QString rota, Q
     conferencias.aCadaPedaco = [s] { return mesmaIdentidade(*s); };
     conferencias.noFim = [s](QByteArray) { return mesmaSessao(s); };
     // Named before the wait (core/base/gcc12.h).
-    std::function<QCoro::Task<std::optional<download_limitado::Pedido>>()> pedido = [s, url = *endereco, limite]() {
-        return preparar(s, url, limite);
-    };
+    std::function<QCoro::Task<std::optional<download_limitado::PedidoDeDownload>>()> pedido =
+        [s, url = *endereco, limite]() { return preparar(s, url, limite); };
     auto download = download_limitado::baixar(std::move(pedido), std::move(conferencias), kPrazoMs, cliente);
     std::optional<QByteArray> bytes = co_await std::move(download);
     co_return bytes;

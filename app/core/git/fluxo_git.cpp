@@ -18,8 +18,8 @@ const QString& programaGit() {
     return git;
 }
 
-ResultadoGit recusa(const QString& saida) {
-    return ResultadoGit{.ok = false, .saida = saida};
+ResultadoDoFluxoGit recusa(const QString& saida) {
+    return ResultadoDoFluxoGit{.ok = false, .saida = saida};
 }
 
 bool temQuebra(const QString& texto) {
@@ -160,8 +160,8 @@ QString FluxoGit::sugerirMensagem(const EstadoGit& estado) {
     return QString(u"Atualiza "_s + nomes.join(u", "_s)).left(240);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::rodar(QString programa, QStringList argumentos, qint64 limite,
-                                          bool manterFormato) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::rodar(QString programa, QStringList argumentos, qint64 limite,
+                                                 bool manterFormato) const {
     ResultadoDeProcesso p;
     try {
         auto execucao = _executor(programa, argumentos, _pasta);
@@ -173,7 +173,7 @@ QCoro::Task<ResultadoGit> FluxoGit::rodar(QString programa, QStringList argument
     } catch (const std::exception& e) {
         co_return recusa(QString::fromUtf8(e.what()));
     }
-    ResultadoGit r;
+    ResultadoDoFluxoGit r;
     r.ok = p.codigo == 0;
     r.utf8Invalido = p.utf8GitInvalido;
     const QString texto = manterFormato && r.ok ? p.saida : QString(p.saida + p.erro).trimmed();
@@ -191,19 +191,19 @@ QCoro::Task<ResultadoGit> FluxoGit::rodar(QString programa, QStringList argument
 QCoro::Task<EstadoGit> FluxoGit::estado(bool conferirAutenticacao) const {
     EstadoGit e;
     const QStringList perguntaTopo{u"rev-parse"_s, u"--show-toplevel"_s};
-    const ResultadoGit topo = co_await rodar(programaGit(), perguntaTopo);
+    const ResultadoDoFluxoGit topo = co_await rodar(programaGit(), perguntaTopo);
     if (!topo.ok) co_return e;
     e.repositorio = true;
     const QStringList branchAtual{u"branch"_s, u"--show-current"_s};
     const QStringList porcelana{u"status"_s, u"--porcelain=v1"_s};
     const QStringList remotos{u"remote"_s};
     const QStringList autenticacao{u"auth"_s, u"status"_s};
-    std::vector<QCoro::Task<ResultadoGit>> emCurso;
+    std::vector<QCoro::Task<ResultadoDoFluxoGit>> emCurso;
     emCurso.push_back(rodar(programaGit(), branchAtual));
     emCurso.push_back(rodar(programaGit(), porcelana, 120'000, true));
     emCurso.push_back(rodar(programaGit(), remotos));
     if (conferirAutenticacao) emCurso.push_back(rodar(_cli(), autenticacao));
-    const std::vector<ResultadoGit> r = co_await git_paralelo::esperarTodos(std::move(emCurso));
+    const std::vector<ResultadoDoFluxoGit> r = co_await git_paralelo::esperarTodos(std::move(emCurso));
     for (int i = 0; i < 3; ++i)
         if (!r[i].ok || r[i].truncada || r[i].utf8Invalido) throw FalhaGitParalelo(u"saida_git_incompleta"_s);
     e.branch = r[0].saida.trimmed();
@@ -218,43 +218,43 @@ QCoro::Task<EstadoGit> FluxoGit::estado(bool conferirAutenticacao) const {
     co_return e;
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::diff(bool preparado) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::diff(bool preparado) const {
     QStringList args{u"diff"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, u"--unified=3"_s};
     if (preparado) args << u"--cached"_s;
     co_return co_await rodar(programaGit(), args, 120'000);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::criarBranch(QString nome) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::criarBranch(QString nome) const {
     const QString n = nome.trimmed();
     if (!nomeDeBranchValido(n)) co_return recusa(u"Nome de branch inválido."_s);
     const QStringList criar{u"switch"_s, u"-c"_s, n};
     co_return co_await rodar(programaGit(), criar);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::commit(QString mensagem) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::commit(QString mensagem) const {
     const QString m = mensagem.trimmed();
     if (m.size() < 3 || m.size() > 240 || temQuebra(m))
         co_return recusa(u"Use uma mensagem de commit entre 3 e 240 caracteres."_s);
     // Also through a runner without a signing check of its own (an SSH project's).
     const QStringList assinatura{u"config"_s, u"--bool"_s, u"--get"_s, u"commit.gpgSign"_s};
-    const ResultadoGit assina = co_await rodar(programaGit(), assinatura);
+    const ResultadoDoFluxoGit assina = co_await rodar(programaGit(), assinatura);
     if (assina.ok && assina.saida.trimmed() == u"true") throw FalhaGitParalelo(u"assinatura_git"_s);
     // Everything but the trash, which also leaves the index if something staged it before
     // (deleted keys and .env files wait there).
     const QStringList tudo = QStringList{u"add"_s, u"--all"_s, u"--"_s} + foraDaLixeira();
-    const ResultadoGit adicionar = co_await rodar(programaGit(), tudo);
+    const ResultadoDoFluxoGit adicionar = co_await rodar(programaGit(), tudo);
     if (!adicionar.ok) co_return adicionar;
     const QStringList semLixeira{u"reset"_s, u"-q"_s, u"--"_s,
                                  u":(glob,top)**/"_s + git_do_projeto::pastaDaLixeira() + u"/**"_s};
-    const ResultadoGit tirar = co_await rodar(programaGit(), semLixeira);
+    const ResultadoDoFluxoGit tirar = co_await rodar(programaGit(), semLixeira);
     if (!tirar.ok) co_return tirar;
     const QStringList registrar{u"commit"_s, u"-m"_s, m};
     co_return co_await rodar(programaGit(), registrar);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::push() const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::push() const {
     const QStringList perguntaBranch{u"branch"_s, u"--show-current"_s};
-    const ResultadoGit atual = co_await rodar(programaGit(), perguntaBranch);
+    const ResultadoDoFluxoGit atual = co_await rodar(programaGit(), perguntaBranch);
     const QString branch = atual.saida.trimmed();
     if (!atual.ok || !git_paralelo::referenciaGitSegura(branch))
         co_return recusa(u"Crie ou selecione uma branch antes de enviar."_s);
@@ -265,13 +265,13 @@ QCoro::Task<ResultadoGit> FluxoGit::push() const {
 
 QCoro::Task<std::optional<QString>> FluxoGit::_branchAtualDaPr() const {
     const QStringList perguntaBranch{u"branch"_s, u"--show-current"_s};
-    const ResultadoGit r = co_await rodar(programaGit(), perguntaBranch);
+    const ResultadoDoFluxoGit r = co_await rodar(programaGit(), perguntaBranch);
     const QString branch = r.saida.trimmed();
     if (!r.ok || r.truncada || r.utf8Invalido || !git_paralelo::referenciaGitSegura(branch)) co_return std::nullopt;
     co_return branch;
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::abrirPr(QString titulo, QString corpo) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::abrirPr(QString titulo, QString corpo) const {
     const QString t = titulo.trimmed();
     if (t.size() < 3 || t.size() > 240) co_return recusa(u"Título da PR inválido."_s);
     const bool gitlab = _hospedagem == HospedagemGit::gitlab;
@@ -284,7 +284,7 @@ QCoro::Task<ResultadoGit> FluxoGit::abrirPr(QString titulo, QString corpo) const
                                           {u"rev-parse"_s, u"--symbolic-full-name"_s, u"@{upstream}"_s}};
         QStringList respostas;
         for (const QStringList& args : perguntas) {
-            const ResultadoGit r = co_await rodar(programaGit(), args);
+            const ResultadoDoFluxoGit r = co_await rodar(programaGit(), args);
             if (!r.ok) co_return recusa(u"Confirme o push da branch antes de criar a PR."_s);
             respostas << r.saida.trimmed();
         }
@@ -307,7 +307,7 @@ QCoro::Task<ResultadoGit> FluxoGit::abrirPr(QString titulo, QString corpo) const
     co_return co_await rodar(_cli(), args);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::comentarPr(QString corpo) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::comentarPr(QString corpo) const {
     const QString c = corpo.trimmed();
     if (c.size() < 3 || c.size() > 10'000) co_return recusa(u"Comentário precisa ter entre 3 e 10000 caracteres."_s);
     const std::optional<QString> branch = co_await _branchAtualDaPr();
@@ -318,7 +318,7 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarPr(QString corpo) const {
     co_return co_await rodar(_cli(), args);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::diffDaPr() const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::diffDaPr() const {
     const std::optional<QString> branch = co_await _branchAtualDaPr();
     if (!branch) co_return recusa(u"Confira a branch antes de confirmar."_s);
     const QStringList args = _hospedagem == HospedagemGit::gitlab ? QStringList{u"mr"_s, u"diff"_s, *branch}
@@ -326,7 +326,7 @@ QCoro::Task<ResultadoGit> FluxoGit::diffDaPr() const {
     co_return co_await rodar(_cli(), args, 120'000);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::historico(qint64 limite, QString arquivo) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::historico(qint64 limite, QString arquivo) const {
     const QString a = arquivo.trimmed();
     if (!a.isEmpty() && !caminhoValido(a)) co_return recusa(u"Caminho inválido."_s);
     const qint64 n = std::clamp<qint64>(limite, 1, 200);
@@ -336,7 +336,7 @@ QCoro::Task<ResultadoGit> FluxoGit::historico(qint64 limite, QString arquivo) co
     co_return co_await rodar(programaGit(), args, 20'000);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::mostrar(QString ref) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::mostrar(QString ref) const {
     const QString r = ref.trimmed();
     if (!referenciaValida(r)) co_return recusa(u"Referência inválida."_s);
     const QStringList mostrarRef{u"show"_s, u"--stat"_s, u"--patch"_s, u"--no-ext-diff"_s, u"--no-textconv"_s, r};
@@ -359,8 +359,8 @@ QString literal(const QString& caminho) {
 
 } // namespace
 
-QCoro::Task<std::optional<ResultadoGit>> FluxoGit::recusaDeRestauracao(QStringList caminhos,
-                                                                       QString origem) const {
+QCoro::Task<std::optional<ResultadoDoFluxoGit>> FluxoGit::recusaDeRestauracao(QStringList caminhos,
+                                                                              QString origem) const {
     const QStringList limpos = semVazios(caminhos);
     if (limpos.isEmpty())
         co_return recusa(
@@ -375,7 +375,7 @@ QCoro::Task<std::optional<ResultadoGit>> FluxoGit::recusaDeRestauracao(QStringLi
         const QStringList consulta = ref.isEmpty()
                                          ? QStringList{u"ls-files"_s, u"-z"_s, u"--"_s, literal(c)}
                                          : QStringList{u"ls-tree"_s, u"-z"_s, ref, u"--"_s, literal(c)};
-        const ResultadoGit r = co_await rodar(programaGit(), consulta, 20'000, true);
+        const ResultadoDoFluxoGit r = co_await rodar(programaGit(), consulta, 20'000, true);
         QStringList linhas = r.saida.split(QChar(0), Qt::SkipEmptyParts);
         if (!ref.isEmpty()) {
             // "<mode> <type> <object>\t<path>": one blob of that very path.
@@ -391,8 +391,8 @@ QCoro::Task<std::optional<ResultadoGit>> FluxoGit::recusaDeRestauracao(QStringLi
     co_return std::nullopt;
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::restaurar(QStringList caminhos, QString origem) const {
-    if (const std::optional<ResultadoGit> recusada = co_await recusaDeRestauracao(caminhos, origem))
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::restaurar(QStringList caminhos, QString origem) const {
+    if (const std::optional<ResultadoDoFluxoGit> recusada = co_await recusaDeRestauracao(caminhos, origem))
         co_return *recusada;
     QStringList args{u"restore"_s};
     const QString ref = origem.trimmed();
@@ -403,7 +403,7 @@ QCoro::Task<ResultadoGit> FluxoGit::restaurar(QStringList caminhos, QString orig
     co_return co_await rodar(programaGit(), args);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::guardar(QString descricao) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::guardar(QString descricao) const {
     const QString d = descricao.trimmed();
     if (d.size() > 120 || temQuebra(d)) co_return recusa(u"Descrição longa demais."_s);
     QStringList args{u"stash"_s, u"push"_s, u"--include-untracked"_s};
@@ -411,12 +411,12 @@ QCoro::Task<ResultadoGit> FluxoGit::guardar(QString descricao) const {
     co_return co_await rodar(programaGit(), args);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::guardados() const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::guardados() const {
     const QStringList lista{u"stash"_s, u"list"_s};
     co_return co_await rodar(programaGit(), lista, 8'000);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::retomarGuardado() const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::retomarGuardado() const {
     const QStringList retomar{u"stash"_s, u"pop"_s};
     co_return co_await rodar(programaGit(), retomar);
 }

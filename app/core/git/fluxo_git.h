@@ -16,7 +16,7 @@
 enum class HospedagemGit { github, gitlab };
 
 // One operation's outcome.
-struct ResultadoGit {
+struct ResultadoDoFluxoGit {
     // Exit code 0.
     bool ok = false;
     // The command's output (or the refusal), cut to the operation's limit.
@@ -93,25 +93,26 @@ public:
     // the four readings ("cli_git_ausente" without gh or glab).
     QCoro::Task<EstadoGit> estado(bool conferirAutenticacao) const;
     QCoro::Task<EstadoGit> estado() const { return estado(true); }
-    QCoro::Task<ResultadoGit> diff(bool preparado) const;
-    QCoro::Task<ResultadoGit> criarBranch(QString nome) const;
+    QCoro::Task<ResultadoDoFluxoGit> diff(bool preparado) const;
+    QCoro::Task<ResultadoDoFluxoGit> criarBranch(QString nome) const;
     // Throws FalhaGitParalelo "assinatura_git" before staging anything when the
     // repository demands signed commits.
-    QCoro::Task<ResultadoGit> commit(QString mensagem) const;
-    QCoro::Task<ResultadoGit> push() const;
-    QCoro::Task<ResultadoGit> abrirPr(QString titulo, QString corpo) const;
-    QCoro::Task<ResultadoGit> comentarPr(QString corpo) const;
-    QCoro::Task<ResultadoGit> diffDaPr() const;
-    QCoro::Task<ResultadoGit> historico(qint64 limite, QString arquivo) const;
-    QCoro::Task<ResultadoGit> mostrar(QString ref) const;
+    QCoro::Task<ResultadoDoFluxoGit> commit(QString mensagem) const;
+    QCoro::Task<ResultadoDoFluxoGit> push() const;
+    QCoro::Task<ResultadoDoFluxoGit> abrirPr(QString titulo, QString corpo) const;
+    QCoro::Task<ResultadoDoFluxoGit> comentarPr(QString corpo) const;
+    QCoro::Task<ResultadoDoFluxoGit> diffDaPr() const;
+    QCoro::Task<ResultadoDoFluxoGit> historico(qint64 limite, QString arquivo) const;
+    QCoro::Task<ResultadoDoFluxoGit> mostrar(QString ref) const;
     // Only named tracked files, each as its literal path: a folder, ".", a pattern or an
     // untracked path refuses the whole restore before anything runs.
-    QCoro::Task<ResultadoGit> restaurar(QStringList caminhos, QString origem) const;
+    QCoro::Task<ResultadoDoFluxoGit> restaurar(QStringList caminhos, QString origem) const;
     // The refusal `restaurar` would give for these paths; none when it would run.
-    QCoro::Task<std::optional<ResultadoGit>> recusaDeRestauracao(QStringList caminhos, QString origem) const;
-    QCoro::Task<ResultadoGit> guardar(QString descricao) const;
-    QCoro::Task<ResultadoGit> guardados() const;
-    QCoro::Task<ResultadoGit> retomarGuardado() const;
+    QCoro::Task<std::optional<ResultadoDoFluxoGit>> recusaDeRestauracao(QStringList caminhos,
+                                                                        QString origem) const;
+    QCoro::Task<ResultadoDoFluxoGit> guardar(QString descricao) const;
+    QCoro::Task<ResultadoDoFluxoGit> guardados() const;
+    QCoro::Task<ResultadoDoFluxoGit> retomarGuardado() const;
     // The conflicted paths; empty when git's answer cannot be trusted.
     QCoro::Task<QStringList> conflitos() const;
     // The three versions of a conflicted text file; none for a binary, too large, not
@@ -120,21 +121,21 @@ public:
     // Writes the resolution (keeping the file's mode and a backup of what was there) and
     // stages it; puts the previous content back when staging fails. Throws only
     // FalhaGitParalelo.
-    QCoro::Task<ResultadoGit> resolverConflito(QString caminho, QString conteudo) const;
+    QCoro::Task<ResultadoDoFluxoGit> resolverConflito(QString caminho, QString conteudo) const;
 
     // The pull request of the current branch; the empty value on any problem except a
     // FalhaGitParalelo of the runner (git or the forge's tool missing), which passes on.
     QCoro::Task<EstadoPullRequest> pullRequestAtual() const;
     // Squash merge of the current branch's pull request: no force, the branch stays.
-    QCoro::Task<ResultadoGit> mesclarPr() const;
-    QCoro::Task<ResultadoGit> mesclarPr(QString estrategia) const;
+    QCoro::Task<ResultadoDoFluxoGit> mesclarPr() const;
+    QCoro::Task<ResultadoDoFluxoGit> mesclarPr(QString estrategia) const;
     // A review comment on one line (right side) of the pull request's head commit.
-    QCoro::Task<ResultadoGit> comentarLinhaPr(QString caminho, QString comentario, qint64 linha) const;
+    QCoro::Task<ResultadoDoFluxoGit> comentarLinhaPr(QString caminho, QString comentario, qint64 linha) const;
     // Fetches `base` from origin and rebases onto it; a rebase stopped by conflicts is
     // answered as a failure and left in place for the conflicts dialog.
-    QCoro::Task<ResultadoGit> atualizarComBase(QString base) const;
+    QCoro::Task<ResultadoDoFluxoGit> atualizarComBase(QString base) const;
     // Re-runs the failed jobs of a check's run.
-    QCoro::Task<ResultadoGit> reexecutarCheck(CheckPullRequest check) const;
+    QCoro::Task<ResultadoDoFluxoGit> reexecutarCheck(CheckPullRequest check) const;
     // The forge's JSON answer of a pull or merge request; none when it is not a JSON
     // object (a cut answer ends in "…" and so is none).
     static std::optional<EstadoPullRequest> lerPullRequest(HospedagemGit hospedagem, const QString& texto);
@@ -162,12 +163,12 @@ public:
 
     // Runs one program with the limit of 180 s; ok for exit code 0. A failure of the runner
     // becomes a failed result with its text, except FalhaGitParalelo, which passes on.
-    QCoro::Task<ResultadoGit> rodar(QString programa, QStringList argumentos, qint64 limite,
-                                    bool manterFormato) const;
-    QCoro::Task<ResultadoGit> rodar(QString programa, QStringList argumentos, qint64 limite) const {
+    QCoro::Task<ResultadoDoFluxoGit> rodar(QString programa, QStringList argumentos, qint64 limite,
+                                           bool manterFormato) const;
+    QCoro::Task<ResultadoDoFluxoGit> rodar(QString programa, QStringList argumentos, qint64 limite) const {
         return rodar(std::move(programa), std::move(argumentos), limite, false);
     }
-    QCoro::Task<ResultadoGit> rodar(QString programa, QStringList argumentos) const {
+    QCoro::Task<ResultadoDoFluxoGit> rodar(QString programa, QStringList argumentos) const {
         return rodar(std::move(programa), std::move(argumentos), kLimitePadrao, false);
     }
     // The current branch when git's answer is complete and a safe reference.
@@ -187,7 +188,7 @@ public:
     static std::optional<QString> caminhoRelativoSeguroParaTeste(const QString& caminho);
 
 private:
-    QCoro::Task<ResultadoGit> _resolver(QString relativo, QString conteudo) const;
+    QCoro::Task<ResultadoDoFluxoGit> _resolver(QString relativo, QString conteudo) const;
 
     HospedagemGit _hospedagem;
     QString _pasta;

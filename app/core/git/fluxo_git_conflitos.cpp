@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ResultadoGit recusa(const QString& saida) {
-    return ResultadoGit{.ok = false, .saida = saida};
+ResultadoDoFluxoGit recusa(const QString& saida) {
+    return ResultadoDoFluxoGit{.ok = false, .saida = saida};
 }
 
 // The file's permission bits, without following a link; none when it does not exist.
@@ -75,7 +75,7 @@ bool temMarcador(const QString& texto) {
 
 QCoro::Task<QStringList> FluxoGit::conflitos() const {
     const QStringList args{u"diff"_s, u"--name-only"_s, u"--diff-filter=U"_s, u"-z"_s};
-    const ResultadoGit r = co_await rodar(u"git"_s, args, 20'000, true);
+    const ResultadoDoFluxoGit r = co_await rodar(u"git"_s, args, 20'000, true);
     if (!r.ok || r.truncada || r.utf8Invalido) co_return QStringList();
     co_return r.saida.split(QChar(0), Qt::SkipEmptyParts);
 }
@@ -85,19 +85,19 @@ QCoro::Task<std::optional<ConteudoConflitoGit>> FluxoGit::carregarConflito(QStri
     if (!relativo) co_return std::nullopt;
     const QStringList marcados = co_await conflitos();
     if (!marcados.contains(*relativo)) co_return std::nullopt;
-    std::vector<QCoro::Task<ResultadoGit>> emCurso;
+    std::vector<QCoro::Task<ResultadoDoFluxoGit>> emCurso;
     for (const char16_t* estagio : {u":1:", u":2:", u":3:"}) {
         const QStringList args{u"show"_s, QString::fromUtf16(estagio) + *relativo};
         emCurso.push_back(rodar(u"git"_s, args, 240'000, true));
     }
-    const std::vector<ResultadoGit> r = co_await git_paralelo::esperarTodos(std::move(emCurso));
-    for (const ResultadoGit& v : r)
+    const std::vector<ResultadoDoFluxoGit> r = co_await git_paralelo::esperarTodos(std::move(emCurso));
+    for (const ResultadoDoFluxoGit& v : r)
         if (v.truncada || v.utf8Invalido || v.saida.contains(QChar(0))) co_return std::nullopt;
     if (!r[1].ok || !r[2].ok) co_return std::nullopt;
     co_return ConteudoConflitoGit{*relativo, r[0].ok ? r[0].saida : QString(), r[1].saida, r[2].saida};
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::resolverConflito(QString caminho, QString conteudo) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::resolverConflito(QString caminho, QString conteudo) const {
     const std::optional<QString> relativo = caminhoRelativoSeguroParaTeste(caminho);
     if (!relativo || conteudo.size() > kLimiteDaResolucao || temMarcador(conteudo))
         co_return recusa(u"Arquivo ou resultado de conflito inválido."_s);
@@ -113,7 +113,7 @@ QCoro::Task<ResultadoGit> FluxoGit::resolverConflito(QString caminho, QString co
 // The most of a conflicted file's old bytes kept for its backup and for putting it back.
 constexpr qint64 kMaiorAnterior = 64LL * 1024 * 1024;
 
-QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::_resolver(QString relativo, QString conteudo) const {
     // Containment: the target stays beneath the project once links are followed (through its
     // nearest existing folder when it is gone), and the target itself is no link.
     const QString alvo = QDir(_pasta).filePath(relativo);
@@ -142,7 +142,7 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
 
     const QStringList perguntaPasta{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s,
                                     u"lumora-conflicts"_s};
-    const ResultadoGit pastaDosBackups = co_await rodar(u"git"_s, perguntaPasta, 20'000);
+    const ResultadoDoFluxoGit pastaDosBackups = co_await rodar(u"git"_s, perguntaPasta, 20'000);
     if (!pastaDosBackups.ok || pastaDosBackups.saida.trimmed().isEmpty()) co_return pastaDosBackups;
     const QString backup =
         pastaDosBackups.saida.trimmed() + u'/' + QString::number(relogio::agoraUs()) + u'/' + relativo;
@@ -160,9 +160,9 @@ QCoro::Task<ResultadoGit> FluxoGit::_resolver(QString relativo, QString conteudo
         co_await aplicarModo(_pasta, alvo, anterior.modo);
         // That one path: a '*' or a leading ':' of its name is no pattern nor magic.
         const QStringList marcar{u"add"_s, u"--"_s, u":(literal)"_s + relativo};
-        const ResultadoGit adicionado = co_await rodar(u"git"_s, marcar);
+        const ResultadoDoFluxoGit adicionado = co_await rodar(u"git"_s, marcar);
         if (adicionado.ok) {
-            ResultadoGit ok;
+            ResultadoDoFluxoGit ok;
             ok.ok = true;
             ok.saida = u"Conflito resolvido e marcado no Git. Backup: "_s + backup;
             // The backups of earlier resolutions go once they are as old as the project's

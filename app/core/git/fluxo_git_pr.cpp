@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ResultadoGit recusaDaPr(const QString& saida) {
-    return ResultadoGit{.ok = false, .saida = saida};
+ResultadoDoFluxoGit recusaDaPr(const QString& saida) {
+    return ResultadoDoFluxoGit{.ok = false, .saida = saida};
 }
 
 // The first of `chaves` present and not null, in its text form; empty when none is.
@@ -116,7 +116,7 @@ QCoro::Task<EstadoPullRequest> FluxoGit::pullRequestAtual() const {
             : QStringList{u"pr"_s, u"view"_s, *branch, u"--json"_s,
                           u"number,url,state,reviewDecision,mergeable,baseRefName,headRefName,statusCheckRollup"_s};
     const QString cli = _cli();
-    const ResultadoGit r = co_await rodar(cli, args, 120'000);
+    const ResultadoDoFluxoGit r = co_await rodar(cli, args, 120'000);
     if (!r.ok || r.truncada || r.utf8Invalido) co_return EstadoPullRequest{};
     try {
         co_return lerPullRequest(_hospedagem, r.saida).value_or(EstadoPullRequest{});
@@ -126,12 +126,12 @@ QCoro::Task<EstadoPullRequest> FluxoGit::pullRequestAtual() const {
     }
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::mesclarPr() const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::mesclarPr() const {
     const QString squash = u"squash"_s;
     co_return co_await mesclarPr(squash);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::mesclarPr(QString estrategia) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::mesclarPr(QString estrategia) const {
     const QString e = estrategia.trimmed().toLower();
     if (e != u"merge" && e != u"squash" && e != u"rebase") co_return recusaDaPr(u"Estratégia de merge inválida."_s);
     const std::optional<QString> branch = co_await _branchAtualDaPr();
@@ -140,7 +140,8 @@ QCoro::Task<ResultadoGit> FluxoGit::mesclarPr(QString estrategia) const {
     co_return co_await rodar(ghDaPr(), args);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString comentario, qint64 linha) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::comentarLinhaPr(QString caminho, QString comentario,
+                                                           qint64 linha) const {
     QString c = caminho.trimmed();
     c.replace(u'\\', u'/');
     const QString texto = comentario.trimmed();
@@ -150,10 +151,10 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString com
     const std::optional<QString> branch = co_await _branchAtualDaPr();
     if (!branch) co_return recusaDaPr(u"Confira a branch antes de confirmar."_s);
     const QStringList perguntaPr{u"pr"_s, u"view"_s, *branch, u"--json"_s, u"number,headRefOid"_s};
-    const ResultadoGit pr = co_await rodar(ghDaPr(), perguntaPr, 8'000);
+    const ResultadoDoFluxoGit pr = co_await rodar(ghDaPr(), perguntaPr, 8'000);
     if (!pr.ok) co_return pr;
     const QStringList perguntaRepo{u"repo"_s, u"view"_s, u"--json"_s, u"nameWithOwner"_s};
-    const ResultadoGit repo = co_await rodar(ghDaPr(), perguntaRepo, 8'000);
+    const ResultadoDoFluxoGit repo = co_await rodar(ghDaPr(), perguntaRepo, 8'000);
     if (!repo.ok) co_return repo;
     qint64 numero = 0;
     QString commit;
@@ -187,17 +188,17 @@ QCoro::Task<ResultadoGit> FluxoGit::comentarLinhaPr(QString caminho, QString com
     co_return co_await rodar(ghDaPr(), comentar, 12'000);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::atualizarComBase(QString base) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::atualizarComBase(QString base) const {
     const QString b = base.trimmed();
     if (!branchBaseValida(b)) co_return recusaDaPr(u"Branch base inválida."_s);
     const QStringList buscar{u"fetch"_s, u"origin"_s, b};
-    const ResultadoGit buscado = co_await rodar(gitDaPr(), buscar);
+    const ResultadoDoFluxoGit buscado = co_await rodar(gitDaPr(), buscar);
     if (!buscado.ok) co_return buscado;
     const QStringList rebase{u"rebase"_s, u"origin/"_s + b};
     co_return co_await rodar(gitDaPr(), rebase, 20'000);
 }
 
-QCoro::Task<ResultadoGit> FluxoGit::reexecutarCheck(CheckPullRequest check) const {
+QCoro::Task<ResultadoDoFluxoGit> FluxoGit::reexecutarCheck(CheckPullRequest check) const {
     const std::optional<qint64> id = check.execucaoId();
     if (!id || check.terminouBem())
         co_return recusaDaPr(u"Este check não possui uma execução falha reexecutável."_s);

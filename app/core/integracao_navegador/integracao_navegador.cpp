@@ -154,21 +154,26 @@ QCoro::Task<> IntegracaoNavegador::iniciar() {
     _tokens = co_await Store::instance().tokensNavegador();
     if (_servidor) co_return;
     auto servidor = std::make_unique<servidor_http::ServidorHttp>();
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = 64 * 1024;
     limites.conexoesMaximas = 32;
     servidor->definirLimites(limites);
-    servidor->rota("*", u"/health"_s, [this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-        const QByteArray origem = p.cabecalho("origin");
-        if (!_origemAceita(origem)) return r->responder(403, "", "text/plain");
-        r->definirCabecalho("Access-Control-Allow-Origin", origem);
-        r->definirCabecalho("Cache-Control", "no-store");
-        r->responder(200, QByteArray::fromStdString(json::compacto(Json{{"ok", true}, {"paired", !_tokens.isEmpty()}})),
-                     "application/json; charset=utf-8");
-    });
-    servidor->rotaPadrao([](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-        r->responder(_origemAceita(p.cabecalho("origin")) ? 404 : 403, "", "text/plain");
-    });
+    servidor->rota(
+        "*", u"/health"_s,
+        [this](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+            const QByteArray origem = p.cabecalho("origin");
+            if (!_origemAceita(origem)) return r->responder(403, "", "text/plain");
+            r->definirCabecalho("Access-Control-Allow-Origin", origem);
+            r->definirCabecalho("Cache-Control", "no-store");
+            r->responder(
+                200,
+                QByteArray::fromStdString(json::compacto(Json{{"ok", true}, {"paired", !_tokens.isEmpty()}})),
+                "application/json; charset=utf-8");
+        });
+    servidor->rotaPadrao(
+        [](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+            r->responder(_origemAceita(p.cabecalho("origin")) ? 404 : 403, "", "text/plain");
+        });
     servidor->rotaWebSocket(u"/ws"_s, [this](QWebSocket* ws) { _aceitar(ws); });
     if (!servidor->ouvir(QHostAddress::LocalHost, porta)) {
         depuracao::escrever(u"[navegador] ponte local indisponível: a porta "_s + QString::number(porta) +

@@ -360,7 +360,7 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     bool encaixa = true;
     try {
         QList<TrocaDeBytesExatos> trocas = co_await trocasParaTeste(r.mudancas, zona);
-        aplicacao_bytes_exatos::Opcoes opcoes;
+        aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes;
         opcoes.somenteConferir = true;
         Projeto real = _projeto;
         real.caminho = _raiz;
@@ -427,7 +427,7 @@ QCoro::Task<QStringList> AreaIsoladaGit::aplicar(Zona zona) {
     Projeto real = _projeto;
     real.caminho = _raiz;
     const std::function<void()> conferir = [zona] { ContextoDeEdicao::conferir(zona); };
-    const aplicacao_bytes_exatos::Opcoes opcoes;
+    const aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes;
     co_await aplicarBytesExatos(zona, real, std::move(trocas), conferir, opcoes);
     aplicada = true;
     const QMap<QString, QString> nada;

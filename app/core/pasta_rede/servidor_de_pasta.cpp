@@ -37,8 +37,8 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using servidor_http::Pedido;
-using servidor_http::Resposta;
+using servidor_http::PedidoAoServidorHttp;
+using servidor_http::RespostaDoServidorHttp;
 
 namespace pasta_rede {
 
@@ -79,11 +79,11 @@ QByteArray comoJson(const Json& v) {
     return json::bytes(v);
 }
 
-void responderVazio(Resposta* r, int status) {
+void responderVazio(RespostaDoServidorHttp* r, int status) {
     if (r && !r->iniciada()) r->responder(status, {}, {});
 }
 
-QString parametro(const Pedido& p, const QString& chave) {
+QString parametro(const PedidoAoServidorHttp& p, const QString& chave) {
     return p.consulta.queryItemValue(chave, QUrl::FullyDecoded);
 }
 
@@ -405,18 +405,18 @@ QCoro::Task<QString> ServidorDePasta::ligar(QString pasta) {
         }
     }
     auto servidor = std::make_unique<servidor_http::ServidorHttp>();
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = kCorpoDaGravacao;
     // The body of pairing, and of anyone without the key, is capped from its head: an
     // unpaired sender cannot make this computer hold more than a few KiB.
-    limites.corpoMaximoDoPedido = [this](const Pedido& p) -> qint64 {
+    limites.corpoMaximoDoPedido = [this](const PedidoAoServidorHttp& p) -> qint64 {
         if (p.caminho == u"/gravar"_s && _autorizado(p)) return kCorpoDaGravacao;
         return kCorpoDoPareamento;
     };
     servidor->definirLimites(limites);
     servidor->definirTls(_identidade->configuracaoDeServidor());
-    servidor->rotaPadrao([this](const Pedido& p, Resposta* r) {
-        assincrono::soltar(_atender(p, QPointer<Resposta>(r)), u"[pasta-rede] pedido: "_s);
+    servidor->rotaPadrao([this](const PedidoAoServidorHttp& p, RespostaDoServidorHttp* r) {
+        assincrono::soltar(_atender(p, QPointer<RespostaDoServidorHttp>(r)), u"[pasta-rede] pedido: "_s);
     });
     if (!servidor->ouvir(_opcoes.enderecoHttp, 0))
         throw ErroDePasta(u"Não consegui abrir a porta do compartilhamento neste computador."_s);
@@ -493,7 +493,7 @@ void ServidorDePasta::_aoDatagrama() {
 
 // ---- Requests
 
-bool ServidorDePasta::_autorizado(const Pedido& pedido) const {
+bool ServidorDePasta::_autorizado(const PedidoAoServidorHttp& pedido) const {
     if (_chave.isEmpty()) return false;
     const QByteArray valor = pedido.cabecalho("authorization");
     if (!valor.startsWith("Bearer ")) return false;
@@ -518,7 +518,7 @@ std::optional<QByteArray> bytesDoCampo(const Json& corpo, const char* nome) {
 
 } // namespace
 
-void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
+void ServidorDePasta::_parear(const PedidoAoServidorHttp& pedido, RespostaDoServidorHttp* r) {
     if (!_servidorHttp || !_identidade) return responderVazio(r, 503);
     const qint64 agora = relogio::agoraMs();
     for (auto it = _trocas.begin(); it != _trocas.end();)
@@ -579,7 +579,7 @@ void ServidorDePasta::_parear(const Pedido& pedido, Resposta* r) {
     r->responder(200, comoJson(j));
 }
 
-QCoro::Task<> ServidorDePasta::_atender(Pedido pedido, QPointer<Resposta> r) {
+QCoro::Task<> ServidorDePasta::_atender(PedidoAoServidorHttp pedido, QPointer<RespostaDoServidorHttp> r) {
     if (pedido.caminho == u"/parear"_s) {
         if (r) _parear(pedido, r);
         co_return;
@@ -607,7 +607,7 @@ QCoro::Task<> ServidorDePasta::_atender(Pedido pedido, QPointer<Resposta> r) {
     }
 }
 
-QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
+QCoro::Task<> ServidorDePasta::_rota(const PedidoAoServidorHttp& p, QPointer<RespostaDoServidorHttp> r) {
     const QString rota = p.caminho;
     // The share's fence as it was when the request came: a share stopped or moved meanwhile
     // never receives what this request does.
@@ -831,7 +831,7 @@ QCoro::Task<> ServidorDePasta::_rota(const Pedido& p, QPointer<Resposta> r) {
 }
 
 QCoro::Task<> ServidorDePasta::_ler(std::shared_ptr<const Cerca> cerca, QString relativo,
-                                    QPointer<Resposta> r) {
+                                    QPointer<RespostaDoServidorHttp> r) {
     struct Aberto {
         std::shared_ptr<Descritor> fd;
         qint64 tamanho = 0;
@@ -854,7 +854,7 @@ QCoro::Task<> ServidorDePasta::_ler(std::shared_ptr<const Cerca> cerca, QString 
         // Waits for the network while the client is slower than the disk: the file is never
         // held whole, whatever its size.
         while (r && r->pendentes() > kPendentesMaximos)
-            if (!co_await espera_com_prazo::sinalOuPrazo(r.data(), &Resposta::enviou, 30'000)) {
+            if (!co_await espera_com_prazo::sinalOuPrazo(r.data(), &RespostaDoServidorHttp::enviou, 30'000)) {
                 if (r) r->fecharSemResposta();
                 co_return;
             }

@@ -151,12 +151,15 @@ private:
     void _mudou();
     void _abrirProcura();
     void _aoDatagrama();
-    bool _autorizado(const servidor_http::Pedido& pedido) const;
-    QCoro::Task<> _atender(servidor_http::Pedido pedido, QPointer<servidor_http::Resposta> resposta);
-    QCoro::Task<> _rota(const servidor_http::Pedido& pedido, QPointer<servidor_http::Resposta> resposta);
-    void _parear(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta);
+    bool _autorizado(const servidor_http::PedidoAoServidorHttp& pedido) const;
+    QCoro::Task<> _atender(servidor_http::PedidoAoServidorHttp pedido,
+                           QPointer<servidor_http::RespostaDoServidorHttp> resposta);
+    QCoro::Task<> _rota(const servidor_http::PedidoAoServidorHttp& pedido,
+                        QPointer<servidor_http::RespostaDoServidorHttp> resposta);
+    void _parear(const servidor_http::PedidoAoServidorHttp& pedido,
+                 servidor_http::RespostaDoServidorHttp* resposta);
     QCoro::Task<> _ler(std::shared_ptr<const nucleo::Cerca> cerca, QString relativo,
-                       QPointer<servidor_http::Resposta> resposta);
+                       QPointer<servidor_http::RespostaDoServidorHttp> resposta);
 
 public:
     // Reference variants (also reached by tests without HTTP). Throw json::ErroDeFormato

@@ -225,13 +225,13 @@ std::optional<Permissao> permissaoDeNome(const QString& nome) {
     return std::nullopt;
 }
 
-Json Registro::toJson() const {
+Json RegistroDePermissao::toJson() const {
     return Json{{"c", jsonDe(capacidade)}, {"p", jsonDe(pedido)}, {"d", jsonDe(decisao)}, {"q", quando}};
 }
 
-Registro Registro::fromJson(const Json& objeto) {
+RegistroDePermissao RegistroDePermissao::fromJson(const Json& objeto) {
     if (!objeto.is_object()) throw json::ErroDeFormato("registro de permissão não é um objeto");
-    Registro r;
+    RegistroDePermissao r;
     r.capacidade = textoDoValor(json::campo(objeto, "c"));
     // A row written before the history was redacted loses its secret on the way in.
     r.pedido = RedatorDeSegredos::redigir(textoDoValor(json::campo(objeto, "p")));
@@ -381,7 +381,7 @@ EstadoPermissoes Permissoes::_lerEstado(const std::optional<QString>& texto) {
         if (const Json* historico = json::campo(raiz, "historico")) {
             if (!historico->is_array()) throw json::ErroDeFormato("historico");
             for (const Json& v : *historico)
-                e.historico << Registro::fromJson(v);
+                e.historico << RegistroDePermissao::fromJson(v);
         }
         return e;
     } catch (const std::exception&) {
@@ -451,7 +451,7 @@ QStringList Permissoes::pastas(const Zona& zona) {
     return _estado(zona).pastas;
 }
 
-QList<Registro> Permissoes::historico(const Zona& zona) {
+QList<RegistroDePermissao> Permissoes::historico(const Zona& zona) {
     return _estado(zona).historico;
 }
 
@@ -526,8 +526,8 @@ void Permissoes::_anotarNaMemoria(EstadoPermissoes& e, Capacidade capacidade, co
                                   const QString& decisao) {
     // The history is kept in the preferences and shown later: a command's or a tool's
     // arguments are redacted before either.
-    e.historico.prepend(Registro{CapacidadeInfo::id(capacidade), RedatorDeSegredos::redigir(pedido), decisao,
-                                 relogio::agoraMs()});
+    e.historico.prepend(RegistroDePermissao{CapacidadeInfo::id(capacidade),
+                                            RedatorDeSegredos::redigir(pedido), decisao, relogio::agoraMs()});
     if (e.historico.size() > kHistoricoMaximo) e.historico.resize(kHistoricoMaximo);
 }
 

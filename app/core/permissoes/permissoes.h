@@ -73,7 +73,7 @@ QString nomeDaPermissao(Permissao permissao);
 std::optional<Permissao> permissaoDeNome(const QString& nome);
 
 // One decision of the history.
-struct Registro {
+struct RegistroDePermissao {
     QString capacidade;
     QString pedido;
     QString decisao;
@@ -82,8 +82,8 @@ struct Registro {
 
     Json toJson() const;
     // Texts through text conversion (a missing one reads "null"), "q" as a number.
-    static Registro fromJson(const Json& objeto);
-    bool operator==(const Registro&) const = default;
+    static RegistroDePermissao fromJson(const Json& objeto);
+    bool operator==(const RegistroDePermissao&) const = default;
 };
 
 // What a prompt asks of the person. The kind travels beside the text, never inside it: the
@@ -123,7 +123,7 @@ struct EstadoPermissoes {
     QSet<QString> novasFechadas;
     QSet<QString> sempre;
     // Newest first, at most 200.
-    QList<Registro> historico;
+    QList<RegistroDePermissao> historico;
     bool cerca = false;
     QStringList pastas;
     // Kept in memory only.
@@ -175,7 +175,7 @@ public:
     // Every door's key with its level name (what a delegated worker inherits).
     QMap<QString, QString> fotografia(const Zona& zona);
     QStringList pastas(const Zona& zona);
-    QList<Registro> historico(const Zona& zona);
+    QList<RegistroDePermissao> historico(const Zona& zona);
     bool cercaLigada(const Zona& zona);
 
     QCoro::Task<> definir(Zona zona, Capacidade capacidade, Permissao nivel);

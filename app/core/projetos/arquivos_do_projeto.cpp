@@ -634,7 +634,7 @@ QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::opti
 }
 
 QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Projeto> projeto,
-                     OpcoesDeGravacao opcoes) {
+                     OpcoesDeGravacaoDoProjeto opcoes) {
     const QString alvo =
         co_await acessar(zona, caminho, projeto, opcoes.porIA, kEscreverBloqueado, Operacao::escrita, true);
     const bool adaptar = opcoes.adaptarFormato.value_or(opcoes.porIA);

@@ -62,7 +62,7 @@ struct EstadoEsperado {
 // Called just before a write or removal with whether the file existed and its old bytes.
 using AntesDeMudar = std::function<QCoro::Task<>(bool, QByteArray)>;
 
-struct OpcoesDeGravacao {
+struct OpcoesDeGravacaoDoProjeto {
     // Keep the old file's byte-order mark and dominant line break (a new file gets the
     // project's style); default: porIA.
     std::optional<bool> adaptarFormato;
@@ -134,7 +134,7 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
 // approval when the preference wants it, writes atomically, checks the file arrived and
 // records "gravado" in the permission history.
 QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Projeto> projeto,
-                     OpcoesDeGravacao opcoes);
+                     OpcoesDeGravacaoDoProjeto opcoes);
 // Replaces the located snippet (every occurrence with `todas`); refuses several matches
 // otherwise. Always on behalf of the AI.
 QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QString novo,

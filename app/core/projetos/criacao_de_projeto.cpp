@@ -37,8 +37,8 @@ QString problemaDoNome(const QString& bruto) {
     return {};
 }
 
-QCoro::Task<Resultado> criar(QString pai, QString nome, bool iniciarGit) {
-    Resultado r;
+QCoro::Task<ResultadoDaCriacao> criar(QString pai, QString nome, bool iniciarGit) {
+    ResultadoDaCriacao r;
     nome = nome.trimmed();
     r.erro = problemaDoNome(nome);
     if (!r.erro.isEmpty()) co_return r;

@@ -12,7 +12,7 @@ namespace criacao_de_projeto {
 // separator or a control character in it, or longer than a file name may be. Translated.
 QString problemaDoNome(const QString& nome);
 
-struct Resultado {
+struct ResultadoDaCriacao {
     // The folder made; empty when nothing was made (erro says why).
     QString caminho;
     // Translated; empty when the folder was made.
@@ -27,6 +27,6 @@ struct Resultado {
 // exist (a link or a file under the name counts), and only that one folder is made. With
 // `iniciarGit`, runs "git init" in it; a git that is missing or fails leaves the folder made
 // and says so in avisoDoGit.
-QCoro::Task<Resultado> criar(QString pai, QString nome, bool iniciarGit);
+QCoro::Task<ResultadoDaCriacao> criar(QString pai, QString nome, bool iniciarGit);
 
 } // namespace criacao_de_projeto

@@ -109,7 +109,7 @@ std::optional<qint64> lerEspacoLivreDoDfParaTeste(const QString& saida) {
 }
 
 QCoro::Task<std::optional<qint64>> espacoLivre(QString pasta) {
-    std::optional<tarefas::ResultadoDeProcesso> r;
+    std::optional<tarefas::ResultadoDoGrupoDeProcessos> r;
     try {
         QStringList argumentos{QStringLiteral("-Pk"), pasta};
         r = co_await tarefas::executarProcessoComPrazo(QStringLiteral("df"), std::move(argumentos), 4'000);

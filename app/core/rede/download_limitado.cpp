@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using download_limitado::Conferencias;
-using download_limitado::Pedido;
+using download_limitado::PedidoDeDownload;
 
 // What the download's steps share with the one who waits for them: the steps may run on
 // after the time limit, and then find it ended.
@@ -41,9 +41,9 @@ void cancelarLeitura(Estado& e) {
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> executar(std::shared_ptr<Estado> e,
-                                                std::function<QCoro::Task<std::optional<Pedido>>()> preparar) {
-    std::optional<Pedido> p;
+QCoro::Task<std::optional<QByteArray>>
+executar(std::shared_ptr<Estado> e, std::function<QCoro::Task<std::optional<PedidoDeDownload>>()> preparar) {
+    std::optional<PedidoDeDownload> p;
     if (preparar) p = co_await preparar();
     if (!p || e->terminado || p->limite <= 0) co_return std::nullopt;
 
@@ -100,8 +100,9 @@ QCoro::Task<std::optional<QByteArray>> executar(std::shared_ptr<Estado> e,
 }
 
 // The download's steps, failures and all, as one answer.
-QCoro::Task<std::optional<QByteArray>> executarSemFalhas(std::shared_ptr<Estado> e,
-                                                         std::function<QCoro::Task<std::optional<Pedido>>()> preparar) {
+QCoro::Task<std::optional<QByteArray>>
+executarSemFalhas(std::shared_ptr<Estado> e,
+                  std::function<QCoro::Task<std::optional<PedidoDeDownload>>()> preparar) {
     try {
         std::optional<QByteArray> bytes = co_await executar(std::move(e), std::move(preparar));
         co_return bytes;
@@ -122,9 +123,9 @@ bool comprimentoAceito(const QByteArray& declarado, qint64 limite) {
     return ok && n <= limite;
 }
 
-QCoro::Task<std::optional<QByteArray>> baixar(std::function<QCoro::Task<std::optional<Pedido>>()> preparar,
-                                              Conferencias conferencias, qint64 prazoMs,
-                                              QNetworkAccessManager* cliente) {
+QCoro::Task<std::optional<QByteArray>>
+baixar(std::function<QCoro::Task<std::optional<PedidoDeDownload>>()> preparar, Conferencias conferencias,
+       qint64 prazoMs, QNetworkAccessManager* cliente) {
     auto e = std::make_shared<Estado>();
     e->conferencias = std::move(conferencias);
     e->prazoMs = prazoMs;

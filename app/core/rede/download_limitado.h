@@ -18,7 +18,7 @@ class QNetworkAccessManager;
 
 namespace download_limitado {
 
-struct Pedido {
+struct PedidoDeDownload {
     QUrl endereco;
     QList<std::pair<QByteArray, QByteArray>> cabecalhos;
     // The largest body taken.
@@ -42,8 +42,8 @@ bool comprimentoAceito(const QByteArray& declarado, qint64 limite);
 // `preparar` gives the request (none refuses the download) and runs inside the time limit.
 // `cliente`, when given, is used and left open; else one is made for the download and closed
 // once its steps let go of it. However the download ends, the open body is dropped.
-QCoro::Task<std::optional<QByteArray>> baixar(std::function<QCoro::Task<std::optional<Pedido>>()> preparar,
-                                              Conferencias conferencias, qint64 prazoMs,
-                                              QNetworkAccessManager* cliente);
+QCoro::Task<std::optional<QByteArray>>
+baixar(std::function<QCoro::Task<std::optional<PedidoDeDownload>>()> preparar, Conferencias conferencias,
+       qint64 prazoMs, QNetworkAccessManager* cliente);
 
 } // namespace download_limitado

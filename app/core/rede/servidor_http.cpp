@@ -104,7 +104,7 @@ QByteArray frase(int status) {
     }
 }
 
-QByteArray Pedido::cabecalho(QByteArrayView nome) const {
+QByteArray PedidoAoServidorHttp::cabecalho(QByteArrayView nome) const {
     for (const auto& [n, v] : cabecalhos)
         if (n.compare(nome, Qt::CaseInsensitive) == 0) return v;
     return {};
@@ -147,7 +147,7 @@ private:
     qint64 _espiados = 0; // bytes of the first head already fed while peeking
     QByteArray _entrada;  // bytes read but not yet parsed
     bool _continuacaoMarcada = false;
-    Pedido _pedido;
+    PedidoAoServidorHttp _pedido;
     QByteArray _nomeAtual;
     bool _ultimoFoiValor = false;
     bool _cabecalhosProntos = false;
@@ -158,7 +158,7 @@ private:
     int _erro = 0;
     // This request's body limit (from its head).
     qint64 _corpoMaximo = 0;
-    QPointer<Resposta> _resposta;
+    QPointer<RespostaDoServidorHttp> _resposta;
     relogio::Temporizador _prazo;
 };
 
@@ -209,7 +209,7 @@ ConexaoHttp::~ConexaoHttp() {
 
 int ConexaoHttp::aoIniciar(http_parser* p) {
     auto* c = static_cast<ConexaoHttp*>(p->data);
-    c->_pedido = Pedido{};
+    c->_pedido = PedidoAoServidorHttp{};
     if (c->_socket) c->_pedido.origem = c->_socket->peerAddress();
     c->_nomeAtual.clear();
     c->_ultimoFoiValor = false;
@@ -247,7 +247,7 @@ int ConexaoHttp::aoValorDeCabecalho(http_parser* p, const char* at, size_t len) 
 
 int ConexaoHttp::aoFimDosCabecalhos(http_parser* p) {
     auto* c = static_cast<ConexaoHttp*>(p->data);
-    Pedido& ped = c->_pedido;
+    PedidoAoServidorHttp& ped = c->_pedido;
     ped.metodo = http_method_str(http_method(p->method));
     http_parser_url url;
     http_parser_url_init(&url);
@@ -263,7 +263,7 @@ int ConexaoHttp::aoFimDosCabecalhos(http_parser* p) {
         ped.consulta.setQuery(QString::fromUtf8(ped.consultaBruta));
     }
     c->_cabecaLida = true;
-    const Limites& limites = c->_servidor->_limites;
+    const LimitesDoServidorHttp& limites = c->_servidor->_limites;
     c->_corpoMaximo = limites.corpoMaximoDoPedido
                           ? std::min(limites.corpoMaximo, limites.corpoMaximoDoPedido(ped))
                           : limites.corpoMaximo;
@@ -369,8 +369,8 @@ void ConexaoHttp::processarEntrada() {
 void ConexaoHttp::despachar() {
     _fase = Fase::Atendendo;
     _prazo.parar();
-    _resposta = new Resposta(this, _manterViva);
-    Resposta* r = _resposta;
+    _resposta = new RespostaDoServidorHttp(this, _manterViva);
+    RespostaDoServidorHttp* r = _resposta;
     if (_servidor->_verificar && !_servidor->_verificar(_pedido)) {
         r->responder(401, R"({"erro":"nao_autorizado"})");
         return;
@@ -381,7 +381,7 @@ void ConexaoHttp::despachar() {
         return;
     }
     // The handler may answer later; it holds a QPointer to the reply.
-    const Pedido pedido = _pedido;
+    const PedidoAoServidorHttp pedido = _pedido;
     (*m)(pedido, r);
 }
 
@@ -414,8 +414,8 @@ void ConexaoHttp::recusar(int status) {
         // The service answers the refusal in its own words (it may check the head first).
         _fase = Fase::Atendendo;
         _prazo.parar();
-        _resposta = new Resposta(this, false);
-        const Pedido pedido = _pedido;
+        _resposta = new RespostaDoServidorHttp(this, false);
+        const PedidoAoServidorHttp pedido = _pedido;
         recusa(status, pedido, _resposta);
         return;
     }
@@ -445,16 +445,16 @@ void ConexaoHttp::abortar() {
     deleteLater();
 }
 
-Resposta::Resposta(ConexaoHttp* conexao, bool manterViva)
+RespostaDoServidorHttp::RespostaDoServidorHttp(ConexaoHttp* conexao, bool manterViva)
     : QObject(nullptr), _conexao(conexao), _manterViva(manterViva) {}
 
-Resposta::~Resposta() = default;
+RespostaDoServidorHttp::~RespostaDoServidorHttp() = default;
 
-qint64 Resposta::pendentes() const {
+qint64 RespostaDoServidorHttp::pendentes() const {
     return _conexao ? _conexao->pendentes() : 0;
 }
 
-void Resposta::definirCabecalho(const QByteArray& nome, const QByteArray& valor) {
+void RespostaDoServidorHttp::definirCabecalho(const QByteArray& nome, const QByteArray& valor) {
     for (auto& [n, v] : _cabecalhos)
         if (n.compare(nome, Qt::CaseInsensitive) == 0) {
             v = valor;
@@ -463,7 +463,7 @@ void Resposta::definirCabecalho(const QByteArray& nome, const QByteArray& valor)
     _cabecalhos.append({nome, valor});
 }
 
-void Resposta::enviarCabeca(int status, bool emPedacos, qint64 tamanho) {
+void RespostaDoServidorHttp::enviarCabeca(int status, bool emPedacos, qint64 tamanho) {
     _iniciada = true;
     _emPedacos = emPedacos;
     QByteArray cabeca = "HTTP/1.1 " + QByteArray::number(status) + ' ' + frase(status) + "\r\n";
@@ -478,7 +478,7 @@ void Resposta::enviarCabeca(int status, bool emPedacos, qint64 tamanho) {
     _conexao->escreverBruto(cabeca);
 }
 
-void Resposta::responder(int status, const QByteArray& corpo, const QByteArray& tipo) {
+void RespostaDoServidorHttp::responder(int status, const QByteArray& corpo, const QByteArray& tipo) {
     if (_iniciada || _encerrada) return;
     if (!tipo.isEmpty()) {
         bool temTipo = false;
@@ -492,7 +492,7 @@ void Resposta::responder(int status, const QByteArray& corpo, const QByteArray& 
     _conexao->respostaEncerrada(_manterViva);
 }
 
-void Resposta::iniciarFluxo(int status, const QByteArray& tipo) {
+void RespostaDoServidorHttp::iniciarFluxo(int status, const QByteArray& tipo) {
     if (_iniciada || _encerrada) return;
     bool temTipo = false;
     for (const auto& c : std::as_const(_cabecalhos))
@@ -501,7 +501,7 @@ void Resposta::iniciarFluxo(int status, const QByteArray& tipo) {
     enviarCabeca(status, true, 0);
 }
 
-void Resposta::iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo) {
+void RespostaDoServidorHttp::iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo) {
     if (_iniciada || _encerrada) return;
     bool temTipo = false;
     for (const auto& c : std::as_const(_cabecalhos))
@@ -510,18 +510,18 @@ void Resposta::iniciarCorpo(int status, qint64 tamanho, const QByteArray& tipo) 
     enviarCabeca(status, false, tamanho);
 }
 
-void Resposta::escrever(const QByteArray& pedaco) {
+void RespostaDoServidorHttp::escrever(const QByteArray& pedaco) {
     if (!_iniciada || _encerrada || pedaco.isEmpty()) return;
     if (!_emPedacos) return _conexao->escreverBruto(pedaco);
     _conexao->escreverBruto(QByteArray::number(pedaco.size(), 16) + "\r\n" + pedaco + "\r\n");
 }
 
-void Resposta::iniciarEventos(int status) {
+void RespostaDoServidorHttp::iniciarEventos(int status) {
     definirCabecalho("Cache-Control", "no-cache");
     iniciarFluxo(status, "text/event-stream");
 }
 
-void Resposta::iniciarFluxoComCabeca(const QByteArray& cabeca) {
+void RespostaDoServidorHttp::iniciarFluxoComCabeca(const QByteArray& cabeca) {
     if (_iniciada || _encerrada) return;
     _iniciada = true;
     _emPedacos = true;
@@ -529,7 +529,8 @@ void Resposta::iniciarFluxoComCabeca(const QByteArray& cabeca) {
     _conexao->escreverBruto(cabeca);
 }
 
-void Resposta::enviarEvento(const QByteArray& dados, const QByteArray& evento, const QByteArray& id) {
+void RespostaDoServidorHttp::enviarEvento(const QByteArray& dados, const QByteArray& evento,
+                                          const QByteArray& id) {
     QByteArray bloco;
     if (!id.isEmpty()) bloco += "id: " + id + '\n';
     if (!evento.isEmpty()) bloco += "event: " + evento + '\n';
@@ -539,7 +540,7 @@ void Resposta::enviarEvento(const QByteArray& dados, const QByteArray& evento, c
     escrever(bloco);
 }
 
-void Resposta::terminar() {
+void RespostaDoServidorHttp::terminar() {
     if (_encerrada) return;
     if (!_iniciada) return responder(204, {});
     if (_emPedacos) _conexao->escreverBruto("0\r\n\r\n");
@@ -547,7 +548,7 @@ void Resposta::terminar() {
     _conexao->respostaEncerrada(_manterViva);
 }
 
-void Resposta::fecharSemResposta() {
+void RespostaDoServidorHttp::fecharSemResposta() {
     if (_encerrada) return;
     _encerrada = true;
     _conexao->abortar();
@@ -599,7 +600,7 @@ void ServidorHttp::rotaWebSocket(const QString& caminho, std::function<void(QWeb
     }
 }
 
-void ServidorHttp::definirVerificacao(std::function<bool(const Pedido&)> verificar) {
+void ServidorHttp::definirVerificacao(std::function<bool(const PedidoAoServidorHttp&)> verificar) {
     _verificar = std::move(verificar);
 }
 

@@ -29,7 +29,7 @@ namespace servidor_http {
 
 using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
 
-struct Pedido {
+struct PedidoAoServidorHttp {
     QByteArray metodo;  // "GET", "POST", …
     QString caminho;    // percent-decoded path, without the query
     QByteArray alvo;    // the request target as sent
@@ -47,10 +47,10 @@ class ConexaoHttp;
 
 // The reply to one request. The handler may answer at once or keep a QPointer and
 // answer later; the object goes away with its connection.
-class Resposta : public QObject {
+class RespostaDoServidorHttp : public QObject {
     Q_OBJECT
 public:
-    ~Resposta() override;
+    ~RespostaDoServidorHttp() override;
 
     void definirCabecalho(const QByteArray& nome, const QByteArray& valor);
     // A whole reply with Content-Length.
@@ -88,7 +88,7 @@ Q_SIGNALS:
 
 private:
     friend class ConexaoHttp;
-    explicit Resposta(ConexaoHttp* conexao, bool manterViva);
+    explicit RespostaDoServidorHttp(ConexaoHttp* conexao, bool manterViva);
     void enviarCabeca(int status, bool emPedacos, qint64 tamanho);
 
     ConexaoHttp* _conexao;
@@ -99,9 +99,9 @@ private:
     bool _encerrada = false;
 };
 
-using Manipulador = std::function<void(const Pedido&, Resposta*)>;
+using Manipulador = std::function<void(const PedidoAoServidorHttp&, RespostaDoServidorHttp*)>;
 
-struct Limites {
+struct LimitesDoServidorHttp {
     qint64 corpoMaximo = 16 * 1024 * 1024; // larger bodies get 413
     int conexoesMaximas = 64;              // further connections get 503
     // Further connections are cut without a byte instead (a service whose peer reads any
@@ -115,11 +115,11 @@ struct Limites {
     qint64 prazoOciosoMs = 60'000;         // an idle kept-alive connection is closed after this
     // When set, the body limit of one request, decided from its head (method, path, query,
     // headers) before any of its body is read; larger bodies get 413.
-    std::function<qint64(const Pedido&)> corpoMaximoDoPedido;
+    std::function<qint64(const PedidoAoServidorHttp&)> corpoMaximoDoPedido;
     // When set, a request refused after its head was read (413: body over the limit; 408: not
     // whole within the deadline) is answered by this handler, given the head and the status,
     // instead of the plain refusal; it answers like a route, and the connection closes after.
-    std::function<void(int status, const Pedido&, Resposta*)> recusaDoPedido;
+    std::function<void(int status, const PedidoAoServidorHttp&, RespostaDoServidorHttp*)> recusaDoPedido;
 };
 
 class ServidorHttp : public QObject {
@@ -136,9 +136,9 @@ public:
     // A WebSocket upgrade on this path is handed to QWebSocketServer and then to `aceitar`.
     void rotaWebSocket(const QString& caminho, std::function<void(QWebSocket*)> aceitar);
     // Checked before any route, WebSocket upgrades included; false answers 401.
-    void definirVerificacao(std::function<bool(const Pedido&)> verificar);
-    void definirLimites(const Limites& limites) { _limites = limites; }
-    const Limites& limites() const { return _limites; }
+    void definirVerificacao(std::function<bool(const PedidoAoServidorHttp&)> verificar);
+    void definirLimites(const LimitesDoServidorHttp& limites) { _limites = limites; }
+    const LimitesDoServidorHttp& limites() const { return _limites; }
 
     // Every connection accepted from then on speaks TLS with this configuration (its
     // certificate and key); a connection whose handshake fails never reaches a route.
@@ -167,8 +167,8 @@ private:
     QList<Rota> _rotas;
     Manipulador _padrao;
     QList<QPair<QString, std::function<void(QWebSocket*)>>> _rotasWs;
-    std::function<bool(const Pedido&)> _verificar;
-    Limites _limites;
+    std::function<bool(const PedidoAoServidorHttp&)> _verificar;
+    LimitesDoServidorHttp _limites;
     int _conexoes = 0;
 };
 

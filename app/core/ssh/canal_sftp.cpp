@@ -410,14 +410,14 @@ QCoro::Task<QList<ItemRemoto>> listar(std::shared_ptr<ClienteSsh> cliente, QStri
 
 QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
                      std::optional<int> modoPedido, std::optional<int> modoEsperado) {
-    OpcoesDeGravacao opcoes;
+    OpcoesDeGravacaoSftp opcoes;
     opcoes.modo = modoPedido;
     opcoes.modoEsperado = modoEsperado;
     co_await gravarConferindo(std::move(cliente), std::move(caminho), std::move(bytes), std::move(opcoes));
 }
 
 QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
-                               OpcoesDeGravacao opcoes) {
+                               OpcoesDeGravacaoSftp opcoes) {
     const QByteArray c = caminho.toUtf8();
     // Hidden beside the target, named by this process and the time; opened exclusively so
     // that a file already there under that name is never written through.

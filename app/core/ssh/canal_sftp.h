@@ -83,14 +83,14 @@ QCoro::Task<> gravar(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByte
 // only then is the temporary renamed over the target. When `antesDeTrocar` (or any step)
 // fails, the temporary file is removed, the target is left as it was and the first failure
 // passes on.
-struct OpcoesDeGravacao {
+struct OpcoesDeGravacaoSftp {
     std::optional<int> modo;
     std::optional<int> modoEsperado;
     QString marca = QStringLiteral("lumora");
     std::function<QCoro::Task<>()> antesDeTrocar;
 };
 QCoro::Task<> gravarConferindo(std::shared_ptr<ClienteSsh> cliente, QString caminho, QByteArray bytes,
-                               OpcoesDeGravacao opcoes);
+                               OpcoesDeGravacaoSftp opcoes);
 // Removes one file (never a folder).
 QCoro::Task<> remover(std::shared_ptr<ClienteSsh> cliente, QString caminho);
 // Removes a file, a link or a whole folder with everything in it, in one session. Links

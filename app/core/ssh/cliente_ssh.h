@@ -53,7 +53,7 @@ inline void encerrarGrupo(ssh_session sessao, qint64 pid, std::chrono::milliseco
 }
 
 // What the worker thread brings back from one blocking step.
-struct Passo {
+struct PassoDoTrabalhadorSsh {
     QString erro; // empty: it worked
     QString tipoDaChave;
     QString impressao;
@@ -63,7 +63,7 @@ struct Passo {
 
 // One libssh session; its blocking calls run on a worker thread, one step at a time.
 class ClienteSsh {
-    using Passo = ssh_interno::Passo;
+    using PassoDoTrabalhadorSsh = ssh_interno::PassoDoTrabalhadorSsh;
 
 public:
     ClienteSsh() {
@@ -81,8 +81,8 @@ public:
     ClienteSsh& operator=(const ClienteSsh&) = delete;
 
     // TCP connection and key exchange; reads the server's key type and fingerprint.
-    Passo ligar(const Servidor& s) {
-        Passo p;
+    PassoDoTrabalhadorSsh ligar(const Servidor& s) {
+        PassoDoTrabalhadorSsh p;
         const QByteArray host = ssh_interno::utf8(s.host);
         const QByteArray usuario = ssh_interno::utf8(s.usuario);
         unsigned int porta = unsigned(s.porta);
@@ -125,10 +125,10 @@ public:
     // The key (its PEM text, else the key file) first, then the password. A key whose
     // passphrase is missing or wrong fails with "passphrase: …"; one that cannot be read
     // with "keydecode: …".
-    Passo autenticar(const QString& arquivoDaChave, const std::optional<QString>& senha,
-                     const std::optional<QString>& senhaDaChave = std::nullopt,
-                     const std::optional<QString>& textoDaChave = std::nullopt) {
-        Passo p;
+    PassoDoTrabalhadorSsh autenticar(const QString& arquivoDaChave, const std::optional<QString>& senha,
+                                     const std::optional<QString>& senhaDaChave = std::nullopt,
+                                     const std::optional<QString>& textoDaChave = std::nullopt) {
+        PassoDoTrabalhadorSsh p;
         struct Pedido {
             QByteArray senha;
             bool tem = false;
@@ -163,7 +163,7 @@ public:
         if (senha && !senha->isEmpty()) {
             if (ssh_userauth_password(sessao, nullptr, ssh_interno::utf8(*senha).constData()) ==
                 SSH_AUTH_SUCCESS)
-                return Passo{};
+                return PassoDoTrabalhadorSsh{};
             p.erro = QStringLiteral("auth: password refused: ") + QString::fromUtf8(ssh_get_error(sessao));
         }
         if (p.erro.isEmpty()) p.erro = QStringLiteral("auth: no key or password available");

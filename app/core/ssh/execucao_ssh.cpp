@@ -187,8 +187,8 @@ QCoro::Task<std::shared_ptr<Execucao>> Execucao::iniciar(std::shared_ptr<Cliente
     co_return e;
 }
 
-Lido Execucao::retirar() {
-    Lido l;
+LidoDaExecucao Execucao::retirar() {
+    LidoDaExecucao l;
     if (!_estado) return l;
     std::lock_guard<std::mutex> g(_estado->m);
     l.saida = std::exchange(_estado->saida, {});

@@ -21,7 +21,7 @@ namespace execucao_ssh {
 struct Estado;
 
 // What the reading thread left since the last call.
-struct Lido {
+struct LidoDaExecucao {
     QByteArray saida;
     QByteArray erro;
     // The channel ended (both streams closed, or the connection failed).
@@ -45,7 +45,7 @@ public:
                                                           QByteArray comando);
 
     // Takes what was read since the last call.
-    Lido retirar();
+    LidoDaExecucao retirar();
     // Sends the TERM signal to the command and to its whole process group on the server (the
     // session's shell says its process id before the command runs), once; nothing after its end.
     void terminar();

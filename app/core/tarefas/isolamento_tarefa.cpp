@@ -48,8 +48,9 @@ QCoro::Task<DiagnosticoIsolamentoTarefa> diagnosticarIsolamentoLocal(PoliticaRed
     d.mecanismo = mecanismoDoMonitor();
     bool visto = false;
     try {
-        const std::optional<tarefas::ResultadoDeProcesso> r = co_await tarefas::executarProcessoComPrazo(
-            u"ps"_s, {u"-axo"_s, u"pid=,ppid="_s}, kPrazoDaListagemMs);
+        const std::optional<tarefas::ResultadoDoGrupoDeProcessos> r =
+            co_await tarefas::executarProcessoComPrazo(u"ps"_s, {u"-axo"_s, u"pid=,ppid="_s},
+                                                       kPrazoDaListagemMs);
         visto = r && r->codigo == 0 && listagemTemProcesso(r->saida, QCoreApplication::applicationPid());
     } catch (...) {
         visto = false;

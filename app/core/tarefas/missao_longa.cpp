@@ -776,7 +776,7 @@ QCoro::Task<std::optional<DecisaoDaMissao>> MissoesLongas::concluirCiclo(qint64 
         definir(EstadoMissaoLonga::pausada, kSemPontoSeguro);
         co_return co_await falhar(falha);
     }
-    falha_operacional::Opcoes opcoes;
+    falha_operacional::OpcoesDaFalha opcoes;
     opcoes.temCheckpoint = true;
     opcoes.estadoEfeito = _estadoDoEfeito(*e);
     const FalhaOperacional falha = falha_operacional::classificarFalhaOperacional(erro, opcoes);
@@ -976,7 +976,7 @@ MissoesLongas::prepararRetomadaAposReinicio(qint64 agora, QString conversaId, Me
     const ExecucaoDaTarefa& e = *a.execucao;
     QString erro = a.error.value_or(QString()).trimmed();
     if (erro.isEmpty()) erro = u"execucao_interrompida"_s;
-    falha_operacional::Opcoes opcoes;
+    falha_operacional::OpcoesDaFalha opcoes;
     opcoes.temCheckpoint = true;
     opcoes.estadoEfeito = _estadoDoEfeito(e);
     const FalhaOperacional falha = falha_operacional::classificarFalhaOperacional(erro, opcoes);

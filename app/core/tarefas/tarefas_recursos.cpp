@@ -43,7 +43,7 @@ constexpr qint64 kMiB = 1'048'576;
 
 // The listing of "ps -axo <colunas>"; none on a timeout, an error or a non-zero exit.
 QCoro::Task<std::optional<QString>> listarProcessos(QString colunas) {
-    std::optional<tarefas::ResultadoDeProcesso> r;
+    std::optional<tarefas::ResultadoDoGrupoDeProcessos> r;
     try {
         QStringList argumentos{u"-axo"_s, colunas};
         r = co_await tarefas::executarProcessoComPrazo(u"ps"_s, std::move(argumentos), kPrazoDaMedicaoDaArvoreMs);

@@ -29,7 +29,7 @@
 #include <chrono>
 #include <mutex>
 
-using ssh_interno::Passo;
+using ssh_interno::PassoDoTrabalhadorSsh;
 
 IdentidadeDesconhecida::IdentidadeDesconhecida(const QString& host, int porta)
     : std::runtime_error(QString(QStringLiteral("a identidade de ") + host + u':' + QString::number(porta) +
@@ -442,8 +442,9 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     std::exception_ptr falhou;
     try {
         // Futures named first (see core/base/gcc12.h).
-        QFuture<Passo> ligacao = QtConcurrent::run([cliente, servidor] { return cliente->ligar(servidor); });
-        const Passo ligado = co_await ligacao;
+        QFuture<PassoDoTrabalhadorSsh> ligacao =
+            QtConcurrent::run([cliente, servidor] { return cliente->ligar(servidor); });
+        const PassoDoTrabalhadorSsh ligado = co_await ligacao;
         _conferirConta(contaDoInicio);
         if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
         // The host identity, before any credential is offered.
@@ -456,10 +457,11 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
         co_await std::move(identidade);
         const std::optional<QString> senhaDaChave = opcoes.senhaDaChave;
         const std::optional<QString> textoDaChave = opcoes.chavePrivada;
-        QFuture<Passo> autenticacao = QtConcurrent::run([cliente, arquivo, senha, senhaDaChave, textoDaChave] {
-            return cliente->autenticar(arquivo, senha, senhaDaChave, textoDaChave);
-        });
-        const Passo autenticado = co_await autenticacao;
+        QFuture<PassoDoTrabalhadorSsh> autenticacao =
+            QtConcurrent::run([cliente, arquivo, senha, senhaDaChave, textoDaChave] {
+                return cliente->autenticar(arquivo, senha, senhaDaChave, textoDaChave);
+            });
+        const PassoDoTrabalhadorSsh autenticado = co_await autenticacao;
         _conferirConta(contaDoInicio);
         if (!autenticado.erro.isEmpty()) throw std::runtime_error(autenticado.erro.toStdString());
     } catch (...) {
@@ -969,7 +971,7 @@ QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::option
     // (the server may still end a login kept waiting past its own grace time: then its words).
     struct Alcance {
         std::optional<QString> frase; // a key file that does not exist
-        Passo ligado;
+        PassoDoTrabalhadorSsh ligado;
     };
     auto cliente = std::make_shared<ClienteSsh>();
     auto alcancar = [](Servidor s, QString caminho,
@@ -977,8 +979,9 @@ QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::option
         co_await abrirTcp(s.host, s.porta, kLimite);
         if (!caminho.isEmpty() && !QFileInfo::exists(caminho))
             co_return Alcance{idioma::t(u"Não achei o arquivo de chave: "_qs) + caminho, {}};
-        QFuture<Passo> ligacao = QtConcurrent::run([cliente, s] { return cliente->ligar(s); });
-        Passo ligado = co_await ligacao;
+        QFuture<PassoDoTrabalhadorSsh> ligacao =
+            QtConcurrent::run([cliente, s] { return cliente->ligar(s); });
+        PassoDoTrabalhadorSsh ligado = co_await ligacao;
         if (!ligado.erro.isEmpty()) throw std::runtime_error(ligado.erro.toStdString());
         co_return Alcance{std::nullopt, std::move(ligado)};
     };
@@ -986,10 +989,11 @@ QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::option
                      std::optional<QString> senhaDaChave) -> QCoro::Task<bool> {
         // A password is offered only when one was given.
         const std::optional<QString> comSenha = senha && !senha->isEmpty() ? senha : std::nullopt;
-        QFuture<Passo> autenticacao = QtConcurrent::run([cliente, caminho, comSenha, senhaDaChave] {
-            return cliente->autenticar(caminho, comSenha, senhaDaChave);
-        });
-        const Passo autenticado = co_await autenticacao;
+        QFuture<PassoDoTrabalhadorSsh> autenticacao =
+            QtConcurrent::run([cliente, caminho, comSenha, senhaDaChave] {
+                return cliente->autenticar(caminho, comSenha, senhaDaChave);
+            });
+        const PassoDoTrabalhadorSsh autenticado = co_await autenticacao;
         if (!autenticado.erro.isEmpty()) throw std::runtime_error(autenticado.erro.toStdString());
         co_return true;
     };

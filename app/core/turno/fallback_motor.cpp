@@ -23,7 +23,7 @@ bool contemAlgum(const QString& texto, std::initializer_list<const char16_t*> tr
 }
 
 FalhaOperacional classificar(const LlmException& falha) {
-    falha_operacional::Opcoes opcoes;
+    falha_operacional::OpcoesDaFalha opcoes;
     opcoes.podeTrocarMotor = true;
     return falha_operacional::classificarFalhaOperacional(std::make_exception_ptr(falha), opcoes);
 }

@@ -7,7 +7,7 @@
 #include "core/base/relogio.h"
 #include "core/registros/models_provedor.h"
 #include "ia_local/ponte/ponte_celular.h"
-#include "ia_local/ponte/ponte_proxy.h"
+#include "ia_local/ponte/servidor_de_bolso.h"
 
 #include <QObject>
 #include <functional>

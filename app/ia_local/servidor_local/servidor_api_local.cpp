@@ -159,8 +159,8 @@ void MedidorApiLocal::_medir(const QString& texto) {
 // --- The server ------------------------------------------------------------------------------
 
 struct ServidorApiLocal::Atendimento {
-    servidor_http::Pedido pedido;
-    QPointer<servidor_http::Resposta> resposta;
+    servidor_http::PedidoAoServidorHttp pedido;
+    QPointer<servidor_http::RespostaDoServidorHttp> resposta;
     std::optional<int> recusa;
     qint64 inicioMs = 0;
     MedidorApiLocal medidor;
@@ -222,19 +222,20 @@ QCoro::Task<> ServidorApiLocal::ligar(ConfigServidorApi config) {
         co_await _autorizar();
         if (_parado) throw std::logic_error("Server stopped");
         auto* http = new servidor_http::ServidorHttp(this);
-        servidor_http::Limites limites;
+        servidor_http::LimitesDoServidorHttp limites;
         limites.corpoMaximo = kCorpoMaximo;
         limites.prazoPedidoMs = kPrazoDoCorpoMs;
         limites.prazoOciosoMs = 60'000;
         QPointer<ServidorApiLocal> eu = this;
-        limites.recusaDoPedido = [eu](int status, const servidor_http::Pedido& p,
-                                      servidor_http::Resposta* r) {
+        limites.recusaDoPedido = [eu](int status, const servidor_http::PedidoAoServidorHttp& p,
+                                      servidor_http::RespostaDoServidorHttp* r) {
             if (eu) eu->_receber(p, r, status);
         };
         http->definirLimites(limites);
-        http->rotaPadrao([eu](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-            if (eu) eu->_receber(p, r, std::nullopt);
-        });
+        http->rotaPadrao(
+            [eu](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+                if (eu) eu->_receber(p, r, std::nullopt);
+            });
         const QHostAddress onde =
             config.redeLocal ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::LocalHost);
         if (!http->ouvir(onde, quint16(config.porta))) {
@@ -279,7 +280,7 @@ QCoro::Task<> ServidorApiLocal::_desligarAgora() {
     _http.clear();
     _chave.clear();
     const auto fluxos = _fluxos;
-    for (servidor_http::Resposta* r : fluxos)
+    for (servidor_http::RespostaDoServidorHttp* r : fluxos)
         r->fecharSemResposta();
     const auto clientes = _clientesDoMotor;
     for (const auto& fraco : clientes)
@@ -296,8 +297,8 @@ QCoro::Task<> ServidorApiLocal::_desligarAgora() {
     }
 }
 
-void ServidorApiLocal::_receber(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta,
-                                std::optional<int> recusa) {
+void ServidorApiLocal::_receber(const servidor_http::PedidoAoServidorHttp& pedido,
+                                servidor_http::RespostaDoServidorHttp* resposta, std::optional<int> recusa) {
     auto a = std::make_shared<Atendimento>();
     a->pedido = pedido;
     a->resposta = resposta;
@@ -317,7 +318,7 @@ bool ServidorApiLocal::enderecoAdmitido(const QHostAddress& origem, const Config
 }
 
 void ServidorApiLocal::_verificarCabeca(const Atendimento& a) const {
-    const servidor_http::Pedido& p = a.pedido;
+    const servidor_http::PedidoAoServidorHttp& p = a.pedido;
     // Address.
     if (!_http || !_config || !enderecoAdmitido(p.origem, *_config))
         throw falha(403, u"ip_denied", u"Address not allowed.");
@@ -354,7 +355,7 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
         co_await _autorizar();
         if (!eu) throw std::runtime_error("server gone");
         if (!_http) throw falha(503, u"server_stopped", u"Server stopped.");
-        const servidor_http::Pedido& p = a->pedido;
+        const servidor_http::PedidoAoServidorHttp& p = a->pedido;
         if (p.caminho == u"/v1/models"_s) {
             QJsonArray dados;
             for (const ModeloApiLocal& m : _modelos->modelos())
@@ -480,8 +481,8 @@ QCoro::Task<> ServidorApiLocal::_retransmitir(std::shared_ptr<Atendimento> a) {
     // A caller that leaves while the engine has not answered yet cuts the engine request too.
     QMetaObject::Connection saiu;
     if (a->resposta)
-        saiu = QObject::connect(a->resposta, &servidor_http::Resposta::clienteSaiu, a->cancelamento.get(),
-                                [cancelar] {
+        saiu = QObject::connect(a->resposta, &servidor_http::RespostaDoServidorHttp::clienteSaiu,
+                                a->cancelamento.get(), [cancelar] {
                                     if (const auto c = cancelar.lock()) c->cancelar();
                                 });
     try {
@@ -532,7 +533,7 @@ QCoro::Task<> ServidorApiLocal::_retransmitir(std::shared_ptr<Atendimento> a) {
 
 QCoro::Task<bool> ServidorApiLocal::_bombear(std::shared_ptr<Atendimento> a, bool emFluxo) {
     QPointer<QNetworkReply> reply = a->doMotor->reply();
-    QPointer<servidor_http::Resposta> resposta = a->resposta;
+    QPointer<servidor_http::RespostaDoServidorHttp> resposta = a->resposta;
     Despertador despertador;
     relogio::Temporizador silencio;
     bool silenciou = false;
@@ -543,7 +544,7 @@ QCoro::Task<bool> ServidorApiLocal::_bombear(std::shared_ptr<Atendimento> a, boo
     }
     if (resposta) {
         // The caller went away: the engine request is cut at once.
-        QObject::connect(resposta, &servidor_http::Resposta::clienteSaiu, &despertador, [&] {
+        QObject::connect(resposta, &servidor_http::RespostaDoServidorHttp::clienteSaiu, &despertador, [&] {
             saiu = true;
             if (a->cancelamento) a->cancelamento->cancelar();
             despertador.tocar();
@@ -553,7 +554,8 @@ QCoro::Task<bool> ServidorApiLocal::_bombear(std::shared_ptr<Atendimento> a, boo
             if (a->cancelamento) a->cancelamento->cancelar();
             despertador.tocar();
         });
-        QObject::connect(resposta, &servidor_http::Resposta::enviou, &despertador, &Despertador::tocar);
+        QObject::connect(resposta, &servidor_http::RespostaDoServidorHttp::enviou, &despertador,
+                         &Despertador::tocar);
     }
     QObject::connect(&silencio, &relogio::Temporizador::disparou, &despertador, [&] {
         silenciou = true;

@@ -120,8 +120,8 @@ Q_SIGNALS:
 
 private:
     struct Atendimento;
-    void _receber(const servidor_http::Pedido& pedido, servidor_http::Resposta* resposta,
-                  std::optional<int> recusa);
+    void _receber(const servidor_http::PedidoAoServidorHttp& pedido,
+                  servidor_http::RespostaDoServidorHttp* resposta, std::optional<int> recusa);
     QCoro::Task<> _atender(std::shared_ptr<Atendimento> a);
     QCoro::Task<> _retransmitir(std::shared_ptr<Atendimento> a);
     QCoro::Task<bool> _bombear(std::shared_ptr<Atendimento> a, bool emFluxo);
@@ -136,7 +136,7 @@ private:
     // The engine requests in flight (cancelling one aborts it) and the answers taken over for
     // streaming; the stop cuts them all.
     std::vector<std::weak_ptr<class CancelamentoDaResposta>> _clientesDoMotor;
-    QList<QPointer<servidor_http::Resposta>> _fluxos;
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> _fluxos;
     QList<RegistroApiLocal> _registros;
     QString _chave;
     int _ativos = 0;

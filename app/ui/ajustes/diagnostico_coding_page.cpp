@@ -44,7 +44,7 @@ Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao
     QMap<QString, qint64> porDecisao;
     // The sanitiser reads values, not keys: a decision text becomes a key here, so it is
     // sanitised first.
-    for (const Registro& r : Permissoes::instance().historico(Zona{}))
+    for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
         ++porDecisao[RedatorDeSegredos::sanitizarDiagnostico(r.decisao)];
     Json decisoes = Json::object();
     for (auto it = porDecisao.cbegin(); it != porDecisao.cend(); ++it)

@@ -4,7 +4,7 @@
 #include "core/documentos/documentos.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/caminho_navegavel.h"
 #include "ui/base/componentes.h"
@@ -218,7 +218,8 @@ QCoro::Task<Carregado> carregar(ArquivoVisualizavel arquivo) {
         const QString mime =
             arquivo.tipoDeMidia.isEmpty() ? Documentos::mimeDe(arquivo.nome) : arquivo.tipoDeMidia;
         try {
-            local = co_await image_viewer::arquivoDaFonte(arquivo.caminhoLocal.trimmed(), mime, arquivo.nome);
+            local = co_await visualizador_de_imagens::arquivoDaFonte(arquivo.caminhoLocal.trimmed(), mime,
+                                                                     arquivo.nome);
         } catch (const std::exception&) {
             throw std::runtime_error(idioma::t(u"Não consegui ler o arquivo"_s).toStdString());
         }
@@ -635,15 +636,16 @@ void VisualizadorArquivo::_montarCabecalho() {
             [eu, mime, nomeDoArquivo] {
                 if (!eu) return;
                 const QString fonte = eu->fonteParaSaida();
-                assincrono::soltar(image_viewer::baixarArquivo(eu, fonte, mime, nomeDoArquivo),
+                assincrono::soltar(visualizador_de_imagens::baixarArquivo(eu, fonte, mime, nomeDoArquivo),
                                    u"[visualizador] baixar: "_s);
             });
     connect(botao(u"visualizador-exportar"_s, u"abrirFora"_s, idioma::t(u"Exportar"_s)),
             &QToolButton::clicked, this, [eu, mime, nomeDoArquivo] {
                 if (!eu) return;
                 const QString fonte = eu->fonteParaSaida();
-                assincrono::soltar(image_viewer::compartilharArquivo(eu, fonte, mime, nomeDoArquivo),
-                                   u"[visualizador] exportar: "_s);
+                assincrono::soltar(
+                    visualizador_de_imagens::compartilharArquivo(eu, fonte, mime, nomeDoArquivo),
+                    u"[visualizador] exportar: "_s);
             });
     _habilitarAcoes();
 }

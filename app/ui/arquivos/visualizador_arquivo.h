@@ -6,7 +6,7 @@
 // fitted to the panel, never enlarged. Files come from the project panel, the terminal,
 // the message view and the media library. A local file is read once it is known to be a
 // regular file, at most Documentos::tetoDeTamanho bytes, and documents are parsed off the
-// interface thread; other sources arrive through image_viewer::arquivoDaFonte and its caps.
+// interface thread; other sources arrive through visualizador_de_imagens::arquivoDaFonte and its caps.
 
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 

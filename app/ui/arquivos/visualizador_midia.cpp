@@ -12,8 +12,8 @@
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/image_viewer.h"
 #include "ui/arquivos/pagina_de_audio.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/reprodutor_do_video.h"
@@ -99,7 +99,8 @@ QCoro::Task<std::optional<QString>> arquivoDaFonteOuNada(QString fonte, QString 
                                                          std::function<QString()> sessao) {
     try {
         const std::optional<QString> comNome = nome.isEmpty() ? std::nullopt : std::optional(nome);
-        QString arquivo = co_await image_viewer::arquivoDaFonteNaSessao(fonte, mime, comNome, sessao);
+        QString arquivo =
+            co_await visualizador_de_imagens::arquivoDaFonteNaSessao(fonte, mime, comNome, sessao);
         co_return arquivo;
     } catch (const std::exception& e) {
         qDebug().noquote() << u"[visualizador-midia] "_s + QString::fromUtf8(e.what());
@@ -363,8 +364,8 @@ void VisualizadorDeMidia::_montar() {
     auto* topo = new QHBoxLayout(_barra);
     topo->setContentsMargins(tema::espaco::p, tema::espaco::xs, tema::espaco::p, tema::espaco::xs);
     topo->setSpacing(tema::espaco::p);
-    auto* fechar =
-        image_viewer::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"visualizador-midia-fechar"_s);
+    auto* fechar = visualizador_de_imagens::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s),
+                                                              u"visualizador-midia-fechar"_s);
     connect(fechar, &QToolButton::clicked, this, &VisualizadorDeMidia::fechar);
     topo->addWidget(fechar);
     _icone = new QLabel;
@@ -382,8 +383,8 @@ void VisualizadorDeMidia::_montar() {
     linhaDeAcoes->setContentsMargins(0, 0, 0, 0);
     linhaDeAcoes->setSpacing(0);
     for (const AcaoDaMidia& a : acoes()) {
-        auto* b =
-            image_viewer::botaoSobreOEscuro(a.icone, idioma::t(a.rotulo), u"visualizador-midia-"_s + a.chave);
+        auto* b = visualizador_de_imagens::botaoSobreOEscuro(a.icone, idioma::t(a.rotulo),
+                                                             u"visualizador-midia-"_s + a.chave);
         b->setProperty("soImagem", a.soImagem);
         const QString chave = a.chave;
         connect(b, &QToolButton::clicked, this, [this, chave] {
@@ -403,8 +404,8 @@ void VisualizadorDeMidia::_montar() {
         linhaDeAcoes->addWidget(b);
     }
     topo->addWidget(_acoes);
-    _menu = image_viewer::botaoSobreOEscuro(u"pontos"_s, idioma::t(u"Mais ações"_s),
-                                            u"visualizador-midia-acoes"_s);
+    _menu = visualizador_de_imagens::botaoSobreOEscuro(u"pontos"_s, idioma::t(u"Mais ações"_s),
+                                                       u"visualizador-midia-acoes"_s);
     _menu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(_menu);
     _menu->setMenu(menu);
@@ -427,16 +428,16 @@ void VisualizadorDeMidia::_montar() {
     auto* meio = new QWidget;
     auto* linha = new QHBoxLayout(meio);
     linha->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _anterior = image_viewer::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s),
-                                                u"visualizador-midia-anterior"_s);
+    _anterior = visualizador_de_imagens::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s),
+                                                           u"visualizador-midia-anterior"_s);
     connect(_anterior, &QToolButton::clicked, this, [this] { ir(-1); });
     linha->addWidget(_anterior, 0, Qt::AlignVCenter);
     _corpo = new QWidget;
     _colunaDoCorpo = new QVBoxLayout(_corpo);
     _colunaDoCorpo->setContentsMargins(0, 0, 0, 0);
     linha->addWidget(_corpo, 1);
-    _proximo = image_viewer::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próximo"_s),
-                                               u"visualizador-midia-proximo"_s);
+    _proximo = visualizador_de_imagens::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próximo"_s),
+                                                          u"visualizador-midia-proximo"_s);
     connect(_proximo, &QToolButton::clicked, this, [this] { ir(1); });
     linha->addWidget(_proximo, 0, Qt::AlignVCenter);
     coluna->addWidget(meio, 1);
@@ -783,7 +784,8 @@ QCoro::Task<> VisualizadorDeMidia::baixar() {
     const SessaoDaConta* s = &_sessaoDaConta;
     std::function<QString()> chave = [s] { return visualizador_midia::_sessao(*s); };
     const QString caminho = *arquivo;
-    co_await image_viewer::baixarArquivoNaSessao(this, caminho, item.mime, item.nome, std::move(chave));
+    co_await visualizador_de_imagens::baixarArquivoNaSessao(this, caminho, item.mime, item.nome,
+                                                            std::move(chave));
 }
 
 QCoro::Task<> VisualizadorDeMidia::compartilhar() {
@@ -794,7 +796,8 @@ QCoro::Task<> VisualizadorDeMidia::compartilhar() {
     const SessaoDaConta* s = &_sessaoDaConta;
     std::function<QString()> chave = [s] { return visualizador_midia::_sessao(*s); };
     const QString caminho = *arquivo;
-    co_await image_viewer::compartilharArquivoNaSessao(this, caminho, item.mime, item.nome, std::move(chave));
+    co_await visualizador_de_imagens::compartilharArquivoNaSessao(this, caminho, item.mime, item.nome,
+                                                                  std::move(chave));
 }
 
 QCoro::Task<> VisualizadorDeMidia::abrirCom() {

@@ -60,7 +60,7 @@ constexpr qint64 kMaiorTexto = 524'288;
 constexpr qint64 kMaiorPdf = 26'214'400;
 constexpr int kMaisPaginas = 60;
 
-// A medium whose file is a media source (image_viewer::arquivoDaFonte: a local file, a data URI,
+// A medium whose file is a media source (visualizador_de_imagens::arquivoDaFonte: a local file, a data URI,
 // a web link through the checked fetch, or a source of the signed-in account), for the screens
 // that open the viewer. Its loader gives none on any failure, and when the media session
 // `sessao` gives changed meanwhile (none: no session to keep).

@@ -20,21 +20,21 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/doc_viewer.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
+#include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
-#include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guarda_da_tela.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
-#include "ui/chat/model_sheet.h"
+#include "ui/chat/menu_de_atalhos.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/preparo_de_anexos.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
@@ -242,7 +242,7 @@ QCoro::Task<> abrirFolhaDoModelo(QPointer<QToolButton> ancora,
                                  std::optional<Conversation> conversa, bool doGuia) {
     const int geracao = AprenderLumora::instance().geracao();
     const std::optional<QString> id = conversa ? std::optional<QString>(conversa->id) : std::nullopt;
-    auto folha = model_sheet::showModelSheet(ancora, std::move(aoEscolherNivel), conversa, id);
+    auto folha = folha_do_modelo::showModelSheet(ancora, std::move(aoEscolherNivel), conversa, id);
     co_await std::move(folha);
     if (doGuia) AprenderLumora::instance().observar(u"modelo"_s, geracao);
 }
@@ -580,11 +580,13 @@ void CompositorDaConversa::_ligarFaixaDeAnexos() {
     connect(_faixaDeAnexos, &FaixaDeAnexos::abrirImagensPedido, this,
             [eu](const QStringList& caminhos, int inicio) {
                 if (!eu || inicio < 0 || inicio >= caminhos.size()) return;
-                assincrono::soltar(image_viewer::abrirImagem(eu.data(), caminhos, inicio, {}, eu->_sessao, eu->_provedores),
+                assincrono::soltar(visualizador_de_imagens::abrirImagem(eu.data(), caminhos, inicio, {},
+                                                                        eu->_sessao, eu->_provedores),
                                    u"[visualizador]"_s);
             });
     connect(_faixaDeAnexos, &FaixaDeAnexos::abrirDocumentoPedido, this, [eu](const ContentPart& parte) {
-        if (eu) assincrono::soltar(doc_viewer::abrirDocumento(eu.data(), parte), u"[visualizador-doc]"_s);
+        if (eu)
+            assincrono::soltar(visualizador_doc::abrirDocumento(eu.data(), parte), u"[visualizador-doc]"_s);
     });
     connect(_faixaDeAnexos, &FaixaDeAnexos::menuDoDocumentoPedido, this,
             [eu](const ContentPart& parte, const QString& nome, const QPoint& ondeNaTela) {
@@ -753,8 +755,9 @@ void CompositorDaConversa::_atualizarRodape() {
     QString rotulo = modelo.isEmpty() ? idioma::t(u"Modelo"_s) : _provedores.rotuloDoModelo(modelo);
     QString dica = rotulo;
     const int larguraDoSeletor = largo ? 260 : 190;
-    if (model_sheet::modeloEscolheRaciocinio(_ajustes, conversa)) {
-        const QString nivel = model_sheet::rotuloDoNivelDeRaciocinio(_ajustes.nivelRaciocinioDe(conversa));
+    if (folha_do_modelo::modeloEscolheRaciocinio(_ajustes, conversa)) {
+        const QString nivel =
+            folha_do_modelo::rotuloDoNivelDeRaciocinio(_ajustes.nivelRaciocinioDe(conversa));
         if (larguraDoSeletor >= 120) rotulo += u" · "_s + nivel;
         dica += u" · "_s + idioma::t(u"Raciocínio"_s) + u": "_s + nivel;
     }

@@ -39,20 +39,20 @@
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
-#include "ui/chat/atalhos_compositor_view.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/caixa_do_compositor.h"
-#include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
 #include "ui/chat/entrada_desktop.h"
+#include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/historico_da_conversa.h"
+#include "ui/chat/lista_de_checkpoints.h"
 #include "ui/chat/mcp_conversa.h"
 #include "ui/chat/medidor_da_conversa.h"
 #include "ui/chat/mencoes_compositor.h"
-#include "ui/chat/model_sheet.h"
+#include "ui/chat/menu_de_atalhos.h"
 #include "ui/chat/pastilhas_compositor.h"
 #include "ui/chat/plano_do_turno.h"
 #include "ui/chat/preparo_de_anexos.h"
@@ -429,7 +429,7 @@ QString sanfonaDe(const LinhaDoHistorico& l, const QString& conversaId, const QS
         e.souAdmin = servicos->sessaoDaConta.souAdmin();
         e.execucao = m.execucao;
         e.projeto = projeto;
-        if (!conversaId.isEmpty()) checkpoints_conversa::ligarCartoes(*servicos, e.operacoes, conversaId, m);
+        if (!conversaId.isEmpty()) lista_de_checkpoints::ligarCartoes(*servicos, e.operacoes, conversaId, m);
     }
     QStringList partes{m.id, QString::number(int(l.transmitindo)),
                        QString::number(int(tema::atual().escuro())) + Idioma::codigo(),

@@ -16,8 +16,8 @@
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/mcp_conversa.h"
-#include "ui/chat/model_sheet.h"
 #include "ui/chat/plano_do_turno.h"
 #include "ui/chat/preparo_de_anexos.h"
 
@@ -188,12 +188,12 @@ QCoro::Task<> abrirControles(QWidget* ancora, int larguraDoRodape, Controles c, 
                     },
                     servicos.plano, servicos.conversaAberta, servicos.envio));
             const QString nivel = ajustes.nivelRaciocinioDe(conversa);
-            coluna->addWidget(linha(u"controles-pensar"_s, u"lampada"_s, nivel != u"off"_s,
-                                    idioma::t(u"Pensar"_s), {model_sheet::rotuloDoNivelDeRaciocinio(nivel)},
-                                    true, [fechar, seguinte] {
-                                        *seguinte = Seguinte::raciocinio;
-                                        fechar();
-                                    }));
+            coluna->addWidget(
+                linha(u"controles-pensar"_s, u"lampada"_s, nivel != u"off"_s, idioma::t(u"Pensar"_s),
+                      {folha_do_modelo::rotuloDoNivelDeRaciocinio(nivel)}, true, [fechar, seguinte] {
+                          *seguinte = Seguinte::raciocinio;
+                          fechar();
+                      }));
 
             const bool zu = conversa ? conversa->zu : ajustes.zu();
             if (!zu && !ajustes.servidoresMcpExternos().isEmpty()) {
@@ -287,7 +287,7 @@ QCoro::Task<std::optional<QString>> escolherNivel(QWidget* ancora, std::optional
         barra->setObjectName(u"controle-deslizante-de-esforco"_s);
         auto mostrar = [selecionado, niveis](int i) {
             const QString nivel = niveis.value(i);
-            selecionado->setText(model_sheet::rotuloDoNivelDeRaciocinio(nivel));
+            selecionado->setText(folha_do_modelo::rotuloDoNivelDeRaciocinio(nivel));
             const tema::Cores& cores = tema::atual().cores();
             QPalette p = selecionado->palette();
             p.setColor(QPalette::WindowText, nivel == u"off"_s ? cores.naSuperficieVariante : cores.primaria);

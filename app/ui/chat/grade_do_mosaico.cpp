@@ -3,7 +3,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/tema.h"
-#include "ui/chat/painel_chat.h"
+#include "ui/chat/painel_de_chat.h"
 
 #include <QGridLayout>
 #include <QPainter>

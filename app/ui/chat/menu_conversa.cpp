@@ -16,7 +16,7 @@
 #include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
-#include "ui/chat/checkpoints_conversa.h"
+#include "ui/chat/lista_de_checkpoints.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include <QClipboard>
@@ -76,7 +76,7 @@ QCoro::Task<> mostrarCheckpoints(QWidget* contexto, RevisaoDeAlteracoes& revisao
     QPointer<QWidget> ainda(contexto);
     std::exception_ptr falha;
     try {
-        auto mostrando = checkpoints_conversa::mostrarCheckpointsDaConversa(contexto, revisao, id);
+        auto mostrando = lista_de_checkpoints::mostrarCheckpointsDaConversa(contexto, revisao, id);
         co_await std::move(mostrando);
     } catch (...) {
         falha = std::current_exception();

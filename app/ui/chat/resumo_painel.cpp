@@ -6,7 +6,7 @@
 #include "core/texto/idioma.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/fluxo.h"
@@ -311,7 +311,7 @@ void ResumoPainel::_desenhar() {
             QPointer<ResumoPainel> eu = this;
             auto* toque = new Tocavel([eu, imagens, i] {
                 if (eu)
-                    assincrono::soltar(image_viewer::abrirImagem(eu, imagens, i),
+                    assincrono::soltar(visualizador_de_imagens::abrirImagem(eu, imagens, i),
                                        u"[resumo-painel] imagem: "_s);
             });
             toque->setObjectName(u"miniatura"_s);

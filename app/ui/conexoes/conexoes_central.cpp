@@ -8,7 +8,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/conexoes/conexoes_detalhe.h"
-#include "ui/ia_local/ponte/ponte_celular_page.h"
+#include "ui/ia_local/ponte/ia_do_meu_pc_page.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>

@@ -917,7 +917,7 @@ QCoro::Task<> ListaDeConexoes::_criarProjeto(QWidget* contexto) {
     if (!pedirNovoProjeto) co_return;
     const std::optional<PedidoDeNovoProjeto> pedido = co_await pedirNovoProjeto(contexto);
     if (!pedido || !eu) co_return;
-    const criacao_de_projeto::Resultado feito =
+    const criacao_de_projeto::ResultadoDaCriacao feito =
         co_await criacao_de_projeto::criar(pedido->pai, pedido->nome, pedido->git);
     if (!eu) co_return;
     if (feito.caminho.isEmpty()) {

@@ -13,7 +13,7 @@
 #include "core/video/video_gerado.h"
 #include "plataforma/movimento_reduzido.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/componentes.h"
 #include "ui/base/reprodutor_do_video.h"
 #include "ui/base/tema.h"
@@ -728,14 +728,16 @@ QWidget* CartaoDoVideo::_barraDoPronto() {
     connect(baixar, &QToolButton::clicked, this, [tela, arquivo, nome] {
         assincrono::soltar(
             [](QPointer<QWidget> t, QString a, QString n) -> QCoro::Task<> {
-                co_await image_viewer::baixarArquivo(t, std::move(a), u"video/mp4"_s, std::move(n));
+                co_await visualizador_de_imagens::baixarArquivo(t, std::move(a), u"video/mp4"_s,
+                                                                std::move(n));
             }(tela, arquivo, nome),
             u"[video] baixar: "_s);
     });
     connect(compartilhar, &QToolButton::clicked, this, [tela, arquivo, nome] {
         assincrono::soltar(
             [](QPointer<QWidget> t, QString a, QString n) -> QCoro::Task<> {
-                co_await image_viewer::compartilharArquivo(t, std::move(a), u"video/mp4"_s, std::move(n));
+                co_await visualizador_de_imagens::compartilharArquivo(t, std::move(a), u"video/mp4"_s,
+                                                                      std::move(n));
             }(tela, arquivo, nome),
             u"[video] compartilhar: "_s);
     });

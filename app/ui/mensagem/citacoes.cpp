@@ -4,7 +4,7 @@
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/links_da_conversa.h"
@@ -459,8 +459,8 @@ QSet<QString>& imagensQueFalharam() {
 }
 
 QCoro::Task<> carregarCapa(QPointer<CapaFonte> capa, QString endereco) {
-    const image_viewer::ImagemDaWeb r =
-        co_await image_viewer::imagemDaWeb(endereco, u"fontes-da-internet"_qs, CartaoFonte::kMaiorImagem);
+    const visualizador_de_imagens::ImagemDaWeb r = co_await visualizador_de_imagens::imagemDaWeb(
+        endereco, u"fontes-da-internet"_qs, CartaoFonte::kMaiorImagem);
     if (!r.imagem) {
         if (imagensQueFalharam().size() >= 512) imagensQueFalharam().clear();
         imagensQueFalharam().insert(endereco);
@@ -544,7 +544,7 @@ CartaoFonte::CartaoFonte(const WebSource& fonte, int numero, int largura, bool p
     // The picture a source names comes through the viewers' bounded public fetch; until it
     // comes, and when it does not, the cover shows the host.
     const QString imagem = fonte.imageUrl.trimmed();
-    if (image_viewer::fonteRemota(imagem) && !imagensQueFalharam().contains(imagem))
+    if (visualizador_de_imagens::fonteRemota(imagem) && !imagensQueFalharam().contains(imagem))
         assincrono::soltar(carregarCapa(capa, imagem), u"[fontes] imagem da fonte: "_qs);
     capa->setFixedHeight(pequeno ? 38 : 58);
     auto* selo = rotulo(QString::number(numero), 10.5, 700, c.naPrimaria, capa);

@@ -12,7 +12,7 @@
 #include "core/texto/texto_literal.h"
 #include "core/video/video_gerado.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/avatares.h"
 #include "ui/base/componentes.h"
 #include "ui/base/pontos_da_conversa.h"
@@ -864,7 +864,7 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
                 u"; border-radius: 8px; padding: 3px 8px; } QPushButton:hover { background: "_qs +
                 cor(c.hover) + u"; }"_qs);
             connect(ch, &QPushButton::clicked, this, [this, d] {
-                assincrono::soltar(doc_viewer::abrirDocumento(this, d), u"[visualizador-doc]"_qs);
+                assincrono::soltar(visualizador_doc::abrirDocumento(this, d), u"[visualizador-doc]"_qs);
             });
             l->addWidget(ch);
         }

@@ -6,7 +6,7 @@
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
@@ -200,10 +200,11 @@ ImagensDaMensagem::ImagensDaMensagem(const QList<ContentPart>& partes, bool minh
 
 void ImagensDaMensagem::abrir(int indice) {
     if (indice < 0 || indice >= _caminhos.size()) return;
-    image_viewer::OpcoesDoVisualizador opcoes;
+    visualizador_de_imagens::OpcoesDoVisualizador opcoes;
     opcoes.sensiveis = _sensiveis;
     opcoes.mimes = _mimes;
-    assincrono::soltar(image_viewer::abrirImagem(this, _caminhos, indice, std::move(opcoes)), u"[visualizador]"_s);
+    assincrono::soltar(visualizador_de_imagens::abrirImagem(this, _caminhos, indice, std::move(opcoes)),
+                       u"[visualizador]"_s);
 }
 
 

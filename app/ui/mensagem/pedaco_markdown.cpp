@@ -5,7 +5,7 @@
 #include "core/texto/bloco_texto_editavel.h"
 #include "core/texto/idioma.h"
 #include "core/texto/links_no_texto.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/bloco_de_codigo.h"
@@ -148,7 +148,7 @@ VistaDoPedaco::VistaDoPedaco(const QString& texto, const QString& chave,
         const bool sensivel = pedaco_markdown::imagemSensivel(destino);
         const bool podeGuardar = sensivel && guardaImagens;
         ImagemDaConversa::SalvarPrivado salvar;
-        if (podeGuardar) salvar = [destino] { return image_viewer::salvarNaAreaPrivada(destino); };
+        if (podeGuardar) salvar = [destino] { return visualizador_de_imagens::salvarNaAreaPrivada(destino); };
         return new ImagemDaConversa({destino}, 0, u"image/jpeg"_qs, sensivel, std::nullopt, std::move(salvar),
                                     _sessao, _provedores, pai);
     };

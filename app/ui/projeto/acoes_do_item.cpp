@@ -11,14 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace acoes_do_item {
 
-QList<EntradaDoMenu> opcoesDoItem(const arquivos_do_projeto::ItemArquivo& item,
-                                  const CondicoesDoItem& condicoes) {
-    QList<EntradaDoMenu> entradas;
+QList<EntradaDoMenuDoItem> opcoesDoItem(const arquivos_do_projeto::ItemArquivo& item,
+                                        const CondicoesDoItem& condicoes) {
+    QList<EntradaDoMenuDoItem> entradas;
     auto entrada = [&entradas](AcaoItem acao, const QString& rotulo, const QString& icone,
                                const QString& chave, bool perigo = false) {
-        entradas.append(EntradaDoMenu{acao, idioma::t(rotulo), icone, perigo, chave});
+        entradas.append(EntradaDoMenuDoItem{acao, idioma::t(rotulo), icone, perigo, chave});
     };
-    auto divisor = [&entradas] { entradas.append(EntradaDoMenu{}); };
+    auto divisor = [&entradas] { entradas.append(EntradaDoMenuDoItem{}); };
     const bool arquivo = !item.pasta;
     if (item.pasta)
         entrada(AcaoItem::abrir, u"Abrir pasta"_s, u"pasta"_s, u"abrir"_s);

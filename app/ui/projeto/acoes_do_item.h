@@ -32,7 +32,7 @@ enum class AcaoItem {
 };
 
 // One entry of the item menu; an entry without a choice is a divider.
-struct EntradaDoMenu {
+struct EntradaDoMenuDoItem {
     std::optional<AcaoItem> acao;
     QString rotulo; // translated
     QString icone;  // interface icon name
@@ -56,8 +56,8 @@ struct CondicoesDoItem {
 // open in the program's own preview and in the browser (pages); a divider then run and test
 // (files that run or test); a divider then new file and new folder (folders, when the panel
 // can edit); a divider then rename and delete (when the panel can edit).
-QList<EntradaDoMenu> opcoesDoItem(const arquivos_do_projeto::ItemArquivo& item,
-                                  const CondicoesDoItem& condicoes);
+QList<EntradaDoMenuDoItem> opcoesDoItem(const arquivos_do_projeto::ItemArquivo& item,
+                                        const CondicoesDoItem& condicoes);
 
 // The file's extension (lower-cased, without the dot) is one of the 44 text kinds whose
 // bytes the viewer is given as text.

@@ -901,7 +901,7 @@ QCoro::Task<> EditorDeArquivo::salvar() {
         QString alvo = caminho;
         if (!_projeto.remoto() && !_projeto.naRede())
             alvo = arquivos_do_projeto::confinar(Zona{}, caminho, _projeto);
-        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
         // A person's save: the text as typed, no format adaptation, no approval step.
         opcoes.adaptarFormato = false;
         opcoes.porIA = false;

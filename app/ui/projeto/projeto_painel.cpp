@@ -22,7 +22,7 @@
 #include "ui/base/tema.h"
 #include "ui/pasta_rede/pasta_rede_page.h"
 #include "ui/pasta_remota/pasta_remota.h"
-#include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/projeto/dialogo_de_busca_rapida.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/terminal_view/formulario_ssh.h"
 

@@ -195,7 +195,7 @@ public:
     // No change running and the files door set to allow.
     bool podeEditar() const;
     // The item menu's entries for a row (a row of the tree, not the inline name row).
-    QList<acoes_do_item::EntradaDoMenu> opcoesDaLinha(const QListWidgetItem* linha) const;
+    QList<acoes_do_item::EntradaDoMenuDoItem> opcoesDaLinha(const QListWidgetItem* linha) const;
     // Opens the row's menu at `global` and carries out the choice, unless the project or the
     // local account changed while it was open.
     QCoro::Task<> abrirMenuDaLinha(QListWidgetItem* linha, QPoint global);

@@ -22,8 +22,8 @@
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/abrir_com.h"
-#include "ui/arquivos/image_viewer.h"
 #include "ui/arquivos/previa_page.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
@@ -31,7 +31,7 @@
 #include "ui/base/tema.h"
 #include "ui/conta/dialogos_da_conta.h"
 #include "ui/projeto/editor_de_arquivo.h"
-#include "ui/projeto/problemas_do_projeto.h"
+#include "ui/projeto/painel_de_problemas.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,7 +113,7 @@ std::optional<arquivos_do_projeto::ItemArquivo> ProjetoPainel::_itemDe(const QSt
     return std::nullopt;
 }
 
-QList<acoes_do_item::EntradaDoMenu> ProjetoPainel::opcoesDaLinha(const QListWidgetItem* linha) const {
+QList<acoes_do_item::EntradaDoMenuDoItem> ProjetoPainel::opcoesDaLinha(const QListWidgetItem* linha) const {
     if (!linha) return {};
     const std::optional<arquivos_do_projeto::ItemArquivo> item =
         _itemDe(linha->data(Qt::UserRole + 3).toString());
@@ -135,11 +135,11 @@ QCoro::Task<> ProjetoPainel::abrirMenuDaLinha(QListWidgetItem* linha, QPoint glo
     const QString caminho = linha->data(Qt::UserRole + 3).toString();
     const QString identidade = _identidadeAtual;
     const qint64 geracao = Store::instance().geracaoContaLocal();
-    const QList<acoes_do_item::EntradaDoMenu> entradas = opcoesDaLinha(linha);
+    const QList<acoes_do_item::EntradaDoMenuDoItem> entradas = opcoesDaLinha(linha);
     if (entradas.isEmpty()) co_return;
     // Dividers cut the menu into untitled sections.
     QList<SecaoDoMenu> secoes{SecaoDoMenu{}};
-    for (const acoes_do_item::EntradaDoMenu& e : entradas) {
+    for (const acoes_do_item::EntradaDoMenuDoItem& e : entradas) {
         if (!e.acao) {
             secoes.append(SecaoDoMenu{});
             continue;
@@ -260,7 +260,7 @@ QCoro::Task<> ProjetoPainel::baixarItem(QString caminho) {
         co_return;
     }
     if (!eu || !isVisible()) co_return;
-    co_await image_viewer::baixarArquivo(this, origem, Documentos::mimeDe(nome), nome);
+    co_await visualizador_de_imagens::baixarArquivo(this, origem, Documentos::mimeDe(nome), nome);
     if (eu) Q_EMIT itemConcluido();
 }
 
@@ -884,7 +884,7 @@ QCoro::Task<> ProjetoPainel::analisarProblemas() {
     Q_EMIT diagnosticado();
     if (!isVisible()) co_return;
     const std::optional<ProblemaCodigo> escolhido =
-        co_await problemas_do_projeto::mostrar(this, _problemasDoEditor);
+        co_await painel_de_problemas::mostrar(this, _problemasDoEditor);
     if (!eu || !escolhido || _edicao->caminho() != arquivo) co_return;
     _edicao->irParaPosicao(escolhido->linha, escolhido->coluna);
 }

@@ -250,13 +250,13 @@ QCoro::Task<> DialogoConflitosGit::_salvar() {
     const QString selecionado = _selecionado;
     const QString texto = _resultado->toPlainText();
     _definirSalvando(true);
-    ResultadoGit r;
+    ResultadoDoFluxoGit r;
     try {
         r = co_await fluxo.resolverConflito(caminho, texto);
     } catch (const FalhaGitParalelo& e) {
-        r = ResultadoGit{.ok = false, .saida = e.frase()};
+        r = ResultadoDoFluxoGit{.ok = false, .saida = e.frase()};
     } catch (const std::exception& e) {
-        r = ResultadoGit{.ok = false, .saida = QString::fromUtf8(e.what())};
+        r = ResultadoDoFluxoGit{.ok = false, .saida = QString::fromUtf8(e.what())};
     }
     if (!eu) co_return;
     _definirSalvando(false);

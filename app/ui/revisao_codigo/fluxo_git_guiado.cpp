@@ -1,7 +1,7 @@
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
 
 #include "core/base/assincrono.h"
-#include "core/git/git_credenciais.h"
+#include "core/git/credenciais_git.h"
 #include "core/git/git_mensagens.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kChipsDeCheck = 6;
 
-using OperacaoDoFluxo = std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)>;
+using OperacaoDoFluxo = std::function<QCoro::Task<ResultadoDoFluxoGit>(const FluxoGit&)>;
 
 QString textoDaFalhaDoFluxo(std::exception_ptr erro) {
     try {
@@ -149,7 +149,7 @@ QCoro::Task<> FluxoGitGuiado::atualizar() {
             try {
                 const QStringList autenticacao{u"auth"_s, u"status"_s};
                 const QString gh = u"gh"_s;
-                const ResultadoGit r = co_await fluxo.rodar(gh, autenticacao);
+                const ResultadoDoFluxoGit r = co_await fluxo.rodar(gh, autenticacao);
                 conectado = r.ok;
             } catch (const std::exception&) {
                 conectado = false; // no gh on this computer
@@ -347,7 +347,7 @@ QCoro::Task<> FluxoGitGuiado::_pressionar(QCoro::Task<> passo) {
 }
 
 QCoro::Task<>
-FluxoGitGuiado::executarParaTeste(std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)> operacao) {
+FluxoGitGuiado::executarParaTeste(std::function<QCoro::Task<ResultadoDoFluxoGit>(const FluxoGit&)> operacao) {
     QPointer<FluxoGitGuiado> eu(this);
     const std::optional<QString> pasta = co_await _obterPasta();
     if (!eu || !pasta || _ocupado) co_return;
@@ -356,7 +356,7 @@ FluxoGitGuiado::executarParaTeste(std::function<QCoro::Task<ResultadoGit>(const 
     QString texto;
     try {
         auto tarefa = operacao(fluxo);
-        const ResultadoGit r = co_await std::move(tarefa);
+        const ResultadoDoFluxoGit r = co_await std::move(tarefa);
         texto = git_mensagens::localizarSaidaGit(r.saida.isEmpty() ? r.url : r.saida);
     } catch (...) {
         texto = textoDaFalhaDoFluxo(std::current_exception());

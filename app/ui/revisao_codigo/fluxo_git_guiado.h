@@ -61,7 +61,8 @@ public:
     const QString& evidencias() const { return _evidencias; }
 
     // The presses, as the buttons run them.
-    QCoro::Task<> executarParaTeste(std::function<QCoro::Task<ResultadoGit>(const FluxoGit&)> operacao);
+    QCoro::Task<>
+    executarParaTeste(std::function<QCoro::Task<ResultadoDoFluxoGit>(const FluxoGit&)> operacao);
     QCoro::Task<> _abrirConflitos();
     QCoro::Task<> _comentarLinha();
     QCoro::Task<> _mesclar();

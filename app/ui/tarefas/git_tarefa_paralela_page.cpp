@@ -52,8 +52,8 @@ ExecutorDeGit executorLocalDaPaginaGit() {
     };
 }
 
-ResultadoGit resultadoGitDoProcesso(const ResultadoDeProcesso& r) {
-    ResultadoGit g;
+ResultadoDoFluxoGit resultadoGitDoProcesso(const ResultadoDeProcesso& r) {
+    ResultadoDoFluxoGit g;
     g.ok = r.codigo == 0;
     g.saida = r.saida + r.erro;
     return g;
@@ -216,7 +216,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             if (!eu) co_return;
             _conferir();
         }
-        ResultadoGit r;
+        ResultadoDoFluxoGit r;
         const GitParalelo git(executorLocalDaPaginaGit());
         const GitParalelo::Conferir conferir = [eu] {
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
@@ -245,8 +245,8 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
             };
-            r = co_await git.executarConfirmadoNaSecao<ResultadoGit>(
-                [eu, operacao](SecaoGitParalela secao) -> QCoro::Task<ResultadoGit> {
+            r = co_await git.executarConfirmadoNaSecao<ResultadoDoFluxoGit>(
+                [eu, operacao](SecaoGitParalela secao) -> QCoro::Task<ResultadoDoFluxoGit> {
                     if (!eu) throw FalhaGitParalelo(u"conta"_s);
                     eu->_conferirMutacao();
                     eu->_secao = std::move(secao);
@@ -285,7 +285,7 @@ QCoro::Task<> GitTarefaParalelaPage::escolherPasta(bool naOrigem) {
 QCoro::Task<> GitTarefaParalelaPage::recarregar() {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu]() -> QCoro::Task<ResultadoGit> {
+        [eu]() -> QCoro::Task<ResultadoDoFluxoGit> {
             const ExecutorDeGit executar = eu->_executor();
             const QStringList perguntaOrigem{u"remote"_s, u"get-url"_s, u"origin"_s};
             const ResultadoDeProcesso origem = co_await executar(u"git"_s, perguntaOrigem, eu->_pasta());
@@ -303,7 +303,7 @@ QCoro::Task<> GitTarefaParalelaPage::recarregar() {
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
             eu->_estado = estado;
             eu->_conflitos = conflitos;
-            ResultadoGit r;
+            ResultadoDoFluxoGit r;
             r.ok = true;
             r.saida = estado.arquivos.join(u'\n');
             co_return r;
@@ -314,28 +314,32 @@ QCoro::Task<> GitTarefaParalelaPage::recarregar() {
 QCoro::Task<> GitTarefaParalelaPage::diff(bool preparado) {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu, preparado]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().diff(preparado); },
+        [eu, preparado]() -> QCoro::Task<ResultadoDoFluxoGit> {
+            co_return co_await eu->_git().diff(preparado);
+        },
         {});
 }
 
 QCoro::Task<> GitTarefaParalelaPage::commit(QString mensagem) {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu, mensagem]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().commit(mensagem); },
+        [eu, mensagem]() -> QCoro::Task<ResultadoDoFluxoGit> {
+            co_return co_await eu->_git().commit(mensagem);
+        },
         {true, idioma::t(u"Registrar commit da tarefa?"_s), true});
 }
 
 QCoro::Task<> GitTarefaParalelaPage::push() {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().push(); },
+        [eu]() -> QCoro::Task<ResultadoDoFluxoGit> { co_return co_await eu->_git().push(); },
         {.escreve = true, .confirmacao = idioma::t(u"Enviar esta branch ao remoto?"_s), .rede = true});
 }
 
 QCoro::Task<> GitTarefaParalelaPage::criarPr(QString titulo, QString descricao) {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu, titulo, descricao]() -> QCoro::Task<ResultadoGit> {
+        [eu, titulo, descricao]() -> QCoro::Task<ResultadoDoFluxoGit> {
             co_return co_await eu->_git().abrirPr(titulo, descricao);
         },
         {.escreve = true, .confirmacao = idioma::t(u"Criar PR no serviço remoto?"_s), .rede = true});
@@ -343,20 +347,22 @@ QCoro::Task<> GitTarefaParalelaPage::criarPr(QString titulo, QString descricao) 
 
 QCoro::Task<> GitTarefaParalelaPage::diffDaPr() {
     QPointer<GitTarefaParalelaPage> eu = this;
-    co_await _operar([eu]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().diffDaPr(); },
+    co_await _operar([eu]() -> QCoro::Task<ResultadoDoFluxoGit> { co_return co_await eu->_git().diffDaPr(); },
                      {.rede = true});
 }
 
 QCoro::Task<> GitTarefaParalelaPage::comentar(QString texto) {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu, texto]() -> QCoro::Task<ResultadoGit> { co_return co_await eu->_git().comentarPr(texto); },
+        [eu, texto]() -> QCoro::Task<ResultadoDoFluxoGit> {
+            co_return co_await eu->_git().comentarPr(texto);
+        },
         {.escreve = true, .confirmacao = idioma::t(u"Publicar este comentário na PR?"_s), .rede = true});
 }
 
-QCoro::Task<ResultadoGit> GitTarefaParalelaPage::_entregarRevisao(QString orientacao) {
+QCoro::Task<ResultadoDoFluxoGit> GitTarefaParalelaPage::_entregarRevisao(QString orientacao) {
     const bool entregue = co_await _servicos.tarefas.orientarRevisao(_tarefa.id, orientacao);
-    ResultadoGit r;
+    ResultadoDoFluxoGit r;
     r.ok = entregue;
     r.saida = idioma::t(entregue ? u"A revisão está no diário do agente em Tarefas."_s
                                  : u"Não foi possível iniciar a revisão."_s);
@@ -366,13 +372,13 @@ QCoro::Task<ResultadoGit> GitTarefaParalelaPage::_entregarRevisao(QString orient
 QCoro::Task<> GitTarefaParalelaPage::revisarPr() {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu]() -> QCoro::Task<ResultadoGit> {
-            const ResultadoGit diff = co_await eu->_git().diffDaPr();
+        [eu]() -> QCoro::Task<ResultadoDoFluxoGit> {
+            const ResultadoDoFluxoGit diff = co_await eu->_git().diffDaPr();
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
             // A cut or garbled diff would be reviewed as if it were the whole change.
             if (!diff.ok || diff.truncada || diff.utf8Invalido)
-                co_return ResultadoGit{.ok = false,
-                                       .saida = idioma::t(u"Não foi possível iniciar a revisão."_s)};
+                co_return ResultadoDoFluxoGit{.ok = false,
+                                              .saida = idioma::t(u"Não foi possível iniciar a revisão."_s)};
             eu->_conferir();
             const QString orientacao =
                 revisao_nao_confiavel::orientacaoDaRevisao(diff.saida, revisao_nao_confiavel::novaMarca());
@@ -384,13 +390,14 @@ QCoro::Task<> GitTarefaParalelaPage::revisarPr() {
 QCoro::Task<> GitTarefaParalelaPage::guardarToken(QString token) {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu, token]() -> QCoro::Task<ResultadoGit> {
+        [eu, token]() -> QCoro::Task<ResultadoDoFluxoGit> {
             const QString host =
                 QString::fromUtf16(eu->_hospedagem == HospedagemGit::gitlab ? git_paralelo::kHostGitlab
                                                                             : git_paralelo::kHostGithub);
             co_await eu->_credenciais.salvar(host, token);
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
-            co_return ResultadoGit{.ok = true, .saida = idioma::t(u"Token guardado no cofre do sistema."_s)};
+            co_return ResultadoDoFluxoGit{.ok = true,
+                                          .saida = idioma::t(u"Token guardado no cofre do sistema."_s)};
         },
         {});
 }
@@ -399,10 +406,10 @@ QCoro::Task<> GitTarefaParalelaPage::sugerirResolucao() {
     QPointer<GitTarefaParalelaPage> eu = this;
     const QString caminho = _arquivoDoConflito;
     co_await _operar(
-        [eu, caminho]() -> QCoro::Task<ResultadoGit> {
+        [eu, caminho]() -> QCoro::Task<ResultadoDoFluxoGit> {
             const std::optional<ConteudoConflitoGit> c = co_await eu->_git().carregarConflito(caminho);
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
-            if (!c) co_return ResultadoGit{};
+            if (!c) co_return ResultadoDoFluxoGit{};
             eu->_conferir();
             const QString orientacao =
                 revisao_nao_confiavel::orientacaoDoConflito(*c, revisao_nao_confiavel::novaMarca());
@@ -415,7 +422,7 @@ QCoro::Task<> GitTarefaParalelaPage::juntar(bool rebase) {
     QPointer<GitTarefaParalelaPage> eu = this;
     const AreaGitParalela area = *_tarefa.areaGit;
     co_await _operar(
-        [eu, rebase, area]() -> QCoro::Task<ResultadoGit> {
+        [eu, rebase, area]() -> QCoro::Task<ResultadoDoFluxoGit> {
             // Joining changes the origin project: the whole project must be idle.
             eu->_conferirMutacao(!rebase);
             const GitParalelo git(executorLocalDaPaginaGit());
@@ -443,7 +450,7 @@ QCoro::Task<> GitTarefaParalelaPage::finalizar(bool abortar) {
     QPointer<GitTarefaParalelaPage> eu = this;
     const AreaGitParalela area = *_tarefa.areaGit;
     co_await _operar(
-        [eu, abortar, area]() -> QCoro::Task<ResultadoGit> {
+        [eu, abortar, area]() -> QCoro::Task<ResultadoDoFluxoGit> {
             const GitParalelo git(executorLocalDaPaginaGit());
             const GitParalelo::Conferir conferir = [eu] {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
@@ -464,11 +471,11 @@ QCoro::Task<> GitTarefaParalelaPage::finalizar(bool abortar) {
 QCoro::Task<> GitTarefaParalelaPage::abrirConflito(QString caminho) {
     QPointer<GitTarefaParalelaPage> eu = this;
     co_await _operar(
-        [eu, caminho]() -> QCoro::Task<ResultadoGit> {
+        [eu, caminho]() -> QCoro::Task<ResultadoDoFluxoGit> {
             const std::optional<ConteudoConflitoGit> c = co_await eu->_git().carregarConflito(caminho);
             if (!eu) throw FalhaGitParalelo(u"conta"_s);
             eu->_conferir();
-            ResultadoGit r;
+            ResultadoDoFluxoGit r;
             // Not a conflict any more, or a side that is binary or could not be read whole.
             if (!c) co_return r;
             eu->_arquivoDoConflito = caminho;
@@ -486,7 +493,7 @@ QCoro::Task<> GitTarefaParalelaPage::resolverConflito() {
     const QString caminho = _arquivoDoConflito;
     const QString conteudo = _resolucao;
     co_await _operar(
-        [eu, caminho, conteudo]() -> QCoro::Task<ResultadoGit> {
+        [eu, caminho, conteudo]() -> QCoro::Task<ResultadoDoFluxoGit> {
             co_return co_await eu->_git().resolverConflito(caminho, conteudo);
         },
         {true, idioma::t(u"Salvar resolução e marcar no Git?"_s)});

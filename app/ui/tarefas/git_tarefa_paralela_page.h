@@ -12,8 +12,8 @@
 // shown redacted. Content from other people (a pull request's diff, conflict sides) reaches
 // the agent only inside a boundary nobody can guess, escaped, and the agent then only reads.
 
+#include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
-#include "core/git/git_credenciais.h"
 #include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/tarefas/servicos_das_tarefas.h"
@@ -77,7 +77,7 @@ protected:
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
-    using Operacao = std::function<QCoro::Task<ResultadoGit>()>;
+    using Operacao = std::function<QCoro::Task<ResultadoDoFluxoGit>()>;
     struct Opcoes {
         bool escreve = false;
         std::optional<QString> confirmacao;
@@ -94,7 +94,7 @@ private:
     // token; a push over SSH with the session's key agent; everything else on this computer.
     ExecutorDeGit _executor() const;
     // Hands outside content to the task's agent for a review that only reads.
-    QCoro::Task<ResultadoGit> _entregarRevisao(QString orientacao);
+    QCoro::Task<ResultadoDoFluxoGit> _entregarRevisao(QString orientacao);
     QString _pasta() const;
     void _mudou();
     void _redesenhar();

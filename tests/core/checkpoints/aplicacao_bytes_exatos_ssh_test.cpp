@@ -25,8 +25,8 @@ protected:
         struct stat s {};
         return ::lstat(caminho.toUtf8().constData(), &s) == 0 ? int(s.st_mode & 0777) : -1;
     }
-    static aplicacao_bytes_exatos::Opcoes opcoes() {
-        aplicacao_bytes_exatos::Opcoes o;
+    static aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes() {
+        aplicacao_bytes_exatos::OpcoesDosBytesExatos o;
         o.donoAtual = [] { return u"dono-1"_s; };
         return o;
     }

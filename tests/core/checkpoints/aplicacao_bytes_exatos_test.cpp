@@ -63,8 +63,8 @@ protected:
         a.projeto = projeto;
         return a;
     }
-    aplicacao_bytes_exatos::Opcoes opcoes(bool somenteConferir = false) {
-        aplicacao_bytes_exatos::Opcoes o;
+    aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes(bool somenteConferir = false) {
+        aplicacao_bytes_exatos::OpcoesDosBytesExatos o;
         o.somenteConferir = somenteConferir;
         o.donoAtual = [this] { return dono; };
         return o;

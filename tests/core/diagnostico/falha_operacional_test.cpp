@@ -16,7 +16,7 @@ using Tipo = TipoFalhaOperacional;
 using Acao = AcaoRecuperacaoOperacional;
 using Efeito = EstadoEfeitoOperacional;
 using falha_operacional::classificarFalhaOperacional;
-using falha_operacional::Opcoes;
+using falha_operacional::OpcoesDaFalha;
 
 namespace {
 
@@ -57,12 +57,12 @@ TEST(FalhaOperacionalTest, ExceptionsByStatusAndKind) {
     struct Caso {
         const char* nome;
         std::exception_ptr falha;
-        Opcoes opcoes;
+        OpcoesDaFalha opcoes;
         Esperado esperado;
     };
-    const Opcoes nada;
-    const Opcoes troca{Efeito::naoIniciado, true, false};
-    const Opcoes retomar{Efeito::incerto, false, true};
+    const OpcoesDaFalha nada;
+    const OpcoesDaFalha troca{Efeito::naoIniciado, true, false};
+    const OpcoesDaFalha retomar{Efeito::incerto, false, true};
     const QList<Caso> casos = {
         {"429", llm(429), nada, {Tipo::transporte, Acao::repetirComEspera, "limite_temporario", true, 8000}},
         {"429 resumes from a checkpoint",
@@ -114,7 +114,7 @@ TEST(FalhaOperacionalTest, ExceptionsByStatusAndKind) {
          {Tipo::modelo, Acao::repetirComEspera, "modelo_indisponivel", true, 2000}},
         {"checkpoint error",
          como(CheckpointRuntimeIncompleto(u"task_drain_timeout"_qs)),
-         Opcoes{Efeito::confirmado, false, true},
+         OpcoesDaFalha{Efeito::confirmado, false, true},
          {Tipo::processo, Acao::solicitarAcao, "checkpoint_incompleto", false, 0}},
         {"disk full by OS code",
          arquivo(28),
@@ -147,16 +147,16 @@ TEST(FalhaOperacionalTest, FailureTexts) {
     struct Caso {
         const char* nome;
         QString texto;
-        Opcoes opcoes;
+        OpcoesDaFalha opcoes;
         Esperado esperado;
     };
-    const Opcoes nada;
-    const Opcoes retomar{Efeito::incerto, false, true};
-    const Opcoes comCheckpoint{Efeito::naoIniciado, false, true};
+    const OpcoesDaFalha nada;
+    const OpcoesDaFalha retomar{Efeito::incerto, false, true};
+    const OpcoesDaFalha comCheckpoint{Efeito::naoIniciado, false, true};
     const QList<Caso> casos = {
         {"companion fence, whatever the options",
          u"cerca_sinapse: sem modelo"_qs,
-         Opcoes{Efeito::incerto, true, true},
+         OpcoesDaFalha{Efeito::incerto, true, true},
          {Tipo::permissao, Acao::solicitarAcao, "cerca_sinapse", false, 0}},
         {"status carried by the text",
          u"http=403: cerca_sinapse: sem modelo"_qs,

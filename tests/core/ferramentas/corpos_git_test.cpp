@@ -300,7 +300,7 @@ TEST_F(CorposGit, TheTrashIsNeverCommittedNorPushed) {
     git({u"add"_s, u"--all"_s});
     apoio::escreverArquivo(raiz + u"/src/novo.c"_s, "int x;\n");
     const FluxoGit daPasta(HospedagemGit::github, raiz + u"/src"_s, git_paralelo::executarGitLocal);
-    const ResultadoGit c = aguardar(daPasta.commit(u"Adiciona novo.c"_s));
+    const ResultadoDoFluxoGit c = aguardar(daPasta.commit(u"Adiciona novo.c"_s));
     ASSERT_TRUE(c.ok) << c.saida.toStdString();
     apoio::escreverArquivo(raiz + u"/outro.txt"_s, "y\n");
     const Acao a = rodar(u"git_commit"_s, Json{{"mensagem", "Adiciona outro"}});

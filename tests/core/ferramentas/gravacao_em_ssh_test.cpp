@@ -22,7 +22,7 @@ namespace {
 class GravacaoEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
     QString gravarPelaIa(const QString& caminho, const QString& texto) {
-        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
         opcoes.porIA = true;
         try {
             apoio::aguardar(arquivos_do_projeto::gravar(Zona{}, caminho, texto, projeto, opcoes));
@@ -73,7 +73,7 @@ TEST_F(GravacaoEmSsh, ATurnStoppedWhileFoldersAreMadeMakesNoFurtherLevelNorTheFi
         apoio::aguardar(ContextoDeEdicao::executar<void>(
             Zona{},
             [p = projeto](Zona zona) -> QCoro::Task<> {
-                arquivos_do_projeto::OpcoesDeGravacao opcoes;
+                arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
                 opcoes.porIA = true;
                 co_await arquivos_do_projeto::gravar(zona, u"x/y/z.txt"_s, u"z"_s, p, opcoes);
             },

@@ -11,7 +11,7 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 
 #include <QFile>
 
@@ -224,7 +224,7 @@ TEST_F(MidiaPrivada, AStalledServerGivesNothingAfterTwentySeconds) {
 // The image viewer's sources: a private route of the account becomes a local file.
 TEST_F(MidiaPrivada, TheViewerMakesARouteAFileOfTheAccountsBytes) {
     servidor.roteirizar("GET", kBiblioteca, inteiro("\x89PNG-bytes"));
-    const QString arquivo = aguardar(image_viewer::arquivoDaFonte(kBiblioteca, u"image/png"_s));
+    const QString arquivo = aguardar(visualizador_de_imagens::arquivoDaFonte(kBiblioteca, u"image/png"_s));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo.toStdString();
     EXPECT_EQ(f.readAll(), QByteArray("\x89PNG-bytes"));

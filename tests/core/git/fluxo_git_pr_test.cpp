@@ -151,27 +151,33 @@ TEST_F(FluxoPr, RefusalsRunNothing) {
     const FluxoGit f(HospedagemGit::github, repo, nuncaRoda);
     const CheckPullRequest passou{u"build"_s, u"SUCCESS"_s, u"https://github.com/d/r/actions/runs/11"_s};
     const CheckPullRequest semExecucao{u"ci"_s, u"FAILURE"_s, u"https://ci.exemplo.invalid/2"_s};
-    const std::vector<std::pair<std::function<QCoro::Task<ResultadoGit>()>, QString>> casos = {
+    const std::vector<std::pair<std::function<QCoro::Task<ResultadoDoFluxoGit>()>, QString>> casos = {
         {[&] { return f.atualizarComBase(u"-x"_s); }, u"Branch base inválida."_s},
         {[&] { return f.atualizarComBase(u"a/"_s); }, u"Branch base inválida."_s},
         {[&] { return f.atualizarComBase(u"x.lock"_s); }, u"Branch base inválida."_s},
         {[&] { return f.atualizarComBase(u"a..b"_s); }, u"Branch base inválida."_s},
         {[&] { return f.atualizarComBase(QString(129, u'a')); }, u"Branch base inválida."_s},
         {[&] { return f.atualizarComBase(u" "_s); }, u"Branch base inválida."_s},
-        {[&] { return f.comentarLinhaPr(u"/x"_s, u"bom ponto"_s, 3); }, u"Arquivo, linha ou comentário inválido."_s},
+        {[&] { return f.comentarLinhaPr(u"/x"_s, u"bom ponto"_s, 3); },
+         u"Arquivo, linha ou comentário inválido."_s},
         {[&] { return f.comentarLinhaPr(u"a/../b"_s, u"bom ponto"_s, 3); },
          u"Arquivo, linha ou comentário inválido."_s},
-        {[&] { return f.comentarLinhaPr(u"a.txt"_s, u"bom ponto"_s, 0); }, u"Arquivo, linha ou comentário inválido."_s},
-        {[&] { return f.comentarLinhaPr(u"a.txt"_s, u" ab "_s, 1); }, u"Arquivo, linha ou comentário inválido."_s},
+        {[&] { return f.comentarLinhaPr(u"a.txt"_s, u"bom ponto"_s, 0); },
+         u"Arquivo, linha ou comentário inválido."_s},
+        {[&] { return f.comentarLinhaPr(u"a.txt"_s, u" ab "_s, 1); },
+         u"Arquivo, linha ou comentário inválido."_s},
         {[&] { return f.comentarLinhaPr(u"a.txt"_s, QString(10'001, u'c'), 1); },
          u"Arquivo, linha ou comentário inválido."_s},
-        {[&] { return f.comentarLinhaPr(u" "_s, u"bom ponto"_s, 1); }, u"Arquivo, linha ou comentário inválido."_s},
+        {[&] { return f.comentarLinhaPr(u" "_s, u"bom ponto"_s, 1); },
+         u"Arquivo, linha ou comentário inválido."_s},
         {[&] { return f.mesclarPr(u"fast-forward"_s); }, u"Estratégia de merge inválida."_s},
-        {[&] { return f.reexecutarCheck(passou); }, u"Este check não possui uma execução falha reexecutável."_s},
-        {[&] { return f.reexecutarCheck(semExecucao); }, u"Este check não possui uma execução falha reexecutável."_s},
+        {[&] { return f.reexecutarCheck(passou); },
+         u"Este check não possui uma execução falha reexecutável."_s},
+        {[&] { return f.reexecutarCheck(semExecucao); },
+         u"Este check não possui uma execução falha reexecutável."_s},
     };
     for (const auto& [operacao, frase] : casos) {
-        const ResultadoGit r = aguardar(operacao());
+        const ResultadoDoFluxoGit r = aguardar(operacao());
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.saida, frase);
         EXPECT_TRUE(r.url.isEmpty());
@@ -182,7 +188,8 @@ TEST_F(FluxoPr, RefusalsRunNothing) {
 TEST_F(FluxoPr, ALineCommentGoesToTheHeadCommitWithForwardSlashes) {
     forja.responder(u"gh"_s, u"pr view"_s, R"({"number": 42, "headRefOid": "abc123"})");
     forja.responder(u"gh"_s, u"repo view"_s, R"({"nameWithOwner": "dona/repo"})");
-    const ResultadoGit r = aguardar(fluxo().comentarLinhaPr(u" src\\app\\main.c "_s, u" olhe isto\naqui "_s, 12));
+    const ResultadoDoFluxoGit r =
+        aguardar(fluxo().comentarLinhaPr(u" src\\app\\main.c "_s, u" olhe isto\naqui "_s, 12));
     EXPECT_TRUE(r.ok) << r.saida.toStdString();
     EXPECT_EQ(r.saida, u"ok"_s);
     const QList<QStringList> c = forja.chamadas(u"gh"_s);
@@ -202,12 +209,12 @@ TEST_F(FluxoPr, ALineCommentGoesToTheHeadCommitWithForwardSlashes) {
     for (const auto& [pr, repositorio] : incompletos) {
         forja.responder(u"gh"_s, u"pr view"_s, pr);
         forja.responder(u"gh"_s, u"repo view"_s, repositorio);
-        const ResultadoGit falha = aguardar(fluxo().comentarLinhaPr(u"a.txt"_s, u"bom ponto"_s, 1));
+        const ResultadoDoFluxoGit falha = aguardar(fluxo().comentarLinhaPr(u"a.txt"_s, u"bom ponto"_s, 1));
         EXPECT_FALSE(falha.ok);
         EXPECT_EQ(falha.saida, git_mensagens::textoDaPrSemIdentidade()) << pr.toStdString();
     }
     forja.responder(u"gh"_s, u"pr view"_s, "não é json");
-    const ResultadoGit ilegivel = aguardar(fluxo().comentarLinhaPr(u"a.txt"_s, u"bom ponto"_s, 1));
+    const ResultadoDoFluxoGit ilegivel = aguardar(fluxo().comentarLinhaPr(u"a.txt"_s, u"bom ponto"_s, 1));
     EXPECT_FALSE(ilegivel.ok);
     EXPECT_TRUE(ilegivel.saida.startsWith(u"FormatException"_s)) << ilegivel.saida.toStdString();
     forja.responder(u"gh"_s, u"pr view"_s, "no pull requests found", 1);
@@ -249,7 +256,7 @@ TEST_F(FluxoPr, UpdatingFromTheBaseRebasesAndStopsOnAConflict) {
     apoio::escreverArquivo(repo + u"/meu.txt"_s, "meu\n");
     git(repo, {u"add"_s, u"meu.txt"_s});
     git(repo, {u"commit"_s, u"-qm"_s, u"meu"_s});
-    const ResultadoGit r = aguardar(fluxo().atualizarComBase(u" main "_s));
+    const ResultadoDoFluxoGit r = aguardar(fluxo().atualizarComBase(u" main "_s));
     ASSERT_TRUE(r.ok) << r.saida.toStdString();
     EXPECT_EQ(git(repo, {u"rev-parse"_s, u"HEAD~1"_s}), git(remoto, {u"rev-parse"_s, u"main"_s}));
 
@@ -259,14 +266,14 @@ TEST_F(FluxoPr, UpdatingFromTheBaseRebasesAndStopsOnAConflict) {
     git(outro, {u"push"_s, u"-q"_s, u"origin"_s, u"main"_s});
     apoio::escreverArquivo(repo + u"/src/main.c"_s, "nosso\n");
     git(repo, {u"commit"_s, u"-qam"_s, u"nosso"_s});
-    const ResultadoGit parou = aguardar(fluxo().atualizarComBase(u"main"_s));
+    const ResultadoDoFluxoGit parou = aguardar(fluxo().atualizarComBase(u"main"_s));
     EXPECT_FALSE(parou.ok);
     EXPECT_TRUE(parou.saida.contains(u"CONFLICT"_s)) << parou.saida.toStdString();
     EXPECT_TRUE(QFileInfo::exists(repo + u"/.git/rebase-merge"_s) || QFileInfo::exists(repo + u"/.git/rebase-apply"_s));
     EXPECT_EQ(aguardar(fluxo().conflitos()), QStringList{u"src/main.c"_s});
 
     // A base that origin does not have: the fetch's failure is the answer.
-    const ResultadoGit semBase = aguardar(fluxo().atualizarComBase(u"nao-existe"_s));
+    const ResultadoDoFluxoGit semBase = aguardar(fluxo().atualizarComBase(u"nao-existe"_s));
     EXPECT_FALSE(semBase.ok);
     EXPECT_FALSE(semBase.saida.isEmpty());
 }

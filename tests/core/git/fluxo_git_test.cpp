@@ -3,8 +3,8 @@
 // authenticates: through the session's SSH key agent to a real sshd on loopback, through the
 // hosting token for an https origin.
 
+#include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
-#include "core/git/git_credenciais.h"
 #include "core/git/git_mensagens.h"
 #include "core/texto/idioma.h"
 
@@ -83,10 +83,12 @@ protected:
 
 TEST_F(Fluxo, InvalidInputRunsNothing) {
     const FluxoGit f = fluxo();
-    const std::vector<std::pair<std::function<QCoro::Task<ResultadoGit>()>, QString>> casos = {
-        {[&] { return f.commit(QString(241, u'a')); }, u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
+    const std::vector<std::pair<std::function<QCoro::Task<ResultadoDoFluxoGit>()>, QString>> casos = {
+        {[&] { return f.commit(QString(241, u'a')); },
+         u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
         {[&] { return f.commit(u"ab"_s); }, u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
-        {[&] { return f.commit(u"linha\noutra"_s); }, u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
+        {[&] { return f.commit(u"linha\noutra"_s); },
+         u"Use uma mensagem de commit entre 3 e 240 caracteres."_s},
         {[&] { return f.restaurar({u"a.txt"_s, u"../b.txt"_s}, {}); }, u"Caminho inválido: ../b.txt"_s},
         {[&] { return f.restaurar({u" "_s, QString()}, {}); },
          u"Diga quais arquivos restaurar. Restaurar a pasta inteira apagaria também o que a pessoa escreveu à mão."_s},
@@ -98,11 +100,12 @@ TEST_F(Fluxo, InvalidInputRunsNothing) {
         {[&] { return f.historico(5, u"../fora"_s); }, u"Caminho inválido."_s},
         {[&] { return f.abrirPr(u"ab"_s, u"corpo"_s); }, u"Título da PR inválido."_s},
         {[&] { return f.comentarPr(u"ok"_s); }, u"Comentário precisa ter entre 3 e 10000 caracteres."_s},
-        {[&] { return f.resolverConflito(u"../x"_s, u"t"_s); }, u"Arquivo ou resultado de conflito inválido."_s},
+        {[&] { return f.resolverConflito(u"../x"_s, u"t"_s); },
+         u"Arquivo ou resultado de conflito inválido."_s},
     };
     for (const auto& [operacao, frase] : casos) {
         chamadas.clear();
-        const ResultadoGit r = aguardar(operacao());
+        const ResultadoDoFluxoGit r = aguardar(operacao());
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.saida, frase);
         EXPECT_TRUE(r.url.isEmpty());
@@ -115,7 +118,7 @@ TEST_F(Fluxo, InvalidInputRunsNothing) {
 TEST_F(Fluxo, CommitsPushesStashesAndHistory) {
     const FluxoGit f = fluxo();
     escreverArquivo(repo + u"/novo.txt"_s, "n");
-    const ResultadoGit c = aguardar(f.commit(QString(240, u'm')));
+    const ResultadoDoFluxoGit c = aguardar(f.commit(QString(240, u'm')));
     EXPECT_TRUE(c.ok) << c.saida.toStdString();
     EXPECT_EQ(git(repo, {u"log"_s, u"-1"_s, u"--format=%s"_s}), QString(240, u'm'));
     // A detached HEAD has no branch to push.
@@ -144,7 +147,7 @@ TEST_F(Fluxo, CommitsPushesStashesAndHistory) {
 
 TEST_F(Fluxo, ALongDiffIsCutAndAnAddressInAFailureIsKept) {
     escreverArquivo(repo + u"/src/main.c"_s, QByteArray(130'000, 'x'));
-    const ResultadoGit d = aguardar(fluxo().diff(false));
+    const ResultadoDoFluxoGit d = aguardar(fluxo().diff(false));
     EXPECT_TRUE(d.ok);
     EXPECT_EQ(d.saida.size(), 120'001);
     EXPECT_TRUE(d.saida.endsWith(u"…"_s));
@@ -154,10 +157,10 @@ TEST_F(Fluxo, ALongDiffIsCutAndAnAddressInAFailureIsKept) {
         return git_paralelo::resultadoProcessoGit(1, 1, QString(), u"veja https://exemplo.invalid/ajuda agora"_s,
                                                   false, false);
     };
-    const ResultadoGit falhou = aguardar(fluxo().push());
+    const ResultadoDoFluxoGit falhou = aguardar(fluxo().push());
     EXPECT_FALSE(falhou.ok);
     EXPECT_EQ(falhou.url, QString());
-    const ResultadoGit mostrar = aguardar(fluxo().mostrar(u"HEAD"_s));
+    const ResultadoDoFluxoGit mostrar = aguardar(fluxo().mostrar(u"HEAD"_s));
     EXPECT_FALSE(mostrar.ok);
     EXPECT_EQ(mostrar.url, u"https://exemplo.invalid/ajuda"_s);
 }
@@ -211,7 +214,7 @@ TEST_F(Fluxo, ARequestNeedsThePushedCommitWhenAsked) {
     EXPECT_EQ(aguardar(f.abrirPr(u"Título"_s, u"corpo"_s)).saida, u"Confirme o push da branch antes de criar a PR."_s);
     EXPECT_EQ(falsos.vezes(u"gh"_s), 0);
     git(repo, {u"push"_s, u"-q"_s, u"origin"_s, u"main"_s});
-    const ResultadoGit aberta = aguardar(f.abrirPr(u" Título "_s, u" corpo "_s));
+    const ResultadoDoFluxoGit aberta = aguardar(f.abrirPr(u" Título "_s, u" corpo "_s));
     qputenv("PATH", antesDoPath);
     EXPECT_TRUE(aberta.ok);
     EXPECT_EQ(aberta.url, u"https://github.com/d/r/pull/1"_s);
@@ -311,7 +314,7 @@ TEST_F(Fluxo, ConflictsWithAColonOrAStarInTheirNamesResolveAndStageOnlyThemselve
         const auto c = aguardar(f.carregarConflito(nome));
         ASSERT_TRUE(c) << nome.toStdString();
         EXPECT_EQ(c->recebido, u"deles\n"_s);
-        const ResultadoGit r = aguardar(f.resolverConflito(nome, u"juntos\n"_s));
+        const ResultadoDoFluxoGit r = aguardar(f.resolverConflito(nome, u"juntos\n"_s));
         EXPECT_TRUE(r.ok) << r.saida.toStdString();
         EXPECT_EQ(ler(repo + u'/' + nome), "juntos\n");
     }
@@ -343,7 +346,7 @@ TEST_F(Fluxo, AConflictLoadsItsThreeVersionsAndResolvesKeepingModeAndBackup) {
               u"O arquivo não está marcado como conflito pelo Git."_s);
     EXPECT_EQ(ler(repo + u"/run.sh"_s), conflitado);
 
-    const ResultadoGit r = aguardar(f.resolverConflito(u"run.sh"_s, u"juntos ======= no meio\n"_s));
+    const ResultadoDoFluxoGit r = aguardar(f.resolverConflito(u"run.sh"_s, u"juntos ======= no meio\n"_s));
     ASSERT_TRUE(r.ok) << r.saida.toStdString();
     const QString prefixo = u"Conflito resolvido e marcado no Git. Backup: "_s;
     ASSERT_TRUE(r.saida.startsWith(prefixo));
@@ -397,7 +400,7 @@ TEST_F(Fluxo, AFailedStagingPutsTheConflictBackUnlessTheFileWasEditedMeanwhile) 
         return git_paralelo::resultadoProcessoGit(1, 1, QString(), u"fatal: recusado"_s, false, false);
     };
     const FluxoGit f = fluxo();
-    const ResultadoGit r = aguardar(f.resolverConflito(u"a.txt"_s, u"resolvido\n"_s));
+    const ResultadoDoFluxoGit r = aguardar(f.resolverConflito(u"a.txt"_s, u"resolvido\n"_s));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.saida, u"fatal: recusado"_s);
     EXPECT_EQ(ler(repo + u"/a.txt"_s), conflitado);
@@ -487,7 +490,7 @@ TEST(EnvioDaBranch, AnSshOriginTakesTheSessionsKeyAgentAndAnHttpsOneWithoutAToke
     qunsetenv("SSH_AUTH_SOCK");
     EXPECT_FALSE(aguardar(fluxo.push()).ok);
     qputenv("SSH_AUTH_SOCK", QFile::encodeName(soquete));
-    const ResultadoGit enviado = aguardar(fluxo.push());
+    const ResultadoDoFluxoGit enviado = aguardar(fluxo.push());
     EXPECT_TRUE(enviado.ok) << enviado.saida.toStdString();
     EXPECT_EQ(git(remoto, {u"rev-parse"_s, u"refs/heads/tarefa"_s}), git(repo, {u"rev-parse"_s, u"HEAD"_s}));
 

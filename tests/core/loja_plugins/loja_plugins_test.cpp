@@ -35,10 +35,11 @@ QByteArray manifesto(const char* id, const char* autor = "Ana", const char* esqu
 class LojaDePlugins : public ::testing::Test {
 protected:
     void SetUp() override {
-        http.rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-            caminhos << p.caminho;
-            r->responder(status, corpo, "application/json");
-        });
+        http.rotaPadrao(
+            [this](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+                caminhos << p.caminho;
+                r->responder(status, corpo, "application/json");
+            });
         ASSERT_TRUE(http.ouvir());
         tls = std::make_unique<apoio::RetransmissorTls>(http.porta());
         original = apoio::ClienteTlsDeTeste::instalar(tls->porta());

@@ -366,7 +366,7 @@ TEST(CanalMcpArvoreSemTravar, AServerSlowToDieNeverHoldsTheInterfaceThread) {
 
 TEST_F(CanalMcpTeste, AVersionRefusalFallsBackOnceAndDropsTheVersionHeader) {
     ServidorHttpMcp s;
-    s.responder = [](const Json& m, servidor_http::Resposta* r) {
+    s.responder = [](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (m.value("method", "") == "initialize" && m["params"]["protocolVersion"] == "2025-06-18") {
             r->definirCabecalho("mcp-session-id", "velha");
             r->responder(400, R"({"error":"Unsupported protocol version"})");
@@ -387,7 +387,7 @@ TEST_F(CanalMcpTeste, AVersionRefusalFallsBackOnceAndDropsTheVersionHeader) {
 
 TEST_F(CanalMcpTeste, TheNegotiatedVersionSessionAndTokenTravelOnEveryLaterMessage) {
     ServidorHttpMcp s;
-    s.responder = [](const Json& m, servidor_http::Resposta* r) {
+    s.responder = [](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         r->definirCabecalho("mcp-session-id", "sessao-1");
         ServidorHttpMcp::padrao(m, r);
     };
@@ -415,7 +415,7 @@ TEST_F(CanalMcpTeste, SizeCapErrorBodiesNonServersAndStalls) {
     int status = 200;
     QByteArray corpoDoErro;
     bool calar = false;
-    s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+    s.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (m.value("method", "") != "tools/call") return ServidorHttpMcp::padrao(m, r);
         if (calar) return; // never answers
         if (status != 200) return r->responder(status, corpoDoErro, "text/plain");
@@ -452,7 +452,7 @@ TEST_F(CanalMcpTeste, SizeCapErrorBodiesNonServersAndStalls) {
     EXPECT_EQ(falhaDe(std::move(parada)), u"A ferramenta MCP excedeu 30 segundos."_s);
 
     ServidorHttpMcp estranho;
-    estranho.responder = [](const Json& m, servidor_http::Resposta* r) {
+    estranho.responder = [](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (!m.contains("id")) return r->responder(202, {});
         r->responder(200, json::bytes(Json{{"jsonrpc", "2.0"}, {"id", m["id"]}, {"result", {{"ola", 1}}}}));
     };
@@ -480,7 +480,7 @@ TEST_F(CanalMcpTeste, BodiesOfExactlyTheCapArriveWholeAndOneByteMoreIsRefused) {
     // with one digit.
     auto textoPara = [&](qint64 tamanho) { return tamanho - vazia(Json(7)).size(); };
     ServidorHttpMcp s;
-    s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+    s.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (m.value("method", "") != "tools/call") return ServidorHttpMcp::padrao(m, r);
         const Json& a = m["params"]["arguments"];
         const qint64 corpo = a["corpo"].get<qint64>();
@@ -519,14 +519,14 @@ TEST_F(CanalMcpTeste, ABodyWithoutEndStopsAtTheCapAndDropsTheConnection) {
     for (const bool eventos : {false, true}) {
         SCOPED_TRACE(eventos ? "event stream" : "plain body");
         ServidorHttpMcp s;
-        QPointer<servidor_http::Resposta> aberta;
+        QPointer<servidor_http::RespostaDoServidorHttp> aberta;
         bool saiu = false;
         qint64 enviados = 0;
         QTimer bomba;
-        s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+        s.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
             if (m.value("method", "") != "tools/call") return ServidorHttpMcp::padrao(m, r);
             aberta = r;
-            QObject::connect(r, &servidor_http::Resposta::clienteSaiu, [&] { saiu = true; });
+            QObject::connect(r, &servidor_http::RespostaDoServidorHttp::clienteSaiu, [&] { saiu = true; });
             if (eventos) {
                 r->iniciarEventos();
             } else {
@@ -554,8 +554,8 @@ TEST_F(CanalMcpTeste, ABodyWithoutEndStopsAtTheCapAndDropsTheConnection) {
 
 TEST_F(CanalMcpTeste, AnEventStreamLeftOpenEndsAtItsAnswerAfterNotifications) {
     ServidorHttpMcp s;
-    QList<QPointer<servidor_http::Resposta>> abertas;
-    s.responder = [&](const Json& m, servidor_http::Resposta* r) {
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> abertas;
+    s.responder = [&](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
         if (m.value("method", "") != "tools/list") return ServidorHttpMcp::padrao(m, r);
         r->iniciarEventos();
         r->enviarEvento(R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})");

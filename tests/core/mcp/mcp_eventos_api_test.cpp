@@ -269,10 +269,10 @@ TEST_F(EventosApi, TheSubscriptionSecretIsNeitherShownNorSaved) {
             << pergunta.texto;
         EXPECT_FALSE(pergunta.texto.contains(u"3gr3"_s)) << pergunta.texto;
     }
-    const QList<Registro> historico = p().historico(Zona{});
+    const QList<RegistroDePermissao> historico = p().historico(Zona{});
     ASSERT_FALSE(historico.isEmpty());
     bool recusaAnotada = false;
-    for (const Registro& r : historico) {
+    for (const RegistroDePermissao& r : historico) {
         EXPECT_FALSE(r.pedido.contains(u"3gr3"_s)) << r.pedido;
         recusaAnotada = recusaAnotada || r.pedido.contains(u"[segredo]"_s);
     }

@@ -64,7 +64,9 @@ protected:
 
 TEST_F(RegistroMcp, TokensStayInTheVaultAndAMissingOneIsAnErrorAfterARestart) {
     ServidorHttpMcp http;
-    http.responder = [](const Json& m, servidor_http::Resposta* r) { ServidorHttpMcp::padrao(m, r, {{"tools", Json::array()}}); };
+    http.responder = [](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
+        ServidorHttpMcp::padrao(m, r, {{"tools", Json::array()}});
+    };
     ServidorMcp s;
     s.nome = u"Meu Servidor!"_s;
     s.url = http.url();
@@ -330,7 +332,7 @@ TEST_F(RegistroMcp, ATokenFollowsOnlyTheAddressItWasSavedFor) {
     ServidorHttpMcp http;
     ServidorHttpMcp outra; // another port of this machine
     for (ServidorHttpMcp* h : {&http, &outra})
-        h->responder = [](const Json& m, servidor_http::Resposta* r) {
+        h->responder = [](const Json& m, servidor_http::RespostaDoServidorHttp* r) {
             ServidorHttpMcp::padrao(m, r, {{"tools", Json::array()}});
         };
     const QString porta = QString::number(http.http.porta());

@@ -192,21 +192,24 @@ struct ServidorHttpMcp {
         }
     };
     QList<Recebido> recebidos;
-    std::function<void(const Json&, servidor_http::Resposta*)> responder;
+    std::function<void(const Json&, servidor_http::RespostaDoServidorHttp*)> responder;
 
     ServidorHttpMcp() {
-        http.rota("POST", QStringLiteral("/mcp"), [this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-            const Json corpo = json::tentarLer(p.corpo).value_or(Json());
-            recebidos << Recebido{corpo, p.cabecalhos};
-            if (responder) responder(corpo, r);
-        });
+        http.rota(
+            "POST", QStringLiteral("/mcp"),
+            [this](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+                const Json corpo = json::tentarLer(p.corpo).value_or(Json());
+                recebidos << Recebido{corpo, p.cabecalhos};
+                if (responder) responder(corpo, r);
+            });
         http.ouvir();
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:") + QString::number(http.porta()) + QStringLiteral("/mcp"); }
 
     // The usual answer: initialize with the version asked, notifications with 202, the rest
     // with `resultado`.
-    static void padrao(const Json& m, servidor_http::Resposta* r, const Json& resultado = Json::object()) {
+    static void padrao(const Json& m, servidor_http::RespostaDoServidorHttp* r,
+                       const Json& resultado = Json::object()) {
         if (!m.contains("id")) {
             r->responder(202, {});
             return;

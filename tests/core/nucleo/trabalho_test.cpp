@@ -164,12 +164,12 @@ TEST(Trabalho, DonoQueSaiAntesCancelaENadaChegaAEle) {
 }
 
 TEST(Trabalho, ProgressoEspacadoEOUltimoChegaAntesDaResposta) {
-    struct Registro {
+    struct RegistroDePermissao {
         QList<Progresso> entregas;
         bool respondeu = false;
         bool entregaDepoisDaResposta = false;
     };
-    auto registro = std::make_shared<Registro>();
+    auto registro = std::make_shared<RegistroDePermissao>();
     OpcoesDoTrabalho opcoes;
     opcoes.intervaloMs = 50;
     opcoes.aoProgresso = [registro](const Progresso& p) {
@@ -178,7 +178,7 @@ TEST(Trabalho, ProgressoEspacadoEOUltimoChegaAntesDaResposta) {
     };
     constexpr qint64 kTotal = 2'000'000;
     const auto inicio = std::chrono::steady_clock::now();
-    auto tarefa = [](OpcoesDoTrabalho o, std::shared_ptr<Registro> r) -> QCoro::Task<qint64> {
+    auto tarefa = [](OpcoesDoTrabalho o, std::shared_ptr<RegistroDePermissao> r) -> QCoro::Task<qint64> {
         const qint64 n = co_await nucleo::executar(
             [](Andamento& a) {
                 // Reports far more often than the interval: about 300 ms of tiny steps.

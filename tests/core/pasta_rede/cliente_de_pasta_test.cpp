@@ -222,8 +222,9 @@ TEST(ClienteDePastaPrazo, ALateAnswerHeadIsTheResponseTimeoutWhoseSentenceThePer
     // A device that takes the request and never answers.
     servidor_http::ServidorHttp mudo;
     mudo.definirTls(apoio::identidadeDeTeste().configuracaoDeServidor());
-    QList<QPointer<servidor_http::Resposta>> pendentes;
-    mudo.rotaPadrao([&pendentes](const servidor_http::Pedido&, servidor_http::Resposta* r) { pendentes << r; });
+    QList<QPointer<servidor_http::RespostaDoServidorHttp>> pendentes;
+    mudo.rotaPadrao([&pendentes](const servidor_http::PedidoAoServidorHttp&,
+                                 servidor_http::RespostaDoServidorHttp* r) { pendentes << r; });
     ASSERT_TRUE(mudo.ouvir(QHostAddress::LocalHost, 0));
     ClienteDePasta cliente(u"127.0.0.1"_s, mudo.porta(), u"chave-0000000000"_s, apoio::identidadeDeTeste().impressao());
     std::optional<QString> codigo;

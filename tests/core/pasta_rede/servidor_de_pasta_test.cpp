@@ -304,16 +304,18 @@ class NoMeio {
 public:
     explicit NoMeio(int portaReal) : _portaReal(portaReal) {
         _servidor.definirTls(apoio::identidadeDeTeste(1).configuracaoDeServidor());
-        _servidor.rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-            _tarefas.push_back(repassar(p, QPointer<servidor_http::Resposta>(r)));
-        });
+        _servidor.rotaPadrao(
+            [this](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+                _tarefas.push_back(repassar(p, QPointer<servidor_http::RespostaDoServidorHttp>(r)));
+            });
         if (!_servidor.ouvir(QHostAddress::LocalHost, 0)) qFatal("sem porta no meio");
     }
     int porta() const { return _servidor.porta(); }
     QList<QByteArray> respostas;
 
 private:
-    QCoro::Task<> repassar(servidor_http::Pedido p, QPointer<servidor_http::Resposta> r) {
+    QCoro::Task<> repassar(servidor_http::PedidoAoServidorHttp p,
+                           QPointer<servidor_http::RespostaDoServidorHttp> r) {
         auto http = transport::newClient();
         transport::PedidoHttp pedido(QUrl(u"https://127.0.0.1:%1%2"_s.arg(_portaReal).arg(p.caminho)), p.metodo);
         pedido.corpo = p.corpo;

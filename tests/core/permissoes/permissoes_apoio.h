@@ -103,7 +103,7 @@ protected:
     // The decision words of the history, newest first.
     static QStringList decisoes(const Zona& zona = Zona{}) {
         QStringList d;
-        for (const Registro& r : p().historico(zona))
+        for (const RegistroDePermissao& r : p().historico(zona))
             d << r.decisao;
         return d;
     }

@@ -175,7 +175,7 @@ TEST_F(PermissoesModelo, TheHistoryKeepsTheNewest200Decisions) {
     for (int i = 1; i <= 201; ++i)
         aguardar(p().anotar(Zona{}, Capacidade::terminalLocal, u"comando "_s + QString::number(i),
                             u"bloqueado"_s));
-    const QList<Registro> historico = p().historico(Zona{});
+    const QList<RegistroDePermissao> historico = p().historico(Zona{});
     ASSERT_EQ(historico.size(), 200);
     EXPECT_EQ(historico.first().pedido, u"comando 201"_s);
     EXPECT_EQ(historico.last().pedido, u"comando 2"_s);
@@ -200,7 +200,7 @@ TEST_F(PermissoesModelo, TheHistoryHoldsTheRedactorsMarkInPlaceOfEverySecret) {
     const QList<apoio::FormaDeSegredo> formas = apoio::formasDeSegredo();
     for (const apoio::FormaDeSegredo& f : formas)
         EXPECT_FALSE(aguardar(p().autorizar(Zona{}, Capacidade::terminalLocal, f.texto))) << f.nome;
-    const QList<Registro> historico = p().historico(Zona{});
+    const QList<RegistroDePermissao> historico = p().historico(Zona{});
     ASSERT_EQ(historico.size(), formas.size());
     const QString guardado = *preferencia(Store::instance().chaveDasPermissoes(QString()));
     ASSERT_TRUE(apoio::girarAte([] { return Preferencias::gravacoesEmCurso() == 0; }, 5'000));
@@ -209,7 +209,7 @@ TEST_F(PermissoesModelo, TheHistoryHoldsTheRedactorsMarkInPlaceOfEverySecret) {
     const QString noArquivo = QString::fromUtf8(arquivo.readAll());
     for (qsizetype i = 0; i < formas.size(); ++i) {
         SCOPED_TRACE(formas[i].nome);
-        const Registro& r = historico[formas.size() - 1 - i];
+        const RegistroDePermissao& r = historico[formas.size() - 1 - i];
         EXPECT_TRUE(r.pedido.contains(marca)) << r.pedido.toStdString();
         EXPECT_FALSE(r.pedido.contains(formas[i].segredo)) << r.pedido.toStdString();
         EXPECT_FALSE(guardado.contains(formas[i].segredo));

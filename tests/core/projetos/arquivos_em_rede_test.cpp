@@ -49,7 +49,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
     }
     QString gravarPelaIa(const QString& caminho, const QString& texto) {
-        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
         opcoes.porIA = true;
         try {
             aguardar(arquivos_do_projeto::gravar(Zona{}, caminho, texto, projeto, opcoes));

@@ -42,7 +42,7 @@ TEST(CriacaoDeProjeto, NamesThatCannotBeAFolderAreRefusedAndNothingIsMade) {
     for (const auto& [nome, erro] : casos) {
         SCOPED_TRACE(nome.left(20).toStdString());
         EXPECT_EQ(criacao_de_projeto::problemaDoNome(nome), erro);
-        const criacao_de_projeto::Resultado r =
+        const criacao_de_projeto::ResultadoDaCriacao r =
             apoio::aguardar(criacao_de_projeto::criar(pai.path(), nome, true));
         EXPECT_EQ(r.erro, erro);
         EXPECT_TRUE(r.caminho.isEmpty());
@@ -56,14 +56,14 @@ TEST(CriacaoDeProjeto, NamesThatCannotBeAFolderAreRefusedAndNothingIsMade) {
 
 TEST(CriacaoDeProjeto, TheFolderIsMadeWithARealRepositoryOrWithoutOne) {
     QTemporaryDir pai;
-    const criacao_de_projeto::Resultado comGit =
+    const criacao_de_projeto::ResultadoDaCriacao comGit =
         apoio::aguardar(criacao_de_projeto::criar(pai.path(), u"  loja  "_s, true));
     ASSERT_TRUE(comGit.erro.isEmpty()) << comGit.erro.toStdString();
     EXPECT_EQ(comGit.caminho, QDir(pai.path()).filePath(u"loja"_s)) << "the name is trimmed";
     EXPECT_TRUE(comGit.git) << comGit.avisoDoGit.toStdString();
     EXPECT_TRUE(QFileInfo(comGit.caminho + u"/.git/HEAD"_s).isFile());
 
-    const criacao_de_projeto::Resultado semGit =
+    const criacao_de_projeto::ResultadoDaCriacao semGit =
         apoio::aguardar(criacao_de_projeto::criar(pai.path(), u"notas"_s, false));
     EXPECT_TRUE(semGit.erro.isEmpty());
     EXPECT_FALSE(semGit.git);
@@ -73,7 +73,7 @@ TEST(CriacaoDeProjeto, TheFolderIsMadeWithARealRepositoryOrWithoutOne) {
     // A git that is not there: the folder is made and the notice says so.
     {
         PathTrocado vazio(QFile::encodeName(pai.path() + u"/nada"_s));
-        const criacao_de_projeto::Resultado r =
+        const criacao_de_projeto::ResultadoDaCriacao r =
             apoio::aguardar(criacao_de_projeto::criar(pai.path(), u"sem"_s, true));
         EXPECT_TRUE(r.erro.isEmpty());
         EXPECT_TRUE(QFileInfo(r.caminho).isDir());
@@ -95,7 +95,7 @@ TEST(CriacaoDeProjeto, NothingThereIsReplacedOrFollowed) {
     ASSERT_TRUE(QFile::link(fora.path(), d.filePath(u"link-para-pasta"_s)));
     for (const QString& nome : {u"existe"_s, u"arquivo"_s, u"link-solto"_s, u"link-para-pasta"_s}) {
         SCOPED_TRACE(nome.toStdString());
-        const criacao_de_projeto::Resultado r =
+        const criacao_de_projeto::ResultadoDaCriacao r =
             apoio::aguardar(criacao_de_projeto::criar(pai.path(), nome, true));
         EXPECT_EQ(r.erro, u"Já existe algo com esse nome nessa pasta."_s);
         EXPECT_TRUE(r.caminho.isEmpty());
@@ -108,7 +108,8 @@ TEST(CriacaoDeProjeto, NothingThereIsReplacedOrFollowed) {
 
     // A parent that is not a folder, or not there.
     for (const QString& p : {QString(), d.filePath(u"arquivo"_s), d.filePath(u"nao-existe"_s)}) {
-        const criacao_de_projeto::Resultado r = apoio::aguardar(criacao_de_projeto::criar(p, u"x"_s, false));
+        const criacao_de_projeto::ResultadoDaCriacao r =
+            apoio::aguardar(criacao_de_projeto::criar(p, u"x"_s, false));
         EXPECT_EQ(r.erro, u"A pasta onde criar o projeto não existe."_s) << p.toStdString();
     }
     // In English, the refusals read in it.

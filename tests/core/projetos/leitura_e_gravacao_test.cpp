@@ -39,7 +39,7 @@ protected:
     }
     // The model's write; the refusal's text, empty when it went through.
     QString gravarPelaIa(const QString& caminho, const QString& texto) {
-        arquivos_do_projeto::OpcoesDeGravacao opcoes;
+        arquivos_do_projeto::OpcoesDeGravacaoDoProjeto opcoes;
         opcoes.porIA = true;
         try {
             aguardar(arquivos_do_projeto::gravar(Zona{}, caminho, texto, projeto, opcoes));

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-using servidor_http::Pedido;
-using servidor_http::Resposta;
+using servidor_http::PedidoAoServidorHttp;
+using servidor_http::RespostaDoServidorHttp;
 using servidor_http::ServidorHttp;
 
 namespace {
@@ -221,8 +221,8 @@ TEST_F(PortasLocais, ServidorLentoNaoEEncontrado) {
     for (const auto& c : casos) {
         auto& relogio = relogio::RelogioManual::instalar();
         cabecaChegou = false;
-        QPointer<Resposta> pendente;
-        manipuladores[0] = [&](const Pedido&, Resposta* r) {
+        QPointer<RespostaDoServidorHttp> pendente;
+        manipuladores[0] = [&](const PedidoAoServidorHttp&, RespostaDoServidorHttp* r) {
             pendente = r;
             if (c.cabecaNaHora) r->iniciarCorpo(200, 2, "application/json");
         };

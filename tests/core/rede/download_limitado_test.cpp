@@ -43,18 +43,18 @@ Roteiro emPedacos(const QByteArray& corpo, std::shared_ptr<apoio::Comporta> comp
 
 class DownloadLimitado : public ::testing::Test {
 protected:
-    download_limitado::Pedido pedido(const QString& caminho) const {
-        download_limitado::Pedido p;
+    download_limitado::PedidoDeDownload pedido(const QString& caminho) const {
+        download_limitado::PedidoDeDownload p;
         p.endereco = QUrl(servidor.url() + caminho);
         p.cabecalhos = {{"Authorization", "Bearer segredo"}, {"X-Extra", "sim"}};
         p.limite = kLimite;
         return p;
     }
     // A download whose preparation gives `p` (none refuses it).
-    QCoro::Task<std::optional<QByteArray>> iniciar(std::optional<download_limitado::Pedido> p,
-                                                    download_limitado::Conferencias c = {},
-                                                    QNetworkAccessManager* cliente = nullptr) {
-        auto preparar = [this, p]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+    QCoro::Task<std::optional<QByteArray>> iniciar(std::optional<download_limitado::PedidoDeDownload> p,
+                                                   download_limitado::Conferencias c = {},
+                                                   QNetworkAccessManager* cliente = nullptr) {
+        auto preparar = [this, p]() -> QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> {
             ++preparos;
             co_return p;
         };
@@ -128,14 +128,14 @@ TEST_F(DownloadLimitado, FailuresGiveNothing) {
     ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
     const quint16 porta = livre.serverPort();
     livre.close();
-    download_limitado::Pedido fechado = pedido(u"/m"_s);
+    download_limitado::PedidoDeDownload fechado = pedido(u"/m"_s);
     fechado.endereco = QUrl(u"http://127.0.0.1:%1/m"_s.arg(porta));
     EXPECT_FALSE(aguardar(iniciar(fechado)));
 
     // A preparation that refuses, or a request with no room for a byte, asks nothing.
     servidor.limparPedidos();
     EXPECT_FALSE(aguardar(iniciar(std::nullopt)));
-    download_limitado::Pedido semLimite = pedido(u"/alvo"_s);
+    download_limitado::PedidoDeDownload semLimite = pedido(u"/alvo"_s);
     semLimite.limite = 0;
     EXPECT_FALSE(aguardar(iniciar(semLimite)));
     EXPECT_TRUE(servidor.pedidos().isEmpty());
@@ -209,7 +209,7 @@ TEST_F(DownloadLimitado, OneTimeLimitForThePreparationAndTheBodyAndNoCheckAfterI
     relogio::RelogioManual& outro = relogio::RelogioManual::instalar();
     servidor.limparPedidos();
     auto nunca = std::make_shared<apoio::Comporta>();
-    auto preparar = [nunca, this]() -> QCoro::Task<std::optional<download_limitado::Pedido>> {
+    auto preparar = [nunca, this]() -> QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> {
         co_await qCoro(nunca.get(), &apoio::Comporta::abriu);
         co_return pedido(u"/m"_s);
     };

@@ -15,8 +15,8 @@
 using apoio::Pedaco;
 using apoio::Roteiro;
 using apoio::ServidorSimulado;
-using servidor_http::Pedido;
-using servidor_http::Resposta;
+using servidor_http::PedidoAoServidorHttp;
+using servidor_http::RespostaDoServidorHttp;
 using servidor_http::ServidorHttp;
 
 namespace {
@@ -77,24 +77,29 @@ QByteArray conversaCrua(quint16 porta, const QByteArray& enviar, std::function<v
 class ServidorHttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        servidor.rota("GET", QStringLiteral("/eco"), [](const Pedido& p, Resposta* r) {
-            r->definirCabecalho("X-Eco", p.cabecalho("x-pedido"));
-            r->responder(200,
-                         "caminho=" + p.caminho.toUtf8() + ";q=" + p.consulta.queryItemValue("q").toUtf8());
-        });
-        servidor.rota("POST", QStringLiteral("/corpo"), [](const Pedido& p, Resposta* r) {
-            r->responder(201, QByteArray::number(p.corpo.size()) + ":" + p.corpo.left(16));
-        });
-        servidor.rotaPrefixo("*", QStringLiteral("/a/"),
-                             [](const Pedido&, Resposta* r) { r->responder(200, "curto"); });
-        servidor.rotaPrefixo("*", QStringLiteral("/a/b/"),
-                             [](const Pedido&, Resposta* r) { r->responder(200, "longo"); });
-        servidor.rota("GET", QStringLiteral("/depois"), [](const Pedido&, Resposta* r) {
-            QPointer<Resposta> alvo(r);
-            relogio::depois(0, r, [alvo] {
-                if (alvo) alvo->responder(200, "mais tarde");
-            });
-        });
+        servidor.rota("GET", QStringLiteral("/eco"),
+                      [](const PedidoAoServidorHttp& p, RespostaDoServidorHttp* r) {
+                          r->definirCabecalho("X-Eco", p.cabecalho("x-pedido"));
+                          r->responder(200, "caminho=" + p.caminho.toUtf8() +
+                                                ";q=" + p.consulta.queryItemValue("q").toUtf8());
+                      });
+        servidor.rota("POST", QStringLiteral("/corpo"),
+                      [](const PedidoAoServidorHttp& p, RespostaDoServidorHttp* r) {
+                          r->responder(201, QByteArray::number(p.corpo.size()) + ":" + p.corpo.left(16));
+                      });
+        servidor.rotaPrefixo(
+            "*", QStringLiteral("/a/"),
+            [](const PedidoAoServidorHttp&, RespostaDoServidorHttp* r) { r->responder(200, "curto"); });
+        servidor.rotaPrefixo(
+            "*", QStringLiteral("/a/b/"),
+            [](const PedidoAoServidorHttp&, RespostaDoServidorHttp* r) { r->responder(200, "longo"); });
+        servidor.rota("GET", QStringLiteral("/depois"),
+                      [](const PedidoAoServidorHttp&, RespostaDoServidorHttp* r) {
+                          QPointer<RespostaDoServidorHttp> alvo(r);
+                          relogio::depois(0, r, [alvo] {
+                              if (alvo) alvo->responder(200, "mais tarde");
+                          });
+                      });
         ASSERT_TRUE(servidor.ouvir());
         base = QStringLiteral("http://127.0.0.1:%1").arg(servidor.porta());
     }
@@ -138,14 +143,14 @@ TEST_F(ServidorHttpTest, KeepsAliveAcrossRequestsAndReadsBodies) {
 }
 
 TEST_F(ServidorHttpTest, RefusesTooLargeBodiesUnauthorisedAndExcessConnections) {
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = 1000;
     servidor.definirLimites(limites);
     EXPECT_EQ(pedir(rede, base + "/corpo", "POST", QByteArray(1001, 'y')).status, 413);
     EXPECT_EQ(pedir(rede, base + "/corpo", "POST", QByteArray(1000, 'y')).status, 201);
 
     servidor.definirVerificacao(
-        [](const Pedido& p) { return p.cabecalho("authorization") == "Bearer certo"; });
+        [](const PedidoAoServidorHttp& p) { return p.cabecalho("authorization") == "Bearer certo"; });
     EXPECT_EQ(pedir(rede, base + "/eco").status, 401);
     EXPECT_EQ(pedir(rede, base + "/eco", "GET", {}, {{"Authorization", "Bearer certo"}}).status, 200);
 
@@ -165,7 +170,7 @@ TEST_F(ServidorHttpTest, MalformedRequestGets400) {
 
 TEST_F(ServidorHttpTest, SlowRequestGets408WhenItsDeadlinePasses) {
     auto& manual = relogio::RelogioManual::instalar();
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.prazoPedidoMs = 30'000;
     servidor.definirLimites(limites);
     const QByteArray resposta = conversaCrua(servidor.porta(), "GET /eco HTTP/1.1\r\nHost: x\r\n", [&] {
@@ -184,7 +189,8 @@ TEST_F(ServidorHttpTest, WebSocketUpgradeIsHandedOverAndChecked) {
         QObject::connect(s, &QWebSocket::textMessageReceived, s,
                          [s](const QString& m) { s->sendTextMessage(u"eco:"_qs + m); });
     });
-    servidor.definirVerificacao([](const Pedido& p) { return p.consulta.queryItemValue("token") == "t1"; });
+    servidor.definirVerificacao(
+        [](const PedidoAoServidorHttp& p) { return p.consulta.queryItemValue("token") == "t1"; });
 
     QWebSocket cliente;
     QString recebida;

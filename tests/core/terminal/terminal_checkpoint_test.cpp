@@ -352,7 +352,7 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
     EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
     // The refusal and the approval are in the door's history.
     QStringList decisoes;
-    for (const Registro& r : Permissoes::instance().historico(Zona{}))
+    for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
         if (r.pedido.contains(gitDiz)) decisoes << r.decisao;
     EXPECT_EQ(decisoes, (QStringList{u"ação sensível aprovada uma vez"_s, u"ação sensível negada"_s}));
 

@@ -57,7 +57,7 @@ protected:
     }
     static QList<std::pair<QString, QString>> historico() {
         QList<std::pair<QString, QString>> h;
-        for (const Registro& r : Permissoes::instance().historico(Zona{}))
+        for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
             h << std::pair{r.pedido, r.decisao};
         return h;
     }

@@ -420,7 +420,7 @@ const QMap<QString, QString>& pedacosPermitidos() {
         {u"ui/chat/medidor_da_conversa.cpp| tokens"_s, u"a unit"_s},
         {u"ui/tarefas/objetivo_conversa.cpp|min"_s, u"a unit"_s},
         {u"ui/tarefas/objetivo_conversa.cpp|min "_s, u"a unit"_s},
-        {u"ui/chat/painel_chat.cpp|vazio"_s, u"an internal signature, never shown"_s},
+        {u"ui/chat/painel_de_chat.cpp|vazio"_s, u"an internal signature, never shown"_s},
         {u"ui/mensagem/estado_da_resposta.cpp|min "_s, u"a unit"_s},
         {u"ui/mcp/dialogo_instalacao_mcp.cpp| KB"_s, u"a unit"_s},
         {u"ui/mcp/dialogo_instalacao_mcp.cpp| MB"_s, u"a unit"_s},

@@ -73,14 +73,15 @@ TEST(RepasseDaPonte, UrlsCredencialEErros) {
     // A 200 whose body is not a JSON object counts as an empty object; an endless body fails.
     servidor_http::ServidorHttp outro;
     QByteArray grande;
-    outro.rotaPadrao([&](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
-        if (p.caminho.endsWith(u"/grande"))
-            r->responder(200, grande);
-        else if (p.caminho.endsWith(u"/lista"))
-            r->responder(200, "[1,2]");
-        else
-            r->responder(200, "isto não é json", "text/plain");
-    });
+    outro.rotaPadrao(
+        [&](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
+            if (p.caminho.endsWith(u"/grande"))
+                r->responder(200, grande);
+            else if (p.caminho.endsWith(u"/lista"))
+                r->responder(200, "[1,2]");
+            else
+                r->responder(200, "isto não é json", "text/plain");
+        });
     ASSERT_TRUE(outro.ouvir());
     RepasseDaPonte direto(u"http://127.0.0.1:"_s + QString::number(outro.porta()), u"k"_s);
     EXPECT_EQ(apoio::aguardar(direto.pedir("GET", u"/texto"_s)), Json::object());

@@ -247,7 +247,7 @@ TEST_F(AbrirCom, AChosenBrowserGetsThePreviewServersTokenAddressNeverAFileAndIsR
 
     EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"firefox"_s);
     bool anotado = false;
-    for (const Registro& r : Permissoes::instance().historico(Zona{}))
+    for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
         anotado |= r.capacidade == u"aplicativos"_s && r.pedido == u"abrir navegador escolhido"_s &&
                    r.decisao == u"aberto por você"_s;
     EXPECT_TRUE(anotado) << "the opening is in the permission history";

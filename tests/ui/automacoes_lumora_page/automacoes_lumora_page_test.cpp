@@ -243,18 +243,23 @@ QByteArray manifestoDeTeste(const char* id, const char* nome, const char* compon
 // validating again.
 TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     servidor_http::ServidorHttp http;
-    http.rota("GET", u"/m.json"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        r->responder(200, manifestoDeTeste("aviso.plugin", "Aviso de falhas", "aviso-de-falha"));
-    });
-    http.rota("GET", u"/loja.json"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        r->responder(200, "{\"plugins\":[{\"manifesto\":" + manifestoDeTeste("relatorio.plugin", "Relatório", "aviso-de-falha") +
-                              "},{\"manifesto\":" + manifestoDeTeste("faltando.plugin", "Faltando", "nenhum") + "}]}");
-    });
-    http.rota("GET", u"/dois.json"_s, [](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        Json m = json::ler(manifestoDeTeste("dois.problemas", "Dois", "nenhum"));
-        m["versao"] = "1.2";
-        r->responder(200, json::bytes(m));
-    });
+    http.rota("GET", u"/m.json"_s,
+              [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
+                  r->responder(200, manifestoDeTeste("aviso.plugin", "Aviso de falhas", "aviso-de-falha"));
+              });
+    http.rota("GET", u"/loja.json"_s,
+              [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
+                  r->responder(200, "{\"plugins\":[{\"manifesto\":" +
+                                        manifestoDeTeste("relatorio.plugin", "Relatório", "aviso-de-falha") +
+                                        "},{\"manifesto\":" +
+                                        manifestoDeTeste("faltando.plugin", "Faltando", "nenhum") + "}]}");
+              });
+    http.rota("GET", u"/dois.json"_s,
+              [](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
+                  Json m = json::ler(manifestoDeTeste("dois.problemas", "Dois", "nenhum"));
+                  m["versao"] = "1.2";
+                  r->responder(200, json::bytes(m));
+              });
     ASSERT_TRUE(http.ouvir());
     apoio::RetransmissorTls tls(http.porta());
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());

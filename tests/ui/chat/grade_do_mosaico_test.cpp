@@ -11,7 +11,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_pagina.h"
 #include "ui/chat/chat_page.h"
-#include "ui/chat/painel_chat.h"
+#include "ui/chat/painel_de_chat.h"
 
 #include <QVBoxLayout>
 

@@ -11,7 +11,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "plataforma/abrir_externo.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"

@@ -7,8 +7,8 @@
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "ui/base/tema.h"
-#include "ui/chat/checkpoints_conversa.h"
 #include "ui/chat/entrega_da_tarefa.h"
+#include "ui/chat/lista_de_checkpoints.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -290,7 +290,7 @@ TEST_F(SanfonaNaTela, ABlockedRunSaysWhyAndItsResumeAnswersOnTheCard) {
               1'700'000'000'000, 1'700'000'000'000);
     m.execucao = bloqueada;
     OperacoesDaSanfona op;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, op, u"conversa-que-nao-existe"_s, m);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, op, u"conversa-que-nao-existe"_s, m);
     ASSERT_TRUE(op.retomar);
     const QString recusa = apoio::aguardar(op.retomar());
     EXPECT_EQ(recusa, u"A conversa desta tarefa não está mais neste aparelho."_s);

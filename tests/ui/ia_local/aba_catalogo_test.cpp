@@ -246,7 +246,7 @@ TEST_F(CatalogoDaIaLocal, SearchingHuggingFaceThroughTheStandIn) {
                                {"id":"semdono","downloads":9},
                                {"id":"x/Restrita","downloads":1,"tags":["license:llama3"]}])";
     int status = 200;
-    hf.antes = [&](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [&](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         if (p.caminho != u"/api/models"_s) return false;
         r->responder(status, listagem, "application/json");
         return true;
@@ -327,7 +327,7 @@ TEST_F(CatalogoDaIaLocal, ARepositoryOpensUnderItsRowAndItsFileGoesThroughTheLic
                                    {"type":"file","path":"Modelo-Q8_0-00001-of-00002.gguf","size":900},
                                    {"type":"file","path":"Modelo-Q8_0-00002-of-00002.gguf","size":900}])";
     bool repositorioFalha = true;
-    hf.antes = [&](const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+    hf.antes = [&](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
         if (p.caminho == u"/api/models"_s)
             r->responder(200, listagem, "application/json");
         else if (repositorioFalha && p.caminho.startsWith(u"/api/models/org/Modelo-GGUF"_s))

@@ -1,4 +1,4 @@
-#include "ui/ia_local/ponte/ponte_celular_page.h"
+#include "ui/ia_local/ponte/ia_do_meu_pc_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/cofre_na_memoria.h"

@@ -1,7 +1,7 @@
 // The phone bridge from end to end, on loopback: the computer's card and pairing dialog on one
 // side, the "IA do meu PC" page on the other, then a chat through the provider the pairing made.
 
-#include "ui/ia_local/ponte/ponte_celular_page.h"
+#include "ui/ia_local/ponte/ia_do_meu_pc_page.h"
 #include "ui/ia_local/ponte_pc_cartao.h"
 
 #include "apoio/cofre_na_memoria.h"

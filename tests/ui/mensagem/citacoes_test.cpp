@@ -6,7 +6,7 @@
 #include "apoio/tarefa.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -209,7 +209,7 @@ QByteArray pngEmDuasFaixas(QSize tamanho, qsizetype enchimento = 0) {
 struct FontesComImagem : CitacoesTeste {
     void SetUp() override {
         CitacoesTeste::SetUp();
-        image_viewer::esquecerImagensDaWebParaTeste();
+        visualizador_de_imagens::esquecerImagensDaWebParaTeste();
         CartaoFonte::esquecerImagensQueFalharamParaTeste();
         ImagensPublicasDosAvisos::definirRedeParaTeste(
             tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
@@ -232,7 +232,7 @@ struct FontesComImagem : CitacoesTeste {
     }
     void TearDown() override {
         ImagensPublicasDosAvisos::definirRedeParaTeste({});
-        image_viewer::esquecerImagensDaWebParaTeste();
+        visualizador_de_imagens::esquecerImagensDaWebParaTeste();
         CartaoFonte::esquecerImagensQueFalharamParaTeste();
         CitacoesTeste::TearDown();
     }
@@ -267,7 +267,7 @@ TEST_F(FontesComImagem, ACardShowsItsSourcesPictureOrElseTheCover) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.imagem.toStdString());
-        image_viewer::esquecerImagensDaWebParaTeste();
+        visualizador_de_imagens::esquecerImagensDaWebParaTeste();
         CartaoFonte cartao(comImagem(u"a"_s, c.imagem), 1, 220, false);
         QSignalSpy terminou(cartao.capa(), &CapaFonte::buscaTerminou);
         cartao.show();
@@ -301,7 +301,7 @@ TEST_F(FontesComImagem, TheStripWithAPictureAndACoverAsDrawn) {
                                      comImagem(u"Mar"_s, u"https://imagens.lumora.teste/nada.png"_s)};
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        image_viewer::esquecerImagensDaWebParaTeste();
+        visualizador_de_imagens::esquecerImagensDaWebParaTeste();
         CartaoFonte::esquecerImagensQueFalharamParaTeste();
         QWidget janela;
         janela.setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().fundo) + u";"_s);

@@ -8,7 +8,7 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
-#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/marca_provedor.h"

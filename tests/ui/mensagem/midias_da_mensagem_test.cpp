@@ -3,7 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/tema.h"

@@ -17,7 +17,7 @@
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -52,7 +52,7 @@ using acoes_do_item::AcaoItem;
 
 namespace {
 
-QStringList rotulos(const QList<acoes_do_item::EntradaDoMenu>& entradas) {
+QStringList rotulos(const QList<acoes_do_item::EntradaDoMenuDoItem>& entradas) {
     QStringList r;
     for (const auto& e : entradas)
         r << (e.acao ? e.rotulo : u"—"_s);

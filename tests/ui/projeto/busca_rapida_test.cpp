@@ -1,6 +1,6 @@
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
-#include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/projeto/dialogo_de_busca_rapida.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
 

@@ -8,8 +8,8 @@
 
 #include "core/base/relogio.h"
 #include "core/fila_prompts/previsao_paralelas.h"
+#include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
-#include "core/git/git_credenciais.h"
 #include "core/git/git_mensagens.h"
 #include "core/git/git_paralelo.h"
 #include "core/git/revisao_nao_confiavel.h"
@@ -58,7 +58,7 @@ bool tocaOrigem(const PedidoParalelo& p) {
     return p.operacao() == u"parallel.git.merge" || p.marcado("destination");
 }
 
-Json resultadoDoFluxo(const ResultadoGit& r) {
+Json resultadoDoFluxo(const ResultadoDoFluxoGit& r) {
     return Json{{"ok", r.ok},
                 {"output", json::js(git_mensagens::localizarSaidaGit(r.saida))},
                 {"truncated", r.truncada}};
@@ -417,7 +417,7 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto>
                                                    : u"Não foi possível iniciar a revisão."_s))}};
     };
     if (op == u"pr.review") {
-        const ResultadoGit diff = co_await fluxo.diffDaPr();
+        const ResultadoDoFluxoGit diff = co_await fluxo.diffDaPr();
         mutacao();
         if (diff.ok && !diff.truncada && !diff.utf8Invalido) {
             const QString texto =

@@ -21,8 +21,8 @@ public:
     using LerSegredo = std::function<QCoro::Task<std::optional<QString>>(QString)>;
     using GravarSegredo = std::function<QCoro::Task<>(QString, QString)>;
     // A runner that also takes the child's extra environment.
-    using ExecutorComAmbiente =
-        std::function<QCoro::Task<ResultadoDeProcesso>(QString, QStringList, QString, QMap<QString, QString>)>;
+    using ExecutorComAmbiente = std::function<QCoro::Task<ResultadoDeProcesso>(QString, QStringList, QString,
+                                                                               QMap<QString, QString>)>;
 
     static constexpr qsizetype kTamanhoMaximoDoToken = 4'096;
 
@@ -43,7 +43,8 @@ public:
     QString chaveParaTeste(const QString& host) const;
 
     // Runs git, gh or glab in `pasta`; a token is read only for transfers and forge calls.
-    QCoro::Task<ResultadoDeProcesso> executar(QString executavel, QStringList argumentos, QString pasta) const;
+    QCoro::Task<ResultadoDeProcesso> executar(QString executavel, QStringList argumentos,
+                                              QString pasta) const;
     // Keeps a token for the host ("token_git" for a blank, too long or spaced one).
     QCoro::Task<> salvar(QString host, QString token) const;
 

@@ -1,4 +1,4 @@
-#include "ui/chat/pergunta_pessoa_dialogo.h"
+#include "ui/chat/dialogo_pergunta.h"
 
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
@@ -138,7 +138,7 @@ void DialogoPergunta::deixar() {
     if (_fechar) _fechar(std::nullopt);
 }
 
-namespace pergunta_pessoa_dialogo {
+namespace dialogo_pergunta {
 
 QCoro::Task<std::optional<QString>> pedirRespostaDaPessoa(QWidget* contexto, PerguntaParaPessoa pergunta) {
     auto construir = [pergunta](largura::Painel& painel) -> QWidget* {
@@ -160,4 +160,4 @@ QCoro::Task<std::optional<QString>> pedirRespostaDaPessoa(QWidget* contexto, Per
     co_return valor->toString();
 }
 
-} // namespace pergunta_pessoa_dialogo
+} // namespace dialogo_pergunta

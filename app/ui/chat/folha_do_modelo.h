@@ -28,7 +28,7 @@ class QSlider;
 class QToolButton;
 class QVBoxLayout;
 
-namespace model_sheet {
+namespace folha_do_modelo {
 
 // The translated label of a known level; "automático" for an empty one; any other text
 // with its first character upper-cased.
@@ -53,7 +53,7 @@ QCoro::Task<> showModelSheet(QWidget* contexto, AoEscolherNivel aoEscolherNivel,
 // The debug line of a background refresh that failed (secrets redacted).
 QString linhaDaFalhaDeFundo(const QString& falha);
 
-} // namespace model_sheet
+} // namespace folha_do_modelo
 
 // The reasoning card: the displayed level's title, the model's label (a tap expands its
 // provider), a reset to the default level and a slider with one stop per level. A drag
@@ -105,7 +105,7 @@ private:
 class FolhaDoModelo : public QWidget {
     Q_OBJECT
 public:
-    FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel, std::optional<Conversation> conversa,
+    FolhaDoModelo(folha_do_modelo::AoEscolherNivel aoEscolherNivel, std::optional<Conversation> conversa,
                   std::optional<QString> conversaId, Provedores& provedores = servicos::provedores(),
                   AjustesDaConversa& ajustes = servicos::ajustes(),
                   const ConversaAberta& aberta = servicos::conversaAberta(),
@@ -154,7 +154,7 @@ private:
     AjustesDaConversa& _ajustes;
     const ConversaAberta& _aberta;
     const SessaoDaConta& _sessao;
-    model_sheet::AoEscolherNivel _aoEscolherNivel;
+    folha_do_modelo::AoEscolherNivel _aoEscolherNivel;
     std::optional<QString> _conversaId;
     std::optional<Conversation> _alvo;
     std::optional<QString> _recarregando;

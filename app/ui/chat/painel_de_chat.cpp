@@ -1,4 +1,4 @@
-#include "ui/chat/painel_chat.h"
+#include "ui/chat/painel_de_chat.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -61,7 +61,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace painel_chat {
+namespace painel_de_chat {
 
 QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optional<Message>& viva) {
     QList<Message> mostradas;
@@ -112,7 +112,7 @@ std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado) {
     return std::nullopt;
 }
 
-} // namespace painel_chat
+} // namespace painel_de_chat
 
 namespace {
 
@@ -306,7 +306,7 @@ void PainelDeChat::_montar() {
 }
 
 QList<Message> PainelDeChat::naTela() const {
-    return painel_chat::mensagensNaTela(_mensagens, _sessoes.mensagemViva(_id));
+    return painel_de_chat::mensagensNaTela(_mensagens, _sessoes.mensagemViva(_id));
 }
 
 bool PainelDeChat::aguardandoLugar() const {
@@ -487,8 +487,8 @@ void PainelDeChat::_montarCabecalho() {
             girando = componentes::girador(15, 1.8);
             girando->setObjectName(u"painel-gerando"_s);
         }
-        ConversationHeader::Dados d{
-            44, _aberta.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr, acoes};
+        ConversationHeader::Dados d{44,   _aberta.regrasDoProjetoAtivasEm(_id), *_conversa, girando, nullptr,
+                                    acoes};
         auto* cabecalho = new ConversationHeader(std::move(d));
         connect(cabecalho, &ConversationHeader::tocarTitulo, this, [eu] {
             if (eu) assincrono::soltar(eu->_abrirNoChatPrincipal(), u"[mosaico] abrir: "_s);
@@ -577,7 +577,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
     if (f.contexto == ContextoVisual::vibeCoding) {
         const QString projeto = _conversa ? _conversa->projeto.trimmed() : QString();
         if (!esperando) f.rotuloDoProjeto = projeto.isEmpty() ? idioma::t(u"Sem projeto"_s) : projeto;
-        f.rotuloDoLugar = painel_chat::rotuloDoLugar(_id);
+        f.rotuloDoLugar = painel_de_chat::rotuloDoLugar(_id);
         if (!esperando && !projeto.isEmpty())
             f.acaoDoLugar = [eu, projeto](QWidget*) {
                 if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(projeto), u"[mosaico] projeto: "_s);
@@ -785,7 +785,7 @@ QCoro::Task<> PainelDeChat::abrirEmNovaJanelaParaTeste() {
         _servicos.area.fecharDoMosaico(id);
         co_return;
     }
-    if (const std::optional<QString> aviso = painel_chat::avisoDaJanela(resultado)) eu->_aviso(*aviso);
+    if (const std::optional<QString> aviso = painel_de_chat::avisoDaJanela(resultado)) eu->_aviso(*aviso);
 }
 
 // ---- Sending
@@ -852,8 +852,7 @@ QCoro::Task<> PainelDeChat::acaoDaMensagemParaTeste(Message mensagem, QString ac
     const std::optional<Conversation> linha = co_await std::move(ler);
     if (!eu || !linha) co_return;
     const QString conta = linha->conta.trimmed();
-    if (!conta.isEmpty() && conta.toLower() != sessao.contaDasConversas().trimmed().toLower())
-        co_return;
+    if (!conta.isEmpty() && conta.toLower() != sessao.contaDasConversas().trimmed().toLower()) co_return;
     if (!mesmaConta()) co_return;
 
     const auto eh = [&acao](const char* nome) { return acao == QLatin1StringView(nome); };

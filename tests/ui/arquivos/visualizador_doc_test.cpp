@@ -1,7 +1,7 @@
 // The document viewer: which text it shows for a document part (the side text file, a fresh
 // reading, or the failure body with its reason), its bar, its opener and its navigation.
 
-#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/visualizador_doc.h"
 
 #include "ui/arquivos/visualizador_midia.h"
 
@@ -35,8 +35,9 @@ void escrever(const QString& caminho, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-ContentPart documento(std::optional<QString> caminho, std::optional<bool> lido, std::optional<QString> nome = {},
-                      std::optional<qint64> tamanho = {}, std::optional<QString> motivo = {}) {
+ContentPart documento(std::optional<QString> caminho, std::optional<bool> lido,
+                      std::optional<QString> nome = {}, std::optional<qint64> tamanho = {},
+                      std::optional<QString> motivo = {}) {
     ContentPart::Campos campos;
     campos.type = u"doc"_s;
     campos.path = std::move(caminho);
@@ -136,10 +137,11 @@ TEST_F(DocViewerTeste, TheSideTextWinsAndEveryFailureEndsInTheFailureBody) {
         {"copy gone", documento(em(u"sumiu.md"_s), true), std::nullopt},
     };
     for (const Caso& c : casos) {
-        EXPECT_EQ(doc_viewer::carregarTexto(c.parte), c.texto) << c.nome;
+        EXPECT_EQ(visualizador_doc::carregarTexto(c.parte), c.texto) << c.nome;
         const auto pagina = carregada(c.parte);
         const bool comTexto = c.texto && !c.texto->trimmed().isEmpty();
-        EXPECT_EQ(pagina->estado(), comTexto ? VisualizadorDoc::Estado::texto : VisualizadorDoc::Estado::semTexto)
+        EXPECT_EQ(pagina->estado(),
+                  comTexto ? VisualizadorDoc::Estado::texto : VisualizadorDoc::Estado::semTexto)
             << c.nome;
         // Shown as written: the markup in the side file is text.
         EXPECT_EQ(textoDe(*pagina), comTexto ? *c.texto : QString()) << c.nome;
@@ -216,10 +218,12 @@ TEST_F(DocViewerTeste, TheBarNamesTheDocumentAndOpensTheCopyOutside) {
                                         std::pair{em(u"copia.txt"_s), u"instalar.py"_s}}) {
         AvisoNoTopo::esconderAvisos();
         const auto programa = carregada(documento(caminho, false, nome, 30));
-        QTest::mouseClick(programa->findChild<QAbstractButton*>(u"visualizador-doc-abrir-fora"_s), Qt::LeftButton);
+        QTest::mouseClick(programa->findChild<QAbstractButton*>(u"visualizador-doc-abrir-fora"_s),
+                          Qt::LeftButton);
         EXPECT_EQ(abertos.size(), 1) << nome.toStdString();
-        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
-                  QStringList{u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s});
+        EXPECT_EQ(
+            AvisoNoTopo::avisosVisiveis(),
+            QStringList{u"Este tipo de arquivo não abre aqui por segurança. Baixe se confiar na origem."_s});
     }
     AvisoNoTopo::esconderAvisos();
 
@@ -231,13 +235,15 @@ TEST_F(DocViewerTeste, TheBarNamesTheDocumentAndOpensTheCopyOutside) {
 }
 
 TEST_F(DocViewerTeste, ThePagePushedOnTheNavigatorEndsWithItsBackAction) {
-    escrever(em(u"notas.md"_s), "# Notas\n\nUma linha que a IA leu deste arquivo, longa o bastante para quebrar "
-                                "quando a janela fica estreita e o texto precisa de mais de uma linha.");
+    escrever(em(u"notas.md"_s),
+             "# Notas\n\nUma linha que a IA leu deste arquivo, longa o bastante para quebrar "
+             "quando a janela fica estreita e o texto precisa de mais de uma linha.");
     Navegador nav;
     nav.definirInicio(new QWidget);
     nav.resize(900, 640);
     nav.show();
-    auto aberta = doc_viewer::abrirDocumento(&nav, documento(em(u"notas.md"_s), true, u"notas.md"_s, 120));
+    auto aberta =
+        visualizador_doc::abrirDocumento(&nav, documento(em(u"notas.md"_s), true, u"notas.md"_s, 120));
     auto* p = qobject_cast<VisualizadorDoc*>(nav.paginaAtual());
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(apoio::girarAte([&] { return p->estado() == VisualizadorDoc::Estado::texto; }));
@@ -247,18 +253,24 @@ TEST_F(DocViewerTeste, ThePagePushedOnTheNavigatorEndsWithItsBackAction) {
         tema::aplicar(modo, 1.0);
         for (const QSize tamanho : {QSize(900, 640), QSize(420, 720)}) {
             const QString medida = QString::number(tamanho.width());
-            auto comTexto = std::make_unique<VisualizadorDoc>(documento(em(u"notas.md"_s), true, u"notas.md"_s, 120));
+            auto comTexto =
+                std::make_unique<VisualizadorDoc>(documento(em(u"notas.md"_s), true, u"notas.md"_s, 120));
             comTexto->resize(tamanho);
             comTexto->show();
-            ASSERT_TRUE(apoio::girarAte([&] { return comTexto->estado() != VisualizadorDoc::Estado::carregando; }));
-            EXPECT_TRUE(apoio::cortados(comTexto.get()).isEmpty()) << apoio::cortados(comTexto.get()).join(u'\n').toStdString();
-            apoio::salvarCaptura(comTexto.get(), u"doc_viewer_texto_"_s + medida + u'_' + QString::fromLatin1(sufixo));
+            ASSERT_TRUE(
+                apoio::girarAte([&] { return comTexto->estado() != VisualizadorDoc::Estado::carregando; }));
+            EXPECT_TRUE(apoio::cortados(comTexto.get()).isEmpty())
+                << apoio::cortados(comTexto.get()).join(u'\n').toStdString();
+            apoio::salvarCaptura(comTexto.get(),
+                                 u"doc_viewer_texto_"_s + medida + u'_' + QString::fromLatin1(sufixo));
             VisualizadorDoc falha(documento(em(u"notas.md"_s), false, u"planilha antiga.xls"_s, 48'000,
                                             u"formato que o app não sabe ler"_s));
             falha.resize(tamanho);
             falha.show();
-            EXPECT_TRUE(apoio::cortados(&falha).isEmpty()) << apoio::cortados(&falha).join(u'\n').toStdString();
-            apoio::salvarCaptura(&falha, u"doc_viewer_falha_"_s + medida + u'_' + QString::fromLatin1(sufixo));
+            EXPECT_TRUE(apoio::cortados(&falha).isEmpty())
+                << apoio::cortados(&falha).join(u'\n').toStdString();
+            apoio::salvarCaptura(&falha,
+                                 u"doc_viewer_falha_"_s + medida + u'_' + QString::fromLatin1(sufixo));
         }
     }
     tema::aplicar(tema::Modo::claro, 1.0);

@@ -1,4 +1,4 @@
-#include "core/git/git_credenciais.h"
+#include "core/git/credenciais_git.h"
 
 #include "data/store.h"
 
@@ -86,8 +86,9 @@ QString chaveDoToken(const QString& dono, const QString& host) {
 
 QString limpar(QString texto, const QString& token) {
     const QString redigido = u"[redigido]"_s;
-    for (const QString& forma : {token, QString::fromLatin1(QString(u"x-access-token:"_s + token).toUtf8().toBase64()),
-                                 QString::fromLatin1(QString(u"oauth2:"_s + token).toUtf8().toBase64())})
+    for (const QString& forma :
+         {token, QString::fromLatin1(QString(u"x-access-token:"_s + token).toUtf8().toBase64()),
+          QString::fromLatin1(QString(u"oauth2:"_s + token).toUtf8().toBase64())})
         texto.replace(forma, redigido);
     return texto;
 }
@@ -101,7 +102,8 @@ CredenciaisGit::CredenciaisGit(QString dono, std::function<QString()> donoAtual,
     _e->donoAtual = std::move(donoAtual);
     _e->lerSegredo = std::move(lerSegredo);
     _e->gravarSegredo = std::move(gravarSegredo);
-    _e->executarProcesso = executarProcesso ? std::move(executarProcesso) : ExecutorComAmbiente(executarLocal);
+    _e->executarProcesso =
+        executarProcesso ? std::move(executarProcesso) : ExecutorComAmbiente(executarLocal);
 }
 
 CredenciaisGit CredenciaisGit::daConta() {
@@ -114,7 +116,9 @@ CredenciaisGit CredenciaisGit::daConta() {
             return s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
         },
         [](QString nome) { return Store::instance().lerSegredo(std::move(nome)); },
-        [](QString nome, QString valor) { return Store::instance().gravarSegredo(std::move(nome), std::move(valor)); });
+        [](QString nome, QString valor) {
+            return Store::instance().gravarSegredo(std::move(nome), std::move(valor));
+        });
 }
 
 std::optional<QString> CredenciaisGit::hostDoRemoto(const QString& endereco) {
@@ -207,7 +211,8 @@ QCoro::Task<ResultadoDeProcesso> CredenciaisGit::_executar(std::shared_ptr<Estad
         static const QRegularExpression transporte(
             u"^http\\..*(curloptresolve|sslcainfo|sslcapath|sslcert|sslkey|cookiefile)$"_s,
             QRegularExpression::CaseInsensitiveOption);
-        const QStringList args = consulta(u"^http\\..*(curloptresolve|sslcainfo|sslcapath|sslcert|sslkey|cookiefile)$"_s);
+        const QStringList args =
+            consulta(u"^http\\..*(curloptresolve|sslcainfo|sslcapath|sslcert|sslkey|cookiefile)$"_s);
         const ResultadoDeProcesso r = co_await passo(u"git"_s, args, pasta, nada);
         e->conferir();
         for (const QString& nome : nomesDaConsulta(r))
@@ -227,7 +232,8 @@ QCoro::Task<ResultadoDeProcesso> CredenciaisGit::_executar(std::shared_ptr<Estad
         const QStringList perguntaPush{u"remote"_s, u"get-url"_s, u"--push"_s, u"--all"_s, u"origin"_s};
         const ResultadoDeProcesso push = co_await passo(u"git"_s, perguntaPush, pasta, nada);
         e->conferir();
-        if (push.codigo != 0 || push.saidaGitTruncada || push.utf8GitInvalido || push.saida.trimmed() != origem)
+        if (push.codigo != 0 || push.saidaGitTruncada || push.utf8GitInvalido ||
+            push.saida.trimmed() != origem)
             throw FalhaGitParalelo(u"host_git"_s);
 
         static const QRegularExpression http(u"^http\\..*(extraheader|sslverify|followredirects|proxy)$"_s,
@@ -245,8 +251,8 @@ QCoro::Task<ResultadoDeProcesso> CredenciaisGit::_executar(std::shared_ptr<Estad
         }
         const QString usuario =
             *host == QStringView(git_paralelo::kHostGithub) ? u"x-access-token"_s : u"oauth2"_s;
-        const QString cabecalho =
-            u"Authorization: Basic "_s + QString::fromLatin1(QString(usuario + u':' + token).toUtf8().toBase64());
+        const QString cabecalho = u"Authorization: Basic "_s +
+                                  QString::fromLatin1(QString(usuario + u':' + token).toUtf8().toBase64());
         const QString chaveDoCabecalho = u"http."_s + origem + u".extraHeader"_s;
         for (const auto& par : QList<std::pair<QString, QString>>{{u"http.followRedirects"_s, u"false"_s},
                                                                   {u"http.sslVerify"_s, u"true"_s},
@@ -264,14 +270,15 @@ QCoro::Task<ResultadoDeProcesso> CredenciaisGit::_executar(std::shared_ptr<Estad
         const ResultadoDeProcesso r = co_await passo(u"git"_s, args, pasta, nada);
         e->conferir();
         Pares pares;
-        for (const auto& [k, v] : QList<std::pair<QString, QString>>{{u"core.hooksPath"_s, u"/dev/null"_s},
-                                                                     {u"core.fsmonitor"_s, u"false"_s},
-                                                                     {u"credential.helper"_s, QString()},
-                                                                     {u"core.askPass"_s, QString()},
-                                                                     {u"submodule.recurse"_s, u"false"_s},
-                                                                     {u"fetch.recurseSubmodules"_s, u"false"_s},
-                                                                     {u"push.recurseSubmodules"_s, u"no"_s},
-                                                                     {u"protocol.allow"_s, u"never"_s}})
+        for (const auto& [k, v] :
+             QList<std::pair<QString, QString>>{{u"core.hooksPath"_s, u"/dev/null"_s},
+                                                {u"core.fsmonitor"_s, u"false"_s},
+                                                {u"credential.helper"_s, QString()},
+                                                {u"core.askPass"_s, QString()},
+                                                {u"submodule.recurse"_s, u"false"_s},
+                                                {u"fetch.recurseSubmodules"_s, u"false"_s},
+                                                {u"push.recurseSubmodules"_s, u"no"_s},
+                                                {u"protocol.allow"_s, u"never"_s}})
             pares.definir(k, v);
         for (const QString& nome : nomesDaConsulta(r)) {
             if (nome.startsWith(u"filter."_s) &&
@@ -310,6 +317,7 @@ QCoro::Task<ResultadoDeProcesso> CredenciaisGit::_executar(std::shared_ptr<Estad
     ResultadoDeProcesso r = co_await passo(executavel, argumentos, pasta, env);
     temporaria.reset();
     e->conferir();
-    co_return git_paralelo::resultadoProcessoGit(r.pid, r.codigo, limpar(r.saida, token), limpar(r.erro, token),
-                                                 r.saidaGitTruncada, r.utf8GitInvalido);
+    co_return git_paralelo::resultadoProcessoGit(r.pid, r.codigo, limpar(r.saida, token),
+                                                 limpar(r.erro, token), r.saidaGitTruncada,
+                                                 r.utf8GitInvalido);
 }

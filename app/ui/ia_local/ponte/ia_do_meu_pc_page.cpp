@@ -1,4 +1,4 @@
-#include "ui/ia_local/ponte/ponte_celular_page.h"
+#include "ui/ia_local/ponte/ia_do_meu_pc_page.h"
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -268,11 +268,11 @@ QWidget* IaDoMeuPcPage::_cartaoDoPc(const PcPareado& pc) {
     ln->setSpacing(12);
     auto* tn = new QVBoxLayout;
     tn->setSpacing(2);
-    tn->addWidget(bl::texto(idioma::t(u"Se o PC não responder, usar a nuvem do Lumora"_s),
-                              tema::Papel::corpo, c.naSuperficie));
+    tn->addWidget(bl::texto(idioma::t(u"Se o PC não responder, usar a nuvem do Lumora"_s), tema::Papel::corpo,
+                            c.naSuperficie));
     tn->addWidget(
         bl::texto(idioma::t(u"Desligado: a conversa avisa que o PC está fora em vez de trocar de motor."_s),
-                    tema::Papel::legenda, c.naSuperficieVariante));
+                  tema::Papel::legenda, c.naSuperficieVariante));
     ln->addLayout(tn, 1);
     auto* chave = new Interruptor;
     chave->setChecked(pc.nuvem);
@@ -334,7 +334,7 @@ void IaDoMeuPcPage::reconstruir() {
     auto* tc = new QVBoxLayout;
     tc->setSpacing(4);
     tc->addWidget(bl::texto(idioma::t(u"A potência do PC no seu celular"_s), tema::Papel::tituloDeLista,
-                              c.naContainerPrimario, true));
+                            c.naContainerPrimario, true));
     tc->addWidget(bl::texto(
         idioma::t(u"Modelos, contexto e auto-sugestão são configurados na IA local do computador."_s),
         tema::Papel::corpo, c.naContainerPrimario));
@@ -354,8 +354,8 @@ void IaDoMeuPcPage::reconstruir() {
     pecas->addStretch(1);
     col->addLayout(pecas);
 
-    col->addWidget(bl::texto(idioma::t(u"Conectar um computador"_s), tema::Papel::tituloDeLista,
-                               c.naSuperficie, true));
+    col->addWidget(
+        bl::texto(idioma::t(u"Conectar um computador"_s), tema::Papel::tituloDeLista, c.naSuperficie, true));
     col->addWidget(bl::texto(
         idioma::t(
             u"Converse com a IA que roda no seu computador: em casa pelo Wi-Fi e, fora de casa, pela sua "
@@ -412,7 +412,7 @@ void IaDoMeuPcPage::reconstruir() {
         lv->setSpacing(10);
         lv->addWidget(bl::icone(u"qr"_s, c.naSuperficieVariante, 20), 0, Qt::AlignVCenter);
         lv->addWidget(bl::texto(idioma::t(u"Seu primeiro PC aparece aqui após o pareamento."_s),
-                                  tema::Papel::corpo, c.naSuperficieVariante),
+                                tema::Papel::corpo, c.naSuperficieVariante),
                       1);
         col->addWidget(vazio);
     }

@@ -1,4 +1,4 @@
-#include "ui/chat/atalhos_compositor_view.h"
+#include "ui/chat/menu_de_atalhos.h"
 
 #include "core/base/assincrono.h"
 #include "core/indice/mencoes_do_projeto.h"

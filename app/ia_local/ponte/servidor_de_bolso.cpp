@@ -1,4 +1,4 @@
-#include "ia_local/ponte/ponte_proxy.h"
+#include "ia_local/ponte/servidor_de_bolso.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -16,12 +16,13 @@ namespace {
 
 constexpr char16_t kPrefixoDoToken[] = u"lmpbl_";
 
-void bolsoJson(servidor_http::Resposta* r, int status, const Json& corpo) {
+void bolsoJson(servidor_http::RespostaDoServidorHttp* r, int status, const Json& corpo) {
     if (!r || r->iniciada()) return;
     r->responder(status, json::bytes(corpo), "application/json; charset=utf-8");
 }
 
-void bolsoErro(servidor_http::Resposta* r, int status, const QString& tipo, const QString& mensagem) {
+void bolsoErro(servidor_http::RespostaDoServidorHttp* r, int status, const QString& tipo,
+               const QString& mensagem) {
     bolsoJson(r, status, Json{{"error", {{"message", json::js(mensagem)}, {"type", json::js(tipo)}}}});
 }
 
@@ -51,13 +52,14 @@ std::optional<quint16> ServidorDeBolso::porta() const {
 QCoro::Task<quint16> ServidorDeBolso::iniciar() {
     if (_http) co_return _http->porta();
     auto http = std::make_unique<servidor_http::ServidorHttp>();
-    servidor_http::Limites limites;
+    servidor_http::LimitesDoServidorHttp limites;
     limites.corpoMaximo = kCorpoMaximo;
     limites.conexoesMaximas = 32;
     // A streamed answer may take long; an idle kept-alive connection need not.
     limites.prazoOciosoMs = 30'000;
     http->definirLimites(limites);
-    http->rotaPadrao([this](const servidor_http::Pedido& p, servidor_http::Resposta* r) { _atender(p, r); });
+    http->rotaPadrao([this](const servidor_http::PedidoAoServidorHttp& p,
+                            servidor_http::RespostaDoServidorHttp* r) { _atender(p, r); });
     if (!http->ouvir(QHostAddress::LocalHost, kPorta) && !http->ouvir(QHostAddress::LocalHost, 0))
         throw std::runtime_error("o servidor de bolso não conseguiu ouvir no loopback");
     _http = std::move(http);
@@ -84,7 +86,8 @@ QString ServidorDeBolso::_offline(const QString& pc, const QString& tipo) const 
     return _textoOffline ? _textoOffline(nome, tipo) : QString();
 }
 
-void ServidorDeBolso::_atender(const servidor_http::Pedido& p, servidor_http::Resposta* r) {
+void ServidorDeBolso::_atender(const servidor_http::PedidoAoServidorHttp& p,
+                               servidor_http::RespostaDoServidorHttp* r) {
     if (!p.origem.isLoopback()) return bolsoErro(r, 403, u"forbidden"_s, u"forbidden"_s);
     if (!_hostAceito(p.cabecalho("host"))) return bolsoErro(r, 403, u"forbidden"_s, u"forbidden"_s);
     if (p.cabecalho("authorization") != u"Bearer "_s.toUtf8() + _token.toUtf8())
@@ -97,14 +100,16 @@ void ServidorDeBolso::_atender(const servidor_http::Pedido& p, servidor_http::Re
     if (!_ponte.pc(pc)) return bolsoErro(r, 404, u"pc_desconhecido"_s, u"PC não pareado"_s);
     const QString rota = partes.mid(2).join(u'/');
     if (rota == u"models" && p.metodo == "GET")
-        return assincrono::soltar(_modelos(QPointer<servidor_http::Resposta>(r), pc), u"[ponte] bolso: "_s);
-    if (rota == u"chat/completions" && p.metodo == "POST")
-        return assincrono::soltar(_encaminhar(QPointer<servidor_http::Resposta>(r), pc, p.corpo),
+        return assincrono::soltar(_modelos(QPointer<servidor_http::RespostaDoServidorHttp>(r), pc),
                                   u"[ponte] bolso: "_s);
+    if (rota == u"chat/completions" && p.metodo == "POST")
+        return assincrono::soltar(
+            _encaminhar(QPointer<servidor_http::RespostaDoServidorHttp>(r), pc, p.corpo),
+            u"[ponte] bolso: "_s);
     bolsoErro(r, 404, u"not_found"_s, u"not found"_s);
 }
 
-QCoro::Task<> ServidorDeBolso::_modelos(QPointer<servidor_http::Resposta> r, QString pc) {
+QCoro::Task<> ServidorDeBolso::_modelos(QPointer<servidor_http::RespostaDoServidorHttp> r, QString pc) {
     QPointer<ServidorDeBolso> eu(this);
     std::shared_ptr<ConexaoComPc> c;
     try {
@@ -122,7 +127,7 @@ QCoro::Task<> ServidorDeBolso::_modelos(QPointer<servidor_http::Resposta> r, QSt
                     Json::array({Json{{"id", json::js(modelo)}, {"object", "model"}, {"owned_by", "pc"}}})}});
 }
 
-QCoro::Task<> ServidorDeBolso::_encaminhar(QPointer<servidor_http::Resposta> r, QString pc,
+QCoro::Task<> ServidorDeBolso::_encaminhar(QPointer<servidor_http::RespostaDoServidorHttp> r, QString pc,
                                            QByteArray bruto) {
     QPointer<ServidorDeBolso> eu(this);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -142,7 +147,7 @@ QCoro::Task<> ServidorDeBolso::_encaminhar(QPointer<servidor_http::Resposta> r, 
     const std::shared_ptr<FluxoDoChat> fluxo = c->chat(*corpo);
     // The client going away cancels the request at the computer.
     auto saiu = std::make_shared<bool>(false);
-    QObject::connect(r.data(), &servidor_http::Resposta::clienteSaiu, r.data(), [saiu, fluxo] {
+    QObject::connect(r.data(), &servidor_http::RespostaDoServidorHttp::clienteSaiu, r.data(), [saiu, fluxo] {
         *saiu = true;
         fluxo->cancelar();
     });

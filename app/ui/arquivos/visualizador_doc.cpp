@@ -1,4 +1,4 @@
-#include "ui/arquivos/doc_viewer.h"
+#include "ui/arquivos/visualizador_doc.h"
 
 #include "core/base/assincrono.h"
 #include "core/documentos/documentos.h"
@@ -40,7 +40,7 @@ namespace {
 constexpr qint64 kMaiorTextoAoLado = 64 << 20;
 } // namespace
 
-namespace doc_viewer {
+namespace visualizador_doc {
 
 std::optional<QString> carregarTexto(const ContentPart& parte) {
     if (!parte.lido()) return std::nullopt;
@@ -75,7 +75,7 @@ QCoro::Task<> abrirDocumento(QWidget* contexto, ContentPart parte) {
     co_await futuro;
 }
 
-} // namespace doc_viewer
+} // namespace visualizador_doc
 
 namespace {
 
@@ -163,7 +163,7 @@ QCoro::Task<> VisualizadorDoc::_carregar() {
     const ContentPart parte = _parte;
     std::optional<QString> texto;
     if (parte.lido()) {
-        auto ler = [parte] { return doc_viewer::carregarTexto(parte); };
+        auto ler = [parte] { return visualizador_doc::carregarTexto(parte); };
         texto = co_await QtConcurrent::run(ler);
     }
     if (!eu) co_return;

@@ -2,7 +2,7 @@
 // three errors and two warnings, the rows' subtitles, and the whole road from the status
 // line's chip through the real clangd to the cursor on the chosen problem.
 
-#include "ui/projeto/problemas_do_projeto.h"
+#include "ui/projeto/painel_de_problemas.h"
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
@@ -53,7 +53,7 @@ QStringList mensagens(const QList<ProblemaCodigo>& lista) {
 } // namespace
 
 TEST(ProblemasDoProjeto, FilterSortAndSubtitles) {
-    using namespace problemas_do_projeto;
+    using namespace painel_de_problemas;
     EXPECT_EQ(mensagens(filtrados(cinco(), std::nullopt)),
               (QStringList{u"erro um"_s, u"erro dois"_s, u"erro três"_s, u"aviso um"_s, u"aviso dois"_s}));
     EXPECT_EQ(mensagens(filtrados(cinco(), Sev::aviso)), (QStringList{u"aviso um"_s, u"aviso dois"_s}));
@@ -74,10 +74,12 @@ TEST(ProblemasDoProjeto, FilterSortAndSubtitles) {
 TEST(ProblemasDoProjeto, ChipsCountTheWholeListAndTheFilterKeepsThem) {
     tema::aplicar(tema::Modo::claro, 1.0);
     std::optional<ProblemaCodigo> escolhido;
-    problemas_do_projeto::PainelDeProblemas painel(cinco(), [&](ProblemaCodigo p) { escolhido = p; });
+    painel_de_problemas::PainelDeProblemas painel(cinco(), [&](ProblemaCodigo p) { escolhido = p; });
     painel.resize(560, 420);
     painel.show();
-    const auto chip = [&](const char* nome) { return painel.findChild<QToolButton*>(QString::fromLatin1(nome)); };
+    const auto chip = [&](const char* nome) {
+        return painel.findChild<QToolButton*>(QString::fromLatin1(nome));
+    };
     auto* lista = painel.findChild<QListWidget*>(u"lista-de-problemas"_s);
     EXPECT_EQ(painel.findChild<QLabel*>(u"total-de-problemas"_s)->text(), u"5"_s);
     EXPECT_EQ(chip("filtro-todos")->text(), u"Todos 5"_s);
@@ -108,7 +110,7 @@ TEST(ProblemasDoProjeto, ChipsCountTheWholeListAndTheFilterKeepsThem) {
     chip("filtro-todos")->click();
     EXPECT_EQ(painel.filtro(), std::nullopt);
     tema::aplicar(tema::Modo::escuro, 1.0);
-    problemas_do_projeto::PainelDeProblemas escuro(cinco(), {});
+    painel_de_problemas::PainelDeProblemas escuro(cinco(), {});
     escuro.resize(560, 420);
     escuro.show();
     apoio::salvarCaptura(&escuro, u"projeto_problemas_escuro"_s);
@@ -127,7 +129,8 @@ protected:
         AreaTrabalho::reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
-        apoio::escreverArquivo(raiz + u"/principal.cpp"_s, "int main() {\n  return valor_que_nao_existe;\n}\n");
+        apoio::escreverArquivo(raiz + u"/principal.cpp"_s,
+                               "int main() {\n  return valor_que_nao_existe;\n}\n");
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
@@ -179,8 +182,10 @@ TEST_F(ProblemasNoEditor, TheChipAnalysesTheSavedFileAndTheChosenProblemMovesThe
     auto* lista = painel->findChild<QListWidget*>(u"lista-de-problemas"_s);
     ASSERT_TRUE(lista);
     ASSERT_GE(lista->count(), 1);
-    EXPECT_TRUE(lista->item(0)->text().contains(u"valor_que_nao_existe"_s)) << lista->item(0)->text().toStdString();
-    EXPECT_TRUE(lista->item(0)->text().contains(u"principal.cpp · Linha 2, coluna "_s)) << lista->item(0)->text().toStdString();
+    EXPECT_TRUE(lista->item(0)->text().contains(u"valor_que_nao_existe"_s))
+        << lista->item(0)->text().toStdString();
+    EXPECT_TRUE(lista->item(0)->text().contains(u"principal.cpp · Linha 2, coluna "_s))
+        << lista->item(0)->text().toStdString();
     emit lista->itemActivated(lista->item(0));
     ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&p) == nullptr; }));
     ASSERT_TRUE(apoio::girarAte([&] { return p.editor()->codigo()->textCursor().blockNumber() == 1; }));

@@ -1,4 +1,4 @@
-#include "ui/chat/pergunta_pessoa_dialogo.h"
+#include "ui/chat/dialogo_pergunta.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
@@ -49,7 +49,7 @@ protected:
         p.permitirOutra = permitirOutra;
         tarefa = [](QWidget* j, PerguntaParaPessoa q,
                     std::optional<std::optional<QString>>* saida) -> QCoro::Task<> {
-            auto pedido = pergunta_pessoa_dialogo::pedirRespostaDaPessoa(j, q);
+            auto pedido = dialogo_pergunta::pedirRespostaDaPessoa(j, q);
             *saida = co_await std::move(pedido);
         }(janela.get(), p, &resposta);
         girar();

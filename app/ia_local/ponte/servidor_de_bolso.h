@@ -47,9 +47,10 @@ public:
     static QString novoToken();
 
 private:
-    void _atender(const servidor_http::Pedido& p, servidor_http::Resposta* r);
-    QCoro::Task<> _modelos(QPointer<servidor_http::Resposta> r, QString pc);
-    QCoro::Task<> _encaminhar(QPointer<servidor_http::Resposta> r, QString pc, QByteArray corpo);
+    void _atender(const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r);
+    QCoro::Task<> _modelos(QPointer<servidor_http::RespostaDoServidorHttp> r, QString pc);
+    QCoro::Task<> _encaminhar(QPointer<servidor_http::RespostaDoServidorHttp> r, QString pc,
+                              QByteArray corpo);
     QString _offline(const QString& pc, const QString& tipo) const;
     bool _hostAceito(const QByteArray& host) const;
 

@@ -38,7 +38,7 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
-namespace painel_chat {
+namespace painel_de_chat {
 
 // The messages a panel shows: the stored ones that are not queued, the live copy put in (the
 // more advanced of the two when both exist, else added), by creation time.
@@ -52,7 +52,7 @@ QString rotuloDoLugar(const QString& conversaId);
 // The notice of an open-in-another-window result; none when it opened.
 std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado);
 
-} // namespace painel_chat
+} // namespace painel_de_chat
 
 class PainelDeChat : public QFrame {
     Q_OBJECT
@@ -69,7 +69,7 @@ public:
     qint64 recargas() const { return _recargas; }
     // Waiting for a place to run code: a code conversation without project or messages.
     bool aguardandoLugar() const;
-    ContextoVisual contexto() const { return painel_chat::contextoVisual(_ajustes, _conversa); }
+    ContextoVisual contexto() const { return painel_de_chat::contextoVisual(_ajustes, _conversa); }
 
     EstadoDoCompositor* estadoDoCompositor() const { return _estado; }
     EntradaComMencoes* controlador() const { return _estado->controlador(); }

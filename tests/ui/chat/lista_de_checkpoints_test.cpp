@@ -2,7 +2,7 @@
 // state and database with the turns' files on disk: newest first, undo through the
 // dialog, the completion check's order, and the answer cards' undo summary.
 
-#include "ui/chat/checkpoints_conversa.h"
+#include "ui/chat/lista_de_checkpoints.h"
 
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
@@ -78,7 +78,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
     }
     void mostrar() {
-        tarefa = checkpoints_conversa::mostrarCheckpointsDaConversa(janela.get(), estado().revisao(), c.id);
+        tarefa = lista_de_checkpoints::mostrarCheckpointsDaConversa(janela.get(), estado().revisao(), c.id);
         ASSERT_TRUE(apoio::girarAte([&] { return lista() != nullptr; }));
     }
     ListaDeCheckpoints* lista() const {
@@ -104,15 +104,15 @@ protected:
 
 TEST(FalhaDoDesfazer, ConflictsFirstThenFailures) {
     ResultadoDeRestauracao r;
-    EXPECT_FALSE(checkpoints_conversa::falhaDoDesfazer(r));
+    EXPECT_FALSE(lista_de_checkpoints::falhaDoDesfazer(r));
     r.restaurados = {u"/p/ok"_s};
     r.conflitos = {u"/p/a"_s};
     r.erros = {u"/p/b: sem permissão"_s};
-    EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r), u"/p/a\n/p/b: sem permissão"_s);
-    EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r, u"O arquivo mudou depois deste turno."_s),
+    EXPECT_EQ(lista_de_checkpoints::falhaDoDesfazer(r), u"/p/a\n/p/b: sem permissão"_s);
+    EXPECT_EQ(lista_de_checkpoints::falhaDoDesfazer(r, u"O arquivo mudou depois deste turno."_s),
               u"O arquivo mudou depois deste turno.\n/p/b: sem permissão"_s);
     r.conflitos.clear();
-    EXPECT_EQ(checkpoints_conversa::falhaDoDesfazer(r, u"O trecho mudou depois deste turno."_s),
+    EXPECT_EQ(lista_de_checkpoints::falhaDoDesfazer(r, u"O trecho mudou depois deste turno."_s),
               u"/p/b: sem permissão"_s);
 }
 
@@ -139,7 +139,7 @@ TEST(ResumoDoDesfazerTurno, WhatWasRestoredThenConflictsThenFailures) {
          u"Não consegui restaurar:\nNão consegui remover /p/b."_s},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(checkpoints_conversa::resumoDoDesfazerTurno(c.resultado), c.resumo) << c.nome;
+        EXPECT_EQ(lista_de_checkpoints::resumoDoDesfazerTurno(c.resultado), c.resumo) << c.nome;
 }
 
 TEST_F(CheckpointsDaConversa, AnEmptyConversationSaysSo) {
@@ -171,7 +171,7 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
     EXPECT_TRUE(subtitulo->text().startsWith(u"2 arquivos · corrija"_s));
     EXPECT_EQ(subtitulo->textFormat(), Qt::PlainText);
     EXPECT_EQ(linhas[0]->findChild<QLabel*>(u"titulo"_s)->text(),
-              checkpoints_conversa::tituloDaLinha(1'700'000'600'000));
+              lista_de_checkpoints::tituloDaLinha(1'700'000'600'000));
     apoio::salvarCaptura(largura::dropdownAberto(janela.get())->moldura(), u"checkpoints_lista_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
     largura::dropdownAberto(janela.get())->fechar();
@@ -212,7 +212,7 @@ TEST_F(CheckpointsDaConversa, NewestFirstAndUndoThroughTheReviewDialog) {
 TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     const Message m = resposta(u"r1"_s, 1'700'000'000'000, {u"a.txt"_s, u"b.txt"_s}, u"pedido"_s);
     OperacoesDaSanfona op;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, op, c.id, m);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, op, c.id, m);
     ASSERT_TRUE(op.desfazerTurno);
     ASSERT_TRUE(op.revisar);
     EXPECT_EQ(aguardar(op.desfazerTurno()), u"2 arquivo(s) restaurado(s)."_s);
@@ -222,19 +222,19 @@ TEST_F(CheckpointsDaConversa, TheCardsUndoTheTurnWithASummary) {
     const auto guardada = estado_teste::EstadoTeste::guardada(c.id, u"r1"_s);
     ASSERT_TRUE(guardada);
     OperacoesDaSanfona depois;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, depois, c.id, *guardada);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, depois, c.id, *guardada);
     EXPECT_FALSE(depois.desfazerTurno);
     const Message m2 = resposta(u"r2"_s, 1'700'000'100'000, {u"d.txt"_s}, u"outro"_s);
     apoio::escreverArquivo(raiz + u"/d.txt"_s, "à mão\n");
     OperacoesDaSanfona outro;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, outro, c.id, m2);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, outro, c.id, m2);
     EXPECT_EQ(aguardar(outro.desfazerTurno()), u"Não desfiz: há arquivo alterado depois deste turno."_s);
     EXPECT_EQ(ler(u"d.txt"_s), "à mão\n");
 
     // An answer without a checkpoint gets neither.
     Message sem(u"r3"_s, c.id, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 1);
     OperacoesDaSanfona nada;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, nada, c.id, sem);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, nada, c.id, sem);
     EXPECT_FALSE(nada.desfazerTurno);
     EXPECT_FALSE(nada.revisar);
 }
@@ -251,7 +251,7 @@ TEST_F(CheckpointsDaConversa, TheTaskCardAsksThenUndoesWhatIsLeftOnDisk) {
     e.mensagemId = guardada->id;
     e.acoes = guardada->acoes;
     e.execucao = guardada->execucao;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, e.operacoes, c.id, *guardada);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, e.operacoes, c.id, *guardada);
     ASSERT_TRUE(e.operacoes.desfazerTurno);
     auto* sanfona = new SanfonaDeAcoes(e, janela.get());
     sanfona->show();
@@ -295,7 +295,7 @@ TEST_F(CheckpointsDaConversa, TheTaskCardAsksThenUndoesWhatIsLeftOnDisk) {
     EntradasDaSanfona e2;
     e2.mensagemId = segunda->id;
     e2.execucao = segunda->execucao;
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, e2.operacoes, c.id, *segunda);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, e2.operacoes, c.id, *segunda);
     auto* outra = new SanfonaDeAcoes(e2, janela.get());
     outra->show();
     auto* cartao2 = outra->findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s);
@@ -325,7 +325,7 @@ TEST_F(CheckpointsDaConversa, TheEditsCardOpensTheReviewOfTheTurnsChangedFiles) 
     e.acoes = m.acoes;
     e.execucao = m.execucao;
     // The conversation is not the open one (a side panel's): the card still reviews its answer.
-    checkpoints_conversa::ligarCartoes(ServicosDoChat{}, e.operacoes, c.id, m);
+    lista_de_checkpoints::ligarCartoes(ServicosDoChat{}, e.operacoes, c.id, m);
     ASSERT_TRUE(e.operacoes.revisar);
     auto* sanfona = new SanfonaDeAcoes(e, janela.get());
     sanfona->show();

@@ -3,7 +3,7 @@
 // public host, authenticated pictures against a stand-in of the account server) and the image
 // viewer (paging, zoom, sensitive entries, its buttons, and the media session closing it).
 
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 
 #include "ui/base/lumora_title_bar.h"
 
@@ -20,11 +20,11 @@
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
-#include "data/store.h"
 #include "core/rede/servidor_http.h"
+#include "data/store.h"
 #include "plataforma/abrir_externo.h"
-#include "ui/base/tema.h"
 #include "ui/arquivos/visualizador_midia.h"
+#include "ui/base/tema.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 
 #include <QAbstractButton>
@@ -56,7 +56,7 @@ namespace {
 QString falhaDe(QCoro::Task<QString>&& tarefa) {
     try {
         apoio::aguardar(std::move(tarefa));
-    } catch (const image_viewer::FalhaDaFonte& e) {
+    } catch (const visualizador_de_imagens::FalhaDaFonte& e) {
         return QString::fromUtf8(e.what());
     }
     return u"(sem falha)"_s;
@@ -105,10 +105,10 @@ struct VisualizadorTeste : ::testing::Test {
     }
     QString em(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
     std::unique_ptr<VisualizadorDeImagens> abrir(QStringList fontes, int inicio,
-                                                 image_viewer::OpcoesDoVisualizador opcoes = {},
+                                                 visualizador_de_imagens::OpcoesDoVisualizador opcoes = {},
                                                  QSize tamanho = QSize(900, 640)) {
-        auto v = std::make_unique<VisualizadorDeImagens>(std::move(fontes), inicio, std::move(opcoes), sessao(),
-                                                         provedores());
+        auto v = std::make_unique<VisualizadorDeImagens>(std::move(fontes), inicio, std::move(opcoes),
+                                                         sessao(), provedores());
         v->resize(tamanho);
         v->show();
         return v;
@@ -141,9 +141,10 @@ TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
         {u"http://[::1/a#lumora-sensitive"_s, false, u"http://[::1/a#lumora-sensitive"_s},
     };
     for (const Marca& m : marcas) {
-        EXPECT_EQ(image_viewer::fonteMarcadaComoSensivelParaTeste(m.fonte), m.marcada)
+        EXPECT_EQ(visualizador_de_imagens::fonteMarcadaComoSensivelParaTeste(m.fonte), m.marcada)
             << m.fonte.toStdString();
-        EXPECT_EQ(image_viewer::fonteSemMarcaSensivelParaTeste(m.fonte), m.semMarca) << m.fonte.toStdString();
+        EXPECT_EQ(visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(m.fonte), m.semMarca)
+            << m.fonte.toStdString();
     }
 
     const QString h32 = u"0123456789abcdef0123456789abcdef"_s;
@@ -164,8 +165,9 @@ TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
         {u"data:image/png;base64,AA=="_s, false, false},
     };
     for (const Tipo& t : tipos) {
-        EXPECT_EQ(image_viewer::fonteAutenticadaParaTeste(t.fonte), t.autenticada) << t.fonte.toStdString();
-        EXPECT_EQ(image_viewer::fonteRemota(t.fonte), t.remota) << t.fonte.toStdString();
+        EXPECT_EQ(visualizador_de_imagens::fonteAutenticadaParaTeste(t.fonte), t.autenticada)
+            << t.fonte.toStdString();
+        EXPECT_EQ(visualizador_de_imagens::fonteRemota(t.fonte), t.remota) << t.fonte.toStdString();
     }
 
     struct Extensao {
@@ -185,39 +187,45 @@ TEST(FontesDeMidia, MarksKindsExtensionsAndSuggestedNames) {
         {u"/tmp/foto.JPEG"_s, u"image/png"_s, std::nullopt, u".jpeg"_s},
     };
     for (const Extensao& e : extensoes)
-        EXPECT_EQ(image_viewer::extensaoParaTeste(e.fonte, e.mime, e.nome), e.esperada)
+        EXPECT_EQ(visualizador_de_imagens::extensaoParaTeste(e.fonte, e.mime, e.nome), e.esperada)
             << e.fonte.toStdString();
 
     relogio::RelogioManual::instalar(1'700'000'000'123);
-    EXPECT_EQ(image_viewer::nomeSugerido(u"/tmp/z"_s, u"image/png"_s, u" ../x/y.csv "_s), u"y.csv"_s);
-    EXPECT_EQ(image_viewer::nomeSugerido(u"https://x.com/f"_s, u"image/webp"_s, std::nullopt),
+    EXPECT_EQ(visualizador_de_imagens::nomeSugerido(u"/tmp/z"_s, u"image/png"_s, u" ../x/y.csv "_s),
+              u"y.csv"_s);
+    EXPECT_EQ(visualizador_de_imagens::nomeSugerido(u"https://x.com/f"_s, u"image/webp"_s, std::nullopt),
               u"lumora-1700000000123.webp"_s);
-    EXPECT_EQ(image_viewer::nomeSugerido(u"https://x.com/f"_s, u"application/octet-stream"_s, u"  "_s),
-              u"lumora-1700000000123.jpg"_s);
-    EXPECT_EQ(image_viewer::nomeSugerido(u"https://x.com/arquivo"_s, u"x"_s, u"Relatório Final.PDF"_s),
-              u"Relatório Final.PDF"_s);
+    EXPECT_EQ(
+        visualizador_de_imagens::nomeSugerido(u"https://x.com/f"_s, u"application/octet-stream"_s, u"  "_s),
+        u"lumora-1700000000123.jpg"_s);
+    EXPECT_EQ(
+        visualizador_de_imagens::nomeSugerido(u"https://x.com/arquivo"_s, u"x"_s, u"Relatório Final.PDF"_s),
+        u"Relatório Final.PDF"_s);
     relogio::RelogioManual::desinstalar();
 }
 
 TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
     // Local: the file itself, no copy.
-    EXPECT_EQ(apoio::aguardar(image_viewer::arquivoDaFonte(a, u"image/png"_s)), a);
-    EXPECT_EQ(apoio::aguardar(image_viewer::arquivoDaFonte(QUrl::fromLocalFile(a).toString(), u"image/png"_s)), a);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(em(u"nada.png"_s), u"image/png"_s)), u"arquivo ausente"_s);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"/v1/zu/library/files/0123456789abcdef0123456789abcdef"_s,
-                                                   u"image/png"_s)),
+    EXPECT_EQ(apoio::aguardar(visualizador_de_imagens::arquivoDaFonte(a, u"image/png"_s)), a);
+    EXPECT_EQ(apoio::aguardar(
+                  visualizador_de_imagens::arquivoDaFonte(QUrl::fromLocalFile(a).toString(), u"image/png"_s)),
+              a);
+    EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(em(u"nada.png"_s), u"image/png"_s)),
+              u"arquivo ausente"_s);
+    EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(
+                  u"/v1/zu/library/files/0123456789abcdef0123456789abcdef"_s, u"image/png"_s)),
               u"acesso indisponível"_s);
 
     // Inline: a new file in the temporary folder, named by the time in microseconds.
     relogio::RelogioManual::instalar(1'700'000'000'000);
     const QString dado = u"data:image/png;base64,"_s + QString::fromLatin1(lerArquivo(a).toBase64());
-    const QString doDado = apoio::aguardar(image_viewer::arquivoDaFonte(dado, u"image/png"_s));
+    const QString doDado = apoio::aguardar(visualizador_de_imagens::arquivoDaFonte(dado, u"image/png"_s));
     relogio::RelogioManual::desinstalar();
     EXPECT_EQ(doDado, QDir(QDir::tempPath()).filePath(u"lumora-arquivo-1700000000000000.png"_s));
     EXPECT_EQ(lerArquivo(doDado), lerArquivo(a));
     QFile::remove(doDado);
-    const QString texto = apoio::aguardar(image_viewer::arquivoDaFonte(u"data:text/plain,ol%C3%A1"_s, u"text/plain"_s,
-                                                                       u"nota.txt"_s));
+    const QString texto = apoio::aguardar(visualizador_de_imagens::arquivoDaFonte(
+        u"data:text/plain,ol%C3%A1"_s, u"text/plain"_s, u"nota.txt"_s));
     EXPECT_TRUE(texto.endsWith(u".txt"_s));
     EXPECT_EQ(lerArquivo(texto), "olá");
     QFile::remove(texto);
@@ -225,14 +233,17 @@ TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
     // A web source on this computer is refused before any request, document or image alike.
     servidor_http::ServidorHttp servidor;
     int pedidos = 0;
-    servidor.rota("GET", u"/f.png"_s, [this, &pedidos](const servidor_http::Pedido&, servidor_http::Resposta* r) {
-        ++pedidos;
-        r->responder(200, lerArquivo(b), "image/png");
-    });
+    servidor.rota("GET", u"/f.png"_s,
+                  [this, &pedidos](const servidor_http::PedidoAoServidorHttp&,
+                                   servidor_http::RespostaDoServidorHttp* r) {
+                      ++pedidos;
+                      r->responder(200, lerArquivo(b), "image/png");
+                  });
     ASSERT_TRUE(servidor.ouvir());
     const QString local = u"http://127.0.0.1:"_s + QString::number(servidor.porta()) + u"/f.png"_s;
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(local, u"application/pdf"_s)), u"endereço não permitido"_s);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(local, u"image/png"_s)),
+    EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(local, u"application/pdf"_s)),
+              u"endereço não permitido"_s);
+    EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(local, u"image/png"_s)),
               u"Este endereço de imagem não é permitido."_s);
     EXPECT_EQ(pedidos, 0);
 
@@ -240,8 +251,9 @@ TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
     int chamadas = 0;
     auto sessaoQueMuda = [&chamadas] { return ++chamadas > 1 ? u"outra"_s : u"uma"_s; };
     const QStringList antes = QDir(QDir::tempPath()).entryList({u"lumora-arquivo-*"_s});
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(dado, u"image/png"_s, std::nullopt, sessaoQueMuda)),
-              u"sessão da mídia encerrada"_s);
+    EXPECT_EQ(
+        falhaDe(visualizador_de_imagens::arquivoDaFonte(dado, u"image/png"_s, std::nullopt, sessaoQueMuda)),
+        u"sessão da mídia encerrada"_s);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList({u"lumora-arquivo-*"_s}), antes);
 }
 
@@ -254,17 +266,21 @@ TEST_F(VisualizadorTeste, SavingACopyAsksWhereAndTellsTheOutcome) {
     };
     QWidget tela;
     tela.show();
-    EXPECT_TRUE(apoio::aguardar(image_viewer::baixarArquivo(&tela, a, u"image/png"_s, u"../pasta/Foto.PNG"_s)));
+    EXPECT_TRUE(apoio::aguardar(
+        visualizador_de_imagens::baixarArquivo(&tela, a, u"image/png"_s, u"../pasta/Foto.PNG"_s)));
     EXPECT_EQ(sugeridos, QStringList{u"Foto.PNG"_s});
     EXPECT_EQ(lerArquivo(em(u"salvo.png"_s)), lerArquivo(a));
     destino = std::nullopt;
-    EXPECT_FALSE(apoio::aguardar(image_viewer::baixarArquivo(&tela, a, u"image/png"_s, QString())));
-    EXPECT_FALSE(apoio::aguardar(image_viewer::baixarArquivo(&tela, em(u"nada.png"_s), u"image/png"_s, QString())));
+    EXPECT_FALSE(
+        apoio::aguardar(visualizador_de_imagens::baixarArquivo(&tela, a, u"image/png"_s, QString())));
+    EXPECT_FALSE(apoio::aguardar(
+        visualizador_de_imagens::baixarArquivo(&tela, em(u"nada.png"_s), u"image/png"_s, QString())));
     // The session changed before the dialog's answer: nothing is copied.
     destino = em(u"tarde.png"_s);
     int chamadas = 0;
     auto sessaoQueMuda = [&chamadas] { return ++chamadas > 2 ? u"outra"_s : u"uma"_s; };
-    EXPECT_FALSE(apoio::aguardar(image_viewer::baixarArquivo(&tela, a, u"image/png"_s, QString(), sessaoQueMuda)));
+    EXPECT_FALSE(apoio::aguardar(
+        visualizador_de_imagens::baixarArquivo(&tela, a, u"image/png"_s, QString(), sessaoQueMuda)));
     EXPECT_FALSE(QFile::exists(em(u"tarde.png"_s)));
 }
 
@@ -306,7 +322,7 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
     EXPECT_EQ(fechou.count(), 1);
 
     // A video shown by its cover: its file opens, and copying gives the file's source text.
-    image_viewer::OpcoesDoVisualizador video;
+    visualizador_de_imagens::OpcoesDoVisualizador video;
     video.arquivos = QStringList{em(u"filme.mp4"_s), QString()};
     video.mimes = QStringList{u"video/mp4"_s, u"image/png"_s};
     video.origens = QStringList{u"https://exemplo.com/pagina"_s, u"ftp://exemplo.com/x"_s};
@@ -318,7 +334,8 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
     EXPECT_EQ(botao<QLabel>(*comVideo, u"legenda-lightbox"_s)->textFormat(), Qt::PlainText);
     QTest::mouseClick(botao(*comVideo, u"abrir-arquivo-lightbox"_s), Qt::LeftButton);
     QTest::mouseClick(botao(*comVideo, u"origem-imagem-lightbox"_s), Qt::LeftButton);
-    EXPECT_EQ(abertos, (QList<QUrl>{QUrl::fromLocalFile(em(u"filme.mp4"_s)), QUrl(u"https://exemplo.com/pagina"_s)}));
+    EXPECT_EQ(abertos,
+              (QList<QUrl>{QUrl::fromLocalFile(em(u"filme.mp4"_s)), QUrl(u"https://exemplo.com/pagina"_s)}));
     QTest::mouseClick(botao(*comVideo, u"copiar-imagem-lightbox"_s), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), em(u"filme.mp4"_s));
     // Its download saves the video, not the cover.
@@ -338,7 +355,7 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
     ASSERT_EQ(sugeridos.size(), 1);
     EXPECT_TRUE(sugeridos.first().endsWith(u".mp4"_s)) << sugeridos.first().toStdString();
     // A program behind an entry is not handed to the system.
-    image_viewer::OpcoesDoVisualizador programa;
+    visualizador_de_imagens::OpcoesDoVisualizador programa;
     programa.arquivos = QStringList{em(u"instalar.desktop"_s)};
     programa.mimes = QStringList{u"application/x-desktop"_s};
     auto comPrograma = abrir({a}, 0, programa);
@@ -352,7 +369,7 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
 }
 
 TEST_F(VisualizadorTeste, SensitiveEntriesStayBlurredUntilRevealedAndNeverOfferDownload) {
-    image_viewer::OpcoesDoVisualizador opcoes;
+    visualizador_de_imagens::OpcoesDoVisualizador opcoes;
     opcoes.sensiveis = QList<bool>{true, true, false};
     opcoes.reveladas = {1};
     auto v = abrir({a, b, c}, 0, opcoes);
@@ -429,8 +446,8 @@ TEST_F(VisualizadorTeste, APictureIsNeverBlownUpAndTheWindowsControlsStayInReach
         QCoreApplication::processEvents();
         const int baixoDaBarra = barra->mapTo(&janela, QPoint(0, barra->height())).y();
         ASSERT_GT(baixoDaBarra, 0);
-        auto aberta = image_viewer::abrirImagem(&janela, {caminhoPequena, caminhoGrande}, 0, {}, sessao(),
-                                                provedores());
+        auto aberta = visualizador_de_imagens::abrirImagem(&janela, {caminhoPequena, caminhoGrande}, 0, {},
+                                                           sessao(), provedores());
         auto* v = janela.findChild<VisualizadorDeImagens*>();
         ASSERT_NE(v, nullptr);
         QCoreApplication::processEvents();
@@ -457,7 +474,7 @@ TEST_F(VisualizadorTeste, APictureIsNeverBlownUpAndTheWindowsControlsStayInReach
 }
 
 TEST_F(VisualizadorTeste, TheViewerOverItsWindowLightAndDark) {
-    image_viewer::OpcoesDoVisualizador opcoes;
+    visualizador_de_imagens::OpcoesDoVisualizador opcoes;
     opcoes.sensiveis = QList<bool>{false, true};
     opcoes.legendas = QStringList{u"Gráfico de vendas · 1 de 2"_s, u"Foto privada · 2 de 2"_s};
     for (const auto& [modo, sufixo] :
@@ -467,14 +484,16 @@ TEST_F(VisualizadorTeste, TheViewerOverItsWindowLightAndDark) {
             QWidget janela;
             janela.resize(tamanho);
             janela.show();
-            auto aberta = image_viewer::abrirImagem(&janela, {a, b}, 0, opcoes, sessao(), provedores());
+            auto aberta =
+                visualizador_de_imagens::abrirImagem(&janela, {a, b}, 0, opcoes, sessao(), provedores());
             auto* v = janela.findChild<VisualizadorDeImagens*>();
             ASSERT_NE(v, nullptr);
             EXPECT_EQ(v->geometry(), janela.rect());
             const QString medida = QString::number(tamanho.width());
             apoio::salvarCaptura(&janela, u"image_viewer_"_s + medida + u'_' + QString::fromLatin1(sufixo));
             v->mover(1);
-            apoio::salvarCaptura(&janela, u"image_viewer_sensivel_"_s + medida + u'_' + QString::fromLatin1(sufixo));
+            apoio::salvarCaptura(&janela,
+                                 u"image_viewer_sensivel_"_s + medida + u'_' + QString::fromLatin1(sufixo));
             QTest::mouseClick(v->findChild<QAbstractButton*>(u"fechar-lightbox"_s), Qt::LeftButton);
             apoio::aguardar(std::move(aberta));
         }
@@ -484,15 +503,16 @@ TEST_F(VisualizadorTeste, TheViewerOverItsWindowLightAndDark) {
     for (const char* lingua : {"en", "es", "ja"})
         EXPECT_TRUE(apoio::naoTraduzidos(
                         [fa, fb, opcoes] {
-                            return std::make_unique<VisualizadorDeImagens>(QStringList{fa, fb}, 1, opcoes, sessao(),
-                                                                           provedores());
+                            return std::make_unique<VisualizadorDeImagens>(QStringList{fa, fb}, 1, opcoes,
+                                                                           sessao(), provedores());
                         },
                         QString::fromLatin1(lingua), {u"Anterior"_s, u"2 de 2"_s, u"Foto privada · 2 de 2"_s})
                         .isEmpty())
             << lingua << ": "
             << apoio::naoTraduzidos(
                    [fa, fb, opcoes] {
-                       return std::make_unique<VisualizadorDeImagens>(QStringList{fa, fb}, 1, opcoes, sessao(), provedores());
+                       return std::make_unique<VisualizadorDeImagens>(QStringList{fa, fb}, 1, opcoes,
+                                                                      sessao(), provedores());
                    },
                    QString::fromLatin1(lingua), {u"Anterior"_s, u"2 de 2"_s, u"Foto privada · 2 de 2"_s})
                    .join(u", "_s)
@@ -516,7 +536,7 @@ QByteArray pngDe(QSize tamanho) {
 struct ImagensDaWebTeste : VisualizadorTeste {
     void SetUp() override {
         VisualizadorTeste::SetUp();
-        image_viewer::esquecerImagensDaWebParaTeste();
+        visualizador_de_imagens::esquecerImagensDaWebParaTeste();
         ImagensPublicasDosAvisos::definirRedeParaTeste(
             tls.rede([](const QString&) { return QList<QHostAddress>{QHostAddress(u"93.184.216.34"_s)}; }));
         apoio::Roteiro foto;
@@ -546,7 +566,7 @@ struct ImagensDaWebTeste : VisualizadorTeste {
     }
     void TearDown() override {
         ImagensPublicasDosAvisos::definirRedeParaTeste({});
-        image_viewer::esquecerImagensDaWebParaTeste();
+        visualizador_de_imagens::esquecerImagensDaWebParaTeste();
         VisualizadorTeste::TearDown();
     }
     apoio::ServidorSimulado imagens;
@@ -567,25 +587,28 @@ TEST_F(ImagensDaWebTeste, WebImagesComeOnlyFromPublicHttpsWithinTheirBounds) {
         bool conecta;
     };
     const QList<Caso> casos = {
-        {base + u"/foto.png"_s, image_viewer::kMaiorImagemDaWeb, QSize(64, 40), {}, true},
+        {base + u"/foto.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, QSize(64, 40), {}, true},
         // A redirect is checked again and followed; one into this computer is not.
-        {base + u"/volta.png"_s, image_viewer::kMaiorImagemDaWeb, QSize(64, 40), {}, true},
-        {base + u"/dentro.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada, true},
+        {base + u"/volta.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, QSize(64, 40), {}, true},
+        {base + u"/dentro.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, std::nullopt, recusada, true},
         {base + u"/grande.png"_s, 4096, std::nullopt, falhou, true},
-        {base + u"/nada.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, falhou, true},
-        {base + u"/pagina.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, falhou, true},
+        {base + u"/nada.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, std::nullopt, falhou, true},
+        {base + u"/pagina.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, std::nullopt, falhou, true},
         // Refused before any connection: plain http, user information, an internal address,
         // another port.
-        {u"http://imagens.lumora.teste/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada, false},
-        {u"https://eu:senha@imagens.lumora.teste/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada,
-         false},
-        {u"https://192.168.0.10/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada, false},
-        {u"https://imagens.lumora.teste:8443/foto.png"_s, image_viewer::kMaiorImagemDaWeb, std::nullopt, recusada,
-         false},
+        {u"http://imagens.lumora.teste/foto.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, std::nullopt,
+         recusada, false},
+        {u"https://eu:senha@imagens.lumora.teste/foto.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb,
+         std::nullopt, recusada, false},
+        {u"https://192.168.0.10/foto.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb, std::nullopt,
+         recusada, false},
+        {u"https://imagens.lumora.teste:8443/foto.png"_s, visualizador_de_imagens::kMaiorImagemDaWeb,
+         std::nullopt, recusada, false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fonte.toStdString());
-        const image_viewer::ImagemDaWeb r = apoio::aguardar(image_viewer::baixarImagemDaWeb(c.fonte, c.maiorCorpo));
+        const visualizador_de_imagens::ImagemDaWeb r =
+            apoio::aguardar(visualizador_de_imagens::baixarImagemDaWeb(c.fonte, c.maiorCorpo));
         EXPECT_EQ(r.imagem ? std::optional(r.imagem->size()) : std::nullopt, c.imagem);
         EXPECT_EQ(r.erro, c.erro);
         EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste() > 0, c.conecta);
@@ -602,7 +625,7 @@ TEST_F(ImagensDaWebTeste, WebImagesComeOnlyFromPublicHttpsWithinTheirBounds) {
 TEST_F(ImagensDaWebTeste, TheViewerDrawsAWebImageOnceFetchedAndItsFailureAsPlainText) {
     const QString foto = u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s;
     const QString nada = u"https://imagens.lumora.teste/nada.png"_s;
-    image_viewer::OpcoesDoVisualizador opcoes;
+    visualizador_de_imagens::OpcoesDoVisualizador opcoes;
     opcoes.reveladas = {0};
     opcoes.sensiveis = QList<bool>{true, false};
     auto v = abrir({foto, nada}, 0, opcoes);
@@ -614,7 +637,8 @@ TEST_F(ImagensDaWebTeste, TheViewerDrawsAWebImageOnceFetchedAndItsFailureAsPlain
     EXPECT_TRUE(imagem->text().isEmpty());
     // Paging back draws it from what was kept, without a second request.
     v->mover(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return imagem->text() == u"Não consegui carregar a imagem."_s; }, 10'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return imagem->text() == u"Não consegui carregar a imagem."_s; }, 10'000));
     EXPECT_TRUE(imagem->pixmap().isNull());
     v->mover(-1);
     EXPECT_FALSE(imagem->pixmap().isNull());
@@ -624,7 +648,8 @@ TEST_F(ImagensDaWebTeste, TheViewerDrawsAWebImageOnceFetchedAndItsFailureAsPlain
 namespace {
 
 ImagemDaConversa* cartao(QWidget* pai, QStringList fontes, int indice, bool sensivel,
-                         ImagemDaConversa::SalvarPrivado salvar = {}, std::optional<QList<bool>> sensiveis = {}) {
+                         ImagemDaConversa::SalvarPrivado salvar = {},
+                         std::optional<QList<bool>> sensiveis = {}) {
     auto* c = new ImagemDaConversa(std::move(fontes), indice, u"image/png"_s, sensivel, std::move(sensiveis),
                                    std::move(salvar), sessao(), provedores(), pai);
     if (pai) c->show();
@@ -724,7 +749,8 @@ TEST_F(ImagensDaWebTeste, TheCardsPrivateSaveRunsOnceAndKeepsTheImageOnThisCompu
     auto salvar = [&chamadas, liberada]() -> QCoro::Task<bool> {
         ++chamadas;
         co_await liberada;
-        const bool ok = co_await image_viewer::salvarNaAreaPrivada(u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s);
+        const bool ok = co_await visualizador_de_imagens::salvarNaAreaPrivada(
+            u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s);
         co_return ok;
     };
     auto* c = cartao(&janela, {fonte}, 0, false, salvar);
@@ -741,37 +767,43 @@ TEST_F(ImagensDaWebTeste, TheCardsPrivateSaveRunsOnceAndKeepsTheImageOnThisCompu
     promessa->finish();
     ASSERT_TRUE(QTest::qWaitFor([c] { return !c->salvando(); }, 10'000));
     EXPECT_EQ(chamadas, 1);
-    const QStringList guardadas = QDir(image_viewer::pastaPrivadaParaTeste()).entryList(QDir::Files);
+    const QStringList guardadas =
+        QDir(visualizador_de_imagens::pastaPrivadaParaTeste()).entryList(QDir::Files);
     ASSERT_EQ(guardadas.size(), 1);
     EXPECT_TRUE(guardadas.first().endsWith(u".png"_s));
-    EXPECT_EQ(QFile(QDir(image_viewer::pastaPrivadaParaTeste()).filePath(guardadas.first())).permissions() &
+    EXPECT_EQ(QFile(QDir(visualizador_de_imagens::pastaPrivadaParaTeste()).filePath(guardadas.first()))
+                      .permissions() &
                   0x0077,
               0);
-    QDir(image_viewer::pastaPrivadaParaTeste()).removeRecursively();
+    QDir(visualizador_de_imagens::pastaPrivadaParaTeste()).removeRecursively();
 
     // A save that fails (the link no longer answers) gives false.
-    EXPECT_FALSE(apoio::aguardar(image_viewer::salvarNaAreaPrivada(u"https://imagens.lumora.teste/nada.png"_s)));
+    EXPECT_FALSE(apoio::aguardar(
+        visualizador_de_imagens::salvarNaAreaPrivada(u"https://imagens.lumora.teste/nada.png"_s)));
 }
 
 // Downloading or sharing a web image from the card or the viewer takes its bytes through the
 // same fetcher that draws it: the public host gives the picture, a redirect into this computer
 // and an internal address give the fetcher's refusal, with no connection for the latter.
 TEST_F(ImagensDaWebTeste, SavingAWebImageFetchesItAsItIsDrawn) {
-    const QString salvo =
-        apoio::aguardar(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s, u"image/png"_s));
+    const QString salvo = apoio::aguardar(visualizador_de_imagens::arquivoDaFonte(
+        u"https://imagens.lumora.teste/foto.png#lumora-sensitive"_s, u"image/png"_s));
     QImage lida;
     ASSERT_TRUE(lida.load(salvo));
     EXPECT_EQ(lida.size(), QSize(64, 40));
     EXPECT_TRUE(salvo.endsWith(u".png"_s));
     QFile::remove(salvo);
     EXPECT_GT(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/dentro.png"_s, u"image/png"_s)),
+    EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(u"https://imagens.lumora.teste/dentro.png"_s,
+                                                              u"image/png"_s)),
               u"Este endereço de imagem não é permitido."_s);
     ImagensPublicasDosAvisos::conexoesTentadasParaTeste();
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://192.168.0.10/foto.png"_s, u"image/jpeg"_s)),
-              u"Este endereço de imagem não é permitido."_s);
+    EXPECT_EQ(
+        falhaDe(visualizador_de_imagens::arquivoDaFonte(u"https://192.168.0.10/foto.png"_s, u"image/jpeg"_s)),
+        u"Este endereço de imagem não é permitido."_s);
     EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste(), 0);
-    EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(u"https://imagens.lumora.teste/pagina.png"_s, u"image/png"_s)),
+    EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(u"https://imagens.lumora.teste/pagina.png"_s,
+                                                              u"image/png"_s)),
               u"Não consegui carregar a imagem."_s);
 }
 
@@ -811,18 +843,20 @@ TEST_F(ImagensDaWebTeste, OtherWebFilesComeThroughTheSameCheckedFetch) {
         {base + u"/dentro.png"_s, std::nullopt, u"endereço não permitido"_s, true},
         {u"http://imagens.lumora.teste/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s, false},
         {u"https://10.0.0.2/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s, false},
-        {u"https://imagens.lumora.teste:8443/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s, false},
+        {u"https://imagens.lumora.teste:8443/relatorio.pdf"_s, std::nullopt, u"endereço não permitido"_s,
+         false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.fonte.toStdString());
         if (c.bytes) {
-            const QString arquivo =
-                apoio::aguardar(image_viewer::arquivoDaFonte(c.fonte, u"application/pdf"_s, u"Relatório.pdf"_s));
+            const QString arquivo = apoio::aguardar(
+                visualizador_de_imagens::arquivoDaFonte(c.fonte, u"application/pdf"_s, u"Relatório.pdf"_s));
             EXPECT_TRUE(arquivo.endsWith(u".pdf"_s));
             EXPECT_EQ(lerArquivo(arquivo), *c.bytes);
             QFile::remove(arquivo);
         } else {
-            EXPECT_EQ(falhaDe(image_viewer::arquivoDaFonte(c.fonte, u"application/pdf"_s)), c.falha);
+            EXPECT_EQ(falhaDe(visualizador_de_imagens::arquivoDaFonte(c.fonte, u"application/pdf"_s)),
+                      c.falha);
         }
         EXPECT_EQ(ImagensPublicasDosAvisos::conexoesTentadasParaTeste() > 0, c.conecta);
     }
@@ -832,9 +866,9 @@ TEST_F(ImagensDaWebTeste, OtherWebFilesComeThroughTheSameCheckedFetch) {
         EXPECT_EQ(p.cabecalho("accept"), "*/*");
     }
     // Over its bound a file is not taken.
-    const image_viewer::ArquivoDaWeb pequeno =
-        apoio::aguardar(image_viewer::baixarDaWeb(base + u"/relatorio.pdf"_s, pdf.size() - 1, false));
-    EXPECT_EQ(pequeno.fim, image_viewer::ArquivoDaWeb::Fim::falhou);
+    const visualizador_de_imagens::ArquivoDaWeb pequeno = apoio::aguardar(
+        visualizador_de_imagens::baixarDaWeb(base + u"/relatorio.pdf"_s, pdf.size() - 1, false));
+    EXPECT_EQ(pequeno.fim, visualizador_de_imagens::ArquivoDaWeb::Fim::falhou);
     EXPECT_TRUE(pequeno.corpo.isEmpty());
 
     // A host that sends its head and then stalls: after 20 s the fetch gives up.
@@ -844,7 +878,8 @@ TEST_F(ImagensDaWebTeste, OtherWebFilesComeThroughTheSameCheckedFetch) {
     lento.pedacos = {apoio::Pedaco{0, "%PDF", {}}, apoio::Pedaco{0, "-1.4", comporta}};
     imagens.roteirizar("GET", u"/lento.pdf"_s, lento);
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
-    QCoro::Task<QString> baixando = image_viewer::arquivoDaFonte(base + u"/lento.pdf"_s, u"application/pdf"_s);
+    QCoro::Task<QString> baixando =
+        visualizador_de_imagens::arquivoDaFonte(base + u"/lento.pdf"_s, u"application/pdf"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !imagens.pedidosEm(u"/lento.pdf"_s).isEmpty(); }, 10'000));
     relogio.avancar(19'999);
     QCoreApplication::processEvents();
@@ -868,7 +903,8 @@ TEST_F(ImagensDaWebTeste, TheMediaViewerOpensWebDocumentsThroughTheCheckedFetch)
     QList<MidiaVisualizavel> itens{
         visualizador_midia::midiaDaFonte(u"1"_s, u"notas.txt"_s, u"text/plain"_s, base + u"/notas.txt"_s, {}),
         visualizador_midia::midiaDaFonte(u"2"_s, u"sumiu.txt"_s, u"text/plain"_s, base + u"/nada.png"_s, {}),
-        visualizador_midia::midiaDaFonte(u"3"_s, u"local.txt"_s, u"text/plain"_s, u"http://127.0.0.1:1/x"_s, {}),
+        visualizador_midia::midiaDaFonte(u"3"_s, u"local.txt"_s, u"text/plain"_s, u"http://127.0.0.1:1/x"_s,
+                                         {}),
         visualizador_midia::midiaDaFonte(u"4"_s, u"tarde.txt"_s, u"text/plain"_s, base + u"/notas.txt"_s,
                                          sessaoQueMuda),
     };
@@ -952,7 +988,7 @@ TEST_F(ImagemAutenticadaTeste, TheAccountsAttachmentShowsUntilItsSessionEndsAndT
     auto* c = cartao(&janela, {foto}, 0, false);
     ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
     EXPECT_EQ(c->size(), QSize(200, 120));
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 1);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 1);
     ASSERT_EQ(servidor.pedidos().size(), 1);
     EXPECT_EQ(servidor.pedidos().first().cabecalho("authorization"), "Bearer chave-da-ana");
 
@@ -964,30 +1000,31 @@ TEST_F(ImagemAutenticadaTeste, TheAccountsAttachmentShowsUntilItsSessionEndsAndT
     QApplication::clipboard()->clear();
     v->copiar();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(200, 120));
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 2);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 2);
     ASSERT_EQ(servidor.pedidos().size(), 2);
 
     // Another account, which the room does not let in: the old picture leaves the card and
     // memory at once, the viewer closes, and the card asks again with the new account's key.
     entrar(u"bia"_s);
     EXPECT_FALSE(c->carregada());
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 0);
     EXPECT_TRUE(v->fechado());
     ASSERT_TRUE(QTest::qWaitFor([this] { return servidor.pedidos().size() == 3; }, 10'000));
     EXPECT_EQ(servidor.pedidos().last().cabecalho("authorization"), "Bearer chave-da-bia");
     auto* elemento = c->findChild<ImagemCompartilhada*>();
     ASSERT_NE(elemento, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
     EXPECT_FALSE(c->carregada());
     EXPECT_FALSE(elemento->temBytes());
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 0);
 
     // The card going away takes its picture with it.
     entrar(u"ana"_s);
     ASSERT_TRUE(QTest::qWaitFor([c] { return c->carregada(); }, 10'000));
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 1);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 1);
     delete c;
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 0);
 }
 
 TEST_F(ImagemAutenticadaTeste, ASessionChangeDuringTheDownloadDiscardsItsBytes) {
@@ -1008,14 +1045,15 @@ TEST_F(ImagemAutenticadaTeste, ASessionChangeDuringTheDownloadDiscardsItsBytes) 
     apoio::aguardar(store.setContaLocal(u"outra-conta-local"_s));
     Q_EMIT sessao().mudou();
     EXPECT_EQ(elemento->estado(), ImagemCompartilhada::Estado::carregando);
-    ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [elemento] { return elemento->estado() == ImagemCompartilhada::Estado::falhou; }, 10'000));
     EXPECT_EQ(elemento->downloadsEmCurso(), 1);
     comporta->abrir();
     ASSERT_TRUE(QTest::qWaitFor([elemento] { return elemento->downloadsEmCurso() == 0; }, 10'000));
     EXPECT_EQ(elemento->estado(), ImagemCompartilhada::Estado::falhou);
     EXPECT_FALSE(elemento->temBytes());
     EXPECT_FALSE(c->carregada());
-    EXPECT_EQ(image_viewer::imagensAutenticadasNaMemoriaParaTeste(), 0);
+    EXPECT_EQ(visualizador_de_imagens::imagensAutenticadasNaMemoriaParaTeste(), 0);
 }
 
 TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAndDark) {
@@ -1026,7 +1064,8 @@ TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAn
         QWidget janela;
         janela.resize(900, 300);
         janela.setObjectName(u"janela"_s);
-        janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) + u"; }"_s);
+        janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) +
+                             u"; }"_s);
         auto* linha = new QHBoxLayout(&janela);
         auto* boa = cartao(&janela, {foto}, 0, false);
         auto* ruim = cartao(&janela, {recusada}, 0, false);
@@ -1034,12 +1073,15 @@ TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAn
         linha->addWidget(ruim);
         linha->addStretch();
         janela.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return boa->carregada() &&
-                   ruim->findChild<ImagemCompartilhada*>()->estado() == ImagemCompartilhada::Estado::falhou;
-        }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return boa->carregada() && ruim->findChild<ImagemCompartilhada*>()->estado() ==
+                                               ImagemCompartilhada::Estado::falhou;
+            },
+            10'000));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << apoio::cortados(&janela).join(u", "_s).toStdString();
+        EXPECT_TRUE(apoio::cortados(&janela).isEmpty())
+            << apoio::cortados(&janela).join(u", "_s).toStdString();
         EXPECT_LE(boa->geometry().right(), ruim->geometry().left());
         apoio::salvarCaptura(&janela, u"imagem_autenticada_"_s + QString::fromLatin1(sufixo));
 
@@ -1048,7 +1090,7 @@ TEST_F(ImagemAutenticadaTeste, TheAttachmentCardsAndTheViewerWhileItLoadsLightAn
         QWidget tela;
         tela.resize(900, 640);
         tela.show();
-        auto aberta = image_viewer::abrirImagem(&tela, {foto}, 0, {}, sessao(), provedores());
+        auto aberta = visualizador_de_imagens::abrirImagem(&tela, {foto}, 0, {}, sessao(), provedores());
         auto* v = tela.findChild<VisualizadorDeImagens*>();
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->findChild<QLabel*>(u"imagem-lightbox"_s)->text(), u"Carregando imagem…"_s);
@@ -1076,7 +1118,8 @@ TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {
             QWidget janela;
             janela.resize(largura, 400);
             janela.setObjectName(u"janela"_s);
-            janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) + u"; }"_s);
+            janela.setStyleSheet(u"QWidget#janela { background: "_s + tema::css(tema::atual().cores().fundo) +
+                                 u"; }"_s);
             auto* linha = new QHBoxLayout(&janela);
             QImage foto(800, 500, QImage::Format_RGB32);
             foto.fill(QColor(40, 120, 200));
@@ -1092,7 +1135,8 @@ TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {
             linha->addWidget(cartao(&janela, {em(u"ausente.png"_s)}, 0, false));
             janela.show();
             QCoreApplication::processEvents();
-            EXPECT_TRUE(apoio::cortados(&janela).isEmpty()) << apoio::cortados(&janela).join(u", "_s).toStdString();
+            EXPECT_TRUE(apoio::cortados(&janela).isEmpty())
+                << apoio::cortados(&janela).join(u", "_s).toStdString();
             apoio::salvarCaptura(&janela, u"imagem_da_conversa_"_s + QString::number(largura) + u'_' +
                                               QString::fromLatin1(sufixo));
         }
@@ -1100,8 +1144,9 @@ TEST_F(VisualizadorTeste, TheConversationCardsLightAndDark) {
     tema::aplicar(tema::Modo::claro, 1.0);
     const QString fa = a;
     for (const char* lingua : {"en", "es", "ja"}) {
-        const QStringList falta = apoio::naoTraduzidos(
-            [fa] { return std::unique_ptr<QWidget>(cartao(nullptr, {fa}, 0, true)); }, QString::fromLatin1(lingua), {});
+        const QStringList falta =
+            apoio::naoTraduzidos([fa] { return std::unique_ptr<QWidget>(cartao(nullptr, {fa}, 0, true)); },
+                                 QString::fromLatin1(lingua), {});
         EXPECT_TRUE(falta.isEmpty()) << lingua << ": " << falta.join(u", "_s).toStdString();
     }
 }

@@ -17,7 +17,7 @@ class QLabel;
 class QListWidget;
 class QToolButton;
 
-namespace problemas_do_projeto {
+namespace painel_de_problemas {
 
 using Severidade = ProblemaCodigo::Severidade;
 
@@ -52,4 +52,4 @@ private:
 // chosen problem, none when dismissed.
 QCoro::Task<std::optional<ProblemaCodigo>> mostrar(QWidget* contexto, QList<ProblemaCodigo> problemas);
 
-} // namespace problemas_do_projeto
+} // namespace painel_de_problemas

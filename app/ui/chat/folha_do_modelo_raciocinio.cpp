@@ -9,7 +9,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
-#include "ui/chat/model_sheet.h"
+#include "ui/chat/folha_do_modelo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace model_sheet {
+namespace folha_do_modelo {
 
 namespace {
 
@@ -71,7 +71,7 @@ bool modeloEscolheRaciocinio(const AjustesDaConversa& ajustes, const std::option
     return ajustes.niveisDeRaciocinioDe(conversa).size() > 1;
 }
 
-} // namespace model_sheet
+} // namespace folha_do_modelo
 
 // ---- The card
 
@@ -193,7 +193,7 @@ void CartaoDeRaciocinio::_redesenhar() {
     setStyleSheet(u"QFrame#seletor-secao-raciocinio { background: %1; border-radius: 14px; }"_s.arg(
         tema::css(QColor(cores.primaria.red(), cores.primaria.green(), cores.primaria.blue(), 18))));
     _icone->setPixmap(recursos::iconeDaInterface(u"raio"_s, cor).pixmap(18, 18));
-    const QString titulo = maiuscula(model_sheet::rotuloDoNivelDeRaciocinio(nivel));
+    const QString titulo = maiuscula(folha_do_modelo::rotuloDoNivelDeRaciocinio(nivel));
     _titulo->setText(titulo);
     _titulo->setStyleSheet(u"color: %1;"_s.arg(tema::css(cor)));
     _modelo->setText(componentes::textoDeBotao(_rotuloDoModelo));
@@ -214,7 +214,7 @@ void CartaoDeRaciocinio::_redesenhar() {
         _deslizante->setRange(0, int(_niveis.size()) - 1);
         if (!_arrastando) _deslizante->setValue(indiceExibido());
     }
-    const QString frase = model_sheet::fraseDoNivelDeRaciocinio(nivel);
+    const QString frase = folha_do_modelo::fraseDoNivelDeRaciocinio(nivel);
     _deslizante->setToolTip(texto_literal::dicaLiteral(frase.isEmpty() ? titulo : titulo + u": "_s + frase));
     _deslizante->setAccessibleName(titulo);
     _deslizante->setStyleSheet(

@@ -18,7 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
-namespace doc_viewer {
+namespace visualizador_doc {
 
 // The text the page shows for `parte` (a "doc" part), blocking file work: none when the part
 // was not read when attached; else the side ".txt" file beside its copy when there is one
@@ -28,7 +28,7 @@ std::optional<QString> carregarTexto(const ContentPart& parte);
 // Pushes the page for `parte` on the root navigator; completes when the page closes.
 QCoro::Task<> abrirDocumento(QWidget* contexto, ContentPart parte);
 
-} // namespace doc_viewer
+} // namespace visualizador_doc
 
 class VisualizadorDoc : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "ui/chat/painel_chat.h"
+#include "ui/chat/painel_de_chat.h"
 
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -93,7 +93,7 @@ TEST(PainelDeChatRegras, MessagesShownLeaveQueuedOutAndTakeTheLiveCopy) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const QList<Message> mostradas = painel_chat::mensagensNaTela(c.guardadas, c.viva);
+        const QList<Message> mostradas = painel_de_chat::mensagensNaTela(c.guardadas, c.viva);
         EXPECT_EQ(ids(mostradas), c.ordem);
         for (const Message& m : mostradas)
             if (m.id == guardada.id) EXPECT_EQ(m.text(), c.textoDaResposta);
@@ -101,14 +101,14 @@ TEST(PainelDeChatRegras, MessagesShownLeaveQueuedOutAndTakeTheLiveCopy) {
 }
 
 TEST(PainelDeChatRegras, NoticesOfAnotherWindow) {
-    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::abriu), std::nullopt);
-    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::jaAberta),
+    EXPECT_EQ(painel_de_chat::avisoDaJanela(ResultadoJanelaFlutuante::abriu), std::nullopt);
+    EXPECT_EQ(painel_de_chat::avisoDaJanela(ResultadoJanelaFlutuante::jaAberta),
               u"Esta conversa já está aberta em outra janela."_s);
-    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::limite),
+    EXPECT_EQ(painel_de_chat::avisoDaJanela(ResultadoJanelaFlutuante::limite),
               u"Você pode manter até 2 conversas em janelas flutuantes."_s);
-    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::indisponivel),
+    EXPECT_EQ(painel_de_chat::avisoDaJanela(ResultadoJanelaFlutuante::indisponivel),
               u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
-    EXPECT_EQ(painel_chat::avisoDaJanela(ResultadoJanelaFlutuante::falhou),
+    EXPECT_EQ(painel_de_chat::avisoDaJanela(ResultadoJanelaFlutuante::falhou),
               u"Não consegui abrir esta conversa em outra janela."_s);
 }
 

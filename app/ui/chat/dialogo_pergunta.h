@@ -35,9 +35,9 @@ private:
     std::unique_ptr<relogio::Temporizador> _limite;
 };
 
-namespace pergunta_pessoa_dialogo {
+namespace dialogo_pergunta {
 
 // Shows the dialog over the window of `contexto`: the answer, or none.
 QCoro::Task<std::optional<QString>> pedirRespostaDaPessoa(QWidget* contexto, PerguntaParaPessoa pergunta);
 
-} // namespace pergunta_pessoa_dialogo
+} // namespace dialogo_pergunta

@@ -3,7 +3,7 @@
 // No transfer leaves the machine: the final step of a git transfer is answered by the
 // test after its command line and environment were recorded.
 
-#include "core/git/git_credenciais.h"
+#include "core/git/credenciais_git.h"
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
@@ -43,8 +43,9 @@ protected:
         git(repo, {u"remote"_s, u"add"_s, u"origin"_s, u"https://github.com/dono/repo.git"_s});
         const QByteArray registro = falsos.pasta().toUtf8();
         const QByteArray corpo = "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + registro +
-                                 "/argv'\nenv > '" + registro + "/env'\nstat -c %a \"$GH_CONFIG_DIR$GLAB_CONFIG_DIR\" > '" +
-                                 registro + "/modo'\necho \"token: $GH_TOKEN$GITLAB_TOKEN\"";
+                                 "/argv'\nenv > '" + registro +
+                                 "/env'\nstat -c %a \"$GH_CONFIG_DIR$GLAB_CONFIG_DIR\" > '" + registro +
+                                 "/modo'\necho \"token: $GH_TOKEN$GITLAB_TOKEN\"";
         falsos.criar(u"gh"_s, corpo);
         falsos.criar(u"glab"_s, corpo);
         qputenv("PATH", falsos.pasta().toUtf8() + ":/usr/bin:/bin");
@@ -53,11 +54,13 @@ protected:
 
     CredenciaisGit credenciais() {
         CredenciaisGit::ExecutorComAmbiente executar =
-            [this](QString p, QStringList a, QString onde, QMap<QString, QString> env) -> QCoro::Task<ResultadoDeProcesso> {
+            [this](QString p, QStringList a, QString onde,
+                   QMap<QString, QString> env) -> QCoro::Task<ResultadoDeProcesso> {
             passos.append({QStringList{p} + a, env});
             const bool transferencia = p == u"git" && (a.contains(u"push"_s) || a.contains(u"fetch"_s));
             if (transferencia && interceptarTransferencia)
-                return pronto(git_paralelo::resultadoProcessoGit(9, 0, u"enviado com "_s + ecoDoToken(), {}, false, false));
+                return pronto(git_paralelo::resultadoProcessoGit(9, 0, u"enviado com "_s + ecoDoToken(), {},
+                                                                 false, false));
             return git_paralelo::executarGitLocalCom(p, a, onde, env, git_paralelo::kPrazoMs);
         };
         return CredenciaisGit(
@@ -74,8 +77,9 @@ protected:
     }
     // The token as it is, and in both Basic forms.
     static QString ecoDoToken() {
-        return kToken + u' ' + QString::fromLatin1(QByteArray("x-access-token:" + kToken.toUtf8()).toBase64()) +
-               u' ' + QString::fromLatin1(QByteArray("oauth2:" + kToken.toUtf8()).toBase64());
+        return kToken + u' ' +
+               QString::fromLatin1(QByteArray("x-access-token:" + kToken.toUtf8()).toBase64()) + u' ' +
+               QString::fromLatin1(QByteArray("oauth2:" + kToken.toUtf8()).toBase64());
     }
     static QCoro::Task<ResultadoDeProcesso> pronto(ResultadoDeProcesso r) { co_return r; }
     static QCoro::Task<std::optional<QString>> lerDoCofre(std::optional<QString> v) { co_return v; }
@@ -99,13 +103,14 @@ protected:
 };
 
 TEST(HostDoRemoto, OnlyThePlainAddressesOfTheTwoServices) {
-    EXPECT_EQ(CredenciaisGit::hostDoRemoto(u"https://github.com:443/d/r.git"_s), std::optional(u"github.com"_s));
+    EXPECT_EQ(CredenciaisGit::hostDoRemoto(u"https://github.com:443/d/r.git"_s),
+              std::optional(u"github.com"_s));
     EXPECT_EQ(CredenciaisGit::hostDoRemoto(u"https://GitLab.com/d/r"_s), std::optional(u"gitlab.com"_s));
     EXPECT_EQ(CredenciaisGit::hostDoRemoto(u"git@github.com:d/r.git"_s), std::optional(u"github.com"_s));
-    for (const QString& nao : {u"https://eu@github.com/d/r"_s, u"https://github.com:8443/d/r"_s,
-                               u"https://github.com/d/r?x=1"_s, u"https://github.com/d/r#a"_s,
-                               u"https://example.com/d/r"_s, u"ssh://git@github.com/d/r"_s, u"eu@github.com:d/r"_s,
-                               u"git@github.com:d r"_s, u"http://github.com/d/r"_s})
+    for (const QString& nao :
+         {u"https://eu@github.com/d/r"_s, u"https://github.com:8443/d/r"_s, u"https://github.com/d/r?x=1"_s,
+          u"https://github.com/d/r#a"_s, u"https://example.com/d/r"_s, u"ssh://git@github.com/d/r"_s,
+          u"eu@github.com:d/r"_s, u"git@github.com:d r"_s, u"http://github.com/d/r"_s})
         EXPECT_FALSE(CredenciaisGit::hostDoRemoto(nao)) << nao.toStdString();
 }
 
@@ -137,13 +142,17 @@ TEST_F(Credenciais, ATransferCarriesTheTokenOnlyInABoundHeaderOverHttps) {
                       env.value(u"GIT_CONFIG_VALUE_"_s + QString::number(i))});
     const QString cabecalho = u"http.https://github.com/dono/repo.git.extraHeader"_s;
     const QString basic = QString::fromLatin1(QByteArray("x-access-token:" + kToken.toUtf8()).toBase64());
-    const QList<std::pair<QString, QString>> esperados{
-        {u"http.extraheader"_s, QString()},          {u"http.sslverify"_s, u"true"_s},
-        {u"http.followRedirects"_s, u"false"_s},      {u"http.sslVerify"_s, u"true"_s},
-        {u"http.proxy"_s, QString()},                 {u"credential.helper"_s, QString()},
-        {u"credential.interactive"_s, u"false"_s},    {u"protocol.allow"_s, u"never"_s},
-        {u"protocol.https.allow"_s, u"always"_s},     {cabecalho, QString()},
-        {cabecalho, u"Authorization: Basic "_s + basic}};
+    const QList<std::pair<QString, QString>> esperados{{u"http.extraheader"_s, QString()},
+                                                       {u"http.sslverify"_s, u"true"_s},
+                                                       {u"http.followRedirects"_s, u"false"_s},
+                                                       {u"http.sslVerify"_s, u"true"_s},
+                                                       {u"http.proxy"_s, QString()},
+                                                       {u"credential.helper"_s, QString()},
+                                                       {u"credential.interactive"_s, u"false"_s},
+                                                       {u"protocol.allow"_s, u"never"_s},
+                                                       {u"protocol.https.allow"_s, u"always"_s},
+                                                       {cabecalho, QString()},
+                                                       {cabecalho, u"Authorization: Basic "_s + basic}};
     EXPECT_EQ(pares, esperados);
     for (const auto& [p, e] : passos)
         if (p != args) EXPECT_TRUE(e.isEmpty()) << "the queries get no token: " << p.join(u' ').toStdString();
@@ -152,7 +161,8 @@ TEST_F(Credenciais, ATransferCarriesTheTokenOnlyInABoundHeaderOverHttps) {
     git(repo, {u"config"_s, u"http.sslCAInfo"_s, pasta.path() + u"/ca.pem"_s});
     EXPECT_EQ(codigo([&] { executar(c, u"git"_s, {u"fetch"_s}); }), u"transporte_git"_s);
     git(repo, {u"config"_s, u"--unset"_s, u"http.sslCAInfo"_s});
-    git(repo, {u"remote"_s, u"set-url"_s, u"--add"_s, u"--push"_s, u"origin"_s, u"https://github.com/outro/r.git"_s});
+    git(repo, {u"remote"_s, u"set-url"_s, u"--add"_s, u"--push"_s, u"origin"_s,
+               u"https://github.com/outro/r.git"_s});
     EXPECT_EQ(codigo([&] { executar(c, u"git"_s, {u"push"_s}); }), u"host_git"_s);
     git(repo, {u"remote"_s, u"set-url"_s, u"origin"_s, u"git@github.com:dono/repo.git"_s});
     git(repo, {u"config"_s, u"--unset-all"_s, u"remote.origin.pushurl"_s});
@@ -167,10 +177,12 @@ TEST_F(Credenciais, TheForgesToolsGetTheTokenInAPrivateConfigFolderThatDoesNotSu
     CredenciaisGit c = credenciais();
     const ResultadoDeProcesso r = executar(c, u"gh"_s, {u"pr"_s, u"view"_s});
     EXPECT_EQ(r.saida.trimmed(), u"token: [redigido]"_s);
-    EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"pr"_s, u"view"_s, u"--repo"_s, u"https://github.com/dono/repo.git"_s}));
+    EXPECT_EQ(registrado(u"argv"_s),
+              (QStringList{u"pr"_s, u"view"_s, u"--repo"_s, u"https://github.com/dono/repo.git"_s}));
     const QStringList env = registrado(u"env"_s);
-    for (const QString& linha : {QString(u"GH_TOKEN="_s + kToken), u"GH_HOST=github.com"_s, u"GH_PROMPT_DISABLED=1"_s,
-                                 u"GH_NO_UPDATE_NOTIFIER=1"_s, u"GIT_TERMINAL_PROMPT=0"_s})
+    for (const QString& linha :
+         {QString(u"GH_TOKEN="_s + kToken), u"GH_HOST=github.com"_s, u"GH_PROMPT_DISABLED=1"_s,
+          u"GH_NO_UPDATE_NOTIFIER=1"_s, u"GIT_TERMINAL_PROMPT=0"_s})
         EXPECT_TRUE(env.contains(linha)) << linha.toStdString();
     QString pastaDeConfig;
     QMap<QString, QString> git;
@@ -183,31 +195,36 @@ TEST_F(Credenciais, TheForgesToolsGetTheTokenInAPrivateConfigFolderThatDoesNotSu
     EXPECT_FALSE(QFileInfo::exists(pastaDeConfig)) << "removed after the run";
     QStringList chaves;
     for (int i = 0; i < git.value(u"GIT_CONFIG_COUNT"_s).toInt(); ++i)
-        chaves << git.value(u"GIT_CONFIG_KEY_"_s + QString::number(i)) + u'=' + git.value(u"GIT_CONFIG_VALUE_"_s + QString::number(i));
-    EXPECT_EQ(chaves, (QStringList{u"core.hooksPath=/dev/null"_s, u"core.fsmonitor=false"_s, u"credential.helper="_s,
-                                   u"core.askPass="_s, u"submodule.recurse=false"_s, u"fetch.recurseSubmodules=false"_s,
-                                   u"push.recurseSubmodules=no"_s, u"protocol.allow=never"_s, u"filter.lfs.clean="_s,
-                                   u"filter.lfs.smudge="_s, u"filter.lfs.process="_s, u"filter.lfs.required=true"_s}));
+        chaves << git.value(u"GIT_CONFIG_KEY_"_s + QString::number(i)) + u'=' +
+                      git.value(u"GIT_CONFIG_VALUE_"_s + QString::number(i));
+    EXPECT_EQ(chaves, (QStringList{u"core.hooksPath=/dev/null"_s, u"core.fsmonitor=false"_s,
+                                   u"credential.helper="_s, u"core.askPass="_s, u"submodule.recurse=false"_s,
+                                   u"fetch.recurseSubmodules=false"_s, u"push.recurseSubmodules=no"_s,
+                                   u"protocol.allow=never"_s, u"filter.lfs.clean="_s, u"filter.lfs.smudge="_s,
+                                   u"filter.lfs.process="_s, u"filter.lfs.required=true"_s}));
 
     executar(c, u"gh"_s, {u"api"_s, u"user"_s});
     EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"api"_s, u"user"_s, u"--hostname"_s, u"github.com"_s}));
     executar(c, u"gh"_s, {u"repo"_s, u"view"_s});
-    EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"repo"_s, u"view"_s, u"https://github.com/dono/repo.git"_s}));
+    EXPECT_EQ(registrado(u"argv"_s),
+              (QStringList{u"repo"_s, u"view"_s, u"https://github.com/dono/repo.git"_s}));
 }
 
 TEST_F(Credenciais, GitLabGetsItsOwnTokenFolderAndQuietSettings) {
     git(repo, {u"remote"_s, u"set-url"_s, u"origin"_s, u"https://gitlab.com/dono/repo.git"_s});
     CredenciaisGit c = credenciais();
-    EXPECT_EQ(codigo([&] { executar(c, u"gh"_s, {u"pr"_s, u"list"_s}); }), u"host_git"_s) << "gh needs GitHub";
+    EXPECT_EQ(codigo([&] { executar(c, u"gh"_s, {u"pr"_s, u"list"_s}); }), u"host_git"_s)
+        << "gh needs GitHub";
     EXPECT_EQ(codigo([&] { executar(c, u"glab"_s, {u"mr"_s, u"list"_s}); }), u"token_git"_s);
     cofre.insert(u"git_token_"_s + kDono + u"_gitlab.com"_s, kToken);
     const ResultadoDeProcesso r = executar(c, u"glab"_s, {u"mr"_s, u"list"_s});
     EXPECT_EQ(r.saida.trimmed(), u"token: [redigido]"_s);
-    EXPECT_EQ(registrado(u"argv"_s), (QStringList{u"mr"_s, u"list"_s, u"--repo"_s, u"https://gitlab.com/dono/repo.git"_s}));
+    EXPECT_EQ(registrado(u"argv"_s),
+              (QStringList{u"mr"_s, u"list"_s, u"--repo"_s, u"https://gitlab.com/dono/repo.git"_s}));
     const QStringList env = registrado(u"env"_s);
-    for (const QString& linha : {QString(u"GITLAB_TOKEN="_s + kToken), u"GITLAB_HOST=gitlab.com"_s,
-                                 u"GLAB_SEND_TELEMETRY=false"_s, u"GLAB_CHECK_UPDATE=false"_s,
-                                 u"GLAB_SHOW_WHATS_NEW=false"_s, u"GLAB_NO_PROMPT=1"_s})
+    for (const QString& linha :
+         {QString(u"GITLAB_TOKEN="_s + kToken), u"GITLAB_HOST=gitlab.com"_s, u"GLAB_SEND_TELEMETRY=false"_s,
+          u"GLAB_CHECK_UPDATE=false"_s, u"GLAB_SHOW_WHATS_NEW=false"_s, u"GLAB_NO_PROMPT=1"_s})
         EXPECT_TRUE(env.contains(linha)) << linha.toStdString();
     EXPECT_TRUE(std::any_of(env.cbegin(), env.cend(), [](const QString& l) {
         return l.startsWith(u"GLAB_CONFIG_DIR="_s) && l.contains(u"lumora-git-cli-"_s);
@@ -220,7 +237,8 @@ TEST_F(Credenciais, GitLabGetsItsOwnTokenFolderAndQuietSettings) {
     const ResultadoDeProcesso push = executar(c, u"git"_s, {u"push"_s});
     const auto& [args, ambiente] = passos.last();
     EXPECT_EQ(args, (QStringList{u"git"_s, u"push"_s}));
-    EXPECT_EQ(ambiente.value(u"GIT_CONFIG_VALUE_"_s + QString::number(ambiente.value(u"GIT_CONFIG_COUNT"_s).toInt() - 1)),
+    EXPECT_EQ(ambiente.value(u"GIT_CONFIG_VALUE_"_s +
+                             QString::number(ambiente.value(u"GIT_CONFIG_COUNT"_s).toInt() - 1)),
               u"Authorization: Basic "_s + basic);
     EXPECT_EQ(push.saida, u"enviado com [redigido] [redigido] [redigido]"_s);
 }

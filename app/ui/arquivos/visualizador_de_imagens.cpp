@@ -1,4 +1,4 @@
-#include "ui/arquivos/image_viewer.h"
+#include "ui/arquivos/visualizador_de_imagens.h"
 
 #include "ui/base/lumora_title_bar.h"
 
@@ -65,7 +65,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace image_viewer {
+namespace visualizador_de_imagens {
 
 namespace {
 
@@ -467,9 +467,9 @@ QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const 
     return b;
 }
 
-} // namespace image_viewer
+} // namespace visualizador_de_imagens
 
-namespace image_viewer {
+namespace visualizador_de_imagens {
 
 namespace {
 
@@ -486,7 +486,7 @@ int imagensAutenticadasNaMemoriaParaTeste() {
     return int(imagensAutenticadas().size());
 }
 
-} // namespace image_viewer
+} // namespace visualizador_de_imagens
 
 // ---- The authenticated picture
 
@@ -508,7 +508,7 @@ QString ImagemCompartilhada::_chaveDaImagem() const {
 }
 
 void ImagemCompartilhada::_descartar() {
-    image_viewer::imagensAutenticadas().remove(_chaveDaImagem());
+    visualizador_de_imagens::imagensAutenticadas().remove(_chaveDaImagem());
     _bytes.reset();
 }
 
@@ -520,13 +520,13 @@ void ImagemCompartilhada::definirFonte(QString fonte) {
 }
 
 void ImagemCompartilhada::conferirSessao() {
-    if (image_viewer::_sessaoDaMidia(_sessao, _provedores) == _chave) return;
+    if (visualizador_de_imagens::_sessaoDaMidia(_sessao, _provedores) == _chave) return;
     _carregar();
 }
 
 std::optional<QImage> ImagemCompartilhada::imagem() const {
     if (_estado != Estado::pronta || !_bytes) return std::nullopt;
-    if (const QImage* guardada = image_viewer::imagensAutenticadas().object(_chaveDaImagem()))
+    if (const QImage* guardada = visualizador_de_imagens::imagensAutenticadas().object(_chaveDaImagem()))
         return *guardada;
     QBuffer dados;
     dados.setData(*_bytes);
@@ -535,24 +535,25 @@ std::optional<QImage> ImagemCompartilhada::imagem() const {
         leitor.setScaledSize(leitor.size().scaled(QSize(*_largura, INT_MAX), Qt::KeepAspectRatio));
     QImage imagem = leitor.read();
     if (imagem.isNull()) return std::nullopt;
-    image_viewer::imagensAutenticadas().insert(_chaveDaImagem(), new QImage(imagem),
-                                               int(std::max<qint64>(1, imagem.sizeInBytes() / 1024)));
+    visualizador_de_imagens::imagensAutenticadas().insert(
+        _chaveDaImagem(), new QImage(imagem), int(std::max<qint64>(1, imagem.sizeInBytes() / 1024)));
     return imagem;
 }
 
 void ImagemCompartilhada::_carregar() {
     _descartar();
-    _chave = image_viewer::_sessaoDaMidia(_sessao, _provedores);
+    _chave = visualizador_de_imagens::_sessaoDaMidia(_sessao, _provedores);
     _estado = Estado::carregando;
     const quint64 pedido = ++_pedido;
     ++*_emCurso;
     auto tarefa = [](QPointer<ImagemCompartilhada> eu, QString fonte, QString chave, quint64 pedido,
                      std::shared_ptr<int> emCurso) -> QCoro::Task<> {
-        std::optional<QByteArray> bytes = co_await image_viewer::_baixarAutenticada(fonte);
+        std::optional<QByteArray> bytes = co_await visualizador_de_imagens::_baixarAutenticada(fonte);
         --*emCurso;
         // A load that was discarded meanwhile (another session, another source) gives nothing.
         if (!eu || eu->_pedido != pedido) co_return;
-        if (eu->_fonte != fonte || image_viewer::_sessaoDaMidia(eu->_sessao, eu->_provedores) != chave)
+        if (eu->_fonte != fonte ||
+            visualizador_de_imagens::_sessaoDaMidia(eu->_sessao, eu->_provedores) != chave)
             bytes.reset();
         eu->_bytes = std::move(bytes);
         eu->_estado = eu->_bytes ? Estado::pronta : Estado::falhou;
@@ -569,11 +570,11 @@ void ImagemCompartilhada::_carregar() {
 // ---- The viewer
 
 VisualizadorDeImagens::VisualizadorDeImagens(QStringList fontes, int inicio,
-                                             image_viewer::OpcoesDoVisualizador opcoes,
+                                             visualizador_de_imagens::OpcoesDoVisualizador opcoes,
                                              const SessaoDaConta& sessao, const Provedores& provedores,
                                              QWidget* pai)
     : QWidget(pai), _fontes(std::move(fontes)), _opcoes(std::move(opcoes)), _sessao(sessao),
-      _provedores(provedores), _chave(image_viewer::_sessaoDaMidia(sessao, provedores)),
+      _provedores(provedores), _chave(visualizador_de_imagens::_sessaoDaMidia(sessao, provedores)),
       _reveladas(_opcoes.reveladas), _atual(std::clamp(inicio, 0, std::max(0, int(_fontes.size()) - 1))) {
     setObjectName(u"lightbox-imagem"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -602,15 +603,16 @@ void VisualizadorDeImagens::_montar() {
     _barraDoTopo->setObjectName(u"lightbox-barra"_s);
     auto* topo = new QHBoxLayout(_barraDoTopo);
     topo->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
-    auto* fechar = image_viewer::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"fechar-lightbox"_s);
+    auto* fechar =
+        visualizador_de_imagens::botaoSobreOEscuro(u"fechar"_s, idioma::t(u"Fechar"_s), u"fechar-lightbox"_s);
     connect(fechar, &QToolButton::clicked, this, &VisualizadorDeImagens::fechar);
     topo->addWidget(fechar);
     _posicao = componentes::textoSimples(QString(), tema::tamanhoDe(tema::Papel::corpo), Qt::white);
     _posicao->setObjectName(u"posicao-lightbox"_s);
     topo->addWidget(_posicao);
     topo->addStretch();
-    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s),
-                                              u"baixar-imagem-lightbox"_s);
+    _baixar = visualizador_de_imagens::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s),
+                                                         u"baixar-imagem-lightbox"_s);
     connect(_baixar, &QToolButton::clicked, this, &VisualizadorDeImagens::baixar);
     topo->addWidget(_baixar);
     coluna->addWidget(_barraDoTopo);
@@ -618,7 +620,8 @@ void VisualizadorDeImagens::_montar() {
     auto* meio = new QWidget;
     auto* linha = new QHBoxLayout(meio);
     linha->setContentsMargins(tema::espaco::p, 0, tema::espaco::p, 0);
-    _anterior = image_viewer::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s), u"imagem-anterior"_s);
+    _anterior = visualizador_de_imagens::botaoSobreOEscuro(u"voltar"_s, idioma::t(u"Anterior"_s),
+                                                           u"imagem-anterior"_s);
     connect(_anterior, &QToolButton::clicked, this, [this] { mover(-1); });
     linha->addWidget(_anterior, 0, Qt::AlignVCenter);
     _area = new QScrollArea;
@@ -649,7 +652,8 @@ void VisualizadorDeImagens::_montar() {
     _area->viewport()->installEventFilter(this);
     _area->setWidgetResizable(true);
     linha->addWidget(_area, 1);
-    _proxima = image_viewer::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próxima"_s), u"imagem-proxima"_s);
+    _proxima = visualizador_de_imagens::botaoSobreOEscuro(u"avancar"_s, idioma::t(u"Próxima"_s),
+                                                          u"imagem-proxima"_s);
     connect(_proxima, &QToolButton::clicked, this, [this] { mover(1); });
     linha->addWidget(_proxima, 0, Qt::AlignVCenter);
     coluna->addWidget(meio, 1);
@@ -668,24 +672,24 @@ void VisualizadorDeImagens::_montar() {
     baixo->addWidget(_legenda);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    auto* menos = image_viewer::botaoSobreOEscuro(u"reduzir"_s, idioma::t(u"Diminuir zoom"_s),
-                                                  u"diminuir-zoom-lightbox"_s);
+    auto* menos = visualizador_de_imagens::botaoSobreOEscuro(u"reduzir"_s, idioma::t(u"Diminuir zoom"_s),
+                                                             u"diminuir-zoom-lightbox"_s);
     connect(menos, &QToolButton::clicked, this, [this] { ampliar(0.8); });
     botoes->addWidget(menos);
-    auto* mais = image_viewer::botaoSobreOEscuro(u"ampliar"_s, idioma::t(u"Aumentar zoom"_s),
-                                                 u"aumentar-zoom-lightbox"_s);
+    auto* mais = visualizador_de_imagens::botaoSobreOEscuro(u"ampliar"_s, idioma::t(u"Aumentar zoom"_s),
+                                                            u"aumentar-zoom-lightbox"_s);
     connect(mais, &QToolButton::clicked, this, [this] { ampliar(1.25); });
     botoes->addWidget(mais);
-    _copiar =
-        image_viewer::botaoSobreOEscuro(u"copiar"_s, idioma::t(u"Copiar"_s), u"copiar-imagem-lightbox"_s);
+    _copiar = visualizador_de_imagens::botaoSobreOEscuro(u"copiar"_s, idioma::t(u"Copiar"_s),
+                                                         u"copiar-imagem-lightbox"_s);
     connect(_copiar, &QToolButton::clicked, this, &VisualizadorDeImagens::copiar);
     botoes->addWidget(_copiar);
-    _abrirArquivo = image_viewer::botaoSobreOEscuro(u"play"_s, idioma::t(u"Abrir arquivo"_s),
-                                                    u"abrir-arquivo-lightbox"_s);
+    _abrirArquivo = visualizador_de_imagens::botaoSobreOEscuro(u"play"_s, idioma::t(u"Abrir arquivo"_s),
+                                                               u"abrir-arquivo-lightbox"_s);
     connect(_abrirArquivo, &QToolButton::clicked, this, &VisualizadorDeImagens::abrirArquivo);
     botoes->addWidget(_abrirArquivo);
-    _abrirOrigem = image_viewer::botaoSobreOEscuro(u"abrirFora"_s, idioma::t(u"Abrir origem"_s),
-                                                   u"origem-imagem-lightbox"_s);
+    _abrirOrigem = visualizador_de_imagens::botaoSobreOEscuro(u"abrirFora"_s, idioma::t(u"Abrir origem"_s),
+                                                              u"origem-imagem-lightbox"_s);
     connect(_abrirOrigem, &QToolButton::clicked, this, &VisualizadorDeImagens::abrirOrigem);
     botoes->addWidget(_abrirOrigem);
     botoes->addStretch();
@@ -746,9 +750,9 @@ void VisualizadorDeImagens::_mostrarPagina() {
             recursos::iconeDaInterface(u"arquivo"_s, QColor(255, 255, 255, 200)).pixmap(96, 96));
         return;
     }
-    const QString semMarca = image_viewer::fonteSemMarcaSensivelParaTeste(fonte);
-    std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
-    if (!imagem && image_viewer::fonteAutenticadaParaTeste(semMarca)) {
+    const QString semMarca = visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(fonte);
+    std::optional<QImage> imagem = visualizador_de_imagens::imagemLocalDaFonte(semMarca);
+    if (!imagem && visualizador_de_imagens::fonteAutenticadaParaTeste(semMarca)) {
         ImagemCompartilhada* autenticada = _autenticadaDe(semMarca);
         if (autenticada->estado() == ImagemCompartilhada::Estado::carregando) {
             _imagem->setPixmap(QPixmap());
@@ -757,8 +761,8 @@ void VisualizadorDeImagens::_mostrarPagina() {
         }
         imagem = autenticada->imagem();
     }
-    if (!imagem && image_viewer::fonteRemota(semMarca)) {
-        imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
+    if (!imagem && visualizador_de_imagens::fonteRemota(semMarca)) {
+        imagem = visualizador_de_imagens::imagemDaWebGuardada(semMarca, _chave);
         if (!imagem) {
             _imagem->setPixmap(QPixmap());
             const QString erro = _errosDaWeb.value(semMarca);
@@ -779,7 +783,7 @@ void VisualizadorDeImagens::_mostrarPagina() {
     if (_escala != 1.0)
         vista = imagem->scaled(vista.size() * _escala, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (escondida) {
-        vista = image_viewer::desfocada(vista, 28);
+        vista = visualizador_de_imagens::desfocada(vista, 28);
         QPainter p(&vista);
         p.fillRect(vista.rect(), QColor(0, 0, 0, int(255 * 0.46)));
     }
@@ -790,12 +794,13 @@ void VisualizadorDeImagens::_carregarDaWeb(const QString& fonte) {
     if (_carregando.contains(fonte)) return;
     _carregando.insert(fonte);
     auto carregar = [](QPointer<VisualizadorDeImagens> eu, QString fonte, QString chave) -> QCoro::Task<> {
-        const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(fonte, chave);
+        const visualizador_de_imagens::ImagemDaWeb r =
+            co_await visualizador_de_imagens::imagemDaWeb(fonte, chave);
         // Shown only while this viewer is open for the session that asked.
         if (!eu || eu->_fechado || eu->_chave != chave) co_return;
         eu->_carregando.remove(fonte);
         if (!r.imagem) eu->_errosDaWeb.insert(fonte, r.erro);
-        if (image_viewer::fonteSemMarcaSensivelParaTeste(eu->_fontes.value(eu->_atual)) == fonte)
+        if (visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(eu->_fontes.value(eu->_atual)) == fonte)
             eu->_mostrarPagina();
     };
     assincrono::soltar(carregar(this, fonte, _chave), u"[visualizador] imagem da web"_s);
@@ -806,7 +811,8 @@ ImagemCompartilhada* VisualizadorDeImagens::_autenticadaDe(const QString& fonte)
     auto* nova = new ImagemCompartilhada(fonte, std::nullopt, _sessao, _provedores, this);
     _autenticadas.insert(fonte, nova);
     connect(nova, &ImagemCompartilhada::mudou, this, [this, fonte] {
-        if (!_fechado && image_viewer::fonteSemMarcaSensivelParaTeste(_fontes.value(_atual)) == fonte)
+        if (!_fechado &&
+            visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(_fontes.value(_atual)) == fonte)
             _mostrarPagina();
     });
     return nova;
@@ -840,9 +846,9 @@ void VisualizadorDeImagens::copiar() {
         QApplication::clipboard()->setText(_em(_opcoes.arquivos, fonte));
         return;
     }
-    const QString semMarca = image_viewer::fonteSemMarcaSensivelParaTeste(fonte);
-    std::optional<QImage> imagem = image_viewer::imagemLocalDaFonte(semMarca);
-    if (!imagem) imagem = image_viewer::imagemDaWebGuardada(semMarca, _chave);
+    const QString semMarca = visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(fonte);
+    std::optional<QImage> imagem = visualizador_de_imagens::imagemLocalDaFonte(semMarca);
+    if (!imagem) imagem = visualizador_de_imagens::imagemDaWebGuardada(semMarca, _chave);
     if (const ImagemCompartilhada* autenticada = _autenticadas.value(semMarca); !imagem && autenticada)
         imagem = autenticada->imagem();
     if (!imagem) {
@@ -856,16 +862,18 @@ void VisualizadorDeImagens::baixar() {
     if (_fechado || sinalizadaSensivel(_atual)) return;
     // The file behind the entry (a video shown by its cover), else the picture on show.
     const QString arquivo = _em(_opcoes.arquivos, QString());
-    const QString fonte =
-        image_viewer::fonteSemMarcaSensivelParaTeste(arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
+    const QString fonte = visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(
+        arquivo.isEmpty() ? _fontes.value(_atual) : arquivo);
     const SessaoDaConta* sessao = &_sessao;
     const Provedores* provedores = &_provedores;
-    auto chave = [sessao, provedores] { return image_viewer::_sessaoDaMidia(*sessao, *provedores); };
+    auto chave = [sessao, provedores] {
+        return visualizador_de_imagens::_sessaoDaMidia(*sessao, *provedores);
+    };
     auto salvar = [](QPointer<QWidget> tela, QString f, QString mime,
                      std::function<QString()> k) -> QCoro::Task<> {
         const QString semNome;
-        co_await image_viewer::baixarArquivoNaSessao(tela, std::move(f), std::move(mime), semNome,
-                                                     std::move(k));
+        co_await visualizador_de_imagens::baixarArquivoNaSessao(tela, std::move(f), std::move(mime), semNome,
+                                                                std::move(k));
     };
     assincrono::soltar(salvar(this, fonte, _mimeAtual(), chave), u"[visualizador]"_s);
 }
@@ -896,7 +904,7 @@ void VisualizadorDeImagens::abrirOrigem() {
 
 void VisualizadorDeImagens::conferirSessao() {
     if (_fechado || !isVisible()) return;
-    if (image_viewer::_sessaoDaMidia(_sessao, _provedores) == _chave) return;
+    if (visualizador_de_imagens::_sessaoDaMidia(_sessao, _provedores) == _chave) return;
     _fechado = true;
     // Nothing of the old session stays: the authenticated pictures go with their bytes.
     const QList<ImagemCompartilhada*> autenticadas = _autenticadas.values();
@@ -960,7 +968,7 @@ ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime,
       _indice(std::clamp(indice, 0, std::max(0, int(_fontes.size()) - 1))),
       _mime(mime.isEmpty() ? u"image/jpeg"_s : std::move(mime)), _sensivel(sensivel),
       _sensiveis(std::move(sensiveis)), _salvarPrivado(std::move(salvarPrivado)), _sessao(sessao),
-      _provedores(provedores), _chave(image_viewer::_sessaoDaMidia(sessao, provedores)) {
+      _provedores(provedores), _chave(visualizador_de_imagens::_sessaoDaMidia(sessao, provedores)) {
     setObjectName(u"abrir-imagem-"_s + fonte());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -986,8 +994,8 @@ ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime,
                            u"border-radius: 11px; padding: 3px 9px; font-size: 11px; font-weight: 700; }"_s);
     connect(_pilula, &QToolButton::clicked, this, &ImagemDaConversa::salvarPrivado);
 
-    _baixar = image_viewer::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s),
-                                              u"baixar-imagem-"_s + fonte());
+    _baixar = visualizador_de_imagens::botaoSobreOEscuro(u"baixar"_s, idioma::t(u"Baixar imagem"_s),
+                                                         u"baixar-imagem-"_s + fonte());
     _baixar->setParent(this);
     _baixar->setIconSize(QSize(16, 16));
     _baixar->setStyleSheet(
@@ -1000,11 +1008,11 @@ ImagemDaConversa::ImagemDaConversa(QStringList fontes, int indice, QString mime,
 }
 
 QString ImagemDaConversa::fonteSemMarca() const {
-    return image_viewer::fonteSemMarcaSensivelParaTeste(fonte());
+    return visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(fonte());
 }
 
 bool ImagemDaConversa::sensivelEm(int i) const {
-    const bool marcada = image_viewer::fonteMarcadaComoSensivelParaTeste(_fontes.value(i));
+    const bool marcada = visualizador_de_imagens::fonteMarcadaComoSensivelParaTeste(_fontes.value(i));
     bool flag = false;
     if (_sensiveis && i >= 0 && i < _sensiveis->size())
         flag = _sensiveis->at(i);
@@ -1018,7 +1026,7 @@ QSize ImagemDaConversa::maiorMiniatura(int larguraDaJanela) {
 }
 
 QString ImagemDaConversa::_chaveAgora() const {
-    return image_viewer::_sessaoDaMidia(_sessao, _provedores);
+    return visualizador_de_imagens::_sessaoDaMidia(_sessao, _provedores);
 }
 
 bool ImagemDaConversa::_aindaValida(const QString& chave) const {
@@ -1048,24 +1056,25 @@ void ImagemDaConversa::_definirImagem(const QImage& imagem) {
 
 void ImagemDaConversa::_carregar() {
     const QString f = fonteSemMarca();
-    if (const std::optional<QImage> local = image_viewer::imagemLocalDaFonte(f)) {
+    if (const std::optional<QImage> local = visualizador_de_imagens::imagemLocalDaFonte(f)) {
         _definirImagem(*local);
         return;
     }
-    if (image_viewer::fonteRemota(f)) {
-        if (const auto guardada = image_viewer::imagemDaWebGuardada(f, _chave)) {
+    if (visualizador_de_imagens::fonteRemota(f)) {
+        if (const auto guardada = visualizador_de_imagens::imagemDaWebGuardada(f, _chave)) {
             _definirImagem(*guardada);
             return;
         }
         auto carregar = [](QPointer<ImagemDaConversa> eu, QString f, QString chave) -> QCoro::Task<> {
-            const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(f, chave);
+            const visualizador_de_imagens::ImagemDaWeb r =
+                co_await visualizador_de_imagens::imagemDaWeb(f, chave);
             if (!eu || eu->_chaveAgora() != chave || eu->fonteSemMarca() != f) co_return;
             eu->_definirImagem(r.imagem.value_or(QImage()));
         };
         assincrono::soltar(carregar(this, f, _chave), u"[imagem da conversa]"_s);
         return;
     }
-    if (image_viewer::fonteAutenticadaParaTeste(f)) {
+    if (visualizador_de_imagens::fonteAutenticadaParaTeste(f)) {
         // An account's picture follows the media session: another account's never lands here.
         _autenticada =
             new ImagemCompartilhada(f, maiorMiniatura(1000).width() * 2, _sessao, _provedores, this);
@@ -1095,7 +1104,7 @@ void ImagemDaConversa::_carregar() {
 void ImagemDaConversa::_atualizar() {
     const bool borrada = desfocada();
     _revelar->setVisible(borrada);
-    const bool remota = image_viewer::fonteRemota(fonteSemMarca());
+    const bool remota = visualizador_de_imagens::fonteRemota(fonteSemMarca());
     const bool sensivel = sensivelEm(_indice);
     _pilula->setVisible(sensivel && _salvarPrivado && remota);
     _pilula->setEnabled(!_salvando);
@@ -1140,7 +1149,7 @@ void ImagemDaConversa::paintEvent(QPaintEvent*) {
         const QRect onde(QPoint((width() - alvo.width()) / 2, (height() - alvo.height()) / 2), alvo);
         if (desfocada()) {
             if (_desfocada.isNull())
-                _desfocada = image_viewer::desfocada(
+                _desfocada = visualizador_de_imagens::desfocada(
                     _imagem.scaled(alvo, Qt::KeepAspectRatio, Qt::SmoothTransformation), 22);
             p.drawImage(onde, _desfocada);
             p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.38)));
@@ -1173,25 +1182,27 @@ void ImagemDaConversa::ativar() {
     QStringList semMarca;
     QList<bool> flags;
     for (qsizetype i = 0; i < _fontes.size(); ++i) {
-        semMarca << image_viewer::fonteSemMarcaSensivelParaTeste(_fontes[i]);
+        semMarca << visualizador_de_imagens::fonteSemMarcaSensivelParaTeste(_fontes[i]);
         flags << sensivelEm(int(i));
     }
-    image_viewer::OpcoesDoVisualizador opcoes;
+    visualizador_de_imagens::OpcoesDoVisualizador opcoes;
     opcoes.mime = _mime;
     opcoes.sensiveis = flags;
     if (_revelada) opcoes.reveladas = {_indice};
-    assincrono::soltar(
-        image_viewer::abrirImagemCom(this, semMarca, _indice, std::move(opcoes), _sessao, _provedores),
-        u"[imagem da conversa] visualizador"_s);
+    assincrono::soltar(visualizador_de_imagens::abrirImagemCom(this, semMarca, _indice, std::move(opcoes),
+                                                               _sessao, _provedores),
+                       u"[imagem da conversa] visualizador"_s);
 }
 
 void ImagemDaConversa::baixar() {
     if (sensivelEm(_indice)) return;
-    auto sessao = [s = &_sessao, p = &_provedores] { return image_viewer::_sessaoDaMidia(*s, *p); };
+    auto sessao = [s = &_sessao, p = &_provedores] {
+        return visualizador_de_imagens::_sessaoDaMidia(*s, *p);
+    };
     auto tarefa = [](QPointer<ImagemDaConversa> eu, QString f, QString mime,
                      std::function<QString()> sessao) -> QCoro::Task<> {
-        co_await image_viewer::baixarArquivoNaSessao(eu.data(), std::move(f), std::move(mime), QString(),
-                                                     std::move(sessao));
+        co_await visualizador_de_imagens::baixarArquivoNaSessao(eu.data(), std::move(f), std::move(mime),
+                                                                QString(), std::move(sessao));
     };
     assincrono::soltar(tarefa(this, fonteSemMarca(), _mime, sessao), u"[imagem da conversa] baixar"_s);
 }
@@ -1205,16 +1216,17 @@ void ImagemDaConversa::copiar() {
                 AvisoNoTopo::avisarNoTopo(eu.data(), idioma::t(u"Não consegui copiar a imagem"_s));
         };
         try {
-            if (image_viewer::fonteRemota(f)) {
+            if (visualizador_de_imagens::fonteRemota(f)) {
                 // A web image comes only through the bounded fetch, already capped.
-                const image_viewer::ImagemDaWeb r = co_await image_viewer::imagemDaWeb(f, chave);
+                const visualizador_de_imagens::ImagemDaWeb r =
+                    co_await visualizador_de_imagens::imagemDaWeb(f, chave);
                 if (!eu || !eu->_aindaValida(chave)) co_return;
                 if (!r.imagem) co_return falhou();
                 QApplication::clipboard()->setImage(*r.imagem);
                 co_return;
             }
             const QString local =
-                co_await image_viewer::arquivoDaFonteNaSessao(f, mime, std::nullopt, sessao);
+                co_await visualizador_de_imagens::arquivoDaFonteNaSessao(f, mime, std::nullopt, sessao);
             if (!eu || !eu->_aindaValida(chave)) co_return;
             // A picture this large is not put on the clipboard; nothing is said.
             if (QFileInfo(local).size() > ImagemDaConversa::kMaiorCopia) co_return;
@@ -1227,7 +1239,9 @@ void ImagemDaConversa::copiar() {
             falhou();
         }
     };
-    auto sessao = [s = &_sessao, p = &_provedores] { return image_viewer::_sessaoDaMidia(*s, *p); };
+    auto sessao = [s = &_sessao, p = &_provedores] {
+        return visualizador_de_imagens::_sessaoDaMidia(*s, *p);
+    };
     assincrono::soltar(tarefa(this, fonteSemMarca(), _mime, _chaveAgora(), sessao),
                        u"[imagem da conversa] copiar"_s);
 }

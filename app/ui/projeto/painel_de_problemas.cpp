@@ -1,4 +1,4 @@
-#include "ui/projeto/problemas_do_projeto.h"
+#include "ui/projeto/painel_de_problemas.h"
 
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace problemas_do_projeto {
+namespace painel_de_problemas {
 
 QList<ProblemaCodigo> filtrados(const QList<ProblemaCodigo>& problemas, std::optional<Severidade> filtro) {
     QList<ProblemaCodigo> r;
@@ -35,13 +35,14 @@ qsizetype contar(const QList<ProblemaCodigo>& problemas, Severidade severidade) 
 
 QString subtitulo(const ProblemaCodigo& problema) {
     const QString nome = problema.caminho.section(u'/', -1).section(u'\\', -1);
-    QString texto = idioma::t(u"%1 · Linha %2, coluna %3"_s).arg(nome).arg(problema.linha).arg(problema.coluna);
+    QString texto =
+        idioma::t(u"%1 · Linha %2, coluna %3"_s).arg(nome).arg(problema.linha).arg(problema.coluna);
     if (!problema.codigo.isEmpty()) texto += u" · "_s + problema.codigo;
     return texto;
 }
 
-PainelDeProblemas::PainelDeProblemas(QList<ProblemaCodigo> problemas, std::function<void(ProblemaCodigo)> escolher,
-                                     QWidget* pai)
+PainelDeProblemas::PainelDeProblemas(QList<ProblemaCodigo> problemas,
+                                     std::function<void(ProblemaCodigo)> escolher, QWidget* pai)
     : QWidget(pai), _problemas(std::move(problemas)), _escolher(std::move(escolher)) {
     setObjectName(u"painel-de-problemas"_s);
     const tema::Cores& c = tema::atual().cores();
@@ -50,7 +51,8 @@ PainelDeProblemas::PainelDeProblemas(QList<ProblemaCodigo> problemas, std::funct
     coluna->setSpacing(tema::espaco::p);
     auto* topo = new QHBoxLayout;
     topo->addWidget(componentes::iconeFixo(u"inseto"_s, c.primaria, 20));
-    topo->addWidget(componentes::textoSimples(idioma::t(u"Problemas"_s), tema::Papel::tituloDeLista, c.naSuperficie, true),
+    topo->addWidget(componentes::textoSimples(idioma::t(u"Problemas"_s), tema::Papel::tituloDeLista,
+                                              c.naSuperficie, true),
                     1);
     auto* total = componentes::textoSimples(QString::number(_problemas.size()), tema::Papel::legenda,
                                             c.naSuperficieVariante);
@@ -135,8 +137,8 @@ void PainelDeProblemas::_desenhar() {
                            : p.severidade == Severidade::aviso ? QColor(0xFFF57C00)
                                                                : c.primaria;
         // The server's message is outside text: a list row shows it as written.
-        auto* item = new QListWidgetItem(recursos::iconeDaInterface(icone, cor), p.mensagem + u'\n' + subtitulo(p),
-                                         _lista);
+        auto* item = new QListWidgetItem(recursos::iconeDaInterface(icone, cor),
+                                         p.mensagem + u'\n' + subtitulo(p), _lista);
         item->setData(Qt::UserRole, i);
     }
     _lista->setVisible(!vistos.isEmpty());
@@ -166,4 +168,4 @@ QCoro::Task<std::optional<ProblemaCodigo>> mostrar(QWidget* contexto, QList<Prob
     co_return *escolhido;
 }
 
-} // namespace problemas_do_projeto
+} // namespace painel_de_problemas

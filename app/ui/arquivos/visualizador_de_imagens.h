@@ -9,13 +9,13 @@
 #include "core/app_state/servicos.h"
 
 #include <QCoro/QCoroTask>
-#include <QImage>
+#include <QFrame>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QFrame>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ class QToolButton;
 class SessaoDaConta;
 class ImagemCompartilhada;
 
-namespace image_viewer {
+namespace visualizador_de_imagens {
 
 // A failure of turning a source into a file: "arquivo ausente", "acesso indisponível",
 // "HTTP <status>", "sessão da mídia encerrada", the time-out, or, for a web source, the
@@ -73,7 +73,8 @@ QString nomeSugerido(const QString& fonte, const QString& mime, const std::optio
 // (Coroutines here take no default arguments: the plain wrappers below supply them.)
 QCoro::Task<QString> arquivoDaFonteNaSessao(QString fonte, QString mime, std::optional<QString> nome,
                                             std::function<QString()> sessao);
-inline QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime, std::optional<QString> nome = std::nullopt,
+inline QCoro::Task<QString> arquivoDaFonte(QString fonte, QString mime,
+                                           std::optional<QString> nome = std::nullopt,
                                            std::function<QString()> sessao = {}) {
     return arquivoDaFonteNaSessao(std::move(fonte), std::move(mime), std::move(nome), std::move(sessao));
 }
@@ -85,7 +86,8 @@ QCoro::Task<bool> baixarArquivoNaSessao(QWidget* contexto, QString origem, QStri
                                         std::function<QString()> sessao);
 inline QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
                                        std::function<QString()> sessao = {}) {
-    return baixarArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome), std::move(sessao));
+    return baixarArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome),
+                                 std::move(sessao));
 }
 // The source made a local file, then the same save flow; a source that cannot be had tells
 // "Não consegui compartilhar o arquivo".
@@ -93,7 +95,8 @@ QCoro::Task<bool> compartilharArquivoNaSessao(QWidget* contexto, QString origem,
                                               std::function<QString()> sessao);
 inline QCoro::Task<bool> compartilharArquivo(QWidget* contexto, QString origem, QString mime, QString nome,
                                              std::function<QString()> sessao = {}) {
-    return compartilharArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome), std::move(sessao));
+    return compartilharArquivoNaSessao(contexto, std::move(origem), std::move(mime), std::move(nome),
+                                       std::move(sessao));
 }
 
 // What abrirImagem shows besides the sources; lists are read by index.
@@ -112,7 +115,8 @@ struct OpcoesDoVisualizador {
 // `inicio`; completes when it closes.
 QCoro::Task<> abrirImagemCom(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes,
                              const SessaoDaConta& sessao, const Provedores& provedores);
-inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inicio, OpcoesDoVisualizador opcoes = {},
+inline QCoro::Task<> abrirImagem(QWidget* contexto, QStringList fontes, int inicio,
+                                 OpcoesDoVisualizador opcoes = {},
                                  const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                  const Provedores& provedores = servicos::provedores()) {
     return abrirImagemCom(contexto, std::move(fontes), inicio, std::move(opcoes), sessao, provedores);
@@ -173,7 +177,7 @@ QToolButton* botaoSobreOEscuro(const QString& icone, const QString& dica, const 
 // Test-only: how many decoded pictures of authenticated sources are kept in memory.
 int imagensAutenticadasNaMemoriaParaTeste();
 
-} // namespace image_viewer
+} // namespace visualizador_de_imagens
 
 // The picture of an authenticated source (a shared-room attachment or a private medium of the
 // account) for a screen. It takes the media session key when it starts loading and keeps a
@@ -226,8 +230,9 @@ private:
 class VisualizadorDeImagens : public QWidget {
     Q_OBJECT
 public:
-    VisualizadorDeImagens(QStringList fontes, int inicio, image_viewer::OpcoesDoVisualizador opcoes,
-                          const SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai = nullptr);
+    VisualizadorDeImagens(QStringList fontes, int inicio,
+                          visualizador_de_imagens::OpcoesDoVisualizador opcoes, const SessaoDaConta& sessao,
+                          const Provedores& provedores, QWidget* pai = nullptr);
     ~VisualizadorDeImagens() override;
 
     int atual() const { return _atual; }
@@ -274,7 +279,7 @@ private:
     QHash<QString, QString> _errosDaWeb;
     // The authenticated sources shown so far, each loading within the media session.
     QHash<QString, ImagemCompartilhada*> _autenticadas;
-    image_viewer::OpcoesDoVisualizador _opcoes;
+    visualizador_de_imagens::OpcoesDoVisualizador _opcoes;
     const SessaoDaConta& _sessao;
     const Provedores& _provedores;
     QString _chave;
@@ -313,8 +318,8 @@ public:
     // `fontes` as written in the message (marks included); `indice` the one this card shows;
     // `sensiveis` one flag per source, when known.
     ImagemDaConversa(QStringList fontes, int indice, QString mime, bool sensivel,
-                     std::optional<QList<bool>> sensiveis, SalvarPrivado salvarPrivado, const SessaoDaConta& sessao,
-                     const Provedores& provedores, QWidget* pai = nullptr);
+                     std::optional<QList<bool>> sensiveis, SalvarPrivado salvarPrivado,
+                     const SessaoDaConta& sessao, const Provedores& provedores, QWidget* pai = nullptr);
 
     // The card's source as written, and without its sensitive mark.
     QString fonte() const { return _fontes.value(_indice); }

@@ -1,4 +1,4 @@
-#include "ui/chat/model_sheet.h"
+#include "ui/chat/folha_do_modelo.h"
 
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
@@ -43,8 +43,8 @@ TEST(RotulosDeRaciocinio, KnownLevelsEmptyAndUnknownTexts) {
         {u"High"_s, u"High"_s, QString()},
     };
     for (const Caso& c : casos) {
-        EXPECT_EQ(model_sheet::rotuloDoNivelDeRaciocinio(c.nivel), c.rotulo) << c.nivel.toStdString();
-        EXPECT_EQ(model_sheet::fraseDoNivelDeRaciocinio(c.nivel), c.frase) << c.nivel.toStdString();
+        EXPECT_EQ(folha_do_modelo::rotuloDoNivelDeRaciocinio(c.nivel), c.rotulo) << c.nivel.toStdString();
+        EXPECT_EQ(folha_do_modelo::fraseDoNivelDeRaciocinio(c.nivel), c.frase) << c.nivel.toStdString();
     }
     EXPECT_EQ(CartaoDeRaciocinio::maiuscula(QString()), QString());
 }
@@ -63,11 +63,11 @@ TEST(SelosDoModelo, SealPlanAndCreditOnceEach) {
         {R"({"credito":"true","plano":"  "})", {}},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(model_sheet::selosDoModelo(Json::parse(c.info)), c.selos) << c.info;
+        EXPECT_EQ(folha_do_modelo::selosDoModelo(Json::parse(c.info)), c.selos) << c.info;
 }
 
 TEST(LinhaDaFalhaDeFundo, KeysInTheAddressAreRedacted) {
-    const QString linha = model_sheet::linhaDaFalhaDeFundo(
+    const QString linha = folha_do_modelo::linhaDaFalhaDeFundo(
         u"HTTP 400 em https://x.test/v1/models?key=AIzaSyAbcdefghijklmnopqrstuvwxyz0123456"_s);
     EXPECT_TRUE(linha.startsWith(
         u"[modelos] nao atualizei a lista sozinho: HTTP 400 em https://x.test/v1/models?key="_s));
@@ -109,7 +109,7 @@ protected:
 
     FolhaDoModelo* folha(std::optional<Conversation> c = std::nullopt,
                          std::optional<QString> id = std::nullopt,
-                         model_sheet::AoEscolherNivel aoEscolher = {}) {
+                         folha_do_modelo::AoEscolherNivel aoEscolher = {}) {
         auto* f = new FolhaDoModelo(std::move(aoEscolher), std::move(c), std::move(id), estado().provedores(),
                                     estado().ajustes(), estado().conversaAberta(), estado().sessaoDaConta(),
                                     janela.get());
@@ -148,27 +148,27 @@ TEST_F(FolhaDeModelos, OfferedLevelsDependOnProviderModelAndZuMode) {
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
     EXPECT_EQ(estado().ajustes().niveisDeRaciocinioDe(c),
               (QStringList{u"off"_s, u"low"_s, u"medium"_s, u"xhigh"_s}));
-    EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), c));
+    EXPECT_TRUE(folha_do_modelo::modeloEscolheRaciocinio(estado().ajustes(), c));
 
     Conversation g = conversa(u"c2"_s, u"p1"_s, u"modelo-a"_s);
     EXPECT_EQ(estado().ajustes().niveisDeRaciocinioDe(g),
               (QStringList{u"auto"_s, u"off"_s, u"low"_s, u"medium"_s, u"high"_s, u"xhigh"_s, u"max"_s}));
-    EXPECT_TRUE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
+    EXPECT_TRUE(folha_do_modelo::modeloEscolheRaciocinio(estado().ajustes(), g));
 
     // One level: no choice.
     mudarPerfil(1, [&](ProviderProfile& alvo) {
         alvo.modelInfo = Json::parse(R"({"modelo-a":{"levels":["auto"]}})");
     });
-    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
+    EXPECT_FALSE(folha_do_modelo::modeloEscolheRaciocinio(estado().ajustes(), g));
     // Not capable of reasoning: no choice.
     mudarPerfil(1, [&](ProviderProfile& alvo) {
         alvo.modelInfo = Json::parse(R"({"modelo-a":{"capacidades":{"raciocinio":false}}})");
     });
-    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
+    EXPECT_FALSE(folha_do_modelo::modeloEscolheRaciocinio(estado().ajustes(), g));
     // ZU mode: no choice whatever the model.
     mudarPerfil(1, [&](ProviderProfile& alvo) { alvo.modelInfo = Json::object(); });
     g.zu = true;
-    EXPECT_FALSE(model_sheet::modeloEscolheRaciocinio(estado().ajustes(), g));
+    EXPECT_FALSE(folha_do_modelo::modeloEscolheRaciocinio(estado().ajustes(), g));
 }
 
 // ---- The card
@@ -467,7 +467,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         transporte->modelosOferecidos = oferecidos;
-        auto aberta = model_sheet::showModelSheet(ancora, {}, c, c.id);
+        auto aberta = folha_do_modelo::showModelSheet(ancora, {}, c, c.id);
         girar();
         largura::Dropdown* d = largura::dropdownAberto(janela.get());
         ASSERT_TRUE(d);
@@ -483,7 +483,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     MovimentoReduzido::reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
     transporte->modelosOferecidos = oferecidos;
-    auto aberta = model_sheet::showModelSheet(ancora, {}, c, c.id);
+    auto aberta = folha_do_modelo::showModelSheet(ancora, {}, c, c.id);
     girar();
     auto* f = largura::dropdownAberto(janela.get())->findChild<FolhaDoModelo*>();
     QWidget* visao = linha(f, u"p1"_s, u"visao-c"_s);
@@ -505,8 +505,9 @@ TEST_F(FolhaDeModelos, LongNamesEndWithAnEllipsisInsideANarrowSheet) {
     p.model = u"modelo-de-teste-com-um-nome-bem-comprido-que-nao-cabe"_s;
     p.models = {p.model, u"m2"_s};
     p.modelInfo = Json::object();
-    p.modelInfo[json::utf8(u"m2"_s)] = Json{{"descricao", "Uma descrição longa de um modelo pequeno que "
-                                                            "ocupa muito mais que a largura da folha estreita"}};
+    p.modelInfo[json::utf8(u"m2"_s)] =
+        Json{{"descricao", "Uma descrição longa de um modelo pequeno que "
+                           "ocupa muito mais que a largura da folha estreita"}};
     estado().provedores().definirProvedores({p});
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -529,7 +530,8 @@ TEST_F(FolhaDeModelos, LongNamesEndWithAnEllipsisInsideANarrowSheet) {
         EXPECT_TRUE(vistos.contains(u"nome-p1"_s)) << vistos.join(u", "_s).toStdString();
         auto* nome = f->findChild<QLabel*>(u"nome-p1"_s);
         EXPECT_NE(nome->text(), p.name) << "the name does not fit 380 px and is cut";
-        apoio::salvarCaptura(f, escuro ? u"folha_modelos_estreita_escuro"_s : u"folha_modelos_estreita_claro"_s);
+        apoio::salvarCaptura(f,
+                             escuro ? u"folha_modelos_estreita_escuro"_s : u"folha_modelos_estreita_claro"_s);
         // Wide enough, the same row shows the whole name without a tooltip.
         f->resize(900, 580);
         girar();

@@ -1,4 +1,4 @@
-#include "ui/projeto/busca_rapida_dialogo.h"
+#include "ui/projeto/dialogo_de_busca_rapida.h"
 
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
@@ -45,8 +45,8 @@ QWidget* linhaDoItem(const ItemBuscaRapida& item, QWidget* pai) {
     rotulo->setToolTip(cabe == item.texto ? QString() : componentes::dicaLiteral(item.texto));
     textos->addWidget(rotulo);
     if (!item.arquivo.linguagem.isEmpty()) {
-        auto* lingua =
-            componentes::textoSimples(item.arquivo.linguagem, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+        auto* lingua = componentes::textoSimples(item.arquivo.linguagem, tema::Papel::subtituloDeLista,
+                                                 c.naSuperficieVariante);
         lingua->setTextFormat(Qt::PlainText);
         lingua->setObjectName(QStringLiteral("linguagem"));
         textos->addWidget(lingua);
@@ -81,7 +81,8 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai)
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::gg, tema::espaco::g, tema::espaco::gg, tema::espaco::g);
     coluna->setSpacing(tema::espaco::m);
-    auto* titulo = componentes::rotulo(idioma::t(QStringLiteral("Abrir rapidamente")), "tituloDeDialogo", this);
+    auto* titulo =
+        componentes::rotulo(idioma::t(QStringLiteral("Abrir rapidamente")), "tituloDeDialogo", this);
     titulo->setObjectName(QStringLiteral("titulo"));
     coluna->addWidget(titulo);
 
@@ -124,7 +125,8 @@ DialogoDeBuscaRapida::DialogoDeBuscaRapida(MapaDoProjeto mapa, QWidget* pai)
     });
     connect(_lista, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { _escolher(_lista->row(item)); });
-    connect(_lista, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { _escolher(_lista->row(item)); });
+    connect(_lista, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { _escolher(_lista->row(item)); });
     _atualizar();
     _campo->setFocus();
 }

@@ -1,4 +1,4 @@
-#include "ia_local/ponte/ponte_proxy.h"
+#include "ia_local/ponte/servidor_de_bolso.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/motor_da_ponte_simulado.h"

@@ -1,4 +1,4 @@
-#include "ui/chat/checkpoints_conversa.h"
+#include "ui/chat/lista_de_checkpoints.h"
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
@@ -41,7 +41,7 @@ QLabel* rotulo(const QString& texto, const QColor& cor, tema::Papel papel) {
 
 } // namespace
 
-std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRestauracao& r,
+std::optional<QString> lista_de_checkpoints::falhaDoDesfazer(const ResultadoDeRestauracao& r,
                                                              const QString& fraseDoConflito) {
     if (r.concluiu()) return std::nullopt;
     QStringList linhas;
@@ -55,7 +55,7 @@ std::optional<QString> checkpoints_conversa::falhaDoDesfazer(const ResultadoDeRe
     return linhas.join(u'\n');
 }
 
-QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao& r) {
+QString lista_de_checkpoints::resumoDoDesfazerTurno(const ResultadoDeRestauracao& r) {
     // A file changed after the turn stops the whole undo before anything is written.
     if (r.restaurados.isEmpty() && !r.conflitos.isEmpty() && r.erros.isEmpty())
         return idioma::t(u"Não desfiz: há arquivo alterado depois deste turno."_s);
@@ -70,7 +70,7 @@ QString checkpoints_conversa::resumoDoDesfazerTurno(const ResultadoDeRestauracao
     return linhas.join(u'\n');
 }
 
-OperacoesDaRevisao checkpoints_conversa::operacoes(RevisaoDeAlteracoes& revisao, const QString& conversaId,
+OperacoesDaRevisao lista_de_checkpoints::operacoes(RevisaoDeAlteracoes& revisao, const QString& conversaId,
                                                    const QString& mensagemId) {
     OperacoesDaRevisao op;
     RevisaoDeAlteracoes* r = &revisao;
@@ -102,7 +102,7 @@ OperacoesDaRevisao checkpoints_conversa::operacoes(RevisaoDeAlteracoes& revisao,
     return op;
 }
 
-QList<ArquivoDoCheckpoint> checkpoints_conversa::arquivosDaResposta(const Message& mensagem) {
+QList<ArquivoDoCheckpoint> lista_de_checkpoints::arquivosDaResposta(const Message& mensagem) {
     QList<ArquivoDoCheckpoint> r;
     if (const auto c = checkpointDe(mensagem))
         for (const ArquivoDoCheckpoint& a : c->arquivos)
@@ -110,14 +110,14 @@ QList<ArquivoDoCheckpoint> checkpoints_conversa::arquivosDaResposta(const Messag
     return r;
 }
 
-QString checkpoints_conversa::tituloDaLinha(qint64 criadoEmMs) {
+QString lista_de_checkpoints::tituloDaLinha(qint64 criadoEmMs) {
     const QDateTime quando = QDateTime::fromMSecsSinceEpoch(criadoEmMs).toLocalTime();
     const QLocale local;
     return local.toString(quando.date(), QLocale::ShortFormat) + u" · "_s +
            quando.time().toString(u"HH:mm"_s);
 }
 
-QString checkpoints_conversa::subtituloDaLinha(const Message& m) {
+QString lista_de_checkpoints::subtituloDaLinha(const Message& m) {
     const auto c = checkpointDe(m);
     const QString pedido = m.execucao ? leitura_da_execucao::pedido(*m.execucao).simplified() : QString();
     return QString::number(c ? c->arquivos.size() : 0) + u' ' + idioma::t(u"arquivos"_s) + u" · "_s + pedido;
@@ -186,13 +186,13 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
         l->addWidget(ic);
         auto* textos = new QVBoxLayout;
         textos->setSpacing(0);
-        auto* titulo = rotulo(checkpoints_conversa::tituloDaLinha(cp ? cp->criadoEm : m.createdAt),
+        auto* titulo = rotulo(lista_de_checkpoints::tituloDaLinha(cp ? cp->criadoEm : m.createdAt),
                               c.naSuperficie, tema::Papel::tituloDeLista);
         titulo->setObjectName(u"titulo"_s);
         textos->addWidget(titulo);
         auto* sub = rotulo(QString(), c.naSuperficieVariante, tema::Papel::subtituloDeLista);
         sub->setObjectName(u"subtitulo"_s);
-        const QString subtitulo = checkpoints_conversa::subtituloDaLinha(m);
+        const QString subtitulo = lista_de_checkpoints::subtituloDaLinha(m);
         sub->setText(sub->fontMetrics().elidedText(subtitulo, Qt::ElideRight, larguraDoTexto));
         sub->setToolTip(componentes::dicaLiteral(subtitulo));
         textos->addWidget(sub);
@@ -211,7 +211,7 @@ ListaDeCheckpoints::ListaDeCheckpoints(QList<Message> mensagens, std::function<v
     col->addWidget(rolagem, 1);
 }
 
-void checkpoints_conversa::ligarCartoes(const ServicosDoChat& servicos, OperacoesDaSanfona& op,
+void lista_de_checkpoints::ligarCartoes(const ServicosDoChat& servicos, OperacoesDaSanfona& op,
                                         const QString& conversaId, const Message& m) {
     MotorDoTurno* motor = &servicos.motor;
     RevisaoDeAlteracoes* revisao = &servicos.revisao;
@@ -242,7 +242,8 @@ void checkpoints_conversa::ligarCartoes(const ServicosDoChat& servicos, Operacoe
             auto abrir = [](MotorDoTurno* motor, QString mensagem, QPointer<QWidget> ctx) -> QCoro::Task<> {
                 auto aberta = motor->abrirAreaIsoladaLocal(mensagem);
                 const bool ok = co_await std::move(aberta);
-                if (!ok && ctx) AvisoNoTopo::avisarNoTopo(ctx, idioma::t(u"Não consegui abrir a área isolada"_s));
+                if (!ok && ctx)
+                    AvisoNoTopo::avisarNoTopo(ctx, idioma::t(u"Não consegui abrir a área isolada"_s));
             };
             assincrono::soltar(abrir(motor, id, QPointer<QWidget>(contexto)), u"[chat] área isolada: "_s);
         };
@@ -273,7 +274,7 @@ void checkpoints_conversa::ligarCartoes(const ServicosDoChat& servicos, Operacoe
         };
 }
 
-QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto, RevisaoDeAlteracoes& revisao,
+QCoro::Task<> lista_de_checkpoints::abrirCheckpointDaConversa(QWidget* contexto, RevisaoDeAlteracoes& revisao,
                                                               QString conversaId, Message mensagem) {
     const QList<ArquivoDoCheckpoint> arquivos = arquivosDaResposta(mensagem);
     if (!contexto || arquivos.isEmpty()) co_return;
@@ -282,7 +283,7 @@ QCoro::Task<> checkpoints_conversa::abrirCheckpointDaConversa(QWidget* contexto,
     co_await std::move(dialogo);
 }
 
-QCoro::Task<> checkpoints_conversa::mostrarCheckpointsDaConversa(QWidget* contexto,
+QCoro::Task<> lista_de_checkpoints::mostrarCheckpointsDaConversa(QWidget* contexto,
                                                                  RevisaoDeAlteracoes& revisao,
                                                                  QString conversaId) {
     QPointer<QWidget> ctx = contexto;

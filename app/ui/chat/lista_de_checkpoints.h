@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-namespace checkpoints_conversa {
+namespace lista_de_checkpoints {
 
 // The completion check of an undo: none when it completed, else the sentence to show: the
 // files that changed since the turn first, then the failures, one per line. With
@@ -53,7 +53,7 @@ QCoro::Task<> abrirCheckpointDaConversa(QWidget* contexto, RevisaoDeAlteracoes& 
 QCoro::Task<> mostrarCheckpointsDaConversa(QWidget* contexto, RevisaoDeAlteracoes& revisao,
                                            QString conversaId);
 
-} // namespace checkpoints_conversa
+} // namespace lista_de_checkpoints
 
 // The list's content: a header, and one row per answer (or the empty sentence).
 class ListaDeCheckpoints : public QWidget {

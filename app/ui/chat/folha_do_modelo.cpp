@@ -1,4 +1,4 @@
-#include "ui/chat/model_sheet.h"
+#include "ui/chat/folha_do_modelo.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
@@ -7,10 +7,10 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/falha_de_sync.h"
-#include "llm/presets.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "data/db.h"
+#include "llm/presets.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/aviso_no_topo.h"
@@ -36,7 +36,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace model_sheet {
+namespace folha_do_modelo {
 
 QStringList selosDoModelo(const Json& informacao) {
     QStringList selos;
@@ -78,7 +78,7 @@ QCoro::Task<> showModelSheet(QWidget* contexto, AoEscolherNivel aoEscolherNivel,
     // The learning guide would hear of its step "modelo" here; it is not built yet.
 }
 
-} // namespace model_sheet
+} // namespace folha_do_modelo
 
 namespace {
 
@@ -157,7 +157,7 @@ QLabel* selo(const QString& texto, const QColor& cor) {
 
 // ---- The sheet
 
-FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
+FolhaDoModelo::FolhaDoModelo(folha_do_modelo::AoEscolherNivel aoEscolherNivel,
                              std::optional<Conversation> conversa, std::optional<QString> conversaId,
                              Provedores& provedores, AjustesDaConversa& ajustes, const ConversaAberta& aberta,
                              const SessaoDaConta& sessao, QWidget* pai)
@@ -215,8 +215,7 @@ FolhaDoModelo::FolhaDoModelo(model_sheet::AoEscolherNivel aoEscolherNivel,
     connect(&_aberta, &ConversaAberta::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
-    if (const auto perfil =
-            _provedores.provedorDaConversa(_alvo ? _alvo : _aberta.atual()))
+    if (const auto perfil = _provedores.provedorDaConversa(_alvo ? _alvo : _aberta.atual()))
         _expandidos.insert(perfil->id);
     _redesenhar();
 }
@@ -252,7 +251,7 @@ void FolhaDoModelo::_atualizarEmSegundoPlano(ProviderProfile perfil) {
                 Q_UNUSED(modelos);
             } catch (...) {
                 depuracao::escrever(
-                    model_sheet::linhaDaFalhaDeFundo(depuracao::textoDoErro(std::current_exception())));
+                    folha_do_modelo::linhaDaFalhaDeFundo(depuracao::textoDoErro(std::current_exception())));
             }
             if (folha) folha->_redesenhar();
         }(this, &_provedores, std::move(perfil)),
@@ -458,7 +457,7 @@ void FolhaDoModelo::_redesenhar() {
     }
     topo->addWidget(_cabecalho());
 
-    if (model_sheet::modeloEscolheRaciocinio(_ajustes, emVista)) {
+    if (folha_do_modelo::modeloEscolheRaciocinio(_ajustes, emVista)) {
         const QString atual = _modeloAtual();
         _cartao->definir(_ajustes.niveisDeRaciocinioDe(emVista), _nivelMostrado(),
                          _ajustes.nivelRaciocinioPadraoDe(emVista),
@@ -502,8 +501,8 @@ QWidget* FolhaDoModelo::_cabecalho() {
     const QString atual = _modeloAtual();
     if (!atual.isEmpty()) {
         resumo = _provedores.rotuloDoModelo(atual);
-        if (model_sheet::modeloEscolheRaciocinio(_ajustes, _emVista()))
-            resumo += u" · "_s + model_sheet::rotuloDoNivelDeRaciocinio(_nivelMostrado());
+        if (folha_do_modelo::modeloEscolheRaciocinio(_ajustes, _emVista()))
+            resumo += u" · "_s + folha_do_modelo::rotuloDoNivelDeRaciocinio(_nivelMostrado());
     } else {
         qsizetype total = 0;
         for (const ProviderProfile& p : _provedores.provedores())
@@ -532,8 +531,8 @@ QWidget* FolhaDoModelo::_secao(const ProviderProfile& perfil, const std::optiona
     const bool todos = _mostrandoTodos.contains(perfil.id);
     const bool expandido = _expandidos.contains(perfil.id) || !_busca.isEmpty();
     const QStringList base = !filtrado || todos ? perfil.models : perfil.modelosParaMostrar();
-    const QStringList doModo = Provedores::motoresDoModo(base, _provedores.ehDaCasa(perfil),
-                                                         _ajustes.modoCodigoDe(emVista));
+    const QStringList doModo =
+        Provedores::motoresDoModo(base, _provedores.ehDaCasa(perfil), _ajustes.modoCodigoDe(emVista));
     QStringList achados;
     for (const QString& m : doModo) {
         if (_busca.isEmpty() || m.toLower().contains(_busca) ||
@@ -642,7 +641,7 @@ QWidget* FolhaDoModelo::_linhaDoModelo(const ProviderProfile& perfil, const QStr
     if (informacao)
         if (const Json* d = json::campo(*informacao, "descricao"); d && !d->is_null())
             descricao = idioma::t(json::formaDeTexto(*d));
-    const QStringList selos = informacao ? model_sheet::selosDoModelo(*informacao) : QStringList();
+    const QStringList selos = informacao ? folha_do_modelo::selosDoModelo(*informacao) : QStringList();
     const auto status = Provedores::statusDoModelo(perfil, modelo); // (hint, status)
     const bool disponivel = !status || status->second == u"online";
     const QString dica = status ? status->first : QString();
