@@ -44,7 +44,7 @@ void memoriaDosCandidatos(benchmark::State& estado) {
     const MapaDoProjeto modelo = mapaGrande();
     for (auto _ : estado) {
         MapaDoProjeto mapa = modelo;
-        mapa._candidatos.reset();
+        mapa.candidatos.reset();
         const qint64 antes = residenteKiB();
         BuscaDeMencoes::prepararCandidatos(mapa);
         estado.counters["MiB"] = double(residenteKiB() - antes) / 1024.0;
@@ -73,7 +73,7 @@ void primeiraTecla(benchmark::State& estado) {
     for (auto _ : estado) {
         estado.PauseTiming();
         MapaDoProjeto mapa = modelo;
-        mapa._candidatos.reset();
+        mapa.candidatos.reset();
         estado.ResumeTiming();
         benchmark::DoNotOptimize(AtalhosDoCompositor::sugerir({}, int(texto.size()), {}, &mapa, texto));
     }
@@ -86,12 +86,12 @@ void umArquivoMudou(benchmark::State& estado) {
     const MapaDoProjeto anterior = mapaGrande();
     BuscaDeMencoes::prepararCandidatos(anterior);
     MapaDoProjeto modelo = anterior;
-    modelo._candidatos.reset();
+    modelo.candidatos.reset();
     modelo.arquivos[12'345].simbolos << u"function acrescentada · linha 99"_s;
     for (auto _ : estado) {
         estado.PauseTiming();
         MapaDoProjeto novo = modelo;
-        novo._candidatos.reset();
+        novo.candidatos.reset();
         estado.ResumeTiming();
         if (!BuscaDeMencoes::prepararAPartirDe(anterior, novo)) estado.SkipWithError("rebuilt");
         estado.PauseTiming();
@@ -100,7 +100,7 @@ void umArquivoMudou(benchmark::State& estado) {
         const qint64 antes = residenteKiB();
         {
             MapaDoProjeto outro = modelo;
-            outro._candidatos.reset();
+            outro.candidatos.reset();
             BuscaDeMencoes::prepararAPartirDe(anterior, outro);
             estado.counters["MiB_a_mais"] = double(residenteKiB() - antes) / 1024.0;
         }
@@ -117,7 +117,7 @@ MapaDoProjeto depoisDeMudancas(const MapaDoProjeto& inicial, int n, int* frescos
     MapaDoProjeto mapa = inicial;
     for (int k = 0; k < n; ++k) {
         MapaDoProjeto novo = mapa;
-        novo._candidatos.reset();
+        novo.candidatos.reset();
         novo.arquivos[(k * 7'919) % novo.arquivos.size()].simbolos << u"function salva%1 · linha 1"_s.arg(k);
         const auto inicio = std::chrono::steady_clock::now();
         if (!BuscaDeMencoes::prepararAPartirDe(mapa, novo)) {

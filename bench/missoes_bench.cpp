@@ -68,7 +68,7 @@ BENCHMARK(BM_MilMudancasSeguidas)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_UmaGravacao(benchmark::State& estado) {
     preparar(40);
     for (auto _ : estado)
-        QCoro::waitFor(MissoesLongas::instance()._persistir());
+        QCoro::waitFor(MissoesLongas::instance().persistirParaTeste());
 }
 BENCHMARK(BM_UmaGravacao)->Unit(benchmark::kMillisecond)->UseRealTime();
 

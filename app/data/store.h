@@ -369,8 +369,6 @@ public:
     QCoro::Task<> setReservaMinimaDiscoTarefaLongaMb(qint64 v);
     QCoro::Task<> setPerfilTarefaLonga(PerfilTarefaLonga perfil,
                                        std::optional<HardwareTarefaLonga> hardware = {});
-    QCoro::Task<> _personalizarRecurso(QString chave, qint64 valor,
-                                       std::optional<HardwareTarefaLonga> hardware = {});
     QCoro::Task<> registrarProtecaoTarefaLonga();
     QString avisoProtecaoTarefaLonga() const;
     QString politicaRedeTarefaLonga() const;
@@ -390,7 +388,6 @@ public:
 
     // ---- Structured and per-item preferences (store_itens.cpp)
 
-    MapaDeInteiros _mapa(const QString& chave) const;
     MapaDeInteiros projetosEm() const;
     QCoro::Task<bool> setProjetosEm(MapaDeInteiros mapa);
     MapaDeInteiros projetosApagados() const;
@@ -442,7 +439,6 @@ public:
     QCoro::Task<bool> salvarFilaPrompts(QString filaId, QString texto);
     QString historicoFilaPrompts() const;
     QCoro::Task<bool> salvarHistoricoFilaPrompts(QString texto);
-    static QString _chaveDiarioConexoes(const QString& conta);
     std::optional<QString> lerDiarioConexoes(const QString& conta) const;
     QCoro::Task<bool> gravarDiarioConexoes(QString conta, QString texto);
     // The MCP server's own event subscription id under "mcp_eventos_remoto:" + the rest of the key.
@@ -516,4 +512,9 @@ private:
     qint64 _geracaoContaLocal = 0;
     // Lets a write still waiting in the wiki chain see that its store is gone.
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+
+    QCoro::Task<> _personalizarRecurso(QString chave, qint64 valor,
+                                       std::optional<HardwareTarefaLonga> hardware = {});
+    MapaDeInteiros _mapa(const QString& chave) const;
+    static QString _chaveDiarioConexoes(const QString& conta);
 };

@@ -96,7 +96,7 @@ QCoro::Task<> CoordenadorEquipes::carregar() {
     Q_EMIT mudou();
 }
 
-QCoro::Task<> CoordenadorEquipes::_persistir() {
+QCoro::Task<> CoordenadorEquipes::persistirParaTeste() {
     Json teams = Json::array();
     for (const auto& p : _equipes)
         teams.push_back(p.toJson());
@@ -116,7 +116,7 @@ QCoro::Task<> CoordenadorEquipes::adicionar(PlanoEquipeAgentes plano) {
                 throw ErroDeEstado(u"Esta conversa já possui uma equipe ativa."_qs);
     }
     _equipes.append(std::move(plano));
-    co_await _persistir();
+    co_await persistirParaTeste();
     Q_EMIT mudou();
 }
 
@@ -166,7 +166,7 @@ QCoro::Task<QList<Tarefa>> CoordenadorEquipes::iniciarProntas(QString equipeId) 
         if (!destino) throw ErroDeEstado(u"Equipe não encontrada."_qs);
         destino->iniciar(frente.id, tarefa.id);
         iniciadas.append(tarefa);
-        co_await _persistir();
+        co_await persistirParaTeste();
         Q_EMIT mudou();
     }
     co_return iniciadas;
@@ -176,7 +176,7 @@ QCoro::Task<> CoordenadorEquipes::registrarMensagem(QString equipeId, MensagemEq
     PlanoEquipeAgentes* plano = _plano(equipeId);
     if (!plano) throw ErroDeEstado(u"Equipe não encontrada."_qs);
     plano->registrarMensagem(mensagem);
-    co_await _persistir();
+    co_await persistirParaTeste();
     Q_EMIT mudou();
 }
 
@@ -214,7 +214,7 @@ QCoro::Task<> CoordenadorEquipes::sincronizarTarefa(Tarefa tarefa) {
     const bool concluiu = frente->estado == EstadoFrenteAgente::concluida;
     const bool haProntas = !plano->prontas().isEmpty();
     plano->tocar();
-    co_await _persistir();
+    co_await persistirParaTeste();
     Q_EMIT mudou();
     if (concluiu && haProntas) _dispararInicioPendente(equipeId);
 }
@@ -253,7 +253,7 @@ QCoro::Task<> CoordenadorEquipes::_iniciarProntasSemPerderFalha(QString equipeId
     frente->resumo = u"Não foi possível iniciar esta frente: "_qs + erro;
     plano->tocar();
     try {
-        co_await _persistir();
+        co_await persistirParaTeste();
     } catch (const std::exception& e) {
         // This start never fails: the front's failure stays in memory for the team card.
         depuracao::escrever(u"[equipes] falha ao gravar equipes: "_qs + QString::fromUtf8(e.what()));

@@ -40,10 +40,8 @@ public:
     QString copiaDoIlegivel() const { return _copiaDoIlegivel; }
 
     QString arquivoParaTeste() const;
-    QCoro::Task<> _persistir();
+    QCoro::Task<> persistirParaTeste();
     static QString instrucaoParaTeste(const PlanoEquipeAgentes& plano, const FrenteAgente& frente);
-    void _dispararInicioPendente(const QString& equipeId);
-    QCoro::Task<> _iniciarProntasSemPerderFalha(QString equipeId);
 
     // Test-only.
     void reiniciarParaTeste();
@@ -66,4 +64,7 @@ private:
     // never hand the same front to two workers.
     QSet<QString> _iniciando;
     QString _copiaDoIlegivel;
+
+    void _dispararInicioPendente(const QString& equipeId);
+    QCoro::Task<> _iniciarProntasSemPerderFalha(QString equipeId);
 };

@@ -105,7 +105,9 @@ public:
     QString sinteseFinal() const;
 
     FrenteAgente* _porId(const QString& frenteId);
+    void tocar();
+
+private:
     bool _alcanca(const QString& inicio, const QString& alvo) const;
     bool _temCiclo() const;
-    void tocar();
 };

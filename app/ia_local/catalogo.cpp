@@ -434,7 +434,7 @@ CatalogoIaLocal::_buscarPaginaDeVerdade(QString endereco) {
     co_return resultado;
 }
 
-QCoro::Task<std::optional<QString>> CatalogoIaLocal::_buscarDeVerdade(QString endereco) {
+QCoro::Task<std::optional<QString>> CatalogoIaLocal::buscarDeVerdade(QString endereco) {
     const std::optional<Pagina> p = co_await _buscarPaginaDeVerdade(std::move(endereco));
     if (!p) co_return std::nullopt;
     co_return p->texto;
@@ -548,7 +548,7 @@ QCoro::Task<RepositorioHf> CatalogoIaLocal::abrirRepositorio(QString id) {
     BuscadorDePaginas paginas = buscadorDePaginas;
     if (!paginas) {
         const auto* real = buscador.target<QCoro::Task<std::optional<QString>> (*)(QString)>();
-        if (real && *real == &CatalogoIaLocal::_buscarDeVerdade) {
+        if (real && *real == &CatalogoIaLocal::buscarDeVerdade) {
             paginas = &CatalogoIaLocal::_buscarPaginaDeVerdade;
         } else {
             Buscador b = buscador;

@@ -130,7 +130,7 @@ public:
     // An address in, the answer's text or none out.
     using Buscador = std::function<QCoro::Task<std::optional<QString>>(QString)>;
 
-    explicit CatalogoIaLocal(Buscador buscador = &CatalogoIaLocal::_buscarDeVerdade,
+    explicit CatalogoIaLocal(Buscador buscador = &CatalogoIaLocal::buscarDeVerdade,
                              std::optional<QString> arquivoDeCache = std::nullopt);
 
     Buscador buscador;
@@ -156,10 +156,12 @@ public:
     static QString enderecoDoCatalogo();
     // "https://huggingface.co" unless a test points it elsewhere.
     static QString& hostDoHuggingFace();
-    static QCoro::Task<std::optional<QString>> _buscarDeVerdade(QString endereco);
-    static QCoro::Task<std::optional<Pagina>> _buscarPaginaDeVerdade(QString endereco);
+    static QCoro::Task<std::optional<QString>> buscarDeVerdade(QString endereco);
     // The address of rel="next" in a "Link" header, resolved against the page's address.
     static std::optional<QString> proximaDoLink(const QByteArray& link, const QString& endereco);
+
+private:
+    static QCoro::Task<std::optional<Pagina>> _buscarPaginaDeVerdade(QString endereco);
 };
 
 namespace catalogo {

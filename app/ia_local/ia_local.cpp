@@ -839,7 +839,7 @@ Baixador& IaLocal::baixador() {
             QString endereco = CatalogoIaLocal::hostDoHuggingFace() + u"/api/models/"_s +
                                catalogo::segmentosCodificados(repo) + u"/tree/main"_s;
             if (!pastaDoArquivo.isEmpty()) endereco += u'/' + catalogo::segmentosCodificados(pastaDoArquivo);
-            const std::optional<QString> arvore = co_await CatalogoIaLocal::_buscarDeVerdade(endereco);
+            const std::optional<QString> arvore = co_await CatalogoIaLocal::buscarDeVerdade(endereco);
             if (!arvore) co_return std::nullopt;
             const std::optional<Json> lista = json::tentarLer(arvore->toUtf8(), 16);
             if (!lista || !lista->is_array()) co_return std::nullopt;
@@ -881,7 +881,7 @@ QCoro::Task<> IaLocal::carregarCatalogo() {
     try {
         CatalogoIaLocal leitor(
             buscadorDoCatalogo ? buscadorDoCatalogo
-                               : CatalogoIaLocal::Buscador(&CatalogoIaLocal::_buscarDeVerdade),
+                               : CatalogoIaLocal::Buscador(&CatalogoIaLocal::buscarDeVerdade),
             pasta ? std::optional<QString>(QDir(*pasta).filePath(u"catalogo.json"_s)) : std::nullopt);
         QList<ModeloParaBaixar> modelos = co_await leitor.carregar();
         if (!eu) co_return;

@@ -138,8 +138,6 @@ public:
     std::optional<QString> sugestaoEmDownload() const;
     std::optional<PerfilDoComputador> perfilParaPlanejar() const;
     QCoro::Task<> aplicarSugestao(SugestaoLocal s);
-    QCoro::Task<> _concluirSugestao();
-    void _downloadConcluido(DownloadPtr d);
     // Free bytes of the nearest existing folder's file system: the disk alone is asked.
     static std::optional<qint64> _discoLivre(const QString& pasta);
 
@@ -245,6 +243,9 @@ private:
     std::unique_ptr<Baixador> _baixador;
     std::optional<SugestaoPendente> _sugestaoPendente;
     quint64 _geracaoDaSugestao = 0;
+
+    QCoro::Task<> _concluirSugestao();
+    void _downloadConcluido(DownloadPtr d);
 };
 
 namespace ia_local {

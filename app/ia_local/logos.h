@@ -36,9 +36,6 @@ public:
     // "https://api.<house domain>/ia-local/".
     static QString base();
     static bool pareceImagemParaTeste(const QByteArray& bytes);
-    static QCoro::Task<std::optional<QByteArray>> _baixar(QString endereco);
-    // Test-only: forgets every picture.
-    void _esquecerParaTeste();
 
 Q_SIGNALS:
     void _carregou(QString caminho);
@@ -47,6 +44,11 @@ private:
     QCoro::Task<std::optional<QByteArray>> _carregarUm(QString caminho);
     QHash<QString, std::optional<QByteArray>> _memoria;
     QHash<QString, bool> _emVoo;
+
+    static QCoro::Task<std::optional<QByteArray>> _baixar(QString endereco);
+
+    // Test-only: forgets every picture.
+    void _esquecerParaTeste();
 };
 
 namespace logos {

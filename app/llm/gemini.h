@@ -29,10 +29,6 @@ public:
 
     // The profile's base URL, trimmed and without trailing "/".
     static QString _base(const ProviderProfile& perfil);
-    // ".../models/<model>:streamGenerateContent?alt=sse", with or without "models/" in the id.
-    static QUrl _urlDoChat(const ProviderProfile& perfil, const QString& modelo);
-    // The "contents" array of the history (documents are not sent).
-    static Json _conteudos(const QList<OutMessage>& historico);
     // The request body, keys in their fixed order.
     static Json _corpo(const QList<OutMessage>& historico, const QString& modelo, const ChatOptions& opcoes,
                        const QList<FerramentaSpec>& ferramentas, const std::optional<QString>& system,
@@ -46,4 +42,10 @@ public:
 
 private:
     QString _versao;
+
+    // ".../models/<model>:streamGenerateContent?alt=sse", with or without "models/" in the id.
+    static QUrl _urlDoChat(const ProviderProfile& perfil, const QString& modelo);
+
+    // The "contents" array of the history (documents are not sent).
+    static Json _conteudos(const QList<OutMessage>& historico);
 };

@@ -54,9 +54,6 @@ public:
     static Json _corpo(const QList<OutMessage>& historico, const QString& modelo, const ChatOptions& opcoes,
                        const ProviderProfile& perfil, const QList<FerramentaSpec>& ferramentas,
                        const std::optional<QString>& system, std::optional<double> temperature);
-    // The headers of a chat request: the common ones (sse) then the request's own.
-    Cabecalhos _headersDoChat(const QString& apiKey, const ProviderProfile& perfil,
-                              const ChatOptions& opcoes) const;
 
     // Reads the lines of one streamed answer into events. An event's "data:" lines are
     // joined with line feeds and read at the blank line that ends it (or at the next "data:"
@@ -110,15 +107,20 @@ public:
     QCoro::Task<ImagemGerada> gerarImagem(QString apiKey, QString modelo, QString descricao,
                                           ProviderProfile perfil, QString tamanho,
                                           AoProgressoDaImagem aoProgresso = {});
+
+private:
+    QString _versao;
+    QString _clienteId;
+
+    // The headers of a chat request: the common ones (sse) then the request's own.
+    Cabecalhos _headersDoChat(const QString& apiKey, const ProviderProfile& perfil,
+                              const ChatOptions& opcoes) const;
+
     // The result object of a generation reply (plain JSON or the house event stream),
     // read within `limiteMs`.
     static QCoro::Task<Json> _resultadoDaImagem(transport::RespostaHttp& resposta,
                                                 AoProgressoDaImagem aoProgresso, qint64 limiteMs,
                                                 bool daCasa);
-
-private:
-    QString _versao;
-    QString _clienteId;
 };
 
 namespace transport {

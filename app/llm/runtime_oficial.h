@@ -116,20 +116,6 @@ public:
 
     // ---- The turn on this computer (runtime_oficial_turno.cpp)
 
-    // Runs the client once in the project folder (a temporary folder without one) and
-    // streams its answer: "delta" events interleaved with the bridge's "acao" events; after
-    // the output, the remaining bridge results and "modelo_real"; then the confirmed file
-    // changes of a protected run, the snapshot differences (code mode, exit 0) and the
-    // captured commands (code mode, exit 0); last "done" {"lumora_rodadas": 1} or one
-    // "error". A protected run (code mode with both checkpoint callbacks) runs in a process
-    // group proven before it may start and proven empty at its end, and its changes reach
-    // the checkpoint once, also when it fails or is stopped. The options' cancellation
-    // ends the client at once, silent or not; so does a client silent or running past the
-    // limits below. The child sees the runtime's own environment (the runner's base), and
-    // its standard error is kept up to 65,536 code units.
-    static QCoro::AsyncGenerator<LlmEvent> _chatComRevisao(QList<OutMessage> historico, QString modelo,
-                                                           ChatOptions opcoes, ProviderProfile perfil,
-                                                           std::optional<QString> system);
     // The refusals of a code-mode turn that the run cannot honour; throws ErroDeEstado.
     static void validarRevisaoParaTeste(const QString& runtimeId, const ChatOptions& opcoes);
 
@@ -144,21 +130,6 @@ public:
 
     // ---- The turn on an SSH host (runtime_oficial_ssh.cpp)
 
-    // Runs the client once in `pasta` on the SSH host of the conversation's terminal and
-    // streams its answer: "delta" events as its output lines come, then its captured
-    // commands and "modelo_real", last "done" {"lumora_rodadas": 1} or one "error". A
-    // terminal that is not connected over SSH gives one "error" and touches nothing on the
-    // host. The request goes in a private folder "/tmp/lumora-runtime-<24 hex>" (0700, files
-    // 0600 read back before they are written, nothing existing reused), removed at the end
-    // whatever ended the turn. The client is started by one exec request without a terminal
-    // or environment, every word quoted; silence or the run-time cap stops it. A code turn
-    // with both checkpoint callbacks captures the project on the host over SFTP before the
-    // start, runs the client in a process group proven on the host and, once that group is
-    // proven ended, records the changes into the checkpoint once (also when the run failed or
-    // was stopped) and reports them as file actions before the rest.
-    static QCoro::AsyncGenerator<LlmEvent> _noServidor(QList<OutMessage> historico, QString modelo,
-                                                       ChatOptions opcoes, QString pasta,
-                                                       ProviderProfile perfil, std::optional<QString> system);
     struct LimitesDoTurnoRemoto {
         qint64 silencioMs = -1;                // -1: the terminal's limit for the command line
         qint64 duracaoMs = 2'700'000;          // the whole run
@@ -267,6 +238,38 @@ public:
         TEXTO_TRADUZIVEL(u"O cliente remoto não retornou uma resposta legível.");
     static constexpr char16_t kFalhaNoServidor[] =
         TEXTO_TRADUZIVEL(u"Não consegui executar o cliente no servidor.");
+
+private:
+    // Runs the client once in the project folder (a temporary folder without one) and
+    // streams its answer: "delta" events interleaved with the bridge's "acao" events; after
+    // the output, the remaining bridge results and "modelo_real"; then the confirmed file
+    // changes of a protected run, the snapshot differences (code mode, exit 0) and the
+    // captured commands (code mode, exit 0); last "done" {"lumora_rodadas": 1} or one
+    // "error". A protected run (code mode with both checkpoint callbacks) runs in a process
+    // group proven before it may start and proven empty at its end, and its changes reach
+    // the checkpoint once, also when it fails or is stopped. The options' cancellation
+    // ends the client at once, silent or not; so does a client silent or running past the
+    // limits below. The child sees the runtime's own environment (the runner's base), and
+    // its standard error is kept up to 65,536 code units.
+    static QCoro::AsyncGenerator<LlmEvent> _chatComRevisao(QList<OutMessage> historico, QString modelo,
+                                                           ChatOptions opcoes, ProviderProfile perfil,
+                                                           std::optional<QString> system);
+
+    // Runs the client once in `pasta` on the SSH host of the conversation's terminal and
+    // streams its answer: "delta" events as its output lines come, then its captured
+    // commands and "modelo_real", last "done" {"lumora_rodadas": 1} or one "error". A
+    // terminal that is not connected over SSH gives one "error" and touches nothing on the
+    // host. The request goes in a private folder "/tmp/lumora-runtime-<24 hex>" (0700, files
+    // 0600 read back before they are written, nothing existing reused), removed at the end
+    // whatever ended the turn. The client is started by one exec request without a terminal
+    // or environment, every word quoted; silence or the run-time cap stops it. A code turn
+    // with both checkpoint callbacks captures the project on the host over SFTP before the
+    // start, runs the client in a process group proven on the host and, once that group is
+    // proven ended, records the changes into the checkpoint once (also when the run failed or
+    // was stopped) and reports them as file actions before the rest.
+    static QCoro::AsyncGenerator<LlmEvent> _noServidor(QList<OutMessage> historico, QString modelo,
+                                                       ChatOptions opcoes, QString pasta,
+                                                       ProviderProfile perfil, std::optional<QString> system);
 };
 
 namespace runtime_oficial {

@@ -138,10 +138,6 @@ public:
     static QStringList invocacaoDeLogin(const QString& runtimeId);
     // The logout arguments; throws FalhaRuntimeOficial "Runtime sem logout direto: <id>".
     static QStringList invocacaoDeLogout(const QString& runtimeId);
-    // Opens a terminal window of the desktop running the program with its arguments and the
-    // qwen folders of `ambiente` (comandoDoClienteInterativo); done once the terminal started.
-    // Fails when no terminal emulator is found or none starts.
-    static QCoro::Task<> _abrirClienteInterativo(QString programa, QStringList argumentos, Ambiente ambiente);
     // Codex's browser sign-in through its app server (JSON lines: initialize, initialized,
     // account/login/start, 8 s and 12 s to answer): the https address to open. The app server
     // stays until "account/login/completed", 900 s, another sign-in or a sign-out; any
@@ -184,9 +180,6 @@ public:
     static QUrl paginaDeInstalacao(const QString& runtimeId);
     // The command a person can run by hand to update the client, or the installation page.
     static QString passoManualDeAtualizacao(const QString& runtimeId, const QString& executavel);
-    // One line of updater output on one line, the home folder as "[pasta pessoal]", secrets
-    // redacted, at most 240 characters and "…".
-    static QString _linhaSeguraDaInstalacao(const QString& linha);
 
     struct LimitesDaAtualizacao {
         qint64 versaoMs = 8'000;
@@ -215,4 +208,14 @@ public:
         TEXTO_TRADUZIVEL(u"O atualizador não concluiu a atualização. Tente novamente.");
     static constexpr char16_t kMesmaVersao[] = TEXTO_TRADUZIVEL(
         u"O cliente continua na mesma versão. A atualização não foi confirmada. Tente novamente.");
+
+private:
+    // Opens a terminal window of the desktop running the program with its arguments and the
+    // qwen folders of `ambiente` (comandoDoClienteInterativo); done once the terminal started.
+    // Fails when no terminal emulator is found or none starts.
+    static QCoro::Task<> _abrirClienteInterativo(QString programa, QStringList argumentos, Ambiente ambiente);
+
+    // One line of updater output on one line, the home folder as "[pasta pessoal]", secrets
+    // redacted, at most 240 characters and "…".
+    static QString _linhaSeguraDaInstalacao(const QString& linha);
 };

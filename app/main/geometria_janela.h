@@ -23,7 +23,6 @@ public:
     ~GuardaJanela() override;
 
     bool eventFilter(QObject* alvo, QEvent* evento) override;
-    void _anotar();
     // The waiting save, written now and awaited; nothing when none waits.
     QCoro::Task<> gravarPendente();
 
@@ -31,6 +30,8 @@ private:
     void _gravar();
     QPointer<QWidget> _janela;
     std::unique_ptr<relogio::Temporizador> _pendente;
+
+    void _anotar();
 };
 
 namespace geometria_janela {

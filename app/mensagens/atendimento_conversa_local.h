@@ -39,12 +39,8 @@ public:
     QCoro::Task<> registrarConsentimento(bool ativo, QString evidencia, QString fonte) override;
     void dispose() override;
 
-    void _conferir(bool escrita = false) const;
     // "/conversa/" + the encoded conversation id.
     QString _base() const;
-    QCoro::Task<Json> _pedir(QString caminho, std::optional<Json> corpo = std::nullopt);
-    QCoro::Task<> _alterar(Json mudancas);
-    QCoro::Task<> _recurso(QString idOferecido, QString chave, bool macro);
 
 private:
     QString _caixaId;
@@ -56,4 +52,9 @@ private:
     QList<PessoaAtendimentoConversa> _pessoas;
     bool _descartado = false;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+
+    void _conferir(bool escrita = false) const;
+    QCoro::Task<Json> _pedir(QString caminho, std::optional<Json> corpo = std::nullopt);
+    QCoro::Task<> _alterar(Json mudancas);
+    QCoro::Task<> _recurso(QString idOferecido, QString chave, bool macro);
 };

@@ -309,7 +309,7 @@ QCoro::Task<QSet<QString>> BancoMensagens::contasGuardadas() {
 // ---- Sealing
 
 QString BancoMensagens::selaParaTeste(const QString& texto) const {
-    return CriptoMensagens::_selar(_chave, texto);
+    return CriptoMensagens::selar(_chave, texto);
 }
 
 QString BancoMensagens::_abre(const QString& selado) const {

@@ -109,13 +109,10 @@ public:
     QCoro::Task<QSet<QString>> contasGuardadas();
 
     QString selaParaTeste(const QString& texto) const;
-    // The plaintext, empty when the value does not open (or is not base64url).
-    QString _abre(const QString& selado) const;
 
     // ---- Reads (banco_mensagens_leitura.cpp)
 
     QCoro::Task<std::optional<ConversaMsg>> conversa(QString contaId, QString conversaId);
-    QCoro::Task<ConversaMsg> _conversaOuNova(QString contaId, QString conversaId);
     QCoro::Task<std::optional<MensagemMsg>> mensagem(QString contaId, QString id);
     // (Defaults live in these plain wrappers: see core/base/gcc12.h.)
     QCoro::Task<std::vector<ConversaMsg>> conversas(Contas contas, bool somenteNaoLidas = false) {
@@ -131,13 +128,6 @@ public:
     }
     QCoro::Task<std::vector<Json>> aprendizadosPropostos(Contas contas);
     QCoro::Task<bool> siteExcluida(QString contaId, QString conversaId);
-    static QCoro::Task<bool> _siteExcluida(db_desktop::Operacoes& ops, QString contaId, QString conversaId);
-
-    MensagemMsg _mensagemDe(const Linha& linha) const;
-    // The rows as messages, in their order, opened on a worker thread.
-    QCoro::Task<std::vector<MensagemMsg>> _mensagensDe(db_desktop::Linhas linhas) const;
-    // An object parsed from a sealed column; the empty object for anything else.
-    Json _objetoSelado(const QVariant& selado) const;
 
     // ---- Writes (banco_mensagens_escrita.cpp)
 
@@ -194,10 +184,6 @@ public:
     QCoro::Task<> guardarAprendizadoProposto(Json evento);
     QCoro::Task<> apagarAprendizadoProposto(QString id);
 
-    // The merged metadata of a conversation row, sealed, inside the caller's transaction.
-    QCoro::Task<QString> _metaComPerfil(db_desktop::Operacoes& ops, QString contaId, QString conversaId,
-                                        Json meta);
-
     BancoMensagens(db_desktop::Conexao db, QByteArray chave, QString conta)
         : _db(std::move(db)), _chave(std::move(chave)), _conta(std::move(conta)) {}
 
@@ -229,4 +215,20 @@ private:
     QByteArray _chave;
     QString _conta;
     QHash<QString, QString> _origens; // conversation key -> site origin found in its notes
+
+    // The plaintext, empty when the value does not open (or is not base64url).
+    QString _abre(const QString& selado) const;
+    QCoro::Task<ConversaMsg> _conversaOuNova(QString contaId, QString conversaId);
+    static QCoro::Task<bool> _siteExcluida(db_desktop::Operacoes& ops, QString contaId, QString conversaId);
+    MensagemMsg _mensagemDe(const Linha& linha) const;
+
+    // The rows as messages, in their order, opened on a worker thread.
+    QCoro::Task<std::vector<MensagemMsg>> _mensagensDe(db_desktop::Linhas linhas) const;
+
+    // An object parsed from a sealed column; the empty object for anything else.
+    Json _objetoSelado(const QVariant& selado) const;
+
+    // The merged metadata of a conversation row, sealed, inside the caller's transaction.
+    QCoro::Task<QString> _metaComPerfil(db_desktop::Operacoes& ops, QString contaId, QString conversaId,
+                                        Json meta);
 };

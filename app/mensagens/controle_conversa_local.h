@@ -103,27 +103,10 @@ public:
     void dispose() override;
     bool descartado() const { return _descartado; }
 
-    // Guards: the session, then `atual`; for writes also a role that may reply; for the
-    // website-chat actions also a website chat of the system's own site service.
-    void _conferir() const;
-    void _conferirEnvio() const;
-    void _conferirSite() const;
     // The channel account id is "site:w" and 16 lower-case hex digits.
     bool legacySiteParaTeste() const;
     // "/site/" + the id without "site:" + "/conversa/" + the conversation id, both encoded.
     QString rotaSiteParaTeste() const;
-    // "/conta/" + the channel account id + "/conversa/" + the conversation id, both encoded.
-    QString _caminhoDaConversa() const;
-    QCoro::Task<Json> _pedir(QString metodo, QString caminho, std::optional<Json> corpo = std::nullopt,
-                             bool escrita = false, qint64 prazoMs = MensagensApi::kPrazoPadraoMs);
-    QCoro::Task<> _acaoSite(QString acao, Json extras = Json::object());
-    QCoro::Task<> _aplicarEstadoSite(Json resposta);
-
-    // The session's store (none when signed out or not opened), refused when it is another
-    // account's; `_conferir` before and after.
-    QCoro::Task<std::shared_ptr<BancoMensagens>> _banco();
-    // A stored, visible, non-internal message of this conversation, else "Não foi possível salvar".
-    QCoro::Task<MensagemMsg> _mensagemDoAlvo(QString mensagemId);
 
 private:
     struct ContextoDeEnvio {
@@ -182,4 +165,25 @@ private:
     QList<QMetaObject::Connection> _ligacoes;
     std::unique_ptr<PortaAtendimentoConversa> _atendimento;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+
+    // Guards: the session, then `atual`; for writes also a role that may reply; for the
+    // website-chat actions also a website chat of the system's own site service.
+    void _conferir() const;
+    void _conferirEnvio() const;
+    void _conferirSite() const;
+
+    // "/conta/" + the channel account id + "/conversa/" + the conversation id, both encoded.
+    QString _caminhoDaConversa() const;
+
+    QCoro::Task<Json> _pedir(QString metodo, QString caminho, std::optional<Json> corpo = std::nullopt,
+                             bool escrita = false, qint64 prazoMs = MensagensApi::kPrazoPadraoMs);
+    QCoro::Task<> _acaoSite(QString acao, Json extras = Json::object());
+    QCoro::Task<> _aplicarEstadoSite(Json resposta);
+
+    // The session's store (none when signed out or not opened), refused when it is another
+    // account's; `_conferir` before and after.
+    QCoro::Task<std::shared_ptr<BancoMensagens>> _banco();
+
+    // A stored, visible, non-internal message of this conversation, else "Não foi possível salvar".
+    QCoro::Task<MensagemMsg> _mensagemDoAlvo(QString mensagemId);
 };

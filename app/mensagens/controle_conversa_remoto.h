@@ -57,9 +57,6 @@ public:
     QCoro::Task<> registrarConsentimento(bool ativo, QString evidencia, QString fonte) override;
     void dispose() override;
 
-    // Sends one customer-service command and takes the snapshot and people of its answer; an
-    // answer about another conversation fails with "atendimento_alheio" and changes nothing.
-    QCoro::Task<> _acao(ComandoJanelaMensagens comando, Json argumentos = Json::object());
     void limpar();
 
 private:
@@ -67,6 +64,10 @@ private:
     std::optional<Json> _retrato;
     QList<PessoaAtendimentoConversa> _pessoas;
     bool _descartado = false;
+
+    // Sends one customer-service command and takes the snapshot and people of its answer; an
+    // answer about another conversation fails with "atendimento_alheio" and changes nothing.
+    QCoro::Task<> _acao(ComandoJanelaMensagens comando, Json argumentos = Json::object());
 };
 
 class ControleConversaRemoto : public ControleConversaMensagens {

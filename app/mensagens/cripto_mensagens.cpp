@@ -24,7 +24,7 @@ QByteArray CriptoMensagens::aleatorio(int n) {
     return cifra::aleatorios(n);
 }
 
-QString CriptoMensagens::_selar(const QByteArray& chave, const QString& texto) {
+QString CriptoMensagens::selar(const QByteArray& chave, const QString& texto) {
     if (texto.isEmpty()) return {};
     const QByteArray nonce = aleatorio(kNonce);
     return ChavesDaFila::b64(nonce + cifra::selarAesGcm(chave, nonce, {}, texto.toUtf8()));
@@ -45,7 +45,7 @@ QString CriptoMensagens::_abrir(const QByteArray& chave, const QString& selado) 
 }
 
 QCoro::Task<QString> CriptoMensagens::selarLocal(QByteArray chave, QString texto) {
-    co_return _selar(chave, texto);
+    co_return selar(chave, texto);
 }
 
 QCoro::Task<QString> CriptoMensagens::abrirLocal(QByteArray chave, QString selado) {

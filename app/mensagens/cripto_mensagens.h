@@ -45,8 +45,10 @@ public:
     static QCoro::Task<QByteArray> publicaDe(QByteArray segredo);
 
     // The same, at once (the store seals and opens many values in one step).
-    static QString _selar(const QByteArray& chave, const QString& texto);
+    static QString selar(const QByteArray& chave, const QString& texto);
     static QString _abrir(const QByteArray& chave, const QString& selado);
+
+private:
     // The 32-byte key of an envelope from the X25519 shared secret, for the device id.
     static QByteArray _chaveDoEnvelope(const QByteArray& compartilhado, const QString& idAparelho);
 };

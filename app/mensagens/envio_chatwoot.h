@@ -46,6 +46,8 @@ public:
 
     // The operation id of a local bridge-send id ("" when it is not one).
     static QString operacaoParaTeste(const QString& id);
+
+private:
     // Reads an operation report into the record; a report that does not hold together is a
     // format error "cw_operacao_resposta".
     static void _aplicarResposta(MensagemMsg& m, const Json& resposta);

@@ -79,8 +79,6 @@ public:
 
     // "/conta/" + encoded account id + "/conversa/" + encoded conversation id.
     static QString _base(const ContaMensageiro& conta, const QString& conversaId);
-    // "/conta/" + encoded account id.
-    static QString _daConta(const ContaMensageiro& conta);
 
     // POST _base + "/lida" {"ultima", "aparelho"}.
     QCoro::Task<Json> marcarLida(SessaoDeMensagens sessao, ContaMensageiro conta, QString conversaId,
@@ -141,6 +139,10 @@ public:
     // DELETE "/conta/{account}/modelos/{encoded name}".
     QCoro::Task<Json> apagarModelo(SessaoDeMensagens sessao, ContaMensageiro conta,
                                    QString nomeDoModelo) const;
+
+private:
+    // "/conta/" + encoded account id.
+    static QString _daConta(const ContaMensageiro& conta);
 };
 
 class Mensageiros {

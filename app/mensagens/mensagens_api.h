@@ -75,6 +75,7 @@ public:
     // or ".." id is refused.
     static QString segmento(const QString& id);
 
+private:
     // Test-only: how many times a key was read from the account.
     static int _leiturasDaChave();
 };

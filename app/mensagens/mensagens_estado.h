@@ -111,21 +111,17 @@ public:
     // the server told of the reading, without waiting. A failure after an account switch is
     // dropped.
     QCoro::Task<> abrir(QString conta, QString conversa, const QObject* vista, SessaoDeMensagens sessao);
-    QCoro::Task<> _informarAcompanhamento(QString conta, QString conversa, SessaoDeMensagens sessao);
 
     // Event delivery.
     QCoro::Task<> processarLote(Json lote);
     // Applies an event after every earlier call has finished ("conta alterada" after an
     // account switch, "sem banco local" without a store).
     QCoro::Task<> aplicar(Json evento);
-    void _garantirReceptor();
-    QCoro::Task<> _registrarAparelho(SessaoDeMensagens sessao);
     QCoro::Task<QByteArray> chaveDoAparelhoParaTeste(SessaoDeMensagens sessao);
     // "mensagens_aparelho_" + FNV-1a 32 of the account id, in decimal (frozen: a change
     // orphans every device key).
     static QString nomeDaChaveDoAparelhoParaTeste(const QString& conta);
     int falhasDoEventoParaTeste(qint64 id) const { return _falhasPorEvento.value(id); }
-    bool _receptorRodando() const { return _geracaoDoReceptor.has_value(); }
 
     // Typing of a view (Part of the conversation controller): records or removes the view's
     // entry, then publishes what changed.
@@ -201,4 +197,9 @@ private:
     QHash<QString, Publicada> _digitacoesPublicadas;
     relogio::Temporizador _relogioDeDigitacao;
     QMetaObject::Connection _ouvinteDaConta;
+
+    QCoro::Task<> _informarAcompanhamento(QString conta, QString conversa, SessaoDeMensagens sessao);
+    void _garantirReceptor();
+    QCoro::Task<> _registrarAparelho(SessaoDeMensagens sessao);
+    bool _receptorRodando() const { return _geracaoDoReceptor.has_value(); }
 };

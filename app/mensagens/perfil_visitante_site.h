@@ -33,17 +33,21 @@ public:
     static std::optional<PerfilVisitanteSite> doCache(const Json& valor);
     // A "perfil" event of a bridge account; none for anything invalid.
     static std::optional<PerfilVisitanteSite> deEvento(const Json& evento);
-    // A positive decimal id below 2^31 without leading zeros.
-    static std::optional<qint64> _id(const QString& texto);
-    // Whether the account is one the helpdesk bridge serves.
-    static bool _caixa(const QString& conta);
 
     Json toJson() const;
-    PerfilVisitanteSite _com(std::optional<qint64> asof, std::optional<qint64> identificado_em,
-                             std::optional<qint64> mensagem) const;
     // The profile to keep of the current and a new one.
     static std::optional<PerfilVisitanteSite> mesclar(const std::optional<PerfilVisitanteSite>& atual,
                                                       const std::optional<PerfilVisitanteSite>& novo);
 
     bool operator==(const PerfilVisitanteSite&) const = default;
+
+private:
+    // A positive decimal id below 2^31 without leading zeros.
+    static std::optional<qint64> _id(const QString& texto);
+
+    // Whether the account is one the helpdesk bridge serves.
+    static bool _caixa(const QString& conta);
+
+    PerfilVisitanteSite _com(std::optional<qint64> asof, std::optional<qint64> identificado_em,
+                             std::optional<qint64> mensagem) const;
 };

@@ -93,8 +93,6 @@ public:
     // Done: the goal is closed (its mission switched off for good on this computer); not
     // done: a closed goal shows open again while its mission stays off.
     QCoro::Task<> marcar(QString sinapseId, QString objetivoId, bool feito);
-    // The companion with the closed missions' markers applied.
-    Sinapse _aplicarEncerramentos(Sinapse sinapse) const;
 
     // Puts the activity first in the companion's list and queues it for the account, then
     // sends what is queued. Fails without an account; nothing for an unknown companion.
@@ -115,7 +113,6 @@ public:
     // The account's copy of a companion conversation was written here. Linking it to its
     // companion is still missing; the arrival is kept.
     void conversaDaContaChegou(const QString& conversaId) { _chegadas.append(conversaId); }
-    const QStringList& _conversasChegadas() const { return _chegadas; }
 
     QString _conta() const { return contaAtual ? contaAtual() : QString(); }
     // One run later callers share (a send of the activity, a task's finalisation).
@@ -139,4 +136,8 @@ private:
     QMap<QString, QList<AtividadeDaSinapse>> _pendentes;
     std::shared_ptr<EnvioEmCurso> _envio;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _finalizando;
+
+    // The companion with the closed missions' markers applied.
+    Sinapse _aplicarEncerramentos(Sinapse sinapse) const;
+    const QStringList& _conversasChegadas() const { return _chegadas; }
 };

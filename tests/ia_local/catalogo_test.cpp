@@ -417,15 +417,15 @@ TEST(BuscaDeVerdade, SoUmDuzentosEmUtf8DentroDoTeto) {
         r->responder(302, "");
         return true;
     };
-    EXPECT_EQ(apoio::aguardar(CatalogoIaLocal::_buscarDeVerdade(host + u"/ok"_s)), u"{\"olá\":1}"_s);
+    EXPECT_EQ(apoio::aguardar(CatalogoIaLocal::buscarDeVerdade(host + u"/ok"_s)), u"{\"olá\":1}"_s);
     ASSERT_FALSE(hf.pedidos.isEmpty());
     EXPECT_EQ(hf.pedidos.last().cabecalho("user-agent"), "ChatLumoraIA");
     for (const QString& c : {u"/grande"_s, u"/latin1"_s, u"/nada"_s, u"/desvio"_s})
-        EXPECT_FALSE(apoio::aguardar(CatalogoIaLocal::_buscarDeVerdade(host + c))) << c.toStdString();
+        EXPECT_FALSE(apoio::aguardar(CatalogoIaLocal::buscarDeVerdade(host + c))) << c.toStdString();
     EXPECT_TRUE(hf.pedidosDoArquivo(u"/ok"_s).size() == 1);
     // Clear http is never asked.
     const qsizetype antes = hf.pedidos.size();
-    EXPECT_FALSE(apoio::aguardar(CatalogoIaLocal::_buscarDeVerdade(u"http://imagens.lumora.teste/ok"_s)));
+    EXPECT_FALSE(apoio::aguardar(CatalogoIaLocal::buscarDeVerdade(u"http://imagens.lumora.teste/ok"_s)));
     EXPECT_EQ(hf.pedidos.size(), antes);
 }
 

@@ -70,8 +70,6 @@ public:
     QCoro::Task<> instalar();
     bool bloqueadaPorTrabalho() const { return trabalhoEmCurso && trabalhoEmCurso(); }
 
-    // The notice of a newer version (awaited by tests; the check starts it detached).
-    QCoro::Task<> _avisarVersaoNova(UpdateInfo info);
     void reiniciarParaTeste();
 
 Q_SIGNALS:
@@ -92,4 +90,7 @@ private:
     std::unique_ptr<relogio::Temporizador> _vigia;
     std::unique_ptr<relogio::Temporizador> _esperaOcioso;
     bool _instalacaoAdiada = false;
+
+    // The notice of a newer version (awaited by tests; the check starts it detached).
+    QCoro::Task<> _avisarVersaoNova(UpdateInfo info);
 };

@@ -183,7 +183,6 @@ public:
     // Stops the due check and waits for the pending writes.
     QCoro::Task<> encerrar();
 
-    qint64 _proximaDepois(const Automacao& automacao, qint64 desde) const;
     QString _raiz() const;
     QString arquivoParaTeste() const;
 
@@ -218,4 +217,6 @@ private:
     std::optional<QString> _estadoInvalido;
     std::unique_ptr<relogio::Temporizador> _relogio;
     QString _idAparelho;
+
+    qint64 _proximaDepois(const Automacao& automacao, qint64 desde) const;
 };

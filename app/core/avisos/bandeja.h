@@ -68,7 +68,6 @@ public:
     bool saidaEmCurso() const { return _saidaEmCurso; }
     const QList<ItemDaBandeja>& itens() const { return _itens; }
     const InformacoesDaBandeja& informacoes() const { return _info; }
-    int _desenhos() const { return _vezesDesenhado; }
 
     // Test-only: a fresh tray, hooks and flags cleared.
     void reiniciarParaTeste();
@@ -96,4 +95,6 @@ private:
     bool _saindo = false;
     bool _saidaEmCurso = false;
     int _vezesDesenhado = 0;
+
+    int _desenhos() const { return _vezesDesenhado; }
 };

@@ -17,14 +17,14 @@ public:
     QCoro::Task<> reaplicar();
     QCoro::Task<> limpar();
 
-    // Sets the badge to the label of `contagem`.
-    static QCoro::Task<> _aplicar(int contagem, QString idioma);
-
-    FilaContadorIcone& _fila();
     // Test-only: a new queue with this apply action (none: the real one).
     void reiniciarParaTeste(FilaContadorIcone::Aplicar aplicar = {});
 
 private:
     ContadorIcone();
     std::unique_ptr<FilaContadorIcone> _filaDoIcone;
+
+    // Sets the badge to the label of `contagem`.
+    static QCoro::Task<> _aplicar(int contagem, QString idioma);
+    FilaContadorIcone& _fila();
 };

@@ -69,9 +69,9 @@ public:
     // the copy's path; the file itself stays where it is.
     static QCoro::Task<QString> preservarInvalido(QString arquivo);
 
-    static void _relatar(const QString& evento, const Json& dados);
-
 private:
     static QString _nomeTemporario(const QString& alvo);
     static void _descartarTemporario(const QString& temporario, const QString& alvo, qint64 inicioMs);
+
+    static void _relatar(const QString& evento, const Json& dados);
 };

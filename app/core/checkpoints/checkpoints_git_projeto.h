@@ -151,11 +151,8 @@ public:
         QString branchUsuario;
     };
     QCoro::Task<Repositorio> _raiz();
-    QCoro::Task<std::optional<PontoGitProjeto>> _ponto(QString id);
     static void reiniciarParaTeste();
     QCoro::Task<PoliticaDeConversao> politicaConversaoParaTeste(QStringList caminhos);
-    QCoro::Task<> _canonizarIndice(Repositorio repo, PontoGitProjeto ponto, QString indice,
-                                   PoliticaDeConversao politica);
     // The text before the tab of the only NUL-ended record of `saida`, whose path must be
     // `caminho`; none for an empty output; "checkpoint_conversion_entry" otherwise.
     static std::optional<QString> registroLiteralParaTeste(const QByteArray& saida, const QString& caminho);
@@ -250,4 +247,9 @@ private:
     ComandoProjeto _comandoProjeto;
 
     static QHash<QString, std::shared_ptr<FilaSerial>>& _filas();
+
+    QCoro::Task<std::optional<PontoGitProjeto>> _ponto(QString id);
+
+    QCoro::Task<> _canonizarIndice(Repositorio repo, PontoGitProjeto ponto, QString indice,
+                                   PoliticaDeConversao politica);
 };

@@ -69,6 +69,7 @@ public:
     static QCoro::Task<Json> vincular(QString base, QString apiKey, CredencialSocial credencial);
     static QCoro::Task<Json> desvincular(QString base, QString apiKey, QString provider);
 
+private:
     static QCoro::Task<Json> _post(QString base, QString caminho, Json corpo, QString apiKey = {},
                                    QByteArray method = "POST");
 };

@@ -217,11 +217,11 @@ QCoro::Task<QString> Pareamento::idDaCaixa(QString codigo) {
 QCoro::Task<QString> Pareamento::cifrar(Pacote pacote, QString codigo) {
     const QString c = exigirCodigo(codigo);
     const QByteArray claro = json::bytes(pacote.toJson());
-    co_return co_await _selar(claro, pacote.expiraEm, c, aleatorios(16), aleatorios(12));
+    co_return co_await selar(claro, pacote.expiraEm, c, aleatorios(16), aleatorios(12));
 }
 
-QCoro::Task<QString> Pareamento::_selar(QByteArray textoClaro, qint64 expiraEm, QString codigo,
-                                        QByteArray sal, QByteArray nonce) {
+QCoro::Task<QString> Pareamento::selar(QByteArray textoClaro, qint64 expiraEm, QString codigo, QByteArray sal,
+                                       QByteArray nonce) {
     const QString c = exigirCodigo(codigo);
     const QString s = base64url(sal);
     const QString n = base64url(nonce);

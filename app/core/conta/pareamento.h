@@ -92,8 +92,8 @@ public:
     static QCoro::Task<QString> idDaCaixa(QString codigo);
 
     // Sealing with a given salt and nonce (fresh random ones in cifrar).
-    static QCoro::Task<QString> _selar(QByteArray textoClaro, qint64 expiraEm, QString codigo, QByteArray sal,
-                                       QByteArray nonce);
+    static QCoro::Task<QString> selar(QByteArray textoClaro, qint64 expiraEm, QString codigo, QByteArray sal,
+                                      QByteArray nonce);
     // PBKDF2-HMAC-SHA-256, 32 bytes, in a worker thread of its own.
     static QCoro::Task<QByteArray> derivarParaTeste(QString codigo, QByteArray sal, int iteracoes);
     // The same derivation on the calling thread (for the worker and benchmarks).

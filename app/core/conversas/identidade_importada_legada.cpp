@@ -17,7 +17,7 @@ QString formaTextual(const Json& v) {
 
 } // namespace
 
-QString IdentidadeLegadaDaImportacao::_texto(const Json& valor, int profundidade) {
+QString IdentidadeLegadaDaImportacao::texto(const Json& valor, int profundidade) {
     if (profundidade >= falas_importadas::kProfundidadeMaxima) return {};
     if (valor.is_string()) return json::qs(valor);
     if (valor.is_array()) {
@@ -41,8 +41,8 @@ QString IdentidadeLegadaDaImportacao::_texto(const Json& valor, int profundidade
         return partes.join(u'\n');
     }
     if (valor.is_object()) {
-        if (const Json* t = json::campo(valor, "text")) return _texto(*t, profundidade + 1);
-        if (const Json* c = json::campo(valor, "content")) return _texto(*c, profundidade + 1);
+        if (const Json* t = json::campo(valor, "text")) return texto(*t, profundidade + 1);
+        if (const Json* c = json::campo(valor, "content")) return texto(*c, profundidade + 1);
     }
     return {};
 }
@@ -59,7 +59,7 @@ std::optional<Fala> IdentidadeLegadaDaImportacao::mensagemGenerica(const Json& m
     const auto mapeado = falas_importadas::papelMapeado(papel);
     if (!mapeado) return std::nullopt;
     for (const char* k : {"content", "message", "text"})
-        if (const Json* v = json::campo(mensagem, k)) return Fala{*mapeado, _texto(*v)};
+        if (const Json* v = json::campo(mensagem, k)) return Fala{*mapeado, texto(*v)};
     return Fala{*mapeado, QString()};
 }
 
@@ -75,7 +75,7 @@ std::optional<Fala> IdentidadeLegadaDaImportacao::mensagemDoEvento(const Json& e
             const Json* m = json::campo(*carga, "message");
             const Json* c = m ? m : json::campo(*carga, "content");
             return Fala{tipoDaCarga == u"user_message" ? u"user"_s : u"assistant"_s,
-                        c ? _texto(*c) : QString()};
+                        c ? texto(*c) : QString()};
         }
         return std::nullopt;
     }

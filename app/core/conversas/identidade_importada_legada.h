@@ -16,5 +16,5 @@ public:
     // The legacy fala of a message object.
     static std::optional<Fala> mensagemGenerica(const Json& mensagem, const QString& padrao = {});
     // Nothing below `falas_importadas::kProfundidadeMaxima` levels.
-    static QString _texto(const Json& valor, int profundidade = 0);
+    static QString texto(const Json& valor, int profundidade = 0);
 };

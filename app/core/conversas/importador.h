@@ -65,15 +65,10 @@ public:
     static QString idLocal(const ConversaDeFora& conversa, std::optional<QString> conta = std::nullopt);
     // Every id an earlier import of the conversation may be stored under, newest form first.
     static QStringList idsCompativeis(const ConversaDeFora& conversa, const QString& conta);
-    static QString _idComChave(const QString& fonte, const QString& chave,
-                               const std::optional<QString>& conta);
 
     // HOME, or "/" when it is not set.
     static QString homeParaTeste();
     static QList<_Fonte> fontesParaTeste();
-    static QStringList _arquivosDe(const _Fonte& fonte);
-    // One file: ".json" read whole, anything else as JSON lines; none on failure or without falas.
-    static std::optional<ConversaDeFora> _lerArquivo(const _Fonte& fonte, const QString& caminho);
     // White space runs made one space, trimmed, cut to 60 characters followed by "...".
     static QString resumoParaTeste(const QString& texto);
     static constexpr int kArquivosPorLeitura = 500;
@@ -84,4 +79,11 @@ public:
 
 private:
     Importador() = default;
+
+    static QString _idComChave(const QString& fonte, const QString& chave,
+                               const std::optional<QString>& conta);
+    static QStringList _arquivosDe(const _Fonte& fonte);
+
+    // One file: ".json" read whole, anything else as JSON lines; none on failure or without falas.
+    static std::optional<ConversaDeFora> _lerArquivo(const _Fonte& fonte, const QString& caminho);
 };

@@ -30,8 +30,6 @@ public:
     // ("sinapse-iniciar-sistema") and notifies.
     QCoro::Task<> definir(bool ligar);
 
-    // The entry's whole content for an executable path.
-    static QByteArray _conteudo(const QString& executavel);
     // One argument of the entry's Exec key, quoted so that any path reads back as itself.
     static QString argumentoExecParaTeste(const QString& argumento);
 
@@ -46,6 +44,9 @@ private:
     InicioComSistema() = default;
     bool _ativo = false;
     QString _executavel;
+
+    // The entry's whole content for an executable path.
+    static QByteArray _conteudo(const QString& executavel);
 };
 
 namespace inicio_com_sistema {

@@ -110,7 +110,7 @@ void LogLocal::esperarTudoParaTeste() {
     _corrente.waitForFinished();
 }
 
-QString LogLocal::_limpar(const QString& texto) {
+QString LogLocal::limpar(const QString& texto) {
     // Redacted before the cut, so no secret is cut short of its shape.
     return cortado(RedatorDeSegredos::redigir(texto));
 }
@@ -160,7 +160,7 @@ void LogLocal::_gravar(const QString& evento, const QString& nivel, const Json& 
     Json linha = Json::object();
     linha["ts"] = json::js(carimbo(agoraUs));
     linha["nivel"] = json::js(nivel);
-    linha["evento"] = json::js(_limpar(evento));
+    linha["evento"] = json::js(limpar(evento));
     linha["pid"] = pid;
     linha["dados"] = dados.is_object() ? cortarValor(RedatorDeSegredos::jsonRedigido(dados)) : Json::object();
     // Strict encoding: a value that is not valid text drops the whole line.

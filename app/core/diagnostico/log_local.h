@@ -24,7 +24,7 @@ public:
                             const Json& dados = Json::object());
 
     // Redaction and cutting of one text, as every line applies it.
-    static QString _limpar(const QString& texto);
+    static QString limpar(const QString& texto);
 
     // The folder lines go to (created on demand).
     static QString _pasta();

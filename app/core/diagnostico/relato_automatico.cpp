@@ -122,12 +122,12 @@ QCoro::Task<> enviar(QString tipo, QString texto, QString onde, std::optional<QS
     // The same redaction as the local log, so no secret in an error text leaves this computer.
     Json corpo = Json::object();
     corpo["tipo"] = json::js(tipo);
-    corpo["resumo"] = json::js(LogLocal::_limpar(texto).left(maximoDoResumo));
+    corpo["resumo"] = json::js(LogLocal::limpar(texto).left(maximoDoResumo));
     corpo["onde"] = json::js(onde);
     corpo["versao"] = json::js(versaoDoApp());
     corpo["plataforma"] = json::js(plataforma::nome());
     corpo["pilha"] =
-        json::js(pilha ? LogLocal::_limpar(RelatoAutomatico::apenasNossaPilha(*pilha)) : QString());
+        json::js(pilha ? LogLocal::limpar(RelatoAutomatico::apenasNossaPilha(*pilha)) : QString());
     if (diagnosticoComprovante && Store::instance().metricasCodingSincronizadas())
         corpo["diagnostico_comprovante"] = *diagnosticoComprovante;
     if (Store::instance().metricasCodingSincronizadas())

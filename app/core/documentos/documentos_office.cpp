@@ -269,7 +269,7 @@ QString DocumentosOffice::_propriedadesDoAplicativo(const QString& aplicativo, s
     return r + u"</Properties>"_s;
 }
 
-QByteArray DocumentosOffice::_zip(const QList<std::pair<QString, QString>>& partes) {
+QByteArray DocumentosOffice::zip(const QList<std::pair<QString, QString>>& partes) {
     QList<std::pair<QString, QByteArray>> entradas;
     for (const auto& [nome, texto] : partes)
         entradas.append({nome, texto.toUtf8()});
@@ -543,7 +543,7 @@ QByteArray DocumentosOffice::criarWord(const QString& conteudo, const QString& t
         u"<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
         u"w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr>"
         u"</w:body></w:document>"_s;
-    return _zip({
+    return zip({
         {u"[Content_Types].xml"_s, tipos},
         {u"_rels/.rels"_s,
          _relacoes({{u"rId1"_s, kRelDoc + u"officeDocument"_s, u"word/document.xml"_s},
@@ -687,7 +687,7 @@ QByteArray DocumentosOffice::criarPowerPoint(const Json& slides, const QString& 
     partes.append({u"ppt/theme/theme1.xml"_s, tema()});
     partes.append({u"docProps/core.xml"_s, _propriedadesPrincipais(titulo)});
     partes.append({u"docProps/app.xml"_s, _propriedadesDoAplicativo(u"Microsoft Office PowerPoint"_s, n)});
-    return _zip(partes);
+    return zip(partes);
 }
 
 QByteArray DocumentosOffice::editarPowerPoint(const QByteArray& original, const Json& substituicoes) {

@@ -53,23 +53,29 @@ public:
     // The five entities and numeric character references decoded: the text a reader sees.
     static QString _textoDeXml(const QString& texto);
     static QString _relacoes(const QList<std::array<QString, 3>>& relacoes);
-    static QString _propriedadesPrincipais(const QString& titulo);
-    static QString _propriedadesDoAplicativo(const QString& aplicativo, std::optional<int> slides = std::nullopt);
-    static QByteArray _zip(const QList<std::pair<QString, QString>>& partes);
-    // Throws "O <tipo> está vazio ou passa de 20 MB." outside 1..20,971,520 bytes.
-    static void _validarOriginal(const QByteArray& bytes, const QString& tipo);
+    static QByteArray zip(const QList<std::pair<QString, QString>>& partes);
     // The part as strict UTF-8; none when the package has no file entry of that name.
     static std::optional<QString> textoDaParte(PacoteZip& pacote, const QString& nome);
     // The elements named `tag` in xml[de, ate), in order; an opening tag is "<tag" followed
     // by white space, ">" or "/>", and its element ends at the next "</tag>".
     static QList<ElementoXml> _elementos(QStringView xml, QStringView tag, qsizetype de = 0, qsizetype ate = -1);
+    static QString _substituirNosDeTexto(const QString& fragmento, const QString& tagTexto,
+                                         const QString& antigo, const QString& novo);
+
+private:
+    static QString _propriedadesPrincipais(const QString& titulo);
+    static QString _propriedadesDoAplicativo(const QString& aplicativo,
+                                             std::optional<int> slides = std::nullopt);
+
+    // Throws "O <tipo> está vazio ou passa de 20 MB." outside 1..20,971,520 bytes.
+    static void _validarOriginal(const QByteArray& bytes, const QString& tipo);
+
     // Each (antigo, novo) in order, `antigo` found exactly once in the text of all the
     // paragraphs as the earlier replacements left them, replaced inside its paragraph. The
     // paragraphs are indexed once: a replacement searches their joined text, not the part.
-    static QString _substituirUnicosEmParagrafos(const QString& xml, const QList<std::pair<QString, QString>>& trocas,
+    static QString _substituirUnicosEmParagrafos(const QString& xml,
+                                                 const QList<std::pair<QString, QString>>& trocas,
                                                  const QString& tagParagrafo, const QString& tagTexto);
-    static QString _substituirNosDeTexto(const QString& fragmento, const QString& tagTexto, const QString& antigo,
-                                         const QString& novo);
     static QString _blocosWord(const QString& texto);
     static QStringList _topicos(const Json& slide);
     static QString _caixaDeTexto(const QString& titulo);

@@ -268,9 +268,10 @@ QByteArray PlanilhasExcel::criar(const Json& linhas, const QString& aba) {
         u"<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
         u"<borders count=\"1\"><border/></borders><cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
         u"<cellXfs count=\"1\"><xf xfId=\"0\"/></cellXfs></styleSheet>"_s;
-    return DocumentosOffice::_zip({
+    return DocumentosOffice::zip({
         {u"[Content_Types].xml"_s, tipos},
-        {u"_rels/.rels"_s, DocumentosOffice::_relacoes({{u"rId1"_s, kRelDoc + u"officeDocument"_s, u"xl/workbook.xml"_s}})},
+        {u"_rels/.rels"_s,
+         DocumentosOffice::_relacoes({{u"rId1"_s, kRelDoc + u"officeDocument"_s, u"xl/workbook.xml"_s}})},
         {u"xl/workbook.xml"_s, livro},
         {u"xl/_rels/workbook.xml.rels"_s,
          DocumentosOffice::_relacoes({{u"rId1"_s, kRelDoc + u"worksheet"_s, u"worksheets/sheet1.xml"_s},

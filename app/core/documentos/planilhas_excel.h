@@ -24,13 +24,15 @@ public:
     // `alteracoes`: a list of {"celula", "formula" | "valor"}; an empty `aba` is the first sheet.
     static QByteArray editar(const QByteArray& original, const Json& alteracoes, const QString& aba);
 
-    static QString _nomeDaAba(const QString& nome);
-    static QString _montarFolha(const Json& linhas);
     // One cell element; `estilo` is the style attribute text kept from the cell it replaces.
     static QString celulaParaTeste(const QString& referencia, const Json* formula, const Json* valor,
                                    const QString& estilo = {});
     static QString _coluna(int numero);
     static QString _xml(const QString& texto);
+
+private:
+    static QString _nomeDaAba(const QString& nome);
+    static QString _montarFolha(const Json& linhas);
     static QString _caminhoDaAba(PacoteZip& pacote, const QString& aba);
     static std::optional<QString> _atributo(const QString& atributos, const QString& nome);
     static QString _editarFolha(const QString& xml, const Json& alteracoes);

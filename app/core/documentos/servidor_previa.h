@@ -49,10 +49,7 @@ public:
     // The program looked up with "which" (tests name one that does not exist).
     QString programaPhp = QStringLiteral("php");
 
-    static QString _novoSegredo();
-    static QString _nomeCookie(quint16 porta);
     static QString mimeParaTeste(const QString& caminho);
-    static QString _textoDoRoteador();
     // The PHP processes and router files alive now (for the tests of `encerrar`).
     QList<qint64> processosPhpParaTeste() const;
     QStringList roteadoresParaTeste() const;
@@ -73,6 +70,10 @@ private:
     // A PHP start under way for a root: later previews of that root wait for the same one.
     struct Inicio;
     QHash<QString, std::shared_ptr<Inicio>> _phpsIniciando;
+
+    static QString _novoSegredo();
+    static QString _nomeCookie(quint16 porta);
+    static QString _textoDoRoteador();
 };
 
 namespace servidor_previa {

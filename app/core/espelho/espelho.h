@@ -224,13 +224,9 @@ public:
     // ---- Applying server conversations (espelho_aplicar.cpp, espelho_mensagens.cpp)
 
     QCoro::Task<> aplicarConversaDaConta(ProviderProfile perfil, ZuConversation remota);
-    QCoro::Task<> _gravarRemotaUmaVez(ProviderProfile perfil, ZuConversation remota);
     QCoro::Task<std::optional<Conversation>> localDaRemota(ZuConversation remota);
     // An account event: pulls and applies that conversation when it is newer here.
     QCoro::Task<> puxarUma(ProviderProfile perfil, ZuSync cliente, QString idRemoto, qint64 revisao);
-    // The message list of a server conversation, rebuilt with what is already on disk.
-    QCoro::Task<QList<Message>> _reconstruirMensagens(ProviderProfile perfil, ZuConversation remota,
-                                                      QString idLocal, QList<Message> locais);
 
     // ---- Deletion markers and the missing-on-server record (espelho.cpp)
 
@@ -246,7 +242,6 @@ public:
     // The deletion records of one list page, as aplicarExclusaoRemota each, with the
     // markers of the never-mirrored ones written in one go.
     QCoro::Task<> aplicarExclusoesRemotas(QList<ZuDeletedConversation> registros);
-    QCoro::Task<std::optional<Conversation>> _localDoRegistro(ZuDeletedConversation registro);
     bool idRemotoFoiApagado(const QString& idRemoto) const;
     bool conversaRemotaFoiApagada(const ZuConversation& remota) const;
     QCoro::Task<> marcarRemotaAusenteParaTeste(QString idRemoto);
@@ -266,7 +261,6 @@ public:
                              LeituraDaRevisao revisaoAtual, QString palavra,
                              std::function<bool()> aindaValido = {},
                              std::function<void()> aoDesistirDoConflito = {});
-    QCoro::Task<> _guardarRevisao(QString idLocal, qint64 revisao, std::function<bool()> aindaValido = {});
     QCoro::Task<> apagarRemotaReaplicando(ZuSync cliente, QString idRemoto, LlmException primeira);
     // Renames the server copy; giving up after a second conflict tells the person.
     QCoro::Task<> renomearNoServidor(Conversation conversa);
@@ -287,20 +281,16 @@ public:
     QCoro::Task<std::optional<Conversation>>
     juntarDuplicadasParaTeste(Conversation a, Conversation b, QString caminho, QString criterio,
                               std::optional<bool> remotaSemClientId = std::nullopt);
-    void _juntarQuandoLivre(QString idA, QString idB, QString caminho, QString criterio);
     const QSet<QString>& juncoesAdiadas() const { return _juncoesAdiadas; }
 
     // ---- Workspace structure (espelho_espaco.cpp)
 
     QCoro::Task<> sincronizarEspaco();
-    QCoro::Task<> _sincronizarEspacoUmaVez();
     QCoro::Task<QList<Conversation>> conversasParaSincronizarEspaco();
 
     // No workspace pass and no application of a server conversation in flight.
     bool ocioso() const { return !_sincroniaDoEspaco.emCurso() && _aplicacoesEmCurso.isEmpty(); }
 
-    // An account client from the sync carrier (20-second limit); none when signed out.
-    QCoro::Task<std::optional<ZuSync>> _cliente();
     static QString hostDe(const QString& baseUrl);
     // The HTTP status of an LlmException; none for anything else.
     static std::optional<int> statusDe(std::exception_ptr falha);
@@ -324,4 +314,17 @@ private:
     SincroniaCoalescida _sincroniaDoEspaco;
     // Detached work checks it after every wait: the mirror may be gone by then.
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+
+    QCoro::Task<> _gravarRemotaUmaVez(ProviderProfile perfil, ZuConversation remota);
+
+    // The message list of a server conversation, rebuilt with what is already on disk.
+    QCoro::Task<QList<Message>> _reconstruirMensagens(ProviderProfile perfil, ZuConversation remota,
+                                                      QString idLocal, QList<Message> locais);
+    QCoro::Task<std::optional<Conversation>> _localDoRegistro(ZuDeletedConversation registro);
+    QCoro::Task<> _guardarRevisao(QString idLocal, qint64 revisao, std::function<bool()> aindaValido = {});
+    void _juntarQuandoLivre(QString idA, QString idB, QString caminho, QString criterio);
+    QCoro::Task<> _sincronizarEspacoUmaVez();
+
+    // An account client from the sync carrier (20-second limit); none when signed out.
+    QCoro::Task<std::optional<ZuSync>> _cliente();
 };

@@ -69,6 +69,7 @@ public:
     // Begins with a space.
     QString resumo() const;
 
+private:
     static QString _origem(const QString& origem);
     static std::optional<bool> _primeirasJuntas(const QList<Message>& a, const QList<Message>& b);
 };

@@ -54,9 +54,6 @@ public:
     // closed in every case. A time-out throws the time-out error "controle".
     static QCoro::Task<QString> controlarSsh(std::shared_ptr<ClienteSsh> cliente, QString texto);
 
-    // The live (non-zombie) members of the group; throws when "ps" cannot prove it.
-    QCoro::Task<QList<qint64>> _membrosVivos();
-
 private:
     QCoro::Task<> _encerrar();
 
@@ -69,6 +66,9 @@ private:
     // The memoised end: its completion and its failure.
     std::shared_ptr<SinalDeFim> _encerramento;
     std::exception_ptr _falhaDoEncerramento;
+
+    // The live (non-zombie) members of the group; throws when "ps" cannot prove it.
+    QCoro::Task<QList<qint64>> _membrosVivos();
 };
 
 namespace tarefas {

@@ -34,9 +34,6 @@ public:
     // (name, command) pairs kept, at most 80.
     static QCoro::Task<QList<ConfiguracaoExecucaoProjeto>> descobrir(QString pasta);
 
-    static void _lerLumora(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
-    static void _lerTasksVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
-    static void _lerLaunchVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
     // The file's JSON object (comments and trailing commas allowed), or none.
     static std::optional<Json> jsonParaTeste(const QString& caminho);
     static QString semComentariosParaTeste(const QString& texto);
@@ -46,4 +43,9 @@ public:
     static std::pair<QString, QString> comandosLaunchParaTeste(const QString& programa,
                                                                const QString& argumentos,
                                                                const QString& runtime, const QString& tipo);
+
+private:
+    static void _lerLumora(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
+    static void _lerTasksVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
+    static void _lerLaunchVsCode(const QString& pasta, QList<ConfiguracaoExecucaoProjeto>& lista);
 };

@@ -173,8 +173,6 @@ public:
     static constexpr qint64 tetoMaximoDoComando = 3'600;
     static constexpr qint64 limiteSemSaidaDoComando = 180;
 
-    QCoro::Task<Acao> _fazer(const Ferramenta& ferramenta, Json argumentos, QString conversaId, Zona zona,
-                             OpcoesDaChamada opcoes);
     static QString pedidoLegivelParaTeste(const Ferramenta& ferramenta, const Json& argumentos);
     static QString rotuloCurtoParaTeste(const Ferramenta& ferramenta, const Json& argumentos);
 
@@ -183,6 +181,9 @@ private:
     std::unique_ptr<CacheSftpDaConversa> _cacheSftp;
     QCoro::Task<Acao> _executarMcp(Zona zona, QString nome, Json argumentos, QString conversaId);
     QHash<QString, CorpoDeFerramenta> _corpos;
+
+    QCoro::Task<Acao> _fazer(const Ferramenta& ferramenta, Json argumentos, QString conversaId, Zona zona,
+                             OpcoesDaChamada opcoes);
 };
 
 namespace ferramentas {

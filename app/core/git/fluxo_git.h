@@ -171,12 +171,9 @@ public:
     QCoro::Task<ResultadoDoFluxoGit> rodar(QString programa, QStringList argumentos) const {
         return rodar(std::move(programa), std::move(argumentos), kLimitePadrao, false);
     }
-    // The current branch when git's answer is complete and a safe reference.
-    QCoro::Task<std::optional<QString>> _branchAtualDaPr() const;
     // The local runner: executarGitLocal with its defaults.
     static QCoro::Task<ResultadoDeProcesso> executarParaTeste(QString programa, QStringList argumentos,
                                                               QString pasta);
-    QString _cli() const;
 
     // Argument rules.
     static bool nomeDeBranchValido(const QString& nome);
@@ -194,4 +191,8 @@ private:
     QString _pasta;
     ExecutorDeGit _executor;
     bool _confirmarPush = false;
+
+    // The current branch when git's answer is complete and a safe reference.
+    QCoro::Task<std::optional<QString>> _branchAtualDaPr() const;
+    QString _cli() const;
 };

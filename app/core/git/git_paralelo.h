@@ -274,8 +274,6 @@ public:
     // Trimmed standard output; "git" with git's message for a non-zero exit,
     // "saida_git_incompleta" for cut or undecodable output.
     QCoro::Task<QString> lerParaTeste(QString pasta, QStringList argumentos) const;
-    // No change, untracked file or pending merge or rebase.
-    QCoro::Task<> _limpo(QString pasta) const;
 
     const ExecutorDeGit& executor() const { return _executar; }
 
@@ -294,6 +292,9 @@ private:
                                                 bool noDestino) const;
 
     ExecutorDeGit _executar;
+
+    // No change, untracked file or pending merge or rebase.
+    QCoro::Task<> _limpo(QString pasta) const;
 };
 
 template <typename T>

@@ -688,8 +688,8 @@ std::shared_ptr<const MapaDoProjeto::Candidatos> atualizarCandidatos(const MapaD
 }
 
 std::shared_ptr<const MapaDoProjeto::Candidatos> candidatosDoMapa(const MapaDoProjeto& mapa) {
-    if (!mapa._candidatos) mapa._candidatos = montarCandidatos(mapa);
-    return mapa._candidatos;
+    if (!mapa.candidatos) mapa.candidatos = montarCandidatos(mapa);
+    return mapa.candidatos;
 }
 
 // Offers the candidates of one segment a query can place among the best eight. No candidate scores
@@ -966,11 +966,11 @@ void prepararCandidatos(const MapaDoProjeto& mapa) {
 }
 
 bool prepararAPartirDe(const MapaDoProjeto& anterior, const MapaDoProjeto& novo) {
-    if (novo._candidatos) return true;
-    if (!anterior._candidatos) return false;
-    auto c = atualizarCandidatos(*anterior._candidatos, anterior, novo);
+    if (novo.candidatos) return true;
+    if (!anterior.candidatos) return false;
+    auto c = atualizarCandidatos(*anterior.candidatos, anterior, novo);
     if (!c) return false;
-    novo._candidatos = std::move(c);
+    novo.candidatos = std::move(c);
     return true;
 }
 

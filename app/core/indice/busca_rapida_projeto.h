@@ -34,12 +34,14 @@ struct PreparoDaBuscaRapida {
     std::vector<quint64> caracteresDoCaminho;
     std::vector<int> ordem;
 
+    static quint64 _caracteresDe(QStringView texto);
+
+private:
     static quint64 _bitDe(char16_t c) {
         if (c >= u'a' && c <= u'z') return quint64(1) << (c - u'a');
         if (c >= u'0' && c <= u'9') return quint64(1) << (26 + c - u'0');
         return quint64(1) << (36 + c % 28);
     }
-    static quint64 _caracteresDe(QStringView texto);
 };
 
 class BuscaRapidaProjeto {

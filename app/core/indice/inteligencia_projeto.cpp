@@ -359,9 +359,9 @@ QCoro::Task<std::optional<MapaDoProjeto>> InteligenciaProjeto::_mapearNaFila(QSt
     auto fazer = [raiz, alterados, arquivo, agora, anterior] {
         Varredura v = varrerParaTeste(raiz, alterados, arquivo, agora);
         if (v.mapa) {
-            if (anterior && anterior->_candidatos && anterior->raiz == v.mapa->raiz &&
+            if (anterior && anterior->candidatos && anterior->raiz == v.mapa->raiz &&
                 anterior->arquivos == v.mapa->arquivos)
-                v.mapa->_candidatos = anterior->_candidatos;
+                v.mapa->candidatos = anterior->candidatos;
             // A few changed files replace only their own candidates.
             else if (!anterior || !BuscaDeMencoes::prepararAPartirDe(*anterior, *v.mapa))
                 BuscaDeMencoes::prepararCandidatos(*v.mapa);

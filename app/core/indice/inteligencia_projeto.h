@@ -66,7 +66,6 @@ struct FormasMinusculasDoMapa {
     std::vector<Pares> paresDosSimbolos;
     std::vector<Pares> paresDasImportacoes;
     static std::size_t par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 1023u; }
-    static Pares _paresDe(const QString& texto);
     static bool podeConter(const Pares& pares, const std::vector<std::size_t>& doTermo) {
         for (const std::size_t i : doTermo)
             if (!(pares[i >> 6] & (quint64(1) << (i & 63)))) return false;
@@ -74,6 +73,9 @@ struct FormasMinusculasDoMapa {
     }
 
     static std::shared_ptr<const FormasMinusculasDoMapa> de(const QList<ArquivoIndexado>& arquivos);
+
+private:
+    static Pares _paresDe(const QString& texto);
 };
 
 // The index of one project.
@@ -94,7 +96,7 @@ struct MapaDoProjeto {
     // The composer's mention candidates, built once on the first suggestion and shared by the
     // copies (a map's files are not changed after it is made); not stored, not compared.
     struct Candidatos;
-    mutable std::shared_ptr<const Candidatos> _candidatos;
+    mutable std::shared_ptr<const Candidatos> candidatos;
 
     bool operator==(const MapaDoProjeto& o) const {
         return raiz == o.raiz && atualizadoEm == o.atualizadoEm && arquivos == o.arquivos &&

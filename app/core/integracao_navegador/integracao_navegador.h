@@ -123,7 +123,6 @@ public:
     QCoro::Task<bool> permiteHistorico();
 
     static QString normalizarNavegadorParaTeste(const QString& nome);
-    static bool _origemAceita(const QByteArray& origem);
     static QString idDoClienteParaTeste(const QString& token);
 
 Q_SIGNALS:
@@ -174,6 +173,8 @@ private:
     qint64 _codigoExpira = 0;
     int _errosDoCodigo = 0;
     quint64 _proximaOrdem = 0;
+
+    static bool _origemAceita(const QByteArray& origem);
 };
 
 namespace integracao_navegador {

@@ -103,9 +103,6 @@ public:
     QCoro::Task<InspecaoDaAreaIsolada> inspecionar(bool validarDestino = false, Zona zona = {}) override;
     QCoro::Task<QStringList> aplicar(Zona zona = {}) override;
 
-    // Whether a path relative to the area counts as the person's file: not in a skipped
-    // folder and, under ".lumora", only the notes file.
-    static bool _arquivoDaPessoa(const QString& relativo);
     // The exact-bytes swaps that carry the changes into the real project.
     QCoro::Task<QList<TrocaDeBytesExatos>> trocasParaTeste(QList<MudancaNaAreaIsolada> mudancas,
                                                            Zona zona) const;
@@ -138,6 +135,10 @@ private:
     FotoArquivosRuntime _fotoDoProjeto;
     FotoArquivosRuntime _fotoDaArea;
     QMap<QString, int> _modosDoProjeto;
+
+    // Whether a path relative to the area counts as the person's file: not in a skipped
+    // folder and, under ".lumora", only the notes file.
+    static bool _arquivoDaPessoa(const QString& relativo);
 };
 
 // A plain copy of a project folder, with a private snapshot repository when git could make one.
@@ -166,19 +167,6 @@ public:
         QString status;
         QString caminho;
     };
-    // The changes against what was copied. With the snapshot repository: its comparison with
-    // the snapshot commit (so a commit the task made there hides nothing), completed by the
-    // initial hashes for every file git does not see (ignored ones: .env, local settings).
-    // Throws when a change cannot be listed (a file of the copy that cannot be read).
-    QCoro::Task<QList<_MudancaCofre>> _mudancas(Zona zona) const;
-    QCoro::Task<QList<_MudancaCofre>> _mudancasComGit() const;
-    QList<_MudancaCofre> _mudancasPorHashes(const Zona& zona) const;
-    // The initial hashes of the files these changes touch: only they must still be as they
-    // were in the real project for the changes to apply.
-    QList<QPair<QString, QString>> _hashesDasMudancas(const QList<_MudancaCofre>& mudancas) const;
-    // Whether the private repository's HEAD is no longer the snapshot commit (the task made
-    // commits there, or its answer cannot be read).
-    QCoro::Task<bool> _headMudou() const;
 
     const QString& raiz() const { return _raiz; }
     // SHA-256 of every copied file by path relative to the project folder, in copy order.
@@ -207,6 +195,22 @@ private:
     std::optional<QString> _notasIniciais;
     bool _comGit = false;
     QString _commitDoSnapshot;
+
+    // The changes against what was copied. With the snapshot repository: its comparison with
+    // the snapshot commit (so a commit the task made there hides nothing), completed by the
+    // initial hashes for every file git does not see (ignored ones: .env, local settings).
+    // Throws when a change cannot be listed (a file of the copy that cannot be read).
+    QCoro::Task<QList<_MudancaCofre>> _mudancas(Zona zona) const;
+    QCoro::Task<QList<_MudancaCofre>> _mudancasComGit() const;
+    QList<_MudancaCofre> _mudancasPorHashes(const Zona& zona) const;
+
+    // The initial hashes of the files these changes touch: only they must still be as they
+    // were in the real project for the changes to apply.
+    QList<QPair<QString, QString>> _hashesDasMudancas(const QList<_MudancaCofre>& mudancas) const;
+
+    // Whether the private repository's HEAD is no longer the snapshot commit (the task made
+    // commits there, or its answer cannot be read).
+    QCoro::Task<bool> _headMudou() const;
 };
 
 // One git run: `ok` for exit code 0; `saida` is standard output then standard error,

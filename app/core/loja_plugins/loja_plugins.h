@@ -43,8 +43,9 @@ public:
     // already listed are skipped.
     static QList<ItemDaLoja> lerCatalogo(const QString& texto);
     QCoro::Task<ManifestoPluginLumora> manifestoDeUrl(QString texto);
-    QCoro::Task<QString> _baixar(QString endereco);
 
 private:
     LojaPlugins() = default;
+
+    QCoro::Task<QString> _baixar(QString endereco);
 };

@@ -129,12 +129,10 @@ public:
     QStringList executaveisPara(const QString& caminho) const;
     // The servers installed here: {"nome", "executavel", "extensoes"}, each server once.
     Json capacidadesInstaladas() const;
-    static QStringList _extensoes(const QString& nomeDoServidor);
     QStringList marcadoresDeRaizPara(const QString& caminho) const;
     // The nearest folder at or above the file, not above the project root, holding a root
     // marker; otherwise the project root as given.
     QString raizDaSessao(const QString& raizDoProjeto, const QString& caminho) const;
-    static bool _temMarcador(const QString& pasta, const QStringList& marcadores);
     // The checked absolute path of a requested file: the project root as given and the file's
     // real place beneath it (links that stay inside followed). Throws ErroDeEstado for a path
     // or link that leaves the project, for nothing there, and for anything but a regular file.
@@ -156,7 +154,6 @@ public:
                                                            QString novoNome);
     static std::vector<EdicaoLsp> materializarEdicoes(const QString& raiz, const Json& edicao);
     static QString aplicarEdicoes(const QString& texto, const Json& edicoes);
-    static qsizetype _offset(const QString& texto, const Json& posicao);
 
     // Runs an operation on a fresh session within `limiteMs`; the session is always ended.
     static QCoro::Task<Json> comSessaoParaTeste(ServidorLsp servidor, QString raiz, qint64 limiteMs,
@@ -177,6 +174,10 @@ private:
     Preparo _preparar(const QString& raiz, const QString& caminho) const;
     QCoro::Task<ResultadoLsp> _consultarPosicao(QString metodo, QString operacao, QString raiz, QString caminho,
                                                 int linha, int coluna);
+
+    static QStringList _extensoes(const QString& nomeDoServidor);
+    static bool _temMarcador(const QString& pasta, const QStringList& marcadores);
+    static qsizetype _offset(const QString& texto, const Json& posicao);
 };
 
 namespace lsp {

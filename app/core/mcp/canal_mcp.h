@@ -93,7 +93,6 @@ public:
     QCoro::Task<> abrir() override;
     QCoro::Task<Json> chamar(QString metodo, Json params) override { return _chamarCru(metodo, params); }
     QCoro::Task<> fechar() override;
-    QCoro::Task<Json> _chamarCru(QString metodo, Json params);
 
     // The process id of the shell, 0 when none was started.
     qint64 pid() const;
@@ -113,6 +112,8 @@ private:
     std::unique_ptr<jsonrpc::Canal> _rpc;
     QString _motivoDoFim;
     bool _acabou = false;
+
+    QCoro::Task<Json> _chamarCru(QString metodo, Json params);
 };
 
 class CanalHttpMcp : public CanalMcp {
@@ -124,7 +125,6 @@ public:
     QCoro::Task<> abrir() override;
     QCoro::Task<Json> chamar(QString metodo, Json params) override { return _post(metodo, params); }
     QCoro::Task<> fechar() override;
-    QCoro::Task<Json> _post(QString metodo, Json params);
 
     const QString& sessao() const { return _sessao; }
 
@@ -139,4 +139,6 @@ private:
     QString _sessao;
     qint64 _ultimoId = 0;
     bool _fechado = false;
+
+    QCoro::Task<Json> _post(QString metodo, Json params);
 };

@@ -58,7 +58,6 @@ public:
     static QString slugSeguro(const QString& slug);
     // The executable's name must be a plain file name: letters, digits, ".", "_" and "-".
     static bool nomeDeExecutavelValido(const QString& nome);
-    static QString _executavelEm(const QString& prefixo, const QString& executavel);
     // The text after the package name (and an optional "@version") in the command, trimmed.
     static QString argumentosDepoisDoPacoteParaTeste(const QString& comando, const QString& pacote);
     // A shell word: the text in single quotes, every single quote written as '\''.
@@ -68,4 +67,7 @@ public:
     static QString comandoFinalParaTeste(const QString& executavel, const QString& argumentos);
     static bool iguaisParaTeste(const QByteArray& a, const QByteArray& b);
     static QCoro::Task<> validarNodeParaTeste();
+
+private:
+    static QString _executavelEm(const QString& prefixo, const QString& executavel);
 };

@@ -147,9 +147,6 @@ public:
     // Closes every channel (shutdown).
     QCoro::Task<> fecharTodos();
 
-    // Queues a change for the account ("salvar" or "apagar"), one per slug, the newest
-    // winning, and asks for a sync. The house server is never queued.
-    QCoro::Task<> _enfileirarConta(QString operacao, ServidorMcp servidor);
     // Puts the account's list in place of the account servers: the device's own local
     // processes stay (an incoming reference to one renames it), the house server stays
     // only with `manterCasa`; incoming tokens go to the vault and dropped servers' tokens
@@ -247,6 +244,10 @@ private:
     std::unique_ptr<relogio::Temporizador> _releitura;
     // Channels whose closing still runs after they left `_canais` (`fecharTodos` waits for them).
     int _fechamentos = 0;
+
+    // Queues a change for the account ("salvar" or "apagar"), one per slug, the newest
+    // winning, and asks for a sync. The house server is never queued.
+    QCoro::Task<> _enfileirarConta(QString operacao, ServidorMcp servidor);
 };
 
 // Why a server cannot serve a conversation, in the order they are checked.

@@ -53,7 +53,6 @@ public:
     static QCoro::Task<> pausarRelatorio(QString id);
     static QCoro::Task<> retomarRelatorio(QString id);
     static QCoro::Task<> removerRelatorio(QString id);
-    static QString _relatorio(const QString& id);
 
     // "https://" + host + (port unless the default) + path; empty for anything else.
     static QString urlPublicaDoMcp(const QString& url);
@@ -69,17 +68,6 @@ public:
     };
     static QCoro::Task<std::optional<Credencial>> credencial();
 
-    // Where the server's own subscription id is kept, per account and account subscription.
-    static QString _chaveRemota(const Sessao& sessao, const QString& idDaAssinatura);
-
-    // Inside a session.
-    static Sessao _capturar();
-    static void _conferir(const Sessao& sessao);
-    static QCoro::Task<Json> _pedir(Sessao sessao, QString metodo, QString caminho, std::optional<Json> corpo,
-                                    std::optional<QMap<QString, QString>> query);
-    template <class T>
-    static QList<T> _lista(const Json& resposta, const char* chave, const std::function<T(const Json&)>& ler);
-
     // The tool runner (the registry's own unless a test puts another).
     using Executor = std::function<QCoro::Task<ResultadoMcp>(Mcp*, QString nome, Json argumentos)>;
     static Executor& executor();
@@ -93,4 +81,20 @@ public:
     static GuardaRemota& guarda();
     // The device's zone sent with the quiet hours (mcp_eventos_fuso unless a test puts another).
     static std::function<QString()>& fusoDoAparelho();
+
+private:
+    static QString _relatorio(const QString& id);
+
+    // Where the server's own subscription id is kept, per account and account subscription.
+    static QString _chaveRemota(const Sessao& sessao, const QString& idDaAssinatura);
+
+    // Inside a session.
+    static Sessao _capturar();
+    static void _conferir(const Sessao& sessao);
+
+    static QCoro::Task<Json> _pedir(Sessao sessao, QString metodo, QString caminho, std::optional<Json> corpo,
+                                    std::optional<QMap<QString, QString>> query);
+
+    template <class T>
+    static QList<T> _lista(const Json& resposta, const char* chave, const std::function<T(const Json&)>& ler);
 };

@@ -72,7 +72,7 @@ CuradoriaMcp CuradoriaMcp::fromJson(const Json& v) {
     return c;
 }
 
-QString CuradoriaMcp::_texto(const char* chave) const {
+QString CuradoriaMcp::texto(const char* chave) const {
     const auto it = _mapa.find(chave);
     return it != _mapa.end() && it->is_string() ? json::qs(*it).trimmed() : QString();
 }

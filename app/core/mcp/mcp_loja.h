@@ -33,29 +33,29 @@ public:
     static CuradoriaMcp fromJson(const Json& valor);
 
     int formato() const;
-    QString estadoAuditoria() const { return _texto("estado_auditoria"); }
-    QString licencaCodigo() const { return _texto("licenca_codigo"); }
-    QString licencaDocumentacao() const { return _texto("licenca_documentacao"); }
-    QString evidenciaLicenca() const { return _texto("evidencia_licenca"); }
-    QString commit() const { return _texto("commit"); }
-    QString artefato() const { return _texto("artefato"); }
-    QString integridade() const { return _texto("integridade"); }
-    QString destino() const { return _texto("destino"); }
-    QString credencial() const { return _texto("credencial"); }
-    QString risco() const { return _texto("risco"); }
-    QString revisor() const { return _texto("revisor"); }
-    QString revisadoEm() const { return _texto("revisado_em"); }
+    QString estadoAuditoria() const { return texto("estado_auditoria"); }
+    QString licencaCodigo() const { return texto("licenca_codigo"); }
+    QString licencaDocumentacao() const { return texto("licenca_documentacao"); }
+    QString evidenciaLicenca() const { return texto("evidencia_licenca"); }
+    QString commit() const { return texto("commit"); }
+    QString artefato() const { return texto("artefato"); }
+    QString integridade() const { return texto("integridade"); }
+    QString destino() const { return texto("destino"); }
+    QString credencial() const { return texto("credencial"); }
+    QString risco() const { return texto("risco"); }
+    QString revisor() const { return texto("revisor"); }
+    QString revisadoEm() const { return texto("revisado_em"); }
     bool escopoCompleto() const { return _flag("escopo_completo"); }
-    QString fonteEscopo() const { return _texto("fonte_escopo"); }
-    QString ensaioRuntime() const { return _texto("ensaio_runtime"); }
-    QString evidenciaEnsaio() const { return _texto("evidencia_ensaio"); }
+    QString fonteEscopo() const { return texto("fonte_escopo"); }
+    QString ensaioRuntime() const { return texto("ensaio_runtime"); }
+    QString evidenciaEnsaio() const { return texto("evidencia_ensaio"); }
     bool telemetriaDesligada() const { return _flag("telemetria_desligada"); }
     bool cruxDesligado() const { return _flag("crux_desligado"); }
 
     // The strict audit rule: every check passes, in order.
     bool homologada() const;
     // A text key's value trimmed, "" for any other kind.
-    QString _texto(const char* chave) const;
+    QString texto(const char* chave) const;
 
 private:
     bool _flag(const char* chave) const;

@@ -101,7 +101,6 @@ public:
     // Rules the tests reach.
     static QString factualParaTeste(const QString& texto);
     static QString cortar(const QString& texto, int limite, bool finalDoTexto = false);
-    static QString _modelo(const QString& data);
     static QString entradaParaTeste(const QString& objetivo,
                                     const QList<std::pair<QString, QStringList>>& campos);
     static QString caminhoDoBackupParaTeste(const QString& relativo, const QString& anterior);
@@ -128,4 +127,6 @@ private:
     std::shared_ptr<ClienteSsh> _sftp;
     std::function<bool(const Zona&)> _aindaValida;
     bool _invalidada = false;
+
+    static QString _modelo(const QString& data);
 };

@@ -81,8 +81,6 @@ public:
     // What the text cache may hold, in characters, over all notes.
     static constexpr qint64 kMaximoNoCache = 16 * 1024 * 1024;
 
-    // The storage of the current link; none without one. A new object every call.
-    std::unique_ptr<ArmazemDoCofre> _armazem() const;
     int notasNoCacheParaTeste() const { return static_cast<int>(_cache.size()); }
 
 Q_SIGNALS:
@@ -107,4 +105,7 @@ private:
     QHash<QString, QString> _link;
     QHash<QString, Cacheado> _cache;
     qint64 _caracteresNoCache = 0;
+
+    // The storage of the current link; none without one. A new object every call.
+    std::unique_ptr<ArmazemDoCofre> _armazem() const;
 };

@@ -79,8 +79,6 @@ public:
     // "255.255.255.255", "127.0.0.1", then the /24 broadcast address of each IPv4 address
     // given (loopback and link-local left out), without repeats, in that order.
     static QList<QHostAddress> enderecosDeTransmissao(const QList<QHostAddress>& enderecosDasInterfaces);
-    // The same for this computer's interfaces.
-    static QList<QHostAddress> _enderecosDeTransmissao();
 
     // The sharing device's IPv4 address, its port, the bearer key from pairing and the
     // pinned certificate (lower-case hexadecimal SHA-256). Without a pin nothing is sent.
@@ -156,6 +154,9 @@ private:
     QString _chave;
     QByteArray _impressao;
     std::unique_ptr<QNetworkAccessManager> _http;
+
+    // The same for this computer's interfaces.
+    static QList<QHostAddress> _enderecosDeTransmissao();
 };
 
 // The clients of the network-folder projects, one per place: two projects of the same name

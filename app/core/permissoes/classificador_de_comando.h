@@ -42,10 +42,13 @@ public:
 
     // The words of a command line: quotes joined, separators as words of their own.
     static QStringList palavrasDoComandoParaTeste(const QString& texto);
+
+private:
     // The git invocations of a command, also those quoted inside another command (two
     // levels down; deeper ones count as opaque).
     static QList<ComandoGit> _comandosGit(const QString& texto, int profundidade = 0);
     static bool _gitDestrutivo(const ComandoGit& git);
+
     // A GitHub or GitLab command line in the command that reaches the network.
     static bool _cliDeRepositorioUsaRede(const QString& texto, int profundidade = 0);
     static QStringList _destinos(const QString& texto);

@@ -26,5 +26,7 @@ public:
     static std::optional<QList<QStringList>> separar(const QString& texto, bool modoCmd = false);
     // The trimmed text without one pair of matching outer quotes.
     static QString semAspasExternasParaTeste(const QString& texto);
+
+private:
     static bool _gitConsulta(const QStringList& palavras);
 };

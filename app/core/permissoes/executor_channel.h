@@ -33,11 +33,12 @@ public:
     // Lower-case hex SHA-256 of the base64url ciphertext text exactly as it travels.
     static QString digestCifrado(const QString& ciphertext);
 
-    // SHA-256 of the label's and the secret's UTF-8 bytes, one after the other.
-    static QByteArray _digest(const QString& rotulo, const QString& segredo);
-    static QByteArray _chaveProva(const QString& segredo);
-
     // Keeps the proof key apart from the cipher key derived from the same secret.
     static constexpr char16_t kRotuloDaProva[] = u"lumora-canal-executor-prv1|";
     static constexpr char16_t kRotuloDaCifra[] = u"lumora-canal-executor-v1|";
+
+private:
+    // SHA-256 of the label's and the secret's UTF-8 bytes, one after the other.
+    static QByteArray _digest(const QString& rotulo, const QString& segredo);
+    static QByteArray _chaveProva(const QString& segredo);
 };

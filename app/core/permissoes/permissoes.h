@@ -279,11 +279,7 @@ public:
     // ---- Internals (tests reach them)
 
     EstadoPermissoes& _estado(const Zona& zona);
-    QString _projetoDaPolitica(const Zona& zona);
-    static EstadoPermissoes _lerEstado(const std::optional<QString>& texto);
-    static QString _textoDoEstado(const EstadoPermissoes& estado);
     GeracaoDaEscrita geracaoDaEscritaParaTeste(const Zona& zona);
-    QCoro::Task<> _exigirRede(Zona zona, QString comando, QStringList destinos, QString escopo);
     // Absolute and normalised, links resolved where the path exists.
     static QString canonico(const QString& caminho);
 
@@ -305,4 +301,9 @@ private:
     qint64 _geracao = 0;
     qint64 _geracaoDoStore = -1;
     QHash<QString, EstadoPermissoes> _estados;
+
+    QString _projetoDaPolitica(const Zona& zona);
+    static EstadoPermissoes _lerEstado(const std::optional<QString>& texto);
+    static QString _textoDoEstado(const EstadoPermissoes& estado);
+    QCoro::Task<> _exigirRede(Zona zona, QString comando, QStringList destinos, QString escopo);
 };

@@ -74,6 +74,7 @@ struct ManifestoPluginLumora {
     Json toJson() const;
     ManifestoPluginLumora copiarCom(bool habilitado) const;
 
+private:
     // Each element's text form trimmed, empty ones dropped, repeats kept once.
     static QStringList _listaStrings(const Json* lista);
 };

@@ -82,31 +82,17 @@ public:
     static std::optional<qint64> limiteContextoConfiguradoParaTeste(const ProviderProfile& perfil,
                                                                     const QString& modelo);
     static QString contextoParaLimiteParaTeste(qint64 limite, const QString& marcador);
-    static QCoro::Task<ResultadoProvaCode> _provarTimeoutReal(QString apiKey, QString modelo,
-                                                              ProviderProfile perfil,
-                                                              LlmTransport& transporte,
-                                                              ChatOptions opcoes = {});
     static QCoro::Task<ResultadoProvaCode> provarCancelamentoParaTeste(QString apiKey, QString modelo,
                                                                        ProviderProfile perfil,
                                                                        LlmTransport& transporte,
                                                                        ChatOptions opcoes = {});
 
-    static QCoro::Task<RespostaRuntimeOficial> _respostaRuntimeOficial(QString conversa, QString prompt,
-                                                                       QString modelo, ProviderProfile perfil,
-                                                                       LlmTransport& transporte,
-                                                                       QString pasta);
-    // The file's whole text, empty when it does not exist.
-    static QCoro::Task<QString> _lerSeExiste(QString caminho);
-
-    // A run's marker: "lumora-" and the time in microseconds in base 36.
-    static QString _marcador();
     // The tool cycle's challenge and proof for a marker.
     static QString _desafio(const QString& marcador);
     static QString _comprovante(const QString& marcador, const QString& desafio);
     // The one valid call of a round, or none.
     static std::optional<PedidoFerramenta> pedidoValidoParaTeste(const QList<PedidoFerramenta>& pedidos,
                                                                  int rodada, const QString& esperado);
-    static ProvasCode _lerProvas(const Json& valor);
 
     static constexpr qint64 kInatividadeMs = 35'000;
     static constexpr qint64 kInatividadeRuntimeMs = 120'000;
@@ -115,4 +101,22 @@ public:
     static constexpr qint64 kEsperaVeredictoMs = 9'000;
     static constexpr qint64 kPrimeiraAtividadeMs = 35'000;
     static constexpr qint64 kJanelaMinima = 65'536;
+
+private:
+    static QCoro::Task<ResultadoProvaCode> _provarTimeoutReal(QString apiKey, QString modelo,
+                                                              ProviderProfile perfil,
+                                                              LlmTransport& transporte,
+                                                              ChatOptions opcoes = {});
+
+    static QCoro::Task<RespostaRuntimeOficial> _respostaRuntimeOficial(QString conversa, QString prompt,
+                                                                       QString modelo, ProviderProfile perfil,
+                                                                       LlmTransport& transporte,
+                                                                       QString pasta);
+
+    // The file's whole text, empty when it does not exist.
+    static QCoro::Task<QString> _lerSeExiste(QString caminho);
+
+    // A run's marker: "lumora-" and the time in microseconds in base 36.
+    static QString _marcador();
+    static ProvasCode _lerProvas(const Json& valor);
 };

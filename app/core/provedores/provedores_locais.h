@@ -42,15 +42,18 @@ public:
     // Never fails: whatever goes wrong with a target means it was not found.
     static QCoro::Task<QList<ProvedorLocalEncontrado>> detectar(std::optional<QString> somente = {});
 
-    static QCoro::Task<std::optional<ProvedorLocalEncontrado>> _consultarAlvo(AlvoLocal alvo);
-    // The JSON object of a successful GET, or none on any failure.
-    static QCoro::Task<std::optional<Json>> _consultar(QUrl url, qint64 limiteMs);
     // Model ids of a probe reply ("models", else "data"), trimmed, without empties or repeats.
     static QStringList modelosDaRespostaParaTeste(const Json& resposta);
 
     // The provider page's fill-in from a server found on its preset's target: the base URL,
     // the models and, when it reported any, the default model.
     static void aplicarAoPerfil(ProviderProfile& perfil, const ProvedorLocalEncontrado& servidor);
+
+private:
+    static QCoro::Task<std::optional<ProvedorLocalEncontrado>> _consultarAlvo(AlvoLocal alvo);
+
+    // The JSON object of a successful GET, or none on any failure.
+    static QCoro::Task<std::optional<Json>> _consultar(QUrl url, qint64 limiteMs);
 };
 
 namespace seletor_de_provedor {

@@ -81,8 +81,6 @@ public:
     void iniciarReconciliacaoPeriodica(const CatalogoExecutoresExternos& catalogo);
     void pararReconciliacaoPeriodica();
 
-    // The first 100 items, each rebuilt from its known keys.
-    static QList<Json> _sanitizarArtefatos(const QList<Json>& itens);
     static QString arquivoParaTeste();
     ClienteExecutorExterno _cliente(const ConfiguracaoExecutorExterno& configuracao) const;
 
@@ -106,6 +104,9 @@ private:
     QMap<QString, std::shared_ptr<class SinalDeFim>> _enviando;
     FilaSerial _gravacoes;
     std::unique_ptr<relogio::Temporizador> _pulso;
+
+    // The first 100 items, each rebuilt from its known keys.
+    static QList<Json> _sanitizarArtefatos(const QList<Json>& itens);
 };
 
 // The remote actions possible for a conversation.

@@ -433,7 +433,7 @@ std::optional<ConfiguracaoExecutorExterno> CatalogoExecutoresExternos::porId(con
     return std::nullopt;
 }
 
-QCoro::Task<> CatalogoExecutoresExternos::_persistir() {
+QCoro::Task<> CatalogoExecutoresExternos::persistirParaTeste() {
     const QString arquivo = arquivoParaTeste();
     Json lista = Json::array();
     for (const auto& c : _configuracoes)
@@ -445,7 +445,7 @@ QCoro::Task<> CatalogoExecutoresExternos::_persistir() {
 QCoro::Task<>
 CatalogoExecutoresExternos::_persistirOuDesfazer(QList<ConfiguracaoExecutorExterno> anteriores) {
     try {
-        co_await _persistir();
+        co_await persistirParaTeste();
     } catch (...) {
         // The file kept its old content: so does the table, or the two would disagree until
         // the next write that happens to succeed.

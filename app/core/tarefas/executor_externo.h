@@ -141,13 +141,13 @@ public:
     QCoro::Task<QList<Json>> artefatos(QString idDaExecucao) const;
     QCoro::Task<> cancelar(QString idDaExecucao) const;
 
-    // The result object of one call, within 30 s.
-    QCoro::Task<Json> _chamar(QString metodo, Json parametros) const;
-
 private:
     void _conferirRede(const PedidoExecucaoExterna& pedido) const;
     ConfiguracaoExecutorExterno _configuracao;
     TransporteExecutorExterno _transporte;
+
+    // The result object of one call, within 30 s.
+    QCoro::Task<Json> _chamar(QString metodo, Json parametros) const;
 };
 
 class CatalogoExecutoresExternos : public QObject {
@@ -173,7 +173,7 @@ public:
 
     static QString arquivoParaTeste();
     // Writes the whole table to the file, atomically (the folder is made when missing).
-    QCoro::Task<> _persistir();
+    QCoro::Task<> persistirParaTeste();
     void reiniciarParaTeste() { _configuracoes.clear(); }
 
 Q_SIGNALS:

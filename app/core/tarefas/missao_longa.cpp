@@ -502,7 +502,7 @@ struct MissoesLongas::Rodada {
     std::exception_ptr falha;
 };
 
-QCoro::Task<> MissoesLongas::_persistir() {
+QCoro::Task<> MissoesLongas::persistirParaTeste() {
     // Writes asked for while one runs join the next one, which encodes the state as it is then.
     if (!_proxima) _proxima = std::make_shared<Rodada>();
     const auto minha = _proxima;
@@ -562,7 +562,7 @@ QCoro::Task<> MissoesLongas::_gravarENotificar() {
     _ordenar();
     std::exception_ptr falha;
     try {
-        co_await _persistir();
+        co_await persistirParaTeste();
     } catch (...) {
         falha = std::current_exception();
     }

@@ -261,14 +261,9 @@ public:
 
     // The first `limite` code units followed by "…" when the text is longer.
     static QString cortar(const QString& texto, qsizetype limite);
-    static QStringList _planoSeguro(const QStringList& plano);
-    static QString _assinaturaDoProgresso(const ExecucaoDaTarefa& execucao);
-    static EstadoEfeitoOperacional _estadoDoEfeito(const ExecucaoDaTarefa& execucao);
-    static QString _cenarioSanitizado(const QString& motivo);
-    static QString _estadoRespostaSeguro(const QString& status);
 
     // Schedules a write of the whole state; the returned task carries its failure.
-    QCoro::Task<> _persistir();
+    QCoro::Task<> persistirParaTeste();
     // Ends once every write asked for so far (and any asked for while waiting) is made; never
     // throws (a failed write is logged by the chain).
     QCoro::Task<> aguardarGravacoes();
@@ -303,4 +298,10 @@ private:
     std::shared_ptr<Rodada> _emCurso;
     bool _cadeiaRodando = false;
     qint64 _gravacoesFeitas = 0;
+
+    static QStringList _planoSeguro(const QStringList& plano);
+    static QString _assinaturaDoProgresso(const ExecucaoDaTarefa& execucao);
+    static EstadoEfeitoOperacional _estadoDoEfeito(const ExecucaoDaTarefa& execucao);
+    static QString _cenarioSanitizado(const QString& motivo);
+    static QString _estadoRespostaSeguro(const QString& status);
 };

@@ -406,27 +406,7 @@ public:
     // The pre-start check: completes, or throws ErroDeEstado with the translated refusal (a
     // profile being applied, the machine's task limit reached, free space below the reserve).
     QCoro::Task<> validarRecursosAntesDeIniciarParaTeste(QString pasta, bool remota, HostDaTarefa host);
-    // One place's free space against the reserve: unknown is logged and accepted; below the
-    // reserve is logged and refused.
-    static void _validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva);
 
-    // The four checks a running task's monitor makes, in this order, each at most once per
-    // interval (30 s for disk and memory, 10 s for CPU and processes; a call inside it answers
-    // false). The memory, CPU and process checks measure local trees only; an SSH task's disk is
-    // measured through `espacoRemoto` when given.
-    QCoro::Task<bool> _discoAbaixoDaReserva(Tarefa tarefa,
-                                            std::function<QCoro::Task<std::optional<qint64>>(QString)> espacoRemoto);
-    QCoro::Task<bool> _memoriaAcimaDoTeto(Tarefa tarefa);
-    QCoro::Task<bool> _cpuAcimaDoTeto(Tarefa tarefa);
-    QCoro::Task<bool> _processosAcimaDoTeto(Tarefa tarefa);
-    // Ends a running task for a resource reason: `falhou` with the message in its output, its
-    // tree stopped, the log event written, the catalogue saved and the end announced. Nothing
-    // when the task is no longer running.
-    QCoro::Task<> _interromperPorRecurso(Tarefa tarefa, QString evento, QString mensagem);
-    QCoro::Task<> _interromperPorFaltaDeDisco(Tarefa tarefa);
-    QCoro::Task<> _interromperPorExcessoDeMemoria(Tarefa tarefa);
-    QCoro::Task<> _interromperPorExcessoDeCpu(Tarefa tarefa);
-    QCoro::Task<> _interromperPorExcessoDeProcessos(Tarefa tarefa);
     // The last measured CPU percent (of the whole machine) and memory bytes of a task's tree.
     std::optional<double> cpuDaTarefa(const QString& id) const { return _cpuDaTarefa.value(id); }
     std::optional<qint64> memoriaDaTarefa(const QString& id) const { return _memoriaDaTarefa.value(id); }
@@ -648,4 +628,28 @@ private:
     std::function<bool(const QString&)> _visivel;
     std::function<void(const Tarefa&)> _aoTerminar;
     quint64 _proximaInstancia = 0;
+
+    // One place's free space against the reserve: unknown is logged and accepted; below the
+    // reserve is logged and refused.
+    static void _validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva);
+
+    // The four checks a running task's monitor makes, in this order, each at most once per
+    // interval (30 s for disk and memory, 10 s for CPU and processes; a call inside it answers
+    // false). The memory, CPU and process checks measure local trees only; an SSH task's disk is
+    // measured through `espacoRemoto` when given.
+    QCoro::Task<bool>
+    _discoAbaixoDaReserva(Tarefa tarefa,
+                          std::function<QCoro::Task<std::optional<qint64>>(QString)> espacoRemoto);
+    QCoro::Task<bool> _memoriaAcimaDoTeto(Tarefa tarefa);
+    QCoro::Task<bool> _cpuAcimaDoTeto(Tarefa tarefa);
+    QCoro::Task<bool> _processosAcimaDoTeto(Tarefa tarefa);
+
+    // Ends a running task for a resource reason: `falhou` with the message in its output, its
+    // tree stopped, the log event written, the catalogue saved and the end announced. Nothing
+    // when the task is no longer running.
+    QCoro::Task<> _interromperPorRecurso(Tarefa tarefa, QString evento, QString mensagem);
+    QCoro::Task<> _interromperPorFaltaDeDisco(Tarefa tarefa);
+    QCoro::Task<> _interromperPorExcessoDeMemoria(Tarefa tarefa);
+    QCoro::Task<> _interromperPorExcessoDeCpu(Tarefa tarefa);
+    QCoro::Task<> _interromperPorExcessoDeProcessos(Tarefa tarefa);
 };

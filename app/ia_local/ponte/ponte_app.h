@@ -63,7 +63,6 @@ public:
     // The sentence a chat shows for a computer that does not answer, by kind: "motor" (its
     // local AI is off), "revogado" (this phone's access was revoked), anything else (no answer).
     static QString textoOfflineParaTeste(const QString& nome, const QString& tipo);
-    void _armarRelogio();
 
 Q_SIGNALS:
     void mudou();
@@ -80,4 +79,6 @@ private:
     bool _primeiroPlano = true;
     bool _sincronizando = false;
     bool _outraSincronizacao = false;
+
+    void _armarRelogio();
 };

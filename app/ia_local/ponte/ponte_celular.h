@@ -72,11 +72,12 @@ public:
     QCoro::Task<> gravar(QString chave, QString texto);
     QCoro::Task<> apagar(QString chave);
     QCoro::Task<> gravarLista(QString jsonDaLista);
-    QString _nome(const QString& chave) const;
 
 private:
     CofreSeguro& _cofre;
     std::function<std::optional<QString>()> _conta;
+
+    QString _nome(const QString& chave) const;
 };
 
 // The frames of one chat, in order: "sse", "resp", then "fim"; or one "erro".
@@ -181,8 +182,6 @@ public:
 
     // Races the endpoints; the first to connect wins, later ones are closed; 3 s at most.
     static QCoro::Task<std::shared_ptr<CanalDaPonte>> primeiroQueConectaParaTeste(QStringList enderecos);
-    QCoro::Task<std::shared_ptr<CanalDaPonte>> _abrirCano(QString pc, QStringList enderecos, bool soCasa,
-                                                          bool soNuvem);
 
 Q_SIGNALS:
     void mudou();
@@ -209,4 +208,7 @@ private:
     };
     QHash<QString, std::shared_ptr<Tentativa>> _tentativas;
     QHash<QString, QByteArray> _chaves;
+
+    QCoro::Task<std::shared_ptr<CanalDaPonte>> _abrirCano(QString pc, QStringList enderecos, bool soCasa,
+                                                          bool soNuvem);
 };

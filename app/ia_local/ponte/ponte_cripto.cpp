@@ -145,7 +145,7 @@ QByteArray SessaoCifrada::nonceParaTeste(std::uint32_t direcao, std::uint64_t co
     return n;
 }
 
-QString SessaoCifrada::_selar(const Json& objeto) {
+QString SessaoCifrada::selar(const Json& objeto) {
     ++_contadorEnvio;
     const QByteArray selado = cifra::selarAesGcm(_chaveEnvio, nonceParaTeste(_direcaoEnvio, _contadorEnvio),
                                                  {}, json::bytes(objeto));
@@ -166,7 +166,7 @@ Json SessaoCifrada::_abrir(const QString& selado) {
 QCoro::Task<> SessaoCifrada::selarEEnviar(Json objeto, std::function<void(const QString&)> enviar) {
     co_await _cadeiaDeEnvio.executar<void>(
         [this, objeto = std::move(objeto), enviar = std::move(enviar)]() -> QCoro::Task<void> {
-            const QString selado = _selar(objeto);
+            const QString selado = selar(objeto);
             enviar(selado);
             co_return;
         });

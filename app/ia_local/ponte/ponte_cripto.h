@@ -68,13 +68,15 @@ public:
     // "<label>|<pc>|<ap>".
     static QString contexto(const char* rotulo, const QString& pc, const QString& aparelho);
 
+    // Strict UTF-8, then JSON; the object or PonteCifraErro.
+    static Json _objetoDe(const QByteArray& claro);
+
+private:
     // The same steps, synchronous (the tasks above run them).
     static QByteArray _derivarAgora(const QString& info, const QByteArray& privada,
                                     const QByteArray& publicaDoPar, const QByteArray& sal);
     static QString _selarAgora(const QByteArray& chave, const Json& objeto, const QString& contexto);
     static Json _abrirAgora(const QByteArray& chave, const QString& envelope, const QString& contexto);
-    // Strict UTF-8, then JSON; the object or PonteCifraErro.
-    static Json _objetoDe(const QByteArray& claro);
 };
 
 class SessaoCifrada {
@@ -94,8 +96,7 @@ public:
 
     // Bytes 0..3: the direction, big-endian; bytes 4..11: the counter, big-endian.
     static QByteArray nonceParaTeste(std::uint32_t direcao, std::uint64_t contador);
-    QString _selar(const Json& objeto);
-    Json _abrir(const QString& selado);
+    QString selar(const Json& objeto);
 
     std::uint64_t contadorDeEnvio() const { return _contadorEnvio; }
     std::uint64_t contadorDeRecebimento() const { return _contadorRecebimento; }
@@ -109,4 +110,6 @@ private:
     std::uint64_t _contadorRecebimento = 0;
     FilaSerial _cadeiaDeEnvio;
     FilaSerial _cadeiaDeAbertura;
+
+    Json _abrir(const QString& selado);
 };

@@ -212,12 +212,12 @@ public:
     void aoMudarConexao(std::function<void(bool)> gancho);
     int canaisAbertos() const;
 
-    void _enfileirar(const QString& canal, const QString& quadro);
-
     struct Estado;
 
 private:
     std::shared_ptr<Estado> _estado;
+
+    void _enfileirar(const QString& canal, const QString& quadro);
 };
 
 class CanalNuvemPc : public CanalDaPonte {

@@ -64,7 +64,6 @@ public:
     // The dedicated engines by profile id.
     const std::map<QString, std::unique_ptr<MotorLocal>>& motores() const { return _motores; }
 
-    QCoro::Task<> _autorizar();
     static Orcamento orcamentoParaTeste(const PerfilDoComputador& perfil);
     static PerfilDoComputador perfilSeguroParaTeste(const PerfilDoComputador& perfil);
     // The first 10 lower-case hexadecimal digits of the SHA-256 of the path in UTF-8.
@@ -95,4 +94,6 @@ private:
     std::optional<Conta> _conta;
     QMetaObject::Connection _assinatura;
     std::map<QString, std::unique_ptr<MotorLocal>> _motores;
+
+    QCoro::Task<> _autorizar();
 };

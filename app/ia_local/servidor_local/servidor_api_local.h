@@ -110,7 +110,6 @@ public:
     bool ligado() const { return _http != nullptr; }
     int ativos() const { return _ativos; }
 
-    bool _chaveConfere(const QByteArray& autorizacao) const;
     // A loopback caller, or with redeLocal on one whose address (IPv4-mapped or not) is listed.
     static bool enderecoAdmitido(const QHostAddress& origem, const ConfigServidorApi& config);
 
@@ -145,4 +144,6 @@ private:
     bool _mudancasFechadas = false;
     std::shared_ptr<class SinalDeFim> _parada;
     std::optional<ConfigServidorApi> _config;
+
+    bool _chaveConfere(const QByteArray& autorizacao) const;
 };

@@ -48,13 +48,6 @@ public:
     static QList<QPair<QString, QString>> atalhosParaTeste();
     // Appends one instruction to the custom text as a "- " line and puts the cursor at the end.
     void adicionarParaTeste(const QString& instrucao);
-    // Puts the house conversational text in place of the custom text.
-    void _usarModeloConversacional();
-    // The drop-down's choice: the same tone changes nothing.
-    void _escolherTom(TomPersonalidade tom);
-    void _marcarAlteracao();
-    // Stores the tone and the custom text, whatever the tone; one save at a time.
-    QCoro::Task<> _salvar();
 
     TomPersonalidade tomParaTeste = TomPersonalidade::amigavel;
     QPlainTextEdit* promptParaTeste = nullptr;
@@ -80,4 +73,14 @@ private:
     // Text the page writes itself is not typed input: the limit does not apply to it.
     bool _escrevendo = false;
     QString _ultimoTexto;
+
+    // Puts the house conversational text in place of the custom text.
+    void _usarModeloConversacional();
+
+    // The drop-down's choice: the same tone changes nothing.
+    void _escolherTom(TomPersonalidade tom);
+    void _marcarAlteracao();
+
+    // Stores the tone and the custom text, whatever the tone; one save at a time.
+    QCoro::Task<> _salvar();
 };

@@ -185,7 +185,6 @@ public:
     // Runs one action with the busy flag set; a failure becomes a notice. Nothing while one runs.
     QCoro::Task<> executarParaTeste(std::function<QCoro::Task<>()> acao);
     QCoro::Task<> rejeitarArquivoParaTeste();
-    QCoro::Task<> _rejeitarTrecho(int hunkId);
     // Opens the file where it is, in the program or in the browser; a missing file does nothing.
     QCoro::Task<> testarParaTeste(bool noLumora, QPointer<QWidget> ancora);
 
@@ -216,6 +215,8 @@ private:
     QVBoxLayout* _colunaDosTrechos = nullptr;
     int _trechosMostrados = 0;
     QString _focoDaAcao;
+
+    QCoro::Task<> _rejeitarTrecho(int hunkId);
 };
 
 class DialogoDeRevisao : public QWidget {
@@ -239,8 +240,6 @@ public:
     // A per-file or per-hunk action under the busy flag: afterwards the file is loaded again
     // in a new view; a failure is passed on to the view that asked.
     QCoro::Task<> _individual(std::function<QCoro::Task<>()> acao);
-    // Asks "Recusar todas as alterações?" and, on yes, undoes the whole turn.
-    QCoro::Task<> _rejeitarTudo();
 
     // The refusal question; replaceable so tests answer it.
     static std::function<QCoro::Task<bool>(QWidget*)>& perguntarRecusa();
@@ -287,6 +286,9 @@ private:
     QPointer<ArquivoEmRevisao> _vista;
     // The summary's counts, sections and git state, rebuilt when a file's state changes.
     QWidget* _partesDoResumo = nullptr;
+
+    // Asks "Recusar todas as alterações?" and, on yes, undoes the whole turn.
+    QCoro::Task<> _rejeitarTudo();
 };
 
 namespace revisao_codigo {

@@ -86,10 +86,8 @@ public:
     void dispensarAvisosDoApp();
 
     void _segurar(const FaixaPtr& faixa);
-    void _armar(const FaixaPtr& faixa);
     void _soltar(const FaixaPtr& faixa);
     void garantirEntradaParaTeste(QWidget* overlay);
-    void _tirarEntrada();
     void pilhaDesmontadaParaTeste(int geracao);
 
     int geracao() const { return _geracao; }
@@ -108,6 +106,9 @@ private:
     QPointer<PilhaDeFaixas> _entrada;
     QPointer<QWidget> _overlay;
     int _geracao = 0;
+
+    void _armar(const FaixaPtr& faixa);
+    void _tirarEntrada();
 };
 
 class Faixa;

@@ -263,16 +263,8 @@ public:
     PalcoDasTelas* palco() const { return _palco; }
     // The drawer of a narrow window while it is open.
     ConversationDrawer* gavetaAberta() const;
-    // Flips the list's collapsed flag and keeps it in "lateral_recolhida".
-    void _alternarLateral();
-    // After a conversation was chosen in the list: the chat takes the screen's place.
-    void _escolheuNaLista();
-    // The guide's card asks to go where its step talks about.
-    void _irAoAlvoDoGuia(const QString& alvo);
     GuiaNoChat* guia() const { return _guia; }
     QToolButton* botaoDoFim() const { return _botaoDoFim; }
-    // The narrow window's drawer, over the page.
-    void _abrirGaveta();
     // Shares the open conversation by link, after the person confirms: the link's panel
     // copies it or takes it down.
     QCoro::Task<> _compartilhar();
@@ -322,13 +314,6 @@ public:
     // What a message view asks for, by action name (see message_view::acao*); nothing
     // unless the message belongs to the open conversation.
     QCoro::Task<> messageActionParaTeste(Message mensagem, QString acao);
-    // Opens the chat an invitation suggests, its prompt waiting in the composer.
-    QCoro::Task<> _abrirConviteDeChat(SugestaoDeChat sugestao);
-    // Puts a text into the composer after what it holds (a blank line between), the caret
-    // at the end and the focus in the composer; nothing is sent.
-    void _porNoCompositor(const QString& texto);
-    void _aviso(const QString& texto, bool erro = false);
-    void _toBottom(bool animar = true);
     void openSettings();
     // Hands picked, pasted or dropped files to the preparation (same account check).
     // `aindaValido` absent: the same local account while the page is shown.
@@ -336,11 +321,6 @@ public:
                                   std::function<bool()> aindaValido = {});
     // Dropped or pasted files: also dropped when another conversation is open by then.
     void receberSoltosParaTeste(const QList<ArquivoEscolhido>& arquivos);
-    // The controls menu's "Arquivos": the system picker, then the preparation.
-    QCoro::Task<> _attachArquivos();
-    // Images from the gallery picker, or a photo of the camera, to attach.
-    QCoro::Task<> _anexarImagens(bool daCamera);
-    void _mostrarBoasVindasSePronta();
     // Content shared into the app: a conversation with messages gives way to a new (or the
     // empty) one; the parts join the ready attachments and the text the composer. Nothing is sent.
     QCoro::Task<> chegouCompartilhadoParaTeste(QString texto, QList<ContentPart> partes);
@@ -487,4 +467,32 @@ private:
     CompositorDaConversa* _compositor = nullptr;
     bool _boasVindasMostradas = false;
     RascunhoDoGuia _rascunhoDoGuia;
+
+    // Flips the list's collapsed flag and keeps it in "lateral_recolhida".
+    void _alternarLateral();
+
+    // After a conversation was chosen in the list: the chat takes the screen's place.
+    void _escolheuNaLista();
+
+    // The guide's card asks to go where its step talks about.
+    void _irAoAlvoDoGuia(const QString& alvo);
+
+    // The narrow window's drawer, over the page.
+    void _abrirGaveta();
+
+    // Opens the chat an invitation suggests, its prompt waiting in the composer.
+    QCoro::Task<> _abrirConviteDeChat(SugestaoDeChat sugestao);
+
+    // Puts a text into the composer after what it holds (a blank line between), the caret
+    // at the end and the focus in the composer; nothing is sent.
+    void _porNoCompositor(const QString& texto);
+    void _aviso(const QString& texto, bool erro = false);
+    void _toBottom(bool animar = true);
+
+    // The controls menu's "Arquivos": the system picker, then the preparation.
+    QCoro::Task<> _attachArquivos();
+
+    // Images from the gallery picker, or a photo of the camera, to attach.
+    QCoro::Task<> _anexarImagens(bool daCamera);
+    void _mostrarBoasVindasSePronta();
 };

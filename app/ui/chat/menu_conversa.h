@@ -85,8 +85,6 @@ public:
     // What a later open offers (the same conversation in another state, or another one).
     void definirDados(Dados dados);
 
-    // Builds, shows and acts on the menu; completes when the chosen action is over.
-    QCoro::Task<> _abrir();
     // Notes the local owner, the signed-in account and the local-account generation the
     // actions must still find (done by `_abrir`).
     void capturarIdentidadeParaTeste();
@@ -105,4 +103,7 @@ private:
     QString _conta;
     std::optional<QString> _contaConectada;
     qint64 _geracao = 0;
+
+    // Builds, shows and acts on the menu; completes when the chosen action is over.
+    QCoro::Task<> _abrir();
 };

@@ -91,25 +91,13 @@ public:
 
     // ---- Operations (public for the grid and the tests)
 
-    // Reads the row and the messages again; only the latest reload keeps its result.
-    QCoro::Task<> _recarregar();
     // Sends the input to this panel's conversation.
     QCoro::Task<> mandarParaTeste(bool enfileirar = false);
-    // Runs a file picker (the system's by default) and receives what it returns.
-    QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {},
-                                    bool daCamera = false);
     void receberEscolhidosParaTeste(const QList<ArquivoEscolhido>& arquivos);
     // Applies a change to the conversation and saves it; ZU and code mode stay on.
     QCoro::Task<> ajustarParaTeste(std::function<void(Conversation&)> mudanca);
     QCoro::Task<> acaoDaMensagemParaTeste(Message mensagem, QString acao);
     QCoro::Task<> abrirEmNovaJanelaParaTeste();
-    QCoro::Task<> _abrirProjetoDesteChat(QString nome);
-    QCoro::Task<> _abrirNoChatPrincipal();
-    void _fechar();
-    // Closes the side view when it is `chave`, else shows `chave` there.
-    void _alternarVista(const QString& chave);
-    void _mostrarVista(const QString& chave);
-    void _aviso(const QString& texto);
 
 Q_SIGNALS:
     void avisou(const QString& texto);
@@ -182,4 +170,19 @@ private:
     QHash<QString, LinhaGuardada> _linhasPorId;
     int _versaoTransmitida = 0;
     int _geracaoDasLinhas = 0;
+
+    // Reads the row and the messages again; only the latest reload keeps its result.
+    QCoro::Task<> _recarregar();
+
+    // Runs a file picker (the system's by default) and receives what it returns.
+    QCoro::Task<> _escolherEReceber(std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor = {},
+                                    bool daCamera = false);
+    QCoro::Task<> _abrirProjetoDesteChat(QString nome);
+    QCoro::Task<> _abrirNoChatPrincipal();
+    void _fechar();
+
+    // Closes the side view when it is `chave`, else shows `chave` there.
+    void _alternarVista(const QString& chave);
+    void _mostrarVista(const QString& chave);
+    void _aviso(const QString& texto);
 };

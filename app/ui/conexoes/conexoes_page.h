@@ -77,25 +77,17 @@ public:
     FontesDosLugares fontes() const;
 
     void mudouParaTeste();
-    void _programarConsulta();
     QCoro::Task<> olharParaTeste();
-    QCoro::Task<> _olharEquipe(QString conta, qint64 geracao);
     QCoro::Task<> verPcEquipeParaTeste(QString lugarId);
     QCoro::Task<> adicionarParaTeste(AbaDeLugares aba, QWidget* contexto);
     QCoro::Task<> agirParaTeste(LugarDeTrabalho lugar, AcaoDoLugar acao, QWidget* controle);
     QCoro::Task<> porNaNuvemParaTeste(Projeto p);
     QCoro::Task<bool> tirarDaNuvemParaTeste(Projeto p, bool calado = false);
-    QCoro::Task<> _excluir(Projeto p);
-    // Attaches to a session the account's cloud holds open: its cloud terminal.
-    QCoro::Task<> _anexar(Projeto p, Json sessao);
     // Tries the connection's stored credentials without keeping the connection; the line
     // shows in the detail's facts.
     QCoro::Task<> testarParaTeste(Projeto p);
     QCoro::Task<> novaPastaParaTeste(QWidget* contexto);
-    // Opens a team room's shared AI chat (its notice on failure).
-    QCoro::Task<> _abrirSala(QString sala);
     QWidget* detalheParaTeste(const LugarDeTrabalho& lugar);
-    void _aviso(const QString& texto);
 
     // Seams the screen fills with the real dialogs; tests answer them.
     // The folder picker ("Escolher"); none when cancelled.
@@ -155,6 +147,17 @@ private:
     QHash<QString, QString> _testes;
     QSet<QString> _testando;
     CentralDeLugares* _central = nullptr;
+
+    void _programarConsulta();
+    QCoro::Task<> _olharEquipe(QString conta, qint64 geracao);
+    QCoro::Task<> _excluir(Projeto p);
+
+    // Attaches to a session the account's cloud holds open: its cloud terminal.
+    QCoro::Task<> _anexar(Projeto p, Json sessao);
+
+    // Opens a team room's shared AI chat (its notice on failure).
+    QCoro::Task<> _abrirSala(QString sala);
+    void _aviso(const QString& texto);
 };
 
 // The page of the workspaces centre: inside a surface of the window (`embutida`), a panel

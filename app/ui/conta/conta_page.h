@@ -48,9 +48,6 @@ public:
     QCoro::Task<> enviarParaTeste();
     QCoro::Task<> entrarSocialParaTeste(QString provider);
     QCoro::Task<> esqueciParaTeste();
-    void _alternarModo();
-    // Closes the page with `resultado`.
-    void _fechar(bool resultado);
 
     QLineEdit* campoNome() const { return _nome; }
     QLineEdit* campoEmail() const { return _email; }
@@ -91,4 +88,9 @@ private:
     QList<BotaoLoginSocial*> _sociais;
     QPushButton* _botaoModo = nullptr;
     QPushButton* _botaoEsqueci = nullptr;
+
+    void _alternarModo();
+
+    // Closes the page with `resultado`.
+    void _fechar(bool resultado);
 };

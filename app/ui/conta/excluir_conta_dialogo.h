@@ -24,8 +24,6 @@ public:
     // In a panel over the window of `contexto` that a click outside does not dismiss.
     static QCoro::Task<bool> abrir(QWidget* contexto, ZuSync cliente);
 
-    QCoro::Task<> _excluir();
-
     bool entendeu = false;
     bool excluindo = false;
     QString erro;
@@ -47,4 +45,6 @@ private:
     QPushButton* _ficar;
     QPushButton* _excluirBotao;
     QProgressBar* _girando;
+
+    QCoro::Task<> _excluir();
 };

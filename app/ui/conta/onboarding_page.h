@@ -53,10 +53,6 @@ public:
     // The preset last chosen in the picker, kept for the provider page that follows.
     const Preset* presetEscolhido() const { return _presetEscolhido; }
 
-    QCoro::Task<> _comecar();
-    QCoro::Task<> _abrirConta(bool criando);
-    QCoro::Task<> _comChave(const Preset* preset);
-
     bool preparando = false;
     bool naoMostrarDeNovo = false;
     std::optional<QString> erro;
@@ -86,4 +82,8 @@ private:
     QPushButton* _chave = nullptr;
     // Under a failed start: the own-key road.
     QPushButton* _usarChave = nullptr;
+
+    QCoro::Task<> _comecar();
+    QCoro::Task<> _abrirConta(bool criando);
+    QCoro::Task<> _comChave(const Preset* preset);
 };

@@ -213,12 +213,12 @@ QCoro::Task<> PainelEnviar::_girarQr() {
     _redesenhar();
 }
 
-int PainelEnviar::_restaCodigo() const {
+int PainelEnviar::restaCodigoParaTeste() const {
     if (!publicadoEmUs) return 0;
     return int(std::clamp<qint64>((kVidaDoCodigoUs - (agoraUs() - *publicadoEmUs)) / 1'000'000, 0, 30));
 }
 
-int PainelEnviar::_restaQr() const {
+int PainelEnviar::restaQrParaTeste() const {
     if (!qrEmUs) return 0;
     return int(std::clamp<qint64>((kVidaDoQrUs - (agoraUs() - *qrEmUs)) / 1'000'000, 0, 60));
 }
@@ -228,7 +228,7 @@ void PainelEnviar::tiqueParaTeste() {
         assincrono::soltar(girarCodigoParaTeste(), u"[pareamento] "_qs);
     else if (aba == 1 && textoQr && !qrOcupado && kVidaDoQrUs - (agoraUs() - *qrEmUs) < 0)
         assincrono::soltar(_girarQr(), u"[pareamento] "_qs);
-    const int resta = aba == 0 ? _restaCodigo() : _restaQr();
+    const int resta = aba == 0 ? restaCodigoParaTeste() : restaQrParaTeste();
     if (_rotuloResta)
         _rotuloResta->setText((aba == 0 ? idioma::t(u"Troca em"_s) : idioma::t(u"Vale por mais"_s)) + u' ' +
                               QString::number(resta) + u's');
@@ -294,13 +294,13 @@ QWidget* PainelEnviar::_codigoNaTela() {
     auto* linha = new QHBoxLayout;
     auto* resta = new QProgressBar;
     resta->setRange(0, 30);
-    resta->setValue(_restaCodigo());
+    resta->setValue(restaCodigoParaTeste());
     resta->setTextVisible(false);
     resta->setFixedSize(60, 6);
     linha->addWidget(resta);
     _barraResta = resta;
     _rotuloResta = componentes::rotulo(
-        idioma::t(u"Troca em"_s) + u' ' + QString::number(_restaCodigo()) + u's', "secundario");
+        idioma::t(u"Troca em"_s) + u' ' + QString::number(restaCodigoParaTeste()) + u's', "secundario");
     linha->addWidget(_rotuloResta);
     linha->addStretch();
     c->addLayout(linha);
@@ -340,7 +340,7 @@ QWidget* PainelEnviar::_qrNaTela() {
         desenho->setPixmap(QPixmap::fromImage(imagem));
     c->addWidget(desenho, 0, Qt::AlignHCenter);
     _rotuloResta = componentes::rotulo(
-        idioma::t(u"Vale por mais"_s) + u' ' + QString::number(_restaQr()) + u's', "secundario");
+        idioma::t(u"Vale por mais"_s) + u' ' + QString::number(restaQrParaTeste()) + u's', "secundario");
     c->addWidget(_rotuloResta, 0, Qt::AlignHCenter);
     c->addWidget(
         aviso(u"⌁"_qs,

@@ -44,16 +44,14 @@ public:
     explicit PainelEnviar(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
     ~PainelEnviar() override;
 
-    void _carregarChave();
     QCoro::Task<> girarCodigoParaTeste();
-    QCoro::Task<> _girarQr();
     std::optional<Pacote> montarPacoteParaTeste() const;
     void tiqueParaTeste();
     void trocarAbaParaTeste(int aba);
     void escolherParaTeste(const QString& id);
     // Whole seconds left, 0..30 and 0..60.
-    int _restaCodigo() const;
-    int _restaQr() const;
+    int restaCodigoParaTeste() const;
+    int restaQrParaTeste() const;
 
     // What the panel shows, for the screen and its tests.
     std::optional<ProviderProfile> escolhido;
@@ -80,6 +78,9 @@ private:
     QPointer<QProgressBar> _barraResta;
     std::unique_ptr<relogio::Temporizador> _relogio;
     std::unique_ptr<Rendezvous> _rendezvous;
+
+    void _carregarChave();
+    QCoro::Task<> _girarQr();
 };
 
 class PainelReceber : public QWidget {
@@ -92,7 +93,6 @@ public:
     explicit PainelReceber(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
 
     QCoro::Task<> porCodigoParaTeste();
-    QCoro::Task<> _aplicar(Pacote pacote);
 
     QLineEdit* campo() const { return _campo; }
     QPushButton* botao() const { return _botao; }
@@ -106,6 +106,8 @@ private:
     QPushButton* _botao;
     QLabel* _erro;
     QLabel* _sucesso;
+
+    QCoro::Task<> _aplicar(Pacote pacote);
 };
 
 class PareamentoPage : public QWidget {

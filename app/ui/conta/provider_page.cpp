@@ -180,12 +180,12 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
     if (perfil) {
-        _p = perfil->copy();
+        pParaTeste = perfil->copy();
         _editando = true;
         _casaEmbutida = _provedores.ehDaCasa(*perfil);
     } else {
         const Preset& origem = preset ? *preset : presets::todos().last();
-        _p = origem.toProfile(app_state::newId());
+        pParaTeste = origem.toProfile(app_state::newId());
     }
     _criarCampos();
 
@@ -216,7 +216,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
             if (pagina->_campoChave->text().isEmpty()) pagina->_campoChave->setText(chave);
             pagina->chaveCarregadaParaTeste = true;
         };
-        assincrono::soltar(lerChave(eu, _p.id), u"[provedores] nao li a chave guardada: "_qs);
+        assincrono::soltar(lerChave(eu, pParaTeste.id), u"[provedores] nao li a chave guardada: "_qs);
     } else {
         chaveCarregadaParaTeste = true;
     }
@@ -256,7 +256,7 @@ ProviderPage::ProviderPage(const Preset* preset, std::optional<ProviderProfile> 
     connect(&_naTela.avisos, &tema::Avisos::mudou, this, &ProviderPage::_montar);
     if (ehOficial()) {
         AtualizadorDeProvedores& atualizador = _naTela.atualizador;
-        _atualizandoVisto = atualizador.estadoDe(_p.runtimeId).atualizando;
+        _atualizandoVisto = atualizador.estadoDe(pParaTeste.runtimeId).atualizando;
         connect(&atualizador, &AtualizadorDeProvedores::mudou, this, &ProviderPage::_atualizacaoMudou);
         assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);
     }
@@ -276,7 +276,7 @@ QString ProviderPage::titulo() const {
 }
 
 bool ProviderPage::_ehServidorLocal() const {
-    const QString id = _p.presetId.value_or(QString());
+    const QString id = pParaTeste.presetId.value_or(QString());
     return id == u"ollama" || id == u"lmstudio" || id == u"llamacpp";
 }
 
@@ -289,14 +289,14 @@ QPushButton* ProviderPage::botao(const QString& nome) const {
 }
 
 void ProviderPage::_criarCampos() {
-    _nome = new QLineEdit(_p.name, this);
+    _nome = new QLineEdit(pParaTeste.name, this);
     _nome->setObjectName(QStringLiteral("nome"));
     _nome->setReadOnly(_casaEmbutida);
-    _url = new QLineEdit(_p.baseUrl, this);
+    _url = new QLineEdit(pParaTeste.baseUrl, this);
     _url->setObjectName(QStringLiteral("urlBase"));
     // A server of the person's own gets a neutral example: the house address there reads as
     // the value to type.
-    _url->setPlaceholderText(_p.presetId.value_or(QString()) == u"custom"
+    _url->setPlaceholderText(pParaTeste.presetId.value_or(QString()) == u"custom"
                                  ? u"https://api.example.com/v1"_qs
                                  : QString::fromUtf16(presets::kBaseUrlDaCasa));
     _campoChave = new QLineEdit(this);
@@ -311,7 +311,7 @@ void ProviderPage::_criarCampos() {
         _chaveOculta = !_chaveOculta;
         _atualizarVista();
     });
-    _modelo = new QLineEdit(_p.model, this);
+    _modelo = new QLineEdit(pParaTeste.model, this);
     _modelo->setObjectName(QStringLiteral("modelo"));
     _buscarModelos = _modelo->addAction(QIcon(), QLineEdit::TrailingPosition);
     _buscarModelos->setObjectName(QStringLiteral("buscarModelos"));
@@ -321,14 +321,16 @@ void ProviderPage::_criarCampos() {
     connect(_modelo, &QLineEdit::textChanged, this, [this] {
         if (_lugarDoCartao) _atualizarVista();
     });
-    _sistema = new QPlainTextEdit(_p.systemPrompt, this);
+    _sistema = new QPlainTextEdit(pParaTeste.systemPrompt, this);
     _sistema->setObjectName(QStringLiteral("instrucaoDeSistema"));
     const auto digitos = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
-    _voltas = new QLineEdit(_p.voltasFerramenta ? QString::number(*_p.voltasFerramenta) : QString(), this);
+    _voltas = new QLineEdit(
+        pParaTeste.voltasFerramenta ? QString::number(*pParaTeste.voltasFerramenta) : QString(), this);
     _voltas->setObjectName(QStringLiteral("voltasDeFerramenta"));
     _voltas->setValidator(digitos);
     _minutos = new QLineEdit(
-        _p.minutosCicloFerramentas ? QString::number(*_p.minutosCicloFerramentas) : QString(), this);
+        pParaTeste.minutosCicloFerramentas ? QString::number(*pParaTeste.minutosCicloFerramentas) : QString(),
+        this);
     _minutos->setObjectName(QStringLiteral("minutosDoCiclo"));
     _minutos->setValidator(digitos);
     for (QWidget* w :
@@ -514,16 +516,17 @@ QWidget* ProviderPage::_campoVisiveis() {
 }
 
 QString ProviderPage::textoDosVisiveis() const {
-    if (_p.models.isEmpty()) return t(u"Buscar modelos");
-    if (_p.temFiltroDeModelos())
-        return QString::number(_p.modelosParaMostrar().size()) + u'/' + QString::number(_p.models.size());
-    return t(u"Todos") + u" (" + QString::number(_p.models.size()) + u')';
+    if (pParaTeste.models.isEmpty()) return t(u"Buscar modelos");
+    if (pParaTeste.temFiltroDeModelos())
+        return QString::number(pParaTeste.modelosParaMostrar().size()) + u'/' +
+               QString::number(pParaTeste.models.size());
+    return t(u"Todos") + u" (" + QString::number(pParaTeste.models.size()) + u')';
 }
 
 void ProviderPage::_montarFormulario(QVBoxLayout* coluna) {
     const tema::Cores& cores = tema::atual().cores();
-    const Preset* preset = presets::presetById(_p.presetId);
-    const QString presetId = _p.presetId.value_or(QString());
+    const Preset* preset = presets::presetById(pParaTeste.presetId);
+    const QString presetId = pParaTeste.presetId.value_or(QString());
     const bool daCasaPreset = preset && preset->daCasa;
 
     if (daCasaPreset) {
@@ -563,9 +566,9 @@ void ProviderPage::_montarFormulario(QVBoxLayout* coluna) {
         identidade << _campo(
             t(u"Chave de API"), _campoChave,
             t(u"Guardada criptografada no aparelho. Nunca sai daqui a não ser para o provedor."));
-        if (_p.keyUrl && !_p.keyUrl->trimmed().isEmpty()) {
-            const QUrl url(*_p.keyUrl);
-            const QString host = url.isValid() && !url.host().isEmpty() ? url.host() : *_p.keyUrl;
+        if (pParaTeste.keyUrl && !pParaTeste.keyUrl->trimmed().isEmpty()) {
+            const QUrl url(*pParaTeste.keyUrl);
+            const QString host = url.isValid() && !url.host().isEmpty() ? url.host() : *pParaTeste.keyUrl;
             auto* link = componentes::botao(t(u"Pegar uma chave em") + u' ' + host);
             link->setObjectName(QStringLiteral("pegarChave"));
             link->setIcon(recursos::iconeDaInterface(QStringLiteral("chave"), cores.primaria));
@@ -595,34 +598,36 @@ void ProviderPage::_montarFormulario(QVBoxLayout* coluna) {
         _sistema->setMaximumHeight(alturaDaLinha * linhas + 2 * tema::espaco::m + 4);
         comportamento << _campo(t(u"Instrução de sistema (opcional)"), _sistema);
     }
-    const double temperatura = _p.temperature.value_or(0.7);
-    comportamento << _par(
-        _chave(
-            t(u"Enviar imagens (visão)"), t(u"Desligue se o modelo não aceitar imagens."), _p.supportsVision,
-            [this](bool v) { _p.supportsVision = v; }, QStringLiteral("visao")),
-        _deslizador(
-            t(u"Temperatura"), formatos::formatarNumero(temperatura, 1), 0, 20,
-            int(std::lround(temperatura * 10)),
-            [this](int v) {
-                _p.temperature = v / 10.0;
-                if (auto* m = findChild<QLabel*>(QStringLiteral("temperaturaValor")))
-                    m->setText(formatos::formatarNumero(v / 10.0, 1));
-            },
-            // The value in the language's own decimals: 0,7 in Portuguese, 0.7 in English.
-            [](int v) { return formatos::formatarNumero(v / 10.0, 1); }, QStringLiteral("temperatura")));
+    const double temperatura = pParaTeste.temperature.value_or(0.7);
+    comportamento << _par(_chave(
+                              t(u"Enviar imagens (visão)"), t(u"Desligue se o modelo não aceitar imagens."),
+                              pParaTeste.supportsVision, [this](bool v) { pParaTeste.supportsVision = v; },
+                              QStringLiteral("visao")),
+                          _deslizador(
+                              t(u"Temperatura"), formatos::formatarNumero(temperatura, 1), 0, 20,
+                              int(std::lround(temperatura * 10)),
+                              [this](int v) {
+                                  pParaTeste.temperature = v / 10.0;
+                                  if (auto* m = findChild<QLabel*>(QStringLiteral("temperaturaValor")))
+                                      m->setText(formatos::formatarNumero(v / 10.0, 1));
+                              },
+                              // The value in the language's own decimals: 0,7 in Portuguese, 0.7 in English.
+                              [](int v) { return formatos::formatarNumero(v / 10.0, 1); },
+                              QStringLiteral("temperatura")));
     comportamento << _par(
         _chave(
             t(u"Pesquisar na internet"), t(u"Oferece busca web quando ela estiver ligada na conversa."),
-            _p.supportsWeb, [this](bool v) { _p.supportsWeb = v; }, QStringLiteral("pesquisarNaInternet")),
+            pParaTeste.supportsWeb, [this](bool v) { pParaTeste.supportsWeb = v; },
+            QStringLiteral("pesquisarNaInternet")),
         _chave(
             t(u"Gerar imagens"), t(u"Usa /v1/images/generations com o mesmo modelo selecionado no chat."),
-            _p.supportsImageGeneration, [this](bool v) { _p.supportsImageGeneration = v; },
+            pParaTeste.supportsImageGeneration, [this](bool v) { pParaTeste.supportsImageGeneration = v; },
             QStringLiteral("gerarImagens")));
     comportamento << _chave(
         t(u"Usar quando os créditos do motor acabarem"),
         t(u"O Lumora só muda para este provedor quando a rota escolhida confirmar crédito ou "
           u"cota esgotados."),
-        _p.fallbackCoding, [this](bool v) { _p.fallbackCoding = v; },
+        pParaTeste.fallbackCoding, [this](bool v) { pParaTeste.fallbackCoding = v; },
         QStringLiteral("usarQuandoCreditosAcabarem"));
     coluna->addWidget(_secao(t(u"Comportamento"), nullptr, comportamento));
 
@@ -634,26 +639,27 @@ void ProviderPage::_montarFormulario(QVBoxLayout* coluna) {
         recomendado->setObjectName(QStringLiteral("recomendado"));
         connect(recomendado, &QPushButton::clicked, this, &ProviderPage::_recomendado);
         acaoAvancado = recomendado;
-        const qint64 limite = _p.resumoLimite.value_or(models::limiteDeResumoRecomendado(_p.presetId));
+        const qint64 limite =
+            pParaTeste.resumoLimite.value_or(models::limiteDeResumoRecomendado(pParaTeste.presetId));
         const int passo = int(std::clamp<qint64>((limite + 2'000) / 4'000, 1, 15));
         auto milhares = [](int passo) { return QString::number(passo * 4); };
         _linhaResumo = _deslizador(
             t(u"Resumir a partir de"), milhares(passo) + u'k', 1, 15, passo,
             [this, milhares](int v) {
-                _p.resumoLimite = qint64(v) * 4'000;
+                pParaTeste.resumoLimite = qint64(v) * 4'000;
                 if (auto* m = findChild<QLabel*>(QStringLiteral("resumirAPartirDeValor")))
                     m->setText(milhares(v) + u'k');
             },
             [milhares](int v) { return t(u"{n} mil tokens").replace(u"{n}"_qs, milhares(v)); },
             QStringLiteral("resumirAPartirDe"));
-        _linhaResumo->setVisible(_p.autoResumo.value_or(true));
+        _linhaResumo->setVisible(pParaTeste.autoResumo.value_or(true));
         avancado << _par(
             _chave(
                 t(u"Resumir conversa longa automaticamente"),
                 t(u"O começo da conversa vira um resumo e para de ser reenviado a cada pergunta."),
-                _p.autoResumo.value_or(true),
+                pParaTeste.autoResumo.value_or(true),
                 [this](bool v) {
-                    _p.autoResumo = v;
+                    pParaTeste.autoResumo = v;
                     if (_linhaResumo) _linhaResumo->setVisible(v);
                 },
                 QStringLiteral("resumirAutomaticamente")),
@@ -845,19 +851,19 @@ ProviderPage::abrir(const Preset* preset, std::optional<ProviderProfile> perfil,
 
 ProviderProfile& ProviderPage::_collect() {
     const QString nome = _nome->text().trimmed();
-    _p.name = nome.isEmpty() ? QStringLiteral("Provedor") : nome;
-    _p.baseUrl = _url->text().trimmed();
-    _p.model = _modelo->text().trimmed();
-    _p.systemPrompt = _sistema->toPlainText().trimmed();
+    pParaTeste.name = nome.isEmpty() ? QStringLiteral("Provedor") : nome;
+    pParaTeste.baseUrl = _url->text().trimmed();
+    pParaTeste.model = _modelo->text().trimmed();
+    pParaTeste.systemPrompt = _sistema->toPlainText().trimmed();
     auto inteiro = [](const QLineEdit* campo) -> std::optional<qint64> {
         bool ok = false;
         const qint64 v = campo->text().trimmed().toLongLong(&ok);
         if (!ok || v < 1) return std::nullopt;
         return v;
     };
-    _p.voltasFerramenta = inteiro(_voltas);
-    _p.minutosCicloFerramentas = inteiro(_minutos);
-    return _p;
+    pParaTeste.voltasFerramenta = inteiro(_voltas);
+    pParaTeste.minutosCicloFerramentas = inteiro(_minutos);
+    return pParaTeste;
 }
 
 QCoro::Task<> ProviderPage::_test() {
@@ -889,13 +895,13 @@ QCoro::Task<> ProviderPage::_test() {
         const QStringList modelos = co_await transporte->models(chave, perfil);
         if (!eu) co_return;
         perfil.models = modelos;
-        _p.models = modelos;
+        pParaTeste.models = modelos;
         const bool semModelo =
             perfil.model.trimmed().isEmpty() || (oficial && !modelos.contains(perfil.model));
         if (semModelo && !modelos.isEmpty()) {
             perfil.model =
                 modelos.contains(QStringLiteral("Lumora")) ? QStringLiteral("Lumora") : modelos.first();
-            _p.model = perfil.model;
+            pParaTeste.model = perfil.model;
             _modelo->setText(perfil.model);
         }
         if (oficial) {
@@ -930,7 +936,7 @@ QCoro::Task<> ProviderPage::_test() {
             co_await _provedores.salvarProvedor(guardar);
             if (!eu) co_return;
         }
-        _p = perfil;
+        pParaTeste = perfil;
         redesenhar = !oficial;
         QStringList linhas;
         linhas << t(u"{n} modelo(s) disponíveis.").replace(u"{n}"_qs, QString::number(modelos.size()));
@@ -1038,7 +1044,7 @@ QCoro::Task<> ProviderPage::_remover() {
     const Confirmacao pedir = confirmacao();
     const bool sim = co_await pedir(this, titulo, texto, confirmar);
     if (!eu || !sim) co_return;
-    const QString id = _p.id;
+    const QString id = pParaTeste.id;
     ocupadoParaTeste = true;
     mensagemParaTeste.reset();
     _atualizarVista();
@@ -1073,7 +1079,7 @@ QCoro::Task<> ProviderPage::_detectarServidorLocal() {
     _definirMensagem(t(u"Procurando servidores neste computador…"), true);
     _atualizarVista();
     try {
-        const std::optional<QString> somente = _p.presetId;
+        const std::optional<QString> somente = pParaTeste.presetId;
         const QList<ProvedorLocalEncontrado> achados = co_await ProvedoresLocais::detectar(somente);
         if (!eu) co_return;
         if (achados.isEmpty()) {
@@ -1084,8 +1090,8 @@ QCoro::Task<> ProviderPage::_detectarServidorLocal() {
         } else {
             const ProvedorLocalEncontrado& s = achados.first();
             _url->setText(s.baseUrl);
-            ProvedoresLocais::aplicarAoPerfil(_p, s);
-            if (!s.modelos.isEmpty()) _modelo->setText(_p.model);
+            ProvedoresLocais::aplicarAoPerfil(pParaTeste, s);
+            if (!s.modelos.isEmpty()) _modelo->setText(pParaTeste.model);
             _definirMensagem(s.modelos.isEmpty() ? t(u"{nome} encontrado.").replace(u"{nome}"_qs, s.nome)
                                                  : t(u"{nome} encontrado · {n} modelo(s).")
                                                        .replace(u"{nome}"_qs, s.nome)
@@ -1102,8 +1108,8 @@ QCoro::Task<> ProviderPage::_detectarServidorLocal() {
 }
 
 void ProviderPage::_abrirLoginConta() {
-    if (!_p.keyUrl || _p.keyUrl->trimmed().isEmpty()) return;
-    const QString endereco = _p.keyUrl->trimmed();
+    if (!pParaTeste.keyUrl || pParaTeste.keyUrl->trimmed().isEmpty()) return;
+    const QString endereco = pParaTeste.keyUrl->trimmed();
     bool abriu = false;
     try {
         abriu = abridorDeEnderecos()(QUrl(endereco));
@@ -1114,12 +1120,12 @@ void ProviderPage::_abrirLoginConta() {
 
 QCoro::Task<> ProviderPage::_pickModel() {
     QPointer<ProviderPage> eu(this);
-    if (_p.models.isEmpty()) {
+    if (pParaTeste.models.isEmpty()) {
         co_await _test();
         if (!eu) co_return;
     }
-    if (_p.models.isEmpty() || ocupadoParaTeste) co_return;
-    const QStringList modelos = _p.models;
+    if (pParaTeste.models.isEmpty() || ocupadoParaTeste) co_return;
+    const QStringList modelos = pParaTeste.models;
     const QString atual = _modelo->text();
     const bool ehLargo = largo();
     largura::OpcoesDoPainel opcoes;
@@ -1141,20 +1147,20 @@ QCoro::Task<> ProviderPage::_pickModel() {
     const auto escolhido = co_await largura::abrirPainel(this, std::move(construir), opcoes);
     if (!eu || !escolhido) co_return;
     _modelo->setText(escolhido->toString());
-    _p.model = escolhido->toString().trimmed();
+    pParaTeste.model = escolhido->toString().trimmed();
     _atualizarVista();
 }
 
 QCoro::Task<> ProviderPage::_escolherVisiveis() {
     QPointer<ProviderPage> eu(this);
-    if (_p.models.isEmpty()) {
+    if (pParaTeste.models.isEmpty()) {
         co_await _test();
         if (!eu) co_return;
     }
-    if (_p.models.isEmpty() || ocupadoParaTeste) co_return;
-    const QStringList modelos = _p.models;
-    const std::optional<QStringList> atuais = _p.modelosVisiveis;
-    const QString presetId = _p.presetId.value_or(QString());
+    if (pParaTeste.models.isEmpty() || ocupadoParaTeste) co_return;
+    const QStringList modelos = pParaTeste.models;
+    const std::optional<QStringList> atuais = pParaTeste.modelosVisiveis;
+    const QString presetId = pParaTeste.presetId.value_or(QString());
     largura::OpcoesDoPainel opcoes;
     opcoes.largura = 520;
     opcoes.altura = 600;
@@ -1174,25 +1180,25 @@ QCoro::Task<> ProviderPage::_escolherVisiveis() {
     if (!eu || !resultado) co_return;
     const QStringList lista = resultado->toStringList();
     if (lista.isEmpty())
-        _p.modelosVisiveis.reset();
+        pParaTeste.modelosVisiveis.reset();
     else
-        _p.modelosVisiveis = lista;
+        pParaTeste.modelosVisiveis = lista;
     _atualizarVista();
 }
 
 void ProviderPage::_recomendado() {
-    _p.autoResumo = true;
-    _p.resumoLimite = models::limiteDeResumoRecomendado(_p.presetId);
+    pParaTeste.autoResumo = true;
+    pParaTeste.resumoLimite = models::limiteDeResumoRecomendado(pParaTeste.presetId);
     _montar();
 }
 
 QWidget* ProviderPage::_matrizCertificacaoCode() {
     QString modelo = _modelo->text().trimmed();
-    if (modelo.isEmpty()) modelo = _p.model.trimmed();
+    if (modelo.isEmpty()) modelo = pParaTeste.model.trimmed();
     if (modelo.isEmpty()) return nullptr;
-    const QString assinatura =
-        CertificacaoDeModelo::assinaturaAmbiente(modelo, _p, ehOficial() ? _versaoInstalada : QString());
-    const CertificacaoCode veredicto = CertificacaoDeModelo::avaliar(_p, modelo, assinatura);
+    const QString assinatura = CertificacaoDeModelo::assinaturaAmbiente(
+        modelo, pParaTeste, ehOficial() ? _versaoInstalada : QString());
+    const CertificacaoCode veredicto = CertificacaoDeModelo::avaliar(pParaTeste, modelo, assinatura);
     if (veredicto.provas.empty()) return nullptr;
     return new CartaoDeHomologacao(veredicto);
 }

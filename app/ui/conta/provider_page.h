@@ -156,9 +156,6 @@ public:
 
     // One installation attempt (at opening and by "Tentar novamente").
     QCoro::Task<> instalarParaTeste();
-    // Closes the dialog, cancelling a running installation first.
-    void _fechar();
-    double _progressoVisual() const;
     // "mm:ss", minutes past 59 when needed.
     static QString tempo(qint64 ms);
 
@@ -200,6 +197,10 @@ private:
     QPushButton* _tentarDeNovo = nullptr;
     QPushButton* _cancelar = nullptr;
     QPushButton* _continuar = nullptr;
+
+    // Closes the dialog, cancelling a running installation first.
+    void _fechar();
+    double _progressoVisual() const;
 };
 
 // ---- The certification card
@@ -263,18 +264,13 @@ public:
     static Confirmacao& confirmacao();
 
     // ---- state
-    ProviderProfile _p;
-    bool _editando = false;
+    ProviderProfile pParaTeste;
     bool ocupadoParaTeste = false;
-    bool _chaveOculta = true;
     std::optional<QString> mensagemParaTeste;
     bool sucessoParaTeste = false;
     // the official client
     std::optional<EstadoRuntimeOficial> estadoContaParaTeste;
-    QString _versaoInstalada;
-    bool _atualizandoVisto = false;
     std::unique_ptr<relogio::Temporizador> vigiaParaTeste;
-    std::optional<qint64> _inicioDaVigia;
     bool aguardandoLoginParaTeste = false;
     // The stored key has reached the key field (an edited profile's key is read at opening).
     bool chaveCarregadaParaTeste = false;
@@ -282,35 +278,15 @@ public:
     bool chaveIlegivelParaTeste = false;
 
     // ---- derived values
-    bool ehOficial() const { return _p.usaContaOficial(); }
+    bool ehOficial() const { return pParaTeste.usaContaOficial(); }
     bool casaEmbutida() const { return _casaEmbutida; }
-    bool _ehServidorLocal() const;
     bool largo() const;
     // The text of the visible-models field.
     QString textoDosVisiveis() const;
     QString titulo() const;
 
     // ---- operations
-    ProviderProfile& _collect();
-    QCoro::Task<> _test();
-    QCoro::Task<> _save();
-    QCoro::Task<> _remover();
-    QCoro::Task<> _detectarServidorLocal();
-    QCoro::Task<> _pickModel();
-    QCoro::Task<> _escolherVisiveis();
-    void _abrirLoginConta();
-    // The certification card for the model of the field (or the profile); none when
-    // there is no model or no probe result.
-    QWidget* _matrizCertificacaoCode();
-    void _recomendado();
-    // The official client
-    QCoro::Task<> _carregarEstadoConta();
-    QCoro::Task<> _recarregarModelosDaConta();
     QCoro::Task<> conectarContaOficialParaTeste();
-    QCoro::Task<> _salvarPerfilOficial();
-    void _vigiarLogin();
-    QCoro::Task<> _desconectarContaOficial();
-    void _atualizacaoMudou();
     // Reads of the client state started and in flight (one at a time).
     int leiturasDoEstado() const { return _leiturasIniciadas; }
     bool lendoEstado() const { return _lendoEstado; }
@@ -392,4 +368,32 @@ private:
     QVBoxLayout* _lugarDoStatus = nullptr;
     QVBoxLayout* _lugarDoCartao = nullptr;
     QVariantAnimation* _giro = nullptr;
+
+    bool _editando = false;
+    bool _chaveOculta = true;
+    QString _versaoInstalada;
+    bool _atualizandoVisto = false;
+    std::optional<qint64> _inicioDaVigia;
+    bool _ehServidorLocal() const;
+    ProviderProfile& _collect();
+    QCoro::Task<> _test();
+    QCoro::Task<> _save();
+    QCoro::Task<> _remover();
+    QCoro::Task<> _detectarServidorLocal();
+    QCoro::Task<> _pickModel();
+    QCoro::Task<> _escolherVisiveis();
+    void _abrirLoginConta();
+
+    // The certification card for the model of the field (or the profile); none when
+    // there is no model or no probe result.
+    QWidget* _matrizCertificacaoCode();
+    void _recomendado();
+
+    // The official client
+    QCoro::Task<> _carregarEstadoConta();
+    QCoro::Task<> _recarregarModelosDaConta();
+    QCoro::Task<> _salvarPerfilOficial();
+    void _vigiarLogin();
+    QCoro::Task<> _desconectarContaOficial();
+    void _atualizacaoMudou();
 };

@@ -79,13 +79,14 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
     // Header
     auto* cabeca = new QHBoxLayout;
     cabeca->setSpacing(tema::espaco::m);
-    cabeca->addWidget(new MarcaDoProvedor(_p.model, _p, 44), 0, Qt::AlignTop);
+    cabeca->addWidget(new MarcaDoProvedor(pParaTeste.model, pParaTeste, 44), 0, Qt::AlignTop);
     auto* nomes = new QVBoxLayout;
     nomes->setSpacing(tema::espaco::xs);
-    auto* nome = componentes::rotulo(_p.name, "tituloDePagina");
+    auto* nome = componentes::rotulo(pParaTeste.name, "tituloDePagina");
     nome->setObjectName(QStringLiteral("nomeDoPerfil"));
     nomes->addWidget(nome);
-    if (const Preset* preset = presets::presetById(_p.presetId); preset && !preset->description.isEmpty())
+    if (const Preset* preset = presets::presetById(pParaTeste.presetId);
+        preset && !preset->description.isEmpty())
         nomes->addWidget(componentes::rotulo(idioma::t(preset->description), "secundario"));
     cabeca->addLayout(nomes, 1);
     coluna->addLayout(cabeca);
@@ -148,15 +149,15 @@ void ProviderPage::_montarOficial(QVBoxLayout* coluna) {
     coluna->addWidget(caixa);
 
     if (e && e->instalado)
-        coluna->addWidget(new BlocoDeVersaoDoProvedor(_p.runtimeId, false, nullptr, _naTela));
+        coluna->addWidget(new BlocoDeVersaoDoProvedor(pParaTeste.runtimeId, false, nullptr, _naTela));
 
-    if (conectado && !_p.models.isEmpty()) {
+    if (conectado && !pParaTeste.models.isEmpty()) {
         coluna->addWidget(componentes::rotulo(t(u"Modelos disponíveis"), "legenda"));
         auto* fichas = new LinhaDeFichas;
         fichas->setObjectName(QStringLiteral("modelosDaConta"));
-        for (const QString& m : std::as_const(_p.models)) {
-            const bool padrao = m == _p.model;
-            auto* ficha = componentes::rotulo(_provedores.rotuloDoModelo(m, _p.presetId));
+        for (const QString& m : std::as_const(pParaTeste.models)) {
+            const bool padrao = m == pParaTeste.model;
+            auto* ficha = componentes::rotulo(_provedores.rotuloDoModelo(m, pParaTeste.presetId));
             ficha->setWordWrap(false);
             ficha->setObjectName(padrao ? QStringLiteral("modeloPadrao") : QStringLiteral("modelo"));
             ficha->setStyleSheet(
@@ -215,7 +216,7 @@ QCoro::Task<> ProviderPage::_carregarEstadoConta() {
         _releitura = false;
         const quint64 geracao = ++_geracaoDoEstado;
         ++_leiturasIniciadas;
-        const QString runtime = _p.runtimeId;
+        const QString runtime = pParaTeste.runtimeId;
         auto lerEstado = RuntimeOficial::estado(runtime);
         auto lerVersao = RuntimeOficial::versaoInstalada(runtime);
         const EstadoRuntimeOficial novo = co_await std::move(lerEstado);
@@ -251,25 +252,25 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
     try {
         std::optional<ProviderProfile> guardado;
         for (const ProviderProfile& p : _provedores.provedores())
-            if (p.id == _p.id) guardado = p;
+            if (p.id == pParaTeste.id) guardado = p;
         if (guardado) {
             const ProviderProfile buscar = *guardado;
             co_await _provedores.buscarModelos(buscar);
             if (!eu) co_return;
             for (const ProviderProfile& p : _provedores.provedores())
-                if (p.id == _p.id) {
-                    _p.models = p.models;
-                    _p.model = p.model;
-                    _p.modelInfo = p.modelInfo;
-                    _modelo->setText(_p.model);
+                if (p.id == pParaTeste.id) {
+                    pParaTeste.models = p.models;
+                    pParaTeste.model = p.model;
+                    pParaTeste.modelInfo = p.modelInfo;
+                    _modelo->setText(pParaTeste.model);
                 }
         } else {
-            ProviderProfile perfil = _p;
+            ProviderProfile perfil = pParaTeste;
             const QStringList modelos = co_await RuntimeOficial::modelos(perfil);
             if (!eu) co_return;
-            _p.models = modelos;
-            _p.model = perfil.model;
-            _p.modelInfo = perfil.modelInfo;
+            pParaTeste.models = modelos;
+            pParaTeste.model = perfil.model;
+            pParaTeste.modelInfo = perfil.modelInfo;
         }
     } catch (...) {
         // The previous list stays.
@@ -278,12 +279,12 @@ QCoro::Task<> ProviderPage::_recarregarModelosDaConta() {
 }
 
 void ProviderPage::_atualizacaoMudou() {
-    const bool agora = _naTela.atualizador.estadoDe(_p.runtimeId).atualizando;
+    const bool agora = _naTela.atualizador.estadoDe(pParaTeste.runtimeId).atualizando;
     const bool terminou = _atualizandoVisto && !agora;
     _atualizandoVisto = agora;
     if (!terminou || _fechado) return;
     for (const ProviderProfile& p : _provedores.provedores())
-        if (p.id == _p.id && p.runtimeId == _p.runtimeId) _p.modelInfo = p.modelInfo;
+        if (p.id == pParaTeste.id && p.runtimeId == pParaTeste.runtimeId) pParaTeste.modelInfo = p.modelInfo;
     assincrono::soltar(_carregarEstadoConta(), u"[provedores] nao li o estado do cliente oficial: "_qs);
 }
 
@@ -301,7 +302,7 @@ QCoro::Task<> ProviderPage::conectarContaOficialParaTeste() {
     QPointer<ProviderPage> eu(this);
     ocupadoParaTeste = true;
     _atualizarVista();
-    const QString runtime = _p.runtimeId;
+    const QString runtime = pParaTeste.runtimeId;
     try {
         EstadoRuntimeOficial e = co_await RuntimeOficial::estado(runtime);
         if (!eu) co_return;
@@ -310,7 +311,7 @@ QCoro::Task<> ProviderPage::conectarContaOficialParaTeste() {
         _atualizarVista();
         bool seguir = true;
         if (!e.instalado) {
-            const QString nome = _p.name;
+            const QString nome = pParaTeste.name;
             const bool instalado = co_await DialogoInstalacaoOficial::abrir(this, runtime, nome);
             if (!eu) co_return;
             seguir = instalado;
@@ -392,7 +393,7 @@ QCoro::Task<> ProviderPage::_desconectarContaOficial() {
     ocupadoParaTeste = true;
     mensagemParaTeste.reset();
     _atualizarVista();
-    const QString runtime = _p.runtimeId;
+    const QString runtime = pParaTeste.runtimeId;
     try {
         const ResultadoLogoutRuntime r = co_await RuntimeOficial::desconectar(runtime);
         if (!eu) co_return;

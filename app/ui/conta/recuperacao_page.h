@@ -29,15 +29,6 @@ public:
     // Pushes the page on the root navigator; completes when it closes.
     static QCoro::Task<> abrir(Provedores& provedores = servicos::provedores());
 
-    // The short line a failed request shows.
-    static QString _humano(std::exception_ptr falha);
-
-    QCoro::Task<> _carregar();
-    QCoro::Task<> _mandarCodigo();
-    QCoro::Task<> _confirmar();
-    QCoro::Task<> _remover();
-    void _trocar();
-
     QString endereco;
     bool confirmado = false;
     bool carregando = true;
@@ -76,4 +67,12 @@ private:
     QLineEdit* _campoCodigo = nullptr;
     QPushButton* _confirmarBotao = nullptr;
     QLabel* _aviso = nullptr;
+
+    // The short line a failed request shows.
+    static QString _humano(std::exception_ptr falha);
+    QCoro::Task<> _carregar();
+    QCoro::Task<> _mandarCodigo();
+    QCoro::Task<> _confirmar();
+    QCoro::Task<> _remover();
+    void _trocar();
 };

@@ -115,10 +115,7 @@ public:
     // "Próxima na fila" at position 1 or less, else "Na fila · N".
     static QString rotuloDaPosicaoParaTeste(int posicao);
 
-    QCoro::Task<> _orientar();
-    QCoro::Task<> _cancelar();
     QCoro::Task<> abrirMenuParaTeste();
-    QCoro::Task<> _editar();
     QCoro::Task<> escolherParaTeste(QString valor);
 
 protected:
@@ -137,6 +134,10 @@ private:
     QWidget* _alca = nullptr;
     QLabel* _posicao = nullptr;
     QToolButton* _opcoes = nullptr;
+
+    QCoro::Task<> _orientar();
+    QCoro::Task<> _cancelar();
+    QCoro::Task<> _editar();
 };
 
 namespace painel_da_fila {

@@ -39,10 +39,6 @@ public:
     // How many times the rectangle was measured (scroll steps are coalesced).
     int medidas() const { return _medidas; }
 
-    void _entrar();
-    void _sair();
-    void _reposicionar();
-
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void showEvent(QShowEvent* evento) override;
@@ -59,4 +55,8 @@ private:
     QRect _retangulo;
     bool _reposicaoPendente = false;
     int _medidas = 0;
+
+    void _entrar();
+    void _sair();
+    void _reposicionar();
 };

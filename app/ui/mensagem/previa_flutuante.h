@@ -122,7 +122,6 @@ public:
     // The pointer rests on a link (as the text reports it), leaves it, or presses long.
     void _agendar(const QUrl& uri, const QPoint& global);
     void mostrarParaTeste(const QUrl& uri, const QPoint& global);
-    void _esconder();
 
 private:
     void _prepararTexto();
@@ -136,4 +135,6 @@ private:
     TextoRico* _texto = nullptr;
     PreviaFlutuante* _previa = nullptr;
     QUrl _uriDaPrevia;
+
+    void _esconder();
 };

@@ -28,8 +28,6 @@ public:
                                      ConversaAberta& aberta = servicos::conversaAberta(),
                                      QWidget* pai = nullptr);
 
-    // Loads the captured account's archived conversations again.
-    void _carregar();
     // Every change of the account session or the list: reloads only when the account or
     // the archived ids changed, and only while the page is on screen.
     void mudouParaTeste();
@@ -73,4 +71,7 @@ private:
     QStackedWidget* _pilha = nullptr;
     QVBoxLayout* _linhas = nullptr;
     QToolButton* _tentarDeNovo = nullptr;
+
+    // Loads the captured account's archived conversations again.
+    void _carregar();
 };

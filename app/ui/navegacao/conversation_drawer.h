@@ -262,16 +262,11 @@ private:
 public:
     // The folder flows (the folder menu's actions), also reachable alone.
     conversation_drawer::SituacaoDaPasta situacaoDaPasta(const std::optional<Projeto>& projeto) const;
-    QCoro::Task<> _acaoDaPasta(QWidget* cabecalho, QString valor, QString nome,
-                               std::optional<Projeto> projeto, int quantidade);
     QCoro::Task<> excluirPastaParaTeste(QString nome);
     QCoro::Task<> renomearPastaParaTeste(QString nome);
     QCoro::Task<> reconectarPastaParaTeste(Projeto projeto);
-    // A refused credential: asks the password, keeps it in the vault and reconnects.
-    QCoro::Task<> _corrigirCredencial(Projeto projeto, QString terminalId);
     QCoro::Task<> gerenciarArquivosParaTeste(Projeto projeto);
     void abrirPastaNoSistemaParaTeste(const Projeto& projeto);
-    QCoro::Task<> _reordenarPastas(QString arrastada, QString alvo);
     const QSet<QString>& reconectando() const { return pastasReconectando; }
 
 private:
@@ -316,4 +311,11 @@ private:
     ListaPreguicosa* _lista = nullptr;
     QLabel* _vazia = nullptr;
     MenuDaConta* _menuDaConta = nullptr;
+
+    QCoro::Task<> _acaoDaPasta(QWidget* cabecalho, QString valor, QString nome,
+                               std::optional<Projeto> projeto, int quantidade);
+
+    // A refused credential: asks the password, keeps it in the vault and reconnects.
+    QCoro::Task<> _corrigirCredencial(Projeto projeto, QString terminalId);
+    QCoro::Task<> _reordenarPastas(QString arrastada, QString alvo);
 };

@@ -38,10 +38,6 @@ public:
     // the folder check and the cloud look-up; then the periodic timer.
     void initState();
 
-    void _tarefasMudaram();
-    void _projetosMudaram();
-    void _autoConexaoMudou();
-    void _mosaicoMudou();
     // Once after the first frame; completes when done.
     QCoro::Task<> olharNuvemParaTeste();
 
@@ -73,4 +69,9 @@ private:
     QPointer<QWidget> _gaveta;
     bool _embutida = false;
     std::unique_ptr<relogio::Temporizador> _periodico;
+
+    void _tarefasMudaram();
+    void _projetosMudaram();
+    void _autoConexaoMudou();
+    void _mosaicoMudou();
 };

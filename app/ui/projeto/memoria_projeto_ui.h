@@ -148,7 +148,6 @@ public:
     ChipEstadoMemoriaProjeto* chip() const { return _chip; }
     // Called by the program's services when they changed (account, conversations).
     void mudou();
-    QCoro::Task<> _carregar();
 
 Q_SIGNALS:
     void carregado();
@@ -167,6 +166,8 @@ private:
     ChipEstadoMemoriaProjeto* _chip;
     // The page its chip opened, told when the accounts change.
     QPointer<MemoriaProjetoPage> _pagina;
+
+    QCoro::Task<> _carregar();
 };
 
 // The project memory page.

@@ -52,10 +52,6 @@ public:
     const std::optional<ConteudoConflitoGit>& conteudo() const { return _conteudo; }
     QPlainTextEdit* resultado() const { return _resultado; }
 
-    // Loads the selected file; an earlier load that ends later is set aside.
-    QCoro::Task<> _carregar();
-    // Saves the editor's text for the loaded file.
-    QCoro::Task<> _salvar();
     void selecionar(const QString& caminho);
 
 protected:
@@ -88,6 +84,12 @@ private:
     QPushButton* _usarRecebido = nullptr;
     QPushButton* _salvarBotao = nullptr;
     QWidget* _giradorDoSalvar = nullptr;
+
+    // Loads the selected file; an earlier load that ends later is set aside.
+    QCoro::Task<> _carregar();
+
+    // Saves the editor's text for the loaded file.
+    QCoro::Task<> _salvar();
 };
 
 namespace dialogo_conflitos_git {

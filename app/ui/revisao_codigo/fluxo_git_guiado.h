@@ -63,16 +63,6 @@ public:
     // The presses, as the buttons run them.
     QCoro::Task<>
     executarParaTeste(std::function<QCoro::Task<ResultadoDoFluxoGit>(const FluxoGit&)> operacao);
-    QCoro::Task<> _abrirConflitos();
-    QCoro::Task<> _comentarLinha();
-    QCoro::Task<> _mesclar();
-    QCoro::Task<> _reexecutar(CheckPullRequest check);
-    QCoro::Task<> _atualizarBranch();
-    QCoro::Task<> _comentar();
-    QCoro::Task<> _publicarEvidencias();
-    QCoro::Task<> _criarBranch();
-    QCoro::Task<> _commit();
-    QCoro::Task<> _abrirPr();
 
 private:
     QCoro::Task<> _pressionar(QCoro::Task<> passo);
@@ -99,6 +89,17 @@ private:
     int _pressoesConcluidas = 0;
 
     QVBoxLayout* _coluna = nullptr;
+
+    QCoro::Task<> _abrirConflitos();
+    QCoro::Task<> _comentarLinha();
+    QCoro::Task<> _mesclar();
+    QCoro::Task<> _reexecutar(CheckPullRequest check);
+    QCoro::Task<> _atualizarBranch();
+    QCoro::Task<> _comentar();
+    QCoro::Task<> _publicarEvidencias();
+    QCoro::Task<> _criarBranch();
+    QCoro::Task<> _commit();
+    QCoro::Task<> _abrirPr();
 };
 
 namespace fluxo_git_guiado {

@@ -84,8 +84,6 @@ public:
         qint64 periodoMs = 10'000, QWidget* pai = nullptr);
     ~RecursosDoExecutorLocal() override;
 
-    // One measurement: nothing while another runs.
-    QCoro::Task<> _medir();
     bool medido() const { return _medido; }
     bool medindo() const { return _medindo; }
     int medicoes() const { return _medicoes; }
@@ -117,4 +115,7 @@ private:
     };
     QHash<QString, Linha> _linhas;
     QLabel* _nota = nullptr;
+
+    // One measurement: nothing while another runs.
+    QCoro::Task<> _medir();
 };

@@ -116,10 +116,6 @@ public:
     ~TarefasLongasPage() override;
 
     bool acompanhar() const { return _acompanhar; }
-    // Of `MissoesLongas::tudo`, the missions of conversations the current account sees.
-    QList<MissaoLonga> _missoesVisiveis() const;
-    // The local account, the open conversation and its project, NUL-separated.
-    QString _contextoAtual() const;
     bool emPareadoParaTeste() const;
     bool comControlesParaTeste() const;
     AbaTarefasLongas abaParaTeste() const;
@@ -144,23 +140,15 @@ public:
 
     // The SSH host of the open conversation, while it runs on one; this computer otherwise.
     const std::optional<HardwareTarefaLonga>& hardwareSsh() const { return _hardwareSsh; }
-    HardwareTarefaLonga _hardwareEmUso() const;
     // The limits in force for the hardware in use, and those the recommended profile gives it.
     LimitesTarefaLonga limitesDaTelaParaTeste() const;
-    LimitesTarefaLonga _limitesRecomendados() const;
-    IdentidadeDoPerfilTarefaLonga _identidadeDoPerfil() const;
-    CapacidadesRemotas _capacidades() const;
     bool aplicandoRecurso() const { return _aplicandoRecurso; }
     const std::optional<DiagnosticoIsolamentoTarefa>& diagnosticoIsolamento() const {
         return _diagnosticoIsolamento;
     }
-    // Measures the SSH host of the open conversation once per connection.
-    QCoro::Task<> _sondarHardware();
     // A resource limit chosen in its field: refused with a notice when out of its bounds, else
     // stored as a custom limit and applied to running work.
     QCoro::Task<> alterarRecursoParaTeste(CampoRecursoTarefaLonga campo, qint64 valor);
-    // A profile chip: "Máximo" is confirmed first.
-    QCoro::Task<> _escolherPerfil(PerfilTarefaLonga perfil);
     QCoro::Task<> salvarEAplicarRecursoParaTeste(std::function<QCoro::Task<>()> salvar);
     // A confirmation of the "Máximo" profile (a dialog by default); true to go on.
     std::function<QCoro::Task<bool>(QWidget* dono)> confirmarMaximo;
@@ -231,4 +219,20 @@ private:
     QString _chaveDoAvancado;
     std::optional<bool> _avancadoAberto;
     std::shared_ptr<bool> _vivo;
+
+    // Of `MissoesLongas::tudo`, the missions of conversations the current account sees.
+    QList<MissaoLonga> _missoesVisiveis() const;
+
+    // The local account, the open conversation and its project, NUL-separated.
+    QString _contextoAtual() const;
+    HardwareTarefaLonga _hardwareEmUso() const;
+    LimitesTarefaLonga _limitesRecomendados() const;
+    IdentidadeDoPerfilTarefaLonga _identidadeDoPerfil() const;
+    CapacidadesRemotas _capacidades() const;
+
+    // Measures the SSH host of the open conversation once per connection.
+    QCoro::Task<> _sondarHardware();
+
+    // A profile chip: "Máximo" is confirmed first.
+    QCoro::Task<> _escolherPerfil(PerfilTarefaLonga perfil);
 };

@@ -101,8 +101,8 @@ TEST(PareamentoTest, CodesOfTheWrongLengthFailFirst) {
 }
 
 TEST(PareamentoTest, MatchesTheIndependentKnownAnswer) {
-    EXPECT_EQ(apoio::aguardar(Pareamento::_selar(QByteArray(kTextoDoVetor), 4102444800000, u"abcd-2345"_qs,
-                                                 bytesDe(0, 16), bytesDe(100, 12))),
+    EXPECT_EQ(apoio::aguardar(Pareamento::selar(QByteArray(kTextoDoVetor), 4102444800000, u"abcd-2345"_qs,
+                                                bytesDe(0, 16), bytesDe(100, 12))),
               QLatin1String(kEnvelopeDoVetor));
     EXPECT_EQ(apoio::aguardar(Pareamento::idDaCaixa(u"abcd 2345"_qs)), QLatin1String(kCaixaDoVetor));
     const Pacote aberto =
@@ -200,11 +200,11 @@ TEST(PareamentoTest, DamagedForeignOrExpiredEnvelopesFail) {
     // The package inside carries its own expiry too.
     const QByteArray velho = R"({"provedor":{"id":"p1"},"chave":"","criado_em":1,"expira_em":2})";
     const QString envelope =
-        apoio::aguardar(Pareamento::_selar(velho, 4102444800000, codigo, bytesDe(0, 16), bytesDe(0, 12)));
+        apoio::aguardar(Pareamento::selar(velho, 4102444800000, codigo, bytesDe(0, 16), bytesDe(0, 12)));
     EXPECT_EQ(erroDe(Pareamento::decifrar(envelope, codigo)), expirou);
     // A plaintext that is not a package reads as a wrong code.
     const QString semProvedor = apoio::aguardar(
-        Pareamento::_selar(R"({"chave":"x"})", 4102444800000, codigo, bytesDe(0, 16), bytesDe(0, 12)));
+        Pareamento::selar(R"({"chave":"x"})", 4102444800000, codigo, bytesDe(0, 16), bytesDe(0, 12)));
     EXPECT_EQ(erroDe(Pareamento::decifrar(semProvedor, codigo)), errado);
 }
 

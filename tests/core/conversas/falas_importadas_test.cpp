@@ -145,7 +145,7 @@ TEST(FalasImportadas, LegacyReadingKeepsBothCopiesAndIgnoresChannels) {
     EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemGenerica(semTipo), fala("user", ""));
     // Legacy text of a list: plain strings and typed blocks, one level only.
     EXPECT_EQ(
-        IdentidadeLegadaDaImportacao::_texto(lj(R"(["a",{"type":"TEXT","text":"b"},{"type":"tool_use"},3])")),
+        IdentidadeLegadaDaImportacao::texto(lj(R"(["a",{"type":"TEXT","text":"b"},{"type":"tool_use"},3])")),
         u"a\nb"_s);
     EXPECT_EQ(IdentidadeLegadaDaImportacao::mensagemDoEvento(lj(R"({"type":"system","message":{}})"),
                                                              u"gemini-cli"_s),
@@ -166,10 +166,10 @@ TEST(FalasImportadas, TextNestedPastTheDepthCapIsNotRead) {
     };
     const Json raso = aninhado(falas_importadas::kProfundidadeMaxima - 1);
     EXPECT_EQ(falas_importadas::textoVisivel(raso), u"segredo"_s);
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_texto(raso), u"segredo"_s);
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::texto(raso), u"segredo"_s);
     Json fundo = aninhado(10'000);
     EXPECT_EQ(falas_importadas::textoVisivel(fundo), QString());
-    EXPECT_EQ(IdentidadeLegadaDaImportacao::_texto(fundo), QString());
+    EXPECT_EQ(IdentidadeLegadaDaImportacao::texto(fundo), QString());
     // Moved in, never copied: copying a value this deep is itself a deep recursion.
     Json mensagem = Json::object();
     mensagem["role"] = "user";

@@ -92,7 +92,7 @@ TEST_F(LogLocalTest, RemovesSecretsAndCutsLongTexts) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        EXPECT_EQ(LogLocal::_limpar(c.entrada), c.saida);
+        EXPECT_EQ(LogLocal::limpar(c.entrada), c.saida);
     }
 
     log.registrar(u"evento Authorization: Bearer t0k"_qs, u"erro"_qs,

@@ -580,7 +580,7 @@ TEST(BuscaDeMencoesRegras, AnIndexUpdatedForTheChangedFilesAnswersAsAFreshOne) {
     // another in the same folder (which so stays), two arrive (one in new folders, one that may
     // not be offered), an unchanged file keeps its place.
     MapaDoProjeto depois = antes;
-    depois._candidatos.reset();
+    depois.candidatos.reset();
     depois.atualizadoEm = 1;
     QList<ArquivoIndexado> arquivos;
     for (const ArquivoIndexado& a : std::as_const(antes.arquivos)) {
@@ -601,7 +601,7 @@ TEST(BuscaDeMencoesRegras, AnIndexUpdatedForTheChangedFilesAnswersAsAFreshOne) {
     depois.arquivos = arquivos;
     ASSERT_TRUE(BuscaDeMencoes::prepararAPartirDe(antes, depois));
     MapaDoProjeto fresco = depois;
-    fresco._candidatos.reset();
+    fresco.candidatos.reset();
     BuscaDeMencoes::prepararCandidatos(fresco);
 
     const QStringList consultas = {QString(),  u"efemero"_s, u"vazia"_s,    u"logo"_s,   u"sozinha"_s, u"unico"_s,
@@ -626,12 +626,12 @@ TEST(BuscaDeMencoesRegras, AnIndexUpdatedForTheChangedFilesAnswersAsAFreshOne) {
 
     // Another root, or most files changed: a fresh build is due and nothing is done.
     MapaDoProjeto outraRaiz = depois;
-    outraRaiz._candidatos.reset();
+    outraRaiz.candidatos.reset();
     outraRaiz.raiz = u"/q"_s;
     EXPECT_FALSE(BuscaDeMencoes::prepararAPartirDe(antes, outraRaiz));
-    EXPECT_EQ(outraRaiz._candidatos, nullptr);
+    EXPECT_EQ(outraRaiz.candidatos, nullptr);
     MapaDoProjeto quaseTudo = antes;
-    quaseTudo._candidatos.reset();
+    quaseTudo.candidatos.reset();
     for (ArquivoIndexado& a : quaseTudo.arquivos)
         a.simbolos << u"function mais · linha 9"_s;
     EXPECT_FALSE(BuscaDeMencoes::prepararAPartirDe(antes, quaseTudo));
@@ -678,7 +678,7 @@ TEST(BuscaDeMencoesRegras, UpdatesOneAfterAnotherAnswerAsAFreshIndexEachTime) {
     for (const Passo& passo : passos) {
         SCOPED_TRACE(++n);
         MapaDoProjeto novo = mapa;
-        novo._candidatos.reset();
+        novo.candidatos.reset();
         novo.atualizadoEm = n;
         QList<ArquivoIndexado> arquivos;
         for (ArquivoIndexado a : std::as_const(mapa.arquivos)) {
@@ -692,7 +692,7 @@ TEST(BuscaDeMencoesRegras, UpdatesOneAfterAnotherAnswerAsAFreshIndexEachTime) {
         novo.arquivos = arquivos;
         ASSERT_TRUE(BuscaDeMencoes::prepararAPartirDe(mapa, novo));
         MapaDoProjeto fresco = novo;
-        fresco._candidatos.reset();
+        fresco.candidatos.reset();
         BuscaDeMencoes::prepararCandidatos(fresco);
         // The composer's own: a file kept since the first index, one come since, and a folder.
         const QList<MencaoPrompt> extras = {
@@ -745,7 +745,7 @@ TEST(BuscaDeMencoesRegras, SavesInARowAnswerAsAFreshIndexAndAskForOneOnceTheyOut
         SCOPED_TRACE(k);
         // Each save gives one file, in turn, forty symbols of its own.
         MapaDoProjeto novo = mapa;
-        novo._candidatos.reset();
+        novo.candidatos.reset();
         novo.atualizadoEm = k + 1;
         ArquivoIndexado& salvo = novo.arquivos[(k * 7) % novo.arquivos.size()];
         salvo = arquivo(salvo.caminho, u"salva%1"_s.arg(k), 40);
@@ -753,11 +753,11 @@ TEST(BuscaDeMencoesRegras, SavesInARowAnswerAsAFreshIndexAndAskForOneOnceTheyOut
             if (recusas) ++depoisDaRecusa;
         } else {
             ++recusas;
-            EXPECT_EQ(novo._candidatos, nullptr);
+            EXPECT_EQ(novo.candidatos, nullptr);
             BuscaDeMencoes::prepararCandidatos(novo);
         }
         MapaDoProjeto fresco = novo;
-        fresco._candidatos.reset();
+        fresco.candidatos.reset();
         BuscaDeMencoes::prepararCandidatos(fresco);
         for (const QString& q : {QString(), u"salva%1_3"_s.arg(k), u"salva%1"_s.arg(k - 1), u"base"_s,
                                  u"f05"_s, u"f02"_s, u"d1/"_s, u"s3"_s, u"zz"_s}) {

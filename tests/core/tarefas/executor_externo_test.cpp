@@ -149,7 +149,7 @@ TEST_F(Catalogo, TheFileIsTheTableInOrderAndAFailedWriteChangesNothing) {
     };
     // The folder is made when missing.
     QDir(QFileInfo(arquivo).absolutePath()).removeRecursively();
-    apoio::aguardar(cat()._persistir());
+    apoio::aguardar(cat().persistirParaTeste());
     EXPECT_EQ(lerArquivo(), R"({"schema":"lumora.executor-catalog.v1","executors":[]})");
 
     const auto a = ConfiguracaoExecutorExterno::fromJson(

@@ -124,7 +124,7 @@ TEST_F(MissoesArquivo, AWriteStoresVersionTwoNewestFirstAndALoadReadsItBack) {
     EXPECT_EQ(a.orcamentoMaximoCentavos, 250);
     ASSERT_EQ(a.marcos.size(), 1);
     // Loading records no milestone by itself.
-    aguardar(missoes()._persistir());
+    aguardar(missoes().persistirParaTeste());
     EXPECT_EQ(lerArquivo()["missoes"][1]["marcos"].size(), 1u);
 }
 
@@ -473,7 +473,7 @@ TEST_F(MissoesRegressao, AThumbsDownMakesOneScenarioAThumbsUpWithdrawsItAndOther
     EXPECT_EQ(missoes().regressoes().first().atualizadoEm, 3'000);
     EXPECT_FALSE(aguardar(missoes().revisarRegressao(5'000, false, u"reg-1000-1"_s)));
     // The file carries it.
-    aguardar(missoes()._persistir());
+    aguardar(missoes().persistirParaTeste());
     QFile f(MissoesLongas::caminhoDoArquivo());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const Json topo = json::ler(f.readAll());

@@ -128,7 +128,7 @@ TEST_F(PareamentoUi, TheCodeRotatesAndOnlyTheNewestBoxStays) {
         apoio::girarAte([&] { return painel->codigo.has_value() && !painel->codigoOcupado; }, 30'000));
     EXPECT_EQ(painel->chave, u"sk-1");
     EXPECT_EQ(servidor.caixasDePareamento.keys(), QStringList{*painel->idDaCaixa});
-    EXPECT_EQ(painel->_restaCodigo(), 30);
+    EXPECT_EQ(painel->restaCodigoParaTeste(), 30);
     EXPECT_TRUE(textos(*pagina).contains(Pareamento::formatar(*painel->codigo)));
     apoio::salvarCaptura(pagina.get(), u"pareamento_enviar_codigo"_qs);
 
@@ -222,7 +222,7 @@ TEST_F(PareamentoUi, TheQrTabDrawsOrExplainsWhyNot) {
     painel.findChild<QPushButton*>(u"abaQr"_qs)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return painel.textoQr.has_value() && !painel.qrOcupado; }, 30'000));
     EXPECT_TRUE(painel.textoQr->startsWith(u"lumorapair:1:"_qs));
-    EXPECT_EQ(painel._restaQr(), 60);
+    EXPECT_EQ(painel.restaQrParaTeste(), 60);
     EXPECT_FALSE(desenharQr(*painel.textoQr).isNull());
     EXPECT_EQ(publicacoes(), 1) << "the QR never touches the server";
     apoio::girarAte([] { return false; }, 50);

@@ -186,7 +186,7 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         digitar(pagina->campoChave(), u"sk-teste"_qs);
         digitar(pagina->campoModelo(), QString());
         digitar(pagina->campoVoltas(), QString::fromUtf8(c.voltas));
-        const QString id = pagina->_p.id;
+        const QString id = pagina->pParaTeste.id;
 
         clicar(*pagina, u"testar"_qs);
         ASSERT_TRUE(esperarLivre(*pagina));
@@ -195,7 +195,7 @@ TEST_F(PaginaDoProvedor, TestListsTheModelsAndSaveStoresTheProfileWithItsKeyInTh
         EXPECT_EQ(pagina->campoModelo()->text(), QString::fromUtf8(c.padrao));
         QStringList ordenados = c.modelos;
         ordenados.sort(); // the transport lists them sorted
-        EXPECT_EQ(pagina->_p.models, ordenados);
+        EXPECT_EQ(pagina->pParaTeste.models, ordenados);
         EXPECT_EQ(pagina->textoDosVisiveis(), u"Todos (3)");
         // The listing carried the typed key; nothing was stored by the test.
         const auto listagens = servidor.pedidosEm(u"/v1/models"_qs);
@@ -249,7 +249,7 @@ TEST_F(PaginaDoProvedor, AnAddressWithCredentialsIsStoredInTheVaultAndItsRequest
     clicar(*pagina, u"testar"_qs);
     ASSERT_TRUE(esperarLivre(*pagina));
     EXPECT_TRUE(pagina->sucessoParaTeste) << status(*pagina).toStdString();
-    const QString id = pagina->_p.id;
+    const QString id = pagina->pParaTeste.id;
     clicar(*pagina, u"salvar"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return fim.fechou; }, 20'000));
     pagina.release();
@@ -525,9 +525,9 @@ TEST_F(PaginaDoProvedor, EditsMadeDuringATestSurviveIt) {
     clicar(*pagina, u"testar"_qs);
     ASSERT_TRUE(esperarLivre(*pagina));
     EXPECT_TRUE(pagina->sucessoParaTeste) << status(*pagina).toStdString();
-    EXPECT_EQ(pagina->_p.supportsVision, !visaoAntes);
-    EXPECT_EQ(pagina->_p.temperature, 1.5);
-    EXPECT_EQ(pagina->_p.models, QStringList{u"m1"_qs});
+    EXPECT_EQ(pagina->pParaTeste.supportsVision, !visaoAntes);
+    EXPECT_EQ(pagina->pParaTeste.temperature, 1.5);
+    EXPECT_EQ(pagina->pParaTeste.models, QStringList{u"m1"_qs});
     const ProviderProfile salvo = AppState::instance().provedores().provedores().first();
     EXPECT_EQ(salvo.supportsVision, !visaoAntes);
     EXPECT_EQ(salvo.temperature, 1.5);
@@ -536,9 +536,9 @@ TEST_F(PaginaDoProvedor, EditsMadeDuringATestSurviveIt) {
     const struct {
         const char* nome;
         bool valor;
-    } chaves[] = {{"visao", pagina->_p.supportsVision},
-                  {"pesquisarNaInternet", pagina->_p.supportsWeb},
-                  {"gerarImagens", pagina->_p.supportsImageGeneration}};
+    } chaves[] = {{"visao", pagina->pParaTeste.supportsVision},
+                  {"pesquisarNaInternet", pagina->pParaTeste.supportsWeb},
+                  {"gerarImagens", pagina->pParaTeste.supportsImageGeneration}};
     for (const auto& c : chaves) {
         auto* caixa = pagina->findChild<QCheckBox*>(QString::fromLatin1(c.nome));
         ASSERT_TRUE(caixa) << c.nome;
@@ -627,14 +627,15 @@ TEST_F(PaginaDoProvedor, TheSummaryDefaultsToTheRecommendedValue) {
                   QString::fromUtf8(c.valor));
         EXPECT_EQ(slider->toolTip(), QString::fromUtf8(c.valor).chopped(1) + u" mil tokens"_qs);
         slider->setValue(15);
-        EXPECT_EQ(pagina->_p.resumoLimite, 60'000);
+        EXPECT_EQ(pagina->pParaTeste.resumoLimite, 60'000);
         EXPECT_EQ(pagina->findChild<QLabel*>(u"resumirAPartirDeValor"_qs)->text(), u"60k");
         // Off hides the slider; "recomendado" brings both back.
         pagina->findChild<QCheckBox*>(u"resumirAutomaticamente"_qs)->setChecked(false);
-        EXPECT_EQ(pagina->_p.autoResumo, false);
+        EXPECT_EQ(pagina->pParaTeste.autoResumo, false);
         clicar(*pagina, u"recomendado"_qs);
-        EXPECT_EQ(pagina->_p.autoResumo, true);
-        EXPECT_EQ(pagina->_p.resumoLimite, models::limiteDeResumoRecomendado(QString::fromUtf8(c.preset)));
+        EXPECT_EQ(pagina->pParaTeste.autoResumo, true);
+        EXPECT_EQ(pagina->pParaTeste.resumoLimite,
+                  models::limiteDeResumoRecomendado(QString::fromUtf8(c.preset)));
         EXPECT_EQ(pagina->findChild<QSlider*>(u"resumirAPartirDe"_qs)->value(), c.passo);
     }
 }
@@ -686,7 +687,7 @@ TEST_F(PaginaDoProvedor, TheVisibleModelsFieldStoresTheSheetsChoice) {
         apoio::girarAte([] { return false; }, 20);
         EXPECT_EQ(pagina->textoDosVisiveis(), QString::fromUtf8(c.texto));
         EXPECT_EQ(pagina->botao(u"modelosQueAparecem"_qs)->text(), QString::fromUtf8(c.texto));
-        EXPECT_EQ(pagina->_p.modelosVisiveis, c.guardado);
+        EXPECT_EQ(pagina->pParaTeste.modelosVisiveis, c.guardado);
     }
 }
 
@@ -848,7 +849,7 @@ TEST_F(BuscaLocalNaPagina, FindsTheServerOfItsPresetOrSaysHowToStartIt) {
     EXPECT_EQ(status(pagina), u"Ollama encontrado · 2 modelo(s).");
     EXPECT_EQ(pagina.campoUrl()->text(), u"http://127.0.0.1:11434/v1");
     EXPECT_EQ(pagina.campoModelo()->text(), u"llama3.1:8b");
-    EXPECT_EQ(pagina._p.models, (QStringList{u"llama3.1:8b"_qs, u"qwen2.5-coder"_qs}));
+    EXPECT_EQ(pagina.pParaTeste.models, (QStringList{u"llama3.1:8b"_qs, u"qwen2.5-coder"_qs}));
     // Only its own preset's server was probed.
     EXPECT_TRUE(caminhos[1].isEmpty());
 }
@@ -876,7 +877,7 @@ TEST_F(PaginaDoProvedor, AChosenPresetLeadsFromTheOnboardingToASavedActiveProvid
     ProviderPage* pagina = nullptr;
     ASSERT_TRUE(apoio::girarAte(
         [&] { return (pagina = qobject_cast<ProviderPage*>(nav->paginaAtual())) != nullptr; }));
-    EXPECT_EQ(pagina->_p.presetId, u"custom"_qs);
+    EXPECT_EQ(pagina->pParaTeste.presetId, u"custom"_qs);
 
     digitar(pagina->campoUrl(), servidor.url() + u"/v1"_qs);
     digitar(pagina->campoChave(), u"sk-estrada"_qs);
@@ -913,7 +914,7 @@ TEST_F(PaginaDoProvedor, ScreensToLookAtAndEveryTextTranslated) {
             ProviderPage pagina(presets::presetById(u"lumora"_qs));
             pagina.resize(largura, 1500);
             pagina.show();
-            pagina._p.models = {u"Lumora"_qs};
+            pagina.pParaTeste.models = {u"Lumora"_qs};
             apoio::girarAte([] { return false; }, 30);
             apoio::salvarCaptura(&pagina, u"provedor_novo_"_qs + QString::number(largura) + sufixo);
         }

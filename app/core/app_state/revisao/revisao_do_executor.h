@@ -61,12 +61,12 @@ public:
     // "executor_failed" for anything else.
     static Json respostaDeFalha(std::exception_ptr falha);
 
+private:
+    Json _conferir(Json resposta) const;
+
     // The checkpoint file's path relative to the project (its destination when it has one);
     // none when it lies outside the project folder or is sensitive.
     std::optional<QString> _relativo(const ArquivoDoCheckpoint& arquivo) const;
-
-private:
-    Json _conferir(Json resposta) const;
 };
 
 namespace revisao_do_executor {

@@ -126,12 +126,8 @@ public:
     // The person declines the resumption `mensagemId` offers; false when it offered none.
     QCoro::Task<bool> cancelarRetomada(QString conversaId, QString mensagemId);
     std::optional<RetomadaRecusada> recusaDaRetomada(const QString& conversaId) const;
-    // Always false; keeps the translated reason for the conversation.
-    bool _recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria = false);
     // The brake of repeated resumes, on the record in memory (the caller saves it).
     static void frearRetomadaRepetida(ExecucaoDaTarefa& execucao);
-    // A record still in a working stage that no session runs becomes "interrompida".
-    QCoro::Task<> _encerrarEtapaViva(QString conversaId, QString mensagemId);
     // Watches, every 15 s, the durable tasks a waiting mission depends on: a task silent for 3 minutes
     // (or gone) ends the wait, pauses the mission and is stopped. One watch per conversation.
     QCoro::Task<> vigiarEsperaDeProcesso(QString conversaId, QString missaoId);
@@ -139,10 +135,6 @@ public:
     // (errors ignored), except those linked to the conversation's mission, which it waits for. Answers the
     // ids it stopped.
     QCoro::Task<QStringList> soltarProcessosDoTurno(QString conversaId, QString escopo);
-    // The command tasks a finished turn left running in its scope (and, with `incluirMissao`, the
-    // mission's open tasks, concluded as not ok first).
-    QCoro::Task<QStringList> _soltarProcessosEsquecidos(QString conversaId, QString escopo,
-                                                        bool incluirMissao);
     // Conversations whose process wait is watched.
     const QSet<QString>& esperasVigiadas() const { return _esperasVigiadas; }
 
@@ -151,13 +143,6 @@ public:
     // network or SSH (back-off 8, 15, 30, then 60 s), waits for the current turn, then resumes.
     QCoro::Task<> continuarMissaoAutomaticamente(QString conversaId, QString mensagemId, qint64 atrasoMs,
                                                  qint64 ciclo, QString missaoId);
-    bool _missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
-                                       const QString& missaoId) const;
-    // A wait of the mission's own work (back-off, polling, the silence watch): false when the service was
-    // reset or is going away before it ran out, and the caller ends at once without touching anything else.
-    QCoro::Task<bool> _esperarNaMissao(qint64 ms);
-    // Ends every such wait now, inside this call, so no mission coroutine outlives the service.
-    void _encerrarEsperasDaMissao();
     // How many of those waits are suspended now.
     int esperasDaMissaoEmCurso() const { return _esperasDaMissaoEmCurso; }
     // A TCP connection within 4 s to the mission's provider (else the account server, else a public
@@ -168,7 +153,6 @@ public:
     QCoro::Task<> aoTerminarTarefaDaMissao(Tarefa tarefa);
     // At start: the missions that were in progress are paused, left waiting or continued.
     QCoro::Task<> recuperarMissoesLongas();
-    bool _vinculoDaMissaoContinuaIgual(const MissaoLonga& missao, const Conversation& conversa) const;
     // (identity, label) of where the conversation's mission runs.
     std::pair<QString, QString> executorDaMissao(const QString& conversaId,
                                                  const Conversation& conversa) const;
@@ -200,4 +184,26 @@ private:
     int _esperasDaMissaoEmCurso = 0;
     QCoro::Task<> _continuarMissaoAutomaticamenteUmaVez(QString conversaId, QString mensagemId,
                                                         qint64 atrasoMs, qint64 ciclo, QString missaoId);
+
+    // Always false; keeps the translated reason for the conversation.
+    bool _recusarRetomada(const QString& conversaId, const QString& motivo, bool transitoria = false);
+
+    // A record still in a working stage that no session runs becomes "interrompida".
+    QCoro::Task<> _encerrarEtapaViva(QString conversaId, QString mensagemId);
+
+    // The command tasks a finished turn left running in its scope (and, with `incluirMissao`, the
+    // mission's open tasks, concluded as not ok first).
+    QCoro::Task<QStringList> _soltarProcessosEsquecidos(QString conversaId, QString escopo,
+                                                        bool incluirMissao);
+
+    bool _missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId, qint64 ciclo,
+                                       const QString& missaoId) const;
+
+    // A wait of the mission's own work (back-off, polling, the silence watch): false when the service was
+    // reset or is going away before it ran out, and the caller ends at once without touching anything else.
+    QCoro::Task<bool> _esperarNaMissao(qint64 ms);
+
+    // Ends every such wait now, inside this call, so no mission coroutine outlives the service.
+    void _encerrarEsperasDaMissao();
+    bool _vinculoDaMissaoContinuaIgual(const MissaoLonga& missao, const Conversation& conversa) const;
 };
