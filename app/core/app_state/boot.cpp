@@ -189,12 +189,6 @@ QCoro::Task<> AppState::boot() {
     Mcp::instance().acordar();
     // The note vault's link; its tools answer every "obsidian_" call of the executor.
     CofreObsidian::instance().carregar();
-    Ferramentas::instance().executarCofreDeNotas = [](Zona zona, QString nome,
-                                                      Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
-        const CofreObsidian::Resultado r =
-            co_await CofreObsidian::instance().executar(std::move(zona), std::move(nome), std::move(argumentos));
-        co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
-    };
 
     _themeMode = s.modoDoTema();
     provedores().definirProvedores(s.loadProviders());

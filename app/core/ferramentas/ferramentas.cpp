@@ -24,6 +24,7 @@
 #include "core/ferramentas/leituras_plano.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/mcp/mcp.h"
+#include "core/obsidian/cofre_obsidian.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/permissoes/modo_plano.h"
@@ -261,9 +262,16 @@ QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos
         co_return co_await _executarMcp(std::move(zona), nome, std::move(argumentos), conversaId);
     const bool mensagens = nome.startsWith(u"mensagens_");
     const bool cofre = nome.startsWith(u"obsidian_");
-    if ((mensagens && executarMensagens) || (cofre && executarCofreDeNotas)) {
-        const auto rota = mensagens ? executarMensagens : executarCofreDeNotas;
-        const ResultadoSimples r = co_await rota(zona, nome, argumentos);
+    if ((mensagens && executarMensagens) || cofre) {
+        ResultadoSimples r;
+        if (cofre) {
+            const CofreObsidian::Resultado c =
+                co_await CofreObsidian::instance().executar(zona, nome, argumentos);
+            r = ResultadoSimples{c.ok, c.rotulo, c.saida};
+        } else {
+            const auto rota = executarMensagens;
+            r = co_await rota(zona, nome, argumentos);
+        }
         co_return Acao{.nome = nome,
                        .ok = r.ok,
                        .rotulo = r.rotulo,

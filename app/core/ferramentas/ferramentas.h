@@ -139,7 +139,8 @@ public:
     std::function<QCoro::Task<QList<ResultadoPesquisa>>(QString, int)> pesquisarNaCasa;
     // Plan-mode reads (tool, arguments, conversation, project): the output text, or throws.
     std::function<QCoro::Task<QString>(Zona, QString, Json, QString, std::optional<Projeto>)> lerNoPlano;
-    // The messaging and note-vault tools of their own subsystems (name, arguments).
+    // The messaging tools of their own subsystem (name, arguments), installed by the window
+    // process; the note-vault tools ("obsidian_") go to the vault itself.
     struct ResultadoSimples {
         bool ok = false;
         QString rotulo;
@@ -148,7 +149,6 @@ public:
     std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarMensagens;
     // The messaging tools a turn is offered now (installed with executarMensagens; none: none).
     std::function<QList<FerramentaSpec>(const Zona&)> especsDeMensagens;
-    std::function<QCoro::Task<ResultadoSimples>(Zona, QString, Json)> executarCofreDeNotas;
     // The reader of a remote project's files (relative path → text, none when missing), from
     // the conversation's file channel or the paired device's folder; none when unreachable.
     // Queues a message in another conversation (target id or part of its title, message,

@@ -8,6 +8,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/base/relogio.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 
 #include <QDir>
@@ -330,6 +331,33 @@ TEST_F(CofreObsidianTeste, TodaysNoteFollowsTheVaultsSettings) {
     nota(u".obsidian/daily-notes.json"_s, u"não é json"_s);
     r = rodar(u"obsidian_nota_do_dia"_s);
     EXPECT_EQ(r.saida, u"A nota de hoje (\"2025-01-31.md\") ainda não existe."_s);
+}
+
+// The tool executor hands every "obsidian_" call to the vault itself, with no wiring of the
+// window process: a read, a refused path and an unlinked vault answer as the vault does.
+TEST_F(CofreObsidianTeste, TheToolExecutorAnswersVaultToolsThroughTheVault) {
+    Ferramentas::reiniciarParaTeste();
+    nota(u"Projetos/Ideias.md"_s, u"ideias"_s);
+    const auto executar = [](const char* nome, Json args) {
+        return aguardar(
+            Ferramentas::instance().executar(Zona{}, QString::fromUtf8(nome), std::move(args), u"c1"_s));
+    };
+    Acao a = executar("obsidian_ler", Json{{"caminho", "Projetos/Ideias"}});
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.nome, u"obsidian_ler"_s);
+    EXPECT_EQ(a.rotulo, u"Leu Projetos/Ideias.md"_s);
+    EXPECT_EQ(a.saida, u"ideias"_s);
+    EXPECT_TRUE(a.detalhe.contains(u"Projetos/Ideias"_s));
+
+    a = executar("obsidian_ler", Json{{"caminho", "../x"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Caminho recusado"_s);
+
+    CofreObsidian::reiniciarParaTeste();
+    a = executar("obsidian_buscar", Json{{"consulta", "ideias"}});
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.rotulo, u"Obsidian não conectado"_s);
+    Ferramentas::reiniciarParaTeste();
 }
 
 TEST_F(CofreObsidianTeste, SavesConversationsUnderFreeDatedNames) {
