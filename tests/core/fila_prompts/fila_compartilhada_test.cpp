@@ -1090,9 +1090,16 @@ TEST_F(FilaCompartilhada, PlanoAprovadoNoSeguidorRodaNoExecutor) {
     preparar();
     ateNoRelogio([&] { return estadoNoServidor(aprovacao) == u"completed"; });
     ASSERT_GT(transporte->historicos.size(), turnosAntes);
-    const QString enviado = transporte->historicos.last().last().content;
-    EXPECT_TRUE(enviado.startsWith(u"Execute o plano aprovado abaixo:\n\n## Passos"_s))
-        << enviado.toStdString();
+    // The turn that ran it got the plan under its instruction. Another request may come after
+    // it and quote the plan bare, so every request since is looked at, not only the last.
+    QStringList comOPlano;
+    for (qsizetype i = turnosAntes; i < transporte->historicos.size(); ++i)
+        if (!transporte->historicos[i].isEmpty() &&
+            transporte->historicos[i].last().content.contains(u"## Passos"_s))
+            comOPlano << transporte->historicos[i].last().content;
+    EXPECT_TRUE(std::any_of(comOPlano.cbegin(), comOPlano.cend(), [](const QString& enviado) {
+        return enviado.startsWith(u"Execute o plano aprovado abaixo:\n\n## Passos"_s);
+    })) << comOPlano.join(u"\n----\n"_s).toStdString();
     // The turn's look at this computer's programs goes on by itself; it ends before the test.
     aguardar(Ambiente::instance().sondar());
 
