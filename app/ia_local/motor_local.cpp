@@ -368,21 +368,25 @@ void MotorLocal::_linha(const QString& linha) {
 }
 
 void MotorLocal::_ouvir(std::shared_ptr<Execucao> ex, bool erro) {
-    if (!ex->processo) return;
-    QProcess& p = ex->processo->qprocess();
+    const nucleo::CanalDoFilho canal = erro ? nucleo::CanalDoFilho::Erro : nucleo::CanalDoFilho::Saida;
     QByteArray& resto = erro ? ex->restoErro : ex->restoSaida;
-    resto += erro ? p.readAllStandardError() : p.readAllStandardOutput();
     const bool atual = ex->geracao == _geracao;
-    for (;;) {
-        qsizetype fim = resto.indexOf('\n');
-        if (fim < 0) {
-            if (resto.size() <= kMaiorLinha) break;
-            fim = kMaiorLinha;
+    // Taken a line's worth at a time and cut at once: what is kept never passes one line.
+    while (ex->processo) {
+        const QByteArray pedaco = ex->processo->ler(canal, kMaiorLinha);
+        if (pedaco.isEmpty()) return;
+        resto += pedaco;
+        for (;;) {
+            qsizetype fim = resto.indexOf('\n');
+            if (fim < 0) {
+                if (resto.size() <= kMaiorLinha) break;
+                fim = kMaiorLinha;
+            }
+            QByteArray linha = resto.left(fim);
+            resto.remove(0, fim < resto.size() && resto[fim] == '\n' ? fim + 1 : fim);
+            if (linha.endsWith('\r')) linha.chop(1);
+            if (atual) _linha(QString::fromUtf8(linha));
         }
-        QByteArray linha = resto.left(fim);
-        resto.remove(0, fim < resto.size() && resto[fim] == '\n' ? fim + 1 : fim);
-        if (linha.endsWith('\r')) linha.chop(1);
-        if (atual) _linha(QString::fromUtf8(linha));
     }
 }
 
@@ -580,10 +584,10 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
             ex->processo = std::make_unique<nucleo::Processo>(std::move(p));
             nucleo::Processo* processo = ex->processo.get();
             std::weak_ptr<Execucao> fraco = ex;
-            connect(&processo->qprocess(), &QProcess::readyReadStandardOutput, this, [this, fraco] {
+            connect(processo, &nucleo::Processo::saidaPronta, this, [this, fraco] {
                 if (auto e = fraco.lock()) _ouvir(e, false);
             });
-            connect(&processo->qprocess(), &QProcess::readyReadStandardError, this, [this, fraco] {
+            connect(processo, &nucleo::Processo::erroPronto, this, [this, fraco] {
                 if (auto e = fraco.lock()) _ouvir(e, true);
             });
             connect(processo, &nucleo::Processo::terminou, this,

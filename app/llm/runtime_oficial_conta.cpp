@@ -96,7 +96,6 @@ QCoro::Task<FimDaInstalacao> rodarInstalacao(QString npm, QStringList argumentos
     // Released from the event loop: the run may end inside one of its signals.
     std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
                                                [](nucleo::Processo* p) { p->deleteLater(); });
-    QProcess& q = processo->qprocess();
     QObject contexto;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString pendente;
@@ -113,7 +112,7 @@ QCoro::Task<FimDaInstalacao> rodarInstalacao(QString npm, QStringList argumentos
     };
     auto ler = [&] {
         while (!excedeu) {
-            const QByteArray pedaco = nucleo::lerPedaco(q, 65'536);
+            const QByteArray pedaco = processo->ler(nucleo::CanalDoFilho::Saida, 65'536);
             if (pedaco.isEmpty()) break;
             lidos += pedaco.size();
             if (lidos > kTetoDaSaida) {
@@ -126,7 +125,7 @@ QCoro::Task<FimDaInstalacao> rodarInstalacao(QString npm, QStringList argumentos
             entregar(false);
         }
     };
-    QObject::connect(&q, &QProcess::readyReadStandardOutput, &contexto, ler);
+    QObject::connect(processo.get(), &nucleo::Processo::saidaPronta, &contexto, ler);
     espera_com_prazo::Gatilho fim;
     QObject::connect(processo.get(), &nucleo::Processo::terminou, &fim, &espera_com_prazo::Gatilho::disparou);
     relogio::Temporizador prazo;
@@ -151,7 +150,7 @@ QCoro::Task<FimDaInstalacao> rodarInstalacao(QString npm, QStringList argumentos
     co_await processo->parar(processo->rodando() ? 2000 : 300, 3000);
     ler();
     entregar(true);
-    f.codigo = !esgotou && !excedeu && q.exitStatus() == QProcess::NormalExit ? q.exitCode() : -1;
+    f.codigo = !esgotou && !excedeu && processo->saiuNormalmente() ? processo->codigoDeSaida() : -1;
     co_return f;
 }
 
@@ -181,16 +180,11 @@ QString conectadoComo(const QString& email, const QString& plano) {
 class SessaoAppServer : public QObject {
 public:
     explicit SessaoAppServer(const QString& caminho)
-        : _rpc(opcoesDoCanal(),
-               [this](const QByteArray& bytes) {
-                   if (_processo.rodando()) _processo.qprocess().write(bytes);
-               }),
+        : _rpc(opcoesDoCanal(), [this](const QByteArray& bytes) { _processo.escrever(bytes); }),
           _processo(pedidoDoAppServer(caminho)) {
-        QProcess& q = _processo.qprocess();
-        QObject::connect(&q, &QProcess::readyReadStandardOutput, this, [this] { _ler(); });
-        QObject::connect(&q, &QProcess::readyReadStandardError, this, [this] {
-            runtime_oficial::descartarCanal(_processo.qprocess(), QProcess::StandardError);
-        });
+        QObject::connect(&_processo, &nucleo::Processo::saidaPronta, this, [this] { _ler(); });
+        QObject::connect(&_processo, &nucleo::Processo::erroPronto, this,
+                         [this] { _processo.descartar(nucleo::CanalDoFilho::Erro); });
         // What it wrote before it ended is still read; the requests left waiting then fail.
         QObject::connect(&_processo, &nucleo::Processo::terminou, this, [this] {
             _ler();
@@ -206,7 +200,6 @@ public:
     }
     ~SessaoAppServer() override {
         _processo.disconnect(this);
-        _processo.qprocess().disconnect(this);
         encerrar();
     }
 
@@ -219,13 +212,13 @@ public:
 
     // The client and everything it started end at once.
     void encerrar() {
-        if (_processo.rodando()) _processo.qprocess().closeWriteChannel();
+        _processo.fecharEntrada();
         _processo.pararJa(1000);
     }
     // The termination signal to the client and what it started; what is left a moment later
     // is killed.
     QCoro::Task<> terminar() {
-        if (_processo.rodando()) _processo.qprocess().closeWriteChannel();
+        _processo.fecharEntrada();
         co_await _processo.parar(300, 3000);
     }
 
@@ -279,11 +272,7 @@ private:
         o.origem = QStringLiteral("app server");
         return o;
     }
-    void _ler() {
-        QProcess& q = _processo.qprocess();
-        q.setReadChannel(QProcess::StandardOutput);
-        _rpc.lerDe(q);
-    }
+    void _ler() { _rpc.lerDe(_processo); }
     void _avisar(const Json& m) {
         if (aoAviso) aoAviso(m);
     }
@@ -565,19 +554,6 @@ QString localizarExecutavel(const QString& comando) {
         if (f.isFile() && f.isExecutable()) return f.absoluteFilePath();
     }
     return procurarNoPath(comando);
-}
-
-QByteArray lerCanal(QProcess& processo, QProcess::ProcessChannel canal, qint64 teto) {
-    const QProcess::ProcessChannel antes = processo.readChannel();
-    processo.setReadChannel(canal);
-    QByteArray r = nucleo::lerPedaco(processo, teto);
-    processo.setReadChannel(antes);
-    return r;
-}
-
-void descartarCanal(QProcess& processo, QProcess::ProcessChannel canal) {
-    while (!lerCanal(processo, canal, 1 << 16).isEmpty()) {
-    }
 }
 
 QString procurarNoPath(const QString& comando, const std::optional<QString>& path) {
@@ -866,10 +842,8 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
     std::shared_ptr<nucleo::Processo> login(new nucleo::Processo(std::move(pedido)),
                                             apagarNoLaco<nucleo::Processo>);
     // Its output is read and dropped, so it never fills a pipe or memory.
-    QObject::connect(&login->qprocess(), &QProcess::readyReadStandardOutput, login.get(),
-                     [bruto = login.get()] {
-                         runtime_oficial::descartarCanal(bruto->qprocess(), QProcess::StandardOutput);
-                     });
+    QObject::connect(login.get(), &nucleo::Processo::saidaPronta, login.get(),
+                     [bruto = login.get()] { bruto->descartar(nucleo::CanalDoFilho::Saida); });
     if (!co_await login->iniciar()) throw FalhaRuntimeOficial(t(u"O cliente oficial não pôde ser aberto."));
     // Another start may have taken the place meanwhile: the newest flow is the one kept.
     std::shared_ptr<nucleo::Processo>& lugar = loginsPorComando()[runtimeId];

@@ -89,11 +89,6 @@ std::optional<qint64> tempoRestanteVisualDaInstalacao(qint64 decorridoMs, const 
 // The path of a client command: the home folder's .local/bin and .npm-global/bin,
 // /opt/homebrew/bin and /usr/local/bin, then PATH; empty when it is nowhere.
 QString localizarExecutavel(const QString& comando);
-// What a process's `canal` holds now, at most `teto` bytes, through the kernel's bounded
-// reader; the process's read channel is left as it was.
-QByteArray lerCanal(QProcess& processo, QProcess::ProcessChannel canal, qint64 teto);
-// Reads and drops what the channel holds, so it never fills a pipe or memory.
-void descartarCanal(QProcess& processo, QProcess::ProcessChannel canal);
 // A program on `path` (":"-separated; this process's PATH when none), looked for in its
 // absolute entries only: "." or any relative entry would resolve against the working folder,
 // where anyone may have left a file of that name. Empty when none has it.

@@ -162,8 +162,7 @@ struct TurnoLocal : QObject {
         if (!processo) return;
         bool leu = false;
         while (true) {
-            const QByteArray pedaco =
-                runtime_oficial::lerCanal(processo->qprocess(), QProcess::StandardOutput, kPedacoDaSaida);
+            const QByteArray pedaco = processo->ler(nucleo::CanalDoFilho::Saida, kPedacoDaSaida);
             if (pedaco.isEmpty()) break;
             leu = true;
             pendente += utf8.decode(pedaco);
@@ -204,8 +203,7 @@ struct TurnoLocal : QObject {
         const qint64 teto = RuntimeOficialTransport::limitesDoTurno().tetoDoErro;
         bool leu = false;
         while (true) {
-            const QByteArray pedaco =
-                runtime_oficial::lerCanal(processo->qprocess(), QProcess::StandardError, kPedacoDaSaida);
+            const QByteArray pedaco = processo->ler(nucleo::CanalDoFilho::Erro, kPedacoDaSaida);
             if (pedaco.isEmpty()) break;
             leu = true;
             // Only the beginning is kept; the rest is read and dropped, so a flood costs no memory.
@@ -476,10 +474,10 @@ QCoro::Task<> iniciar(std::shared_ptr<TurnoLocal> t) {
     pedido.novaSessao = t->protegido;
     t->processo = std::shared_ptr<nucleo::Processo>(new nucleo::Processo(std::move(pedido)),
                                                     [](nucleo::Processo* p) { p->deleteLater(); });
-    QProcess& q = t->processo->qprocess();
     TurnoLocal* bruto = t.get();
-    QObject::connect(&q, &QProcess::readyReadStandardOutput, bruto, [bruto] { bruto->lerSaida(); });
-    QObject::connect(&q, &QProcess::readyReadStandardError, bruto, [bruto] { bruto->lerErro(); });
+    QObject::connect(t->processo.get(), &nucleo::Processo::saidaPronta, bruto,
+                     [bruto] { bruto->lerSaida(); });
+    QObject::connect(t->processo.get(), &nucleo::Processo::erroPronto, bruto, [bruto] { bruto->lerErro(); });
     std::weak_ptr<TurnoLocal> fraco = t;
     QObject::connect(t->processo.get(), &nucleo::Processo::terminou, bruto,
                      [bruto, fraco](int codigo, QProcess::ExitStatus status) {
@@ -534,8 +532,8 @@ QCoro::Task<> iniciar(std::shared_ptr<TurnoLocal> t) {
     if (t->grupo) co_await t->grupo->admitir();
     t->validarTurno();
     if (t->invocacao.entrada) {
-        q.write(t->invocacao.entrada->toUtf8());
-        q.closeWriteChannel();
+        t->processo->escrever(t->invocacao.entrada->toUtf8());
+        t->processo->fecharEntrada();
     }
 }
 
@@ -709,8 +707,8 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
                     if (ehCheckpointIncompleto(f)) std::rethrow_exception(f);
                     throw CheckpointRuntimeIncompleto(f);
                 }
-                QObject::disconnect(&turno->processo->qprocess(), &QProcess::readyReadStandardError,
-                                    turno.get(), nullptr);
+                QObject::disconnect(turno->processo.get(), &nucleo::Processo::erroPronto, turno.get(),
+                                    nullptr);
                 if (turno->confirmacao) {
                     const QList<AlteracaoArquivoRuntime> confirmadas =
                         co_await turno->confirmacao->concluir();

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 #include <csignal>
@@ -117,6 +116,8 @@ JanelasFlutuantes::abrirPreparadaParaTeste(QString chave, bool marcarConversa, C
         pedido.programa = _programa.isEmpty() ? QCoreApplication::applicationFilePath() : _programa;
         pedido.argumentos = _argumentosIniciais + lancamento.argumentos;
         pedido.ambiente = ambienteDoFilho();
+        // A child that writes a lot must never block on a full pipe: its output goes nowhere.
+        pedido.saidasNulas = true;
         QByteArray secretos;
         if (!lancamento.argumentosSecretos.isEmpty()) {
             secretos = argumentos_herdados::carga(lancamento.argumentosSecretos);
@@ -126,14 +127,10 @@ JanelasFlutuantes::abrirPreparadaParaTeste(QString chave, bool marcarConversa, C
         // Released from the event loop: it may end inside one of its own signals.
         processo = std::shared_ptr<nucleo::Processo>(new nucleo::Processo(std::move(pedido)),
                                                      [](nucleo::Processo* p) { p->deleteLater(); });
-        QProcess& q = processo->qprocess();
-        // A child that writes a lot must never block on a full pipe: its output goes nowhere.
-        q.setStandardOutputFile(QProcess::nullDevice());
-        q.setStandardErrorFile(QProcess::nullDevice());
         if (!co_await processo->iniciar()) throw ErroDeEstado(QStringLiteral("janela não iniciou"));
         if (!secretos.isEmpty()) {
-            q.write(secretos);
-            q.closeWriteChannel();
+            processo->escrever(secretos);
+            processo->fecharEntrada();
         }
         if (!processo->rodando()) throw ErroDeEstado(QStringLiteral("janela não iniciou"));
 
@@ -149,7 +146,8 @@ JanelasFlutuantes::abrirPreparadaParaTeste(QString chave, bool marcarConversa, C
         if (aoEncerrar) _aoEncerrar.insert(chave, aoEncerrar);
         if (emAtividade) _emAtividade.insert(chave, emAtividade);
         nucleo::Processo* bruto = processo.get();
-        connect(bruto, &nucleo::Processo::terminou, this, [this, chave, bruto] { _aoTerminar(chave, bruto); });
+        connect(bruto, &nucleo::Processo::terminou, this,
+                [this, chave, bruto] { _aoTerminar(chave, bruto); });
         co_return ResultadoJanelaFlutuante::abriu;
     } catch (...) {
         soltarReserva();

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -77,10 +76,11 @@ QString programaDoDesenhoParaTeste() {
 std::optional<Caixa> maiorCaixaPdfParaTeste(const QByteArray& bytes) {
     const QString texto = QString::fromLatin1(bytes);
     static const QRegularExpression nomeComEscape(u"/[A-Za-z]*#[0-9A-Fa-f]{2}"_s);
-    if (nomeComEscape.match(texto).hasMatch() || texto.contains(u"/Encrypt"_s) || texto.contains(u"/ObjStm"_s))
+    if (nomeComEscape.match(texto).hasMatch() || texto.contains(u"/Encrypt"_s) ||
+        texto.contains(u"/ObjStm"_s))
         return std::nullopt;
-    static const QRegularExpression caixa(u"/(?:MediaBox|CropBox)\\s*\\[\\s*"_s + kNumero + u"\\s+"_s + kNumero +
-                                          u"\\s+"_s + kNumero + u"\\s+"_s + kNumero + u"\\s*\\]"_s);
+    static const QRegularExpression caixa(u"/(?:MediaBox|CropBox)\\s*\\[\\s*"_s + kNumero + u"\\s+"_s +
+                                          kNumero + u"\\s+"_s + kNumero + u"\\s+"_s + kNumero + u"\\s*\\]"_s);
     static const QRegularExpression qualquerCaixa(u"/(?:MediaBox|CropBox)\\b"_s);
     static const QRegularExpression caixaPorReferencia(u"/(?:MediaBox|CropBox)\\s+\\d+\\s+\\d+\\s+R"_s);
     qsizetype caixas = 0;
@@ -148,13 +148,14 @@ QCoro::Task<int> paginasPdf(QByteArray bytes, double dpi, int maximo,
     // Released from the event loop: this coroutine may end inside one of its signals.
     const std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
                                                      [](nucleo::Processo* p) { p->deleteLater(); });
-    QProcess& q = processo->qprocess();
+    nucleo::Processo* filho = processo.get();
     // Wakes the reading: output, the program's end, the limit of time, the owner gone.
     espera_com_prazo::Gatilho sinal;
-    QObject::connect(&q, &QProcess::readyReadStandardOutput, &sinal, &espera_com_prazo::Gatilho::disparou);
-    QObject::connect(&q, &QProcess::finished, &sinal, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(filho, &nucleo::Processo::saidaPronta, &sinal, &espera_com_prazo::Gatilho::disparou);
+    QObject::connect(filho, &nucleo::Processo::terminou, &sinal, &espera_com_prazo::Gatilho::disparou);
     // What the rasteriser says on its error channel is read and dropped, so it never blocks.
-    QObject::connect(&q, &QProcess::readyReadStandardError, &sinal, [&q] { q.readAllStandardError(); });
+    QObject::connect(filho, &nucleo::Processo::erroPronto, &sinal,
+                     [filho] { filho->descartar(nucleo::CanalDoFilho::Erro); });
     if (dono) QObject::connect(dono, &QObject::destroyed, &sinal, &espera_com_prazo::Gatilho::disparou);
     relogio::Temporizador prazo;
     bool esgotou = false;
@@ -165,12 +166,16 @@ QCoro::Task<int> paginasPdf(QByteArray bytes, double dpi, int maximo,
     prazo.iniciar(esperaPorPagina.count());
     int feitas = 0;
     if (co_await processo->iniciar()) {
-        q.write(bytes);
-        q.closeWriteChannel();
+        filho->escrever(bytes);
+        filho->fecharEntrada();
         QByteArray lido;
         bool parar = false;
         while (!parar && !esgotou && !foiEmbora()) {
-            lido += q.readAllStandardOutput();
+            // Only what the frame at hand still lacks is taken: its length, then its bytes
+            // (a length past the ceiling ends the drawing below, having read no more).
+            const qint64 quadro = lido.size() < 4 ? 4 : qint64(tamanhoDoQuadro(lido)) + 4;
+            const qint64 falta = qMin<qint64>(quadro, qint64(kMaiorPng) + 4) - lido.size();
+            if (falta > 0) lido += filho->ler(nucleo::CanalDoFilho::Saida, falta);
             if (lido.size() >= 4) {
                 const quint32 n = tamanhoDoQuadro(lido);
                 // Anything but a page's frame ends the drawing.
@@ -195,13 +200,13 @@ QCoro::Task<int> paginasPdf(QByteArray bytes, double dpi, int maximo,
                     continue;
                 }
             }
-            if (q.bytesAvailable() > 0) continue;
-            if (q.state() == QProcess::NotRunning) break;
+            if (filho->disponivel(nucleo::CanalDoFilho::Saida) > 0) continue;
+            if (!filho->rodando()) break;
             co_await espera_com_prazo::proximo(sinal);
         }
     }
     prazo.parar();
-    QObject::disconnect(&q, nullptr, &sinal, nullptr);
+    QObject::disconnect(filho, nullptr, &sinal, nullptr);
     if (dono && vivo) QObject::disconnect(dono, nullptr, &sinal, nullptr);
     // Whatever is left of the program (stuck in a page, or done) goes with its whole tree.
     co_await processo->parar(300, 3000);

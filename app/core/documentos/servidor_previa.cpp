@@ -475,9 +475,10 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusar
     pedido.ambiente.insert(u"LUMORA_PREVIEW_PING"_s, QString::fromLatin1(php->sinal));
     pedido.canais = QProcess::MergedChannels;
     php->processo = std::make_unique<nucleo::Processo>(std::move(pedido));
-    QProcess& p = php->processo->qprocess();
+    nucleo::Processo* filho = php->processo.get();
     // The server's log is not kept: it is dropped as it comes.
-    QObject::connect(&p, &QProcess::readyRead, &p, [&p] { p.skip(p.bytesAvailable()); });
+    QObject::connect(filho, &nucleo::Processo::saidaPronta, filho,
+                     [filho] { filho->descartar(nucleo::CanalDoFilho::Saida); });
     if (!co_await php->processo->iniciar()) {
         const QString erro = php->processo->erroDeInicio();
         QFile::remove(php->roteador);
@@ -487,7 +488,7 @@ QCoro::Task<std::shared_ptr<ServidorPrevia::Php>> ServidorPrevia::_criarOuReusar
     _phps.insert(raiz, php);
     for (int i = 0; i < 30; ++i) {
         if (co_await _portaAtiva(php)) co_return php;
-        if (p.state() == QProcess::NotRunning) break;
+        if (!filho->rodando()) break;
         co_await relogio::esperar(100);
     }
     if (_phps.value(raiz) == php) _phps.remove(raiz);

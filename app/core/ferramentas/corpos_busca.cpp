@@ -13,7 +13,6 @@
 #include "core/texto/idioma.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -116,7 +115,6 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     pedido.pasta = raiz;
     std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
                                                [](nucleo::Processo* p) { p->deleteLater(); });
-    QProcess& q = processo->qprocess();
     QStringList achados;
     bool noLimite = false;
     QByteArray resto;
@@ -144,24 +142,23 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
     };
     // Lines are taken as they arrive and the wait is for the end of the process: a wait for
     // more output would sit out its whole timeout after ripgrep's last line.
-    QObject::connect(&q, &QProcess::readyReadStandardOutput, processo.get(), [&] {
+    QObject::connect(processo.get(), &nucleo::Processo::saidaPronta, processo.get(), [&] {
         if (noLimite) return;
-        consumir(nucleo::lerPedaco(q, kLinhaMaximaDoRg), false);
-        if (noLimite) q.kill();
+        consumir(processo->ler(nucleo::CanalDoFilho::Saida, kLinhaMaximaDoRg), false);
+        if (noLimite) processo->matar();
     });
     if (!co_await processo->iniciar()) co_return std::nullopt;
     const bool noPrazo = co_await processo->esperarFim(kPrazoDoRgMs);
-    QObject::disconnect(&q, &QProcess::readyReadStandardOutput, processo.get(), nullptr);
+    QObject::disconnect(processo.get(), &nucleo::Processo::saidaPronta, processo.get(), nullptr);
     // Past the deadline, or stopped at the limit: the whole tree goes.
     co_await processo->parar(200, 3000);
     if (noLimite || !noPrazo) co_return achados;
-    while (!noLimite && q.bytesAvailable() > 0)
-        consumir(nucleo::lerPedaco(q, kLinhaMaximaDoRg), false);
+    while (!noLimite && processo->disponivel(nucleo::CanalDoFilho::Saida) > 0)
+        consumir(processo->ler(nucleo::CanalDoFilho::Saida, kLinhaMaximaDoRg), false);
     consumir({}, true);
     if (noLimite) co_return achados;
-    if (q.exitStatus() == QProcess::NormalExit && q.exitCode() > 1) {
-        q.setReadChannel(QProcess::StandardError);
-        const QString erro = QString::fromUtf8(q.read(4096)).trimmed();
+    if (processo->saiuNormalmente() && processo->codigoDeSaida() > 1) {
+        const QString erro = QString::fromUtf8(processo->ler(nucleo::CanalDoFilho::Erro, 4096)).trimmed();
         throw ErroDeEstado(erro.isEmpty() ? u"O ripgrep recusou a busca."_s : erro);
     }
     co_return achados;

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
@@ -30,13 +29,13 @@ QString naoRespondeu(const QString& metodo) {
 }
 
 QString mensagemLongaDemais() {
-    return idioma::t(u"O servidor de linguagem mandou uma mensagem maior que o limite de %1 MB; a sessão foi encerrada."_s)
-        .arg(lsp::kMaiorMensagem / 1'048'576);
+    return idioma::
+        t(u"O servidor de linguagem mandou uma mensagem maior que o limite de %1 MB; a sessão foi encerrada."_s)
+            .arg(lsp::kMaiorMensagem / 1'048'576);
 }
 
 // Of each burst of the server's diagnostics, this much is kept; the rest is read and dropped.
 constexpr qint64 kTetoDoErro = 4'000;
-constexpr qint64 kPedaco = 65'536;
 
 } // namespace
 
@@ -61,7 +60,7 @@ _SessaoLsp::_SessaoLsp() {
     opcoes.origem = idioma::t(u"saída do servidor de linguagem"_s);
     opcoes.fraseDoExcesso = mensagemLongaDemais();
     _rpc = std::make_unique<jsonrpc::Canal>(std::move(opcoes), [this](const QByteArray& bytes) {
-        if (_processo) _processo->qprocess().write(bytes);
+        if (_processo) _processo->escrever(bytes);
     });
     _rpc->aoNotificar = [this](const Json& m) { _diagnosticosPublicados(m); };
     // A one-query session serves none of the server's own requests; it is not answered, and
@@ -72,7 +71,6 @@ _SessaoLsp::_SessaoLsp() {
 
 _SessaoLsp::~_SessaoLsp() {
     if (_processo) {
-        _processo->qprocess().disconnect(this);
         _processo->disconnect(this);
         // The server and whatever it started end with the session.
         _processo->pararJa(2'000);
@@ -82,13 +80,26 @@ _SessaoLsp::~_SessaoLsp() {
 
 QString _SessaoLsp::_linguagem(const QString& caminho) {
     static const QHash<QString, QString> ids = {
-        {u"dart"_s, u"dart"_s},         {u"js"_s, u"javascript"_s},      {u"jsx"_s, u"javascriptreact"_s},
-        {u"ts"_s, u"typescript"_s},     {u"tsx"_s, u"typescriptreact"_s}, {u"py"_s, u"python"_s},
-        {u"go"_s, u"go"_s},             {u"rs"_s, u"rust"_s},            {u"c"_s, u"c"_s},
-        {u"cc"_s, u"cpp"_s},            {u"cpp"_s, u"cpp"_s},            {u"h"_s, u"cpp"_s},
-        {u"hpp"_s, u"cpp"_s},           {u"php"_s, u"php"_s},            {u"java"_s, u"java"_s},
-        {u"kt"_s, u"kotlin"_s},         {u"kts"_s, u"kotlin"_s},         {u"cs"_s, u"csharp"_s},
-        {u"rb"_s, u"ruby"_s},           {u"swift"_s, u"swift"_s},
+        {u"dart"_s, u"dart"_s},
+        {u"js"_s, u"javascript"_s},
+        {u"jsx"_s, u"javascriptreact"_s},
+        {u"ts"_s, u"typescript"_s},
+        {u"tsx"_s, u"typescriptreact"_s},
+        {u"py"_s, u"python"_s},
+        {u"go"_s, u"go"_s},
+        {u"rs"_s, u"rust"_s},
+        {u"c"_s, u"c"_s},
+        {u"cc"_s, u"cpp"_s},
+        {u"cpp"_s, u"cpp"_s},
+        {u"h"_s, u"cpp"_s},
+        {u"hpp"_s, u"cpp"_s},
+        {u"php"_s, u"php"_s},
+        {u"java"_s, u"java"_s},
+        {u"kt"_s, u"kotlin"_s},
+        {u"kts"_s, u"kotlin"_s},
+        {u"cs"_s, u"csharp"_s},
+        {u"rb"_s, u"ruby"_s},
+        {u"swift"_s, u"swift"_s},
     };
     const QString base = caminho.mid(caminho.lastIndexOf(u'/') + 1);
     const qsizetype ponto = base.lastIndexOf(u'.');
@@ -114,7 +125,8 @@ QString _SessaoLsp::textoDoErroParaTeste(const Json& erro) {
     return json::formaDeTexto(erro);
 }
 
-QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servidor, QString raiz, qint64 limiteMs) {
+QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servidor, QString raiz,
+                                                             qint64 limiteMs) {
     std::shared_ptr<_SessaoLsp> s(new _SessaoLsp());
     s->_limiteMs = limiteMs;
     nucleo::Pedido pedido;
@@ -125,10 +137,9 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
     // included) and nothing of this program's secrets.
     pedido.entradaNula = false;
     s->_processo = std::make_unique<nucleo::Processo>(std::move(pedido));
-    QProcess& q = s->_processo->qprocess();
     _SessaoLsp* eu = s.get();
-    connect(&q, &QProcess::readyReadStandardOutput, eu, &_SessaoLsp::_lerSaida);
-    connect(&q, &QProcess::readyReadStandardError, eu, &_SessaoLsp::_lerErros);
+    connect(s->_processo.get(), &nucleo::Processo::saidaPronta, eu, &_SessaoLsp::_lerSaida);
+    connect(s->_processo.get(), &nucleo::Processo::erroPronto, eu, &_SessaoLsp::_lerErros);
     connect(s->_processo.get(), &nucleo::Processo::terminou, eu, [eu] {
         eu->_lerErros();
         eu->_terminou();
@@ -140,17 +151,19 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
     }
 
     Json capacidades = Json::object();
-    capacidades["textDocument"] = Json{{"publishDiagnostics", Json::object()},
-                                       {"documentSymbol", Json::object()},
-                                       {"references", Json::object()},
-                                       {"definition", Json::object()},
-                                       {"hover", Json{{"contentFormat", Json::array({"markdown", "plaintext"})}}},
-                                       {"completion", Json{{"completionItem", Json::object()}}},
-                                       {"codeAction", Json::object()},
-                                       {"formatting", Json::object()},
-                                       {"callHierarchy", Json::object()},
-                                       {"rename", Json{{"prepareSupport", false}}}};
-    capacidades["workspace"] = Json{{"workspaceEdit", Json{{"documentChanges", true}}}, {"symbol", Json::object()}};
+    capacidades["textDocument"] =
+        Json{{"publishDiagnostics", Json::object()},
+             {"documentSymbol", Json::object()},
+             {"references", Json::object()},
+             {"definition", Json::object()},
+             {"hover", Json{{"contentFormat", Json::array({"markdown", "plaintext"})}}},
+             {"completion", Json{{"completionItem", Json::object()}}},
+             {"codeAction", Json::object()},
+             {"formatting", Json::object()},
+             {"callHierarchy", Json::object()},
+             {"rename", Json{{"prepareSupport", false}}}};
+    capacidades["workspace"] =
+        Json{{"workspaceEdit", Json{{"documentChanges", true}}}, {"symbol", Json::object()}};
     Json params = Json::object();
     params["processId"] = QCoreApplication::applicationPid();
     params["rootUri"] = json::js(lsp::uriDe(lsp::normalizado(raiz), true));
@@ -161,7 +174,6 @@ QCoro::Task<std::shared_ptr<_SessaoLsp>> _SessaoLsp::iniciar(ServidorLsp servido
         resposta = co_await s->pedir(u"initialize"_s, std::move(params));
     } catch (...) {
         // Nothing is left running after a failed start.
-        s->_processo->qprocess().disconnect(eu);
         s->_processo->disconnect(eu);
         s->_processo->pararJa(2'000);
         s->_terminou();
@@ -204,10 +216,8 @@ void _SessaoLsp::notificar(const QString& metodo, Json params) {
 
 void _SessaoLsp::_lerSaida() {
     if (!_processo) return;
-    QProcess& q = _processo->qprocess();
-    q.setReadChannel(QProcess::StandardOutput);
     // After a break the output is still emptied, and dropped.
-    _rpc->lerDe(q);
+    _rpc->lerDe(*_processo);
 }
 
 void _SessaoLsp::_diagnosticosPublicados(const Json& m) {
@@ -228,12 +238,8 @@ void _SessaoLsp::_diagnosticosPublicados(const Json& m) {
 
 void _SessaoLsp::_lerErros() {
     if (!_processo) return;
-    QProcess& q = _processo->qprocess();
-    q.setReadChannel(QProcess::StandardError);
-    const QByteArray bytes = q.read(kTetoDoErro);
-    while (!q.read(kPedaco).isEmpty()) {
-    }
-    q.setReadChannel(QProcess::StandardOutput);
+    const QByteArray bytes = _processo->ler(nucleo::CanalDoFilho::Erro, kTetoDoErro);
+    _processo->descartar(nucleo::CanalDoFilho::Erro);
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString texto = QString(utf8.decode(bytes)).trimmed();
     if (!texto.isEmpty()) _ultimoErro = texto;
@@ -242,7 +248,6 @@ void _SessaoLsp::_lerErros() {
 void _SessaoLsp::_cortar(const QString& motivo) {
     _ultimoErro = motivo;
     depuracao::escrever(u"[lsp] "_s + motivo);
-    _processo->qprocess().disconnect(this);
     _processo->disconnect(this);
     // SIGKILL to the whole tree: a server that floods its output is not asked to end.
     _processo->pararJa(1'000);

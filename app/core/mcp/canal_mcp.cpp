@@ -14,7 +14,6 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -50,8 +49,6 @@ const QString& processoTerminou() {
     return t;
 }
 
-// Output is taken from the pipe in pieces of this size, never all at once.
-constexpr qint64 kPedacoDaSaida = 65'536;
 // Of each burst of diagnostics, this much reaches the log; the rest is read and dropped.
 constexpr qint64 kTetoDoDiagnostico = 4'000;
 
@@ -87,7 +84,8 @@ QString respostaGrandeDemais() {
 }
 
 QString linhaLongaDemais() {
-    return idioma::t(u"O servidor MCP mandou uma linha maior que o limite de %1 MB; a sessão foi encerrada."_s)
+    return idioma::t(
+               u"O servidor MCP mandou uma linha maior que o limite de %1 MB; a sessão foi encerrada."_s)
         .arg(mcp::kTetoDaLinha / 1'048'576);
 }
 
@@ -118,7 +116,8 @@ bool recusouVersaoParaTeste(const QString& texto) {
 
 void CanalMcp::_guardarAperto(const Json& resposta) {
     const Json* c = json::campo(resposta, "capabilities");
-    if (c && !c->is_object()) throw falha(u"Resposta de initialize inválida: \"capabilities\" não é um objeto."_s);
+    if (c && !c->is_object())
+        throw falha(u"Resposta de initialize inválida: \"capabilities\" não é um objeto."_s);
     capacidades = c ? *c : Json::object();
     versaoProtocolo = textoDe(resposta, "protocolVersion");
 }
@@ -127,7 +126,8 @@ Json CanalMcp::_resultadoDe(Json resposta) {
     if (const Json* erro = json::campo(resposta, "error"); erro && erro->is_object()) {
         const Json* mensagem = json::campo(*erro, "message");
         // A server's error text goes to the model and the screens: tokens it echoes are redacted.
-        throw falha(RedatorDeSegredos::redigir(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*erro)));
+        throw falha(
+            RedatorDeSegredos::redigir(mensagem ? json::formaDeTexto(*mensagem) : json::texto(*erro)));
     }
     Json* resultado = resposta.is_object() ? &resposta : nullptr;
     if (resultado) {
@@ -150,7 +150,7 @@ CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor) : CanalMcp(std::move(se
     opcoes.origem = u"saída do servidor MCP"_s;
     opcoes.fraseDoExcesso = linhaLongaDemais();
     _rpc = std::make_unique<jsonrpc::Canal>(std::move(opcoes), [this](const QByteArray& bytes) {
-        if (_processo && !_acabou) _processo->qprocess().write(bytes);
+        if (_processo && !_acabou) _processo->escrever(bytes);
     });
     _rpc->aoNotificar = [this](const Json& m) { _notificar(textoDe(m, "method")); };
     // A ping is answered; every other request of the server is refused by name.
@@ -166,7 +166,6 @@ CanalProcessoMcp::CanalProcessoMcp(ServidorMcp servidor) : CanalMcp(std::move(se
 CanalProcessoMcp::~CanalProcessoMcp() {
     aoNotificar = nullptr;
     if (_processo) {
-        _processo->qprocess().disconnect(this);
         _processo->disconnect(this);
         // The shell, the server under it and anything they started end with the channel.
         encerrarSemEsperar(std::move(_processo), _servidor.slug());
@@ -187,9 +186,8 @@ QCoro::Task<> CanalProcessoMcp::abrir() {
     // it needs are set on its command line).
     pedido.entradaNula = false;
     _processo = novoProcesso(std::move(pedido));
-    QProcess& q = _processo->qprocess();
-    connect(&q, &QProcess::readyReadStandardOutput, this, &CanalProcessoMcp::_lerSaida);
-    connect(&q, &QProcess::readyReadStandardError, this, &CanalProcessoMcp::_lerErros);
+    connect(_processo.get(), &nucleo::Processo::saidaPronta, this, &CanalProcessoMcp::_lerSaida);
+    connect(_processo.get(), &nucleo::Processo::erroPronto, this, &CanalProcessoMcp::_lerErros);
     connect(_processo.get(), &nucleo::Processo::terminou, this, &CanalProcessoMcp::_terminou);
     QPointer<CanalProcessoMcp> eu(this);
     const bool iniciou = co_await _processo->iniciar();
@@ -238,19 +236,13 @@ QCoro::Task<Json> CanalProcessoMcp::_chamarCru(QString metodo, Json params) {
 void CanalProcessoMcp::_lerSaida() {
     // Nothing more is read of a session that was cut.
     if (!_processo || _acabou || !_motivoDoFim.isEmpty()) return;
-    QProcess& q = _processo->qprocess();
-    q.setReadChannel(QProcess::StandardOutput);
-    _rpc->lerDe(q);
+    _rpc->lerDe(*_processo);
 }
 
 void CanalProcessoMcp::_lerErros() {
     if (!_processo) return;
-    QProcess& q = _processo->qprocess();
-    q.setReadChannel(QProcess::StandardError);
-    const QByteArray bytes = q.read(kTetoDoDiagnostico);
-    while (!q.read(kPedacoDaSaida).isEmpty()) {
-    }
-    q.setReadChannel(QProcess::StandardOutput);
+    const QByteArray bytes = _processo->ler(nucleo::CanalDoFilho::Erro, kTetoDoDiagnostico);
+    _processo->descartar(nucleo::CanalDoFilho::Erro);
     // Servers print tokens in their diagnostics: redacted before they reach the log.
     const QString texto = QString::fromUtf8(bytes).trimmed();
     if (!texto.isEmpty())
@@ -269,7 +261,6 @@ void CanalProcessoMcp::_cortar(const QString& motivo) {
     if (_acabou) return;
     _motivoDoFim = motivo;
     depuracao::escrever(u"[mcp "_s + _servidor.slug() + u"] "_s + motivo);
-    _processo->qprocess().disconnect(this);
     _processo->disconnect(this);
     _terminou();
     // SIGKILL to the whole tree: a server that floods its output is not asked to end.
@@ -278,13 +269,12 @@ void CanalProcessoMcp::_cortar(const QString& motivo) {
 
 QCoro::Task<> CanalProcessoMcp::fechar() {
     if (!_processo) co_return;
-    QProcess& q = _processo->qprocess();
-    disconnect(&q, &QProcess::readyReadStandardOutput, this, nullptr);
+    disconnect(_processo.get(), &nucleo::Processo::saidaPronta, this, nullptr);
     QPointer<CanalProcessoMcp> eu(this);
     if (_processo->rodando()) {
         // The end of its input asks a server to leave; then the whole tree is stopped (the
         // shell under a "cd … &&", the server, anything they started).
-        q.closeWriteChannel();
+        _processo->fecharEntrada();
         co_await _processo->esperarFim(300);
         if (!eu) co_return;
     }
@@ -298,7 +288,8 @@ QCoro::Task<> CanalProcessoMcp::fechar() {
 // ---- HTTP channel
 
 CanalHttpMcp::CanalHttpMcp(ServidorMcp servidor)
-    : CanalMcp(std::move(servidor)), _cliente(transport::newClient()), _todos(CancelamentoDaResposta::criar()) {}
+    : CanalMcp(std::move(servidor)), _cliente(transport::newClient()),
+      _todos(CancelamentoDaResposta::criar()) {}
 
 CanalHttpMcp::~CanalHttpMcp() {
     _todos->cancelar();
@@ -341,7 +332,8 @@ QCoro::Task<Json> CanalHttpMcp::_post(QString metodo, Json params) {
 
 QCoro::Task<Json> CanalHttpMcp::_mandar(Json mensagem) {
     if (_fechado) throw falha(u"O canal MCP foi fechado."_s);
-    const qint64 limite = mcp::timeoutMcpPara(textoDe(mensagem, "method"), _servidor.timeoutFerramentaSegundos);
+    const qint64 limite =
+        mcp::timeoutMcpPara(textoDe(mensagem, "method"), _servidor.timeoutFerramentaSegundos);
     auto cancelamento = CancelamentoDaResposta::criar(_todos);
     bool esgotou = false;
     relogio::Temporizador prazo;
@@ -367,13 +359,14 @@ QCoro::Task<Json> CanalHttpMcp::_mandar(Json mensagem) {
 }
 
 QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<CancelamentoDaResposta> cancelamento,
-                                       qint64 limite) {
+                                        qint64 limite) {
     transport::PedidoHttp pedido(QUrl(_servidor.url.trimmed()), "POST");
     pedido.definirCabecalho("content-type", "application/json");
     pedido.definirCabecalho("accept", "application/json, text/event-stream");
-    pedido.definirCabecalho("user-agent", (u"ChatLumoraIA/"_s + registry::versaoDoApp() +
-                                           u" (+https://lumora.app)"_s).toUtf8());
-    if (!_servidor.token.isEmpty()) pedido.definirCabecalho("authorization", "Bearer " + _servidor.token.toUtf8());
+    pedido.definirCabecalho(
+        "user-agent", (u"ChatLumoraIA/"_s + registry::versaoDoApp() + u" (+https://lumora.app)"_s).toUtf8());
+    if (!_servidor.token.isEmpty())
+        pedido.definirCabecalho("authorization", "Bearer " + _servidor.token.toUtf8());
     if (!_sessao.isEmpty()) pedido.definirCabecalho("mcp-session-id", _sessao.toUtf8());
     if (!versaoProtocolo.isEmpty() && versaoProtocolo >= QLatin1String(mcp::kVersaoAtual))
         pedido.definirCabecalho("mcp-protocol-version", versaoProtocolo.toUtf8());
@@ -388,7 +381,8 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
     auto envio = transport::sendOrThrow(*_cliente, std::move(pedido));
     std::unique_ptr<transport::RespostaHttp> resposta = co_await std::move(envio);
     if (!eu) throw falha(u"O canal MCP foi fechado."_s);
-    if (const QByteArray s = resposta->cabecalho("mcp-session-id"); !s.isEmpty()) _sessao = QString::fromUtf8(s);
+    if (const QByteArray s = resposta->cabecalho("mcp-session-id"); !s.isEmpty())
+        _sessao = QString::fromUtf8(s);
     const int status = resposta->status();
     const bool fluxo = resposta->cabecalho("content-type").contains("event-stream");
     const bool notificacao = id.is_null();
@@ -432,7 +426,8 @@ QCoro::Task<Json> CanalHttpMcp::_trocar(Json mensagem, std::shared_ptr<Cancelame
     if (!eu) throw falha(u"O canal MCP foi fechado."_s);
     if (status >= 400) {
         const QString texto = QString::fromUtf8(corpo);
-        throw falha(u"HTTP "_s + QString::number(status) + u": "_s + RedatorDeSegredos::redigir(texto.left(200)));
+        throw falha(u"HTTP "_s + QString::number(status) + u": "_s +
+                    RedatorDeSegredos::redigir(texto.left(200)));
     }
     if (notificacao) co_return Json::object();
     if (lerComoFluxo) {

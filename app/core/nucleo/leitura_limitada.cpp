@@ -45,7 +45,8 @@ FalhaDeLeitura::FalhaDeLeitura(QString origem, int erro)
 
 QString FalhaDeLeitura::frase() const {
     if (_erro == EAGAIN || _erro == EWOULDBLOCK)
-        return idioma::t(u"\"{origem}\" ainda não tem o que ler; a leitura não espera."_s).replace(u"{origem}"_s, _origem);
+        return idioma::t(u"\"{origem}\" ainda não tem o que ler; a leitura não espera."_s)
+            .replace(u"{origem}"_s, _origem);
     return idioma::t(u"Não foi possível ler \"{origem}\": {erro}"_s)
         .replace(u"{origem}"_s, _origem)
         .replace(u"{erro}"_s, QString::fromLocal8Bit(std::strerror(_erro)));
@@ -64,7 +65,8 @@ QByteArray lerDescritor(int fd, qint64 teto, const QString& origem) {
     while (true) {
         if (lidos == bytes.size()) {
             if (lidos >= limite) break;
-            bytes.resize(qsizetype(std::min<qint64>(limite, qint64(lidos) + std::max<qsizetype>(lidos, kPasso))));
+            bytes.resize(
+                qsizetype(std::min<qint64>(limite, qint64(lidos) + std::max<qsizetype>(lidos, kPasso))));
         }
         const ssize_t n = ::read(fd, bytes.data() + lidos, size_t(bytes.size() - lidos));
         if (n < 0 && errno == EINTR) continue;
@@ -124,6 +126,41 @@ QByteArray Acumulador::tomar() {
 void Acumulador::limpar() {
     _bytes.clear();
     _excedeu = false;
+}
+
+LeitorDeLinhas::LeitorDeLinhas(LimitesDeLinha limites) : _limites(limites) {
+    exigirTeto(limites.tetoDaLinha);
+    exigirTeto(limites.tetoTotal);
+}
+
+bool LeitorDeLinhas::acrescentar(QByteArrayView pedaco, const std::function<void(Linha)>& aoLinha) {
+    if (_excedeu || _terminado) return !_excedeu;
+    if (pedaco.size() > _limites.tetoTotal - _lidos) {
+        _excedeu = true;
+        return false;
+    }
+    _lidos += pedaco.size();
+    while (!pedaco.isEmpty()) {
+        const qsizetype fim = pedaco.indexOf('\n');
+        const QByteArrayView parte = fim < 0 ? pedaco : pedaco.first(fim);
+        // Only what fits the line's ceiling is kept; the rest of an overlong line is dropped.
+        const qint64 cabe = _limites.tetoDaLinha - _linha.size();
+        if (parte.size() > cabe) _cortada = true;
+        _linha.append(parte.first(qMin<qint64>(cabe, parte.size())));
+        if (fim < 0) break;
+        pedaco = pedaco.sliced(fim + 1);
+        Linha linha{std::exchange(_linha, QByteArray()), std::exchange(_cortada, false), false};
+        if (aoLinha) aoLinha(std::move(linha));
+    }
+    return true;
+}
+
+void LeitorDeLinhas::terminar(const std::function<void(Linha)>& aoLinha) {
+    if (_terminado) return;
+    _terminado = true;
+    if (_linha.isEmpty() && !_cortada) return;
+    Linha linha{std::exchange(_linha, QByteArray()), std::exchange(_cortada, false), true};
+    if (aoLinha) aoLinha(std::move(linha));
 }
 
 } // namespace nucleo

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class QIODevice;
@@ -86,6 +87,54 @@ private:
     QString _origem;
     QByteArray _bytes;
     bool _excedeu = false;
+};
+
+// Limits of a reading by lines: both must be given.
+struct LimitesDeLinha {
+    // Bytes of one line, its end excluded.
+    qint64 tetoDaLinha;
+    // Bytes of the whole reading, line ends included.
+    qint64 tetoTotal;
+};
+
+// One line of a stream, its end ("\n") taken off.
+struct Linha {
+    QByteArray bytes;
+    // The line ran past its ceiling: only its beginning is here, the rest up to its end was
+    // read and dropped.
+    bool cortada = false;
+    // The stream ended with these bytes and no end of line after them.
+    bool semFim = false;
+};
+
+// Pieces of a stream cut into lines under a ceiling per line and one for the whole. A line
+// never keeps more than its ceiling however long it runs (an overlong line is delivered cut,
+// once its end comes); once a piece would pass the total ceiling that piece and every later
+// one are refused, and the caller stops the source.
+class LeitorDeLinhas {
+public:
+    explicit LeitorDeLinhas(LimitesDeLinha limites);
+
+    // Takes the piece, handing each line it completes to `aoLinha`; false once the total
+    // ceiling has been passed (this piece refused whole).
+    bool acrescentar(QByteArrayView pedaco, const std::function<void(Linha)>& aoLinha);
+    // The end of the stream: the bytes left without an end of line, flagged so, when there
+    // are any (also after the ceiling was passed: they were read within it). Once.
+    void terminar(const std::function<void(Linha)>& aoLinha);
+
+    bool excedeu() const { return _excedeu; }
+    // Bytes taken so far, line ends included.
+    qint64 lidos() const { return _lidos; }
+    // Bytes of the unfinished line held now: never more than the line's ceiling.
+    qint64 retidos() const { return _linha.size(); }
+
+private:
+    LimitesDeLinha _limites;
+    QByteArray _linha;
+    bool _cortada = false;
+    bool _excedeu = false;
+    bool _terminado = false;
+    qint64 _lidos = 0;
 };
 
 } // namespace nucleo

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -44,6 +45,23 @@ constexpr qint64 kPassoMs = 20;
 constexpr qsizetype kLinhaDeComando = 300;
 // How often the orphan reaper looks for adopted children that ended.
 constexpr int kColheitaMs = 500;
+// The largest piece a reading by lines takes from a channel at once.
+constexpr qint64 kPedacoDasLinhas = 1 << 16;
+
+QProcess::ProcessChannel canalDoQt(CanalDoFilho canal) {
+    return canal == CanalDoFilho::Saida ? QProcess::StandardOutput : QProcess::StandardError;
+}
+
+// What the channel holds now, at most `teto`, the device's current channel left as it was.
+QByteArray lerCanal(QProcess& q, CanalDoFilho canal, qint64 teto) {
+    // Closed once the child ended and every byte of it was read.
+    if (!q.isOpen()) return {};
+    const QProcess::ProcessChannel antes = q.readChannel();
+    q.setReadChannel(canalDoQt(canal));
+    QByteArray r = lerPedaco(q, teto);
+    q.setReadChannel(antes);
+    return r;
+}
 
 int pidfdAbrir(qint64 pid) {
 #ifdef SYS_pidfd_open
@@ -355,6 +373,10 @@ Processo::Processo(Pedido pedido, QObject* pai)
     if (!_pedido.pasta.isEmpty()) _processo->setWorkingDirectory(_pedido.pasta);
     _processo->setProcessChannelMode(_pedido.canais);
     if (_pedido.entradaNula) _processo->setStandardInputFile(QProcess::nullDevice());
+    if (_pedido.saidasNulas) {
+        _processo->setStandardOutputFile(QProcess::nullDevice());
+        _processo->setStandardErrorFile(QProcess::nullDevice());
+    }
     // Runs in the child between fork and exec: only async-signal-safe calls.
     _processo->setChildProcessModifier([sessao = _pedido.novaSessao] {
         // A session leader leads its own group as well.
@@ -373,13 +395,24 @@ Processo::Processo(Pedido pedido, QObject* pai)
         sigemptyset(&vazio);
         ::sigprocmask(SIG_SETMASK, &vazio, nullptr);
     });
+    connect(_processo.get(), &QProcess::readyReadStandardOutput, this, [this] {
+        if (_linhasDaSaida) _lerLinhas(CanalDoFilho::Saida);
+        Q_EMIT saidaPronta();
+    });
+    connect(_processo.get(), &QProcess::readyReadStandardError, this, [this] {
+        if (_linhasDoErro) _lerLinhas(CanalDoFilho::Erro);
+        Q_EMIT erroPronto();
+    });
     connect(_processo.get(), &QProcess::finished, this, [this](int codigo, QProcess::ExitStatus status) {
         {
             Registro& r = registro();
             QMutexLocker l(&r.trava);
             r.filhosDiretos.remove(_pid);
         }
-        Q_EMIT terminou(codigo, status);
+        const QPointer<Processo> eu(this);
+        _terminarLinhas(CanalDoFilho::Saida);
+        if (eu) _terminarLinhas(CanalDoFilho::Erro);
+        if (eu) Q_EMIT terminou(codigo, status);
     });
 }
 
@@ -465,6 +498,110 @@ QCoro::Task<bool> Processo::esperarFim(qint64 ms) {
     co_return co_await fimDoProcessoOuPrazo(_processo.get(), ms);
 }
 
+bool Processo::esperarFimAqui(qint64 ms) {
+    if (!rodando()) return true;
+    return _processo->waitForFinished(int(qBound<qint64>(0, ms, qint64(std::numeric_limits<int>::max()))));
+}
+
+QByteArray Processo::ler(CanalDoFilho canal, qint64 teto) {
+    if (_linhas(canal)) return {};
+    return lerCanal(*_processo, canal, teto);
+}
+
+void Processo::descartar(CanalDoFilho canal) {
+    while (!lerCanal(*_processo, canal, kPedacoDasLinhas).isEmpty()) {
+    }
+}
+
+qint64 Processo::disponivel(CanalDoFilho canal) const {
+    // The device answers for its current channel only.
+    QProcess& q = *_processo;
+    const QProcess::ProcessChannel antes = q.readChannel();
+    q.setReadChannel(canalDoQt(canal));
+    const qint64 n = q.bytesAvailable();
+    q.setReadChannel(antes);
+    return n;
+}
+
+void Processo::lerPorLinhas(CanalDoFilho canal, LimitesDeLinha limites,
+                            std::function<void(const Linha&)> aoLinha) {
+    _linhas(canal) = std::make_unique<PorLinhas>(PorLinhas{LeitorDeLinhas(limites), std::move(aoLinha)});
+    // What arrived before is read at once: nothing waits for the next signal.
+    _lerLinhas(canal);
+}
+
+bool Processo::linhasExcederam(CanalDoFilho canal) const {
+    const std::unique_ptr<PorLinhas>& l = canal == CanalDoFilho::Saida ? _linhasDaSaida : _linhasDoErro;
+    return l && l->leitor.excedeu();
+}
+
+void Processo::_lerLinhas(CanalDoFilho canal) {
+    const QPointer<Processo> eu(this);
+    while (eu && _linhas(canal)) {
+        PorLinhas& l = *_linhas(canal);
+        if (l.leitor.excedeu()) {
+            // Past the ceiling nothing is kept: what still comes is dropped as it arrives.
+            descartar(canal);
+            return;
+        }
+        const QByteArray pedaco = lerCanal(*_processo, canal, kPedacoDasLinhas);
+        if (pedaco.isEmpty()) return;
+        // Handed over once the piece is cut: a receiver may end this object.
+        QList<Linha> prontas;
+        const bool coube =
+            l.leitor.acrescentar(pedaco, [&prontas](Linha linha) { prontas << std::move(linha); });
+        const std::function<void(const Linha&)> aoLinha = l.aoLinha;
+        for (const Linha& linha : std::as_const(prontas)) {
+            if (!eu) return;
+            if (aoLinha) aoLinha(linha);
+        }
+        if (!eu) return;
+        if (!coube) {
+            descartar(canal);
+            matar();
+            Q_EMIT linhasExcedidas(canal);
+            return;
+        }
+    }
+}
+
+void Processo::_terminarLinhas(CanalDoFilho canal) {
+    if (!_linhas(canal)) return;
+    const QPointer<Processo> eu(this);
+    _lerLinhas(canal);
+    if (!eu || !_linhas(canal)) return;
+    QList<Linha> prontas;
+    _linhas(canal)->leitor.terminar([&prontas](Linha linha) { prontas << std::move(linha); });
+    const std::function<void(const Linha&)> aoLinha = _linhas(canal)->aoLinha;
+    for (const Linha& linha : std::as_const(prontas)) {
+        if (!eu) return;
+        if (aoLinha) aoLinha(linha);
+    }
+}
+
+bool Processo::escrever(QByteArrayView bytes) {
+    if (_pedido.entradaNula || _entradaFechada || !rodando()) return false;
+    if (bytes.isEmpty()) return true;
+    return _processo->write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool Processo::escreverLinha(QByteArrayView linha) {
+    QByteArray b;
+    b.reserve(linha.size() + 1);
+    b.append(linha);
+    b.append('\n');
+    return escrever(b);
+}
+
+void Processo::fecharEntrada() {
+    const bool jaFechada = std::exchange(_entradaFechada, true);
+    if (!jaFechada && !_pedido.entradaNula && rodando()) _processo->closeWriteChannel();
+}
+
+bool Processo::entradaAberta() const {
+    return !_pedido.entradaNula && !_entradaFechada && rodando();
+}
+
 QList<Membro> Processo::membrosVivos() const {
     if (_pid <= 0) return {};
     return membrosDaArvore(_pid, _inicio, _marca.toUtf8().prepend(QByteArray("LUMORA_ARVORE=")));
@@ -504,6 +641,13 @@ ResultadoDaParada Processo::pararJa(qint64 prazoMs) {
     r.todosEncerrados = membros.isEmpty();
     r.restantes = membros;
     return r;
+}
+
+void Processo::matar() {
+    if (_pid <= 0) return;
+    const QList<Membro> membros = membrosVivos();
+    sinalizarTodos(membros, SIGKILL);
+    colherAdotados(pidsDe(membros));
 }
 
 QCoro::Task<Resultado> executar(Pedido pedido, Limites limites, QByteArray entrada,

@@ -10,7 +10,10 @@
 // alone, and says "every process ended" only after it has seen the tree gone. Nothing a
 // Processo started outlives it unless its Pedido says so.
 
+#include "core/nucleo/leitura_limitada.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QMap>
@@ -45,6 +48,9 @@ struct Pedido {
     QProcess::ProcessChannelMode canais = QProcess::SeparateChannels;
     // Standard input from /dev/null; off when the caller writes to it.
     bool entradaNula = true;
+    // Both output channels to /dev/null: a child whose output no one reads never blocks on a
+    // full pipe.
+    bool saidasNulas = false;
     // Only a detached long task keeps running after this program ends.
     bool sobreviveASaida = false;
     // The child leads a session of its own, not only a group (a run whose end must be
@@ -68,7 +74,15 @@ struct ResultadoDaParada {
     QString frase() const;
 };
 
+// An output channel of a child.
+enum class CanalDoFilho { Saida, Erro };
+
 // A started child and the tree below it. Lives on the thread that created it.
+//
+// A long-lived child (a server on its standard input and output, an engine, an agent) is
+// talked to through this object only: its output is read in bounded pieces (ler) or cut into
+// bounded lines (lerPorLinhas), its input written while it is open (escrever), its end told
+// by terminou, and the whole tree killed at once (matar) or stopped (parar).
 class Processo : public QObject {
     Q_OBJECT
 public:
@@ -80,9 +94,41 @@ public:
     QCoro::Task<bool> iniciar();
     QString erroDeInicio() const { return _erroDeInicio; }
 
-    // The child's channels and state. Start it only through iniciar().
+    // The raw child, for the kernel and its tests only (scripts/checar-nucleo fails a use
+    // elsewhere). Start it only through iniciar().
     QProcess& qprocess() { return *_processo; }
     const QProcess& qprocess() const { return *_processo; }
+
+    // What the channel holds now, at most `teto` bytes: a piece of a binary stream, or of a
+    // framing the caller does itself. Empty when it holds nothing (or its lines are read by
+    // lerPorLinhas).
+    QByteArray ler(CanalDoFilho canal, qint64 teto);
+    // Reads and drops whatever the channel holds now.
+    void descartar(CanalDoFilho canal);
+    // How many bytes the channel holds now.
+    qint64 disponivel(CanalDoFilho canal) const;
+    // From now on the channel is cut into lines as it comes, each handed to `aoLinha` (see
+    // LeitorDeLinhas for a line past its ceiling). At the child's end, before terminou, what
+    // is left is read and its last bytes without an end of line come flagged semFim. Past the
+    // total ceiling the whole tree is killed, linhasExcedidas is emitted once and nothing more
+    // is delivered. The channel's own signal (saidaPronta, erroPronto) still fires.
+    void lerPorLinhas(CanalDoFilho canal, LimitesDeLinha limites, std::function<void(const Linha&)> aoLinha);
+    bool linhasExcederam(CanalDoFilho canal) const;
+
+    // Writes to the child's standard input (a Pedido with entradaNula off). False, writing
+    // nothing, when the child is not running or its input was closed.
+    bool escrever(QByteArrayView bytes);
+    // The line and its end.
+    bool escreverLinha(QByteArrayView linha);
+    // The end of the child's input (a server's sign to leave); later writes are refused.
+    void fecharEntrada();
+    bool entradaAberta() const;
+
+    // How the child ended: its code when it exited (or the signal that ended it), and whether
+    // it exited on its own. Meaningful once it ended.
+    int codigoDeSaida() const { return _processo->exitCode(); }
+    bool saiuNormalmente() const { return _processo->exitStatus() == QProcess::NormalExit; }
+
     qint64 pid() const { return _pid; }
     quint64 inicio() const { return _inicio; }
     QString marca() const { return _marca; }
@@ -90,6 +136,8 @@ public:
 
     // True when the child ends (or was never running) before `ms` pass.
     QCoro::Task<bool> esperarFim(qint64 ms);
+    // The same, holding this thread (for destructors and test resets).
+    bool esperarFimAqui(qint64 ms);
 
     // The tree's members alive now (zombies are gone), the child first when it lives.
     QList<Membro> membrosVivos() const;
@@ -101,13 +149,34 @@ public:
     // SIGKILL to the whole tree at once, waiting at most `prazoMs` on this thread (for
     // exits and destructors).
     ResultadoDaParada pararJa(qint64 prazoMs = 1000);
+    // SIGKILL to the whole tree now, without waiting: the end comes as terminou.
+    void matar();
 
 Q_SIGNALS:
+    // The channel has bytes to read (with merged channels, all of them come as the output's).
+    void saidaPronta();
+    void erroPronto();
     void terminou(int codigo, QProcess::ExitStatus status);
+    // A channel read by lines passed its total ceiling: the tree was killed.
+    void linhasExcedidas(CanalDoFilho canal);
 
 private:
+    struct PorLinhas {
+        LeitorDeLinhas leitor;
+        std::function<void(const Linha&)> aoLinha;
+    };
+    // Reads what the channel holds into its lines; false once past their ceiling.
+    void _lerLinhas(CanalDoFilho canal);
+    void _terminarLinhas(CanalDoFilho canal);
+    std::unique_ptr<PorLinhas>& _linhas(CanalDoFilho canal) {
+        return canal == CanalDoFilho::Saida ? _linhasDaSaida : _linhasDoErro;
+    }
+
     Pedido _pedido;
     std::unique_ptr<QProcess> _processo;
+    std::unique_ptr<PorLinhas> _linhasDaSaida;
+    std::unique_ptr<PorLinhas> _linhasDoErro;
+    bool _entradaFechada = false;
     QString _marca;
     QString _erroDeInicio;
     qint64 _pid = 0;

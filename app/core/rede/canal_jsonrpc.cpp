@@ -2,6 +2,7 @@
 
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/texto/idioma.h"
 
@@ -251,9 +252,17 @@ void Canal::receber(QByteArrayView bytes) {
 }
 
 void Canal::lerDe(QIODevice& dispositivo) {
+    _lerDe([&dispositivo](qint64 teto) { return nucleo::lerPedaco(dispositivo, teto); });
+}
+
+void Canal::lerDe(nucleo::Processo& processo) {
+    _lerDe([&processo](qint64 teto) { return processo.ler(nucleo::CanalDoFilho::Saida, teto); });
+}
+
+void Canal::_lerDe(const std::function<QByteArray(qint64)>& ler) {
     QPointer<Canal> eu(this);
     while (eu) {
-        const QByteArray pedaco = nucleo::lerPedaco(dispositivo, kPedaco);
+        const QByteArray pedaco = ler(kPedaco);
         if (pedaco.isEmpty()) return;
         // A closed channel still empties the device: nothing piles up behind it.
         if (!_fechado) receber(pedaco);

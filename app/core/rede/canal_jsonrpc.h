@@ -27,6 +27,9 @@
 
 class CancelamentoDaResposta;
 class QIODevice;
+namespace nucleo {
+class Processo;
+}
 
 namespace jsonrpc {
 
@@ -139,8 +142,10 @@ public:
 
     // What the peer sent. Once closed, bytes are taken and dropped.
     void receber(QByteArrayView bytes);
-    // Everything the device holds now, read in bounded pieces (a process's current channel).
+    // Everything the device holds now, read in bounded pieces.
     void lerDe(QIODevice& dispositivo);
+    // Everything the child's output holds now, read in bounded pieces.
+    void lerDe(nucleo::Processo& processo);
 
     // Sends the request and waits for its answer, at most `prazoMs`; a cancellation ends the
     // wait at once. An answer that comes after the wait ended is an unknown id, dropped.
@@ -159,6 +164,7 @@ public:
 
 private:
     struct Pendente;
+    void _lerDe(const std::function<QByteArray(qint64)>& ler);
     void _despachar(Json mensagem);
     void _responderAoPar(const Json& id, const QString& metodo, const Json& mensagem);
     void _mandar(const Json& mensagem);

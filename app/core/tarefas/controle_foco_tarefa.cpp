@@ -2,7 +2,6 @@
 
 #include "core/nucleo/processo.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -514,10 +513,11 @@ int limiteThreads(int processosPorTarefa) {
 }
 
 QString scriptControleFocoPosix(int cpuPercentual, qint64 memoriaMb, int nice, int nucleos, bool pausando,
-                                qint64 pid, int processosPorTarefa, const QString& id, const QString& unidade) {
+                                qint64 pid, int processosPorTarefa, const QString& id,
+                                const QString& unidade) {
     const bool valido = pid > 0 && idValido(id) && (unidade.isEmpty() || unidade == u"lumora-task-"_s + id) &&
-                        nice >= 10 && nice <= (pausando ? 20 : 19) && cpuPercentual >= 1 && cpuPercentual <= 100 &&
-                        memoriaMb >= 1 && processosPorTarefa >= 1 && nucleos >= 1;
+                        nice >= 10 && nice <= (pausando ? 20 : 19) && cpuPercentual >= 1 &&
+                        cpuPercentual <= 100 && memoriaMb >= 1 && processosPorTarefa >= 1 && nucleos >= 1;
     if (!valido) return u"exit 1"_s;
     QString s = kModelo;
     s.replace(u"@PID@"_s, QString::number(pid));
@@ -548,10 +548,8 @@ QCoro::Task<std::optional<QString>> _executarControlePosix(QStringList argumento
     }
     // Nothing the script left behind outlives it.
     co_await processo->parar(0, 1'000);
-    QProcess& q = processo->qprocess();
-    if (q.exitStatus() != QProcess::NormalExit || q.exitCode() != 0) co_return std::nullopt;
-    q.setReadChannel(QProcess::StandardOutput);
-    const QByteArray saida = q.read(kTetoDaSaidaDoControle + 1);
+    if (!processo->saiuNormalmente() || processo->codigoDeSaida() != 0) co_return std::nullopt;
+    const QByteArray saida = processo->ler(nucleo::CanalDoFilho::Saida, kTetoDaSaidaDoControle + 1);
     if (saida.size() > kTetoDaSaidaDoControle) co_return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString texto = utf8(saida);
@@ -565,13 +563,13 @@ QCoro::Task<ResultadoControleFoco> executarControleFocoPosix(QString script) {
     co_return ResultadoControleFoco::ler(saida);
 }
 
-QCoro::Task<ResultadoControleFoco> controlarFocoLocalComResultado(int cpuPercentual, qint64 memoriaMb, int nice,
-                                                                  int nucleos, bool pausando, qint64 pid,
-                                                                  int processosPorTarefa, QString id,
-                                                                  QString unidade) {
+QCoro::Task<ResultadoControleFoco> controlarFocoLocalComResultado(int cpuPercentual, qint64 memoriaMb,
+                                                                  int nice, int nucleos, bool pausando,
+                                                                  qint64 pid, int processosPorTarefa,
+                                                                  QString id, QString unidade) {
     if (pid <= 0 || !idValido(id)) co_return ResultadoControleFoco{};
-    QString script =
-        scriptControleFocoPosix(cpuPercentual, memoriaMb, nice, nucleos, pausando, pid, processosPorTarefa, id, unidade);
+    QString script = scriptControleFocoPosix(cpuPercentual, memoriaMb, nice, nucleos, pausando, pid,
+                                             processosPorTarefa, id, unidade);
     co_return co_await executarControleFocoPosix(std::move(script));
 }
 

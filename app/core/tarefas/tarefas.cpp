@@ -260,7 +260,8 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
     int naConversa = 0;
     int noAparelho = 0;
     for (const Tarefa& t : std::as_const(_tarefas)) {
-        if (area || t.tipo != models::TipoTarefa::agente || t.estado != models::EstadoTarefa::rodando) continue;
+        if (area || t.tipo != models::TipoTarefa::agente || t.estado != models::EstadoTarefa::rodando)
+            continue;
         ++noAparelho;
         if (t.conversaId == conversaId) ++naConversa;
     }
@@ -367,7 +368,8 @@ void Tarefas::_executarNoFundo(const Tarefa& t) {
         const QString texto = depuracao::textoDoErro(falha);
         co_await tarefas->concluirAgente(tarefa, models::EstadoTarefa::falhou, texto, std::nullopt, texto);
     };
-    assincrono::soltar(rodar(this, executarAgente, t), QStringLiteral("[tarefas] trabalhador ") + t.id + u": "_qs);
+    assincrono::soltar(rodar(this, executarAgente, t),
+                       QStringLiteral("[tarefas] trabalhador ") + t.id + u": "_qs);
 }
 
 void Tarefas::_soltarDespacho() {
@@ -377,7 +379,8 @@ void Tarefas::_soltarDespacho() {
 QCoro::Task<bool> Tarefas::registrarUsoAgente(QString conversaId, qint64 tokens) {
     Tarefa* t = nullptr;
     for (Tarefa& x : _tarefas)
-        if (!conversaId.isEmpty() && x.conversaFilhaId == conversaId && x.tipo == models::TipoTarefa::agente) {
+        if (!conversaId.isEmpty() && x.conversaFilhaId == conversaId &&
+            x.tipo == models::TipoTarefa::agente) {
             t = &x;
             break;
         }
@@ -462,7 +465,6 @@ void Tarefas::esquecerParaTeste() {
     _monitores.clear();
     for (const auto& processo : std::as_const(_processos)) {
         QObject::disconnect(processo.get(), nullptr, this, nullptr);
-        QObject::disconnect(&processo->qprocess(), nullptr, this, nullptr);
     }
     _processos.clear();
     _grupos.clear();
@@ -497,7 +499,8 @@ void Tarefas::reiniciarParaTeste() {
             continue;
         }
         for (int vez = 0; vez < 150; ++vez) {
-            const QList<nucleo::Membro> membros = nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore);
+            const QList<nucleo::Membro> membros =
+                nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore);
             if (membros.isEmpty()) break;
             for (const nucleo::Membro& m : membros) {
                 nucleo::sinalizarSeMesmo(m.pid, m.inicio, SIGKILL);
@@ -507,7 +510,7 @@ void Tarefas::reiniciarParaTeste() {
         }
     }
     for (const auto& processo : std::as_const(_processos))
-        if (processo->rodando()) processo->qprocess().waitForFinished(2'000);
+        processo->esperarFimAqui(2'000);
     _paradas.clear();
     esquecerParaTeste();
     _visivel = nullptr;

@@ -474,21 +474,20 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         pedido.novaSessao = static_cast<bool>(grupo);
         std::shared_ptr<nucleo::Processo> processo(new nucleo::Processo(std::move(pedido)),
                                                    [](nucleo::Processo* p) { p->deleteLater(); });
-        QProcess* q = &processo->qprocess();
+        nucleo::Processo* bruto = processo.get();
         auto captura = std::make_shared<SaidaDoIniciador>();
         // The launcher's own streams are bounded: only their first bytes are kept.
-        auto lerCanal = [captura, q](QProcess::ProcessChannel canal) {
-            q->setReadChannel(canal);
+        auto lerCanal = [captura, bruto](nucleo::CanalDoFilho canal) {
             while (true) {
-                const QByteArray pedaco = q->read(kCapturaDoIniciador);
+                const QByteArray pedaco = bruto->ler(canal, kCapturaDoIniciador);
                 if (pedaco.isEmpty()) break;
                 captura->consumir(pedaco);
             }
         };
-        QObject::connect(q, &QProcess::readyReadStandardOutput, this,
-                         [lerCanal] { lerCanal(QProcess::StandardOutput); });
-        QObject::connect(q, &QProcess::readyReadStandardError, this,
-                         [lerCanal] { lerCanal(QProcess::StandardError); });
+        QObject::connect(bruto, &nucleo::Processo::saidaPronta, this,
+                         [lerCanal] { lerCanal(nucleo::CanalDoFilho::Saida); });
+        QObject::connect(bruto, &nucleo::Processo::erroPronto, this,
+                         [lerCanal] { lerCanal(nucleo::CanalDoFilho::Erro); });
         auto fimDoIniciador = std::make_shared<SinalDeFim>();
         auto codigoDoIniciador = std::make_shared<int>(-1);
         // A launcher the service let go of (its process object gone without a finish, as when
@@ -501,8 +500,8 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             [this, id, instancia, captura, fimDoIniciador, codigoDoIniciador, lerCanal,
              p = std::weak_ptr<nucleo::Processo>(processo)](int codigo, QProcess::ExitStatus status) {
                 if (p.lock()) {
-                    lerCanal(QProcess::StandardOutput);
-                    lerCanal(QProcess::StandardError);
+                    lerCanal(nucleo::CanalDoFilho::Saida);
+                    lerCanal(nucleo::CanalDoFilho::Erro);
                 }
                 *codigoDoIniciador = status == QProcess::NormalExit ? codigo : 128 + SIGKILL;
                 fimDoIniciador->completar();
@@ -950,7 +949,8 @@ QCoro::Task<> Tarefas::_verificarTarefaLocal(QString id) {
     _verificando.remove(id);
     const Tarefa* t = _porIdEditavel(id);
     if (t && t->estado == EstadoTarefa::rodando && _codigosRecebidos.contains(id))
-        QMetaObject::invokeMethod(this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { _pulsarLocal(id); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> Tarefas::_verificarRecursosLocal(Tarefa referencia) {

@@ -98,7 +98,8 @@ TEST(LeituraLimitada, APipeEndsWithItsWriterAndNeverWaitsForASilentOne) {
     ASSERT_EQ(::pipe2(canos, O_CLOEXEC | O_NONBLOCK), 0);
     Fd leitura{canos[0]};
     Fd escrita{canos[1]};
-    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(leitura.fd, 10); }), "falha:" + std::to_string(EAGAIN));
+    EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(leitura.fd, 10); }),
+              "falha:" + std::to_string(EAGAIN));
     ASSERT_EQ(::write(escrita.fd, "0123456789", 10), 10);
     ::close(std::exchange(escrita.fd, -1));
     EXPECT_EQ(resultado([&] { return nucleo::lerDescritor(leitura.fd, 10); }), "ok:10");
@@ -204,4 +205,92 @@ TEST(LeituraLimitada, APieceOfAStreamIsWhatArrivedAndAFileIsReadToTheCeiling) {
     Acumulador a(1 << 20, u"head"_s);
     EXPECT_TRUE(a.lerDe(r));
     EXPECT_EQ(a.tamanho(), 70'000);
+}
+
+namespace {
+
+struct LidoPorLinhas {
+    QList<nucleo::Linha> linhas;
+    QList<bool> aceitos;
+};
+
+// Feeds the pieces in order, then ends the stream.
+LidoPorLinhas lerEmPedacos(nucleo::LimitesDeLinha limites, const QList<QByteArray>& pedacos,
+                           qint64* maiorRetido = nullptr) {
+    nucleo::LeitorDeLinhas leitor(limites);
+    LidoPorLinhas r;
+    const auto guardar = [&r](nucleo::Linha l) { r.linhas << std::move(l); };
+    for (const QByteArray& p : pedacos) {
+        r.aceitos << leitor.acrescentar(p, guardar);
+        if (maiorRetido) *maiorRetido = qMax(*maiorRetido, leitor.retidos());
+    }
+    leitor.terminar(guardar);
+    leitor.terminar(guardar);
+    return r;
+}
+
+QString descreverLinhas(const QList<nucleo::Linha>& linhas) {
+    QStringList partes;
+    for (const nucleo::Linha& l : linhas)
+        partes << u'[' + QString::fromUtf8(l.bytes) + (l.cortada ? u"|cortada"_s : QString()) +
+                      (l.semFim ? u"|semfim"_s : QString()) + u']';
+    return partes.join(u' ');
+}
+
+} // namespace
+
+TEST(LeitorDeLinhas, CutsLinesAcrossPiecesAndFlagsWhatPassesACeiling) {
+    struct Caso {
+        const char* nome;
+        QList<QByteArray> pedacos;
+        nucleo::LimitesDeLinha limites;
+        const char* esperado;
+        QList<bool> aceitos;
+    };
+    const QList<Caso> casos = {
+        {"lines split across pieces", {"ab", "c\nd", "e\n"}, {10, 100}, "[abc] [de]", {true, true, true}},
+        {"an empty line is a line", {"\n\nx\n"}, {10, 100}, "[] [] [x]", {true}},
+        {"the last bytes without an end", {"a\nbc"}, {10, 100}, "[a] [bc|semfim]", {true}},
+        {"a line of exactly the ceiling", {"abcd\n"}, {4, 100}, "[abcd]", {true}},
+        {"an overlong line keeps its beginning, the next is whole",
+         {"abcdef", "gh\nok\n"},
+         {4, 100},
+         "[abcd|cortada] [ok]",
+         {true, true}},
+        {"an overlong last line with no end", {"abcdefgh"}, {4, 100}, "[abcd|cortada|semfim]", {true}},
+        {"a ceiling of 0 bytes per line", {"ab\n\n"}, {0, 100}, "[|cortada] []", {true}},
+        // The piece that passes the whole is refused entire; what came before stays.
+        {"the total ceiling refuses the piece that passes it and every later one",
+         {"a\nb", "cdef\n", "g\n"},
+         {10, 6},
+         "[a] [b|semfim]",
+         {true, false, false}},
+        {"the total ceiling counts line ends", {"ab\n", "c\n"}, {10, 5}, "[ab] [c]", {true, true}},
+    };
+    for (const Caso& c : casos) {
+        const LidoPorLinhas r = lerEmPedacos(c.limites, c.pedacos);
+        EXPECT_EQ(descreverLinhas(r.linhas), QString::fromUtf8(c.esperado)) << c.nome;
+        EXPECT_EQ(r.aceitos, c.aceitos) << c.nome;
+    }
+}
+
+TEST(LeitorDeLinhas, AnEndlessLineNeverHoldsMoreThanItsCeiling) {
+    // 64 MiB of one line with no end, in the pieces a pipe gives.
+    const QByteArray pedaco(1 << 16, 'z');
+    QList<QByteArray> pedacos;
+    for (int i = 0; i < 1024; ++i)
+        pedacos << pedaco;
+    qint64 maiorRetido = 0;
+    const LidoPorLinhas r = lerEmPedacos({4096, qint64(1) << 30}, pedacos, &maiorRetido);
+    EXPECT_EQ(maiorRetido, 4096);
+    ASSERT_EQ(r.linhas.size(), 1);
+    EXPECT_EQ(r.linhas[0].bytes, QByteArray(4096, 'z'));
+    EXPECT_TRUE(r.linhas[0].cortada);
+    EXPECT_TRUE(r.linhas[0].semFim);
+    EXPECT_FALSE(r.aceitos.contains(false));
+}
+
+TEST(LeitorDeLinhas, ANegativeCeilingIsRefused) {
+    EXPECT_THROW(nucleo::LeitorDeLinhas({-1, 10}), ErroDeArgumento);
+    EXPECT_THROW(nucleo::LeitorDeLinhas({10, -1}), ErroDeArgumento);
 }
