@@ -378,8 +378,10 @@ TEST_F(ControladorServidorLocalComMotor, TheMainEngineIsLentForItsOwnModel) {
 
     const RespostaDaApi r = pedir(u"/chat/completions"_s, conversa(id));
     EXPECT_EQ(r.status, 200) << r.corpo.toStdString();
-    // The main engine answered, under its own alias, and no dedicated engine was started.
-    EXPECT_EQ(r.json().value(u"model"_s).toString(), ia->motor.pedido()->apelido);
+    // The main engine answered (no dedicated engine was started), under the name the caller
+    // asked for, not the engine's alias.
+    EXPECT_EQ(r.json().value(u"model"_s).toString(), id);
+    EXPECT_NE(id, ia->motor.pedido()->apelido);
     EXPECT_TRUE(controlador().motores().empty());
 
     // The main engine moves to the other model: the lent profile is gone.

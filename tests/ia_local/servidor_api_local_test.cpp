@@ -586,6 +586,39 @@ TEST_F(ServidorApiLocalNaRede, AnEventStreamIsRelayedByteForByteInChunks) {
     EXPECT_EQ(carregados, QStringList{u"modelo-b"_s});
 }
 
+// A profile the engine serves under its alias is answered under the name the caller asked
+// for, whether the answer streams in pieces or comes whole; the rest passes as it came.
+TEST_F(ServidorApiLocalNaRede, TheAnswerNamesTheModelTheCallerAskedFor) {
+    const QByteArray evento =
+        eventoSse(R"({"model":"nome-no-motor","choices":[{"delta":{"content":"nome-no-motor"}}]})");
+    const QByteArray inteiro =
+        R"({"id":"c1","model":"nome-no-motor","choices":[{"message":{"role":"assistant","content":"Oi"}}]})";
+    bool emFluxo = true;
+    motor.responder = [&](const servidor_http::PedidoAoServidorHttp&,
+                          servidor_http::RespostaDoServidorHttp* r) {
+        if (!emFluxo) return r->responder(200, inteiro);
+        r->iniciarEventos(200);
+        // Cut inside the field the server rewrites.
+        for (qsizetype i = 0; i < evento.size(); i += 5)
+            r->escrever(evento.mid(i, 5));
+        r->escrever("data: [DONE]\n\n");
+        r->terminar();
+    };
+    ligar();
+    auto fluxo = trocar(post("/v1/chat/completions", R"({"model":"modelo-b","stream":true})"));
+    bool completo = false;
+    EXPECT_EQ(fluxo->corpo(&completo),
+              eventoSse(R"({"model":"modelo-b","choices":[{"delta":{"content":"nome-no-motor"}}]})") +
+                  "data: [DONE]\n\n");
+    EXPECT_TRUE(completo);
+    emFluxo = false;
+    auto todo = trocar(post("/v1/chat/completions", R"({"model":"modelo-b"})"));
+    EXPECT_EQ(todo->status(), 200);
+    EXPECT_EQ(
+        todo->corpo(),
+        R"({"id":"c1","model":"modelo-b","choices":[{"message":{"role":"assistant","content":"Oi"}}]})");
+}
+
 TEST_F(ServidorApiLocalNaRede, AWholeAnswerReachesAnOpenAiStyleClient) {
     motor.responder = [](const servidor_http::PedidoAoServidorHttp& p,
                          servidor_http::RespostaDoServidorHttp* r) {

@@ -81,11 +81,17 @@ QString erroParaTela(const std::optional<QString>& erro, bool souAdmin) {
                            "Ajustes → Provedores, toque em Testar e conclua as seis provas antes de "
                            "alterar projetos."));
     // The sharing device of a network folder took too long to answer.
-    if (t.contains(u"pasta_response_timeout")) return idioma::t(QStringLiteral("O outro aparelho não respondeu a tempo."));
+    if (t.contains(u"pasta_response_timeout"))
+        return idioma::t(QStringLiteral("O outro aparelho não respondeu a tempo."));
     if (temPalavra(t, QStringLiteral("timeout")) || temPalavra(t, QStringLiteral("tempo")))
         return idioma::t(QStringLiteral("A resposta demorou demais e foi encerrada. Tente de novo."));
+    const auto semConexao = [&] {
+        for (const QString& forma : idioma::formas(QStringLiteral("Sem conexão com")))
+            if (t.startsWith(forma, Qt::CaseInsensitive)) return true;
+        return false;
+    };
     if (temPalavra(t, QStringLiteral("rede")) || temPalavra(t, QStringLiteral("socket")) ||
-        temPalavra(t, QStringLiteral("conexão")))
+        temPalavra(t, QStringLiteral("conexão")) || semConexao())
         return idioma::t(QStringLiteral("Sem conexão com o servidor agora. Tente de novo em instantes."));
     return idioma::t(
         QStringLiteral("Não consegui responder agora. Tente de novo; se continuar, fale com o suporte."));

@@ -5,6 +5,7 @@
 #include "core/conta/recusa_da_conta.h"
 #include "core/diagnostico/checkpoint_incompleto.h"
 #include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
 
 #include <QRegularExpression>
 
@@ -27,6 +28,19 @@ constexpr std::array<const char16_t*, 15> nomesDosTipos = {
 constexpr std::array<const char16_t*, 8> nomesDasAcoes = {
     u"repetirComEspera", u"aguardarRede",      u"aguardarSsh",       u"trocarMotor",
     u"solicitarAcao",    u"retomarCheckpoint", u"encerrarCancelado", u"encerrarFalha"};
+
+// The transport's own "Sem conexão com <host>: …", in whichever language it was written.
+bool semConexao(const QString& minusculo) {
+    static const QStringList formas = [] {
+        QStringList r;
+        for (const QString& forma : idioma::formas(QStringLiteral("Sem conexão com")))
+            r << forma.toLower();
+        return r;
+    }();
+    for (const QString& forma : formas)
+        if (minusculo.contains(forma)) return true;
+    return false;
+}
 
 bool contemAlgum(const QString& texto, std::initializer_list<const char16_t*> trechos) {
     for (const char16_t* t : trechos)
@@ -226,9 +240,10 @@ FalhaOperacional classificar(const DescricaoDaFalha& f, OpcoesDaFalha o) {
                                                     u"host key verification", u"connection to port 22"}))
         return retomavel(
             fixo(Tipo::ssh, Acao::aguardarSsh, u"ssh_indisponivel", u"a conexão SSH caiu", true, 8000));
-    if (f.socket || contemAlgum(t, {u"socketexception", u"connection reset", u"connection refused",
-                                    u"network is unreachable", u"conexão caiu", u"conexao caiu",
-                                    u"sem conexão", u"sem conexao"}))
+    if (f.socket || semConexao(t) ||
+        contemAlgum(t, {u"socketexception", u"connection reset", u"connection refused",
+                        u"network is unreachable", u"conexão caiu", u"conexao caiu", u"sem conexão",
+                        u"sem conexao"}))
         return retomavel(fixo(Tipo::rede, Acao::aguardarRede, u"rede_indisponivel", u"a conexão de rede caiu",
                               true, 8000));
     // The client's own time-out texts ("… demorou demais …") are time-outs too.

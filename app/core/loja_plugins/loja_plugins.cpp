@@ -40,12 +40,7 @@ QCoro::Task<QString> LojaPlugins::_baixar(QString endereco) {
     } catch (const LlmException& e) {
         // A socket that failed to connect or read: the system's own words. Time-outs and TLS
         // failures go on as they are.
-        const QString prefixo = u"Sem conexão com "_s;
-        if (e.mensagem.startsWith(prefixo)) {
-            const qsizetype dois = e.mensagem.indexOf(u": "_s);
-            const QString motivo = dois >= 0 ? e.mensagem.mid(dois + 2) : e.mensagem;
-            throw ErroDaLoja(u"Não consegui alcançar a loja: "_s + (motivo.isEmpty() ? e.mensagem : motivo));
-        }
+        if (e.motivoDoSocket) throw ErroDaLoja(u"Não consegui alcançar a loja: "_s + *e.motivoDoSocket);
         throw;
     }
     co_return QString::fromUtf8(corpo);

@@ -9,6 +9,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/texto/credencial_na_url.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 #include "llm/transport_tipos.h"
 
@@ -552,7 +553,8 @@ QCoro::Task<std::shared_ptr<CanalMcp>> Mcp::_canalDe(ServidorMcp servidor) {
     co_await conectar(servidor);
     if (auto canal = _canais.value(slug)) co_return canal;
     const QString erro = _falhas.value(slug);
-    throw falhaMcp(u"Sem conexão com "_s + servidor.nome + u": "_s + (erro.isEmpty() ? u"não conectou"_s : erro));
+    throw falhaMcp(idioma::t(u"Sem conexão com"_s) + u' ' + servidor.nome + u": "_s +
+                   (erro.isEmpty() ? idioma::t(u"não conectou"_s) : erro));
 }
 
 // ---- Person's operations

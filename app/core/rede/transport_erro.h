@@ -30,6 +30,8 @@ public:
     std::optional<int> status;
     std::optional<QString> tipo;  // "rede", "checkpoint_tempo" or the provider's error type
     std::optional<Json> detalhes; // the provider's error object
+    // Set only when no connection could be made or kept: the socket's own reason.
+    std::optional<QString> motivoDoSocket;
 
 private:
     QByteArray _utf8;

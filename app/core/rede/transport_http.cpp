@@ -4,6 +4,7 @@
 #include "core/base/relogio.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 
 #include <QCoreApplication>
@@ -374,11 +375,17 @@ QCoro::AsyncGenerator<QStringList> sseLinhasPorLeitura(QCoro::AsyncGenerator<QBy
 void _throwSocket(QNetworkReply::NetworkError erro, const QString& mensagem, const QString& host) {
     const QString rede = QString::fromUtf16(kTipoRede);
     if (erro == QNetworkReply::SslHandshakeFailedError)
-        throw LlmException(QStringLiteral("Falha de TLS ao conectar. Certificado inválido não é aceito."),
-                           std::nullopt, rede);
+        throw LlmException(
+            idioma::t(QStringLiteral("Falha de TLS ao conectar. Certificado inválido não é aceito.")),
+            std::nullopt, rede);
     if (falhaDeSocket(erro)) {
-        const QString quem = host.isEmpty() ? QStringLiteral("o servidor") : host;
-        throw LlmException(u"Sem conexão com " + quem + u": " + mensagem, std::nullopt, rede);
+        // Said in the person's language; callers that tell this failure apart read
+        // `motivoDoSocket`, never the words.
+        const QString quem = host.isEmpty() ? idioma::t(QStringLiteral("o servidor")) : host;
+        LlmException falha(idioma::t(QStringLiteral("Sem conexão com")) + u' ' + quem + u": " + mensagem,
+                           std::nullopt, rede);
+        falha.motivoDoSocket = mensagem.isEmpty() ? falha.mensagem : mensagem;
+        throw falha;
     }
     throw LlmException(host.isEmpty() ? mensagem : mensagem + u" (" + host + u")", std::nullopt, rede);
 }

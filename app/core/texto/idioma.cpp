@@ -205,6 +205,18 @@ QString t(const QString& portugues) {
     return Idioma::texto(portugues);
 }
 
+QStringList formas(const QString& portugues) {
+    QStringList r{portugues};
+    for (int lingua = 0; lingua < int(codigos.size()); ++lingua)
+        for (const idioma_tabelas::Mapa& mapa : mapasDe(lingua)) {
+            const auto it = mapa.constFind(QStringView(portugues));
+            if (it == mapa.cend()) continue;
+            if (!r.contains(it->toString())) r << it->toString();
+            break;
+        }
+    return r;
+}
+
 QString rotuloDaMemoria(const QString& portugues, const QString& codigo) {
     static const std::array<idioma_tabelas::Mapa, 3> mapas{
         idioma_tabelas::indexar(idioma_tabelas::rotulosDosArquivosDaMemoria(), Lingua::en),

@@ -63,6 +63,11 @@ namespace idioma {
 
 QString t(const QString& portugues);
 
+// The Portuguese text and its English, Spanish and Japanese forms (those the tables have),
+// whatever the current language: for recognising a system's own text written in any of
+// them, such as a stored failure written before the language changed.
+QStringList formas(const QString& portugues);
+
 // A label the project memory writes into the project's files, in the language of `codigo`
 // ("pt", "en", "es", "ja"; the interface's by default), from the memory's own fixed table;
 // a language without a form of the label, or a text that is none, gives the Portuguese.

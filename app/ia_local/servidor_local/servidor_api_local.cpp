@@ -1,4 +1,5 @@
 #include "ia_local/servidor_local/servidor_api_local.h"
+#include "ia_local/servidor_local/troca_do_modelo.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/despertador.h"
@@ -183,6 +184,8 @@ struct ServidorApiLocal::Atendimento {
     bool saiu = false;
     std::optional<UsoModeloApi> uso;
     QByteArray corpoParaMotor;
+    // The engine's answer names the profile the caller asked for, not the engine's alias.
+    std::optional<TrocaDoModelo> trocaDoModelo;
     std::shared_ptr<CancelamentoDaResposta> cancelamento;
     std::unique_ptr<relogio::Temporizador> vida;
     // The response must go before its client.
@@ -449,7 +452,10 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
             if (!_http) throw falha(503, u"server_stopped", u"Server stopped.");
             if (uso.destino.disponivel && !uso.destino.disponivel())
                 throw falha(503, u"model_changed", u"The shared model changed. Restart the local server.");
-            if (uso.destino.modelo) corpo.insert(u"model"_s, *uso.destino.modelo);
+            if (uso.destino.modelo) {
+                corpo.insert(u"model"_s, *uso.destino.modelo);
+                a->trocaDoModelo.emplace(*uso.destino.modelo, id);
+            }
             a->corpoParaMotor = QJsonDocument(corpo).toJson(QJsonDocument::Compact);
             co_await _retransmitir(a);
             if (!eu) throw std::runtime_error("server gone");
@@ -628,13 +634,14 @@ QCoro::Task<bool> ServidorApiLocal::_bombear(std::shared_ptr<Atendimento> a, boo
             const QByteArray pedaco = reply->read(64 * 1024);
             if (pedaco.isEmpty()) continue;
             a->medidor.adicionar(pedaco, emFluxo);
-            resposta->escrever(pedaco);
+            resposta->escrever(a->trocaDoModelo ? a->trocaDoModelo->alimentar(pedaco) : pedaco);
             silencio.iniciar(kSilencioDoMotorMs);
             continue;
         }
         if (!reply) throw std::runtime_error("engine request gone");
         if (reply->isFinished()) {
             if (falhaDaConexao(reply->error())) throw std::runtime_error("engine request failed");
+            if (a->trocaDoModelo) resposta->escrever(a->trocaDoModelo->terminar());
             co_return true;
         }
         if (silenciou) throw Esgotado{};

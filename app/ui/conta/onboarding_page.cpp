@@ -130,6 +130,15 @@ std::shared_ptr<PartidaDoConvidado> partirOuJuntar(SessaoDaConta& sessao, bool p
     return emCurso;
 }
 
+} // namespace
+
+bool OnboardingPage::partidaEmCurso() {
+    const std::shared_ptr<PartidaDoConvidado>& emCurso = ::partidaEmCurso();
+    return emCurso && !emCurso->fim;
+}
+
+namespace {
+
 // True when the start ended within `ms` (none: no limit). Each waiter has its own
 // trigger, so one waiter's limit never wakes another.
 QCoro::Task<bool> esperarPartida(std::shared_ptr<PartidaDoConvidado> partida, std::optional<qint64> ms) {
@@ -279,7 +288,7 @@ OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai)
     connect(_naoMostrar, &QCheckBox::toggled, this, [this](bool marcado) {
         naoMostrarDeNovo = marcado;
         // The box as it is when the start succeeds decides, ticked or unticked meanwhile.
-        if (auto& emCurso = partidaEmCurso(); emCurso && !emCurso->fim) emCurso->pularBoasVindas = marcado;
+        if (auto& emCurso = ::partidaEmCurso(); emCurso && !emCurso->fim) emCurso->pularBoasVindas = marcado;
     });
     c->addWidget(_naoMostrar, 0, Qt::AlignHCenter);
     c->addWidget(componentes::divisor());

@@ -50,6 +50,9 @@ public:
     // The guest start and the sign-in go through `sessao`.
     explicit OnboardingPage(SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
 
+    // A guest start is running (it outlives the page that began it, and a page joins it).
+    static bool partidaEmCurso();
+
     // The preset last chosen in the picker, kept for the provider page that follows.
     const Preset* presetEscolhido() const { return _presetEscolhido; }
 

@@ -22,6 +22,18 @@
 
 namespace {
 
+// A symbol's hit ("<kind> <name> · linha <n> — <path>") with "linha" in the person's
+// language; the item keeps the index's own words, which choosing a hit reads.
+QString textoNaTela(const ItemBuscaRapida& item) {
+    const QString fim = QStringLiteral(" — ") + item.arquivo.caminho;
+    if (item.texto == item.arquivo.caminho || !item.texto.endsWith(fim)) return item.texto;
+    const QString marca = QStringLiteral(" · linha ");
+    const qsizetype onde = item.texto.chopped(fim.size()).lastIndexOf(marca);
+    if (onde < 0) return item.texto;
+    return item.texto.left(onde) + u" · " + idioma::t(QStringLiteral("linha")) + u' ' +
+           item.texto.mid(onde + marca.size());
+}
+
 // One hit: a document icon, the label on one line (elided) and the language beneath.
 QWidget* linhaDoItem(const ItemBuscaRapida& item, QWidget* pai) {
     const tema::Cores& c = tema::atual().cores();
@@ -40,10 +52,11 @@ QWidget* linhaDoItem(const ItemBuscaRapida& item, QWidget* pai) {
     rotulo->setObjectName(QStringLiteral("rotulo"));
     rotulo->setTextFormat(Qt::PlainText);
     const int larguraUtil = DialogoDeBuscaRapida::kLargura - 2 * tema::espaco::gg - 18 - 4 * tema::espaco::m;
-    const QString cabe = rotulo->fontMetrics().elidedText(item.texto, Qt::ElideRight, larguraUtil);
+    const QString texto = textoNaTela(item);
+    const QString cabe = rotulo->fontMetrics().elidedText(texto, Qt::ElideRight, larguraUtil);
     rotulo->setText(cabe);
     // A label cut short shows the whole of it on hover.
-    rotulo->setToolTip(cabe == item.texto ? QString() : componentes::dicaLiteral(item.texto));
+    rotulo->setToolTip(cabe == texto ? QString() : componentes::dicaLiteral(texto));
     textos->addWidget(rotulo);
     if (!item.arquivo.linguagem.isEmpty()) {
         auto* lingua = componentes::textoSimples(item.arquivo.linguagem, tema::Papel::subtituloDeLista,

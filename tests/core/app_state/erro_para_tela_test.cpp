@@ -69,6 +69,14 @@ TEST_F(ErroParaTela, RegrasEmOrdemParaQuemNaoEhAdministrador) {
         {"tempos", QStringLiteral("tempos de espera esgotados"), kDemorou},
         {"socket in an exception name", QStringLiteral("SocketException: Connection reset"), kSemConexao},
         {"sockets", QStringLiteral("sem sockets livres"), kSemConexao},
+        // The transport's own words in whichever language they were kept, with a reason none
+        // of the words above.
+        {"no connection in English",
+         QStringLiteral("No connection to api.exemplo: Host api.exemplo not found"), kSemConexao},
+        {"no connection in Spanish",
+         QStringLiteral("Sin conexión con api.exemplo: Host api.exemplo not found"), kSemConexao},
+        {"no connection in Japanese", QStringLiteral("接続なし: api.exemplo: Host api.exemplo not found"),
+         kSemConexao},
         // Words, not pieces of words: these are neither a network failure nor a timeout.
         {"credenciais", QStringLiteral("credenciais inválidas"), kGenerico},
         {"credenciais in capitals", QStringLiteral("CREDENCIAIS INVÁLIDAS"), kGenerico},

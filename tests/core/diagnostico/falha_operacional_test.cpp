@@ -2,9 +2,9 @@
 
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/conta/recusa_da_conta.h"
 #include "core/diagnostico/falha_de_sync.h"
-#include "core/checkpoints/checkpoint.h"
 #include "core/rede/transport_erro.h"
 
 #include <filesystem>
@@ -102,6 +102,20 @@ TEST(FalhaOperacionalTest, ExceptionsByStatusAndKind) {
          {Tipo::transporte, Acao::repetirComEspera, "transporte_timeout", true, 2000}},
         {"no connection",
          llm(std::nullopt, u"Sem conexão com h: Connection refused"_qs, u"rede"_qs),
+         nada,
+         {Tipo::rede, Acao::aguardarRede, "rede_indisponivel", true, 8000}},
+        // Written in the language of the moment, and the socket's reason in words none of the
+        // other rules know.
+        {"no connection, in English",
+         llm(std::nullopt, u"No connection to h: Host h not found"_qs, u"rede"_qs),
+         nada,
+         {Tipo::rede, Acao::aguardarRede, "rede_indisponivel", true, 8000}},
+        {"no connection, in Spanish",
+         llm(std::nullopt, u"Sin conexión con h: Host h not found"_qs, u"rede"_qs),
+         nada,
+         {Tipo::rede, Acao::aguardarRede, "rede_indisponivel", true, 8000}},
+        {"no connection, in Japanese",
+         llm(std::nullopt, u"接続なし: h: Host h not found"_qs, u"rede"_qs),
          nada,
          {Tipo::rede, Acao::aguardarRede, "rede_indisponivel", true, 8000}},
         {"account refusal",

@@ -7,6 +7,7 @@
 #include "core/rede/servidor_http.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
+#include "core/texto/idioma.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -112,6 +113,12 @@ TEST_F(LojaDePlugins, AStoreWhoseCertificateIsNotTrustedOrThatIsNotThereIsRefuse
     fechado.close();
     apoio::ClienteTlsDeTeste::instalar(porta);
     EXPECT_TRUE(falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s))).startsWith(u"Não consegui alcançar a loja: "_s));
+    // The store knows the failure by what it is, not by the transport's words, which follow
+    // the person's language.
+    Idioma::aplicar(u"en"_s);
+    const QString emIngles = falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s)));
+    Idioma::reiniciarParaTeste();
+    EXPECT_TRUE(emIngles.startsWith(u"Não consegui alcançar a loja: "_s)) << emIngles.toStdString();
 }
 
 // A store that takes the connection and never finishes its handshake is given up at 20 s.

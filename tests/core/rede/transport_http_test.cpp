@@ -4,6 +4,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/tls_simulado.h"
 #include "core/base/relogio.h"
+#include "core/texto/idioma.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
@@ -117,6 +118,44 @@ TEST_F(TransportHttp, RefusedPortIsANetworkFailureNamingTheHost) {
     EXPECT_GT(e.mensagem.size(), QStringLiteral("Sem conexão com 127.0.0.1: ").size());
     EXPECT_EQ(e.tipo, "rede");
     EXPECT_FALSE(e.status);
+    ASSERT_TRUE(e.motivoDoSocket);
+    EXPECT_TRUE(e.mensagem.endsWith(u": "_s + *e.motivoDoSocket)) << e.mensagem.toStdString();
+}
+
+// The words a person reads follow the chosen language, and what callers tell apart does not
+// depend on them.
+TEST_F(TransportHttp, ANetworkFailureReadsInThePersonsLanguage) {
+    quint16 porta;
+    {
+        QTcpServer livre;
+        ASSERT_TRUE(livre.listen(QHostAddress::LocalHost, 0));
+        porta = livre.serverPort();
+    }
+    struct Caso {
+        const char* lingua;
+        const char* semConexao;
+        const char* tls;
+    };
+    const Caso casos[] = {
+        {"en", "No connection to 127.0.0.1: ",
+         "TLS failed while connecting. An invalid certificate is not accepted."},
+        {"es",
+         "Sin conexión con 127.0.0.1: ", "Falló TLS al conectar. No se acepta un certificado no válido."},
+        {"ja", "接続なし: 127.0.0.1: ", "接続時に TLS が失敗しました。無効な証明書は受け入れられません。"},
+    };
+    apoio::ServidorTlsSimulado tls;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lingua);
+        Idioma::aplicar(QString::fromUtf8(c.lingua));
+        const auto e = falhaDe(transport::sendOrThrow(
+            *_cliente, PedidoHttp(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(porta)))));
+        EXPECT_TRUE(e.mensagem.startsWith(QString::fromUtf8(c.semConexao))) << e.mensagem.toStdString();
+        EXPECT_TRUE(e.motivoDoSocket);
+        const auto t = falhaDe(transport::sendOrThrow(*_cliente, PedidoHttp(QUrl(tls.url() + "/v1/models"))));
+        EXPECT_EQ(t.mensagem, QString::fromUtf8(c.tls));
+        EXPECT_FALSE(t.motivoDoSocket);
+    }
+    Idioma::reiniciarParaTeste();
 }
 
 TEST_F(TransportHttp, SelfSignedCertificateIsRefused) {

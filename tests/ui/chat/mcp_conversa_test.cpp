@@ -150,8 +150,12 @@ TEST_F(SeletorDeMcp, SwitchingServersOnAndOffAndTheLabelOfActiveOnes) {
     s->findChild<Interruptor*>(u"mcp-conversa-drive"_s)->click();
     ate([] { return AppState::instance().ajustes().mcpsSelecionadosDe(std::nullopt).size() == 1; });
     EXPECT_EQ(mcp_conversa::rotuloMcpDaConversa(estado().ajustes(), std::nullopt), u"MCP · Agenda"_s);
-    girar();
-    EXPECT_FALSE(s->findChild<Interruptor*>(u"mcp-conversa-drive"_s)->isChecked());
+    // The list is drawn again once the change is accepted, which may come after the setting
+    // reads the new selection.
+    ate([&] {
+        auto* drive = s->findChild<Interruptor*>(u"mcp-conversa-drive"_s);
+        return drive && !drive->isChecked();
+    });
     // A single candidate gets no all-button.
     EXPECT_FALSE(s->findChild<QPushButton*>(u"mcp-conversa-todos"_s));
 }

@@ -34,8 +34,10 @@ protected:
         nav->show();
     }
     void TearDown() override {
-        // A start the test left running ends before the services go.
+        // A start the test left running ends before the services go: the next case's page
+        // would join it, and it writes to this case's vault.
         cofrePreso->soltar();
+        EXPECT_TRUE(apoio::girarAte([] { return !OnboardingPage::partidaEmCurso(); }));
         girar();
         plataforma::definirPacoteParaTeste(std::nullopt);
         TelaDeConta::TearDown();

@@ -1,5 +1,6 @@
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
+#include "core/texto/idioma.h"
 #include "ui/projeto/dialogo_de_busca_rapida.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
@@ -398,4 +399,29 @@ TEST_F(BuscaRapidaDoPainel, ASymbolsHitOpensItsFileAtTheSymbol) {
         EXPECT_EQ(cursor.blockNumber() + 1, c.linha);
         EXPECT_EQ(cursor.positionInBlock() + 1, c.coluna);
     }
+}
+
+// A symbol's hit names its line in the person's language and still opens at the symbol.
+TEST_F(BuscaRapidaDoPainel, ASymbolsHitReadsInThePersonsLanguage) {
+    apoio::escreverArquivo(pasta.path() + u"/lib/servico.dart"_s, "class Servico {\n}\n");
+    const std::pair<const char*, QString> casos[] = {
+        {"en", u"class Servico · line 1 — lib/servico.dart"_s},
+        {"es", u"class Servico · línea 1 — lib/servico.dart"_s},
+        {"ja", u"class Servico · 行 1 — lib/servico.dart"_s},
+    };
+    for (const auto& [lingua, rotulo] : casos) {
+        SCOPED_TRACE(lingua);
+        Idioma::aplicar(QString::fromUtf8(lingua));
+        ProjetoPainel painel(projetoEm(pasta.path()));
+        DialogoDeBuscaRapida* d = abrir(painel);
+        ASSERT_NE(d, nullptr);
+        digitar(*d, u"class servico"_s);
+        ASSERT_FALSE(rotulos(*d).isEmpty());
+        EXPECT_EQ(rotulos(*d).first(), rotulo);
+        Q_EMIT d->campo()->returnPressed();
+        ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->aberto(); }));
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_EQ(painel.editor()->codigo()->textCursor().positionInBlock() + 1, 7);
+    }
+    Idioma::reiniciarParaTeste();
 }

@@ -295,6 +295,8 @@ constexpr Entrada tabela[] = {
     {u"Abrir rapidamente", u"Quick open", u"Abrir rápidamente", u"クイックオープン"},
     {u"Buscar arquivo ou símbolo", u"Search file or symbol", u"Buscar archivo o símbolo", u"ファイルまたはシンボルを検索"},
     {u"Nenhum arquivo encontrado.", u"No file found.", u"No se encontró ningún archivo.", u"ファイルが見つかりません。"},
+    // A symbol's hit: "class Pedido · linha 12 — lib/pedido.dart".
+    {u"linha", u"line", u"línea", u"行"},
     {u"O índice deste projeto não está disponível.", u"This project's index is not available.",
      u"El índice de este proyecto no está disponible.", u"このプロジェクトのインデックスは利用できません。"},
 };

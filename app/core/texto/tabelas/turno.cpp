@@ -49,6 +49,13 @@ constexpr Entrada tabela[] = {
     {u"Reconectando sozinho com", u"Reconnecting automatically to", u"Reconectando automáticamente con",
      u"自動で再接続中:"},
     {u"Sem conexão com", u"No connection to", u"Sin conexión con", u"接続なし:"},
+    // The transport's words when no connection could be made ("Sem conexão com o servidor: …").
+    {u"o servidor", u"the server", u"el servidor", u"サーバー"},
+    {u"não conectou", u"did not connect", u"no se conectó", u"接続できませんでした"},
+    {u"Falha de TLS ao conectar. Certificado inválido não é aceito.",
+     u"TLS failed while connecting. An invalid certificate is not accepted.",
+     u"Falló TLS al conectar. No se acepta un certificado no válido.",
+     u"接続時に TLS が失敗しました。無効な証明書は受け入れられません。"},
     {u"Sem ligação com", u"No link to", u"Sin enlace con", u"リンクなし:"},
     {u"Peça o código de novo no aparelho que está compartilhando.",
      u"Ask for the code again on the device that is sharing.",
