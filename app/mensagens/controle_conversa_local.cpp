@@ -450,7 +450,8 @@ QCoro::Task<MensagemMsg> ControleConversaLocal::_mensagemDoAlvo(QString mensagem
     co_return *m;
 }
 
-QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int tamanho, qint64 antes) {
+QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int tamanho, qint64 antes,
+                                                                                QString antesId) {
     if (tamanho < 1 || antes < 0) throw ErroDeArgumento(u"pagina_invalida"_qs);
     const auto b = co_await _banco();
     if (!b) co_return std::nullopt;
@@ -464,7 +465,7 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(
     leitura.revisao = MensagensEstado::instance().mudancas();
     leitura.conversa = co_await b->conversa(_alvo.caixaId, _alvo.conversaId);
     conferir();
-    for (MensagemMsg& m : co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, tamanho, antes))
+    for (MensagemMsg& m : co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, tamanho, antes, antesId))
         leitura.mensagens << std::move(m);
     conferir();
     if (leitura.conversa && !leitura.conversa->fixada_local.isEmpty()) {

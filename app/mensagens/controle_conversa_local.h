@@ -63,7 +63,8 @@ public:
 
     QCoro::Task<> abrir() override;
     void fechar() override;
-    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0) override;
+    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0,
+                                                             QString antesId = {}) override;
     QCoro::Task<> lerEstadoSite() override;
     QCoro::Task<> atualizarCaixa() override;
     QCoro::Task<bool> guardarRascunho(QString texto, QString textoEsperado) override;

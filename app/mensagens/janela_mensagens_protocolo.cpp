@@ -439,16 +439,19 @@ const QHash<ComandoJanelaMensagens, Regras>& regras() {
     static const QHash<C, Regras> r = [] {
         QHash<C, Regras> m;
         const Campo mensagemId = obrigatorio(identificador);
-        m[C::ler] = {{"limite", opcional(vInteiro(1, 200))}, {"antes", opcional(vInteiro(0, dois53))}};
+        m[C::ler] = {{"limite", opcional(vInteiro(1, 200))},
+                     {"antes", opcional(vInteiro(0, dois53))},
+                     {"antesId", opcional(vIdOuVazio())}};
         m[C::guardarRascunho] = {{"texto", obrigatorio(vTexto(65'536, true))},
                                  {"textoEsperado", obrigatorio(vTexto(65'536, true))}};
         for (C c : {C::destinosEncaminhamento, C::verificarEnvio, C::arquivoParaSistema})
             m[c] = {{"mensagemId", mensagemId}};
         m[C::fixar] = {{"mensagemId", obrigatorio(vIdOuVazio())}};
-        m[C::digitando] = {
-            {"ativo", obrigatorio([](const Json& v) { return v.is_boolean(); })},
-            {"estado", opcional([](const Json& v) { return escolha(v, {"digitando", "gravando"}); })},
-            {"ultima", opcional(vIdOuVazio())}};
+        m[C::digitando] = {{"ativo", obrigatorio([](const Json& v) { return v.is_boolean(); })},
+                           {"estado", opcional([](const Json& v) {
+                                return escolha(v, {"digitando", "gravando"});
+                            })},
+                           {"ultima", opcional(vIdOuVazio())}};
         m[C::reagir] = {{"mensagemId", mensagemId}, {"emoji", obrigatorio(emojiDeReacao)}};
         m[C::encaminhar] = {{"mensagemId", mensagemId}, {"capacidade", obrigatorio(capacidade)}};
         m[C::transferirSite] = {{"capacidade", obrigatorio(capacidade)}};

@@ -467,6 +467,40 @@ TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
     remoto->dispose();
 }
 
+TEST_F(Relay, TheWindowReadsPastAPageOfMessagesThatShareOneSecond) {
+    carregarCom(Json::array({contaWhats()}));
+    // Imported history: 260 messages in one second, more than one page of the window's reading.
+    const qint64 segundo = agoraS() - 500;
+    for (int i = 1; i <= 260; ++i)
+        guardarDoCliente(u"5511"_s, u"s"_s + QString::number(i), segundo);
+    controle = std::make_unique<ControleConversaLocal>(std::function<void()>{}, u"whatsapp:1"_s, u"5511"_s,
+                                                       std::nullopt, true);
+    relay = aguardar(
+        RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
+    std::unique_ptr<ControleConversaRemoto> remoto =
+        comORelogioAndando(ControleConversaRemoto::conectar(relay->configuracao()));
+    const auto ids = [](const std::optional<LeituraConversaMensagens>& l) {
+        QStringList r;
+        if (l)
+            for (const MensagemMsg& m : l->mensagens)
+                r << m.id;
+        return r;
+    };
+    // 250 wanted: a page of 200 and one more page from inside the same second.
+    const QStringList janela = ids(comORelogioAndando(remoto->ler(250)));
+    QStringList esperadas;
+    for (int i = 11; i <= 260; ++i)
+        esperadas << u"s"_s + QString::number(i);
+    EXPECT_EQ(janela, esperadas);
+    // And an older page goes on from the oldest message held, across the window's protocol.
+    const QStringList anteriores = ids(comORelogioAndando(remoto->ler(20, segundo, u"s11"_s)));
+    esperadas.clear();
+    for (int i = 1; i <= 10; ++i)
+        esperadas << u"s"_s + QString::number(i);
+    EXPECT_EQ(anteriores, esperadas);
+    remoto->dispose();
+}
+
 TEST_F(Relay, ARevocationWaitsForTheCommandStillRunning) {
     carregarCom(Json::array({contaWhats()}));
     guardarDoCliente(u"5511"_s, u"w1"_s, agoraS());
