@@ -71,7 +71,7 @@ QString textoDoMapa(const Json& objeto, const char* chave) {
 
 } // namespace
 
-ControleConversaLocal::ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId,
+ControleConversaLocal::ControleConversaLocal(AbrirNotificacoes abrirNotificacoes, QString caixaId,
                                              QString conversaId, std::optional<SessaoDeMensagens> sessao,
                                              bool vistaSecundaria, QObject* pai)
     : ControleConversaMensagens(pai), _abrirNotificacoes(std::move(abrirNotificacoes)),
@@ -412,9 +412,13 @@ QCoro::Task<> ControleConversaLocal::concluirSite(MotivoConclusaoConversa motivo
 
 QCoro::Task<> ControleConversaLocal::configurarNotificacoesSite() {
     _conferirSite();
-    if (_abrirNotificacoes) _abrirNotificacoes();
+    std::weak_ptr<bool> vivo = _vivo;
+    if (_abrirNotificacoes) {
+        const AbrirNotificacoes abrir = _abrirNotificacoes;
+        co_await abrir();
+    }
+    if (vivo.expired()) _recusar();
     _conferir();
-    co_return;
 }
 
 // ---- reading ----

@@ -31,8 +31,10 @@ public:
 class ControleConversaLocal : public ControleConversaMensagens {
     Q_OBJECT
 public:
-    // `abrirNotificacoes` opens the website chat's notification settings.
-    ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId, QString conversaId,
+    // Opens the website chat's notification settings; done once they are on screen, failing
+    // when they could not be shown.
+    using AbrirNotificacoes = std::function<QCoro::Task<>()>;
+    ControleConversaLocal(AbrirNotificacoes abrirNotificacoes, QString caixaId, QString conversaId,
                           std::optional<SessaoDeMensagens> sessao = std::nullopt,
                           bool vistaSecundaria = false, QObject* pai = nullptr);
     ~ControleConversaLocal() override;
@@ -144,7 +146,7 @@ private:
     void _contaMudou();
     [[noreturn]] static void _recusar();
 
-    std::function<void()> _abrirNotificacoes;
+    AbrirNotificacoes _abrirNotificacoes;
     SessaoDeMensagens _sessao;
     AlvoConversaMensagens _alvo;
     bool _vistaSecundaria;

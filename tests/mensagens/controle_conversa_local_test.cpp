@@ -57,8 +57,12 @@ protected:
         MensagensBase::TearDown();
     }
     ControleConversaLocal& controle(const QString& caixa, const QString& conversa = u"c 1/2"_s) {
-        controles.push_back(
-            std::make_unique<ControleConversaLocal>([this] { ++notificacoesAbertas; }, caixa, conversa));
+        controles.push_back(std::make_unique<ControleConversaLocal>(
+            [this]() -> QCoro::Task<> {
+                ++notificacoesAbertas;
+                co_return;
+            },
+            caixa, conversa));
         return *controles.back();
     }
     // The website chat's action route answers with this conversation state.
