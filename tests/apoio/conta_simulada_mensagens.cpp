@@ -355,7 +355,8 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
             Json evento = mensagem;
             evento["t"] = "msg";
             evento["minha"] = true;
-            evento["por_id"] = json::js(t.id);
+            // Who of the team sent it, in the event's own shape.
+            evento["por"] = Json{{"id", json::js(t.id)}, {"nome", json::js(t.nome)}};
             delas.chegar(evento);
         }
         return comJson(200, Json{{"mensagem", mensagem}});
@@ -407,7 +408,8 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
                     {"ts", 1'700'000'000},
                     {"minha", true},
                     {"origem", "app"},
-                    {"pela_ia", true},
+                    // The AI's only when the send says so.
+                    {"pela_ia", corpo.is_object() && corpo.value("pela_ia", Json(false)) == true},
                     {"texto", corpo.is_object() ? corpo.value("texto", Json("")) : Json("")}};
         return enviada(msg);
     }
