@@ -447,11 +447,10 @@ const QHash<ComandoJanelaMensagens, Regras>& regras() {
         for (C c : {C::destinosEncaminhamento, C::verificarEnvio, C::arquivoParaSistema})
             m[c] = {{"mensagemId", mensagemId}};
         m[C::fixar] = {{"mensagemId", obrigatorio(vIdOuVazio())}};
-        m[C::digitando] = {{"ativo", obrigatorio([](const Json& v) { return v.is_boolean(); })},
-                           {"estado", opcional([](const Json& v) {
-                                return escolha(v, {"digitando", "gravando"});
-                            })},
-                           {"ultima", opcional(vIdOuVazio())}};
+        m[C::digitando] = {
+            {"ativo", obrigatorio([](const Json& v) { return v.is_boolean(); })},
+            {"estado", opcional([](const Json& v) { return escolha(v, {"digitando", "gravando"}); })},
+            {"ultima", opcional(vIdOuVazio())}};
         m[C::reagir] = {{"mensagemId", mensagemId}, {"emoji", obrigatorio(emojiDeReacao)}};
         m[C::encaminhar] = {{"mensagemId", mensagemId}, {"capacidade", obrigatorio(capacidade)}};
         m[C::transferirSite] = {{"capacidade", obrigatorio(capacidade)}};

@@ -187,7 +187,7 @@ TEST_F(SegredoDoAparelho, FallbackFileIsBornPrivateAndMovesIntoTheStoreLater) {
     cofre().falharGravacoes = true;
     const QByteArray a = pedir();
     ASSERT_TRUE(QFile::exists(arquivo));
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(arquivo).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     QFile f(arquivo);

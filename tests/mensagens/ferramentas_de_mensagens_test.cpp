@@ -162,16 +162,14 @@ TEST_F(FerramentasDaCaixa, EnviarSemprePedeConfirmacaoEAnotaADecisao) {
     // A sensitive action confirmed once: the kind travels beside the text.
     EXPECT_EQ(pessoa.perguntas[0].pedido.tipo, TipoDePedido::confirmacao);
     EXPECT_EQ(pessoa.perguntas[0].pedido.motivo, u"mensagem para um contato");
-    EXPECT_TRUE(
-        servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s).isEmpty());
+    EXPECT_TRUE(servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s).isEmpty());
 
     pessoa.respostas = {true};
     r = rodar(u"mensagens_enviar"_s, args);
     EXPECT_TRUE(r.ok) << r.saida.toStdString();
     const Lida l = lida(r.saida);
     EXPECT_EQ(l.corpo, u"Enviada para "_s + l.contato(u"Bia"_s) + u" (\"wamid.enviada1\").");
-    const auto enviados =
-        servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s);
+    const auto enviados = servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s);
     ASSERT_EQ(enviados.size(), 1);
     const Json corpo = json::ler(enviados[0].corpo);
     EXPECT_EQ(corpo["texto"], "Seu pedido saiu.");
@@ -441,8 +439,7 @@ TEST_F(FerramentasDaCaixa, EnvioAceitoComOBancoSemGravarEAindaUmEnvio) {
     EXPECT_EQ(l.corpo, u"Enviada para "_s + l.contato(u"Bia"_s) +
                            u" (\"wamid.enviada1\"). O envio foi aceito. Confira o histórico antes de enviar "
                            u"novamente.");
-    EXPECT_EQ(servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s).size(),
-              1);
+    EXPECT_EQ(servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511987654321/texto"_s).size(), 1);
     aguardar(banco()->conexao().executar(u"PRAGMA query_only = 0"_s));
     EXPECT_FALSE(aguardar(banco()->mensagem(u"whatsapp:1"_s, u"wamid.enviada1"_s)).has_value());
 }

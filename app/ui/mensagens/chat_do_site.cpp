@@ -84,8 +84,8 @@ QLineEdit* caixaDeTexto(const QString& nome, const QString& rotulo, const QStrin
     return campo;
 }
 
-// The dialog's content over `painel`; `salvar` sends the choice and answers the error text
-// (none: saved).
+// The dialog's content over `painel`: the mode, the quiet hours, the error text and the two
+// buttons; its custody and its opening action.
 QWidget* conteudo(largura::Painel& painel, std::shared_ptr<Abertura> abertura,
                   std::shared_ptr<Escolha> escolha, const QString& inicio, const QString& fim,
                   const QString& fuso) {
@@ -275,18 +275,16 @@ QWidget* conteudo(largura::Painel& painel, std::shared_ptr<Abertura> abertura,
     // Custody: once the request lapsed the content goes and the dialog closes itself, unless
     // another panel covers it.
     if (const auto custodia = abertura->opcoes.custodia) {
-        QObject::connect(custodia.get(), &janelas_mensagens::CustodiaDoPedido::mudou, caixa,
-                         [abertura, caixa, externa, p] {
-                             if (abertura->valida() && abertura->opcoes.custodia->valido()) return;
-                             for (QWidget* filho : caixa->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                                 filho->hide();
-                             QTimer::singleShot(0, caixa, [abertura, p] {
-                                 if (p && abertura->contexto &&
-                                     largura::painelAberto(abertura->contexto) == p)
-                                     p->fechar();
-                             });
-                             Q_UNUSED(externa);
-                         });
+        QObject::connect(
+            custodia.get(), &janelas_mensagens::CustodiaDoPedido::mudou, caixa, [abertura, caixa, p] {
+                if (abertura->valida() && abertura->opcoes.custodia->valido()) return;
+                for (QWidget* filho : caixa->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    filho->hide();
+                QTimer::singleShot(0, caixa, [abertura, p] {
+                    if (p && abertura->contexto && largura::painelAberto(abertura->contexto) == p)
+                        p->fechar();
+                });
+            });
     }
     // Right after the dialog is on screen.
     if (abertura->opcoes.aoAbrir)
