@@ -122,9 +122,11 @@ public:
     QCoro::Task<std::vector<ConversaMsg>> conversas(Contas contas, bool somenteNaoLidas = false) {
         return _conversas(std::move(contas), somenteNaoLidas);
     }
+    // The newest `limite` messages, oldest first; with `antes`, only those older than the message
+    // `antesId` of that second (one page's oldest) or, without an id, older than the second.
     QCoro::Task<std::vector<MensagemMsg>> mensagens(QString contaId, QString conversaId, int limite,
-                                                    qint64 antes = 0) {
-        return _mensagens(std::move(contaId), std::move(conversaId), limite, antes);
+                                                    qint64 antes = 0, QString antesId = {}) {
+        return _mensagens(std::move(contaId), std::move(conversaId), limite, antes, std::move(antesId));
     }
     QCoro::Task<std::vector<MensagemMsg>> desde(qint64 ts, Contas contas);
     QCoro::Task<std::vector<Achado>> buscar(QString consulta, Contas contas, int limite = 40) {
@@ -210,7 +212,7 @@ private:
                                  bool criar = true);
     QCoro::Task<std::vector<ConversaMsg>> _conversas(Contas contas, bool somenteNaoLidas);
     QCoro::Task<std::vector<MensagemMsg>> _mensagens(QString contaId, QString conversaId, int limite,
-                                                     qint64 antes);
+                                                     qint64 antes, QString antesId);
     QCoro::Task<std::vector<Achado>> _buscar(QString consulta, Contas contas, int limite);
     QCoro::Task<bool> _gravarMensagem(MensagemMsg m, QString eu, Conferir conferir, bool contarNaoLida,
                                       QString nomePerfil);

@@ -216,10 +216,18 @@ QCoro::Task<std::vector<ConversaMsg>> BancoMensagens::_conversas(Contas contas, 
 }
 
 QCoro::Task<std::vector<MensagemMsg>> BancoMensagens::_mensagens(QString contaId, QString conversaId,
-                                                                 int limite, qint64 antes) {
+                                                                 int limite, qint64 antes, QString antesId) {
     QString sql = u"SELECT * FROM mensagens WHERE conta_id = ? AND conversa_id = ?"_s;
     db_desktop::Parametros p = parametros(contaId, conversaId);
-    if (antes >= 1) {
+    if (antes >= 1 && !antesId.isEmpty()) {
+        // Imported history holds many messages in one second: the page goes on after the cursor's
+        // own row in the reading's order (ts, rowid), so none of that second is skipped or repeated.
+        // A cursor no longer stored falls back to the whole second.
+        sql += u" AND (ts < ? OR (ts = ? AND rowid < COALESCE((SELECT rowid FROM mensagens WHERE "
+               "conta_id = ? AND conversa_id = ? AND id = ? AND ts = ?), -1)))"_s;
+        p << QVariant(antes) << QVariant(antes) << QVariant(contaId) << QVariant(conversaId)
+          << QVariant(antesId) << QVariant(antes);
+    } else if (antes >= 1) {
         sql += u" AND ts < ?"_s;
         p << QVariant(antes);
     }

@@ -71,7 +71,7 @@ QString textoDoMapa(const Json& objeto, const char* chave) {
 
 } // namespace
 
-ControleConversaLocal::ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId,
+ControleConversaLocal::ControleConversaLocal(AbrirNotificacoes abrirNotificacoes, QString caixaId,
                                              QString conversaId, std::optional<SessaoDeMensagens> sessao,
                                              bool vistaSecundaria, QObject* pai)
     : ControleConversaMensagens(pai), _abrirNotificacoes(std::move(abrirNotificacoes)),
@@ -412,9 +412,13 @@ QCoro::Task<> ControleConversaLocal::concluirSite(MotivoConclusaoConversa motivo
 
 QCoro::Task<> ControleConversaLocal::configurarNotificacoesSite() {
     _conferirSite();
-    if (_abrirNotificacoes) _abrirNotificacoes();
+    std::weak_ptr<bool> vivo = _vivo;
+    if (_abrirNotificacoes) {
+        const AbrirNotificacoes abrir = _abrirNotificacoes;
+        co_await abrir();
+    }
+    if (vivo.expired()) _recusar();
     _conferir();
-    co_return;
 }
 
 // ---- reading ----
@@ -450,7 +454,8 @@ QCoro::Task<MensagemMsg> ControleConversaLocal::_mensagemDoAlvo(QString mensagem
     co_return *m;
 }
 
-QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int tamanho, qint64 antes) {
+QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(int tamanho, qint64 antes,
+                                                                                QString antesId) {
     if (tamanho < 1 || antes < 0) throw ErroDeArgumento(u"pagina_invalida"_qs);
     const auto b = co_await _banco();
     if (!b) co_return std::nullopt;
@@ -464,7 +469,7 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(
     leitura.revisao = MensagensEstado::instance().mudancas();
     leitura.conversa = co_await b->conversa(_alvo.caixaId, _alvo.conversaId);
     conferir();
-    for (MensagemMsg& m : co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, tamanho, antes))
+    for (MensagemMsg& m : co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, tamanho, antes, antesId))
         leitura.mensagens << std::move(m);
     conferir();
     if (leitura.conversa && !leitura.conversa->fixada_local.isEmpty()) {

@@ -31,8 +31,10 @@ public:
 class ControleConversaLocal : public ControleConversaMensagens {
     Q_OBJECT
 public:
-    // `abrirNotificacoes` opens the website chat's notification settings.
-    ControleConversaLocal(std::function<void()> abrirNotificacoes, QString caixaId, QString conversaId,
+    // Opens the website chat's notification settings; done once they are on screen, failing
+    // when they could not be shown.
+    using AbrirNotificacoes = std::function<QCoro::Task<>()>;
+    ControleConversaLocal(AbrirNotificacoes abrirNotificacoes, QString caixaId, QString conversaId,
                           std::optional<SessaoDeMensagens> sessao = std::nullopt,
                           bool vistaSecundaria = false, QObject* pai = nullptr);
     ~ControleConversaLocal() override;
@@ -63,7 +65,8 @@ public:
 
     QCoro::Task<> abrir() override;
     void fechar() override;
-    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0) override;
+    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0,
+                                                             QString antesId = {}) override;
     QCoro::Task<> lerEstadoSite() override;
     QCoro::Task<> atualizarCaixa() override;
     QCoro::Task<bool> guardarRascunho(QString texto, QString textoEsperado) override;
@@ -143,7 +146,7 @@ private:
     void _contaMudou();
     [[noreturn]] static void _recusar();
 
-    std::function<void()> _abrirNotificacoes;
+    AbrirNotificacoes _abrirNotificacoes;
     SessaoDeMensagens _sessao;
     AlvoConversaMensagens _alvo;
     bool _vistaSecundaria;

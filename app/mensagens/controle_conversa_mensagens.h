@@ -107,7 +107,10 @@ public:
 
     virtual QCoro::Task<> abrir() = 0;
     virtual void fechar() = 0;
-    virtual QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0) = 0;
+    // A page of the newest `tamanho` messages; an older page goes on from the oldest message held
+    // (`antes` its second, `antesId` its id).
+    virtual QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0,
+                                                                     QString antesId = {}) = 0;
     virtual QCoro::Task<> lerEstadoSite() = 0;
     virtual QCoro::Task<> atualizarCaixa() = 0;
     virtual QCoro::Task<bool> guardarRascunho(QString texto, QString textoEsperado) = 0;

@@ -68,7 +68,8 @@ ControleConversaRemoto::conectarPorParaTeste(std::unique_ptr<LigacaoJanelaMensag
     std::unique_ptr<ControleConversaRemoto> c(new ControleConversaRemoto(std::move(ligacao)));
     std::exception_ptr falha;
     try {
-        const std::optional<LeituraConversaMensagens> primeira = co_await c->_buscar(janelaInicial, 0);
+        const std::optional<LeituraConversaMensagens> primeira =
+            co_await c->_buscar(janelaInicial, 0, QString());
         if (!primeira) throw ErroDeEstado(u"janela_mensagens_conexao"_qs);
     } catch (...) {
         falha = std::current_exception();
@@ -106,11 +107,13 @@ std::optional<LeituraConversaMensagens> ControleConversaRemoto::leituraAtual() c
 
 // ---- fetching ----
 
-QCoro::Task<Json> ControleConversaRemoto::_pagina(int tamanho, qint64 antes) {
+QCoro::Task<Json> ControleConversaRemoto::_pagina(int tamanho, qint64 antes, QString antesId) {
     tamanho = std::clamp(tamanho, 1, maiorPagina);
     while (true) {
         try {
-            Json pagina = co_await mandarParaTeste(C::ler, Json{{"limite", tamanho}, {"antes", antes}});
+            Json argumentos{{"limite", tamanho}, {"antes", antes}};
+            if (!antesId.isEmpty()) argumentos["antesId"] = antesId.toStdString();
+            Json pagina = co_await mandarParaTeste(C::ler, std::move(argumentos));
             if (!pagina.is_object()) throw formato("objeto_janela_invalido");
             co_return pagina;
         } catch (const ComandoJanelaMensagensRecusado& e) {
@@ -143,17 +146,19 @@ void ControleConversaRemoto::_conferirSnapshot(const Json& pagina) {
     throw formato("alvo_janela_invalido");
 }
 
-QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::_buscar(int tamanho,
-                                                                                     qint64 antes) {
+QCoro::Task<std::optional<LeituraConversaMensagens>>
+ControleConversaRemoto::_buscar(int tamanho, qint64 antes, QString antesId) {
     const std::weak_ptr<bool> vivo = _vivo;
     QList<MensagemMsg> mensagens;
     QSet<QString> ids;
+    // The cursor is the oldest message held (its second and id): many messages share a second.
     qint64 cursor = antes;
+    QString cursorId = antesId;
     std::optional<Json> primeiraPagina;
     std::optional<LeituraConversaMensagens> primeiraLeitura;
     while (mensagens.size() < tamanho) {
-        const Json pagina =
-            co_await _pagina(std::clamp<int>(tamanho - int(mensagens.size()), 1, maiorPagina), cursor);
+        const Json pagina = co_await _pagina(std::clamp<int>(tamanho - int(mensagens.size()), 1, maiorPagina),
+                                             cursor, cursorId);
         if (vivo.expired() || !_valido || _descartado) co_return std::nullopt;
         _conferirSnapshot(pagina);
         const auto it = pagina.find("leitura");
@@ -171,9 +176,10 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::_bu
         for (const MensagemMsg& m : novas)
             ids.insert(m.id);
         mensagens = novas + mensagens;
-        const qint64 maisAntiga = leitura.mensagens.first().ts;
-        if (maisAntiga < 1 || (cursor > 0 && maisAntiga >= cursor)) break;
-        cursor = maisAntiga;
+        const MensagemMsg& maisAntiga = leitura.mensagens.first();
+        if (maisAntiga.ts < 1 || (cursor > 0 && maisAntiga.ts > cursor)) break;
+        cursor = maisAntiga.ts;
+        cursorId = maisAntiga.id;
     }
     if (!primeiraPagina || !_valido || _descartado) co_return std::nullopt;
 
@@ -207,15 +213,22 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::_bu
 
 LeituraConversaMensagens
 ControleConversaRemoto::_copiarLeitura(const LeituraConversaMensagens& leitura) const {
-    const Json escrita = CodecJanelaConversa::leitura(leitura);
-    LeituraConversaMensagens copia = CodecJanelaConversa::lerLeitura(escrita, *_alvo);
+    // The messages one by one: a window holds more than one page's 200 of them.
+    LeituraConversaMensagens semMensagens;
+    semMensagens.conversa = leitura.conversa;
+    semMensagens.fixada = leitura.fixada;
+    LeituraConversaMensagens copia =
+        CodecJanelaConversa::lerLeitura(CodecJanelaConversa::leitura(semMensagens), *_alvo);
+    for (const MensagemMsg& m : leitura.mensagens)
+        copia.mensagens << CodecJanelaConversa::lerMensagem(CodecJanelaConversa::mensagem(m), *_alvo);
     copia.revisao = leitura.revisao;
     return copia;
 }
 
-QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::ler(int tamanho, qint64 antes) {
+QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::ler(int tamanho, qint64 antes,
+                                                                                 QString antesId) {
     if (tamanho < 1 || antes < 0) throw ErroDeArgumento(u"pagina_invalida"_qs);
-    if (antes > 0) co_return co_await _buscar(tamanho, antes);
+    if (antes > 0) co_return co_await _buscar(tamanho, antes, std::move(antesId));
     _tamanhoDaJanela = std::max(_tamanhoDaJanela, tamanho);
     const std::weak_ptr<bool> vivo = _vivo;
     while (true) {
@@ -232,7 +245,7 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaRemoto::ler
         busca->tamanho = _tamanhoDaJanela;
         _emVoo = busca;
         try {
-            busca->leitura = co_await _buscar(busca->tamanho, 0);
+            busca->leitura = co_await _buscar(busca->tamanho, 0, QString());
         } catch (...) {
             busca->erro = std::current_exception();
         }

@@ -110,7 +110,8 @@ public:
 
     QCoro::Task<> abrir() override;
     void fechar() override;
-    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0) override;
+    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0,
+                                                             QString antesId = {}) override;
     QCoro::Task<> lerEstadoSite() override;
     QCoro::Task<> atualizarCaixa() override;
     QCoro::Task<bool> guardarRascunho(QString texto, QString textoEsperado) override;
@@ -157,8 +158,8 @@ private:
     friend class AtendimentoRemotoConversa;
     explicit ControleConversaRemoto(std::unique_ptr<LigacaoJanelaMensagens> ligacao);
 
-    QCoro::Task<std::optional<LeituraConversaMensagens>> _buscar(int tamanho, qint64 antes);
-    QCoro::Task<Json> _pagina(int tamanho, qint64 antes);
+    QCoro::Task<std::optional<LeituraConversaMensagens>> _buscar(int tamanho, qint64 antes, QString antesId);
+    QCoro::Task<Json> _pagina(int tamanho, qint64 antes, QString antesId);
     void _conferirSnapshot(const Json& pagina);
     LeituraConversaMensagens _copiarLeitura(const LeituraConversaMensagens& leitura) const;
     QCoro::Task<> _acao(ComandoJanelaMensagens comando, Json argumentos = Json::object());

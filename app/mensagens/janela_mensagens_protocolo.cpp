@@ -439,7 +439,9 @@ const QHash<ComandoJanelaMensagens, Regras>& regras() {
     static const QHash<C, Regras> r = [] {
         QHash<C, Regras> m;
         const Campo mensagemId = obrigatorio(identificador);
-        m[C::ler] = {{"limite", opcional(vInteiro(1, 200))}, {"antes", opcional(vInteiro(0, dois53))}};
+        m[C::ler] = {{"limite", opcional(vInteiro(1, 200))},
+                     {"antes", opcional(vInteiro(0, dois53))},
+                     {"antesId", opcional(vIdOuVazio())}};
         m[C::guardarRascunho] = {{"texto", obrigatorio(vTexto(65'536, true))},
                                  {"textoEsperado", obrigatorio(vTexto(65'536, true))}};
         for (C c : {C::destinosEncaminhamento, C::verificarEnvio, C::arquivoParaSistema})

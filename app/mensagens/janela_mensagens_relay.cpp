@@ -307,8 +307,9 @@ QCoro::Task<Json> RelayPaiConversaMensagens::_executarComando(ComandoJanelaMensa
     case C::ler: {
         const qint64 limite = inteiro(a, "limite", paginaPadrao);
         const qint64 antes = inteiro(a, "antes", 0);
+        const QString antesId = texto(a, "antesId");
         if (limite < 1 || limite > 200) recusar(CodigoJanelaMensagens::protocolo);
-        const std::optional<LeituraConversaMensagens> leitura = co_await c.ler(int(limite), antes);
+        const std::optional<LeituraConversaMensagens> leitura = co_await c.ler(int(limite), antes, antesId);
         _conferir();
         if (!leitura) recusar(CodigoJanelaMensagens::falhaNoComando);
         co_return _retratoDaLeitura(*leitura);

@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/janela_secundaria.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "mensagens/controle_conversa_local.h"
@@ -68,8 +69,53 @@ QString chaveDaJanela(const QString& contaLumora, const QString& caixaId, const 
         json::compacto(Json::array({json::js(contaLumora), json::js(caixaId), json::js(conversaId)})));
 }
 
-QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QString caixaId,
-                                                           QString conversaId) {
+QCoro::Task<> notificacoesNoPai(QPointer<QWidget> contexto, QString caixaId, SessaoDeMensagens sessao,
+                                QPointer<ControleConversaMensagens> controle, std::function<bool()> valida,
+                                AbridorDeNotificacoesSite abrir) {
+    if (!valida() || !contexto || !controle || !abrir || !caixaId.startsWith(u"site:")) recusar();
+    const auto custodia = std::make_shared<CustodiaDoPedido>();
+    const std::weak_ptr<CustodiaDoPedido> custodiaFraca = custodia;
+    const auto atualizar = [custodiaFraca, valida] {
+        if (const auto c = custodiaFraca.lock()) c->definir(valida());
+    };
+    // The local controller tells every change of the inbox, of its account and of its validity;
+    // it goes with the window.
+    QList<QMetaObject::Connection> ouvintes{
+        QObject::connect(controle.data(), &ControleConversaMensagens::mudou, custodia.get(), atualizar),
+        QObject::connect(controle.data(), &QObject::destroyed, custodia.get(), atualizar)};
+    auto aberto = std::make_shared<SinalDeFim>();
+    auto abriu = std::make_shared<bool>(false);
+    PedidoDeNotificacoesSite pedido;
+    pedido.siteId = caixaId.mid(5);
+    pedido.sessao = std::move(sessao);
+    pedido.custodia = custodia;
+    pedido.aindaValido = valida;
+    pedido.aoAbrir = [valida, aberto, abriu] {
+        if (!valida() || aberto->completado()) return;
+        *abriu = true;
+        aberto->completar();
+    };
+    // The settings stay open in the main window after the request answered: they end apart.
+    const auto mostrar = [](AbridorDeNotificacoesSite abrir, QPointer<QWidget> contexto,
+                            PedidoDeNotificacoesSite pedido, QList<QMetaObject::Connection> ouvintes,
+                            std::shared_ptr<SinalDeFim> aberto) -> QCoro::Task<> {
+        try {
+            if (contexto) co_await abrir(contexto.data(), pedido);
+        } catch (...) {
+            // Not shown: the window's request fails below.
+        }
+        for (const QMetaObject::Connection& o : ouvintes)
+            QObject::disconnect(o);
+        if (!aberto->completado()) aberto->completar();
+    };
+    assincrono::soltar(mostrar(std::move(abrir), contexto, std::move(pedido), std::move(ouvintes), aberto),
+                       u"[mensagens] "_qs);
+    co_await aberto->aguardar();
+    if (!*abriu || !valida()) recusar();
+}
+
+QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QString caixaId, QString conversaId,
+                                                           AbridorDeNotificacoesSite notificacoes) {
     if (janela_secundaria::janelaSecundaria()) co_return ResultadoJanelaFlutuante::indisponivel;
     const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
     const std::optional<ContaMensageiro> conta = MensagensEstado::instance().conta(caixaId);
@@ -89,11 +135,16 @@ QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QStrin
         return j && j->valida();
     };
 
-    const auto preparar = [j, valida]() -> QCoro::Task<LancamentoDoFilho> {
+    const auto preparar = [j, valida, fraca, notificacoes]() -> QCoro::Task<LancamentoDoFilho> {
         if (!j->valida()) recusar();
-        // The website chat's notification settings open in the main window (the settings
-        // dialog is not in this program yet: the child's request is refused).
-        j->controle = std::make_unique<ControleConversaLocal>([] { recusar(); }, j->caixaId, j->conversaId,
+        // The website chat's notification settings open in the main window.
+        ControleConversaLocal::AbrirNotificacoes abrir = [fraca, valida, notificacoes]() -> QCoro::Task<> {
+            const std::shared_ptr<Janela> j = fraca.lock();
+            if (!j) recusar();
+            return notificacoesNoPai(j->tela ? j->tela->window() : nullptr, j->caixaId, j->sessao,
+                                     j->controle.get(), valida, notificacoes);
+        };
+        j->controle = std::make_unique<ControleConversaLocal>(std::move(abrir), j->caixaId, j->conversaId,
                                                               j->sessao, true);
         j->relay = co_await RelayPaiConversaMensagens::abrir(valida, j->aparencia, j->controle.get());
         const ConfiguracaoJanelaMensagens& c = j->relay->configuracao();

@@ -210,6 +210,7 @@ void MensagensEstado::limpar() {
     _vistas.clear();
     _digitacoesLocais.clear();
     _digitacoesPublicadas.clear();
+    _filasDeDigitacao.clear();
     _relogioDeDigitacao.parar();
     _avisados.clear();
     _contas.clear();
@@ -1078,7 +1079,22 @@ void MensagensEstado::_publicarDigitacao(const ContaMensageiro& conta, const QSt
     } catch (...) {
         return;
     }
-    assincrono::soltar(semEsperar(std::move(sessao), caminho, std::move(corpo)), u"[mensagens] "_s);
+    std::shared_ptr<FilaDeDigitacao>& fila = _filasDeDigitacao[chaveDe(conta.id, conversa)];
+    if (!fila) fila = std::make_shared<FilaDeDigitacao>();
+    fila->proximo = FilaDeDigitacao::Pedido{std::move(sessao), std::move(caminho), std::move(corpo)};
+    if (fila->emVoo) return;
+    fila->emVoo = true;
+    // The queue, not this object, is what the sender holds: it outlives a state torn down.
+    const auto enviar = [](std::shared_ptr<FilaDeDigitacao> fila) -> QCoro::Task<> {
+        while (fila->proximo) {
+            FilaDeDigitacao::Pedido pedido = std::move(*fila->proximo);
+            fila->proximo.reset();
+            co_await semEsperar(std::move(pedido.sessao), std::move(pedido.caminho), std::move(pedido.corpo));
+        }
+        fila->emVoo = false;
+    };
+    std::shared_ptr<FilaDeDigitacao> copia = fila;
+    assincrono::soltar(enviar(std::move(copia)), u"[mensagens] "_s);
 }
 
 void MensagensEstado::_reverDigitacoes(bool porTecla) {

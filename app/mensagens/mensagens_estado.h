@@ -223,6 +223,19 @@ private:
     QHash<const QObject*, Digitacao> _digitacoesLocais;
     quint64 _ordemDaDigitacao = 0;
     QHash<QString, Publicada> _digitacoesPublicadas;
+    // One conversation's typing publications go out one at a time: on connections of their own
+    // a stop or a "gravando" could reach the server before the "digitando" said earlier and
+    // be undone by it. While one is on its way only the newest state waits behind it.
+    struct FilaDeDigitacao {
+        struct Pedido {
+            SessaoDeMensagens sessao;
+            QString caminho;
+            Json corpo;
+        };
+        bool emVoo = false;
+        std::optional<Pedido> proximo;
+    };
+    QHash<QString, std::shared_ptr<FilaDeDigitacao>> _filasDeDigitacao;
     relogio::Temporizador _relogioDeDigitacao;
     QMetaObject::Connection _ouvinteDaConta;
 

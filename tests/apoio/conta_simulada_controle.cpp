@@ -362,7 +362,8 @@ Roteiro ContaSimulada::_controle(const PedidoGravado& p) {
     }
     if (rota == u"mensagens/evento" && p.metodo == "POST") {
         // One event ("evento") or several that arrive together ("eventos"), for an account by
-        // id or e-mail; answers the queue ids given.
+        // id or e-mail; answers the queue ids given. With "todos_da_caixa", as a channel brings a
+        // customer's message: also to every other account that sees the event's inbox.
         DadosDaConta* d = dadosDe(texto(corpo, "conta"));
         if (!d) return erro(404, "controle_conta", u"Conta desconhecida."_s);
         Json eventos =
@@ -372,6 +373,18 @@ Roteiro ContaSimulada::_controle(const PedidoGravado& p) {
             if (!e.is_object()) return erro(400, "controle_evento", u"Um evento é um objeto."_s);
         for (const Json& e : eventos)
             ids.push_back(d->mensagens.chegar(e));
+        if (corpo.value("todos_da_caixa", Json(false)) == true) {
+            for (const Titular& outro : std::as_const(titulares)) {
+                DadosDaConta* delas = dadosDe(outro.id);
+                if (!delas || delas == d) continue;
+                for (const Json& e : eventos) {
+                    const QString caixa = texto(e, "conta");
+                    if (std::any_of(delas->mensagens.contas.begin(), delas->mensagens.contas.end(),
+                                    [&](const Json& c) { return texto(c, "id") == caixa; }))
+                        delas->mensagens.chegar(e);
+                }
+            }
+        }
         _mudou(p);
         return comJson(200, Json{{"ids", ids}});
     }

@@ -355,7 +355,8 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
             Json evento = mensagem;
             evento["t"] = "msg";
             evento["minha"] = true;
-            evento["por_id"] = json::js(t.id);
+            // Who of the team sent it, in the event's own shape.
+            evento["por"] = Json{{"id", json::js(t.id)}, {"nome", json::js(t.nome)}};
             delas.chegar(evento);
         }
         return comJson(200, Json{{"mensagem", mensagem}});
@@ -407,7 +408,8 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
                     {"ts", 1'700'000'000},
                     {"minha", true},
                     {"origem", "app"},
-                    {"pela_ia", true},
+                    // The AI's only when the send says so.
+                    {"pela_ia", corpo.is_object() && corpo.value("pela_ia", Json(false)) == true},
                     {"texto", corpo.is_object() ? corpo.value("texto", Json("")) : Json("")}};
         return enviada(msg);
     }
@@ -479,6 +481,28 @@ Roteiro ContaSimulada::_sites(const PedidoGravado& p, MensagensDaConta& m, const
             if (!m.avisoDaIaDoSite.isEmpty()) r["aviso_ia"] = json::js(m.avisoDaIaDoSite);
             return comJson(200, r);
         }
+        if (partes.size() == 3 && partes[2] == u"notificacoes" &&
+            (p.metodo == "GET" || p.metodo == "PATCH")) {
+            // Each member who answers the chat (its owner, or whoever sees its inbox) keeps a
+            // choice of their own; a time that is not HH:MM is refused, as the server does.
+            const bool ve = achar(id) || std::any_of(m.contas.begin(), m.contas.end(), [&](const Json& c) {
+                                return texto(c, "id") == u"site:"_s + id;
+                            });
+            if (!ve) return naoExiste();
+            if (p.metodo == "PATCH") {
+                static const QRegularExpression hora(u"^([01][0-9]|2[0-3]):[0-5][0-9]$"_s);
+                const QString modo = texto(corpo, "modo");
+                const Json silencio = corpo.value("silencio", Json());
+                if ((modo != u"humano" && modo != u"tudo" && modo != u"nada") || !silencio.is_object())
+                    return erro(400, "site_notificacoes", u"Escolha inválida."_s);
+                for (const char* chave : {"inicio", "fim"})
+                    if (silencio.contains(chave) && !hora.match(texto(silencio, chave)).hasMatch())
+                        return erro(400, "site_notificacoes_hora", u"Use o formato HH:MM."_s);
+                m.notificacoesDoSite[id] = Json{{"modo", json::js(modo)}, {"silencio", silencio}};
+                return comJson(200, Json{{"ok", true}});
+            }
+            return comJson(200, m.notificacoesDoSite.value(id, Json::object()));
+        }
         Json* site = achar(id);
         if (!site) return naoExiste();
         if (partes.size() == 2 && p.metodo == "DELETE") {
@@ -505,15 +529,6 @@ Roteiro ContaSimulada::_sites(const PedidoGravado& p, MensagensDaConta& m, const
                 return erro(400, "site_credencial", u"Tipo de credencial desconhecido."_s);
             return comJson(
                 200, Json{{"tipo", json::js(tipo)}, {"segredo", json::js(u"seg_"_s + hexAleatorio(16))}});
-        }
-        if (partes.size() == 3 && sub == u"notificacoes") {
-            if (p.metodo == "PATCH") {
-                Json& n = m.notificacoesDoSite[id];
-                if (!n.is_object()) n = Json::object();
-                for (auto it = corpo.begin(); it != corpo.end(); ++it)
-                    n[it.key()] = it.value();
-            }
-            return comJson(200, m.notificacoesDoSite.value(id, Json::object()));
         }
         if (partes.size() == 3 && sub == u"analytics" && p.metodo == "GET")
             return comJson(200, m.analyticsDoSite.value(id, Json{{"conversas", 0}, {"dias", Json::array()}}));

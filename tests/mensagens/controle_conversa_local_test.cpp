@@ -57,8 +57,12 @@ protected:
         MensagensBase::TearDown();
     }
     ControleConversaLocal& controle(const QString& caixa, const QString& conversa = u"c 1/2"_s) {
-        controles.push_back(
-            std::make_unique<ControleConversaLocal>([this] { ++notificacoesAbertas; }, caixa, conversa));
+        controles.push_back(std::make_unique<ControleConversaLocal>(
+            [this]() -> QCoro::Task<> {
+                ++notificacoesAbertas;
+                co_return;
+            },
+            caixa, conversa));
         return *controles.back();
     }
     // The website chat's action route answers with this conversation state.
@@ -330,6 +334,44 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ControleComConversa, OlderPagesGoOnFromTheOldestMessageHeldEvenInsideOneSecond) {
+    carregarCom(Json::array({contaWhats()}));
+    // Imported history: nine messages, the last eight in one second, stored in their order.
+    const qint64 segundo = agoraS() - 50;
+    QStringList todas;
+    for (int i = 1; i <= 9; ++i) {
+        todas << u"w"_s + QString::number(i);
+        guardarDoCliente(u"5511"_s, todas.last(), i == 1 ? segundo - 1 : segundo);
+    }
+    ControleConversaLocal& c = controle(u"whatsapp:1"_s, u"5511"_s);
+    // Whatever the page size, walking back from the newest page meets every message once, in order.
+    for (const int tamanho : {1, 2, 3, 5, 8, 9}) {
+        SCOPED_TRACE(tamanho);
+        auto pagina = aguardar(c.ler(tamanho));
+        ASSERT_TRUE(pagina);
+        QStringList lidas;
+        for (int voltas = 0; pagina && !pagina->mensagens.isEmpty() && voltas < 20; ++voltas) {
+            QStringList desta;
+            for (const MensagemMsg& m : pagina->mensagens)
+                desta << m.id;
+            lidas = desta + lidas;
+            const MensagemMsg& maisAntiga = pagina->mensagens.first();
+            pagina = aguardar(c.ler(tamanho, maisAntiga.ts, maisAntiga.id));
+        }
+        EXPECT_EQ(lidas, todas);
+    }
+    // Without the id the cursor is the whole second, as before.
+    const auto doSegundo = aguardar(c.ler(10, segundo));
+    ASSERT_TRUE(doSegundo);
+    ASSERT_EQ(doSegundo->mensagens.size(), 1);
+    EXPECT_EQ(doSegundo->mensagens[0].id, u"w1");
+    // An id no longer stored in that second falls back to the whole second too.
+    const auto perdido = aguardar(c.ler(10, segundo, u"sumiu"_s));
+    ASSERT_TRUE(perdido);
+    ASSERT_EQ(perdido->mensagens.size(), 1);
+    EXPECT_EQ(perdido->mensagens[0].id, u"w1");
+}
 
 TEST_F(ControleComConversa, ReadingGivesTheNewestPageInOrderAndOnlyThisConversationsPin) {
     carregarCom(Json::array({contaWhats()}));

@@ -185,9 +185,11 @@ TEST_F(Remoto, ConnectsOnTheFirstPageAndTakesTheTargetAndAppearanceFromIt) {
     EXPECT_TRUE(c.vivo());
     EXPECT_EQ(c.alvo(), alvoRemoto);
     EXPECT_EQ(limitesPedidos(), QList<qint64>{80});
-    // Three messages came for 80: the rest is asked for before the oldest, and none came.
+    // Three messages came for 80: the rest is asked for before the oldest (its second and id),
+    // and none came.
     ASSERT_EQ(principal->comandos.size(), 2);
-    EXPECT_EQ(principal->comandos[1].second, (Json{{"limite", 77}, {"antes", 1'700'000'001}}));
+    EXPECT_EQ(principal->comandos[1].second,
+              (Json{{"limite", 77}, {"antes", 1'700'000'001}, {"antesId", "m1"}}));
     ASSERT_TRUE(c.conta());
     EXPECT_EQ(c.conta()->id, u"whatsapp:1");
     const auto leitura = c.leituraAtual();

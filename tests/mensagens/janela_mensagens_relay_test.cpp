@@ -8,14 +8,17 @@
 #include "mensagens_apoio.h"
 
 #include "core/base/erros.h"
+#include "core/base/sinal_de_fim.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/controle_conversa_remoto.h"
+#include "mensagens/janelas_mensagens.h"
 #include "mensagens/servidor_janela_mensagens.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 using namespace mensagens_teste;
@@ -98,8 +101,8 @@ protected:
     }
     RelayPaiConversaMensagens& abrir(const QString& caixa = u"whatsapp:1"_s,
                                      const QString& conversa = u"5511"_s) {
-        controle = std::make_unique<ControleConversaLocal>(std::function<void()>{}, caixa, conversa,
-                                                           std::nullopt, true);
+        controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{}, caixa,
+                                                           conversa, std::nullopt, true);
         relay = std::make_unique<RelayPaiConversaMensagens>([this] { return janelaValida; }, aparencia,
                                                             controle.get());
         return *relay;
@@ -396,8 +399,8 @@ TEST_F(Relay, TheOpenersCheckAndADisposedControllerEndTheWindow) {
 
 TEST_F(Relay, SigningOutClosesTheWindowsPortAndARevokedWindowCannotOpen) {
     carregarCom(Json::array({contaWhats()}));
-    controle = std::make_unique<ControleConversaLocal>(std::function<void()>{}, u"whatsapp:1"_s, u"5511"_s,
-                                                       std::nullopt, true);
+    controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+                                                       u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
     relay = aguardar(
         RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
     const int porta = relay->configuracao().porta();
@@ -429,8 +432,8 @@ TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
     carregarCom(Json::array({contaWhats()}));
     for (int i = 1; i <= 4; ++i)
         guardarDoCliente(u"5511"_s, u"w"_s + QString::number(i), agoraS() - 100 + i);
-    controle = std::make_unique<ControleConversaLocal>(std::function<void()>{}, u"whatsapp:1"_s, u"5511"_s,
-                                                       std::nullopt, true);
+    controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+                                                       u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
     relay = aguardar(
         RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
     std::unique_ptr<ControleConversaRemoto> remoto =
@@ -464,6 +467,40 @@ TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
         20'000));
     EXPECT_GE(mudou.count(), 1);
     EXPECT_FALSE(remoto->conta());
+    remoto->dispose();
+}
+
+TEST_F(Relay, TheWindowReadsPastAPageOfMessagesThatShareOneSecond) {
+    carregarCom(Json::array({contaWhats()}));
+    // Imported history: 260 messages in one second, more than one page of the window's reading.
+    const qint64 segundo = agoraS() - 500;
+    for (int i = 1; i <= 260; ++i)
+        guardarDoCliente(u"5511"_s, u"s"_s + QString::number(i), segundo);
+    controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+                                                       u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
+    relay = aguardar(
+        RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
+    std::unique_ptr<ControleConversaRemoto> remoto =
+        comORelogioAndando(ControleConversaRemoto::conectar(relay->configuracao()));
+    const auto ids = [](const std::optional<LeituraConversaMensagens>& l) {
+        QStringList r;
+        if (l)
+            for (const MensagemMsg& m : l->mensagens)
+                r << m.id;
+        return r;
+    };
+    // 250 wanted: a page of 200 and one more page from inside the same second.
+    const QStringList janela = ids(comORelogioAndando(remoto->ler(250)));
+    QStringList esperadas;
+    for (int i = 11; i <= 260; ++i)
+        esperadas << u"s"_s + QString::number(i);
+    EXPECT_EQ(janela, esperadas);
+    // And an older page goes on from the oldest message held, across the window's protocol.
+    const QStringList anteriores = ids(comORelogioAndando(remoto->ler(20, segundo, u"s11"_s)));
+    esperadas.clear();
+    for (int i = 1; i <= 10; ++i)
+        esperadas << u"s"_s + QString::number(i);
+    EXPECT_EQ(anteriores, esperadas);
     remoto->dispose();
 }
 
@@ -540,4 +577,89 @@ TEST_F(Relay, AWindowConcludesAWebsiteChatUnderTheReasonTheServerKnows) {
                   (Json{{"acao", "concluir"}, {"motivo", doServidor}}));
     }
     EXPECT_EQ(servidor.mensagens.pedidos("POST", rota).size(), 3);
+}
+
+TEST_F(Relay, AWindowsNotificationRequestIsAnsweredOnceTheMainWindowShowsTheSettings) {
+    const QString caixa = u"site:w0123456789abcdef"_s;
+    carregarCom(Json::array({contaSite(caixa), contaWhats()}));
+    QWidget principal;
+    // How the main window's opener behaves, and what the window's command then ends with (the
+    // window's server answers a failure as "falhaNoComando").
+    static constexpr const char* kNaoSalvou = "falha: Bad state: Não foi possível salvar";
+    enum class Abridor { mostra, naoMostra, falha };
+    struct Caso {
+        const char* nome;
+        Abridor abridor;
+        bool valida;
+        const char* esperado;
+        int aberturas;
+    };
+    const Caso casos[] = {
+        {"shown", Abridor::mostra, true, "ok", 1},
+        {"ended without showing", Abridor::naoMostra, true, kNaoSalvou, 1},
+        {"failed to load", Abridor::falha, true, kNaoSalvou, 1},
+        {"request no longer valid", Abridor::mostra, false, kNaoSalvou, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        bool valida = caso.valida;
+        int aberturas = 0;
+        std::optional<janelas_mensagens::PedidoDeNotificacoesSite> recebido;
+        auto fim = std::make_shared<SinalDeFim>();
+        const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
+        janelas_mensagens::AbridorDeNotificacoesSite abridor =
+            [&, fim](QWidget* contexto, janelas_mensagens::PedidoDeNotificacoesSite pedido) -> QCoro::Task<> {
+            EXPECT_EQ(contexto, &principal);
+            ++aberturas;
+            recebido = pedido;
+            if (caso.abridor == Abridor::falha) throw ErroDeEstado(u"falhou"_s);
+            if (caso.abridor == Abridor::mostra) pedido.aoAbrir();
+            // The settings stay open in the main window until the request lapses.
+            if (caso.abridor == Abridor::mostra) co_await fim->aguardar();
+        };
+        controle = std::make_unique<ControleConversaLocal>(
+            [&]() -> QCoro::Task<> {
+                return janelas_mensagens::notificacoesNoPai(
+                    &principal, caixa, sessao, controle.get(), [&valida] { return valida; }, abridor);
+            },
+            caixa, u"5511"_s, std::nullopt, true);
+        relay = std::make_unique<RelayPaiConversaMensagens>([this] { return janelaValida; }, aparencia,
+                                                            controle.get());
+        EXPECT_EQ(executar(C::configurarNotificacoesSite), QString::fromUtf8(caso.esperado));
+        EXPECT_EQ(aberturas, caso.aberturas);
+        if (caso.abridor == Abridor::mostra && caso.valida) {
+            ASSERT_TRUE(recebido);
+            EXPECT_EQ(recebido->siteId, u"w0123456789abcdef");
+            EXPECT_EQ(recebido->sessao.conta(), sessao.conta());
+            ASSERT_TRUE(recebido->custodia);
+            EXPECT_TRUE(recebido->custodia->valido());
+            // The request lapses (the window's account goes): the custody tells the settings.
+            QSignalSpy mudou(recebido->custodia.get(), &janelas_mensagens::CustodiaDoPedido::mudou);
+            valida = false;
+            Q_EMIT controle->mudou();
+            EXPECT_EQ(mudou.count(), 1);
+            EXPECT_FALSE(recebido->custodia->valido());
+        }
+        fim->completar();
+        girar(20);
+        aguardar(relay->revogar());
+        relay.reset();
+        controle->dispose();
+        controle.reset();
+    }
+    // Another channel's conversation has no website chat settings to open.
+    controle = std::make_unique<ControleConversaLocal>(
+        [&]() -> QCoro::Task<> {
+            return janelas_mensagens::notificacoesNoPai(
+                &principal, u"whatsapp:1"_s, MensagensApi::capturarSessao(), controle.get(),
+                [] { return true; },
+                [](QWidget*, janelas_mensagens::PedidoDeNotificacoesSite p) -> QCoro::Task<> {
+                    p.aoAbrir();
+                    co_return;
+                });
+        },
+        u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
+    relay = std::make_unique<RelayPaiConversaMensagens>([this] { return janelaValida; }, aparencia,
+                                                        controle.get());
+    EXPECT_EQ(executar(C::configurarNotificacoesSite), QString::fromUtf8(kNaoSalvou));
 }

@@ -542,22 +542,47 @@ TEST_F(DigitacaoDasMensagens, GravandoGanhaDeDigitandoEPapelVerNuncaPublica) {
     const ContaMensageiro c = *estado().conta(u"whatsapp:1"_s);
     estado().digitandoDaVista(&vistaA, c, u"5511"_s, true, u"digitando"_s, s, {});
     estado().digitandoDaVista(&vistaB, c, u"5511"_s, true, u"gravando"_s, s, {});
-    // Typing, then recording at once: two publications, the second one recording. They go
-    // without waiting for each other, on connections of their own, so the server may get them
-    // in either order.
+    // Typing, then recording at once: two publications, the second one recording, in that order.
     ASSERT_TRUE(apoio::girarAte([&] { return publicadas().size() >= 2; }, 20'000));
     girar(50);
     QList<Json> corpos;
     for (const auto& p : publicadas())
         corpos << p.second;
-    EXPECT_EQ(corpos.size(), 2);
-    EXPECT_TRUE(corpos.contains(Json{{"ativo", true}, {"estado", "digitando"}}));
-    EXPECT_TRUE(corpos.contains(Json{{"ativo", true}, {"estado", "gravando"}}));
+    EXPECT_EQ(corpos, (QList<Json>{Json{{"ativo", true}, {"estado", "digitando"}},
+                                   Json{{"ativo", true}, {"estado", "gravando"}}}));
     const ContaMensageiro so = *estado().conta(u"whatsapp:ver"_s);
     estado().digitandoDaVista(&vistaA, so, u"5511"_s, true, u"digitando"_s, s, {});
     avancar(6'000, 1'000);
     EXPECT_TRUE(
         servidor.mensagens.pedidos("POST", u"/conta/whatsapp:ver/conversa/5511/respondendo"_s).isEmpty());
+}
+
+TEST_F(DigitacaoDasMensagens, APublicacaoEsperaAAnteriorESoOEstadoMaisNovoSegue) {
+    carregarCom(Json::array({contaWhats()}));
+    const SessaoDeMensagens s = MensagensApi::capturarSessao();
+    const ContaMensageiro c = *estado().conta(u"whatsapp:1"_s);
+    // The first publication's answer is slow: what is said meanwhile must not overtake it.
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 2'000;
+    servidor.falharAssim(
+        "POST", apoio::MensagensDaConta::prefixo() + u"/conta/whatsapp:1/conversa/5511/respondendo"_s, lenta);
+    estado().digitandoDaVista(&vistaA, c, u"5511"_s, true, u"digitando"_s, s, {});
+    ASSERT_TRUE(apoio::girarAte([&] { return publicadas().size() == 1; }, 20'000));
+    // Recording starts and ends, then typing ends too, all before the server answered.
+    estado().digitandoDaVista(&vistaB, c, u"5511"_s, true, u"gravando"_s, s, {});
+    estado().digitandoDaVista(&vistaB, c, u"5511"_s, false, u"gravando"_s, s, {});
+    estado().pararDigitacaoDaVista(&vistaA);
+    girar(200);
+    EXPECT_EQ(publicadas().size(), 1);
+    // Once the answer came, only the newest state follows: the stop.
+    avancar(2'500, 250);
+    ASSERT_TRUE(apoio::girarAte([&] { return publicadas().size() >= 2; }, 20'000));
+    girar(100);
+    const auto lista = publicadas();
+    ASSERT_EQ(lista.size(), 2);
+    EXPECT_EQ(lista[0].second, (Json{{"ativo", true}, {"estado", "digitando"}}));
+    EXPECT_EQ(lista[1].second, (Json{{"ativo", false}, {"estado", "digitando"}}));
 }
 
 } // namespace

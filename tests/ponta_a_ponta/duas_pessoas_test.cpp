@@ -74,6 +74,7 @@ const QString kCliente = u"5511988887777"_qs;
 
 const QString kPerguntaDaAna = u"Qual o melhor dia para trocar a vitrine?"_qs;
 const QString kPerguntaDoBruno = u"Posso preparar as fotos da coleção?"_qs;
+const QString kRespostaDoBruno = u"Olá, Clara! Sou o Bruno e vou cuidar do seu pedido."_qs;
 const QString kDepoisDeSair = u"Ainda estou na conversa?"_qs;
 const QString kMensagemDoCliente = u"Oi! Vocês abrem no sábado?"_qs;
 
@@ -303,8 +304,9 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
                       {"origem", "webhook"},
                       {"nome", "Clara"},
                       {"texto", json::js(kMensagemDoCliente)}};
+    // The channel brings it to everyone who answers the shop's inbox, Bruno too.
     ASSERT_EQ(pedir("POST", u"/_controle/mensagens/evento"_qs,
-                    Json{{"conta", json::js(kAna)}, {"evento", evento}}, {}, true)
+                    Json{{"conta", json::js(kAna)}, {"evento", evento}, {"todos_da_caixa", true}}, {}, true)
                   .status,
               200);
     std::vector<MensagemMsg> noBanco;
@@ -331,7 +333,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- Ana hands the customer to Bruno, who answers the same inbox: she picks him from
     // the people the server offers, and the assignment is hers to see at once.
     {
-        ControleConversaLocal conversa([] {}, kCanal, kCliente);
+        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
         const QList<PessoaDaConversa> pessoas = apoio::aguardar(conversa.pessoasAtribuicao());
         const auto bruno = std::find_if(pessoas.begin(), pessoas.end(),
                                         [](const PessoaDaConversa& p) { return p.nome == u"Bruno Lima"; });
@@ -344,6 +346,25 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         conversa.dispose();
     }
     marcar(u"ana:atribuiu"_qs);
+
+    // ---- Bruno answers the customer he was given; his answer reaches her inbox as the team's.
+    ASSERT_TRUE(esperarMarco(u"bruno:respondeu"_qs));
+    std::optional<MensagemMsg> resposta;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const auto banco =
+                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+            if (!banco) return false;
+            for (MensagemMsg& m : apoio::aguardar(banco->mensagens(kCanal, kCliente, 50)))
+                if (m.texto == kRespostaDoBruno) resposta = std::move(m);
+            return resposta.has_value();
+        },
+        kLimite))
+        << "Bruno's answer to the customer reaches Ana's store";
+    EXPECT_TRUE(resposta->minha) << "sent by the shop, not by the customer";
+    EXPECT_EQ(resposta->por_id, kIdDoBruno);
+    EXPECT_EQ(resposta->por_nome, u"Bruno Lima");
+    EXPECT_EQ(resposta->autorEfetivo(), u"humano") << "a person of the team, not the AI";
 
     // ---- The shared AI chat of the team, and a prompt into its queue.
     abrirSalaCompartilhada(janela, u"ana"_qs);
@@ -405,6 +426,33 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         },
         kLimite))
         << "the assignment reaches the other person who answers the inbox";
+
+    // ---- He answers the customer from his own desktop: the customer's message reached his inbox
+    // too, so its reply window is open.
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            const auto banco =
+                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+            return banco && !apoio::aguardar(banco->mensagens(kCanal, kCliente, 50)).empty();
+        },
+        kLimite))
+        << "the customer's message reaches every person who answers the inbox";
+    {
+        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        apoio::aguardar(conversa.abrir());
+        const EnvioDaConversa envio = apoio::aguardar(conversa.enviarTexto(kRespostaDoBruno, {}, {}));
+        ASSERT_TRUE(envio.mensagem);
+        EXPECT_FALSE(envio.falhaPersistenciaLocal);
+        conversa.dispose();
+    }
+    // Sent to the customer's conversation, as the shop's sender sends it.
+    const Json envios =
+        estadoDoServidor()["contas"][kIdDoBruno.toStdString()]["mensagens"].value("envios", Json::array());
+    ASSERT_EQ(envios.size(), 1u);
+    EXPECT_EQ(envios[0]["conta"], json::js(kCanal));
+    EXPECT_EQ(envios[0]["conversa"], json::js(kCliente));
+    EXPECT_EQ(envios[0]["mensagem"]["texto"], json::js(kRespostaDoBruno));
+    marcar(u"bruno:respondeu"_qs);
 
     // ---- Ana asked first: Bruno's prompt takes the second place of the room's one queue.
     ASSERT_TRUE(esperarMarco(u"ana:perguntou"_qs));

@@ -2,6 +2,7 @@
 
 #include "mensagens/janelas_mensagens.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/mensagens/chat_do_site.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,8 +13,8 @@ QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(QWidget* tela, QString caixa
     QPointer<QWidget> contexto(tela);
     ResultadoJanelaFlutuante resultado = ResultadoJanelaFlutuante::falhou;
     try {
-        resultado =
-            co_await janelas_mensagens::abrirJanelaMensagens(tela, std::move(caixaId), std::move(conversaId));
+        resultado = co_await janelas_mensagens::abrirJanelaMensagens(
+            tela, std::move(caixaId), std::move(conversaId), chat_do_site::abrirNotificacoesDoPedido);
     } catch (...) {
         // A start that failed on its way is a window that did not open.
     }

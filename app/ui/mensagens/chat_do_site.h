@@ -1,0 +1,44 @@
+#pragma once
+
+// A website chat's personal notifications ("Minhas notificações"): each member who answers the
+// chat chooses for themself when it notifies them (only when a person is needed, every
+// message, never) and their quiet hours. The server keeps the choice per member and chat;
+// the dialog loads it on every opening and saves it back with PATCH.
+
+#include "mensagens/janelas_mensagens.h"
+#include "mensagens/mensagens_api.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace chat_do_site {
+
+struct OpcoesDasNotificacoes {
+    // Every request runs in this session: none goes out once another account signed in.
+    std::optional<SessaoDeMensagens> sessao;
+    // The dialog checks its validity on every change and closes itself once invalid.
+    std::shared_ptr<janelas_mensagens::CustodiaDoPedido> custodia;
+    // Whether the request that opened the dialog is still wanted.
+    std::function<bool()> aindaValido;
+    // Run once, right after the dialog is on screen, while it is still valid.
+    std::function<void()> aoAbrir;
+};
+
+// Loads the chat's settings (GET "/site/<chatId>/notificacoes") and shows the dialog over the
+// window of `contexto`; done when the dialog is gone. A failed load shows the messaging
+// notice (while still valid) and opens nothing.
+QCoro::Task<> abrirNotificacoesDoChatSite(QWidget* contexto, QString chatId, OpcoesDasNotificacoes opcoes);
+inline QCoro::Task<> abrirNotificacoesDoChatSite(QWidget* contexto, QString chatId) {
+    return abrirNotificacoesDoChatSite(contexto, std::move(chatId), OpcoesDasNotificacoes{});
+}
+
+// The same, on a messages window's request (the main window's opener of that request).
+QCoro::Task<> abrirNotificacoesDoPedido(QWidget* contexto,
+                                        janelas_mensagens::PedidoDeNotificacoesSite pedido);
+
+} // namespace chat_do_site
