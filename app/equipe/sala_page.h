@@ -91,6 +91,8 @@ public:
 
     const QString& salaId() const { return _salaId; }
     const QString& equipeId() const { return _equipeId; }
+    // The account the page was opened for (its own messages).
+    const QString& conta() const { return _contaDaVista; }
     bool vivo() const { return _vivo; }
     bool carregada() const { return _carregada; }
     bool semAcesso() const { return _semAcesso; }
