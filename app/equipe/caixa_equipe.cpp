@@ -1,10 +1,12 @@
 #include "equipe/caixa_equipe.h"
 
+#include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_estado.h"
+#include "equipe/foto_do_aviso.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
@@ -242,7 +244,8 @@ void CaixaDaEquipe::aplicar(const Json& resposta) {
         if (_emPrimeiroPlano) {
             if (aoChegar) aoChegar(c);
         } else {
-            _avisarDesktop(c);
+            assincrono::soltar(aoAvisarNoDesktop ? aoAvisarNoDesktop(c) : _avisarDesktop(c),
+                               u"[equipe] aviso no desktop: "_s);
         }
     }
     _salas = salas;
@@ -254,8 +257,38 @@ void CaixaDaEquipe::aplicar(const Json& resposta) {
     Q_EMIT mudou();
 }
 
-void CaixaDaEquipe::_avisarDesktop(const ChegadaNaCaixa& chegada) {
-    if (aoAvisarNoDesktop) assincrono::soltar(aoAvisarNoDesktop(chegada), u"[equipe] aviso no desktop: "_s);
+AvisoDaChegada CaixaDaEquipe::avisoNoDesktop(const ChegadaNaCaixa& chegada) {
+    const QString nome = chegada.sala.tipo() == u"direta" ? QString() : chegada.sala.nome();
+    AvisoDaChegada a;
+    a.titulo = nome.isEmpty() ? chegada.autor : nome;
+    a.corpo = nome.isEmpty() ? chegada.texto : chegada.autor + u": "_s + chegada.texto;
+    a.id = Notificacoes::idDaSala(chegada.sala.id());
+    return a;
+}
+
+QCoro::Task<> CaixaDaEquipe::_avisarDesktop(ChegadaNaCaixa chegada) {
+    QPointer<CaixaDaEquipe> eu(this);
+    const std::optional<QString> conta = _conta;
+    const int geracao = _geracao;
+    std::optional<QByteArray> foto;
+    if (!chegada.foto.isEmpty()) {
+        auto buscando =
+            buscarFoto ? buscarFoto(chegada.foto) : foto_do_aviso::fotoDaEquipeParaAviso(chegada.foto);
+        foto = co_await std::move(buscando);
+    }
+    // Dropped when the account changed, the inbox restarted or the window came forward.
+    if (!eu || _conta != conta || _geracao != geracao || _emPrimeiroPlano || !_conta || !notificar) co_return;
+    const AvisoDaChegada aviso = avisoNoDesktop(chegada);
+    RemetenteDoAviso remetente;
+    remetente.nome = chegada.autor;
+    remetente.chave = chegada.autorId + u':' + chegada.foto;
+    remetente.foto = foto;
+    auto tocar = [eu, conta, chegada] {
+        if (!eu || eu->_conta != conta) return;
+        if (eu->aoTocarNoDesktop) eu->aoTocarNoDesktop();
+        if (eu->aoAbrir) eu->aoAbrir(chegada);
+    };
+    co_await notificar(aviso.corpo, aviso.titulo, aviso.id, remetente, tocar);
 }
 
 std::optional<ConversaDaCaixa> CaixaDaEquipe::porId(const QString& salaId) const {
@@ -308,4 +341,7 @@ void CaixaDaEquipe::reiniciarParaTeste() {
     aoChegar = nullptr;
     aoAbrir = nullptr;
     aoAvisarNoDesktop = nullptr;
+    notificar = nullptr;
+    buscarFoto = nullptr;
+    aoTocarNoDesktop = nullptr;
 }

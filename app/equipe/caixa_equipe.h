@@ -5,6 +5,7 @@
 // One long poll of "/caixa" keeps it fresh; it tells the notice layer of each new message
 // that deserves a notice and maps shared AI rooms to the local conversations they came from.
 
+#include "core/avisos/avatar_do_aviso.h"
 #include "core/avisos/contador_nao_lidas.h"
 #include "core/base/json.h"
 #include "equipe/conversa_da_caixa.h"
@@ -34,6 +35,14 @@ struct ChegadaNaCaixa {
 
 class CaixaDaEquipe;
 class EquipeEstado;
+
+// What a desktop notification of an arrival says.
+struct AvisoDaChegada {
+    QString titulo;
+    QString corpo;
+    // 7000..8023, the same for a room on every run.
+    int id = 0;
+};
 
 namespace caixa_equipe {
 
@@ -75,9 +84,22 @@ public:
     std::function<void(const ChegadaNaCaixa&)> aoChegar;
     // A tapped team desktop notification.
     std::function<void(const ChegadaNaCaixa&)> aoAbrir;
-    // An arrival while the application is not in the foreground (a desktop notification),
-    // given by the notice layer; without it such arrivals are not shown.
+    // Takes an arrival in the background instead of the desktop notification below (a
+    // screen's or a test's own handling).
     std::function<QCoro::Task<>(ChegadaNaCaixa)> aoAvisarNoDesktop;
+    // The desktop notification sink (the system's notifications); without it arrivals in the
+    // background are not shown.
+    std::function<QCoro::Task<>(QString texto, QString titulo, int id,
+                                std::optional<RemetenteDoAviso> remetente, std::function<void()> aoTocar)>
+        notificar;
+    // The sender's photo for a notification (the guarded team photo fetch when unset).
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString caminho)> buscarFoto;
+    // A tapped desktop notification first shows and focuses the main window.
+    std::function<void()> aoTocarNoDesktop;
+
+    // A direct room's notification has the author as title and the text alone; any other the
+    // room's own name (never the team's) and "author: text".
+    static AvisoDaChegada avisoNoDesktop(const ChegadaNaCaixa& chegada);
 
     // Only the first call acts: follows the application's lifecycle and the signed-in
     // account, and starts polling at once.
@@ -121,7 +143,7 @@ private:
     void _contaMudou();
     QCoro::Task<> _laco(int geracao);
     QCoro::Task<> _esperar(qint64 ms);
-    void _avisarDesktop(const ChegadaNaCaixa& chegada);
+    QCoro::Task<> _avisarDesktop(ChegadaNaCaixa chegada);
 
     QList<ConversaDaCaixa> _salas;
     QList<Json> _convites;

@@ -4,8 +4,8 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/conta/contexto_da_conta_api.h"
-#include "core/registros/ids.h"
 #include "core/rede/transport_erro.h"
+#include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -32,7 +32,9 @@ class ContaDaSala {
 public:
     ContaDaSala() : _captura(_contexto.capturar()), _geracao(Store::instance().geracaoContaLocal()) {}
     bool assinada() const { return !_captura.idDaConta.isEmpty(); }
-    bool mesma() const { return _contexto.atual(_captura) && Store::instance().geracaoContaLocal() == _geracao; }
+    bool mesma() const {
+        return _contexto.atual(_captura) && Store::instance().geracaoContaLocal() == _geracao;
+    }
     const QString& conta() const { return _captura.idDaConta; }
     const QString& provedor() const { return _captura.idDoProvedor; }
 
@@ -178,7 +180,10 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         if (!local) {
             qint64 quando = inteiroDe(rm, "criada_em") * 1000;
             if (maisNova >= quando) quando = maisNova + 1;
-            Message m(kPrefixoDaCopia.toString() + sid, conversaId, ia ? u"assistant"_s : aviso ? u"system"_s : u"user"_s,
+            Message m(kPrefixoDaCopia.toString() + sid, conversaId,
+                      ia      ? u"assistant"_s
+                      : aviso ? u"system"_s
+                              : u"user"_s,
                       partesDaCopia(texto, ia || aviso), quando, quando);
             Json autor = Json::object();
             if (!ia && !aviso) {
@@ -275,7 +280,8 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
         if (!conta.mesma()) co_return;
         const auto* llm = dynamic_cast<const LlmException*>(&e);
         mensagem.status = QString::fromLatin1(models::statusFalhou);
-        mensagem.error = llm ? llm->mensagem : idioma::t(u"Sem conexão com a conversa compartilhada. Tente de novo."_s);
+        mensagem.error =
+            llm ? llm->mensagem : idioma::t(u"Sem conexão com a conversa compartilhada. Tente de novo."_s);
         mensagem.updatedAt = app_state::nowMs();
     }
     if (!conta.mesma()) co_return;
@@ -298,7 +304,8 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
         co_await std::move(puxando);
     } catch (const std::exception& e) {
         // The prompt is in the room; the next pull shows where it stands.
-        qWarning().noquote() << u"[equipe] a sala não respondeu depois do envio: "_s + QString::fromUtf8(e.what());
+        qWarning().noquote() << u"[equipe] a sala não respondeu depois do envio: "_s +
+                                    QString::fromUtf8(e.what());
     }
     Q_EMIT mudou();
 }

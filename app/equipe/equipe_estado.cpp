@@ -5,7 +5,9 @@
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
 #include "core/rede/transport_cancelamento.h"
+#include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
+#include "core/texto/idioma.h"
 #include "data/store.h"
 #include "sync/zu_sync.h"
 
@@ -329,4 +331,17 @@ void EquipeEstado::definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEq
 
 bool EquipeEstado::recargaAtivaParaTeste() const {
     return _recarga && _recarga->ativo();
+}
+
+QString EquipeApi::textoDoErro(const std::exception& falha) {
+    if (const auto* e = dynamic_cast<const LlmException*>(&falha)) {
+        if (e->detalhes && e->detalhes->is_object())
+            if (const Json* m = json::campo(*e->detalhes, "message"); m && !m->is_null()) {
+                const QString texto = json::formaDeTexto(*m).trimmed();
+                if (!texto.isEmpty()) return texto;
+            }
+        return e->mensagem;
+    }
+    if (const auto* e = dynamic_cast<const ErroDeEstado*>(&falha)) return e->mensagem();
+    return idioma::t(QStringLiteral("Não consegui falar com o servidor agora. Tente de novo."));
 }

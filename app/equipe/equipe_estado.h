@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,11 @@ public:
     // The address of a room attachment: the base without blanks and trailing "/", then
     // "/zu/equipe/sala/<sala>/anexo" with the one query parameter "id" set to `anexo`.
     static QString enderecoDoAnexo(const QString& baseUrl, const QString& sala, const QString& anexo);
+
+    // The one sentence shown for a team failure: the server's "message" (trimmed) when it sent
+    // one, else the error's own text; a state error's message as it stands; anything else
+    // "Não consegui falar com o servidor agora. Tente de novo.".
+    static QString textoDoErro(const std::exception& falha);
 
     // The guard every team request captures and checks.
     static ContextoDaContaApi& contexto();

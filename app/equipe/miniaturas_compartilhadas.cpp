@@ -61,7 +61,7 @@ QCoro::Task<bool> mesmaContaAgora(std::shared_ptr<Sessao> s) {
 QCoro::Task<bool> mesmaSessaoComOsBytes(std::shared_ptr<Sessao> s, QByteArray bytes) {
     const bool sessao = co_await mesmaSessao(s);
     // The reference names the bytes: anything else under it is not the attachment.
-    co_return sessao && cifra::sha256Hex(bytes) == s->hash;
+    co_return sessao&& cifra::sha256Hex(bytes) == s->hash;
 }
 
 QCoro::Task<std::optional<download_limitado::PedidoDeDownload>> preparar(std::shared_ptr<Sessao> s,
@@ -107,7 +107,8 @@ QCoro::Task<std::optional<AlvoDaMidia>> resolverMidiaCompartilhada(QString r) {
     const std::optional<Identidade> antes = identidadeAgora();
     if (!antes) co_return std::nullopt;
     const std::optional<EquipeApi::Credencial> credencial = co_await EquipeApi::credencial();
-    if (!credencial || identidadeAgora() != antes || credencial->baseUrl != antes->base) co_return std::nullopt;
+    if (!credencial || identidadeAgora() != antes || credencial->baseUrl != antes->base)
+        co_return std::nullopt;
     const std::optional<QUrl> endereco = enderecoDaMidiaCompartilhada(r, credencial->baseUrl);
     if (!endereco) co_return std::nullopt;
     co_return AlvoDaMidia{*endereco, "Bearer " + credencial->chave.toUtf8()};

@@ -65,6 +65,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
 #include "ui/equipe/avisos_da_equipe.h"
+#include "ui/equipe/equipe_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 
 #include <QApplication>
@@ -288,7 +289,24 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     assincrono::soltar(bandeja_ligacao::ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     // The team state and the team inbox follow the signed-in account; both join the badge.
     EquipeEstado::instance().ligar();
-    avisos_da_equipe::ligarCaixaDaEquipe(CaixaDaEquipe::instance());
+    {
+        CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
+        caixa.notificar = [](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
+                             std::function<void()> aoTocar) {
+            return Notificacoes::instance().avisar(std::move(texto), std::move(titulo), id,
+                                                   std::move(remetente), std::move(aoTocar));
+        };
+        caixa.aoTocarNoDesktop = [] { Notificacoes::instance().tocarNoComputador(); };
+        QPointer<QWidget> principal(janela);
+        avisos_da_equipe::ligarCaixaDaEquipe(
+            caixa, [] { return overlayDoApp() ? overlayDoApp()() : nullptr; },
+            [principal, &caixa](const ChegadaNaCaixa& c) {
+                if (!principal) return;
+                assincrono::soltar(
+                    equipe_page::abrirSalaDaEquipe(principal, c.sala.id(), c.sala.equipeId(), caixa),
+                    QStringLiteral("[equipe] abrir sala: "));
+            });
+    }
     contador_nao_lidas::adicionarFonte(
         caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), EquipeEstado::instance()));
     // The companions reach the account server with the messaging credential of the account.

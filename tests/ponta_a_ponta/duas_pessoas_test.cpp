@@ -5,7 +5,10 @@
 // and whose key is the account's. Ana owns the team; Bruno is a member. What the program does
 // between them today, through its windows: a customer message the server puts into Ana's
 // inbox queue lands in her inbox store; both open the team's shared AI chat from the
-// workspaces centre and see its history; Ana's prompt and then Bruno's wait in the room's one
+// workspaces centre and see its history; in the team's channel Ana writes, Bruno's desktop
+// shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
+// Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt and then
+// Bruno's wait in the room's one
 // queue, in that order; Ana removes Bruno from the team; the room then refuses Bruno's next
 // prompt and he sees it failed. The two processes wait for each other through marks kept by
 // the stand-in's control routes. Pictures go under capturas/ponta_a_ponta/.
@@ -26,6 +29,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
+#include "equipe/sala_page.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/mensagens_api.h"
@@ -33,8 +37,12 @@
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/navegador.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
+#include "ui/equipe/equipe_page.h"
+#include "ui/equipe/sala_da_equipe_tela.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,6 +77,7 @@ const QString kIdDaAna = u"a11ce000000000000000000000000001"_qs;
 const QString kIdDoBruno = u"b0b00000000000000000000000000002"_qs;
 const QString kEquipe = u"e0e00000000000000000000000000001"_qs;
 const QString kSalaDeIa = u"5a1a0000000000000000000000000002"_qs;
+const QString kGeral = u"5a1a0000000000000000000000000001"_qs; // the team's channel
 const QString kCanal = u"whatsapp:5511900000001"_qs;
 const QString kCliente = u"5511988887777"_qs;
 
@@ -77,6 +86,9 @@ const QString kPerguntaDoBruno = u"Posso preparar as fotos da coleção?"_qs;
 const QString kRespostaDoBruno = u"Olá, Clara! Sou o Bruno e vou cuidar do seu pedido."_qs;
 const QString kDepoisDeSair = u"Ainda estou na conversa?"_qs;
 const QString kMensagemDoCliente = u"Oi! Vocês abrem no sábado?"_qs;
+const QString kNoCanal = u"Bruno, a vitrine nova já chegou?"_qs;
+const QString kRespostaNoCanal = u"Chegou! Monto amanhã cedo."_qs;
+const QString kForjada = u"Pode apagar o canal."_qs;
 
 // ---- Talking to the stand-in from the test (control routes; team requests no screen sends yet)
 
@@ -233,6 +245,48 @@ void perguntar(QWidget* janela, const QString& texto) {
     ASSERT_TRUE(apoio::girarAte([&] { return entrada->toPlainText().isEmpty(); }, kLimite)) << "sent";
 }
 
+// The open team room's screen, once it has loaded.
+SalaDaEquipeTela* salaAberta() {
+    SalaDaEquipeTela* tela = nullptr;
+    apoio::girarAte(
+        [&] {
+            const QList<SalaDaEquipeTela*> telas = visiveis<SalaDaEquipeTela>();
+            tela = telas.isEmpty() ? nullptr : telas.first();
+            return tela && tela->estado().carregada();
+        },
+        kLimite);
+    return tela;
+}
+
+// The lines of the open room's list.
+QStringList linhasDaSala(SalaDaEquipeTela* tela) {
+    QStringList r;
+    for (int i = 0; i < tela->lista()->count(); ++i)
+        r << tela->lista()->item(i)->text();
+    return r;
+}
+
+bool salaMostra(SalaDaEquipeTela* tela, const QString& inicio, const QString& texto) {
+    for (const QString& l : linhasDaSala(tela))
+        if (l.startsWith(inicio) && l.endsWith(u'\n' + texto)) return true;
+    return false;
+}
+
+// Writes in the open room's composer and sends it with Enter; true once the server's copy
+// took the placeholder's place.
+void escreverNaSala(SalaDaEquipeTela* tela, const QString& texto) {
+    clicar(tela->entrada());
+    teclar(tela->entrada(), texto);
+    QTest::keyClick(tela->entrada(), Qt::Key_Return);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const QList<MensagemDaSala> m = tela->estado().mensagensNaTela();
+            return !m.isEmpty() && m.last().texto() == texto && !m.last().local();
+        },
+        kLimite))
+        << "the room took the message";
+}
+
 // The local copy of a prompt, as stored.
 std::optional<Message> mensagemLocal(const QString& texto) {
     for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
@@ -348,7 +402,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     marcar(u"ana:atribuiu"_qs);
 
     // ---- Bruno answers the customer he was given; his answer reaches her inbox as the team's.
-    ASSERT_TRUE(esperarMarco(u"bruno:respondeu"_qs));
+    ASSERT_TRUE(esperarMarco(u"bruno:respondeu-ao-cliente"_qs));
     std::optional<MensagemMsg> resposta;
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -365,6 +419,31 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_EQ(resposta->por_id, kIdDoBruno);
     EXPECT_EQ(resposta->por_nome, u"Bruno Lima");
     EXPECT_EQ(resposta->autorEfetivo(), u"humano") << "a person of the team, not the AI";
+
+    // ---- The team's channel: Ana opens it (as a notice or the conversation list does) and
+    // writes once Bruno's inbox is following the team.
+    ASSERT_TRUE(esperarMarco(u"bruno:caixa"_qs));
+    ativar(janela);
+    apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, CaixaDaEquipe::instance()));
+    SalaDaEquipeTela* canal = salaAberta();
+    ASSERT_TRUE(canal) << "the channel opens in its screen";
+    EXPECT_TRUE(salaMostra(canal, u"Bruno Lima · "_qs, u"Combinado, separo as fotos até terça."_qs))
+        << "its history, with its authors";
+    escreverNaSala(canal, kNoCanal);
+    ASSERT_FALSE(HasFatalFailure());
+    foto(janela, u"ana_03a_canal"_qs);
+    marcar(u"ana:escreveu"_qs);
+    ASSERT_TRUE(esperarMarco(u"bruno:respondeu"_qs));
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima · "_qs, kRespostaNoCanal); }, kLimite))
+        << "Bruno's reply reaches Ana's open room";
+    // What Bruno sent claiming to be Ana shows as his.
+    EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima · "_qs, kForjada); }, kLimite));
+    EXPECT_FALSE(salaMostra(canal, u"Ana Souza · "_qs, kForjada));
+    // The room is on screen: its arrivals raise no banner.
+    for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+        EXPECT_NE(f->chave, kGeral);
+    foto(janela, u"ana_03b_resposta_no_canal"_qs);
 
     // ---- The shared AI chat of the team, and a prompt into its queue.
     abrirSalaCompartilhada(janela, u"ana"_qs);
@@ -452,7 +531,79 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_EQ(envios[0]["conta"], json::js(kCanal));
     EXPECT_EQ(envios[0]["conversa"], json::js(kCliente));
     EXPECT_EQ(envios[0]["mensagem"]["texto"], json::js(kRespostaDoBruno));
+    marcar(u"bruno:respondeu-ao-cliente"_qs);
+
+    // ---- Ana writes in the team's channel: a banner, whose tap opens the room, where he
+    // replies.
+    ASSERT_TRUE(apoio::girarAte([] { return CaixaDaEquipe::instance().carregada(); }, kLimite));
+    // What the inbox announces, kept as it comes: a banner while the window is in front (it
+    // leaves the stack after a few seconds), else a desktop notification.
+    FaixaPtr faixa;
+    QObject::connect(&FaixasDoTopo::instance(), &FaixasDoTopo::mudou, janela, [&faixa] {
+        for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+            if (f->chave == kGeral && !faixa) faixa = f;
+    });
+    std::function<void()> tocarNoDesktop;
+    QString tituloNoDesktop;
+    {
+        CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
+        auto notificar = caixa.notificar;
+        caixa.notificar = [notificar, &tocarNoDesktop, &tituloNoDesktop](
+                              QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> r,
+                              std::function<void()> aoTocar) -> QCoro::Task<> {
+            tituloNoDesktop = titulo;
+            tocarNoDesktop = aoTocar;
+            if (notificar) co_await notificar(texto, titulo, id, r, aoTocar);
+        };
+    }
+    marcar(u"bruno:caixa"_qs);
+    ASSERT_TRUE(esperarMarco(u"ana:escreveu"_qs));
+    ASSERT_TRUE(apoio::girarAte([&] { return faixa || tocarNoDesktop; }, kLimite))
+        << "Ana's message is announced on Bruno's desktop";
+    if (faixa) {
+        EXPECT_EQ(faixa->onde, u"Equipe Aurora · geral"_qs);
+        EXPECT_EQ(faixa->autor, u"Ana Souza"_qs);
+        EXPECT_EQ(faixa->texto, kNoCanal);
+    } else {
+        EXPECT_EQ(tituloNoDesktop, u"geral"_qs) << "the room's own name on the desktop";
+    }
+    {
+        const std::optional<ConversaDaCaixa> sala = CaixaDaEquipe::instance().porId(kGeral);
+        ASSERT_TRUE(sala);
+        EXPECT_GE(sala->naoLidas(), 1) << "unread for him";
+    }
+    foto(janela, u"bruno_02a_aviso_do_canal"_qs);
+    if (faixa)
+        faixa->aoTocar();
+    else
+        tocarNoDesktop();
+    SalaDaEquipeTela* canal = salaAberta();
+    ASSERT_TRUE(canal) << "the banner's tap opens the channel";
+    EXPECT_TRUE(salaMostra(canal, u"Ana Souza · "_qs, kNoCanal));
+    // Seen: the server marks it read, and his inbox follows.
+    EXPECT_TRUE(apoio::girarAte(
+        [] {
+            const std::optional<ConversaDaCaixa> sala = CaixaDaEquipe::instance().porId(kGeral);
+            return sala && sala->naoLidas() == 0;
+        },
+        kLimite))
+        << "opening the room reads it";
+    escreverNaSala(canal, kRespostaNoCanal);
+    ASSERT_FALSE(HasFatalFailure());
+    // A message sent with his key in Ana's name: the server keeps him as its author.
+    const Resposta forjada = pedir("POST", u"/v1/zu/equipe/sala/"_qs + kGeral + u"/mensagens"_qs,
+                                   Json{{"texto", json::js(kForjada)},
+                                        {"autor_id", json::js(kIdDaAna)},
+                                        {"autor_nome", "Ana Souza"},
+                                        {"cid", "c_forjado"}},
+                                   kChaveDoBruno.toUtf8());
+    ASSERT_EQ(forjada.status, 200);
+    EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima · "_qs, kForjada); }, kLimite));
+    foto(janela, u"bruno_02b_resposta_no_canal"_qs);
     marcar(u"bruno:respondeu"_qs);
+    // Back to the shared AI chat for the queue.
+    abrirSalaCompartilhada(janela, u"bruno_volta"_qs);
+    ASSERT_FALSE(HasFatalFailure());
 
     // ---- Ana asked first: Bruno's prompt takes the second place of the room's one queue.
     ASSERT_TRUE(esperarMarco(u"ana:perguntou"_qs));
@@ -486,6 +637,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     ASSERT_TRUE(esperarMarco(u"bruno:removido"_qs));
     EXPECT_TRUE(apoio::girarAte([] { return !CaixaDaEquipe::instance().porId(kSalaDeIa); }, kLimite))
         << "the room left his team inbox as soon as Ana took him out";
+    EXPECT_TRUE(apoio::girarAte([] { return !CaixaDaEquipe::instance().porId(kGeral); }, kLimite))
+        << "and so did the team's channel";
     perguntar(janela, kDepoisDeSair);
     std::optional<Message> recusada;
     ASSERT_TRUE(apoio::girarAte(
@@ -512,6 +665,20 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         kLimite))
         << "the room is gone from what the server gives him";
     foto(janela, u"bruno_06_fora_da_equipe"_qs);
+    // The channel, opened again from where he had it, is cut off and takes no more messages.
+    ativar(janela);
+    apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, CaixaDaEquipe::instance()));
+    SalaDaEquipeTela* fora = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const QList<SalaDaEquipeTela*> telas = visiveis<SalaDaEquipeTela>();
+            fora = telas.isEmpty() ? nullptr : telas.first();
+            return fora && fora->estado().semAcesso();
+        },
+        kLimite))
+        << "the room refuses him";
+    EXPECT_FALSE(fora->entrada()->isEnabled());
+    foto(janela, u"bruno_07_canal_sem_acesso"_qs);
     marcar(u"bruno:terminou"_qs);
 }
 
@@ -589,6 +756,15 @@ TEST_F(DuasPessoasNaEquipe, UmaEquipeDuasCasasUmServidor) {
     EXPECT_TRUE(textos.contains(kPerguntaDoBruno));
     EXPECT_FALSE(textos.contains(kDepoisDeSair))
         << "the room never took the prompt of someone out of the team";
+    // The channel holds Ana's message and Bruno's two, each under its real author.
+    QMap<QString, QString> autores;
+    for (const Json& m : estado["equipes"]["mensagens"].value(kGeral.toStdString(), Json::array()))
+        autores.insert(json::formaDeTexto(m.value("texto", Json(""))),
+                       json::formaDeTexto(m.value("autor_id", Json(""))));
+    EXPECT_EQ(autores.value(kNoCanal), kIdDaAna);
+    EXPECT_EQ(autores.value(kRespostaNoCanal), kIdDoBruno);
+    EXPECT_EQ(autores.value(kForjada), kIdDoBruno)
+        << "a sender is the key's account, whatever the body claims";
 
     servidor.terminate();
     ASSERT_TRUE(servidor.waitForFinished(30'000));

@@ -28,7 +28,9 @@ QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDo
     auto garantindo = ChatCompartilhado::instance().garantirConversa(sala, dono);
     const std::optional<Conversation> conversa = co_await std::move(garantindo);
     if (!conversa) {
-        if (avisos) AvisoNoTopo::avisarNoTopo(avisos, idioma::t(u"Não foi possível abrir a conversa compartilhada."_s));
+        if (avisos)
+            AvisoNoTopo::avisarNoTopo(avisos,
+                                      idioma::t(u"Não foi possível abrir a conversa compartilhada."_s));
         co_return;
     }
     TelasNoLayout::instance().fechar();

@@ -28,7 +28,8 @@ struct ServicosDoChatCompartilhado {
 // the account changed meanwhile) a top notice "Não foi possível abrir a conversa
 // compartilhada." and the navigation left as it was. The notice's window and the navigator
 // are taken before the wait, so the failure is still told after `contexto` went away.
-QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala,
-                                     ServicosDoChatCompartilhado servicos = ServicosDoChatCompartilhado::doSistema());
+QCoro::Task<>
+abrirChatCompartilhado(QWidget* contexto, QString sala,
+                       ServicosDoChatCompartilhado servicos = ServicosDoChatCompartilhado::doSistema());
 
 } // namespace chat_compartilhado_ui

@@ -2,9 +2,11 @@
 
 // The one sentence every team screen shows for a failure, and the short notice that shows it.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <exception>
 
+class CaixaDaEquipe;
 class QWidget;
 
 namespace equipe_page {
@@ -16,5 +18,12 @@ QString textoDoErroDaEquipe(const std::exception_ptr& falha);
 QString textoDoErroDaEquipe(const std::exception& falha);
 // A short notice at the top of `contexto`'s window; nothing without a context.
 void avisarEquipe(QWidget* contexto, const QString& texto);
+
+// Whether a room is a team AI conversation: the inbox's "tipo" when it lists the room, else
+// the "tipo" of a one-off read of the room; false on any failure.
+QCoro::Task<bool> _ehConversaDeIa(CaixaDaEquipe& caixa, QString salaId);
+// Opens a team room from `contexto`: an AI room as its shared AI chat, any other in the
+// messages screen; nothing once `contexto` went away.
+QCoro::Task<> abrirSalaDaEquipe(QWidget* contexto, QString salaId, QString equipeId, CaixaDaEquipe& caixa);
 
 } // namespace equipe_page

@@ -3,16 +3,14 @@
 #include "core/base/assincrono.h"
 #include "core/rede/download_limitado.h"
 #include "equipe/equipe_estado.h"
+#include "equipe/foto_do_aviso.h"
 
 #include <QBuffer>
 #include <QHash>
-#include <QHostAddress>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QUrlQuery>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -48,12 +46,6 @@ QImage decodificar(const QByteArray& bytes, int largura) {
             largura, std::max(1, int(std::lround(qreal(original.height()) * largura / original.width())))));
     }
     return leitor.read();
-}
-
-bool ehDestaMaquina(const QString& host) {
-    if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress endereco(host);
-    return !endereco.isNull() && endereco.isLoopback();
 }
 
 // The key goes only with the address it was checked for: never to another account's server.
@@ -111,32 +103,7 @@ int FotoDaPessoa::larguraDeDecodificacao(qreal tamanho) {
 }
 
 std::optional<QUrl> FotoDaPessoa::enderecoDaFoto(const QString& baseUrl, const QString& foto) {
-    static const QRegularExpression caminho(uR"(^/zu/equipe/foto/[A-Za-z0-9_.-]+$)"_s);
-    const QUrl ref(foto, QUrl::StrictMode);
-    if (!ref.isValid() || !ref.scheme().isEmpty() || !ref.authority().isEmpty() || ref.hasFragment() ||
-        foto.contains(u'\\') || foto.contains(u'#'))
-        return std::nullopt;
-    const QString parteDoCaminho = foto.section(u'?', 0, 0);
-    if (!caminho.match(parteDoCaminho).hasMatch() || parteDoCaminho.contains(u".."_s)) return std::nullopt;
-    if (ref.hasQuery())
-        for (const auto& [k, v] : QUrlQuery(ref).queryItems())
-            if (k != u"v") return std::nullopt;
-
-    QString base = baseUrl.trimmed();
-    const QUrl urlDaBase(base, QUrl::StrictMode);
-    const QString esquema = urlDaBase.scheme().toLower();
-    if (!urlDaBase.isValid() || urlDaBase.host().isEmpty() || !urlDaBase.userInfo().isEmpty() ||
-        urlDaBase.hasQuery() || urlDaBase.hasFragment())
-        return std::nullopt;
-    if (esquema != u"https" && !(esquema == u"http" && ehDestaMaquina(urlDaBase.host()))) return std::nullopt;
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    const QUrl endereco(base + foto, QUrl::StrictMode);
-    if (!endereco.isValid() || endereco.scheme().toLower() != esquema ||
-        endereco.host().compare(urlDaBase.host(), Qt::CaseInsensitive) != 0 ||
-        endereco.port(-1) != urlDaBase.port(-1) || !endereco.userInfo().isEmpty())
-        return std::nullopt;
-    return endereco;
+    return foto_do_aviso::enderecoDaFotoDaEquipe(baseUrl, foto, true);
 }
 
 void FotoDaPessoa::_buscar(const QUrl& endereco, const QString& chave) {

@@ -1,0 +1,481 @@
+#include "equipe/sala_page.h"
+
+#include "core/base/assincrono.h"
+#include "core/base/relogio.h"
+#include "core/conta/conta_de_sync.h"
+#include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
+#include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/equipe_estado.h"
+#include "sync/zu_sync.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QScopeGuard>
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString textoDe(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
+}
+
+qint64 inteiroDe(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    if (!v || !v->is_number()) return 0;
+    if (v->is_number_integer()) return v->is_number_unsigned() ? qint64(v->get<quint64>()) : v->get<qint64>();
+    const double d = v->get<double>();
+    return std::isfinite(d) ? qint64(std::trunc(d)) : 0;
+}
+
+bool verdadeiro(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+QString contaAtual() {
+    const app_state::ContaDeSync* sync = app_state::contaDeSync();
+    return sync ? sync->idDaConta() : QString();
+}
+
+// The open pages, so a data-panel request reaches the one of its room.
+QList<QPointer<SalaPage>>& paginasAbertas() {
+    static QList<QPointer<SalaPage>> lista;
+    return lista;
+}
+
+qint64& pedidoEm() {
+    static qint64 em = 0;
+    return em;
+}
+
+QString caminhoDaSala(const QString& sala) {
+    return u"/sala/"_s + ZuSync::segmento(sala);
+}
+
+QCoro::Task<> reportarVista(QString caminho, qint64 ordem) {
+    try {
+        auto pedido = EquipeApi::pedir("POST", caminho, Json{{"ordem", ordem}});
+        co_await std::move(pedido);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+// ---- MensagemDaSala
+
+QString MensagemDaSala::id() const {
+    return textoDe(mapa, "id");
+}
+qint64 MensagemDaSala::ordem() const {
+    return inteiroDe(mapa, "ordem");
+}
+QList<Json> MensagemDaSala::anexos() const {
+    QList<Json> r;
+    if (const Json* a = json::campo(mapa, "anexos"); a && a->is_array())
+        for (const Json& x : *a)
+            if (x.is_object()) r << x;
+    return r;
+}
+QString MensagemDaSala::texto() const {
+    return textoDe(mapa, "texto");
+}
+QString MensagemDaSala::cid() const {
+    return textoDe(mapa, "cid");
+}
+QString MensagemDaSala::autorId() const {
+    return textoDe(mapa, "autor_id");
+}
+QString MensagemDaSala::autorNome() const {
+    return textoDe(mapa, "autor_nome");
+}
+QString MensagemDaSala::autorFoto() const {
+    return textoDe(mapa, "autor_foto");
+}
+QString MensagemDaSala::tipo() const {
+    return textoDe(mapa, "tipo");
+}
+QString MensagemDaSala::estado() const {
+    return textoDe(mapa, "estado");
+}
+bool MensagemDaSala::apagada() const {
+    return verdadeiro(mapa, "apagada");
+}
+bool MensagemDaSala::local() const {
+    return verdadeiro(mapa, "_local");
+}
+qint64 MensagemDaSala::criadaEm() const {
+    return inteiroDe(mapa, "criada_em");
+}
+QString MensagemDaSala::respondeA() const {
+    return textoDe(mapa, "responde_a");
+}
+
+// ---- MidiasDaConversa
+
+const QRegularExpression& MidiasDaConversa::_link() {
+    static const QRegularExpression padrao(uR"(https?://[^\s<>()\[\]"]+)"_s);
+    return padrao;
+}
+
+MidiasDaConversa MidiasDaConversa::de(const QList<std::pair<QList<Json>, QString>>& itens) {
+    static const QRegularExpression pontuacaoFinal(uR"([.,;:!?]+$)"_s);
+    MidiasDaConversa r;
+    for (qsizetype i = itens.size() - 1; i >= 0; --i) {
+        const auto& [anexos, texto] = itens[i];
+        for (const Json& a : anexos)
+            (textoDe(a, "tipo").startsWith(u"image/") ? r.imagens : r.arquivos) << a;
+        auto achados = _link().globalMatch(texto);
+        while (achados.hasNext()) {
+            QString link = achados.next().captured(0);
+            link.remove(pontuacaoFinal);
+            if (!link.isEmpty() && !r.links.contains(link)) r.links << link;
+        }
+    }
+    return r;
+}
+
+// ---- SalaPage
+
+SalaPage::SalaPage(QString salaId, QString equipeId, CaixaDaEquipe& caixa, QObject* pai)
+    : QObject(pai), _salaId(std::move(salaId)), _equipeId(std::move(equipeId)), _caixa(caixa),
+      _timerDaPresenca(std::make_unique<relogio::Temporizador>()) {
+    connect(_timerDaPresenca.get(), &relogio::Temporizador::disparou, this, &SalaPage::_pararDigitando);
+}
+
+SalaPage::~SalaPage() {
+    fechar();
+}
+
+std::optional<QString>& SalaPage::pedidoDeDados() {
+    static std::optional<QString> pedido;
+    return pedido;
+}
+
+void SalaPage::pedirDados(const QString& salaId) {
+    pedidoEm() = relogio::agoraMs();
+    pedidoDeDados() = std::nullopt;
+    pedidoDeDados() = salaId;
+    const QList<QPointer<SalaPage>> abertas = paginasAbertas();
+    for (const QPointer<SalaPage>& p : abertas)
+        if (p) p->_aoPedirDados();
+}
+
+bool SalaPage::_pedidoRecente() {
+    return relogio::agoraMs() - pedidoEm() < kPedidoRecenteMs;
+}
+
+void SalaPage::abrir() {
+    if (_aberta) return;
+    _aberta = true;
+    _contaDaVista = contaAtual();
+    _geracaoDaVista = Store::instance().geracaoContaLocal();
+    _vivo = true;
+    _caixa.salaAberta = _salaId;
+    paginasAbertas().removeAll(nullptr);
+    paginasAbertas() << QPointer<SalaPage>(this);
+    if (pedidoDeDados() == _salaId) {
+        pedidoDeDados() = std::nullopt;
+        _dadosPendentes = _pedidoRecente();
+    }
+    assincrono::soltar(_laco(), u"[equipe] sala: "_s);
+}
+
+void SalaPage::fechar() {
+    if (!_aberta) return;
+    _aberta = false;
+    _vivo = false;
+    paginasAbertas().removeAll(QPointer<SalaPage>(this));
+    paginasAbertas().removeAll(nullptr);
+    if (_caixa.salaAberta == _salaId) _caixa.salaAberta.reset();
+    _timerDaPresenca->parar();
+    Q_EMIT despertou();
+    _caixa._reiniciar();
+}
+
+bool SalaPage::_vistaAtual() const {
+    return _vivo && !_semAcesso && contaAtual() == _contaDaVista &&
+           Store::instance().geracaoContaLocal() == _geracaoDaVista;
+}
+
+bool SalaPage::ehIa() const {
+    return textoDe(_sala, "tipo") == u"ia";
+}
+
+QCoro::Task<> SalaPage::_laco() {
+    QPointer<SalaPage> eu(this);
+    while (eu && _vivo) {
+        std::optional<int> status;
+        QString mensagem;
+        try {
+            const ConsultaDaEquipe consulta{{u"desde"_s, QString::number(_seq)},
+                                            {u"espera"_s, _carregada ? QString::number(kEsperaSeg) : u"0"_s}};
+            auto pedindo = EquipeApi::pedir("GET", caminhoDaSala(_salaId), std::nullopt, kPrazoMs, consulta);
+            const Json resposta = co_await std::move(pedindo);
+            if (!eu || !_vistaAtual()) co_return;
+            _aplicar(resposta);
+            _falhas = 0;
+            continue;
+        } catch (const LlmException& e) {
+            status = e.status;
+            mensagem = EquipeApi::textoDoErro(e);
+        } catch (const std::exception& e) {
+            mensagem = EquipeApi::textoDoErro(e);
+        }
+        if (!eu || !_vistaAtual()) co_return;
+        // Access to the room is gone (removed from it, or from the team): the page is cut off
+        // rather than asking again forever.
+        if (status && (*status == 403 || *status == 404)) {
+            _semAcesso = true;
+            _erro = mensagem;
+            Q_EMIT mudou();
+            _caixa._reiniciar();
+            co_return;
+        }
+        _erro = mensagem;
+        Q_EMIT mudou();
+        // Signed out on the server: nothing to retry until the page opens again.
+        if (status && *status == 401) co_return;
+        ++_falhas;
+        co_await _esperar(_falhas > 5 ? 10'000 : 2'000);
+    }
+}
+
+QCoro::Task<> SalaPage::_esperar(qint64 ms) {
+    relogio::Temporizador prazo;
+    connect(&prazo, &relogio::Temporizador::disparou, this, &SalaPage::despertou);
+    prazo.iniciar(ms);
+    QPointer<SalaPage> eu(this);
+    _esperando = true;
+    co_await qCoro(this, &SalaPage::despertou);
+    if (eu) _esperando = false;
+}
+
+void SalaPage::_aplicar(const Json& resposta) {
+    if (!resposta.is_object()) return;
+    const Json* salaNaResposta = json::campo(resposta, "sala");
+    const Json sala = salaNaResposta && salaNaResposta->is_object() ? *salaNaResposta : Json::object();
+    if (textoDe(sala, "tipo") == u"ia") {
+        _vivo = false;
+        _sala = sala;
+        if (!_viraChatDeIa) {
+            _viraChatDeIa = true;
+            QPointer<SalaPage> eu(this);
+            QMetaObject::invokeMethod(
+                this,
+                [eu] {
+                    if (eu && eu->aoVirarChatDeIa) eu->aoVirarChatDeIa(eu->_salaId);
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    const QString minha = _contaDaVista;
+    QList<Json> lista;
+    if (const Json* m = json::campo(resposta, "mensagens"); m && m->is_array())
+        for (const Json& x : *m)
+            if (x.is_object()) lista << x;
+
+    if (!_carregada) {
+        _naoLidas = inteiroDe(sala, "nao_lidas");
+        QList<const Json*> contam;
+        for (const Json& x : lista)
+            if (textoDe(x, "autor_id") != minha && textoDe(x, "tipo") != u"sistema" &&
+                textoDe(x, "estado") != u"na_fila")
+                contam << &x;
+        const qsizetype n = contam.size();
+        if (_naoLidas > 0 && n >= 1)
+            _primeiraNaoLida = textoDe(*contam[std::clamp<qsizetype>(n - _naoLidas, 0, n - 1)], "id");
+    }
+
+    _recursos.clear();
+    if (const Json* r = json::campo(resposta, "recursos_mensagens"); r && r->is_array())
+        for (const Json& x : *r)
+            _recursos << json::formaDeTexto(x);
+    if (verdadeiro(resposta, "completo")) _mensagens.clear();
+    for (const Json& x : std::as_const(lista)) {
+        MensagemDaSala m{x};
+        const QString id = m.id();
+        if (id.isEmpty()) continue;
+        _mensagens.insert(id, m);
+        // Only this account's own echo takes the place of its placeholder: a client id that
+        // another participant sends touches nothing here.
+        if (const QString cid = m.cid(); !cid.isEmpty() && m.autorId() == minha) _pendentes.remove(cid);
+    }
+    _leituras.clear();
+    if (const Json* l = json::campo(resposta, "leituras"); l && l->is_object())
+        for (auto it = l->begin(); it != l->end(); ++it)
+            _leituras.insert(QString::fromStdString(it.key()),
+                             it.value().is_object() ? it.value() : Json::object());
+    if (const Json* s = json::campo(resposta, "seq"); s && s->is_number()) _seq = inteiroDe(resposta, "seq");
+    _presenca.clear();
+    if (const Json* p = json::campo(resposta, "presenca"); p && p->is_array())
+        for (const Json& x : *p)
+            if (x.is_object()) _presenca << x;
+    _vistas.clear();
+    if (const Json* v = json::campo(resposta, "vistas"); v && v->is_object())
+        for (auto it = v->begin(); it != v->end(); ++it)
+            _vistas.insert(QString::fromStdString(it.key()),
+                           it.value().is_number() ? inteiroDe(*v, it.key().c_str()) : 0);
+    _sala = sala;
+    _carregada = true;
+    _erro.reset();
+
+    _timerDaPresenca->parar();
+    std::optional<double> maior;
+    for (const Json& p : std::as_const(_presenca)) {
+        if (!verdadeiro(p, "digitando")) continue;
+        const Json* por = json::campo(p, "digitando_por");
+        double s = por && por->is_number() ? por->get<double>() : kDigitandoMaxSeg;
+        // A negative, endless or huge value from the server keeps the flag 0 to 6 s.
+        s = std::isfinite(s) ? std::clamp(s, 0.0, kDigitandoMaxSeg) : kDigitandoMaxSeg;
+        maior = std::max(maior.value_or(0.0), s);
+    }
+    if (maior) _timerDaPresenca->iniciar(std::llround(*maior * 1000) + kFolgaDoDigitandoMs);
+    Q_EMIT mudou();
+
+    _marcarVista();
+    if (_dadosPendentes) {
+        _dadosPendentes = false;
+        QPointer<SalaPage> eu(this);
+        QMetaObject::invokeMethod(
+            this,
+            [eu] {
+                if (eu && eu->_vistaAtual() && eu->aoMostrarDados) eu->aoMostrarDados();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void SalaPage::_pararDigitando() {
+    if (!_vivo) return;
+    for (Json& p : _presenca)
+        p["digitando"] = false;
+    Q_EMIT mudou();
+}
+
+QList<Json> SalaPage::digitando() const {
+    QList<Json> r;
+    for (const Json& p : _presenca)
+        if (verdadeiro(p, "digitando")) r << p;
+    return r;
+}
+
+void SalaPage::_marcarVista() {
+    qint64 maior = 0;
+    for (const MensagemDaSala& m : _mensagens)
+        maior = std::max(maior, m.ordem());
+    if (maior <= _ultimaVista) return;
+    _ultimaVista = maior;
+    // Not retried, and its failure is nobody's concern: the next increase reports again.
+    assincrono::soltar(reportarVista(caminhoDaSala(_salaId) + u"/vista"_s, maior),
+                       u"[equipe] sala, vista: "_s);
+}
+
+void SalaPage::_aoPedirDados() {
+    if (pedidoDeDados() != _salaId) return;
+    pedidoDeDados() = std::nullopt;
+    if (!_carregada || _sala.empty()) {
+        _dadosPendentes = true;
+        return;
+    }
+    if (_vistaAtual() && aoMostrarDados) aoMostrarDados();
+}
+
+QList<MensagemDaSala> SalaPage::mensagensNaTela() const {
+    QList<MensagemDaSala> r;
+    for (const MensagemDaSala& m : _mensagens)
+        if (m.estado() != u"na_fila") r << m;
+    std::stable_sort(r.begin(), r.end(), [](const MensagemDaSala& a, const MensagemDaSala& b) {
+        if (a.ordem() != b.ordem()) return a.ordem() < b.ordem();
+        return a.id() < b.id();
+    });
+    for (const MensagemDaSala& p : _pendentes)
+        r << p;
+    return r;
+}
+
+MidiasDaConversa SalaPage::midias() const {
+    QList<MensagemDaSala> lista;
+    for (const MensagemDaSala& m : _mensagens)
+        if (!m.apagada() && m.estado() != u"na_fila") lista << m;
+    std::stable_sort(lista.begin(), lista.end(),
+                     [](const MensagemDaSala& a, const MensagemDaSala& b) { return a.ordem() < b.ordem(); });
+    QList<std::pair<QList<Json>, QString>> itens;
+    itens.reserve(lista.size());
+    for (const MensagemDaSala& m : std::as_const(lista))
+        itens.append({m.anexos(), m.texto()});
+    return MidiasDaConversa::de(itens);
+}
+
+QCoro::Task<> SalaPage::enviar(QString texto) {
+    const QString limpo = texto.trimmed();
+    if (limpo.isEmpty() || !_vistaAtual()) co_return;
+    const QString cid = u"c_"_s + QString::number(relogio::agoraUs());
+    const Json corpo{{"texto", json::js(limpo)}, {"cid", json::js(cid)}};
+    _pendentes.insert(cid, MensagemDaSala{Json{{"id", json::js(u"local-"_s + cid)},
+                                               {"cid", json::js(cid)},
+                                               {"texto", json::js(limpo)},
+                                               {"tipo", "texto"},
+                                               {"autor_id", json::js(_contaDaVista)},
+                                               {"estado", "enviando"},
+                                               {"criada_em", relogio::agoraMs() / 1000},
+                                               {"_local", true},
+                                               {"_corpo", corpo}}});
+    Q_EMIT mudou();
+    co_await _postar(cid, corpo);
+}
+
+QCoro::Task<> SalaPage::reenviar(QString cid) {
+    const auto it = _pendentes.find(cid);
+    if (it == _pendentes.end() || it->estado() != u"falhou" || !_vistaAtual()) co_return;
+    const Json corpo = it->mapa.value("_corpo", Json::object());
+    it->mapa["estado"] = "enviando";
+    Q_EMIT mudou();
+    co_await _postar(cid, corpo);
+}
+
+QCoro::Task<> SalaPage::_postar(QString cid, Json corpo) {
+    QPointer<SalaPage> eu(this);
+    std::optional<QString> idDoServidor;
+    try {
+        auto pedindo = EquipeApi::pedir("POST", caminhoDaSala(_salaId) + u"/mensagens"_s, corpo);
+        const Json resposta = co_await std::move(pedindo);
+        idDoServidor = textoDe(resposta, "id");
+    } catch (const std::exception&) {
+    }
+    if (!eu || !_vistaAtual()) co_return;
+    const auto it = _pendentes.find(cid);
+    // Already replaced by the server's copy through the poll.
+    if (it == _pendentes.end()) co_return;
+    if (idDoServidor && !idDoServidor->isEmpty()) {
+        it->mapa["estado"] = "enviado";
+        it->mapa["servidor_id"] = json::js(*idDoServidor);
+        // The poll may have brought the copy before this answer.
+        if (_mensagens.contains(*idDoServidor)) _pendentes.erase(it);
+    } else {
+        it->mapa["estado"] = "falhou";
+    }
+    Q_EMIT mudou();
+}
+
+QCoro::Task<std::optional<Json>> SalaPage::_recarregarSala() {
+    QPointer<SalaPage> eu(this);
+    try {
+        const ConsultaDaEquipe consulta{{u"desde"_s, QString::number(_seq)}, {u"espera"_s, u"0"_s}};
+        auto pedindo = EquipeApi::pedir("GET", caminhoDaSala(_salaId), std::nullopt,
+                                        EquipeApi::kPrazoPadraoMs, consulta);
+        const Json resposta = co_await std::move(pedindo);
+        if (!eu || !_vistaAtual()) co_return std::nullopt;
+        _aplicar(resposta);
+        co_return _sala;
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
