@@ -2,6 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/mcp/cerca_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_eventos.h"
 #include "core/texto/idioma.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -90,7 +92,9 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     QScrollArea* rolagem = componentes::paginaRolavel(coluna);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fora->addWidget(rolagem);
-    coluna->addWidget(componentes::rotulo(u"MCP"_s, "tituloDePagina"));
+    QLabel* titulo = componentes::rotulo(u"MCP"_s, "tituloDePagina");
+    titulo->setObjectName(u"mcp-titulo"_s);
+    coluna->addWidget(titulo);
     coluna->addSpacing(tema::espaco::p);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Servidores configurados"_s), "tituloDeLista"));
     _servidores = new QVBoxLayout;
@@ -113,8 +117,9 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     atualizar->setObjectName(u"carregar-loja"_s);
     coluna->addLayout(componentes::cabecaDeSecao(
         idioma::t(u"Loja MCP"_s),
-        idioma::t(u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
-                  u"privada e conferidos antes de rodar."_s),
+        idioma::t(
+            u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
+            u"privada e conferidos antes de rodar."_s),
         atualizar));
     const secao_de_estado::Secao loja = secao_de_estado::montar(coluna, u"estado"_s, u"lista-da-loja"_s, 0);
     _estado = loja.estado;
@@ -157,6 +162,11 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     s.instalar = &DialogoInstalacaoMcp::pedir;
     s.confirmarComando = &McpPage::confirmarComandoNaoRevisado;
     s.ferramentasDe = [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); };
+    s.estadoDe = [](const ServidorMcp& x) { return Mcp::instance().estadoDe(x); };
+    s.erroDe = [](const ServidorMcp& x) { return Mcp::instance().erroDe(x); };
+    s.ferramentasListadas = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x); };
+    s.todosOsServidores = [] { return Mcp::instance().servidores(); };
+    s.reconectar = [](ServidorMcp x) { return Mcp::instance().conectar(std::move(x)); };
     s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance(), &EquipeEstado::instance());
     s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
     s.alternar = [](ServidorMcp x, bool ligado) { return Mcp::instance().alternar(std::move(x), ligado); };
@@ -194,7 +204,9 @@ QString assinaturaDe(const McpPage::Servicos& s, const QList<ServidorMcp>& lista
     for (const ServidorMcp& x : lista)
         partes << x.slug() + u'|' + x.nome + u'|' + x.url + u'|' + (x.ligado ? u'1' : u'0') +
                       (comEventos(s, x) ? u'e' : u'-') +
-                      QString::number(s.ferramentasDe ? s.ferramentasDe(x).size() : 0);
+                      QString::number(s.ferramentasDe ? s.ferramentasDe(x).size() : 0) + u'|' +
+                      QString::number(s.estadoDe ? int(s.estadoDe(x)) : -1) + u'|' +
+                      (s.erroDe ? s.erroDe(x) : QString());
     return partes.join(u'\n');
 }
 
@@ -205,10 +217,36 @@ void McpPage::atualizarServidores() {
     if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarServidores();
 }
 
+void McpPage::definirBuscaEFiltro(const QString& busca, const QString& filtro) {
+    if (busca == _busca && filtro == _filtro) return;
+    _busca = busca;
+    _filtro = filtro;
+    _montarServidores();
+    if (_ultimaLoja) _montarLoja(*_ultimaLoja);
+}
+
 void McpPage::_montarServidores() {
     esvaziar(_servidores);
-    const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
-    _assinaturaDosServidores = assinaturaDe(_s, lista);
+    const QList<ServidorMcp> todos = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    _assinaturaDosServidores = assinaturaDe(_s, todos);
+    QList<ServidorMcp> lista;
+    for (const ServidorMcp& x : todos) {
+        if (x.slug() == Mcp::kSlugDaCasa || !mcp_page::servidorPassaNoFiltro(x, _filtro)) continue;
+        const QString busca = _busca.trimmed().toLower();
+        if (!busca.isEmpty() &&
+            !mcp_page::textoDeBuscaDoServidor(x, _s.ferramentasListadas ? _s.ferramentasListadas(x)
+                                                                        : QList<FerramentaMcp>{})
+                 .toLower()
+                 .contains(busca))
+            continue;
+        lista << x;
+    }
+    if (lista.isEmpty() && !todos.isEmpty()) {
+        auto* vazio = componentes::rotulo(idioma::t(u"Nada por aqui ainda."_s), "secundario");
+        vazio->setObjectName(u"servidores-vazio"_s);
+        _servidores->addWidget(vazio);
+        return;
+    }
     if (lista.isEmpty()) {
         auto* vazio = componentes::rotulo(idioma::t(u"Nenhum servidor MCP configurado."_s), "secundario");
         vazio->setObjectName(u"servidores-vazio"_s);
@@ -216,19 +254,69 @@ void McpPage::_montarServidores() {
         return;
     }
     for (const ServidorMcp& s : lista) {
-        // A connected server says how many tools it gives.
-        QString estado = s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s);
-        if (const qsizetype n = s.ligado && _s.ferramentasDe ? _s.ferramentasDe(s).size() : 0; n > 0)
-            estado += u" · "_s + QString::number(n) + u' ' +
-                      (n == 1 ? idioma::t(u"ferramenta"_s) : idioma::t(u"ferramentas"_s));
+        const qsizetype n = _s.ferramentasDe ? _s.ferramentasDe(s).size() : 0;
+        const ItemDaLojaMcp* item = nullptr;
+        if (_ultimaLoja)
+            for (const ItemDaLojaMcp& i : _ultimaLoja->itens)
+                if (i.slug == s.slug()) {
+                    item = &i;
+                    break;
+                }
+        const bool atualizacao = mcp_page::temAtualizacao(s, item);
+        QString estado;
+        bool emErro = false;
+        if (atualizacao) {
+            // An installed package the store now offers in another version.
+            estado = idioma::t(u"Atualização"_s) + u" · "_s +
+                     (s.versaoCatalogo.trimmed().isEmpty() ? u"?"_s : s.versaoCatalogo) + u" → "_s +
+                     item->versaoNpm;
+            emErro = true;
+        } else if (_s.estadoDe) {
+            const mcp_page::SituacaoDoServidor sit =
+                mcp_page::situacaoDoServidor(_s.estadoDe(s), n, _s.erroDe ? _s.erroDe(s) : QString());
+            estado = sit.texto;
+            emErro = sit.erro;
+        } else {
+            // A connected server says how many tools it gives.
+            estado = s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s);
+            if (s.ligado && n > 0)
+                estado += u" · "_s + QString::number(n) + u' ' +
+                          (n == 1 ? idioma::t(u"ferramenta"_s) : idioma::t(u"ferramentas"_s));
+        }
+        if (s.exclusivo) estado = idioma::t(u"Uso exclusivo"_s) + u" · "_s + estado;
         QFrame* c = cartao(u"servidor-"_s + s.slug(), s.nome,
-                           {s.local() ? idioma::t(u"Processo neste computador"_s) : s.url, estado});
+                           {s.local()           ? idioma::t(u"Processo neste computador"_s)
+                            : s.referenciaLocal ? QString()
+                                                : s.url,
+                            estado});
+        if (emErro)
+            if (const QList<QLabel*> rotulos = c->findChildren<QLabel*>(); !rotulos.isEmpty()) {
+                rotulos.last()->setObjectName(u"situacao-erro"_s);
+                rotulos.last()->setStyleSheet(componentes::estiloDeTextoSimples(
+                    tema::tamanhoDe(tema::Papel::subtituloDeLista), tema::atual().cores().erro));
+            }
         auto* controles = static_cast<QHBoxLayout*>(c->layout());
-        if (_s.alternar && !s.referenciaLocal) {
+        if (atualizacao) {
+            auto* atualizar = componentes::botao(idioma::t(u"Atualizar"_s));
+            atualizar->setObjectName(u"atualizar"_s);
+            controles->addWidget(atualizar, 0, Qt::AlignVCenter);
+            const ItemDaLojaMcp copia = *item;
+            connect(atualizar, &QPushButton::clicked, this, [this, copia] { adicionarDaLoja(copia); });
+        }
+        if (_s.estadoDe && !s.referenciaLocal && _s.estadoDe(s) == EstadoMcp::erro && _s.reconectar) {
+            auto* reconectar = componentes::botao(idioma::t(u"Reconectar"_s));
+            reconectar->setObjectName(u"reconectar"_s);
+            controles->addWidget(reconectar, 0, Qt::AlignVCenter);
+            connect(reconectar, &QPushButton::clicked, this,
+                    [this, s] { assincrono::soltar(_s.reconectar(s), u"[mcp] "_s); });
+        }
+        if (_s.alternar) {
             auto* chave = new Interruptor;
             chave->setObjectName(u"ligado"_s);
             chave->setCheckable(true);
             chave->setChecked(s.ligado);
+            // A reference to another computer's process cannot run here.
+            chave->setEnabled(!s.referenciaLocal);
             chave->setAccessibleName(idioma::t(u"Ligado"_s));
             controles->addWidget(chave, 0, Qt::AlignVCenter);
             connect(chave, &QAbstractButton::toggled, this,
@@ -292,38 +380,67 @@ void McpPage::carregarLoja() {
 
 void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
     esvaziar(_loja);
+    _ultimaLoja = r;
     if (r.erro) {
         _mostrar(idioma::t(*r.erro), true);
         return;
     }
     _mostrar(r.itens.isEmpty() ? idioma::t(u"A loja não tem servidores agora."_s) : QString(), false);
-    for (const ItemDaLojaMcp& item : r.itens) {
-        QStringList linhas = {item.descricao, item.categoria};
-        // What would run here, before anyone taps: the store did not review it.
-        if (naoRevisado(item))
-            linhas << idioma::t(u"Não revisado — roda o comando: {comando}"_s)
-                          .replace(u"{comando}"_s, item.comando);
-        const QString motivo = impedimento(item);
-        if (!motivo.isEmpty()) linhas << motivo;
-        QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
-        auto* linha = static_cast<QHBoxLayout*>(c->layout());
-        auto* adicionar = componentes::botao(idioma::t(u"Adicionar"_s));
-        adicionar->setObjectName(u"adicionar"_s);
-        adicionar->setEnabled(motivo.isEmpty());
-        linha->addWidget(adicionar, 0, Qt::AlignVCenter);
-        _loja->addWidget(c);
-        connect(adicionar, &QPushButton::clicked, this, [this, item] { adicionarDaLoja(item); });
+    const QList<ServidorMcp> configurados = _s.todosOsServidores ? _s.todosOsServidores()
+                                            : _s.servidores      ? _s.servidores()
+                                                                 : QList<ServidorMcp>{};
+    for (const auto& [categoria, itens] : mcp_page::gruposDaLoja(r.itens, configurados, _filtro, _busca)) {
+        auto* cabeca = new QWidget;
+        cabeca->setObjectName(u"mcp-categoria-slim-"_s + categoria);
+        auto* linhaDaCabeca = new QHBoxLayout(cabeca);
+        linhaDaCabeca->setContentsMargins(0, tema::espaco::p, 0, 0);
+        linhaDaCabeca->addWidget(
+            componentes::iconeFixo(u"pacote"_s, tema::atual().cores().naSuperficieVariante, 16));
+        linhaDaCabeca->addWidget(componentes::rotulo(categoria, "tituloDeLista"), 1);
+        _loja->addWidget(cabeca);
+        for (const ItemDaLojaMcp& item : itens) {
+            QStringList linhas = {item.descricao, item.categoria};
+            // What would run here, before anyone taps: the store did not review it.
+            if (naoRevisado(item))
+                linhas << idioma::t(u"Não revisado — roda o comando: {comando}"_s)
+                              .replace(u"{comando}"_s, item.comando);
+            const QString motivo = impedimento(item);
+            if (!motivo.isEmpty()) linhas << motivo;
+            QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
+            auto* linha = static_cast<QHBoxLayout*>(c->layout());
+            auto* adicionar = componentes::botao(idioma::t(u"Adicionar"_s));
+            adicionar->setObjectName(u"adicionar"_s);
+            adicionar->setEnabled(motivo.isEmpty());
+            linha->addWidget(adicionar, 0, Qt::AlignVCenter);
+            _loja->addWidget(c);
+            connect(adicionar, &QPushButton::clicked, this, [this, item] { adicionarDaLoja(item); });
+        }
     }
+    // A server added or removed meanwhile changes what the store offers and the rows' updates.
+    _montarServidores();
 }
 
 void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
     if (!impedimento(item).isEmpty()) return;
+    // An update keeps what the person set on the installed server: its name, token and uses.
+    std::optional<ServidorMcp> existente;
+    for (const ServidorMcp& x : _s.servidores ? _s.servidores() : QList<ServidorMcp>{})
+        if (x.slug() == item.slug.trimmed()) existente = x;
     ServidorMcp s;
-    s.nome = item.nome.isEmpty() ? item.slug : item.nome;
+    s.nome = existente ? existente->nome : item.nome.isEmpty() ? item.slug : item.nome;
     s.slugGravado = item.slug.trimmed();
-    s.exclusivo = item.exclusivo;
-    s.permiteProjetoLocal = item.permiteProjetoLocal;
-    s.permiteProjetoRemoto = item.permiteProjetoRemoto;
+    s.versaoCatalogo = item.versaoNpm;
+    s.exclusivo = existente ? existente->exclusivo : item.exclusivo;
+    s.permiteProjetoLocal = existente ? existente->permiteProjetoLocal : item.permiteProjetoLocal;
+    s.permiteProjetoRemoto = existente ? existente->permiteProjetoRemoto : item.permiteProjetoRemoto;
+    if (existente) {
+        s.timeoutFerramentaSegundos = existente->timeoutFerramentaSegundos;
+        // The token is only ever sent to the address it was saved for.
+        if (!item.local() && CercaMcp::mesmaOrigem(existente->url, item.url.trimmed())) {
+            s.token = existente->token;
+            s.tokenNoCofre = existente->tokenNoCofre;
+        }
+    }
     if (item.local()) {
         std::optional<QString> comando;
         if (naoRevisado(item)) {
@@ -451,6 +568,71 @@ void McpPage::removerServidor(const ServidorMcp& servidor) {
 }
 
 namespace mcp_page {
+
+bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro) {
+    const bool local = servidor.local() || servidor.referenciaLocal;
+    if (filtro == u"ativas") return servidor.ligado;
+    if (filtro == u"local") return local;
+    if (filtro == u"remoto") return !local;
+    return true;
+}
+
+QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas) {
+    QStringList partes;
+    for (const FerramentaMcp& f : ferramentas)
+        partes << f.nome + u' ' + f.descricao;
+    return servidor.nome + u' ' + partes.join(u' ');
+}
+
+QList<std::pair<QString, QList<ItemDaLojaMcp>>> gruposDaLoja(const QList<ItemDaLojaMcp>& itens,
+                                                             const QList<ServidorMcp>& configurados,
+                                                             const QString& filtro, const QString& busca) {
+    QMap<QString, QList<ItemDaLojaMcp>> grupos; // QString's operator< is code-unit order
+    if (filtro == u"ativas") return {};
+    const QString b = busca.trimmed().toLower();
+    for (const ItemDaLojaMcp& item : itens) {
+        if (item.slug == Mcp::kSlugDaCasa) continue;
+        if (filtro == u"local" && !item.local()) continue;
+        if (filtro == u"remoto" && item.local()) continue;
+        if (std::any_of(configurados.cbegin(), configurados.cend(),
+                        [&](const ServidorMcp& s) { return s.slug() == item.slug || s.nome == item.nome; }))
+            continue;
+        if (!b.isEmpty() && !(item.nome + u' ' + item.categoria).toLower().contains(b)) continue;
+        grupos[item.categoria].append(item);
+    }
+    QList<std::pair<QString, QList<ItemDaLojaMcp>>> r;
+    for (auto it = grupos.cbegin(); it != grupos.cend(); ++it)
+        r.append({it.key(), it.value()});
+    return r;
+}
+
+bool temAtualizacao(const ServidorMcp& servidor, const ItemDaLojaMcp* item) {
+    if (!item || item->estado() != u"disponivel" || !item->instalacaoNpmGerenciada() ||
+        servidor.comando.isEmpty())
+        return false;
+    if (const QString instalada = servidor.versaoCatalogo.trimmed(); !instalada.isEmpty())
+        return instalada != item->versaoNpm;
+    // Only a managed install's path names its version; any other command is not ours to judge.
+    const QStringList pecas =
+        QString(servidor.comando).replace(u'\\', u'/').split(QRegularExpression(u"[/\\s'\"]"_s));
+    return !item->versaoNpm.isEmpty() && !pecas.contains(item->versaoNpm);
+}
+
+SituacaoDoServidor situacaoDoServidor(EstadoMcp estado, qsizetype ferramentas, const QString& erro) {
+    switch (estado) {
+    case EstadoMcp::desligado:
+        return {idioma::t(u"Desligado"_s), false};
+    case EstadoMcp::incompativel:
+        return {idioma::t(u"Incompatível neste aparelho · requer o computador onde foi instalado"_s), false};
+    case EstadoMcp::conectando:
+        return {idioma::t(u"Conectando…"_s), false};
+    case EstadoMcp::pronto:
+        return {QString::number(ferramentas) + u' ' + idioma::t(u"ferramentas"_s), false};
+    case EstadoMcp::erro:
+        break;
+    }
+    return {erro, true};
+}
 
 namespace {
 

@@ -40,6 +40,27 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
                                                const QList<ServidorMcp>& configurados);
 // The name the server is stored under: the typed one, else the command's program or the host.
 QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido);
+// The skills page's MCP filter over a server: "ativas" those on, "local" a command or a
+// reference to another computer's process, "remoto" neither; any other key keeps all.
+bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro);
+// What the search reads of a server: its name, then each tool's name and description.
+QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas);
+// The store's items still to offer, by category (code-unit order, the empty one first), each in
+// catalogue order: never the house server, none a configured server already has by slug or
+// name, "ativas" none, "local" those with a command, "remoto" those without, and those whose
+// name or category holds the search.
+QList<std::pair<QString, QList<ItemDaLojaMcp>>> gruposDaLoja(const QList<ItemDaLojaMcp>& itens,
+                                                             const QList<ServidorMcp>& configurados,
+                                                             const QString& filtro, const QString& busca);
+// The store offers another version of the managed package this server runs. Without a stored
+// version the command's path must hold the offered version as one whole piece.
+bool temAtualizacao(const ServidorMcp& servidor, const ItemDaLojaMcp* item);
+// The untranslated-free state line of a server row and whether it reads in the error colour.
+struct SituacaoDoServidor {
+    QString texto;
+    bool erro = false;
+};
+SituacaoDoServidor situacaoDoServidor(EstadoMcp estado, qsizetype ferramentas, const QString& erro);
 } // namespace mcp_page
 
 // The form of a server of one's own: its name, its kind (a command on this computer or an
@@ -102,6 +123,14 @@ public:
         // The form of a server of one's own; none when given up. Without it the page offers none.
         std::function<QCoro::Task<std::optional<PedidoDeServidorProprio>>(QWidget*, QList<ServidorMcp>)>
             pedirServidorProprio;
+        // A server's state, last error and listed tools (with their descriptions, for the search),
+        // and every configured server, the house one included (the store hides what they are).
+        std::function<EstadoMcp(const ServidorMcp&)> estadoDe;
+        std::function<QString(const ServidorMcp&)> erroDe;
+        std::function<QList<FerramentaMcp>(const ServidorMcp&)> ferramentasListadas;
+        std::function<QList<ServidorMcp>()> todosOsServidores;
+        // Connects a server again (a row in error).
+        std::function<QCoro::Task<>(ServidorMcp)> reconectar;
     };
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
@@ -126,6 +155,8 @@ public:
     void alternarServidor(const ServidorMcp& servidor, bool ligado);
     void renomearServidor(const ServidorMcp& servidor);
     void removerServidor(const ServidorMcp& servidor);
+    // The skills page's search and MCP filter, over the servers and the store.
+    void definirBuscaEFiltro(const QString& busca, const QString& filtro);
     QString textoDoEstado() const { return _ultimoEstado; }
     bool carregando() const { return _carregando; }
 
@@ -141,5 +172,8 @@ private:
     LinhaDeEstado* _estado = nullptr;
     QString _ultimoEstado;
     QString _assinaturaDosServidores;
+    QString _busca;
+    QString _filtro = QStringLiteral("todos");
+    std::optional<ResultadoLojaMcp> _ultimaLoja;
     bool _carregando = false;
 };
