@@ -58,10 +58,11 @@ struct SemConta : std::runtime_error {
     }
 };
 
-void esvaziar(QLayout* lista) {
+// Takes every piece off the list; `fica` (the shared search field) only leaves the layout.
+void esvaziar(QLayout* lista, QWidget* fica) {
     while (QLayoutItem* item = lista->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        if (QLayout* l = item->layout()) esvaziar(l);
+        if (QWidget* w = item->widget(); w && w != fica) componentes::tirarDaTela(w);
+        if (QLayout* l = item->layout()) esvaziar(l, fica);
         delete item;
     }
 }
@@ -496,7 +497,7 @@ QWidget* HabilidadesPage::_filtrosDaAba(const QString& categoria) {
 void HabilidadesPage::_montarAba(int indice) {
     if (indice < 0 || indice >= _colunas.size()) return;
     QVBoxLayout* lista = _colunas[indice];
-    esvaziar(lista);
+    esvaziar(lista, _buscaPropria);
     const tema::Cores& c = tema::atual().cores();
     const QString categoria = _categoriaDaAba(indice);
     const bool embutida = !_o.categoriaFixa.isEmpty();
@@ -520,15 +521,14 @@ void HabilidadesPage::_montarAba(int indice) {
         _buscaPropria->show();
     }
     if (!(embutida && categoria == QStringView(kHabilidade))) lista->addWidget(_filtrosDaAba(categoria));
-    if (_carregando) {
+    // The MCP list loads its own servers and store: the skills' load holds nothing of it.
+    if (_carregando && categoria != QStringView(kMcp)) {
         QWidget* g = componentes::girador(22, 2.5);
         g->setObjectName(u"habilidades-carregando"_s);
         g->setAccessibleName(idioma::t(u"Carregando"_s));
         lista->addWidget(g, 0, Qt::AlignHCenter);
-        if (_listaMcp) _listaMcp->setVisible(categoria != QStringView(kMcp));
         return;
     }
-    if (_listaMcp) _listaMcp->setVisible(true);
     QString aviso;
     if (!_erro.isEmpty())
         aviso = _erro;

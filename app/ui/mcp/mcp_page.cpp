@@ -214,15 +214,14 @@ QString assinaturaDe(const McpPage::Servicos& s, const QList<ServidorMcp>& lista
 
 void McpPage::atualizarServidores() {
     const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
-    if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarServidores();
+    if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarTudo();
 }
 
 void McpPage::definirBuscaEFiltro(const QString& busca, const QString& filtro) {
     if (busca == _busca && filtro == _filtro) return;
     _busca = busca;
     _filtro = filtro;
-    _montarServidores();
-    if (_ultimaLoja) _montarLoja(*_ultimaLoja);
+    _montarTudo();
 }
 
 void McpPage::_montarServidores() {
@@ -386,6 +385,19 @@ void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
         return;
     }
     _mostrar(r.itens.isEmpty() ? idioma::t(u"A loja não tem servidores agora."_s) : QString(), false);
+    _montarItensDaLoja();
+}
+
+void McpPage::_montarTudo() {
+    if (_ultimaLoja && !_ultimaLoja->erro)
+        _montarItensDaLoja();
+    else
+        _montarServidores();
+}
+
+void McpPage::_montarItensDaLoja() {
+    esvaziar(_loja);
+    const ResultadoLojaMcp& r = *_ultimaLoja;
     const QList<ServidorMcp> configurados = _s.todosOsServidores ? _s.todosOsServidores()
                                             : _s.servidores      ? _s.servidores()
                                                                  : QList<ServidorMcp>{};
@@ -509,7 +521,7 @@ void McpPage::_adicionarEConectar(ServidorMcp s) {
                 eu->_mostrar(*erro, true);
             else
                 eu->_mostrar(idioma::t(u"Servidor adicionado: {nome}"_s).replace(u"{nome}"_s, s.nome), false);
-            eu->_montarServidores();
+            eu->_montarTudo();
         }(eu, adicionar, s),
         u"[mcp] "_s);
 }
@@ -522,7 +534,7 @@ void McpPage::alternarServidor(const ServidorMcp& servidor, bool ligado) {
            bool ligado) -> QCoro::Task<> {
             auto tarefa = alternar(std::move(s), ligado);
             co_await std::move(tarefa);
-            if (eu) eu->_montarServidores();
+            if (eu) eu->_montarTudo();
         }(eu, _s.alternar, servidor, ligado),
         u"[mcp] "_s);
 }
@@ -537,7 +549,7 @@ void McpPage::renomearServidor(const ServidorMcp& servidor) {
             if (!eu || !nome || nome->trimmed().isEmpty()) co_return;
             auto tarefa = s.renomear(std::move(servidor), *nome);
             co_await std::move(tarefa);
-            if (eu) eu->_montarServidores();
+            if (eu) eu->_montarTudo();
         }(eu, _s, servidor),
         u"[mcp] "_s);
 }
@@ -562,7 +574,7 @@ void McpPage::removerServidor(const ServidorMcp& servidor) {
                              true);
             else
                 eu->_mostrar(idioma::t(u"Servidor removido: {nome}"_s).replace(u"{nome}"_s, nome), false);
-            eu->_montarServidores();
+            eu->_montarTudo();
         }(eu, _s.remover, servidor),
         u"[mcp] "_s);
 }

@@ -163,6 +163,10 @@ public:
 private:
     void _montarServidores();
     void _montarLoja(const ResultadoLojaMcp& r);
+    // The store's items that are still to offer (the servers' rows follow).
+    void _montarItensDaLoja();
+    // The rows and, once the store answered, its items.
+    void _montarTudo();
     void _mostrar(const QString& texto, bool erro);
     void _adicionarEConectar(ServidorMcp s);
 

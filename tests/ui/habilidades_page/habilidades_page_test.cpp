@@ -2,23 +2,31 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/mcp/estado_mcp.h"
+#include "core/mcp/servidor_mcp_apoio.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/texto/idioma.h"
+#include "llm/transport_tipos.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -485,4 +493,90 @@ TEST_F(PaginaDeHabilidades, LooksRightLightAndDark) {
         apoio::salvarCaptura(&ficha, u"habilidades-ficha-%1"_s.arg(escuro ? u"escuro"_s : u"claro"_s));
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// The MCP tab drives the real registry: a store item added there starts a real stdio server whose
+// tools are offered to the model; switched off they are not, and removed it is gone.
+TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitchedOff) {
+    apoio::abrirStoreDeTeste();
+    Mcp::instance().reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
+    QTemporaryDir pasta;
+    const QString comando = apoio_mcp::comandoStdio(pasta.path());
+    apoio::ContaSimulada servidor;
+    // The store is served by the account's own host.
+    servidor.servidor.roteirizar(
+        "GET", u"/mcp/catalogo.json"_s,
+        apoio::Roteiro::json(200, json::bytes(Json{{"servidores", Json::array({Json{
+                                                                      {"slug", "arquivos"},
+                                                                      {"nome", "Arquivos"},
+                                                                      {"categoria", "Sistema"},
+                                                                      {"visibilidade", "publica"},
+                                                                      {"comando", json::utf8(comando)},
+                                                                      {"plataformas", Json::array({"linux"})},
+                                                                  }})}})));
+    ContaNaSimulada conta(servidor.base());
+    UltimoCatalogoDeHabilidades ultimo;
+    HabilidadesPage::Servicos s = HabilidadesPage::servicosDoSistema();
+    s.ultimoCatalogo = &ultimo;
+    s.gravarCatalogo = nullptr;
+    HabilidadesPage::Opcoes o;
+    o.abaInicial = 2;
+    auto pagina = std::make_unique<HabilidadesPage>(s, o);
+    pagina->resize(820, 760);
+    pagina->show();
+    const auto achar = [&](const QString& nome) { return pagina->findChild<QWidget*>(nome); };
+    ASSERT_TRUE(apoio::girarAte([&] { return achar(u"loja-arquivos"_s) != nullptr; }));
+    ASSERT_NE(achar(u"mcp-categoria-slim-Sistema"_s), nullptr);
+    // The command is no managed install: it runs once the person read it and said yes.
+    QTimer vigia;
+    vigia.setInterval(10);
+    QObject::connect(&vigia, &QTimer::timeout, [&vigia] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa || caixa->objectName() != u"confirmar-comando"_s) return;
+        vigia.stop();
+        caixa->findChild<QPushButton*>(u"adicionar-e-rodar"_s)->click();
+    });
+    vigia.start();
+    achar(u"loja-arquivos"_s)->findChild<QPushButton*>(u"adicionar"_s)->click();
+    const auto oferecidas = [] {
+        QStringList r;
+        for (const FerramentaSpec& f : Mcp::instance().especsPara({u"arquivos"_s}))
+            r << f.nome;
+        return r;
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return oferecidas().contains(u"mcp__arquivos__eco"_s); }, 20'000));
+    // The tab's summary and count follow the registry.
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina->contagens().value(2) == 1; }));
+    EXPECT_EQ(achar(u"loja-arquivos"_s), nullptr) << "a configured item is not offered again";
+    // What a person sees of the tab with a server, light and dark.
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        HabilidadesPage vista(s, o);
+        vista.resize(820, 760);
+        vista.show();
+        apoio::girarAte([&] {
+            return !vista.carregando() && vista.findChild<QWidget*>(u"servidor-arquivos"_s) != nullptr;
+        });
+        apoio::girarAte([] { return false; }, 100);
+        apoio::salvarCaptura(&vista, escuro ? u"habilidades-mcp-escuro"_s : u"habilidades-mcp-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    auto linha = [&] { return achar(u"servidor-arquivos"_s); };
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return linha() && linha()->findChild<QAbstractButton*>(u"ligado"_s); }));
+    linha()->findChild<QAbstractButton*>(u"ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s)->ligado; }));
+    EXPECT_TRUE(oferecidas().isEmpty());
+    EXPECT_TRUE(apoio::girarAte([&] { return pagina->contagens().value(2) == 0; }));
+
+    ASSERT_TRUE(apoio::girarAte([&] { return linha() && linha()->findChild<QPushButton*>(u"remover"_s); }));
+    linha()->findChild<QPushButton*>(u"remover"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
+    EXPECT_TRUE(apoio::girarAte([&] { return linha() == nullptr && achar(u"loja-arquivos"_s) != nullptr; }));
+    pagina.reset();
+    apoio::aguardar(Mcp::instance().fecharTodos());
+    Mcp::instance().reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
 }

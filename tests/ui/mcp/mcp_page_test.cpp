@@ -130,17 +130,22 @@ TEST(PaginaMcp, TheStoreOffersOnlyWhatCanRunHereAndAddsIt) {
     EXPECT_EQ(loja.adicionados[0].slugGravado, u"agenda"_s);
     EXPECT_TRUE(loja.adicionados[0].comando.isEmpty());
 
-    // A managed package goes through the install dialog; the command it gives is stored.
-    adicionarDe(&pagina, u"server-x"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return loja.adicionados.size() == 2; }));
-    EXPECT_EQ(loja.instalados, QStringList{u"server-x"_s});
-    EXPECT_EQ(loja.adicionados[1].comando, *loja.comandoInstalado);
-    // Given up in the dialog: nothing is added.
+    // Once configured, an item is no longer offered.
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina.findChild<QWidget*>(u"servidor-agenda"_s); }));
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-agenda"_s), nullptr);
+
+    // A managed package goes through the install dialog. Given up there: nothing is added.
+    const std::optional<QString> comando = loja.comandoInstalado;
     loja.comandoInstalado.reset();
     adicionarDe(&pagina, u"server-x"_s)->click();
     apoio::girarAte([] { return false; }, 50);
-    EXPECT_EQ(loja.adicionados.size(), 2);
-    ASSERT_TRUE(pagina.findChild<QWidget*>(u"servidor-agenda"_s));
+    EXPECT_EQ(loja.adicionados.size(), 1);
+    // Else the command it gives is stored.
+    loja.comandoInstalado = comando;
+    adicionarDe(&pagina, u"server-x"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return loja.adicionados.size() == 2; }));
+    EXPECT_EQ(loja.instalados, (QStringList{u"server-x"_s, u"server-x"_s}));
+    EXPECT_EQ(loja.adicionados[1].comando, *loja.comandoInstalado);
 
     loja.resultado = ResultadoLojaMcp{{}, u"Não foi possível carregar o catálogo MCP"_s};
     pagina.carregarLoja();
@@ -540,7 +545,8 @@ TEST(PaginaMcp, Screenshots) {
             << pagina.textoDoEstado().toStdString() << pagina.carregando();
         apoio::girarAte([] { return false; }, 30);
         guardarFoto(&pagina, escuro ? u"pagina_mcp_escuro"_s : u"pagina_mcp_claro"_s);
-        EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u" | "_s).toStdString();
+        EXPECT_TRUE(apoio::cortados(&pagina).isEmpty())
+            << apoio::cortados(&pagina).join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }
