@@ -167,6 +167,9 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     s.ferramentasListadas = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x); };
     s.todosOsServidores = [] { return Mcp::instance().servidores(); };
     s.reconectar = [](ServidorMcp x) { return Mcp::instance().conectar(std::move(x)); };
+    s.definirCategoria = [](QString slug, QString categoria) {
+        return Mcp::instance().definirCategoria(std::move(slug), std::move(categoria));
+    };
     s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance(), &EquipeEstado::instance());
     s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
     s.alternar = [](ServidorMcp x, bool ligado) { return Mcp::instance().alternar(std::move(x), ligado); };
@@ -489,40 +492,40 @@ void McpPage::adicionarPedido(const PedidoDeServidorProprio& pedido) {
         _mostrar(*recusa, true);
         return;
     }
-    ServidorMcp s;
-    s.nome = mcp_page::nomeDoServidorProprio(pedido);
-    s.permiteProjetoLocal = true;
-    s.permiteProjetoRemoto = true;
-    const QString comando = pedido.comando.trimmed();
-    if (!comando.isEmpty()) {
+    ServidorMcp s = mcp_page::servidorDoPedido(pedido);
+    if (s.local()) {
         // The person's own command runs here: shown whole, as it will run, and confirmed first.
         ItemDaLojaMcp item;
         item.nome = s.nome;
-        if (!_s.confirmarComando || !_s.confirmarComando(this, item, comando)) return;
-        s.comando = comando;
-        s.tipoExecucao = u"processo_local"_s;
-    } else {
-        s.url = pedido.endereco.trimmed();
+        if (!_s.confirmarComando || !_s.confirmarComando(this, item, s.comando)) return;
     }
-    _adicionarEConectar(std::move(s));
+    _adicionarEConectar(std::move(s), pedido.utilidade ? u"utilidade"_s : u"sistema"_s);
 }
 
-void McpPage::_adicionarEConectar(ServidorMcp s) {
+void McpPage::_adicionarEConectar(ServidorMcp s, QString categoria) {
     _mostrar(idioma::t(u"Conectando…"_s), false);
     QPointer<McpPage> eu(this);
     auto adicionar = _s.adicionar;
+    auto definirCategoria = _s.definirCategoria;
     assincrono::soltar(
         [](QPointer<McpPage> eu, std::function<QCoro::Task<std::optional<QString>>(ServidorMcp)> adicionar,
-           ServidorMcp s) -> QCoro::Task<> {
+           std::function<QCoro::Task<>(QString, QString)> definirCategoria, ServidorMcp s,
+           QString categoria) -> QCoro::Task<> {
             auto tarefa = adicionar(s);
             const std::optional<QString> erro = co_await std::move(tarefa);
+            if (!erro && !categoria.isEmpty() && definirCategoria)
+                co_await definirCategoria(s.slug(), categoria);
             if (!eu) co_return;
             if (erro)
                 eu->_mostrar(*erro, true);
+            else if (const std::optional<QString> aviso =
+                         s.url.isEmpty() ? std::nullopt : CercaMcp::aviso(s.url))
+                // Saved; but what goes to a plain-http address crosses the network unprotected.
+                eu->_mostrar(idioma::t(*aviso), true);
             else
                 eu->_mostrar(idioma::t(u"Servidor adicionado: {nome}"_s).replace(u"{nome}"_s, s.nome), false);
             eu->_montarTudo();
-        }(eu, adicionar, s),
+        }(eu, adicionar, definirCategoria, s, std::move(categoria)),
         u"[mcp] "_s);
 }
 
@@ -658,6 +661,29 @@ QString programaDe(const QString& comando) {
 
 } // namespace
 
+int minutosDaFerramenta(const QString& texto) {
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok ? std::clamp(n, 1, 30) : 5;
+}
+
+ServidorMcp servidorDoPedido(const PedidoDeServidorProprio& pedido) {
+    ServidorMcp s;
+    s.nome = nomeDoServidorProprio(pedido);
+    s.exclusivo = pedido.exclusivo;
+    s.permiteProjetoLocal = pedido.permiteProjetoLocal && !pedido.exclusivo;
+    s.permiteProjetoRemoto = pedido.permiteProjetoRemoto && !pedido.exclusivo;
+    s.timeoutFerramentaSegundos = minutosDaFerramenta(pedido.minutos) * 60;
+    if (const QString comando = pedido.comando.trimmed(); !comando.isEmpty()) {
+        s.comando = comando;
+        s.tipoExecucao = u"processo_local"_s;
+    } else {
+        s.url = pedido.endereco.trimmed();
+        s.token = pedido.token.trimmed();
+    }
+    return s;
+}
+
 QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido) {
     if (const QString nome = pedido.nome.trimmed(); !nome.isEmpty()) return nome;
     if (!pedido.comando.trimmed().isEmpty()) return programaDe(pedido.comando);
@@ -673,11 +699,12 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
     if (!comando.isEmpty() &&
         (comando.contains(u'\n') || comando.contains(u'\r') || comando.contains(QChar(u'\0'))))
         return idioma::t(u"O comando cabe em uma linha."_s);
-    if (!endereco.isEmpty()) {
-        const QUrl url(endereco, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
-            return idioma::t(u"O endereço precisa começar com https:// e ter um servidor."_s);
-    }
+    // An address as the registry's fence takes it: https, or plain http without a token (its
+    // warning shown once saved), or to this machine.
+    if (!endereco.isEmpty())
+        if (const std::optional<QString> recusa =
+                CercaMcp::recusa(endereco, !pedido.token.trimmed().isEmpty()))
+            return idioma::t(*recusa);
     ServidorMcp novo;
     novo.nome = nomeDoServidorProprio(pedido);
     const QString slug = novo.slug();
@@ -727,6 +754,60 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
     _valor = new QLineEdit;
     _valor->setObjectName(u"valor"_s);
     coluna->addWidget(_valor);
+    _rotuloDoToken = componentes::rotulo(idioma::t(u"Token (se precisar)"_s));
+    coluna->addWidget(_rotuloDoToken);
+    _token = new QLineEdit;
+    _token->setObjectName(u"token"_s);
+    _token->setEchoMode(QLineEdit::Password);
+    coluna->addWidget(_token);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Tempo máximo por ferramenta (minutos)"_s)));
+    _minutos = new QLineEdit(u"5"_s);
+    _minutos->setObjectName(u"minutos"_s);
+    _minutos->setMaximumWidth(120);
+    coluna->addWidget(_minutos);
+    auto* ajudaDoTempo = componentes::rotulo(
+        idioma::t(
+            u"Consultas lentas podem usar de 1 a 30 minutos. O aperto de mão continua limitado a 30 segundos."_s),
+        "secundario");
+    ajudaDoTempo->setWordWrap(true);
+    coluna->addWidget(ajudaDoTempo);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"O que este MCP alcança"_s)));
+    auto* categoria = new QWidget;
+    categoria->setObjectName(u"mcp-categoria"_s);
+    auto* linhaDaCategoria = new QHBoxLayout(categoria);
+    linhaDaCategoria->setContentsMargins(0, 0, 0, 0);
+    _sistema = new QRadioButton(idioma::t(u"Sistema"_s));
+    _sistema->setObjectName(u"categoria-sistema"_s);
+    _sistema->setChecked(true);
+    _utilidade = new QRadioButton(idioma::t(u"Utilidade"_s));
+    _utilidade->setObjectName(u"categoria-utilidade"_s);
+    linhaDaCategoria->addWidget(_sistema);
+    linhaDaCategoria->addWidget(_utilidade);
+    linhaDaCategoria->addStretch(1);
+    coluna->addWidget(categoria);
+    _explicacaoDaCategoria = componentes::rotulo(QString(), "secundario");
+    _explicacaoDaCategoria->setWordWrap(true);
+    coluna->addWidget(_explicacaoDaCategoria);
+    const auto chave = [&](const QString& objeto, const QString& texto) {
+        auto* linha = new QHBoxLayout;
+        auto* rotulo = componentes::rotulo(texto);
+        rotulo->setWordWrap(true);
+        auto* interruptor = new Interruptor;
+        interruptor->setObjectName(objeto);
+        interruptor->setCheckable(true);
+        interruptor->setAccessibleName(texto);
+        linha->addWidget(rotulo, 1);
+        linha->addWidget(interruptor);
+        coluna->addLayout(linha);
+        return interruptor;
+    };
+    _exclusivo = chave(u"exclusivo"_s, idioma::t(u"Uso exclusivo nesta conversa"_s));
+    auto* exclusivoExplica = componentes::rotulo(
+        idioma::t(u"Não mistura este MCP com outras ferramentas ou conectores."_s), "secundario");
+    exclusivoExplica->setWordWrap(true);
+    coluna->addWidget(exclusivoExplica);
+    _permiteLocal = chave(u"permite-local"_s, idioma::t(u"Permitir com projeto local"_s));
+    _permiteRemoto = chave(u"permite-remoto"_s, idioma::t(u"Permitir com servidor remoto"_s));
     _erro = componentes::textoSimples(QString(), tema::tamanhoDe(tema::Papel::legenda), c.erro);
     _erro->setObjectName(u"erro"_s);
     _erro->setWordWrap(true);
@@ -747,7 +828,28 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
     connect(_continuar, &QPushButton::clicked, this, &FormularioServidorProprio::_tentar);
     connect(_comando, &QRadioButton::toggled, this, &FormularioServidorProprio::_aoMudarTipo);
     connect(_valor, &QLineEdit::textEdited, _erro, &QWidget::hide);
+    connect(_token, &QLineEdit::textEdited, _erro, &QWidget::hide);
+    const auto explicar = [this] {
+        _explicacaoDaCategoria->setText(_utilidade->isChecked()
+                                            ? idioma::t(u"Documentação, agenda, busca: pode entrar no meio "
+                                                        u"de uma conversa, mas depois de usado "
+                                                        u"não sai dela."_s)
+                                            : idioma::t(u"Máquina, VPS, banco ou painel: depois da primeira "
+                                                        u"mensagem fica fixo na conversa. Para "
+                                                        u"usar outro, abra uma nova conversa."_s));
+    };
+    connect(_utilidade, &QRadioButton::toggled, this, explicar);
+    explicar();
+    // Exclusive use allows no project: the switches keep their values but cannot change.
+    connect(_exclusivo, &QAbstractButton::toggled, this, [this](bool exclusivo) {
+        _permiteLocal->setEnabled(!exclusivo);
+        _permiteRemoto->setEnabled(!exclusivo);
+    });
     _aoMudarTipo();
+    // Never squeezed below what its fields need, whatever size it is opened at.
+    for (QLineEdit* campo : findChildren<QLineEdit*>())
+        campo->setMinimumHeight(campo->sizeHint().height());
+    coluna->setSizeConstraint(QLayout::SetMinimumSize);
     resize(520, sizeHint().height());
 }
 
@@ -759,12 +861,20 @@ PedidoDeServidorProprio FormularioServidorProprio::pedido() const {
     PedidoDeServidorProprio p;
     p.nome = _nome->text().trimmed();
     (_comando->isChecked() ? p.comando : p.endereco) = _valor->text().trimmed();
+    if (!_comando->isChecked()) p.token = _token->text().trimmed();
+    p.minutos = _minutos->text();
+    p.utilidade = _utilidade->isChecked();
+    p.exclusivo = _exclusivo->isChecked();
+    p.permiteProjetoLocal = _permiteLocal->isChecked();
+    p.permiteProjetoRemoto = _permiteRemoto->isChecked();
     return p;
 }
 
 void FormularioServidorProprio::_aoMudarTipo() {
     const bool comando = _comando->isChecked();
     _rotuloDoValor->setText(comando ? idioma::t(u"Comando"_s) : idioma::t(u"Endereço"_s));
+    _rotuloDoToken->setVisible(!comando);
+    _token->setVisible(!comando);
     // Examples only: in the person's language, as a command and an address read there.
     _valor->setPlaceholderText(comando ? idioma::t(u"npx -y @empresa/servidor-mcp"_s)
                                        : idioma::t(u"https://exemplo.com/mcp"_s));

@@ -18,6 +18,7 @@
 #include <optional>
 
 class LinhaDeEstado;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,15 @@ struct PedidoDeServidorProprio {
     QString nome;
     QString comando;
     QString endereco;
+    // Sent to the address only (never with a command).
+    QString token;
+    // The time limit of one tool call, as typed.
+    QString minutos = QStringLiteral("5");
+    // "Utilidade": may join a conversation midway; else "Sistema", fixed in it once used.
+    bool utilidade = false;
+    bool exclusivo = false;
+    bool permiteProjetoLocal = false;
+    bool permiteProjetoRemoto = false;
 };
 
 namespace mcp_page {
@@ -40,6 +50,11 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
                                                const QList<ServidorMcp>& configurados);
 // The name the server is stored under: the typed one, else the command's program or the host.
 QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido);
+// The typed minutes, trimmed, as a whole number in 1..30; 5 when it is not one.
+int minutosDaFerramenta(const QString& texto);
+// The server a checked request makes: the command or the address with its token, the time limit,
+// and both project permissions off for exclusive use.
+ServidorMcp servidorDoPedido(const PedidoDeServidorProprio& pedido);
 // The skills page's MCP filter over a server: "ativas" those on, "local" a command or a
 // reference to another computer's process, "remoto" neither; any other key keeps all.
 bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro);
@@ -73,6 +88,8 @@ public:
     QLineEdit* campoValor() const { return _valor; }
     QRadioButton* opcaoComando() const { return _comando; }
     QRadioButton* opcaoEndereco() const { return _endereco; }
+    QLineEdit* campoToken() const { return _token; }
+    QLineEdit* campoMinutos() const { return _minutos; }
     QPushButton* botaoContinuar() const { return _continuar; }
     QString erro() const;
     PedidoDeServidorProprio pedido() const;
@@ -87,6 +104,15 @@ private:
     QList<ServidorMcp> _configurados;
     QLineEdit* _nome = nullptr;
     QLineEdit* _valor = nullptr;
+    QLineEdit* _token = nullptr;
+    QLabel* _rotuloDoToken = nullptr;
+    QLineEdit* _minutos = nullptr;
+    QRadioButton* _sistema = nullptr;
+    QRadioButton* _utilidade = nullptr;
+    QLabel* _explicacaoDaCategoria = nullptr;
+    QAbstractButton* _exclusivo = nullptr;
+    QAbstractButton* _permiteLocal = nullptr;
+    QAbstractButton* _permiteRemoto = nullptr;
     QRadioButton* _comando = nullptr;
     QRadioButton* _endereco = nullptr;
     QLabel* _rotuloDoValor = nullptr;
@@ -131,6 +157,8 @@ public:
         std::function<QList<ServidorMcp>()> todosOsServidores;
         // Connects a server again (a row in error).
         std::function<QCoro::Task<>(ServidorMcp)> reconectar;
+        // Marks a slug's category ("utilidade" or "sistema").
+        std::function<QCoro::Task<>(QString, QString)> definirCategoria;
     };
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
@@ -168,7 +196,8 @@ private:
     // The rows and, once the store answered, its items.
     void _montarTudo();
     void _mostrar(const QString& texto, bool erro);
-    void _adicionarEConectar(ServidorMcp s);
+    // `categoria`: "utilidade" or "sistema", set once it connected; "" leaves it.
+    void _adicionarEConectar(ServidorMcp s, QString categoria = {});
 
     Servicos _s;
     QVBoxLayout* _servidores = nullptr;

@@ -415,7 +415,18 @@ TEST(PaginaMcp, AServerOfOnesOwnIsCheckedBeforeAnythingRuns) {
         {"both", {u"x"_s, u"cmd"_s, u"https://a.exemplo"_s}, false},
         {"two lines", {u"x"_s, u"ls\nrm -rf ~"_s, u""_s}, false},
         {"NUL", {u"x"_s, u"ls"_s + QChar(0) + u"x"_s, u""_s}, false},
-        {"plain http", {u"x"_s, u""_s, u"http://docs.exemplo.com/mcp"_s}, false},
+        // Plain http crosses the network unprotected: taken without a token (with a warning once
+        // saved), refused with one, except to this machine.
+        {"plain http", {u"x"_s, u""_s, u"http://docs.exemplo.com/mcp"_s}, true},
+        {"plain http with a token",
+         {.nome = u"x"_s, .endereco = u"http://docs.exemplo.com/mcp"_s, .token = u"segredo"_s},
+         false},
+        {"plain http with a password in it",
+         {u"x"_s, u""_s, u"http://ana:senha@docs.exemplo.com/mcp"_s},
+         false},
+        {"this machine over http with a token",
+         {.nome = u"x"_s, .endereco = u"http://127.0.0.1:8080/mcp"_s, .token = u"segredo"_s},
+         true},
         {"no host", {u"x"_s, u""_s, u"https://"_s}, false},
         {"script", {u"x"_s, u""_s, u"javascript:alert(1)"_s}, false},
         {"file", {u"x"_s, u""_s, u"file:///etc/passwd"_s}, false},
@@ -468,9 +479,11 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
 
     FormularioServidorProprio* f = preencher(true, u"Docs"_s, u"http://docs.exemplo.com/mcp"_s);
     ASSERT_TRUE(f);
+    f->campoToken()->setText(u"segredo"_s);
     QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
-    EXPECT_TRUE(f->isVisible()) << "a plain http address is refused in the form";
-    EXPECT_EQ(f->erro(), u"O endereço precisa começar com https:// e ter um servidor."_s);
+    EXPECT_TRUE(f->isVisible()) << "a token over plain http is refused in the form";
+    EXPECT_TRUE(f->erro().startsWith(u"Com token, o endereço precisa ser https — "_s))
+        << f->erro().toStdString();
     QTest::mouseClick(f->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return !janela.findChild<FormularioServidorProprio*>(); }));
 
@@ -513,6 +526,7 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
         FormularioServidorProprio visto(Mcp::instance().externos());
         visto.opcaoEndereco()->setChecked(true);
         visto.campoValor()->setText(u"http://docs.exemplo.com/mcp"_s);
+        visto.campoToken()->setText(u"segredo"_s);
         visto.show();
         QTest::mouseClick(visto.botaoContinuar(), Qt::LeftButton);
         apoio::girarAte([] { return false; }, 50);

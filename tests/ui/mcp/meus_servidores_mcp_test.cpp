@@ -284,3 +284,68 @@ TEST(MeusServidoresMcp, RowsShowUpdatesReferencesAndFailuresAndFollowTheSearchAn
     EXPECT_EQ(pagina.findChild<QWidget*>(u"servidor-x"_s), nullptr);
     EXPECT_NE(pagina.findChild<QWidget*>(u"servidor-caiu"_s), nullptr);
 }
+
+TEST(MeusServidoresMcp, TheFormsValuesBecomeTheServerWithItsTimeLimitAndPermissions) {
+    const std::vector<std::pair<const char*, int>> minutos = {{"0", 1}, {"45", 30}, {"abc", 5}, {" 7 ", 7},
+                                                              {"", 5},  {"-3", 1},  {"2.5", 5}, {"30", 30}};
+    for (const auto& [texto, esperado] : minutos)
+        EXPECT_EQ(mcp_page::minutosDaFerramenta(QString::fromUtf8(texto)), esperado) << texto;
+
+    PedidoDeServidorProprio remoto{.nome = u" Docs "_s,
+                                   .endereco = u" https://docs.exemplo/mcp "_s,
+                                   .token = u" segredo "_s,
+                                   .minutos = u"12"_s,
+                                   .exclusivo = true,
+                                   .permiteProjetoLocal = true,
+                                   .permiteProjetoRemoto = true};
+    ServidorMcp s = mcp_page::servidorDoPedido(remoto);
+    EXPECT_EQ(s.nome, u"Docs"_s);
+    EXPECT_EQ(s.url, u"https://docs.exemplo/mcp"_s);
+    EXPECT_EQ(s.token, u"segredo"_s);
+    EXPECT_EQ(s.timeoutFerramentaSegundos, 720);
+    // Exclusive use stores both project permissions off, whatever the switches showed.
+    EXPECT_TRUE(s.exclusivo);
+    EXPECT_FALSE(s.permiteProjetoLocal);
+    EXPECT_FALSE(s.permiteProjetoRemoto);
+    remoto.exclusivo = false;
+    s = mcp_page::servidorDoPedido(remoto);
+    EXPECT_TRUE(s.permiteProjetoLocal);
+    EXPECT_TRUE(s.permiteProjetoRemoto);
+    // A command takes no address and never a token.
+    const PedidoDeServidorProprio local{.comando = u" python3 s.py "_s, .token = u"segredo"_s};
+    s = mcp_page::servidorDoPedido(local);
+    EXPECT_EQ(s.comando, u"python3 s.py"_s);
+    EXPECT_TRUE(s.url.isEmpty());
+    EXPECT_TRUE(s.token.isEmpty());
+    EXPECT_EQ(s.timeoutFerramentaSegundos, 300);
+}
+
+TEST(MeusServidoresMcp, APlainHttpServerIsSavedThenWarnedAboutAndTakesItsCategory) {
+    Registro r;
+    QList<std::pair<QString, QString>> categorias;
+    McpPage::Servicos s = r.servicos();
+    s.definirCategoria = [&categorias](QString slug, QString categoria) -> QCoro::Task<> {
+        categorias.append({slug, categoria});
+        co_return;
+    };
+    McpPage pagina(s);
+    pagina.adicionarPedido(PedidoDeServidorProprio{
+        .nome = u"Docs"_s, .endereco = u"http://docs.exemplo/mcp"_s, .utilidade = true});
+    ASSERT_TRUE(apoio::girarAte([&] { return !categorias.isEmpty(); }));
+    ASSERT_EQ(r.adicionados.size(), 1);
+    EXPECT_EQ(r.adicionados.first().url, u"http://docs.exemplo/mcp"_s);
+    EXPECT_EQ(categorias.first(), (std::pair{u"docs"_s, u"utilidade"_s}));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return pagina.textoDoEstado().startsWith(u"Este endereço é http: "_s); }));
+    // With a token the same address is refused and nothing is added.
+    pagina.adicionarPedido(PedidoDeServidorProprio{
+        .nome = u"Docs 2"_s, .endereco = u"http://docs.exemplo/mcp"_s, .token = u"t"_s});
+    EXPECT_TRUE(pagina.textoDoEstado().startsWith(u"Com token, o endereço precisa ser https — "_s));
+    EXPECT_EQ(r.adicionados.size(), 1);
+    // To this machine it is taken without a warning, as "sistema" by default.
+    pagina.adicionarPedido(
+        PedidoDeServidorProprio{.nome = u"Local"_s, .endereco = u"http://localhost:9000/mcp"_s});
+    ASSERT_TRUE(apoio::girarAte([&] { return categorias.size() == 2; }));
+    EXPECT_EQ(categorias.last(), (std::pair{u"local"_s, u"sistema"_s}));
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() == u"Servidor adicionado: Local"_s; }));
+}

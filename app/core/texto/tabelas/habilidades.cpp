@@ -261,6 +261,42 @@ constexpr Entrada tabela[] = {
      u"When on, this skill is available for the AI to use whenever a request needs it.",
      u"Activada, esta habilidad queda disponible para que la IA la use cuando la solicitud la necesite.",
      u"オンにすると、依頼で必要なときに AI がこのスキルを使えるようになります。"},
+    // The server form
+    {u"Token (se precisar)", u"Token (if needed)", u"Token (si hace falta)", u"トークン（必要な場合）"},
+    {u"Tempo máximo por ferramenta (minutos)", u"Maximum time per tool (minutes)",
+     u"Tiempo máximo por herramienta (minutos)", u"ツールごとの最大時間（分）"},
+    {u"Consultas lentas podem usar de 1 a 30 minutos. O aperto de mão continua limitado a 30 segundos.",
+     u"Slow queries can use 1 to 30 minutes. The handshake is still limited to 30 seconds.",
+     u"Las consultas lentas pueden usar de 1 a 30 minutos. El saludo inicial sigue limitado a 30 segundos.",
+     u"時間のかかる処理には 1〜30 分を使えます。ハンドシェイクは引き続き 30 秒までです。"},
+    {u"Sistema", u"System", u"Sistema", u"システム"},
+    {u"O que este MCP alcança", u"What this MCP reaches", u"Lo que alcanza este MCP", u"この MCP が扱う範囲"},
+    {u"Documentação, agenda, busca: pode entrar no meio de uma conversa, mas depois de usado não sai dela.",
+     u"Documentation, calendar, search: it can join a conversation midway, but once used it stays in it.",
+     u"Documentación, agenda, búsqueda: puede entrar en mitad de una conversación, pero una vez usado no "
+     u"sale de ella.",
+     u"ドキュメント、予定、検索など：会話の途中から加えられますが、一度使うと会話から外れません。"},
+    {u"Máquina, VPS, banco ou painel: depois da primeira mensagem fica fixo na conversa. Para usar outro, "
+     u"abra uma "
+     u"nova conversa.",
+     u"Machine, VPS, database or dashboard: after the first message it stays fixed in the conversation. To "
+     u"use "
+     u"another, open a new conversation.",
+     u"Máquina, VPS, base de datos o panel: tras el primer mensaje queda fijo en la conversación. Para usar "
+     u"otro, "
+     u"abre una nueva conversación.",
+     u"マシン、VPS、データベース、管理画面など：最初のメッセージの後は会話に固定されます。別のものを使うには"
+     u"新しい会話を開いてください。"},
+    {u"Uso exclusivo nesta conversa", u"Exclusive use in this conversation",
+     u"Uso exclusivo en esta conversación", u"この会話で専用に使う"},
+    {u"Não mistura este MCP com outras ferramentas ou conectores.",
+     u"Doesn't mix this MCP with other tools or connectors.",
+     u"No mezcla este MCP con otras herramientas o conectores.",
+     u"この MCP を他のツールやコネクターと組み合わせません。"},
+    {u"Permitir com projeto local", u"Allow with a local project", u"Permitir con proyecto local",
+     u"ローカルプロジェクトで許可"},
+    {u"Permitir com servidor remoto", u"Allow with a remote server", u"Permitir con servidor remoto",
+     u"リモートサーバーで許可"},
     // The MCP servers list
     {u"Atualização", u"Update", u"Actualización", u"アップデート"},
     {u"Incompatível neste aparelho · requer o computador onde foi instalado",
