@@ -174,7 +174,25 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
         QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
     };
     s.criarListaMcp = [](HabilidadesPage* pagina) -> QWidget* {
-        McpPage* lista = McpPage::doSistema();
+        McpPage::Servicos servicos = McpPage::servicosDoSistema();
+        QPointer<HabilidadesPage> dona(pagina);
+        // A server's sheet lists the MCP tab's skills it serves and opens their sheets.
+        servicos.adicionaisDe = [dona](const ServidorMcp& servidor) {
+            QList<Json> r;
+            if (!dona) return r;
+            for (const Json& registro : dona->catalogo())
+                if (categoriaDe(registro) == QStringView(kMcp) &&
+                    habilidadePertenceAoServidorMcp(registro, servidor))
+                    r << registro;
+            return r;
+        };
+        servicos.abrirHabilidade = [dona](QWidget* pai, Json registro) {
+            if (!dona) return;
+            auto* ficha = new FichaDaHabilidade(registro, dona->alternando().isEmpty(), pai);
+            ficha->setAttribute(Qt::WA_DeleteOnClose);
+            ficha->open();
+        };
+        McpPage* lista = McpPage::doSistema(std::move(servicos));
         if (auto* titulo = lista->findChild<QWidget*>(u"mcp-titulo"_s)) titulo->hide();
         lista->definirBuscaEFiltro(pagina->textoDaBusca(), pagina->filtroDe(QString::fromUtf16(kMcp)));
         QObject::connect(pagina, &HabilidadesPage::buscaOuFiltroMudou, lista, [lista, pagina] {

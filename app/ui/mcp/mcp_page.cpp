@@ -14,6 +14,7 @@
 #include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
+#include "ui/mcp/ficha_do_servidor_mcp.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>
@@ -167,6 +168,7 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     s.ferramentasListadas = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x); };
     s.todosOsServidores = [] { return Mcp::instance().servidores(); };
     s.reconectar = [](ServidorMcp x) { return Mcp::instance().conectar(std::move(x)); };
+    s.categoriaDe = [](const QString& slug) { return Mcp::categoriaDe(slug); };
     s.definirCategoria = [](QString slug, QString categoria) {
         return Mcp::instance().definirCategoria(std::move(slug), std::move(categoria));
     };
@@ -189,7 +191,11 @@ McpPage::Servicos McpPage::servicosDoSistema() {
 }
 
 McpPage* McpPage::doSistema() {
-    auto* pagina = new McpPage(servicosDoSistema());
+    return doSistema(servicosDoSistema());
+}
+
+McpPage* McpPage::doSistema(Servicos servicos) {
+    auto* pagina = new McpPage(std::move(servicos));
     QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina, &McpPage::atualizarServidores);
     pagina->carregarLoja();
     return pagina;
@@ -324,6 +330,10 @@ void McpPage::_montarServidores() {
             connect(chave, &QAbstractButton::toggled, this,
                     [this, s](bool ligado) { alternarServidor(s, ligado); });
         }
+        auto* detalhes = componentes::botao(idioma::t(u"Detalhes e recursos"_s));
+        detalhes->setObjectName(u"detalhes"_s);
+        controles->addWidget(detalhes, 0, Qt::AlignVCenter);
+        connect(detalhes, &QPushButton::clicked, this, [this, s] { abrirFicha(s); });
         if (_s.renomear && _s.pedirNome) {
             auto* renomear = componentes::botao(idioma::t(u"Renomear"_s));
             renomear->setObjectName(u"renomear"_s);
@@ -555,6 +565,21 @@ void McpPage::renomearServidor(const ServidorMcp& servidor) {
             if (eu) eu->_montarTudo();
         }(eu, _s, servidor),
         u"[mcp] "_s);
+}
+
+void McpPage::abrirFicha(const ServidorMcp& servidor) {
+    FichaDoServidorMcp::Conteudo c;
+    c.servidor = servidor;
+    c.ferramentas = _s.ferramentasListadas ? _s.ferramentasListadas(servidor) : QList<FerramentaMcp>{};
+    c.categoria = _s.categoriaDe ? _s.categoriaDe(servidor.slug()) : u"sistema"_s;
+    c.adicionais = _s.adicionaisDe ? _s.adicionaisDe(servidor) : QList<Json>{};
+    QPointer<McpPage> eu(this);
+    auto* ficha = new FichaDoServidorMcp(std::move(c), _s.abrirHabilidade, window());
+    ficha->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ficha, &QDialog::accepted, this, [eu, ficha, servidor] {
+        if (eu && ficha->pediuRenomear()) eu->renomearServidor(servidor);
+    });
+    ficha->open();
 }
 
 void McpPage::removerServidor(const ServidorMcp& servidor) {

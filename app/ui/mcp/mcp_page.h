@@ -159,6 +159,11 @@ public:
         std::function<QCoro::Task<>(ServidorMcp)> reconectar;
         // Marks a slug's category ("utilidade" or "sistema").
         std::function<QCoro::Task<>(QString, QString)> definirCategoria;
+        // A slug's category ("utilidade" or "sistema"), the catalogue's skills a server serves
+        // and the opener of a skill's sheet, for the server's sheet.
+        std::function<QString(const QString&)> categoriaDe;
+        std::function<QList<Json>(const ServidorMcp&)> adicionaisDe;
+        std::function<void(QWidget*, Json)> abrirHabilidade;
     };
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
@@ -166,6 +171,8 @@ public:
     // system dialogs); doSistema builds the page on them.
     static Servicos servicosDoSistema();
     static McpPage* doSistema();
+    // The same page on these services (the system's, completed by the caller).
+    static McpPage* doSistema(Servicos servicos);
     // The system's `confirmarComando`: a warning with the command as plain text; true only for
     // "Adicionar e rodar".
     static bool confirmarComandoNaoRevisado(QWidget* pai, const ItemDaLojaMcp& item, const QString& comando);
@@ -182,6 +189,8 @@ public:
     // The controls of a configured server's row.
     void alternarServidor(const ServidorMcp& servidor, bool ligado);
     void renomearServidor(const ServidorMcp& servidor);
+    // The server's sheet, over the page; "Renomear" there asks for the new name.
+    void abrirFicha(const ServidorMcp& servidor);
     void removerServidor(const ServidorMcp& servidor);
     // The skills page's search and MCP filter, over the servers and the store.
     void definirBuscaEFiltro(const QString& busca, const QString& filtro);

@@ -1,11 +1,15 @@
+#include "ui/mcp/ficha_do_servidor_mcp.h"
 #include "ui/mcp/mcp_page.h"
 
+#include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
+#include "ui/base/tema.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -348,4 +352,72 @@ TEST(MeusServidoresMcp, APlainHttpServerIsSavedThenWarnedAboutAndTakesItsCategor
     ASSERT_TRUE(apoio::girarAte([&] { return categorias.size() == 2; }));
     EXPECT_EQ(categorias.last(), (std::pair{u"local"_s, u"sistema"_s}));
     ASSERT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() == u"Servidor adicionado: Local"_s; }));
+}
+
+TEST(MeusServidoresMcp, TheSheetSearchesTheToolsAndNeverShowsASecretOfWhereItRuns) {
+    const auto ferramenta = [](const char* nome, const char* descricao) {
+        FerramentaMcp f;
+        f.nome = QString::fromUtf8(nome);
+        f.descricao = QString::fromUtf8(descricao);
+        return f;
+    };
+    FichaDoServidorMcp::Conteudo c;
+    c.servidor = servidor(u"Banco"_s, u"npx -y banco-mcp --api-key sk-live-0123456789abcdefghijklmnop"_s);
+    c.servidor.exclusivo = true;
+    c.servidor.permiteProjetoRemoto = false;
+    c.ferramentas = {ferramenta("listar_tabelas", "Mostra as tabelas"),
+                     ferramenta("consultar", "Roda um SELECT"), ferramenta("getUserInfo", "")};
+    c.categoria = u"utilidade"_s;
+    c.adicionais = {Json{{"nome", "Relatórios"}, {"ligada", true}}};
+    QWidget janela;
+    janela.resize(900, 800);
+    FichaDoServidorMcp ficha(c, nullptr, &janela);
+    const auto texto = [&](const QString& nome) {
+        auto* l = ficha.findChild<QLabel*>(nome);
+        return l ? l->text() : u"(nada)"_s;
+    };
+    EXPECT_EQ(texto(u"ficha-total"_s), u"3 ferramentas"_s);
+    EXPECT_EQ(texto(u"ficha-contagem"_s), u"O que ele sabe fazer (3)"_s);
+    EXPECT_EQ(texto(u"mcp-ferramenta-titulo-getUserInfo"_s), u"Get user info"_s);
+    EXPECT_FALSE(texto(u"ficha-onde-texto"_s).contains(u"sk-live"_s))
+        << texto(u"ficha-onde-texto"_s).toStdString();
+    EXPECT_TRUE(texto(u"ficha-onde-texto"_s).startsWith(u"npx -y banco-mcp"_s));
+    QStringList etiquetas;
+    for (QLabel* l : ficha.findChild<QWidget*>(u"ficha-etiquetas"_s)->findChildren<QLabel*>(u"texto"_s))
+        etiquetas << l->text();
+    EXPECT_EQ(etiquetas, (QStringList{u"Utilidade"_s, u"Uso exclusivo"_s, u"Projeto local"_s}));
+    EXPECT_NE(ficha.findChild<QPushButton*>(u"recurso-opcional"_s), nullptr);
+    // The search runs over title, name and description; the header still counts them all.
+    auto* busca = ficha.findChild<QLineEdit*>(u"ficha-busca"_s);
+    ASSERT_NE(busca, nullptr);
+    busca->setText(u" select "_s);
+    EXPECT_EQ(ficha.ferramentasMostradas(), QStringList{u"consultar"_s});
+    busca->setText(u"user info"_s);
+    EXPECT_EQ(ficha.ferramentasMostradas(), QStringList{u"getUserInfo"_s});
+    busca->setText(u"nada disso"_s);
+    EXPECT_TRUE(ficha.ferramentasMostradas().isEmpty());
+    EXPECT_EQ(texto(u"ficha-contagem"_s), u"O que ele sabe fazer (0)"_s);
+    EXPECT_NE(ficha.findChild<QLabel*>(u"ficha-sem-ferramentas"_s), nullptr);
+    EXPECT_EQ(texto(u"ficha-total"_s), u"3 ferramentas"_s);
+
+    // An address's token, a server with no tools, and another computer's process.
+    ServidorMcp remoto = servidor(u"Docs"_s, QString(), u"https://docs.exemplo/mcp?token=abc123segredo"_s);
+    EXPECT_FALSE(ficha_do_servidor_mcp::ondeRoda(remoto).contains(u"abc123segredo"_s));
+    FichaDoServidorMcp::Conteudo vazio;
+    vazio.servidor = remoto;
+    FichaDoServidorMcp semFerramentas(vazio, nullptr, &janela);
+    EXPECT_EQ(semFerramentas.findChild<QLineEdit*>(u"ficha-busca"_s), nullptr);
+    EXPECT_NE(semFerramentas.findChild<QLabel*>(u"ficha-sem-ferramentas"_s), nullptr);
+    ServidorMcp referencia = servidor(u"Ref"_s);
+    referencia.referenciaLocal = true;
+    EXPECT_EQ(ficha_do_servidor_mcp::ondeRoda(referencia),
+              u"O comando permanece somente no computador de origem."_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        FichaDoServidorMcp vista(c, nullptr, &janela);
+        vista.show();
+        apoio::girarAte([] { return false; }, 50);
+        apoio::salvarCaptura(&vista, escuro ? u"mcp-ficha-escuro"_s : u"mcp-ficha-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -297,6 +297,28 @@ constexpr Entrada tabela[] = {
      u"ローカルプロジェクトで許可"},
     {u"Permitir com servidor remoto", u"Allow with a remote server", u"Permitir con servidor remoto",
      u"リモートサーバーで許可"},
+    // The server's sheet
+    {u"Detalhes e recursos", u"Details and resources", u"Detalles y recursos", u"詳細とリソース"},
+    {u"Servidor de ferramentas que você conectou. A IA passa a poder usar o que ele oferece, sempre atrás da "
+     u"permissão de Ferramentas MCP.",
+     u"A tool server you connected. The AI can use what it offers, always behind the MCP Tools permission.",
+     u"Servidor de herramientas que conectaste. La IA puede usar lo que ofrece, siempre tras el permiso de "
+     u"Herramientas MCP.",
+     u"あなたが接続したツールサーバーです。AI は、常に MCP "
+     u"ツールの権限のもとで、その機能を使えるようになります。"},
+    {u"Projeto local", u"Local project", u"Proyecto local", u"ローカルプロジェクト"},
+    {u"Servidor remoto", u"Remote server", u"Servidor remoto", u"リモートサーバー"},
+    {u"Buscar ferramenta", u"Search tools", u"Buscar herramienta", u"ツールを検索"},
+    {u"O que ele sabe fazer", u"What it can do", u"Lo que sabe hacer", u"できること"},
+    {u"Nenhuma ferramenta listada. O servidor pode estar desligado, fora do ar, ou ainda não respondeu.",
+     u"No tools listed. The server may be off, down, or hasn't answered yet.",
+     u"Ninguna herramienta listada. El servidor puede estar apagado, caído o todavía no respondió.",
+     u"ツールが一覧にありません。サーバーがオフか停止中、またはまだ応答していない可能性があります。"},
+    {u"Recursos opcionais deste servidor", u"This server's optional resources",
+     u"Recursos opcionales de este servidor", u"このサーバーのオプションリソース"},
+    {u"O comando permanece somente no computador de origem.",
+     u"The command stays only on the computer it came from.",
+     u"El comando permanece solo en el equipo de origen.", u"コマンドは元のコンピューターにのみ残ります。"},
     // The MCP servers list
     {u"Atualização", u"Update", u"Actualización", u"アップデート"},
     {u"Incompatível neste aparelho · requer o computador onde foi instalado",
