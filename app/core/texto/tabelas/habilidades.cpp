@@ -281,12 +281,12 @@ constexpr Entrada tabela[] = {
      u"nova conversa.",
      u"Machine, VPS, database or dashboard: after the first message it stays fixed in the conversation. To "
      u"use "
-     u"another, open a new conversation.",
+     u"another, open a new chat.",
      u"Máquina, VPS, base de datos o panel: tras el primer mensaje queda fijo en la conversación. Para usar "
      u"otro, "
-     u"abre una nueva conversación.",
+     u"abre un nuevo chat.",
      u"マシン、VPS、データベース、管理画面など：最初のメッセージの後は会話に固定されます。別のものを使うには"
-     u"新しい会話を開いてください。"},
+     u"新しいチャットを開いてください。"},
     {u"Uso exclusivo nesta conversa", u"Exclusive use in this conversation",
      u"Uso exclusivo en esta conversación", u"この会話で専用に使う"},
     {u"Não mistura este MCP com outras ferramentas ou conectores.",
