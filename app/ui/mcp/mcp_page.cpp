@@ -8,6 +8,7 @@
 #include "core/texto/idioma.h"
 #include "equipe/equipe_estado.h"
 #include "llm/presets.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/dialogos_da_gaveta.h"
@@ -481,7 +482,7 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
     } else {
         s.url = item.url.trimmed();
     }
-    _adicionarEConectar(std::move(s));
+    _adicionarEConectar(std::move(s), {}, true);
 }
 
 void McpPage::adicionarServidorProprio() {
@@ -512,21 +513,30 @@ void McpPage::adicionarPedido(const PedidoDeServidorProprio& pedido) {
     _adicionarEConectar(std::move(s), pedido.utilidade ? u"utilidade"_s : u"sistema"_s);
 }
 
-void McpPage::_adicionarEConectar(ServidorMcp s, QString categoria) {
+void McpPage::_adicionarEConectar(ServidorMcp s, QString categoria, bool daLoja) {
     _mostrar(idioma::t(u"Conectando…"_s), false);
     QPointer<McpPage> eu(this);
     auto adicionar = _s.adicionar;
     auto definirCategoria = _s.definirCategoria;
     assincrono::soltar(
         [](QPointer<McpPage> eu, std::function<QCoro::Task<std::optional<QString>>(ServidorMcp)> adicionar,
-           std::function<QCoro::Task<>(QString, QString)> definirCategoria, ServidorMcp s,
-           QString categoria) -> QCoro::Task<> {
+           std::function<QCoro::Task<>(QString, QString)> definirCategoria, ServidorMcp s, QString categoria,
+           bool daLoja) -> QCoro::Task<> {
             auto tarefa = adicionar(s);
             const std::optional<QString> erro = co_await std::move(tarefa);
             if (!erro && !categoria.isEmpty() && definirCategoria)
                 co_await definirCategoria(s.slug(), categoria);
             if (!eu) co_return;
-            if (erro)
+            if (daLoja) {
+                // A store item was connected and its tools listed, or the registry put back what
+                // was there: the outcome at the top of the window.
+                const QString texto = erro        ? *erro
+                                      : s.local() ? idioma::t(u"Instalado e testado"_s)
+                                                  : idioma::t(u"Conectado e testado"_s);
+                AvisoNoTopo::esconderAvisos();
+                AvisoNoTopo::avisarNoTopo(eu.data(), texto);
+                eu->_mostrar(texto, erro.has_value());
+            } else if (erro)
                 eu->_mostrar(*erro, true);
             else if (const std::optional<QString> aviso =
                          s.url.isEmpty() ? std::nullopt : CercaMcp::aviso(s.url))
@@ -535,7 +545,7 @@ void McpPage::_adicionarEConectar(ServidorMcp s, QString categoria) {
             else
                 eu->_mostrar(idioma::t(u"Servidor adicionado: {nome}"_s).replace(u"{nome}"_s, s.nome), false);
             eu->_montarTudo();
-        }(eu, adicionar, definirCategoria, s, std::move(categoria)),
+        }(eu, adicionar, definirCategoria, s, std::move(categoria), daLoja),
         u"[mcp] "_s);
 }
 

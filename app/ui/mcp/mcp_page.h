@@ -206,7 +206,8 @@ private:
     void _montarTudo();
     void _mostrar(const QString& texto, bool erro);
     // `categoria`: "utilidade" or "sistema", set once it connected; "" leaves it.
-    void _adicionarEConectar(ServidorMcp s, QString categoria = {});
+    // `daLoja`: a store item, whose outcome is told at the top of the window.
+    void _adicionarEConectar(ServidorMcp s, QString categoria = {}, bool daLoja = false);
 
     Servicos _s;
     QVBoxLayout* _servidores = nullptr;

@@ -507,14 +507,24 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     // The store is served by the account's own host.
     servidor.servidor.roteirizar(
         "GET", u"/mcp/catalogo.json"_s,
-        apoio::Roteiro::json(200, json::bytes(Json{{"servidores", Json::array({Json{
-                                                                      {"slug", "arquivos"},
-                                                                      {"nome", "Arquivos"},
-                                                                      {"categoria", "Sistema"},
-                                                                      {"visibilidade", "publica"},
-                                                                      {"comando", json::utf8(comando)},
-                                                                      {"plataformas", Json::array({"linux"})},
-                                                                  }})}})));
+        apoio::Roteiro::json(
+            200, json::bytes(Json{
+                     {"servidores", Json::array({Json{
+                                                     {"slug", "arquivos"},
+                                                     {"nome", "Arquivos"},
+                                                     {"categoria", "Sistema"},
+                                                     {"visibilidade", "publica"},
+                                                     {"comando", json::utf8(comando)},
+                                                     {"plataformas", Json::array({"linux"})},
+                                                 },
+                                                 Json{
+                                                     {"slug", "quebrado"},
+                                                     {"nome", "Quebrado"},
+                                                     {"visibilidade", "publica"},
+                                                     {"comando", json::utf8(apoio_mcp::comandoStdio(
+                                                                     pasta.path(), u"sair_no_aperto"_s))},
+                                                     {"plataformas", Json::array({"linux"})},
+                                                 }})}})));
     ContaNaSimulada conta(servidor.base());
     UltimoCatalogoDeHabilidades ultimo;
     HabilidadesPage::Servicos s = HabilidadesPage::servicosDoSistema();
@@ -546,6 +556,8 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
         return r;
     };
     ASSERT_TRUE(apoio::girarAte([&] { return oferecidas().contains(u"mcp__arquivos__eco"_s); }, 20'000));
+    EXPECT_TRUE(
+        apoio::girarAte([] { return AvisoNoTopo::avisosVisiveis().contains(u"Instalado e testado"_s); }));
     // The tab's summary and count follow the registry.
     ASSERT_TRUE(apoio::girarAte([&] { return pagina->contagens().value(2) == 1; }));
     EXPECT_EQ(achar(u"loja-arquivos"_s), nullptr) << "a configured item is not offered again";
@@ -575,7 +587,17 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     linha()->findChild<QPushButton*>(u"remover"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
     EXPECT_TRUE(apoio::girarAte([&] { return linha() == nullptr && achar(u"loja-arquivos"_s) != nullptr; }));
+    // A server that fails its handshake is told at the top and nothing of it stays.
+    AvisoNoTopo::esconderAvisos();
+    vigia.start();
+    ASSERT_NE(achar(u"loja-quebrado"_s), nullptr);
+    achar(u"loja-quebrado"_s)->findChild<QPushButton*>(u"adicionar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 20'000));
+    EXPECT_NE(AvisoNoTopo::avisosVisiveis().first(), u"Instalado e testado"_s);
+    EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().first().isEmpty());
+    EXPECT_FALSE(Mcp::instance().porSlug(u"quebrado"_s).has_value());
     pagina.reset();
+    AvisoNoTopo::esconderAvisos();
     apoio::aguardar(Mcp::instance().fecharTodos());
     Mcp::instance().reiniciarParaTeste();
     EstadosMcp::instance().reiniciarParaTeste();

@@ -321,6 +321,9 @@ constexpr Entrada tabela[] = {
      u"El comando permanece solo en el equipo de origen.", u"コマンドは元のコンピューターにのみ残ります。"},
     // The MCP servers list
     {u"Atualização", u"Update", u"Actualización", u"アップデート"},
+    {u"Instalado e testado", u"Installed and tested", u"Instalado y probado",
+     u"インストールしてテストしました"},
+    {u"Conectado e testado", u"Connected and tested", u"Conectado y probado", u"接続してテストしました"},
     {u"Incompatível neste aparelho · requer o computador onde foi instalado",
      u"Not compatible with this device · needs the computer it was installed on",
      u"Incompatible con este dispositivo · requiere el equipo donde se instaló",
