@@ -14,6 +14,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/navegacao/menu_da_conta.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -601,4 +602,19 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     apoio::aguardar(Mcp::instance().fecharTodos());
     Mcp::instance().reiniciarParaTeste();
     EstadosMcp::instance().reiniciarParaTeste();
+}
+
+// The account menu's "Habilidades" opens this page on its skills tab.
+TEST(PaginaDeHabilidadesComMcp, TheAccountMenusSkillsEntryOpensThePage) {
+    ContaNaSimulada semConta(std::nullopt);
+    const menu_da_conta::PaginasDaConta paginas = menu_da_conta::paginasDoSistema();
+    ASSERT_TRUE(paginas.contains(u"habilidades"_s));
+    std::unique_ptr<QWidget> pagina(paginas.value(u"habilidades"_s)());
+    auto* habilidades = qobject_cast<HabilidadesPage*>(pagina.get());
+    ASSERT_NE(habilidades, nullptr);
+    EXPECT_EQ(habilidades->abaAtual(), 0);
+    ASSERT_TRUE(apoio::girarAte([&] { return !habilidades->carregando(); }));
+    EXPECT_EQ(habilidades->erro(), u"Entre na sua conta para escolher as habilidades."_s);
+    pagina.reset();
+    apoio::aguardar(Mcp::instance().fecharTodos());
 }
