@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -66,6 +67,7 @@
 #include "ui/chat/chat_page.h"
 #include "ui/equipe/avisos_da_equipe.h"
 #include "ui/equipe/equipe_page.h"
+#include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 
 #include <QApplication>
@@ -166,6 +168,9 @@ void ligarPonteDoCelular() {
 // The services the start gives the running interface, once the boot is done.
 void ligarServicos(bool flutuante) {
     AppState& estado = AppState::instance();
+    // A skill switched on the skills page changes what the house MCP server lists.
+    HabilidadesPage::instalarRecarregarCasa(
+        [] { return AppState::instance().ofertaDeFerramentas().recarregarFerramentasDaCasa(); });
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
         return AppState::instance().sessoesDoTurno().algoAndando() ||

@@ -624,6 +624,34 @@ void ContaSimulada::_rotasDaCasa() {
                             {"plan_label", "Equipe"},
                             {"usage", {{"mensagens", 0}, {"limite_mensagens", 0}, {"ilimitado", true}}}});
     });
+    const auto catalogo = [](const DadosDaConta& d) {
+        Json dados = Json::array();
+        for (const Json& h : d.habilidades)
+            dados.push_back(h);
+        return comJson(200, Json{{"data", dados}});
+    };
+    rotearNaConta("GET", prefixo() + u"/skills",
+                  [catalogo](const PedidoGravado&, const Titular&, DadosDaConta& d) { return catalogo(d); });
+    rotearNaConta(
+        "POST", prefixo() + u"/skills", [catalogo](const PedidoGravado& p, const Titular&, DadosDaConta& d) {
+            const Json corpo = corpoDe(p);
+            // The server takes exactly these two keys, of these kinds.
+            if (!corpo.is_object() || corpo.size() != 2 || !corpo.contains("id") ||
+                !corpo["id"].is_string() || !corpo.contains("ligar") || !corpo["ligar"].is_boolean())
+                return comJson(
+                    400,
+                    Json{{"error", {{"type", "invalid_request_error"}, {"message", "Pedido inválido."}}}});
+            for (Json& h : d.habilidades) {
+                if (h.value("id", Json()) != corpo["id"]) continue;
+                if (h.value("disponivel", Json()) != Json(true))
+                    return comJson(
+                        403,
+                        Json{{"error", {{"type", "forbidden"}, {"message", "Indisponível nesta conta."}}}});
+                h["ligada"] = corpo["ligar"];
+                return catalogo(d);
+            }
+            return naoExiste();
+        });
     rotearNaConta("GET", QStringLiteral("/v1/models"),
                   [this](const PedidoGravado&, const Titular&, DadosDaConta&) {
                       Json dados = Json::array();

@@ -278,6 +278,11 @@ struct DadosDaConta {
     QList<Json> conversasDePlano;
     QList<Json> metadadosRecebidos;
 
+    // The skills catalogue ("/v1/zu/skills"): the records in the server's order ("id", "nome",
+    // "ligada", "disponivel", …). GET answers {"data": …}; POST {"id", "ligar"} switches one
+    // that is "disponivel" (403 when not, 404 for an unknown id, 400 for another body) and
+    // answers the whole catalogue again.
+    QList<Json> habilidades;
     MensagensDaConta mensagens;
     FilasDePrompts filas;
 

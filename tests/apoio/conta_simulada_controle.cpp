@@ -256,6 +256,7 @@ void ContaSimulada::semear(const Json& semente) {
         d.memorias = deLista(c.value("memorias", Json::array()));
         d.mensagens.contas = c.value("canais", Json::array());
         d.sinapses = deLista(c.value("sinapses", Json::array()));
+        d.habilidades = deLista(c.value("habilidades", Json::array()));
         d._proximaSinapse = int(d.sinapses.size());
     }
     const auto idDe = [this](const Json& v) {

@@ -102,6 +102,15 @@ protected:
                         Json::array({Json{{"id", "ca1"}, {"title", "Da Ana"}, {"messages", Json::array()}}})},
                        {"canais",
                         Json::array({Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"papel", "dono"}}})},
+                       {"habilidades", Json::array({Json{{"id", "internet"},
+                                                         {"nome", "Internet"},
+                                                         {"ligada", false},
+                                                         {"disponivel", true}},
+                                                    Json{{"id", "audio"},
+                                                         {"nome", "Áudio"},
+                                                         {"ligada", false},
+                                                         {"disponivel", false},
+                                                         {"motivo", "Só no plano Equipe"}}})},
                        {"sinapses",
                         Json::array({Json{
                             {"id", "sin-1"},
@@ -1346,6 +1355,34 @@ TEST_F(ContaSimuladaRotas, FilaDeMensagensSeguraAteChegarEDepoisEntregaTudoJunto
 
 // ---- Scripted failures and the control routes
 
+TEST_F(ContaSimuladaRotas, HabilidadesListamELigamSoAsDisponiveisDaPropriaConta) {
+    const QString k = u"/v1/zu/skills"_s;
+    seguir({
+        {"ana@lumora.local", "GET", k, Json(), 200,
+         Json{{"data", Json::array({Json{{"id", "internet"}, {"ligada", false}},
+                                    Json{{"id", "audio"}, {"motivo", "Só no plano Equipe"}}})}}},
+        // Another account sees its own catalogue, not Ana's.
+        {"bruno@lumora.local", "GET", k, Json(), 200, Json{{"data", Json::array()}}},
+        {"bruno@lumora.local", "POST", k, Json{{"id", "internet"}, {"ligar", true}}, 404, Json()},
+        {"ana@lumora.local", "POST", k, Json{{"id", "internet"}, {"ligar", true}}, 200,
+         Json{{"data", Json::array({Json{{"id", "internet"}, {"ligada", true}}, Json{{"id", "audio"}}})}}},
+        {"ana@lumora.local", "GET", k, Json(), 200,
+         Json{{"data", Json::array({Json{{"id", "internet"}, {"ligada", true}}, Json{{"id", "audio"}}})}}},
+        {"ana@lumora.local", "POST", k, Json{{"id", "audio"}, {"ligar", true}}, 403, erroDoTipo("forbidden")},
+        {"ana@lumora.local", "POST", k, Json{{"id", "nenhuma"}, {"ligar", true}}, 404, Json()},
+        {"ana@lumora.local", "POST", k, Json{{"id", "internet"}, {"ligar", "sim"}}, 400, Json()},
+        {"ana@lumora.local", "POST", k, Json{{"id", "internet"}}, 400, Json()},
+        {"ana@lumora.local", "POST", k, Json{{"id", "internet"}, {"ligar", false}, {"extra", 1}}, 400,
+         Json()},
+        {"", "GET", k, Json(), 401, Json()},
+    });
+    const Json* audio = nullptr;
+    for (const Json& h : conta->dadosDe(u"a11ce000000000000000000000000001"_s)->habilidades)
+        if (h.value("id", Json()) == "audio") audio = &h;
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->value("ligada", Json()), Json(false));
+}
+
 TEST_F(ContaSimuladaRotas, FalhasRoteirizadasChegamATodaFamilia) {
     struct Caso {
         const char* rota;
@@ -1361,6 +1398,7 @@ TEST_F(ContaSimuladaRotas, FalhasRoteirizadasChegamATodaFamilia) {
                                      {"prompt queues", "GET", u"/v1/zu/prompt-queues"_s},
                                      {"teams", "GET", kEq + u"/acesso"_s},
                                      {"companions", "GET", u"/v1/zu/sinapses"_s},
+                                     {"skills", "GET", u"/v1/zu/skills"_s},
                                      {"models", "GET", u"/v1/models"_s}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.rota);

@@ -37,8 +37,10 @@ namespace {
 
 } // namespace
 
-DialogoInstalacaoMcp::DialogoInstalacaoMcp(ItemDaLojaMcp item, QString comando, Instalar instalar, QWidget* pai)
-    : QDialog(pai), _item(std::move(item)), _comandoDoCatalogo(std::move(comando)), _instalar(std::move(instalar)) {
+DialogoInstalacaoMcp::DialogoInstalacaoMcp(ItemDaLojaMcp item, QString comando, Instalar instalar,
+                                           QWidget* pai)
+    : QDialog(pai), _item(std::move(item)), _comandoDoCatalogo(std::move(comando)),
+      _instalar(std::move(instalar)) {
     setObjectName(u"dialogo-instalacao-mcp"_s);
     setModal(true);
     setFixedWidth(460);
@@ -78,9 +80,10 @@ DialogoInstalacaoMcp::DialogoInstalacaoMcp(ItemDaLojaMcp item, QString comando, 
     _detalhe->setWordWrap(true);
     coluna->addWidget(_detalhe);
 
-    _aviso = componentes::rotulo(idioma::t(u"Não feche o Lumora. O servidor só será marcado como instalado depois de "
-                                           u"baixar, verificar e responder ao teste."_s),
-                                 "secundario");
+    _aviso = componentes::rotulo(
+        idioma::t(u"Não feche o Lumora. O servidor só será marcado como instalado depois de "
+                  u"baixar, verificar e responder ao teste."_s),
+        "secundario");
     _aviso->setObjectName(u"aviso"_s);
     _aviso->setWordWrap(true);
     coluna->addWidget(_aviso);
@@ -120,8 +123,9 @@ void DialogoInstalacaoMcp::iniciar() {
         if (*vivo && tentativa == _tentativa) _progresso(p);
     };
     assincrono::soltar(
-        [](DialogoInstalacaoMcp* eu, std::shared_ptr<bool> vivo, int tentativa, Instalar instalar, ItemDaLojaMcp item,
-           InstaladorMcpLocal::AoProgresso aoProgresso, QString comando) -> QCoro::Task<> {
+        [](DialogoInstalacaoMcp* eu, std::shared_ptr<bool> vivo, int tentativa, Instalar instalar,
+           ItemDaLojaMcp item, InstaladorMcpLocal::AoProgresso aoProgresso,
+           QString comando) -> QCoro::Task<> {
             std::optional<QString> final;
             QString erro;
             try {
@@ -170,8 +174,9 @@ QString DialogoInstalacaoMcp::textoDoEstado() const {
 
 QString DialogoInstalacaoMcp::textoDoDetalhe() const {
     if (_estado == Estado::falhou) return idioma::t(_erro);
-    return _atual.detalhe == u"O npm está montando o servidor numa pasta privada do Lumora." ? idioma::t(_atual.detalhe)
-                                                                                           : _atual.detalhe;
+    return _atual.detalhe == u"O npm está montando o servidor numa pasta privada do Lumora."
+               ? idioma::t(_atual.detalhe)
+               : _atual.detalhe;
 }
 
 QString DialogoInstalacaoMcp::textoDosBytes() const {
@@ -203,17 +208,18 @@ void DialogoInstalacaoMcp::_pintar() {
     const QString detalhe = textoDoDetalhe();
     _detalhe->setText(detalhe);
     _detalhe->setVisible(!detalhe.isEmpty());
-    _detalhe->setStyleSheet(_estado == Estado::falhou
-                                ? componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::corpo),
-                                                                    t.cores().erro)
-                                : QString());
+    _detalhe->setStyleSheet(
+        _estado == Estado::falhou
+            ? componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::corpo), t.cores().erro)
+            : QString());
     _aviso->setVisible(_estado == Estado::rodando);
     _tentarDeNovo->setVisible(_estado == Estado::falhou);
     _fechar->setVisible(_estado == Estado::falhou);
     _continuar->setVisible(_estado == Estado::pronto);
 }
 
-std::optional<QString> DialogoInstalacaoMcp::pedir(QWidget* pai, const ItemDaLojaMcp& item, const QString& comando) {
+std::optional<QString> DialogoInstalacaoMcp::pedir(QWidget* pai, const ItemDaLojaMcp& item,
+                                                   const QString& comando) {
     DialogoInstalacaoMcp d(item, comando, &InstaladorMcpLocal::instalar, pai);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
     return d.comandoFinal();

@@ -17,7 +17,8 @@ class QPushButton;
 class DialogoInstalacaoMcp : public QDialog {
     Q_OBJECT
 public:
-    using Instalar = std::function<QCoro::Task<QString>(ItemDaLojaMcp, InstaladorMcpLocal::AoProgresso, QString)>;
+    using Instalar =
+        std::function<QCoro::Task<QString>(ItemDaLojaMcp, InstaladorMcpLocal::AoProgresso, QString)>;
 
     DialogoInstalacaoMcp(ItemDaLojaMcp item, QString comando, Instalar instalar, QWidget* pai = nullptr);
     ~DialogoInstalacaoMcp() override;

@@ -58,7 +58,8 @@ ServicosDeEventosMcp ServicosDeEventosMcp::doSistema(Mcp* registro, const Equipe
     };
     s.idDaConta = [] { return ContextoDaContaApi().capturar().idDaConta; };
     s.listarRelatorios = [] { return McpEventosApi::listarRelatorios(); };
-    s.criarRelatorio = [](AgendaDeRelatorio a, QString fuso, QString url, QString nome, QString pedido, QString slug) {
+    s.criarRelatorio = [](AgendaDeRelatorio a, QString fuso, QString url, QString nome, QString pedido,
+                          QString slug) {
         return McpEventosApi::criarRelatorio(std::move(a), std::move(fuso), std::move(url), std::move(nome),
                                              std::move(pedido), std::move(slug));
     };
@@ -125,7 +126,8 @@ QCoro::Task<DadosEventosMcp> carregarEventosDoMcp(ServicosDeEventosMcp s, Servid
 QString resumoEventosMcp(const DadosEventosMcp& d) {
     if (!d.ligado()) return idioma::t(u"Desligado"_s);
     const qsizetype n = d.tiposAtivos().size();
-    const QString tipos = n == 1 ? idioma::t(u"1 tipo"_s) : idioma::t(u"{n} tipos"_s).replace(u"{n}"_s, QString::number(n));
+    const QString tipos =
+        n == 1 ? idioma::t(u"1 tipo"_s) : idioma::t(u"{n} tipos"_s).replace(u"{n}"_s, QString::number(n));
     const QStringList nomes = d.nomesDestinatarios();
     QString quem;
     if (nomes.isEmpty()) {
@@ -282,7 +284,8 @@ PainelEventosMcp::PainelEventosMcp(ServidorMcp servidor, ServicosDeEventosMcp se
     connect(novo, &QPushButton::clicked, this, &PainelEventosMcp::novoRelatorio);
     colunaR->addLayout(componentes::cabecaDeSecao(
         idioma::t(u"Relatórios programados"_s),
-        idioma::t(u"A sua conta roda o pedido nesta conexão no horário marcado e manda o resultado para você."_s),
+        idioma::t(
+            u"A sua conta roda o pedido nesta conexão no horário marcado e manda o resultado para você."_s),
         novo));
     _estadoRelatorios = componentes::rotuloDeTexto();
     _estadoRelatorios->setObjectName(u"estado-relatorios"_s);
@@ -315,8 +318,8 @@ void PainelEventosMcp::_mostrar(QLabel* rotulo, const QString& texto, bool erro)
     rotulo->setText(texto);
     rotulo->setVisible(!texto.isEmpty());
     const tema::Tema& t = tema::atual();
-    rotulo->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::corpo),
-                                                            erro ? t.cores().erro : t.cores().naSuperficieVariante));
+    rotulo->setStyleSheet(componentes::estiloDeTextoSimples(
+        tema::tamanhoDe(tema::Papel::corpo), erro ? t.cores().erro : t.cores().naSuperficieVariante));
 }
 
 void PainelEventosMcp::carregar() {
@@ -343,7 +346,8 @@ void PainelEventosMcp::carregar() {
                 eu->_silenciadoAte = eu->_dados->prefs().silenciadoAte;
                 eu->_mostrar(eu->_estado, {}, false);
             } else {
-                eu->_mostrar(eu->_estado, idioma::t(u"Não consegui ler o estado agora."_s) + u"\n"_s + idioma::t(erro),
+                eu->_mostrar(eu->_estado,
+                             idioma::t(u"Não consegui ler o estado agora."_s) + u"\n"_s + idioma::t(erro),
                              true);
             }
             eu->_montarNotificacoes();
@@ -380,10 +384,11 @@ void PainelEventosMcp::_montarNotificacoes() {
     _notificacoes->addWidget(componentes::divisor());
 
     _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Tipos de evento"_s)));
-    if (d.tipos.isEmpty()) _notificacoes->addWidget(secundario(idioma::t(u"Esta conexão não informou tipos de evento."_s)));
+    if (d.tipos.isEmpty())
+        _notificacoes->addWidget(secundario(idioma::t(u"Esta conexão não informou tipos de evento."_s)));
     for (const TipoDeEventoMcp& tipo : d.tipos) {
-        Interruptor* caixa =
-            linhaComChave(_notificacoes, tipo.nome, u"tipo-"_s + tipo.id, !prefs.tiposDesligados.contains(tipo.id));
+        Interruptor* caixa = linhaComChave(_notificacoes, tipo.nome, u"tipo-"_s + tipo.id,
+                                           !prefs.tiposDesligados.contains(tipo.id));
         if (!tipo.descricao.trimmed().isEmpty()) _notificacoes->addWidget(secundario(tipo.descricao));
         _tipos.append({tipo.id, caixa});
     }
@@ -400,8 +405,8 @@ void PainelEventosMcp::_montarNotificacoes() {
     }
     auto* botoes = new QHBoxLayout;
     for (const auto& [minutos, texto] : QList<std::pair<int, QString>>{{60, idioma::t(u"1 hora"_s)},
-                                                                        {8 * 60, idioma::t(u"8 horas"_s)},
-                                                                        {24 * 60, idioma::t(u"24 horas"_s)}}) {
+                                                                       {8 * 60, idioma::t(u"8 horas"_s)},
+                                                                       {24 * 60, idioma::t(u"24 horas"_s)}}) {
         auto* b = componentes::botao(texto);
         b->setObjectName(u"silenciar-"_s + QString::number(minutos));
         const int m = minutos;
@@ -443,7 +448,8 @@ void PainelEventosMcp::_montarNotificacoes() {
 
     _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Quem também recebe"_s)));
     if (d.pessoas.isEmpty())
-        _notificacoes->addWidget(secundario(idioma::t(u"Só você recebe: ninguém da sua equipe para escolher."_s)));
+        _notificacoes->addWidget(
+            secundario(idioma::t(u"Só você recebe: ninguém da sua equipe para escolher."_s)));
     for (const auto& [id, nome] : d.pessoas) {
         bool marcado = false;
         for (const auto& [quem, recebe] : prefs.destinatarios)
@@ -471,7 +477,8 @@ PreferenciasDeEventos PainelEventosMcp::_preferenciasDaTela() const {
     if (_dados)
         for (const QString& id : _dados->prefs().tiposDesligados) {
             bool listado = false;
-            for (const auto& par : _tipos) listado = listado || par.first == id;
+            for (const auto& par : _tipos)
+                listado = listado || par.first == id;
             if (!listado) p.tiposDesligados << id;
         }
     p.silenciadoAte = _silenciadoAte;
@@ -483,12 +490,14 @@ PreferenciasDeEventos PainelEventosMcp::_preferenciasDaTela() const {
         p.descansoFim.reset();
     }
     QList<std::pair<QString, bool>> destinatarios;
-    for (const auto& [id, caixa] : _pessoas) destinatarios.append({id, caixa->isChecked()});
+    for (const auto& [id, caixa] : _pessoas)
+        destinatarios.append({id, caixa->isChecked()});
     // Chosen people who are no longer on a team keep their choice.
     if (_dados)
         for (const auto& [id, recebe] : _dados->prefs().destinatarios) {
             bool listado = false;
-            for (const auto& par : _pessoas) listado = listado || par.first == id;
+            for (const auto& par : _pessoas)
+                listado = listado || par.first == id;
             if (!listado) destinatarios.append({id, recebe});
         }
     p.destinatarios = destinatarios;
@@ -500,8 +509,8 @@ void PainelEventosMcp::_agir(std::function<QCoro::Task<>()> acao, QLabel* rotulo
     _mostrar(rotulo, idioma::t(u"Salvando…"_s), false);
     auto vivo = _vivo;
     assincrono::soltar(
-        [](PainelEventosMcp* eu, std::shared_ptr<bool> vivo, std::function<QCoro::Task<>()> acao, QLabel* rotulo,
-           bool relatorios) -> QCoro::Task<> {
+        [](PainelEventosMcp* eu, std::shared_ptr<bool> vivo, std::function<QCoro::Task<>()> acao,
+           QLabel* rotulo, bool relatorios) -> QCoro::Task<> {
             QString erro;
             try {
                 co_await acao();
@@ -527,7 +536,8 @@ void PainelEventosMcp::alternarNotificacoes(bool ligar) {
     ServicosDeEventosMcp s = _s;
     if (ligar) {
         QStringList ids;
-        for (const TipoDeEventoMcp& t : _dados->tipos) ids << t.id;
+        for (const TipoDeEventoMcp& t : _dados->tipos)
+            ids << t.id;
         _agir([s, servidor, ids]() -> QCoro::Task<> { co_await s.ligar(servidor, ids); }, _estado, false);
         return;
     }
@@ -536,7 +546,8 @@ void PainelEventosMcp::alternarNotificacoes(bool ligar) {
         if (a.estado == u"ativa") ativas << a;
     _agir(
         [s, servidor, ativas]() -> QCoro::Task<> {
-            for (const AssinaturaDeEventos& a : ativas) co_await s.desligar(servidor, a);
+            for (const AssinaturaDeEventos& a : ativas)
+                co_await s.desligar(servidor, a);
         },
         _estado, false);
 }
@@ -582,12 +593,14 @@ void PainelEventosMcp::carregarRelatorios() {
             if (lista) {
                 eu->_relatorios = *lista;
                 eu->_mostrar(eu->_estadoRelatorios,
-                             lista->isEmpty() ? idioma::t(u"Nenhum relatório programado nesta conexão."_s) : QString(),
+                             lista->isEmpty() ? idioma::t(u"Nenhum relatório programado nesta conexão."_s)
+                                              : QString(),
                              false);
             } else {
                 eu->_relatorios.clear();
                 eu->_mostrar(eu->_estadoRelatorios,
-                             idioma::t(u"Não consegui carregar os relatórios."_s) + u"\n"_s + idioma::t(erro), true);
+                             idioma::t(u"Não consegui carregar os relatórios."_s) + u"\n"_s + idioma::t(erro),
+                             true);
             }
             eu->_montarRelatorios();
         }(this, vivo, _s, _servidor.slug()),
@@ -605,11 +618,13 @@ void PainelEventosMcp::_montarRelatorios() {
         coluna->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
         coluna->setSpacing(tema::espaco::xxs);
         auto* topo = new QHBoxLayout;
-        QLabel* nome = componentes::textoSimples(r.nome, tema::Papel::tituloDeLista, t.cores().naSuperficie, true);
+        QLabel* nome =
+            componentes::textoSimples(r.nome, tema::Papel::tituloDeLista, t.cores().naSuperficie, true);
         nome->setWordWrap(true);
         topo->addWidget(nome, 1);
         if (r.pausado) {
-            QLabel* pausado = componentes::textoSimples(idioma::t(u"Pausado"_s), tema::Papel::pilula, t.cores().erro, true);
+            QLabel* pausado =
+                componentes::textoSimples(idioma::t(u"Pausado"_s), tema::Papel::pilula, t.cores().erro, true);
             pausado->setObjectName(u"pausado"_s);
             topo->addWidget(pausado, 0, Qt::AlignTop);
         }
@@ -619,7 +634,8 @@ void PainelEventosMcp::_montarRelatorios() {
         pedido->setObjectName(u"pedido"_s);
         coluna->addWidget(pedido);
         if (r.motivo && !r.motivo->trimmed().isEmpty()) {
-            QLabel* motivo = componentes::textoSimples(*r.motivo, tema::Papel::subtituloDeLista, t.cores().erro);
+            QLabel* motivo =
+                componentes::textoSimples(*r.motivo, tema::Papel::subtituloDeLista, t.cores().erro);
             motivo->setObjectName(u"motivo"_s);
             motivo->setWordWrap(true);
             coluna->addWidget(motivo);
@@ -667,7 +683,8 @@ void PainelEventosMcp::editarRelatorio(const RelatorioProgramado& r) {
     ServicosDeEventosMcp s = _s;
     const QString id = r.id, fuso = f.fuso(), nome = f.nome(), pedido = f.pedido();
     const AgendaDeRelatorio a = *agenda;
-    _agir([s, id, a, fuso, nome, pedido]() -> QCoro::Task<> { co_await s.editarRelatorio(id, a, fuso, nome, pedido); },
+    _agir([s, id, a, fuso, nome,
+           pedido]() -> QCoro::Task<> { co_await s.editarRelatorio(id, a, fuso, nome, pedido); },
           _estadoRelatorios, true);
 }
 
@@ -685,7 +702,8 @@ void PainelEventosMcp::removerRelatorio(const RelatorioProgramado& r) {
     pergunta.setObjectName(u"confirmar-remocao"_s);
     const auto botoes = componentes::montarConfirmacao(
         &pergunta, idioma::t(u"Remover relatório?"_s),
-        idioma::t(u"«{nome}» deixa de ser enviado. Isso não pode ser desfeito."_s).replace(u"{nome}"_s, r.nome),
+        idioma::t(u"«{nome}» deixa de ser enviado. Isso não pode ser desfeito."_s)
+            .replace(u"{nome}"_s, r.nome),
         tema::atual().cores().erro, idioma::t(u"Cancelar"_s), idioma::t(u"Remover"_s), "perigo");
     Q_UNUSED(botoes);
     if (pergunta.exec() != QDialog::Accepted) return;
@@ -696,7 +714,8 @@ void PainelEventosMcp::removerRelatorio(const RelatorioProgramado& r) {
 
 // ---- the report form ------------------------------------------------------------------------
 
-FormularioDeRelatorio::FormularioDeRelatorio(const RelatorioProgramado* existente, QString fusoPadrao, QWidget* pai)
+FormularioDeRelatorio::FormularioDeRelatorio(const RelatorioProgramado* existente, QString fusoPadrao,
+                                             QWidget* pai)
     : QDialog(pai) {
     setObjectName(u"formulario-relatorio"_s);
     setModal(true);
@@ -723,7 +742,8 @@ FormularioDeRelatorio::FormularioDeRelatorio(const RelatorioProgramado* existent
     coluna->addWidget(componentes::rotulo(idioma::t(u"Quando"_s), "secundario"));
     campoAgenda = new QLineEdit(existente ? agendaEmPalavras(existente->agenda) : QString());
     campoAgenda->setObjectName(u"agenda"_s);
-    campoAgenda->setPlaceholderText(idioma::t(u"todo dia às 9h, toda segunda às 8h30, dia 5 de cada mês às 10h"_s));
+    campoAgenda->setPlaceholderText(
+        idioma::t(u"todo dia às 9h, toda segunda às 8h30, dia 5 de cada mês às 10h"_s));
     coluna->addWidget(campoAgenda);
     _leitura = componentes::rotuloDeTexto();
     _leitura->setObjectName(u"leitura"_s);
@@ -748,7 +768,8 @@ FormularioDeRelatorio::FormularioDeRelatorio(const RelatorioProgramado* existent
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(_salvar, &QPushButton::clicked, this, &QDialog::accept);
     // The fields stand out from the dialog's own background.
-    setStyleSheet(u"QLineEdit, QPlainTextEdit { border: 1px solid %1; }"_s.arg(tema::css(tema::atual().cores().contornoVariante)));
+    setStyleSheet(u"QLineEdit, QPlainTextEdit { border: 1px solid %1; }"_s.arg(
+        tema::css(tema::atual().cores().contornoVariante)));
     connect(campoNome, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
     connect(campoPedido, &QPlainTextEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
     connect(campoAgenda, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
@@ -782,8 +803,9 @@ void FormularioDeRelatorio::_atualizar() {
     const auto a = agenda();
     const bool vazio = campoAgenda->text().trimmed().isEmpty();
     _leitura->setText(a ? a->descrever(Idioma::codigo())
-                        : vazio ? QString()
-                                : idioma::t(u"Não entendi o horário. Escreva, por exemplo, «todo dia às 9h»."_s));
+                      : vazio
+                          ? QString()
+                          : idioma::t(u"Não entendi o horário. Escreva, por exemplo, «todo dia às 9h»."_s));
     _leitura->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::subtituloDeLista),
                                                               a ? t.cores().primaria : t.cores().erro));
     _salvar->setEnabled(problema().isEmpty());
@@ -796,7 +818,8 @@ void FormularioDeRelatorio::accept() {
 
 // ---- the card -------------------------------------------------------------------------------
 
-CartaoEventosDoMcp::CartaoEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos, Abrir abrir, QWidget* pai)
+CartaoEventosDoMcp::CartaoEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos, Abrir abrir,
+                                       QWidget* pai)
     : QFrame(pai), _servidor(std::move(servidor)), _s(std::move(servicos)), _abrir(std::move(abrir)) {
     setObjectName(u"mcp-eventos-cartao"_s);
     setCursor(Qt::PointingHandCursor);
@@ -833,8 +856,8 @@ void CartaoEventosDoMcp::carregar() {
     auto vivo = _vivo;
     const auto captura = _s.capturar ? _s.capturar() : ContextoDaContaApi::Captura{};
     assincrono::soltar(
-        [](CartaoEventosDoMcp* eu, std::shared_ptr<bool> vivo, int meu, ServicosDeEventosMcp s, ServidorMcp servidor,
-           ContextoDaContaApi::Captura captura) -> QCoro::Task<> {
+        [](CartaoEventosDoMcp* eu, std::shared_ptr<bool> vivo, int meu, ServicosDeEventosMcp s,
+           ServidorMcp servidor, ContextoDaContaApi::Captura captura) -> QCoro::Task<> {
             std::optional<DadosEventosMcp> dados;
             try {
                 dados = co_await mcp_eventos_painel::carregarEventosDoMcp(s, servidor, captura);
@@ -936,20 +959,24 @@ void CartaoEventosDoMcp::_pintar() {
     _textoDoEstado = estado;
     _emFalha = emFalha;
     _cortar();
-    _estado->setStyleSheet(componentes::estiloDeTextoSimples(
-        tema::tamanhoDe(tema::Papel::subtituloDeLista),
-        emFalha ? t.cores().erro : ligado ? t.cores().primaria : t.cores().naSuperficieVariante, ligado));
+    _estado->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::subtituloDeLista),
+                                                             emFalha  ? t.cores().erro
+                                                             : ligado ? t.cores().primaria
+                                                                      : t.cores().naSuperficieVariante,
+                                                             ligado));
     if (mudo) {
         _silencio->setText(mcp_eventos_painel::textoSilenciadoAte(*_dados->prefs().silenciadoAte, agora));
-        _silencio->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::subtituloDeLista),
-                                                                   t.cores().naSuperficieVariante));
+        _silencio->setStyleSheet(componentes::estiloDeTextoSimples(
+            tema::tamanhoDe(tema::Papel::subtituloDeLista), t.cores().naSuperficieVariante));
         _silencio->show();
     } else {
         _silencio->hide();
     }
-    const QColor fundo = ligado ? componentes::comAlfa(t.cores().primaria, 0.10) : t.cores().containerMaisBaixo;
+    const QColor fundo =
+        ligado ? componentes::comAlfa(t.cores().primaria, 0.10) : t.cores().containerMaisBaixo;
     const QColor borda = ligado ? componentes::comAlfa(t.cores().primaria, 0.45) : t.cores().cartaoBorda;
-    setStyleSheet(u"QFrame#mcp-eventos-cartao { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
-                      .arg(tema::css(fundo), tema::css(borda))
-                      .arg(tema::raio::cartao));
+    setStyleSheet(
+        u"QFrame#mcp-eventos-cartao { background: %1; border: 1px solid %2; border-radius: %3px; }"_s
+            .arg(tema::css(fundo), tema::css(borda))
+            .arg(tema::raio::cartao));
 }

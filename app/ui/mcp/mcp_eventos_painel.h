@@ -44,7 +44,8 @@ struct ServicosDeEventosMcp {
     std::function<QString()> idDaConta;
 
     std::function<QCoro::Task<QList<RelatorioProgramado>>()> listarRelatorios;
-    std::function<QCoro::Task<RelatorioProgramado>(AgendaDeRelatorio, QString, QString, QString, QString, QString)>
+    std::function<QCoro::Task<RelatorioProgramado>(AgendaDeRelatorio, QString, QString, QString, QString,
+                                                   QString)>
         criarRelatorio; // schedule, zone, server URL, name, request, slug
     std::function<QCoro::Task<>(QString, AgendaDeRelatorio, QString, QString, QString)>
         editarRelatorio; // id, schedule, zone, name, request
@@ -166,7 +167,8 @@ class CartaoEventosDoMcp : public QFrame {
 public:
     // Opens the panel; returns when it closes (the system's: mcp_eventos_painel::abrirEventosDoMcp).
     using Abrir = std::function<void(QWidget*, const ServidorMcp&, const ServicosDeEventosMcp&)>;
-    CartaoEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos, Abrir abrir, QWidget* pai = nullptr);
+    CartaoEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos, Abrir abrir,
+                       QWidget* pai = nullptr);
     ~CartaoEventosDoMcp() override;
 
     void carregar();

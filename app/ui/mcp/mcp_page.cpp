@@ -2,17 +2,20 @@
 
 #include "core/base/assincrono.h"
 #include "core/conta/conta_de_sync.h"
+#include "core/mcp/cerca_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_eventos.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_estado.h"
 #include "llm/presets.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
+#include "ui/mcp/ficha_do_servidor_mcp.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>
@@ -20,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -90,7 +94,9 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     QScrollArea* rolagem = componentes::paginaRolavel(coluna);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fora->addWidget(rolagem);
-    coluna->addWidget(componentes::rotulo(u"MCP"_s, "tituloDePagina"));
+    QLabel* titulo = componentes::rotulo(u"MCP"_s, "tituloDePagina");
+    titulo->setObjectName(u"mcp-titulo"_s);
+    coluna->addWidget(titulo);
     coluna->addSpacing(tema::espaco::p);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Servidores configurados"_s), "tituloDeLista"));
     _servidores = new QVBoxLayout;
@@ -113,8 +119,9 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     atualizar->setObjectName(u"carregar-loja"_s);
     coluna->addLayout(componentes::cabecaDeSecao(
         idioma::t(u"Loja MCP"_s),
-        idioma::t(u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
-                  u"privada e conferidos antes de rodar."_s),
+        idioma::t(
+            u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
+            u"privada e conferidos antes de rodar."_s),
         atualizar));
     const secao_de_estado::Secao loja = secao_de_estado::montar(coluna, u"estado"_s, u"lista-da-loja"_s, 0);
     _estado = loja.estado;
@@ -157,6 +164,15 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     s.instalar = &DialogoInstalacaoMcp::pedir;
     s.confirmarComando = &McpPage::confirmarComandoNaoRevisado;
     s.ferramentasDe = [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); };
+    s.estadoDe = [](const ServidorMcp& x) { return Mcp::instance().estadoDe(x); };
+    s.erroDe = [](const ServidorMcp& x) { return Mcp::instance().erroDe(x); };
+    s.ferramentasListadas = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x); };
+    s.todosOsServidores = [] { return Mcp::instance().servidores(); };
+    s.reconectar = [](ServidorMcp x) { return Mcp::instance().conectar(std::move(x)); };
+    s.categoriaDe = [](const QString& slug) { return Mcp::categoriaDe(slug); };
+    s.definirCategoria = [](QString slug, QString categoria) {
+        return Mcp::instance().definirCategoria(std::move(slug), std::move(categoria));
+    };
     s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance(), &EquipeEstado::instance());
     s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
     s.alternar = [](ServidorMcp x, bool ligado) { return Mcp::instance().alternar(std::move(x), ligado); };
@@ -176,7 +192,11 @@ McpPage::Servicos McpPage::servicosDoSistema() {
 }
 
 McpPage* McpPage::doSistema() {
-    auto* pagina = new McpPage(servicosDoSistema());
+    return doSistema(servicosDoSistema());
+}
+
+McpPage* McpPage::doSistema(Servicos servicos) {
+    auto* pagina = new McpPage(std::move(servicos));
     QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina, &McpPage::atualizarServidores);
     pagina->carregarLoja();
     return pagina;
@@ -194,7 +214,9 @@ QString assinaturaDe(const McpPage::Servicos& s, const QList<ServidorMcp>& lista
     for (const ServidorMcp& x : lista)
         partes << x.slug() + u'|' + x.nome + u'|' + x.url + u'|' + (x.ligado ? u'1' : u'0') +
                       (comEventos(s, x) ? u'e' : u'-') +
-                      QString::number(s.ferramentasDe ? s.ferramentasDe(x).size() : 0);
+                      QString::number(s.ferramentasDe ? s.ferramentasDe(x).size() : 0) + u'|' +
+                      QString::number(s.estadoDe ? int(s.estadoDe(x)) : -1) + u'|' +
+                      (s.erroDe ? s.erroDe(x) : QString());
     return partes.join(u'\n');
 }
 
@@ -202,13 +224,38 @@ QString assinaturaDe(const McpPage::Servicos& s, const QList<ServidorMcp>& lista
 
 void McpPage::atualizarServidores() {
     const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
-    if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarServidores();
+    if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarTudo();
+}
+
+void McpPage::definirBuscaEFiltro(const QString& busca, const QString& filtro) {
+    if (busca == _busca && filtro == _filtro) return;
+    _busca = busca;
+    _filtro = filtro;
+    _montarTudo();
 }
 
 void McpPage::_montarServidores() {
     esvaziar(_servidores);
-    const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
-    _assinaturaDosServidores = assinaturaDe(_s, lista);
+    const QList<ServidorMcp> todos = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    _assinaturaDosServidores = assinaturaDe(_s, todos);
+    QList<ServidorMcp> lista;
+    for (const ServidorMcp& x : todos) {
+        if (x.slug() == Mcp::kSlugDaCasa || !mcp_page::servidorPassaNoFiltro(x, _filtro)) continue;
+        const QString busca = _busca.trimmed().toLower();
+        if (!busca.isEmpty() &&
+            !mcp_page::textoDeBuscaDoServidor(x, _s.ferramentasListadas ? _s.ferramentasListadas(x)
+                                                                        : QList<FerramentaMcp>{})
+                 .toLower()
+                 .contains(busca))
+            continue;
+        lista << x;
+    }
+    if (lista.isEmpty() && !todos.isEmpty()) {
+        auto* vazio = componentes::rotulo(idioma::t(u"Nada por aqui ainda."_s), "secundario");
+        vazio->setObjectName(u"servidores-vazio"_s);
+        _servidores->addWidget(vazio);
+        return;
+    }
     if (lista.isEmpty()) {
         auto* vazio = componentes::rotulo(idioma::t(u"Nenhum servidor MCP configurado."_s), "secundario");
         vazio->setObjectName(u"servidores-vazio"_s);
@@ -216,24 +263,78 @@ void McpPage::_montarServidores() {
         return;
     }
     for (const ServidorMcp& s : lista) {
-        // A connected server says how many tools it gives.
-        QString estado = s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s);
-        if (const qsizetype n = s.ligado && _s.ferramentasDe ? _s.ferramentasDe(s).size() : 0; n > 0)
-            estado += u" · "_s + QString::number(n) + u' ' +
-                      (n == 1 ? idioma::t(u"ferramenta"_s) : idioma::t(u"ferramentas"_s));
+        const qsizetype n = _s.ferramentasDe ? _s.ferramentasDe(s).size() : 0;
+        const ItemDaLojaMcp* item = nullptr;
+        if (_ultimaLoja)
+            for (const ItemDaLojaMcp& i : _ultimaLoja->itens)
+                if (i.slug == s.slug()) {
+                    item = &i;
+                    break;
+                }
+        const bool atualizacao = mcp_page::temAtualizacao(s, item);
+        QString estado;
+        bool emErro = false;
+        if (atualizacao) {
+            // An installed package the store now offers in another version.
+            estado = idioma::t(u"Atualização"_s) + u" · "_s +
+                     (s.versaoCatalogo.trimmed().isEmpty() ? u"?"_s : s.versaoCatalogo) + u" → "_s +
+                     item->versaoNpm;
+            emErro = true;
+        } else if (_s.estadoDe) {
+            const mcp_page::SituacaoDoServidor sit =
+                mcp_page::situacaoDoServidor(_s.estadoDe(s), n, _s.erroDe ? _s.erroDe(s) : QString());
+            estado = sit.texto;
+            emErro = sit.erro;
+        } else {
+            // A connected server says how many tools it gives.
+            estado = s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s);
+            if (s.ligado && n > 0)
+                estado += u" · "_s + QString::number(n) + u' ' +
+                          (n == 1 ? idioma::t(u"ferramenta"_s) : idioma::t(u"ferramentas"_s));
+        }
+        if (s.exclusivo) estado = idioma::t(u"Uso exclusivo"_s) + u" · "_s + estado;
         QFrame* c = cartao(u"servidor-"_s + s.slug(), s.nome,
-                           {s.local() ? idioma::t(u"Processo neste computador"_s) : s.url, estado});
+                           {s.local()           ? idioma::t(u"Processo neste computador"_s)
+                            : s.referenciaLocal ? QString()
+                                                : s.url,
+                            estado});
+        if (emErro)
+            if (const QList<QLabel*> rotulos = c->findChildren<QLabel*>(); !rotulos.isEmpty()) {
+                rotulos.last()->setObjectName(u"situacao-erro"_s);
+                rotulos.last()->setStyleSheet(componentes::estiloDeTextoSimples(
+                    tema::tamanhoDe(tema::Papel::subtituloDeLista), tema::atual().cores().erro));
+            }
         auto* controles = static_cast<QHBoxLayout*>(c->layout());
-        if (_s.alternar && !s.referenciaLocal) {
+        if (atualizacao) {
+            auto* atualizar = componentes::botao(idioma::t(u"Atualizar"_s));
+            atualizar->setObjectName(u"atualizar"_s);
+            controles->addWidget(atualizar, 0, Qt::AlignVCenter);
+            const ItemDaLojaMcp copia = *item;
+            connect(atualizar, &QPushButton::clicked, this, [this, copia] { adicionarDaLoja(copia); });
+        }
+        if (_s.estadoDe && !s.referenciaLocal && _s.estadoDe(s) == EstadoMcp::erro && _s.reconectar) {
+            auto* reconectar = componentes::botao(idioma::t(u"Reconectar"_s));
+            reconectar->setObjectName(u"reconectar"_s);
+            controles->addWidget(reconectar, 0, Qt::AlignVCenter);
+            connect(reconectar, &QPushButton::clicked, this,
+                    [this, s] { assincrono::soltar(_s.reconectar(s), u"[mcp] "_s); });
+        }
+        if (_s.alternar) {
             auto* chave = new Interruptor;
             chave->setObjectName(u"ligado"_s);
             chave->setCheckable(true);
             chave->setChecked(s.ligado);
+            // A reference to another computer's process cannot run here.
+            chave->setEnabled(!s.referenciaLocal);
             chave->setAccessibleName(idioma::t(u"Ligado"_s));
             controles->addWidget(chave, 0, Qt::AlignVCenter);
             connect(chave, &QAbstractButton::toggled, this,
                     [this, s](bool ligado) { alternarServidor(s, ligado); });
         }
+        auto* detalhes = componentes::botao(idioma::t(u"Detalhes e recursos"_s));
+        detalhes->setObjectName(u"detalhes"_s);
+        controles->addWidget(detalhes, 0, Qt::AlignVCenter);
+        connect(detalhes, &QPushButton::clicked, this, [this, s] { abrirFicha(s); });
         if (_s.renomear && _s.pedirNome) {
             auto* renomear = componentes::botao(idioma::t(u"Renomear"_s));
             renomear->setObjectName(u"renomear"_s);
@@ -292,38 +393,80 @@ void McpPage::carregarLoja() {
 
 void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
     esvaziar(_loja);
+    _ultimaLoja = r;
     if (r.erro) {
         _mostrar(idioma::t(*r.erro), true);
         return;
     }
     _mostrar(r.itens.isEmpty() ? idioma::t(u"A loja não tem servidores agora."_s) : QString(), false);
-    for (const ItemDaLojaMcp& item : r.itens) {
-        QStringList linhas = {item.descricao, item.categoria};
-        // What would run here, before anyone taps: the store did not review it.
-        if (naoRevisado(item))
-            linhas << idioma::t(u"Não revisado — roda o comando: {comando}"_s)
-                          .replace(u"{comando}"_s, item.comando);
-        const QString motivo = impedimento(item);
-        if (!motivo.isEmpty()) linhas << motivo;
-        QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
-        auto* linha = static_cast<QHBoxLayout*>(c->layout());
-        auto* adicionar = componentes::botao(idioma::t(u"Adicionar"_s));
-        adicionar->setObjectName(u"adicionar"_s);
-        adicionar->setEnabled(motivo.isEmpty());
-        linha->addWidget(adicionar, 0, Qt::AlignVCenter);
-        _loja->addWidget(c);
-        connect(adicionar, &QPushButton::clicked, this, [this, item] { adicionarDaLoja(item); });
+    _montarItensDaLoja();
+}
+
+void McpPage::_montarTudo() {
+    if (_ultimaLoja && !_ultimaLoja->erro)
+        _montarItensDaLoja();
+    else
+        _montarServidores();
+}
+
+void McpPage::_montarItensDaLoja() {
+    esvaziar(_loja);
+    const ResultadoLojaMcp& r = *_ultimaLoja;
+    const QList<ServidorMcp> configurados = _s.todosOsServidores ? _s.todosOsServidores()
+                                            : _s.servidores      ? _s.servidores()
+                                                                 : QList<ServidorMcp>{};
+    for (const auto& [categoria, itens] : mcp_page::gruposDaLoja(r.itens, configurados, _filtro, _busca)) {
+        auto* cabeca = new QWidget;
+        cabeca->setObjectName(u"mcp-categoria-slim-"_s + categoria);
+        auto* linhaDaCabeca = new QHBoxLayout(cabeca);
+        linhaDaCabeca->setContentsMargins(0, tema::espaco::p, 0, 0);
+        linhaDaCabeca->addWidget(
+            componentes::iconeFixo(u"pacote"_s, tema::atual().cores().naSuperficieVariante, 16));
+        linhaDaCabeca->addWidget(componentes::rotulo(categoria, "tituloDeLista"), 1);
+        _loja->addWidget(cabeca);
+        for (const ItemDaLojaMcp& item : itens) {
+            QStringList linhas = {item.descricao, item.categoria};
+            // What would run here, before anyone taps: the store did not review it.
+            if (naoRevisado(item))
+                linhas << idioma::t(u"Não revisado — roda o comando: {comando}"_s)
+                              .replace(u"{comando}"_s, item.comando);
+            const QString motivo = impedimento(item);
+            if (!motivo.isEmpty()) linhas << motivo;
+            QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
+            auto* linha = static_cast<QHBoxLayout*>(c->layout());
+            auto* adicionar = componentes::botao(idioma::t(u"Adicionar"_s));
+            adicionar->setObjectName(u"adicionar"_s);
+            adicionar->setEnabled(motivo.isEmpty());
+            linha->addWidget(adicionar, 0, Qt::AlignVCenter);
+            _loja->addWidget(c);
+            connect(adicionar, &QPushButton::clicked, this, [this, item] { adicionarDaLoja(item); });
+        }
     }
+    // A server added or removed meanwhile changes what the store offers and the rows' updates.
+    _montarServidores();
 }
 
 void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
     if (!impedimento(item).isEmpty()) return;
+    // An update keeps what the person set on the installed server: its name, token and uses.
+    std::optional<ServidorMcp> existente;
+    for (const ServidorMcp& x : _s.servidores ? _s.servidores() : QList<ServidorMcp>{})
+        if (x.slug() == item.slug.trimmed()) existente = x;
     ServidorMcp s;
-    s.nome = item.nome.isEmpty() ? item.slug : item.nome;
+    s.nome = existente ? existente->nome : item.nome.isEmpty() ? item.slug : item.nome;
     s.slugGravado = item.slug.trimmed();
-    s.exclusivo = item.exclusivo;
-    s.permiteProjetoLocal = item.permiteProjetoLocal;
-    s.permiteProjetoRemoto = item.permiteProjetoRemoto;
+    s.versaoCatalogo = item.versaoNpm;
+    s.exclusivo = existente ? existente->exclusivo : item.exclusivo;
+    s.permiteProjetoLocal = existente ? existente->permiteProjetoLocal : item.permiteProjetoLocal;
+    s.permiteProjetoRemoto = existente ? existente->permiteProjetoRemoto : item.permiteProjetoRemoto;
+    if (existente) {
+        s.timeoutFerramentaSegundos = existente->timeoutFerramentaSegundos;
+        // The token is only ever sent to the address it was saved for.
+        if (!item.local() && CercaMcp::mesmaOrigem(existente->url, item.url.trimmed())) {
+            s.token = existente->token;
+            s.tokenNoCofre = existente->tokenNoCofre;
+        }
+    }
     if (item.local()) {
         std::optional<QString> comando;
         if (naoRevisado(item)) {
@@ -339,7 +482,7 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
     } else {
         s.url = item.url.trimmed();
     }
-    _adicionarEConectar(std::move(s));
+    _adicionarEConectar(std::move(s), {}, true);
 }
 
 void McpPage::adicionarServidorProprio() {
@@ -360,40 +503,49 @@ void McpPage::adicionarPedido(const PedidoDeServidorProprio& pedido) {
         _mostrar(*recusa, true);
         return;
     }
-    ServidorMcp s;
-    s.nome = mcp_page::nomeDoServidorProprio(pedido);
-    s.permiteProjetoLocal = true;
-    s.permiteProjetoRemoto = true;
-    const QString comando = pedido.comando.trimmed();
-    if (!comando.isEmpty()) {
+    ServidorMcp s = mcp_page::servidorDoPedido(pedido);
+    if (s.local()) {
         // The person's own command runs here: shown whole, as it will run, and confirmed first.
         ItemDaLojaMcp item;
         item.nome = s.nome;
-        if (!_s.confirmarComando || !_s.confirmarComando(this, item, comando)) return;
-        s.comando = comando;
-        s.tipoExecucao = u"processo_local"_s;
-    } else {
-        s.url = pedido.endereco.trimmed();
+        if (!_s.confirmarComando || !_s.confirmarComando(this, item, s.comando)) return;
     }
-    _adicionarEConectar(std::move(s));
+    _adicionarEConectar(std::move(s), pedido.utilidade ? u"utilidade"_s : u"sistema"_s);
 }
 
-void McpPage::_adicionarEConectar(ServidorMcp s) {
+void McpPage::_adicionarEConectar(ServidorMcp s, QString categoria, bool daLoja) {
     _mostrar(idioma::t(u"Conectando…"_s), false);
     QPointer<McpPage> eu(this);
     auto adicionar = _s.adicionar;
+    auto definirCategoria = _s.definirCategoria;
     assincrono::soltar(
         [](QPointer<McpPage> eu, std::function<QCoro::Task<std::optional<QString>>(ServidorMcp)> adicionar,
-           ServidorMcp s) -> QCoro::Task<> {
+           std::function<QCoro::Task<>(QString, QString)> definirCategoria, ServidorMcp s, QString categoria,
+           bool daLoja) -> QCoro::Task<> {
             auto tarefa = adicionar(s);
             const std::optional<QString> erro = co_await std::move(tarefa);
+            if (!erro && !categoria.isEmpty() && definirCategoria)
+                co_await definirCategoria(s.slug(), categoria);
             if (!eu) co_return;
-            if (erro)
+            if (daLoja) {
+                // A store item was connected and its tools listed, or the registry put back what
+                // was there: the outcome at the top of the window.
+                const QString texto = erro        ? *erro
+                                      : s.local() ? idioma::t(u"Instalado e testado"_s)
+                                                  : idioma::t(u"Conectado e testado"_s);
+                AvisoNoTopo::esconderAvisos();
+                AvisoNoTopo::avisarNoTopo(eu.data(), texto);
+                eu->_mostrar(texto, erro.has_value());
+            } else if (erro)
                 eu->_mostrar(*erro, true);
+            else if (const std::optional<QString> aviso =
+                         s.url.isEmpty() ? std::nullopt : CercaMcp::aviso(s.url))
+                // Saved; but what goes to a plain-http address crosses the network unprotected.
+                eu->_mostrar(idioma::t(*aviso), true);
             else
                 eu->_mostrar(idioma::t(u"Servidor adicionado: {nome}"_s).replace(u"{nome}"_s, s.nome), false);
-            eu->_montarServidores();
-        }(eu, adicionar, s),
+            eu->_montarTudo();
+        }(eu, adicionar, definirCategoria, s, std::move(categoria), daLoja),
         u"[mcp] "_s);
 }
 
@@ -405,7 +557,7 @@ void McpPage::alternarServidor(const ServidorMcp& servidor, bool ligado) {
            bool ligado) -> QCoro::Task<> {
             auto tarefa = alternar(std::move(s), ligado);
             co_await std::move(tarefa);
-            if (eu) eu->_montarServidores();
+            if (eu) eu->_montarTudo();
         }(eu, _s.alternar, servidor, ligado),
         u"[mcp] "_s);
 }
@@ -420,9 +572,24 @@ void McpPage::renomearServidor(const ServidorMcp& servidor) {
             if (!eu || !nome || nome->trimmed().isEmpty()) co_return;
             auto tarefa = s.renomear(std::move(servidor), *nome);
             co_await std::move(tarefa);
-            if (eu) eu->_montarServidores();
+            if (eu) eu->_montarTudo();
         }(eu, _s, servidor),
         u"[mcp] "_s);
+}
+
+void McpPage::abrirFicha(const ServidorMcp& servidor) {
+    FichaDoServidorMcp::Conteudo c;
+    c.servidor = servidor;
+    c.ferramentas = _s.ferramentasListadas ? _s.ferramentasListadas(servidor) : QList<FerramentaMcp>{};
+    c.categoria = _s.categoriaDe ? _s.categoriaDe(servidor.slug()) : u"sistema"_s;
+    c.adicionais = _s.adicionaisDe ? _s.adicionaisDe(servidor) : QList<Json>{};
+    QPointer<McpPage> eu(this);
+    auto* ficha = new FichaDoServidorMcp(std::move(c), _s.abrirHabilidade, window());
+    ficha->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ficha, &QDialog::accepted, this, [eu, ficha, servidor] {
+        if (eu && ficha->pediuRenomear()) eu->renomearServidor(servidor);
+    });
+    ficha->open();
 }
 
 void McpPage::removerServidor(const ServidorMcp& servidor) {
@@ -445,12 +612,77 @@ void McpPage::removerServidor(const ServidorMcp& servidor) {
                              true);
             else
                 eu->_mostrar(idioma::t(u"Servidor removido: {nome}"_s).replace(u"{nome}"_s, nome), false);
-            eu->_montarServidores();
+            eu->_montarTudo();
         }(eu, _s.remover, servidor),
         u"[mcp] "_s);
 }
 
 namespace mcp_page {
+
+bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro) {
+    const bool local = servidor.local() || servidor.referenciaLocal;
+    if (filtro == u"ativas") return servidor.ligado;
+    if (filtro == u"local") return local;
+    if (filtro == u"remoto") return !local;
+    return true;
+}
+
+QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas) {
+    QStringList partes;
+    for (const FerramentaMcp& f : ferramentas)
+        partes << f.nome + u' ' + f.descricao;
+    return servidor.nome + u' ' + partes.join(u' ');
+}
+
+QList<std::pair<QString, QList<ItemDaLojaMcp>>> gruposDaLoja(const QList<ItemDaLojaMcp>& itens,
+                                                             const QList<ServidorMcp>& configurados,
+                                                             const QString& filtro, const QString& busca) {
+    QMap<QString, QList<ItemDaLojaMcp>> grupos; // QString's operator< is code-unit order
+    if (filtro == u"ativas") return {};
+    const QString b = busca.trimmed().toLower();
+    for (const ItemDaLojaMcp& item : itens) {
+        if (item.slug == Mcp::kSlugDaCasa) continue;
+        if (filtro == u"local" && !item.local()) continue;
+        if (filtro == u"remoto" && item.local()) continue;
+        if (std::any_of(configurados.cbegin(), configurados.cend(),
+                        [&](const ServidorMcp& s) { return s.slug() == item.slug || s.nome == item.nome; }))
+            continue;
+        if (!b.isEmpty() && !(item.nome + u' ' + item.categoria).toLower().contains(b)) continue;
+        grupos[item.categoria].append(item);
+    }
+    QList<std::pair<QString, QList<ItemDaLojaMcp>>> r;
+    for (auto it = grupos.cbegin(); it != grupos.cend(); ++it)
+        r.append({it.key(), it.value()});
+    return r;
+}
+
+bool temAtualizacao(const ServidorMcp& servidor, const ItemDaLojaMcp* item) {
+    if (!item || item->estado() != u"disponivel" || !item->instalacaoNpmGerenciada() ||
+        servidor.comando.isEmpty())
+        return false;
+    if (const QString instalada = servidor.versaoCatalogo.trimmed(); !instalada.isEmpty())
+        return instalada != item->versaoNpm;
+    // Only a managed install's path names its version; any other command is not ours to judge.
+    const QStringList pecas =
+        QString(servidor.comando).replace(u'\\', u'/').split(QRegularExpression(u"[/\\s'\"]"_s));
+    return !item->versaoNpm.isEmpty() && !pecas.contains(item->versaoNpm);
+}
+
+SituacaoDoServidor situacaoDoServidor(EstadoMcp estado, qsizetype ferramentas, const QString& erro) {
+    switch (estado) {
+    case EstadoMcp::desligado:
+        return {idioma::t(u"Desligado"_s), false};
+    case EstadoMcp::incompativel:
+        return {idioma::t(u"Incompatível neste aparelho · requer o computador onde foi instalado"_s), false};
+    case EstadoMcp::conectando:
+        return {idioma::t(u"Conectando…"_s), false};
+    case EstadoMcp::pronto:
+        return {QString::number(ferramentas) + u' ' + idioma::t(u"ferramentas"_s), false};
+    case EstadoMcp::erro:
+        break;
+    }
+    return {erro, true};
+}
 
 namespace {
 
@@ -463,6 +695,29 @@ QString programaDe(const QString& comando) {
 }
 
 } // namespace
+
+int minutosDaFerramenta(const QString& texto) {
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok ? std::clamp(n, 1, 30) : 5;
+}
+
+ServidorMcp servidorDoPedido(const PedidoDeServidorProprio& pedido) {
+    ServidorMcp s;
+    s.nome = nomeDoServidorProprio(pedido);
+    s.exclusivo = pedido.exclusivo;
+    s.permiteProjetoLocal = pedido.permiteProjetoLocal && !pedido.exclusivo;
+    s.permiteProjetoRemoto = pedido.permiteProjetoRemoto && !pedido.exclusivo;
+    s.timeoutFerramentaSegundos = minutosDaFerramenta(pedido.minutos) * 60;
+    if (const QString comando = pedido.comando.trimmed(); !comando.isEmpty()) {
+        s.comando = comando;
+        s.tipoExecucao = u"processo_local"_s;
+    } else {
+        s.url = pedido.endereco.trimmed();
+        s.token = pedido.token.trimmed();
+    }
+    return s;
+}
 
 QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido) {
     if (const QString nome = pedido.nome.trimmed(); !nome.isEmpty()) return nome;
@@ -479,11 +734,12 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
     if (!comando.isEmpty() &&
         (comando.contains(u'\n') || comando.contains(u'\r') || comando.contains(QChar(u'\0'))))
         return idioma::t(u"O comando cabe em uma linha."_s);
-    if (!endereco.isEmpty()) {
-        const QUrl url(endereco, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty())
-            return idioma::t(u"O endereço precisa começar com https:// e ter um servidor."_s);
-    }
+    // An address as the registry's fence takes it: https, or plain http without a token (its
+    // warning shown once saved), or to this machine.
+    if (!endereco.isEmpty())
+        if (const std::optional<QString> recusa =
+                CercaMcp::recusa(endereco, !pedido.token.trimmed().isEmpty()))
+            return idioma::t(*recusa);
     ServidorMcp novo;
     novo.nome = nomeDoServidorProprio(pedido);
     const QString slug = novo.slug();
@@ -533,6 +789,60 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
     _valor = new QLineEdit;
     _valor->setObjectName(u"valor"_s);
     coluna->addWidget(_valor);
+    _rotuloDoToken = componentes::rotulo(idioma::t(u"Token (se precisar)"_s));
+    coluna->addWidget(_rotuloDoToken);
+    _token = new QLineEdit;
+    _token->setObjectName(u"token"_s);
+    _token->setEchoMode(QLineEdit::Password);
+    coluna->addWidget(_token);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Tempo máximo por ferramenta (minutos)"_s)));
+    _minutos = new QLineEdit(u"5"_s);
+    _minutos->setObjectName(u"minutos"_s);
+    _minutos->setMaximumWidth(120);
+    coluna->addWidget(_minutos);
+    auto* ajudaDoTempo = componentes::rotulo(
+        idioma::t(
+            u"Consultas lentas podem usar de 1 a 30 minutos. O aperto de mão continua limitado a 30 segundos."_s),
+        "secundario");
+    ajudaDoTempo->setWordWrap(true);
+    coluna->addWidget(ajudaDoTempo);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"O que este MCP alcança"_s)));
+    auto* categoria = new QWidget;
+    categoria->setObjectName(u"mcp-categoria"_s);
+    auto* linhaDaCategoria = new QHBoxLayout(categoria);
+    linhaDaCategoria->setContentsMargins(0, 0, 0, 0);
+    _sistema = new QRadioButton(idioma::t(u"Sistema"_s));
+    _sistema->setObjectName(u"categoria-sistema"_s);
+    _sistema->setChecked(true);
+    _utilidade = new QRadioButton(idioma::t(u"Utilidade"_s));
+    _utilidade->setObjectName(u"categoria-utilidade"_s);
+    linhaDaCategoria->addWidget(_sistema);
+    linhaDaCategoria->addWidget(_utilidade);
+    linhaDaCategoria->addStretch(1);
+    coluna->addWidget(categoria);
+    _explicacaoDaCategoria = componentes::rotulo(QString(), "secundario");
+    _explicacaoDaCategoria->setWordWrap(true);
+    coluna->addWidget(_explicacaoDaCategoria);
+    const auto chave = [&](const QString& objeto, const QString& texto) {
+        auto* linha = new QHBoxLayout;
+        auto* rotulo = componentes::rotulo(texto);
+        rotulo->setWordWrap(true);
+        auto* interruptor = new Interruptor;
+        interruptor->setObjectName(objeto);
+        interruptor->setCheckable(true);
+        interruptor->setAccessibleName(texto);
+        linha->addWidget(rotulo, 1);
+        linha->addWidget(interruptor);
+        coluna->addLayout(linha);
+        return interruptor;
+    };
+    _exclusivo = chave(u"exclusivo"_s, idioma::t(u"Uso exclusivo nesta conversa"_s));
+    auto* exclusivoExplica = componentes::rotulo(
+        idioma::t(u"Não mistura este MCP com outras ferramentas ou conectores."_s), "secundario");
+    exclusivoExplica->setWordWrap(true);
+    coluna->addWidget(exclusivoExplica);
+    _permiteLocal = chave(u"permite-local"_s, idioma::t(u"Permitir com projeto local"_s));
+    _permiteRemoto = chave(u"permite-remoto"_s, idioma::t(u"Permitir com servidor remoto"_s));
     _erro = componentes::textoSimples(QString(), tema::tamanhoDe(tema::Papel::legenda), c.erro);
     _erro->setObjectName(u"erro"_s);
     _erro->setWordWrap(true);
@@ -553,7 +863,28 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
     connect(_continuar, &QPushButton::clicked, this, &FormularioServidorProprio::_tentar);
     connect(_comando, &QRadioButton::toggled, this, &FormularioServidorProprio::_aoMudarTipo);
     connect(_valor, &QLineEdit::textEdited, _erro, &QWidget::hide);
+    connect(_token, &QLineEdit::textEdited, _erro, &QWidget::hide);
+    const auto explicar = [this] {
+        _explicacaoDaCategoria->setText(_utilidade->isChecked()
+                                            ? idioma::t(u"Documentação, agenda, busca: pode entrar no meio "
+                                                        u"de uma conversa, mas depois de usado "
+                                                        u"não sai dela."_s)
+                                            : idioma::t(u"Máquina, VPS, banco ou painel: depois da primeira "
+                                                        u"mensagem fica fixo na conversa. Para "
+                                                        u"usar outro, abra uma nova conversa."_s));
+    };
+    connect(_utilidade, &QRadioButton::toggled, this, explicar);
+    explicar();
+    // Exclusive use allows no project: the switches keep their values but cannot change.
+    connect(_exclusivo, &QAbstractButton::toggled, this, [this](bool exclusivo) {
+        _permiteLocal->setEnabled(!exclusivo);
+        _permiteRemoto->setEnabled(!exclusivo);
+    });
     _aoMudarTipo();
+    // Never squeezed below what its fields need, whatever size it is opened at.
+    for (QLineEdit* campo : findChildren<QLineEdit*>())
+        campo->setMinimumHeight(campo->sizeHint().height());
+    coluna->setSizeConstraint(QLayout::SetMinimumSize);
     resize(520, sizeHint().height());
 }
 
@@ -565,12 +896,20 @@ PedidoDeServidorProprio FormularioServidorProprio::pedido() const {
     PedidoDeServidorProprio p;
     p.nome = _nome->text().trimmed();
     (_comando->isChecked() ? p.comando : p.endereco) = _valor->text().trimmed();
+    if (!_comando->isChecked()) p.token = _token->text().trimmed();
+    p.minutos = _minutos->text();
+    p.utilidade = _utilidade->isChecked();
+    p.exclusivo = _exclusivo->isChecked();
+    p.permiteProjetoLocal = _permiteLocal->isChecked();
+    p.permiteProjetoRemoto = _permiteRemoto->isChecked();
     return p;
 }
 
 void FormularioServidorProprio::_aoMudarTipo() {
     const bool comando = _comando->isChecked();
     _rotuloDoValor->setText(comando ? idioma::t(u"Comando"_s) : idioma::t(u"Endereço"_s));
+    _rotuloDoToken->setVisible(!comando);
+    _token->setVisible(!comando);
     // Examples only: in the person's language, as a command and an address read there.
     _valor->setPlaceholderText(comando ? idioma::t(u"npx -y @empresa/servidor-mcp"_s)
                                        : idioma::t(u"https://exemplo.com/mcp"_s));

@@ -18,6 +18,7 @@
 #include <optional>
 
 class LinhaDeEstado;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,6 +31,15 @@ struct PedidoDeServidorProprio {
     QString nome;
     QString comando;
     QString endereco;
+    // Sent to the address only (never with a command).
+    QString token;
+    // The time limit of one tool call, as typed.
+    QString minutos = QStringLiteral("5");
+    // "Utilidade": may join a conversation midway; else "Sistema", fixed in it once used.
+    bool utilidade = false;
+    bool exclusivo = false;
+    bool permiteProjetoLocal = false;
+    bool permiteProjetoRemoto = false;
 };
 
 namespace mcp_page {
@@ -40,6 +50,32 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
                                                const QList<ServidorMcp>& configurados);
 // The name the server is stored under: the typed one, else the command's program or the host.
 QString nomeDoServidorProprio(const PedidoDeServidorProprio& pedido);
+// The typed minutes, trimmed, as a whole number in 1..30; 5 when it is not one.
+int minutosDaFerramenta(const QString& texto);
+// The server a checked request makes: the command or the address with its token, the time limit,
+// and both project permissions off for exclusive use.
+ServidorMcp servidorDoPedido(const PedidoDeServidorProprio& pedido);
+// The skills page's MCP filter over a server: "ativas" those on, "local" a command or a
+// reference to another computer's process, "remoto" neither; any other key keeps all.
+bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro);
+// What the search reads of a server: its name, then each tool's name and description.
+QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas);
+// The store's items still to offer, by category (code-unit order, the empty one first), each in
+// catalogue order: never the house server, none a configured server already has by slug or
+// name, "ativas" none, "local" those with a command, "remoto" those without, and those whose
+// name or category holds the search.
+QList<std::pair<QString, QList<ItemDaLojaMcp>>> gruposDaLoja(const QList<ItemDaLojaMcp>& itens,
+                                                             const QList<ServidorMcp>& configurados,
+                                                             const QString& filtro, const QString& busca);
+// The store offers another version of the managed package this server runs. Without a stored
+// version the command's path must hold the offered version as one whole piece.
+bool temAtualizacao(const ServidorMcp& servidor, const ItemDaLojaMcp* item);
+// The untranslated-free state line of a server row and whether it reads in the error colour.
+struct SituacaoDoServidor {
+    QString texto;
+    bool erro = false;
+};
+SituacaoDoServidor situacaoDoServidor(EstadoMcp estado, qsizetype ferramentas, const QString& erro);
 } // namespace mcp_page
 
 // The form of a server of one's own: its name, its kind (a command on this computer or an
@@ -52,6 +88,8 @@ public:
     QLineEdit* campoValor() const { return _valor; }
     QRadioButton* opcaoComando() const { return _comando; }
     QRadioButton* opcaoEndereco() const { return _endereco; }
+    QLineEdit* campoToken() const { return _token; }
+    QLineEdit* campoMinutos() const { return _minutos; }
     QPushButton* botaoContinuar() const { return _continuar; }
     QString erro() const;
     PedidoDeServidorProprio pedido() const;
@@ -66,6 +104,15 @@ private:
     QList<ServidorMcp> _configurados;
     QLineEdit* _nome = nullptr;
     QLineEdit* _valor = nullptr;
+    QLineEdit* _token = nullptr;
+    QLabel* _rotuloDoToken = nullptr;
+    QLineEdit* _minutos = nullptr;
+    QRadioButton* _sistema = nullptr;
+    QRadioButton* _utilidade = nullptr;
+    QLabel* _explicacaoDaCategoria = nullptr;
+    QAbstractButton* _exclusivo = nullptr;
+    QAbstractButton* _permiteLocal = nullptr;
+    QAbstractButton* _permiteRemoto = nullptr;
     QRadioButton* _comando = nullptr;
     QRadioButton* _endereco = nullptr;
     QLabel* _rotuloDoValor = nullptr;
@@ -102,6 +149,21 @@ public:
         // The form of a server of one's own; none when given up. Without it the page offers none.
         std::function<QCoro::Task<std::optional<PedidoDeServidorProprio>>(QWidget*, QList<ServidorMcp>)>
             pedirServidorProprio;
+        // A server's state, last error and listed tools (with their descriptions, for the search),
+        // and every configured server, the house one included (the store hides what they are).
+        std::function<EstadoMcp(const ServidorMcp&)> estadoDe;
+        std::function<QString(const ServidorMcp&)> erroDe;
+        std::function<QList<FerramentaMcp>(const ServidorMcp&)> ferramentasListadas;
+        std::function<QList<ServidorMcp>()> todosOsServidores;
+        // Connects a server again (a row in error).
+        std::function<QCoro::Task<>(ServidorMcp)> reconectar;
+        // Marks a slug's category ("utilidade" or "sistema").
+        std::function<QCoro::Task<>(QString, QString)> definirCategoria;
+        // A slug's category ("utilidade" or "sistema"), the catalogue's skills a server serves
+        // and the opener of a skill's sheet, for the server's sheet.
+        std::function<QString(const QString&)> categoriaDe;
+        std::function<QList<Json>(const ServidorMcp&)> adicionaisDe;
+        std::function<void(QWidget*, Json)> abrirHabilidade;
     };
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
@@ -109,6 +171,8 @@ public:
     // system dialogs); doSistema builds the page on them.
     static Servicos servicosDoSistema();
     static McpPage* doSistema();
+    // The same page on these services (the system's, completed by the caller).
+    static McpPage* doSistema(Servicos servicos);
     // The system's `confirmarComando`: a warning with the command as plain text; true only for
     // "Adicionar e rodar".
     static bool confirmarComandoNaoRevisado(QWidget* pai, const ItemDaLojaMcp& item, const QString& comando);
@@ -125,15 +189,25 @@ public:
     // The controls of a configured server's row.
     void alternarServidor(const ServidorMcp& servidor, bool ligado);
     void renomearServidor(const ServidorMcp& servidor);
+    // The server's sheet, over the page; "Renomear" there asks for the new name.
+    void abrirFicha(const ServidorMcp& servidor);
     void removerServidor(const ServidorMcp& servidor);
+    // The skills page's search and MCP filter, over the servers and the store.
+    void definirBuscaEFiltro(const QString& busca, const QString& filtro);
     QString textoDoEstado() const { return _ultimoEstado; }
     bool carregando() const { return _carregando; }
 
 private:
     void _montarServidores();
     void _montarLoja(const ResultadoLojaMcp& r);
+    // The store's items that are still to offer (the servers' rows follow).
+    void _montarItensDaLoja();
+    // The rows and, once the store answered, its items.
+    void _montarTudo();
     void _mostrar(const QString& texto, bool erro);
-    void _adicionarEConectar(ServidorMcp s);
+    // `categoria`: "utilidade" or "sistema", set once it connected; "" leaves it.
+    // `daLoja`: a store item, whose outcome is told at the top of the window.
+    void _adicionarEConectar(ServidorMcp s, QString categoria = {}, bool daLoja = false);
 
     Servicos _s;
     QVBoxLayout* _servidores = nullptr;
@@ -141,5 +215,8 @@ private:
     LinhaDeEstado* _estado = nullptr;
     QString _ultimoEstado;
     QString _assinaturaDosServidores;
+    QString _busca;
+    QString _filtro = QStringLiteral("todos");
+    std::optional<ResultadoLojaMcp> _ultimaLoja;
     bool _carregando = false;
 };

@@ -15,7 +15,7 @@
 #include "ui/base/tema.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/uso_page.h"
-#include "ui/mcp/mcp_page.h"
+#include "ui/habilidades_page/habilidades_page.h"
 #include "ui/navegacao/lumora_rail.h"
 
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ PaginasDaConta paginasDoSistema() {
     p.insert(QStringLiteral("uso"), [] { return new UsoPage; });
     p.insert(QStringLiteral("configuracoes"), [] { return new SettingsPage(QStringLiteral("conta")); });
     p.insert(QStringLiteral("automacoes"), [] { return AutomacoesLumoraPage::doSistema(); });
-    p.insert(QStringLiteral("habilidades"), [] { return McpPage::doSistema(); });
+    p.insert(QStringLiteral("habilidades"), [] { return HabilidadesPage::doSistema(); });
     return p;
 }
 

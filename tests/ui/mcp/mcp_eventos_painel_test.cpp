@@ -28,8 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kFerramentasDeEventos{u"notificacoes_assinar"_s, u"notificacoes_cancelar"_s, u"eventos_listar"_s,
-                                        u"eventos_tipos"_s};
+const QStringList kFerramentasDeEventos{u"notificacoes_assinar"_s, u"notificacoes_cancelar"_s,
+                                        u"eventos_listar"_s, u"eventos_tipos"_s};
 
 void guardarFoto(QWidget* w, const QString& nome) {
     apoio::salvarCaptura(w, nome);
@@ -58,17 +58,19 @@ RelatorioProgramado relatorio(const QString& id, const QString& nome, const QStr
 
 // The account as the screens see it: what it holds and every call made to it.
 struct ContaDeEventos {
-    QList<TipoDeEventoMcp> tipos = {{u"pedido"_s, u"Pedido <i>novo</i> & pago"_s, u"Quando chega um pedido."_s, u"info"_s},
-                                    {u"estoque"_s, u"Estoque baixo"_s, u""_s, u"aviso"_s}};
+    QList<TipoDeEventoMcp> tipos = {
+        {u"pedido"_s, u"Pedido <i>novo</i> & pago"_s, u"Quando chega um pedido."_s, u"info"_s},
+        {u"estoque"_s, u"Estoque baixo"_s, u""_s, u"aviso"_s}};
     QList<AssinaturaDeEventos> assinaturas;
     PreferenciasDeEventos prefs;
-    QList<Json> equipes = {Json{{"membros",
-                                 Json::array({Json{{"user_id", "eu"}, {"nome", "Eu"}},
-                                              Json{{"user_id", "u-ana"}, {"nome", "Ana <b>Souza</b>"}},
-                                              Json{{"user_id", "u-bia"}, {"nome", ""}}})}}};
-    QList<RelatorioProgramado> relatorios = {relatorio(u"r1"_s, u"Vendas"_s), relatorio(u"r2"_s, u"Outro"_s, u"x"_s)};
+    QList<Json> equipes = {
+        Json{{"membros", Json::array({Json{{"user_id", "eu"}, {"nome", "Eu"}},
+                                      Json{{"user_id", "u-ana"}, {"nome", "Ana <b>Souza</b>"}},
+                                      Json{{"user_id", "u-bia"}, {"nome", ""}}})}}};
+    QList<RelatorioProgramado> relatorios = {relatorio(u"r1"_s, u"Vendas"_s),
+                                             relatorio(u"r2"_s, u"Outro"_s, u"x"_s)};
     QStringList chamadas;
-    std::optional<QString> falhar; // the next call of the loads throws this text
+    std::optional<QString> falhar;       // the next call of the loads throws this text
     std::shared_ptr<SinalDeFim> segurar; // holds the subscriptions' answer until completed
     std::optional<PreferenciasDeEventos> salvas;
     int cargas = 0;
@@ -121,10 +123,10 @@ struct ContaDeEventos {
             QList<RelatorioProgramado> copia = relatorios;
             co_return copia;
         };
-        s.criarRelatorio = [this](AgendaDeRelatorio a, QString fuso, QString url, QString nome, QString pedido,
-                                  QString slug) -> QCoro::Task<RelatorioProgramado> {
-            chamadas << u"criar "_s + nome + u" | "_s + pedido + u" | "_s + a.descrever(u"pt"_s) + u" | "_s + fuso +
-                            u" | "_s + url + u" | "_s + slug;
+        s.criarRelatorio = [this](AgendaDeRelatorio a, QString fuso, QString url, QString nome,
+                                  QString pedido, QString slug) -> QCoro::Task<RelatorioProgramado> {
+            chamadas << u"criar "_s + nome + u" | "_s + pedido + u" | "_s + a.descrever(u"pt"_s) + u" | "_s +
+                            fuso + u" | "_s + url + u" | "_s + slug;
             RelatorioProgramado r = relatorio(u"r9"_s, nome);
             r.pedido = pedido;
             r.agenda = a;
@@ -134,8 +136,8 @@ struct ContaDeEventos {
         };
         s.editarRelatorio = [this](QString id, AgendaDeRelatorio a, QString fuso, QString nome,
                                    QString pedido) -> QCoro::Task<> {
-            chamadas << u"editar "_s + id + u" "_s + nome + u" | "_s + pedido + u" | "_s + a.descrever(u"pt"_s) +
-                            u" | "_s + fuso;
+            chamadas << u"editar "_s + id + u" "_s + nome + u" | "_s + pedido + u" | "_s +
+                            a.descrever(u"pt"_s) + u" | "_s + fuso;
             co_return;
         };
         s.pausarRelatorio = [this](QString id) -> QCoro::Task<> {
@@ -185,7 +187,8 @@ protected:
 
 TEST_F(EventosNaTela, TheSummaryAndTheMuteLine) {
     DadosEventosMcp d;
-    d.tipos = {{u"a"_s, u"A"_s, {}, u"info"_s}, {u"b"_s, u"B"_s, {}, u"info"_s}, {u"c"_s, u"C"_s, {}, u"info"_s}};
+    d.tipos = {
+        {u"a"_s, u"A"_s, {}, u"info"_s}, {u"b"_s, u"B"_s, {}, u"info"_s}, {u"c"_s, u"C"_s, {}, u"info"_s}};
     d.pessoas = {{u"1"_s, u"Ana"_s}, {u"2"_s, u"Bia"_s}, {u"3"_s, u"Caio"_s}, {u"4"_s, u"Duda"_s}};
     struct Caso {
         const char* nome;
@@ -197,10 +200,20 @@ TEST_F(EventosNaTela, TheSummaryAndTheMuteLine) {
     const QList<Caso> casos = {
         {"no active subscription", u"invalida"_s, {}, {{u"1"_s, true}}, u"Desligado"_s},
         {"only you", u"ativa"_s, {}, {}, u"Ativo · 3 tipos · só você"_s},
-        {"one type, one person off", u"ativa"_s, {u"a"_s, u"b"_s}, {{u"1"_s, true}, {u"2"_s, false}},
+        {"one type, one person off",
+         u"ativa"_s,
+         {u"a"_s, u"b"_s},
+         {{u"1"_s, true}, {u"2"_s, false}},
          u"Ativo · 1 tipo · você + Ana"_s},
-        {"two people", u"ativa"_s, {}, {{u"2"_s, true}, {u"1"_s, true}}, u"Ativo · 3 tipos · você + Ana, Bia"_s},
-        {"more than two, an unknown id", u"ativa"_s, {}, {{u"4"_s, true}, {u"x"_s, true}, {u"1"_s, true}, {u"3"_s, true}},
+        {"two people",
+         u"ativa"_s,
+         {},
+         {{u"2"_s, true}, {u"1"_s, true}},
+         u"Ativo · 3 tipos · você + Ana, Bia"_s},
+        {"more than two, an unknown id",
+         u"ativa"_s,
+         {},
+         {{u"4"_s, true}, {u"x"_s, true}, {u"1"_s, true}, {u"3"_s, true}},
          u"Ativo · 3 tipos · você + Ana, Caio +1"_s},
     };
     for (const Caso& c : casos) {
@@ -228,13 +241,14 @@ TEST_F(EventosNaTela, TheSummaryAndTheMuteLine) {
 
 TEST_F(EventosNaTela, TheLoadKeepsThisServersSubscriptionsAndTeamMatesOtherThanYou) {
     ContaDeEventos conta;
-    conta.assinaturas = {{u"a1"_s, u"loja"_s, u"ativa"_s, {u"pedido"_s}}, {u"a2"_s, u"outra"_s, u"ativa"_s, {u"x"_s}}};
+    conta.assinaturas = {{u"a1"_s, u"loja"_s, u"ativa"_s, {u"pedido"_s}},
+                         {u"a2"_s, u"outra"_s, u"ativa"_s, {u"x"_s}}};
     conta.equipes << Json{{"membros", Json::array({Json{{"user_id", "u-ana"}, {"nome", "Ana de novo"}},
                                                    Json{{"user_id", ""}}, Json{{"nome", "sem id"}}})}}
                   << Json{{"sem_membros", true}};
     ServicosDeEventosMcp s = conta.servicos();
-    const DadosEventosMcp d =
-        apoio::aguardar(mcp_eventos_painel::carregarEventosDoMcp(s, servidorDaLoja(), ContextoDaContaApi::Captura{}));
+    const DadosEventosMcp d = apoio::aguardar(
+        mcp_eventos_painel::carregarEventosDoMcp(s, servidorDaLoja(), ContextoDaContaApi::Captura{}));
     ASSERT_EQ(d.assinaturas.size(), 1);
     EXPECT_EQ(d.assinaturas[0].id, u"a1"_s);
     EXPECT_EQ(d.tipos.size(), 2);
@@ -250,9 +264,9 @@ TEST_F(EventosNaTela, TheLoadKeepsThisServersSubscriptionsAndTeamMatesOtherThanY
         mudou = true;
         co_return QList<AssinaturaDeEventos>{};
     };
-    EXPECT_THROW(
-        apoio::aguardar(mcp_eventos_painel::carregarEventosDoMcp(s, servidorDaLoja(), ContextoDaContaApi::Captura{})),
-        ErroDeEstado);
+    EXPECT_THROW(apoio::aguardar(mcp_eventos_painel::carregarEventosDoMcp(s, servidorDaLoja(),
+                                                                          ContextoDaContaApi::Captura{})),
+                 ErroDeEstado);
 }
 
 namespace {
@@ -375,7 +389,8 @@ TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
         const int antes = conta.cargas;
         cartao.findChild<QPushButton*>(u"mcp-eventos-abrir"_s)->click();
         EXPECT_EQ(aberturas, 1);
-        ASSERT_TRUE(apoio::girarAte([&] { return conta.cargas == antes + 1 && cartao.icone() == u"sinoPausado"_s; }));
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return conta.cargas == antes + 1 && cartao.icone() == u"sinoPausado"_s; }));
         EXPECT_EQ(cartao.textoDoEstado(), u"Ativo · 2 tipos · você + Ana <b>Souza</b>"_s);
         EXPECT_EQ(cartao.findChild<QLabel*>(u"mcp-eventos-cartao-estado"_s)->textFormat(), Qt::PlainText);
         EXPECT_EQ(cartao.textoDoSilencio(),
@@ -385,7 +400,8 @@ TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
             cartao.carregar();
             ASSERT_TRUE(apoio::girarAte([&] { return cartao.carregado(); }));
             apoio::girarAte([] { return false; }, 30);
-            guardarFoto(&cartao, escuro ? u"eventos_cartao_silenciado_escuro"_s : u"eventos_cartao_silenciado_claro"_s);
+            guardarFoto(&cartao, escuro ? u"eventos_cartao_silenciado_escuro"_s
+                                        : u"eventos_cartao_silenciado_claro"_s);
         }
         tema::aplicar(tema::Modo::claro, 1.0);
 
@@ -407,7 +423,8 @@ TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
         for (int i = 0; i < 12; ++i)
             conta.equipes[0]["membros"].push_back(Json{{"user_id", "p" + std::to_string(i)}});
         conta.prefs.destinatarios = {{u"u-ana"_s, true}};
-        for (int i = 0; i < 12; ++i) conta.prefs.destinatarios.append({u"p"_s + QString::number(i), true});
+        for (int i = 0; i < 12; ++i)
+            conta.prefs.destinatarios.append({u"p"_s + QString::number(i), true});
         cartao.show();
         cartao.resize(190, 80);
         cartao.carregar();
@@ -431,10 +448,9 @@ TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
     }
     // A card taken away while its panel is open does not reload when the panel closes.
     {
-        auto* levado = new CartaoEventosDoMcp(servidorDaLoja(), conta.servicos(),
-                                              [](QWidget* cartao, const ServidorMcp&, const ServicosDeEventosMcp&) {
-                                                  delete cartao;
-                                              });
+        auto* levado = new CartaoEventosDoMcp(
+            servidorDaLoja(), conta.servicos(),
+            [](QWidget* cartao, const ServidorMcp&, const ServicosDeEventosMcp&) { delete cartao; });
         ASSERT_TRUE(apoio::girarAte([&] { return levado->carregado(); }));
         const int antes = conta.cargas;
         levado->abrir();
@@ -506,11 +522,13 @@ TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
     EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-bia-rotulo"_s)->text(), u"u-bia"_s);
     EXPECT_EQ(painel.findChild<Interruptor*>(u"pessoa-eu"_s), nullptr);
     for (QLabel* l : painel.findChildren<QLabel*>())
-        if (l->text().contains(u"<b>"_s)) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+        if (l->text().contains(u"<b>"_s))
+            EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
 
     // On: every type of the server is subscribed.
     painel.findChild<Interruptor*>(u"ligado"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados() && painel.dados()->ligado(); }));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return !painel.ocupado() && painel.dados() && painel.dados()->ligado(); }));
     EXPECT_EQ(conta.chamadas.last(), u"ligar loja pedido,estoque"_s);
 
     // One type off, quiet hours, one more person: saved as chosen, what the screen does not
@@ -553,7 +571,8 @@ TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
 
     // Off: each active subscription is cancelled.
     painel.findChild<Interruptor*>(u"ligado"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados() && !painel.dados()->ligado(); }));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return !painel.ocupado() && painel.dados() && !painel.dados()->ligado(); }));
     EXPECT_EQ(conta.chamadas.last(), u"desligar loja a1"_s);
 
     // A failure is shown in the panel.
@@ -598,8 +617,9 @@ TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
     });
     painel.findChild<QPushButton*>(u"novo-relatorio"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.relatorios().size() == 2; }));
-    EXPECT_EQ(conta.chamadas.last(),
-              u"criar Estoque | o que está acabando | Toda segunda às 08:30 | Etc/GMT+3 | https://loja.exemplo/mcp | loja"_s);
+    EXPECT_EQ(
+        conta.chamadas.last(),
+        u"criar Estoque | o que está acabando | Toda segunda às 08:30 | Etc/GMT+3 | https://loja.exemplo/mcp | loja"_s);
 
     // Editing starts from the report as it is; cancelling sends nothing.
     const int chamadas = int(conta.chamadas.size());

@@ -130,17 +130,22 @@ TEST(PaginaMcp, TheStoreOffersOnlyWhatCanRunHereAndAddsIt) {
     EXPECT_EQ(loja.adicionados[0].slugGravado, u"agenda"_s);
     EXPECT_TRUE(loja.adicionados[0].comando.isEmpty());
 
-    // A managed package goes through the install dialog; the command it gives is stored.
-    adicionarDe(&pagina, u"server-x"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return loja.adicionados.size() == 2; }));
-    EXPECT_EQ(loja.instalados, QStringList{u"server-x"_s});
-    EXPECT_EQ(loja.adicionados[1].comando, *loja.comandoInstalado);
-    // Given up in the dialog: nothing is added.
+    // Once configured, an item is no longer offered.
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina.findChild<QWidget*>(u"servidor-agenda"_s); }));
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-agenda"_s), nullptr);
+
+    // A managed package goes through the install dialog. Given up there: nothing is added.
+    const std::optional<QString> comando = loja.comandoInstalado;
     loja.comandoInstalado.reset();
     adicionarDe(&pagina, u"server-x"_s)->click();
     apoio::girarAte([] { return false; }, 50);
-    EXPECT_EQ(loja.adicionados.size(), 2);
-    ASSERT_TRUE(pagina.findChild<QWidget*>(u"servidor-agenda"_s));
+    EXPECT_EQ(loja.adicionados.size(), 1);
+    // Else the command it gives is stored.
+    loja.comandoInstalado = comando;
+    adicionarDe(&pagina, u"server-x"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return loja.adicionados.size() == 2; }));
+    EXPECT_EQ(loja.instalados, (QStringList{u"server-x"_s, u"server-x"_s}));
+    EXPECT_EQ(loja.adicionados[1].comando, *loja.comandoInstalado);
 
     loja.resultado = ResultadoLojaMcp{{}, u"Não foi possível carregar o catálogo MCP"_s};
     pagina.carregarLoja();
@@ -410,7 +415,18 @@ TEST(PaginaMcp, AServerOfOnesOwnIsCheckedBeforeAnythingRuns) {
         {"both", {u"x"_s, u"cmd"_s, u"https://a.exemplo"_s}, false},
         {"two lines", {u"x"_s, u"ls\nrm -rf ~"_s, u""_s}, false},
         {"NUL", {u"x"_s, u"ls"_s + QChar(0) + u"x"_s, u""_s}, false},
-        {"plain http", {u"x"_s, u""_s, u"http://docs.exemplo.com/mcp"_s}, false},
+        // Plain http crosses the network unprotected: taken without a token (with a warning once
+        // saved), refused with one, except to this machine.
+        {"plain http", {u"x"_s, u""_s, u"http://docs.exemplo.com/mcp"_s}, true},
+        {"plain http with a token",
+         {.nome = u"x"_s, .endereco = u"http://docs.exemplo.com/mcp"_s, .token = u"segredo"_s},
+         false},
+        {"plain http with a password in it",
+         {u"x"_s, u""_s, u"http://ana:senha@docs.exemplo.com/mcp"_s},
+         false},
+        {"this machine over http with a token",
+         {.nome = u"x"_s, .endereco = u"http://127.0.0.1:8080/mcp"_s, .token = u"segredo"_s},
+         true},
         {"no host", {u"x"_s, u""_s, u"https://"_s}, false},
         {"script", {u"x"_s, u""_s, u"javascript:alert(1)"_s}, false},
         {"file", {u"x"_s, u""_s, u"file:///etc/passwd"_s}, false},
@@ -463,9 +479,11 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
 
     FormularioServidorProprio* f = preencher(true, u"Docs"_s, u"http://docs.exemplo.com/mcp"_s);
     ASSERT_TRUE(f);
+    f->campoToken()->setText(u"segredo"_s);
     QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
-    EXPECT_TRUE(f->isVisible()) << "a plain http address is refused in the form";
-    EXPECT_EQ(f->erro(), u"O endereço precisa começar com https:// e ter um servidor."_s);
+    EXPECT_TRUE(f->isVisible()) << "a token over plain http is refused in the form";
+    EXPECT_TRUE(f->erro().startsWith(u"Com token, o endereço precisa ser https — "_s))
+        << f->erro().toStdString();
     QTest::mouseClick(f->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return !janela.findChild<FormularioServidorProprio*>(); }));
 
@@ -508,6 +526,7 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
         FormularioServidorProprio visto(Mcp::instance().externos());
         visto.opcaoEndereco()->setChecked(true);
         visto.campoValor()->setText(u"http://docs.exemplo.com/mcp"_s);
+        visto.campoToken()->setText(u"segredo"_s);
         visto.show();
         QTest::mouseClick(visto.botaoContinuar(), Qt::LeftButton);
         apoio::girarAte([] { return false; }, 50);
@@ -540,7 +559,8 @@ TEST(PaginaMcp, Screenshots) {
             << pagina.textoDoEstado().toStdString() << pagina.carregando();
         apoio::girarAte([] { return false; }, 30);
         guardarFoto(&pagina, escuro ? u"pagina_mcp_escuro"_s : u"pagina_mcp_claro"_s);
-        EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u" | "_s).toStdString();
+        EXPECT_TRUE(apoio::cortados(&pagina).isEmpty())
+            << apoio::cortados(&pagina).join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -1,0 +1,133 @@
+#pragma once
+
+// The skills page: the skills the account offers to the AI (switched on and off through the
+// account), the connections and the person's MCP servers, as three tabs of one screen or one
+// of them embedded in another. The catalogue is loaded from the account, normalised, written
+// to the home folder and published to `UltimoCatalogoDeHabilidades`.
+
+#include "core/base/json.h"
+#include "core/mcp/mcp.h"
+#include "ui/habilidades_page/catalogo_habilidades.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+class HabilidadesPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Servicos {
+        // The account's catalogue reply; throws the message to show (none signed in, HTTP, time-out).
+        std::function<QCoro::Task<Json>()> carregarCatalogo;
+        // POST {"id", "ligar"}; the whole catalogue again.
+        std::function<QCoro::Task<Json>(QString, bool)> ligarHabilidade;
+        // Has the house MCP server list the tools of the new set of skills.
+        std::function<QCoro::Task<>()> recarregarFerramentasDaCasa;
+        // Writes the catalogue's text to the home folder; not awaited.
+        std::function<void(QString)> gravarCatalogo;
+        UltimoCatalogoDeHabilidades* ultimoCatalogo = nullptr;
+        // The person's MCP servers (the house one excluded) and a server's listed tools.
+        std::function<QList<ServidorMcp>()> servidoresMcp;
+        std::function<qsizetype(const ServidorMcp&)> ferramentasMcp;
+        // Calls the function whenever the MCP registry changes, while `contexto` lives.
+        std::function<void(QObject* contexto, std::function<void()>)> aoMudarMcp;
+        // The MCP tab's list of the person's servers and the catalogue; none leaves the tab with
+        // its summary alone.
+        std::function<QWidget*(HabilidadesPage*)> criarListaMcp;
+    };
+    struct Opcoes {
+        int abaInicial = 0;
+        // "habilidade", "conexao" or "mcp": that category alone, embedded.
+        QString categoriaFixa;
+        // An outside search field; the page then has none of its own.
+        QLineEdit* busca = nullptr;
+    };
+
+    HabilidadesPage(Servicos servicos, Opcoes opcoes, QWidget* pai = nullptr);
+    explicit HabilidadesPage(Servicos servicos, QWidget* pai = nullptr)
+        : HabilidadesPage(std::move(servicos), {}, pai) {}
+    // The program's own services: the account at the sync provider (20 s), the home folder, the
+    // MCP registry and the house tools; `recarregarCasa` is installed at boot.
+    static Servicos servicosDoSistema();
+    static HabilidadesPage* doSistema(int abaInicial = 0);
+    // The process-wide last catalogue.
+    static UltimoCatalogoDeHabilidades& ultimoCatalogo();
+    // Installed at boot: the house tools' reload.
+    static void instalarRecarregarCasa(std::function<QCoro::Task<>()> recarregar);
+
+    // Loads the catalogue again (also the refresh button).
+    void carregar();
+    // Switches a skill on or off through the account.
+    void alternar(const Json& registro, bool ligar);
+    // Opens the skill's sheet; completes when it closes.
+    QCoro::Task<> fichaDaHabilidade(Json registro);
+
+    int abaAtual() const;
+    void mostrarAba(int aba);
+    const QList<Json>& catalogo() const { return _catalogo; }
+    bool carregando() const { return _carregando; }
+    QString erro() const { return _erro; }
+    QString alternando() const { return _alternando; }
+    QString filtroDe(const QString& categoria) const {
+        return _filtros.value(categoria, QStringLiteral("todos"));
+    }
+    void definirFiltro(const QString& categoria, const QString& filtro);
+    QString textoDaBusca() const;
+    // The tabs' counts, in order.
+    QList<int> contagens() const;
+
+Q_SIGNALS:
+    // The MCP tab's search or filter changed (its list reads them).
+    void buscaOuFiltroMudou();
+    void catalogoMudou();
+
+private:
+    QCoro::Task<> _carregar(quint64 geracao);
+    QCoro::Task<> _alternar(Json registro, bool ligar);
+    void _guardar(const Json& resposta);
+    void _redesenhar();
+    void _montarAba(int indice);
+    QWidget* _resumo(const QString& categoria, const QList<Json>& registros) const;
+    QWidget* _filtrosDaAba(const QString& categoria);
+    QWidget* _linhaDeHabilidade(const Json& registro);
+    QWidget* _cartaoDeHabilidade(const Json& registro);
+    QWidget* _linhaDeConexao(const QString& grupo, const QList<Json>& registros);
+    QString _categoriaDaAba(int indice) const;
+
+    Servicos _s;
+    Opcoes _o;
+    QList<Json> _catalogo;
+    bool _carregando = true;
+    QString _erro;
+    QString _alternando;
+    QHash<QString, QString> _filtros;
+    // Each load and switch takes the next number; only the newest one's answer is kept.
+    quint64 _geracao = 0;
+    QLineEdit* _buscaPropria = nullptr;
+    QList<QPushButton*> _abas;
+    QStackedWidget* _pilha = nullptr;
+    QList<QVBoxLayout*> _colunas;
+    QWidget* _listaMcp = nullptr;
+};
+
+// The modal sheet of one skill: its state, description, detail, permissions and reason.
+class FichaDaHabilidade : public QDialog {
+    Q_OBJECT
+public:
+    // `podeAlternar`: no switch request runs now.
+    FichaDaHabilidade(const Json& registro, bool podeAlternar, QWidget* pai = nullptr);
+    // Pressed the switch button (the sheet closed for it).
+    bool pediuAlternar() const { return _pediuAlternar; }
+
+private:
+    bool _pediuAlternar = false;
+};

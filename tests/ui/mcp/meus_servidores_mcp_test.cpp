@@ -1,0 +1,423 @@
+#include "ui/mcp/ficha_do_servidor_mcp.h"
+#include "ui/mcp/mcp_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ItemDaLojaMcp item(const QString& slug, const QString& nome, const QString& categoria, bool local) {
+    ItemDaLojaMcp i;
+    i.slug = slug;
+    i.nome = nome;
+    i.categoria = categoria;
+    i.visibilidade = u"publica"_s;
+    if (local)
+        i.comando = u"npx -y @acme/"_s + slug;
+    else
+        i.url = u"https://"_s + slug + u".exemplo/mcp"_s;
+    return i;
+}
+
+// A managed npm package the store offers ("disponivel" without a curation record).
+ItemDaLojaMcp pacote(const QString& slug, const QString& versao) {
+    ItemDaLojaMcp i = item(slug, u"Pacote "_s + slug, u"Dev"_s, true);
+    i.pacoteNpm = u"@acme/"_s + slug;
+    i.versaoNpm = versao;
+    i.binNpm = slug;
+    i.lockNpm = Json{{"lockfileVersion", 3}, {"packages", Json::object()}};
+    i.plataformas = {u"linux"_s};
+    return i;
+}
+
+ServidorMcp servidor(const QString& nome, const QString& comando = {}, const QString& url = {}) {
+    ServidorMcp s;
+    s.nome = nome;
+    s.comando = comando;
+    s.url = url;
+    return s;
+}
+
+QStringList nomesDe(const QList<ItemDaLojaMcp>& itens) {
+    QStringList r;
+    for (const ItemDaLojaMcp& i : itens)
+        r << i.slug;
+    return r;
+}
+
+} // namespace
+
+TEST(MeusServidoresMcp, TheStoreOffersWhatIsNotConfiguredByCategoryInCodeUnitOrder) {
+    const QList<ItemDaLojaMcp> itens = {
+        item(u"zeta"_s, u"Zeta"_s, u"Zeta"_s, false),
+        item(u"sem"_s, u"Sem categoria"_s, QString(), false),
+        item(u"alfa"_s, u"Alfa"_s, u"alfa"_s, true),
+        item(u"beta"_s, u"Beta"_s, u"Beta"_s, false),
+        item(u"beta2"_s, u"Beta 2"_s, u"Beta"_s, true),
+        item(u"lumora_casa"_s, u"Casa"_s, u"Beta"_s, false),
+        item(u"ja_tem"_s, u"Já tem"_s, u"Beta"_s, false),
+        item(u"outro_slug"_s, u"Pelo nome"_s, u"Beta"_s, false),
+    };
+    const QList<ServidorMcp> configurados = {servidor(u"Já tem"_s), servidor(u"Pelo nome"_s)};
+    struct Caso {
+        const char* filtro;
+        const char* busca;
+        QList<std::pair<QString, QStringList>> grupos;
+    };
+    const std::vector<Caso> casos = {
+        {"todos",
+         "",
+         {{u""_s, {u"sem"_s}},
+          {u"Beta"_s, {u"beta"_s, u"beta2"_s}},
+          {u"Zeta"_s, {u"zeta"_s}},
+          {u"alfa"_s, {u"alfa"_s}}}},
+        {"ativas", "", {}},
+        {"local", "", {{u"Beta"_s, {u"beta2"_s}}, {u"alfa"_s, {u"alfa"_s}}}},
+        {"remoto", "", {{u""_s, {u"sem"_s}}, {u"Beta"_s, {u"beta"_s}}, {u"Zeta"_s, {u"zeta"_s}}}},
+        // By a category's text, in any case.
+        {"todos", " bEtA ", {{u"Beta"_s, {u"beta"_s, u"beta2"_s}}}},
+        {"todos", "nada disso", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.filtro) + " / " + c.busca);
+        QList<std::pair<QString, QStringList>> r;
+        for (const auto& [categoria, doGrupo] : mcp_page::gruposDaLoja(
+                 itens, configurados, QString::fromUtf8(c.filtro), QString::fromUtf8(c.busca)))
+            r.append({categoria, nomesDe(doGrupo)});
+        EXPECT_EQ(r, c.grupos);
+    }
+}
+
+TEST(MeusServidoresMcp, AnUpdateIsAnotherVersionOfTheManagedPackageTheServerRuns) {
+    const ItemDaLojaMcp novo = pacote(u"x"_s, u"1.3.0"_s);
+    ItemDaLojaMcp naoGerenciado = novo;
+    naoGerenciado.lockNpm = Json();
+    ItemDaLojaMcp emBreve = novo;
+    emBreve.candidato = true;
+    const QString instalado = u"'/AS/mcp/x/1.3.0/node_modules/.bin/x' --stdio"_s;
+    struct Caso {
+        const char* nome;
+        QString versaoInstalada;
+        QString comando;
+        const ItemDaLojaMcp* item;
+        bool atualizacao;
+    };
+    const std::vector<Caso> casos = {
+        {"an older stored version", u"1.2.0"_s, instalado, &novo, true},
+        {"the same stored version", u" 1.3.0 "_s, instalado, &novo, false},
+        {"no version, the path holds it whole", QString(), instalado, &novo, false},
+        {"no version, the path holds another", QString(), u"/AS/mcp/x/1.2.0/node_modules/.bin/x"_s, &novo,
+         true},
+        {"no version, a Windows-style path", QString(), u"C:\\AS\\mcp\\x\\1.3.0\\x.cmd"_s, &novo, false},
+        {"no version, only part of a piece", QString(), u"/AS/mcp/x/11.3.0/x"_s, &novo, true},
+        {"no command", u"1.2.0"_s, QString(), &novo, false},
+        {"no catalogue item", u"1.2.0"_s, instalado, nullptr, false},
+        {"not a managed install", u"1.2.0"_s, instalado, &naoGerenciado, false},
+        {"not available", u"1.2.0"_s, instalado, &emBreve, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ServidorMcp s = servidor(u"X"_s, c.comando);
+        s.versaoCatalogo = c.versaoInstalada;
+        EXPECT_EQ(mcp_page::temAtualizacao(s, c.item), c.atualizacao);
+    }
+}
+
+TEST(MeusServidoresMcp, EachStateHasItsTextAndOnlyAFailureReadsAsAnError) {
+    struct Caso {
+        EstadoMcp estado;
+        const char* texto;
+        bool erro;
+    };
+    const std::vector<Caso> casos = {
+        {EstadoMcp::desligado, "Desligado", false},
+        {EstadoMcp::incompativel, "Incompatível neste aparelho · requer o computador onde foi instalado",
+         false},
+        {EstadoMcp::conectando, "Conectando…", false},
+        {EstadoMcp::pronto, "4 ferramentas", false},
+        {EstadoMcp::erro, "O servidor caiu", true},
+    };
+    for (const Caso& c : casos) {
+        const mcp_page::SituacaoDoServidor s =
+            mcp_page::situacaoDoServidor(c.estado, 4, u"O servidor caiu"_s);
+        EXPECT_EQ(s.texto, QString::fromUtf8(c.texto));
+        EXPECT_EQ(s.erro, c.erro) << c.texto;
+    }
+    ServidorMcp referencia = servidor(u"Ref"_s);
+    referencia.referenciaLocal = true;
+    ServidorMcp desligado = servidor(u"Off"_s, QString(), u"https://h/mcp"_s);
+    desligado.ligado = false;
+    const ServidorMcp local = servidor(u"Local"_s, u"python3 s.py"_s);
+    EXPECT_TRUE(mcp_page::servidorPassaNoFiltro(referencia, u"local"_s));
+    EXPECT_FALSE(mcp_page::servidorPassaNoFiltro(referencia, u"remoto"_s));
+    EXPECT_TRUE(mcp_page::servidorPassaNoFiltro(local, u"local"_s));
+    EXPECT_TRUE(mcp_page::servidorPassaNoFiltro(desligado, u"remoto"_s));
+    EXPECT_FALSE(mcp_page::servidorPassaNoFiltro(desligado, u"ativas"_s));
+    EXPECT_TRUE(mcp_page::servidorPassaNoFiltro(desligado, u"todos"_s));
+}
+
+namespace {
+
+struct Registro {
+    QList<ServidorMcp> servidores;
+    QHash<QString, EstadoMcp> estados;
+    QHash<QString, QList<FerramentaMcp>> ferramentas;
+    QList<ServidorMcp> adicionados;
+    QStringList reconectados;
+    ResultadoLojaMcp loja;
+
+    McpPage::Servicos servicos() {
+        McpPage::Servicos s;
+        s.servidores = [this] { return servidores; };
+        s.todosOsServidores = [this] { return servidores; };
+        s.buscarLoja = [this](QString) -> QCoro::Task<ResultadoLojaMcp> {
+            ResultadoLojaMcp copia = loja;
+            co_return copia;
+        };
+        s.adicionar = [this](ServidorMcp x) -> QCoro::Task<std::optional<QString>> {
+            adicionados << x;
+            co_return std::nullopt;
+        };
+        s.instalar = [](QWidget*, const ItemDaLojaMcp&, const QString& c) -> std::optional<QString> {
+            return c;
+        };
+        s.estadoDe = [this](const ServidorMcp& x) { return estados.value(x.slug(), EstadoMcp::desligado); };
+        s.erroDe = [](const ServidorMcp& x) {
+            return x.slug() == u"caiu" ? u"Conexão recusada"_s : QString();
+        };
+        s.ferramentasListadas = [this](const ServidorMcp& x) { return ferramentas.value(x.slug()); };
+        s.ferramentasDe = [this](const ServidorMcp& x) {
+            QStringList r;
+            for (const FerramentaMcp& f : ferramentas.value(x.slug()))
+                r << f.nome;
+            return r;
+        };
+        s.reconectar = [this](ServidorMcp x) -> QCoro::Task<> {
+            reconectados << x.slug();
+            co_return;
+        };
+        s.alternar = [](ServidorMcp, bool) -> QCoro::Task<> { co_return; };
+        return s;
+    }
+};
+
+QString situacaoDe(QWidget* pagina, const QString& slug) {
+    QWidget* linha = pagina->findChild<QWidget*>(u"servidor-"_s + slug);
+    if (!linha) return u"(sem linha)"_s;
+    const QList<QLabel*> rotulos = linha->findChildren<QLabel*>();
+    return rotulos.isEmpty() ? QString() : rotulos.last()->text();
+}
+
+} // namespace
+
+TEST(MeusServidoresMcp, RowsShowUpdatesReferencesAndFailuresAndFollowTheSearchAndFilter) {
+    Registro r;
+    ServidorMcp instalado = servidor(u"Pacote x"_s, u"'/AS/mcp/x/1.2.0/node_modules/.bin/x' --stdio"_s);
+    instalado.slugGravado = u"x"_s;
+    instalado.versaoCatalogo = u"1.2.0"_s;
+    instalado.exclusivo = true;
+    instalado.permiteProjetoLocal = false;
+    instalado.timeoutFerramentaSegundos = 900;
+    ServidorMcp referencia = servidor(u"Do outro"_s);
+    referencia.slugGravado = u"ref"_s;
+    referencia.referenciaLocal = true;
+    ServidorMcp caiu = servidor(u"Caiu"_s, QString(), u"https://caiu.exemplo/mcp"_s);
+    caiu.slugGravado = u"caiu"_s;
+    r.servidores = {instalado, referencia, caiu};
+    r.estados = {
+        {u"x"_s, EstadoMcp::pronto}, {u"ref"_s, EstadoMcp::incompativel}, {u"caiu"_s, EstadoMcp::erro}};
+    FerramentaMcp agenda;
+    agenda.nome = u"listar"_s;
+    agenda.descricao = u"Lê os compromissos da semana"_s;
+    r.ferramentas = {{u"x"_s, {agenda}}};
+    r.loja.itens = {pacote(u"x"_s, u"1.3.0"_s), item(u"novo"_s, u"Novo"_s, u"Busca"_s, false)};
+    McpPage pagina(r.servicos());
+    pagina.carregarLoja();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(situacaoDe(&pagina, u"x"_s), u"Uso exclusivo · Atualização · 1.2.0 → 1.3.0"_s);
+    QWidget* linhaX = pagina.findChild<QWidget*>(u"servidor-x"_s);
+    EXPECT_NE(linhaX->findChild<QLabel*>(u"situacao-erro"_s), nullptr);
+    EXPECT_EQ(situacaoDe(&pagina, u"ref"_s),
+              u"Incompatível neste aparelho · requer o computador onde foi instalado"_s);
+    QWidget* linhaRef = pagina.findChild<QWidget*>(u"servidor-ref"_s);
+    ASSERT_NE(linhaRef->findChild<QAbstractButton*>(u"ligado"_s), nullptr);
+    EXPECT_FALSE(linhaRef->findChild<QAbstractButton*>(u"ligado"_s)->isEnabled());
+    EXPECT_EQ(linhaRef->findChild<QPushButton*>(u"reconectar"_s), nullptr);
+    EXPECT_EQ(situacaoDe(&pagina, u"caiu"_s), u"Conexão recusada"_s);
+    QWidget* linhaCaiu = pagina.findChild<QWidget*>(u"servidor-caiu"_s);
+    ASSERT_NE(linhaCaiu->findChild<QPushButton*>(u"reconectar"_s), nullptr);
+    linhaCaiu->findChild<QPushButton*>(u"reconectar"_s)->click();
+    EXPECT_TRUE(apoio::girarAte([&] { return r.reconectados == QStringList{u"caiu"_s}; }));
+    // The configured package is not offered again; the other item is, under its category.
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-x"_s), nullptr);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"loja-novo"_s), nullptr);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-categoria-slim-Busca"_s), nullptr);
+
+    // The update keeps what the person set on the server and records the new version.
+    linhaX->findChild<QPushButton*>(u"atualizar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 1; }));
+    const ServidorMcp& atualizado = r.adicionados.first();
+    EXPECT_EQ(atualizado.slug(), u"x"_s);
+    EXPECT_EQ(atualizado.nome, u"Pacote x"_s);
+    EXPECT_EQ(atualizado.versaoCatalogo, u"1.3.0"_s);
+    EXPECT_TRUE(atualizado.exclusivo);
+    EXPECT_FALSE(atualizado.permiteProjetoLocal);
+    EXPECT_EQ(atualizado.timeoutFerramentaSegundos, 900);
+
+    // A tool's description finds its server; "ativas" hides the whole store.
+    pagina.definirBuscaEFiltro(u"COMPROMISSOS"_s, u"todos"_s);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"servidor-x"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"servidor-caiu"_s), nullptr);
+    pagina.definirBuscaEFiltro(QString(), u"ativas"_s);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-novo"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-categoria-slim-Busca"_s), nullptr);
+    pagina.definirBuscaEFiltro(QString(), u"remoto"_s);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"servidor-x"_s), nullptr);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"servidor-caiu"_s), nullptr);
+}
+
+TEST(MeusServidoresMcp, TheFormsValuesBecomeTheServerWithItsTimeLimitAndPermissions) {
+    const std::vector<std::pair<const char*, int>> minutos = {{"0", 1}, {"45", 30}, {"abc", 5}, {" 7 ", 7},
+                                                              {"", 5},  {"-3", 1},  {"2.5", 5}, {"30", 30}};
+    for (const auto& [texto, esperado] : minutos)
+        EXPECT_EQ(mcp_page::minutosDaFerramenta(QString::fromUtf8(texto)), esperado) << texto;
+
+    PedidoDeServidorProprio remoto{.nome = u" Docs "_s,
+                                   .endereco = u" https://docs.exemplo/mcp "_s,
+                                   .token = u" segredo "_s,
+                                   .minutos = u"12"_s,
+                                   .exclusivo = true,
+                                   .permiteProjetoLocal = true,
+                                   .permiteProjetoRemoto = true};
+    ServidorMcp s = mcp_page::servidorDoPedido(remoto);
+    EXPECT_EQ(s.nome, u"Docs"_s);
+    EXPECT_EQ(s.url, u"https://docs.exemplo/mcp"_s);
+    EXPECT_EQ(s.token, u"segredo"_s);
+    EXPECT_EQ(s.timeoutFerramentaSegundos, 720);
+    // Exclusive use stores both project permissions off, whatever the switches showed.
+    EXPECT_TRUE(s.exclusivo);
+    EXPECT_FALSE(s.permiteProjetoLocal);
+    EXPECT_FALSE(s.permiteProjetoRemoto);
+    remoto.exclusivo = false;
+    s = mcp_page::servidorDoPedido(remoto);
+    EXPECT_TRUE(s.permiteProjetoLocal);
+    EXPECT_TRUE(s.permiteProjetoRemoto);
+    // A command takes no address and never a token.
+    const PedidoDeServidorProprio local{.comando = u" python3 s.py "_s, .token = u"segredo"_s};
+    s = mcp_page::servidorDoPedido(local);
+    EXPECT_EQ(s.comando, u"python3 s.py"_s);
+    EXPECT_TRUE(s.url.isEmpty());
+    EXPECT_TRUE(s.token.isEmpty());
+    EXPECT_EQ(s.timeoutFerramentaSegundos, 300);
+}
+
+TEST(MeusServidoresMcp, APlainHttpServerIsSavedThenWarnedAboutAndTakesItsCategory) {
+    Registro r;
+    QList<std::pair<QString, QString>> categorias;
+    McpPage::Servicos s = r.servicos();
+    s.definirCategoria = [&categorias](QString slug, QString categoria) -> QCoro::Task<> {
+        categorias.append({slug, categoria});
+        co_return;
+    };
+    McpPage pagina(s);
+    pagina.adicionarPedido(PedidoDeServidorProprio{
+        .nome = u"Docs"_s, .endereco = u"http://docs.exemplo/mcp"_s, .utilidade = true});
+    ASSERT_TRUE(apoio::girarAte([&] { return !categorias.isEmpty(); }));
+    ASSERT_EQ(r.adicionados.size(), 1);
+    EXPECT_EQ(r.adicionados.first().url, u"http://docs.exemplo/mcp"_s);
+    EXPECT_EQ(categorias.first(), (std::pair{u"docs"_s, u"utilidade"_s}));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return pagina.textoDoEstado().startsWith(u"Este endereço é http: "_s); }));
+    // With a token the same address is refused and nothing is added.
+    pagina.adicionarPedido(PedidoDeServidorProprio{
+        .nome = u"Docs 2"_s, .endereco = u"http://docs.exemplo/mcp"_s, .token = u"t"_s});
+    EXPECT_TRUE(pagina.textoDoEstado().startsWith(u"Com token, o endereço precisa ser https — "_s));
+    EXPECT_EQ(r.adicionados.size(), 1);
+    // To this machine it is taken without a warning, as "sistema" by default.
+    pagina.adicionarPedido(
+        PedidoDeServidorProprio{.nome = u"Local"_s, .endereco = u"http://localhost:9000/mcp"_s});
+    ASSERT_TRUE(apoio::girarAte([&] { return categorias.size() == 2; }));
+    EXPECT_EQ(categorias.last(), (std::pair{u"local"_s, u"sistema"_s}));
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() == u"Servidor adicionado: Local"_s; }));
+}
+
+TEST(MeusServidoresMcp, TheSheetSearchesTheToolsAndNeverShowsASecretOfWhereItRuns) {
+    const auto ferramenta = [](const char* nome, const char* descricao) {
+        FerramentaMcp f;
+        f.nome = QString::fromUtf8(nome);
+        f.descricao = QString::fromUtf8(descricao);
+        return f;
+    };
+    FichaDoServidorMcp::Conteudo c;
+    c.servidor = servidor(u"Banco"_s, u"npx -y banco-mcp --api-key sk-live-0123456789abcdefghijklmnop"_s);
+    c.servidor.exclusivo = true;
+    c.servidor.permiteProjetoRemoto = false;
+    c.ferramentas = {ferramenta("listar_tabelas", "Mostra as tabelas"),
+                     ferramenta("consultar", "Roda um SELECT"), ferramenta("getUserInfo", "")};
+    c.categoria = u"utilidade"_s;
+    c.adicionais = {Json{{"nome", "Relatórios"}, {"ligada", true}}};
+    QWidget janela;
+    janela.resize(900, 800);
+    FichaDoServidorMcp ficha(c, nullptr, &janela);
+    const auto texto = [&](const QString& nome) {
+        auto* l = ficha.findChild<QLabel*>(nome);
+        return l ? l->text() : u"(nada)"_s;
+    };
+    EXPECT_EQ(texto(u"ficha-total"_s), u"3 ferramentas"_s);
+    EXPECT_EQ(texto(u"ficha-contagem"_s), u"O que ele sabe fazer (3)"_s);
+    EXPECT_EQ(texto(u"mcp-ferramenta-titulo-getUserInfo"_s), u"Get user info"_s);
+    EXPECT_FALSE(texto(u"ficha-onde-texto"_s).contains(u"sk-live"_s))
+        << texto(u"ficha-onde-texto"_s).toStdString();
+    EXPECT_TRUE(texto(u"ficha-onde-texto"_s).startsWith(u"npx -y banco-mcp"_s));
+    QStringList etiquetas;
+    for (QLabel* l : ficha.findChild<QWidget*>(u"ficha-etiquetas"_s)->findChildren<QLabel*>(u"texto"_s))
+        etiquetas << l->text();
+    EXPECT_EQ(etiquetas, (QStringList{u"Utilidade"_s, u"Uso exclusivo"_s, u"Projeto local"_s}));
+    EXPECT_NE(ficha.findChild<QPushButton*>(u"recurso-opcional"_s), nullptr);
+    // The search runs over title, name and description; the header still counts them all.
+    auto* busca = ficha.findChild<QLineEdit*>(u"ficha-busca"_s);
+    ASSERT_NE(busca, nullptr);
+    busca->setText(u" select "_s);
+    EXPECT_EQ(ficha.ferramentasMostradas(), QStringList{u"consultar"_s});
+    busca->setText(u"user info"_s);
+    EXPECT_EQ(ficha.ferramentasMostradas(), QStringList{u"getUserInfo"_s});
+    busca->setText(u"nada disso"_s);
+    EXPECT_TRUE(ficha.ferramentasMostradas().isEmpty());
+    EXPECT_EQ(texto(u"ficha-contagem"_s), u"O que ele sabe fazer (0)"_s);
+    EXPECT_NE(ficha.findChild<QLabel*>(u"ficha-sem-ferramentas"_s), nullptr);
+    EXPECT_EQ(texto(u"ficha-total"_s), u"3 ferramentas"_s);
+
+    // An address's token, a server with no tools, and another computer's process.
+    ServidorMcp remoto = servidor(u"Docs"_s, QString(), u"https://docs.exemplo/mcp?token=abc123segredo"_s);
+    EXPECT_FALSE(ficha_do_servidor_mcp::ondeRoda(remoto).contains(u"abc123segredo"_s));
+    FichaDoServidorMcp::Conteudo vazio;
+    vazio.servidor = remoto;
+    FichaDoServidorMcp semFerramentas(vazio, nullptr, &janela);
+    EXPECT_EQ(semFerramentas.findChild<QLineEdit*>(u"ficha-busca"_s), nullptr);
+    EXPECT_NE(semFerramentas.findChild<QLabel*>(u"ficha-sem-ferramentas"_s), nullptr);
+    ServidorMcp referencia = servidor(u"Ref"_s);
+    referencia.referenciaLocal = true;
+    EXPECT_EQ(ficha_do_servidor_mcp::ondeRoda(referencia),
+              u"O comando permanece somente no computador de origem."_s);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        FichaDoServidorMcp vista(c, nullptr, &janela);
+        vista.show();
+        apoio::girarAte([] { return false; }, 50);
+        apoio::salvarCaptura(&vista, escuro ? u"mcp-ficha-escuro"_s : u"mcp-ficha-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
