@@ -22,7 +22,7 @@ QCoro::Task<> gravarFundo(Conversation conversa, QString estado) {
 
 } // namespace
 
-QCoro::Task<> recuperar(Sinapse sinapse) {
+QCoro::Task<> recuperar(Zerudad sinapse) {
     if (sinapse.estado == u"pausada") co_return;
     SinapsesEstado& estado = SinapsesEstado::instance();
     Tarefas& tarefas = Tarefas::instance();

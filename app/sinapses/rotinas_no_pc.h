@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-struct Sinapse;
+struct Zerudad;
 
 namespace RotinasNoPc {
 
@@ -15,6 +15,6 @@ namespace RotinasNoPc {
 // automation runs again. A resume that does not take puts everything back and fails with
 // "sinapse_recovery_pending" (a failure of the resume itself is passed on). A paused
 // companion is left alone.
-QCoro::Task<> recuperar(Sinapse sinapse);
+QCoro::Task<> recuperar(Zerudad sinapse);
 
 } // namespace RotinasNoPc
