@@ -1,13 +1,32 @@
 #pragma once
 
-// The companions' routines on this computer. So far the recovery after a restart: a run whose
-// end was missed is finished, and a run a restart cut short is taken up again.
+// The companions' routines on this computer: each routine that runs here ("pc", for no device
+// or for this one) mirrored as one scheduler automation "sinapse:<companion>:<routine>", its
+// first run time, and the recovery after a restart (a run whose end was missed is finished, a
+// run a restart cut short is taken up again).
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <optional>
 
+struct RotinaDaSinapse;
 struct Zerudad;
 
 namespace RotinasNoPc {
+
+// The first run of a routine: the server's `proxima` when given, else from "freq", "hora"
+// and "dia_semana" in local time.
+QDateTime proxima(const RotinaDaSinapse& rotina);
+// 60, or for "intervalo" its "minutos" (120 when missing) held to 15..10080.
+qint64 intervalo(const RotinaDaSinapse& rotina);
+
+// Brings the companion's automations in step with its routines: deletes those of routines
+// no longer local, creates the missing ones in the companion's conversation, updates a
+// changed one that is not running, and switches each on or off (routine on, mission still
+// open, companion not paused, a once-only one not run yet). `anteriores` are the routines
+// before the change (none for a companion new here): a changed schedule moves the next run.
+QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores);
 
 // For each automation of the companion whose mission may still run: a task that ended while
 // nobody listened is finished (logbook, report, scheduler); a stopped worker of the

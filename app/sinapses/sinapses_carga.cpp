@@ -318,6 +318,9 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
     if (!pedirAoServidor) co_return true;
     const Json resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
     if (_conta() != conta) co_return false;
+    QHash<QString, QList<RotinaDaSinapse>> anteriores;
+    for (const Zerudad& s : std::as_const(_lista))
+        anteriores.insert(s.id, s.rotinas);
     _recuperando = true;
     _aplicar(resposta);
     _buscado = true;
@@ -377,6 +380,12 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
     if (_conta() != conta) co_return false;
     co_await _conciliarConversas(conta);
     if (_conta() != conta) co_return false;
+    const QList<Zerudad> aplicadas = _lista;
+    for (const Zerudad& s : aplicadas) {
+        const auto antes = anteriores.constFind(s.id);
+        co_await RotinasNoPc::sincronizar(s, antes == anteriores.cend() ? std::nullopt
+                                                                        : std::optional(antes.value()));
+    }
     co_await enviarAtividadeParaTeste();
     co_return true;
 }
@@ -437,4 +446,5 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
     _substituir(lida);
     _guardar();
     _notificar();
+    co_await RotinasNoPc::sincronizar(lida, enviada->rotinas);
 }

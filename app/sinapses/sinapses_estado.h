@@ -6,8 +6,7 @@
 // here, merged older conversations). It loads from the "sinapses:<account>" cache, then from
 // the server, every 120 s and on resume; an account change resets it.
 //
-// Not yet: the routines on this computer are not synchronised with the account's list (the
-// recovery of cut runs is), the reports are not pulled and older conversations are not merged.
+// Not yet: the reports are not pulled and older conversations are not merged.
 
 #include "core/base/json.h"
 #include "sinapses/zerudad.h"

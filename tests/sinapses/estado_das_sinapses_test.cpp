@@ -12,6 +12,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -19,6 +20,10 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "data/store_preferencias.h"
+#include "sinapses/rotinas_no_pc.h"
+
+#include <QFile>
+#include <ctime>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,10 +82,15 @@ protected:
         estado().fusoAtual = [this] { return fuso; };
         estado().donoDasConversas = [] { return u"ana-local"_s; };
         estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        Automacoes::instance().definirIdAparelho(u"ap-1"_s);
         depuracao::desviarParaTeste([this](const QString& linha) { log << linha; });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
         estado().reiniciarParaTeste();
         SinapsesApi::definirCredencial({});
         conta.reset();
@@ -411,4 +421,95 @@ TEST_F(EstadoDasSinapsesNaConta, LigarCarregaACada120SegundosESegueATrocaDeConta
     aoMudar();
     EXPECT_TRUE(ids().isEmpty()) << "nothing of the first account meanwhile";
     ASSERT_TRUE(apoio::girarAte([&] { return ids() == QStringList{u"sin-9"_s}; }));
+}
+
+TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendador) {
+    Json deOutro = rotina("r-outro", "pc");
+    deOutro["aparelho"] = "ap-2";
+    Json daqui = rotina("r-daqui", "pc");
+    daqui["aparelho"] = "ap-1";
+    daqui["quando"] = {{"freq", "intervalo"}, {"minutos", 5}};
+    Json desligada = rotina("r-desligada", "pc");
+    desligada["ativa"] = false;
+    doServidor() = {sinapse(
+        "sin-1", "Lia",
+        Json::array({rotina("r-qualquer", "pc"), daqui, deOutro, rotina("r-nuvem", "nuvem"), desligada}))};
+    aguardar(estado().carregar());
+    QStringList criadas;
+    for (const Automacao& a : Automacoes::instance().todas())
+        criadas << a.id;
+    EXPECT_EQ(criadas, (QStringList{u"sinapse:sin-1:r-qualquer"_s, u"sinapse:sin-1:r-daqui"_s,
+                                    u"sinapse:sin-1:r-desligada"_s}))
+        << "only routines of this computer, none of another device or of the cloud";
+    const Automacao a = *Automacoes::instance().porId(u"sinapse:sin-1:r-daqui"_s);
+    EXPECT_EQ(a.sinapseId, u"sin-1"_s);
+    EXPECT_EQ(a.conversaId, u"sinapse-sin-1"_s) << "the companion's own conversation, made for it";
+    EXPECT_EQ(a.frequencia, FrequenciaAutomacao::aCadaHora);
+    EXPECT_EQ(a.intervaloMinutos, 15) << "held to at least 15 minutes";
+    EXPECT_EQ(a.aparelhoId, u"ap-1"_s);
+    EXPECT_EQ(a.instrucao, u"Faça"_s);
+    EXPECT_TRUE(a.ativa);
+    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-desligada"_s)->ativa);
+    ASSERT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)));
+
+    // The account pauses the companion, moves one routine to the cloud and renames another.
+    Json& lia = doServidor()[0];
+    lia["estado"] = "pausada";
+    lia["rotinas"][0]["onde"] = "nuvem";
+    lia["rotinas"][1]["titulo"] = "Novo nome";
+    aguardar(estado().carregar());
+    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)) << "gone with its routine";
+    const Automacao renomeada = *Automacoes::instance().porId(u"sinapse:sin-1:r-daqui"_s);
+    EXPECT_EQ(renomeada.titulo, u"Novo nome"_s);
+    EXPECT_FALSE(renomeada.ativa) << "a paused companion runs nothing here";
+}
+
+TEST_F(EstadoDasSinapsesNaConta, APrimeiraExecucaoSegueAFrequenciaAHoraEODiaDaSemana) {
+    // 2026-01-01 00:00 UTC, a Thursday, read in UTC.
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    const QDateTime agora = relogio::agora();
+    const auto em = [](const char* texto) {
+        return QDateTime::fromString(QString::fromLatin1(texto), Qt::ISODate);
+    };
+    struct Caso {
+        const char* nome;
+        Json quando;
+        qint64 proxima;
+        QDateTime esperada;
+    };
+    const std::vector<Caso> casos = {
+        {"o servidor manda", Json{{"freq", "diaria"}}, 1'767'300'000,
+         QDateTime::fromSecsSinceEpoch(1'767'300'000)},
+        {"intervalo", Json{{"freq", "intervalo"}, {"minutos", 30.9}}, 0, agora.addSecs(30 * 60)},
+        {"intervalo curto", Json{{"freq", "intervalo"}, {"minutos", 5}}, 0, agora.addSecs(15 * 60)},
+        {"intervalo sem minutos", Json{{"freq", "intervalo"}}, 0, agora.addSecs(120 * 60)},
+        {"de hora em hora", Json{{"freq", "horaria"}}, 0, agora.addSecs(3600)},
+        {"diaria mais tarde", Json{{"freq", "diaria"}, {"hora", "18:30"}}, 0, em("2026-01-01T18:30:00Z")},
+        {"diaria agora vai para amanha", Json{{"freq", "diaria"}, {"hora", "00:00"}}, 0,
+         em("2026-01-02T00:00:00Z")},
+        {"hora ilegivel", Json{{"freq", "diaria"}, {"hora", "x:y"}}, 0, em("2026-01-01T08:00:00Z")},
+        {"sem frequencia", Json::object(), 0, em("2026-01-01T08:00:00Z")},
+        {"segunda", Json{{"freq", "semanal"}, {"hora", "09:00"}, {"dia_semana", 1}}, 0,
+         em("2026-01-05T09:00:00Z")},
+        {"domingo como 0", Json{{"freq", "semanal"}, {"hora", "09:00"}, {"dia_semana", 0}}, 0,
+         em("2026-01-04T09:00:00Z")},
+        {"dia 11 e quinta", Json{{"freq", "semanal"}, {"hora", "09:00"}, {"dia_semana", 11}}, 0,
+         em("2026-01-01T09:00:00Z")},
+        {"hora 25 vira o dia", Json{{"freq", "uma_vez"}, {"hora", "25:00"}}, 0, em("2026-01-02T01:00:00Z")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RotinaDaSinapse r;
+        r.quando = c.quando;
+        r.proxima = c.proxima;
+        EXPECT_EQ(RotinasNoPc::proxima(r).toMSecsSinceEpoch(), c.esperada.toMSecsSinceEpoch())
+            << RotinasNoPc::proxima(r).toString(Qt::ISODate).toStdString();
+    }
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    tzset();
 }

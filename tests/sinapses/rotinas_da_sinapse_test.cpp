@@ -89,11 +89,17 @@ protected:
         for (const char* objetivo : {"o1", "o2"}) {
             RotinaDaSinapse missao;
             missao.id = u"missao_"_s + QString::fromLatin1(objetivo);
-            missao.titulo = u"Missão"_s;
+            missao.titulo = u"Rotina "_s + missao.id;
+            missao.instrucao = u"Trabalhe em "_s + missao.id;
+            missao.quando = Json{{"freq", "horaria"}};
             missao.onde = u"pc"_s;
+            missao.aparelho = u"ap-1"_s;
             lia.rotinas << missao;
         }
         estado().registrarParaTeste(lia, u"conversa-lia"_s);
+        Conversation dela(u"conversa-lia"_s, u"Lia"_s, u"p1"_s, u"m"_s, 1, 1, QString());
+        dela.origem = u"sinapse"_s;
+        aguardar(Db::instance().upsertConversation(dela));
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
