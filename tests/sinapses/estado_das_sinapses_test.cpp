@@ -513,3 +513,31 @@ TEST_F(EstadoDasSinapsesNaConta, APrimeiraExecucaoSegueAFrequenciaAHoraEODiaDaSe
         qputenv("TZ", tz);
     tzset();
 }
+
+// Another computer of the same account is a second client of the same server: what it edits
+// arrives here with the next load, and when both edit, the lists of the slower one meet the
+// conflict while a single field goes through on the fresh revision, keeping the other's work.
+TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruzadasDaoConflito) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    const auto outroAparelho = [](const char* metodo, const QString& caminho, Json corpo) {
+        return aguardar(SinapsesApi::pedir(metodo, caminho, std::move(corpo)));
+    };
+    outroAparelho("PATCH", u"/sin-1"_s, Json{{"nome", "Lia do outro"}, {"revisao", 1}, {"fuso", 60}});
+    aguardar(estado().carregar());
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->nome, u"Lia do outro"_s);
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->revisao, 2);
+
+    const Json objetivosDoOutro = Json::array({{{"id", "o1"}, {"texto", "Ler"}, {"feito", false}}});
+    outroAparelho("PATCH", u"/sin-1"_s, Json{{"objetivos", objetivosDoOutro}, {"revisao", 2}});
+    EXPECT_THROW(
+        aguardar(estado().editar(u"sin-1"_s, Json{{"objetivos", Json::array()}, {"rotinas", Json::array()}})),
+        LlmException);
+    EXPECT_EQ(doServidor()[0]["objetivos"], objetivosDoOutro) << "the other computer's goals stay";
+
+    aguardar(estado().editar(u"sin-1"_s, Json{{"estado", "pausada"}}));
+    EXPECT_EQ(doServidor()[0]["estado"], "pausada");
+    EXPECT_EQ(doServidor()[0]["objetivos"], objetivosDoOutro);
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->objetivos.size(), 1) << "the fresh record, with the other's goal";
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
+}
