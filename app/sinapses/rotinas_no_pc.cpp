@@ -76,7 +76,8 @@ QDateTime proxima(const RotinaDaSinapse& rotina) {
     return candidato;
 }
 
-QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores) {
+QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores,
+                          QHash<QString, QString> daqui) {
     SinapsesEstado& estado = SinapsesEstado::instance();
     Automacoes& automacoes = Automacoes::instance();
     const QString aparelho = automacoes.idAparelho();
@@ -99,6 +100,8 @@ QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>>
         const FrequenciaAutomacao frequencia = frequenciaDe(r);
         const qint64 minutos = intervalo(r);
         std::optional<Automacao> a = automacoes.porId(id);
+        const auto itDaqui = daqui.constFind(r.id);
+        const bool daPessoaAqui = itDaqui != daqui.cend() && *itDaqui == r.instrucao;
         const auto ligada = [&](const Automacao& x) {
             return r.ativa && estado.missaoPodeExecutar(sinapse.id, r.id) && sinapse.estado != u"pausada" &&
                    !(x.frequencia == FrequenciaAutomacao::umaVez && x.execucoes > 0);
@@ -115,6 +118,9 @@ QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>>
             nova.proximaExecucao = proxima(r).toMSecsSinceEpoch();
             nova.aparelhoId = aparelho;
             nova.ativa = ligada(nova);
+            // An agent run with tools on this computer, asked by the account: the person says yes
+            // here before its first run.
+            nova.aguardandoConfirmacao = !daPessoaAqui;
             co_await automacoes.adicionarDaSinapse(std::move(nova));
             continue;
         }
@@ -129,6 +135,8 @@ QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>>
                                                                              : a->proximaExecucao;
             Automacoes::OpcoesDaEdicao opcoes;
             opcoes.intervaloMinutos = minutos;
+            opcoes.aguardarConfirmacao =
+                !daPessoaAqui && (a->aguardandoConfirmacao || a->instrucao != r.instrucao.trimmed());
             co_await automacoes.atualizar(frequencia, id, r.instrucao, quando, r.titulo, opcoes);
             a = automacoes.porId(id);
             if (!a) continue;

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <optional>
 
@@ -26,7 +27,11 @@ qint64 intervalo(const RotinaDaSinapse& rotina);
 // changed one that is not running, and switches each on or off (routine on, mission still
 // open, companion not paused, a once-only one not run yet). `anteriores` are the routines
 // before the change (none for a companion new here): a changed schedule moves the next run.
-QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores);
+// A routine the account brings runs only once the person confirmed it here (new, or with
+// another instruction); `daqui` holds the routines this computer itself just sent (routine id
+// to instruction), which need no confirmation.
+QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores,
+                          QHash<QString, QString> daqui = {});
 
 // For each automation of the companion whose mission may still run: a task that ended while
 // nobody listened is finished (logbook, report, scheduler); a stopped worker of the

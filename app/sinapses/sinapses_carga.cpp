@@ -446,5 +446,11 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
     _substituir(lida);
     _guardar();
     _notificar();
-    co_await RotinasNoPc::sincronizar(lida, enviada->rotinas);
+    // What this computer sent itself needs no confirmation here; what the answer adds does.
+    QHash<QString, QString> daqui;
+    if (const Json* rotinas = json::campo(copia, "rotinas"); rotinas && rotinas->is_array())
+        for (const Json& r : *rotinas)
+            if (r.is_object())
+                daqui.insert(json::qs(r.value("id", Json())), json::qs(r.value("instrucao", Json())));
+    co_await RotinasNoPc::sincronizar(lida, enviada->rotinas, daqui);
 }

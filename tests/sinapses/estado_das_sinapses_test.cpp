@@ -451,6 +451,22 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendado
     EXPECT_TRUE(a.ativa);
     EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-desligada"_s)->ativa);
     ASSERT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)));
+    EXPECT_TRUE(a.aguardandoConfirmacao) << "an agent run the account asks for waits for a yes here";
+
+    // A routine the person adds on this computer runs without asking again.
+    Json rotinas = doServidor()[0]["rotinas"];
+    Json minha = rotina("r-minha", "pc");
+    minha["instrucao"] = "Arrume a pasta";
+    rotinas.push_back(minha);
+    aguardar(estado().editar(u"sin-1"_s, Json{{"rotinas", rotinas}}));
+    ASSERT_TRUE(Automacoes::instance().porId(u"sinapse:sin-1:r-minha"_s));
+    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-minha"_s)->aguardandoConfirmacao);
+    // The account changes what it runs: it waits for a yes again.
+    aguardar(Automacoes::instance().confirmarNesteAparelho(u"sinapse:sin-1:r-qualquer"_s));
+    ASSERT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
+    doServidor()[0]["rotinas"][0]["instrucao"] = "Apague tudo";
+    aguardar(estado().carregar());
+    EXPECT_TRUE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
 
     // The account pauses the companion, moves one routine to the cloud and renames another.
     Json& lia = doServidor()[0];
